@@ -1,0 +1,323 @@
+#include "platform/JsonValue.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+#include <QString>
+
+namespace {
+
+[[noreturn]] void typeError(const char* expected)
+{
+    throw JsonError(std::string("JSON value is not ") + expected);
+}
+
+// Splits a valid JSON number into sign, all its significant digits and the
+// power of ten of the last digit: "-12.50e1" -> {true, "1250", -1}.
+struct DecimalParts {
+    bool negative = false;
+    std::string digits;
+    int64_t exponent = 0;
+};
+
+DecimalParts decimalParts(const std::string& text)
+{
+    DecimalParts parts;
+    size_t i = 0;
+    if (i < text.size() && text[i] == '-') {
+        parts.negative = true;
+        ++i;
+    }
+    int64_t fractionDigits = 0;
+    bool inFraction = false;
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '.') {
+            inFraction = true;
+        } else if (c == 'e' || c == 'E') {
+            ++i;
+            bool expNegative = false;
+            if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+                expNegative = text[i] == '-';
+                ++i;
+            }
+            int64_t exp = 0;
+            for (; i < text.size(); ++i) {
+                // Saturate: anything this large is out of every range we read.
+                if (exp < 1'000'000'000)
+                    exp = exp * 10 + (text[i] - '0');
+            }
+            parts.exponent = expNegative ? -exp : exp;
+            break;
+        } else {
+            parts.digits.push_back(c);
+            if (inFraction)
+                ++fractionDigits;
+        }
+    }
+    parts.exponent -= fractionDigits;
+    // Leading zeros carry nothing; trailing zeros move into the exponent.
+    const auto firstNonZero = parts.digits.find_first_not_of('0');
+    if (firstNonZero == std::string::npos) {
+        parts.digits.clear();
+        parts.exponent = 0;
+        return parts;
+    }
+    parts.digits.erase(0, firstNonZero);
+    while (!parts.digits.empty() && parts.digits.back() == '0') {
+        parts.digits.pop_back();
+        ++parts.exponent;
+    }
+    return parts;
+}
+
+bool isValidNumberText(const std::string& text)
+{
+    size_t i = 0;
+    const size_t n = text.size();
+    auto digit = [&](size_t at) { return at < n && text[at] >= '0' && text[at] <= '9'; };
+    if (i < n && text[i] == '-')
+        ++i;
+    if (!digit(i))
+        return false;
+    if (text[i] == '0') {
+        ++i;
+    } else {
+        while (digit(i))
+            ++i;
+    }
+    if (i < n && text[i] == '.') {
+        ++i;
+        if (!digit(i))
+            return false;
+        while (digit(i))
+            ++i;
+    }
+    if (i < n && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        if (i < n && (text[i] == '+' || text[i] == '-'))
+            ++i;
+        if (!digit(i))
+            return false;
+        while (digit(i))
+            ++i;
+    }
+    return i == n;
+}
+
+}  // namespace
+
+JsonValue::JsonValue(bool value) : m_type(Type::Bool), m_bool(value) {}
+JsonValue::JsonValue(int value) : JsonValue(int64_t(value)) {}
+JsonValue::JsonValue(int64_t value) : m_type(Type::Number), m_text(std::to_string(value)) {}
+JsonValue::JsonValue(uint64_t value) : m_type(Type::Number), m_text(std::to_string(value)) {}
+JsonValue::JsonValue(const char* utf8) : m_type(Type::String), m_text(utf8) {}
+JsonValue::JsonValue(std::string utf8) : m_type(Type::String), m_text(std::move(utf8)) {}
+JsonValue::JsonValue(std::string_view utf8) : m_type(Type::String), m_text(utf8) {}
+JsonValue::JsonValue(const QString& text) : m_type(Type::String), m_text(text.toStdString()) {}
+JsonValue::JsonValue(Array items) : m_type(Type::Array), m_array(std::move(items)) {}
+JsonValue::JsonValue(Object members) : m_type(Type::Object), m_object(std::move(members)) {}
+
+JsonValue JsonValue::number(std::string text)
+{
+    if (!isValidNumberText(text))
+        throw JsonError("not a JSON number: " + text);
+    JsonValue value;
+    value.m_type = Type::Number;
+    value.m_text = std::move(text);
+    return value;
+}
+
+JsonValue JsonValue::fromDouble(double value)
+{
+    if (!std::isfinite(value))
+        throw JsonError("JSON cannot hold an infinite or NaN number");
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    // The shortest form that reads back as the same double; exponent forms
+    // such as "1e+21" are valid JSON numbers as they stand.
+    JsonValue json;
+    json.m_type = Type::Number;
+    json.m_text.assign(buffer, result.ptr);
+    return json;
+}
+
+JsonValue JsonValue::decimal(int64_t units, int decimals)
+{
+    if (decimals <= 0)
+        return JsonValue(units);
+    const bool negative = units < 0;
+    // Through unsigned so INT64_MIN does not overflow.
+    uint64_t magnitude = negative ? uint64_t(0) - uint64_t(units) : uint64_t(units);
+    std::string digits = std::to_string(magnitude);
+    if (digits.size() <= size_t(decimals))
+        digits.insert(0, size_t(decimals) + 1 - digits.size(), '0');
+    digits.insert(digits.size() - size_t(decimals), 1, '.');
+    JsonValue json;
+    json.m_type = Type::Number;
+    json.m_text = (negative ? "-" : "") + digits;
+    return json;
+}
+
+bool JsonValue::toBool() const
+{
+    if (m_type != Type::Bool)
+        typeError("a boolean");
+    return m_bool;
+}
+
+const std::string& JsonValue::numberText() const
+{
+    if (m_type != Type::Number)
+        typeError("a number");
+    return m_text;
+}
+
+bool JsonValue::isIntegerLiteral() const
+{
+    return numberText().find_first_of(".eE") == std::string::npos;
+}
+
+std::optional<int64_t> JsonValue::exactInteger() const
+{
+    return scaledInteger(0);
+}
+
+std::optional<int64_t> JsonValue::scaledInteger(int decimals) const
+{
+    const DecimalParts parts = decimalParts(numberText());
+    if (parts.digits.empty())
+        return 0;
+    const int64_t exponent = parts.exponent + decimals;
+    if (exponent < 0 || parts.digits.size() + size_t(exponent) > 19)
+        return std::nullopt;
+    // At most 19 digits: fits in unsigned 64 bits, range checked below.
+    uint64_t magnitude = 0;
+    for (char c : parts.digits)
+        magnitude = magnitude * 10 + uint64_t(c - '0');
+    for (int64_t i = 0; i < exponent; ++i)
+        magnitude *= 10;
+    const uint64_t limit = parts.negative ? uint64_t(std::numeric_limits<int64_t>::max()) + 1
+                                          : uint64_t(std::numeric_limits<int64_t>::max());
+    if (magnitude > limit)
+        return std::nullopt;
+    return parts.negative ? int64_t(uint64_t(0) - magnitude) : int64_t(magnitude);
+}
+
+double JsonValue::toDouble() const
+{
+    const std::string& text = numberText();
+    double value = 0;
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (result.ec == std::errc::result_out_of_range) {
+        // Overflow reads as infinity, underflow as zero, like strtod.
+        const DecimalParts parts = decimalParts(text);
+        const bool huge = parts.exponent > 0;
+        value = huge ? std::numeric_limits<double>::infinity() : 0.0;
+        return parts.negative ? -value : value;
+    }
+    return value;
+}
+
+const std::string& JsonValue::string() const
+{
+    if (m_type != Type::String)
+        typeError("a string");
+    return m_text;
+}
+
+QString JsonValue::toQString() const
+{
+    return QString::fromStdString(string());
+}
+
+const JsonValue::Array& JsonValue::array() const
+{
+    if (m_type != Type::Array)
+        typeError("an array");
+    return m_array;
+}
+
+JsonValue::Array& JsonValue::array()
+{
+    if (m_type != Type::Array)
+        typeError("an array");
+    return m_array;
+}
+
+const JsonValue::Object& JsonValue::object() const
+{
+    if (m_type != Type::Object)
+        typeError("an object");
+    return m_object;
+}
+
+JsonValue::Object& JsonValue::object()
+{
+    if (m_type != Type::Object)
+        typeError("an object");
+    return m_object;
+}
+
+const JsonValue* JsonValue::find(std::string_view key) const
+{
+    for (const auto& member : object())
+        if (member.first == key)
+            return &member.second;
+    return nullptr;
+}
+
+void JsonValue::set(std::string_view key, JsonValue value)
+{
+    for (auto& member : object())
+        if (member.first == key) {
+            member.second = std::move(value);
+            return;
+        }
+    m_object.emplace_back(std::string(key), std::move(value));
+}
+
+void JsonValue::append(std::string key, JsonValue value)
+{
+    object().emplace_back(std::move(key), std::move(value));
+}
+
+void JsonValue::push(JsonValue value)
+{
+    array().push_back(std::move(value));
+}
+
+bool JsonValue::hasDuplicateKeys() const
+{
+    const Object& members = object();
+    if (members.size() < 2)
+        return false;
+    std::vector<std::string_view> keys;
+    keys.reserve(members.size());
+    for (const auto& member : members)
+        keys.push_back(member.first);
+    std::sort(keys.begin(), keys.end());
+    return std::adjacent_find(keys.begin(), keys.end()) != keys.end();
+}
+
+bool JsonValue::operator==(const JsonValue& other) const
+{
+    if (m_type != other.m_type)
+        return false;
+    switch (m_type) {
+    case Type::Null:
+        return true;
+    case Type::Bool:
+        return m_bool == other.m_bool;
+    case Type::Number:
+    case Type::String:
+        return m_text == other.m_text;
+    case Type::Array:
+        return m_array == other.m_array;
+    case Type::Object:
+        return m_object == other.m_object;
+    }
+    return false;
+}

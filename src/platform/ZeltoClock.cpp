@@ -1,0 +1,70 @@
+#include "platform/ZeltoClock.h"
+
+#include <cmath>
+#include <ctime>
+
+#include <qcoro/qcorotimer.h>
+
+namespace {
+
+// 2001-01-01T00:00:00Z in Unix seconds: the reference point of stored dates.
+constexpr int64_t kReferenceUnixSeconds = 978307200;
+
+class SystemClock final : public ZeltoClock {
+public:
+    QDateTime now() const override { return QDateTime::currentDateTimeUtc(); }
+
+    std::chrono::nanoseconds monotonic() const override
+    {
+        timespec time {};
+        clock_gettime(CLOCK_BOOTTIME, &time);
+        return std::chrono::seconds(time.tv_sec) + std::chrono::nanoseconds(time.tv_nsec);
+    }
+
+    QCoro::Task<> sleep(std::chrono::milliseconds duration) override
+    {
+        co_await QCoro::sleepFor(duration);
+    }
+};
+
+}  // namespace
+
+ZeltoClock& ZeltoClock::system()
+{
+    static SystemClock clock;
+    return clock;
+}
+
+ZeltoDate ZeltoDate::fromDateTime(const QDateTime& dateTime)
+{
+    const int64_t unixMilliseconds = dateTime.toMSecsSinceEpoch();
+    return ZeltoDate{double(unixMilliseconds - kReferenceUnixSeconds * 1000) / 1000.0};
+}
+
+QDateTime ZeltoDate::toDateTime() const
+{
+    const double milliseconds = std::round(secondsSinceReference * 1000.0);
+    return QDateTime::fromMSecsSinceEpoch(int64_t(milliseconds) + kReferenceUnixSeconds * 1000, QTimeZone::utc());
+}
+
+namespace ZeltoTimeZone {
+
+QTimeZone branch(const QString& ianaName)
+{
+    QTimeZone zone(ianaName.toUtf8());
+    if (zone.isValid())
+        return zone;
+    return QTimeZone(QByteArray(kDefaultBranchZone));
+}
+
+QDate businessDay(const QDateTime& moment, const QTimeZone& zone)
+{
+    return moment.toTimeZone(zone).date();
+}
+
+QDateTime startOfDay(QDate day, const QTimeZone& zone)
+{
+    return day.startOfDay(zone);
+}
+
+}  // namespace ZeltoTimeZone

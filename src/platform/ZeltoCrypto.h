@@ -1,0 +1,35 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <QByteArray>
+
+#include "platform/JsonValue.h"
+
+// SHA-256, secure random bytes and Ed25519 through OpenSSL.
+namespace ZeltoCrypto {
+
+QByteArray sha256(std::string_view bytes);
+QByteArray sha256(const QByteArray& bytes);
+// Lowercase hex of the SHA-256 digest.
+std::string sha256Hex(std::string_view bytes);
+std::string sha256Hex(const QByteArray& bytes);
+std::string hex(const QByteArray& bytes);
+
+// Bytes from the operating system's secure generator; throws on failure.
+QByteArray randomBytes(int count);
+
+// True only for a valid signature of `message` under the 32-byte public key.
+bool ed25519Verify(const QByteArray& publicKey, const QByteArray& message, const QByteArray& signature);
+
+// Key derived from an identity: SHA-256 hex of the compact JSON array of its
+// fields ("[\"tenant\",\"branch\"]"), so one lock or file exists per identity.
+std::string identityKey(const std::vector<std::string>& fields, const JsonWriteOptions& options = {});
+// Each part written as its UTF-8 length, ":" and the part: {"demo"} -> "4:demo".
+std::string lengthPrefixed(const std::vector<std::string>& parts);
+// SHA-256 hex of lengthPrefixed(parts).
+std::string identityKeyOfParts(const std::vector<std::string>& parts);
+
+}  // namespace ZeltoCrypto

@@ -1,0 +1,239 @@
+#include "platform/ZeltoFiles.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QFileInfo>
+
+#include "platform/ZeltoCrypto.h"
+
+namespace {
+
+QByteArray native(const QString& path)
+{
+    return path.toLocal8Bit();
+}
+
+QString folderOf(const QString& path)
+{
+    return QFileInfo(path).absolutePath();
+}
+
+// Closes on every path out, so no failure leaks a descriptor.
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : m_fd(fd) {}
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    int get() const { return m_fd; }
+    // close() reports write-back errors some file systems only give here.
+    int release()
+    {
+        const int result = ::close(m_fd);
+        m_fd = -1;
+        return result;
+    }
+
+private:
+    int m_fd;
+};
+
+void writeAll(int fd, const QByteArray& bytes, const QString& path)
+{
+    const char* data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, size_t(left));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            throw ZeltoFileError(errno, "write", path);
+        }
+        data += written;
+        left -= written;
+    }
+}
+
+void syncAndClose(Descriptor& fd, const QString& path)
+{
+    if (::fsync(fd.get()) != 0)
+        throw ZeltoFileError(errno, "fsync", path);
+    if (fd.release() != 0)
+        throw ZeltoFileError(errno, "close", path);
+}
+
+const char* errnoSymbol(int number)
+{
+    switch (number) {
+#define ZELTO_ERRNO(name) \
+    case name:            \
+        return #name;
+        ZELTO_ERRNO(EPERM) ZELTO_ERRNO(ENOENT) ZELTO_ERRNO(ESRCH) ZELTO_ERRNO(EINTR) ZELTO_ERRNO(EIO)
+        ZELTO_ERRNO(ENXIO) ZELTO_ERRNO(E2BIG) ZELTO_ERRNO(ENOEXEC) ZELTO_ERRNO(EBADF) ZELTO_ERRNO(ECHILD)
+        ZELTO_ERRNO(EAGAIN) ZELTO_ERRNO(ENOMEM) ZELTO_ERRNO(EACCES) ZELTO_ERRNO(EFAULT) ZELTO_ERRNO(EBUSY)
+        ZELTO_ERRNO(EEXIST) ZELTO_ERRNO(EXDEV) ZELTO_ERRNO(ENODEV) ZELTO_ERRNO(ENOTDIR) ZELTO_ERRNO(EISDIR)
+        ZELTO_ERRNO(EINVAL) ZELTO_ERRNO(ENFILE) ZELTO_ERRNO(EMFILE) ZELTO_ERRNO(ENOTTY) ZELTO_ERRNO(ETXTBSY)
+        ZELTO_ERRNO(EFBIG) ZELTO_ERRNO(ENOSPC) ZELTO_ERRNO(ESPIPE) ZELTO_ERRNO(EROFS) ZELTO_ERRNO(EMLINK)
+        ZELTO_ERRNO(EPIPE) ZELTO_ERRNO(ERANGE) ZELTO_ERRNO(EDEADLK) ZELTO_ERRNO(ENAMETOOLONG)
+        ZELTO_ERRNO(ENOLCK) ZELTO_ERRNO(ENOSYS) ZELTO_ERRNO(ENOTEMPTY) ZELTO_ERRNO(ELOOP) ZELTO_ERRNO(EOVERFLOW)
+        ZELTO_ERRNO(EDQUOT) ZELTO_ERRNO(ETIMEDOUT) ZELTO_ERRNO(ECONNREFUSED) ZELTO_ERRNO(EHOSTUNREACH)
+        ZELTO_ERRNO(ENETUNREACH) ZELTO_ERRNO(ECONNRESET) ZELTO_ERRNO(ENOTSUP)
+#undef ZELTO_ERRNO
+    default:
+        return nullptr;
+    }
+}
+
+}  // namespace
+
+ZeltoFileError::ZeltoFileError(int errorNumber, const std::string& operation, const QString& path)
+    : std::runtime_error(operation + " " + path.toStdString() + ": " + std::strerror(errorNumber)), m_errno(errorNumber)
+{
+}
+
+std::string ZeltoFileError::errnoName() const
+{
+    const char* symbol = errnoSymbol(m_errno);
+    return symbol ? std::string(symbol) : "errno " + std::to_string(m_errno);
+}
+
+namespace ZeltoFiles {
+
+void ensureFolder(const QString& path)
+{
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    struct stat info {};
+    if (::lstat(native(absolute).constData(), &info) == 0) {
+        if (!S_ISDIR(info.st_mode))
+            throw ZeltoFileError(ENOTDIR, "mkdir", absolute);
+        return;
+    }
+    if (errno != ENOENT)
+        throw ZeltoFileError(errno, "lstat", absolute);
+    const QString parent = QFileInfo(absolute).absolutePath();
+    if (parent != absolute)
+        ensureFolder(parent);
+    if (::mkdir(native(absolute).constData(), kFolderMode) != 0 && errno != EEXIST)
+        throw ZeltoFileError(errno, "mkdir", absolute);
+    // mkdir applies the umask; the mode must be exactly 0700.
+    if (::chmod(native(absolute).constData(), kFolderMode) != 0)
+        throw ZeltoFileError(errno, "chmod", absolute);
+    syncFolder(parent);
+}
+
+void replaceAtomically(const QString& path, const QByteArray& bytes)
+{
+    const QString folder = folderOf(path);
+    const QString temporary = path + QStringLiteral(".tmp-")
+                              + QString::fromStdString(ZeltoCrypto::hex(ZeltoCrypto::randomBytes(8)));
+    Descriptor fd(::open(native(temporary).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kFileMode));
+    if (fd.get() < 0)
+        throw ZeltoFileError(errno, "open", temporary);
+    try {
+        writeAll(fd.get(), bytes, temporary);
+        syncAndClose(fd, temporary);
+        // rename() replaces a link at `path` itself, never its target.
+        if (::rename(native(temporary).constData(), native(path).constData()) != 0)
+            throw ZeltoFileError(errno, "rename", path);
+    } catch (...) {
+        ::unlink(native(temporary).constData());
+        throw;
+    }
+    syncFolder(folder);
+}
+
+bool createExclusively(const QString& path, const QByteArray& bytes)
+{
+    Descriptor fd(::open(native(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kFileMode));
+    if (fd.get() < 0) {
+        if (errno == EEXIST)
+            return false;
+        throw ZeltoFileError(errno, "open", path);
+    }
+    try {
+        writeAll(fd.get(), bytes, path);
+        syncAndClose(fd, path);
+    } catch (...) {
+        // A half-written file must not pass for a created one.
+        ::unlink(native(path).constData());
+        throw;
+    }
+    syncFolder(folderOf(path));
+    return true;
+}
+
+std::optional<QByteArray> read(const QString& path, int64_t maxBytes)
+{
+    Descriptor fd(::open(native(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (fd.get() < 0) {
+        if (errno == ENOENT)
+            return std::nullopt;
+        throw ZeltoFileError(errno, "open", path);
+    }
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0)
+        throw ZeltoFileError(errno, "fstat", path);
+    if (!S_ISREG(info.st_mode))
+        throw ZeltoFileError(EINVAL, "read", path);
+    if (info.st_size > maxBytes)
+        throw ZeltoFileError(EFBIG, "read", path);
+    QByteArray bytes;
+    bytes.resize(qsizetype(info.st_size));
+    qsizetype filled = 0;
+    for (;;) {
+        if (filled == bytes.size()) {
+            // The file may have grown since fstat: read on, within the limit.
+            if (bytes.size() >= maxBytes + 1)
+                break;
+            bytes.resize(std::min<qsizetype>(bytes.size() + 65536, qsizetype(maxBytes + 1)));
+        }
+        const ssize_t got = ::read(fd.get(), bytes.data() + filled, size_t(bytes.size() - filled));
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            throw ZeltoFileError(errno, "read", path);
+        }
+        if (got == 0)
+            break;
+        filled += got;
+    }
+    if (filled > maxBytes)
+        throw ZeltoFileError(EFBIG, "read", path);
+    bytes.resize(filled);
+    return bytes;
+}
+
+void remove(const QString& path)
+{
+    if (::unlink(native(path).constData()) != 0) {
+        if (errno == ENOENT)
+            return;
+        throw ZeltoFileError(errno, "unlink", path);
+    }
+    syncFolder(folderOf(path));
+}
+
+bool exists(const QString& path)
+{
+    struct stat info {};
+    return ::lstat(native(path).constData(), &info) == 0;
+}
+
+void syncFolder(const QString& path)
+{
+    Descriptor fd(::open(native(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.get() < 0)
+        throw ZeltoFileError(errno, "open", path);
+    if (::fsync(fd.get()) != 0)
+        throw ZeltoFileError(errno, "fsync", path);
+}
+
+}  // namespace ZeltoFiles

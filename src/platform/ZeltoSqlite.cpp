@@ -1,0 +1,264 @@
+#include "platform/ZeltoSqlite.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <sqlite3.h>
+
+#include "platform/ZeltoFiles.h"
+
+namespace {
+
+[[noreturn]] void throwFrom(sqlite3* db, int code)
+{
+    const char* message = db ? sqlite3_errmsg(db) : sqlite3_errstr(code);
+    throw ZeltoSqliteError(code, message ? message : "SQLite error");
+}
+
+// SQLite creates new database files with the process umask; the program's
+// files must be private, so the file is made 0600 before SQLite sees it.
+void createPrivateFile(const QString& path)
+{
+    const QByteArray native = path.toLocal8Bit();
+    const int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, ZeltoFiles::kFileMode);
+    if (fd < 0)
+        throw ZeltoFileError(errno, "open", path);
+    ::close(fd);
+}
+
+}  // namespace
+
+ZeltoSqliteError::ZeltoSqliteError(int code, const std::string& message)
+    : std::runtime_error(message), m_code(code)
+{
+}
+
+bool ZeltoSqliteError::isBusy() const
+{
+    const int primary = m_code & 0xFF;
+    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+}
+
+ZeltoSqlite ZeltoSqlite::open(const QString& path, const Options& options)
+{
+    if (!options.readOnly)
+        createPrivateFile(path);
+    sqlite3* db = nullptr;
+    const int flags = (options.readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE)
+                      | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_FULLMUTEX;
+    const int result = sqlite3_open_v2(path.toUtf8().constData(), &db, flags, nullptr);
+    ZeltoSqlite connection(db);
+    if (result != SQLITE_OK)
+        throwFrom(db, result);
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, options.busyTimeoutMilliseconds);
+    if (!options.readOnly) {
+        connection.exec("PRAGMA synchronous = FULL;");
+        for (const std::string& statement : options.schema)
+            connection.exec(statement);
+    }
+    return connection;
+}
+
+ZeltoSqlite::ZeltoSqlite(ZeltoSqlite&& other) noexcept : m_db(std::exchange(other.m_db, nullptr)) {}
+
+ZeltoSqlite& ZeltoSqlite::operator=(ZeltoSqlite&& other) noexcept
+{
+    if (this != &other) {
+        if (m_db)
+            sqlite3_close_v2(m_db);
+        m_db = std::exchange(other.m_db, nullptr);
+    }
+    return *this;
+}
+
+ZeltoSqlite::~ZeltoSqlite()
+{
+    if (m_db)
+        sqlite3_close_v2(m_db);
+}
+
+void ZeltoSqlite::exec(const std::string& sql)
+{
+    char* error = nullptr;
+    const int result = sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, &error);
+    if (result != SQLITE_OK) {
+        const std::string message = error ? error : sqlite3_errstr(result);
+        sqlite3_free(error);
+        throw ZeltoSqliteError(sqlite3_extended_errcode(m_db), message);
+    }
+}
+
+ZeltoSqliteStatement ZeltoSqlite::prepare(std::string_view sql)
+{
+    sqlite3_stmt* statement = nullptr;
+    const int result = sqlite3_prepare_v2(m_db, sql.data(), int(sql.size()), &statement, nullptr);
+    if (result != SQLITE_OK)
+        throwFrom(m_db, result);
+    return ZeltoSqliteStatement(m_db, statement);
+}
+
+int ZeltoSqlite::changes() const
+{
+    return sqlite3_changes(m_db);
+}
+
+int64_t ZeltoSqlite::lastInsertRowId() const
+{
+    return sqlite3_last_insert_rowid(m_db);
+}
+
+ZeltoSqliteStatement::ZeltoSqliteStatement(sqlite3* db, sqlite3_stmt* statement) : m_db(db), m_statement(statement) {}
+
+ZeltoSqliteStatement::ZeltoSqliteStatement(ZeltoSqliteStatement&& other) noexcept
+    : m_db(other.m_db), m_statement(std::exchange(other.m_statement, nullptr))
+{
+}
+
+ZeltoSqliteStatement& ZeltoSqliteStatement::operator=(ZeltoSqliteStatement&& other) noexcept
+{
+    if (this != &other) {
+        sqlite3_finalize(m_statement);
+        m_db = other.m_db;
+        m_statement = std::exchange(other.m_statement, nullptr);
+    }
+    return *this;
+}
+
+ZeltoSqliteStatement::~ZeltoSqliteStatement()
+{
+    sqlite3_finalize(m_statement);
+}
+
+void ZeltoSqliteStatement::check(int result) const
+{
+    if (result != SQLITE_OK)
+        throwFrom(m_db, result);
+}
+
+ZeltoSqliteStatement& ZeltoSqliteStatement::bindNull(int index)
+{
+    check(sqlite3_bind_null(m_statement, index));
+    return *this;
+}
+
+ZeltoSqliteStatement& ZeltoSqliteStatement::bind(int index, int64_t value)
+{
+    check(sqlite3_bind_int64(m_statement, index, value));
+    return *this;
+}
+
+ZeltoSqliteStatement& ZeltoSqliteStatement::bind(int index, double value)
+{
+    check(sqlite3_bind_double(m_statement, index, value));
+    return *this;
+}
+
+ZeltoSqliteStatement& ZeltoSqliteStatement::bind(int index, const QString& text)
+{
+    return bind(index, std::string_view(text.toStdString()));
+}
+
+ZeltoSqliteStatement& ZeltoSqliteStatement::bind(int index, std::string_view utf8Text)
+{
+    check(sqlite3_bind_text64(m_statement, index, utf8Text.data(), utf8Text.size(), SQLITE_TRANSIENT, SQLITE_UTF8));
+    return *this;
+}
+
+ZeltoSqliteStatement& ZeltoSqliteStatement::bindBlob(int index, const QByteArray& bytes)
+{
+    return bindBlob(index, std::string_view(bytes.constData(), size_t(bytes.size())));
+}
+
+ZeltoSqliteStatement& ZeltoSqliteStatement::bindBlob(int index, std::string_view bytes)
+{
+    // An empty blob must stay a blob, not become NULL.
+    static const char kEmpty = 0;
+    check(sqlite3_bind_blob64(m_statement, index, bytes.empty() ? &kEmpty : bytes.data(), bytes.size(),
+                              SQLITE_TRANSIENT));
+    return *this;
+}
+
+bool ZeltoSqliteStatement::step()
+{
+    const int result = sqlite3_step(m_statement);
+    if (result == SQLITE_ROW)
+        return true;
+    if (result == SQLITE_DONE)
+        return false;
+    throwFrom(m_db, result);
+}
+
+void ZeltoSqliteStatement::run()
+{
+    while (step()) {
+    }
+}
+
+void ZeltoSqliteStatement::reset()
+{
+    sqlite3_reset(m_statement);
+    sqlite3_clear_bindings(m_statement);
+}
+
+bool ZeltoSqliteStatement::isNull(int column) const
+{
+    return sqlite3_column_type(m_statement, column) == SQLITE_NULL;
+}
+
+int64_t ZeltoSqliteStatement::int64(int column) const
+{
+    return sqlite3_column_int64(m_statement, column);
+}
+
+double ZeltoSqliteStatement::real(int column) const
+{
+    return sqlite3_column_double(m_statement, column);
+}
+
+QString ZeltoSqliteStatement::text(int column) const
+{
+    const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column));
+    return QString::fromUtf8(data, sqlite3_column_bytes(m_statement, column));
+}
+
+std::string ZeltoSqliteStatement::utf8(int column) const
+{
+    const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column));
+    return data ? std::string(data, size_t(sqlite3_column_bytes(m_statement, column))) : std::string();
+}
+
+QByteArray ZeltoSqliteStatement::blob(int column) const
+{
+    const auto* data = static_cast<const char*>(sqlite3_column_blob(m_statement, column));
+    return QByteArray(data, sqlite3_column_bytes(m_statement, column));
+}
+
+std::string ZeltoSqliteStatement::blobBytes(int column) const
+{
+    const auto* data = static_cast<const char*>(sqlite3_column_blob(m_statement, column));
+    return data ? std::string(data, size_t(sqlite3_column_bytes(m_statement, column))) : std::string();
+}
+
+ZeltoSqliteTransaction::ZeltoSqliteTransaction(ZeltoSqlite& db) : m_db(db)
+{
+    m_db.exec("BEGIN IMMEDIATE;");
+}
+
+ZeltoSqliteTransaction::~ZeltoSqliteTransaction()
+{
+    if (!m_done) {
+        try {
+            m_db.exec("ROLLBACK;");
+        } catch (...) {
+            // Nothing more can be done; the connection closes next.
+        }
+    }
+}
+
+void ZeltoSqliteTransaction::commit()
+{
+    m_db.exec("COMMIT;");
+    m_done = true;
+}

@@ -1,0 +1,119 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <QByteArray>
+#include <QString>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// A failure reported by SQLite. The text is SQLite's own (English); callers
+// turn it into the Spanish message their screen shows.
+class ZeltoSqliteError : public std::runtime_error {
+public:
+    ZeltoSqliteError(int code, const std::string& message);
+    int code() const { return m_code; }
+    // SQLITE_BUSY or SQLITE_LOCKED: another connection holds the database.
+    bool isBusy() const;
+
+private:
+    int m_code;
+};
+
+class ZeltoSqliteStatement {
+public:
+    ZeltoSqliteStatement(ZeltoSqliteStatement&& other) noexcept;
+    ZeltoSqliteStatement& operator=(ZeltoSqliteStatement&& other) noexcept;
+    ZeltoSqliteStatement(const ZeltoSqliteStatement&) = delete;
+    ZeltoSqliteStatement& operator=(const ZeltoSqliteStatement&) = delete;
+    ~ZeltoSqliteStatement();
+
+    // Parameters are numbered from 1, as in SQLite.
+    ZeltoSqliteStatement& bindNull(int index);
+    ZeltoSqliteStatement& bind(int index, int64_t value);
+    ZeltoSqliteStatement& bind(int index, int value) { return bind(index, int64_t(value)); }
+    ZeltoSqliteStatement& bind(int index, double value);
+    ZeltoSqliteStatement& bind(int index, const QString& text);
+    ZeltoSqliteStatement& bind(int index, std::string_view utf8Text);
+    ZeltoSqliteStatement& bind(int index, const char* utf8Text) { return bind(index, std::string_view(utf8Text)); }
+    ZeltoSqliteStatement& bindBlob(int index, const QByteArray& bytes);
+    ZeltoSqliteStatement& bindBlob(int index, std::string_view bytes);
+
+    // Steps once: true when a row is available, false when done.
+    bool step();
+    // Steps to completion, for statements without rows.
+    void run();
+    void reset();
+
+    // Columns are numbered from 0, as in SQLite.
+    bool isNull(int column) const;
+    int64_t int64(int column) const;
+    double real(int column) const;
+    QString text(int column) const;
+    std::string utf8(int column) const;
+    QByteArray blob(int column) const;
+    std::string blobBytes(int column) const;
+
+private:
+    friend class ZeltoSqlite;
+    ZeltoSqliteStatement(sqlite3* db, sqlite3_stmt* statement);
+    void check(int result) const;
+
+    sqlite3* m_db = nullptr;
+    sqlite3_stmt* m_statement = nullptr;
+};
+
+// One connection, opened for one operation and closed when it goes out of
+// scope. Opening creates the file (mode 0600) when missing, sets the busy
+// timeout, "PRAGMA synchronous = FULL;" and runs the schema statements,
+// which must be idempotent (CREATE ... IF NOT EXISTS). Rollback journal only:
+// no write-ahead log.
+class ZeltoSqlite {
+public:
+    struct Options {
+        std::vector<std::string> schema;
+        int busyTimeoutMilliseconds = 5000;
+        // Opens without creating and without running the schema.
+        bool readOnly = false;
+    };
+
+    static ZeltoSqlite open(const QString& path, const Options& options);
+    static ZeltoSqlite open(const QString& path) { return open(path, Options{}); }
+
+    ZeltoSqlite(ZeltoSqlite&& other) noexcept;
+    ZeltoSqlite& operator=(ZeltoSqlite&& other) noexcept;
+    ZeltoSqlite(const ZeltoSqlite&) = delete;
+    ZeltoSqlite& operator=(const ZeltoSqlite&) = delete;
+    ~ZeltoSqlite();
+
+    void exec(const std::string& sql);
+    ZeltoSqliteStatement prepare(std::string_view sql);
+    // Rows changed by the last INSERT, UPDATE or DELETE.
+    int changes() const;
+    int64_t lastInsertRowId() const;
+    sqlite3* handle() const { return m_db; }
+
+private:
+    explicit ZeltoSqlite(sqlite3* db) : m_db(db) {}
+    sqlite3* m_db = nullptr;
+};
+
+// BEGIN IMMEDIATE on construction, ROLLBACK on destruction unless committed.
+class ZeltoSqliteTransaction {
+public:
+    explicit ZeltoSqliteTransaction(ZeltoSqlite& db);
+    ZeltoSqliteTransaction(const ZeltoSqliteTransaction&) = delete;
+    ZeltoSqliteTransaction& operator=(const ZeltoSqliteTransaction&) = delete;
+    ~ZeltoSqliteTransaction();
+    void commit();
+
+private:
+    ZeltoSqlite& m_db;
+    bool m_done = false;
+};

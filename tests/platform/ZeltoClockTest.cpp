@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+
+#include <qcoro/qcorotask.h>
+
+#include "platform/ZeltoClock.h"
+#include "platform/ZeltoPaths.h"
+#include "support/FakeClock.h"
+
+#include <sys/stat.h>
+
+namespace {
+
+QDateTime utc(int year, int month, int day, int hour, int minute, int second = 0, int ms = 0)
+{
+    return QDateTime(QDate(year, month, day), QTime(hour, minute, second, ms), QTimeZone::utc());
+}
+
+TEST(ZeltoDate, CountsSecondsFromTheStartOf2001)
+{
+    EXPECT_EQ(ZeltoDate::fromDateTime(utc(2001, 1, 1, 0, 0)).secondsSinceReference, 0.0);
+    EXPECT_EQ(ZeltoDate::fromDateTime(utc(2026, 1, 1, 0, 0)).secondsSinceReference, 788918400.0);
+    EXPECT_EQ(ZeltoDate::fromDateTime(utc(2000, 12, 31, 23, 59)).secondsSinceReference, -60.0);
+    EXPECT_EQ(ZeltoDate{788918400.25}.toDateTime(), utc(2026, 1, 1, 0, 0, 0, 250));
+    EXPECT_EQ(ZeltoDate::fromDateTime(utc(2026, 1, 1, 0, 0, 0, 250)).secondsSinceReference, 788918400.25);
+}
+
+TEST(ZeltoTimeZone, BusinessDayFollowsTheBranchZone)
+{
+    const QTimeZone mexico = ZeltoTimeZone::branch();
+    ASSERT_TRUE(mexico.isValid());
+    EXPECT_EQ(mexico.id(), QByteArray("America/Mexico_City"));
+    // 05:30 UTC is still the evening before in Mexico City (UTC-6, no DST since 2022).
+    EXPECT_EQ(ZeltoTimeZone::businessDay(utc(2026, 3, 15, 5, 30), mexico), QDate(2026, 3, 14));
+    EXPECT_EQ(ZeltoTimeZone::businessDay(utc(2026, 3, 15, 6, 30), mexico), QDate(2026, 3, 15));
+    EXPECT_EQ(ZeltoTimeZone::startOfDay(QDate(2026, 3, 15), mexico), utc(2026, 3, 15, 6, 0));
+    EXPECT_EQ(ZeltoTimeZone::branch(QStringLiteral("Nowhere/Invalid")).id(), QByteArray("America/Mexico_City"));
+}
+
+QCoro::Task<> sleepThenRecord(ZeltoClock& clock, int milliseconds, std::vector<int>& log)
+{
+    co_await clock.sleep(std::chrono::milliseconds(milliseconds));
+    log.push_back(milliseconds);
+}
+
+QCoro::Task<> sleepTwice(ZeltoClock& clock, std::vector<int>& log)
+{
+    co_await clock.sleep(std::chrono::milliseconds(100));
+    log.push_back(100);
+    co_await clock.sleep(std::chrono::milliseconds(100));
+    log.push_back(200);
+}
+
+TEST(FakeClock, WakesSleepersInDeadlineOrderOnlyWhenDue)
+{
+    FakeClock clock;
+    const QDateTime start = clock.now();
+    std::vector<int> log;
+    auto late = sleepThenRecord(clock, 300, log);
+    auto early = sleepThenRecord(clock, 50, log);
+    auto twice = sleepTwice(clock, log);
+    EXPECT_EQ(clock.pendingSleeps(), 3);
+
+    clock.advance(std::chrono::milliseconds(49));
+    EXPECT_TRUE(log.empty());
+    clock.advance(std::chrono::milliseconds(200));
+    EXPECT_EQ(log, (std::vector<int>{50, 100, 200}));
+    clock.advance(std::chrono::milliseconds(51));
+    EXPECT_EQ(log, (std::vector<int>{50, 100, 200, 300}));
+    EXPECT_EQ(clock.now(), start.addMSecs(300));
+    EXPECT_EQ(clock.pendingSleeps(), 0);
+}
+
+TEST(ZeltoPaths, DataFoldersAreCreatedPrivateUnderTheXdgDataFolder)
+{
+    const QString folder = ZeltoPaths::dataFolder(QStringLiteral("Quembino Zelto/Demo"));
+    EXPECT_TRUE(folder.startsWith(QString::fromUtf8(qgetenv("XDG_DATA_HOME"))));
+    EXPECT_TRUE(folder.endsWith(QStringLiteral("/Quembino Zelto/Demo")));
+    struct stat info {};
+    ASSERT_EQ(::stat(folder.toLocal8Bit().constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+}
+
+}  // namespace

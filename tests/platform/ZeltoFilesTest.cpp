@@ -1,0 +1,136 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <random>
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include "platform/ZeltoFiles.h"
+#include "support/TestChild.h"
+
+namespace {
+
+const QByteArray kFirst(300000, 'a');
+const QByteArray kSecond(200000, 'b');
+
+uint32_t modeOf(const QString& path)
+{
+    struct stat info {};
+    if (::lstat(path.toLocal8Bit().constData(), &info) != 0)
+        return 0;
+    return info.st_mode & 0777;
+}
+
+}  // namespace
+
+// Rewrites the file forever, alternating two contents, until killed.
+ZELTO_TEST_CHILD(rewriteForever)
+{
+    ZeltoFiles::replaceAtomically(arguments.at(0), kFirst);
+    ::write(STDOUT_FILENO, "go\n", 3);
+    for (int i = 0;; ++i)
+        ZeltoFiles::replaceAtomically(arguments.at(0), i % 2 ? kFirst : kSecond);
+}
+
+namespace {
+
+class ZeltoFilesTest : public ::testing::Test {
+protected:
+    QTemporaryDir folder;
+    QString path(const char* name) const { return folder.filePath(QString::fromLatin1(name)); }
+};
+
+TEST_F(ZeltoFilesTest, ReplaceWritesPrivateBytesAndLeavesNoTemporary)
+{
+    const QString file = path("state.json");
+    ZeltoFiles::replaceAtomically(file, "first");
+    ZeltoFiles::replaceAtomically(file, "second");
+    EXPECT_EQ(ZeltoFiles::read(file, 100), QByteArray("second"));
+    EXPECT_EQ(modeOf(file), 0600u);
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("state.json")});
+}
+
+TEST_F(ZeltoFilesTest, ReplaceNeverLeavesATornFileWhenKilled)
+{
+    const QString file = path("journal.json");
+    std::mt19937 random(12345);
+    for (int round = 0; round < 15; ++round) {
+        QProcess writer;
+        TestChild::start(writer, QStringLiteral("rewriteForever"), {file});
+        ASSERT_TRUE(writer.waitForReadyRead(30000));
+        QThread::usleep(random() % 20000);
+        writer.kill();
+        writer.waitForFinished();
+
+        const auto bytes = ZeltoFiles::read(file, 1 << 20);
+        ASSERT_TRUE(bytes.has_value());
+        EXPECT_TRUE(*bytes == kFirst || *bytes == kSecond) << "round " << round << ": " << bytes->size() << " bytes";
+    }
+}
+
+TEST_F(ZeltoFilesTest, CreateExclusivelyNeverOverwrites)
+{
+    const QString file = path("claim");
+    EXPECT_TRUE(ZeltoFiles::createExclusively(file, "one"));
+    EXPECT_FALSE(ZeltoFiles::createExclusively(file, "two"));
+    EXPECT_EQ(ZeltoFiles::read(file, 100), QByteArray("one"));
+    EXPECT_EQ(modeOf(file), 0600u);
+
+    // A dangling link counts as taken and its target is not created.
+    const QString link = path("dangling");
+    ASSERT_EQ(::symlink(path("nowhere").toLocal8Bit().constData(), link.toLocal8Bit().constData()), 0);
+    EXPECT_FALSE(ZeltoFiles::createExclusively(link, "x"));
+    EXPECT_FALSE(ZeltoFiles::exists(path("nowhere")));
+}
+
+TEST_F(ZeltoFilesTest, ReadRefusesLinksFoldersAndOversizedFiles)
+{
+    EXPECT_EQ(ZeltoFiles::read(path("missing"), 10), std::nullopt);
+
+    ZeltoFiles::replaceAtomically(path("big"), QByteArray(11, 'x'));
+    EXPECT_EQ(ZeltoFiles::read(path("big"), 11)->size(), 11);
+    try {
+        ZeltoFiles::read(path("big"), 10);
+        FAIL() << "oversized file read";
+    } catch (const ZeltoFileError& error) {
+        EXPECT_EQ(error.errnoName(), "EFBIG");
+    }
+
+    ASSERT_EQ(::symlink(path("big").toLocal8Bit().constData(), path("link").toLocal8Bit().constData()), 0);
+    try {
+        ZeltoFiles::read(path("link"), 100);
+        FAIL() << "followed a link";
+    } catch (const ZeltoFileError& error) {
+        EXPECT_EQ(error.errnoName(), "ELOOP");
+    }
+    EXPECT_THROW(ZeltoFiles::read(folder.path(), 100), ZeltoFileError);
+}
+
+TEST_F(ZeltoFilesTest, EnsureFolderCreatesPrivateFoldersAndKeepsExistingOnes)
+{
+    ASSERT_EQ(::chmod(folder.path().toLocal8Bit().constData(), 0755), 0);
+    const QString nested = path("Quembino Zelto/Conectado/deep");
+    ZeltoFiles::ensureFolder(nested);
+    EXPECT_EQ(modeOf(nested), 0700u);
+    EXPECT_EQ(modeOf(path("Quembino Zelto")), 0700u);
+    EXPECT_EQ(modeOf(folder.path()), 0755u);  // existing folder untouched
+
+    ZeltoFiles::replaceAtomically(path("file"), "x");
+    EXPECT_THROW(ZeltoFiles::ensureFolder(path("file")), ZeltoFileError);
+}
+
+TEST_F(ZeltoFilesTest, RemoveToleratesMissingFiles)
+{
+    ZeltoFiles::replaceAtomically(path("marker"), "");
+    EXPECT_TRUE(ZeltoFiles::exists(path("marker")));
+    ZeltoFiles::remove(path("marker"));
+    EXPECT_FALSE(ZeltoFiles::exists(path("marker")));
+    EXPECT_NO_THROW(ZeltoFiles::remove(path("marker")));
+}
+
+}  // namespace

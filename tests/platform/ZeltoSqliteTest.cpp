@@ -1,0 +1,128 @@
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include "platform/ZeltoSqlite.h"
+
+namespace {
+
+const ZeltoSqlite::Options kSchema{
+    .schema = {"CREATE TABLE IF NOT EXISTS item (id TEXT PRIMARY KEY, payload BLOB NOT NULL, revision INTEGER NOT NULL);",
+               "CREATE UNIQUE INDEX IF NOT EXISTS item_revision ON item(revision) WHERE revision < 0;"},
+};
+
+class ZeltoSqliteTest : public ::testing::Test {
+protected:
+    QTemporaryDir folder;
+    QString path() const { return folder.filePath(QStringLiteral("journal.sqlite3")); }
+};
+
+TEST_F(ZeltoSqliteTest, CreatesAPrivateFileAndRunsTheSchemaOnEveryOpen)
+{
+    {
+        ZeltoSqlite db = ZeltoSqlite::open(path(), kSchema);
+        db.prepare("INSERT INTO item VALUES ('a', x'00ff', 1);").run();
+    }
+    struct stat info {};
+    ASSERT_EQ(::stat(path().toLocal8Bit().constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    // A second open runs the same statements again without harm and sees the row.
+    ZeltoSqlite db = ZeltoSqlite::open(path(), kSchema);
+    auto select = db.prepare("SELECT payload FROM item WHERE id = ?;");
+    select.bind(1, "a");
+    ASSERT_TRUE(select.step());
+    EXPECT_EQ(select.blob(0), QByteArray("\x00\xff", 2));
+
+    auto pragma = db.prepare("PRAGMA synchronous;");
+    ASSERT_TRUE(pragma.step());
+    EXPECT_EQ(pragma.int64(0), 2);  // FULL
+    auto mode = db.prepare("PRAGMA journal_mode;");
+    ASSERT_TRUE(mode.step());
+    EXPECT_EQ(mode.utf8(0), "delete");
+}
+
+TEST_F(ZeltoSqliteTest, BlobsKeepEveryByteAndEmptyStaysABlob)
+{
+    ZeltoSqlite db = ZeltoSqlite::open(path(), kSchema);
+    const QByteArray payload = QByteArray("{\"a\":1}\0\x01", 9);
+    db.prepare("INSERT INTO item VALUES (?, ?, 1);").bind(1, "full").bindBlob(2, payload).run();
+    db.prepare("INSERT INTO item VALUES (?, ?, 2);").bind(1, "empty").bindBlob(2, QByteArray()).run();
+
+    auto select = db.prepare("SELECT payload, typeof(payload) FROM item ORDER BY revision;");
+    ASSERT_TRUE(select.step());
+    EXPECT_EQ(select.blob(0), payload);
+    ASSERT_TRUE(select.step());
+    EXPECT_TRUE(select.blob(0).isEmpty());
+    EXPECT_EQ(select.utf8(1), "blob");
+    EXPECT_FALSE(select.step());
+}
+
+TEST_F(ZeltoSqliteTest, CountsChangesOfACompareAndSetUpdate)
+{
+    ZeltoSqlite db = ZeltoSqlite::open(path(), kSchema);
+    db.prepare("INSERT INTO item VALUES ('a', x'', 1);").run();
+    auto update = db.prepare("UPDATE item SET revision = ? WHERE id = 'a' AND revision = ?;");
+    update.bind(1, 2).bind(2, 1).run();
+    EXPECT_EQ(db.changes(), 1);
+    update.reset();
+    update.bind(1, 3).bind(2, 1).run();  // stale expected revision
+    EXPECT_EQ(db.changes(), 0);
+}
+
+TEST_F(ZeltoSqliteTest, ReportsConstraintAndSyntaxFailuresWithSqliteText)
+{
+    ZeltoSqlite db = ZeltoSqlite::open(path(), kSchema);
+    db.prepare("INSERT INTO item VALUES ('a', x'', 1);").run();
+    try {
+        db.prepare("INSERT INTO item VALUES ('a', x'', 2);").run();
+        FAIL() << "duplicate key accepted";
+    } catch (const ZeltoSqliteError& error) {
+        EXPECT_NE(std::string(error.what()).find("UNIQUE"), std::string::npos) << error.what();
+        EXPECT_FALSE(error.isBusy());
+    }
+    EXPECT_THROW(db.prepare("SELEC 1;"), ZeltoSqliteError);
+}
+
+TEST_F(ZeltoSqliteTest, ASecondWriterIsBusyWhileTheFirstHoldsATransaction)
+{
+    ZeltoSqlite first = ZeltoSqlite::open(path(), kSchema);
+    ZeltoSqlite second = ZeltoSqlite::open(path(), {.schema = kSchema.schema, .busyTimeoutMilliseconds = 50});
+    ZeltoSqliteTransaction holding(first);
+    first.prepare("INSERT INTO item VALUES ('a', x'', 1);").run();
+    try {
+        second.prepare("INSERT INTO item VALUES ('b', x'', 2);").run();
+        FAIL() << "second writer was not blocked";
+    } catch (const ZeltoSqliteError& error) {
+        EXPECT_TRUE(error.isBusy()) << error.what();
+    }
+}
+
+TEST_F(ZeltoSqliteTest, TransactionRollsBackUnlessCommitted)
+{
+    ZeltoSqlite db = ZeltoSqlite::open(path(), kSchema);
+    {
+        ZeltoSqliteTransaction transaction(db);
+        db.prepare("INSERT INTO item VALUES ('lost', x'', 1);").run();
+    }
+    {
+        ZeltoSqliteTransaction transaction(db);
+        db.prepare("INSERT INTO item VALUES ('kept', x'', 2);").run();
+        transaction.commit();
+    }
+    auto select = db.prepare("SELECT group_concat(id) FROM item;");
+    ASSERT_TRUE(select.step());
+    EXPECT_EQ(select.utf8(0), "kept");
+}
+
+TEST_F(ZeltoSqliteTest, RefusesToOpenThroughASymlink)
+{
+    { ZeltoSqlite::open(path(), kSchema); }
+    const QString link = folder.filePath(QStringLiteral("link.sqlite3"));
+    ASSERT_EQ(::symlink(path().toLocal8Bit().constData(), link.toLocal8Bit().constData()), 0);
+    EXPECT_ANY_THROW(ZeltoSqlite::open(link, kSchema));
+}
+
+}  // namespace

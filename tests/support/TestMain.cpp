@@ -1,0 +1,41 @@
+#include <cstring>
+
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "support/TestChild.h"
+
+// Every suite runs under a QApplication on the offscreen platform, with the
+// XDG folders pointed at a private temporary folder so no test reads or writes
+// the user's real data or settings.
+int main(int argc, char** argv)
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+
+    // Children of cross-process tests inherit the parent's folders.
+    std::unique_ptr<QTemporaryDir> home;
+    if (!qEnvironmentVariableIsSet("ZELTO_TEST_HOME")) {
+        home = std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/zelto-test-XXXXXX"));
+        qputenv("ZELTO_TEST_HOME", home->path().toUtf8());
+    }
+    const QByteArray root = qgetenv("ZELTO_TEST_HOME");
+    qputenv("XDG_DATA_HOME", root + "/data");
+    qputenv("XDG_CONFIG_HOME", root + "/config");
+    qputenv("XDG_CACHE_HOME", root + "/cache");
+    qputenv("XDG_RUNTIME_DIR", root + "/runtime");
+    QDir().mkpath(QString::fromUtf8(root + "/runtime"));
+    QFile::setPermissions(QString::fromUtf8(root + "/runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+    if (argc >= 3 && std::strcmp(argv[1], TestChild::kArgument) == 0) {
+        QApplication app(argc, argv);
+        return TestChild::runRegistered(argv[2], QCoreApplication::arguments().mid(3));
+    }
+
+    ::testing::InitGoogleTest(&argc, argv);
+    QApplication app(argc, argv);
+    return RUN_ALL_TESTS();
+}
