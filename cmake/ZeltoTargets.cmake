@@ -1,9 +1,10 @@
 # One static library per area of the source tree. Sources are found by glob so
 # that adding a file pair never needs a build-file edit.
 
-# GCC 12 reports these three spuriously inside libstdc++'s std::string at -O2
+# GCC 12 reports these spuriously inside libstdc++'s std::string at -O2
 # (GCC bugs 105329, 105651, 106199); they are off so -Werror stays usable.
-set(ZELTO_WARNINGS -Wall -Wextra -Wno-array-bounds -Wno-restrict -Wno-stringop-overflow)
+set(ZELTO_WARNINGS -Wall -Wextra
+  -Wno-array-bounds -Wno-restrict -Wno-stringop-overflow -Wno-stringop-overread)
 if(ZELTO_WERROR)
   list(APPEND ZELTO_WARNINGS -Werror)
 endif()

@@ -1,4 +1,5 @@
 #include "platform/JsonValue.h"
+#include "platform/JsonStreamWriter.h"
 
 #include <algorithm>
 #include <charconv>
@@ -132,15 +133,11 @@ JsonValue JsonValue::number(std::string text)
 
 JsonValue JsonValue::fromDouble(double value)
 {
-    if (!std::isfinite(value))
-        throw JsonError("JSON cannot hold an infinite or NaN number");
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    // The shortest form that reads back as the same double; exponent forms
-    // such as "1e+21" are valid JSON numbers as they stand.
+    JsonStreamWriter writer;
+    writer.number(value);
     JsonValue json;
     json.m_type = Type::Number;
-    json.m_text.assign(buffer, result.ptr);
+    json.m_text = writer.take();
     return json;
 }
 

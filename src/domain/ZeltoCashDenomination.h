@@ -1,0 +1,15 @@
+#pragma once
+
+#include "domain/ZeltoJsonRecord.h"
+
+// One row of a cash count by denomination.
+struct ZeltoCashDenomination {
+    int64_t denominationCents = 0;
+    int64_t quantity = 0;
+
+    bool operator==(const ZeltoCashDenomination&) const = default;
+};
+
+JsonValue toJson(const ZeltoCashDenomination& value);
+template <>
+ZeltoCashDenomination fromJson<ZeltoCashDenomination>(const JsonValue& json, const ZeltoJsonPath& path);

@@ -1,0 +1,57 @@
+#include "domain/ZeltoCashMovement.h"
+
+namespace {
+constexpr std::array<std::string_view, 2> kKindRaw{"income", "expense"};
+constexpr std::array<std::string_view, 5> kKeys{"id", "kind", "amountCents", "reason", "date"};
+}  // namespace
+
+std::string_view rawValue(ZeltoCashMovement::Kind kind)
+{
+    return kKindRaw[size_t(kind)];
+}
+
+template <>
+std::optional<ZeltoCashMovement::Kind> fromRaw<ZeltoCashMovement::Kind>(std::string_view raw)
+{
+    return rawLookup<ZeltoCashMovement::Kind>(kKindRaw, raw);
+}
+
+QString title(ZeltoCashMovement::Kind kind)
+{
+    return kind == ZeltoCashMovement::Kind::income ? QStringLiteral("Entrada") : QStringLiteral("Salida");
+}
+
+JsonValue toJson(ZeltoCashMovement::Kind kind)
+{
+    return JsonValue(rawValue(kind));
+}
+
+template <>
+ZeltoCashMovement::Kind fromJson<ZeltoCashMovement::Kind>(const JsonValue& json, const ZeltoJsonPath& path)
+{
+    return ZeltoJsonRead::rawValue<ZeltoCashMovement::Kind>(json, path);
+}
+
+JsonValue toJson(const ZeltoCashMovement& value)
+{
+    ZeltoJsonObjectWriter out(kKeys.size());
+    out.add("id", value.id);
+    out.add("kind", value.kind);
+    out.add("amountCents", value.amountCents);
+    out.add("reason", value.reason);
+    out.add("date", value.date);
+    return out.take();
+}
+
+template <>
+ZeltoCashMovement fromJson<ZeltoCashMovement>(const JsonValue& json, const ZeltoJsonPath& path)
+{
+    const ZeltoJsonObjectReader in(json, path, kKeys);
+    ZeltoCashMovement value;
+    value.id = in.get<QUuid>("id");
+    value.kind = in.get<ZeltoCashMovement::Kind>("kind");
+    value.amountCents = in.get<int64_t>("amountCents");
+    value.reason = in.get<QString>("reason");
+    value.date = in.get<ZeltoDate>("date");
+    return value;
+}

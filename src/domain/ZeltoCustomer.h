@@ -1,0 +1,21 @@
+#pragma once
+
+#include "domain/ZeltoJsonRecord.h"
+
+// A customer of the local register, copied into orders as a snapshot.
+struct ZeltoCustomer {
+    QString id;
+    QString name;
+    std::optional<QString> email;
+    std::optional<QString> phone;
+    std::optional<QString> whatsapp;
+    std::optional<QString> address;
+
+    // The walk-in customer of every new order: "public", "Público general".
+    static const ZeltoCustomer& general();
+
+    bool operator==(const ZeltoCustomer&) const = default;
+};
+
+JsonValue toJson(const ZeltoCustomer& value);
+template <> ZeltoCustomer fromJson<ZeltoCustomer>(const JsonValue& json, const ZeltoJsonPath& path);

@@ -1,0 +1,32 @@
+#include "domain/ZeltoDemoOperatorRole.h"
+
+namespace {
+constexpr std::array<std::string_view, 5> kRaw{"admin", "supervisor", "contador", "ventas", "staff"};
+}
+
+std::string_view rawValue(ZeltoDemoOperatorRole role)
+{
+    return kRaw[size_t(role)];
+}
+
+template <>
+std::optional<ZeltoDemoOperatorRole> fromRaw<ZeltoDemoOperatorRole>(std::string_view raw)
+{
+    return rawLookup<ZeltoDemoOperatorRole>(kRaw, raw);
+}
+
+bool canSupervise(ZeltoDemoOperatorRole role)
+{
+    return role == ZeltoDemoOperatorRole::admin || role == ZeltoDemoOperatorRole::supervisor;
+}
+
+JsonValue toJson(ZeltoDemoOperatorRole role)
+{
+    return JsonValue(rawValue(role));
+}
+
+template <>
+ZeltoDemoOperatorRole fromJson<ZeltoDemoOperatorRole>(const JsonValue& json, const ZeltoJsonPath& path)
+{
+    return ZeltoJsonRead::rawValue<ZeltoDemoOperatorRole>(json, path);
+}

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "domain/ZeltoJsonRecord.h"
+
+// Role of the demonstration's operator; a document without one means admin.
+enum class ZeltoDemoOperatorRole { admin, supervisor, accounting, sales, staff };
+
+// "admin", "supervisor", "contador", "ventas", "staff".
+std::string_view rawValue(ZeltoDemoOperatorRole role);
+template <> std::optional<ZeltoDemoOperatorRole> fromRaw<ZeltoDemoOperatorRole>(std::string_view raw);
+// Whether the role may decide on what needs supervision.
+bool canSupervise(ZeltoDemoOperatorRole role);
+
+JsonValue toJson(ZeltoDemoOperatorRole role);
+template <> ZeltoDemoOperatorRole fromJson<ZeltoDemoOperatorRole>(const JsonValue& json, const ZeltoJsonPath& path);

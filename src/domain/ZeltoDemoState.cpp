@@ -1,0 +1,199 @@
+#include "domain/ZeltoDemoState.h"
+
+#include <limits>
+
+#include "domain/ZeltoError.h"
+
+namespace {
+
+constexpr std::array<std::string_view, 18> kKeys{"version",
+                                                 "revision",
+                                                 "catalog",
+                                                 "customers",
+                                                 "order",
+                                                 "nextOrderNumber",
+                                                 "heldOrders",
+                                                 "sales",
+                                                 "activeShift",
+                                                 "closedShifts",
+                                                 "inventoryMovements",
+                                                 "freeInstallationID",
+                                                 "localOperationPreferences",
+                                                 "demoOperatorRole",
+                                                 "demoDiscountApprovals",
+                                                 "localCategories",
+                                                 "demoQuotes",
+                                                 "nextDemoQuoteNumber"};
+
+struct SampleProduct {
+    const char* id;
+    const char16_t* name;
+    int64_t priceCents;
+    const char* category;
+    const char* image;
+    int64_t stock;
+};
+
+constexpr SampleProduct kSampleCatalog[] = {
+    {"americano", u"Café americano", 4'900, "Bebidas", "americano", 40},
+    {"capuchino", u"Capuchino", 6'900, "Bebidas", "capuchino", 35},
+    {"croissant", u"Croissant", 5'500, "Alimentos", "croissant", 18},
+    {"sandwich", u"Sándwich", 11'900, "Alimentos", "sandwich", 12},
+    {"agua", u"Agua mineral", 3'500, "Bebidas", "agua", 30},
+    {"latte", u"Latte", 7'500, "Bebidas", "latte", 35},
+    {"americano-g", u"Americano grande", 5'900, "Bebidas", "americano", 40},
+    {"capuchino-g", u"Capuchino grande", 7'900, "Bebidas", "capuchino", 35},
+    {"croissant-m", u"Croissant mantequilla", 5'900, "Alimentos", "croissant", 16},
+    {"sandwich-i", u"Sándwich integral", 12'900, "Alimentos", "sandwich", 10},
+    {"agua-600", u"Agua 600 ml", 3'900, "Bebidas", "agua", 24},
+    {"latte-g", u"Latte grande", 8'500, "Bebidas", "latte", 35},
+};
+
+struct SampleLine {
+    const char* productID;
+    int64_t quantity;
+};
+
+constexpr SampleLine kSampleOrder[] = {
+    {"americano", 2}, {"croissant", 1}, {"latte", 1}, {"sandwich", 1}, {"capuchino", 1}, {"agua", 1},
+};
+
+constexpr int64_t kSampleTaxBasisPoints = 1'600;
+constexpr int64_t kSampleOrderNumber = 428;
+constexpr int64_t kSampleOpeningCents = 50'000;
+
+ZeltoCustomer sampleCustomer(const char* id, const char16_t* name, std::optional<QString> email = std::nullopt)
+{
+    ZeltoCustomer customer;
+    customer.id = QString::fromLatin1(id);
+    customer.name = QString::fromUtf16(name);
+    customer.email = std::move(email);
+    return customer;
+}
+
+}  // namespace
+
+ZeltoDemoState ZeltoDemoState::seed(const ZeltoClock& clock)
+{
+    ZeltoDemoState state;
+
+    int n = 1;
+    for (const SampleProduct& sample : kSampleCatalog) {
+        ZeltoProduct product;
+        product.id = QString::fromLatin1(sample.id);
+        product.name = QString::fromUtf16(sample.name);
+        product.priceCents = sample.priceCents;
+        product.category = QString::fromLatin1(sample.category);
+        product.sku = QString::asprintf("DEMO-%03d", n);
+        product.barcode = QString::asprintf("7501000000%03d", n);
+        product.image = QString::fromLatin1(sample.image);
+        product.taxBasisPoints = kSampleTaxBasisPoints;
+        product.stock = sample.stock;
+        state.catalog.push_back(std::move(product));
+        ++n;
+    }
+
+    state.customers = {
+        ZeltoCustomer::general(),
+        sampleCustomer("customer-rosa", u"Rosa Almaraz", QStringLiteral("rosa.almaraz@example.com")),
+        sampleCustomer("customer-tomas", u"Tomás Ibarrola"),
+        sampleCustomer("customer-elena", u"Elena Campillo"),
+    };
+
+    state.order = ZeltoOrder::started(kSampleOrderNumber, clock);
+    for (const SampleLine& sample : kSampleOrder) {
+        const QString id = QString::fromLatin1(sample.productID);
+        for (const ZeltoProduct& product : state.catalog)
+            if (product.id == id) {
+                state.order.lines.push_back(ZeltoOrderLine{product, sample.quantity, std::nullopt});
+                break;
+            }
+    }
+    state.nextOrderNumber = kSampleOrderNumber + 1;
+
+    ZeltoShift shift;
+    shift.id = QUuid::createUuid();
+    shift.openedAt = ZeltoDate::now(clock);
+    shift.openingCents = kSampleOpeningCents;
+    state.activeShift = std::move(shift);
+    return state;
+}
+
+void ZeltoDemoState::startOrder(const ZeltoClock& clock)
+{
+    // A number handed out must never repeat, so the last one is not wrapped.
+    if (nextOrderNumber == std::numeric_limits<int64_t>::max())
+        throw ZeltoError::storage(QStringLiteral("No quedan números de orden disponibles."));
+    order = ZeltoOrder::started(nextOrderNumber, clock);
+    ++nextOrderNumber;
+}
+
+QByteArray ZeltoDemoState::encode() const
+{
+    try {
+        return writeJsonBytes(toJson(*this));
+    } catch (const JsonError&) {
+        throw ZeltoError::storage(QStringLiteral("No se pudo preparar el documento de Zelto para guardarlo."));
+    }
+}
+
+ZeltoDemoState ZeltoDemoState::decode(const QByteArray& utf8)
+{
+    JsonValue root;
+    try {
+        root = parseJson(utf8);
+    } catch (const JsonError&) {
+        throw ZeltoError::storage(QStringLiteral("No se pudo leer el documento de Zelto: el contenido no es JSON válido."));
+    }
+    return fromJson<ZeltoDemoState>(root);
+}
+
+JsonValue toJson(const ZeltoDemoState& value)
+{
+    ZeltoJsonObjectWriter out(kKeys.size());
+    out.add("version", value.version);
+    out.add("revision", value.revision);
+    out.add("catalog", value.catalog);
+    out.add("customers", value.customers);
+    out.add("order", value.order);
+    out.add("nextOrderNumber", value.nextOrderNumber);
+    out.add("heldOrders", value.heldOrders);
+    out.add("sales", value.sales);
+    out.add("activeShift", value.activeShift);
+    out.add("closedShifts", value.closedShifts);
+    out.add("inventoryMovements", value.inventoryMovements);
+    out.add("freeInstallationID", value.freeInstallationID);
+    out.add("localOperationPreferences", value.localOperationPreferences);
+    out.add("demoOperatorRole", value.demoOperatorRole);
+    out.add("demoDiscountApprovals", value.demoDiscountApprovals);
+    out.add("localCategories", value.localCategories);
+    out.add("demoQuotes", value.demoQuotes);
+    out.add("nextDemoQuoteNumber", value.nextDemoQuoteNumber);
+    return out.take();
+}
+
+template <>
+ZeltoDemoState fromJson<ZeltoDemoState>(const JsonValue& json, const ZeltoJsonPath& path)
+{
+    const ZeltoJsonObjectReader in(json, path, kKeys);
+    ZeltoDemoState value;
+    value.version = in.get<int64_t>("version");
+    value.revision = in.get<int64_t>("revision");
+    value.catalog = in.list<ZeltoProduct>("catalog");
+    value.customers = in.list<ZeltoCustomer>("customers");
+    value.order = in.get<ZeltoOrder>("order");
+    value.nextOrderNumber = in.get<int64_t>("nextOrderNumber");
+    value.heldOrders = in.list<ZeltoOrder>("heldOrders");
+    value.sales = in.list<ZeltoSale>("sales");
+    value.activeShift = in.optional<ZeltoShift>("activeShift");
+    value.closedShifts = in.list<ZeltoShift>("closedShifts");
+    value.inventoryMovements = in.optionalList<ZeltoInventoryMovement>("inventoryMovements");
+    value.freeInstallationID = in.optional<QString>("freeInstallationID");
+    value.localOperationPreferences = in.optional<ZeltoLocalOperationPreferences>("localOperationPreferences");
+    value.demoOperatorRole = in.optional<ZeltoDemoOperatorRole>("demoOperatorRole");
+    value.demoDiscountApprovals = in.optionalList<ZeltoDemoDiscountApproval>("demoDiscountApprovals");
+    value.localCategories = in.optionalList<ZeltoLocalCategory>("localCategories");
+    value.demoQuotes = in.optionalList<ZeltoDemoQuote>("demoQuotes");
+    value.nextDemoQuoteNumber = in.optional<int64_t>("nextDemoQuoteNumber");
+    return value;
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <vector>
+
+#include <QByteArray>
+
+#include "domain/ZeltoDemoDiscountApproval.h"
+#include "domain/ZeltoDemoOperatorRole.h"
+#include "domain/ZeltoDemoQuote.h"
+#include "domain/ZeltoInventoryMovement.h"
+#include "domain/ZeltoLocalCategory.h"
+#include "domain/ZeltoLocalOperationPreferences.h"
+#include "domain/ZeltoProduct.h"
+#include "domain/ZeltoSale.h"
+#include "domain/ZeltoShift.h"
+
+// The whole business of one local register (demonstration or free local):
+// one value, stored as one JSON document and replaced whole on every change.
+struct ZeltoDemoState {
+    static constexpr int64_t kVersion = 1;
+
+    int64_t version = kVersion;
+    // Committed changes: 0 for a document never stored, then +1 per change.
+    int64_t revision = 0;
+    std::vector<ZeltoProduct> catalog;
+    std::vector<ZeltoCustomer> customers;
+    // The order being built.
+    ZeltoOrder order;
+    // The number the next new order receives.
+    int64_t nextOrderNumber = 1;
+    std::vector<ZeltoOrder> heldOrders;
+    // Every recorded sale, canceled ones included.
+    std::vector<ZeltoSale> sales;
+    std::optional<ZeltoShift> activeShift;
+    std::vector<ZeltoShift> closedShifts;
+    std::optional<std::vector<ZeltoInventoryMovement>> inventoryMovements;
+    // Free local edition: the installation that keeps this business.
+    std::optional<QString> freeInstallationID;
+    // Absent means the standard preferences.
+    std::optional<ZeltoLocalOperationPreferences> localOperationPreferences;
+    // Absent means admin.
+    std::optional<ZeltoDemoOperatorRole> demoOperatorRole;
+    std::optional<std::vector<ZeltoDemoDiscountApproval>> demoDiscountApprovals;
+    std::optional<std::vector<ZeltoLocalCategory>> localCategories;
+    std::optional<std::vector<ZeltoDemoQuote>> demoQuotes;
+    // Absent means 1.
+    std::optional<int64_t> nextDemoQuoteNumber;
+
+    // The demonstration's sample café: twelve products, four customers, order
+    // #00428 in progress and a shift opened with $500.00. Every call makes
+    // new identities and takes the current time.
+    static ZeltoDemoState seed(const ZeltoClock& clock);
+
+    // Replaces the current order with a new empty one numbered
+    // `nextOrderNumber`, which then grows by one. The replaced order is
+    // dropped; callers that still need it copy it first. Throws
+    // ZeltoError::storage when no number is left.
+    void startOrder(const ZeltoClock& clock);
+
+    // The compact UTF-8 JSON document. Throws ZeltoError::storage when a
+    // value cannot be written (a date that is not a finite number).
+    QByteArray encode() const;
+    // Reads a document written by encode() (or by an earlier version that
+    // lacked optional fields). Throws ZeltoError::storage naming the place of
+    // the first problem; nothing is repaired or defaulted but absent optional
+    // fields. Checks neither `version` nor the order rules: the store does.
+    static ZeltoDemoState decode(const QByteArray& utf8);
+
+    bool operator==(const ZeltoDemoState&) const = default;
+};
+
+JsonValue toJson(const ZeltoDemoState& value);
+template <> ZeltoDemoState fromJson<ZeltoDemoState>(const JsonValue& json, const ZeltoJsonPath& path);

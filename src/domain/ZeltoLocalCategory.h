@@ -1,0 +1,31 @@
+#pragma once
+
+#include <vector>
+
+#include "domain/ZeltoJsonRecord.h"
+
+// One category of the local classification tree with its subcategories.
+struct ZeltoLocalCategory {
+    struct Subcategory {
+        QUuid id;
+        QString name;
+        QString description;
+
+        bool operator==(const Subcategory&) const = default;
+    };
+
+    QUuid id;
+    QString name;
+    QString description;
+    // In display order.
+    std::vector<Subcategory> subcategories;
+
+    bool operator==(const ZeltoLocalCategory&) const = default;
+};
+
+JsonValue toJson(const ZeltoLocalCategory::Subcategory& value);
+template <>
+ZeltoLocalCategory::Subcategory fromJson<ZeltoLocalCategory::Subcategory>(const JsonValue& json,
+                                                                          const ZeltoJsonPath& path);
+JsonValue toJson(const ZeltoLocalCategory& value);
+template <> ZeltoLocalCategory fromJson<ZeltoLocalCategory>(const JsonValue& json, const ZeltoJsonPath& path);

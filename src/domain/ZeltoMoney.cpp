@@ -1,0 +1,139 @@
+#include "domain/ZeltoMoney.h"
+
+namespace {
+
+// Two digits, zero padded: 5 -> "05".
+QString twoDigits(uint64_t value)
+{
+    return QString::number(value).rightJustified(2, u'0');
+}
+
+// Puts `number` where the locale's currency pattern has its amount. Qt only
+// formats whole numbers in currency form, so the pattern is taken from a
+// placeholder amount of one unit, which is then replaced by the exact digits.
+QString applyPattern(const QString& pattern, const QString& placeholder, const QString& number)
+{
+    const qsizetype at = pattern.lastIndexOf(placeholder);
+    if (at < 0)
+        return pattern + number;
+    QString result = pattern;
+    result.replace(at, placeholder.size(), number);
+    return result;
+}
+
+QString formatIn(const QLocale& locale, int64_t cents, const QString& symbol)
+{
+    const bool negative = cents < 0;
+    // Through unsigned so INT64_MIN keeps its magnitude.
+    const uint64_t magnitude = negative ? uint64_t(0) - uint64_t(cents) : uint64_t(cents);
+    const QString number =
+        locale.toString(qulonglong(magnitude / 100)) + locale.decimalPoint() + twoDigits(magnitude % 100);
+    const QString one = locale.toString(qlonglong(1));
+    const QString positive = applyPattern(locale.toCurrencyString(qlonglong(1), symbol), one, number);
+    if (!negative)
+        return positive;
+    // A locale without a negative pattern of its own gets "$-1" from Qt; its
+    // convention is the sign in front of the whole amount.
+    const QString negativePattern = locale.toCurrencyString(qlonglong(-1), symbol);
+    if (negativePattern.contains(locale.toString(qlonglong(-1))))
+        return locale.negativeSign() + positive;
+    return applyPattern(negativePattern, one, number);
+}
+
+bool isAsciiDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+}  // namespace
+
+namespace ZeltoMoney {
+
+const QLocale& locale()
+{
+    static const QLocale money(QStringLiteral("es_MX"));
+    return money;
+}
+
+std::optional<int64_t> cents(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    const qsizetype dot = trimmed.indexOf(u'.');
+    const qsizetype pesosLength = dot < 0 ? trimmed.size() : dot;
+    if (pesosLength < 1 || pesosLength > 9)
+        return std::nullopt;
+    const qsizetype centsLength = dot < 0 ? 0 : trimmed.size() - dot - 1;
+    if (centsLength > 2)
+        return std::nullopt;
+    int64_t pesos = 0;
+    for (qsizetype i = 0; i < pesosLength; ++i) {
+        if (!isAsciiDigit(trimmed[i]))
+            return std::nullopt;
+        pesos = pesos * 10 + (trimmed[i].unicode() - u'0');
+    }
+    // The cents are read as the typed digits padded on the right: "5" is 50.
+    int64_t fraction = 0;
+    for (qsizetype i = 0; i < 2; ++i) {
+        fraction *= 10;
+        if (i < centsLength) {
+            const QChar c = trimmed[dot + 1 + i];
+            if (!isAsciiDigit(c))
+                return std::nullopt;
+            fraction += c.unicode() - u'0';
+        }
+    }
+    return pesos * 100 + fraction;
+}
+
+QString input(int64_t cents)
+{
+    const bool negative = cents < 0;
+    const uint64_t magnitude = negative ? uint64_t(0) - uint64_t(cents) : uint64_t(cents);
+    return (negative ? QStringLiteral("-") : QString()) + QString::number(magnitude / 100) + u'.' + twoDigits(magnitude % 100);
+}
+
+QString formatted(int64_t cents)
+{
+    return formatIn(locale(), cents, locale().currencySymbol(QLocale::CurrencySymbol));
+}
+
+QString formatted(int64_t cents, const std::optional<QString>& currencyCode,
+                  const std::optional<QString>& localeIdentifier)
+{
+    if (!currencyCode)
+        return formatted(cents);
+    const QString code = currencyCode->toUpper();
+    if (code.size() != 3)
+        return formatted(cents);
+    for (QChar c : code)
+        if (c < u'A' || c > u'Z')
+            return formatted(cents);
+    const QLocale target = localeIdentifier ? QLocale(*localeIdentifier) : locale();
+    // The locale's own currency keeps its symbol; any other currency is named
+    // by its code, kept apart from the digits by a no-break space as the
+    // locale conventions ask for letters next to numbers ("USD 1,234.56").
+    if (target.currencySymbol(QLocale::CurrencyIsoCode) == code)
+        return formatIn(target, cents, target.currencySymbol(QLocale::CurrencySymbol));
+    QString result = formatIn(target, cents, code);
+    const qsizetype at = result.indexOf(code);
+    const qsizetype after = at + code.size();
+    if (after < result.size() && result[after].isDigit())
+        result.insert(after, QChar(0x00A0));
+    else if (at > 0 && result[at - 1].isDigit())
+        result.insert(at, QChar(0x00A0));
+    return result;
+}
+
+int64_t percentage(int64_t amount, int64_t basisPoints)
+{
+    return (amount * basisPoints + kBasisPointsPerUnit / 2) / kBasisPointsPerUnit;
+}
+
+TaxSplit splitIncludedTax(int64_t amount, int64_t rateBasisPoints)
+{
+    const int64_t divisor = kBasisPointsPerUnit + rateBasisPoints;
+    const int64_t net = (amount * kBasisPointsPerUnit + divisor / 2) / divisor;
+    return TaxSplit{net, amount - net};
+}
+
+}  // namespace ZeltoMoney

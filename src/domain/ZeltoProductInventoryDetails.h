@@ -1,0 +1,69 @@
+#pragma once
+
+#include "domain/ZeltoDecimal.h"
+#include "domain/ZeltoJsonRecord.h"
+
+// What a local article is.
+enum class ZeltoInventoryProductKind { product, service };
+
+std::string_view rawValue(ZeltoInventoryProductKind kind);
+template <> std::optional<ZeltoInventoryProductKind> fromRaw<ZeltoInventoryProductKind>(std::string_view raw);
+JsonValue toJson(ZeltoInventoryProductKind kind);
+template <>
+ZeltoInventoryProductKind fromJson<ZeltoInventoryProductKind>(const JsonValue& json, const ZeltoJsonPath& path);
+
+// Physical measures of an article, each absent when not given.
+struct ZeltoLocalProductMeasurements {
+    std::optional<ZeltoDecimal> unitLengthCm;
+    std::optional<ZeltoDecimal> unitWidthCm;
+    std::optional<ZeltoDecimal> unitHeightCm;
+    std::optional<ZeltoDecimal> unitWeightKg;
+    std::optional<ZeltoDecimal> unitVolumeM3;
+    std::optional<ZeltoDecimal> packLengthCm;
+    std::optional<ZeltoDecimal> packWidthCm;
+    std::optional<ZeltoDecimal> packHeightCm;
+    std::optional<ZeltoDecimal> packWeightKg;
+    std::optional<int64_t> packUnits;
+
+    bool operator==(const ZeltoLocalProductMeasurements&) const = default;
+};
+
+JsonValue toJson(const ZeltoLocalProductMeasurements& value);
+template <>
+ZeltoLocalProductMeasurements fromJson<ZeltoLocalProductMeasurements>(const JsonValue& json, const ZeltoJsonPath& path);
+
+// Data of an article that is a service.
+struct ZeltoLocalProductServiceMetadata {
+    std::optional<int64_t> durationMinutes;
+    bool requiresStaff = false;
+    std::optional<ZeltoDecimal> commissionPercent;
+    QString notesTemplate;
+
+    bool operator==(const ZeltoLocalProductServiceMetadata&) const = default;
+};
+
+JsonValue toJson(const ZeltoLocalProductServiceMetadata& value);
+template <>
+ZeltoLocalProductServiceMetadata fromJson<ZeltoLocalProductServiceMetadata>(const JsonValue& json,
+                                                                            const ZeltoJsonPath& path);
+
+// The inventory part of a local article (the product's "inventoryDetails").
+struct ZeltoProductInventoryDetails {
+    ZeltoInventoryProductKind kind = ZeltoInventoryProductKind::product;
+    int64_t costCents = 0;
+    QString subcategory;
+    QString description;
+    bool taxExempt = false;
+    // The count of a product whose stock is not followed.
+    std::optional<int64_t> untrackedStock;
+    std::optional<int64_t> minimumStock;
+    std::optional<int64_t> reorderPoint;
+    std::optional<ZeltoLocalProductMeasurements> measurements;
+    std::optional<ZeltoLocalProductServiceMetadata> serviceMeta;
+
+    bool operator==(const ZeltoProductInventoryDetails&) const = default;
+};
+
+JsonValue toJson(const ZeltoProductInventoryDetails& value);
+template <>
+ZeltoProductInventoryDetails fromJson<ZeltoProductInventoryDetails>(const JsonValue& json, const ZeltoJsonPath& path);

@@ -1,0 +1,53 @@
+#include "domain/ZeltoTender.h"
+
+namespace {
+constexpr std::array<std::string_view, 3> kRaw{"cash", "card", "transfer"};
+}
+
+std::string_view rawValue(ZeltoTender tender)
+{
+    return kRaw[size_t(tender)];
+}
+
+template <>
+std::optional<ZeltoTender> fromRaw<ZeltoTender>(std::string_view raw)
+{
+    return rawLookup<ZeltoTender>(kRaw, raw);
+}
+
+QString title(ZeltoTender tender)
+{
+    switch (tender) {
+    case ZeltoTender::cash:
+        return QStringLiteral("Efectivo");
+    case ZeltoTender::card:
+        return QStringLiteral("Tarjeta");
+    case ZeltoTender::transfer:
+        return QStringLiteral("Transferencia");
+    }
+    return {};
+}
+
+QString symbol(ZeltoTender tender)
+{
+    switch (tender) {
+    case ZeltoTender::cash:
+        return QStringLiteral("banknote");
+    case ZeltoTender::card:
+        return QStringLiteral("creditcard");
+    case ZeltoTender::transfer:
+        return QStringLiteral("arrow.left.arrow.right");
+    }
+    return {};
+}
+
+JsonValue toJson(ZeltoTender tender)
+{
+    return JsonValue(rawValue(tender));
+}
+
+template <>
+ZeltoTender fromJson<ZeltoTender>(const JsonValue& json, const ZeltoJsonPath& path)
+{
+    return ZeltoJsonRead::rawValue<ZeltoTender>(json, path);
+}

@@ -1,0 +1,286 @@
+#include "platform/JsonStreamWriter.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+namespace {
+
+constexpr char kHex[] = "0123456789abcdef";
+
+// Length of the valid UTF-8 sequence starting at `i`, or 0 when it is not
+// one (overlong forms, surrogates and code points past U+10FFFF included).
+size_t utf8SequenceLength(std::string_view text, size_t i)
+{
+    const auto byte = [&](size_t at) { return static_cast<unsigned char>(text[at]); };
+    const unsigned char lead = byte(i);
+    size_t length = 0;
+    uint32_t codePoint = 0;
+    if (lead < 0x80)
+        return 1;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        codePoint = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        codePoint = lead & 0x0F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        codePoint = lead & 0x07;
+    } else {
+        return 0;
+    }
+    if (i + length > text.size())
+        return 0;
+    for (size_t k = 1; k < length; ++k) {
+        const unsigned char continuation = byte(i + k);
+        if ((continuation & 0xC0) != 0x80)
+            return 0;
+        codePoint = (codePoint << 6) | (continuation & 0x3F);
+    }
+    if ((length == 3 && codePoint < 0x800) || (length == 4 && codePoint < 0x10000) || codePoint > 0x10FFFF
+        || (codePoint >= 0xD800 && codePoint <= 0xDFFF))
+        return 0;
+    return length;
+}
+
+// Appends one ASCII character, escaped where JSON needs it.
+inline void appendAscii(std::string& out, char16_t c, bool escapeSlashes)
+{
+    switch (c) {
+    case '"':
+        out += "\\\"";
+        return;
+    case '\\':
+        out += "\\\\";
+        return;
+    case '/':
+        if (escapeSlashes)
+            out += "\\/";
+        else
+            out.push_back('/');
+        return;
+    case '\b':
+        out += "\\b";
+        return;
+    case '\f':
+        out += "\\f";
+        return;
+    case '\n':
+        out += "\\n";
+        return;
+    case '\r':
+        out += "\\r";
+        return;
+    case '\t':
+        out += "\\t";
+        return;
+    default:
+        if (c < 0x20) {
+            out += "\\u00";
+            out.push_back(kHex[c >> 4]);
+            out.push_back(kHex[c & 0xF]);
+        } else {
+            out.push_back(char(c));
+        }
+    }
+}
+
+inline bool needsEscape(unsigned char c, bool escapeSlashes)
+{
+    return c < 0x20 || c == '"' || c == '\\' || (c == '/' && escapeSlashes);
+}
+
+}  // namespace
+
+JsonStreamWriter::JsonStreamWriter(const JsonWriteOptions& options) : m_options(options) {}
+
+void JsonStreamWriter::beginObject()
+{
+    separate();
+    m_out.push_back('{');
+}
+
+void JsonStreamWriter::endObject()
+{
+    m_out.push_back('}');
+    m_needComma = true;
+}
+
+void JsonStreamWriter::beginArray()
+{
+    separate();
+    m_out.push_back('[');
+}
+
+void JsonStreamWriter::endArray()
+{
+    m_out.push_back(']');
+    m_needComma = true;
+}
+
+void JsonStreamWriter::key(std::string_view utf8)
+{
+    string(utf8);
+    m_out.push_back(':');
+    m_needComma = false;
+}
+
+void JsonStreamWriter::null()
+{
+    separate();
+    m_out += "null";
+    m_needComma = true;
+}
+
+void JsonStreamWriter::boolean(bool value)
+{
+    separate();
+    m_out += value ? "true" : "false";
+    m_needComma = true;
+}
+
+void JsonStreamWriter::integer(int64_t value)
+{
+    separate();
+    char buffer[24];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    m_out.append(buffer, result.ptr);
+    m_needComma = true;
+}
+
+void JsonStreamWriter::number(double value)
+{
+    if (!std::isfinite(value))
+        throw JsonError("JSON cannot hold an infinite or NaN number");
+    separate();
+    char buffer[400];
+    const double magnitude = std::fabs(value);
+    // Plain digits for everyday magnitudes, as people and peers expect
+    // ("788918400", not "7.889184e+08"); exponents only at the extremes.
+    const bool plain = magnitude == 0 || (magnitude >= 1e-6 && magnitude < 1e16);
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value,
+                                      plain ? std::chars_format::fixed : std::chars_format::scientific);
+    m_out.append(buffer, result.ptr);
+    m_needComma = true;
+}
+
+void JsonStreamWriter::numberText(std::string_view text)
+{
+    separate();
+    m_out.append(text);
+    m_needComma = true;
+}
+
+void JsonStreamWriter::string(std::string_view utf8)
+{
+    separate();
+    m_out.push_back('"');
+    size_t plainFrom = 0;
+    for (size_t i = 0; i < utf8.size();) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        if (c < 0x80) {
+            if (needsEscape(c, m_options.escapeSlashes)) {
+                m_out.append(utf8.substr(plainFrom, i - plainFrom));
+                appendAscii(m_out, c, m_options.escapeSlashes);
+                plainFrom = i + 1;
+            }
+            ++i;
+            continue;
+        }
+        const size_t length = utf8SequenceLength(utf8, i);
+        if (length == 0)
+            throw JsonError("string is not valid UTF-8");
+        i += length;
+    }
+    m_out.append(utf8.substr(plainFrom));
+    m_out.push_back('"');
+    m_needComma = true;
+}
+
+void JsonStreamWriter::string(const QString& text)
+{
+    separate();
+    m_out.push_back('"');
+    const char16_t* units = reinterpret_cast<const char16_t*>(text.constData());
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t unit = units[i];
+        if (unit < 0x80) {
+            appendAscii(m_out, unit, m_options.escapeSlashes);
+        } else if (unit < 0x800) {
+            m_out.push_back(char(0xC0 | (unit >> 6)));
+            m_out.push_back(char(0x80 | (unit & 0x3F)));
+        } else if (unit >= 0xD800 && unit <= 0xDFFF) {
+            // Only a high surrogate followed by a low one is a character.
+            if (unit > 0xDBFF || i + 1 >= size || units[i + 1] < 0xDC00 || units[i + 1] > 0xDFFF)
+                throw JsonError("string holds an unpaired surrogate");
+            const char32_t codePoint = 0x10000 + ((char32_t(unit) - 0xD800) << 10) + (char32_t(units[i + 1]) - 0xDC00);
+            ++i;
+            m_out.push_back(char(0xF0 | (codePoint >> 18)));
+            m_out.push_back(char(0x80 | ((codePoint >> 12) & 0x3F)));
+            m_out.push_back(char(0x80 | ((codePoint >> 6) & 0x3F)));
+            m_out.push_back(char(0x80 | (codePoint & 0x3F)));
+        } else {
+            m_out.push_back(char(0xE0 | (unit >> 12)));
+            m_out.push_back(char(0x80 | ((unit >> 6) & 0x3F)));
+            m_out.push_back(char(0x80 | (unit & 0x3F)));
+        }
+    }
+    m_out.push_back('"');
+    m_needComma = true;
+}
+
+void JsonStreamWriter::value(const JsonValue& value)
+{
+    switch (value.type()) {
+    case JsonValue::Type::Null:
+        null();
+        return;
+    case JsonValue::Type::Bool:
+        boolean(value.toBool());
+        return;
+    case JsonValue::Type::Number:
+        numberText(value.numberText());
+        return;
+    case JsonValue::Type::String:
+        string(std::string_view(value.string()));
+        return;
+    case JsonValue::Type::Array:
+        beginArray();
+        for (const JsonValue& item : value.array())
+            this->value(item);
+        endArray();
+        return;
+    case JsonValue::Type::Object: {
+        const JsonValue::Object& members = value.object();
+        beginObject();
+        if (m_options.sortedKeys) {
+            std::vector<const JsonValue::Member*> order;
+            order.reserve(members.size());
+            for (const auto& member : members)
+                order.push_back(&member);
+            std::stable_sort(order.begin(), order.end(),
+                             [](const auto* a, const auto* b) { return a->first < b->first; });
+            for (const auto* member : order) {
+                key(member->first);
+                this->value(member->second);
+            }
+        } else {
+            for (const auto& member : members) {
+                key(member.first);
+                this->value(member.second);
+            }
+        }
+        endObject();
+        return;
+    }
+    }
+}
+
+void JsonStreamWriter::raw(std::string_view json)
+{
+    separate();
+    m_out.append(json);
+    m_needComma = true;
+}

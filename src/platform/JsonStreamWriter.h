@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include <QByteArray>
+#include <QString>
+
+#include "platform/JsonValue.h"
+
+// Writes compact JSON text straight into one buffer, for documents too large
+// to build as a JsonValue tree first. writeJson() goes through it too, so a
+// value has the same bytes whichever way it is written. Members are written in
+// the order given (sorted keys need a tree: use value() with the option).
+// Throws JsonError for text that is not valid UTF-8 and for non-finite numbers.
+class JsonStreamWriter {
+public:
+    explicit JsonStreamWriter(const JsonWriteOptions& options = {});
+
+    void beginObject();
+    void endObject();
+    void beginArray();
+    void endArray();
+    void key(std::string_view utf8);
+
+    void null();
+    void boolean(bool value);
+    void integer(int64_t value);
+    // Shortest text that reads back as the same double, without an exponent
+    // for everyday magnitudes (dates: 788918400.5).
+    void number(double value);
+    // Number text that is already known to be valid JSON (a JsonValue's).
+    void numberText(std::string_view text);
+    void string(std::string_view utf8);
+    void string(const QString& text);
+    // A whole value, members sorted when the options ask for it.
+    void value(const JsonValue& value);
+    // Text that is already one complete JSON value, written unchanged.
+    void raw(std::string_view json);
+
+    void reserve(size_t bytes) { m_out.reserve(bytes); }
+    const std::string& text() const { return m_out; }
+    std::string take() { return std::move(m_out); }
+    QByteArray takeBytes() const { return QByteArray(m_out.data(), qsizetype(m_out.size())); }
+
+private:
+    void separate()
+    {
+        if (m_needComma)
+            m_out.push_back(',');
+        m_needComma = false;
+    }
+
+    JsonWriteOptions m_options;
+    std::string m_out;
+    bool m_needComma = false;
+};
