@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include "domain/ZeltoDemoState.h"
+#include "platform/ZeltoMemory.h"
 
 namespace {
 
@@ -160,50 +161,8 @@ void BM_EncodeDecode(benchmark::State& run)
     run.counters["bytes"] = double(size);
 }
 
-// The four stages apart, to see where the time goes: the typed value to the
-// JSON tree, the tree to text, text to tree, and the tree to the typed value.
-void BM_StageToTree(benchmark::State& run)
-{
-    const ZeltoDemoState& state = sharedBusiness();
-    for (auto _ : run) {
-        JsonValue tree = toJson(state);
-        benchmark::DoNotOptimize(&tree);
-    }
-}
-
-size_t countValues(const JsonValue& value)
-{
-    size_t count = 1;
-    if (value.isArray())
-        for (const JsonValue& item : value.array())
-            count += countValues(item);
-    if (value.isObject())
-        for (const auto& member : value.object())
-            count += countValues(member.second);
-    return count;
-}
-
-// Reference for the two tree stages: only allocating and freeing a tree of
-// the document's shape, with nothing converted.
-void BM_TreeCopyOnly(benchmark::State& run)
-{
-    const JsonValue tree = toJson(sharedBusiness());
-    for (auto _ : run) {
-        JsonValue copy = tree;
-        benchmark::DoNotOptimize(&copy);
-    }
-    run.counters["values"] = double(countValues(tree));
-}
-
-void BM_StageWriteText(benchmark::State& run)
-{
-    const JsonValue tree = toJson(sharedBusiness());
-    for (auto _ : run) {
-        QByteArray bytes = writeJsonBytes(tree);
-        benchmark::DoNotOptimize(bytes.constData());
-    }
-}
-
+// Decoding in its two stages: text to JSON tree (the parser alone), and the
+// tree to the typed document.
 void BM_StageParseText(benchmark::State& run)
 {
     const QByteArray bytes = sharedBusiness().encode();
@@ -236,11 +195,16 @@ void BM_Compare(benchmark::State& run)
 BENCHMARK(BM_Encode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Decode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EncodeDecode)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StageToTree)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TreeCopyOnly)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StageWriteText)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StageParseText)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StageFromTree)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Compare)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    // As the program itself does at start-up.
+    ZeltoMemory::keepFreedMemoryForReuse();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

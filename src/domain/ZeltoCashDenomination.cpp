@@ -4,12 +4,11 @@ namespace {
 constexpr std::array<std::string_view, 2> kKeys{"denominationCents", "quantity"};
 }
 
-JsonValue toJson(const ZeltoCashDenomination& value)
+void writeJson(JsonStreamWriter& json, const ZeltoCashDenomination& value)
 {
-    ZeltoJsonObjectWriter out(kKeys.size());
+    ZeltoJsonObjectWriter out(json);
     out.add("denominationCents", value.denominationCents);
     out.add("quantity", value.quantity);
-    return out.take();
 }
 
 template <>

@@ -10,6 +10,6 @@ struct ZeltoCashDenomination {
     bool operator==(const ZeltoCashDenomination&) const = default;
 };
 
-JsonValue toJson(const ZeltoCashDenomination& value);
+void writeJson(JsonStreamWriter& json, const ZeltoCashDenomination& value);
 template <>
 ZeltoCashDenomination fromJson<ZeltoCashDenomination>(const JsonValue& json, const ZeltoJsonPath& path);

@@ -21,9 +21,9 @@ QString title(ZeltoCashMovement::Kind kind)
     return kind == ZeltoCashMovement::Kind::income ? QStringLiteral("Entrada") : QStringLiteral("Salida");
 }
 
-JsonValue toJson(ZeltoCashMovement::Kind kind)
+void writeJson(JsonStreamWriter& json, ZeltoCashMovement::Kind kind)
 {
-    return JsonValue(rawValue(kind));
+    json.string(rawValue(kind));
 }
 
 template <>
@@ -32,15 +32,14 @@ ZeltoCashMovement::Kind fromJson<ZeltoCashMovement::Kind>(const JsonValue& json,
     return ZeltoJsonRead::rawValue<ZeltoCashMovement::Kind>(json, path);
 }
 
-JsonValue toJson(const ZeltoCashMovement& value)
+void writeJson(JsonStreamWriter& json, const ZeltoCashMovement& value)
 {
-    ZeltoJsonObjectWriter out(kKeys.size());
+    ZeltoJsonObjectWriter out(json);
     out.add("id", value.id);
     out.add("kind", value.kind);
     out.add("amountCents", value.amountCents);
     out.add("reason", value.reason);
     out.add("date", value.date);
-    return out.take();
 }
 
 template <>

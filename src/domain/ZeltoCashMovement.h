@@ -24,8 +24,8 @@ template <> std::optional<ZeltoCashMovement::Kind> fromRaw<ZeltoCashMovement::Ki
 // "Entrada" or "Salida".
 QString title(ZeltoCashMovement::Kind kind);
 
-JsonValue toJson(ZeltoCashMovement::Kind kind);
+void writeJson(JsonStreamWriter& json, ZeltoCashMovement::Kind kind);
 template <>
 ZeltoCashMovement::Kind fromJson<ZeltoCashMovement::Kind>(const JsonValue& json, const ZeltoJsonPath& path);
-JsonValue toJson(const ZeltoCashMovement& value);
+void writeJson(JsonStreamWriter& json, const ZeltoCashMovement& value);
 template <> ZeltoCashMovement fromJson<ZeltoCashMovement>(const JsonValue& json, const ZeltoJsonPath& path);

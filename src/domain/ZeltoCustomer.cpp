@@ -10,16 +10,15 @@ const ZeltoCustomer& ZeltoCustomer::general()
     return customer;
 }
 
-JsonValue toJson(const ZeltoCustomer& value)
+void writeJson(JsonStreamWriter& json, const ZeltoCustomer& value)
 {
-    ZeltoJsonObjectWriter out(kKeys.size());
+    ZeltoJsonObjectWriter out(json);
     out.add("id", value.id);
     out.add("name", value.name);
     out.add("email", value.email);
     out.add("phone", value.phone);
     out.add("whatsapp", value.whatsapp);
     out.add("address", value.address);
-    return out.take();
 }
 
 template <>

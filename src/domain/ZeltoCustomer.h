@@ -17,5 +17,5 @@ struct ZeltoCustomer {
     bool operator==(const ZeltoCustomer&) const = default;
 };
 
-JsonValue toJson(const ZeltoCustomer& value);
+void writeJson(JsonStreamWriter& json, const ZeltoCustomer& value);
 template <> ZeltoCustomer fromJson<ZeltoCustomer>(const JsonValue& json, const ZeltoJsonPath& path);

@@ -22,9 +22,9 @@ std::optional<Approval::Status> fromRaw<Approval::Status>(std::string_view raw)
     return rawLookup<Approval::Status>(kStatusRaw, raw);
 }
 
-JsonValue toJson(Approval::Status status)
+void writeJson(JsonStreamWriter& json, Approval::Status status)
 {
-    return JsonValue(rawValue(status));
+    json.string(rawValue(status));
 }
 
 template <>
@@ -33,13 +33,12 @@ Approval::Status fromJson<Approval::Status>(const JsonValue& json, const ZeltoJs
     return ZeltoJsonRead::rawValue<Approval::Status>(json, path);
 }
 
-JsonValue toJson(const Approval::Decision& value)
+void writeJson(JsonStreamWriter& json, const Approval::Decision& value)
 {
-    ZeltoJsonObjectWriter out(kDecisionKeys.size());
+    ZeltoJsonObjectWriter out(json);
     out.add("role", value.role);
     out.add("date", value.date);
     out.add("reason", value.reason);
-    return out.take();
 }
 
 template <>
@@ -53,16 +52,15 @@ Approval::Decision fromJson<Approval::Decision>(const JsonValue& json, const Zel
     return value;
 }
 
-JsonValue toJson(const Approval::OrderKey::Line& value)
+void writeJson(JsonStreamWriter& json, const Approval::OrderKey::Line& value)
 {
-    ZeltoJsonObjectWriter out(kLineKeys.size());
+    ZeltoJsonObjectWriter out(json);
     out.add("id", value.id);
     out.add("sku", value.sku);
     out.add("unitPrice", value.unitPrice);
     out.add("originalPrice", value.originalPrice);
     out.add("quantity", value.quantity);
     out.add("tax", value.tax);
-    return out.take();
 }
 
 template <>
@@ -79,14 +77,13 @@ Approval::OrderKey::Line fromJson<Approval::OrderKey::Line>(const JsonValue& jso
     return value;
 }
 
-JsonValue toJson(const Approval::OrderKey& value)
+void writeJson(JsonStreamWriter& json, const Approval::OrderKey& value)
 {
-    ZeltoJsonObjectWriter out(kOrderKeys.size());
+    ZeltoJsonObjectWriter out(json);
     out.add("orderID", value.orderID);
     out.add("customerID", value.customerID);
     out.add("discount", value.discount);
     out.add("lines", value.lines);
-    return out.take();
 }
 
 template <>
@@ -101,9 +98,9 @@ Approval::OrderKey fromJson<Approval::OrderKey>(const JsonValue& json, const Zel
     return value;
 }
 
-JsonValue toJson(const Approval& value)
+void writeJson(JsonStreamWriter& json, const Approval& value)
 {
-    ZeltoJsonObjectWriter out(kKeys.size());
+    ZeltoJsonObjectWriter out(json);
     out.add("id", value.id);
     out.add("order", value.order);
     out.add("folio", value.folio);
@@ -112,7 +109,6 @@ JsonValue toJson(const Approval& value)
     out.add("expiresAt", value.expiresAt);
     out.add("status", value.status);
     out.add("decision", value.decision);
-    return out.take();
 }
 
 template <>

@@ -55,22 +55,22 @@ struct ZeltoDemoDiscountApproval {
 std::string_view rawValue(ZeltoDemoDiscountApproval::Status status);
 template <>
 std::optional<ZeltoDemoDiscountApproval::Status> fromRaw<ZeltoDemoDiscountApproval::Status>(std::string_view raw);
-JsonValue toJson(ZeltoDemoDiscountApproval::Status status);
+void writeJson(JsonStreamWriter& json, ZeltoDemoDiscountApproval::Status status);
 template <>
 ZeltoDemoDiscountApproval::Status fromJson<ZeltoDemoDiscountApproval::Status>(const JsonValue& json,
                                                                               const ZeltoJsonPath& path);
-JsonValue toJson(const ZeltoDemoDiscountApproval::Decision& value);
+void writeJson(JsonStreamWriter& json, const ZeltoDemoDiscountApproval::Decision& value);
 template <>
 ZeltoDemoDiscountApproval::Decision fromJson<ZeltoDemoDiscountApproval::Decision>(const JsonValue& json,
                                                                                   const ZeltoJsonPath& path);
-JsonValue toJson(const ZeltoDemoDiscountApproval::OrderKey::Line& value);
+void writeJson(JsonStreamWriter& json, const ZeltoDemoDiscountApproval::OrderKey::Line& value);
 template <>
 ZeltoDemoDiscountApproval::OrderKey::Line fromJson<ZeltoDemoDiscountApproval::OrderKey::Line>(
     const JsonValue& json, const ZeltoJsonPath& path);
-JsonValue toJson(const ZeltoDemoDiscountApproval::OrderKey& value);
+void writeJson(JsonStreamWriter& json, const ZeltoDemoDiscountApproval::OrderKey& value);
 template <>
 ZeltoDemoDiscountApproval::OrderKey fromJson<ZeltoDemoDiscountApproval::OrderKey>(const JsonValue& json,
                                                                                   const ZeltoJsonPath& path);
-JsonValue toJson(const ZeltoDemoDiscountApproval& value);
+void writeJson(JsonStreamWriter& json, const ZeltoDemoDiscountApproval& value);
 template <>
 ZeltoDemoDiscountApproval fromJson<ZeltoDemoDiscountApproval>(const JsonValue& json, const ZeltoJsonPath& path);

@@ -13,15 +13,14 @@ std::map<QString, int64_t> ZeltoDemoDiscountPolicy::standardLimits()
             {QStringLiteral("staff"), 0}};
 }
 
-JsonValue toJson(const ZeltoDemoDiscountPolicy& value)
+void writeJson(JsonStreamWriter& json, const ZeltoDemoDiscountPolicy& value)
 {
-    ZeltoJsonObjectWriter out(kKeys.size());
+    ZeltoJsonObjectWriter out(json);
     out.add("enabled", value.enabled);
     out.add("requireReason", value.requireReason);
     out.add("minutes", value.minutes);
     out.add("maximum", value.maximum);
     out.add("limits", value.limits);
-    return out.take();
 }
 
 template <>

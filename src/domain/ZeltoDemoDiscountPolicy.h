@@ -20,6 +20,6 @@ struct ZeltoDemoDiscountPolicy {
     bool operator==(const ZeltoDemoDiscountPolicy&) const = default;
 };
 
-JsonValue toJson(const ZeltoDemoDiscountPolicy& value);
+void writeJson(JsonStreamWriter& json, const ZeltoDemoDiscountPolicy& value);
 template <>
 ZeltoDemoDiscountPolicy fromJson<ZeltoDemoDiscountPolicy>(const JsonValue& json, const ZeltoJsonPath& path);

@@ -20,9 +20,9 @@ bool canSupervise(ZeltoDemoOperatorRole role)
     return role == ZeltoDemoOperatorRole::admin || role == ZeltoDemoOperatorRole::supervisor;
 }
 
-JsonValue toJson(ZeltoDemoOperatorRole role)
+void writeJson(JsonStreamWriter& json, ZeltoDemoOperatorRole role)
 {
-    return JsonValue(rawValue(role));
+    json.string(rawValue(role));
 }
 
 template <>

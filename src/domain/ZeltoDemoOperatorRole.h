@@ -11,5 +11,5 @@ template <> std::optional<ZeltoDemoOperatorRole> fromRaw<ZeltoDemoOperatorRole>(
 // Whether the role may decide on what needs supervision.
 bool canSupervise(ZeltoDemoOperatorRole role);
 
-JsonValue toJson(ZeltoDemoOperatorRole role);
+void writeJson(JsonStreamWriter& json, ZeltoDemoOperatorRole role);
 template <> ZeltoDemoOperatorRole fromJson<ZeltoDemoOperatorRole>(const JsonValue& json, const ZeltoJsonPath& path);

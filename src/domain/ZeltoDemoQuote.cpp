@@ -18,9 +18,9 @@ std::optional<ZeltoDemoQuote::Status> fromRaw<ZeltoDemoQuote::Status>(std::strin
     return rawLookup<ZeltoDemoQuote::Status>(kStatusRaw, raw);
 }
 
-JsonValue toJson(ZeltoDemoQuote::Status status)
+void writeJson(JsonStreamWriter& json, ZeltoDemoQuote::Status status)
 {
-    return JsonValue(rawValue(status));
+    json.string(rawValue(status));
 }
 
 template <>
@@ -29,13 +29,12 @@ ZeltoDemoQuote::Status fromJson<ZeltoDemoQuote::Status>(const JsonValue& json, c
     return ZeltoJsonRead::rawValue<ZeltoDemoQuote::Status>(json, path);
 }
 
-JsonValue toJson(const ZeltoDemoQuote::Conversion& value)
+void writeJson(JsonStreamWriter& json, const ZeltoDemoQuote::Conversion& value)
 {
-    ZeltoJsonObjectWriter out(kConversionKeys.size());
+    ZeltoJsonObjectWriter out(json);
     out.add("date", value.date);
     out.add("stockDebits", value.stockDebits);
     out.add("cancellation", value.cancellation);
-    return out.take();
 }
 
 template <>
@@ -49,9 +48,9 @@ ZeltoDemoQuote::Conversion fromJson<ZeltoDemoQuote::Conversion>(const JsonValue&
     return value;
 }
 
-JsonValue toJson(const ZeltoDemoQuote& value)
+void writeJson(JsonStreamWriter& json, const ZeltoDemoQuote& value)
 {
-    ZeltoJsonObjectWriter out(kKeys.size());
+    ZeltoJsonObjectWriter out(json);
     out.add("id", value.id);
     out.add("number", value.number);
     out.add("order", value.order);
@@ -60,7 +59,6 @@ JsonValue toJson(const ZeltoDemoQuote& value)
     out.add("validUntil", value.validUntil);
     out.add("status", value.status);
     out.add("conversion", value.conversion);
-    return out.take();
 }
 
 template <>

@@ -33,11 +33,11 @@ struct ZeltoDemoQuote {
 
 std::string_view rawValue(ZeltoDemoQuote::Status status);
 template <> std::optional<ZeltoDemoQuote::Status> fromRaw<ZeltoDemoQuote::Status>(std::string_view raw);
-JsonValue toJson(ZeltoDemoQuote::Status status);
+void writeJson(JsonStreamWriter& json, ZeltoDemoQuote::Status status);
 template <>
 ZeltoDemoQuote::Status fromJson<ZeltoDemoQuote::Status>(const JsonValue& json, const ZeltoJsonPath& path);
-JsonValue toJson(const ZeltoDemoQuote::Conversion& value);
+void writeJson(JsonStreamWriter& json, const ZeltoDemoQuote::Conversion& value);
 template <>
 ZeltoDemoQuote::Conversion fromJson<ZeltoDemoQuote::Conversion>(const JsonValue& json, const ZeltoJsonPath& path);
-JsonValue toJson(const ZeltoDemoQuote& value);
+void writeJson(JsonStreamWriter& json, const ZeltoDemoQuote& value);
 template <> ZeltoDemoQuote fromJson<ZeltoDemoQuote>(const JsonValue& json, const ZeltoJsonPath& path);

@@ -131,7 +131,9 @@ void ZeltoDemoState::startOrder(const ZeltoClock& clock)
 QByteArray ZeltoDemoState::encode() const
 {
     try {
-        return writeJsonBytes(toJson(*this));
+        JsonStreamWriter json;
+        writeJson(json, *this);
+        return json.takeBytes();
     } catch (const JsonError&) {
         throw ZeltoError::storage(QStringLiteral("No se pudo preparar el documento de Zelto para guardarlo."));
     }
@@ -148,9 +150,9 @@ ZeltoDemoState ZeltoDemoState::decode(const QByteArray& utf8)
     return fromJson<ZeltoDemoState>(root);
 }
 
-JsonValue toJson(const ZeltoDemoState& value)
+void writeJson(JsonStreamWriter& json, const ZeltoDemoState& value)
 {
-    ZeltoJsonObjectWriter out(kKeys.size());
+    ZeltoJsonObjectWriter out(json);
     out.add("version", value.version);
     out.add("revision", value.revision);
     out.add("catalog", value.catalog);
@@ -169,7 +171,6 @@ JsonValue toJson(const ZeltoDemoState& value)
     out.add("localCategories", value.localCategories);
     out.add("demoQuotes", value.demoQuotes);
     out.add("nextDemoQuoteNumber", value.nextDemoQuoteNumber);
-    return out.take();
 }
 
 template <>

@@ -69,5 +69,5 @@ struct ZeltoDemoState {
     bool operator==(const ZeltoDemoState&) const = default;
 };
 
-JsonValue toJson(const ZeltoDemoState& value);
+void writeJson(JsonStreamWriter& json, const ZeltoDemoState& value);
 template <> ZeltoDemoState fromJson<ZeltoDemoState>(const JsonValue& json, const ZeltoJsonPath& path);

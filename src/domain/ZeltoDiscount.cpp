@@ -10,9 +10,11 @@ const QString kWrongCaseCount = QStringLiteral("Invalid number of keys found, ex
 
 }  // namespace
 
-JsonValue toJson(const ZeltoDiscount& value)
+void writeJson(JsonStreamWriter& json, const ZeltoDiscount& value)
 {
-    ZeltoJsonObjectWriter payload(1);
+    ZeltoJsonObjectWriter out(json);
+    json.key(kCaseKeys[size_t(value.kind)]);
+    ZeltoJsonObjectWriter payload(json);
     switch (value.kind) {
     case ZeltoDiscount::Kind::none:
         break;
@@ -23,9 +25,6 @@ JsonValue toJson(const ZeltoDiscount& value)
         payload.add("basisPoints", value.value);
         break;
     }
-    ZeltoJsonObjectWriter out(1);
-    out.addJson(kCaseKeys[size_t(value.kind)], payload.take());
-    return out.take();
 }
 
 template <>

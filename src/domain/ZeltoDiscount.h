@@ -19,5 +19,5 @@ struct ZeltoDiscount {
     bool operator==(const ZeltoDiscount&) const = default;
 };
 
-JsonValue toJson(const ZeltoDiscount& value);
+void writeJson(JsonStreamWriter& json, const ZeltoDiscount& value);
 template <> ZeltoDiscount fromJson<ZeltoDiscount>(const JsonValue& json, const ZeltoJsonPath& path);

@@ -18,9 +18,9 @@ std::optional<ZeltoInventoryDirection> fromRaw<ZeltoInventoryDirection>(std::str
     return rawLookup<ZeltoInventoryDirection>(kDirectionRaw, raw);
 }
 
-JsonValue toJson(ZeltoInventoryDirection direction)
+void writeJson(JsonStreamWriter& json, ZeltoInventoryDirection direction)
 {
-    return JsonValue(rawValue(direction));
+    json.string(rawValue(direction));
 }
 
 template <>
@@ -29,16 +29,15 @@ ZeltoInventoryDirection fromJson<ZeltoInventoryDirection>(const JsonValue& json,
     return ZeltoJsonRead::rawValue<ZeltoInventoryDirection>(json, path);
 }
 
-JsonValue toJson(const ZeltoInventoryMovementInput& value)
+void writeJson(JsonStreamWriter& json, const ZeltoInventoryMovementInput& value)
 {
-    ZeltoJsonObjectWriter out(kInputKeys.size());
+    ZeltoJsonObjectWriter out(json);
     out.add("id", value.id);
     out.add("productID", value.productID);
     out.add("direction", value.direction);
     out.add("quantity", value.quantity);
     out.add("reason", value.reason);
     out.add("unitCostCents", value.unitCostCents);
-    return out.take();
 }
 
 template <>
@@ -55,15 +54,14 @@ ZeltoInventoryMovementInput fromJson<ZeltoInventoryMovementInput>(const JsonValu
     return value;
 }
 
-JsonValue toJson(const ZeltoInventoryMovement& value)
+void writeJson(JsonStreamWriter& json, const ZeltoInventoryMovement& value)
 {
-    ZeltoJsonObjectWriter out(kKeys.size());
+    ZeltoJsonObjectWriter out(json);
     out.add("input", value.input);
     out.add("productName", value.productName);
     out.add("before", value.before);
     out.add("after", value.after);
     out.add("createdAt", value.createdAt);
-    return out.take();
 }
 
 template <>

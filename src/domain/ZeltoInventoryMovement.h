@@ -7,7 +7,7 @@ enum class ZeltoInventoryDirection { incoming, outgoing };
 
 std::string_view rawValue(ZeltoInventoryDirection direction);
 template <> std::optional<ZeltoInventoryDirection> fromRaw<ZeltoInventoryDirection>(std::string_view raw);
-JsonValue toJson(ZeltoInventoryDirection direction);
+void writeJson(JsonStreamWriter& json, ZeltoInventoryDirection direction);
 template <>
 ZeltoInventoryDirection fromJson<ZeltoInventoryDirection>(const JsonValue& json, const ZeltoJsonPath& path);
 
@@ -25,7 +25,7 @@ struct ZeltoInventoryMovementInput {
     bool operator==(const ZeltoInventoryMovementInput&) const = default;
 };
 
-JsonValue toJson(const ZeltoInventoryMovementInput& value);
+void writeJson(JsonStreamWriter& json, const ZeltoInventoryMovementInput& value);
 template <>
 ZeltoInventoryMovementInput fromJson<ZeltoInventoryMovementInput>(const JsonValue& json, const ZeltoJsonPath& path);
 
@@ -41,6 +41,6 @@ struct ZeltoInventoryMovement {
     bool operator==(const ZeltoInventoryMovement&) const = default;
 };
 
-JsonValue toJson(const ZeltoInventoryMovement& value);
+void writeJson(JsonStreamWriter& json, const ZeltoInventoryMovement& value);
 template <>
 ZeltoInventoryMovement fromJson<ZeltoInventoryMovement>(const JsonValue& json, const ZeltoJsonPath& path);

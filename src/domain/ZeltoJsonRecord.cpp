@@ -237,39 +237,27 @@ std::map<QString, int64_t> fromJson<std::map<QString, int64_t>>(const JsonValue&
     return values;
 }
 
-JsonValue toJson(int64_t value)
+void writeJson(JsonStreamWriter& json, int64_t value)
 {
-    return JsonValue(value);
+    json.integer(value);
 }
 
-JsonValue toJson(bool value)
+void writeJson(JsonStreamWriter& json, bool value)
 {
-    return JsonValue(value);
+    json.boolean(value);
 }
 
-JsonValue toJson(const QString& value)
+void writeJson(JsonStreamWriter& json, const QString& value)
 {
-    // Most texts of a document are ASCII: they are narrowed straight into
-    // the string the value keeps, sparing the intermediate byte array.
-    const qsizetype size = value.size();
-    const QChar* units = value.constData();
-    qsizetype i = 0;
-    while (i < size && units[i].unicode() < 0x80)
-        ++i;
-    if (i < size)
-        return JsonValue(value.toStdString());
-    std::string ascii(size_t(size), '\0');
-    for (qsizetype k = 0; k < size; ++k)
-        ascii[size_t(k)] = char(units[k].unicode());
-    return JsonValue(std::move(ascii));
+    json.string(value);
 }
 
-JsonValue toJson(ZeltoDate value)
+void writeJson(JsonStreamWriter& json, ZeltoDate value)
 {
-    return JsonValue::fromDouble(value.secondsSinceReference);
+    json.number(value.secondsSinceReference);
 }
 
-JsonValue toJson(const QUuid& value)
+void writeJson(JsonStreamWriter& json, const QUuid& value)
 {
     std::string text;
     text.reserve(36);
@@ -284,19 +272,20 @@ JsonValue toJson(const QUuid& value)
     text.push_back('-');
     for (int i = 2; i < 8; ++i)
         appendHex(text, value.data4[i], 2);
-    return JsonValue(std::move(text));
+    json.string(std::string_view(text));
 }
 
-JsonValue toJson(const ZeltoDecimal& value)
+void writeJson(JsonStreamWriter& json, const ZeltoDecimal& value)
 {
-    return JsonValue::number(value.toString());
+    json.numberText(value.toString());
 }
 
-JsonValue toJson(const std::map<QString, int64_t>& value)
+void writeJson(JsonStreamWriter& json, const std::map<QString, int64_t>& value)
 {
-    JsonValue::Object members;
-    members.reserve(value.size());
-    for (const auto& [name, number] : value)
-        members.emplace_back(name.toStdString(), JsonValue(number));
-    return JsonValue(std::move(members));
+    json.beginObject();
+    for (const auto& [name, number] : value) {
+        json.key(name.toStdString());
+        json.integer(number);
+    }
+    json.endObject();
 }

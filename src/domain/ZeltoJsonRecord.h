@@ -14,6 +14,7 @@
 #include <QUuid>
 
 #include "domain/ZeltoDecimal.h"
+#include "platform/JsonStreamWriter.h"
 #include "platform/JsonValue.h"
 #include "platform/ZeltoClock.h"
 
@@ -68,15 +69,25 @@ template <> ZeltoDecimal fromJson<ZeltoDecimal>(const JsonValue& json, const Zel
 template <>
 std::map<QString, int64_t> fromJson<std::map<QString, int64_t>>(const JsonValue& json, const ZeltoJsonPath& path);
 
-JsonValue toJson(int64_t value);
-JsonValue toJson(bool value);
-JsonValue toJson(const QString& value);
+void writeJson(JsonStreamWriter& json, int64_t value);
+void writeJson(JsonStreamWriter& json, bool value);
+void writeJson(JsonStreamWriter& json, const QString& value);
 // Shortest text that reads back as the same double.
-JsonValue toJson(ZeltoDate value);
+void writeJson(JsonStreamWriter& json, ZeltoDate value);
 // Canonical upper-case form, 8-4-4-4-12.
-JsonValue toJson(const QUuid& value);
-JsonValue toJson(const ZeltoDecimal& value);
-JsonValue toJson(const std::map<QString, int64_t>& value);
+void writeJson(JsonStreamWriter& json, const QUuid& value);
+void writeJson(JsonStreamWriter& json, const ZeltoDecimal& value);
+void writeJson(JsonStreamWriter& json, const std::map<QString, int64_t>& value);
+
+// Records are written straight into the document's text by writeJson(); this
+// gives one record as a JsonValue where a tree is wanted (tests, small files).
+template <class T>
+JsonValue toJson(const T& value)
+{
+    JsonStreamWriter json;
+    writeJson(json, value);
+    return parseJson(json.text());
+}
 
 namespace ZeltoJsonRead {
 
@@ -181,15 +192,20 @@ private:
     mutable size_t m_next = 0;
 };
 
-// Builds the object of one record, members in field order.
+// Writes the object of one record, members in field order: the object opens
+// with the writer and closes when it goes out of scope.
 class ZeltoJsonObjectWriter {
 public:
-    explicit ZeltoJsonObjectWriter(size_t members) { m_members.reserve(members); }
+    explicit ZeltoJsonObjectWriter(JsonStreamWriter& json) : m_json(json) { m_json.beginObject(); }
+    ~ZeltoJsonObjectWriter() { m_json.endObject(); }
+    ZeltoJsonObjectWriter(const ZeltoJsonObjectWriter&) = delete;
+    ZeltoJsonObjectWriter& operator=(const ZeltoJsonObjectWriter&) = delete;
 
     template <class T>
     void add(std::string_view key, const T& value)
     {
-        m_members.emplace_back(std::string(key), toJson(value));
+        m_json.key(key);
+        writeJson(m_json, value);
     }
 
     // Optional fields are left out when absent.
@@ -203,17 +219,13 @@ public:
     template <class T>
     void add(std::string_view key, const std::vector<T>& values)
     {
-        JsonValue::Array items;
-        items.reserve(values.size());
+        m_json.key(key);
+        m_json.beginArray();
         for (const T& value : values)
-            items.push_back(toJson(value));
-        m_members.emplace_back(std::string(key), JsonValue(std::move(items)));
+            writeJson(m_json, value);
+        m_json.endArray();
     }
 
-    void addJson(std::string_view key, JsonValue value) { m_members.emplace_back(std::string(key), std::move(value)); }
-
-    JsonValue take() { return JsonValue(std::move(m_members)); }
-
 private:
-    JsonValue::Object m_members;
+    JsonStreamWriter& m_json;
 };

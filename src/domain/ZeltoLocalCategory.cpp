@@ -5,13 +5,12 @@ constexpr std::array<std::string_view, 3> kSubcategoryKeys{"id", "name", "descri
 constexpr std::array<std::string_view, 4> kKeys{"id", "name", "description", "subcategories"};
 }  // namespace
 
-JsonValue toJson(const ZeltoLocalCategory::Subcategory& value)
+void writeJson(JsonStreamWriter& json, const ZeltoLocalCategory::Subcategory& value)
 {
-    ZeltoJsonObjectWriter out(kSubcategoryKeys.size());
+    ZeltoJsonObjectWriter out(json);
     out.add("id", value.id);
     out.add("name", value.name);
     out.add("description", value.description);
-    return out.take();
 }
 
 template <>
@@ -26,14 +25,13 @@ ZeltoLocalCategory::Subcategory fromJson<ZeltoLocalCategory::Subcategory>(const 
     return value;
 }
 
-JsonValue toJson(const ZeltoLocalCategory& value)
+void writeJson(JsonStreamWriter& json, const ZeltoLocalCategory& value)
 {
-    ZeltoJsonObjectWriter out(kKeys.size());
+    ZeltoJsonObjectWriter out(json);
     out.add("id", value.id);
     out.add("name", value.name);
     out.add("description", value.description);
     out.add("subcategories", value.subcategories);
-    return out.take();
 }
 
 template <>

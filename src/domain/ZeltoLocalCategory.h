@@ -23,9 +23,9 @@ struct ZeltoLocalCategory {
     bool operator==(const ZeltoLocalCategory&) const = default;
 };
 
-JsonValue toJson(const ZeltoLocalCategory::Subcategory& value);
+void writeJson(JsonStreamWriter& json, const ZeltoLocalCategory::Subcategory& value);
 template <>
 ZeltoLocalCategory::Subcategory fromJson<ZeltoLocalCategory::Subcategory>(const JsonValue& json,
                                                                           const ZeltoJsonPath& path);
-JsonValue toJson(const ZeltoLocalCategory& value);
+void writeJson(JsonStreamWriter& json, const ZeltoLocalCategory& value);
 template <> ZeltoLocalCategory fromJson<ZeltoLocalCategory>(const JsonValue& json, const ZeltoJsonPath& path);

@@ -12,9 +12,9 @@ const ZeltoLocalOperationPreferences& ZeltoLocalOperationPreferences::standard()
     return preferences;
 }
 
-JsonValue toJson(const ZeltoLocalOperationPreferences& value)
+void writeJson(JsonStreamWriter& json, const ZeltoLocalOperationPreferences& value)
 {
-    ZeltoJsonObjectWriter out(kKeys.size());
+    ZeltoJsonObjectWriter out(json);
     out.add("allowOutOfStock", value.allowOutOfStock);
     out.add("cashEnabled", value.cashEnabled);
     out.add("cardEnabled", value.cardEnabled);
@@ -24,7 +24,6 @@ JsonValue toJson(const ZeltoLocalOperationPreferences& value)
     out.add("receiptFooter", value.receiptFooter);
     out.add("demoDiscountPolicy", value.demoDiscountPolicy);
     out.add("demoQuoteValidityDays", value.demoQuoteValidityDays);
-    return out.take();
 }
 
 template <>

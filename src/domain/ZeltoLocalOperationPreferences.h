@@ -22,7 +22,7 @@ struct ZeltoLocalOperationPreferences {
     bool operator==(const ZeltoLocalOperationPreferences&) const = default;
 };
 
-JsonValue toJson(const ZeltoLocalOperationPreferences& value);
+void writeJson(JsonStreamWriter& json, const ZeltoLocalOperationPreferences& value);
 template <>
 ZeltoLocalOperationPreferences fromJson<ZeltoLocalOperationPreferences>(const JsonValue& json,
                                                                         const ZeltoJsonPath& path);

@@ -90,9 +90,9 @@ int64_t ZeltoOrder::units() const
     return total;
 }
 
-JsonValue toJson(const ZeltoOrder& value)
+void writeJson(JsonStreamWriter& json, const ZeltoOrder& value)
 {
-    ZeltoJsonObjectWriter out(kKeys.size());
+    ZeltoJsonObjectWriter out(json);
     out.add("id", value.id);
     out.add("number", value.number);
     out.add("createdAt", value.createdAt);
@@ -103,7 +103,6 @@ JsonValue toJson(const ZeltoOrder& value)
     out.add("saleDate", value.saleDate);
     out.add("discountReason", value.discountReason);
     out.add("demoQuoteMode", value.demoQuoteMode);
-    return out.take();
 }
 
 template <>

@@ -46,5 +46,5 @@ struct ZeltoOrder {
     bool operator==(const ZeltoOrder&) const = default;
 };
 
-JsonValue toJson(const ZeltoOrder& value);
+void writeJson(JsonStreamWriter& json, const ZeltoOrder& value);
 template <> ZeltoOrder fromJson<ZeltoOrder>(const JsonValue& json, const ZeltoJsonPath& path);

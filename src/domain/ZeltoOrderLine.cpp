@@ -4,13 +4,12 @@ namespace {
 constexpr std::array<std::string_view, 3> kKeys{"product", "quantity", "priceOverrideCents"};
 }
 
-JsonValue toJson(const ZeltoOrderLine& value)
+void writeJson(JsonStreamWriter& json, const ZeltoOrderLine& value)
 {
-    ZeltoJsonObjectWriter out(kKeys.size());
+    ZeltoJsonObjectWriter out(json);
     out.add("product", value.product);
     out.add("quantity", value.quantity);
     out.add("priceOverrideCents", value.priceOverrideCents);
-    return out.take();
 }
 
 template <>

@@ -18,5 +18,5 @@ struct ZeltoOrderLine {
     bool operator==(const ZeltoOrderLine&) const = default;
 };
 
-JsonValue toJson(const ZeltoOrderLine& value);
+void writeJson(JsonStreamWriter& json, const ZeltoOrderLine& value);
 template <> ZeltoOrderLine fromJson<ZeltoOrderLine>(const JsonValue& json, const ZeltoJsonPath& path);

@@ -110,9 +110,9 @@ QString title(ZeltoPayment::Method method)
     return own ? title(*own) : QStringLiteral("Pago mixto");
 }
 
-JsonValue toJson(ZeltoPayment::Method method)
+void writeJson(JsonStreamWriter& json, ZeltoPayment::Method method)
 {
-    return JsonValue(rawValue(method));
+    json.string(rawValue(method));
 }
 
 template <>
@@ -121,14 +121,13 @@ ZeltoPayment::Method fromJson<ZeltoPayment::Method>(const JsonValue& json, const
     return ZeltoJsonRead::rawValue<ZeltoPayment::Method>(json, path);
 }
 
-JsonValue toJson(const ZeltoPaymentPart& value)
+void writeJson(JsonStreamWriter& json, const ZeltoPaymentPart& value)
 {
-    ZeltoJsonObjectWriter out(kPartKeys.size());
+    ZeltoJsonObjectWriter out(json);
     out.add("tender", value.tender);
     out.add("amountCents", value.amountCents);
     out.add("receivedCents", value.receivedCents);
     out.add("reference", value.reference);
-    return out.take();
 }
 
 template <>
@@ -143,12 +142,11 @@ ZeltoPaymentPart fromJson<ZeltoPaymentPart>(const JsonValue& json, const ZeltoJs
     return value;
 }
 
-JsonValue toJson(const ZeltoPayment& value)
+void writeJson(JsonStreamWriter& json, const ZeltoPayment& value)
 {
-    ZeltoJsonObjectWriter out(kKeys.size());
+    ZeltoJsonObjectWriter out(json);
     out.add("method", value.method);
     out.add("parts", value.parts);
-    return out.take();
 }
 
 template <>

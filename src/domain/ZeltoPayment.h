@@ -19,7 +19,7 @@ struct ZeltoPaymentPart {
     bool operator==(const ZeltoPaymentPart&) const = default;
 };
 
-JsonValue toJson(const ZeltoPaymentPart& value);
+void writeJson(JsonStreamWriter& json, const ZeltoPaymentPart& value);
 template <> ZeltoPaymentPart fromJson<ZeltoPaymentPart>(const JsonValue& json, const ZeltoJsonPath& path);
 
 // How a local sale is paid.
@@ -57,7 +57,7 @@ std::optional<ZeltoTender> tender(ZeltoPayment::Method method);
 // The tender's title, or "Pago mixto".
 QString title(ZeltoPayment::Method method);
 
-JsonValue toJson(ZeltoPayment::Method method);
+void writeJson(JsonStreamWriter& json, ZeltoPayment::Method method);
 template <> ZeltoPayment::Method fromJson<ZeltoPayment::Method>(const JsonValue& json, const ZeltoJsonPath& path);
-JsonValue toJson(const ZeltoPayment& value);
+void writeJson(JsonStreamWriter& json, const ZeltoPayment& value);
 template <> ZeltoPayment fromJson<ZeltoPayment>(const JsonValue& json, const ZeltoJsonPath& path);

@@ -30,9 +30,9 @@ QString ZeltoProduct::subcategory() const
     return inventoryDetails ? inventoryDetails->subcategory : QString();
 }
 
-JsonValue toJson(const ZeltoProduct& value)
+void writeJson(JsonStreamWriter& json, const ZeltoProduct& value)
 {
-    ZeltoJsonObjectWriter out(kKeys.size());
+    ZeltoJsonObjectWriter out(json);
     out.add("id", value.id);
     out.add("name", value.name);
     out.add("priceCents", value.priceCents);
@@ -43,7 +43,6 @@ JsonValue toJson(const ZeltoProduct& value)
     out.add("taxBasisPoints", value.taxBasisPoints);
     out.add("stock", value.stock);
     out.add("inventoryDetails", value.inventoryDetails);
-    return out.take();
 }
 
 template <>

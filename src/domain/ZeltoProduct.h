@@ -29,5 +29,5 @@ struct ZeltoProduct {
     bool operator==(const ZeltoProduct&) const = default;
 };
 
-JsonValue toJson(const ZeltoProduct& value);
+void writeJson(JsonStreamWriter& json, const ZeltoProduct& value);
 template <> ZeltoProduct fromJson<ZeltoProduct>(const JsonValue& json, const ZeltoJsonPath& path);

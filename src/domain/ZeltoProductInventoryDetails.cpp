@@ -29,9 +29,9 @@ std::optional<ZeltoInventoryProductKind> fromRaw<ZeltoInventoryProductKind>(std:
     return rawLookup<ZeltoInventoryProductKind>(kKindRaw, raw);
 }
 
-JsonValue toJson(ZeltoInventoryProductKind kind)
+void writeJson(JsonStreamWriter& json, ZeltoInventoryProductKind kind)
 {
-    return JsonValue(rawValue(kind));
+    json.string(rawValue(kind));
 }
 
 template <>
@@ -40,9 +40,9 @@ ZeltoInventoryProductKind fromJson<ZeltoInventoryProductKind>(const JsonValue& j
     return ZeltoJsonRead::rawValue<ZeltoInventoryProductKind>(json, path);
 }
 
-JsonValue toJson(const ZeltoLocalProductMeasurements& value)
+void writeJson(JsonStreamWriter& json, const ZeltoLocalProductMeasurements& value)
 {
-    ZeltoJsonObjectWriter out(kMeasurementKeys.size());
+    ZeltoJsonObjectWriter out(json);
     out.add("unitLengthCm", value.unitLengthCm);
     out.add("unitWidthCm", value.unitWidthCm);
     out.add("unitHeightCm", value.unitHeightCm);
@@ -53,7 +53,6 @@ JsonValue toJson(const ZeltoLocalProductMeasurements& value)
     out.add("packHeightCm", value.packHeightCm);
     out.add("packWeightKg", value.packWeightKg);
     out.add("packUnits", value.packUnits);
-    return out.take();
 }
 
 template <>
@@ -74,14 +73,13 @@ ZeltoLocalProductMeasurements fromJson<ZeltoLocalProductMeasurements>(const Json
     return value;
 }
 
-JsonValue toJson(const ZeltoLocalProductServiceMetadata& value)
+void writeJson(JsonStreamWriter& json, const ZeltoLocalProductServiceMetadata& value)
 {
-    ZeltoJsonObjectWriter out(kServiceKeys.size());
+    ZeltoJsonObjectWriter out(json);
     out.add("durationMinutes", value.durationMinutes);
     out.add("requiresStaff", value.requiresStaff);
     out.add("commissionPercent", value.commissionPercent);
     out.add("notesTemplate", value.notesTemplate);
-    return out.take();
 }
 
 template <>
@@ -97,9 +95,9 @@ ZeltoLocalProductServiceMetadata fromJson<ZeltoLocalProductServiceMetadata>(cons
     return value;
 }
 
-JsonValue toJson(const ZeltoProductInventoryDetails& value)
+void writeJson(JsonStreamWriter& json, const ZeltoProductInventoryDetails& value)
 {
-    ZeltoJsonObjectWriter out(kDetailKeys.size());
+    ZeltoJsonObjectWriter out(json);
     out.add("kind", value.kind);
     out.add("costCents", value.costCents);
     out.add("subcategory", value.subcategory);
@@ -110,7 +108,6 @@ JsonValue toJson(const ZeltoProductInventoryDetails& value)
     out.add("reorderPoint", value.reorderPoint);
     out.add("measurements", value.measurements);
     out.add("serviceMeta", value.serviceMeta);
-    return out.take();
 }
 
 template <>

@@ -8,7 +8,7 @@ enum class ZeltoInventoryProductKind { product, service };
 
 std::string_view rawValue(ZeltoInventoryProductKind kind);
 template <> std::optional<ZeltoInventoryProductKind> fromRaw<ZeltoInventoryProductKind>(std::string_view raw);
-JsonValue toJson(ZeltoInventoryProductKind kind);
+void writeJson(JsonStreamWriter& json, ZeltoInventoryProductKind kind);
 template <>
 ZeltoInventoryProductKind fromJson<ZeltoInventoryProductKind>(const JsonValue& json, const ZeltoJsonPath& path);
 
@@ -28,7 +28,7 @@ struct ZeltoLocalProductMeasurements {
     bool operator==(const ZeltoLocalProductMeasurements&) const = default;
 };
 
-JsonValue toJson(const ZeltoLocalProductMeasurements& value);
+void writeJson(JsonStreamWriter& json, const ZeltoLocalProductMeasurements& value);
 template <>
 ZeltoLocalProductMeasurements fromJson<ZeltoLocalProductMeasurements>(const JsonValue& json, const ZeltoJsonPath& path);
 
@@ -42,7 +42,7 @@ struct ZeltoLocalProductServiceMetadata {
     bool operator==(const ZeltoLocalProductServiceMetadata&) const = default;
 };
 
-JsonValue toJson(const ZeltoLocalProductServiceMetadata& value);
+void writeJson(JsonStreamWriter& json, const ZeltoLocalProductServiceMetadata& value);
 template <>
 ZeltoLocalProductServiceMetadata fromJson<ZeltoLocalProductServiceMetadata>(const JsonValue& json,
                                                                             const ZeltoJsonPath& path);
@@ -64,6 +64,6 @@ struct ZeltoProductInventoryDetails {
     bool operator==(const ZeltoProductInventoryDetails&) const = default;
 };
 
-JsonValue toJson(const ZeltoProductInventoryDetails& value);
+void writeJson(JsonStreamWriter& json, const ZeltoProductInventoryDetails& value);
 template <>
 ZeltoProductInventoryDetails fromJson<ZeltoProductInventoryDetails>(const JsonValue& json, const ZeltoJsonPath& path);

@@ -26,12 +26,11 @@ QString ZeltoSale::statusTitle() const
     return isCanceled() ? QStringLiteral("Cancelada") : QStringLiteral("Pagada");
 }
 
-JsonValue toJson(const ZeltoSale::Cancellation& value)
+void writeJson(JsonStreamWriter& json, const ZeltoSale::Cancellation& value)
 {
-    ZeltoJsonObjectWriter out(kCancellationKeys.size());
+    ZeltoJsonObjectWriter out(json);
     out.add("date", value.date);
     out.add("reason", value.reason);
-    return out.take();
 }
 
 template <>
@@ -44,9 +43,9 @@ ZeltoSale::Cancellation fromJson<ZeltoSale::Cancellation>(const JsonValue& json,
     return value;
 }
 
-JsonValue toJson(const ZeltoSale& value)
+void writeJson(JsonStreamWriter& json, const ZeltoSale& value)
 {
-    ZeltoJsonObjectWriter out(kKeys.size());
+    ZeltoJsonObjectWriter out(json);
     out.add("id", value.id);
     out.add("order", value.order);
     out.add("totals", value.totals);
@@ -62,7 +61,6 @@ JsonValue toJson(const ZeltoSale& value)
     out.add("receiptUsesLegacyTaxTotals", value.receiptUsesLegacyTaxTotals);
     out.add("stockDebits", value.stockDebits);
     out.add("cancellation", value.cancellation);
-    return out.take();
 }
 
 template <>

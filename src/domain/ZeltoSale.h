@@ -48,8 +48,8 @@ struct ZeltoSale {
     bool operator==(const ZeltoSale&) const = default;
 };
 
-JsonValue toJson(const ZeltoSale::Cancellation& value);
+void writeJson(JsonStreamWriter& json, const ZeltoSale::Cancellation& value);
 template <>
 ZeltoSale::Cancellation fromJson<ZeltoSale::Cancellation>(const JsonValue& json, const ZeltoJsonPath& path);
-JsonValue toJson(const ZeltoSale& value);
+void writeJson(JsonStreamWriter& json, const ZeltoSale& value);
 template <> ZeltoSale fromJson<ZeltoSale>(const JsonValue& json, const ZeltoJsonPath& path);

@@ -19,15 +19,14 @@ int64_t ZeltoShift::expectedCash(const std::vector<ZeltoSale>& sales) const
     return expected;
 }
 
-JsonValue toJson(const ZeltoShift::Closure& value)
+void writeJson(JsonStreamWriter& json, const ZeltoShift::Closure& value)
 {
-    ZeltoJsonObjectWriter out(kClosureKeys.size());
+    ZeltoJsonObjectWriter out(json);
     out.add("date", value.date);
     out.add("expectedCents", value.expectedCents);
     out.add("countedCents", value.countedCents);
     out.add("notes", value.notes);
     out.add("denominations", value.denominations);
-    return out.take();
 }
 
 template <>
@@ -43,15 +42,14 @@ ZeltoShift::Closure fromJson<ZeltoShift::Closure>(const JsonValue& json, const Z
     return value;
 }
 
-JsonValue toJson(const ZeltoShift& value)
+void writeJson(JsonStreamWriter& json, const ZeltoShift& value)
 {
-    ZeltoJsonObjectWriter out(kKeys.size());
+    ZeltoJsonObjectWriter out(json);
     out.add("id", value.id);
     out.add("openedAt", value.openedAt);
     out.add("openingCents", value.openingCents);
     out.add("movements", value.movements);
     out.add("closure", value.closure);
-    return out.take();
 }
 
 template <>

@@ -39,7 +39,7 @@ struct ZeltoShift {
     bool operator==(const ZeltoShift&) const = default;
 };
 
-JsonValue toJson(const ZeltoShift::Closure& value);
+void writeJson(JsonStreamWriter& json, const ZeltoShift::Closure& value);
 template <> ZeltoShift::Closure fromJson<ZeltoShift::Closure>(const JsonValue& json, const ZeltoJsonPath& path);
-JsonValue toJson(const ZeltoShift& value);
+void writeJson(JsonStreamWriter& json, const ZeltoShift& value);
 template <> ZeltoShift fromJson<ZeltoShift>(const JsonValue& json, const ZeltoJsonPath& path);

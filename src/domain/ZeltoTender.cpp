@@ -41,9 +41,9 @@ QString symbol(ZeltoTender tender)
     return {};
 }
 
-JsonValue toJson(ZeltoTender tender)
+void writeJson(JsonStreamWriter& json, ZeltoTender tender)
 {
-    return JsonValue(rawValue(tender));
+    json.string(rawValue(tender));
 }
 
 template <>

@@ -16,5 +16,5 @@ QString title(ZeltoTender tender);
 // Name of the symbol shown beside the tender.
 QString symbol(ZeltoTender tender);
 
-JsonValue toJson(ZeltoTender tender);
+void writeJson(JsonStreamWriter& json, ZeltoTender tender);
 template <> ZeltoTender fromJson<ZeltoTender>(const JsonValue& json, const ZeltoJsonPath& path);

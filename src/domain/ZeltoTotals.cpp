@@ -86,13 +86,12 @@ int64_t ZeltoTotals::discountCents() const
     return sum;
 }
 
-JsonValue toJson(const ZeltoTotals::Line& value)
+void writeJson(JsonStreamWriter& json, const ZeltoTotals::Line& value)
 {
-    ZeltoJsonObjectWriter out(kLineKeys.size());
+    ZeltoJsonObjectWriter out(json);
     out.add("discountCents", value.discountCents);
     out.add("netCents", value.netCents);
     out.add("taxCents", value.taxCents);
-    return out.take();
 }
 
 template <>
@@ -106,11 +105,10 @@ ZeltoTotals::Line fromJson<ZeltoTotals::Line>(const JsonValue& json, const Zelto
     return value;
 }
 
-JsonValue toJson(const ZeltoTotals& value)
+void writeJson(JsonStreamWriter& json, const ZeltoTotals& value)
 {
-    ZeltoJsonObjectWriter out(kKeys.size());
+    ZeltoJsonObjectWriter out(json);
     out.add("lines", value.lines);
-    return out.take();
 }
 
 template <>

@@ -40,7 +40,7 @@ struct ZeltoTotals {
     bool operator==(const ZeltoTotals&) const = default;
 };
 
-JsonValue toJson(const ZeltoTotals::Line& value);
+void writeJson(JsonStreamWriter& json, const ZeltoTotals::Line& value);
 template <> ZeltoTotals::Line fromJson<ZeltoTotals::Line>(const JsonValue& json, const ZeltoJsonPath& path);
-JsonValue toJson(const ZeltoTotals& value);
+void writeJson(JsonStreamWriter& json, const ZeltoTotals& value);
 template <> ZeltoTotals fromJson<ZeltoTotals>(const JsonValue& json, const ZeltoJsonPath& path);

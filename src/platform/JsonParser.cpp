@@ -58,14 +58,14 @@ public:
     bool number_float(json::number_float_t, const json::string_t&) { return addNumber(); }
     bool string(json::string_t& value) { return add(JsonValue(std::move(value))); }
     bool binary(json::binary_t&) { return fail("binary values are not JSON"); }
-    bool start_object(std::size_t) { return open(JsonValue::emptyObject()); }
+    bool start_object(std::size_t) { return open(true); }
     bool key(json::string_t& key)
     {
         m_keys.push_back(std::move(key));
         return true;
     }
     bool end_object() { return close(); }
-    bool start_array(std::size_t) { return open(JsonValue::emptyArray()); }
+    bool start_array(std::size_t) { return open(false); }
     bool end_array() { return close(); }
     bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& error)
     {
@@ -106,40 +106,55 @@ private:
         }
     }
 
-    bool open(JsonValue container)
+    // Children wait on one shared stack and move into a container of exactly
+    // their number when it closes: no vector grows member by member.
+    bool open(bool isObject)
     {
-        if (int(m_stack.size()) >= kMaxJsonDepth)
+        if (int(m_frames.size()) >= kMaxJsonDepth)
             return fail("JSON nesting is deeper than " + std::to_string(kMaxJsonDepth));
-        m_stack.push_back(std::move(container));
+        m_frames.push_back(Frame{m_values.size(), m_keys.size(), isObject});
         return true;
     }
 
     bool close()
     {
-        JsonValue done = std::move(m_stack.back());
-        m_stack.pop_back();
-        return add(std::move(done));
+        const Frame frame = m_frames.back();
+        m_frames.pop_back();
+        const auto first = m_values.begin() + std::ptrdiff_t(frame.values);
+        if (frame.isObject) {
+            JsonValue::Object members;
+            members.reserve(m_values.size() - frame.values);
+            auto key = m_keys.begin() + std::ptrdiff_t(frame.keys);
+            for (auto value = first; value != m_values.end(); ++value, ++key)
+                members.emplace_back(std::move(*key), std::move(*value));
+            m_keys.resize(frame.keys);
+            m_values.erase(first, m_values.end());
+            return add(JsonValue(std::move(members)));
+        }
+        JsonValue::Array items(std::make_move_iterator(first), std::make_move_iterator(m_values.end()));
+        m_values.erase(first, m_values.end());
+        return add(JsonValue(std::move(items)));
     }
 
     bool add(JsonValue value)
     {
-        if (m_stack.empty()) {
+        if (m_frames.empty())
             m_result = std::move(value);
-            return true;
-        }
-        JsonValue& parent = m_stack.back();
-        if (parent.isArray()) {
-            parent.array().push_back(std::move(value));
-        } else {
-            parent.object().emplace_back(std::move(m_keys.back()), std::move(value));
-            m_keys.pop_back();
-        }
+        else
+            m_values.push_back(std::move(value));
         return true;
     }
 
+    struct Frame {
+        size_t values;
+        size_t keys;
+        bool isObject;
+    };
+
     std::string_view m_input;
     const char* const* m_furthest;
-    std::vector<JsonValue> m_stack;
+    std::vector<Frame> m_frames;
+    std::vector<JsonValue> m_values;
     std::vector<std::string> m_keys;
     JsonValue m_result;
     std::string m_error;

@@ -121,13 +121,109 @@ JsonValue::JsonValue(const QString& text) : m_type(Type::String), m_text(text.to
 JsonValue::JsonValue(Array items) : m_type(Type::Array), m_array(std::move(items)) {}
 JsonValue::JsonValue(Object members) : m_type(Type::Object), m_object(std::move(members)) {}
 
+JsonValue::JsonValue(const JsonValue& other)
+{
+    copyFrom(other);
+}
+
+JsonValue::JsonValue(JsonValue&& other) noexcept
+{
+    moveFrom(std::move(other));
+}
+
+JsonValue& JsonValue::operator=(const JsonValue& other)
+{
+    if (this != &other) {
+        JsonValue copy(other);
+        destroy();
+        moveFrom(std::move(copy));
+    }
+    return *this;
+}
+
+JsonValue& JsonValue::operator=(JsonValue&& other) noexcept
+{
+    if (this != &other) {
+        destroy();
+        moveFrom(std::move(other));
+    }
+    return *this;
+}
+
+JsonValue::~JsonValue()
+{
+    destroy();
+}
+
+void JsonValue::destroy() noexcept
+{
+    switch (m_type) {
+    case Type::Number:
+    case Type::String:
+        m_text.~basic_string();
+        break;
+    case Type::Array:
+        m_array.~vector();
+        break;
+    case Type::Object:
+        m_object.~vector();
+        break;
+    case Type::Null:
+    case Type::Bool:
+        break;
+    }
+    m_type = Type::Null;
+}
+
+void JsonValue::copyFrom(const JsonValue& other)
+{
+    switch (other.m_type) {
+    case Type::Number:
+    case Type::String:
+        new (&m_text) std::string(other.m_text);
+        break;
+    case Type::Array:
+        new (&m_array) Array(other.m_array);
+        break;
+    case Type::Object:
+        new (&m_object) Object(other.m_object);
+        break;
+    case Type::Null:
+    case Type::Bool:
+        break;
+    }
+    m_type = other.m_type;
+    m_bool = other.m_bool;
+}
+
+void JsonValue::moveFrom(JsonValue&& other) noexcept
+{
+    switch (other.m_type) {
+    case Type::Number:
+    case Type::String:
+        new (&m_text) std::string(std::move(other.m_text));
+        break;
+    case Type::Array:
+        new (&m_array) Array(std::move(other.m_array));
+        break;
+    case Type::Object:
+        new (&m_object) Object(std::move(other.m_object));
+        break;
+    case Type::Null:
+    case Type::Bool:
+        break;
+    }
+    m_type = other.m_type;
+    m_bool = other.m_bool;
+}
+
 JsonValue JsonValue::number(std::string text)
 {
     if (!isValidNumberText(text))
         throw JsonError("not a JSON number: " + text);
     JsonValue value;
+    new (&value.m_text) std::string(std::move(text));
     value.m_type = Type::Number;
-    value.m_text = std::move(text);
     return value;
 }
 
@@ -136,8 +232,8 @@ JsonValue JsonValue::fromDouble(double value)
     JsonStreamWriter writer;
     writer.number(value);
     JsonValue json;
+    new (&json.m_text) std::string(writer.take());
     json.m_type = Type::Number;
-    json.m_text = writer.take();
     return json;
 }
 
@@ -153,8 +249,8 @@ JsonValue JsonValue::decimal(int64_t units, int decimals)
         digits.insert(0, size_t(decimals) + 1 - digits.size(), '0');
     digits.insert(digits.size() - size_t(decimals), 1, '.');
     JsonValue json;
+    new (&json.m_text) std::string((negative ? "-" : "") + digits);
     json.m_type = Type::Number;
-    json.m_text = (negative ? "-" : "") + digits;
     return json;
 }
 

@@ -21,8 +21,13 @@ public:
     using Member = std::pair<std::string, JsonValue>;
     using Object = std::vector<Member>;
 
-    JsonValue() = default;
+    JsonValue() {}
     JsonValue(std::nullptr_t) {}
+    JsonValue(const JsonValue& other);
+    JsonValue(JsonValue&& other) noexcept;
+    JsonValue& operator=(const JsonValue& other);
+    JsonValue& operator=(JsonValue&& other) noexcept;
+    ~JsonValue();
     JsonValue(bool value);
     JsonValue(int value);
     JsonValue(int64_t value);
@@ -86,11 +91,19 @@ public:
     bool operator==(const JsonValue& other) const;
 
 private:
+    void destroy() noexcept;
+    void copyFrom(const JsonValue& other);
+    void moveFrom(JsonValue&& other) noexcept;
+
+    // A document holds hundreds of thousands of values: one union keeps each
+    // at 40 bytes instead of a string and two vectors side by side.
     Type m_type = Type::Null;
     bool m_bool = false;
-    std::string m_text;  // number text or string
-    Array m_array;
-    Object m_object;
+    union {
+        std::string m_text;  // number text or string
+        Array m_array;
+        Object m_object;
+    };
 };
 
 class JsonError : public std::runtime_error {

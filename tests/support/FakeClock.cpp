@@ -38,7 +38,10 @@ QCoro::Task<> FakeClock::sleep(std::chrono::milliseconds duration)
     auto sleeper = std::make_shared<Sleeper>();
     sleeper->deadline = m_monotonic + std::max(duration, std::chrono::milliseconds(0));
     m_sleepers.push_back(sleeper);
-    co_await SleepAwaiter{sleeper, &sleeper->handle};
+    // A named awaiter: GCC 12 releases a temporary's shared_ptr twice when
+    // it is built inside the co_await expression.
+    SleepAwaiter awaiter{sleeper, &sleeper->handle};
+    co_await awaiter;
 }
 
 void FakeClock::advance(std::chrono::milliseconds duration)

@@ -1,0 +1,10 @@
+#pragma once
+
+#include <exception>
+
+// The work was given up because its caller cancelled it or the session it
+// belonged to went away. It is not a failure: no screen ever shows it.
+class ZeltoCancelled final : public std::exception {
+public:
+    const char* what() const noexcept override { return "cancelled"; }
+};

@@ -1,0 +1,440 @@
+#include "connected/session/ZeltoConnectedAuth.h"
+
+#include <algorithm>
+
+#include <QProcess>
+
+#include "connected/session/ZeltoConnectedError.h"
+#include "connected/session/ZeltoConnectedHTTP.h"
+#include "connected/session/ZeltoConnectedJson.h"
+#include "platform/ZeltoAppInfo.h"
+#include "platform/ZeltoClock.h"
+#include "platform/ZeltoCrypto.h"
+
+using AuthError = ZeltoConnectedAuthError;
+using Case = ZeltoConnectedAuthError::Case;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int kMaximumPollInterval = 30;
+constexpr int kBusyPollInterval = 5;
+
+bool isURLSafe(char byte)
+{
+    return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') || byte == '-'
+        || byte == '_';
+}
+
+bool isDeviceIdentifier(const QString& text)
+{
+    const QByteArray bytes = text.toUtf8();
+    if (bytes.isEmpty() || bytes.size() > 128)
+        return false;
+    return std::all_of(bytes.begin(), bytes.end(), [](char b) { return isURLSafe(b) || b == '.' || b == '~'; });
+}
+
+bool isRequestIdentifier(const QString& text)
+{
+    const QByteArray bytes = text.toUtf8();
+    return bytes.size() == 43 && std::all_of(bytes.begin(), bytes.end(), isURLSafe);
+}
+
+bool isDisplayCode(const QString& text)
+{
+    const QByteArray bytes = text.toUtf8();
+    if (bytes.size() != 11 || bytes.at(5) != '-')
+        return false;
+    for (int i = 0; i < 11; ++i) {
+        if (i == 5)
+            continue;
+        const char b = bytes.at(i);
+        if (!((b >= '0' && b <= '9') || (b >= 'A' && b <= 'F')))
+            return false;
+    }
+    return true;
+}
+
+bool isWireValue(const QString& text, int limit)
+{
+    const QByteArray bytes = text.toUtf8();
+    if (bytes.isEmpty() || bytes.size() > limit)
+        return false;
+    return std::all_of(bytes.begin(), bytes.end(), [](char b) { return b >= 0x21 && b <= 0x7E; });
+}
+
+[[noreturn]] void fail(Case kind)
+{
+    throw AuthError(kind);
+}
+
+std::chrono::nanoseconds seconds(int64_t count)
+{
+    return std::chrono::seconds(count);
+}
+
+ZeltoConnectedAuthCredentials credentials(const JsonValue& json)
+{
+    using namespace ZeltoConnectedJson;
+    try {
+        object(json, "reply");
+        ZeltoConnectedAuthCredentials result;
+        result.accessToken = requiredString(json, "accessToken");
+        result.refreshToken = requiredString(json, "refreshToken");
+        const JsonValue& user = required(json, "userId");
+        if (user.isNumber()) {
+            const int64_t number = integer(user, "userId");
+            if (number <= 0)
+                fail(Case::invalidResponse);
+            result.userID = QString::number(number);
+        } else {
+            result.userID = string(user, "userId");
+        }
+        result.accessTokenExpiresAt = optionalString(json, "accessTokenExpiresAt");
+        result.refreshTokenExpiresAt = optionalString(json, "refreshTokenExpiresAt");
+        const auto tokenType = optionalString(json, "tokenType");
+        const bool mfa = optionalBool(json, "mfaRequired").value_or(false);
+        const JsonValue* challengeToken = optional(json, "challengeToken");
+
+        if (!isWireValue(result.accessToken, 20000) || !isWireValue(result.refreshToken, 20000)
+            || !isWireValue(result.userID, 256))
+            fail(Case::invalidResponse);
+        for (const auto& expiry : {result.accessTokenExpiresAt, result.refreshTokenExpiresAt})
+            if (expiry && !isWireValue(*expiry, 128))
+                fail(Case::invalidResponse);
+        if ((tokenType && *tokenType != QLatin1String("Bearer")) || mfa || challengeToken)
+            fail(Case::invalidResponse);
+        return result;
+    } catch (const JsonError&) {
+        fail(Case::invalidResponse);
+    }
+}
+
+// Fire and forget: tells the service to drop a request nobody can cancel any
+// more. Owns everything it uses, so it outlives its caller safely.
+QCoro::Task<> sendAndForget(ZeltoConnectedSend transport, ZeltoConnectedRequest request)
+{
+    try {
+        auto sending = transport(std::move(request));
+        co_await sending;
+    } catch (...) {
+    }
+}
+
+}  // namespace
+
+std::ostream& operator<<(std::ostream& stream, const ZeltoConnectedAuthCredentials&)
+{
+    return stream << ZeltoConnectedAuthCredentials::redacted().toStdString();
+}
+
+QDebug operator<<(QDebug debug, const ZeltoConnectedAuthCredentials&)
+{
+    QDebugStateSaver saver(debug);
+    debug.noquote() << ZeltoConnectedAuthCredentials::redacted();
+    return debug;
+}
+
+ZeltoConnectedAuth::ZeltoConnectedAuth()
+    : ZeltoConnectedAuth(
+          ZeltoConnectedHTTP::send,
+          [](const QUrl& url) {
+              return QProcess::startDetached(QStringLiteral("xdg-open"), {url.toString(QUrl::FullyEncoded)});
+          },
+          QString::fromLatin1(ZeltoAppInfo::kShortVersion), ZeltoClock::system())
+{
+}
+
+ZeltoConnectedAuth::ZeltoConnectedAuth(ZeltoConnectedSend transport, Open open, QString appVersion, ZeltoClock& clock)
+    : m_transport(std::move(transport)), m_open(std::move(open)), m_appVersion(std::move(appVersion)), m_clock(clock)
+{
+}
+
+QString ZeltoConnectedAuth::makeVerifier()
+{
+    QByteArray bytes;
+    try {
+        bytes = ZeltoCrypto::randomBytes(32);
+    } catch (...) {
+        fail(Case::unavailable);
+    }
+    return QString::fromLatin1(bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+}
+
+QString ZeltoConnectedAuth::codeChallenge(const QString& verifier)
+{
+    return QString::fromLatin1(ZeltoCrypto::sha256(verifier.toUtf8())
+                                   .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+}
+
+std::optional<QUrl> ZeltoConnectedAuth::browserURL(const QString& requestID)
+{
+    if (!isRequestIdentifier(requestID))
+        return std::nullopt;
+    const QUrl url = ZeltoConnectedHTTP::origin().resolved(QUrl(QStringLiteral("/zelto/access?requestId=") + requestID));
+    if (!url.isValid() || url.isRelative())
+        return std::nullopt;
+    return url;
+}
+
+ZeltoConnectedRequest ZeltoConnectedAuth::request(const char* segment, const JsonValue& payload,
+                                                  std::chrono::milliseconds timeout, const ZeltoCancelToken& cancel) const
+{
+    ZeltoConnectedRequest request;
+    request.url = ZeltoConnectedHTTP::origin().resolved(QUrl(QStringLiteral("/api/zelto/auth/") + QLatin1String(segment)));
+    if (!request.url.isValid() || request.url.isRelative())
+        fail(Case::unavailable);
+    request.method = "POST";
+    request.headers = {{"Accept", "application/json"}, {"Content-Type", "application/json"}};
+    request.body = writeJsonBytes(payload);
+    request.timeout = timeout;
+    request.cancel = cancel;
+    return request;
+}
+
+JsonValue ZeltoConnectedAuth::authorization(const Attempt& attempt) const
+{
+    return JsonValue(JsonValue::Object{{"requestId", attempt.requestID}, {"codeVerifier", attempt.verifier}});
+}
+
+void ZeltoConnectedAuth::discard(const Attempt& attempt) const
+{
+    try {
+        sendAndForget(m_transport, request("cancel", authorization(attempt), kCallTimeout, ZeltoCancelToken()));
+    } catch (...) {
+    }
+}
+
+bool ZeltoConnectedAuth::isCurrent(const ZeltoConnectedAuthChallenge& challenge) const
+{
+    return m_attempt && m_attempt->challenge == challenge
+        && (m_phase == Phase::waiting || m_phase == Phase::polling || m_phase == Phase::delivered);
+}
+
+QCoro::Task<ZeltoConnectedAuthChallenge> ZeltoConnectedAuth::start(QString deviceID, ZeltoCancelToken cancel)
+{
+    if (m_phase != Phase::idle)
+        fail(Case::alreadyInProgress);
+    if (!isDeviceIdentifier(deviceID))
+        fail(Case::invalidDevice);
+    const QUuid id = QUuid::createUuid();
+    m_phase = Phase::starting;
+    m_starting = id;
+    m_attempt.reset();
+    const auto started = m_clock.monotonic();
+    const auto stillStarting = [this, id] { return m_phase == Phase::starting && m_starting == id; };
+
+    std::exception_ptr failure;
+    try {
+        const QString verifier = makeVerifier();
+        const JsonValue payload(JsonValue::Object{
+            {"codeChallenge", codeChallenge(verifier)},
+            {"deviceId", deviceID},
+            {"deviceUserAgent", QString(QStringLiteral("Quembino Zelto/") + m_appVersion)},
+            {"deviceName", "Quembino Zelto macOS"},
+            {"devicePlatform", "macos"},
+            {"method", "browser"},
+        });
+        auto starting = m_transport(request("start", payload, kCallTimeout, cancel));
+        const auto reply = co_await starting;
+        if (reply.status < 200)
+            fail(Case::unavailable);
+        if (reply.status >= 300)
+            fail(reply.status == 429 ? Case::rateLimited : Case::unavailable);
+
+        Attempt attempt;
+        int64_t expiresIn = 0;
+        int64_t pollInterval = 0;
+        try {
+            using namespace ZeltoConnectedJson;
+            const JsonValue json = parseJson(reply.body);
+            object(json, "reply");
+            attempt.requestID = requiredString(json, "requestId");
+            attempt.challenge = {id, requiredString(json, "userCode")};
+            expiresIn = requiredInteger(json, "expiresIn");
+            pollInterval = requiredInteger(json, "pollInterval");
+        } catch (const JsonError&) {
+            fail(Case::invalidResponse);
+        }
+        if (!isRequestIdentifier(attempt.requestID) || !isDisplayCode(attempt.challenge.userCode) || expiresIn < 1
+            || expiresIn > 1800 || pollInterval < 1 || pollInterval > kMaximumPollInterval)
+            fail(Case::invalidResponse);
+        attempt.verifier = verifier;
+        // Counted from before the start call went out.
+        attempt.deadline = started + seconds(expiresIn);
+        attempt.interval = int(pollInterval);
+
+        if (stillStarting() && !cancel.isCancelled()) {
+            if (m_clock.monotonic() >= attempt.deadline)
+                fail(Case::expired);
+            m_phase = Phase::waiting;
+            m_attempt = attempt;
+            co_return attempt.challenge;
+        }
+        // Cancelled or replaced while the service answered: the request it
+        // made must not stay open there.
+        discard(attempt);
+        fail(Case::cancelled);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+
+    if (!stillStarting())
+        fail(Case::cancelled);
+    m_phase = Phase::idle;
+    if (cancel.isCancelled())
+        fail(Case::cancelled);
+    try {
+        std::rethrow_exception(failure);
+    } catch (const AuthError&) {
+        throw;
+    } catch (...) {
+        fail(Case::unavailable);
+    }
+}
+
+void ZeltoConnectedAuth::openBrowser(const ZeltoConnectedAuthChallenge& challenge)
+{
+    if (!isCurrent(challenge) || m_phase == Phase::delivered)
+        fail(Case::cancelled);
+    if (m_clock.monotonic() >= m_attempt->deadline)
+        fail(Case::expired);
+    const auto url = browserURL(m_attempt->requestID);
+    if (!url)
+        fail(Case::invalidResponse);
+    if (!m_open(*url))
+        fail(Case::browser);
+}
+
+void ZeltoConnectedAuth::checkPolling(const ZeltoConnectedAuthChallenge& challenge, const ZeltoCancelToken& cancel) const
+{
+    if (m_phase != Phase::polling || !m_attempt || m_attempt->challenge != challenge || cancel.isCancelled())
+        fail(Case::cancelled);
+    if (m_clock.monotonic() >= m_attempt->deadline)
+        fail(Case::expired);
+}
+
+QCoro::Task<ZeltoConnectedAuthCredentials> ZeltoConnectedAuth::waitForApproval(ZeltoConnectedAuthChallenge challenge,
+                                                                                 ZeltoCancelToken cancel)
+{
+    if (m_phase != Phase::waiting || !m_attempt || m_attempt->challenge != challenge)
+        fail(isCurrent(challenge) ? Case::alreadyInProgress : Case::cancelled);
+    m_phase = Phase::polling;
+    const Attempt attempt = *m_attempt;
+    int interval = attempt.interval;
+
+    std::exception_ptr failure;
+    try {
+        for (;;) {
+            const auto now = m_clock.monotonic();
+            if (now >= attempt.deadline)
+                fail(Case::expired);
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(attempt.deadline - now);
+            auto pause = cancel.sleep(m_clock, std::min<std::chrono::milliseconds>(left, std::chrono::seconds(interval)));
+            co_await pause;
+            checkPolling(challenge, cancel);
+
+            ZeltoConnectedResponse reply;
+            try {
+                auto polling = m_transport(request("poll", authorization(attempt), kCallTimeout, cancel));
+                reply = co_await polling;
+            } catch (const ZeltoConnectedError& error) {
+                if (error == ZeltoConnectedError::invalidResponse())
+                    fail(Case::invalidResponse);
+                checkPolling(challenge, cancel);
+                interval = std::min(kMaximumPollInterval, std::max(2 * interval, attempt.interval));
+                continue;
+            } catch (const ZeltoCancelled&) {
+                fail(Case::cancelled);
+            }
+            checkPolling(challenge, cancel);
+            if (reply.status == 429 || (reply.status >= 500 && reply.status <= 599)) {
+                interval = std::min(kMaximumPollInterval, std::max(2 * interval, kBusyPollInterval));
+                continue;
+            }
+            if (reply.status == 401 || reply.status == 403)
+                fail(Case::denied);
+            if (reply.status == 410)
+                fail(Case::expired);
+            if (reply.status < 200 || reply.status > 299)
+                fail(Case::unavailable);
+
+            JsonValue json;
+            QString status;
+            try {
+                json = parseJson(reply.body);
+                ZeltoConnectedJson::object(json, "reply");
+                status = ZeltoConnectedJson::requiredString(json, "status");
+            } catch (const JsonError&) {
+                fail(Case::invalidResponse);
+            }
+            if (status == QLatin1String("pending")) {
+                interval = attempt.interval;
+                continue;
+            }
+            if (status == QLatin1String("denied"))
+                fail(Case::denied);
+            if (status == QLatin1String("expired"))
+                fail(Case::expired);
+            if (status != QLatin1String("approved"))
+                fail(Case::invalidResponse);
+            auto result = credentials(json);
+            m_phase = Phase::delivered;
+            co_return result;
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+
+    if (!isCurrent(challenge))
+        fail(Case::cancelled);
+    m_phase = Phase::idle;
+    m_attempt.reset();
+    Case reported = Case::unavailable;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const AuthError& error) {
+        reported = error.kind();
+    } catch (...) {
+        reported = cancel.isCancelled() ? Case::cancelled : Case::unavailable;
+    }
+    if (reported != Case::denied && reported != Case::expired)
+        discard(attempt);
+    fail(reported);
+}
+
+QCoro::Task<> ZeltoConnectedAuth::acknowledge(ZeltoConnectedAuthChallenge challenge)
+{
+    if (m_phase != Phase::delivered || !m_attempt || m_attempt->challenge != challenge)
+        co_return;
+    const Attempt attempt = *m_attempt;
+    m_phase = Phase::idle;
+    m_attempt.reset();
+    try {
+        auto acknowledging = m_transport(request("ack", authorization(attempt), kAcknowledgeTimeout, ZeltoCancelToken()));
+        co_await acknowledging;
+    } catch (...) {
+    }
+}
+
+QCoro::Task<> ZeltoConnectedAuth::cancel(std::optional<ZeltoConnectedAuthChallenge> challenge)
+{
+    if (challenge && !isCurrent(*challenge))
+        co_return;
+    std::optional<Attempt> attempt;
+    if (m_phase == Phase::waiting || m_phase == Phase::polling || m_phase == Phase::delivered)
+        attempt = m_attempt;
+    m_phase = Phase::idle;
+    m_attempt.reset();
+    if (!attempt)
+        co_return;
+    bool told = false;
+    try {
+        auto cancelling = m_transport(request("cancel", authorization(*attempt), kCallTimeout, ZeltoCancelToken()));
+        const auto reply = co_await cancelling;
+        told = reply.status >= 200 && reply.status <= 299;
+    } catch (...) {
+    }
+    if (!told)
+        fail(Case::remoteCancellationFailed);
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <exception>
+#include <string>
+
+#include <QString>
+
+// Failures of the browser sign-in. The description is the Spanish text the
+// sign-in screen shows; what() gives the same text.
+class ZeltoConnectedAuthError final : public std::exception {
+public:
+    enum class Case {
+        alreadyInProgress,
+        cancelled,
+        invalidDevice,
+        invalidResponse,
+        browser,
+        denied,
+        expired,
+        unavailable,
+        rateLimited,
+        remoteCancellationFailed,
+    };
+
+    explicit ZeltoConnectedAuthError(Case kind);
+    Case kind() const { return m_case; }
+    QString description() const;
+    const char* what() const noexcept override { return m_what.c_str(); }
+    bool operator==(const ZeltoConnectedAuthError& other) const { return m_case == other.m_case; }
+
+private:
+    Case m_case;
+    std::string m_what;
+};

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <string>
+
+#include <QString>
+
+// The common failure of connected requests. Its description is the Spanish
+// text the screens show unchanged; what() gives the same text in UTF-8.
+class ZeltoConnectedError final : public std::exception {
+public:
+    enum class Case { status, invalidResponse, unavailable, accountChanged, scopeChanged, invalidScope, registerRequired };
+
+    static ZeltoConnectedError status(int64_t code) { return ZeltoConnectedError(Case::status, code); }
+    static ZeltoConnectedError invalidResponse() { return ZeltoConnectedError(Case::invalidResponse); }
+    static ZeltoConnectedError unavailable() { return ZeltoConnectedError(Case::unavailable); }
+    static ZeltoConnectedError accountChanged() { return ZeltoConnectedError(Case::accountChanged); }
+    static ZeltoConnectedError scopeChanged() { return ZeltoConnectedError(Case::scopeChanged); }
+    static ZeltoConnectedError invalidScope() { return ZeltoConnectedError(Case::invalidScope); }
+    static ZeltoConnectedError registerRequired() { return ZeltoConnectedError(Case::registerRequired); }
+
+    Case kind() const { return m_case; }
+    // The HTTP status of a `status` error; 0 for every other case.
+    int64_t code() const { return m_code; }
+    QString description() const;
+    const char* what() const noexcept override { return m_what.c_str(); }
+
+    // Same case and, for `status`, the same code.
+    bool operator==(const ZeltoConnectedError& other) const { return m_case == other.m_case && m_code == other.m_code; }
+
+private:
+    explicit ZeltoConnectedError(Case kind, int64_t code = 0);
+    Case m_case;
+    int64_t m_code;
+    std::string m_what;
+};

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+
+#include <QSslConfiguration>
+#include <QUrl>
+
+#include <qcoro/qcorotask.h>
+
+#include "connected/session/ZeltoConnectedRequest.h"
+
+class ZeltoClock;
+
+// The bottom of every request the connected mode sends to the web service:
+// one fixed origin, one network session without cookies, cache or stored
+// credentials, redirects returned instead of followed, every URL checked
+// before it leaves and every reply capped by route while it is read.
+// Main thread only: the session lives there.
+namespace ZeltoConnectedHTTP {
+
+constexpr int64_t kDefaultReplyLimit = 12'000'000;
+constexpr int64_t kInvoiceDocumentReplyLimit = 31'000'000;
+constexpr int64_t kImportedArchiveReplyLimit = 26'214'400;
+constexpr std::chrono::milliseconds kRequestTimeout{15'000};
+constexpr std::chrono::milliseconds kResourceTimeout{70'000};
+
+// "https" and the service host, no port, no path.
+QUrl origin();
+
+// Sends one request and returns every HTTP answer (3xx, 4xx and 5xx
+// included) as body and status. Throws ZeltoConnectedError::invalidResponse
+// when the URL is refused (nothing is sent) or the answer cannot be trusted
+// (not HTTP, another URL, larger than the route allows), ::unavailable when
+// no answer arrived, and ZeltoCancelled when the request's token was
+// cancelled.
+QCoro::Task<ZeltoConnectedResponse> send(ZeltoConnectedRequest request);
+
+// Tests only: the loopback service, the certificate it is trusted with and
+// the clock of the timeouts. The program itself trusts the system's
+// certificate authorities and runs on the system clock.
+void useForTesting(const QUrl& origin, const QSslConfiguration& ssl, ZeltoClock* clock);
+void resetTesting();
+
+}  // namespace ZeltoConnectedHTTP

@@ -1,0 +1,15 @@
+#include "platform/ZeltoMemory.h"
+
+#include <malloc.h>
+
+namespace ZeltoMemory {
+
+void keepFreedMemoryForReuse()
+{
+    // Blocks up to 32 MiB (glibc's own ceiling) come from the heap, and the
+    // heap is trimmed only past 512 MiB of free space at its top.
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 512 * 1024 * 1024);
+}
+
+}  // namespace ZeltoMemory

@@ -1,0 +1,303 @@
+#include "support/FakeService.h"
+
+#include <random>
+#include <stdexcept>
+
+#include <QSslServer>
+#include <QSslSocket>
+#include <QTest>
+#include <QUrlQuery>
+
+struct FakeService::Connection {
+    QPointer<QTcpSocket> socket;
+    QByteArray buffer;
+};
+
+namespace {
+
+QByteArray reason(int status)
+{
+    switch (status) {
+    case 200: return "OK";
+    case 204: return "No Content";
+    case 302: return "Found";
+    case 400: return "Bad Request";
+    case 401: return "Unauthorized";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 410: return "Gone";
+    case 429: return "Too Many Requests";
+    case 500: return "Internal Server Error";
+    case 503: return "Service Unavailable";
+    default: return "Status";
+    }
+}
+
+QHostAddress randomLoopback()
+{
+    static std::mt19937 generator{std::random_device{}()};
+    std::uniform_int_distribution<int> octet(1, 254);
+    return QHostAddress(QStringLiteral("127.%1.%2.%3").arg(octet(generator)).arg(octet(generator)).arg(octet(generator)));
+}
+
+}  // namespace
+
+std::optional<QByteArray> FakeService::Request::header(const QByteArray& name) const
+{
+    for (const auto& [key, value] : headers)
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    return std::nullopt;
+}
+
+std::optional<QString> FakeService::Request::queryValue(const QString& name) const
+{
+    for (const auto& [key, value] : query)
+        if (key == name)
+            return value;
+    return std::nullopt;
+}
+
+JsonValue FakeService::Request::json() const
+{
+    return parseJson(body);
+}
+
+FakeService::Reply FakeService::Reply::json(int status, const JsonValue& value)
+{
+    return text(status, writeJsonBytes(value));
+}
+
+FakeService::Reply FakeService::Reply::text(int status, QByteArray body, QByteArray contentType)
+{
+    Reply reply;
+    reply.status = status;
+    reply.body = std::move(body);
+    reply.headers.append({"Content-Type", std::move(contentType)});
+    return reply;
+}
+
+FakeService::Reply FakeService::Reply::empty(int status)
+{
+    Reply reply;
+    reply.status = status;
+    return reply;
+}
+
+FakeService::Reply FakeService::Reply::hold()
+{
+    Reply reply;
+    reply.kind = Kind::hold;
+    return reply;
+}
+
+FakeService::Reply FakeService::Reply::drop()
+{
+    Reply reply;
+    reply.kind = Kind::drop;
+    return reply;
+}
+
+FakeService::Reply FakeService::Reply::raw(QByteArray bytes)
+{
+    Reply reply;
+    reply.kind = Kind::raw;
+    reply.body = std::move(bytes);
+    return reply;
+}
+
+FakeService::FakeService()
+{
+    for (int attempt = 0; attempt < 50 && !m_server; ++attempt) {
+        const QHostAddress address = randomLoopback();
+        auto certificate = FakeServiceCertificate::generate(address);
+        auto* server = new QSslServer(this);
+        server->setSslConfiguration(certificate.serverConfiguration());
+        if (!server->listen(address, 443)) {
+            delete server;
+            continue;
+        }
+        m_address = address;
+        m_certificate = std::move(certificate);
+        m_server = server;
+    }
+    if (!m_server)
+        throw std::runtime_error("no loopback address with a free port 443 (tests need to bind port 443)");
+    connect(m_server, &QTcpServer::pendingConnectionAvailable, this, [this] {
+        while (QTcpSocket* socket = m_server->nextPendingConnection())
+            accept(socket);
+    });
+}
+
+FakeService::~FakeService()
+{
+    for (auto& connection : m_connections)
+        if (connection->socket)
+            connection->socket->disconnect(this);
+}
+
+QUrl FakeService::origin() const
+{
+    return QUrl(QStringLiteral("https://") + m_address.toString());
+}
+
+void FakeService::on(const QByteArray& method, const QString& path, Handler handler)
+{
+    for (auto& route : m_routes) {
+        if (route.first == std::pair(method, path)) {
+            route.second = std::move(handler);
+            return;
+        }
+    }
+    m_routes.append({{method, path}, std::move(handler)});
+}
+
+void FakeService::onPrefix(const QByteArray& method, const QString& prefix, Handler handler)
+{
+    m_prefixRoutes.append({{method, prefix}, std::move(handler)});
+}
+
+QList<FakeService::Request> FakeService::requests(const QString& path) const
+{
+    QList<Request> matching;
+    for (const auto& request : m_log)
+        if (request.path == path)
+            matching.append(request);
+    return matching;
+}
+
+bool FakeService::waitForRequests(const QString& path, int wanted, int timeoutMilliseconds) const
+{
+    return QTest::qWaitFor([&] { return count(path) >= wanted; }, timeoutMilliseconds);
+}
+
+int FakeService::heldIndex(const QString& path) const
+{
+    for (int i = 0; i < m_held.size(); ++i)
+        if (m_held.at(i).request.path == path)
+            return i;
+    return -1;
+}
+
+void FakeService::answerHeld(int index, const Reply& reply)
+{
+    Held held = m_held.takeAt(index);
+    if (held.socket)
+        write(held.socket, reply);
+}
+
+void FakeService::dropConnections()
+{
+    for (auto& connection : m_connections)
+        if (connection->socket)
+            connection->socket->abort();
+}
+
+void FakeService::accept(QTcpSocket* socket)
+{
+    auto connection = std::make_unique<Connection>();
+    connection->socket = socket;
+    socket->setParent(this);
+    Connection* raw = connection.get();
+    m_connections.push_back(std::move(connection));
+    connect(socket, &QTcpSocket::readyRead, this, [this, raw] { readFrom(*raw); });
+    connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    if (socket->bytesAvailable() > 0)
+        readFrom(*raw);
+}
+
+void FakeService::readFrom(Connection& connection)
+{
+    if (!connection.socket)
+        return;
+    connection.buffer.append(connection.socket->readAll());
+    for (;;) {
+        const qsizetype end = connection.buffer.indexOf("\r\n\r\n");
+        if (end < 0)
+            return;
+        const QList<QByteArray> lines = connection.buffer.left(end).split('\n');
+        qsizetype length = 0;
+        Request request;
+        const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
+        request.method = requestLine.value(0);
+        request.target = requestLine.value(1);
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const QByteArray line = lines.at(i).trimmed();
+            const qsizetype colon = line.indexOf(':');
+            if (colon <= 0)
+                continue;
+            const QByteArray name = line.left(colon).trimmed();
+            const QByteArray value = line.mid(colon + 1).trimmed();
+            request.headers.append({name, value});
+            if (name.compare("Content-Length", Qt::CaseInsensitive) == 0)
+                length = value.toLongLong();
+        }
+        if (connection.buffer.size() < end + 4 + length)
+            return;
+        request.body = connection.buffer.mid(end + 4, length);
+        connection.buffer.remove(0, end + 4 + length);
+
+        const QUrl url = QUrl::fromEncoded(QByteArray("https://service") + request.target);
+        request.path = url.path(QUrl::FullyDecoded);
+        if (url.hasQuery()) {
+            for (const QString& piece : url.query(QUrl::FullyEncoded).split(QLatin1Char('&'))) {
+                const qsizetype equals = piece.indexOf(QLatin1Char('='));
+                const auto decode = [](const QString& text) {
+                    return QUrl::fromPercentEncoding(text.toUtf8());
+                };
+                if (equals < 0)
+                    request.query.append({decode(piece), std::nullopt});
+                else
+                    request.query.append({decode(piece.left(equals)), decode(piece.mid(equals + 1))});
+            }
+        }
+        handle(connection, std::move(request));
+        if (!connection.socket)
+            return;
+    }
+}
+
+void FakeService::handle(Connection& connection, Request request)
+{
+    m_log.append(request);
+    Handler handler;
+    for (const auto& route : m_routes)
+        if (route.first.first == request.method && route.first.second == request.path)
+            handler = route.second;
+    if (!handler)
+        for (const auto& route : m_prefixRoutes)
+            if (route.first.first == request.method && request.path.startsWith(route.first.second))
+                handler = route.second;
+    const Reply reply = handler ? handler(request) : Reply::empty(404);
+    if (reply.kind == Reply::Kind::hold) {
+        m_held.append({connection.socket, std::move(request)});
+        return;
+    }
+    write(connection.socket, reply);
+}
+
+void FakeService::write(QTcpSocket* socket, const Reply& reply)
+{
+    if (!socket)
+        return;
+    switch (reply.kind) {
+    case Reply::Kind::hold:
+        return;
+    case Reply::Kind::drop:
+        socket->abort();
+        return;
+    case Reply::Kind::raw:
+        socket->write(reply.body);
+        socket->disconnectFromHost();
+        return;
+    case Reply::Kind::answer:
+        break;
+    }
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reason(reply.status) + "\r\n";
+    head += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
+    for (const auto& [name, value] : reply.headers)
+        head += name + ": " + value + "\r\n";
+    head += "\r\n";
+    socket->write(head);
+    socket->write(reply.body);
+}

@@ -1,0 +1,120 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QSslConfiguration>
+#include <QString>
+#include <QUrl>
+
+#include "platform/JsonValue.h"
+#include "support/FakeServiceCertificate.h"
+
+class QSslServer;
+class QTcpSocket;
+
+// The web service on loopback: an HTTPS server (HTTP/1.1, keep-alive) on port
+// 443 of a loopback address of its own, so its origin has no explicit port
+// and parallel tests never share an address. A certificate is made for that
+// address at start; clients trust it through clientConfiguration(). Routes
+// answer through per-route handlers; every request is logged.
+class FakeService final : public QObject {
+public:
+    struct Request {
+        QByteArray method;
+        // The request target as sent: path and query, percent-encoded.
+        QByteArray target;
+        // Decoded path.
+        QString path;
+        // Decoded query items in order; no value for a bare name.
+        QList<std::pair<QString, std::optional<QString>>> query;
+        QList<std::pair<QByteArray, QByteArray>> headers;
+        QByteArray body;
+
+        std::optional<QByteArray> header(const QByteArray& name) const;
+        std::optional<QString> queryValue(const QString& name) const;
+        // The body as JSON; throws JsonError when it is not JSON.
+        JsonValue json() const;
+    };
+
+    struct Reply {
+        enum class Kind {
+            answer,  // status, headers, body
+            hold,    // no answer until answerHeld()
+            drop,    // close the connection without answering
+            raw,     // write `body` as it is, then close
+        };
+        Kind kind = Kind::answer;
+        int status = 200;
+        QList<std::pair<QByteArray, QByteArray>> headers;
+        QByteArray body;
+
+        static Reply json(int status, const JsonValue& value);
+        static Reply text(int status, QByteArray body, QByteArray contentType = "application/json");
+        static Reply empty(int status);
+        static Reply hold();
+        static Reply drop();
+        static Reply raw(QByteArray bytes);
+    };
+
+    using Handler = std::function<Reply(const Request&)>;
+
+    // Binds a fresh 127.x.y.z:443; throws std::runtime_error when it cannot.
+    FakeService();
+    ~FakeService() override;
+
+    // "https://127.x.y.z", no port.
+    QUrl origin() const;
+    QHostAddress address() const { return m_address; }
+    QSslConfiguration clientConfiguration() const { return m_certificate.clientConfiguration(); }
+    const FakeServiceCertificate& certificate() const { return m_certificate; }
+
+    // Exact method and decoded path; a later registration replaces an
+    // earlier one. Unrouted requests get 404.
+    void on(const QByteArray& method, const QString& path, Handler handler);
+    // Every path that begins with `prefix`, tried after the exact routes.
+    void onPrefix(const QByteArray& method, const QString& prefix, Handler handler);
+
+    QList<Request> requests() const { return m_log; }
+    QList<Request> requests(const QString& path) const;
+    int count(const QString& path) const { return int(requests(path).size()); }
+    void clearLog() { m_log.clear(); }
+    // Spins the event loop until `path` has been requested `count` times.
+    bool waitForRequests(const QString& path, int count, int timeoutMilliseconds = 20000) const;
+
+    // Requests whose handler answered Reply::hold(), oldest first.
+    int heldCount() const { return int(m_held.size()); }
+    // The oldest held request for `path`, or -1.
+    int heldIndex(const QString& path) const;
+    void answerHeld(int index, const Reply& reply);
+    // Closes every open connection.
+    void dropConnections();
+
+private:
+    struct Connection;
+    struct Held {
+        QPointer<QTcpSocket> socket;
+        Request request;
+    };
+
+    void accept(QTcpSocket* socket);
+    void readFrom(Connection& connection);
+    void handle(Connection& connection, Request request);
+    void write(QTcpSocket* socket, const Reply& reply);
+
+    QHostAddress m_address;
+    FakeServiceCertificate m_certificate;
+    QSslServer* m_server = nullptr;
+    QList<std::pair<std::pair<QByteArray, QString>, Handler>> m_routes;
+    QList<std::pair<std::pair<QByteArray, QString>, Handler>> m_prefixRoutes;
+    QList<Request> m_log;
+    QList<Held> m_held;
+    std::vector<std::unique_ptr<Connection>> m_connections;
+};

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QHostAddress>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+
+// A self-signed certificate made at test time for one loopback address, and
+// the two TLS configurations that go with it: the server's, and a client's
+// that trusts this certificate and nothing else.
+struct FakeServiceCertificate {
+    QSslCertificate certificate;
+    QSslKey key;
+
+    static FakeServiceCertificate generate(const QHostAddress& address);
+
+    QSslConfiguration serverConfiguration() const;
+    QSslConfiguration clientConfiguration() const;
+};
