@@ -1,0 +1,19 @@
+#pragma once
+
+#include <vector>
+
+#include "domain/ZeltoCashDenomination.h"
+
+// Checks of a cash count by denomination.
+namespace ZeltoCashDenominationRules {
+
+// The accepted notes and coins, in cents, highest first.
+inline constexpr std::array<int64_t, 11> kDenominations{100'000, 50'000, 20'000, 10'000, 5'000, 2'000,
+                                                        1'000,   500,    200,    100,    50};
+
+// The total of a count in cents. Throws ZeltoError::invalid for a count of
+// no rows or more than eleven, an unknown denomination, a quantity outside
+// 0 to 1 000 000, a repeated denomination or a total above 10^12 cents.
+int64_t total(const std::vector<ZeltoCashDenomination>& count);
+
+}  // namespace ZeltoCashDenominationRules
