@@ -2,7 +2,12 @@
 
 #include <QMainWindow>
 
-// The program's one main window, "Quembino Zelto".
+class ContentView;
+class Quembino_ZeltoApp;
+class ZeltoGuideCommands;
+
+// The program's one main window, "Quembino Zelto", around the root view.
+// Closing it passes through the close guard.
 class ZeltoMainWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -11,5 +16,13 @@ public:
     static constexpr int kMinimumWidth = 1024;
     static constexpr int kMinimumHeight = 700;
 
-    explicit ZeltoMainWindow(QWidget* parent = nullptr);
+    explicit ZeltoMainWindow(Quembino_ZeltoApp& app, QWidget* parent = nullptr);
+
+    ContentView& content() const { return *m_content; }
+    // Slot: the guide publishes its action here once it exists.
+    ZeltoGuideCommands& guideCommands() const { return *m_guideCommands; }
+
+private:
+    ContentView* m_content = nullptr;
+    ZeltoGuideCommands* m_guideCommands = nullptr;
 };

@@ -1,15 +1,50 @@
 #include <QApplication>
+#include <QTimer>
 
+#include "app/ContentView.h"
+#include "app/Quembino_ZeltoApp.h"
 #include "app/ZeltoMainWindow.h"
+#include "platform/ZeltoMemory.h"
+#include "platform/ZeltoSettings.h"
+
+namespace {
+
+// With ZELTO_SCREENSHOT naming a PNG file, the program writes a picture of its
+// main window there once the start-up is over (the register window, or the
+// card with its failure), then ends: exit status 0 when the register window
+// was pictured. Used to picture the program for reviews and documentation.
+void scheduleScreenshot(ZeltoMainWindow& window, const QString& path)
+{
+    auto* poll = new QTimer(&window);
+    QObject::connect(poll, &QTimer::timeout, &window, [&window, poll, path] {
+        const ContentView& content = window.content();
+        const bool opened = content.screen() == ContentView::Screen::registerWindow;
+        if (!opened && !content.startupError())
+            return;
+        poll->stop();
+        // One more moment for the panes to lay themselves out.
+        QTimer::singleShot(700, &window, [&window, path, opened] {
+            const bool saved = window.grab().save(path, "PNG");
+            QCoreApplication::exit(saved && opened ? 0 : 1);
+        });
+    });
+    poll->start(100);
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
+    ZeltoMemory::keepFreedMemoryForReuse();
+    QApplication application(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Quembino"));
     QApplication::setApplicationName(QStringLiteral("Quembino Zelto"));
     QApplication::setApplicationVersion(QStringLiteral(ZELTO_VERSION));
 
-    ZeltoMainWindow window;
-    window.show();
-    return app.exec();
+    ZeltoQSettingsStore defaults;
+    Quembino_ZeltoApp app(defaults, QCoreApplication::arguments(), zeltoOpenDemoRegister);
+    app.mainWindow().show();
+    if (const QString screenshot = qEnvironmentVariable("ZELTO_SCREENSHOT"); !screenshot.isEmpty())
+        scheduleScreenshot(app.mainWindow(), screenshot);
+    return application.exec();
 }

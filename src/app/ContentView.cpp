@@ -1,0 +1,194 @@
+#include "app/ContentView.h"
+
+#include <exception>
+
+#include <QDir>
+#include <QLocale>
+#include <QPushButton>
+#include <QUuid>
+#include <QVBoxLayout>
+
+#include "app/Quembino_ZeltoApp.h"
+#include "app/ZeltoStartupView.h"
+#include "app/ZeltoWindow.h"
+#include "domain/ZeltoError.h"
+#include "platform/ZeltoPaths.h"
+
+namespace {
+
+// A place that a later part of the program fills; it shows nothing.
+QWidget* emptySlot(const char* name)
+{
+    auto* slot = new QWidget;
+    slot->setObjectName(QString::fromLatin1(name));
+    return slot;
+}
+
+}  // namespace
+
+ContentView::ContentView(Quembino_ZeltoApp& app, QWidget* parent) : QWidget(parent), m_app(app)
+{
+    setObjectName(QStringLiteral("zelto-content"));
+    setMinimumSize(1024, 700);
+    setLocale(QLocale(QStringLiteral("es_MX")));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    connect(&m_app, &Quembino_ZeltoApp::changed, this, &ContentView::refresh);
+    refresh();
+}
+
+ContentView::~ContentView() = default;
+
+ContentView::Screen ContentView::chosenScreen() const
+{
+    const auto& state = m_app.state();
+    if (state.showConnected)
+        return Screen::connectedWorkspace;
+    if (state.showFreeLocal)
+        return Screen::freeLocal;
+    if (m_register)
+        return Screen::registerWindow;
+    return Screen::startup;
+}
+
+void ContentView::refresh()
+{
+    const Screen screen = chosenScreen();
+    if (!m_current || screen != m_screen || (screen == Screen::startup && m_shownFailure != m_startupError))
+        showScreen(screen);
+    restartStartupTaskIfKeyChanged();
+}
+
+void ContentView::showScreen(Screen screen)
+{
+    if (m_current) {
+        // Later: the switch may come from a button of the screen going away.
+        m_current->hide();
+        m_current->setParent(nullptr);
+        m_current->deleteLater();
+    }
+    m_screen = screen;
+    m_shownFailure = m_startupError;
+    m_current = makeScreen(screen);
+    layout()->addWidget(m_current);
+    // At once, not on the next turn of the event loop: the switch is complete
+    // when the flags have changed.
+    m_current->show();
+}
+
+QWidget* ContentView::makeScreen(Screen screen)
+{
+    switch (screen) {
+    case Screen::connectedWorkspace:
+        // Slot: the connected workspace, with the account and
+        // connectedOnDemo / connectedOnLocal as its ways out.
+        return emptySlot("zelto-slot-connected-workspace");
+    case Screen::freeLocal:
+        // Slot: the free local start view, with freeLocalOnDemo /
+        // freeLocalOnConnected as its ways out.
+        return emptySlot("zelto-slot-free-local");
+    case Screen::registerWindow:
+        // Slot: the settings navigation and the quick numbers join the window
+        // once they exist.
+        return new ZeltoWindow(
+            m_register, m_app.defaults(), m_app.isUITesting(), [this] { windowOnSwitchMode(); },
+            [this] { windowOnConnected(); });
+    case Screen::startup:
+        break;
+    }
+    QList<QAbstractButton*> actions;
+    if (m_startupError) {
+        auto* retryButton = new QPushButton(QStringLiteral("Reintentar"));
+        retryButton->setObjectName(QStringLiteral("zelto-startup-retry"));
+        retryButton->setAccessibleName(QStringLiteral("Reintentar"));
+        retryButton->setProperty(ZeltoStartupView::kProminentProperty, true);
+        retryButton->setDefault(true);
+        connect(retryButton, &QPushButton::clicked, this, &ContentView::retry);
+        actions.append(retryButton);
+    }
+    return new ZeltoStartupView(ZeltoStartupStage::demonstration, m_startupError, actions);
+}
+
+void ContentView::connectedOnDemo()
+{
+    m_app.writeModeFlags(false, false);
+}
+
+void ContentView::connectedOnLocal()
+{
+    m_app.writeModeFlags(false, true);
+}
+
+void ContentView::freeLocalOnDemo()
+{
+    m_app.writeModeFlags(std::nullopt, false);
+}
+
+void ContentView::freeLocalOnConnected()
+{
+    m_app.writeModeFlags(true, std::nullopt);
+}
+
+void ContentView::windowOnSwitchMode()
+{
+    m_app.writeModeFlags(std::nullopt, true);
+}
+
+void ContentView::windowOnConnected()
+{
+    m_app.writeModeFlags(true, std::nullopt);
+}
+
+void ContentView::retry()
+{
+    m_startupError.reset();
+    ++m_startupAttempt;
+    refresh();
+}
+
+void ContentView::restartStartupTaskIfKeyChanged()
+{
+    const auto& state = m_app.state();
+    const std::optional<int> key =
+        state.showConnected || state.showFreeLocal ? std::nullopt : std::optional<int>(m_startupAttempt);
+    if (m_taskStarted && key == m_taskKey)
+        return;
+    m_taskStarted = true;
+    m_taskKey = key;
+    const uint64_t generation = ++m_taskGeneration;
+
+    if (state.showFreeLocal || state.showConnected || m_register)
+        return;
+    // Yield once: a mode change before this runs cancels the opening, so the
+    // demonstration is never opened behind the new mode's back.
+    QMetaObject::invokeMethod(
+        this,
+        [this, generation] {
+            if (generation != m_taskGeneration)
+                return;
+            openRegister();
+        },
+        Qt::QueuedConnection);
+}
+
+void ContentView::openRegister()
+{
+    std::optional<QString> databasePath;
+    if (m_app.isUITesting()) {
+        // Every opening under test starts from an empty database of its own.
+        const QString folder = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+        databasePath = QDir(ZeltoPaths::temporary()).filePath(folder + QStringLiteral("/demo.sqlite3"));
+    }
+    try {
+        ZeltoOpenedRegister opened = m_app.registerOpener()(databasePath);
+        if (!opened)
+            throw ZeltoError::storage(QStringLiteral("No se pudo abrir la caja de demostración."));
+        m_register = std::move(opened);
+        m_startupError.reset();
+    } catch (const ZeltoError& error) {
+        m_startupError = error.description();
+    } catch (const std::exception& error) {
+        m_startupError = QString::fromUtf8(error.what());
+    }
+    refresh();
+}

@@ -1,0 +1,98 @@
+#include "app/Quembino_ZeltoApp.h"
+
+#include <QPointer>
+
+#include "app/ZeltoMainWindow.h"
+#include "app/ZeltoTypography.h"
+#include "connected/session/ZeltoConnectedAccount.h"
+#include "platform/ZeltoSettings.h"
+
+Quembino_ZeltoApp::Quembino_ZeltoApp(ZeltoSettingsStore& defaults, const QStringList& arguments,
+                                     ZeltoRegisterOpener openRegister, QObject* parent)
+    : QObject(parent),
+      m_defaults(defaults),
+      m_uiTesting(ZeltoSettings::isUITesting(arguments)),
+      m_openRegister(std::move(openRegister)),
+      // First, so that no quit request gets past it.
+      m_closeCoordinator(std::make_unique<ZeltoNativeCloseCoordinator>())
+{
+    m_state.appearance =
+        ZeltoAppearances::fromStored(m_defaults.stringValue(QString::fromLatin1(kAppearanceKey)));
+    m_state.showConnected = m_defaults.boolValue(flagKey(kConnectedKey), false);
+    m_state.showFreeLocal = m_defaults.boolValue(flagKey(kFreeLocalKey), false);
+    ZeltoTypography::registerFonts();
+    m_account = ZeltoConnectedAccount::create(m_defaults);
+    // The browser sign-in brings the register back to the front when it ends.
+    m_account->setActivateApplication([this] {
+        if (m_mainWindow) {
+            m_mainWindow->raise();
+            m_mainWindow->activateWindow();
+        }
+    });
+}
+
+Quembino_ZeltoApp::~Quembino_ZeltoApp() = default;
+
+QString Quembino_ZeltoApp::flagKey(const char* key) const
+{
+    return ZeltoSettings::key(QString::fromLatin1(key), m_uiTesting);
+}
+
+ZeltoSettingsMode Quembino_ZeltoApp::settingsMode() const
+{
+    if (m_state.showConnected)
+        return ZeltoSettingsMode::connected;
+    if (m_state.showFreeLocal)
+        return ZeltoSettingsMode::local;
+    return ZeltoSettingsMode::demonstration;
+}
+
+QString Quembino_ZeltoApp::quickNumbersKey() const
+{
+    return QString::fromLatin1(m_uiTesting ? kUITestingQuickNumbersKey : kQuickNumbersKey);
+}
+
+void Quembino_ZeltoApp::setAppearance(ZeltoAppearance appearance)
+{
+    const std::string_view raw = rawValue(appearance);
+    m_defaults.setValue(QString::fromLatin1(kAppearanceKey), QString::fromUtf8(raw.data(), qsizetype(raw.size())));
+    m_state.appearance = appearance;
+    if (m_mainWindow)
+        ZeltoAppearances::apply(appearance);
+    Q_EMIT changed();
+}
+
+void Quembino_ZeltoApp::writeModeFlags(std::optional<bool> showConnected, std::optional<bool> showFreeLocal)
+{
+    if (showConnected) {
+        m_defaults.setValue(flagKey(kConnectedKey), *showConnected);
+        m_state.showConnected = *showConnected;
+    }
+    if (showFreeLocal) {
+        m_defaults.setValue(flagKey(kFreeLocalKey), *showFreeLocal);
+        m_state.showFreeLocal = *showFreeLocal;
+    }
+    Q_EMIT changed();
+}
+
+void Quembino_ZeltoApp::setMode(ZeltoSettingsMode mode)
+{
+    writeModeFlags(mode == ZeltoSettingsMode::connected, mode == ZeltoSettingsMode::local);
+}
+
+ZeltoWriteInFlight Quembino_ZeltoApp::connectedWrites() const
+{
+    // Read through a weak reference, so that a gone account guards nothing.
+    return [account = QPointer<ZeltoConnectedAccount>(m_account.get())] {
+        return account && account->hasInFlightWrite();
+    };
+}
+
+ZeltoMainWindow& Quembino_ZeltoApp::mainWindow()
+{
+    if (!m_mainWindow) {
+        ZeltoAppearances::apply(m_state.appearance);
+        m_mainWindow = std::make_unique<ZeltoMainWindow>(*this);
+    }
+    return *m_mainWindow;
+}

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <memory>
+
+#include <QObject>
+#include <QStringList>
+
+#include "app/ZeltoAppearance.h"
+#include "app/ZeltoNativeCloseCoordinator.h"
+#include "app/ZeltoRegisterOpener.h"
+#include "app/ZeltoSettingsMode.h"
+
+class ZeltoConnectedAccount;
+class ZeltoMainWindow;
+class ZeltoSettingsStore;
+
+// The program itself: the stored appearance and mode flags, the objects every
+// screen shares for the life of the process, the close coordinator and the
+// main window. The mode is never stored as one value: it is the pair of
+// flags, and the connected flag wins when both are set.
+class Quembino_ZeltoApp : public QObject {
+    Q_OBJECT
+public:
+    struct State {
+        ZeltoAppearance appearance = ZeltoAppearance::system;
+        bool showConnected = false;
+        bool showFreeLocal = false;
+
+        bool operator==(const State&) const = default;
+    };
+
+    // Shared with ordinary runs also under "--ui-testing".
+    static constexpr const char* kAppearanceKey = "zelto.appearance";
+    static constexpr const char* kConnectedKey = "zelto.workspace.connected";
+    static constexpr const char* kFreeLocalKey = "zelto.workspace.freeLocal";
+    static constexpr const char* kQuickNumbersKey = "zelto.quick-numbers.v1";
+    // Under "--ui-testing" the quick numbers drop the version suffix.
+    static constexpr const char* kUITestingQuickNumbersKey = "zelto.ui-testing.quick-numbers";
+
+    // `defaults` holds the stored settings and must outlive the program
+    // object; `arguments` are the launch arguments; `openRegister` is the
+    // local register engine's opening of the demonstration.
+    Quembino_ZeltoApp(ZeltoSettingsStore& defaults, const QStringList& arguments, ZeltoRegisterOpener openRegister,
+                      QObject* parent = nullptr);
+    ~Quembino_ZeltoApp() override;
+
+    const State& state() const { return m_state; }
+    // The stored settings, for the screens that keep their own choices.
+    ZeltoSettingsStore& defaults() const { return m_defaults; }
+    bool isUITesting() const { return m_uiTesting; }
+    // connected when the connected flag is set, else local when the
+    // free-local flag is set, else demonstration.
+    ZeltoSettingsMode settingsMode() const;
+    // Where the quick numbers of this run are stored.
+    QString quickNumbersKey() const;
+
+    void setAppearance(ZeltoAppearance appearance);
+    // Writes the mode flags that are given, the connected one first, then
+    // publishes the new state once.
+    void writeModeFlags(std::optional<bool> showConnected, std::optional<bool> showFreeLocal);
+    // The settings window's mode choice.
+    void setMode(ZeltoSettingsMode mode);
+
+    ZeltoNativeCloseCoordinator& closeCoordinator() { return *m_closeCoordinator; }
+    // The connected account, for the life of the process.
+    ZeltoConnectedAccount& connectedAccount() { return *m_account; }
+    // Whether the connected account has a register-scoped write in flight.
+    ZeltoWriteInFlight connectedWrites() const;
+    const ZeltoRegisterOpener& registerOpener() const { return m_openRegister; }
+
+    // The one main window, made on first call with the appearance applied.
+    ZeltoMainWindow& mainWindow();
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    QString flagKey(const char* key) const;
+
+    ZeltoSettingsStore& m_defaults;
+    bool m_uiTesting = false;
+    ZeltoRegisterOpener m_openRegister;
+    std::unique_ptr<ZeltoNativeCloseCoordinator> m_closeCoordinator;
+    State m_state;
+    std::unique_ptr<ZeltoConnectedAccount> m_account;
+    // The other objects every screen shares join here as their areas land,
+    // each made once and never replaced:
+    //  - the settings navigation between the register windows and settings;
+    //  - the thermal printer, restoring its configuration from `m_defaults`.
+    // The settings window joins next to the main window, with its own close
+    // guard, the account, settingsMode(), the navigation, setAppearance() and
+    // setMode().
+    std::unique_ptr<ZeltoMainWindow> m_mainWindow;
+};

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <QString>
+
+class ZeltoDemoRegister;
+
+// The demonstration register as the application root keeps it: the local
+// register engine's store, alive as long as the root view.
+using ZeltoOpenedRegister = std::shared_ptr<ZeltoDemoRegister>;
+
+// Opens the demonstration register: the business document stored in the
+// database file, or the sample business when none is stored yet (written only
+// by the first change). `databasePath` is the file to use; nothing means the
+// engine's own file under the user's data folder. Runs on the main thread and
+// throws on failure: ZeltoError with the text the start-up card shows, or any
+// other std::exception.
+using ZeltoRegisterOpener = std::function<ZeltoOpenedRegister(const std::optional<QString>& databasePath)>;
+
+// The program's opener: the local register engine's demonstration, on
+// "Quembino Zelto/Demo/register.sqlite3" under the data folder or on the
+// given file, without a business name.
+ZeltoOpenedRegister zeltoOpenDemoRegister(const std::optional<QString>& databasePath);

@@ -1,0 +1,772 @@
+#include "app/ZeltoWindow.h"
+
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStackedLayout>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "app/ZeltoPOSSidebar.h"
+#include "app/ZeltoStartupView.h"
+#include "app/ZeltoTypography.h"
+#include "app/ZeltoWorkspacePanel.h"
+#include "domain/ZeltoError.h"
+#include "domain/ZeltoMoney.h"
+#include "domain/ZeltoTotals.h"
+#include "local/ZeltoAccessibility.h"
+#include "local/ZeltoCashView.h"
+#include "local/ZeltoCatalogView.h"
+#include "local/ZeltoCheckoutView.h"
+#include "local/ZeltoCustomerDetail.h"  // ZeltoCustomersView.h needs it complete
+#include "local/ZeltoCustomerEditor.h"
+#include "local/ZeltoCustomersView.h"
+#include "local/ZeltoDemoOperatorProfile.h"
+#include "local/ZeltoDemoRegister.h"
+#include "local/ZeltoOrderDetailsSheet.h"
+#include "local/ZeltoOrderInspector.h"
+#include "local/ZeltoPickerSheet.h"
+#include "local/ZeltoProductSheet.h"
+#include "local/ZeltoRegisterStyle.h"
+#include "local/ZeltoSalesView.h"
+#include "local/ZeltoScanInput.h"
+
+namespace {
+
+const QString kRegisterName = QStringLiteral("Caja 01");
+const QString kOrderChanged = QStringLiteral("Cambió la orden. Abre de nuevo Agregar por número.");
+
+// A place that a later part of the program fills: it shows nothing and says
+// which part belongs there by its name.
+QWidget* emptySlot(const QString& name)
+{
+    auto* slot = new QWidget;
+    slot->setObjectName(name);
+    slot->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    return slot;
+}
+
+void requireOrder(const ZeltoDemoRegister& store, const QUuid& orderID)
+{
+    if (store.state().order.id != orderID)
+        throw ZeltoError::invalid(kOrderChanged);
+}
+
+QString roleTitle(ZeltoDemoOperatorRole role)
+{
+    switch (role) {
+    case ZeltoDemoOperatorRole::admin:
+        return QStringLiteral("Administrador");
+    case ZeltoDemoOperatorRole::supervisor:
+        return QStringLiteral("Supervisor");
+    case ZeltoDemoOperatorRole::accounting:
+        return QStringLiteral("Contador");
+    case ZeltoDemoOperatorRole::sales:
+        return QStringLiteral("Ventas");
+    case ZeltoDemoOperatorRole::staff:
+        return QStringLiteral("Personal");
+    }
+    return {};
+}
+
+// The free local edition's "Gratis" capsule.
+QLabel* gratisBadge(bool dark)
+{
+    auto* badge = new QLabel(QStringLiteral("Gratis"));
+    badge->setFont(ZeltoTypography::zelto(ZeltoTextStyle::caption, QFont::DemiBold));
+    QColor fill = ZeltoRegisterStyle::accent(dark);
+    fill.setAlphaF(0.12f);
+    badge->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 8px; padding: 3px 7px; }")
+                             .arg(ZeltoRegisterStyle::css(ZeltoRegisterStyle::accent(dark)),
+                                  ZeltoRegisterStyle::css(fill)));
+    return badge;
+}
+
+// The operator's picture in the workspace popover.
+QLabel* operatorPicture(const QColor& ink)
+{
+    QPixmap picture(42, 42);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(ink);
+    painter.drawEllipse(QRectF(3, 3, 36, 36));
+    painter.setBrush(Qt::white);
+    painter.drawEllipse(QRectF(15, 9, 12, 12));
+    painter.drawPie(QRectF(9, 23, 24, 20), 0, 180 * 16);
+    painter.end();
+    auto* label = new QLabel;
+    label->setPixmap(picture);
+    label->setFixedSize(42, 42);
+    return label;
+}
+
+}  // namespace
+
+ZeltoWindow::ZeltoWindow(std::shared_ptr<ZeltoDemoRegister> store, ZeltoSettingsStore& settings, bool uiTesting,
+                         Action onSwitchMode, Action onConnected, QWidget* parent)
+    : QWidget(parent),
+      m_store(std::move(store)),
+      m_settings(settings),
+      m_uiTesting(uiTesting),
+      m_onSwitchMode(std::move(onSwitchMode)),
+      m_onConnected(std::move(onConnected))
+{
+    setObjectName(QStringLiteral("zelto-local-window"));
+    setAutoFillBackground(false);
+
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+    root->addWidget(makeToolbar());
+
+    auto* body = new QHBoxLayout;
+    body->setContentsMargins(0, 0, 0, 0);
+    body->setSpacing(0);
+    m_sidebar = new ZeltoPOSSidebar(this);
+    connect(m_sidebar, &ZeltoPOSSidebar::sectionChosen, this, [this](ZeltoSection chosen) { setSelection(chosen); });
+    body->addWidget(m_sidebar);
+
+    auto* detail = new QWidget(this);
+    detail->setObjectName(QStringLiteral("zelto-local-detail"));
+    m_detail = new QStackedLayout(detail);
+    m_sellingArea = makeSellingArea();
+    m_detail->addWidget(m_sellingArea);
+    body->addWidget(detail, 1);
+    root->addLayout(body, 1);
+
+    // Slot: the in-app guide, in the local or demonstration mode, on the
+    // current section, presentable only while no sheet, confirmation or alert
+    // is up, with setSelection() as its way to open a section.
+
+    connect(m_store.get(), &ZeltoDemoRegister::stateChanged, this, &ZeltoWindow::refresh);
+    refresh();
+    showSection();
+}
+
+ZeltoWindow::~ZeltoWindow()
+{
+    // The panes and sheets read the store until they go: they go first.
+    // None of their last signals reaches this half-destroyed window.
+    m_workspacePopover = nullptr;
+    const QObjectList owned = children();
+    for (QObject* child : owned)
+        child->disconnect(this);
+    for (QObject* child : owned)
+        if (child->isWidgetType())
+            delete child;
+}
+
+QWidget* ZeltoWindow::makeToolbar()
+{
+    auto* toolbar = new QWidget(this);
+    toolbar->setObjectName(QStringLiteral("zelto-local-toolbar"));
+    auto* row = new QHBoxLayout(toolbar);
+    row->setContentsMargins(10, 6, 10, 6);
+    row->setSpacing(12);
+
+    // Navigation: the workspace button, then the shift badge.
+    m_workspaceButton = new QToolButton(toolbar);
+    ZeltoAccessibility::identify(m_workspaceButton, QStringLiteral("zelto-local-workspace"));
+    m_workspaceButton->setToolTip(QStringLiteral("Espacio de trabajo"));
+    m_workspaceButton->setFont(ZeltoTypography::zelto(ZeltoTextStyle::body, QFont::Medium));
+    m_workspaceButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    m_workspaceButton->setAutoRaise(true);
+    connect(m_workspaceButton, &QToolButton::clicked, this, [this] { setShowWorkspace(!m_showWorkspace); });
+    row->addWidget(m_workspaceButton);
+
+    m_shiftBadge = new QToolButton(toolbar);
+    ZeltoAccessibility::identify(m_shiftBadge, QStringLiteral("zelto-local-shift"));
+    m_shiftBadge->setToolTip(QStringLiteral("Abrir Caja"));
+    m_shiftBadge->setFont(ZeltoTypography::zelto(ZeltoTextStyle::callout, QFont::Medium));
+    m_shiftBadge->setCursor(Qt::PointingHandCursor);
+    connect(m_shiftBadge, &QToolButton::clicked, this, [this] { setSelection(ZeltoSection::cash); });
+    row->addWidget(m_shiftBadge);
+    row->addSpacing(10);
+    row->addStretch(1);
+
+    // Status: the mode label. Slot: the printer route symbol (the thermal
+    // printer) before it and the branch clock after it.
+    m_modeLabel = new QLabel(toolbar);
+    m_modeLabel->setObjectName(QStringLiteral("zelto-local-mode"));
+    m_modeLabel->setToolTip(QStringLiteral("Guardado en este equipo"));
+    m_modeLabel->setFont(ZeltoTypography::zelto(ZeltoTextStyle::callout));
+    m_modeLabel->setForegroundRole(QPalette::PlaceholderText);
+    row->addWidget(m_modeLabel);
+
+    // Primary action: the operator menu, kept visible.
+    m_operatorProfile = new ZeltoDemoOperatorProfile(
+        *m_store,
+        [this](ZeltoDemoOperatorRole role) { perform([this, role] { m_store->changeDemoOperator(role); }); },
+        [this](QMenu* menu) { addOperatorActions(menu); }, toolbar);
+    m_operatorProfile->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    row->addWidget(m_operatorProfile);
+    return toolbar;
+}
+
+QWidget* ZeltoWindow::makeSellingArea()
+{
+    auto* area = new QWidget(this);
+    area->setObjectName(QStringLiteral("zelto-local-selling"));
+    auto* layout = new QVBoxLayout(area);
+    layout->setContentsMargins(9, 8, 9, 9);
+    m_sellingSplit = new QSplitter(Qt::Horizontal, area);
+    m_sellingSplit->setChildrenCollapsible(false);
+    layout->addWidget(m_sellingSplit);
+
+    const ZeltoDemoState& state = m_store->state();
+    m_catalog = new ZeltoCatalogView(
+        state.catalog, state.order.lines,
+        // By copy: the pane's own list is replaced while the store publishes.
+        [this](const ZeltoProduct& product) { perform([this, id = product.id] { m_store->add(id, 1); }); },
+        [this](const ZeltoProduct& product, int64_t quantity) {
+            const QString id = product.id;
+            m_store->add(id, quantity);
+        },
+        [this](const QString& text) { return openScannedOrder(text); },
+        [this] { setSheet(ZeltoSheet::of(ZeltoSheet::Kind::product)); }, [this] { requestQuickNumber(); },
+        m_store->allowsOutOfStockInCurrentOrder(), m_settings, m_uiTesting);
+    m_catalog->setMinimumWidth(384);
+    m_sellingSplit->addWidget(m_catalog);
+
+    using Kind = ZeltoSheet::Kind;
+    m_orderColumn = new ZeltoOrderInspector(
+        *m_store, [this] { setSheet(ZeltoSheet::of(Kind::customer)); },
+        [this](const ZeltoOrderLine& line) { setSheet(ZeltoSheet::editLine(line)); },
+        [this] { setSheet(ZeltoSheet::of(Kind::order)); }, [this] { setSheet(ZeltoSheet::of(Kind::quotes)); },
+        [this] { setSheet(ZeltoSheet::of(Kind::discountApproval)); }, [this] { setShowClearConfirmation(true); },
+        [this] { perform([this] { m_store->holdOrder(); }); }, [this] { setSheet(ZeltoSheet::of(Kind::held)); },
+        [this](ZeltoPayment::Method method) { setSheet(ZeltoSheet::checkout(method)); },
+        [this] { setSelection(ZeltoSection::cash); },
+        [this](const std::function<void()>& operation) { perform(operation); });
+    m_orderColumn->setMinimumWidth(288);
+    m_orderColumn->setMaximumWidth(420);
+    m_sellingSplit->addWidget(m_orderColumn);
+    m_sellingSplit->setStretchFactor(0, 1);
+    m_sellingSplit->setStretchFactor(1, 0);
+    m_sellingSplit->setSizes({1000, 368});
+    return area;
+}
+
+QWidget* ZeltoWindow::makeOperationPane(ZeltoSection section)
+{
+    ZeltoDemoRegister& store = *m_store;
+    switch (section) {
+    case ZeltoSection::register_:
+        break;
+    case ZeltoSection::sales: {
+        auto* pane = new ZeltoSalesView(
+            store.state().sales, [this](const ZeltoSale& sale) { setSheet(ZeltoSheet::receipt(sale)); },
+            [this](const QUuid& saleID, const QString& reason) { m_store->cancelSale(saleID, reason); },
+            store.canCancelSales());
+        m_salesView = pane;
+        return pane;
+    }
+    case ZeltoSection::cash:
+        return new ZeltoCashView(store);
+    case ZeltoSection::inventory:
+        // Slot: the local inventory screen (ZeltoInventoryView) over the
+        // store, reading the quick-number store.
+        return emptySlot(QStringLiteral("zelto-slot-inventory"));
+    case ZeltoSection::customers:
+        return new ZeltoCustomersView(
+            store,
+            [this](const ZeltoCustomer& chosen) {
+                const ZeltoCustomer customer = chosen;
+                if (perform([&] { m_store->selectCustomer(customer); }))
+                    setSelection(ZeltoSection::register_);
+            },
+            [this](const ZeltoSale& sale) { setSheet(ZeltoSheet::receipt(sale)); });
+    case ZeltoSection::support:
+        // Slot: the help and support screen (ZeltoConnectedSupportView)
+        // without loader or ticket client, with onConnected as its way to
+        // the connected account.
+        return emptySlot(QStringLiteral("zelto-slot-support"));
+    }
+    return nullptr;
+}
+
+void ZeltoWindow::setSelection(std::optional<ZeltoSection> selection)
+{
+    m_selection = selection;
+    showSection();
+}
+
+void ZeltoWindow::showSection()
+{
+    const ZeltoSection shown = section();
+    m_sidebar->setSelection(m_selection);
+    // A pane is made afresh each time its section is chosen and kept while
+    // the section stays chosen.
+    if (m_operationPanel && m_operationSection != shown) {
+        m_detail->removeWidget(m_operationPanel);
+        m_operationPanel->deleteLater();
+        m_operationPanel = nullptr;
+        m_operationSection.reset();
+    }
+    if (shown == ZeltoSection::register_) {
+        m_sellingArea->setEnabled(true);
+        m_detail->setCurrentWidget(m_sellingArea);
+    } else {
+        if (!m_operationPanel) {
+            QWidget* panel = zeltoWorkspacePanel(makeOperationPane(shown), this);
+            QPalette tinted = panel->palette();
+            const QColor accent = ZeltoRegisterStyle::accent(ZeltoRegisterStyle::isDark(this));
+            tinted.setColor(QPalette::Highlight, accent);
+            tinted.setColor(QPalette::Link, accent);
+            panel->setPalette(tinted);
+            m_operationPanel = panel;
+            m_operationSection = shown;
+            m_detail->addWidget(panel);
+        }
+        // The selling area stays, out of sight, out of reach and disabled,
+        // so the catalog keeps its search and scan state.
+        m_detail->setCurrentWidget(m_operationPanel);
+        m_sellingArea->setEnabled(false);
+    }
+    m_shiftBadge->setVisible(shown == ZeltoSection::register_);
+}
+
+void ZeltoWindow::setShowOrder(bool show)
+{
+    m_showOrder = show;
+    m_orderColumn->setVisible(show);
+}
+
+void ZeltoWindow::refresh()
+{
+    const ZeltoDemoState& state = m_store->state();
+    m_workspaceButton->setText(businessTitle() + QStringLiteral(" · ") + kRegisterName + QStringLiteral("  ▾"));
+    const QString shiftTitle =
+        state.activeShift ? QStringLiteral("Turno abierto") : QStringLiteral("Sin turno abierto");
+    m_shiftBadge->setText(shiftTitle);
+    m_shiftBadge->setAccessibleDescription(shiftTitle);
+    m_modeLabel->setText(modeTitle());
+    m_catalog->setInputs(state.catalog, state.order.lines, m_store->allowsOutOfStockInCurrentOrder());
+    if (m_salesView) {
+        m_salesView->setSales(state.sales);
+        m_salesView->setCanCancel(m_store->canCancelSales());
+    }
+    if (m_workspacePopover)
+        presentWorkspace();
+    // The pickers list what the document holds now.
+    if (auto* picker = qobject_cast<ZeltoPickerSheet*>(m_sheetDialog.data()))
+        picker->refresh();
+}
+
+void ZeltoWindow::addOperatorActions(QMenu* menu)
+{
+    QAction* switchMode = menu->addAction(m_store->isFreeLocal() ? QStringLiteral("Abrir demostración")
+                                                                  : QStringLiteral("Abrir Zelto Ondravel · Gratis"));
+    switchMode->setObjectName(QStringLiteral("zelto-local-switch-mode"));
+    connect(switchMode, &QAction::triggered, this, [this] {
+        if (m_onSwitchMode)
+            m_onSwitchMode();
+    });
+    if (m_onConnected) {
+        QAction* connected = menu->addAction(QStringLiteral("Abrir Cuenta conectada"));
+        connected->setObjectName(QStringLiteral("zelto-local-open-connected"));
+        connect(connected, &QAction::triggered, this, [this] { m_onConnected(); });
+    }
+    if (section() == ZeltoSection::register_) {
+        menu->addSeparator();
+        QAction* toggle =
+            menu->addAction(m_showOrder ? QStringLiteral("Ocultar orden") : QStringLiteral("Mostrar orden"));
+        toggle->setObjectName(QStringLiteral("zelto-local-toggle-order"));
+        connect(toggle, &QAction::triggered, this, [this] { setShowOrder(!m_showOrder); });
+    }
+}
+
+bool ZeltoWindow::perform(const std::function<void()>& action)
+{
+    try {
+        action();
+        return true;
+    } catch (const ZeltoError& error) {
+        setFailure(error.description());
+    } catch (const std::exception& error) {
+        setFailure(QString::fromUtf8(error.what()));
+    }
+    return false;
+}
+
+void ZeltoWindow::setFailure(const QString& message)
+{
+    m_failure = message;
+    if (!m_failureAlert) {
+        auto* alert = new QMessageBox(this);
+        alert->setObjectName(QStringLiteral("zelto-local-failure"));
+        alert->setWindowModality(Qt::WindowModal);
+        alert->setIcon(QMessageBox::Warning);
+        alert->setWindowTitle(QStringLiteral("Revisa la operación"));
+        alert->setText(QStringLiteral("Revisa la operación"));
+        QPushButton* accept = alert->addButton(QStringLiteral("Aceptar"), QMessageBox::AcceptRole);
+        accept->setObjectName(QStringLiteral("zelto-local-failure-accept"));
+        alert->setDefaultButton(accept);
+        alert->setEscapeButton(accept);
+        // However the alert goes away, the failure goes with it.
+        connect(alert, &QMessageBox::finished, this, [this, alert] {
+            if (m_failureAlert == alert)
+                m_failure.reset();
+            alert->deleteLater();
+        });
+        m_failureAlert = alert;
+        alert->setInformativeText(message);
+        alert->open();
+        return;
+    }
+    m_failureAlert->setInformativeText(message);
+}
+
+void ZeltoWindow::setShowWorkspace(bool show)
+{
+    if (show == m_showWorkspace)
+        return;
+    m_showWorkspace = show;
+    if (show) {
+        presentWorkspace();
+    } else if (m_workspacePopover) {
+        QFrame* popover = m_workspacePopover;
+        m_workspacePopover = nullptr;
+        popover->hide();
+        popover->deleteLater();
+    }
+}
+
+void ZeltoWindow::presentWorkspace()
+{
+    const bool dark = ZeltoRegisterStyle::isDark(this);
+    if (m_workspacePopover) {
+        // Redrawn in place with what the store says now.
+        QFrame* old = m_workspacePopover;
+        m_workspacePopover = nullptr;
+        old->hide();
+        old->deleteLater();
+    }
+    auto* popover = new QFrame(this, Qt::Popup);
+    popover->setObjectName(QStringLiteral("zelto-local-workspace-popover"));
+    // A click on the workspace button while the popover is up only closes it.
+    popover->setAttribute(Qt::WA_NoMouseReplay);
+    popover->setFrameShape(QFrame::StyledPanel);
+    popover->setFixedWidth(345);
+    popover->setFont(ZeltoTypography::zelto(ZeltoTextStyle::body));
+    auto* column = new QVBoxLayout(popover);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto* header = new QHBoxLayout;
+    header->setContentsMargins(16, 16, 16, 16);
+    header->setSpacing(11);
+    header->addWidget(operatorPicture(palette().color(QPalette::PlaceholderText)), 0, Qt::AlignVCenter);
+    auto* who = new QVBoxLayout;
+    who->setSpacing(4);
+    auto* name = new QLabel(m_store->cashOperatorName());
+    name->setObjectName(QStringLiteral("zelto-local-workspace-operator"));
+    name->setFont(ZeltoTypography::zelto(ZeltoTextStyle::headline));
+    auto* role = new QLabel(roleTitle());
+    role->setObjectName(QStringLiteral("zelto-local-workspace-role"));
+    role->setForegroundRole(QPalette::PlaceholderText);
+    who->addWidget(name);
+    who->addWidget(role);
+    header->addLayout(who);
+    header->addStretch(1);
+    column->addLayout(header);
+
+    auto* divider = new QFrame;
+    divider->setFrameShape(QFrame::HLine);
+    divider->setFrameShadow(QFrame::Sunken);
+    column->addWidget(divider);
+
+    auto* form = new QFormLayout;
+    form->setContentsMargins(16, 16, 16, 16);
+    auto* mode = new QHBoxLayout;
+    mode->setSpacing(6);
+    mode->addWidget(new QLabel(modeTitle()));
+    if (m_store->isFreeLocal())
+        mode->addWidget(gratisBadge(dark));
+    mode->addStretch(1);
+    form->addRow(QStringLiteral("Modo"), mode);
+    form->addRow(QStringLiteral("Sucursal"), new QLabel(businessTitle()));
+    form->addRow(QStringLiteral("Caja"), new QLabel(kRegisterName));
+    column->addLayout(form);
+
+    // Closing by a click elsewhere or Escape ends the popover's state too.
+    popover->installEventFilter(this);
+    m_workspacePopover = popover;
+    popover->adjustSize();
+    popover->move(m_workspaceButton->mapToGlobal(QPoint(0, m_workspaceButton->height())));
+    popover->show();
+}
+
+bool ZeltoWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_workspacePopover && event->type() == QEvent::Hide) {
+        QFrame* popover = m_workspacePopover;
+        m_workspacePopover = nullptr;
+        m_showWorkspace = false;
+        popover->deleteLater();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ZeltoWindow::setShowClearConfirmation(bool show)
+{
+    if (show == m_showClearConfirmation)
+        return;
+    m_showClearConfirmation = show;
+    if (show) {
+        presentClearConfirmation();
+    } else if (m_clearConfirmation) {
+        QMessageBox* box = m_clearConfirmation;
+        m_clearConfirmation = nullptr;
+        box->hide();
+        box->deleteLater();
+    }
+}
+
+void ZeltoWindow::presentClearConfirmation()
+{
+    auto* box = new QMessageBox(this);
+    box->setObjectName(QStringLiteral("zelto-local-clear-confirmation"));
+    box->setWindowModality(Qt::WindowModal);
+    box->setWindowTitle(QStringLiteral("¿Vaciar la orden?"));
+    box->setText(QStringLiteral("¿Vaciar la orden?"));
+    QPushButton* clear = box->addButton(QStringLiteral("Vaciar orden"), QMessageBox::DestructiveRole);
+    clear->setObjectName(QStringLiteral("zelto-local-clear-order"));
+    QPushButton* cancel = box->addButton(QStringLiteral("Cancelar"), QMessageBox::RejectRole);
+    cancel->setObjectName(QStringLiteral("zelto-local-clear-cancel"));
+    box->setDefaultButton(cancel);
+    box->setEscapeButton(cancel);
+    connect(box, &QMessageBox::finished, this, [this, box, clear] {
+        const bool cleared = box->clickedButton() == clear;
+        if (m_clearConfirmation == box) {
+            m_clearConfirmation = nullptr;
+            m_showClearConfirmation = false;
+        }
+        box->deleteLater();
+        if (cleared)
+            perform([this] { m_store->clearOrder(); });
+    });
+    m_clearConfirmation = box;
+    box->open();
+}
+
+void ZeltoWindow::setSheet(std::optional<ZeltoSheet> sheet)
+{
+    const bool keep = sheet && m_sheet && m_sheetDialog && sheet->id() == m_sheet->id();
+    m_sheet = std::move(sheet);
+    if (keep)
+        return;
+    if (m_sheetDialog) {
+        // Replaced: the old sheet goes without clearing the new value.
+        QDialog* old = m_sheetDialog;
+        m_sheetDialog = nullptr;
+        old->disconnect(this);
+        old->hide();
+        old->deleteLater();
+    }
+    if (m_sheet)
+        presentSheet();
+}
+
+void ZeltoWindow::presentSheet()
+{
+    QDialog* dialog = sheetContent(*m_sheet);
+    dialog->setWindowModality(Qt::WindowModal);
+    // A sheet that closes itself leaves the window without a sheet.
+    connect(dialog, &QDialog::finished, this, [this, dialog] {
+        if (m_sheetDialog == dialog) {
+            m_sheetDialog = nullptr;
+            m_sheet.reset();
+        }
+        dialog->deleteLater();
+    });
+    m_sheetDialog = dialog;
+    dialog->open();
+}
+
+QDialog* ZeltoWindow::sheetContent(const ZeltoSheet& sheet)
+{
+    ZeltoDemoRegister& store = *m_store;
+    switch (sheet.kind) {
+    case ZeltoSheet::Kind::order:
+        return new ZeltoOrderDetailsSheet(
+            store.state().order,
+            [this](const QString& notes, const ZeltoDiscount& discount, const std::optional<ZeltoDate>& saleDate,
+                   const std::optional<QString>& discountReason) {
+                m_store->editOrder(notes, discount, saleDate, discountReason);
+            },
+            this);
+    case ZeltoSheet::Kind::newCustomer:
+        // The order keeps its customer: the new one is picked in the
+        // customer picker afterwards.
+        return new ZeltoCustomerEditor(
+            std::nullopt,
+            [this](const ZeltoCustomerInput& input) { m_store->saveCustomer(input.validated(), std::nullopt); },
+            this);
+    case ZeltoSheet::Kind::line: {
+        const ZeltoOrderLine line = *sheet.line;
+        return new ZeltoProductSheet(
+            line,
+            [this, line](const QString&, int64_t quantity, int64_t priceCents) {
+                // The price the line was added at is no override of it.
+                const std::optional<int64_t> price =
+                    priceCents == line.product.priceCents ? std::nullopt : std::optional<int64_t>(priceCents);
+                m_store->editLine(line.id(), quantity, price);
+            },
+            this);
+    }
+    case ZeltoSheet::Kind::checkout:
+        return new ZeltoCheckoutView(store, store.state().order, sheet.method, this);
+    case ZeltoSheet::Kind::product:
+        return new ZeltoProductSheet(
+            std::nullopt,
+            [this](const QString& name, int64_t quantity, int64_t priceCents) {
+                m_store->addQuickProduct(name, priceCents, quantity);
+            },
+            this);
+    case ZeltoSheet::Kind::customer:
+        return new ZeltoPickerSheet(
+            QStringLiteral("Cliente de la orden"),
+            std::function<std::vector<ZeltoCustomer>()>([this] { return m_store->state().customers; }),
+            std::function<QString(const ZeltoCustomer&)>([](const ZeltoCustomer& row) { return row.id; }),
+            std::function<QString(const ZeltoCustomer&)>([](const ZeltoCustomer& row) { return row.name; }),
+            std::function<QString(const ZeltoCustomer&)>(
+                [](const ZeltoCustomer& row) { return row.email.value_or(QString()); }),
+            QStringLiteral("Seleccionar cliente"),
+            std::function<void(const ZeltoCustomer&)>(
+                [this](const ZeltoCustomer& row) { m_store->selectCustomer(row); }),
+            [this] { setSheet(ZeltoSheet::of(ZeltoSheet::Kind::newCustomer)); }, this);
+    case ZeltoSheet::Kind::held:
+        return new ZeltoPickerSheet(
+            QStringLiteral("Órdenes en espera"),
+            std::function<std::vector<ZeltoOrder>()>([this] { return m_store->state().heldOrders; }),
+            std::function<QString(const ZeltoOrder&)>(
+                [](const ZeltoOrder& row) { return row.id.toString(QUuid::WithoutBraces); }),
+            std::function<QString(const ZeltoOrder&)>([](const ZeltoOrder& row) { return row.folio(); }),
+            std::function<QString(const ZeltoOrder&)>(
+                [](const ZeltoOrder& row) { return ZeltoMoney::formatted(ZeltoTotals(row).totalCents()); }),
+            QStringLiteral("Recuperar orden"),
+            std::function<void(const ZeltoOrder&)>([this](const ZeltoOrder& row) { m_store->restoreOrder(row.id); }),
+            {}, this);
+    case ZeltoSheet::Kind::quickNumber:
+        // Slot: the quick-number bar (ZeltoQuickNumberBar) with
+        // resolveQuickNumber() for sheet.orderID.
+    case ZeltoSheet::Kind::receipt:
+        // Slot: the receipt (ZeltoReceiptView) of sheet.sale, not right
+        // after a charge.
+    case ZeltoSheet::Kind::discountApproval:
+        // Slot: the demonstration's discount approvals
+        // (ZeltoDemoDiscountApprovalSheet) for the current order.
+    case ZeltoSheet::Kind::quotes:
+        // Slot: the demonstration's quotes (ZeltoDemoQuotesView).
+        break;
+    }
+    return emptySheetSlot(sheet);
+}
+
+QDialog* ZeltoWindow::emptySheetSlot(const ZeltoSheet& sheet)
+{
+    // A sheet whose screen this build does not have yet: it says so and
+    // closes, so the window's one-sheet rule holds for it as for any other.
+    auto* dialog = new QDialog(this);
+    dialog->setObjectName(QStringLiteral("zelto-slot-sheet"));
+    dialog->setProperty("zeltoSheetID", sheet.id());
+    auto* layout = new QVBoxLayout(dialog);
+    layout->addWidget(new QLabel(QStringLiteral("Disponible próximamente")));
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, dialog);
+    buttons->button(QDialogButtonBox::Close)->setText(QStringLiteral("Cerrar"));
+    connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+    return dialog;
+}
+
+bool ZeltoWindow::openScannedOrder(const QString& text)
+{
+    const std::optional<int64_t> folio = ZeltoScanInput::localFolio(text);
+    if (!folio)
+        return false;
+    for (const ZeltoSale& sale : m_store->state().sales) {
+        if (sale.order.number == *folio) {
+            setSheet(ZeltoSheet::receipt(sale));
+            return true;
+        }
+    }
+    return false;
+}
+
+void ZeltoWindow::requestQuickNumber()
+{
+    if (section() != ZeltoSection::register_ || m_sheet || m_showClearConfirmation || m_failure)
+        return;
+    setSheet(ZeltoSheet::quickNumber(m_store->state().order.id));
+}
+
+void ZeltoWindow::validateQuickNumberOrder(const QUuid& orderID) const
+{
+    requireOrder(*m_store, orderID);
+}
+
+ZeltoQuickNumberItem ZeltoWindow::resolveQuickNumber(const QUuid& orderID, int64_t number) const
+{
+    validateQuickNumberOrder(orderID);
+    const ZeltoDemoState& state = m_store->state();
+    if (!m_quickNumbers)
+        throw ZeltoError::invalid(QStringLiteral("El número ") + QString::number(number) +
+                                  QStringLiteral(" no está asignado en este inventario."));
+    const QString productID = m_quickNumbers(number, state.freeInstallationID);
+
+    const auto article = std::find_if(state.catalog.begin(), state.catalog.end(),
+                                      [&](const ZeltoProduct& product) { return product.id == productID; });
+    if (article == state.catalog.end())
+        throw ZeltoError::invalid(QStringLiteral("El artículo asignado a ese número ya no está en el catálogo."));
+    // The price a line of it has now: the order's own price when it is there.
+    int64_t priceCents = article->priceCents;
+    for (const ZeltoOrderLine& line : state.order.lines) {
+        if (line.id() == productID) {
+            priceCents = line.unitCents();
+            break;
+        }
+    }
+    const std::weak_ptr<ZeltoDemoRegister> store = m_store;
+    return ZeltoQuickNumberItem{article->name, ZeltoMoney::formatted(priceCents),
+                                [store, orderID, productID](int64_t quantity) {
+                                    const std::shared_ptr<ZeltoDemoRegister> open = store.lock();
+                                    if (!open)
+                                        throw ZeltoError::invalid(kOrderChanged);
+                                    requireOrder(*open, orderID);
+                                    open->add(productID, quantity);
+                                }};
+}
+
+QString ZeltoWindow::modeTitle() const
+{
+    return m_store->isFreeLocal() ? QStringLiteral("Zelto Ondravel") : QStringLiteral("Demostración");
+}
+
+QString ZeltoWindow::businessTitle() const
+{
+    return m_store->businessName().value_or(QStringLiteral("Centro"));
+}
+
+QString ZeltoWindow::roleTitle() const
+{
+    if (m_store->isFreeLocal())
+        return QStringLiteral("Propietario");
+    return ::roleTitle(m_store->demoOperatorRole());
+}
+
+void ZeltoWindow::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), ZeltoStartupView::windowBackground(ZeltoRegisterStyle::isDark(this)));
+}

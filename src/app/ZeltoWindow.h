@@ -1,0 +1,163 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <QDialog>
+#include <QPointer>
+#include <QWidget>
+
+#include "app/ZeltoQuickNumberItem.h"
+#include "app/ZeltoSection.h"
+#include "app/ZeltoSheet.h"
+
+class QFrame;
+class QLabel;
+class QMenu;
+class QMessageBox;
+class QSplitter;
+class QStackedLayout;
+class QToolButton;
+class ZeltoCatalogView;
+class ZeltoDemoOperatorProfile;
+class ZeltoDemoRegister;
+class ZeltoPOSSidebar;
+class ZeltoSalesView;
+class ZeltoSettingsStore;
+
+// The register window of the two modes that keep the business on this
+// computer, the demonstration and the free local business: a view over one
+// local register store plus a little view state of its own. The sidebar
+// chooses a section; the selling area (catalog and order panel) stays alive,
+// hidden and disabled, under the operation pane of any other section, so the
+// catalog keeps its search and scan state. Every change of business data is
+// one store operation: those the window starts itself run through perform(),
+// whose failure shows in the one alert "Revisa la operación"; sheets, the
+// catalog's scan and the sales pane's cancellation show their own failures.
+class ZeltoWindow : public QWidget {
+    Q_OBJECT
+public:
+    using Action = std::function<void()>;
+    // The quick-number store's lookup: the article id assigned to `number` in
+    // the local scope of `installationID`, or in the demonstration's scope
+    // when there is none; throws the store's own ZeltoError.
+    using QuickNumberLookup = std::function<QString(int64_t number, const std::optional<QString>& installationID)>;
+
+    // `settings` and `uiTesting` are the program's stored settings and test
+    // switch, which the catalog's layout choice reads. `onSwitchMode` leaves
+    // for the other local mode; an empty `onConnected` means the host offers
+    // no way to the connected account.
+    ZeltoWindow(std::shared_ptr<ZeltoDemoRegister> store, ZeltoSettingsStore& settings, bool uiTesting,
+                Action onSwitchMode, Action onConnected = {}, QWidget* parent = nullptr);
+    ~ZeltoWindow() override;
+
+    ZeltoDemoRegister& store() const { return *m_store; }
+
+    // The section chosen in the sidebar; the section shown is the selling
+    // section while nothing is chosen.
+    std::optional<ZeltoSection> selection() const { return m_selection; }
+    ZeltoSection section() const { return m_selection.value_or(ZeltoSection::register_); }
+    void setSelection(std::optional<ZeltoSection> selection);
+
+    bool showOrder() const { return m_showOrder; }
+    void setShowOrder(bool show);
+    bool showWorkspace() const { return m_showWorkspace; }
+    void setShowWorkspace(bool show);
+    bool showClearConfirmation() const { return m_showClearConfirmation; }
+    void setShowClearConfirmation(bool show);
+
+    // At most one sheet: a value of another identity replaces the sheet on
+    // screen, one of the same identity keeps it, no value closes it. A sheet
+    // that closes itself leaves no sheet.
+    const std::optional<ZeltoSheet>& sheet() const { return m_sheet; }
+    void setSheet(std::optional<ZeltoSheet> sheet);
+    QDialog* presentedSheet() const { return m_sheetDialog; }
+
+    // The message of the last failed operation while its alert is up.
+    const std::optional<QString>& failure() const { return m_failure; }
+
+    // Runs a store call; its failure becomes the alert's message and
+    // nothing else changes. True when the call succeeded.
+    bool perform(const std::function<void()>& action);
+
+    // A scanned receipt folio opens that sale's receipt; false when the text
+    // is no folio or no recorded sale has that number.
+    bool openScannedOrder(const QString& text);
+
+    // The catalog's "Agregar por número": the quick-number bar for the
+    // current order, only in the selling section with no sheet, confirmation
+    // or alert up.
+    void requestQuickNumber();
+    // Throws "Cambió la orden. Abre de nuevo Agregar por número." unless
+    // `orderID` is still the current order.
+    void validateQuickNumberOrder(const QUuid& orderID) const;
+    // What the bar shows for `number`, bound to `orderID`.
+    ZeltoQuickNumberItem resolveQuickNumber(const QUuid& orderID, int64_t number) const;
+    // The application's quick-number store; without one no number is
+    // assigned.
+    void setQuickNumberLookup(QuickNumberLookup lookup) { m_quickNumbers = std::move(lookup); }
+
+    // "Zelto Ondravel" or "Demostración".
+    QString modeTitle() const;
+    // The business name, or "Centro" in the demonstration.
+    QString businessTitle() const;
+    // "Propietario" in the free local business, else the demonstration
+    // role's title.
+    QString roleTitle() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* makeToolbar();
+    QWidget* makeSellingArea();
+    QWidget* makeOperationPane(ZeltoSection section);
+    void showSection();
+    void refresh();
+    // The window's entries of the operator menu, read each time it opens.
+    void addOperatorActions(QMenu* menu);
+    void setFailure(const QString& message);
+    void presentSheet();
+    QDialog* sheetContent(const ZeltoSheet& sheet);
+    QDialog* emptySheetSlot(const ZeltoSheet& sheet);
+    void presentWorkspace();
+    void presentClearConfirmation();
+
+    std::shared_ptr<ZeltoDemoRegister> m_store;
+    ZeltoSettingsStore& m_settings;
+    bool m_uiTesting = false;
+    Action m_onSwitchMode;
+    Action m_onConnected;
+    QuickNumberLookup m_quickNumbers;
+    // Slot: the settings navigation broker; the window registers its store
+    // with it while shown and follows its section requests.
+
+    // View state.
+    std::optional<ZeltoSection> m_selection = ZeltoSection::register_;
+    bool m_showOrder = true;
+    bool m_showWorkspace = false;
+    bool m_showClearConfirmation = false;
+    std::optional<ZeltoSheet> m_sheet;
+    std::optional<QString> m_failure;
+
+    // What shows it.
+    ZeltoPOSSidebar* m_sidebar = nullptr;
+    QStackedLayout* m_detail = nullptr;
+    QWidget* m_sellingArea = nullptr;
+    QSplitter* m_sellingSplit = nullptr;
+    ZeltoCatalogView* m_catalog = nullptr;
+    QWidget* m_orderColumn = nullptr;
+    QPointer<QWidget> m_operationPanel;
+    std::optional<ZeltoSection> m_operationSection;
+    QPointer<ZeltoSalesView> m_salesView;
+    QToolButton* m_workspaceButton = nullptr;
+    QToolButton* m_shiftBadge = nullptr;
+    QLabel* m_modeLabel = nullptr;
+    ZeltoDemoOperatorProfile* m_operatorProfile = nullptr;
+    QPointer<QFrame> m_workspacePopover;
+    QPointer<QMessageBox> m_clearConfirmation;
+    QPointer<QMessageBox> m_failureAlert;
+    QPointer<QDialog> m_sheetDialog;
+};

@@ -1,0 +1,282 @@
+#include "local/ZeltoCashClosingView.h"
+
+#include <QButtonGroup>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include "domain/ZeltoMoney.h"
+#include "local/ZeltoCashDenominationRules.h"
+#include "local/ZeltoDemoRegister.h"
+#include "local/ZeltoAccessibility.h"
+#include "local/ZeltoOperationWidgets.h"
+
+using namespace ZeltoOperationWidgets;
+
+namespace {
+
+QFont monospacedDigits(QFont font)
+{
+    font.setFamily(QStringLiteral("monospace"));
+    font.setStyleHint(QFont::TypeWriter);
+    return font;
+}
+
+QLabel* semiboldLabel(const QString& text, QWidget* parent)
+{
+    return label(text, TextSize::body, true, parent);
+}
+
+}  // namespace
+
+QString ZeltoCashClosingView::title(CountMethod method)
+{
+    return method == CountMethod::total ? QStringLiteral("Importe total") : QStringLiteral("Denominaciones");
+}
+
+std::optional<int64_t> ZeltoCashClosingView::quantity(const QString& text)
+{
+    if (text.isEmpty() || text.size() > 7)
+        return std::nullopt;
+    int64_t value = 0;
+    for (QChar c : text) {
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+        value = value * 10 + (c.unicode() - u'0');
+    }
+    return value;
+}
+
+ZeltoCashClosingView::ZeltoCashClosingView(ZeltoDemoRegister& store, const QUuid& shiftID, int64_t expectedCents,
+                                           QWidget* parent)
+    : QDialog(parent), m_register(store), m_shiftID(shiftID), m_expectedCents(expectedCents)
+{
+    setWindowTitle(QStringLiteral("Cerrar turno"));
+    setModal(true);
+    setFixedWidth(490);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->setSpacing(12);
+    column->addWidget(heading(QStringLiteral("Cerrar turno"), TextSize::title2, this));
+
+    // The two ways of counting, as one segmented choice.
+    auto* methodRow = new QHBoxLayout;
+    methodRow->addWidget(new QLabel(QStringLiteral("Conteo de efectivo"), this));
+    auto* group = new QButtonGroup(this);
+    for (CountMethod method : {CountMethod::total, CountMethod::denominations}) {
+        auto* segment = new QPushButton(title(method), this);
+        segment->setCheckable(true);
+        segment->setAutoDefault(false);
+        segment->setChecked(method == m_method);
+        segment->setAccessibleName(title(method));
+        group->addButton(segment, int(method));
+        methodRow->addWidget(segment);
+        m_methodButtons[size_t(method)] = segment;
+    }
+    group->setExclusive(true);
+    methodRow->addStretch(1);
+    column->addLayout(methodRow);
+
+    m_input = new QStackedWidget(this);
+    // Counting the total: one amount.
+    auto* totalPage = new QWidget(m_input);
+    auto* totalForm = new QHBoxLayout(totalPage);
+    totalForm->setContentsMargins(0, 0, 0, 0);
+    totalForm->addWidget(new QLabel(QStringLiteral("Efectivo contado"), totalPage));
+    m_amount = new QLineEdit(totalPage);
+    m_amount->setPlaceholderText(QStringLiteral("0.00"));
+    m_amount->setAccessibleName(QStringLiteral("Efectivo contado"));
+    totalForm->addWidget(m_amount, 1);
+    m_input->addWidget(totalPage);
+
+    // Counting by denominations: one row per note or coin.
+    auto* scroll = new QScrollArea(m_input);
+    scroll->setWidgetResizable(true);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    auto* grid = new QWidget(scroll);
+    auto* rows = new QGridLayout(grid);
+    rows->addWidget(semiboldLabel(QStringLiteral("Denominación"), grid), 0, 0);
+    rows->addWidget(semiboldLabel(QStringLiteral("Cantidad"), grid), 0, 1);
+    QLabel* subtotalHeader = semiboldLabel(QStringLiteral("Subtotal"), grid);
+    subtotalHeader->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    rows->addWidget(subtotalHeader, 0, 2);
+    int row = 1;
+    for (int64_t denomination : kDenominations) {
+        const QString money = ZeltoMoney::formatted(denomination);
+        rows->addWidget(new QLabel(money, grid), row, 0);
+        auto* field = new QLineEdit(QStringLiteral("0"), grid);
+        field->setFixedWidth(90);
+        field->setFont(monospacedDigits(field->font()));
+        ZeltoAccessibility::identify(field, QStringLiteral("cash-denomination-") + QString::number(denomination),
+                                     QStringLiteral("Cantidad de ") + money);
+        rows->addWidget(field, row, 1);
+        auto* subtotal = new QLabel(grid);
+        subtotal->setObjectName(QStringLiteral("cash-denomination-subtotal-") + QString::number(denomination));
+        subtotal->setFont(monospacedDigits(subtotal->font()));
+        subtotal->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        rows->addWidget(subtotal, row, 2);
+        m_subtotals[denomination] = subtotal;
+        connect(field, &QLineEdit::textEdited, this, [this, denomination](const QString& text) {
+            m_quantities[denomination] = text;
+            updateFigures();
+        });
+        ++row;
+    }
+    rows->setColumnStretch(2, 1);
+    rows->setRowStretch(row, 1);
+    scroll->setWidget(grid);
+    m_input->addWidget(scroll);
+    column->addWidget(m_input);
+
+    auto* divider = new QFrame(this);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setFrameShadow(QFrame::Sunken);
+    column->addWidget(divider);
+
+    auto* figures = new QGridLayout;
+    figures->addWidget(new QLabel(QStringLiteral("Efectivo esperado"), this), 0, 0);
+    auto* expected = new QLabel(ZeltoMoney::formatted(m_expectedCents), this);
+    expected->setObjectName(QStringLiteral("cash-close-expected"));
+    expected->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    figures->addWidget(expected, 0, 1);
+    m_countedTitle = new QLabel(QStringLiteral("Efectivo contado"), this);
+    figures->addWidget(m_countedTitle, 1, 0);
+    m_counted = new QLabel(this);
+    m_counted->setObjectName(QStringLiteral("cash-close-counted"));
+    m_counted->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    figures->addWidget(m_counted, 1, 1);
+    m_differenceTitle = new QLabel(QStringLiteral("Diferencia"), this);
+    figures->addWidget(m_differenceTitle, 2, 0);
+    m_difference = new QLabel(this);
+    m_difference->setObjectName(QStringLiteral("cash-close-difference"));
+    m_difference->setFont(monospacedDigits(m_difference->font()));
+    m_difference->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    figures->addWidget(m_difference, 2, 1);
+    m_invalidCount = secondary(QStringLiteral("Revisa las cantidades del conteo."), this);
+    figures->addWidget(m_invalidCount, 3, 0, 1, 2);
+    column->addLayout(figures);
+
+    column->addWidget(new QLabel(QStringLiteral("Notas del cierre"), this));
+    m_notes = growingTextBox(1, 3, this);
+    m_notes->setAccessibleName(QStringLiteral("Notas del cierre"));
+    m_notes->setPlaceholderText(QStringLiteral("Notas del cierre"));
+    column->addWidget(m_notes);
+
+    m_failure = failureLabel(this);
+    column->addWidget(m_failure);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto* cancel = new QPushButton(QStringLiteral("Cancelar"), this);
+    cancel->setAutoDefault(false);
+    buttons->addWidget(cancel);
+    auto* submit = prominentButton(QStringLiteral("Cerrar turno"), this);
+    ZeltoAccessibility::identify(submit, QStringLiteral("cash-close-submit"));
+    buttons->addWidget(submit);
+    column->addLayout(buttons);
+
+    connect(group, &QButtonGroup::idClicked, this, [this](int id) { setCountMethod(CountMethod(id)); });
+    connect(m_amount, &QLineEdit::textChanged, this, &ZeltoCashClosingView::updateFigures);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(submit, &QPushButton::clicked, this, &ZeltoCashClosingView::save);
+
+    setCountMethod(CountMethod::total);
+}
+
+void ZeltoCashClosingView::setCountMethod(CountMethod method)
+{
+    // What was typed in either way stays; only the message goes.
+    if (method != m_method)
+        showFailure(m_failure, QString());
+    m_method = method;
+    m_methodButtons[size_t(method)]->setChecked(true);
+    m_input->setCurrentIndex(int(method));
+    if (method == CountMethod::denominations) {
+        setFixedHeight(560);
+    } else {
+        setMinimumHeight(0);
+        setMaximumHeight(QWIDGETSIZE_MAX);
+        adjustSize();
+    }
+    updateFigures();
+}
+
+QString ZeltoCashClosingView::quantityText(int64_t denomination) const
+{
+    const auto typed = m_quantities.find(denomination);
+    return typed == m_quantities.end() ? QStringLiteral("0") : typed->second;
+}
+
+std::optional<std::vector<ZeltoCashDenomination>> ZeltoCashClosingView::denominations() const
+{
+    std::vector<ZeltoCashDenomination> count;
+    for (int64_t denomination : kDenominations) {
+        const std::optional<int64_t> value = quantity(quantityText(denomination));
+        if (!value || *value > kMaxQuantity)
+            return std::nullopt;
+        count.push_back(ZeltoCashDenomination{denomination, *value});
+    }
+    return count;
+}
+
+std::optional<int64_t> ZeltoCashClosingView::countedCents() const
+{
+    if (m_method == CountMethod::total)
+        return ZeltoMoney::cents(m_amount->text());
+    const std::optional<std::vector<ZeltoCashDenomination>> count = denominations();
+    if (!count)
+        return std::nullopt;
+    try {
+        return ZeltoCashDenominationRules::total(*count);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+void ZeltoCashClosingView::updateFigures()
+{
+    for (const auto& [denomination, subtotal] : m_subtotals) {
+        // A row's subtotal follows any quantity of up to seven digits, even
+        // one above the limit that keeps the count itself from reading.
+        const std::optional<int64_t> value = quantity(quantityText(denomination));
+        if (value) {
+            subtotal->setText(ZeltoMoney::formatted(denomination * *value));
+            subtotal->setForegroundRole(QPalette::WindowText);
+        } else {
+            subtotal->setText(QStringLiteral("—"));
+            subtotal->setForegroundRole(QPalette::PlaceholderText);
+        }
+    }
+    const std::optional<int64_t> counted = countedCents();
+    for (QLabel* part : {m_countedTitle, m_counted, m_differenceTitle, m_difference})
+        part->setVisible(counted.has_value());
+    if (counted) {
+        m_counted->setText(ZeltoMoney::formatted(*counted));
+        m_difference->setText(ZeltoMoney::formatted(*counted - m_expectedCents));
+    }
+    m_invalidCount->setVisible(!counted && m_method == CountMethod::denominations);
+}
+
+void ZeltoCashClosingView::save()
+{
+    const std::optional<int64_t> counted = countedCents();
+    if (!counted) {
+        showFailure(m_failure, m_method == CountMethod::denominations
+                                   ? QStringLiteral("Usa cantidades enteras entre cero y un millón.")
+                                   : QStringLiteral("Indica un importe válido en pesos."));
+        return;
+    }
+    const std::optional<std::vector<ZeltoCashDenomination>> count =
+        m_method == CountMethod::denominations ? denominations() : std::nullopt;
+    const QString notes = m_notes->toPlainText();
+    if (attempt(m_failure, [&] { m_register.closeShift(*counted, notes, count, m_shiftID); }))
+        accept();
+}

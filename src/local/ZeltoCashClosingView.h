@@ -1,0 +1,77 @@
+#pragma once
+
+#include <array>
+#include <map>
+#include <optional>
+#include <vector>
+
+#include <QDialog>
+#include <QUuid>
+
+#include "local/ZeltoCashDenominationRules.h"
+
+class QAbstractButton;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QStackedWidget;
+class ZeltoDemoRegister;
+
+// The sheet "Cerrar turno": the cashier counts the drawer as one amount or
+// note by note and coin by coin, writes a note, and closes the shift that was
+// active when the cash pane opened the sheet. The count's format is checked
+// here; every business rule (the note a difference needs, a shift closed or
+// changed meanwhile) is the store's, whose refusal stays in red in the sheet
+// with everything typed.
+class ZeltoCashClosingView final : public QDialog {
+    Q_OBJECT
+
+public:
+    enum class CountMethod { total, denominations };
+
+    // The notes and coins counted, in cents, in display order.
+    static constexpr auto kDenominations = ZeltoCashDenominationRules::kDenominations;
+    // The largest quantity one row may count.
+    static constexpr int64_t kMaxQuantity = 1'000'000;
+
+    // `expectedCents` is the expected cash the pane showed for `shiftID`.
+    ZeltoCashClosingView(ZeltoDemoRegister& store, const QUuid& shiftID, int64_t expectedCents,
+                         QWidget* parent = nullptr);
+
+    // "Importe total" or "Denominaciones".
+    static QString title(CountMethod method);
+    // A typed quantity of 1 to 7 ASCII digits as a number; nothing otherwise.
+    static std::optional<int64_t> quantity(const QString& text);
+
+    CountMethod countMethod() const { return m_method; }
+    // Every row as typed ("0" for a row never typed in) with its value, when
+    // all eleven are whole numbers up to a million; nothing otherwise.
+    std::optional<std::vector<ZeltoCashDenomination>> denominations() const;
+    // The counted cash of the current method, nothing while it does not read.
+    std::optional<int64_t> countedCents() const;
+
+private:
+    void setCountMethod(CountMethod method);
+    QString quantityText(int64_t denomination) const;
+    void updateFigures();
+    void save();
+
+    ZeltoDemoRegister& m_register;
+    QUuid m_shiftID;
+    int64_t m_expectedCents;
+    CountMethod m_method = CountMethod::total;
+    // Only rows the cashier typed in; the others read "0".
+    std::map<int64_t, QString> m_quantities;
+
+    std::array<QAbstractButton*, 2> m_methodButtons{};
+    QStackedWidget* m_input;
+    QLineEdit* m_amount;
+    std::map<int64_t, QLabel*> m_subtotals;
+    QLabel* m_counted;
+    QLabel* m_countedTitle;
+    QLabel* m_difference;
+    QLabel* m_differenceTitle;
+    QLabel* m_invalidCount;
+    QPlainTextEdit* m_notes;
+    QLabel* m_failure;
+};

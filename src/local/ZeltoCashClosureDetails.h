@@ -1,0 +1,69 @@
+#pragma once
+
+#include <optional>
+
+#include <QDialog>
+
+#include "domain/ZeltoShift.h"
+
+class ZeltoDemoRegister;
+
+// The read-only sheet of one closed cash shift: opening and closing figures,
+// the count by denominations when the close was counted that way, and the
+// shift's cash movements. It also prepares what the cash-close report is
+// made from; the report itself (PDF, system printing and the thermal ticket)
+// is not part of this program yet, so its button stays disabled.
+class ZeltoCashClosureDetails final : public QDialog {
+    Q_OBJECT
+
+public:
+    // Why "Ver reporte del cierre" cannot be used yet.
+    static constexpr const char* kReportUnavailable =
+        "Disponible próximamente: el reporte de cierre en PDF y la impresión aún no están en este equipo.";
+
+    // The figures the cash-close report shows for a closure.
+    struct ReportClosure {
+        int64_t expectedCents = 0;
+        int64_t countedCents = 0;
+        int64_t differenceCents = 0;
+        QString note;
+        // The closing moment, ISO 8601 in UTC with whole seconds and "Z".
+        QString closedAt;
+
+        bool operator==(const ReportClosure&) const = default;
+    };
+
+    // The heading of the printed cash-close ticket of a local register.
+    struct TicketIdentity {
+        QString businessName;
+        QString branchName;
+        QString registerName;
+        QString operatorName;
+        QString footer;
+        // Local closes are never live: the ticket says it has no fiscal value.
+        bool live = false;
+
+        bool operator==(const TicketIdentity&) const = default;
+    };
+
+    // `reportName` is the register's name on the report, given by the
+    // closed-shift history.
+    ZeltoCashClosureDetails(const ZeltoShift& shift, ZeltoDemoRegister& store, const QString& reportName,
+                            QWidget* parent = nullptr);
+
+    // Nothing for a shift that has no closure.
+    static std::optional<ReportClosure> reportClosure(const ZeltoShift& shift);
+    // Read from the register at the moment of printing.
+    static TicketIdentity ticketIdentity(const ZeltoDemoRegister& store);
+    // "Cierre de caja - <report name>.pdf".
+    static QString reportFileName(const QString& reportName);
+
+    const ZeltoShift& shift() const { return m_shift; }
+    const QString& reportName() const { return m_reportName; }
+
+private:
+    ZeltoShift m_shift;
+    // Read only when the report's ticket is made, for its heading.
+    ZeltoDemoRegister& m_register;
+    QString m_reportName;
+};

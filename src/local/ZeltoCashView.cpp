@@ -1,0 +1,424 @@
+#include "local/ZeltoCashView.h"
+
+#include <QButtonGroup>
+#include <QDialog>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "domain/ZeltoMoney.h"
+#include "local/ZeltoCashClosingView.h"
+#include "local/ZeltoCashClosureDetails.h"
+#include "local/ZeltoDemoRegister.h"
+#include "local/ZeltoAccessibility.h"
+#include "local/ZeltoOperationWidgets.h"
+
+using namespace ZeltoOperationWidgets;
+
+namespace {
+
+QTableWidgetItem* item(const QString& text, Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter)
+{
+    auto* cell = new QTableWidgetItem(text);
+    cell->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    cell->setTextAlignment(alignment);
+    return cell;
+}
+
+QTableWidget* table(const QStringList& headers, QWidget* parent)
+{
+    auto* result = new QTableWidget(0, int(headers.size()), parent);
+    result->setHorizontalHeaderLabels(headers);
+    result->verticalHeader()->hide();
+    result->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    result->setSelectionBehavior(QAbstractItemView::SelectRows);
+    result->setWordWrap(false);
+    result->horizontalHeader()->setStretchLastSection(true);
+    return result;
+}
+
+// The sheet that opens a shift with its fund or records a cash movement.
+// Only the amount's format is checked here; the store checks the rest and
+// its refusal stays in red with everything typed.
+class CashSheet final : public QDialog {
+public:
+    // Kind, amount in cents and reason as typed; throws to refuse.
+    using OnSave = std::function<void(ZeltoCashMovement::Kind, int64_t, const QString&)>;
+
+    CashSheet(bool opening, OnSave onSave, QWidget* parent) : QDialog(parent), m_onSave(std::move(onSave))
+    {
+        const QString title = opening ? QStringLiteral("Abrir turno") : QStringLiteral("Movimiento de caja");
+        setWindowTitle(title);
+        setObjectName(opening ? QStringLiteral("zelto-local-cash-open-sheet")
+                              : QStringLiteral("zelto-local-cash-movement-sheet"));
+        setModal(true);
+        setFixedWidth(420);
+
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(24, 24, 24, 24);
+        column->addWidget(heading(title, TextSize::title2, this));
+        auto* form = new QFormLayout;
+        m_amount = new QLineEdit(this);
+        m_amount->setPlaceholderText(QStringLiteral("0.00"));
+        if (opening) {
+            m_amount->setAccessibleName(QStringLiteral("Fondo inicial"));
+            form->addRow(QStringLiteral("Fondo inicial"), m_amount);
+        } else {
+            auto* kinds = new QHBoxLayout;
+            auto* group = new QButtonGroup(this);
+            for (ZeltoCashMovement::Kind kind : {ZeltoCashMovement::Kind::income, ZeltoCashMovement::Kind::expense}) {
+                auto* segment = new QPushButton(::title(kind), this);
+                segment->setCheckable(true);
+                segment->setAutoDefault(false);
+                segment->setChecked(kind == m_kind);
+                group->addButton(segment, int(kind));
+                kinds->addWidget(segment);
+            }
+            group->setExclusive(true);
+            connect(group, &QButtonGroup::idClicked, this, [this](int id) { m_kind = ZeltoCashMovement::Kind(id); });
+            form->addRow(QStringLiteral("Tipo"), kinds);
+            m_amount->setAccessibleName(QStringLiteral("Importe"));
+            form->addRow(QStringLiteral("Importe"), m_amount);
+            m_reason = new QLineEdit(this);
+            m_reason->setAccessibleName(QStringLiteral("Motivo"));
+            form->addRow(QStringLiteral("Motivo"), m_reason);
+        }
+        column->addLayout(form);
+        m_failure = failureLabel(this);
+        column->addWidget(m_failure);
+
+        auto* buttons = new QHBoxLayout;
+        buttons->addStretch(1);
+        auto* cancel = new QPushButton(QStringLiteral("Cancelar"), this);
+        cancel->setAutoDefault(false);
+        buttons->addWidget(cancel);
+        auto* primary = prominentButton(opening ? QStringLiteral("Abrir turno") : QStringLiteral("Registrar"), this);
+        buttons->addWidget(primary);
+        column->addLayout(buttons);
+        connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+        connect(primary, &QPushButton::clicked, this, [this] { save(); });
+    }
+
+private:
+    void save()
+    {
+        const std::optional<int64_t> cents = ZeltoMoney::cents(m_amount->text());
+        if (!cents) {
+            showFailure(m_failure, QStringLiteral("Indica un importe válido en pesos."));
+            return;
+        }
+        // The store trims the reason itself.
+        const QString reason = m_reason ? m_reason->text() : QString();
+        if (attempt(m_failure, [&] { m_onSave(m_kind, *cents, reason); }))
+            accept();
+    }
+
+    OnSave m_onSave;
+    ZeltoCashMovement::Kind m_kind = ZeltoCashMovement::Kind::income;
+    QLineEdit* m_amount = nullptr;
+    QLineEdit* m_reason = nullptr;
+    QLabel* m_failure = nullptr;
+};
+
+// The closed shifts, most recent close first, from which one is opened in
+// its detail sheet.
+class HistorySheet final : public QDialog {
+public:
+    HistorySheet(ZeltoDemoRegister& store, QString reportName, QWidget* parent)
+        : QDialog(parent), m_register(store), m_reportName(std::move(reportName))
+    {
+        setWindowTitle(QStringLiteral("Historial de cierres"));
+        setObjectName(QStringLiteral("zelto-local-cash-history-sheet"));
+        setModal(true);
+        setMinimumSize(650, 430);
+
+        auto* column = new QVBoxLayout(this);
+        auto* header = new QHBoxLayout;
+        header->addWidget(heading(QStringLiteral("Historial de cierres"), TextSize::title2, this));
+        header->addStretch(1);
+        m_open = new QPushButton(QStringLiteral("Ver cierre"), this);
+        m_open->setIcon(style()->standardIcon(QStyle::SP_FileIcon));
+        m_open->setAutoDefault(false);
+        header->addWidget(m_open);
+        auto* close = new QPushButton(QStringLiteral("Cerrar"), this);
+        close->setAutoDefault(false);
+        header->addWidget(close);
+        column->addLayout(header);
+
+        m_content = new QStackedWidget(this);
+        m_content->addWidget(emptyState(QStringLiteral("Aún no hay cierres"), QString(), nullptr, m_content));
+        m_table = table({QStringLiteral("Apertura"), QStringLiteral("Efectivo contado"), QStringLiteral("Diferencia"),
+                         QStringLiteral("Notas")},
+                        m_content);
+        m_table->setObjectName(QStringLiteral("cash-history-table"));
+        m_table->setSelectionMode(QAbstractItemView::SingleSelection);
+        m_content->addWidget(m_table);
+        column->addWidget(m_content, 1);
+
+        connect(close, &QPushButton::clicked, this, &QDialog::reject);
+        connect(m_open, &QPushButton::clicked, this, [this] { openSelected(); });
+        connect(m_table, &QTableWidget::itemSelectionChanged, this, [this] {
+            if (m_refreshing)
+                return;
+            const QList<QTableWidgetItem*> selected = m_table->selectedItems();
+            m_selection = selected.isEmpty() ? std::nullopt
+                                             : std::optional(m_table->item(selected.front()->row(), 0)->data(Qt::UserRole).toUuid());
+            m_open->setEnabled(m_selection.has_value());
+        });
+        connect(&m_register, &ZeltoDemoRegister::stateChanged, this, [this] { refresh(); });
+        refresh();
+    }
+
+private:
+    void refresh()
+    {
+        m_refreshing = true;
+        const std::vector<ZeltoShift>& shifts = m_register.state().closedShifts;
+        m_table->setRowCount(int(shifts.size()));
+        int row = 0;
+        for (const ZeltoShift& shift : shifts) {
+            const ZeltoShift::Closure closure = shift.closure.value_or(ZeltoShift::Closure{});
+            QTableWidgetItem* opened = item(dayMonthTime(shift.openedAt));
+            opened->setData(Qt::UserRole, shift.id);
+            m_table->setItem(row, 0, opened);
+            m_table->setItem(row, 1, item(ZeltoMoney::formatted(closure.countedCents), Qt::AlignRight | Qt::AlignVCenter));
+            m_table->setItem(row, 2,
+                             item(ZeltoMoney::formatted(closure.differenceCents()), Qt::AlignRight | Qt::AlignVCenter));
+            QTableWidgetItem* notes = item(closure.notes);
+            notes->setToolTip(closure.notes);
+            m_table->setItem(row, 3, notes);
+            if (m_selection && shift.id == *m_selection)
+                m_table->selectRow(row);
+            ++row;
+        }
+        m_content->setCurrentIndex(shifts.empty() ? 0 : 1);
+        m_open->setEnabled(m_selection.has_value());
+        m_refreshing = false;
+    }
+
+    void openSelected()
+    {
+        if (!m_selection || m_detail)
+            return;
+        // The shift as the document holds it now; gone means nothing opens.
+        for (const ZeltoShift& shift : m_register.state().closedShifts)
+            if (shift.id == *m_selection) {
+                m_detail = new ZeltoCashClosureDetails(shift, m_register, m_reportName, this);
+                connect(m_detail, &QDialog::finished, this,
+                        [this] { std::exchange(m_detail, nullptr)->deleteLater(); });
+                m_detail->open();
+                return;
+            }
+    }
+
+    ZeltoDemoRegister& m_register;
+    QString m_reportName;
+    std::optional<QUuid> m_selection;
+    bool m_refreshing = false;
+    QPointer<ZeltoCashClosureDetails> m_detail;
+    QPushButton* m_open;
+    QStackedWidget* m_content;
+    QTableWidget* m_table;
+};
+
+QLabel* amountRow(QFormLayout* form, const QString& title, bool semibold, QWidget* parent)
+{
+    QLabel* value = label(QString(), TextSize::body, semibold, parent);
+    value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    value->setAccessibleName(title);
+    form->addRow(label(title, TextSize::body, semibold, parent), value);
+    return value;
+}
+
+}  // namespace
+
+ZeltoCashView::ZeltoCashView(ZeltoDemoRegister& store, QWidget* parent) : QWidget(parent), m_register(store)
+{
+    auto* outer = new QHBoxLayout(this);
+    auto* body = new QWidget(this);
+    body->setMaximumWidth(780);
+    // At most 780 wide, centred in whatever the window gives the pane.
+    outer->addStretch(1);
+    outer->addWidget(body, 100);
+    outer->addStretch(1);
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(20, 20, 20, 20);
+
+    auto* header = new QHBoxLayout;
+    auto* titles = new QVBoxLayout;
+    titles->addWidget(heading(QStringLiteral("Turno de caja"), TextSize::largeTitle, body));
+    m_registerLabel = secondary(QString(), body);
+    titles->addWidget(m_registerLabel);
+    header->addLayout(titles);
+    header->addStretch(1);
+    auto* history = new QPushButton(QStringLiteral("Historial de cierres"), body);
+    history->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+    ZeltoAccessibility::identify(history, QStringLiteral("zelto-local-cash-history"));
+    header->addWidget(history);
+    column->addLayout(header);
+
+    m_content = new QStackedWidget(body);
+    auto* openButton = prominentButton(QStringLiteral("Abrir turno"));
+    ZeltoAccessibility::identify(openButton, QStringLiteral("zelto-local-cash-open"));
+    m_content->addWidget(emptyState(QStringLiteral("Sin turno abierto"),
+                                    QStringLiteral("Registra el fondo inicial para abrir la caja."), openButton,
+                                    m_content));
+
+    auto* scroll = new QScrollArea(m_content);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* active = new QWidget(scroll);
+    auto* activeColumn = new QVBoxLayout(active);
+    auto* status = new QLabel(QStringLiteral("Turno abierto"), active);
+    status->setStyleSheet(QStringLiteral("color: #1f8a3d;"));
+    activeColumn->addWidget(status);
+    auto* openedRow = new QFormLayout;
+    m_openedAt = new QLabel(active);
+    m_openedAt->setAccessibleName(QStringLiteral("Apertura"));
+    openedRow->addRow(QStringLiteral("Apertura"), m_openedAt);
+    activeColumn->addLayout(openedRow);
+    auto* summaryBox = new QGroupBox(QStringLiteral("Resumen del turno"), active);
+    auto* summaryForm = new QFormLayout(summaryBox);
+    m_opening = amountRow(summaryForm, QStringLiteral("Fondo inicial"), false, summaryBox);
+    m_cashSales = amountRow(summaryForm, QStringLiteral("Ventas en efectivo"), false, summaryBox);
+    m_netMovements = amountRow(summaryForm, QStringLiteral("Movimientos netos"), false, summaryBox);
+    m_expected = amountRow(summaryForm, QStringLiteral("Efectivo esperado"), true, summaryBox);
+    activeColumn->addWidget(summaryBox);
+    auto* actions = new QHBoxLayout;
+    auto* movement = new QPushButton(QStringLiteral("Registrar movimiento"), active);
+    actions->addWidget(movement);
+    auto* close = prominentButton(QStringLiteral("Preparar cierre"), active);
+    actions->addWidget(close);
+    actions->addStretch(1);
+    activeColumn->addLayout(actions);
+    m_movements = table({QStringLiteral("Movimiento"), QStringLiteral("Motivo"), QStringLiteral("Importe")}, active);
+    m_movements->setObjectName(QStringLiteral("cash-movements-table"));
+    m_movements->setSelectionMode(QAbstractItemView::NoSelection);
+    m_movements->setMinimumHeight(145);
+    m_movements->horizontalHeader()->setStretchLastSection(false);
+    m_movements->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    m_movements->setColumnWidth(2, 120);
+    activeColumn->addWidget(m_movements);
+    activeColumn->addStretch(1);
+    scroll->setWidget(active);
+    m_content->addWidget(scroll);
+    column->addWidget(m_content, 1);
+
+    connect(history, &QPushButton::clicked, this, &ZeltoCashView::openHistory);
+    connect(openButton, &QPushButton::clicked, this, [this] { openEntry(true); });
+    connect(movement, &QPushButton::clicked, this, [this] { openEntry(false); });
+    connect(close, &QPushButton::clicked, this, &ZeltoCashView::prepareClose);
+    connect(&m_register, &ZeltoDemoRegister::stateChanged, this, &ZeltoCashView::refresh);
+    refresh();
+}
+
+ZeltoCashView::~ZeltoCashView() = default;
+
+ZeltoCashView::Summary ZeltoCashView::summary(const ZeltoShift& shift) const
+{
+    const std::vector<ZeltoSale>& sales = m_register.state().sales;
+    Summary result;
+    result.openingCents = shift.openingCents;
+    // Cancelled sales of the shift count too: a cancellation keeps the
+    // payment, and any refund is handled apart from the sale.
+    for (const ZeltoSale& sale : sales)
+        if (sale.shiftID == shift.id)
+            result.cashSalesCents += sale.payment.cashCents();
+    for (const ZeltoCashMovement& movement : shift.movements)
+        result.netMovementsCents += movement.netCents();
+    result.expectedCents = shift.expectedCash(sales);
+    return result;
+}
+
+QString ZeltoCashView::registerName() const
+{
+    if (const std::optional<QString>& business = m_register.businessName())
+        return *business + QStringLiteral(" · Caja 01");
+    return QStringLiteral("Centro · Caja 01");
+}
+
+QString ZeltoCashView::reportName() const
+{
+    return m_register.businessName() ? registerName() : QStringLiteral("Centro · Caja 01 · Demostración");
+}
+
+void ZeltoCashView::refresh()
+{
+    m_registerLabel->setText(registerName());
+    const std::optional<ZeltoShift>& shift = m_register.state().activeShift;
+    if (!shift) {
+        m_content->setCurrentIndex(0);
+        return;
+    }
+    m_content->setCurrentIndex(1);
+    m_openedAt->setText(abbreviatedDateTime(shift->openedAt));
+    const Summary figures = summary(*shift);
+    m_opening->setText(ZeltoMoney::formatted(figures.openingCents));
+    m_cashSales->setText(ZeltoMoney::formatted(figures.cashSalesCents));
+    m_netMovements->setText(ZeltoMoney::formatted(figures.netMovementsCents));
+    m_expected->setText(ZeltoMoney::formatted(figures.expectedCents));
+
+    // Newest first, as the shift holds them.
+    m_movements->setVisible(!shift->movements.empty());
+    m_movements->setRowCount(int(shift->movements.size()));
+    int row = 0;
+    for (const ZeltoCashMovement& movement : shift->movements) {
+        m_movements->setItem(row, 0, item(title(movement.kind)));
+        QTableWidgetItem* reason = item(movement.reason);
+        reason->setToolTip(movement.reason);
+        m_movements->setItem(row, 1, reason);
+        m_movements->setItem(row, 2, item(ZeltoMoney::formatted(movement.amountCents), Qt::AlignRight | Qt::AlignVCenter));
+        ++row;
+    }
+}
+
+void ZeltoCashView::present(QDialog* sheet)
+{
+    m_operation = sheet;
+    // Cleared as soon as the sheet goes away, whatever closed it.
+    connect(sheet, &QDialog::finished, this, [this, sheet] {
+        if (m_operation == sheet)
+            m_operation = nullptr;
+        sheet->deleteLater();
+    });
+    sheet->open();
+}
+
+void ZeltoCashView::openEntry(bool opening)
+{
+    if (m_operation)
+        return;
+    auto save = [this, opening](ZeltoCashMovement::Kind kind, int64_t cents, const QString& reason) {
+        if (opening)
+            m_register.openShift(cents);
+        else
+            m_register.moveCash(kind, cents, reason);
+    };
+    present(new CashSheet(opening, save, this));
+}
+
+void ZeltoCashView::prepareClose()
+{
+    const std::optional<ZeltoShift>& shift = m_register.state().activeShift;
+    if (m_operation || !shift)
+        return;
+    // The expected cash as the pane shows it now; the store decides again
+    // against its own figure when it closes.
+    present(new ZeltoCashClosingView(m_register, shift->id, summary(*shift).expectedCents, this));
+}
+
+void ZeltoCashView::openHistory()
+{
+    if (m_operation)
+        return;
+    present(new HistorySheet(m_register, reportName(), this));
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include <QImage>
+#include <QString>
+
+// Where the picture of a catalog article comes from.
+struct ZeltoCatalogImageSource {
+    enum class Kind { asset, localRaster, remote };
+
+    Kind kind = Kind::asset;
+    // The asset's name, the data URL or the remote address.
+    QString value;
+
+    // A text beginning "data:image/" is a local raster; any other text names
+    // a picture packaged with the program.
+    static ZeltoCatalogImageSource local(const QString& text);
+
+    // The decoded picture of a local raster (a PNG, JPEG or WebP data URL in
+    // base64); a null image for anything that does not decode, and for
+    // assets and remote pictures, which this program does not package or
+    // fetch here.
+    QImage image() const;
+
+    bool operator==(const ZeltoCatalogImageSource&) const = default;
+};
+
+// One tile of the catalog, as the tile grid shows it.
+struct ZeltoCatalogItem {
+    // More units than this in the order refuse another one.
+    static constexpr int64_t kMaxUnitsInOrder = 9'999;
+
+    QString id;
+    QString name;
+    QString sku;
+    QString price;
+    bool isService = false;
+    // None when stock is not followed (and for services).
+    std::optional<int64_t> stock;
+    int64_t quantityInOrder = 0;
+    std::optional<ZeltoCatalogImageSource> image;
+    int64_t photoRefreshRevision = 0;
+    bool allowsOutOfStock = false;
+    std::optional<QString> availabilityDetail;
+
+    // Whether one more unit may be added from the tile.
+    bool allowsAddition() const;
+    // "Servicio", "Sin control de stock", "Agotado", "1 disponible",
+    // "N disponibles" or "Sin más unidades".
+    QString availability() const;
+
+    bool operator==(const ZeltoCatalogItem&) const = default;
+};

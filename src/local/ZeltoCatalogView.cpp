@@ -1,0 +1,610 @@
+#include "local/ZeltoCatalogView.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include <QCollator>
+#include <QEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "domain/ZeltoError.h"
+#include "domain/ZeltoMoney.h"
+#include "local/ZeltoAccessibility.h"
+#include "local/ZeltoCatalogItemsView.h"
+#include "local/ZeltoCatalogLayoutPicker.h"
+#include "local/ZeltoLocalText.h"
+#include "local/ZeltoRegisterStyle.h"
+#include "local/ZeltoScanQuantityControl.h"
+#include "local/ZeltoOperationWidgets.h"
+
+namespace {
+
+using ZeltoOperationWidgets::discard;
+using ZeltoOperationWidgets::failureText;
+using ZeltoOperationWidgets::styled;
+
+const QString kNoMatch = QStringLiteral("El código no coincide con un producto ni con un pedido.");
+
+// Side by side the two fields need the search's 205 pt, the gap and the code
+// field's ideal 176 pt, plus the pane's side insets.
+constexpr int kSideInset = 20;
+constexpr int kSideBySideWidth = 205 + 8 + 176 + 2 * kSideInset;
+
+// Text compared the way the search compares it: canonical decomposition,
+// combining marks dropped, case folded ("Café" and "CAFE" meet as "cafe").
+QString folded(const QString& text)
+{
+    const QString decomposed = text.normalized(QString::NormalizationForm_D);
+    QString result;
+    result.reserve(decomposed.size());
+    for (const char32_t codePoint : decomposed.toUcs4()) {
+        if (QChar::category(codePoint) == QChar::Mark_NonSpacing)
+            continue;
+        result.append(QString::fromUcs4(&codePoint, 1));
+    }
+    return result.toCaseFolded();
+}
+
+// File-browser order: case ignored, runs of digits compared by value.
+// Without a language of its own (the "C" locale) the collator would compare
+// code units, so the business's locale orders instead.
+void sortNaturally(QStringList& texts)
+{
+    const QLocale system;
+    QCollator collator{system.language() == QLocale::C ? ZeltoMoney::locale() : system};
+    collator.setNumericMode(true);
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::sort(texts.begin(), texts.end(), collator);
+}
+
+QStringList distinctSorted(const std::vector<QString>& values)
+{
+    QStringList result;
+    for (const QString& value : values)
+        if (!value.isEmpty() && !result.contains(value))
+            result.append(value);
+    sortNaturally(result);
+    return result;
+}
+
+
+
+
+QFrame* fieldFrame(QWidget* parent)
+{
+    auto* frame = new QFrame(parent);
+    frame->setFixedHeight(36);
+    auto* row = new QHBoxLayout(frame);
+    row->setContentsMargins(10, 0, 10, 0);
+    row->setSpacing(8);
+    return frame;
+}
+
+QToolButton* borderless(const QString& text, QWidget* parent)
+{
+    auto* button = new QToolButton(parent);
+    button->setText(text);
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::NoFocus);
+    return button;
+}
+
+QLineEdit* plainField(const QString& placeholder, QWidget* parent)
+{
+    auto* field = new QLineEdit(parent);
+    field->setPlaceholderText(placeholder);
+    field->setFrame(false);
+    field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
+    return field;
+}
+
+}  // namespace
+
+ZeltoCatalogView::ZeltoCatalogView(std::vector<ZeltoProduct> products, std::vector<ZeltoOrderLine> orderLines,
+                                   OnAdd onAdd, OnScannedProduct onScannedProduct, OnScannedOrder onScannedOrder,
+                                   Action onQuickProduct, Action onQuickNumber, bool allowsOutOfStock,
+                                   ZeltoSettingsStore& settings, bool uiTesting, QWidget* parent)
+    : QWidget(parent),
+      m_products(std::move(products)),
+      m_orderLines(std::move(orderLines)),
+      m_onAdd(std::move(onAdd)),
+      m_onScannedProduct(std::move(onScannedProduct)),
+      m_onScannedOrder(std::move(onScannedOrder)),
+      m_onQuickProduct(std::move(onQuickProduct)),
+      m_onQuickNumber(std::move(onQuickNumber)),
+      m_allowsOutOfStock(allowsOutOfStock)
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(kSideInset, 17, kSideInset, 14);
+    column->setSpacing(13);
+
+    auto* title = new QLabel(QStringLiteral("Catálogo"), this);
+    title->setFont(styled(font(), 2.0, QFont::Bold));
+    column->addWidget(title);
+
+    auto* shortcuts = new QHBoxLayout;
+    shortcuts->setSpacing(8);
+    auto* quickProduct = new QPushButton(QStringLiteral("Producto rápido"), this);
+    ZeltoAccessibility::identify(quickProduct, QStringLiteral("zelto-local-quick-product"),
+                                 QStringLiteral("Producto rápido"));
+    quickProduct->setAutoDefault(false);
+    connect(quickProduct, &QPushButton::clicked, this, [this] {
+        if (m_onQuickProduct)
+            m_onQuickProduct();
+    });
+    auto* quickNumber = new QPushButton(QStringLiteral("Agregar por número"), this);
+    ZeltoAccessibility::identify(quickNumber, QStringLiteral("zelto-quick-number-open"),
+                                 QStringLiteral("Agregar por número"));
+    quickNumber->setAutoDefault(false);
+    quickNumber->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_K));
+    quickNumber->setToolTip(QStringLiteral("Agregar por número (Ctrl+K)"));
+    connect(quickNumber, &QPushButton::clicked, this, [this] {
+        if (m_onQuickNumber)
+            m_onQuickNumber();
+    });
+    for (QPushButton* button : {quickProduct, quickNumber})
+        button->setFont(styled(font(), 0.95, QFont::Medium));
+    shortcuts->addWidget(quickProduct);
+    shortcuts->addWidget(quickNumber);
+    shortcuts->addStretch(1);
+    column->addLayout(shortcuts);
+
+    m_searchControls = new QBoxLayout(QBoxLayout::LeftToRight);
+    m_searchControls->setSpacing(8);
+    m_searchControls->addWidget(buildSearchField(), 1);
+    m_searchControls->addWidget(buildBarcodeField(), 0);
+    column->addLayout(m_searchControls);
+
+    // Catalog controls: tabs, result count, layout picker; subcategory tabs.
+    auto* controls = new QVBoxLayout;
+    controls->setSpacing(8);
+    m_categoryRow = new QWidget(this);
+    auto* firstRow = new QHBoxLayout(m_categoryRow);
+    firstRow->setContentsMargins(0, 0, 0, 0);
+    firstRow->setSpacing(10);
+    m_categoryTabs = new QScrollArea(m_categoryRow);
+    ZeltoAccessibility::identify(m_categoryTabs, QStringLiteral("catalog-category"));
+    m_categorySpacer = new QWidget(m_categoryRow);
+    m_categorySpacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    m_resultCount = new QLabel(m_categoryRow);
+    m_resultCount->setObjectName(QStringLiteral("catalog-result-count"));
+    m_resultCount->setForegroundRole(QPalette::PlaceholderText);
+    m_resultCount->setFont(styled(font(), 0.95, QFont::Medium));
+    m_layoutPicker = new ZeltoCatalogLayoutPicker(settings, uiTesting, m_categoryRow);
+    connect(m_layoutPicker, &ZeltoCatalogLayoutPicker::useGridChanged, this, [this] { refreshContent(); });
+    firstRow->addWidget(m_categoryTabs, 1);
+    firstRow->addWidget(m_categorySpacer, 1);
+    firstRow->addWidget(m_resultCount);
+    firstRow->addWidget(m_layoutPicker);
+    controls->addWidget(m_categoryRow);
+    m_subcategoryTabs = new QScrollArea(this);
+    ZeltoAccessibility::identify(m_subcategoryTabs, QStringLiteral("catalog-subcategory"));
+    controls->addWidget(m_subcategoryTabs);
+    for (QScrollArea* tabs : {m_categoryTabs, m_subcategoryTabs}) {
+        tabs->setFrameShape(QFrame::NoFrame);
+        tabs->setWidgetResizable(true);
+        tabs->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        tabs->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        tabs->setFixedHeight(33);
+    }
+    column->addLayout(controls);
+
+    m_notice = new QLabel(this);
+    ZeltoAccessibility::identify(m_notice, QStringLiteral("zelto-local-scan-notice"));
+    m_notice->setWordWrap(true);
+    m_notice->setForegroundRole(QPalette::PlaceholderText);
+    m_notice->setContentsMargins(9, 9, 9, 9);
+    m_notice->setStyleSheet(QStringLiteral("QLabel { background: rgba(128, 128, 128, 30); border-radius: 8px; }"));
+    m_notice->hide();
+    column->addWidget(m_notice);
+
+    m_content = new QStackedWidget(this);
+    auto* empty = new QWidget(m_content);
+    auto* emptyColumn = new QVBoxLayout(empty);
+    emptyColumn->addStretch(1);
+    m_emptyTitle = new QLabel(empty);
+    m_emptyTitle->setObjectName(QStringLiteral("catalog-empty-state"));
+    m_emptyTitle->setAlignment(Qt::AlignCenter);
+    m_emptyTitle->setFont(styled(font(), 1.3, QFont::DemiBold));
+    m_emptyDetail = new QLabel(empty);
+    m_emptyDetail->setAlignment(Qt::AlignCenter);
+    m_emptyDetail->setForegroundRole(QPalette::PlaceholderText);
+    emptyColumn->addWidget(m_emptyTitle);
+    emptyColumn->addWidget(m_emptyDetail);
+    emptyColumn->addStretch(1);
+    m_items = new ZeltoCatalogItemsView(
+        [this](const ZeltoCatalogItem& item) {
+            const auto product = std::find_if(m_products.begin(), m_products.end(),
+                                              [&](const ZeltoProduct& candidate) { return candidate.id == item.id; });
+            if (product == m_products.end() || !m_onAdd)
+                return;
+            const ZeltoProduct chosen = *product;
+            m_onAdd(chosen);
+        },
+        m_content);
+    m_content->addWidget(empty);
+    m_content->addWidget(m_items);
+    column->addWidget(m_content, 1);
+
+    m_shownCategories = categories();
+    m_shownSubcategories = subcategories();
+    refreshAll();
+    layoutSearchControls();
+}
+
+QWidget* ZeltoCatalogView::buildSearchField()
+{
+    m_searchFrame = fieldFrame(this);
+    m_searchFrame->setObjectName(QStringLiteral("catalog-search-field"));
+    m_searchFrame->setMinimumWidth(205);
+    auto* row = static_cast<QHBoxLayout*>(m_searchFrame->layout());
+    auto* icon = new QLabel(QStringLiteral("⌕"), m_searchFrame);
+    icon->setForegroundRole(QPalette::PlaceholderText);
+    row->addWidget(icon);
+    m_search = plainField(QStringLiteral("Buscar producto por nombre o SKU"), m_searchFrame);
+    ZeltoAccessibility::identify(m_search, QStringLiteral("catalog-search"),
+                                 QStringLiteral("Buscar producto por nombre o SKU"));
+    m_search->installEventFilter(this);
+    row->addWidget(m_search, 1);
+    m_clearSearch = borderless(QStringLiteral("✕"), m_searchFrame);
+    m_clearSearch->setObjectName(QStringLiteral("catalog-search-clear"));
+    ZeltoAccessibility::label(m_clearSearch, QStringLiteral("Borrar búsqueda"));
+    m_clearSearch->setToolTip(QStringLiteral("Borrar búsqueda"));
+    m_clearSearch->hide();
+    row->addWidget(m_clearSearch);
+    auto* focusSearch = borderless(QStringLiteral("Ctrl+F"), m_searchFrame);
+    ZeltoAccessibility::label(focusSearch, QStringLiteral("Buscar productos"));
+    focusSearch->setToolTip(QStringLiteral("Buscar productos (Ctrl+F)"));
+    focusSearch->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    row->addWidget(focusSearch);
+
+    connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) {
+        m_clearSearch->setVisible(!text.isEmpty());
+        refreshContent();
+        refreshNotice();
+    });
+    connect(m_search, &QLineEdit::returnPressed, this, [this] { scan(Field::search); });
+    connect(m_clearSearch, &QToolButton::clicked, this, [this] {
+        m_search->clear();
+        m_search->setFocus();
+    });
+    connect(focusSearch, &QToolButton::clicked, this, [this] { m_search->setFocus(); });
+    return m_searchFrame;
+}
+
+QWidget* ZeltoCatalogView::buildBarcodeField()
+{
+    m_barcodeFrame = fieldFrame(this);
+    m_barcodeFrame->setObjectName(QStringLiteral("catalog-scan-field"));
+    m_barcodeFrame->setMinimumWidth(160);
+    m_barcodeFrame->setMaximumWidth(220);
+    auto* row = static_cast<QHBoxLayout*>(m_barcodeFrame->layout());
+    // Five parts share at most 220 points: tighter than the search field.
+    row->setSpacing(4);
+    auto* icon = new QLabel(QStringLiteral("▥"), m_barcodeFrame);
+    icon->setForegroundRole(QPalette::PlaceholderText);
+    row->addWidget(icon);
+    m_barcode = plainField(QStringLiteral("Escanear código"), m_barcodeFrame);
+    ZeltoAccessibility::identify(m_barcode, QStringLiteral("zelto-local-scan"), QStringLiteral("Escanear código"));
+    m_barcode->installEventFilter(this);
+    row->addWidget(m_barcode, 1);
+    m_consult = borderless(QStringLiteral("→"), m_barcodeFrame);
+    m_consult->setObjectName(QStringLiteral("catalog-scan-consult"));
+    ZeltoAccessibility::label(m_consult, QStringLiteral("Consultar código"));
+    m_consult->setToolTip(QStringLiteral("Consultar código escaneado"));
+    m_consult->setEnabled(false);
+    row->addWidget(m_consult);
+    m_quantityControl = new ZeltoScanQuantityControl(m_scanQuantity, QStringLiteral("zelto-local-scan-quantity"),
+                                                     [this] { m_barcode->setFocus(); }, m_barcodeFrame);
+    connect(m_quantityControl, &ZeltoScanQuantityControl::quantityChanged, this,
+            [this](int64_t quantity) { m_scanQuantity = quantity; });
+    row->addWidget(m_quantityControl);
+    // The camera reader is not part of this program yet.
+    auto* camera = borderless(QStringLiteral("◎"), m_barcodeFrame);
+    ZeltoAccessibility::identify(camera, QStringLiteral("zelto-local-camera-scan"),
+                                 QStringLiteral("Escanear con cámara"));
+    camera->setToolTip(QStringLiteral("Escanear con cámara: disponible próximamente"));
+    camera->setEnabled(false);
+    row->addWidget(camera);
+
+    connect(m_barcode, &QLineEdit::textChanged, this, [this] {
+        m_consult->setEnabled(!currentCode(Field::barcode).isEmpty());
+        refreshNotice();
+    });
+    connect(m_barcode, &QLineEdit::returnPressed, this, [this] { scan(Field::barcode); });
+    connect(m_consult, &QToolButton::clicked, this, [this] { scan(Field::barcode); });
+    return m_barcodeFrame;
+}
+
+void ZeltoCatalogView::setInputs(std::vector<ZeltoProduct> products, std::vector<ZeltoOrderLine> orderLines,
+                                 bool allowsOutOfStock)
+{
+    m_products = std::move(products);
+    m_orderLines = std::move(orderLines);
+    m_allowsOutOfStock = allowsOutOfStock;
+    keepSelectionsValid();
+    refreshAll();
+}
+
+QStringList ZeltoCatalogView::categories() const
+{
+    std::vector<QString> values;
+    values.reserve(m_products.size());
+    for (const ZeltoProduct& product : m_products)
+        values.push_back(product.category);
+    return distinctSorted(values);
+}
+
+QStringList ZeltoCatalogView::subcategories() const
+{
+    std::vector<QString> values;
+    for (const ZeltoProduct& product : m_products)
+        if (!m_category || product.category == *m_category)
+            values.push_back(product.subcategory());
+    return distinctSorted(values);
+}
+
+std::vector<ZeltoProduct> ZeltoCatalogView::visibleProducts() const
+{
+    const QString query = folded(currentCode(Field::search));
+    std::vector<ZeltoProduct> visible;
+    for (const ZeltoProduct& product : m_products) {
+        if (m_category && product.category != *m_category)
+            continue;
+        if (m_subcategory && product.subcategory() != *m_subcategory)
+            continue;
+        if (!query.isEmpty() && !folded(product.name).contains(query) && !folded(product.sku).contains(query)
+            && !folded(product.barcode).contains(query))
+            continue;
+        visible.push_back(product);
+    }
+    return visible;
+}
+
+// Only a change of the lists resets a selection that left them; the first
+// drawing keeps whatever the pane starts with.
+void ZeltoCatalogView::keepSelectionsValid()
+{
+    const QStringList newCategories = categories();
+    if (newCategories != m_shownCategories) {
+        m_shownCategories = newCategories;
+        if (m_category && !newCategories.contains(*m_category)) {
+            m_category.reset();
+            m_subcategory.reset();
+        }
+    }
+    const QStringList newSubcategories = subcategories();
+    if (newSubcategories != m_shownSubcategories) {
+        m_shownSubcategories = newSubcategories;
+        if (m_subcategory && !newSubcategories.contains(*m_subcategory))
+            m_subcategory.reset();
+    }
+}
+
+QString ZeltoCatalogView::currentCode(Field field) const
+{
+    return ZeltoLocalText::trimmed(lineEdit(field)->text());
+}
+
+QLineEdit* ZeltoCatalogView::lineEdit(Field field) const
+{
+    return field == Field::search ? m_search : m_barcode;
+}
+
+void ZeltoCatalogView::scan(Field field)
+{
+    const QString code = currentCode(field);
+    if (code.isEmpty())
+        return;
+    // A barcode anywhere in the catalog wins over any SKU.
+    auto found = std::find_if(m_products.begin(), m_products.end(),
+                              [&](const ZeltoProduct& product) { return product.barcode == code; });
+    if (found == m_products.end())
+        found = std::find_if(m_products.begin(), m_products.end(), [&](const ZeltoProduct& product) {
+            return product.sku.compare(code, Qt::CaseInsensitive) == 0;
+        });
+
+    if (found != m_products.end()) {
+        // The store's answer may replace the catalog this points into.
+        const ZeltoProduct product = *found;
+        try {
+            if (m_onScannedProduct)
+                m_onScannedProduct(product, m_scanQuantity);
+        } catch (const std::exception& error) {
+            m_scanNotice = ScanNotice{field, code, failureText(error)};
+            refreshNotice();
+            return;
+        }
+        m_scanQuantity = 1;
+        m_quantityControl->setQuantity(1);
+        m_scanNotice.reset();
+        lineEdit(field)->clear();
+        refreshNotice();
+        return;
+    }
+
+    const bool opened = m_onScannedOrder && m_onScannedOrder(code);
+    if (opened) {
+        m_scanNotice.reset();
+        lineEdit(field)->clear();
+    } else if (field == Field::barcode || code.startsWith(u'#')) {
+        m_scanNotice = ScanNotice{field, code, kNoMatch};
+    }
+    refreshNotice();
+}
+
+void ZeltoCatalogView::chooseCategory(const std::optional<QString>& category)
+{
+    m_category = category;
+    m_subcategory.reset();
+    m_shownSubcategories = subcategories();
+    refreshTabs();
+    refreshContent();
+}
+
+void ZeltoCatalogView::chooseSubcategory(const std::optional<QString>& subcategory)
+{
+    m_subcategory = subcategory;
+    refreshTabs();
+    refreshContent();
+}
+
+void ZeltoCatalogView::refreshAll()
+{
+    refreshTabs();
+    refreshContent();
+    refreshNotice();
+    refreshFieldChrome();
+}
+
+void ZeltoCatalogView::refreshTabs()
+{
+    const bool dark = ZeltoRegisterStyle::isDark(this);
+    const QColor accent = ZeltoRegisterStyle::accent(dark);
+    QColor selectedFill = accent;
+    selectedFill.setAlphaF(0.12f);
+    const QString selectedStyle =
+        QStringLiteral("QPushButton { color: %1; background: %2; border: none; border-radius: 7px; padding: 0 10px; "
+                       "font-weight: 600; }")
+            .arg(ZeltoRegisterStyle::css(accent), ZeltoRegisterStyle::css(selectedFill));
+    const QString plainStyle = QStringLiteral(
+        "QPushButton { background: transparent; border: none; border-radius: 7px; padding: 0 10px; font-weight: 500; }");
+
+    auto fill = [&](QScrollArea* area, const QString& allTitle, const QStringList& options,
+                    const std::optional<QString>& selection, const std::function<void(std::optional<QString>)>& choose) {
+        discard(area->takeWidget());
+        auto* strip = new QWidget;
+        auto* row = new QHBoxLayout(strip);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(5);
+        auto addTab = [&](const QString& title, const std::optional<QString>& value) {
+            auto* tab = new QPushButton(title, strip);
+            tab->setCheckable(true);
+            tab->setChecked(selection == value);
+            tab->setAutoDefault(false);
+            tab->setFixedHeight(29);
+            tab->setStyleSheet(selection == value ? selectedStyle : plainStyle);
+            connect(tab, &QPushButton::clicked, this, [choose, value] { choose(value); });
+            row->addWidget(tab);
+        };
+        addTab(allTitle, std::nullopt);
+        for (const QString& option : options)
+            addTab(option, option);
+        row->addStretch(1);
+        area->setWidget(strip);
+    };
+
+    const QStringList categoryList = categories();
+    const bool hasCategories = !categoryList.isEmpty();
+    m_categoryTabs->setVisible(hasCategories);
+    m_categorySpacer->setVisible(!hasCategories);
+    if (hasCategories)
+        fill(m_categoryTabs, QStringLiteral("Todos"), categoryList, m_category,
+             [this](const std::optional<QString>& value) { chooseCategory(value); });
+    const QStringList subcategoryList = subcategories();
+    m_subcategoryTabs->setVisible(!subcategoryList.isEmpty());
+    if (!subcategoryList.isEmpty())
+        fill(m_subcategoryTabs, QStringLiteral("Todas"), subcategoryList, m_subcategory,
+             [this](const std::optional<QString>& value) { chooseSubcategory(value); });
+}
+
+void ZeltoCatalogView::refreshContent()
+{
+    std::unordered_map<QString, int64_t> inOrder;
+    for (const ZeltoOrderLine& line : m_orderLines)
+        inOrder[line.id()] += line.quantity;
+
+    std::vector<ZeltoCatalogItem> items;
+    for (const ZeltoProduct& product : visibleProducts()) {
+        ZeltoCatalogItem item;
+        item.id = product.id;
+        item.name = product.name;
+        item.sku = product.sku;
+        item.price = ZeltoMoney::formatted(product.priceCents);
+        item.isService = product.kind() == ZeltoInventoryProductKind::service;
+        item.stock = item.isService ? std::nullopt : product.stock;
+        const auto quantity = inOrder.find(product.id);
+        item.quantityInOrder = quantity == inOrder.end() ? 0 : quantity->second;
+        if (product.image)
+            item.image = ZeltoCatalogImageSource::local(*product.image);
+        item.allowsOutOfStock = m_allowsOutOfStock;
+        items.push_back(std::move(item));
+    }
+
+    m_resultCount->setText(items.size() == 1 ? QStringLiteral("1 artículo")
+                                             : QLocale().toString(qulonglong(items.size()))
+                                                   + QStringLiteral(" artículos"));
+
+    const QString query = currentCode(Field::search);
+    if (m_products.empty()) {
+        m_emptyTitle->setText(QStringLiteral("Sin productos ni servicios"));
+        m_emptyDetail->clear();
+        m_content->setCurrentIndex(0);
+    } else if (items.empty() && !query.isEmpty()) {
+        m_emptyTitle->setText(QStringLiteral("No hay resultados para “%1”").arg(query));
+        m_emptyDetail->setText(QStringLiteral("Revisa la ortografía o haz una nueva búsqueda."));
+        m_content->setCurrentIndex(0);
+    } else if (items.empty()) {
+        m_emptyTitle->setText(QStringLiteral("Sin artículos en esta clasificación"));
+        m_emptyDetail->clear();
+        m_content->setCurrentIndex(0);
+    } else {
+        ZeltoCatalogItemsView::Options options;
+        options.useGrid = m_layoutPicker->useGrid();
+        options.connectedStyle = true;
+        m_items->setItems(std::move(items), options);
+        m_content->setCurrentIndex(1);
+    }
+}
+
+void ZeltoCatalogView::refreshNotice()
+{
+    const bool shown = m_scanNotice && m_scanNotice->code == currentCode(m_scanNotice->field);
+    if (m_scanNotice)
+        m_notice->setText(m_scanNotice->message);
+    m_notice->setVisible(shown);
+}
+
+void ZeltoCatalogView::refreshFieldChrome()
+{
+    const bool dark = ZeltoRegisterStyle::isDark(this);
+    QColor focused = ZeltoRegisterStyle::accent(dark);
+    focused.setAlphaF(0.5f);
+    for (const auto& [frame, field] : {std::pair{m_searchFrame, m_search}, std::pair{m_barcodeFrame, m_barcode}}) {
+        frame->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 9px; }")
+                                 .arg(frame->objectName(),
+                                      ZeltoRegisterStyle::css(ZeltoRegisterStyle::controlFill(dark)),
+                                      ZeltoRegisterStyle::css(field->hasFocus() ? focused
+                                                                                : ZeltoRegisterStyle::border(dark))));
+    }
+}
+
+void ZeltoCatalogView::layoutSearchControls()
+{
+    m_searchControls->setDirection(width() >= kSideBySideWidth ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    m_barcodeFrame->setMaximumWidth(width() >= kSideBySideWidth ? 220 : QWIDGETSIZE_MAX);
+}
+
+void ZeltoCatalogView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    layoutSearchControls();
+}
+
+bool ZeltoCatalogView::eventFilter(QObject* watched, QEvent* event)
+{
+    if ((watched == m_search || watched == m_barcode)
+        && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+        refreshFieldChrome();
+    return QWidget::eventFilter(watched, event);
+}

@@ -1,0 +1,121 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include <QWidget>
+
+#include "domain/ZeltoOrderLine.h"
+#include "domain/ZeltoProduct.h"
+
+class QBoxLayout;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QScrollArea;
+class QStackedWidget;
+class QToolButton;
+class ZeltoCatalogItemsView;
+class ZeltoCatalogLayoutPicker;
+class ZeltoScanQuantityControl;
+class ZeltoSettingsStore;
+
+// The product browser of the local register's selling section: category
+// tabs, a product search, a code field that a USB barcode reader types into
+// (Return confirms the reading) and the tiles that add to the order. It keeps
+// no business data: the window gives it the catalog and the order lines and
+// carries out what the pane asks through the store.
+class ZeltoCatalogView final : public QWidget {
+    Q_OBJECT
+
+public:
+    using OnAdd = std::function<void(const ZeltoProduct& product)>;
+    // Adds a scanned product; throws (a ZeltoError) when the store refuses.
+    using OnScannedProduct = std::function<void(const ZeltoProduct& product, int64_t quantity)>;
+    // Opens the stored sale whose folio the text is; false when there is none.
+    using OnScannedOrder = std::function<bool(const QString& text)>;
+    using Action = std::function<void()>;
+
+    // `settings` and `uiTesting` give the stored catalog layout; the other
+    // inputs are the register window's (catalog, current order lines, actions,
+    // whether the current order may exceed stock).
+    ZeltoCatalogView(std::vector<ZeltoProduct> products, std::vector<ZeltoOrderLine> orderLines, OnAdd onAdd,
+                     OnScannedProduct onScannedProduct, OnScannedOrder onScannedOrder, Action onQuickProduct,
+                     Action onQuickNumber, bool allowsOutOfStock, ZeltoSettingsStore& settings, bool uiTesting,
+                     QWidget* parent = nullptr);
+
+    // The window calls this each time the store publishes a new document; the
+    // pane keeps its search, code, tabs and per-scan quantity.
+    void setInputs(std::vector<ZeltoProduct> products, std::vector<ZeltoOrderLine> orderLines, bool allowsOutOfStock);
+
+    // Derived lists, as shown.
+    QStringList categories() const;
+    QStringList subcategories() const;
+    std::vector<ZeltoProduct> visibleProducts() const;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    enum class Field { search, barcode };
+    struct ScanNotice {
+        Field field;
+        QString code;
+        QString message;
+    };
+
+    QWidget* buildSearchField();
+    QWidget* buildBarcodeField();
+    QString currentCode(Field field) const;
+    QLineEdit* lineEdit(Field field) const;
+    void scan(Field field);
+    void chooseCategory(const std::optional<QString>& category);
+    void chooseSubcategory(const std::optional<QString>& subcategory);
+    void keepSelectionsValid();
+
+    void refreshAll();
+    void refreshTabs();
+    void refreshContent();
+    void refreshNotice();
+    void refreshFieldChrome();
+    void layoutSearchControls();
+
+    std::vector<ZeltoProduct> m_products;
+    std::vector<ZeltoOrderLine> m_orderLines;
+    OnAdd m_onAdd;
+    OnScannedProduct m_onScannedProduct;
+    OnScannedOrder m_onScannedOrder;
+    Action m_onQuickProduct;
+    Action m_onQuickNumber;
+    bool m_allowsOutOfStock = false;
+
+    std::optional<QString> m_category;
+    std::optional<QString> m_subcategory;
+    int64_t m_scanQuantity = 1;
+    std::optional<ScanNotice> m_scanNotice;
+    QStringList m_shownCategories;
+    QStringList m_shownSubcategories;
+
+    QBoxLayout* m_searchControls = nullptr;
+    QFrame* m_searchFrame = nullptr;
+    QFrame* m_barcodeFrame = nullptr;
+    QLineEdit* m_search = nullptr;
+    QToolButton* m_clearSearch = nullptr;
+    QLineEdit* m_barcode = nullptr;
+    QToolButton* m_consult = nullptr;
+    ZeltoScanQuantityControl* m_quantityControl = nullptr;
+    QWidget* m_categoryRow = nullptr;
+    QScrollArea* m_categoryTabs = nullptr;
+    QWidget* m_categorySpacer = nullptr;
+    QScrollArea* m_subcategoryTabs = nullptr;
+    QLabel* m_resultCount = nullptr;
+    ZeltoCatalogLayoutPicker* m_layoutPicker = nullptr;
+    QLabel* m_notice = nullptr;
+    QStackedWidget* m_content = nullptr;
+    QLabel* m_emptyTitle = nullptr;
+    QLabel* m_emptyDetail = nullptr;
+    ZeltoCatalogItemsView* m_items = nullptr;
+};

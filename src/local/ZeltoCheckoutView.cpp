@@ -1,0 +1,670 @@
+#include "local/ZeltoCheckoutView.h"
+
+#include <algorithm>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include "domain/ZeltoError.h"
+#include "domain/ZeltoMoney.h"
+#include "domain/ZeltoTotals.h"
+#include "local/ZeltoAccessibility.h"
+#include "local/ZeltoDemoRegister.h"
+#include "local/ZeltoLocalPreferenceRules.h"
+#include "local/ZeltoLocalText.h"
+#include "local/ZeltoRegisterStyle.h"
+#include "local/ZeltoOperationWidgets.h"
+
+namespace {
+
+using ZeltoOperationWidgets::discard;
+using ZeltoOperationWidgets::failureText;
+using ZeltoOperationWidgets::styled;
+
+constexpr size_t kMaxParts = ZeltoPayment::kMaxMixedParts;
+
+
+QLabel* secondary(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setForegroundRole(QPalette::PlaceholderText);
+    return label;
+}
+
+
+QWidget* summaryRow(const QString& title, const QString& value, QWidget* parent, const QString& valueName = {})
+{
+    auto* row = new QWidget(parent);
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->addWidget(new QLabel(title, row));
+    line->addStretch(1);
+    auto* amount = new QLabel(value, row);
+    amount->setAccessibleName(title);
+    if (!valueName.isEmpty())
+        amount->setObjectName(valueName);
+    line->addWidget(amount);
+    return row;
+}
+
+QString methodTitle(ZeltoPayment::Method method, bool freeLocal)
+{
+    if (method == ZeltoPayment::Method::card && freeLocal)
+        return QStringLiteral("Tarjeta manual");
+    return title(method);
+}
+
+QString methodName(ZeltoPayment::Method method)
+{
+    return QString::fromLatin1(rawValue(method).data(), qsizetype(rawValue(method).size()));
+}
+
+QLineEdit* textField(const QString& placeholder, const QString& text, QWidget* parent)
+{
+    auto* field = new QLineEdit(text, parent);
+    field->setPlaceholderText(placeholder);
+    field->setAccessibleName(placeholder);
+    return field;
+}
+
+}  // namespace
+
+ZeltoPaymentPart ZeltoCheckoutView::DraftPart::paymentPart(std::optional<int64_t> assignedCents) const
+{
+    std::optional<int64_t> amountCents = assignedCents;
+    if (!amountCents)
+        amountCents = ZeltoMoney::cents(amount);
+    if (!amountCents)
+        throw ZeltoError::invalid(QStringLiteral("Ingresa el importe de cada parte del pago."));
+    ZeltoPaymentPart part;
+    part.tender = tender;
+    part.amountCents = *amountCents;
+    if (tender != ZeltoTender::cash) {
+        part.receivedCents = *amountCents;
+        part.reference = ZeltoLocalText::trimmed(reference);
+        return part;
+    }
+    if (!received.isEmpty()) {
+        const std::optional<int64_t> receivedCents = ZeltoMoney::cents(received);
+        if (!receivedCents)
+            throw ZeltoError::invalid(QStringLiteral("Revisa el efectivo recibido."));
+        part.receivedCents = *receivedCents;
+    } else {
+        part.receivedCents = *amountCents;
+    }
+    return part;
+}
+
+ZeltoCheckoutView::ZeltoCheckoutView(ZeltoDemoRegister& store, ZeltoOrder order, ZeltoPayment::Method initialMethod,
+                                     QWidget* parent)
+    : QDialog(parent), m_store(store), m_order(std::move(order))
+{
+    const std::vector<ZeltoPayment::Method> methods = m_store.paymentMethods();
+    if (std::find(methods.begin(), methods.end(), initialMethod) != methods.end())
+        m_method = initialMethod;
+    else
+        m_method = methods.empty() ? ZeltoPayment::Method::cash : methods.front();
+    m_parts = firstParts();
+    m_cashReceived = ZeltoMoney::input(totalCents());
+
+    setWindowTitle(QStringLiteral("Cobrar"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    m_pages = new QStackedWidget(this);
+    outer->addWidget(m_pages);
+
+    auto* form = new QWidget(m_pages);
+    form->setObjectName(QStringLiteral("checkout-form"));
+    form->setFixedWidth(515 + 2 * 24);
+    m_formColumn = new QVBoxLayout(form);
+    m_formColumn->setContentsMargins(24, 24, 24, 24);
+    m_formColumn->setSpacing(15);
+
+    auto* header = new QHBoxLayout;
+    header->setSpacing(9);
+    auto* heading = new QLabel(QStringLiteral("Cobrar"), form);
+    heading->setFont(styled(font(), 1.6, QFont::Bold));
+    auto* folio = secondary(m_order.folio(), form);
+    folio->setObjectName(QStringLiteral("checkout-folio"));
+    header->addWidget(heading, 0, Qt::AlignBaseline);
+    header->addWidget(folio, 0, Qt::AlignBaseline);
+    header->addStretch(1);
+    m_formColumn->addLayout(header);
+    m_formColumn->addWidget(buildSummary());
+
+    m_methodArea = new QStackedWidget(form);
+    auto* offered = new QWidget(m_methodArea);
+    auto* offeredColumn = new QVBoxLayout(offered);
+    offeredColumn->setContentsMargins(0, 0, 0, 0);
+    offeredColumn->setSpacing(15);
+    m_selector = new QWidget(offered);
+    m_selector->setObjectName(QStringLiteral("checkout-methods"));
+    m_selector->setAccessibleName(QStringLiteral("Medio de cobro"));
+    new QHBoxLayout(m_selector);
+    m_selector->layout()->setContentsMargins(0, 0, 0, 0);
+    m_selector->layout()->setSpacing(5);
+    m_paymentArea = new QScrollArea(offered);
+    m_paymentArea->setObjectName(QStringLiteral("checkout-payment-area"));
+    m_paymentArea->setWidgetResizable(true);
+    m_paymentArea->setFrameShape(QFrame::NoFrame);
+    m_paymentArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_paymentArea->setMaximumHeight(315);
+    offeredColumn->addWidget(m_selector);
+    offeredColumn->addWidget(m_paymentArea);
+    auto* notice = secondary(QStringLiteral("Habilita una forma de cobro en Ajustes para registrar la orden."),
+                             m_methodArea);
+    notice->setObjectName(QStringLiteral("checkout-no-method"));
+    notice->setWordWrap(true);
+    m_methodArea->addWidget(offered);
+    m_methodArea->addWidget(notice);
+    m_formColumn->addWidget(m_methodArea);
+
+    m_errorLabel = new QLabel(form);
+    ZeltoAccessibility::identify(m_errorLabel, QStringLiteral("checkout-error"));
+    m_errorLabel->setWordWrap(true);
+    m_errorLabel->setStyleSheet(QStringLiteral("color: red;"));
+    m_errorLabel->hide();
+    m_formColumn->addWidget(m_errorLabel);
+
+    auto* footer = new QHBoxLayout;
+    if (!m_store.isFreeLocal())
+        footer->addWidget(secondary(QStringLiteral("◌"), form));
+    QLabel* origin = secondary(m_store.isFreeLocal() ? m_store.businessName().value_or(QString())
+                                                     : QStringLiteral("Venta de demostración"),
+                               form);
+    origin->setObjectName(QStringLiteral("checkout-origin"));
+    footer->addWidget(origin);
+    footer->addStretch(1);
+    auto* cancel = new QPushButton(QStringLiteral("Cancelar"), form);
+    cancel->setObjectName(QStringLiteral("checkout-cancel"));
+    cancel->setAutoDefault(false);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    m_register = new QPushButton(QStringLiteral("Registrar cobro"), form);
+    ZeltoAccessibility::identify(m_register, QStringLiteral("confirm-checkout"), QStringLiteral("Registrar cobro"));
+    m_register->setDefault(true);
+    ZeltoRegisterStyle::makeProminent(m_register);
+    connect(m_register, &QPushButton::clicked, this, &ZeltoCheckoutView::complete);
+    footer->addWidget(cancel);
+    footer->addWidget(m_register);
+    m_formColumn->addLayout(footer);
+    m_pages->addWidget(form);
+
+    rebuildMethodArea();
+    if (m_cashField)
+        m_cashField->setFocus();
+    connect(&m_store, &ZeltoDemoRegister::stateChanged, this, &ZeltoCheckoutView::followStore);
+}
+
+int64_t ZeltoCheckoutView::totalCents() const
+{
+    return ZeltoTotals(m_order).totalCents();
+}
+
+std::vector<ZeltoCheckoutView::DraftPart> ZeltoCheckoutView::firstParts() const
+{
+    std::vector<DraftPart> parts;
+    for (const ZeltoTender tender : ZeltoLocalPreferenceRules::tenders(m_store.localSettings())) {
+        if (parts.size() == 2)
+            break;
+        parts.push_back(DraftPart{QUuid::createUuid(), tender, {}, {}, {}});
+    }
+    return parts;
+}
+
+std::optional<QString> ZeltoCheckoutView::confirmationLabel() const
+{
+    if (!m_store.isFreeLocal())
+        return std::nullopt;
+    if (m_method == ZeltoPayment::Method::card)
+        return QStringLiteral("Confirmo que la terminal aprobó el cobro.");
+    if (m_method == ZeltoPayment::Method::transfer)
+        return QStringLiteral("Confirmo que la transferencia fue recibida.");
+    return std::nullopt;
+}
+
+bool ZeltoCheckoutView::methodOffered() const
+{
+    const std::vector<ZeltoPayment::Method> methods = m_store.paymentMethods();
+    return std::find(methods.begin(), methods.end(), m_method) != methods.end();
+}
+
+void ZeltoCheckoutView::setMethod(ZeltoPayment::Method method)
+{
+    const bool changed = method != m_method;
+    m_method = method;
+    if (changed) {
+        m_reference.clear();
+        m_confirmsExternalPayment = false;
+        m_error.reset();
+        showError();
+    }
+    rebuildMethodArea();
+}
+
+// The settings may change while the sheet is open: a method no longer
+// offered gives way to the first one offered, and parts that use a tender
+// switched off are started again from the enabled ones.
+void ZeltoCheckoutView::followStore()
+{
+    if (m_sale)
+        return;
+    const std::vector<ZeltoPayment::Method> methods = m_store.paymentMethods();
+    const ZeltoLocalOperationPreferences& settings = m_store.localSettings();
+    const std::vector<ZeltoTender> tenders = ZeltoLocalPreferenceRules::tenders(settings);
+    if (methods == m_shownMethods && tenders == m_shownTenders && settings.transferInstructions == m_shownInstructions)
+        return;
+    const bool partUsesDisabled = std::any_of(m_parts.begin(), m_parts.end(), [&](const DraftPart& part) {
+        return !ZeltoLocalPreferenceRules::allows(settings, part.tender);
+    });
+    if (partUsesDisabled)
+        m_parts = firstParts();
+    if (!methodOffered() && !methods.empty())
+        setMethod(methods.front());
+    else
+        rebuildMethodArea();
+}
+
+QWidget* ZeltoCheckoutView::buildSummary()
+{
+    const ZeltoTotals totals(m_order);
+    auto* box = new QGroupBox(this);
+    box->setObjectName(QStringLiteral("checkout-summary"));
+    auto* rows = new QVBoxLayout(box);
+    rows->setContentsMargins(5, 5, 5, 5);
+    rows->setSpacing(6);
+    rows->addWidget(summaryRow(QStringLiteral("Cliente"), m_order.customer.name, box));
+    rows->addWidget(summaryRow(QStringLiteral("Subtotal"), ZeltoMoney::formatted(totals.subtotalCents()), box));
+    if (totals.discountCents() >= 1)
+        rows->addWidget(summaryRow(QStringLiteral("Descuento"), ZeltoMoney::formatted(-totals.discountCents()), box));
+    rows->addWidget(summaryRow(QStringLiteral("Impuestos incluidos"), ZeltoMoney::formatted(totals.taxCents()), box));
+    auto* line = new QFrame(box);
+    line->setFrameShape(QFrame::HLine);
+    rows->addWidget(line);
+    QWidget* total = summaryRow(QStringLiteral("Total"), ZeltoMoney::formatted(totals.totalCents()), box,
+                                QStringLiteral("checkout-total"));
+    for (QLabel* label : total->findChildren<QLabel*>())
+        label->setFont(styled(font(), 1.2, QFont::DemiBold));
+    rows->addWidget(total);
+    return box;
+}
+
+void ZeltoCheckoutView::rebuildMethodArea()
+{
+    m_shownMethods = m_store.paymentMethods();
+    const ZeltoLocalOperationPreferences& settings = m_store.localSettings();
+    m_shownTenders = ZeltoLocalPreferenceRules::tenders(settings);
+    m_shownInstructions = settings.transferInstructions;
+
+    const bool offered = methodOffered();
+    m_methodArea->setCurrentIndex(offered ? 0 : 1);
+    m_methodArea->setFixedHeight(m_methodArea->currentWidget()->sizeHint().height());
+
+    // Method buttons, the current one prominent.
+    for (QWidget* old : m_selector->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        discard(old);
+    const bool freeLocal = m_store.isFreeLocal();
+    for (const ZeltoPayment::Method method : m_shownMethods) {
+        auto* button = new QPushButton(methodTitle(method, freeLocal), m_selector);
+        button->setObjectName(QStringLiteral("checkout-method-") + methodName(method));
+        button->setCheckable(true);
+        button->setChecked(method == m_method);
+        button->setAutoDefault(false);
+        if (method == m_method)
+            ZeltoRegisterStyle::makeProminent(button);
+        connect(button, &QPushButton::clicked, this, [this, method] { setMethod(method); });
+        m_selector->layout()->addWidget(button);
+    }
+    static_cast<QHBoxLayout*>(m_selector->layout())->addStretch(1);
+
+    m_cashField = nullptr;
+    m_changeRow = nullptr;
+    m_changeValue = nullptr;
+    m_assigned = nullptr;
+    m_confirmation = nullptr;
+    discard(m_paymentArea->takeWidget());
+    if (offered) {
+        m_paymentArea->setWidget(buildFields());
+        const int ideal = m_method == ZeltoPayment::Method::cash    ? 74
+                          : m_method == ZeltoPayment::Method::mixed ? 245
+                                                                    : 135;
+        m_paymentArea->setMinimumHeight(std::min(315, std::max(ideal, m_paymentArea->widget()->sizeHint().height())));
+    }
+    m_methodArea->setFixedHeight(m_methodArea->currentWidget()->sizeHint().height());
+    refreshChange();
+    refreshAssigned();
+    refreshConfirm();
+}
+
+QWidget* ZeltoCheckoutView::instructionsBox(QWidget* parent) const
+{
+    const QString instructions = m_store.localSettings().transferInstructions;
+    if (instructions.isEmpty())
+        return nullptr;
+    auto* box = new QGroupBox(parent);
+    box->setObjectName(QStringLiteral("checkout-transfer-instructions"));
+    auto* inside = new QVBoxLayout(box);
+    auto* text = secondary(instructions, box);
+    text->setObjectName(QStringLiteral("checkout-transfer-instructions-text"));
+    text->setWordWrap(true);
+    text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    inside->addWidget(text);
+    return box;
+}
+
+QWidget* ZeltoCheckoutView::buildFields()
+{
+    auto* fields = new QWidget;
+    auto* column = new QVBoxLayout(fields);
+    column->setContentsMargins(1, 1, 1, 1);
+    column->setSpacing(13);
+
+    switch (m_method) {
+    case ZeltoPayment::Method::cash: {
+        auto* cash = new QVBoxLayout;
+        cash->setSpacing(8);
+        auto* caption = new QLabel(QStringLiteral("Efectivo recibido"), fields);
+        caption->setFont(styled(font(), 1.0, QFont::Medium));
+        m_cashField = new QLineEdit(m_cashReceived, fields);
+        ZeltoAccessibility::identify(m_cashField, QStringLiteral("cash-received"), QStringLiteral("Efectivo recibido"));
+        connect(m_cashField, &QLineEdit::textEdited, this, [this](const QString& text) {
+            m_cashReceived = text;
+            refreshChange();
+        });
+        m_changeRow = new QWidget(fields);
+        auto* changeLine = new QHBoxLayout(m_changeRow);
+        changeLine->setContentsMargins(0, 0, 0, 0);
+        changeLine->addWidget(new QLabel(QStringLiteral("Cambio"), m_changeRow));
+        changeLine->addStretch(1);
+        m_changeValue = new QLabel(m_changeRow);
+        m_changeValue->setObjectName(QStringLiteral("checkout-change"));
+        m_changeValue->setAccessibleName(QStringLiteral("Cambio"));
+        changeLine->addWidget(m_changeValue);
+        cash->addWidget(caption);
+        cash->addWidget(m_cashField);
+        cash->addWidget(m_changeRow);
+        column->addLayout(cash);
+        break;
+    }
+    case ZeltoPayment::Method::card:
+    case ZeltoPayment::Method::transfer: {
+        const bool card = m_method == ZeltoPayment::Method::card;
+        if (!card)
+            if (QWidget* box = instructionsBox(fields))
+                column->addWidget(box);
+        auto* reference = textField(card ? QStringLiteral("Referencia de tarjeta (opcional)")
+                                         : QStringLiteral("Referencia de transferencia"),
+                                    m_reference, fields);
+        reference->setObjectName(QStringLiteral("checkout-reference"));
+        connect(reference, &QLineEdit::textEdited, this, [this](const QString& text) { m_reference = text; });
+        column->addWidget(reference);
+        break;
+    }
+    case ZeltoPayment::Method::mixed: {
+        const bool anyTransfer = std::any_of(m_parts.begin(), m_parts.end(),
+                                             [](const DraftPart& part) { return part.tender == ZeltoTender::transfer; });
+        if (anyTransfer)
+            if (QWidget* box = instructionsBox(fields))
+                column->addWidget(box);
+        auto* partRows = new QVBoxLayout;
+        partRows->setSpacing(10);
+        for (size_t index = 0; index < m_parts.size(); ++index)
+            partRows->addWidget(buildPartRow(index, fields));
+        column->addLayout(partRows);
+        auto* addRow = new QHBoxLayout;
+        auto* add = new QPushButton(QIcon::fromTheme(QStringLiteral("list-add")), QStringLiteral("Agregar parte"), fields);
+        add->setObjectName(QStringLiteral("checkout-add-part"));
+        add->setAutoDefault(false);
+        add->setEnabled(m_parts.size() < kMaxParts);
+        connect(add, &QPushButton::clicked, this, [this] {
+            const std::vector<ZeltoTender> tenders = ZeltoLocalPreferenceRules::tenders(m_store.localSettings());
+            if (tenders.empty() || m_parts.size() >= kMaxParts)
+                return;
+            m_parts.push_back(DraftPart{QUuid::createUuid(), tenders.back(), {}, {}, {}});
+            rebuildMethodArea();
+        });
+        m_assigned = new QLabel(fields);
+        m_assigned->setObjectName(QStringLiteral("checkout-assigned"));
+        addRow->addWidget(add);
+        addRow->addStretch(1);
+        addRow->addWidget(m_assigned);
+        column->addLayout(addRow);
+        break;
+    }
+    }
+
+    if (const std::optional<QString> label = confirmationLabel()) {
+        m_confirmation = new QCheckBox(*label, fields);
+        ZeltoAccessibility::identify(m_confirmation, QStringLiteral("confirm-external-payment"), *label);
+        m_confirmation->setChecked(m_confirmsExternalPayment);
+        connect(m_confirmation, &QCheckBox::toggled, this, [this](bool on) {
+            m_confirmsExternalPayment = on;
+            refreshConfirm();
+        });
+        column->addWidget(m_confirmation);
+    }
+    column->addStretch(1);
+    return fields;
+}
+
+QWidget* ZeltoCheckoutView::buildPartRow(size_t index, QWidget* parent)
+{
+    const DraftPart& part = m_parts[index];
+    const QUuid id = part.id;
+    const QString prefix = QStringLiteral("checkout-part-%1-").arg(index + 1);
+    // Edits reach the part by its identity: rows are rebuilt when parts come
+    // and go.
+    auto edit = [this, id](const std::function<void(DraftPart&)>& change) {
+        for (DraftPart& candidate : m_parts)
+            if (candidate.id == id)
+                change(candidate);
+    };
+
+    auto* row = new QWidget(parent);
+    row->setObjectName(prefix + QStringLiteral("row"));
+    auto* column = new QVBoxLayout(row);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    auto* first = new QHBoxLayout;
+    auto* tender = new QComboBox(row);
+    tender->setObjectName(prefix + QStringLiteral("tender"));
+    tender->setAccessibleName(QStringLiteral("Medio"));
+    const std::vector<ZeltoTender> tenders = ZeltoLocalPreferenceRules::tenders(m_store.localSettings());
+    for (const ZeltoTender option : tenders)
+        tender->addItem(title(option), QVariant::fromValue(int(option)));
+    tender->setCurrentIndex(int(std::find(tenders.begin(), tenders.end(), part.tender) - tenders.begin()));
+    connect(tender, &QComboBox::activated, this, [this, edit, tender](int chosen) {
+        const auto option = ZeltoTender(tender->itemData(chosen).toInt());
+        edit([option](DraftPart& target) { target.tender = option; });
+        rebuildMethodArea();
+    });
+    auto* amount = textField(QStringLiteral("Importe"), part.amount, row);
+    amount->setObjectName(prefix + QStringLiteral("amount"));
+    connect(amount, &QLineEdit::textEdited, this, [this, edit](const QString& text) {
+        edit([&text](DraftPart& target) { target.amount = text; });
+        refreshAssigned();
+    });
+    auto* remove = new QPushButton(QStringLiteral("⊖"), row);
+    remove->setObjectName(prefix + QStringLiteral("remove"));
+    ZeltoAccessibility::label(remove, QStringLiteral("Quitar parte del pago"));
+    remove->setToolTip(QStringLiteral("Quitar parte del pago"));
+    remove->setAutoDefault(false);
+    remove->setFixedWidth(32);
+    remove->setStyleSheet(QStringLiteral("QPushButton:enabled { color: red; }"));
+    remove->setEnabled(m_parts.size() >= 3);
+    connect(remove, &QPushButton::clicked, this, [this, id] {
+        std::erase_if(m_parts, [&](const DraftPart& candidate) { return candidate.id == id; });
+        rebuildMethodArea();
+    });
+    first->addWidget(tender);
+    first->addWidget(amount, 1);
+    first->addWidget(remove);
+    column->addLayout(first);
+
+    if (part.tender == ZeltoTender::cash) {
+        auto* received = textField(QStringLiteral("Importe exacto"), part.received, row);
+        received->setAccessibleName(QStringLiteral("Recibido"));
+        received->setObjectName(prefix + QStringLiteral("received"));
+        connect(received, &QLineEdit::textEdited, this,
+                [edit](const QString& text) { edit([&text](DraftPart& target) { target.received = text; }); });
+        auto* line = new QHBoxLayout;
+        line->addWidget(new QLabel(QStringLiteral("Recibido"), row));
+        line->addWidget(received, 1);
+        column->addLayout(line);
+    } else if (part.tender == ZeltoTender::transfer) {
+        auto* reference = textField(QStringLiteral("Referencia"), part.reference, row);
+        reference->setObjectName(prefix + QStringLiteral("reference"));
+        connect(reference, &QLineEdit::textEdited, this,
+                [edit](const QString& text) { edit([&text](DraftPart& target) { target.reference = text; }); });
+        column->addWidget(reference);
+    }
+    auto* line = new QFrame(row);
+    line->setFrameShape(QFrame::HLine);
+    column->addWidget(line);
+    return row;
+}
+
+void ZeltoCheckoutView::refreshChange()
+{
+    if (!m_changeRow)
+        return;
+    const std::optional<int64_t> received = ZeltoMoney::cents(m_cashReceived);
+    const bool shown = received && *received >= totalCents();
+    m_changeRow->setVisible(shown);
+    m_changeValue->setText(shown ? ZeltoMoney::formatted(*received - totalCents()) : QString());
+}
+
+void ZeltoCheckoutView::refreshAssigned()
+{
+    if (!m_assigned)
+        return;
+    int64_t sum = 0;
+    for (const DraftPart& part : m_parts)
+        sum += ZeltoMoney::cents(part.amount).value_or(0);
+    m_assigned->setText(QStringLiteral("Asignado ") + ZeltoMoney::formatted(sum));
+}
+
+void ZeltoCheckoutView::refreshConfirm()
+{
+    const bool needsTick = confirmationLabel().has_value() && !m_confirmsExternalPayment;
+    m_register->setEnabled(methodOffered() && !needsTick);
+}
+
+void ZeltoCheckoutView::showError()
+{
+    m_errorLabel->setText(m_error.value_or(QString()));
+    m_errorLabel->setVisible(m_error.has_value());
+}
+
+void ZeltoCheckoutView::complete()
+{
+    if (m_sale)
+        return;
+    if (const std::optional<QString> label = confirmationLabel(); label && !m_confirmsExternalPayment) {
+        m_error = *label;
+        showError();
+        return;
+    }
+    try {
+        ZeltoPayment payment;
+        payment.method = m_method;
+        if (const std::optional<ZeltoTender> single = tender(m_method)) {
+            if (*single == ZeltoTender::cash && !ZeltoMoney::cents(m_cashReceived))
+                throw ZeltoError::invalid(QStringLiteral("Ingresa el efectivo recibido."));
+            const DraftPart part{QUuid(), *single, {}, m_cashReceived,
+                                 *single == ZeltoTender::cash ? QString() : m_reference};
+            payment.parts = {part.paymentPart(totalCents())};
+        } else {
+            for (const DraftPart& part : m_parts)
+                payment.parts.push_back(part.paymentPart(std::nullopt));
+        }
+        m_sale = m_store.complete(m_order, payment);
+    } catch (const ZeltoError& failure) {
+        m_error = failure.description();
+    } catch (const std::exception& failure) {
+        m_error = QString::fromUtf8(failure.what());
+    }
+    if (!m_sale) {
+        showError();
+        return;
+    }
+    showReceipt();
+}
+
+// The full receipt (preview, PDF, printing) is a separate part of the program
+// that is not built yet; until then the sheet shows a summary of the recorded
+// sale, and the actions that need it stay disabled.
+void ZeltoCheckoutView::showReceipt()
+{
+    const ZeltoSale& sale = *m_sale;
+    auto* page = new QWidget(m_pages);
+    page->setObjectName(QStringLiteral("checkout-sale-summary"));
+    page->setFixedWidth(515 + 2 * 24);
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->setSpacing(15);
+    auto* heading = new QLabel(QStringLiteral("Venta registrada"), page);
+    heading->setObjectName(QStringLiteral("checkout-sale-title"));
+    heading->setFont(styled(font(), 1.6, QFont::Bold));
+    column->addWidget(heading);
+
+    auto* box = new QGroupBox(page);
+    auto* rows = new QVBoxLayout(box);
+    rows->setSpacing(6);
+    rows->addWidget(summaryRow(QStringLiteral("Folio"), sale.order.folio(), box, QStringLiteral("checkout-sale-folio")));
+    rows->addWidget(summaryRow(QStringLiteral("Cliente"), sale.order.customer.name, box));
+    rows->addWidget(summaryRow(QStringLiteral("Total"), ZeltoMoney::formatted(sale.totals.totalCents()), box,
+                               QStringLiteral("checkout-sale-total")));
+    rows->addWidget(summaryRow(QStringLiteral("Forma de cobro"), methodTitle(sale.payment.method, m_store.isFreeLocal()),
+                               box, QStringLiteral("checkout-sale-method")));
+    for (const ZeltoPaymentPart& part : sale.payment.parts)
+        rows->addWidget(summaryRow(title(part.tender), ZeltoMoney::formatted(part.amountCents), box));
+    int64_t received = 0;
+    for (const ZeltoPaymentPart& part : sale.payment.parts)
+        received += part.receivedCents;
+    rows->addWidget(summaryRow(QStringLiteral("Recibido"), ZeltoMoney::formatted(received), box,
+                               QStringLiteral("checkout-sale-received")));
+    rows->addWidget(summaryRow(QStringLiteral("Cambio"), ZeltoMoney::formatted(sale.payment.changeCents()), box,
+                               QStringLiteral("checkout-sale-change")));
+    column->addWidget(box);
+
+    auto* buttons = new QHBoxLayout;
+    for (const QString& action : {QStringLiteral("Imprimir"), QStringLiteral("Guardar PDF")}) {
+        auto* later = new QPushButton(action, page);
+        later->setEnabled(false);
+        later->setToolTip(QStringLiteral("Disponible próximamente"));
+        later->setAutoDefault(false);
+        buttons->addWidget(later);
+    }
+    buttons->addStretch(1);
+    auto* done = new QPushButton(QStringLiteral("Cerrar"), page);
+    done->setObjectName(QStringLiteral("checkout-sale-close"));
+    done->setDefault(true);
+    ZeltoRegisterStyle::makeProminent(done);
+    connect(done, &QPushButton::clicked, this, &QDialog::accept);
+    buttons->addWidget(done);
+    column->addLayout(buttons);
+
+    QWidget* form = m_pages->widget(0);
+    m_pages->addWidget(page);
+    m_pages->setCurrentWidget(page);
+    // The form cannot come back.
+    m_pages->removeWidget(form);
+    discard(form);
+    m_cashField = nullptr;
+    m_changeRow = nullptr;
+    m_changeValue = nullptr;
+    m_assigned = nullptr;
+    m_confirmation = nullptr;
+    m_errorLabel = nullptr;
+    m_register = nullptr;
+    done->setFocus();
+}

@@ -1,0 +1,104 @@
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include <QDialog>
+#include <QUuid>
+
+#include "domain/ZeltoOrder.h"
+#include "domain/ZeltoPayment.h"
+#include "domain/ZeltoSale.h"
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QScrollArea;
+class QStackedWidget;
+class QVBoxLayout;
+class ZeltoDemoRegister;
+
+// The sheet that charges an order of the local register: it offers the
+// payment methods the store allows, collects what the chosen one needs (cash
+// received, a reference, the parts of a mixed payment), builds one payment
+// and hands it with the order to the store's complete(). It stores nothing
+// itself. After a recorded sale the same sheet shows that sale in place of
+// the form.
+class ZeltoCheckoutView final : public QDialog {
+    Q_OBJECT
+
+public:
+    // `order` is the order to charge (the store's current order, or the
+    // converted order of a quote); `initialMethod` only picks the first method.
+    ZeltoCheckoutView(ZeltoDemoRegister& store, ZeltoOrder order, ZeltoPayment::Method initialMethod,
+                      QWidget* parent = nullptr);
+
+    // "Registrar cobro".
+    void complete();
+
+    ZeltoPayment::Method method() const { return m_method; }
+    const std::optional<QString>& error() const { return m_error; }
+    const std::optional<ZeltoSale>& sale() const { return m_sale; }
+
+private:
+    // One editable part of a mixed payment.
+    struct DraftPart {
+        QUuid id;
+        ZeltoTender tender = ZeltoTender::cash;
+        QString amount;
+        QString received;
+        QString reference;
+
+        // The payment part, with `assignedCents` as its amount when given;
+        // throws ZeltoError::invalid when a typed amount is not one.
+        ZeltoPaymentPart paymentPart(std::optional<int64_t> assignedCents) const;
+    };
+
+    std::vector<DraftPart> firstParts() const;
+    std::optional<QString> confirmationLabel() const;
+    bool methodOffered() const;
+    int64_t totalCents() const;
+    void setMethod(ZeltoPayment::Method method);
+    void followStore();
+
+    QWidget* buildSummary();
+    void rebuildMethodArea();
+    QWidget* buildFields();
+    QWidget* buildPartRow(size_t index, QWidget* parent);
+    QWidget* instructionsBox(QWidget* parent) const;
+    void refreshChange();
+    void refreshAssigned();
+    void refreshConfirm();
+    void showError();
+    void showReceipt();
+
+    ZeltoDemoRegister& m_store;
+    ZeltoOrder m_order;
+
+    ZeltoPayment::Method m_method = ZeltoPayment::Method::cash;
+    QString m_cashReceived;
+    QString m_reference;
+    bool m_confirmsExternalPayment = false;
+    std::vector<DraftPart> m_parts;
+    std::optional<QString> m_error;
+    std::optional<ZeltoSale> m_sale;
+
+    // What the form was drawn with, to redraw only when the store changed it.
+    std::vector<ZeltoPayment::Method> m_shownMethods;
+    std::vector<ZeltoTender> m_shownTenders;
+    QString m_shownInstructions;
+
+    QStackedWidget* m_pages = nullptr;
+    QStackedWidget* m_methodArea = nullptr;
+    QWidget* m_selector = nullptr;
+    QScrollArea* m_paymentArea = nullptr;
+    QLineEdit* m_cashField = nullptr;
+    QWidget* m_changeRow = nullptr;
+    QLabel* m_changeValue = nullptr;
+    QLabel* m_assigned = nullptr;
+    QCheckBox* m_confirmation = nullptr;
+    QLabel* m_errorLabel = nullptr;
+    QPushButton* m_register = nullptr;
+    QVBoxLayout* m_formColumn = nullptr;
+};

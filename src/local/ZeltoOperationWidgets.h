@@ -1,0 +1,72 @@
+#pragma once
+
+#include <exception>
+#include <functional>
+
+#include <QFont>
+#include <QString>
+
+#include "platform/ZeltoClock.h"
+
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QWidget;
+
+// Small pieces shared by the local operation panes and their sheets (sales,
+// customers, cash): headings, the red failure line, empty states, growing
+// text boxes and the date forms these screens show.
+namespace ZeltoOperationWidgets {
+
+// `base` scaled by `scale` (when it has a point size) at `weight`.
+QFont styled(const QFont& base, qreal scale, QFont::Weight weight);
+
+// Removes a rebuilt piece that may still be running the click that led to
+// its replacement: it leaves the screen now and is deleted later.
+void discard(QWidget* widget);
+
+// What a screen shows for a failed store call: a ZeltoError's Spanish
+// sentence unchanged, else the exception's own text.
+QString failureText(const std::exception& error);
+
+// The steps of the type scale these screens use.
+enum class TextSize { largeTitle, title2, body, callout, caption };
+
+// A label in that size, optionally semibold.
+QLabel* label(const QString& text, TextSize size, bool semibold = false, QWidget* parent = nullptr);
+// The pane or sheet heading, semibold, named for assistive technology.
+QLabel* heading(const QString& text, TextSize size, QWidget* parent = nullptr);
+// A label in the secondary (dimmed) style.
+QLabel* secondary(const QString& text, QWidget* parent = nullptr);
+// The red failure line of a sheet ("zelto-failure"), hidden while it has no
+// text.
+QLabel* failureLabel(QWidget* parent = nullptr);
+// Shows `message` in the failure line; an empty message hides it.
+void showFailure(QLabel* label, const QString& message);
+
+// A prominent (default-styled) button.
+QPushButton* prominentButton(const QString& text, QWidget* parent = nullptr);
+
+// A centred empty state: a title, an optional text and an optional control
+// under them, filling the space it is given. `titleLabel`, when given,
+// receives the title's label so that the owner can change it.
+QWidget* emptyState(const QString& title, const QString& text = QString(), QWidget* extra = nullptr,
+                    QWidget* parent = nullptr, QLabel** titleLabel = nullptr);
+
+// Runs a store call of a sheet: a failure shows its message (a ZeltoError's
+// Spanish sentence unchanged) in `failure` and answers false; success
+// answers true and leaves the line as it was.
+bool attempt(QLabel* failure, const std::function<void()>& action);
+
+// A multi-line text box that grows from `minimumLines` to `maximumLines`
+// lines of its font and then scrolls.
+QPlainTextEdit* growingTextBox(int minimumLines, int maximumLines, QWidget* parent = nullptr);
+
+// "14 mar 2026, 5:05 p.m.": abbreviated date and short time in this
+// computer's locale and time zone.
+QString abbreviatedDateTime(ZeltoDate date);
+// "14 mar, 5:05 p.m.": day, abbreviated month, hour (with the AM/PM marker
+// where the locale uses one) and minutes, without the year.
+QString dayMonthTime(ZeltoDate date);
+
+}  // namespace ZeltoOperationWidgets

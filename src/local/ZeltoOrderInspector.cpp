@@ -1,0 +1,661 @@
+#include "local/ZeltoOrderInspector.h"
+
+#include <map>
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeySequence>
+#include <QLabel>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "domain/ZeltoMoney.h"
+#include "local/ZeltoAccessibility.h"
+#include "local/ZeltoCatalogItem.h"
+#include "local/ZeltoDemoRegister.h"
+#include "local/ZeltoLocalPreferenceRules.h"
+#include "local/ZeltoRegisterStyle.h"
+#include "local/ZeltoOperationWidgets.h"
+
+namespace {
+
+using ZeltoOperationWidgets::discard;
+using ZeltoOperationWidgets::failureText;
+using ZeltoOperationWidgets::styled;
+
+// A wide row needs its description (at least 96), the quantity control, the
+// amount and the remove button side by side; below that a line takes two rows.
+constexpr int kWideRowWidth = 300;
+constexpr int kPanelInset = 18;
+
+
+QLabel* secondary(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setForegroundRole(QPalette::PlaceholderText);
+    return label;
+}
+
+QFrame* divider(QWidget* parent)
+{
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    return line;
+}
+
+QPushButton* functionButton(const QString& title, QWidget* parent)
+{
+    auto* button = new QPushButton(title, parent);
+    button->setFlat(true);
+    button->setAutoDefault(false);
+    button->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 2px 0; }"));
+    return button;
+}
+
+
+// A tax rate in basis points as a percentage with up to two decimals in the
+// money locale: 1 600 -> "16%", 1 050 -> "10.5%".
+QString ratePercent(int64_t basisPoints)
+{
+    const QLocale& locale = ZeltoMoney::locale();
+    QString text = locale.toString(qlonglong(basisPoints / 100));
+    QString decimals = QString::number(basisPoints % 100).rightJustified(2, u'0');
+    while (decimals.endsWith(u'0'))
+        decimals.chop(1);
+    if (!decimals.isEmpty())
+        text += locale.decimalPoint() + decimals;
+    return text + locale.percent();
+}
+
+QWidget* amountRow(const QString& title, int64_t cents, QWidget* parent)
+{
+    auto* row = new QWidget(parent);
+    row->setObjectName(QStringLiteral("order-amount-row"));
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(8);
+    auto* name = secondary(title, row);
+    name->setObjectName(QStringLiteral("order-amount-title"));
+    auto* amount = new QLabel(ZeltoMoney::formatted(cents), row);
+    amount->setObjectName(QStringLiteral("order-amount-value"));
+    amount->setAccessibleName(title);
+    line->addWidget(name);
+    line->addStretch(1);
+    line->addWidget(amount);
+    return row;
+}
+
+QLabel* artwork(const ZeltoProduct& product, QWidget* parent)
+{
+    auto* tile = new QLabel(parent);
+    tile->setObjectName(QStringLiteral("order-line-artwork"));
+    tile->setFixedSize(33, 33);
+    tile->setAlignment(Qt::AlignCenter);
+    const bool dark = ZeltoRegisterStyle::isDark(parent);
+    tile->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 8px; color: %2; }")
+                            .arg(ZeltoRegisterStyle::css(ZeltoRegisterStyle::controlFill(dark)),
+                                 ZeltoRegisterStyle::css(ZeltoRegisterStyle::accent(dark))));
+    const QImage picture = product.image ? ZeltoCatalogImageSource::local(*product.image).image() : QImage();
+    if (!picture.isNull()) {
+        tile->setPixmap(QPixmap::fromImage(picture).scaled(29, 29, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    } else {
+        const bool service = product.kind() == ZeltoInventoryProductKind::service;
+        tile->setText(service ? QStringLiteral("⚒") : QStringLiteral("▣"));
+        tile->setProperty("symbol", service ? QStringLiteral("wrench.and.screwdriver") : QStringLiteral("shippingbox"));
+    }
+    return tile;
+}
+
+}  // namespace
+
+ZeltoOrderInspector::ZeltoOrderInspector(ZeltoDemoRegister& store, Action onCustomer, OnEditLine onEditLine,
+                                         Action onOrderDetails, Action onOpenQuotes, Action onDiscountApprovals,
+                                         Action onClear, Action onHold, Action onHeld, OnPayment onPayment,
+                                         Action onOpenShift, Perform perform, QWidget* parent)
+    : QWidget(parent),
+      m_store(store),
+      m_onCustomer(std::move(onCustomer)),
+      m_onEditLine(std::move(onEditLine)),
+      m_onOrderDetails(std::move(onOrderDetails)),
+      m_onOpenQuotes(std::move(onOpenQuotes)),
+      m_onDiscountApprovals(std::move(onDiscountApprovals)),
+      m_onClear(std::move(onClear)),
+      m_onHold(std::move(onHold)),
+      m_onHeld(std::move(onHeld)),
+      m_onPayment(std::move(onPayment)),
+      m_onOpenShift(std::move(onOpenShift)),
+      m_perform(std::move(perform))
+{
+    setMinimumWidth(280);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(kPanelInset, kPanelInset, kPanelInset, kPanelInset);
+    column->setSpacing(12);
+
+    buildHeading(column);
+    buildFunctions(column);
+
+    m_body = new QStackedWidget(this);
+    auto* empty = new QWidget(m_body);
+    auto* emptyColumn = new QVBoxLayout(empty);
+    emptyColumn->addStretch(1);
+    auto* emptyTitle = new QLabel(QStringLiteral("Orden vacía"), empty);
+    emptyTitle->setObjectName(QStringLiteral("order-empty-state"));
+    emptyTitle->setAlignment(Qt::AlignCenter);
+    emptyTitle->setFont(styled(font(), 1.3, QFont::DemiBold));
+    auto* emptyDetail = secondary(QStringLiteral("Agrega un artículo del catálogo."), empty);
+    emptyDetail->setAlignment(Qt::AlignCenter);
+    emptyColumn->addWidget(emptyTitle);
+    emptyColumn->addWidget(emptyDetail);
+    emptyColumn->addStretch(1);
+    m_lines = new QScrollArea(m_body);
+    m_lines->setObjectName(QStringLiteral("order-lines"));
+    m_lines->setWidgetResizable(true);
+    m_lines->setFrameShape(QFrame::NoFrame);
+    m_lines->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_body->addWidget(empty);
+    m_body->addWidget(m_lines);
+    column->addWidget(m_body, 1);
+    column->addWidget(divider(this));
+
+    m_paymentColumn = new QVBoxLayout;
+    m_paymentColumn->setSpacing(10);
+    buildAmounts(column);
+
+    // The pause shortcut works whether or not the functions are shown.
+    auto* pause = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P), this);
+    connect(pause, &QShortcut::activated, this, &ZeltoOrderInspector::hold);
+
+    connect(&m_store, &ZeltoDemoRegister::stateChanged, this, &ZeltoOrderInspector::refresh);
+    refresh();
+}
+
+void ZeltoOrderInspector::buildHeading(QVBoxLayout* column)
+{
+    auto* heading = new QHBoxLayout;
+    heading->setSpacing(8);
+    m_title = new QLabel(this);
+    m_title->setObjectName(QStringLiteral("order-title"));
+    m_title->setFont(styled(font(), 2.0, QFont::Bold));
+    m_folio = secondary(QString(), this);
+    m_folio->setObjectName(QStringLiteral("order-folio"));
+    m_folio->setFont(styled(font(), 0.95, QFont::Medium));
+    m_units = secondary(QString(), this);
+    m_units->setObjectName(QStringLiteral("order-units"));
+    heading->addWidget(m_title, 0, Qt::AlignBaseline);
+    heading->addWidget(m_folio, 0, Qt::AlignBaseline);
+    heading->addStretch(1);
+    heading->addWidget(m_units, 0, Qt::AlignBaseline);
+    column->addLayout(heading);
+
+    m_customer = new QPushButton(this);
+    ZeltoAccessibility::identify(m_customer, QStringLiteral("zelto-local-sale-customer"),
+                                 QStringLiteral("Cliente de la venta"));
+    m_customer->setAutoDefault(false);
+    m_customer->setMinimumHeight(26);
+    m_customer->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 3px 8px; }"));
+    connect(m_customer, &QPushButton::clicked, this, [this] {
+        if (m_onCustomer)
+            m_onCustomer();
+    });
+    column->addWidget(m_customer);
+}
+
+void ZeltoOrderInspector::buildFunctions(QVBoxLayout* column)
+{
+    m_functionsToggle = new QPushButton(this);
+    ZeltoAccessibility::identify(m_functionsToggle, QStringLiteral("zelto-local-sale-functions"));
+    m_functionsToggle->setAutoDefault(false);
+    m_functionsToggle->setMinimumHeight(25);
+    m_functionsToggle->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 3px 8px; }"));
+    connect(m_functionsToggle, &QPushButton::clicked, this, [this] {
+        m_showFunctions = !m_showFunctions;
+        refresh();
+    });
+    column->addWidget(m_functionsToggle);
+
+    m_functions = new QWidget(this);
+    auto* list = new QVBoxLayout(m_functions);
+    list->setContentsMargins(6, 0, 6, 0);
+    list->setSpacing(9);
+    auto call = [](const Action& action) {
+        return [&action] {
+            if (action)
+                action();
+        };
+    };
+
+    m_quotes = functionButton(QStringLiteral("Cotizaciones"), m_functions);
+    ZeltoAccessibility::identify(m_quotes, QStringLiteral("zelto-demo-open-quotes"), QStringLiteral("Cotizaciones"));
+    connect(m_quotes, &QPushButton::clicked, this, call(m_onOpenQuotes));
+    m_pause = functionButton(QStringLiteral("Pausar orden"), m_functions);
+    ZeltoAccessibility::identify(m_pause, QStringLiteral("zelto-local-pause-order"), QStringLiteral("Pausar orden"));
+    m_pause->setToolTip(QStringLiteral("Pausar orden (Ctrl+Shift+P)"));
+    connect(m_pause, &QPushButton::clicked, this, &ZeltoOrderInspector::hold);
+    m_held = functionButton(QString(), m_functions);
+    m_held->setObjectName(QStringLiteral("order-held-orders"));
+    connect(m_held, &QPushButton::clicked, this, call(m_onHeld));
+    m_details = functionButton(QStringLiteral("Descuento, notas y fecha"), m_functions);
+    m_details->setObjectName(QStringLiteral("order-details"));
+    connect(m_details, &QPushButton::clicked, this, call(m_onOrderDetails));
+    m_quoteMode = functionButton(QString(), m_functions);
+    ZeltoAccessibility::identify(m_quoteMode, QStringLiteral("zelto-demo-quote-mode"));
+    connect(m_quoteMode, &QPushButton::clicked, this, [this] {
+        const bool quoting = m_store.isDemoQuoting();
+        if (m_perform)
+            m_perform([this, quoting] { m_store.setDemoQuoteMode(!quoting); });
+    });
+    m_approvals = functionButton(QStringLiteral("Autorizaciones"), m_functions);
+    m_approvals->setObjectName(QStringLiteral("order-discount-approvals"));
+    connect(m_approvals, &QPushButton::clicked, this, call(m_onDiscountApprovals));
+    m_approvalWarning = new QLabel(QStringLiteral("El descuento supera el máximo permitido."), m_functions);
+    m_approvalWarning->setObjectName(QStringLiteral("order-discount-warning"));
+    m_approvalWarning->setStyleSheet(QStringLiteral("color: red;"));
+    m_approvalWarning->setWordWrap(true);
+    m_clear = functionButton(QStringLiteral("Vaciar orden"), m_functions);
+    m_clear->setObjectName(QStringLiteral("order-clear"));
+    m_clear->setStyleSheet(m_clear->styleSheet() + QStringLiteral("QPushButton:enabled { color: red; }"));
+    connect(m_clear, &QPushButton::clicked, this, call(m_onClear));
+
+    for (QWidget* entry : std::initializer_list<QWidget*>{m_quotes, m_pause, m_held, m_details, m_quoteMode,
+                                                          m_approvals, m_approvalWarning, m_clear})
+        list->addWidget(entry);
+    column->addWidget(m_functions);
+}
+
+void ZeltoOrderInspector::buildAmounts(QVBoxLayout* column)
+{
+    auto* bottom = new QVBoxLayout;
+    bottom->setSpacing(10);
+    m_amounts = new QWidget(this);
+    m_amounts->setObjectName(QStringLiteral("order-amounts"));
+    bottom->addWidget(m_amounts);
+
+    auto* totalRow = new QHBoxLayout;
+    totalRow->setContentsMargins(0, 3, 0, 3);
+    totalRow->setSpacing(6);
+    auto* totalTitle = new QLabel(QStringLiteral("Total"), this);
+    totalTitle->setFont(styled(font(), 1.5, QFont::Bold));
+    m_total = new QLabel(this);
+    m_total->setObjectName(QStringLiteral("order-total"));
+    m_total->setFont(styled(font(), 2.0, QFont::Bold));
+    auto* currency = secondary(QStringLiteral("MXN"), this);
+    currency->setFont(styled(font(), 0.95, QFont::Medium));
+    totalRow->addWidget(totalTitle, 0, Qt::AlignBaseline);
+    totalRow->addStretch(1);
+    totalRow->addWidget(m_total, 0, Qt::AlignBaseline);
+    totalRow->addWidget(currency, 0, Qt::AlignBaseline);
+    bottom->addLayout(totalRow);
+
+    m_primary = new QPushButton(this);
+    m_primary->setAutoDefault(false);
+    m_primary->setMinimumHeight(34);
+    m_primary->setFont(styled(font(), 1.25, QFont::DemiBold));
+    ZeltoRegisterStyle::makeProminent(m_primary);
+    connect(m_primary, &QPushButton::clicked, this, &ZeltoOrderInspector::primaryAction);
+    m_paymentColumn->addWidget(m_primary);
+    bottom->addLayout(m_paymentColumn);
+    column->addLayout(bottom);
+}
+
+void ZeltoOrderInspector::refresh()
+{
+    const ZeltoOrder& order = m_store.state().order;
+    const ZeltoTotals totals(order);
+    const bool quoting = m_store.isDemoQuoting();
+    refreshHeading(order, quoting);
+    refreshFunctions(order, quoting);
+    refreshLines(order);
+    refreshAmounts(order, totals);
+    refreshPayment(order, totals, quoting);
+}
+
+void ZeltoOrderInspector::refreshHeading(const ZeltoOrder& order, bool quoting)
+{
+    m_title->setText(quoting ? QStringLiteral("Cotización") : QStringLiteral("Orden"));
+    m_folio->setText(order.folio());
+    int64_t units = 0;
+    for (const ZeltoOrderLine& line : order.lines)
+        units += line.quantity;
+    m_units->setVisible(units >= 1);
+    m_units->setText(units == 1 ? QStringLiteral("1 artículo")
+                                : QString::number(units) + QStringLiteral(" artículos"));
+    m_customer->setText(order.customer.name + QStringLiteral("  ▾"));
+    m_customer->setToolTip(order.customer.name);
+}
+
+void ZeltoOrderInspector::refreshFunctions(const ZeltoOrder& order, bool quoting)
+{
+    m_functionsToggle->setText(QStringLiteral("Funciones de venta  ") +
+                               (m_showFunctions ? QStringLiteral("▴") : QStringLiteral("▾")));
+    m_functionsToggle->setAccessibleDescription(m_showFunctions ? QStringLiteral("Expandido")
+                                                                : QStringLiteral("Contraído"));
+    m_functions->setVisible(m_showFunctions);
+
+    const bool hasLines = !order.lines.empty();
+    m_pause->setEnabled(hasLines);
+    const size_t held = m_store.state().heldOrders.size();
+    m_held->setText(held == 0 ? QStringLiteral("Órdenes en espera")
+                              : QStringLiteral("Órdenes en espera (%1)").arg(qulonglong(held)));
+    m_quoteMode->setText(quoting ? QStringLiteral("Volver a venta") : QStringLiteral("Cotizar sin stock"));
+    m_quoteMode->setEnabled(!hasLines);
+    const bool approvals = m_store.demoDiscountPolicy().enabled || !m_store.demoDiscountApprovals().empty();
+    m_approvals->setVisible(approvals);
+    m_approvalWarning->setVisible(approvals
+                                  && m_store.demoDiscountOutcome() == ZeltoDemoDiscountRules::Outcome::blocked);
+    m_clear->setEnabled(hasLines);
+}
+
+bool ZeltoOrderInspector::wideRows() const
+{
+    return width() - 2 * kPanelInset >= kWideRowWidth;
+}
+
+void ZeltoOrderInspector::refreshLines(const ZeltoOrder& order)
+{
+    m_body->setCurrentIndex(order.lines.empty() ? 0 : 1);
+    discard(m_lines->takeWidget());
+    auto* content = new QWidget;
+    auto* list = new QVBoxLayout(content);
+    list->setContentsMargins(0, 0, 0, 0);
+    list->setSpacing(0);
+    m_shownWide = wideRows();
+    for (const ZeltoOrderLine& line : order.lines) {
+        QWidget* row = orderLine(line, m_shownWide);
+        row->setParent(content);
+        list->addWidget(row);
+        if (line.id() != order.lines.back().id()) {
+            QFrame* separator = divider(content);
+            separator->setObjectName(QStringLiteral("order-line-divider"));
+            list->addWidget(separator);
+        }
+    }
+    list->addStretch(1);
+    m_lines->setWidget(content);
+}
+
+QWidget* ZeltoOrderInspector::orderLine(const ZeltoOrderLine& line, bool wide)
+{
+    const QString name = line.product.name;
+    auto* row = new QWidget;
+    row->setObjectName(QStringLiteral("order-line"));
+    row->setProperty("productID", line.id());
+    row->setProperty("wide", wide);
+
+    // Description: artwork, name and unit price; opens the line sheet.
+    auto* description = new QPushButton(row);
+    description->setObjectName(QStringLiteral("order-line-edit"));
+    description->setFlat(true);
+    description->setAutoDefault(false);
+    description->setToolTip(QStringLiteral("Editar cantidad y precio"));
+    description->setAccessibleName(name);
+    description->setMinimumWidth(96);
+    description->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto* descriptionRow = new QHBoxLayout(description);
+    descriptionRow->setContentsMargins(0, 0, 0, 0);
+    descriptionRow->setSpacing(8);
+    descriptionRow->addWidget(artwork(line.product, description));
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(3);
+    auto* productName = new QLabel(name, description);
+    productName->setObjectName(QStringLiteral("order-line-name"));
+    productName->setWordWrap(true);
+    productName->setFont(styled(font(), 1.0, QFont::DemiBold));
+    auto* unitPrice = secondary(ZeltoMoney::formatted(line.unitCents()), description);
+    unitPrice->setObjectName(QStringLiteral("order-line-unit-price"));
+    unitPrice->setAccessibleName(ZeltoMoney::formatted(line.unitCents()) + QStringLiteral(" por unidad"));
+    texts->addWidget(productName);
+    texts->addWidget(unitPrice);
+    descriptionRow->addLayout(texts, 1);
+    for (QLabel* label : description->findChildren<QLabel*>())
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    description->setMinimumHeight(40);
+    const ZeltoOrderLine copy = line;
+    connect(description, &QPushButton::clicked, this, [this, copy] {
+        if (m_onEditLine)
+            m_onEditLine(copy);
+    });
+
+    // Quantity control: minus, quantity (opens the sheet), plus.
+    auto* quantity = new QFrame(row);
+    quantity->setObjectName(QStringLiteral("order-line-quantity-control"));
+    const bool dark = ZeltoRegisterStyle::isDark(this);
+    quantity->setStyleSheet(QStringLiteral("QFrame#order-line-quantity-control { background: %1; border: 1px solid %2; "
+                                           "border-radius: 8px; }")
+                                .arg(ZeltoRegisterStyle::css(ZeltoRegisterStyle::controlFill(dark)),
+                                     ZeltoRegisterStyle::css(ZeltoRegisterStyle::border(dark))));
+    auto* stepper = new QHBoxLayout(quantity);
+    stepper->setContentsMargins(1, 0, 1, 0);
+    stepper->setSpacing(1);
+    auto* minus = new QToolButton(quantity);
+    minus->setObjectName(QStringLiteral("order-line-minus"));
+    minus->setText(QStringLiteral("−"));
+    minus->setAutoRaise(true);
+    minus->setFixedSize(22, 26);
+    ZeltoAccessibility::label(minus, QStringLiteral("Reducir cantidad de ") + name);
+    minus->setEnabled(line.quantity >= 2);
+    auto* count = new QToolButton(quantity);
+    count->setObjectName(QStringLiteral("order-line-quantity"));
+    count->setText(QLocale().toString(qlonglong(line.quantity)));
+    count->setAutoRaise(true);
+    count->setMinimumSize(21, 26);
+    count->setToolTip(QStringLiteral("Editar cantidad y precio"));
+    ZeltoAccessibility::label(count, QStringLiteral("Cantidad de %1: %2").arg(name).arg(qlonglong(line.quantity)));
+    auto* plus = new QToolButton(quantity);
+    plus->setObjectName(QStringLiteral("order-line-plus"));
+    plus->setText(QStringLiteral("+"));
+    plus->setAutoRaise(true);
+    plus->setFixedSize(22, 26);
+    ZeltoAccessibility::label(plus, QStringLiteral("Aumentar cantidad de ") + name);
+    stepper->addWidget(minus);
+    stepper->addWidget(count);
+    stepper->addWidget(plus);
+    const QString id = line.id();
+    const int64_t current = line.quantity;
+    const std::optional<int64_t> price = line.priceOverrideCents;
+    // Stepping passes the line's own price so a price set by hand stays.
+    auto step = [this, id, current, price](int64_t delta) {
+        if (m_perform)
+            m_perform([this, id, current, price, delta] { m_store.editLine(id, current + delta, price); });
+    };
+    connect(minus, &QToolButton::clicked, this, [step] { step(-1); });
+    connect(plus, &QToolButton::clicked, this, [step] { step(+1); });
+    connect(count, &QToolButton::clicked, this, [this, copy] {
+        if (m_onEditLine)
+            m_onEditLine(copy);
+    });
+
+    auto* amount = new QLabel(ZeltoMoney::formatted(line.grossCents()), row);
+    amount->setObjectName(QStringLiteral("order-line-amount"));
+    amount->setFont(styled(font(), 1.0, QFont::DemiBold));
+    amount->setAccessibleName(QStringLiteral("Importe de %1: %2").arg(name, ZeltoMoney::formatted(line.grossCents())));
+
+    auto* remove = new QToolButton(row);
+    remove->setObjectName(QStringLiteral("order-line-remove"));
+    remove->setText(QStringLiteral("✕"));
+    remove->setAutoRaise(true);
+    remove->setFixedSize(20, 25);
+    ZeltoAccessibility::label(remove, QStringLiteral("Quitar ") + name);
+    connect(remove, &QToolButton::clicked, this, [this, id] {
+        if (m_perform)
+            m_perform([this, id] { m_store.removeLine(id); });
+    });
+
+    auto* rows = new QVBoxLayout(row);
+    rows->setContentsMargins(0, 9, 0, 9);
+    if (wide) {
+        auto* line1 = new QHBoxLayout;
+        line1->setSpacing(8);
+        line1->addWidget(description, 1);
+        line1->addWidget(quantity);
+        line1->addWidget(amount);
+        line1->addWidget(remove);
+        rows->addLayout(line1);
+    } else {
+        rows->setSpacing(5);
+        auto* line1 = new QHBoxLayout;
+        line1->setSpacing(6);
+        line1->addWidget(description, 1);
+        line1->addWidget(remove);
+        auto* line2 = new QHBoxLayout;
+        line2->setSpacing(8);
+        line2->addWidget(quantity);
+        line2->addStretch(1);
+        line2->addWidget(amount);
+        rows->addLayout(line1);
+        rows->addLayout(line2);
+    }
+    return row;
+}
+
+void ZeltoOrderInspector::refreshAmounts(const ZeltoOrder& order, const ZeltoTotals& totals)
+{
+    // The rows are rebuilt; only the breakdown's open state is kept.
+    delete m_amounts->layout();
+    for (QWidget* child : m_amounts->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        discard(child);
+    auto* rows = new QVBoxLayout(m_amounts);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(6);
+    m_total->setText(ZeltoMoney::formatted(totals.totalCents()));
+    m_amounts->setVisible(!order.lines.empty());
+    if (order.lines.empty())
+        return;
+
+    rows->addWidget(amountRow(QStringLiteral("Subtotal"), totals.subtotalCents(), m_amounts));
+    if (totals.discountCents() >= 1)
+        rows->addWidget(amountRow(QStringLiteral("Descuento"), -totals.discountCents(), m_amounts));
+    rows->addWidget(amountRow(QStringLiteral("Impuestos incluidos"), totals.taxCents(), m_amounts));
+
+    if (totals.taxCents() > 0) {
+        std::map<int64_t, int64_t> byRate;
+        const size_t pairs = std::min(order.lines.size(), totals.lines.size());
+        for (size_t index = 0; index < pairs; ++index)
+            if (totals.lines[index].taxCents > 0)
+                byRate[order.lines[index].product.taxBasisPoints] += totals.lines[index].taxCents;
+
+        auto* disclosure = new QToolButton(m_amounts);
+        disclosure->setObjectName(QStringLiteral("order-tax-breakdown-toggle"));
+        disclosure->setText(QStringLiteral("Desglose de impuestos"));
+        disclosure->setCheckable(true);
+        disclosure->setChecked(m_breakdownExpanded);
+        disclosure->setAutoRaise(true);
+        disclosure->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        disclosure->setArrowType(m_breakdownExpanded ? Qt::DownArrow : Qt::RightArrow);
+        auto* breakdown = new QWidget(m_amounts);
+        breakdown->setObjectName(QStringLiteral("order-tax-breakdown"));
+        auto* breakdownRows = new QVBoxLayout(breakdown);
+        breakdownRows->setContentsMargins(12, 0, 0, 0);
+        breakdownRows->setSpacing(6);
+        for (const auto& [rate, cents] : byRate)
+            breakdownRows->addWidget(amountRow(QStringLiteral("Impuesto ") + ratePercent(rate), cents, breakdown));
+        breakdown->setVisible(m_breakdownExpanded);
+        connect(disclosure, &QToolButton::toggled, this, [this, disclosure, breakdown](bool open) {
+            m_breakdownExpanded = open;
+            disclosure->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
+            breakdown->setVisible(open);
+        });
+        rows->addWidget(disclosure);
+        rows->addWidget(breakdown);
+    }
+    auto* separator = divider(m_amounts);
+    rows->addSpacing(3);
+    rows->addWidget(separator);
+    rows->addSpacing(3);
+}
+
+void ZeltoOrderInspector::refreshPayment(const ZeltoOrder& order, const ZeltoTotals& totals, bool quoting)
+{
+    const bool hasLines = !order.lines.empty();
+    const bool noShift = !m_store.state().activeShift.has_value();
+    const std::vector<ZeltoPayment::Method> methods = m_store.paymentMethods();
+    const QString amount = hasLines ? QStringLiteral(" ") + ZeltoMoney::formatted(totals.totalCents()) : QString();
+
+    m_paymentMode = quoting ? PaymentMode::quoting : noShift ? PaymentMode::noShift : PaymentMode::charge;
+    switch (m_paymentMode) {
+    case PaymentMode::quoting:
+        ZeltoAccessibility::identify(m_primary, QStringLiteral("zelto-demo-quote-primary"));
+        m_primary->setText(QStringLiteral("Cotizar") + amount);
+        m_primary->setEnabled(hasLines);
+        m_primary->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));
+        break;
+    case PaymentMode::noShift:
+        ZeltoAccessibility::identify(m_primary, QStringLiteral("zelto-local-open-shift"));
+        m_primary->setText(QStringLiteral("Abrir turno"));
+        m_primary->setEnabled(true);
+        m_primary->setShortcut(QKeySequence());
+        break;
+    case PaymentMode::charge:
+        ZeltoAccessibility::identify(m_primary, QStringLiteral("open-checkout"));
+        m_primary->setText(QStringLiteral("Cobrar") + amount);
+        m_primary->setEnabled(hasLines && !methods.empty());
+        m_primary->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));
+        break;
+    }
+
+    discard(m_tenders);
+    m_tenders = nullptr;
+    const std::vector<ZeltoTender> tenders = ZeltoLocalPreferenceRules::tenders(m_store.localSettings());
+    if (quoting || tenders.empty())
+        return;
+    m_tenders = new QWidget(this);
+    m_tenders->setObjectName(QStringLiteral("order-quick-tenders"));
+    auto* row = new QHBoxLayout(m_tenders);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    for (const ZeltoTender tender : tenders) {
+        auto* button = new QPushButton(title(tender), m_tenders);
+        button->setObjectName(QStringLiteral("order-quick-tender"));
+        button->setAutoDefault(false);
+        button->setMinimumHeight(34);
+        ZeltoAccessibility::label(button, QStringLiteral("Cobrar con ") + title(tender).toLower());
+        const std::optional<ZeltoPayment::Method> method = fromRaw<ZeltoPayment::Method>(rawValue(tender));
+        connect(button, &QPushButton::clicked, this, [this, method] {
+            if (method && m_onPayment)
+                m_onPayment(*method);
+        });
+        row->addWidget(button, 1);
+    }
+    m_tenders->setEnabled(!noShift && hasLines && !methods.empty());
+    m_paymentColumn->addWidget(m_tenders);
+}
+
+void ZeltoOrderInspector::hold()
+{
+    if (m_store.state().order.lines.empty())
+        return;
+    if (m_onHold)
+        m_onHold();
+}
+
+void ZeltoOrderInspector::primaryAction()
+{
+    switch (m_paymentMode) {
+    case PaymentMode::quoting:
+        if (!m_store.state().order.lines.empty() && m_onOpenQuotes)
+            m_onOpenQuotes();
+        break;
+    case PaymentMode::noShift:
+        if (m_onOpenShift)
+            m_onOpenShift();
+        break;
+    case PaymentMode::charge: {
+        const std::vector<ZeltoPayment::Method> methods = m_store.paymentMethods();
+        if (!methods.empty() && !m_store.state().order.lines.empty() && m_onPayment)
+            m_onPayment(methods.front());
+        break;
+    }
+    }
+}
+
+void ZeltoOrderInspector::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (wideRows() != m_shownWide)
+        refreshLines(m_store.state().order);
+}

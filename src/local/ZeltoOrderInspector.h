@@ -1,0 +1,100 @@
+#pragma once
+
+#include <functional>
+
+#include <QWidget>
+
+#include "domain/ZeltoOrder.h"
+#include "domain/ZeltoPayment.h"
+#include "domain/ZeltoTotals.h"
+
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class QStackedWidget;
+class QToolButton;
+class QVBoxLayout;
+class ZeltoDemoRegister;
+
+// The order panel beside the catalog: the current order's heading, customer
+// and lines, the sale functions, the amounts with their tax breakdown and the
+// payment buttons. It keeps no copy of the order: it redraws from the store
+// whenever the store publishes, and changes the order only through `perform`
+// or by asking the window (which opens a sheet or runs the operation).
+class ZeltoOrderInspector final : public QWidget {
+    Q_OBJECT
+
+public:
+    using Action = std::function<void()>;
+    using OnEditLine = std::function<void(const ZeltoOrderLine& line)>;
+    using OnPayment = std::function<void(ZeltoPayment::Method method)>;
+    // Runs a store operation that may throw and reports its failure.
+    using Perform = std::function<void(const std::function<void()>& operation)>;
+
+    ZeltoOrderInspector(ZeltoDemoRegister& store, Action onCustomer, OnEditLine onEditLine, Action onOrderDetails,
+                        Action onOpenQuotes, Action onDiscountApprovals, Action onClear, Action onHold, Action onHeld,
+                        OnPayment onPayment, Action onOpenShift, Perform perform, QWidget* parent = nullptr);
+
+    bool showsFunctions() const { return m_showFunctions; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    enum class PaymentMode { quoting, noShift, charge };
+
+    void buildHeading(QVBoxLayout* column);
+    void buildFunctions(QVBoxLayout* column);
+    void buildAmounts(QVBoxLayout* column);
+
+    void refresh();
+    void refreshHeading(const ZeltoOrder& order, bool quoting);
+    void refreshFunctions(const ZeltoOrder& order, bool quoting);
+    void refreshLines(const ZeltoOrder& order);
+    void refreshAmounts(const ZeltoOrder& order, const ZeltoTotals& totals);
+    void refreshPayment(const ZeltoOrder& order, const ZeltoTotals& totals, bool quoting);
+    QWidget* orderLine(const ZeltoOrderLine& line, bool wide);
+    bool wideRows() const;
+    void hold();
+    void primaryAction();
+
+    ZeltoDemoRegister& m_store;
+    Action m_onCustomer;
+    OnEditLine m_onEditLine;
+    Action m_onOrderDetails;
+    Action m_onOpenQuotes;
+    Action m_onDiscountApprovals;
+    Action m_onClear;
+    Action m_onHold;
+    Action m_onHeld;
+    OnPayment m_onPayment;
+    Action m_onOpenShift;
+    Perform m_perform;
+
+    bool m_showFunctions = false;
+    bool m_breakdownExpanded = false;
+    bool m_shownWide = true;
+    PaymentMode m_paymentMode = PaymentMode::charge;
+
+    QLabel* m_title = nullptr;
+    QLabel* m_folio = nullptr;
+    QLabel* m_units = nullptr;
+    QPushButton* m_customer = nullptr;
+    QPushButton* m_functionsToggle = nullptr;
+    QWidget* m_functions = nullptr;
+    QPushButton* m_quotes = nullptr;
+    QPushButton* m_pause = nullptr;
+    QPushButton* m_held = nullptr;
+    QPushButton* m_details = nullptr;
+    QPushButton* m_quoteMode = nullptr;
+    QPushButton* m_approvals = nullptr;
+    QLabel* m_approvalWarning = nullptr;
+    QPushButton* m_clear = nullptr;
+    QStackedWidget* m_body = nullptr;
+    QScrollArea* m_lines = nullptr;
+    QWidget* m_amounts = nullptr;
+    QLabel* m_total = nullptr;
+    QPushButton* m_primary = nullptr;
+    QWidget* m_tenders = nullptr;
+    QVBoxLayout* m_paymentColumn = nullptr;
+};

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <vector>
+
+#include <QByteArray>
+
+#include "domain/ZeltoSale.h"
+
+// The file the sales pane exports: one line per sale with ten quoted
+// columns, UTF-8 with a byte order mark, CR LF between lines, and every cell
+// that a spreadsheet would read as a formula defused with an apostrophe.
+struct ZeltoSalesCSV {
+    // The complete file, byte order mark included.
+    QByteArray data;
+
+    ZeltoSalesCSV() = default;
+    // A snapshot of `sales`, in their order, under the header line.
+    explicit ZeltoSalesCSV(const std::vector<ZeltoSale>& sales);
+
+    // One field as a cell: always in double quotes, inner quotes doubled,
+    // and an apostrophe after the opening quote when the field, past any
+    // leading white space, starts with "=", "+", "-" or "@", or when it
+    // starts with a tab or a carriage return.
+    static QString cell(const QString& field);
+
+    // Writes exactly `data` at `path`, replacing any file there atomically.
+    // Throws ZeltoFileError.
+    void write(const QString& path) const;
+
+    bool operator==(const ZeltoSalesCSV&) const = default;
+};

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include <QTimeZone>
+
+#include "domain/ZeltoSale.h"
+
+// Which local sales the sales pane lists: a free-text search, a payment
+// method, a business day and a status. A pure value; applying it keeps the
+// order of the given list.
+struct ZeltoSalesFilter {
+    // As typed; trimmed only when applied.
+    QString query;
+    // Nothing: every method.
+    std::optional<ZeltoPayment::Method> method;
+    // Nothing: every day. Compared as a calendar day of the business zone.
+    std::optional<ZeltoDate> day;
+    // Nothing: every sale; false: paid sales only; true: cancelled only.
+    std::optional<bool> canceled;
+
+    // The sales that pass every test, in input order.
+    std::vector<ZeltoSale> apply(const std::vector<ZeltoSale>& sales) const;
+    // Whether one sale passes every test.
+    bool keeps(const ZeltoSale& sale) const;
+
+    // The business time zone of the local register, "America/Mexico_City",
+    // or this computer's zone when the system does not know that one. The
+    // sales day filter and the sale-date pickers work in it.
+    static QTimeZone calendar();
+
+    bool operator==(const ZeltoSalesFilter&) const = default;
+};

@@ -1,0 +1,469 @@
+#include "local/ZeltoSalesView.h"
+
+#include <cstring>
+
+#include <QAbstractTableModel>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QStandardPaths>
+#include <QStyle>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include "domain/ZeltoMoney.h"
+#include "local/ZeltoLocalOperationSearch.h"
+#include "local/ZeltoLocalSaleCancellationPanel.h"
+#include "local/ZeltoAccessibility.h"
+#include "local/ZeltoOperationWidgets.h"
+#include "platform/ZeltoFiles.h"
+
+using namespace ZeltoOperationWidgets;
+
+// The listed sales as table rows. It reads the pane's visible list, which the
+// pane replaces only between a reset's begin and end.
+class ZeltoSalesTableModel final : public QAbstractTableModel {
+public:
+    enum Column { folio, customer, date, method, status, total, kColumnCount };
+
+    explicit ZeltoSalesTableModel(const std::vector<ZeltoSale>& sales, QObject* parent)
+        : QAbstractTableModel(parent), m_sales(sales)
+    {
+    }
+
+    void reset(const std::function<void()>& replace)
+    {
+        beginResetModel();
+        replace();
+        endResetModel();
+    }
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override
+    {
+        return parent.isValid() ? 0 : int(m_sales.size());
+    }
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override
+    {
+        return parent.isValid() ? 0 : int(Column::kColumnCount);
+    }
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation != Qt::Horizontal)
+            return {};
+        if (role == Qt::TextAlignmentRole && section == Column::total)
+            return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+        if (role != Qt::DisplayRole)
+            return {};
+        switch (section) {
+        case Column::folio:
+            return QStringLiteral("Folio");
+        case Column::customer:
+            return QStringLiteral("Cliente");
+        case Column::date:
+            return QStringLiteral("Fecha");
+        case Column::method:
+            return QStringLiteral("Cobro");
+        case Column::status:
+            return QStringLiteral("Estado");
+        case Column::total:
+            return QStringLiteral("Total");
+        default:
+            return {};
+        }
+    }
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (!index.isValid() || size_t(index.row()) >= m_sales.size())
+            return {};
+        const ZeltoSale& sale = m_sales[size_t(index.row())];
+        switch (index.column()) {
+        case Column::folio:
+            return folioData(sale, role);
+        case Column::customer:
+            if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
+                return sale.order.customer.name;
+            return {};
+        case Column::date:
+            if (role == Qt::DisplayRole)
+                return dayMonthTime(sale.saleDate());
+            return {};
+        case Column::method:
+            if (role == Qt::DisplayRole)
+                return title(sale.payment.method);
+            return {};
+        case Column::status:
+            return statusData(sale, role);
+        case Column::total:
+            if (role == Qt::DisplayRole)
+                return ZeltoMoney::formatted(sale.totals.totalCents());
+            if (role == Qt::TextAlignmentRole)
+                return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+            return {};
+        default:
+            return {};
+        }
+    }
+
+private:
+    static QVariant folioData(const ZeltoSale& sale, int role)
+    {
+        switch (role) {
+        case Qt::DisplayRole:
+            return sale.order.folio();
+        case Qt::ToolTipRole:
+            return QStringLiteral("Ver comprobante");
+        case Qt::ForegroundRole:
+            return QApplication::palette().brush(QPalette::Link);
+        case Qt::FontRole: {
+            QFont font = QApplication::font();
+            font.setWeight(QFont::DemiBold);
+            font.setUnderline(true);
+            return font;
+        }
+        default:
+            return {};
+        }
+    }
+
+    static QVariant statusData(const ZeltoSale& sale, int role)
+    {
+        switch (role) {
+        case Qt::DisplayRole:
+            return sale.statusTitle();
+        case Qt::ToolTipRole:
+            // The reason of a cancellation; nothing for a paid sale.
+            return sale.cancellation ? sale.cancellation->reason : QString();
+        case Qt::DecorationRole:
+            return QApplication::style()->standardIcon(sale.isCanceled() ? QStyle::SP_DialogCancelButton
+                                                                         : QStyle::SP_DialogApplyButton);
+        case Qt::ForegroundRole:
+            return sale.isCanceled() ? QApplication::palette().brush(QPalette::PlaceholderText)
+                                     : QBrush(QColor(0x1f, 0x8a, 0x3d));
+        default:
+            return {};
+        }
+    }
+
+    const std::vector<ZeltoSale>& m_sales;
+};
+
+namespace {
+
+std::optional<QString> chooseWithDialog(QWidget* parent, const QString& suggestedName)
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString path = QFileDialog::getSaveFileName(parent, QStringLiteral("Exportar CSV"),
+                                                      QDir(folder).filePath(suggestedName),
+                                                      QStringLiteral("CSV (*.csv)"));
+    if (path.isEmpty())
+        return std::nullopt;
+    return path;
+}
+
+QDate businessDate(ZeltoDate date)
+{
+    return ZeltoTimeZone::businessDay(date.toDateTime(), ZeltoSalesFilter::calendar());
+}
+
+}  // namespace
+
+ZeltoSalesView::ZeltoSalesView(std::vector<ZeltoSale> sales, OnReceipt onReceipt, OnCancel onCancel, bool canCancel,
+                               QWidget* parent, const ZeltoClock& clock)
+    : QWidget(parent),
+      m_sales(std::move(sales)),
+      m_onReceipt(std::move(onReceipt)),
+      m_onCancel(std::move(onCancel)),
+      m_canCancel(canCancel),
+      m_choosePath(chooseWithDialog),
+      m_day(ZeltoDate::now(clock))
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(20, 20, 20, 20);
+    column->setSpacing(15);
+
+    // Header.
+    auto* header = new QHBoxLayout;
+    header->addWidget(heading(QStringLiteral("Ventas"), TextSize::largeTitle, this));
+    header->addStretch(1);
+    m_receiptButton = new QPushButton(QStringLiteral("Ver comprobante"), this);
+    m_receiptButton->setIcon(style()->standardIcon(QStyle::SP_FileIcon));
+    header->addWidget(m_receiptButton);
+    m_cancelButton = new QPushButton(QStringLiteral("Cancelar venta"), this);
+    m_cancelButton->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
+    ZeltoAccessibility::identify(m_cancelButton, QStringLiteral("zelto-local-sale-cancel"));
+    header->addWidget(m_cancelButton);
+    m_exportButton = new QPushButton(QStringLiteral("Exportar CSV"), this);
+    m_exportButton->setIcon(style()->standardIcon(QStyle::SP_ArrowDown));
+    ZeltoAccessibility::identify(m_exportButton, QStringLiteral("sales-export-csv"));
+    header->addWidget(m_exportButton);
+    column->addLayout(header);
+
+    // Search.
+    m_search = new ZeltoLocalOperationSearch(m_query, QStringLiteral("Buscar por folio, cliente o nota"),
+                                             QStringLiteral("zelto-local-sales-search"), this);
+    column->addWidget(m_search);
+
+    // Filters.
+    auto* filters = new QHBoxLayout;
+    m_methodPicker = new QComboBox(this);
+    m_methodPicker->setAccessibleName(QStringLiteral("Medio de cobro"));
+    m_methodPicker->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    m_methodPicker->addItem(QStringLiteral("Todos"));
+    for (ZeltoPayment::Method method : kZeltoPaymentMethods)
+        m_methodPicker->addItem(title(method));
+    filters->addWidget(new QLabel(QStringLiteral("Medio de cobro"), this));
+    filters->addWidget(m_methodPicker);
+    m_statusPicker = new QComboBox(this);
+    m_statusPicker->setAccessibleName(QStringLiteral("Estado"));
+    m_statusPicker->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    m_statusPicker->addItems({QStringLiteral("Todas"), QStringLiteral("Pagadas"), QStringLiteral("Canceladas")});
+    filters->addWidget(new QLabel(QStringLiteral("Estado"), this));
+    filters->addWidget(m_statusPicker);
+    m_dayToggle = new QCheckBox(QStringLiteral("Filtrar por día"), this);
+    filters->addWidget(m_dayToggle);
+    m_dayPicker = new QDateEdit(businessDate(m_day), this);
+    m_dayPicker->setAccessibleName(QStringLiteral("Día"));
+    m_dayPicker->setCalendarPopup(true);
+    m_dayPicker->setVisible(false);
+    filters->addWidget(m_dayPicker);
+    filters->addStretch(1);
+    column->addLayout(filters);
+
+    // Content: the empty state or the table with its summary.
+    m_content = new QStackedWidget(this);
+    m_content->addWidget(emptyState(QStringLiteral("Aún no hay ventas"), QString(), nullptr, m_content, &m_emptyTitle));
+    auto* listing = new QWidget(m_content);
+    auto* listingColumn = new QVBoxLayout(listing);
+    listingColumn->setContentsMargins(0, 0, 0, 0);
+    m_model = new ZeltoSalesTableModel(m_visible, this);
+    m_table = new QTableView(listing);
+    ZeltoAccessibility::identify(m_table, QStringLiteral("zelto-local-sales-table"));
+    m_table->setModel(m_model);
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->setSortingEnabled(false);
+    m_table->verticalHeader()->hide();
+    m_table->setWordWrap(false);
+    m_table->horizontalHeader()->setStretchLastSection(false);
+    m_table->horizontalHeader()->setSectionResizeMode(ZeltoSalesTableModel::customer, QHeaderView::Stretch);
+    m_table->setColumnWidth(ZeltoSalesTableModel::date, 122);
+    m_table->setColumnWidth(ZeltoSalesTableModel::status, 120);
+    m_table->setColumnWidth(ZeltoSalesTableModel::total, 110);
+    listingColumn->addWidget(m_table, 1);
+    auto* summary = new QHBoxLayout;
+    summary->setSpacing(24);
+    m_activeCount = label(QString(), TextSize::callout, false, listing);
+    m_canceledCount = label(QString(), TextSize::callout, false, listing);
+    m_totalLabel = label(QString(), TextSize::callout, false, listing);
+    m_paidLabel = label(QString(), TextSize::callout, false, listing);
+    for (QLabel* figure : {m_activeCount, m_canceledCount, m_totalLabel, m_paidLabel}) {
+        figure->setForegroundRole(QPalette::PlaceholderText);
+        summary->addWidget(figure);
+    }
+    summary->addStretch(1);
+    listingColumn->addLayout(summary);
+    m_content->addWidget(listing);
+    column->addWidget(m_content, 1);
+
+    connect(m_search, &ZeltoLocalOperationSearch::queryChanged, this, [this](const QString& query) {
+        m_query = query;
+        refresh();
+    });
+    connect(m_methodPicker, &QComboBox::currentIndexChanged, this, [this](int index) {
+        m_method = index <= 0 ? std::nullopt : std::optional(kZeltoPaymentMethods[size_t(index - 1)]);
+        refresh();
+    });
+    connect(m_statusPicker, &QComboBox::currentIndexChanged, this, [this](int index) {
+        m_canceled = index <= 0 ? std::nullopt : std::optional(index == 2);
+        refresh();
+    });
+    connect(m_dayToggle, &QCheckBox::toggled, this, [this](bool on) {
+        m_filterByDay = on;
+        m_dayPicker->setVisible(on);
+        refresh();
+    });
+    connect(m_dayPicker, &QDateEdit::dateChanged, this, [this](QDate day) {
+        // Noon of the chosen day in the business zone: the filter compares
+        // calendar days there.
+        m_day = ZeltoDate::fromDateTime(QDateTime(day, QTime(12, 0), ZeltoSalesFilter::calendar()));
+        refresh();
+    });
+    connect(m_table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &ZeltoSalesView::selectionChangedByUser);
+    connect(m_table, &QTableView::clicked, this, [this](const QModelIndex& index) {
+        if (index.column() == ZeltoSalesTableModel::folio && size_t(index.row()) < m_visible.size())
+            m_onReceipt(m_visible[size_t(index.row())]);
+    });
+    connect(m_receiptButton, &QPushButton::clicked, this, [this] {
+        if (const std::optional<ZeltoSale> sale = selectedSale())
+            m_onReceipt(*sale);
+    });
+    connect(m_cancelButton, &QPushButton::clicked, this, &ZeltoSalesView::presentCancellation);
+    connect(m_exportButton, &QPushButton::clicked, this, &ZeltoSalesView::exportCSV);
+
+    refresh();
+}
+
+ZeltoSalesView::~ZeltoSalesView() = default;
+
+void ZeltoSalesView::setSales(std::vector<ZeltoSale> sales)
+{
+    m_sales = std::move(sales);
+    refresh();
+}
+
+void ZeltoSalesView::setCanCancel(bool canCancel)
+{
+    m_canCancel = canCancel;
+    refresh();
+}
+
+void ZeltoSalesView::setExportPathChooser(ChooseExportPath choose)
+{
+    m_choosePath = std::move(choose);
+}
+
+ZeltoSalesFilter ZeltoSalesView::filter() const
+{
+    return ZeltoSalesFilter{m_query, m_method, m_filterByDay ? std::optional(m_day) : std::nullopt, m_canceled};
+}
+
+std::optional<ZeltoSale> ZeltoSalesView::selectedSale() const
+{
+    if (!m_selection)
+        return std::nullopt;
+    for (const ZeltoSale& sale : m_visible)
+        if (sale.id == *m_selection)
+            return sale;
+    return std::nullopt;
+}
+
+void ZeltoSalesView::refresh()
+{
+    m_restoringSelection = true;
+    m_model->reset([this] { m_visible = filter().apply(m_sales); });
+    restoreSelection();
+    m_restoringSelection = false;
+
+    const std::optional<ZeltoSale> selected = selectedSale();
+    m_receiptButton->setVisible(selected.has_value());
+    m_cancelButton->setVisible(selected && m_canCancel && !selected->isCanceled());
+    m_exportButton->setEnabled(!m_visible.empty());
+
+    if (m_visible.empty()) {
+        m_emptyTitle->setText(m_sales.empty() ? QStringLiteral("Aún no hay ventas")
+                                              : QStringLiteral("Sin ventas para estos filtros"));
+        m_content->setCurrentIndex(0);
+        return;
+    }
+    m_content->setCurrentIndex(1);
+
+    // Cancelled sales leave the total but keep their payments: a
+    // cancellation does not give the money back by itself.
+    int64_t active = 0;
+    int64_t total = 0;
+    int64_t paid = 0;
+    for (const ZeltoSale& sale : m_visible) {
+        if (!sale.isCanceled()) {
+            ++active;
+            total += sale.totals.totalCents();
+        }
+        for (const ZeltoPaymentPart& part : sale.payment.parts)
+            paid += part.amountCents;
+    }
+    const int64_t canceled = int64_t(m_visible.size()) - active;
+    m_activeCount->setText(QString::number(active) + QStringLiteral(" ventas"));
+    m_canceledCount->setText(QStringLiteral("Canceladas ") + QString::number(canceled));
+    m_canceledCount->setVisible(canceled != 0);
+    m_totalLabel->setText(QStringLiteral("Total de ventas ") + ZeltoMoney::formatted(total));
+    m_paidLabel->setText(QStringLiteral("Pagos registrados ") + ZeltoMoney::formatted(paid));
+}
+
+void ZeltoSalesView::restoreSelection()
+{
+    m_table->clearSelection();
+    if (!m_selection)
+        return;
+    for (size_t row = 0; row < m_visible.size(); ++row)
+        if (m_visible[row].id == *m_selection) {
+            m_table->selectRow(int(row));
+            return;
+        }
+}
+
+void ZeltoSalesView::selectionChangedByUser()
+{
+    // A reset or a filter that hides the selected sale keeps the selection,
+    // so that it comes back when the sale is listed again.
+    if (m_restoringSelection)
+        return;
+    const QModelIndexList rows = m_table->selectionModel()->selectedRows();
+    if (rows.isEmpty())
+        m_selection.reset();
+    else
+        m_selection = m_visible[size_t(rows.front().row())].id;
+    const std::optional<ZeltoSale> selected = selectedSale();
+    m_receiptButton->setVisible(selected.has_value());
+    m_cancelButton->setVisible(selected && m_canCancel && !selected->isCanceled());
+}
+
+void ZeltoSalesView::presentCancellation()
+{
+    const std::optional<ZeltoSale> sale = selectedSale();
+    if (!sale || m_cancellation)
+        return;
+    const QUuid id = sale->id;
+    m_cancellation = new ZeltoLocalSaleCancellationPanel(
+        *sale, [this, id](const QString& reason) { m_onCancel(id, reason); }, this);
+    // Dismissing the panel, whatever closed it, clears the sale to cancel.
+    connect(m_cancellation, &QDialog::finished, this,
+            [this] { std::exchange(m_cancellation, nullptr)->deleteLater(); });
+    m_cancellation->open();
+}
+
+void ZeltoSalesView::exportCSV()
+{
+    if (m_visible.empty())
+        return;
+    // A snapshot of what is listed at the moment of the click.
+    m_report = ZeltoSalesCSV(m_visible);
+    const std::optional<QString> path = m_choosePath(this, QString::fromLatin1(kExportFileName));
+    if (!path)
+        return;
+    try {
+        m_report->write(*path);
+    } catch (const ZeltoFileError& error) {
+        showExportError(QString::fromLocal8Bit(std::strerror(error.errorNumber())));
+    } catch (const std::exception& error) {
+        showExportError(QString::fromUtf8(error.what()));
+    }
+}
+
+void ZeltoSalesView::showExportError(const QString& message)
+{
+    m_exportError = message;
+    auto* alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("No se pudo guardar el CSV"), message,
+                                  QMessageBox::NoButton, this);
+    alert->setObjectName(QStringLiteral("sales-export-error"));
+    alert->setText(QStringLiteral("No se pudo guardar el CSV"));
+    alert->setInformativeText(message);
+    alert->addButton(QStringLiteral("Aceptar"), QMessageBox::AcceptRole);
+    // Any way of closing the alert clears the error.
+    connect(alert, &QDialog::finished, this, [this, alert] {
+        m_exportError.reset();
+        alert->deleteLater();
+    });
+    alert->open();
+}

@@ -1,0 +1,96 @@
+#include "local/ZeltoScanQuantityControl.h"
+
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "local/ZeltoAccessibility.h"
+#include "local/ZeltoRegisterStyle.h"
+#include "local/ZeltoScanInput.h"
+
+ZeltoScanQuantityControl::ZeltoScanQuantityControl(int64_t quantity, const QString& identifier,
+                                                   std::function<void()> restoreFocus, QWidget* parent)
+    : QToolButton(parent), m_quantity(quantity), m_restoreFocus(std::move(restoreFocus))
+{
+    ZeltoAccessibility::identify(this, identifier, QStringLiteral("Cantidad al escanear"));
+    setToolTip(QStringLiteral("Cantidad al escanear"));
+    setAutoRaise(true);
+    setQuantity(quantity);
+    connect(this, &QToolButton::clicked, this, &ZeltoScanQuantityControl::openEditor);
+}
+
+void ZeltoScanQuantityControl::setQuantity(int64_t quantity)
+{
+    m_quantity = quantity;
+    setText(QStringLiteral("×") + QString::number(quantity));
+}
+
+void ZeltoScanQuantityControl::openEditor()
+{
+    if (m_editor)
+        return;
+    m_editor = new QDialog(this);
+    m_editor->setObjectName(objectName() + QStringLiteral("-editor"));
+    m_editor->setWindowTitle(QStringLiteral("Cantidad al escanear"));
+    auto* column = new QVBoxLayout(m_editor);
+    auto* title = new QLabel(QStringLiteral("Cantidad al escanear"), m_editor);
+    QFont heading = title->font();
+    heading.setBold(true);
+    title->setFont(heading);
+    column->addWidget(title);
+    column->addWidget(new QLabel(QStringLiteral("De 1 a 9 999 unidades."), m_editor));
+    m_field = new QLineEdit(QString::number(m_quantity), m_editor);
+    ZeltoAccessibility::identify(m_field, objectName() + QStringLiteral("-field"),
+                                 QStringLiteral("Cantidad al escanear"));
+    m_field->setMaxLength(4);
+    column->addWidget(m_field);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto* cancel = new QPushButton(QStringLiteral("Cancelar"), m_editor);
+    cancel->setAutoDefault(false);
+    m_done = new QPushButton(QStringLiteral("Listo"), m_editor);
+    m_done->setObjectName(objectName() + QStringLiteral("-done"));
+    m_done->setDefault(true);
+    ZeltoRegisterStyle::makeProminent(m_done);
+    buttons->addWidget(cancel);
+    buttons->addWidget(m_done);
+    column->addLayout(buttons);
+
+    connect(m_field, &QLineEdit::textChanged, m_done,
+            [this](const QString& text) { m_done->setEnabled(ZeltoScanInput::quantity(text).has_value()); });
+    connect(cancel, &QPushButton::clicked, this, [this] { closeEditor(false); });
+    connect(m_done, &QPushButton::clicked, this, [this] { closeEditor(true); });
+    // Escape and the window's close button count as "Cancelar".
+    connect(m_editor, &QDialog::rejected, this, [this] { closeEditor(false); });
+    m_field->selectAll();
+    m_editor->open();
+    m_field->setFocus();
+}
+
+void ZeltoScanQuantityControl::closeEditor(bool confirmed)
+{
+    if (!m_editor)
+        return;
+    QDialog* editor = m_editor;
+    std::optional<int64_t> typed;
+    if (confirmed)
+        typed = ZeltoScanInput::quantity(m_field->text());
+    if (confirmed && !typed)
+        return;
+    m_editor = nullptr;
+    m_field = nullptr;
+    m_done = nullptr;
+    editor->disconnect(this);
+    editor->hide();
+    editor->setParent(nullptr);
+    editor->deleteLater();
+    if (typed) {
+        setQuantity(*typed);
+        Q_EMIT quantityChanged(*typed);
+    }
+    if (m_restoreFocus)
+        m_restoreFocus();
+}

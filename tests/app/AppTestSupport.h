@@ -1,0 +1,56 @@
+#pragma once
+
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QObject>
+#include <QString>
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include "app/ZeltoRegisterOpener.h"
+#include "domain/ZeltoError.h"
+#include "local/ZeltoDemoRegister.h"
+
+// Runs what the event loop has queued, deferred deletions included.
+inline void drainEvents()
+{
+    for (int round = 0; round < 3; ++round) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// Records every opening and either fails the way the engine does or opens a
+// real demonstration register, always on a database of its own temporary
+// folder whatever path it was asked for.
+struct RecordingOpener {
+    std::vector<std::optional<QString>> paths;
+    std::optional<QString> failure;
+    bool failWithOtherError = false;
+    QTemporaryDir folder;
+
+    int calls() const { return int(paths.size()); }
+
+    ZeltoRegisterOpener opener()
+    {
+        return [this](const std::optional<QString>& path) -> ZeltoOpenedRegister {
+            paths.push_back(path);
+            if (failure && failWithOtherError)
+                throw std::runtime_error(failure->toStdString());
+            if (failure)
+                throw ZeltoError::storage(*failure);
+            const QString file = folder.filePath(QStringLiteral("demo-%1.sqlite3").arg(calls()));
+            return std::make_shared<ZeltoDemoRegister>(ZeltoDemoRepository(file, false));
+        };
+    }
+};
+
+template <class T = QWidget>
+T* findNamed(const QObject& root, const char* name)
+{
+    return root.findChild<T*>(QString::fromLatin1(name));
+}

@@ -1,0 +1,74 @@
+#include <QAbstractButton>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "app/AppTestSupport.h"
+#include "app/ContentView.h"
+#include "app/Quembino_ZeltoApp.h"
+#include "app/ZeltoMainWindow.h"
+#include "app/ZeltoWindow.h"
+#include "local/ZeltoDemoRegister.h"
+#include "platform/ZeltoSettings.h"
+
+// The program as it starts on a computer that never ran it: the test's own
+// data folder stands in for the user's.
+TEST(ZeltoRegisterOpener, TheProgramStartsOnTheSeededDemonstrationInItsDataFolder)
+{
+    const QString expectedFile = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+                                     .filePath(QStringLiteral("Quembino Zelto/Demo/register.sqlite3"));
+    ASSERT_TRUE(expectedFile.startsWith(qEnvironmentVariable("XDG_DATA_HOME")));
+    ASSERT_FALSE(QFileInfo::exists(expectedFile));
+
+    ZeltoMemorySettingsStore defaults;
+    {
+        Quembino_ZeltoApp app(defaults, {QStringLiteral("quembino-zelto")}, zeltoOpenDemoRegister);
+        ZeltoMainWindow& main = app.mainWindow();
+        main.show();
+        drainEvents();
+
+        ASSERT_EQ(main.content().screen(), ContentView::Screen::registerWindow)
+            << main.content().startupError().value_or(QString()).toStdString();
+        auto* window = main.findChild<ZeltoWindow*>();
+        ASSERT_NE(window, nullptr);
+        EXPECT_TRUE(window->isVisible());
+        ZeltoDemoRegister& store = window->store();
+        EXPECT_EQ(store.repository().url(), expectedFile);
+        EXPECT_FALSE(store.isFreeLocal());
+
+        // The sample café with its order in progress and its open shift.
+        EXPECT_EQ(store.state().catalog.size(), 12u);
+        EXPECT_EQ(store.state().order.folio(), QStringLiteral("#00428"));
+        EXPECT_FALSE(store.state().order.lines.empty());
+        EXPECT_EQ(store.state().revision, 0) << "the seed is written only by the first change";
+        EXPECT_TRUE(window->findChild<QAbstractButton*>(QStringLiteral("zelto-local-workspace"))
+                        ->text()
+                        .startsWith(QStringLiteral("Centro · Caja 01")));
+        EXPECT_EQ(window->findChild<QAbstractButton*>(QStringLiteral("zelto-local-shift"))->text(),
+                  QStringLiteral("Turno abierto"));
+        EXPECT_EQ(window->findChild<QLabel*>(QStringLiteral("order-folio"))->text(), QStringLiteral("#00428"));
+
+        store.holdOrder();
+        EXPECT_EQ(store.state().revision, 1);
+        main.close();
+    }
+    // The next start reads what the first one wrote.
+    const ZeltoOpenedRegister again = zeltoOpenDemoRegister(std::nullopt);
+    EXPECT_EQ(again->state().revision, 1);
+    EXPECT_EQ(again->state().heldOrders.size(), 1u);
+}
+
+TEST(ZeltoRegisterOpener, AGivenFileHoldsADemonstrationOfItsOwn)
+{
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("E2A3/demo.sqlite3"));
+    const ZeltoOpenedRegister opened = zeltoOpenDemoRegister(file);
+    EXPECT_EQ(opened->repository().url(), file);
+    EXPECT_FALSE(opened->repository().isFreeLocal());
+    EXPECT_FALSE(opened->businessName().has_value());
+    EXPECT_EQ(opened->state().order.folio(), QStringLiteral("#00428"));
+}

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QTest>
+#include <QWidget>
+
+// Helpers for driving the local screens offscreen the way a cashier would:
+// controls are found by their accessibility identifier (objectName), their
+// accessible name or their visible text.
+namespace ScreenTest {
+
+// Runs what the event loop has queued, deferred deletions included.
+inline void drain()
+{
+    for (int round = 0; round < 3; ++round) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+template <class T = QWidget>
+T* named(const QObject& root, const QString& objectName)
+{
+    return root.findChild<T*>(objectName);
+}
+
+template <class T = QWidget>
+T* accessible(const QObject& root, const QString& accessibleName)
+{
+    for (T* widget : root.findChildren<T*>())
+        if (widget->accessibleName() == accessibleName)
+            return widget;
+    return nullptr;
+}
+
+inline QAbstractButton* button(const QObject& root, const QString& text)
+{
+    for (QAbstractButton* candidate : root.findChildren<QAbstractButton*>())
+        if (candidate->text() == text)
+            return candidate;
+    return nullptr;
+}
+
+// The open sheet of that type among the children of `root`.
+template <class T = QDialog>
+T* openSheet(const QObject& root)
+{
+    for (T* sheet : root.findChildren<T*>())
+        if (sheet->isVisible())
+            return sheet;
+    return nullptr;
+}
+
+// Types text into the focused place of a field, one key per character,
+// accents and other non-ASCII characters included.
+inline void keys(QWidget* field, const QString& text)
+{
+    for (QChar c : text) {
+        if (c == u'\n')
+            QTest::keyClick(field, Qt::Key_Return);
+        else
+            QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+}
+
+// Replaces a field's text by typing, as the keyboard would.
+inline void type(QWidget* field, const QString& text)
+{
+    if (auto* line = qobject_cast<QLineEdit*>(field))
+        line->selectAll();
+    else
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    if (text.isEmpty())
+        QTest::keyClick(field, Qt::Key_Backspace);
+    else
+        keys(field, text);
+}
+
+// The red failure line of a sheet while it is shown; empty otherwise.
+inline QString failureText(const QWidget& sheet)
+{
+    const QWidget* line = sheet.findChild<QWidget*>(QStringLiteral("zelto-failure"));
+    if (!line || !line->isVisibleTo(&sheet))
+        return {};
+    return line->property("text").toString();
+}
+
+// Whether the widget would be shown on screen along with `root`.
+inline bool shown(const QWidget* widget, const QWidget& root)
+{
+    return widget && widget->isVisibleTo(&root);
+}
+
+}  // namespace ScreenTest

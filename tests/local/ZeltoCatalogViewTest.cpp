@@ -1,0 +1,485 @@
+#include <set>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+
+#include "domain/ZeltoMoney.h"
+#include "local/ZeltoCatalogItem.h"
+#include "local/ZeltoCatalogLayoutPicker.h"
+#include "local/ZeltoCatalogView.h"
+#include "local/ZeltoScanInput.h"
+#include "platform/ZeltoSettings.h"
+#include "LocalTestSupport.h"
+#include "ScreenTestSupport.h"
+
+namespace {
+
+using namespace ScreenTest;
+
+const QString kNoMatch = QStringLiteral("El código no coincide con un producto ni con un pedido.");
+
+ZeltoProduct article(const char* id, const char* name, const char* barcode, const char* sku,
+                     std::optional<int64_t> stock = 50, const char* category = "Bebidas",
+                     const char* subcategory = "")
+{
+    ZeltoProduct product = LocalTest::product(id, name, 2'000, stock);
+    product.barcode = QString::fromUtf8(barcode);
+    product.sku = QString::fromUtf8(sku);
+    product.category = QString::fromUtf8(category);
+    if (*subcategory) {
+        product.inventoryDetails = ZeltoProductInventoryDetails();
+        product.inventoryDetails->subcategory = QString::fromUtf8(subcategory);
+    }
+    return product;
+}
+
+// The catalog pane wired to a real store the way the register window wires
+// it: tiles add through the window (failures go to its alert), scans add
+// directly and hand failures back, folios of `openableFolios` open.
+class CatalogViewTest : public LocalTest::Fixture {
+protected:
+    ZeltoMemorySettingsStore settings;
+    std::unique_ptr<ZeltoDemoRegister> store;
+    std::unique_ptr<ZeltoCatalogView> pane;
+    std::set<int64_t> openableFolios;
+    QStringList scannedOrders;
+    std::optional<QString> windowFailure;
+    int quickProducts = 0;
+    int quickNumbers = 0;
+    int m_opened = 0;
+
+    void open(std::vector<ZeltoProduct> catalog)
+    {
+        ZeltoDemoState state = business();
+        state.catalog = std::move(catalog);
+        store = openDemo(state, QStringLiteral("demo-%1.sqlite3").arg(++m_opened));
+        pane = std::make_unique<ZeltoCatalogView>(
+            store->state().catalog, store->state().order.lines,
+            [this](const ZeltoProduct& product) {
+                try {
+                    store->add(product.id, 1);
+                } catch (const ZeltoError& error) {
+                    windowFailure = error.description();
+                }
+            },
+            [this](const ZeltoProduct& product, int64_t quantity) { store->add(product.id, quantity); },
+            [this](const QString& text) {
+                scannedOrders << text;
+                const std::optional<int64_t> folio = ZeltoScanInput::localFolio(text);
+                return folio && openableFolios.count(*folio) > 0;
+            },
+            [this] { ++quickProducts; }, [this] { ++quickNumbers; }, store->allowsOutOfStockInCurrentOrder(),
+            settings, false);
+        QObject::connect(store.get(), &ZeltoDemoRegister::stateChanged, pane.get(), [this] {
+            pane->setInputs(store->state().catalog, store->state().order.lines,
+                            store->allowsOutOfStockInCurrentOrder());
+        });
+        pane->resize(900, 700);
+    }
+
+    std::vector<ZeltoProduct> standardCatalog() const
+    {
+        return {article("cafe", "Café americano", "7501000000011", "CAF-01"),
+                article("te", "Té verde", "7501000000028", "TE-01"),
+                article("galleta", "Galleta de nuez", "7501000000035", "GAL-01", 50, "Panadería")};
+    }
+
+    // Units of a product in the current order.
+    int64_t inOrder(const QString& id) const
+    {
+        for (const ZeltoOrderLine& line : store->state().order.lines)
+            if (line.id() == id)
+                return line.quantity;
+        return 0;
+    }
+
+    QLineEdit* codeField() const { return named<QLineEdit>(*pane, QStringLiteral("zelto-local-scan")); }
+    QLineEdit* searchField() const { return named<QLineEdit>(*pane, QStringLiteral("catalog-search")); }
+    QLabel* notice() const { return named<QLabel>(*pane, QStringLiteral("zelto-local-scan-notice")); }
+    bool noticeShown() const { return shown(notice(), *pane); }
+
+    // What a USB reader does: the characters of the code, then Return.
+    void wedge(QLineEdit* field, const QString& code)
+    {
+        QTest::keyClicks(field, code);
+        QTest::keyClick(field, Qt::Key_Return);
+    }
+
+    void setScanQuantity(const QString& typed)
+    {
+        named<QToolButton>(*pane, QStringLiteral("zelto-local-scan-quantity"))->click();
+        auto* field = named<QLineEdit>(*pane, QStringLiteral("zelto-local-scan-quantity-field"));
+        ASSERT_NE(field, nullptr);
+        type(field, typed);
+        named<QPushButton>(*pane, QStringLiteral("zelto-local-scan-quantity-done"))->click();
+        drain();
+    }
+
+    QPushButton* addButton(const QString& name) const
+    {
+        for (QPushButton* add : pane->findChildren<QPushButton*>(QStringLiteral("zelto-catalog-add-product")))
+            if (add->accessibleDescription() == QStringLiteral("Agregar ") + name)
+                return add;
+        return nullptr;
+    }
+
+    QStringList tabTitles(const QString& identifier) const
+    {
+        QStringList titles;
+        auto* area = named<QScrollArea>(*pane, identifier);
+        if (!shown(area, *pane))
+            return titles;
+        for (QPushButton* tab : area->widget()->findChildren<QPushButton*>())
+            titles << tab->text();
+        return titles;
+    }
+
+    void chooseTab(const QString& identifier, const QString& title)
+    {
+        auto* area = named<QScrollArea>(*pane, identifier);
+        for (QPushButton* tab : area->widget()->findChildren<QPushButton*>())
+            if (tab->text() == title) {
+                tab->click();
+                drain();
+                return;
+            }
+        ADD_FAILURE() << "no tab " << title.toStdString();
+    }
+
+    QString resultCount() const { return named<QLabel>(*pane, QStringLiteral("catalog-result-count"))->text(); }
+    QString emptyState() const
+    {
+        auto* label = named<QLabel>(*pane, QStringLiteral("catalog-empty-state"));
+        return shown(label, *pane) ? label->text() : QString();
+    }
+};
+
+TEST_F(CatalogViewTest, KeyboardWedgeAddsTheScannedProductAndEmptiesTheField)
+{
+    open(standardCatalog());
+    QLineEdit* field = codeField();
+    field->setFocus();
+
+    wedge(field, QStringLiteral("7501000000028"));
+
+    EXPECT_EQ(inOrder(QStringLiteral("te")), 1);
+    EXPECT_EQ(field->text(), QString());
+    EXPECT_FALSE(noticeShown());
+    EXPECT_TRUE(scannedOrders.isEmpty());
+}
+
+TEST_F(CatalogViewTest, ScanQuantityAppliesToTheNextScannedProductOnly)
+{
+    open(standardCatalog());
+    setScanQuantity(QStringLiteral("5"));
+    EXPECT_EQ(named<QToolButton>(*pane, QStringLiteral("zelto-local-scan-quantity"))->text(), QStringLiteral("×5"));
+
+    for (int scan = 0; scan < 3; ++scan)
+        wedge(codeField(), QStringLiteral("7501000000011"));
+
+    EXPECT_EQ(inOrder(QStringLiteral("cafe")), 7);
+    EXPECT_EQ(named<QToolButton>(*pane, QStringLiteral("zelto-local-scan-quantity"))->text(), QStringLiteral("×1"));
+}
+
+TEST_F(CatalogViewTest, ScanQuantityEditorRefusesOutOfRangeQuantities)
+{
+    open(standardCatalog());
+    named<QToolButton>(*pane, QStringLiteral("zelto-local-scan-quantity"))->click();
+    auto* done = named<QPushButton>(*pane, QStringLiteral("zelto-local-scan-quantity-done"));
+    auto* field = named<QLineEdit>(*pane, QStringLiteral("zelto-local-scan-quantity-field"));
+    ASSERT_NE(field, nullptr);
+    for (const QString& typed : {QStringLiteral("0"), QStringLiteral("abc"), QString()}) {
+        SCOPED_TRACE(typed.toStdString());
+        type(field, typed);
+        EXPECT_FALSE(done->isEnabled());
+    }
+    type(field, QStringLiteral("9999"));
+    EXPECT_TRUE(done->isEnabled());
+}
+
+TEST_F(CatalogViewTest, ScanOutcomesFollowTheCatalogAndTheStoredFolios)
+{
+    struct Case {
+        const char* name;
+        std::vector<ZeltoProduct> catalog;
+        bool fromSearch;
+        QString typed;
+        // The product added (one unit), if any.
+        QString addedID;
+        QString fieldAfter;
+        QString notice;
+        bool askedForFolio;
+    };
+    const std::vector<ZeltoProduct> twins = {article("first", "Primero", "111", "P-1"),
+                                             article("second", "Segundo", "111", "P-2")};
+    const std::vector<ZeltoProduct> skuVersusBarcode = {article("early", "Temprano", "900", "ABC-9"),
+                                                        article("late", "Tardío", "ABC-9", "L-1")};
+    const Case cases[] = {
+        {"exact barcode in the code field", standardCatalog(), false, QStringLiteral("7501000000035"),
+         QStringLiteral("galleta"), QString(), QString(), false},
+        {"SKU in another case from the search field", standardCatalog(), true, QStringLiteral("caf-01"),
+         QStringLiteral("cafe"), QString(), QString(), false},
+        {"code with blanks around", standardCatalog(), false, QStringLiteral("  TE-01 "), QStringLiteral("te"),
+         QString(), QString(), false},
+        {"two products with one barcode: the first", twins, false, QStringLiteral("111"), QStringLiteral("first"),
+         QString(), QString(), false},
+        {"a barcode beats an earlier product's SKU", skuVersusBarcode, false, QStringLiteral("ABC-9"),
+         QStringLiteral("late"), QString(), QString(), false},
+        {"unknown code in the code field", standardCatalog(), false, QStringLiteral("000"), QString(),
+         QStringLiteral("000"), kNoMatch, true},
+        {"plain search text stays as the filter", standardCatalog(), true, QStringLiteral("verde"), QString(),
+         QStringLiteral("verde"), QString(), true},
+        {"unknown folio from the search field", standardCatalog(), true, QStringLiteral("#12"), QString(),
+         QStringLiteral("#12"), kNoMatch, true},
+        {"stored folio from the search field opens", standardCatalog(), true, QStringLiteral("#42"), QString(),
+         QString(), QString(), true},
+        {"stored folio from the code field opens", standardCatalog(), false, QStringLiteral("00042"), QString(),
+         QString(), QString(), true},
+        {"only blanks do nothing", standardCatalog(), false, QStringLiteral("   "), QString(), QStringLiteral("   "),
+         QString(), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        open(c.catalog);
+        openableFolios = {42};
+        scannedOrders.clear();
+        QLineEdit* field = c.fromSearch ? searchField() : codeField();
+        wedge(field, c.typed);
+
+        int64_t units = 0;
+        for (const ZeltoOrderLine& line : store->state().order.lines)
+            units += line.quantity;
+        EXPECT_EQ(units, c.addedID.isEmpty() ? 0 : 1);
+        if (!c.addedID.isEmpty()) {
+            EXPECT_EQ(inOrder(c.addedID), 1);
+        }
+        EXPECT_EQ(field->text(), c.fieldAfter);
+        EXPECT_EQ(noticeShown(), !c.notice.isEmpty());
+        if (!c.notice.isEmpty()) {
+            EXPECT_EQ(notice()->text(), c.notice);
+        }
+        EXPECT_EQ(!scannedOrders.isEmpty(), c.askedForFolio);
+    }
+}
+
+TEST_F(CatalogViewTest, ConsultButtonIsDisabledForABlankCodeAndScansOtherwise)
+{
+    open(standardCatalog());
+    auto* consult = named<QToolButton>(*pane, QStringLiteral("catalog-scan-consult"));
+    type(codeField(), QStringLiteral("   "));
+    EXPECT_FALSE(consult->isEnabled());
+    type(codeField(), QStringLiteral("7501000000011"));
+    ASSERT_TRUE(consult->isEnabled());
+    consult->click();
+    EXPECT_EQ(inOrder(QStringLiteral("cafe")), 1);
+}
+
+TEST_F(CatalogViewTest, RefusedScanKeepsCodeAndQuantityAndShowsTheStoreMessageWhileTheCodeStays)
+{
+    open({article("pan", "Pan dulce", "555", "PAN-1", 3)});
+    setScanQuantity(QStringLiteral("4"));
+    const ZeltoDemoState before = store->state();
+
+    wedge(codeField(), QStringLiteral("555"));
+
+    EXPECT_EQ(store->state(), before);
+    EXPECT_EQ(codeField()->text(), QStringLiteral("555"));
+    ASSERT_TRUE(noticeShown());
+    const QString refusal = LocalTest::failureOf([&] { store->add(QStringLiteral("pan"), 4); });
+    ASSERT_NE(refusal, LocalTest::kNoFailure);
+    EXPECT_EQ(notice()->text(), refusal);
+    EXPECT_EQ(named<QToolButton>(*pane, QStringLiteral("zelto-local-scan-quantity"))->text(), QStringLiteral("×4"));
+
+    // Correcting the code hides the notice; typing it back shows it again.
+    QTest::keyClick(codeField(), Qt::Key_Backspace);
+    EXPECT_FALSE(noticeShown());
+    QTest::keyClicks(codeField(), QStringLiteral("5"));
+    EXPECT_TRUE(noticeShown());
+}
+
+TEST_F(CatalogViewTest, TileAddsOneUnitThroughTheWindowAndShowsAvailability)
+{
+    open(standardCatalog());
+    QPushButton* add = addButton(QStringLiteral("Té verde"));
+    ASSERT_NE(add, nullptr);
+    EXPECT_EQ(add->toolTip(), QStringLiteral("Agregar a la orden"));
+    add->click();
+    drain();
+    addButton(QStringLiteral("Té verde"))->click();
+    drain();
+
+    EXPECT_EQ(inOrder(QStringLiteral("te")), 2);
+    EXPECT_FALSE(windowFailure.has_value());
+}
+
+TEST(ZeltoCatalogItemTest, AvailabilityAndAdditionFollowStockAndTheOrder)
+{
+    struct Case {
+        const char* name;
+        bool isService;
+        std::optional<int64_t> stock;
+        int64_t inOrder;
+        bool allowsOutOfStock;
+        QString availability;
+        bool allowsAddition;
+    };
+    const Case cases[] = {
+        {"service", true, std::nullopt, 3, false, QStringLiteral("Servicio"), true},
+        {"untracked", false, std::nullopt, 0, false, QStringLiteral("Sin control de stock"), true},
+        {"negative stock", false, -2, 0, false, QStringLiteral("Agotado"), false},
+        {"zero stock, out of stock allowed", false, 0, 0, true, QStringLiteral("Agotado"), true},
+        {"one left", false, 3, 2, false, QStringLiteral("1 disponible"), true},
+        {"several left", false, 5, 1, false, QStringLiteral("4 disponibles"), true},
+        {"all in the order", false, 2, 2, false, QStringLiteral("Sin más unidades"), false},
+        {"limit per article for a service", true, std::nullopt, 9'999, false, QStringLiteral("Servicio"), false},
+        {"just below the limit", false, std::nullopt, 9'998, false, QStringLiteral("Sin control de stock"), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZeltoCatalogItem item;
+        item.isService = c.isService;
+        item.stock = c.stock;
+        item.quantityInOrder = c.inOrder;
+        item.allowsOutOfStock = c.allowsOutOfStock;
+        EXPECT_EQ(item.availability(), c.availability);
+        EXPECT_EQ(item.allowsAddition(), c.allowsAddition);
+    }
+}
+
+TEST_F(CatalogViewTest, TileOfAnExhaustedProductIsDisabledAndExplainsWhy)
+{
+    open({article("pan", "Pan dulce", "555", "PAN-1", 1)});
+    addButton(QStringLiteral("Pan dulce"))->click();
+    drain();
+
+    QPushButton* add = addButton(QStringLiteral("Pan dulce"));
+    ASSERT_NE(add, nullptr);
+    EXPECT_FALSE(add->isEnabled());
+    EXPECT_EQ(add->toolTip(), QStringLiteral("Sin más unidades"));
+    EXPECT_EQ(inOrder(QStringLiteral("pan")), 1);
+}
+
+TEST_F(CatalogViewTest, SearchIgnoresCaseAndAccentsAndCountsResults)
+{
+    open(standardCatalog());
+    struct Case {
+        const char* name;
+        QString query;
+        QString count;
+        QString emptyState;
+    };
+    const Case cases[] = {
+        {"accent-free and upper case name", QStringLiteral("CAFE"), QStringLiteral("1 artículo"), QString()},
+        {"part of a SKU", QStringLiteral("-01"), QStringLiteral("3 artículos"), QString()},
+        {"part of a barcode", QStringLiteral("0028"), QStringLiteral("1 artículo"), QString()},
+        {"accented query against plain text", QStringLiteral("té"), QStringLiteral("1 artículo"), QString()},
+        {"nothing matches", QStringLiteral("  pizza "), QStringLiteral("0 artículos"),
+         QStringLiteral("No hay resultados para “pizza”")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        type(searchField(), c.query);
+        EXPECT_EQ(resultCount(), c.count);
+        EXPECT_EQ(emptyState(), c.emptyState);
+    }
+}
+
+TEST_F(CatalogViewTest, EmptyCatalogShowsItsStateWhateverIsTyped)
+{
+    open({});
+    EXPECT_EQ(emptyState(), QStringLiteral("Sin productos ni servicios"));
+    type(searchField(), QStringLiteral("algo"));
+    EXPECT_EQ(emptyState(), QStringLiteral("Sin productos ni servicios"));
+    EXPECT_EQ(resultCount(), QStringLiteral("0 artículos"));
+}
+
+TEST_F(CatalogViewTest, TabsFollowNaturalOrderAndSubcategoriesFollowTheCategory)
+{
+    open({article("a", "A", "", "", 1, "a10", "Fríos"), article("b", "B", "", "", 1, "a9", "Calientes"),
+          article("c", "C", "", "", 1, "B", "Fríos"), article("d", "D", "", "", 1, "", "Tibios")});
+
+    EXPECT_EQ(tabTitles(QStringLiteral("catalog-category")),
+              (QStringList{QStringLiteral("Todos"), QStringLiteral("a9"), QStringLiteral("a10"), QStringLiteral("B")}));
+    EXPECT_EQ(tabTitles(QStringLiteral("catalog-subcategory")),
+              (QStringList{QStringLiteral("Todas"), QStringLiteral("Calientes"), QStringLiteral("Fríos"),
+                           QStringLiteral("Tibios")}));
+
+    chooseTab(QStringLiteral("catalog-subcategory"), QStringLiteral("Fríos"));
+    EXPECT_EQ(resultCount(), QStringLiteral("2 artículos"));
+
+    chooseTab(QStringLiteral("catalog-category"), QStringLiteral("a9"));
+    EXPECT_EQ(tabTitles(QStringLiteral("catalog-subcategory")),
+              (QStringList{QStringLiteral("Todas"), QStringLiteral("Calientes")}));
+    EXPECT_EQ(resultCount(), QStringLiteral("1 artículo"));
+}
+
+TEST_F(CatalogViewTest, SelectedCategoryThatLeavesTheCatalogFallsBackToAll)
+{
+    open({article("a", "A", "", "", 1, "Bebidas", "Fríos"), article("b", "B", "", "", 1, "Pan", "Dulce")});
+    chooseTab(QStringLiteral("catalog-category"), QStringLiteral("Pan"));
+    chooseTab(QStringLiteral("catalog-subcategory"), QStringLiteral("Dulce"));
+    ASSERT_EQ(resultCount(), QStringLiteral("1 artículo"));
+
+    // The category was renamed while the pane is shown.
+    pane->setInputs({article("a", "A", "", "", 1, "Bebidas", "Fríos"),
+                     article("b", "B", "", "", 1, "Panadería", "Dulce")},
+                    {}, false);
+
+    EXPECT_EQ(resultCount(), QStringLiteral("2 artículos"));
+    for (const QString& identifier : {QStringLiteral("catalog-category"), QStringLiteral("catalog-subcategory")}) {
+        SCOPED_TRACE(identifier.toStdString());
+        auto* area = named<QScrollArea>(*pane, identifier);
+        for (QPushButton* tab : area->widget()->findChildren<QPushButton*>())
+            EXPECT_EQ(tab->isChecked(), tab->text() == QStringLiteral("Todos") || tab->text() == QStringLiteral("Todas"));
+    }
+}
+
+TEST_F(CatalogViewTest, LayoutChoiceIsStoredAndReadBack)
+{
+    struct Case {
+        const char* name;
+        bool uiTesting;
+        QString key;
+    };
+    const Case cases[] = {
+        {"normal run", false, QStringLiteral("zelto.catalog.grid")},
+        {"ui testing", true, QStringLiteral("zelto.ui-testing.catalog.grid")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZeltoMemorySettingsStore stored;
+        ZeltoCatalogLayoutPicker picker(stored, c.uiTesting);
+        EXPECT_TRUE(picker.useGrid());
+        picker.setCurrentIndex(1);
+        EXPECT_EQ(stored.value(c.key), QVariant(false));
+        ZeltoCatalogLayoutPicker again(stored, c.uiTesting);
+        EXPECT_FALSE(again.useGrid());
+        EXPECT_EQ(again.currentText(), QStringLiteral("Lista"));
+    }
+}
+
+TEST_F(CatalogViewTest, ListLayoutStillAddsFromItsRows)
+{
+    settings.setValue(QStringLiteral("zelto.catalog.grid"), false);
+    open(standardCatalog());
+    EXPECT_EQ(named<QComboBox>(*pane, QStringLiteral("zelto-catalog-layout"))->currentText(), QStringLiteral("Lista"));
+    addButton(QStringLiteral("Café americano"))->click();
+    EXPECT_EQ(inOrder(QStringLiteral("cafe")), 1);
+}
+
+TEST_F(CatalogViewTest, ShortcutButtonsCallTheWindowAndTheCameraWaits)
+{
+    open(standardCatalog());
+    named<QPushButton>(*pane, QStringLiteral("zelto-local-quick-product"))->click();
+    named<QPushButton>(*pane, QStringLiteral("zelto-quick-number-open"))->click();
+    EXPECT_EQ(quickProducts, 1);
+    EXPECT_EQ(quickNumbers, 1);
+    EXPECT_EQ(named<QPushButton>(*pane, QStringLiteral("zelto-quick-number-open"))->shortcut(),
+              QKeySequence(Qt::CTRL | Qt::Key_K));
+    EXPECT_FALSE(named<QToolButton>(*pane, QStringLiteral("zelto-local-camera-scan"))->isEnabled());
+}
+
+}  // namespace

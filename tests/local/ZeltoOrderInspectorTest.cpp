@@ -1,0 +1,449 @@
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+
+#include "domain/ZeltoMoney.h"
+#include "local/ZeltoOrderInspector.h"
+#include "LocalTestSupport.h"
+#include "ScreenTestSupport.h"
+
+namespace {
+
+using namespace ScreenTest;
+
+// The order panel over a real store, with callbacks that record what the
+// window was asked to do; `perform`, `onHold` and the clear confirmation run
+// their store calls the way the window does and keep the alert's message.
+class OrderInspectorTest : public LocalTest::Fixture {
+protected:
+    std::unique_ptr<ZeltoDemoRegister> store;
+    std::unique_ptr<ZeltoOrderInspector> panel;
+    QStringList calls;
+    std::optional<QString> alert;
+    int m_opened = 0;
+
+    void perform(const std::function<void()>& operation)
+    {
+        try {
+            operation();
+        } catch (const ZeltoError& error) {
+            alert = error.description();
+        }
+    }
+
+    // Each call opens a new store on a file of its own.
+    void open(const ZeltoDemoState& state, bool freeLocal = false)
+    {
+        panel.reset();
+        calls.clear();
+        alert.reset();
+        const QString file = QStringLiteral("register-%1.sqlite3").arg(++m_opened);
+        store = freeLocal ? openFree(state, file) : openDemo(state, file);
+        auto record = [this](const QString& name) { return [this, name] { calls << name; }; };
+        panel = std::make_unique<ZeltoOrderInspector>(
+            *store, record(QStringLiteral("customer")),
+            [this](const ZeltoOrderLine& line) { calls << QStringLiteral("line:") + line.id(); },
+            record(QStringLiteral("details")), record(QStringLiteral("quotes")), record(QStringLiteral("approvals")),
+            record(QStringLiteral("clear")),
+            [this] {
+                calls << QStringLiteral("hold");
+                perform([this] { store->holdOrder(); });
+            },
+            record(QStringLiteral("held")),
+            [this](ZeltoPayment::Method method) {
+                calls << QStringLiteral("payment:") + QString::fromLatin1(rawValue(method).data());
+            },
+            record(QStringLiteral("shift")), [this](const std::function<void()>& operation) { perform(operation); });
+        panel->resize(420, 800);
+        panel->show();
+    }
+
+    QString text(const QString& name) const
+    {
+        auto* label = named<QLabel>(*panel, name);
+        return shown(label, *panel) ? label->text() : QString();
+    }
+    QAbstractButton* control(const QString& accessibleName) const
+    {
+        return accessible<QAbstractButton>(*panel, accessibleName);
+    }
+    QPushButton* primary() const
+    {
+        for (const QString& name :
+             {QStringLiteral("open-checkout"), QStringLiteral("zelto-local-open-shift"),
+              QStringLiteral("zelto-demo-quote-primary")})
+            if (auto* button = named<QPushButton>(*panel, name))
+                return button;
+        return nullptr;
+    }
+    QList<QPushButton*> quickTenders() const
+    {
+        auto* row = named(*panel, QStringLiteral("order-quick-tenders"));
+        return row ? row->findChildren<QPushButton*>() : QList<QPushButton*>{};
+    }
+    // Title and amount of every amount row shown, breakdown rows included.
+    QStringList amountRows(const QString& container = QStringLiteral("order-amounts")) const
+    {
+        QStringList rows;
+        for (QWidget* row : named(*panel, container)->findChildren<QWidget*>(QStringLiteral("order-amount-row")))
+            rows << row->findChild<QLabel*>(QStringLiteral("order-amount-title"))->text() + QStringLiteral(" ")
+                        + row->findChild<QLabel*>(QStringLiteral("order-amount-value"))->text();
+        return rows;
+    }
+    int64_t quantity(const QString& id) const
+    {
+        for (const ZeltoOrderLine& line : store->state().order.lines)
+            if (line.id() == id)
+                return line.quantity;
+        return 0;
+    }
+};
+
+TEST_F(OrderInspectorTest, HeadingShowsTitleFolioAndUnits)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::pair<QString, int64_t>> lines;
+        bool quoting;
+        QString title;
+        QString units;
+    };
+    const Case cases[] = {
+        {"empty order", {}, false, QStringLiteral("Orden"), QString()},
+        {"one unit", {{QStringLiteral("cafe"), 1}}, false, QStringLiteral("Orden"), QStringLiteral("1 artículo")},
+        {"units, not lines", {{QStringLiteral("cafe"), 2}, {QStringLiteral("pan"), 3}}, false, QStringLiteral("Orden"),
+         QStringLiteral("5 artículos")},
+        {"quote", {{QStringLiteral("cafe"), 1}}, true, QStringLiteral("Cotización"), QStringLiteral("1 artículo")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZeltoDemoState state = business();
+        state.order.number = 42;
+        state.nextOrderNumber = 43;
+        open(state);
+        if (c.quoting)
+            store->setDemoQuoteMode(true);
+        for (const auto& [id, units] : c.lines)
+            store->add(id, units);
+
+        EXPECT_EQ(text(QStringLiteral("order-title")), c.title);
+        EXPECT_EQ(text(QStringLiteral("order-folio")), QStringLiteral("#00042"));
+        EXPECT_EQ(text(QStringLiteral("order-units")), c.units);
+        EXPECT_EQ(shown(named(*panel, QStringLiteral("order-empty-state")), *panel), c.lines.empty());
+        EXPECT_EQ(panel->findChildren<QWidget*>(QStringLiteral("order-line")).size(), qsizetype(c.lines.size()));
+        // Every row but the last has a divider under it.
+        EXPECT_EQ(panel->findChildren<QWidget*>(QStringLiteral("order-line-divider")).size(),
+                  qsizetype(c.lines.empty() ? 0 : c.lines.size() - 1));
+    }
+}
+
+TEST_F(OrderInspectorTest, SteppersKeepAHandSetPriceAndMinusStopsAtOne)
+{
+    open(business());
+    store->add(QStringLiteral("cafe"), 1);
+    store->editLine(QStringLiteral("cafe"), 1, 4'000);
+
+    EXPECT_FALSE(control(QStringLiteral("Reducir cantidad de Café"))->isEnabled());
+    EXPECT_TRUE(control(QStringLiteral("Quitar Café"))->isEnabled());
+    control(QStringLiteral("Aumentar cantidad de Café"))->click();
+    drain();
+
+    const ZeltoOrderLine& line = store->state().order.lines.front();
+    EXPECT_EQ(line.quantity, 2);
+    EXPECT_EQ(line.priceOverrideCents, 4'000);
+    EXPECT_NE(accessible<QLabel>(*panel, QStringLiteral("Importe de Café: ") + ZeltoMoney::formatted(8'000)), nullptr);
+    EXPECT_NE(control(QStringLiteral("Cantidad de Café: 2")), nullptr);
+    ASSERT_TRUE(control(QStringLiteral("Reducir cantidad de Café"))->isEnabled());
+    control(QStringLiteral("Reducir cantidad de Café"))->click();
+    drain();
+    EXPECT_EQ(quantity(QStringLiteral("cafe")), 1);
+    EXPECT_FALSE(alert.has_value());
+}
+
+TEST_F(OrderInspectorTest, RefusedStepLeavesTheOrderAndShowsTheStoreMessage)
+{
+    open(business());
+    store->add(QStringLiteral("pan"), 5);
+    const ZeltoDemoState before = store->state();
+
+    control(QStringLiteral("Aumentar cantidad de Pan dulce"))->click();
+    drain();
+
+    EXPECT_EQ(store->state(), before);
+    ASSERT_TRUE(alert.has_value());
+    EXPECT_EQ(*alert, LocalTest::failureOf([&] { store->editLine(QStringLiteral("pan"), 6, std::nullopt); }));
+}
+
+TEST_F(OrderInspectorTest, RemovingTheLastLineBringsBackTheEmptyStateAndEditingOpensTheLineSheet)
+{
+    open(business());
+    store->add(QStringLiteral("cafe"), 2);
+    named<QPushButton>(*panel, QStringLiteral("order-line-edit"))->click();
+    control(QStringLiteral("Cantidad de Café: 2"))->click();
+    EXPECT_EQ(calls, (QStringList{QStringLiteral("line:cafe"), QStringLiteral("line:cafe")}));
+
+    control(QStringLiteral("Quitar Café"))->click();
+    drain();
+    EXPECT_TRUE(store->state().order.lines.empty());
+    EXPECT_TRUE(shown(named(*panel, QStringLiteral("order-empty-state")), *panel));
+}
+
+TEST_F(OrderInspectorTest, AmountsShowDiscountTaxesAndTheirBreakdownByRate)
+{
+    ZeltoDemoState state = business();
+    state.catalog.push_back(LocalTest::product("libro", "Libro", 10'000, 10, 0));
+    state.catalog.push_back(LocalTest::product("fruta", "Fruta", 1'080, 10, 800));
+    open(state);
+
+    store->add(QStringLiteral("libro"), 1);
+    EXPECT_EQ(amountRows(), (QStringList{QStringLiteral("Subtotal ") + ZeltoMoney::formatted(10'000),
+                                         QStringLiteral("Impuestos incluidos ") + ZeltoMoney::formatted(0)}));
+    EXPECT_EQ(named(*panel, QStringLiteral("order-tax-breakdown")), nullptr);
+    EXPECT_EQ(text(QStringLiteral("order-total")), ZeltoMoney::formatted(10'000));
+
+    store->add(QStringLiteral("cafe"), 1);
+    store->add(QStringLiteral("pan"), 1);
+    store->add(QStringLiteral("fruta"), 1);
+    store->editOrder(QString(), ZeltoDiscount::fixed(1), std::nullopt, std::nullopt);
+    const ZeltoTotals totals(store->state().order);
+    const QStringList rows = amountRows();
+    ASSERT_GE(rows.size(), 3);
+    EXPECT_EQ(rows[1], QStringLiteral("Descuento ") + ZeltoMoney::formatted(-1));
+    EXPECT_EQ(rows[2], QStringLiteral("Impuestos incluidos ") + ZeltoMoney::formatted(totals.taxCents()));
+
+    int64_t at16 = 0;
+    int64_t at8 = 0;
+    for (size_t index = 0; index < totals.lines.size(); ++index)
+        (store->state().order.lines[index].product.taxBasisPoints == 800 ? at8 : at16) += totals.lines[index].taxCents;
+    EXPECT_EQ(amountRows(QStringLiteral("order-tax-breakdown")),
+              (QStringList{QStringLiteral("Impuesto 8% ") + ZeltoMoney::formatted(at8),
+                           QStringLiteral("Impuesto 16% ") + ZeltoMoney::formatted(at16)}));
+
+    // The breakdown starts closed and keeps its state through redraws.
+    auto* disclosure = named<QToolButton>(*panel, QStringLiteral("order-tax-breakdown-toggle"));
+    EXPECT_FALSE(shown(named(*panel, QStringLiteral("order-tax-breakdown")), *panel));
+    disclosure->click();
+    store->add(QStringLiteral("cafe"), 1);
+    EXPECT_TRUE(shown(named(*panel, QStringLiteral("order-tax-breakdown")), *panel));
+
+    // The line amount is before the order discount.
+    EXPECT_NE(accessible<QLabel>(*panel, QStringLiteral("Importe de Café: ") + ZeltoMoney::formatted(9'800)), nullptr);
+}
+
+TEST_F(OrderInspectorTest, PaymentActionsFollowShiftQuoteModeAndTenders)
+{
+    struct Case {
+        const char* name;
+        bool openShift;
+        bool quoting;
+        bool withLines;
+        std::vector<ZeltoTender> tenders;
+        QString primaryName;
+        QString primaryText;
+        bool primaryEnabled;
+        // Quick tender buttons shown; empty when there is no row.
+        QStringList quickTenders;
+        bool quickEnabled;
+        QString call;
+    };
+    const std::vector<ZeltoTender> all = {ZeltoTender::cash, ZeltoTender::card, ZeltoTender::transfer};
+    const QString total = ZeltoMoney::formatted(4'900);
+    const Case cases[] = {
+        {"empty order, shift open", true, false, false, all, QStringLiteral("open-checkout"), QStringLiteral("Cobrar"),
+         false, {QStringLiteral("Efectivo"), QStringLiteral("Tarjeta"), QStringLiteral("Transferencia")}, false, {}},
+        {"charge", true, false, true, all, QStringLiteral("open-checkout"), QStringLiteral("Cobrar ") + total, true,
+         {QStringLiteral("Efectivo"), QStringLiteral("Tarjeta"), QStringLiteral("Transferencia")}, true,
+         QStringLiteral("payment:cash")},
+        {"no shift, even for an empty order", false, false, false, all, QStringLiteral("zelto-local-open-shift"),
+         QStringLiteral("Abrir turno"), true,
+         {QStringLiteral("Efectivo"), QStringLiteral("Tarjeta"), QStringLiteral("Transferencia")}, false,
+         QStringLiteral("shift")},
+        {"quote without shift", false, true, true, all, QStringLiteral("zelto-demo-quote-primary"),
+         QStringLiteral("Cotizar ") + total, true, {}, false, QStringLiteral("quotes")},
+        {"every tender off", true, false, true, {}, QStringLiteral("open-checkout"), QStringLiteral("Cobrar ") + total,
+         false, {}, false, {}},
+        {"only transfer", true, false, true, {ZeltoTender::transfer}, QStringLiteral("open-checkout"),
+         QStringLiteral("Cobrar ") + total, true, {QStringLiteral("Transferencia")}, true,
+         QStringLiteral("payment:transfer")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZeltoDemoState state = business();
+        if (!c.openShift)
+            state.activeShift.reset();
+        ZeltoLocalOperationPreferences preferences;
+        preferences.cashEnabled = std::count(c.tenders.begin(), c.tenders.end(), ZeltoTender::cash) > 0;
+        preferences.cardEnabled = std::count(c.tenders.begin(), c.tenders.end(), ZeltoTender::card) > 0;
+        preferences.transferEnabled = std::count(c.tenders.begin(), c.tenders.end(), ZeltoTender::transfer) > 0;
+        state.localOperationPreferences = preferences;
+        open(state);
+        if (c.quoting)
+            store->setDemoQuoteMode(true);
+        if (c.withLines)
+            store->add(QStringLiteral("cafe"), 1);
+
+        QPushButton* button = primary();
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->objectName(), c.primaryName);
+        EXPECT_EQ(button->text(), c.primaryText);
+        EXPECT_EQ(button->isEnabled(), c.primaryEnabled);
+        EXPECT_EQ(button->shortcut().isEmpty(), c.primaryName == QStringLiteral("zelto-local-open-shift"));
+        QStringList titles;
+        bool enabled = true;
+        for (QPushButton* tender : quickTenders()) {
+            titles << tender->text();
+            enabled = enabled && tender->isEnabledTo(panel.get());
+        }
+        EXPECT_EQ(titles, c.quickTenders);
+        if (!titles.isEmpty()) {
+            EXPECT_EQ(enabled, c.quickEnabled);
+        }
+        button->click();
+        EXPECT_EQ(calls, c.call.isEmpty() ? QStringList{} : QStringList{c.call});
+    }
+}
+
+TEST_F(OrderInspectorTest, QuickTenderCarriesItsMethodAndSpokenLabel)
+{
+    open(business());
+    store->add(QStringLiteral("cafe"), 1);
+    QAbstractButton* card = control(QStringLiteral("Cobrar con tarjeta"));
+    ASSERT_NE(card, nullptr);
+    card->click();
+    EXPECT_EQ(calls, QStringList{QStringLiteral("payment:card")});
+}
+
+TEST_F(OrderInspectorTest, FunctionsMenuEntriesFollowTheOrder)
+{
+    open(business());
+    auto* toggle = named<QPushButton>(*panel, QStringLiteral("zelto-local-sale-functions"));
+    EXPECT_EQ(toggle->accessibleDescription(), QStringLiteral("Contraído"));
+    EXPECT_FALSE(shown(named(*panel, QStringLiteral("zelto-demo-open-quotes")), *panel));
+    toggle->click();
+    EXPECT_EQ(toggle->accessibleDescription(), QStringLiteral("Expandido"));
+
+    auto* pause = named<QPushButton>(*panel, QStringLiteral("zelto-local-pause-order"));
+    auto* quoteMode = named<QPushButton>(*panel, QStringLiteral("zelto-demo-quote-mode"));
+    auto* clear = named<QPushButton>(*panel, QStringLiteral("order-clear"));
+    auto* held = named<QPushButton>(*panel, QStringLiteral("order-held-orders"));
+    EXPECT_FALSE(pause->isEnabled());
+    EXPECT_FALSE(clear->isEnabled());
+    EXPECT_TRUE(quoteMode->isEnabled());
+    EXPECT_EQ(quoteMode->text(), QStringLiteral("Cotizar sin stock"));
+    EXPECT_EQ(held->text(), QStringLiteral("Órdenes en espera"));
+
+    // Quote mode switches only while the order is empty.
+    quoteMode->click();
+    EXPECT_TRUE(store->isDemoQuoting());
+    EXPECT_EQ(quoteMode->text(), QStringLiteral("Volver a venta"));
+    quoteMode->click();
+    EXPECT_FALSE(store->isDemoQuoting());
+
+    for (int order = 0; order < 2; ++order) {
+        store->add(QStringLiteral("cafe"), 1);
+        EXPECT_TRUE(pause->isEnabled());
+        EXPECT_FALSE(quoteMode->isEnabled());
+        pause->click();
+    }
+    EXPECT_EQ(held->text(), QStringLiteral("Órdenes en espera (2)"));
+    EXPECT_EQ(store->state().heldOrders.size(), 2u);
+    held->click();
+    named<QPushButton>(*panel, QStringLiteral("order-details"))->click();
+    named<QPushButton>(*panel, QStringLiteral("zelto-demo-open-quotes"))->click();
+    named<QPushButton>(*panel, QStringLiteral("zelto-local-sale-customer"))->click();
+    store->add(QStringLiteral("cafe"), 1);
+    clear->click();
+    EXPECT_EQ(calls, (QStringList{QStringLiteral("hold"), QStringLiteral("hold"), QStringLiteral("held"),
+                                  QStringLiteral("details"), QStringLiteral("quotes"), QStringLiteral("customer"),
+                                  QStringLiteral("clear")}));
+    EXPECT_TRUE(panel->showsFunctions());
+}
+
+TEST_F(OrderInspectorTest, PauseShortcutWorksWithTheMenuClosedOrOpenAndOnlyWithLines)
+{
+    open(business());
+    QApplication::setActiveWindow(panel.get());
+    auto pressPause = [this] { QTest::keyClick(panel.get(), Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier); };
+
+    pressPause();
+    EXPECT_TRUE(calls.isEmpty());
+
+    store->add(QStringLiteral("cafe"), 1);
+    pressPause();
+    named<QPushButton>(*panel, QStringLiteral("zelto-local-sale-functions"))->click();
+    store->add(QStringLiteral("pan"), 1);
+    pressPause();
+
+    EXPECT_EQ(calls, (QStringList{QStringLiteral("hold"), QStringLiteral("hold")}));
+    EXPECT_EQ(store->state().heldOrders.size(), 2u);
+}
+
+TEST_F(OrderInspectorTest, ApprovalsEntryAndWarningFollowThePolicyAndStoredApprovals)
+{
+    struct Case {
+        const char* name;
+        bool freeLocal;
+        bool policyEnabled;
+        bool storedApproval;
+        // Order discount in basis points.
+        int64_t discount;
+        bool entry;
+        bool warning;
+    };
+    const Case cases[] = {
+        {"free local", true, false, false, 0, false, false},
+        {"demonstration, policy off", false, false, false, 0, false, false},
+        {"policy off, earlier approvals", false, false, true, 0, true, false},
+        {"policy on, within the maximum", false, true, false, 1'000, true, false},
+        {"policy on, over the maximum", false, true, false, 6'000, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZeltoDemoState state = business(c.freeLocal);
+        ZeltoLocalOperationPreferences preferences;
+        if (c.policyEnabled) {
+            ZeltoDemoDiscountPolicy policy;
+            policy.enabled = true;
+            preferences.demoDiscountPolicy = policy;
+        }
+        state.localOperationPreferences = preferences;
+        if (c.storedApproval) {
+            ZeltoDemoDiscountApproval approval;
+            approval.id = QUuid::createUuid();
+            approval.folio = QStringLiteral("#00001");
+            approval.reason = QStringLiteral("Cliente frecuente");
+            state.demoDiscountApprovals = std::vector<ZeltoDemoDiscountApproval>{approval};
+        }
+        state.order.lines = {ZeltoOrderLine{state.catalog.front(), 1, std::nullopt}};
+        if (c.discount > 0)
+            state.order.discount = ZeltoDiscount::percentage(c.discount);
+        open(state, c.freeLocal);
+        named<QPushButton>(*panel, QStringLiteral("zelto-local-sale-functions"))->click();
+        EXPECT_EQ(shown(named(*panel, QStringLiteral("order-discount-approvals")), *panel), c.entry);
+        EXPECT_EQ(shown(named(*panel, QStringLiteral("order-discount-warning")), *panel), c.warning);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(OrderInspectorTest, NarrowPanelPutsEachLineOnTwoRowsWithEveryControl)
+{
+    open(business());
+    store->add(QStringLiteral("cafe"), 2);
+    auto rowIsWide = [this] { return named(*panel, QStringLiteral("order-line"))->property("wide").toBool(); };
+    EXPECT_TRUE(rowIsWide());
+
+    panel->resize(280, 800);
+    EXPECT_FALSE(rowIsWide());
+    for (const QString& control : {QStringLiteral("Reducir cantidad de Café"), QStringLiteral("Cantidad de Café: 2"),
+                                   QStringLiteral("Aumentar cantidad de Café"), QStringLiteral("Quitar Café")})
+        EXPECT_NE(accessible<QAbstractButton>(*panel, control), nullptr) << control.toStdString();
+
+    panel->resize(420, 800);
+    EXPECT_TRUE(rowIsWide());
+}
+
+}  // namespace
