@@ -1,6 +1,6 @@
 // Encoding and decoding the whole local business document, which the local
-// register rewrites on every change. Goal: encode + decode of a business of
-// 1 000 products, 500 customers and 10 000 sales well under 100 ms.
+// register rewrites on every change and reads when it opens: a business of
+// 1 000 products, 500 customers and 10 000 sales.
 
 #include <random>
 

@@ -18,6 +18,7 @@
 
 #include "local/ZeltoDemoRegister.h"
 #include "platform/ZeltoSqlite.h"
+#include "platform/ZeltoMemory.h"
 
 namespace {
 
@@ -177,4 +178,12 @@ BENCHMARK(BM_BareBlobUpdate)->Arg(100)->Arg(1'000)->Arg(10'000)->Iterations(kIte
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    // As the program itself does at start-up.
+    ZeltoMemory::keepFreedMemoryForReuse();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -3,12 +3,14 @@
 #include <exception>
 
 #include <QDir>
+#include <QLabel>
 #include <QLocale>
 #include <QPushButton>
 #include <QUuid>
 #include <QVBoxLayout>
 
 #include "app/Quembino_ZeltoApp.h"
+#include "app/ZeltoCenteredState.h"
 #include "app/ZeltoStartupView.h"
 #include "app/ZeltoWindow.h"
 #include "domain/ZeltoError.h"
@@ -16,10 +18,27 @@
 
 namespace {
 
-// A place that a later part of the program fills; it shows nothing.
-QWidget* emptySlot(const char* name)
+// A screen of a mode this build does not have yet: it says so and offers the
+// way back, so that a mode switch (and the flag it stored) never leaves the
+// user in front of an empty window.
+QWidget* unavailableMode(const char* name, const QString& title, QPushButton* back)
 {
-    auto* slot = new QWidget;
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    auto* heading = new QLabel(title, content);
+    QFont font = heading->font();
+    font.setBold(true);
+    font.setPointSizeF(font.pointSizeF() * 1.4);
+    heading->setFont(font);
+    heading->setAlignment(Qt::AlignCenter);
+    auto* detail = new QLabel(QStringLiteral("Esta versión de Quembino Zelto todavía no incluye este modo."), content);
+    detail->setAlignment(Qt::AlignCenter);
+    back->setObjectName(QStringLiteral("zelto-slot-back"));
+    back->setAccessibleName(back->text());
+    column->addWidget(heading);
+    column->addWidget(detail);
+    column->addWidget(back, 0, Qt::AlignCenter);
+    QWidget* slot = zeltoCenteredState(content);
     slot->setObjectName(QString::fromLatin1(name));
     return slot;
 }
@@ -80,13 +99,18 @@ QWidget* ContentView::makeScreen(Screen screen)
 {
     switch (screen) {
     case Screen::connectedWorkspace:
-        // Slot: the connected workspace, with the account and
-        // connectedOnDemo / connectedOnLocal as its ways out.
-        return emptySlot("zelto-slot-connected-workspace");
-    case Screen::freeLocal:
-        // Slot: the free local start view, with freeLocalOnDemo /
-        // freeLocalOnConnected as its ways out.
-        return emptySlot("zelto-slot-free-local");
+    case Screen::freeLocal: {
+        // Slots: the connected workspace (with the account and
+        // connectedOnDemo / connectedOnLocal as its ways out) and the free
+        // local start view (freeLocalOnDemo / freeLocalOnConnected).
+        const bool connected = screen == Screen::connectedWorkspace;
+        auto* back = new QPushButton(QStringLiteral("Volver a la demostración"));
+        connect(back, &QPushButton::clicked, this,
+                [this, connected] { connected ? connectedOnDemo() : freeLocalOnDemo(); });
+        return unavailableMode(connected ? "zelto-slot-connected-workspace" : "zelto-slot-free-local",
+                               connected ? QStringLiteral("Cuenta conectada") : QStringLiteral("Zelto Ondravel · Gratis"),
+                               back);
+    }
     case Screen::registerWindow:
         // Slot: the settings navigation and the quick numbers join the window
         // once they exist.

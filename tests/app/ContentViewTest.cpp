@@ -305,3 +305,22 @@ TEST(ContentView, ComingBackToTheDemonstrationReusesTheOpenRegister)
     EXPECT_EQ(root.opener.calls(), 1);
     EXPECT_EQ(root.view->demoRegister(), opened);
 }
+
+TEST(ContentView, AModeThisBuildLacksSaysSoAndLeadsBackToTheDemonstration)
+{
+    for (const bool connected : {true, false}) {
+        SCOPED_TRACE(connected ? "connected" : "free local");
+        Root root(connected, !connected);
+        expectShows(*root.view, connected ? Screen::connectedWorkspace : Screen::freeLocal);
+        EXPECT_NE(labelWithText(*root.view, QStringLiteral("Esta versión de Quembino Zelto todavía no incluye este modo.")),
+                  nullptr);
+
+        auto* back = findNamed<QPushButton>(*root.view, "zelto-slot-back");
+        ASSERT_NE(back, nullptr);
+        back->click();
+        drainEvents();
+        expectShows(*root.view, Screen::registerWindow);
+        EXPECT_FALSE(root.defaults.boolValue(kConnected));
+        EXPECT_FALSE(root.defaults.boolValue(kFreeLocal));
+    }
+}
