@@ -60,22 +60,6 @@ void requireOrder(const ZeltoDemoRegister& store, const QUuid& orderID)
         throw ZeltoError::invalid(kOrderChanged);
 }
 
-QString roleTitle(ZeltoDemoOperatorRole role)
-{
-    switch (role) {
-    case ZeltoDemoOperatorRole::admin:
-        return QStringLiteral("Administrador");
-    case ZeltoDemoOperatorRole::supervisor:
-        return QStringLiteral("Supervisor");
-    case ZeltoDemoOperatorRole::accounting:
-        return QStringLiteral("Contador");
-    case ZeltoDemoOperatorRole::sales:
-        return QStringLiteral("Ventas");
-    case ZeltoDemoOperatorRole::staff:
-        return QStringLiteral("Personal");
-    }
-    return {};
-}
 
 // The free local edition's "Gratis" capsule.
 QLabel* gratisBadge(bool dark)
@@ -762,7 +746,7 @@ QString ZeltoWindow::roleTitle() const
 {
     if (m_store->isFreeLocal())
         return QStringLiteral("Propietario");
-    return ::roleTitle(m_store->demoOperatorRole());
+    return ZeltoDemoOperatorProfile::roleTitle(m_store->demoOperatorRole());
 }
 
 void ZeltoWindow::paintEvent(QPaintEvent*)

@@ -173,19 +173,11 @@ ZeltoCashClosingView::ZeltoCashClosingView(ZeltoDemoRegister& store, const QUuid
     m_failure = failureLabel(this);
     column->addWidget(m_failure);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto* cancel = new QPushButton(QStringLiteral("Cancelar"), this);
-    cancel->setAutoDefault(false);
-    buttons->addWidget(cancel);
-    auto* submit = prominentButton(QStringLiteral("Cerrar turno"), this);
+    auto* submit = addSheetButtons(column, this, QStringLiteral("Cerrar turno"));
     ZeltoAccessibility::identify(submit, QStringLiteral("cash-close-submit"));
-    buttons->addWidget(submit);
-    column->addLayout(buttons);
 
     connect(group, &QButtonGroup::idClicked, this, [this](int id) { setCountMethod(CountMethod(id)); });
     connect(m_amount, &QLineEdit::textChanged, this, &ZeltoCashClosingView::updateFigures);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(submit, &QPushButton::clicked, this, &ZeltoCashClosingView::save);
 
     setCountMethod(CountMethod::total);

@@ -96,15 +96,7 @@ public:
         m_failure = failureLabel(this);
         column->addWidget(m_failure);
 
-        auto* buttons = new QHBoxLayout;
-        buttons->addStretch(1);
-        auto* cancel = new QPushButton(QStringLiteral("Cancelar"), this);
-        cancel->setAutoDefault(false);
-        buttons->addWidget(cancel);
-        auto* primary = prominentButton(opening ? QStringLiteral("Abrir turno") : QStringLiteral("Registrar"), this);
-        buttons->addWidget(primary);
-        column->addLayout(buttons);
-        connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+        auto* primary = addSheetButtons(column, this, opening ? QStringLiteral("Abrir turno") : QStringLiteral("Registrar"));
         connect(primary, &QPushButton::clicked, this, [this] { save(); });
     }
 

@@ -43,17 +43,8 @@ ZeltoCustomerEditor::ZeltoCustomerEditor(const std::optional<ZeltoCustomer>& cus
     ZeltoAccessibility::identify(m_failure, QStringLiteral("zelto-customer-error"));
     column->addWidget(m_failure);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto* cancel = new QPushButton(QStringLiteral("Cancelar"), this);
-    cancel->setAutoDefault(false);
-    buttons->addWidget(cancel);
-    auto* saveButton = prominentButton(QStringLiteral("Guardar y seleccionar"), this);
+    auto* saveButton = addSheetButtons(column, this, QStringLiteral("Guardar y seleccionar"));
     ZeltoAccessibility::identify(saveButton, QStringLiteral("zelto-save-customer"));
-    buttons->addWidget(saveButton);
-    column->addLayout(buttons);
-
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(saveButton, &QPushButton::clicked, this, &ZeltoCustomerEditor::save);
 }
 

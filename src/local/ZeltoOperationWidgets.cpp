@@ -1,5 +1,9 @@
 #include "local/ZeltoOperationWidgets.h"
 
+#include <QHBoxLayout>
+
+#include <QDialog>
+
 #include <algorithm>
 
 #include <QAbstractTextDocumentLayout>
@@ -123,6 +127,20 @@ QPushButton* prominentButton(const QString& text, QWidget* parent)
     button->setDefault(true);
     button->setAutoDefault(true);
     return button;
+}
+
+QPushButton* addSheetButtons(QVBoxLayout* column, QDialog* sheet, const QString& primaryTitle)
+{
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto* cancel = new QPushButton(QStringLiteral("Cancelar"), sheet);
+    cancel->setAutoDefault(false);
+    buttons->addWidget(cancel);
+    QPushButton* primary = prominentButton(primaryTitle, sheet);
+    buttons->addWidget(primary);
+    column->addLayout(buttons);
+    QObject::connect(cancel, &QPushButton::clicked, sheet, &QDialog::reject);
+    return primary;
 }
 
 QWidget* emptyState(const QString& title, const QString& text, QWidget* extra, QWidget* parent, QLabel** titleLabelOut)

@@ -8,7 +8,9 @@
 
 #include "platform/ZeltoClock.h"
 
+class QDialog;
 class QLabel;
+class QVBoxLayout;
 class QPlainTextEdit;
 class QPushButton;
 class QWidget;
@@ -46,6 +48,10 @@ void showFailure(QLabel* label, const QString& message);
 
 // A prominent (default-styled) button.
 QPushButton* prominentButton(const QString& text, QWidget* parent = nullptr);
+
+// The closing row of a sheet: "Cancelar", which only closes it, and the
+// prominent primary button, which is returned for the sheet to connect.
+QPushButton* addSheetButtons(QVBoxLayout* column, QDialog* sheet, const QString& primaryTitle);
 
 // A centred empty state: a title, an optional text and an optional control
 // under them, filling the space it is given. `titleLabel`, when given,

@@ -132,20 +132,12 @@ ZeltoOrderDetailsSheet::ZeltoOrderDetailsSheet(const ZeltoOrder& order, OnSave o
     m_failure = failureLabel(this);
     column->addWidget(m_failure);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto* cancel = new QPushButton(QStringLiteral("Cancelar"), this);
-    cancel->setAutoDefault(false);
-    buttons->addWidget(cancel);
-    auto* saveButton = prominentButton(QStringLiteral("Guardar"), this);
-    buttons->addWidget(saveButton);
-    column->addLayout(buttons);
+    auto* saveButton = addSheetButtons(column, this, QStringLiteral("Guardar"));
 
     connect(m_kind, &QComboBox::currentIndexChanged, this, &ZeltoOrderDetailsSheet::updateVisibility);
     connect(m_usesSaleDate, &QCheckBox::toggled, this, &ZeltoOrderDetailsSheet::updateVisibility);
     connect(m_saleDatePicker, &QDateTimeEdit::dateTimeChanged, this,
             [this](const QDateTime& wall) { m_saleDate = fromWallTime(wall); });
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(saveButton, &QPushButton::clicked, this, &ZeltoOrderDetailsSheet::save);
     updateVisibility();
 }
