@@ -12,6 +12,7 @@
 
 #include "domain/ZeltoError.h"
 #include "local/ZeltoRegisterStyle.h"
+#include "local/ZeltoOperationWidgets.h"
 
 ZeltoPickerSheet::ZeltoPickerSheet(const QString& title, const QString& action, std::function<void()> onCreate,
                                    QWidget* parent)
@@ -124,11 +125,8 @@ void ZeltoPickerSheet::select()
         return;
     try {
         m_choose(size_t(chosen - m_entries.begin()));
-    } catch (const ZeltoError& failure) {
-        showError(failure.description());
-        return;
     } catch (const std::exception& failure) {
-        showError(QString::fromUtf8(failure.what()));
+        showError(ZeltoOperationWidgets::failureText(failure));
         return;
     }
     accept();

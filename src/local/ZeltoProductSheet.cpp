@@ -11,6 +11,7 @@
 #include "domain/ZeltoError.h"
 #include "domain/ZeltoMoney.h"
 #include "local/ZeltoRegisterStyle.h"
+#include "local/ZeltoOperationWidgets.h"
 
 ZeltoProductSheet::ZeltoProductSheet(std::optional<ZeltoOrderLine> line, OnSave onSave, QWidget* parent)
     : QDialog(parent), m_line(std::move(line)), m_onSave(std::move(onSave))
@@ -102,11 +103,8 @@ void ZeltoProductSheet::save()
     try {
         if (m_onSave)
             m_onSave(name, m_quantity->value(), *priceCents);
-    } catch (const ZeltoError& failure) {
-        showError(failure.description());
-        return;
     } catch (const std::exception& failure) {
-        showError(QString::fromUtf8(failure.what()));
+        showError(ZeltoOperationWidgets::failureText(failure));
         return;
     }
     accept();
