@@ -152,6 +152,11 @@ ZeltoDemoState ZeltoDemoState::decode(const QByteArray& utf8)
 
 void writeJson(JsonStreamWriter& json, const ZeltoDemoState& value)
 {
+    writeJson(json, value, [&value](JsonStreamWriter& out, size_t index) { writeJson(out, value.sales[index]); });
+}
+
+void writeJson(JsonStreamWriter& json, const ZeltoDemoState& value, const ZeltoSaleWriter& writeSale)
+{
     ZeltoJsonObjectWriter out(json);
     out.add("version", value.version);
     out.add("revision", value.revision);
@@ -160,7 +165,11 @@ void writeJson(JsonStreamWriter& json, const ZeltoDemoState& value)
     out.add("order", value.order);
     out.add("nextOrderNumber", value.nextOrderNumber);
     out.add("heldOrders", value.heldOrders);
-    out.add("sales", value.sales);
+    json.key("sales");
+    json.beginArray();
+    for (size_t index = 0; index < value.sales.size(); ++index)
+        writeSale(json, index);
+    json.endArray();
     out.add("activeShift", value.activeShift);
     out.add("closedShifts", value.closedShifts);
     out.add("inventoryMovements", value.inventoryMovements);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <vector>
 
 #include <QByteArray>
@@ -70,4 +72,8 @@ struct ZeltoDemoState {
 };
 
 void writeJson(JsonStreamWriter& json, const ZeltoDemoState& value);
+// The same document with sale `index` written by `writeSale`, so that a
+// writer keeping the text of sales already encoded can copy it instead.
+using ZeltoSaleWriter = std::function<void(JsonStreamWriter& json, size_t index)>;
+void writeJson(JsonStreamWriter& json, const ZeltoDemoState& value, const ZeltoSaleWriter& writeSale);
 template <> ZeltoDemoState fromJson<ZeltoDemoState>(const JsonValue& json, const ZeltoJsonPath& path);

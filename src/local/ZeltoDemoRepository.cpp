@@ -168,9 +168,9 @@ void ZeltoDemoRepository::save(const ZeltoDemoState& state, int64_t revision) co
         ZeltoFreeWorkspace::validate(state);
 
     // The size is checked on the encoded bytes, before the file is opened.
-    const QByteArray payload = m_encoder->encode(state, m_encoder->match(state.sales));
+    const std::string payload = m_encoder->encode(state, m_encoder->match(state.sales));
     const int64_t limit = m_isFreeLocal ? kFreeLocalDocumentLimit : kDemoDocumentLimit;
-    if (payload.size() > limit)
+    if (int64_t(payload.size()) > limit)
         throw ZeltoError::storage(QStringLiteral("Los datos de Zelto superan el espacio de almacenamiento disponible."));
 
     withDatabase([&](ZeltoSqlite& db) {

@@ -1,39 +1,10 @@
 #include "local/ZeltoDemoStateEncoder.h"
 
+#include <stdexcept>
+
 #include "domain/ZeltoError.h"
 
 namespace {
-
-// Every member of the document but the sales, which come already encoded.
-// The structured binding names each field once: a field added to the
-// document stops the build here until it is copied too, so nothing is ever
-// silently left out of a save.
-ZeltoDemoState shellOf(const ZeltoDemoState& state)
-{
-    const auto& [version, revision, catalog, customers, order, nextOrderNumber, heldOrders, sales, activeShift,
-                 closedShifts, inventoryMovements, freeInstallationID, localOperationPreferences, demoOperatorRole,
-                 demoDiscountApprovals, localCategories, demoQuotes, nextDemoQuoteNumber] = state;
-    (void)sales;
-    ZeltoDemoState shell;
-    shell.version = version;
-    shell.revision = revision;
-    shell.catalog = catalog;
-    shell.customers = customers;
-    shell.order = order;
-    shell.nextOrderNumber = nextOrderNumber;
-    shell.heldOrders = heldOrders;
-    shell.activeShift = activeShift;
-    shell.closedShifts = closedShifts;
-    shell.inventoryMovements = inventoryMovements;
-    shell.freeInstallationID = freeInstallationID;
-    shell.localOperationPreferences = localOperationPreferences;
-    shell.demoOperatorRole = demoOperatorRole;
-    shell.demoDiscountApprovals = demoDiscountApprovals;
-    shell.localCategories = localCategories;
-    shell.demoQuotes = demoQuotes;
-    shell.nextDemoQuoteNumber = nextDemoQuoteNumber;
-    return shell;
-}
 
 // The failure ZeltoDemoState::encode() reports for a value JSON cannot hold.
 ZeltoError encodingFailure()
@@ -69,7 +40,7 @@ ZeltoDemoStateEncoder::Sales ZeltoDemoStateEncoder::match(const std::vector<Zelt
     return matched;
 }
 
-QByteArray ZeltoDemoStateEncoder::encode(const ZeltoDemoState& state, const Sales& sales)
+std::string ZeltoDemoStateEncoder::encode(const ZeltoDemoState& state, const Sales& sales)
 {
     const std::lock_guard lock(m_mutex);
     size_t salesBytes = 0;
@@ -79,41 +50,19 @@ QByteArray ZeltoDemoStateEncoder::encode(const ZeltoDemoState& state, const Sale
         salesBytes += size_t(sale->json.size()) + 1;
     }
 
-    JsonValue shell;
+    if (sales.size() != state.sales.size())
+        throw std::logic_error("encoder entries do not match the document's sales");
+    JsonStreamWriter json;
+    json.reserve(salesBytes + 65'536);
     try {
-        shell = toJson(shellOf(state));
+        writeJson(json, state, [&sales](JsonStreamWriter& out, size_t index) {
+            const QByteArray& text = sales[index]->json;
+            out.raw(std::string_view(text.constData(), size_t(text.size())));
+        });
     } catch (const JsonError&) {
         throw encodingFailure();
     }
-
-    QByteArray out;
-    out.reserve(qsizetype(salesBytes + 65'536));
-    out.append('{');
-    bool first = true;
-    for (const auto& [key, value] : shell.object()) {
-        if (!first)
-            out.append(',');
-        first = false;
-        out.append('"').append(key.data(), qsizetype(key.size())).append("\":");
-        if (key == "sales") {
-            out.append('[');
-            for (size_t i = 0; i < sales.size(); ++i) {
-                if (i > 0)
-                    out.append(',');
-                out.append(sales[i]->json);
-            }
-            out.append(']');
-        } else {
-            std::string member;
-            try {
-                member = writeJson(value);
-            } catch (const JsonError&) {
-                throw encodingFailure();
-            }
-            out.append(member.data(), qsizetype(member.size()));
-        }
-    }
-    out.append('}');
+    std::string out = json.take();
 
     // The sales of this document are kept for the next save. Sales are never
     // removed from a business, so entries of other documents (a restored

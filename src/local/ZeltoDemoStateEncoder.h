@@ -28,7 +28,7 @@ public:
     // Pairs each sale of the document with its kept entry, or a new one.
     Sales match(const std::vector<ZeltoSale>& sales);
     // The document's bytes; keeps the sales for the next save.
-    QByteArray encode(const ZeltoDemoState& state, const Sales& sales);
+    std::string encode(const ZeltoDemoState& state, const Sales& sales);
 
 private:
     static constexpr size_t kStaleAllowance = 256;

@@ -53,11 +53,8 @@ ZeltoPickerSheet::ZeltoPickerSheet(const QString& title, const QString& action, 
     m_body->addWidget(m_list);
     column->addWidget(m_body, 1);
 
-    m_errorLabel = new QLabel(this);
+    m_errorLabel = ZeltoOperationWidgets::failureLabel(this);
     m_errorLabel->setObjectName(QStringLiteral("picker-error"));
-    m_errorLabel->setWordWrap(true);
-    m_errorLabel->setStyleSheet(QStringLiteral("color: red;"));
-    m_errorLabel->hide();
     column->addWidget(m_errorLabel);
 
     auto* buttons = new QHBoxLayout;
@@ -135,6 +132,5 @@ void ZeltoPickerSheet::select()
 void ZeltoPickerSheet::showError(const QString& message)
 {
     m_error = message;
-    m_errorLabel->setText(message);
-    m_errorLabel->show();
+    ZeltoOperationWidgets::showFailure(m_errorLabel, message);
 }

@@ -68,11 +68,8 @@ ZeltoProductSheet::ZeltoProductSheet(std::optional<ZeltoOrderLine> line, OnSave 
     }
     column->addLayout(form);
 
-    m_errorLabel = new QLabel(this);
+    m_errorLabel = ZeltoOperationWidgets::failureLabel(this);
     m_errorLabel->setObjectName(QStringLiteral("product-sheet-error"));
-    m_errorLabel->setWordWrap(true);
-    m_errorLabel->setStyleSheet(QStringLiteral("color: red;"));
-    m_errorLabel->hide();
     column->addWidget(m_errorLabel);
 
     auto* buttons = new QHBoxLayout;
@@ -113,6 +110,5 @@ void ZeltoProductSheet::save()
 void ZeltoProductSheet::showError(const QString& message)
 {
     m_error = message;
-    m_errorLabel->setText(message);
-    m_errorLabel->show();
+    ZeltoOperationWidgets::showFailure(m_errorLabel, message);
 }

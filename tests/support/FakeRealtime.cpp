@@ -1,6 +1,5 @@
 #include "support/FakeRealtime.h"
 
-#include <random>
 #include <stdexcept>
 
 // The support library does not link Qt WebSockets itself: only suites that
@@ -20,11 +19,8 @@ QString text(const JsonValue& object, std::string_view key)
 
 FakeRealtime::FakeRealtime()
 {
-    static std::mt19937 generator{std::random_device{}()};
-    std::uniform_int_distribution<int> octet(1, 254);
     for (int attempt = 0; attempt < 20 && !m_server; ++attempt) {
-        const QHostAddress address(
-            QStringLiteral("127.%1.%2.%3").arg(octet(generator)).arg(octet(generator)).arg(octet(generator)));
+        const QHostAddress address = FakeServiceCertificate::randomLoopback();
         auto certificate = FakeServiceCertificate::generate(address);
         auto* server = new QWebSocketServer(QStringLiteral("zelto-test-realtime"), QWebSocketServer::SecureMode, this);
         server->setSslConfiguration(certificate.serverConfiguration());

@@ -33,13 +33,6 @@ QByteArray reason(int status)
     }
 }
 
-QHostAddress randomLoopback()
-{
-    static std::mt19937 generator{std::random_device{}()};
-    std::uniform_int_distribution<int> octet(1, 254);
-    return QHostAddress(QStringLiteral("127.%1.%2.%3").arg(octet(generator)).arg(octet(generator)).arg(octet(generator)));
-}
-
 }  // namespace
 
 std::optional<QByteArray> FakeService::Request::header(const QByteArray& name) const
@@ -109,7 +102,7 @@ FakeService::Reply FakeService::Reply::raw(QByteArray bytes)
 FakeService::FakeService()
 {
     for (int attempt = 0; attempt < 50 && !m_server; ++attempt) {
-        const QHostAddress address = randomLoopback();
+        const QHostAddress address = FakeServiceCertificate::randomLoopback();
         auto certificate = FakeServiceCertificate::generate(address);
         auto* server = new QSslServer(this);
         server->setSslConfiguration(certificate.serverConfiguration());

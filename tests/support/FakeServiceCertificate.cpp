@@ -1,6 +1,7 @@
 #include "support/FakeServiceCertificate.h"
 
 #include <memory>
+#include <random>
 #include <stdexcept>
 
 #include <openssl/bio.h>
@@ -96,4 +97,11 @@ QSslConfiguration FakeServiceCertificate::clientConfiguration() const
     configuration.setCaCertificates({certificate});
     configuration.setPeerVerifyMode(QSslSocket::VerifyPeer);
     return configuration;
+}
+
+QHostAddress FakeServiceCertificate::randomLoopback()
+{
+    static std::mt19937 generator{std::random_device{}()};
+    std::uniform_int_distribution<int> octet(1, 254);
+    return QHostAddress(QStringLiteral("127.%1.%2.%3").arg(octet(generator)).arg(octet(generator)).arg(octet(generator)));
 }

@@ -13,6 +13,8 @@ struct FakeServiceCertificate {
     QSslKey key;
 
     static FakeServiceCertificate generate(const QHostAddress& address);
+    // A random 127.x.y.z address, so parallel tests rarely meet on one.
+    static QHostAddress randomLoopback();
 
     QSslConfiguration serverConfiguration() const;
     QSslConfiguration clientConfiguration() const;
