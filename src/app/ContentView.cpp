@@ -10,8 +10,8 @@
 #include <QVBoxLayout>
 
 #include "app/Quembino_ZeltoApp.h"
-#include "app/ZeltoCenteredState.h"
-#include "app/ZeltoStartupView.h"
+#include "ui/ZeltoCenteredState.h"
+#include "ui/ZeltoStartupView.h"
 #include "app/ZeltoWindow.h"
 #include "domain/ZeltoError.h"
 #include "platform/ZeltoPaths.h"

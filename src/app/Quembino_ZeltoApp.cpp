@@ -3,7 +3,7 @@
 #include <QPointer>
 
 #include "app/ZeltoMainWindow.h"
-#include "app/ZeltoTypography.h"
+#include "ui/ZeltoTypography.h"
 #include "connected/session/ZeltoConnectedAccount.h"
 #include "platform/ZeltoSettings.h"
 

@@ -5,7 +5,7 @@
 #include <QObject>
 #include <QStringList>
 
-#include "app/ZeltoAppearance.h"
+#include "ui/ZeltoAppearance.h"
 #include "app/ZeltoNativeCloseCoordinator.h"
 #include "app/ZeltoRegisterOpener.h"
 #include "app/ZeltoSettingsMode.h"

@@ -9,7 +9,7 @@
 #include "app/Quembino_ZeltoApp.h"
 #include "app/ZeltoGuideCommands.h"
 #include "app/ZeltoNativeCloseGuard.h"
-#include "app/ZeltoTypography.h"
+#include "ui/ZeltoTypography.h"
 
 ZeltoMainWindow::ZeltoMainWindow(Quembino_ZeltoApp& app, QWidget* parent) : QMainWindow(parent)
 {

@@ -1,6 +1,6 @@
 #include "app/ZeltoRegisterOpener.h"
 
-#include "local/ZeltoDemoRegister.h"
+#include "local/engine/ZeltoDemoRegister.h"
 
 ZeltoOpenedRegister zeltoOpenDemoRegister(const std::optional<QString>& databasePath)
 {

@@ -15,14 +15,14 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/ZeltoPOSSidebar.h"
-#include "app/ZeltoStartupView.h"
-#include "app/ZeltoTypography.h"
-#include "app/ZeltoWorkspacePanel.h"
+#include "ui/ZeltoPOSSidebar.h"
+#include "ui/ZeltoStartupView.h"
+#include "ui/ZeltoTypography.h"
+#include "ui/ZeltoWorkspacePanel.h"
 #include "domain/ZeltoError.h"
 #include "domain/ZeltoMoney.h"
 #include "domain/ZeltoTotals.h"
-#include "local/ZeltoAccessibility.h"
+#include "ui/ZeltoAccessibility.h"
 #include "local/ZeltoCashView.h"
 #include "local/ZeltoCatalogView.h"
 #include "local/ZeltoCheckoutView.h"
@@ -30,14 +30,14 @@
 #include "local/ZeltoCustomerEditor.h"
 #include "local/ZeltoCustomersView.h"
 #include "local/ZeltoDemoOperatorProfile.h"
-#include "local/ZeltoDemoRegister.h"
+#include "local/engine/ZeltoDemoRegister.h"
 #include "local/ZeltoOrderDetailsSheet.h"
 #include "local/ZeltoOrderInspector.h"
 #include "local/ZeltoPickerSheet.h"
 #include "local/ZeltoProductSheet.h"
-#include "local/ZeltoRegisterStyle.h"
+#include "ui/ZeltoRegisterStyle.h"
 #include "local/ZeltoSalesView.h"
-#include "local/ZeltoScanInput.h"
+#include "local/engine/ZeltoScanInput.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <QWidget>
 
 #include "app/ZeltoQuickNumberItem.h"
-#include "app/ZeltoSection.h"
-#include "app/ZeltoSheet.h"
+#include "ui/ZeltoSection.h"
+#include "ui/ZeltoSheet.h"
 
 class QFrame;
 class QLabel;

@@ -13,10 +13,10 @@
 #include <QVBoxLayout>
 
 #include "domain/ZeltoMoney.h"
-#include "local/ZeltoCashDenominationRules.h"
-#include "local/ZeltoDemoRegister.h"
-#include "local/ZeltoAccessibility.h"
-#include "local/ZeltoOperationWidgets.h"
+#include "local/engine/ZeltoCashDenominationRules.h"
+#include "local/engine/ZeltoDemoRegister.h"
+#include "ui/ZeltoAccessibility.h"
+#include "ui/ZeltoOperationWidgets.h"
 
 using namespace ZeltoOperationWidgets;
 

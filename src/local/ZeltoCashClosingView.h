@@ -8,7 +8,7 @@
 #include <QDialog>
 #include <QUuid>
 
-#include "local/ZeltoCashDenominationRules.h"
+#include "local/engine/ZeltoCashDenominationRules.h"
 
 class QAbstractButton;
 class QLabel;

@@ -12,9 +12,9 @@
 #include <QVBoxLayout>
 
 #include "domain/ZeltoMoney.h"
-#include "local/ZeltoDemoRegister.h"
-#include "local/ZeltoAccessibility.h"
-#include "local/ZeltoOperationWidgets.h"
+#include "local/engine/ZeltoDemoRegister.h"
+#include "ui/ZeltoAccessibility.h"
+#include "ui/ZeltoOperationWidgets.h"
 
 using namespace ZeltoOperationWidgets;
 

@@ -18,9 +18,9 @@
 #include "domain/ZeltoMoney.h"
 #include "local/ZeltoCashClosingView.h"
 #include "local/ZeltoCashClosureDetails.h"
-#include "local/ZeltoDemoRegister.h"
-#include "local/ZeltoAccessibility.h"
-#include "local/ZeltoOperationWidgets.h"
+#include "local/engine/ZeltoDemoRegister.h"
+#include "ui/ZeltoAccessibility.h"
+#include "ui/ZeltoOperationWidgets.h"
 
 using namespace ZeltoOperationWidgets;
 

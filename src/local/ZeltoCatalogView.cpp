@@ -19,13 +19,13 @@
 
 #include "domain/ZeltoError.h"
 #include "domain/ZeltoMoney.h"
-#include "local/ZeltoAccessibility.h"
-#include "local/ZeltoCatalogItemsView.h"
-#include "local/ZeltoCatalogLayoutPicker.h"
-#include "local/ZeltoLocalText.h"
-#include "local/ZeltoRegisterStyle.h"
+#include "ui/ZeltoAccessibility.h"
+#include "ui/ZeltoCatalogItemsView.h"
+#include "ui/ZeltoCatalogLayoutPicker.h"
+#include "local/engine/ZeltoLocalText.h"
+#include "ui/ZeltoRegisterStyle.h"
 #include "local/ZeltoScanQuantityControl.h"
-#include "local/ZeltoOperationWidgets.h"
+#include "ui/ZeltoOperationWidgets.h"
 
 namespace {
 

@@ -17,12 +17,12 @@
 #include "domain/ZeltoError.h"
 #include "domain/ZeltoMoney.h"
 #include "domain/ZeltoTotals.h"
-#include "local/ZeltoAccessibility.h"
-#include "local/ZeltoDemoRegister.h"
-#include "local/ZeltoLocalPreferenceRules.h"
-#include "local/ZeltoLocalText.h"
-#include "local/ZeltoRegisterStyle.h"
-#include "local/ZeltoOperationWidgets.h"
+#include "ui/ZeltoAccessibility.h"
+#include "local/engine/ZeltoDemoRegister.h"
+#include "local/engine/ZeltoLocalPreferenceRules.h"
+#include "local/engine/ZeltoLocalText.h"
+#include "ui/ZeltoRegisterStyle.h"
+#include "ui/ZeltoOperationWidgets.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <QDialog>
 
-#include "local/ZeltoCustomerInput.h"
+#include "local/engine/ZeltoCustomerInput.h"
 
 class QLabel;
 class QLineEdit;

@@ -11,12 +11,12 @@
 
 #include "local/ZeltoCustomerDetail.h"
 #include "local/ZeltoCustomerEditor.h"
-#include "local/ZeltoDemoRegister.h"
+#include "local/engine/ZeltoDemoRegister.h"
 #include "local/ZeltoLocalOperationSearch.h"
-#include "local/ZeltoLocalText.h"
-#include "local/ZeltoLocalizedSearch.h"
-#include "local/ZeltoAccessibility.h"
-#include "local/ZeltoOperationWidgets.h"
+#include "local/engine/ZeltoLocalText.h"
+#include "local/engine/ZeltoLocalizedSearch.h"
+#include "ui/ZeltoAccessibility.h"
+#include "ui/ZeltoOperationWidgets.h"
 
 using namespace ZeltoOperationWidgets;
 

@@ -3,8 +3,8 @@
 #include <QActionGroup>
 #include <QMenu>
 
-#include "local/ZeltoAccessibility.h"
-#include "local/ZeltoDemoRegister.h"
+#include "ui/ZeltoAccessibility.h"
+#include "local/engine/ZeltoDemoRegister.h"
 
 ZeltoDemoOperatorProfile::ZeltoDemoOperatorProfile(ZeltoDemoRegister& store, Select select, Actions actions,
                                                    QWidget* parent)

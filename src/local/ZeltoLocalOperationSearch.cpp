@@ -7,7 +7,7 @@
 #include <QStyle>
 #include <QToolButton>
 
-#include "local/ZeltoAccessibility.h"
+#include "ui/ZeltoAccessibility.h"
 
 ZeltoLocalOperationSearch::ZeltoLocalOperationSearch(const QString& query, const QString& prompt,
                                                      const QString& identifier, QWidget* parent)

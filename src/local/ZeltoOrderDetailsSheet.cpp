@@ -12,9 +12,9 @@
 #include <QVBoxLayout>
 
 #include "domain/ZeltoMoney.h"
-#include "local/ZeltoLocalText.h"
-#include "local/ZeltoOperationWidgets.h"
-#include "local/ZeltoSalesFilter.h"
+#include "local/engine/ZeltoLocalText.h"
+#include "ui/ZeltoOperationWidgets.h"
+#include "local/engine/ZeltoSalesFilter.h"
 
 using namespace ZeltoOperationWidgets;
 

@@ -15,12 +15,12 @@
 #include <QVBoxLayout>
 
 #include "domain/ZeltoMoney.h"
-#include "local/ZeltoAccessibility.h"
-#include "local/ZeltoCatalogItem.h"
-#include "local/ZeltoDemoRegister.h"
-#include "local/ZeltoLocalPreferenceRules.h"
-#include "local/ZeltoRegisterStyle.h"
-#include "local/ZeltoOperationWidgets.h"
+#include "ui/ZeltoAccessibility.h"
+#include "ui/ZeltoCatalogItem.h"
+#include "local/engine/ZeltoDemoRegister.h"
+#include "local/engine/ZeltoLocalPreferenceRules.h"
+#include "ui/ZeltoRegisterStyle.h"
+#include "ui/ZeltoOperationWidgets.h"
 
 namespace {
 

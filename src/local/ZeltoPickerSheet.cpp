@@ -11,8 +11,8 @@
 #include <QVBoxLayout>
 
 #include "domain/ZeltoError.h"
-#include "local/ZeltoRegisterStyle.h"
-#include "local/ZeltoOperationWidgets.h"
+#include "ui/ZeltoRegisterStyle.h"
+#include "ui/ZeltoOperationWidgets.h"
 
 ZeltoPickerSheet::ZeltoPickerSheet(const QString& title, const QString& action, std::function<void()> onCreate,
                                    QWidget* parent)

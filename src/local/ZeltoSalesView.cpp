@@ -23,8 +23,8 @@
 #include "domain/ZeltoMoney.h"
 #include "local/ZeltoLocalOperationSearch.h"
 #include "local/ZeltoLocalSaleCancellationPanel.h"
-#include "local/ZeltoAccessibility.h"
-#include "local/ZeltoOperationWidgets.h"
+#include "ui/ZeltoAccessibility.h"
+#include "ui/ZeltoOperationWidgets.h"
 #include "platform/ZeltoFiles.h"
 
 using namespace ZeltoOperationWidgets;

@@ -7,8 +7,8 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "local/ZeltoSalesCSV.h"
-#include "local/ZeltoSalesFilter.h"
+#include "local/engine/ZeltoSalesCSV.h"
+#include "local/engine/ZeltoSalesFilter.h"
 
 class QCheckBox;
 class QComboBox;

@@ -13,7 +13,7 @@
 
 #include "app/ZeltoRegisterOpener.h"
 #include "domain/ZeltoError.h"
-#include "local/ZeltoDemoRegister.h"
+#include "local/engine/ZeltoDemoRegister.h"
 
 // Runs what the event loop has queued, deferred deletions included.
 inline void drainEvents()

@@ -12,7 +12,7 @@
 #include "app/AppTestSupport.h"
 #include "app/ZeltoWindow.h"
 #include "domain/ZeltoTotals.h"
-#include "local/LocalTestSupport.h"
+#include "local/engine/LocalTestSupport.h"
 #include "platform/ZeltoSettings.h"
 
 // A local register window over a real register in a temporary folder, shown

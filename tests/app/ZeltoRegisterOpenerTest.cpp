@@ -12,7 +12,7 @@
 #include "app/Quembino_ZeltoApp.h"
 #include "app/ZeltoMainWindow.h"
 #include "app/ZeltoWindow.h"
-#include "local/ZeltoDemoRegister.h"
+#include "local/engine/ZeltoDemoRegister.h"
 #include "platform/ZeltoSettings.h"
 
 // The program as it starts on a computer that never ran it: the test's own

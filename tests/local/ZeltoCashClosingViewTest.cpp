@@ -3,8 +3,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-#include "LocalTestSupport.h"
-#include "ScreenTestSupport.h"
+#include "local/engine/LocalTestSupport.h"
+#include "ui/ScreenTestSupport.h"
 #include "domain/ZeltoMoney.h"
 #include "local/ZeltoCashClosingView.h"
 

@@ -2,11 +2,11 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "LocalTestSupport.h"
-#include "ScreenTestSupport.h"
+#include "local/engine/LocalTestSupport.h"
+#include "ui/ScreenTestSupport.h"
 #include "domain/ZeltoMoney.h"
 #include "local/ZeltoCashClosureDetails.h"
-#include "local/ZeltoCashDenominationRules.h"
+#include "local/engine/ZeltoCashDenominationRules.h"
 
 using namespace LocalTest;
 using namespace ScreenTest;

@@ -5,8 +5,8 @@
 #include <QPushButton>
 #include <QTableWidget>
 
-#include "LocalTestSupport.h"
-#include "ScreenTestSupport.h"
+#include "local/engine/LocalTestSupport.h"
+#include "ui/ScreenTestSupport.h"
 #include "domain/ZeltoMoney.h"
 #include "local/ZeltoCashClosingView.h"
 #include "local/ZeltoCashClosureDetails.h"

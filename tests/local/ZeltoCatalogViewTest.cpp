@@ -7,13 +7,13 @@
 #include <QToolButton>
 
 #include "domain/ZeltoMoney.h"
-#include "local/ZeltoCatalogItem.h"
-#include "local/ZeltoCatalogLayoutPicker.h"
+#include "ui/ZeltoCatalogItem.h"
+#include "ui/ZeltoCatalogLayoutPicker.h"
 #include "local/ZeltoCatalogView.h"
-#include "local/ZeltoScanInput.h"
+#include "local/engine/ZeltoScanInput.h"
 #include "platform/ZeltoSettings.h"
-#include "LocalTestSupport.h"
-#include "ScreenTestSupport.h"
+#include "local/engine/LocalTestSupport.h"
+#include "ui/ScreenTestSupport.h"
 
 namespace {
 

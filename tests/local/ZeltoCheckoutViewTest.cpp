@@ -14,8 +14,8 @@
 #include "local/ZeltoOrderInspector.h"
 #include "local/ZeltoProductSheet.h"
 #include "platform/ZeltoSettings.h"
-#include "LocalTestSupport.h"
-#include "ScreenTestSupport.h"
+#include "local/engine/LocalTestSupport.h"
+#include "ui/ScreenTestSupport.h"
 
 namespace {
 

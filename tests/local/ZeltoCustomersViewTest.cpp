@@ -3,8 +3,8 @@
 #include <QPushButton>
 #include <QTableWidget>
 
-#include "LocalTestSupport.h"
-#include "ScreenTestSupport.h"
+#include "local/engine/LocalTestSupport.h"
+#include "ui/ScreenTestSupport.h"
 #include "local/ZeltoCustomerDetail.h"
 #include "local/ZeltoCustomerEditor.h"
 #include "local/ZeltoCustomersView.h"

@@ -1,8 +1,8 @@
 #include <QMenu>
 
 #include "local/ZeltoDemoOperatorProfile.h"
-#include "LocalTestSupport.h"
-#include "ScreenTestSupport.h"
+#include "local/engine/LocalTestSupport.h"
+#include "ui/ScreenTestSupport.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include "domain/ZeltoMoney.h"
 #include "local/ZeltoOrderInspector.h"
-#include "LocalTestSupport.h"
-#include "ScreenTestSupport.h"
+#include "local/engine/LocalTestSupport.h"
+#include "ui/ScreenTestSupport.h"
 
 namespace {
 

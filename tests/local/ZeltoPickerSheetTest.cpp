@@ -5,8 +5,8 @@
 #include "domain/ZeltoMoney.h"
 #include "domain/ZeltoTotals.h"
 #include "local/ZeltoPickerSheet.h"
-#include "LocalTestSupport.h"
-#include "ScreenTestSupport.h"
+#include "local/engine/LocalTestSupport.h"
+#include "ui/ScreenTestSupport.h"
 
 namespace {
 

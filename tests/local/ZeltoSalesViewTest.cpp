@@ -8,8 +8,8 @@
 #include <QTableView>
 #include <QToolButton>
 
-#include "LocalTestSupport.h"
-#include "ScreenTestSupport.h"
+#include "local/engine/LocalTestSupport.h"
+#include "ui/ScreenTestSupport.h"
 #include "domain/ZeltoMoney.h"
 #include "local/ZeltoLocalSaleCancellationPanel.h"
 #include "local/ZeltoSalesView.h"

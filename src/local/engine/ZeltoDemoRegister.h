@@ -1,0 +1,188 @@
+#pragma once
+
+#include <functional>
+#include <set>
+#include <type_traits>
+#include <vector>
+
+#include <QObject>
+
+#include "domain/ZeltoDemoState.h"
+#include "local/engine/ZeltoCustomerInput.h"
+#include "local/engine/ZeltoDemoDiscountRules.h"
+#include "local/engine/ZeltoDemoRepository.h"
+#include "local/engine/ZeltoInventoryProductInput.h"
+#include "local/engine/ZeltoLocalTaxTreatment.h"
+
+// The store of a local register, the demonstration or the free local
+// business: the whole business as one document, published to every local
+// screen. Every change is one transaction that works on a copy, checks it,
+// writes it to the repository with a revision compare-and-swap and only then
+// replaces the published document, so a failure (of a rule, of the file, or
+// because another instance wrote first) leaves memory and file as they were
+// and reaches the caller as a ZeltoError with its Spanish message.
+//
+// A store with a business name is the free local business, whose single
+// operator (the owner of this computer) may do everything; a store without
+// one is the demonstration, where the operator picks a demonstration role
+// and role gates and discount approvals apply. Main thread only.
+class ZeltoDemoRegister final : public QObject {
+    Q_OBJECT
+
+public:
+    // Returns this installation's identifier, or throws.
+    using Authorize = std::function<QString()>;
+
+    // Opens the register: loads the stored document, or starts from the
+    // demonstration seed (no business name) or an empty free local business,
+    // neither written until the first change. Throws the load's or
+    // `authorize`'s error.
+    explicit ZeltoDemoRegister(ZeltoDemoRepository repository, std::optional<QString> businessName = std::nullopt,
+                               std::optional<QString> localOwnerName = std::nullopt, Authorize authorize = {},
+                               const ZeltoClock& clock = ZeltoClock::system(), QObject* parent = nullptr);
+
+    const ZeltoDemoRepository& repository() const { return m_repository; }
+    const ZeltoDemoState& state() const { return m_state; }
+    const std::optional<QString>& businessName() const { return m_businessName; }
+    const std::optional<QString>& localOwnerName() const { return m_localOwnerName; }
+
+    // Derived from the published document; observed through stateChanged().
+    bool isFreeLocal() const { return m_businessName.has_value(); }
+    ZeltoDemoOperatorRole demoOperatorRole() const;
+    const ZeltoLocalOperationPreferences& localSettings() const;
+    std::vector<ZeltoLocalCategory> localCategories() const;
+    bool isDemoQuoting() const;
+    const std::vector<ZeltoDemoQuote>& demoQuotes() const;
+    const std::vector<ZeltoDemoDiscountApproval>& demoDiscountApprovals() const;
+    bool canManageInventory() const;
+    bool canCancelSales() const;
+    bool canAssignInventoryTax() const;
+    bool canDeleteInventory() const;
+    bool canManageLocalSettings() const;
+    // The owner (or "Propietario") in the free local business; the name of
+    // the demonstration role's sample operator otherwise.
+    QString cashOperatorName() const;
+
+    // Roles, preferences and the category tree.
+    void changeDemoOperator(ZeltoDemoOperatorRole role);
+    void saveLocalSettings(const ZeltoLocalOperationPreferences& preferences);
+    // Checks, without changing anything, that a quick number may be given to
+    // that catalog product.
+    void authorizeQuickNumberAssignment(const QString& productID) const;
+    QUuid saveLocalCategory(const std::optional<QUuid>& id, const QString& name, const QString& description);
+    void saveLocalSubcategory(const std::optional<QUuid>& id, const QUuid& categoryID, const QString& name,
+                              const QString& description);
+    void deleteLocalCategory(const QUuid& id);
+    void deleteLocalSubcategory(const QUuid& id, const QUuid& categoryID);
+
+    // Order building.
+    bool allowsOutOfStockInCurrentOrder() const;
+    void add(const QString& productID, int64_t quantity);
+    void addQuickProduct(const QString& name, int64_t priceCents, int64_t quantity);
+    // `priceCents` is the new price override; nothing clears it.
+    void editLine(const QString& productID, int64_t quantity, std::optional<int64_t> priceCents);
+    void removeLine(const QString& productID);
+    void clearOrder();
+    void holdOrder();
+    void restoreOrder(const QUuid& id);
+    void selectCustomer(const ZeltoCustomer& customer);
+    void editOrder(const QString& notes, const ZeltoDiscount& discount, const std::optional<ZeltoDate>& saleDate,
+                   const std::optional<QString>& discountReason);
+
+    // Discount approvals of the demonstration.
+    ZeltoDemoDiscountPolicy demoDiscountPolicy() const;
+    ZeltoDemoDiscountRules::Outcome demoDiscountOutcome() const;
+    // The current order (no quote), or the order of an open quote.
+    std::optional<ZeltoOrder> demoDiscountOrder(const std::optional<QUuid>& quoteID) const;
+    void requestDemoDiscount(const QString& reason, const std::optional<QUuid>& quoteID);
+    void decideDemoDiscount(const QUuid& id, bool approved, const QString& reason);
+
+    // Sales.
+    // Cash, card and transfer as the preferences allow, then mixed when at
+    // least two are.
+    std::vector<ZeltoPayment::Method> paymentMethods() const;
+    // Records the sale of `order` (the current order, or the converted order
+    // of a quote) paid with `payment`. Completing the same charge again
+    // answers the first sale without saving anything.
+    ZeltoSale complete(const ZeltoOrder& order, const ZeltoPayment& payment);
+    void cancelSale(const QUuid& id, const QString& reason);
+
+    // Cash shifts.
+    void openShift(int64_t fundCents);
+    void moveCash(ZeltoCashMovement::Kind kind, int64_t amountCents, const QString& reason);
+    void closeShift(int64_t countedCents, const QString& notes,
+                    const std::optional<std::vector<ZeltoCashDenomination>>& denominations,
+                    const std::optional<QUuid>& expectedShiftID);
+
+    // Inventory and customers.
+    ZeltoProduct saveInventoryProduct(const ZeltoInventoryProductInput& input,
+                                      const std::optional<ZeltoProduct>& replacing);
+    int64_t assignInventoryTax(const ZeltoLocalTaxTreatment& treatment, const std::set<QString>& productIDs);
+    void deleteInventoryProduct(const QString& productID);
+    ZeltoInventoryMovement moveInventory(const ZeltoInventoryMovementInput& input);
+    ZeltoCustomer saveCustomer(const ZeltoCustomerInput& input, const std::optional<QString>& editing);
+    // The customer's sales, newest first, cancelled ones included.
+    std::vector<ZeltoSale> purchaseHistory(const ZeltoCustomer& customer) const;
+
+    // Quotes.
+    void setDemoQuoteMode(bool on);
+    ZeltoDemoQuote saveDemoQuote(ZeltoDate validUntil, ZeltoDate now);
+    void setDemoQuoteStatus(ZeltoDemoQuote::Status status, const QUuid& quoteID, ZeltoDate now);
+    void convertDemoQuote(const QUuid& quoteID, ZeltoDate now);
+    void cancelDemoQuoteOrder(const QUuid& quoteID, const QString& reason);
+    std::optional<ZeltoSale> demoQuoteSale(const ZeltoDemoQuote& quote) const;
+
+Q_SIGNALS:
+    // The published document was replaced by a different one.
+    void stateChanged();
+
+private:
+    // One transaction: `body` changes a copy of the document and may fail or
+    // return a value; the copy is then checked, saved after the current
+    // revision and published. A copy equal to the document is neither saved
+    // nor published.
+    template <class Body>
+    auto change(Body&& body) -> std::invoke_result_t<Body&, ZeltoDemoState&>
+    {
+        using Result = std::invoke_result_t<Body&, ZeltoDemoState&>;
+        ZeltoDemoState working;
+        // Room for one more sale, so recording a sale does not move the
+        // whole history to a new buffer.
+        working.sales.reserve(m_state.sales.size() + 1);
+        working = m_state;
+        if constexpr (std::is_void_v<Result>) {
+            body(working);
+            commit(std::move(working));
+        } else {
+            Result result = body(working);
+            commit(std::move(working));
+            return result;
+        }
+    }
+    void commit(ZeltoDemoState&& working);
+
+    ZeltoDate now() const { return ZeltoDate::now(m_clock); }
+    // The role that judges discounts: admin in the free local business.
+    ZeltoDemoOperatorRole discountRole(const ZeltoDemoState& state) const;
+    ZeltoDemoDiscountPolicy discountPolicy(const ZeltoDemoState& state) const;
+    QString operatorName(ZeltoDemoOperatorRole role) const;
+    bool canSupervise() const;
+
+    // The stock rule: `quantity` is what the line or sale would hold.
+    static void checkAvailability(const ZeltoProduct& product, int64_t quantity, bool allowsOutOfStock);
+    // Debits the tracked products of `order` in `catalog`; the units taken.
+    static std::map<QString, int64_t> debitStock(const ZeltoOrder& order, std::vector<ZeltoProduct>& catalog,
+                                                 bool allowsOutOfStock);
+    // Gives the units back, to `stock` or, untracked, to the stored count.
+    static void restoreStock(const std::map<QString, int64_t>& debits, std::vector<ZeltoProduct>& catalog);
+    void requireDemoDiscount(const ZeltoOrder& order, ZeltoDate now, const ZeltoDemoState& state) const;
+    template <class Change>
+    void updateDemoQuote(const QUuid& quoteID, Change&& change);
+
+    ZeltoDemoRepository m_repository;
+    ZeltoDemoState m_state;
+    Authorize m_authorize;
+    std::optional<QString> m_localOwnerName;
+    std::optional<QString> m_businessName;
+    const ZeltoClock& m_clock;
+};

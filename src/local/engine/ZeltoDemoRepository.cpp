@@ -1,0 +1,282 @@
+#include "local/engine/ZeltoDemoRepository.h"
+
+#include <QFileInfo>
+
+#include <sqlite3.h>
+
+#include "local/engine/ZeltoDemoQuoteRules.h"
+#include "local/engine/ZeltoDemoStateEncoder.h"
+#include "local/engine/ZeltoFreeWorkspace.h"
+#include "local/engine/ZeltoLocalPreferenceRules.h"
+#include "platform/ZeltoFiles.h"
+#include "platform/ZeltoPaths.h"
+#include "platform/ZeltoSqlite.h"
+
+namespace {
+
+// Exactly these two statements, and no pragma of the repository's own.
+constexpr const char* kSchema =
+    "CREATE TABLE IF NOT EXISTS demo_state (id INTEGER PRIMARY KEY CHECK (id = 1), revision INTEGER NOT NULL, "
+    "payload BLOB NOT NULL);\n"
+    "CREATE TABLE IF NOT EXISTS mac_migration (\n"
+    "    id INTEGER PRIMARY KEY CHECK (id = 1), revision INTEGER NOT NULL, read_only INTEGER NOT NULL, payload BLOB "
+    "NOT NULL\n"
+    ");";
+
+constexpr int kBusyTimeoutMilliseconds = 350;
+
+constexpr const char* kSelectDocument = "SELECT revision, payload FROM demo_state WHERE id = 1";
+constexpr const char* kInsertDocument =
+    "INSERT OR IGNORE INTO demo_state (id, revision, payload) SELECT 1, ?, ? WHERE NOT EXISTS (SELECT 1 FROM "
+    "mac_migration WHERE id = 1 AND read_only = 1)";
+constexpr const char* kUpdateDocument =
+    "UPDATE demo_state SET revision = ?, payload = ? WHERE id = 1 AND revision = ? AND NOT EXISTS (SELECT 1 FROM "
+    "mac_migration WHERE id = 1 AND read_only = 1)";
+constexpr const char* kSelectFrozen = "SELECT 1 FROM mac_migration WHERE id = 1 AND read_only = 1";
+constexpr const char* kSelectMigration = "SELECT revision, payload FROM mac_migration WHERE id = 1";
+constexpr const char* kFreezeMigration =
+    "INSERT OR REPLACE INTO mac_migration (id, revision, read_only, payload)\n"
+    "SELECT 1, 1, 1, ? WHERE EXISTS (SELECT 1 FROM demo_state WHERE id = 1 AND revision = ?)\n"
+    "  AND NOT EXISTS (SELECT 1 FROM mac_migration WHERE id = 1 AND read_only = 1)";
+constexpr const char* kCheckpointMigration =
+    "UPDATE mac_migration SET revision = ?, read_only = ?, payload = ? WHERE id = 1 AND revision = ?";
+
+ZeltoError storageFailure(const char* sqliteMessage)
+{
+    return ZeltoError::storage(QStringLiteral("No se pudo leer o guardar la caja de demostración. ")
+                               + QString::fromUtf8(sqliteMessage));
+}
+
+ZeltoError storageFailure(const ZeltoSqlite& db)
+{
+    return storageFailure(sqlite3_errmsg(db.handle()));
+}
+
+// Compiles one statement; a failure carries SQLite's message.
+ZeltoSqliteStatement prepare(ZeltoSqlite& db, const char* sql)
+{
+    try {
+        return db.prepare(sql);
+    } catch (const ZeltoSqliteError& error) {
+        throw storageFailure(error.what());
+    }
+}
+
+QString locationIn(const QString& folder)
+{
+    ZeltoFiles::ensureFolder(ZeltoPaths::applicationSupport());
+    return ZeltoPaths::applicationSupport() + QLatin1Char('/') + QLatin1String(ZeltoPaths::kProductFolder)
+           + QLatin1Char('/') + folder + QStringLiteral("/register.sqlite3");
+}
+
+}  // namespace
+
+ZeltoDemoRepository::ZeltoDemoRepository(QString url, bool isFreeLocal)
+    : m_url(std::move(url)), m_isFreeLocal(isFreeLocal), m_encoder(std::make_shared<ZeltoDemoStateEncoder>())
+{
+}
+
+ZeltoDemoRepository ZeltoDemoRepository::inApplicationSupport()
+{
+    return ZeltoDemoRepository(locationIn(QStringLiteral("Demo")), false);
+}
+
+ZeltoDemoRepository ZeltoDemoRepository::freeLocalInApplicationSupport()
+{
+    return ZeltoDemoRepository(locationIn(QStringLiteral("Gratis Local")), true);
+}
+
+ZeltoSqlite ZeltoDemoRepository::open() const
+{
+    // A folder that cannot be made is the file system's own error.
+    ZeltoFiles::ensureFolder(QFileInfo(m_url).absolutePath());
+    ZeltoSqlite::Options options;
+    options.busyTimeoutMilliseconds = kBusyTimeoutMilliseconds;
+    std::optional<ZeltoSqlite> db;
+    try {
+        db.emplace(ZeltoSqlite::open(m_url, options));
+    } catch (const std::exception&) {
+        throw ZeltoError::storage(QStringLiteral("No se pudo abrir la base de datos de demostración."));
+    }
+    try {
+        db->exec(kSchema);
+    } catch (const ZeltoSqliteError& error) {
+        throw storageFailure(error.what());
+    }
+    return std::move(*db);
+}
+
+template <class Body>
+auto ZeltoDemoRepository::withDatabase(Body&& body) const
+{
+    // The connection lives for this one operation and closes on every path.
+    ZeltoSqlite db = open();
+    return body(db);
+}
+
+std::optional<ZeltoDemoState> ZeltoDemoRepository::load() const
+{
+    struct Row {
+        int64_t revision = 0;
+        std::optional<QByteArray> payload;
+    };
+    const std::optional<Row> row = withDatabase([](ZeltoSqlite& db) -> std::optional<Row> {
+        ZeltoSqliteStatement select = prepare(db, kSelectDocument);
+        try {
+            if (!select.step())
+                return std::nullopt;
+        } catch (const ZeltoSqliteError& error) {
+            throw storageFailure(error.what());
+        }
+        Row found;
+        found.revision = select.int64(0);
+        if (!select.isNull(1))
+            found.payload = select.blob(1);
+        return found;
+    });
+    if (!row)
+        return std::nullopt;
+    if (!row->payload || row->payload->isEmpty())
+        throw ZeltoError::storage(QStringLiteral("No se pudo leer la demostración guardada."));
+
+    ZeltoDemoState state = ZeltoDemoState::decode(*row->payload);
+    if (state.version != ZeltoDemoState::kVersion || state.revision <= 0 || state.revision != row->revision)
+        throw ZeltoError::storage(QStringLiteral("La revisión de la demostración guardada no es válida."));
+    validateWorkspace(state);
+    state.order.validate();
+    for (const ZeltoOrder& held : state.heldOrders)
+        held.validate();
+    if (m_isFreeLocal)
+        ZeltoFreeWorkspace::validate(state);
+    return state;
+}
+
+void ZeltoDemoRepository::validateWorkspace(const ZeltoDemoState& state) const
+{
+    if (state.localOperationPreferences)
+        ZeltoLocalPreferenceRules::validated(*state.localOperationPreferences);
+    if (state.freeInstallationID.has_value() != m_isFreeLocal)
+        throw ZeltoError::storage(QStringLiteral("El archivo guardado pertenece a otro espacio de Zelto."));
+    if (!m_isFreeLocal)
+        ZeltoDemoQuoteRules::validateDemoQuotes(state);
+}
+
+void ZeltoDemoRepository::save(const ZeltoDemoState& state, int64_t revision) const
+{
+    validateWorkspace(state);
+    if (m_isFreeLocal)
+        ZeltoFreeWorkspace::validate(state);
+
+    // The size is checked on the encoded bytes, before the file is opened.
+    const std::string payload = m_encoder->encode(state, m_encoder->match(state.sales));
+    const int64_t limit = m_isFreeLocal ? kFreeLocalDocumentLimit : kDemoDocumentLimit;
+    if (int64_t(payload.size()) > limit)
+        throw ZeltoError::storage(QStringLiteral("Los datos de Zelto superan el espacio de almacenamiento disponible."));
+
+    withDatabase([&](ZeltoSqlite& db) {
+        // One statement in autocommit mode: the document, its revision guard
+        // and the frozen-business guard are written or refused together.
+        ZeltoSqliteStatement write = prepare(db, revision == 0 ? kInsertDocument : kUpdateDocument);
+        try {
+            write.bind(1, state.revision);
+            write.bindBlob(2, payload);
+            if (revision != 0)
+                write.bind(3, revision);
+            write.run();
+        } catch (const ZeltoSqliteError& error) {
+            throw storageFailure(error.what());
+        }
+            if (db.changes() == 1)
+            return;
+
+        ZeltoSqliteStatement frozen = prepare(db, kSelectFrozen);
+        bool isFrozen = false;
+        try {
+            isFrozen = frozen.step();
+        } catch (const ZeltoSqliteError& error) {
+            throw storageFailure(error.what());
+        }
+        if (isFrozen)
+            throw ZeltoError::storage(
+                QStringLiteral("El negocio está en consulta por su migración. Revisa Datos y respaldo en Ajustes."));
+        throw ZeltoError::storage(QStringLiteral(
+            "La caja cambió en otra instancia de Zelto. Vuelve a abrirla para recuperar la revisión guardada."));
+    });
+}
+
+void ZeltoDemoRepository::requireFreeLocal() const
+{
+    if (!m_isFreeLocal)
+        throw ZeltoFreeBackup::Error(ZeltoFreeBackup::Error::Case::wrongWorkspace);
+}
+
+std::optional<ZeltoDemoRepository::StoredMigration> ZeltoDemoRepository::loadMigrationRow() const
+{
+    return withDatabase([](ZeltoSqlite& db) -> std::optional<StoredMigration> {
+        ZeltoSqliteStatement select = prepare(db, kSelectMigration);
+        bool hasRow = false;
+        try {
+            hasRow = select.step();
+        } catch (const ZeltoSqliteError& error) {
+            throw storageFailure(error.what());
+        }
+        if (!hasRow)
+            return std::nullopt;
+        if (select.isNull(1) || select.blob(1).isEmpty())
+            throw storageFailure(db);
+        return StoredMigration{select.int64(0), select.blob(1)};
+    });
+}
+
+void ZeltoDemoRepository::failMigrationRevision()
+{
+    // The message of the connected mode's unverifiable answer: a progress
+    // record that disagrees with its row cannot be trusted either.
+    throw ZeltoError::storage(QStringLiteral("Quembino devolvió una respuesta que Zelto no pudo verificar."));
+}
+
+void ZeltoDemoRepository::freezeMigration(const QByteArray& payload, int64_t sourceRevision) const
+{
+    withDatabase([&](ZeltoSqlite& db) {
+        ZeltoSqliteStatement freeze = prepare(db, kFreezeMigration);
+        try {
+            freeze.bindBlob(1, payload);
+        } catch (const ZeltoSqliteError& error) {
+            throw storageFailure(error.what());
+        }
+        bool written = false;
+        try {
+            freeze.bind(2, sourceRevision);
+            freeze.run();
+            written = db.changes() == 1;
+        } catch (const ZeltoSqliteError&) {
+            written = false;
+        }
+        if (!written)
+            throw ZeltoError::storage(QStringLiteral("El origen cambió o ya existe una migración en curso."));
+    });
+}
+
+void ZeltoDemoRepository::checkpointMigration(const QByteArray& payload, int64_t localRevision, bool cancelled) const
+{
+    withDatabase([&](ZeltoSqlite& db) {
+        ZeltoSqliteStatement checkpoint = prepare(db, kCheckpointMigration);
+        try {
+            checkpoint.bind(1, localRevision);
+            checkpoint.bind(2, int64_t(cancelled ? 0 : 1));
+            checkpoint.bind(4, localRevision - 1);
+            checkpoint.bindBlob(3, payload);
+        } catch (const ZeltoSqliteError& error) {
+            throw storageFailure(error.what());
+        }
+        bool written = false;
+        try {
+            checkpoint.run();
+            written = db.changes() == 1;
+        } catch (const ZeltoSqliteError&) {
+            written = false;
+        }
+        if (!written)
+            throw ZeltoError::storage(QStringLiteral("Cambió el avance guardado. Vuelve a consultar la migración."));
+    });
+}

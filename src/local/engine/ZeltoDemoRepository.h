@@ -1,0 +1,123 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include "domain/ZeltoDemoState.h"
+#include "domain/ZeltoError.h"
+#include "local/engine/ZeltoFreeBackup.h"
+
+class ZeltoDemoStateEncoder;
+class ZeltoSqlite;
+
+// The SQLite file of one local register (the demonstration or the free local
+// business): the whole business as one JSON document in the single row of
+// `demo_state`, guarded by a revision compare-and-swap, and the progress of
+// a migration to a connected account in the single row of `mac_migration`,
+// which freezes the business while it says so. The only code that touches
+// that file. A plain value: every operation opens the file, works and
+// closes it; failures are thrown as ZeltoError with the Spanish message.
+class ZeltoDemoRepository {
+public:
+    static constexpr int64_t kDemoDocumentLimit = 5'000'000;
+    static constexpr int64_t kFreeLocalDocumentLimit = 2'147'483'647;
+    static constexpr int64_t kMigrationJobLimit = 39'845'888;
+
+    ZeltoDemoRepository(QString url, bool isFreeLocal);
+
+    // "Quembino Zelto/Demo/register.sqlite3" under the data folder, which is
+    // created when missing; neither the database nor its folders are.
+    static ZeltoDemoRepository inApplicationSupport();
+    // "Quembino Zelto/Gratis Local/register.sqlite3", likewise.
+    static ZeltoDemoRepository freeLocalInApplicationSupport();
+
+    const QString& url() const { return m_url; }
+    bool isFreeLocal() const { return m_isFreeLocal; }
+
+    // The stored document, checked (revision, mode, orders and, for the free
+    // local business, its rules), or nothing when none was stored yet.
+    std::optional<ZeltoDemoState> load() const;
+    // Writes `state` (whose revision the caller set) provided the stored row
+    // still has `revision` (0: no row yet) and the business is not frozen.
+    void save(const ZeltoDemoState& state, int64_t revision) const;
+
+    // Migration of the free local business. `Job` is the migration record:
+    // it has `localRevision` and `sourceRevision` (integers), a `phase` whose
+    // enumeration has a `cancelled` case, `QByteArray encode() const` and
+    // `static Job decode(const QByteArray&)`, whose failure passes on.
+
+    // The stored job, or nothing when no migration was prepared.
+    template <class Job>
+    std::optional<Job> loadMigration() const;
+    // Freezes the business under `job` while the document is still at
+    // `job.sourceRevision` and no frozen row exists; the row starts at 1.
+    template <class Job>
+    void freezeMigration(const Job& job) const;
+    // Stores `job` as the next progress revision (`job.localRevision` = the
+    // stored revision + 1). A cancelled job makes the business writable.
+    template <class Job>
+    void checkpointMigration(const Job& job) const;
+
+private:
+    struct StoredMigration {
+        int64_t revision = 0;
+        QByteArray payload;
+    };
+
+    void requireFreeLocal() const;
+    template <class Job>
+    static QByteArray encodeMigration(const Job& job);
+    std::optional<StoredMigration> loadMigrationRow() const;
+    void freezeMigration(const QByteArray& payload, int64_t sourceRevision) const;
+    void checkpointMigration(const QByteArray& payload, int64_t localRevision, bool cancelled) const;
+    [[noreturn]] static void failMigrationRevision();
+
+    void validateWorkspace(const ZeltoDemoState& state) const;
+    template <class Body>
+    auto withDatabase(Body&& body) const;
+    ZeltoSqlite open() const;
+
+    QString m_url;
+    bool m_isFreeLocal = false;
+    // Kept sales' JSON between saves; shared by copies of this repository.
+    std::shared_ptr<ZeltoDemoStateEncoder> m_encoder;
+};
+
+template <class Job>
+QByteArray ZeltoDemoRepository::encodeMigration(const Job& job)
+{
+    QByteArray payload = job.encode();
+    if (payload.size() > kMigrationJobLimit)
+        throw ZeltoFreeBackup::Error(ZeltoFreeBackup::Error::Case::tooLarge);
+    return payload;
+}
+
+template <class Job>
+std::optional<Job> ZeltoDemoRepository::loadMigration() const
+{
+    requireFreeLocal();
+    const std::optional<StoredMigration> row = loadMigrationRow();
+    if (!row)
+        return std::nullopt;
+    Job job = Job::decode(row->payload);
+    if (job.localRevision != row->revision)
+        failMigrationRevision();
+    return job;
+}
+
+template <class Job>
+void ZeltoDemoRepository::freezeMigration(const Job& job) const
+{
+    requireFreeLocal();
+    freezeMigration(encodeMigration(job), job.sourceRevision);
+}
+
+template <class Job>
+void ZeltoDemoRepository::checkpointMigration(const Job& job) const
+{
+    requireFreeLocal();
+    if (job.localRevision < 2)
+        throw ZeltoFreeBackup::Error(ZeltoFreeBackup::Error::Case::wrongWorkspace);
+    const bool cancelled = job.phase == decltype(job.phase)::cancelled;
+    checkpointMigration(encodeMigration(job), job.localRevision, cancelled);
+}

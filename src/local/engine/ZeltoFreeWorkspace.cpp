@@ -1,0 +1,228 @@
+#include "local/engine/ZeltoFreeWorkspace.h"
+
+#include <limits>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "domain/ZeltoError.h"
+#include "local/engine/ZeltoCashDenominationRules.h"
+#include "local/engine/ZeltoInventoryLimits.h"
+#include "local/engine/ZeltoInventoryProductInput.h"
+#include "local/engine/ZeltoLocalClassification.h"
+#include "local/engine/ZeltoLocalPreferenceRules.h"
+#include "local/engine/ZeltoUuidHash.h"
+
+namespace ZeltoFreeWorkspace {
+
+namespace {
+
+constexpr int64_t kMaxAmountCents = 1'000'000'000'000;
+
+[[noreturn]] void fail(const char16_t* message)
+{
+    throw ZeltoError::invalid(QString::fromUtf16(message));
+}
+
+bool within(int64_t value, int64_t low, int64_t high)
+{
+    return value >= low && value <= high;
+}
+
+int64_t cashSum(int64_t a, int64_t b)
+{
+    int64_t sum = 0;
+    if (__builtin_add_overflow(a, b, &sum))
+        fail(u"Un turno supera la capacidad del registro de efectivo.");
+    return sum;
+}
+
+void validateInventory(const std::vector<ZeltoProduct>& catalog, const std::vector<ZeltoInventoryMovement>& movements)
+{
+    constexpr int64_t kStock = ZeltoInventoryLimits::kMaxStock;
+    for (const ZeltoProduct& product : catalog) {
+        if (const auto& details = product.inventoryDetails) {
+            if (details->measurements)
+                ZeltoInventoryDetailRules::validate(*details->measurements, details->measurements);
+            if (details->serviceMeta)
+                ZeltoInventoryDetailRules::validate(*details->serviceMeta);
+        }
+        const auto& details = product.inventoryDetails;
+        const bool valid =
+            !product.id.isEmpty() && within(product.priceCents, 0, 100'000'000)
+            && (!details || within(details->costCents, 0, kMaxAmountCents))
+            && within(product.taxBasisPoints, 0, 10'000) && (!product.stock || within(*product.stock, -kStock, kStock))
+            && (!details || !details->untrackedStock || within(*details->untrackedStock, -kStock, kStock))
+            && (!details || !details->minimumStock || within(*details->minimumStock, 0, kStock))
+            && (!details || !details->reorderPoint || within(*details->reorderPoint, 0, kStock))
+            && !(product.kind() == ZeltoInventoryProductKind::service && product.stock);
+        if (!valid)
+            fail(u"El catálogo contiene precios o existencias fuera del rango permitido.");
+    }
+
+    std::unordered_set<QUuid, ZeltoUuidHash> seen;
+    for (const ZeltoInventoryMovement& movement : movements) {
+        const ZeltoInventoryMovementInput input = ZeltoInventoryLimits::validated(movement.input);
+        if (!seen.insert(input.id).second || !within(movement.before, -kStock, kStock)
+            || !within(movement.after, -kStock, kStock)
+            || movement.after != movement.before + ZeltoInventoryLimits::delta(input))
+            fail(u"El historial contiene un movimiento de inventario inválido.");
+    }
+}
+
+void validateCash(const ZeltoShift& shift, int64_t salesCents)
+{
+    if (!within(shift.openingCents, 0, kMaxAmountCents))
+        fail(u"Un turno contiene un fondo inicial fuera del rango permitido.");
+    std::unordered_set<QUuid, ZeltoUuidHash> seen;
+    int64_t movementSum = 0;
+    for (const ZeltoCashMovement& movement : shift.movements) {
+        if (!seen.insert(movement.id).second || !within(movement.amountCents, 1, kMaxAmountCents))
+            fail(u"El historial contiene un movimiento de efectivo inválido.");
+        movementSum = cashSum(movementSum, movement.netCents());
+    }
+    const int64_t expected = cashSum(cashSum(salesCents, shift.openingCents), movementSum);
+    if (expected < 0)
+        fail(u"Un turno tiene un saldo de efectivo negativo.");
+    if (!shift.closure)
+        return;
+    if (!within(shift.closure->countedCents, 0, kMaxAmountCents) || shift.closure->expectedCents != expected)
+        fail(u"Un cierre de turno tiene importes que no concilian con la caja.");
+    if (shift.closure->denominations
+        && ZeltoCashDenominationRules::total(*shift.closure->denominations) != shift.closure->countedCents)
+        fail(u"El conteo por denominaciones difiere del cierre guardado.");
+}
+
+// The payment, stock debits, cancellation and receipt texts of one sale.
+void validateSaleRecord(const ZeltoSale& sale)
+{
+    sale.payment.validated(sale.totals.totalCents());
+
+    bool valid = true;
+    if (sale.stockDebits)
+        for (const auto& [productID, units] : *sale.stockDebits) {
+            const auto line = std::find_if(sale.order.lines.begin(), sale.order.lines.end(),
+                                           [&](const ZeltoOrderLine& candidate) { return candidate.id() == productID; });
+            valid = valid && line != sale.order.lines.end() && line->quantity == units;
+        }
+    if (sale.cancellation) {
+        const QString& reason = sale.cancellation->reason;
+        valid = valid && sale.cancellation->date >= sale.createdAt && reason.size() >= 3 && reason.size() <= 500
+                && reason == reason.trimmed();
+    }
+    if (!valid)
+        fail(u"El historial contiene una cancelación o un ajuste de existencias inválido.");
+
+    // The receipt texts a sale keeps obey the limits of the preference texts.
+    ZeltoLocalOperationPreferences receipt;
+    receipt.receiptBusinessName = sale.receiptBusinessName.value_or(QString());
+    receipt.receiptFooter = sale.receiptFooter.value_or(QString());
+    ZeltoLocalPreferenceRules::validated(receipt);
+}
+
+}  // namespace
+
+ZeltoDemoState empty(const QString& installation, const ZeltoClock& clock)
+{
+    ZeltoDemoState state;
+    state.customers = {ZeltoCustomer::general()};
+    state.order = ZeltoOrder::started(1, clock);
+    state.nextOrderNumber = 2;
+    state.freeInstallationID = installation;
+    return state;
+}
+
+void validate(const ZeltoDemoState& state)
+{
+    const auto quoteMode = [](const ZeltoOrder& order) { return order.demoQuoteMode.value_or(false); };
+    const auto& preferences = state.localOperationPreferences;
+
+    bool quotes = (state.demoQuotes && !state.demoQuotes->empty()) || state.nextDemoQuoteNumber
+                  || (preferences && preferences->demoQuoteValidityDays) || quoteMode(state.order);
+    for (const ZeltoOrder& held : state.heldOrders)
+        quotes = quotes || quoteMode(held);
+    for (const ZeltoSale& sale : state.sales)
+        quotes = quotes || quoteMode(sale.order);
+    if (quotes)
+        fail(u"Las cotizaciones no forman parte de Zelto Ondravel.");
+
+    if ((preferences && preferences->demoDiscountPolicy && preferences->demoDiscountPolicy->enabled)
+        || (state.demoDiscountApprovals && !state.demoDiscountApprovals->empty()))
+        fail(u"Las autorizaciones de descuento requieren una cuenta conectada.");
+
+    constexpr int64_t kLargest = std::numeric_limits<int64_t>::max();
+    if (state.version != ZeltoDemoState::kVersion || state.revision < 0 || state.revision > kLargest - 1
+        || state.order.number < 1 || state.order.number >= state.nextOrderNumber || state.nextOrderNumber == kLargest)
+        fail(u"Revisa la versión y los folios del negocio local.");
+
+    {
+        std::unordered_set<QString> productIDs;
+        std::unordered_set<QString> customerIDs;
+        bool unique = true;
+        for (const ZeltoProduct& product : state.catalog)
+            unique = unique && productIDs.insert(product.id).second;
+        for (const ZeltoCustomer& customer : state.customers)
+            unique = unique && customerIDs.insert(customer.id).second;
+        const bool hasGeneral = std::find(state.customers.begin(), state.customers.end(), ZeltoCustomer::general())
+                                != state.customers.end();
+        if (!unique || !hasGeneral)
+            fail(u"El catálogo o los clientes del negocio local contienen datos duplicados.");
+    }
+
+    if (preferences)
+        ZeltoLocalPreferenceRules::validated(*preferences);
+    ZeltoLocalClassification::validate(state.localCategories.value_or(std::vector<ZeltoLocalCategory>{}));
+    validateInventory(state.catalog, state.inventoryMovements.value_or(std::vector<ZeltoInventoryMovement>{}));
+    state.order.validate();
+
+    std::vector<const ZeltoShift*> shifts;
+    shifts.reserve(state.closedShifts.size() + 1);
+    if (state.activeShift)
+        shifts.push_back(&*state.activeShift);
+    for (const ZeltoShift& shift : state.closedShifts)
+        shifts.push_back(&shift);
+    std::unordered_set<QUuid, ZeltoUuidHash> shiftIDs;
+    bool shiftsValid = !(state.activeShift && state.activeShift->closure);
+    for (const ZeltoShift* shift : shifts)
+        shiftsValid = shiftsValid && shiftIDs.insert(shift->id).second;
+    for (const ZeltoShift& shift : state.closedShifts)
+        shiftsValid = shiftsValid && shift.closure.has_value();
+    if (!shiftsValid)
+        fail(u"Los turnos del negocio local están duplicados o incompletos.");
+
+    std::unordered_set<QUuid, ZeltoUuidHash> orderIDs{state.order.id};
+    std::unordered_set<int64_t> folios{state.order.number};
+    for (const ZeltoOrder& held : state.heldOrders) {
+        held.validate();
+        if (held.number < 1 || held.number >= state.nextOrderNumber || !orderIDs.insert(held.id).second
+            || !folios.insert(held.number).second)
+            fail(u"Una orden pausada tiene un folio inválido o duplicado.");
+    }
+
+    // One pass over the sales keeps every shift's cash sales, so each shift
+    // is reconciled with a lookup instead of another walk of the history.
+    std::unordered_set<QUuid, ZeltoUuidHash> saleIDs;
+    std::unordered_map<QUuid, int64_t, ZeltoUuidHash> cashTally;
+    saleIDs.reserve(state.sales.size());
+    orderIDs.reserve(orderIDs.size() + state.sales.size());
+    folios.reserve(folios.size() + state.sales.size());
+    for (const ZeltoSale& sale : state.sales) {
+        sale.order.validate();
+        const bool inScope = !sale.order.lines.empty() && sale.order.number >= 1
+                             && sale.order.number < state.nextOrderNumber && saleIDs.insert(sale.id).second
+                             && orderIDs.insert(sale.order.id).second && folios.insert(sale.order.number).second
+                             && shiftIDs.contains(sale.shiftID) && sale.payment.method != ZeltoPayment::Method::mixed
+                             && sale.totals == ZeltoTotals(sale.order);
+        if (!inScope)
+            fail(u"El historial contiene una venta fuera del alcance de Zelto Ondravel.");
+        validateSaleRecord(sale);
+        int64_t& tally = cashTally[sale.shiftID];
+        tally = cashSum(tally, sale.payment.cashCents());
+    }
+
+    for (const ZeltoShift* shift : shifts) {
+        const auto tally = cashTally.find(shift->id);
+        validateCash(*shift, tally == cashTally.end() ? 0 : tally->second);
+    }
+}
+
+}  // namespace ZeltoFreeWorkspace

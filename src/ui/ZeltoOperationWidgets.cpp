@@ -1,0 +1,215 @@
+#include "ui/ZeltoOperationWidgets.h"
+
+#include <QHBoxLayout>
+
+#include <QDialog>
+
+#include <algorithm>
+
+#include <QAbstractTextDocumentLayout>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QLocale>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTextDocument>
+#include <QVBoxLayout>
+
+#include "domain/ZeltoError.h"
+
+namespace ZeltoOperationWidgets {
+
+namespace {
+
+int layoutUnits(TextSize size)
+{
+    switch (size) {
+    case TextSize::largeTitle:
+        return 26;
+    case TextSize::title2:
+        return 17;
+    case TextSize::body:
+        return 13;
+    case TextSize::callout:
+        return 12;
+    case TextSize::caption:
+        return 10;
+    }
+    return 13;
+}
+
+void resizeToLines(QPlainTextEdit* box, int minimumLines, int maximumLines)
+{
+    const int lines = std::clamp(int(box->document()->documentLayout()->documentSize().height()), minimumLines,
+                                 maximumLines);
+    const QFontMetrics metrics(box->font());
+    const int frame = box->frameWidth() * 2 + int(box->document()->documentMargin() * 2)
+                      + box->contentsMargins().top() + box->contentsMargins().bottom();
+    box->setFixedHeight(lines * metrics.lineSpacing() + frame);
+}
+
+}  // namespace
+
+QLabel* label(const QString& text, TextSize size, bool semibold, QWidget* parent)
+{
+    auto* result = new QLabel(text, parent);
+    QFont font = result->font();
+    // The type scale is in layout units, pixels at 96 dpi: 72/96 of them
+    // make a point, as the application's typography counts them.
+    font.setPointSizeF(layoutUnits(size) * 0.75);
+    if (semibold)
+        font.setWeight(QFont::DemiBold);
+    result->setFont(font);
+    return result;
+}
+
+QFont styled(const QFont& base, qreal scale, QFont::Weight weight)
+{
+    QFont font = base;
+    if (font.pointSizeF() > 0)
+        font.setPointSizeF(font.pointSizeF() * scale);
+    font.setWeight(weight);
+    return font;
+}
+
+void discard(QWidget* widget)
+{
+    if (!widget)
+        return;
+    widget->hide();
+    widget->setParent(nullptr);
+    widget->deleteLater();
+}
+
+QString failureText(const std::exception& error)
+{
+    if (const auto* zelto = dynamic_cast<const ZeltoError*>(&error))
+        return zelto->description();
+    return QString::fromUtf8(error.what());
+}
+
+QLabel* heading(const QString& text, TextSize size, QWidget* parent)
+{
+    QLabel* result = label(text, size, true, parent);
+    result->setAccessibleName(text);
+    return result;
+}
+
+QLabel* secondary(const QString& text, QWidget* parent)
+{
+    auto* result = new QLabel(text, parent);
+    result->setWordWrap(true);
+    result->setForegroundRole(QPalette::PlaceholderText);
+    return result;
+}
+
+QLabel* failureLabel(QWidget* parent)
+{
+    auto* result = new QLabel(parent);
+    result->setObjectName(QStringLiteral("zelto-failure"));
+    result->setWordWrap(true);
+    result->setStyleSheet(QStringLiteral("color: #d70015;"));
+    result->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    result->hide();
+    return result;
+}
+
+void showFailure(QLabel* label, const QString& message)
+{
+    label->setText(message);
+    label->setVisible(!message.isEmpty());
+}
+
+QPushButton* prominentButton(const QString& text, QWidget* parent)
+{
+    auto* button = new QPushButton(text, parent);
+    button->setDefault(true);
+    button->setAutoDefault(true);
+    return button;
+}
+
+QPushButton* addSheetButtons(QVBoxLayout* column, QDialog* sheet, const QString& primaryTitle)
+{
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto* cancel = new QPushButton(QStringLiteral("Cancelar"), sheet);
+    cancel->setAutoDefault(false);
+    buttons->addWidget(cancel);
+    QPushButton* primary = prominentButton(primaryTitle, sheet);
+    buttons->addWidget(primary);
+    column->addLayout(buttons);
+    QObject::connect(cancel, &QPushButton::clicked, sheet, &QDialog::reject);
+    return primary;
+}
+
+QWidget* emptyState(const QString& title, const QString& text, QWidget* extra, QWidget* parent, QLabel** titleLabelOut)
+{
+    auto* frame = new QWidget(parent);
+    frame->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    auto* outer = new QVBoxLayout(frame);
+    outer->addStretch(1);
+    QLabel* titleLabel = label(title, TextSize::title2, true, frame);
+    titleLabel->setAlignment(Qt::AlignCenter);
+    outer->addWidget(titleLabel, 0, Qt::AlignHCenter);
+    if (titleLabelOut)
+        *titleLabelOut = titleLabel;
+    if (!text.isEmpty()) {
+        QLabel* textLabel = secondary(text, frame);
+        textLabel->setAlignment(Qt::AlignCenter);
+        outer->addWidget(textLabel, 0, Qt::AlignHCenter);
+    }
+    if (extra) {
+        extra->setParent(frame);
+        outer->addWidget(extra, 0, Qt::AlignHCenter);
+    }
+    outer->addStretch(1);
+    return frame;
+}
+
+bool attempt(QLabel* failure, const std::function<void()>& action)
+{
+    try {
+        action();
+        return true;
+    } catch (const ZeltoError& error) {
+        showFailure(failure, error.description());
+    } catch (const std::exception& error) {
+        showFailure(failure, QString::fromUtf8(error.what()));
+    }
+    return false;
+}
+
+QPlainTextEdit* growingTextBox(int minimumLines, int maximumLines, QWidget* parent)
+{
+    auto* box = new QPlainTextEdit(parent);
+    box->setTabChangesFocus(true);
+    resizeToLines(box, minimumLines, maximumLines);
+    QObject::connect(box->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, box,
+                     [box, minimumLines, maximumLines] { resizeToLines(box, minimumLines, maximumLines); });
+    return box;
+}
+
+QString abbreviatedDateTime(ZeltoDate date)
+{
+    const QLocale locale;
+    const QDateTime local = date.toDateTime().toLocalTime();
+    // Some locales' short time carries seconds; the screens show minutes.
+    QString shortTime = locale.timeFormat(QLocale::ShortFormat);
+    shortTime.remove(QRegularExpression(QStringLiteral("[:.]ss")));
+    return locale.toString(local, QStringLiteral("d MMM yyyy")) + QStringLiteral(", ")
+           + locale.toString(local.time(), shortTime);
+}
+
+QString dayMonthTime(ZeltoDate date)
+{
+    const QLocale locale;
+    const QDateTime local = date.toDateTime().toLocalTime();
+    // The locale's own short time decides between a 12-hour clock with its
+    // marker and a 24-hour clock.
+    const bool twelveHour = locale.timeFormat(QLocale::ShortFormat).contains(u'a', Qt::CaseInsensitive);
+    const QString time = locale.toString(local.time(), twelveHour ? QStringLiteral("h:mm ap") : QStringLiteral("HH:mm"));
+    return locale.toString(local, QStringLiteral("d MMM")) + QStringLiteral(", ") + time;
+}
+
+}  // namespace ZeltoOperationWidgets

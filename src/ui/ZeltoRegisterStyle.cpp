@@ -1,0 +1,51 @@
+#include "ui/ZeltoRegisterStyle.h"
+
+#include <QPalette>
+#include <QWidget>
+
+namespace ZeltoRegisterStyle {
+
+QColor primaryAction()
+{
+    return QColor::fromRgbF(0.32f, 0.19f, 0.83f);
+}
+
+QColor accent(bool dark)
+{
+    return dark ? QColor::fromRgbF(0.77f, 0.69f, 1.0f) : primaryAction();
+}
+
+QColor border(bool dark)
+{
+    return dark ? QColor::fromRgbF(1.0f, 1.0f, 1.0f, 0.12f) : QColor::fromRgbF(0.24f, 0.22f, 0.45f, 0.11f);
+}
+
+QColor controlFill(bool dark)
+{
+    return dark ? QColor::fromRgbF(1.0f, 1.0f, 1.0f, 0.075f) : QColor::fromRgbF(0.95f, 0.947f, 0.973f);
+}
+
+bool isDark(const QWidget* widget)
+{
+    const QColor window = widget ? widget->palette().color(QPalette::Window) : QPalette().color(QPalette::Window);
+    return window.lightness() < 128;
+}
+
+QString css(const QColor& color)
+{
+    return QStringLiteral("rgba(%1, %2, %3, %4)")
+        .arg(color.red())
+        .arg(color.green())
+        .arg(color.blue())
+        .arg(color.alpha());
+}
+
+void makeProminent(QWidget* button)
+{
+    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border-radius: 6px; "
+                                         "padding: 5px 14px; font-weight: 600; }"
+                                         "QPushButton:disabled { background: %2; color: rgba(255, 255, 255, 170); }")
+                              .arg(css(primaryAction()), css(primaryAction().lighter(160))));
+}
+
+}  // namespace ZeltoRegisterStyle

@@ -1,0 +1,452 @@
+#include <random>
+
+#include <unistd.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QThread>
+
+#include "local/engine/LocalTestSupport.h"
+#include "platform/ZeltoPaths.h"
+#include "platform/ZeltoSqlite.h"
+#include "support/TestChild.h"
+
+using namespace LocalTest;
+
+namespace {
+
+const QString kChanged =
+    QStringLiteral("La caja cambió en otra instancia de Zelto. Vuelve a abrirla para recuperar la revisión guardada.");
+const QString kFrozen =
+    QStringLiteral("El negocio está en consulta por su migración. Revisa Datos y respaldo en Ajustes.");
+const QString kBadRevision = QStringLiteral("La revisión de la demostración guardada no es válida.");
+const QString kOtherSpace = QStringLiteral("El archivo guardado pertenece a otro espacio de Zelto.");
+
+// A migration record with the fields the database reads, as the migration
+// keeps it.
+struct TestJob {
+    enum class Phase { prepared, uploading, ready, blocked, importing, completed, cancelled };
+
+    int64_t localRevision = 1;
+    int64_t sourceRevision = 0;
+    Phase phase = Phase::prepared;
+    QString note;
+
+    QByteArray encode() const
+    {
+        JsonValue json = JsonValue::emptyObject();
+        json.set("localRevision", localRevision);
+        json.set("sourceRevision", sourceRevision);
+        json.set("phase", int64_t(phase));
+        json.set("note", note);
+        return writeJsonBytes(json);
+    }
+
+    static TestJob decode(const QByteArray& bytes)
+    {
+        const JsonValue json = parseJson(bytes);
+        TestJob job;
+        job.localRevision = *json.find("localRevision")->exactInteger();
+        job.sourceRevision = *json.find("sourceRevision")->exactInteger();
+        job.phase = Phase(*json.find("phase")->exactInteger());
+        job.note = json.find("note")->toQString();
+        return job;
+    }
+};
+
+// Writes a row as another program (or a damaged disk) might have left it.
+void writeRow(const QString& file, int64_t revision, const QByteArray& payload)
+{
+    ZeltoSqlite db = ZeltoSqlite::open(file);
+    db.exec("CREATE TABLE IF NOT EXISTS demo_state (id INTEGER PRIMARY KEY CHECK (id = 1), revision INTEGER NOT "
+            "NULL, payload BLOB NOT NULL);");
+    db.prepare("INSERT OR REPLACE INTO demo_state (id, revision, payload) VALUES (1, ?, ?)")
+        .bind(1, revision)
+        .bindBlob(2, payload)
+        .run();
+}
+
+QByteArray storedPayload(const QString& file)
+{
+    ZeltoSqlite db = ZeltoSqlite::open(file);
+    ZeltoSqliteStatement select = db.prepare("SELECT payload FROM demo_state WHERE id = 1");
+    return select.step() ? select.blob(0) : QByteArray();
+}
+
+QStringList tablesOf(const QString& file)
+{
+    ZeltoSqlite db = ZeltoSqlite::open(file);
+    ZeltoSqliteStatement select = db.prepare("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name");
+    QStringList names;
+    while (select.step())
+        names << select.text(0);
+    return names;
+}
+
+class ZeltoDemoRepositoryTest : public Fixture {};
+
+TEST_F(ZeltoDemoRepositoryTest, FirstStartCreatesBothTablesAndWritesNothing)
+{
+    const ZeltoDemoRepository demo = ZeltoDemoRepository::inApplicationSupport();
+    const ZeltoDemoRepository free = ZeltoDemoRepository::freeLocalInApplicationSupport();
+    const QString root = ZeltoPaths::applicationSupport() + QStringLiteral("/Quembino Zelto/");
+    EXPECT_EQ(demo.url(), root + QStringLiteral("Demo/register.sqlite3"));
+    EXPECT_FALSE(demo.isFreeLocal());
+    EXPECT_EQ(free.url(), root + QStringLiteral("Gratis Local/register.sqlite3"));
+    EXPECT_TRUE(free.isFreeLocal());
+    // Locating the repositories creates no database and no folder of theirs.
+    EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("Demo")));
+
+    EXPECT_EQ(demo.load(), std::nullopt);
+    EXPECT_EQ(tablesOf(demo.url()), (QStringList{QStringLiteral("demo_state"), QStringLiteral("mac_migration")}));
+    EXPECT_EQ(storedPayload(demo.url()), QByteArray());
+}
+
+TEST_F(ZeltoDemoRepositoryTest, RevisionGuardLetsOnlyTheFirstOfTwoWritersThrough)
+{
+    const ZeltoDemoRepository repository = demoRepository();
+    ZeltoDemoState state = business();
+    for (int64_t revision = 1; revision <= 7; ++revision) {
+        state.revision = revision;
+        repository.save(state, revision - 1);
+    }
+
+    // Both writers started from revision 7.
+    ZeltoDemoState first = state;
+    first.revision = 8;
+    first.order.notes = QStringLiteral("primera");
+    ZeltoDemoState second = state;
+    second.revision = 8;
+    second.order.notes = QStringLiteral("segunda");
+    repository.save(first, 7);
+    const QByteArray winner = storedPayload(repository.url());
+    EXPECT_EQ(failureOf([&] { repository.save(second, 7); }), kChanged);
+    EXPECT_EQ(storedPayload(repository.url()), winner);
+    EXPECT_EQ(repository.load(), first);
+
+    // Two first saves: the second finds the row already there.
+    const ZeltoDemoRepository fresh = demoRepository(QStringLiteral("fresh.sqlite3"));
+    first.revision = 1;
+    second.revision = 1;
+    fresh.save(first, 0);
+    EXPECT_EQ(failureOf([&] { fresh.save(second, 0); }), kChanged);
+    EXPECT_EQ(fresh.load(), first);
+}
+
+TEST_F(ZeltoDemoRepositoryTest, DemonstrationSizeLimitIsCheckedBeforeTheFileIsOpened)
+{
+    ZeltoDemoState state = business();
+    state.revision = 1;
+    const qsizetype base = state.encode().size();
+    state.customers[1].name += QString(ZeltoDemoRepository::kDemoDocumentLimit - base, QLatin1Char('x'));
+    ASSERT_EQ(state.encode().size(), ZeltoDemoRepository::kDemoDocumentLimit);
+
+    const ZeltoDemoRepository fits = demoRepository(QStringLiteral("fits.sqlite3"));
+    fits.save(state, 0);
+    EXPECT_EQ(fits.load(), state);
+
+    state.customers[1].name += QLatin1Char('x');
+    const ZeltoDemoRepository tooBig = demoRepository(QStringLiteral("big.sqlite3"));
+    EXPECT_EQ(failureOf([&] { tooBig.save(state, 0); }),
+              QStringLiteral("Los datos de Zelto superan el espacio de almacenamiento disponible."));
+    EXPECT_FALSE(QFileInfo::exists(tooBig.url()));
+}
+
+TEST_F(ZeltoDemoRepositoryTest, MalformedStoredDocumentsAreRefusedWithTheirMessage)
+{
+    struct Case {
+        const char* name;
+        bool freeLocal;
+        std::function<void(ZeltoDemoState&)> damage;
+        int64_t rowRevision;
+        QString message;
+    };
+    const auto damaged = [](auto change) { return std::function<void(ZeltoDemoState&)>(change); };
+    const std::vector<Case> cases = {
+        {"version 2", false, damaged([](ZeltoDemoState& s) { s.version = 2; }), 1, kBadRevision},
+        {"revision differs from its row", false, damaged([](ZeltoDemoState& s) { s.revision = 2; }), 1, kBadRevision},
+        {"row written at revision 0", false, damaged([](ZeltoDemoState& s) { s.revision = 0; }), 0, kBadRevision},
+        {"installation in the demonstration", false,
+         damaged([](ZeltoDemoState& s) { s.freeInstallationID = kInstallation; }), 1, kOtherSpace},
+        {"demonstration in the free local file", true,
+         damaged([](ZeltoDemoState& s) { s.freeInstallationID.reset(); }), 1, kOtherSpace},
+        {"preferences out of bounds", false,
+         damaged([](ZeltoDemoState& s) {
+             s.localOperationPreferences = ZeltoLocalOperationPreferences();
+             s.localOperationPreferences->demoQuoteValidityDays = 0;
+         }),
+         1, QStringLiteral("La vigencia de cotizaciones debe estar entre 1 y 365 días.")},
+        {"current order without number", false, damaged([](ZeltoDemoState& s) { s.order.number = 0; }), 1,
+         QStringLiteral("La orden admite hasta 200 productos distintos.")},
+        {"held order with zero units", false,
+         damaged([](ZeltoDemoState& s) {
+             ZeltoOrder held = s.order;
+             held.id = QUuid::createUuid();
+             held.lines = {ZeltoOrderLine{s.catalog[0], 0, std::nullopt}};
+             s.heldOrders = {held};
+         }),
+         1, QStringLiteral("Revisa el precio, la cantidad y los impuestos del producto.")},
+        {"quote counter below 1", false, damaged([](ZeltoDemoState& s) { s.nextDemoQuoteNumber = 0; }), 1,
+         QStringLiteral("El siguiente folio de cotización no es válido.")},
+        {"free local catalog with a repeated id", true,
+         damaged([](ZeltoDemoState& s) { s.catalog.push_back(s.catalog[0]); }), 1,
+         QStringLiteral("El catálogo o los clientes del negocio local contienen datos duplicados.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = path(QString::fromUtf8(c.name) + QStringLiteral(".sqlite3"));
+        ZeltoDemoState state = business(c.freeLocal);
+        state.revision = 1;
+        c.damage(state);
+        writeRow(file, c.rowRevision, state.encode());
+        EXPECT_EQ(failureOf([&] { ZeltoDemoRepository(file, c.freeLocal).load(); }), c.message);
+    }
+
+    // Bytes that are not a document at all: an empty payload, a truncated
+    // one, and an unknown operator role, each refused without a crash.
+    const QByteArray whole = [&] {
+        ZeltoDemoState state = business();
+        state.revision = 1;
+        return state.encode();
+    }();
+    struct Bytes {
+        const char* name;
+        QByteArray payload;
+    };
+    const std::vector<Bytes> raw = {
+        {"empty", QByteArray()},
+        {"truncated", whole.left(whole.size() / 2)},
+        {"unknown role", QByteArray(whole).replace("\"revision\":1", "\"revision\":1,\"demoOperatorRole\":\"gerente\"")},
+    };
+    for (const Bytes& b : raw) {
+        SCOPED_TRACE(b.name);
+        const QString file = path(QString::fromUtf8(b.name) + QStringLiteral(".sqlite3"));
+        writeRow(file, 1, b.payload);
+        const QString expected = b.payload.isEmpty() ? QStringLiteral("No se pudo leer la demostración guardada.")
+                                                     : failureOf([&] { ZeltoDemoState::decode(b.payload); });
+        ASSERT_NE(expected, kNoFailure);
+        EXPECT_EQ(failureOf([&] { ZeltoDemoRepository(file, false).load(); }), expected);
+    }
+}
+
+TEST_F(ZeltoDemoRepositoryTest, KeptSalesNeverHideAChangeOfTheDocument)
+{
+    // Every optional member set, so a member the save left out would show.
+    ZeltoDemoState state = business();
+    state.localOperationPreferences = ZeltoLocalOperationPreferences();
+    state.localOperationPreferences->receiptFooter = QStringLiteral("Gracias");
+    state.demoOperatorRole = ZeltoDemoOperatorRole::supervisor;
+    state.demoDiscountApprovals.emplace();
+    state.localCategories = std::vector<ZeltoLocalCategory>{{QUuid::createUuid(), QStringLiteral("Bebidas"), {}, {}}};
+    state.demoQuotes.emplace();
+    state.nextDemoQuoteNumber = 1;
+    state.inventoryMovements.emplace();
+    state.closedShifts = {*state.activeShift};
+    state.closedShifts[0].id = QUuid::createUuid();
+    state.closedShifts[0].closure = ZeltoShift::Closure{ZeltoDate::now(clock), 50'000, 50'000, {}, std::nullopt};
+    for (int i = 0; i < 3; ++i) {
+        ZeltoSale sale;
+        sale.id = QUuid::createUuid();
+        sale.order = state.order;
+        sale.order.id = QUuid::createUuid();
+        sale.order.lines = {ZeltoOrderLine{state.catalog[0], 1, std::nullopt}};
+        sale.totals = ZeltoTotals(sale.order);
+        sale.payment = cash(sale.totals.totalCents());
+        sale.shiftID = state.activeShift->id;
+        sale.createdAt = ZeltoDate::now(clock);
+        state.sales.push_back(sale);
+    }
+
+    const ZeltoDemoRepository repository = demoRepository();
+    state.revision = 1;
+    repository.save(state, 0);
+    EXPECT_EQ(parseJson(storedPayload(repository.url())), parseJson(state.encode()));
+
+    // A kept sale that changed (its cancellation) is written anew.
+    state.sales[1].cancellation = ZeltoSale::Cancellation{ZeltoDate::now(clock), QStringLiteral("Error de captura")};
+    state.revision = 2;
+    repository.save(state, 1);
+    EXPECT_EQ(parseJson(storedPayload(repository.url())), parseJson(state.encode()));
+    EXPECT_EQ(repository.load(), state);
+}
+
+TEST_F(ZeltoDemoRepositoryTest, MigrationFreezesTheBusinessUntilItIsCancelled)
+{
+    const ZeltoDemoRepository repository = freeRepository();
+    ZeltoDemoState state = business(true);
+    state.revision = 1;
+    repository.save(state, 0);
+    EXPECT_EQ(repository.loadMigration<TestJob>(), std::nullopt);
+
+    TestJob job;
+    job.sourceRevision = 2;
+    EXPECT_EQ(failureOf([&] { repository.freezeMigration(job); }),
+              QStringLiteral("El origen cambió o ya existe una migración en curso."));
+    EXPECT_EQ(repository.loadMigration<TestJob>(), std::nullopt);
+
+    job.sourceRevision = 1;
+    repository.freezeMigration(job);
+    EXPECT_EQ(failureOf([&] { repository.freezeMigration(job); }),
+              QStringLiteral("El origen cambió o ya existe una migración en curso."));
+    state.revision = 2;
+    EXPECT_EQ(failureOf([&] { repository.save(state, 1); }), kFrozen);
+    EXPECT_EQ(repository.load()->revision, 1);
+
+    TestJob progress = job;
+    progress.localRevision = 1;
+    EXPECT_EQ(failureOf([&] { repository.checkpointMigration(progress); }),
+              QStringLiteral("El respaldo requiere un negocio de Zelto Ondravel."));
+    progress.localRevision = 2;
+    progress.phase = TestJob::Phase::uploading;
+    repository.checkpointMigration(progress);
+    progress.localRevision = 5;
+    EXPECT_EQ(failureOf([&] { repository.checkpointMigration(progress); }),
+              QStringLiteral("Cambió el avance guardado. Vuelve a consultar la migración."));
+    EXPECT_EQ(failureOf([&] { repository.save(state, 1); }), kFrozen);
+
+    progress.localRevision = 3;
+    progress.phase = TestJob::Phase::cancelled;
+    repository.checkpointMigration(progress);
+    EXPECT_EQ(repository.loadMigration<TestJob>()->localRevision, 3);
+    repository.save(state, 1);
+    EXPECT_EQ(repository.load()->revision, 2);
+
+    // A later migration replaces the cancelled record and starts again at 1.
+    job.sourceRevision = 2;
+    repository.freezeMigration(job);
+    EXPECT_EQ(repository.loadMigration<TestJob>()->localRevision, 1);
+}
+
+TEST_F(ZeltoDemoRepositoryTest, MigrationRecordsAreCheckedAndBelongToTheFreeLocalBusiness)
+{
+    const QString wrongWorkspace = QStringLiteral("El respaldo requiere un negocio de Zelto Ondravel.");
+    const ZeltoDemoRepository demo = demoRepository();
+    EXPECT_EQ(failureOf([&] { demo.loadMigration<TestJob>(); }), wrongWorkspace);
+    EXPECT_EQ(failureOf([&] { demo.freezeMigration(TestJob()); }), wrongWorkspace);
+
+    const ZeltoDemoRepository repository = freeRepository();
+    ZeltoDemoState state = business(true);
+    state.revision = 1;
+    repository.save(state, 0);
+
+    TestJob huge;
+    huge.sourceRevision = 1;
+    huge.note = QString(int(ZeltoDemoRepository::kMigrationJobLimit), QLatin1Char('a'));
+    EXPECT_EQ(failureOf([&] { repository.freezeMigration(huge); }),
+              QStringLiteral("El respaldo supera la capacidad de almacenamiento de Zelto."));
+
+    // A record whose own revision disagrees with its row is not trusted.
+    TestJob job;
+    job.sourceRevision = 1;
+    repository.freezeMigration(job);
+    {
+        TestJob lying = job;
+        lying.localRevision = 4;
+        ZeltoSqlite db = ZeltoSqlite::open(repository.url());
+        db.prepare("UPDATE mac_migration SET payload = ? WHERE id = 1").bindBlob(1, lying.encode()).run();
+    }
+    EXPECT_EQ(failureOf([&] { repository.loadMigration<TestJob>(); }),
+              QStringLiteral("Quembino devolvió una respuesta que Zelto no pudo verificar."));
+}
+
+// Cross-process ------------------------------------------------------------------
+
+}  // namespace
+
+// Opens the register, waits for "go" on stdin, makes one change and prints
+// "ok" or the failure.
+ZELTO_TEST_CHILD(changeRoleOnSignal)
+{
+    ZeltoDemoRegister store(ZeltoDemoRepository(arguments.at(0), false));
+    ::write(STDOUT_FILENO, "ready\n", 6);
+    char buffer[8] = {};
+    if (::read(STDIN_FILENO, buffer, sizeof buffer) <= 0)
+        return 2;
+    const auto role = *fromRaw<ZeltoDemoOperatorRole>(arguments.at(1).toStdString());
+    const QString outcome = failureOf([&] { store.changeDemoOperator(role); });
+    const QByteArray line = (outcome == kNoFailure ? QByteArray("ok") : outcome.toUtf8()) + '\n';
+    ::write(STDOUT_FILENO, line.constData(), size_t(line.size()));
+    return 0;
+}
+
+// Sells one unit at a time until killed, reporting each recorded sale as
+// "sale <number of sales>".
+ZELTO_TEST_CHILD(sellUntilKilled)
+{
+    ZeltoDemoRegister store(ZeltoDemoRepository(arguments.at(0), false));
+    ::write(STDOUT_FILENO, "go\n", 3);
+    for (;;) {
+        store.add(QStringLiteral("bolsa"), 1);
+        const ZeltoOrder order = store.state().order;
+        store.complete(order, cash(ZeltoTotals(order).totalCents()));
+        const QByteArray line = "sale " + QByteArray::number(qsizetype(store.state().sales.size())) + '\n';
+        ::write(STDOUT_FILENO, line.constData(), size_t(line.size()));
+    }
+}
+
+namespace {
+
+TEST_F(ZeltoDemoRepositoryTest, TwoProcessesRacingOnOneRevisionLeaveExactlyOneWinner)
+{
+    std::unique_ptr<ZeltoDemoRegister> setup = openDemo(business());
+    const QString file = setup->repository().url();
+
+    QProcess supervisor;
+    QProcess sales;
+    TestChild::start(supervisor, QStringLiteral("changeRoleOnSignal"), {file, QStringLiteral("supervisor")});
+    TestChild::start(sales, QStringLiteral("changeRoleOnSignal"), {file, QStringLiteral("ventas")});
+    ASSERT_TRUE(supervisor.waitForReadyRead(30000));
+    ASSERT_TRUE(sales.waitForReadyRead(30000));
+    supervisor.readAll();
+    sales.readAll();
+    supervisor.write("go\n");
+    sales.write("go\n");
+    ASSERT_TRUE(supervisor.waitForFinished(30000));
+    ASSERT_TRUE(sales.waitForFinished(30000));
+
+    const QString first = QString::fromUtf8(supervisor.readAll()).trimmed();
+    const QString second = QString::fromUtf8(sales.readAll()).trimmed();
+    const bool supervisorWon = first == QStringLiteral("ok");
+    EXPECT_NE(supervisorWon, second == QStringLiteral("ok")) << first.toStdString() << " / " << second.toStdString();
+    EXPECT_EQ(supervisorWon ? second : first, kChanged);
+
+    const std::optional<ZeltoDemoState> stored = setup->repository().load();
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->revision, 2);
+    EXPECT_EQ(stored->demoOperatorRole,
+              supervisorWon ? ZeltoDemoOperatorRole::supervisor : ZeltoDemoOperatorRole::sales);
+}
+
+TEST_F(ZeltoDemoRepositoryTest, KillingAWriterMidSaveNeverLosesOrTearsARecordedSale)
+{
+    std::unique_ptr<ZeltoDemoRegister> setup = openDemo(business());
+    const ZeltoDemoRepository repository = setup->repository();
+    setup.reset();
+
+    std::mt19937 random(4242);
+    constexpr int kRounds = 60;
+    int64_t reported = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        QProcess writer;
+        TestChild::start(writer, QStringLiteral("sellUntilKilled"), {repository.url()});
+        ASSERT_TRUE(writer.waitForReadyRead(30000));
+        QThread::usleep(random() % 40'000);
+        writer.kill();
+        writer.waitForFinished();
+
+        for (const QByteArray& line : writer.readAllStandardOutput().split('\n'))
+            if (line.startsWith("sale "))
+                reported = std::max<int64_t>(reported, line.mid(5).toLongLong());
+
+        // load() decodes the document and checks its revision against the row.
+        std::optional<ZeltoDemoState> stored;
+        const QString failure = failureOf([&] { stored = repository.load(); });
+        ASSERT_EQ(failure, kNoFailure) << "round " << round;
+        ASSERT_TRUE(stored);
+        EXPECT_GE(int64_t(stored->sales.size()), reported) << "round " << round;
+    }
+    EXPECT_GT(reported, 0);
+}
+
+}  // namespace

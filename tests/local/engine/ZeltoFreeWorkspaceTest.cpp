@@ -1,0 +1,151 @@
+#include "local/engine/LocalTestSupport.h"
+#include "local/engine/ZeltoFreeWorkspace.h"
+
+using namespace LocalTest;
+
+namespace {
+
+const QString kSales = QStringLiteral("El historial contiene una venta fuera del alcance de Zelto Ondravel.");
+const QString kClosure = QStringLiteral("Un cierre de turno tiene importes que no concilian con la caja.");
+
+class ZeltoFreeWorkspaceTest : public Fixture {
+protected:
+    // A free local business with two shifts (one closed) and three sales.
+    ZeltoDemoState history()
+    {
+        ZeltoDemoState state = business(true);
+        ZeltoShift closed = *state.activeShift;
+        closed.id = QUuid::createUuid();
+        state.closedShifts = {closed};
+        for (int i = 0; i < 3; ++i) {
+            ZeltoSale sale;
+            sale.id = QUuid::createUuid();
+            sale.order = ZeltoOrder::started(state.nextOrderNumber++, clock);
+            sale.order.lines = {ZeltoOrderLine{state.catalog[0], 1 + i, std::nullopt}};
+            sale.totals = ZeltoTotals(sale.order);
+            sale.payment = cash(sale.totals.totalCents(), sale.totals.totalCents() + 100);
+            sale.shiftID = i == 0 ? closed.id : state.activeShift->id;
+            sale.createdAt = ZeltoDate::now(clock);
+            state.sales.insert(state.sales.begin(), sale);
+        }
+        // The closed shift holds the first sale: $500.00 + $49.00.
+        state.closedShifts[0].closure = ZeltoShift::Closure{ZeltoDate::now(clock), 54'900, 54'900, {}, std::nullopt};
+        return state;
+    }
+};
+
+TEST_F(ZeltoFreeWorkspaceTest, EmptyBusinessPasses)
+{
+    ZeltoDemoState state = ZeltoFreeWorkspace::empty(kInstallation, clock);
+    EXPECT_EQ(state.order.number, 1);
+    EXPECT_EQ(state.nextOrderNumber, 2);
+    EXPECT_EQ(state.freeInstallationID, kInstallation);
+    EXPECT_EQ(failureOf([&] { ZeltoFreeWorkspace::validate(state); }), kNoFailure);
+    state.nextOrderNumber = 5;
+    EXPECT_EQ(failureOf([&] { ZeltoFreeWorkspace::validate(state); }), kNoFailure);
+    EXPECT_EQ(failureOf([&] { ZeltoFreeWorkspace::validate(history()); }), kNoFailure);
+}
+
+TEST_F(ZeltoFreeWorkspaceTest, EachRuleReportsItsMessage)
+{
+    struct Case {
+        const char* name;
+        std::function<void(ZeltoDemoState&)> damage;
+        QString message;
+    };
+    const std::vector<Case> cases = {
+        {"a pending quote number", [](ZeltoDemoState& s) { s.nextDemoQuoteNumber = 1; },
+         QStringLiteral("Las cotizaciones no forman parte de Zelto Ondravel.")},
+        {"an empty quote list", [](ZeltoDemoState& s) { s.demoQuotes.emplace(); }, kNoFailure},
+        {"an approval", [](ZeltoDemoState& s) { s.demoDiscountApprovals = {ZeltoDemoDiscountApproval()}; },
+         QStringLiteral("Las autorizaciones de descuento requieren una cuenta conectada.")},
+        {"current order at the next number", [](ZeltoDemoState& s) { s.order.number = s.nextOrderNumber; },
+         QStringLiteral("Revisa la versión y los folios del negocio local.")},
+        {"general public changed", [](ZeltoDemoState& s) { s.customers[0].email = QStringLiteral("a@b.mx"); },
+         QStringLiteral("El catálogo o los clientes del negocio local contienen datos duplicados.")},
+        {"a service with stock", [](ZeltoDemoState& s) { s.catalog[3].stock = 0; },
+         QStringLiteral("El catálogo contiene precios o existencias fuera del rango permitido.")},
+        {"price of 100 000 001 cents", [](ZeltoDemoState& s) { s.catalog[0].priceCents = 100'000'001; },
+         QStringLiteral("El catálogo contiene precios o existencias fuera del rango permitido.")},
+        {"a movement that does not add up",
+         [](ZeltoDemoState& s) {
+             s.inventoryMovements = {ZeltoInventoryMovement{
+                 {QUuid::createUuid(), QStringLiteral("cafe"), ZeltoInventoryDirection::incoming, 3,
+                  QStringLiteral("Compra"), std::nullopt},
+                 QStringLiteral("Café"), 5, 9, ZeltoDate()}};
+         },
+         QStringLiteral("El historial contiene un movimiento de inventario inválido.")},
+        {"an open shift with a closure",
+         [](ZeltoDemoState& s) { s.activeShift->closure = ZeltoShift::Closure(); },
+         QStringLiteral("Los turnos del negocio local están duplicados o incompletos.")},
+        {"a held order on the current folio",
+         [](ZeltoDemoState& s) {
+             ZeltoOrder held = s.order;
+             held.id = QUuid::createUuid();
+             s.heldOrders = {held};
+         },
+         QStringLiteral("Una orden pausada tiene un folio inválido o duplicado.")},
+        {"a mixed payment",
+         [](ZeltoDemoState& s) {
+             const int64_t total = s.sales[0].totals.totalCents();
+             s.sales[0].payment = ZeltoPayment{ZeltoPayment::Method::mixed,
+                                               {part(ZeltoTender::cash, total - 100), part(ZeltoTender::card, 100)}};
+         },
+         kSales},
+        {"a sale of no stored shift", [](ZeltoDemoState& s) { s.sales[0].shiftID = QUuid::createUuid(); }, kSales},
+        {"a sale repeated", [](ZeltoDemoState& s) { s.sales.push_back(s.sales[0]); }, kSales},
+        {"a cancellation before its sale",
+         [](ZeltoDemoState& s) {
+             s.sales[0].cancellation = ZeltoSale::Cancellation{
+                 ZeltoDate{s.sales[0].createdAt.secondsSinceReference - 1}, QStringLiteral("Error")};
+         },
+         QStringLiteral("El historial contiene una cancelación o un ajuste de existencias inválido.")},
+        {"a cancelled cash sale still counts",
+         [](ZeltoDemoState& s) {
+             s.sales[2].cancellation = ZeltoSale::Cancellation{s.sales[2].createdAt, QStringLiteral("Error")};
+         },
+         kNoFailure},
+        {"a closure that left a sale out",
+         [](ZeltoDemoState& s) { s.closedShifts[0].closure->expectedCents = 50'000; }, kClosure},
+        {"a count 50 cents short",
+         [](ZeltoDemoState& s) {
+             s.closedShifts[0].closure->denominations = {{50'000, 1}, {2'000, 2}, {500, 1}, {100, 3}, {50, 1}};
+         },
+         QStringLiteral("El conteo por denominaciones difiere del cierre guardado.")},
+        {"withdrawals beyond the drawer",
+         [](ZeltoDemoState& s) {
+             s.activeShift->movements = {
+                 ZeltoCashMovement{QUuid::createUuid(), ZeltoCashMovement::Kind::expense, 100'000, {}, ZeltoDate()}};
+         },
+         QStringLiteral("Un turno tiene un saldo de efectivo negativo.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZeltoDemoState state = history();
+        c.damage(state);
+        EXPECT_EQ(failureOf([&] { ZeltoFreeWorkspace::validate(state); }), c.message);
+    }
+}
+
+TEST_F(ZeltoFreeWorkspaceTest, FreeLocalStoreRefusesWhatItsRulesRefuse)
+{
+    std::unique_ptr<ZeltoDemoRegister> store = openFree(business(true));
+    store->add(QStringLiteral("cafe"), 1);
+    const ZeltoOrder order = store->state().order;
+    const int64_t total = ZeltoTotals(order).totalCents();
+    const ZeltoDemoState before = store->state();
+    EXPECT_EQ(failureOf([&] {
+                  store->complete(order, ZeltoPayment{ZeltoPayment::Method::mixed,
+                                                      {part(ZeltoTender::cash, total - 100), part(ZeltoTender::card, 100)}});
+              }),
+              kSales);
+    EXPECT_EQ(store->state(), before);
+    EXPECT_EQ(store->repository().load(), before);
+
+    const ZeltoSale sale = store->complete(order, cash(total));
+    EXPECT_EQ(sale.businessName, QStringLiteral("Papelería Robles"));
+    EXPECT_EQ(sale.receiptOperatorName, QStringLiteral("Lucía Robles"));
+    EXPECT_EQ(store->repository().load(), store->state());
+}
+
+}  // namespace

@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+
+#include "local/engine/ZeltoSalesFilter.h"
+
+namespace {
+
+ZeltoDate utc(int year, int month, int day, int hour, int minute)
+{
+    return ZeltoDate::fromDateTime(QDateTime(QDate(year, month, day), QTime(hour, minute), QTimeZone::utc()));
+}
+
+ZeltoPaymentPart part(ZeltoTender tender, int64_t amount)
+{
+    return ZeltoPaymentPart{tender, amount, amount, QString()};
+}
+
+struct Sample {
+    const char* name;
+    int64_t number;
+    QString customer;
+    QString notes;
+    std::optional<QString> cancellationReason;
+    ZeltoPayment payment;
+    ZeltoDate createdAt;
+    std::optional<ZeltoDate> saleDate;
+};
+
+ZeltoSale make(const Sample& sample)
+{
+    ZeltoSale sale;
+    sale.id = QUuid::createUuid();
+    sale.order.number = sample.number;
+    sale.order.customer.id = QString::fromUtf8(sample.name);
+    sale.order.customer.name = sample.customer;
+    sale.order.notes = sample.notes;
+    sale.order.saleDate = sample.saleDate;
+    sale.payment = sample.payment;
+    sale.createdAt = sample.createdAt;
+    if (sample.cancellationReason)
+        sale.cancellation = ZeltoSale::Cancellation{sample.createdAt, *sample.cancellationReason};
+    return sale;
+}
+
+class ZeltoSalesFilterTest : public ::testing::Test {
+protected:
+    const ZeltoPayment cash{ZeltoPayment::Method::cash, {part(ZeltoTender::cash, 100)}};
+    const ZeltoPayment card{ZeltoPayment::Method::card, {part(ZeltoTender::card, 100)}};
+    const ZeltoPayment mixedCardTransfer{ZeltoPayment::Method::mixed,
+                                         {part(ZeltoTender::card, 50), part(ZeltoTender::transfer, 50)}};
+
+    // Mexico City is six hours behind UTC all year.
+    std::vector<Sample> samples{
+        {"order42", 42, QStringLiteral("Público general"), QString(), std::nullopt, cash, utc(2026, 3, 14, 18, 0), {}},
+        {"order142", 142, QStringLiteral("Rosa Almaraz"), QStringLiteral("Entregar en Mostrador"), std::nullopt, card,
+         utc(2026, 3, 14, 20, 0), {}},
+        {"order420", 420, QStringLiteral("José Núñez"), QString(), QStringLiteral("Cliente devolvió el café"),
+         mixedCardTransfer, utc(2026, 3, 15, 5, 30), {}},
+        {"order7", 7, QStringLiteral("Ana"), QStringLiteral("Pedido anticipado"), std::nullopt, cash,
+         utc(2026, 3, 20, 12, 0), utc(2026, 3, 14, 17, 0)},
+    };
+    std::vector<ZeltoSale> sales;
+
+    void SetUp() override
+    {
+        for (const Sample& sample : samples)
+            sales.push_back(make(sample));
+    }
+
+    std::vector<int64_t> numbers(const ZeltoSalesFilter& filter) const
+    {
+        std::vector<int64_t> result;
+        for (const ZeltoSale& sale : filter.apply(sales))
+            result.push_back(sale.order.number);
+        return result;
+    }
+};
+
+TEST_F(ZeltoSalesFilterTest, KeepsTheSalesThatPassEveryTestInInputOrder)
+{
+    struct Case {
+        const char* name;
+        ZeltoSalesFilter filter;
+        std::vector<int64_t> kept;
+    };
+    const Case cases[] = {
+        {"no filter", {}, {42, 142, 420, 7}},
+        {"spaces and line breaks only", {QStringLiteral("  \n\t "), {}, {}, {}}, {42, 142, 420, 7}},
+        {"number matches by containment", {QStringLiteral("42"), {}, {}, {}}, {42, 142, 420}},
+        {"padded folio", {QStringLiteral("00042"), {}, {}, {}}, {42}},
+        {"folio with hash", {QStringLiteral("#00142"), {}, {}, {}}, {142}},
+        {"customer without accents or capitals", {QStringLiteral("jose nunez"), {}, {}, {}}, {420}},
+        {"accented query finds the plain text", {QStringLiteral("ÁNA"), {}, {}, {}}, {7}},
+        {"note", {QStringLiteral("mostrador "), {}, {}, {}}, {142}},
+        {"cancellation reason of a cancelled sale", {QStringLiteral("devolvio"), {}, {}, {}}, {420}},
+        {"no match", {QStringLiteral("zzz"), {}, {}, {}}, {}},
+        {"cash", {{}, ZeltoPayment::Method::cash, {}, {}}, {42, 7}},
+        {"card keeps a mixed sale with a card part", {{}, ZeltoPayment::Method::card, {}, {}}, {142, 420}},
+        {"transfer through a mixed part", {{}, ZeltoPayment::Method::transfer, {}, {}}, {420}},
+        {"mixed keeps only mixed sales", {{}, ZeltoPayment::Method::mixed, {}, {}}, {420}},
+        {"paid only", {{}, {}, {}, false}, {42, 142, 7}},
+        {"cancelled only", {{}, {}, {}, true}, {420}},
+        // 05:30 UTC on the 15th is 23:30 on the 14th in Mexico City; order 7
+        // counts by its chosen sale date.
+        {"business day", {{}, {}, utc(2026, 3, 14, 12, 0), {}}, {42, 142, 420, 7}},
+        {"the next business day", {{}, {}, utc(2026, 3, 15, 12, 0), {}}, {}},
+        {"a day late in UTC is still the same business day", {{}, {}, utc(2026, 3, 15, 5, 59), {}}, {42, 142, 420, 7}},
+        {"recorded day of a sale with a chosen date does not count", {{}, {}, utc(2026, 3, 20, 18, 0), {}}, {}},
+        {"all tests together", {QStringLiteral("a"), ZeltoPayment::Method::cash, utc(2026, 3, 14, 18, 0), false}, {42, 7}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(numbers(c.filter), c.kept);
+    }
+}
+
+TEST(ZeltoSalesFilterCalendarTest, IsMexicoCity)
+{
+    // The day tests above would fail in this computer's zone (UTC here),
+    // where 05:30 on the 15th is not the 14th.
+    EXPECT_EQ(ZeltoSalesFilter::calendar().id(), QByteArray("America/Mexico_City"));
+}
+
+}  // namespace
