@@ -28,17 +28,26 @@ function(zelto_regex_escape out text)
   set(${out} "${escaped}" PARENT_SCOPE)
 endfunction()
 
-# Every file of an area: its folder with sub-folders, less the folders of
-# areas nested in it (they are libraries of their own).
-function(zelto_layer_files out root folder all_folders)
-  file(GLOB_RECURSE files "${root}/${folder}/*.cpp" "${root}/${folder}/*.h")
-  foreach(other IN LISTS all_folders)
+# The files after `folders` (files under `root`/`folder`) less those in the
+# folders among `folders` that lie inside `folder`: the sub-folders that are
+# libraries of their own.
+function(zelto_without_nested out root folder folders)
+  set(files ${ARGN})
+  foreach(other IN LISTS folders)
     string(FIND "${other}/" "${folder}/" at)
     if(at EQUAL 0 AND NOT other STREQUAL folder)
       zelto_regex_escape(nested "${root}/${other}/")
       list(FILTER files EXCLUDE REGEX "^${nested}")
     endif()
   endforeach()
+  set(${out} ${files} PARENT_SCOPE)
+endfunction()
+
+# Every file of an area: its folder with sub-folders, less the folders of
+# the areas nested in it.
+function(zelto_layer_files out root folder all_folders)
+  file(GLOB_RECURSE files "${root}/${folder}/*.cpp" "${root}/${folder}/*.h")
+  zelto_without_nested(files ${root} ${folder} "${all_folders}" ${files})
   set(${out} ${files} PARENT_SCOPE)
 endfunction()
 

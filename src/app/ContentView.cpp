@@ -10,11 +10,11 @@
 #include <QVBoxLayout>
 
 #include "app/Quembino_ZeltoApp.h"
-#include "ui/ZeltoCenteredState.h"
-#include "ui/ZeltoStartupView.h"
 #include "app/ZeltoWindow.h"
 #include "domain/ZeltoError.h"
 #include "platform/ZeltoPaths.h"
+#include "ui/ZeltoCenteredState.h"
+#include "ui/ZeltoStartupView.h"
 
 namespace {
 

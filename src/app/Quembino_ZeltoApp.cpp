@@ -3,9 +3,9 @@
 #include <QPointer>
 
 #include "app/ZeltoMainWindow.h"
-#include "ui/ZeltoTypography.h"
 #include "connected/session/ZeltoConnectedAccount.h"
 #include "platform/ZeltoSettings.h"
+#include "ui/ZeltoTypography.h"
 
 Quembino_ZeltoApp::Quembino_ZeltoApp(ZeltoSettingsStore& defaults, const QStringList& arguments,
                                      ZeltoRegisterOpener openRegister, QObject* parent)

@@ -5,10 +5,10 @@
 #include <QObject>
 #include <QStringList>
 
-#include "ui/ZeltoAppearance.h"
 #include "app/ZeltoNativeCloseCoordinator.h"
 #include "app/ZeltoRegisterOpener.h"
 #include "app/ZeltoSettingsMode.h"
+#include "ui/ZeltoAppearance.h"
 
 class ZeltoConnectedAccount;
 class ZeltoMainWindow;

@@ -15,14 +15,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "ui/ZeltoPOSSidebar.h"
-#include "ui/ZeltoStartupView.h"
-#include "ui/ZeltoTypography.h"
-#include "ui/ZeltoWorkspacePanel.h"
 #include "domain/ZeltoError.h"
 #include "domain/ZeltoMoney.h"
 #include "domain/ZeltoTotals.h"
-#include "ui/ZeltoAccessibility.h"
 #include "local/ZeltoCashView.h"
 #include "local/ZeltoCatalogView.h"
 #include "local/ZeltoCheckoutView.h"
@@ -30,14 +25,19 @@
 #include "local/ZeltoCustomerEditor.h"
 #include "local/ZeltoCustomersView.h"
 #include "local/ZeltoDemoOperatorProfile.h"
-#include "local/engine/ZeltoDemoRegister.h"
 #include "local/ZeltoOrderDetailsSheet.h"
 #include "local/ZeltoOrderInspector.h"
 #include "local/ZeltoPickerSheet.h"
 #include "local/ZeltoProductSheet.h"
-#include "ui/ZeltoRegisterStyle.h"
 #include "local/ZeltoSalesView.h"
+#include "local/engine/ZeltoDemoRegister.h"
 #include "local/engine/ZeltoScanInput.h"
+#include "ui/ZeltoAccessibility.h"
+#include "ui/ZeltoPOSSidebar.h"
+#include "ui/ZeltoRegisterStyle.h"
+#include "ui/ZeltoStartupView.h"
+#include "ui/ZeltoTypography.h"
+#include "ui/ZeltoWorkspacePanel.h"
 
 namespace {
 

@@ -1,8 +1,7 @@
 #include "domain/ZeltoPayment.h"
 
-#include <QTextBoundaryFinder>
-
 #include "domain/ZeltoError.h"
+#include "platform/ZeltoText.h"
 
 namespace {
 
@@ -13,18 +12,6 @@ constexpr std::array<std::string_view, 2> kKeys{"method", "parts"};
 constexpr qsizetype kMinTransferReference = 3;
 constexpr qsizetype kMaxTransferReference = 64;
 constexpr qsizetype kMaxReference = 100;
-
-// References are measured in user-perceived characters, as people count them.
-qsizetype graphemeCount(const QString& text)
-{
-    if (text.isEmpty())
-        return 0;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype count = 0;
-    while (finder.toNextBoundary() != -1)
-        ++count;
-    return count;
-}
 
 [[noreturn]] void refuse(const char16_t* message)
 {
@@ -69,14 +56,14 @@ void ZeltoPayment::validated(int64_t totalCents) const
             if (part.receivedCents != part.amountCents)
                 refuse(u"Solo el efectivo puede generar cambio.");
             if (part.tender == ZeltoTender::transfer && part.amountCents > 0) {
-                const qsizetype length = graphemeCount(part.reference.trimmed());
+                const qsizetype length = ZeltoText::characterCount(part.reference.trimmed());
                 if (length < kMinTransferReference || length > kMaxTransferReference)
                     refuse(u"Indica una referencia de transferencia de 3 a 64 caracteres.");
             }
         } else if (part.receivedCents < part.amountCents) {
             refuse(u"El efectivo recibido no cubre el importe asignado.");
         }
-        if (graphemeCount(part.reference) > kMaxReference)
+        if (ZeltoText::characterCount(part.reference) > kMaxReference)
             refuse(u"La referencia supera el largo permitido.");
     }
 

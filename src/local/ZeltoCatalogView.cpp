@@ -19,13 +19,14 @@
 
 #include "domain/ZeltoError.h"
 #include "domain/ZeltoMoney.h"
+#include "local/ZeltoScanQuantityControl.h"
+#include "local/engine/ZeltoLocalText.h"
+#include "platform/ZeltoText.h"
 #include "ui/ZeltoAccessibility.h"
 #include "ui/ZeltoCatalogItemsView.h"
 #include "ui/ZeltoCatalogLayoutPicker.h"
-#include "local/engine/ZeltoLocalText.h"
-#include "ui/ZeltoRegisterStyle.h"
-#include "local/ZeltoScanQuantityControl.h"
 #include "ui/ZeltoOperationWidgets.h"
+#include "ui/ZeltoRegisterStyle.h"
 
 namespace {
 
@@ -39,21 +40,6 @@ const QString kNoMatch = QStringLiteral("El código no coincide con un producto 
 // field's ideal 176 pt, plus the pane's side insets.
 constexpr int kSideInset = 20;
 constexpr int kSideBySideWidth = 205 + 8 + 176 + 2 * kSideInset;
-
-// Text compared the way the search compares it: canonical decomposition,
-// combining marks dropped, case folded ("Café" and "CAFE" meet as "cafe").
-QString folded(const QString& text)
-{
-    const QString decomposed = text.normalized(QString::NormalizationForm_D);
-    QString result;
-    result.reserve(decomposed.size());
-    for (const char32_t codePoint : decomposed.toUcs4()) {
-        if (QChar::category(codePoint) == QChar::Mark_NonSpacing)
-            continue;
-        result.append(QString::fromUcs4(&codePoint, 1));
-    }
-    return result.toCaseFolded();
-}
 
 // File-browser order: case ignored, runs of digits compared by value.
 // Without a language of its own (the "C" locale) the collator would compare
@@ -356,15 +342,15 @@ QStringList ZeltoCatalogView::subcategories() const
 
 std::vector<ZeltoProduct> ZeltoCatalogView::visibleProducts() const
 {
-    const QString query = folded(currentCode(Field::search));
+    const QString query = ZeltoText::folded(currentCode(Field::search));
     std::vector<ZeltoProduct> visible;
     for (const ZeltoProduct& product : m_products) {
         if (m_category && product.category != *m_category)
             continue;
         if (m_subcategory && product.subcategory() != *m_subcategory)
             continue;
-        if (!query.isEmpty() && !folded(product.name).contains(query) && !folded(product.sku).contains(query)
-            && !folded(product.barcode).contains(query))
+        if (!query.isEmpty() && !ZeltoText::folded(product.name).contains(query)
+            && !ZeltoText::folded(product.sku).contains(query) && !ZeltoText::folded(product.barcode).contains(query))
             continue;
         visible.push_back(product);
     }

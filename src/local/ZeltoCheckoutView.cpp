@@ -17,42 +17,31 @@
 #include "domain/ZeltoError.h"
 #include "domain/ZeltoMoney.h"
 #include "domain/ZeltoTotals.h"
-#include "ui/ZeltoAccessibility.h"
 #include "local/engine/ZeltoDemoRegister.h"
 #include "local/engine/ZeltoLocalPreferenceRules.h"
 #include "local/engine/ZeltoLocalText.h"
-#include "ui/ZeltoRegisterStyle.h"
+#include "ui/ZeltoAccessibility.h"
 #include "ui/ZeltoOperationWidgets.h"
+#include "ui/ZeltoRegisterStyle.h"
 
 namespace {
 
 using ZeltoOperationWidgets::discard;
 using ZeltoOperationWidgets::failureText;
+using ZeltoOperationWidgets::secondaryLine;
 using ZeltoOperationWidgets::styled;
 
 constexpr size_t kMaxParts = ZeltoPayment::kMaxMixedParts;
 
 
-QLabel* secondary(const QString& text, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setForegroundRole(QPalette::PlaceholderText);
-    return label;
-}
 
 
 QWidget* summaryRow(const QString& title, const QString& value, QWidget* parent, const QString& valueName = {})
 {
-    auto* row = new QWidget(parent);
-    auto* line = new QHBoxLayout(row);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->addWidget(new QLabel(title, row));
-    line->addStretch(1);
-    auto* amount = new QLabel(value, row);
-    amount->setAccessibleName(title);
+    QLabel* amount = nullptr;
+    QWidget* row = ZeltoOperationWidgets::amountRow(title, value, parent, nullptr, &amount);
     if (!valueName.isEmpty())
         amount->setObjectName(valueName);
-    line->addWidget(amount);
     return row;
 }
 
@@ -133,7 +122,7 @@ ZeltoCheckoutView::ZeltoCheckoutView(ZeltoDemoRegister& store, ZeltoOrder order,
     header->setSpacing(9);
     auto* heading = new QLabel(QStringLiteral("Cobrar"), form);
     heading->setFont(styled(font(), 1.6, QFont::Bold));
-    auto* folio = secondary(m_order.folio(), form);
+    auto* folio = secondaryLine(m_order.folio(), form);
     folio->setObjectName(QStringLiteral("checkout-folio"));
     header->addWidget(heading, 0, Qt::AlignBaseline);
     header->addWidget(folio, 0, Qt::AlignBaseline);
@@ -160,7 +149,7 @@ ZeltoCheckoutView::ZeltoCheckoutView(ZeltoDemoRegister& store, ZeltoOrder order,
     m_paymentArea->setMaximumHeight(315);
     offeredColumn->addWidget(m_selector);
     offeredColumn->addWidget(m_paymentArea);
-    auto* notice = secondary(QStringLiteral("Habilita una forma de cobro en Ajustes para registrar la orden."),
+    auto* notice = secondaryLine(QStringLiteral("Habilita una forma de cobro en Ajustes para registrar la orden."),
                              m_methodArea);
     notice->setObjectName(QStringLiteral("checkout-no-method"));
     notice->setWordWrap(true);
@@ -177,8 +166,8 @@ ZeltoCheckoutView::ZeltoCheckoutView(ZeltoDemoRegister& store, ZeltoOrder order,
 
     auto* footer = new QHBoxLayout;
     if (!m_store.isFreeLocal())
-        footer->addWidget(secondary(QStringLiteral("◌"), form));
-    QLabel* origin = secondary(m_store.isFreeLocal() ? m_store.businessName().value_or(QString())
+        footer->addWidget(secondaryLine(QStringLiteral("◌"), form));
+    QLabel* origin = secondaryLine(m_store.isFreeLocal() ? m_store.businessName().value_or(QString())
                                                      : QStringLiteral("Venta de demostración"),
                                form);
     origin->setObjectName(QStringLiteral("checkout-origin"));
@@ -282,10 +271,9 @@ QWidget* ZeltoCheckoutView::buildSummary()
     rows->setContentsMargins(5, 5, 5, 5);
     rows->setSpacing(6);
     rows->addWidget(summaryRow(QStringLiteral("Cliente"), m_order.customer.name, box));
-    rows->addWidget(summaryRow(QStringLiteral("Subtotal"), ZeltoMoney::formatted(totals.subtotalCents()), box));
-    if (totals.discountCents() >= 1)
-        rows->addWidget(summaryRow(QStringLiteral("Descuento"), ZeltoMoney::formatted(-totals.discountCents()), box));
-    rows->addWidget(summaryRow(QStringLiteral("Impuestos incluidos"), ZeltoMoney::formatted(totals.taxCents()), box));
+    ZeltoOperationWidgets::addAmountRows(rows, totals, [box](const QString& title, int64_t cents) {
+        return summaryRow(title, ZeltoMoney::formatted(cents), box);
+    });
     auto* line = new QFrame(box);
     line->setFrameShape(QFrame::HLine);
     rows->addWidget(line);
@@ -352,7 +340,7 @@ QWidget* ZeltoCheckoutView::instructionsBox(QWidget* parent) const
     auto* box = new QGroupBox(parent);
     box->setObjectName(QStringLiteral("checkout-transfer-instructions"));
     auto* inside = new QVBoxLayout(box);
-    auto* text = secondary(instructions, box);
+    auto* text = secondaryLine(instructions, box);
     text->setObjectName(QStringLiteral("checkout-transfer-instructions-text"));
     text->setWordWrap(true);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);

@@ -11,10 +11,10 @@
 
 #include "local/ZeltoCustomerDetail.h"
 #include "local/ZeltoCustomerEditor.h"
-#include "local/engine/ZeltoDemoRegister.h"
 #include "local/ZeltoLocalOperationSearch.h"
+#include "local/engine/ZeltoDemoRegister.h"
 #include "local/engine/ZeltoLocalText.h"
-#include "local/engine/ZeltoLocalizedSearch.h"
+#include "platform/ZeltoText.h"
 #include "ui/ZeltoAccessibility.h"
 #include "ui/ZeltoOperationWidgets.h"
 
@@ -40,7 +40,7 @@ bool ZeltoCustomersView::matches(const ZeltoCustomer& customer, const QString& q
     // next ("Almaraz rosa@").
     const QString searched = customer.name + u' ' + customer.email.value_or(QString()) + u' '
                              + customer.phone.value_or(QString());
-    return ZeltoLocalizedSearch::contains(searched, trimmed);
+    return ZeltoText::contains(searched, trimmed);
 }
 
 ZeltoCustomersView::ZeltoCustomersView(ZeltoDemoRegister& store, OnUse onUse, OnReceipt onReceipt, QWidget* parent)

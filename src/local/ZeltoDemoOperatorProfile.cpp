@@ -3,8 +3,8 @@
 #include <QActionGroup>
 #include <QMenu>
 
-#include "ui/ZeltoAccessibility.h"
 #include "local/engine/ZeltoDemoRegister.h"
+#include "ui/ZeltoAccessibility.h"
 
 ZeltoDemoOperatorProfile::ZeltoDemoOperatorProfile(ZeltoDemoRegister& store, Select select, Actions actions,
                                                    QWidget* parent)

@@ -13,8 +13,8 @@
 
 #include "domain/ZeltoMoney.h"
 #include "local/engine/ZeltoLocalText.h"
-#include "ui/ZeltoOperationWidgets.h"
 #include "local/engine/ZeltoSalesFilter.h"
+#include "ui/ZeltoOperationWidgets.h"
 
 using namespace ZeltoOperationWidgets;
 

@@ -15,17 +15,18 @@
 #include <QVBoxLayout>
 
 #include "domain/ZeltoMoney.h"
-#include "ui/ZeltoAccessibility.h"
-#include "ui/ZeltoCatalogItem.h"
 #include "local/engine/ZeltoDemoRegister.h"
 #include "local/engine/ZeltoLocalPreferenceRules.h"
-#include "ui/ZeltoRegisterStyle.h"
+#include "ui/ZeltoAccessibility.h"
+#include "ui/ZeltoCatalogItem.h"
 #include "ui/ZeltoOperationWidgets.h"
+#include "ui/ZeltoRegisterStyle.h"
 
 namespace {
 
 using ZeltoOperationWidgets::discard;
 using ZeltoOperationWidgets::failureText;
+using ZeltoOperationWidgets::secondaryLine;
 using ZeltoOperationWidgets::styled;
 
 // A wide row needs its description (at least 96), the quantity control, the
@@ -34,12 +35,6 @@ constexpr int kWideRowWidth = 300;
 constexpr int kPanelInset = 18;
 
 
-QLabel* secondary(const QString& text, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setForegroundRole(QPalette::PlaceholderText);
-    return label;
-}
 
 QFrame* divider(QWidget* parent)
 {
@@ -75,19 +70,14 @@ QString ratePercent(int64_t basisPoints)
 
 QWidget* amountRow(const QString& title, int64_t cents, QWidget* parent)
 {
-    auto* row = new QWidget(parent);
+    QLabel* name = nullptr;
+    QLabel* amount = nullptr;
+    QWidget* row = ZeltoOperationWidgets::amountRow(title, ZeltoMoney::formatted(cents), parent, &name, &amount);
     row->setObjectName(QStringLiteral("order-amount-row"));
-    auto* line = new QHBoxLayout(row);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(8);
-    auto* name = secondary(title, row);
+    row->layout()->setSpacing(8);
     name->setObjectName(QStringLiteral("order-amount-title"));
-    auto* amount = new QLabel(ZeltoMoney::formatted(cents), row);
+    name->setForegroundRole(QPalette::PlaceholderText);
     amount->setObjectName(QStringLiteral("order-amount-value"));
-    amount->setAccessibleName(title);
-    line->addWidget(name);
-    line->addStretch(1);
-    line->addWidget(amount);
     return row;
 }
 
@@ -148,7 +138,7 @@ ZeltoOrderInspector::ZeltoOrderInspector(ZeltoDemoRegister& store, Action onCust
     emptyTitle->setObjectName(QStringLiteral("order-empty-state"));
     emptyTitle->setAlignment(Qt::AlignCenter);
     emptyTitle->setFont(styled(font(), 1.3, QFont::DemiBold));
-    auto* emptyDetail = secondary(QStringLiteral("Agrega un artículo del catálogo."), empty);
+    auto* emptyDetail = secondaryLine(QStringLiteral("Agrega un artículo del catálogo."), empty);
     emptyDetail->setAlignment(Qt::AlignCenter);
     emptyColumn->addWidget(emptyTitle);
     emptyColumn->addWidget(emptyDetail);
@@ -182,10 +172,10 @@ void ZeltoOrderInspector::buildHeading(QVBoxLayout* column)
     m_title = new QLabel(this);
     m_title->setObjectName(QStringLiteral("order-title"));
     m_title->setFont(styled(font(), 2.0, QFont::Bold));
-    m_folio = secondary(QString(), this);
+    m_folio = secondaryLine(QString(), this);
     m_folio->setObjectName(QStringLiteral("order-folio"));
     m_folio->setFont(styled(font(), 0.95, QFont::Medium));
-    m_units = secondary(QString(), this);
+    m_units = secondaryLine(QString(), this);
     m_units->setObjectName(QStringLiteral("order-units"));
     heading->addWidget(m_title, 0, Qt::AlignBaseline);
     heading->addWidget(m_folio, 0, Qt::AlignBaseline);
@@ -284,7 +274,7 @@ void ZeltoOrderInspector::buildAmounts(QVBoxLayout* column)
     m_total = new QLabel(this);
     m_total->setObjectName(QStringLiteral("order-total"));
     m_total->setFont(styled(font(), 2.0, QFont::Bold));
-    auto* currency = secondary(QStringLiteral("MXN"), this);
+    auto* currency = secondaryLine(QStringLiteral("MXN"), this);
     currency->setFont(styled(font(), 0.95, QFont::Medium));
     totalRow->addWidget(totalTitle, 0, Qt::AlignBaseline);
     totalRow->addStretch(1);
@@ -406,7 +396,7 @@ QWidget* ZeltoOrderInspector::orderLine(const ZeltoOrderLine& line, bool wide)
     productName->setObjectName(QStringLiteral("order-line-name"));
     productName->setWordWrap(true);
     productName->setFont(styled(font(), 1.0, QFont::DemiBold));
-    auto* unitPrice = secondary(ZeltoMoney::formatted(line.unitCents()), description);
+    auto* unitPrice = secondaryLine(ZeltoMoney::formatted(line.unitCents()), description);
     unitPrice->setObjectName(QStringLiteral("order-line-unit-price"));
     unitPrice->setAccessibleName(ZeltoMoney::formatted(line.unitCents()) + QStringLiteral(" por unidad"));
     texts->addWidget(productName);
@@ -527,10 +517,9 @@ void ZeltoOrderInspector::refreshAmounts(const ZeltoOrder& order, const ZeltoTot
     if (order.lines.empty())
         return;
 
-    rows->addWidget(amountRow(QStringLiteral("Subtotal"), totals.subtotalCents(), m_amounts));
-    if (totals.discountCents() >= 1)
-        rows->addWidget(amountRow(QStringLiteral("Descuento"), -totals.discountCents(), m_amounts));
-    rows->addWidget(amountRow(QStringLiteral("Impuestos incluidos"), totals.taxCents(), m_amounts));
+    ZeltoOperationWidgets::addAmountRows(rows, totals, [this](const QString& title, int64_t cents) {
+        return amountRow(title, cents, m_amounts);
+    });
 
     if (totals.taxCents() > 0) {
         std::map<int64_t, int64_t> byRate;

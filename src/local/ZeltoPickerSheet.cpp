@@ -11,8 +11,8 @@
 #include <QVBoxLayout>
 
 #include "domain/ZeltoError.h"
-#include "ui/ZeltoRegisterStyle.h"
 #include "ui/ZeltoOperationWidgets.h"
+#include "ui/ZeltoRegisterStyle.h"
 
 ZeltoPickerSheet::ZeltoPickerSheet(const QString& title, const QString& action, std::function<void()> onCreate,
                                    QWidget* parent)

@@ -10,8 +10,8 @@
 
 #include "domain/ZeltoError.h"
 #include "domain/ZeltoMoney.h"
-#include "ui/ZeltoRegisterStyle.h"
 #include "ui/ZeltoOperationWidgets.h"
+#include "ui/ZeltoRegisterStyle.h"
 
 ZeltoProductSheet::ZeltoProductSheet(std::optional<ZeltoOrderLine> line, OnSave onSave, QWidget* parent)
     : QDialog(parent), m_line(std::move(line)), m_onSave(std::move(onSave))

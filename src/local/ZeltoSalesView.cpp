@@ -23,9 +23,9 @@
 #include "domain/ZeltoMoney.h"
 #include "local/ZeltoLocalOperationSearch.h"
 #include "local/ZeltoLocalSaleCancellationPanel.h"
+#include "platform/ZeltoFiles.h"
 #include "ui/ZeltoAccessibility.h"
 #include "ui/ZeltoOperationWidgets.h"
-#include "platform/ZeltoFiles.h"
 
 using namespace ZeltoOperationWidgets;
 

@@ -7,9 +7,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "local/engine/ZeltoScanInput.h"
 #include "ui/ZeltoAccessibility.h"
 #include "ui/ZeltoRegisterStyle.h"
-#include "local/engine/ZeltoScanInput.h"
 
 ZeltoScanQuantityControl::ZeltoScanQuantityControl(int64_t quantity, const QString& identifier,
                                                    std::function<void()> restoreFocus, QWidget* parent)

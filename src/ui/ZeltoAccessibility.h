@@ -3,7 +3,7 @@
 #include <QString>
 #include <QWidget>
 
-// How the local screens name their controls: automation finds a control by
+// How the screens name their controls: automation finds a control by
 // its identifier, which is both its object name and its accessible name; a
 // spoken label, when there is one, goes to the accessible description.
 namespace ZeltoAccessibility {

@@ -11,9 +11,12 @@
 #include <QVBoxLayout>
 
 #include "ui/ZeltoAccessibility.h"
+#include "ui/ZeltoOperationWidgets.h"
 #include "ui/ZeltoRegisterStyle.h"
 
 namespace {
+
+using ZeltoOperationWidgets::secondaryLine;
 
 constexpr int kComfortableSpacing = 12;
 constexpr int kCardWidth = 160;
@@ -39,12 +42,6 @@ QLabel* artwork(const ZeltoCatalogItem& item, QWidget* parent)
     return label;
 }
 
-QLabel* secondary(const QString& text, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setForegroundRole(QPalette::PlaceholderText);
-    return label;
-}
 
 }  // namespace
 
@@ -136,11 +133,11 @@ QWidget* ZeltoCatalogItemsView::makeCard(const ZeltoCatalogItem& item)
     name->setFont(bold);
     column->addWidget(name);
     if (!item.sku.isEmpty())
-        column->addWidget(secondary(item.sku, card));
+        column->addWidget(secondaryLine(item.sku, card));
     column->addWidget(new QLabel(item.price, card));
-    column->addWidget(secondary(item.availabilityDetail.value_or(item.availability()), card));
+    column->addWidget(secondaryLine(item.availabilityDetail.value_or(item.availability()), card));
     if (item.quantityInOrder > 0)
-        column->addWidget(secondary(QStringLiteral("×") + QString::number(item.quantityInOrder), card));
+        column->addWidget(secondaryLine(QStringLiteral("×") + QString::number(item.quantityInOrder), card));
     column->addStretch(1);
     column->addWidget(makeAddButton(item, card));
     return card;
@@ -156,12 +153,12 @@ QWidget* ZeltoCatalogItemsView::makeRow(const ZeltoCatalogItem& item)
     auto* text = new QVBoxLayout;
     text->setSpacing(2);
     text->addWidget(new QLabel(item.name, row));
-    text->addWidget(secondary(item.sku.isEmpty() ? item.availability() : item.sku + QStringLiteral(" · ") +
+    text->addWidget(secondaryLine(item.sku.isEmpty() ? item.availability() : item.sku + QStringLiteral(" · ") +
                                                                                item.availability(),
                               row));
     line->addLayout(text, 1);
     if (item.quantityInOrder > 0)
-        line->addWidget(secondary(QStringLiteral("×") + QString::number(item.quantityInOrder), row));
+        line->addWidget(secondaryLine(QStringLiteral("×") + QString::number(item.quantityInOrder), row));
     line->addWidget(new QLabel(item.price, row));
     line->addWidget(makeAddButton(item, row));
     return row;

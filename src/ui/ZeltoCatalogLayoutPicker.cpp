@@ -1,7 +1,7 @@
 #include "ui/ZeltoCatalogLayoutPicker.h"
 
-#include "ui/ZeltoAccessibility.h"
 #include "platform/ZeltoSettings.h"
+#include "ui/ZeltoAccessibility.h"
 
 QString ZeltoCatalogLayoutPicker::preferenceKey(bool uiTesting)
 {

@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include "domain/ZeltoError.h"
+#include "domain/ZeltoTotals.h"
 
 namespace ZeltoOperationWidgets {
 
@@ -96,12 +97,46 @@ QLabel* heading(const QString& text, TextSize size, QWidget* parent)
     return result;
 }
 
-QLabel* secondary(const QString& text, QWidget* parent)
+QLabel* secondaryLine(const QString& text, QWidget* parent)
 {
     auto* result = new QLabel(text, parent);
-    result->setWordWrap(true);
     result->setForegroundRole(QPalette::PlaceholderText);
     return result;
+}
+
+QLabel* secondary(const QString& text, QWidget* parent)
+{
+    QLabel* result = secondaryLine(text, parent);
+    result->setWordWrap(true);
+    return result;
+}
+
+QWidget* amountRow(const QString& title, const QString& value, QWidget* parent, QLabel** titleLabel,
+                   QLabel** valueLabel)
+{
+    auto* row = new QWidget(parent);
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    auto* name = new QLabel(title, row);
+    auto* amount = new QLabel(value, row);
+    amount->setAccessibleName(title);
+    line->addWidget(name);
+    line->addStretch(1);
+    line->addWidget(amount);
+    if (titleLabel)
+        *titleLabel = name;
+    if (valueLabel)
+        *valueLabel = amount;
+    return row;
+}
+
+void addAmountRows(QVBoxLayout* rows, const ZeltoTotals& totals,
+                   const std::function<QWidget*(const QString& title, int64_t cents)>& makeRow)
+{
+    rows->addWidget(makeRow(QStringLiteral("Subtotal"), totals.subtotalCents()));
+    if (totals.discountCents() >= 1)
+        rows->addWidget(makeRow(QStringLiteral("Descuento"), -totals.discountCents()));
+    rows->addWidget(makeRow(QStringLiteral("Impuestos incluidos"), totals.taxCents()));
 }
 
 QLabel* failureLabel(QWidget* parent)

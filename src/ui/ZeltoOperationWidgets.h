@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <exception>
 #include <functional>
 
@@ -8,6 +9,7 @@
 
 #include "platform/ZeltoClock.h"
 
+class ZeltoTotals;
 class QDialog;
 class QLabel;
 class QVBoxLayout;
@@ -15,9 +17,9 @@ class QPlainTextEdit;
 class QPushButton;
 class QWidget;
 
-// Small pieces shared by the local operation panes and their sheets (sales,
-// customers, cash): headings, the red failure line, empty states, growing
-// text boxes and the date forms these screens show.
+// Small pieces shared by the operation panes and their sheets of every area:
+// headings, secondary labels, amount rows, the red failure line, empty
+// states, growing text boxes and the date forms these screens show.
 namespace ZeltoOperationWidgets {
 
 // `base` scaled by `scale` (when it has a point size) at `weight`.
@@ -38,8 +40,21 @@ enum class TextSize { largeTitle, title2, body, callout, caption };
 QLabel* label(const QString& text, TextSize size, bool semibold = false, QWidget* parent = nullptr);
 // The pane or sheet heading, semibold, named for assistive technology.
 QLabel* heading(const QString& text, TextSize size, QWidget* parent = nullptr);
-// A label in the secondary (dimmed) style.
+// A one-line label in the secondary (dimmed) style.
+QLabel* secondaryLine(const QString& text, QWidget* parent = nullptr);
+// A label in the secondary (dimmed) style that wraps its text.
 QLabel* secondary(const QString& text, QWidget* parent = nullptr);
+
+// A row of an amounts block: `title` at the leading edge and `value` at the
+// trailing edge, the value named after the title for assistive technology.
+// `titleLabel` and `valueLabel`, when given, receive the two labels.
+QWidget* amountRow(const QString& title, const QString& value, QWidget* parent = nullptr,
+                   QLabel** titleLabel = nullptr, QLabel** valueLabel = nullptr);
+// Adds the amounts of an order above its total to `rows`: "Subtotal",
+// "Descuento" (only when there is a discount, as a negative amount) and
+// "Impuestos incluidos", each row made by `makeRow`.
+void addAmountRows(QVBoxLayout* rows, const ZeltoTotals& totals,
+                   const std::function<QWidget*(const QString& title, int64_t cents)>& makeRow);
 // The red failure line of a sheet ("zelto-failure"), hidden while it has no
 // text.
 QLabel* failureLabel(QWidget* parent = nullptr);

@@ -4,10 +4,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "ui/ZeltoAppearance.h"
-#include "ui/ZeltoTypography.h"
 #include "ui/ZeltoAccessibility.h"
+#include "ui/ZeltoAppearance.h"
 #include "ui/ZeltoRegisterStyle.h"
+#include "ui/ZeltoTypography.h"
 
 namespace {
 

@@ -5,8 +5,9 @@
 
 class QWidget;
 
-// The register's own colours, shared by the local panes and sheets. Each
-// colour that changes with the appearance takes whether the dark look is on.
+// The register's own colours, shared by the panes and sheets of every area.
+// Each colour that changes with the appearance takes whether the dark look
+// is on.
 namespace ZeltoRegisterStyle {
 
 // The tint of prominent buttons: sRGB (0.32, 0.19, 0.83).

@@ -3,10 +3,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-#include "local/engine/LocalTestSupport.h"
-#include "ui/ScreenTestSupport.h"
 #include "domain/ZeltoMoney.h"
 #include "local/ZeltoCashClosingView.h"
+#include "local/engine/LocalTestSupport.h"
+#include "ui/ScreenTestSupport.h"
 
 using namespace LocalTest;
 using namespace ScreenTest;

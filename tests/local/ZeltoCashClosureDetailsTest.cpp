@@ -2,11 +2,11 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "local/engine/LocalTestSupport.h"
-#include "ui/ScreenTestSupport.h"
 #include "domain/ZeltoMoney.h"
 #include "local/ZeltoCashClosureDetails.h"
+#include "local/engine/LocalTestSupport.h"
 #include "local/engine/ZeltoCashDenominationRules.h"
+#include "ui/ScreenTestSupport.h"
 
 using namespace LocalTest;
 using namespace ScreenTest;

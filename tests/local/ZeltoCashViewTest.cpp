@@ -5,12 +5,12 @@
 #include <QPushButton>
 #include <QTableWidget>
 
-#include "local/engine/LocalTestSupport.h"
-#include "ui/ScreenTestSupport.h"
 #include "domain/ZeltoMoney.h"
 #include "local/ZeltoCashClosingView.h"
 #include "local/ZeltoCashClosureDetails.h"
 #include "local/ZeltoCashView.h"
+#include "local/engine/LocalTestSupport.h"
+#include "ui/ScreenTestSupport.h"
 
 using namespace LocalTest;
 using namespace ScreenTest;

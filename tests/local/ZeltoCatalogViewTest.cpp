@@ -7,13 +7,13 @@
 #include <QToolButton>
 
 #include "domain/ZeltoMoney.h"
-#include "ui/ZeltoCatalogItem.h"
-#include "ui/ZeltoCatalogLayoutPicker.h"
 #include "local/ZeltoCatalogView.h"
+#include "local/engine/LocalTestSupport.h"
 #include "local/engine/ZeltoScanInput.h"
 #include "platform/ZeltoSettings.h"
-#include "local/engine/LocalTestSupport.h"
 #include "ui/ScreenTestSupport.h"
+#include "ui/ZeltoCatalogItem.h"
+#include "ui/ZeltoCatalogLayoutPicker.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include "local/ZeltoCheckoutView.h"
 #include "local/ZeltoOrderInspector.h"
 #include "local/ZeltoProductSheet.h"
-#include "platform/ZeltoSettings.h"
 #include "local/engine/LocalTestSupport.h"
+#include "platform/ZeltoSettings.h"
 #include "ui/ScreenTestSupport.h"
 
 namespace {

@@ -3,11 +3,11 @@
 #include <QPushButton>
 #include <QTableWidget>
 
-#include "local/engine/LocalTestSupport.h"
-#include "ui/ScreenTestSupport.h"
 #include "local/ZeltoCustomerDetail.h"
 #include "local/ZeltoCustomerEditor.h"
 #include "local/ZeltoCustomersView.h"
+#include "local/engine/LocalTestSupport.h"
+#include "ui/ScreenTestSupport.h"
 
 using namespace LocalTest;
 using namespace ScreenTest;

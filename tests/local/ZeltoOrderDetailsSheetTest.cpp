@@ -5,9 +5,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include "local/ZeltoOrderDetailsSheet.h"
 #include "local/engine/LocalTestSupport.h"
 #include "ui/ScreenTestSupport.h"
-#include "local/ZeltoOrderDetailsSheet.h"
 
 using namespace LocalTest;
 using namespace ScreenTest;

@@ -8,12 +8,12 @@
 #include <QTableView>
 #include <QToolButton>
 
-#include "local/engine/LocalTestSupport.h"
-#include "ui/ScreenTestSupport.h"
 #include "domain/ZeltoMoney.h"
 #include "local/ZeltoLocalSaleCancellationPanel.h"
 #include "local/ZeltoSalesView.h"
+#include "local/engine/LocalTestSupport.h"
 #include "platform/ZeltoFiles.h"
+#include "ui/ScreenTestSupport.h"
 
 using namespace LocalTest;
 using namespace ScreenTest;

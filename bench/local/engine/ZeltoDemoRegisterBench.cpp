@@ -17,8 +17,8 @@
 #include <QTemporaryDir>
 
 #include "local/engine/ZeltoDemoRegister.h"
-#include "platform/ZeltoSqlite.h"
 #include "platform/ZeltoMemory.h"
+#include "platform/ZeltoSqlite.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "local/engine/ZeltoLocalClassification.h"
 #include "local/engine/ZeltoLocalPreferenceRules.h"
 #include "local/engine/ZeltoLocalText.h"
+#include "platform/ZeltoText.h"
 
 namespace {
 
@@ -396,7 +397,7 @@ void ZeltoDemoRegister::add(const QString& productID, int64_t quantity)
 void ZeltoDemoRegister::addQuickProduct(const QString& name, int64_t priceCents, int64_t quantity)
 {
     const QString cleanName = ZeltoLocalText::trimmed(name);
-    if (cleanName.isEmpty() || ZeltoLocalText::characterCount(cleanName) > 180)
+    if (cleanName.isEmpty() || ZeltoText::characterCount(cleanName) > 180)
         fail(u"Escribe el nombre del producto.");
     ZeltoProduct product;
     product.id = ZeltoLocalText::newIdentifier();
@@ -540,7 +541,7 @@ void ZeltoDemoRegister::requestDemoDiscount(const QString& reason, const std::op
         notNeeded();
 
     const QString cleanReason = ZeltoLocalText::trimmed(reason);
-    if (cleanReason.size() > 500 || (policy.requireReason && ZeltoLocalText::characterCount(cleanReason) < 3))
+    if (cleanReason.size() > 500 || (policy.requireReason && ZeltoText::characterCount(cleanReason) < 3))
         fail(u"Captura un motivo válido para solicitar el descuento.");
 
     const ZeltoDemoDiscountApproval::OrderKey key = ZeltoDemoDiscountRules::orderKey(*order);
@@ -806,7 +807,7 @@ void ZeltoDemoRegister::openShift(int64_t fundCents)
 void ZeltoDemoRegister::moveCash(ZeltoCashMovement::Kind kind, int64_t amountCents, const QString& reason)
 {
     const QString cleanReason = ZeltoLocalText::trimmed(reason);
-    const qsizetype characters = ZeltoLocalText::characterCount(cleanReason);
+    const qsizetype characters = ZeltoText::characterCount(cleanReason);
     if (amountCents < 1 || amountCents > kMaxCashCents || characters > 500)
         fail(u"Revisa el importe y el motivo del movimiento.");
     if (kind == ZeltoCashMovement::Kind::expense && characters < 3)
@@ -842,7 +843,7 @@ void ZeltoDemoRegister::closeShift(int64_t countedCents, const QString& notes,
             fail(u"El turno cambió. Vuelve a abrir el cierre de caja.");
         const int64_t expected = state.activeShift->expectedCash(state.sales);
         const QString note = ZeltoLocalText::trimmed(notes);
-        const qsizetype characters = ZeltoLocalText::characterCount(note);
+        const qsizetype characters = ZeltoText::characterCount(note);
         if (characters > 500)
             fail(u"La nota admite hasta 500 caracteres.");
         const int64_t difference = countedCents - expected;

@@ -5,6 +5,7 @@
 #include "domain/ZeltoError.h"
 #include "local/engine/ZeltoLocalText.h"
 #include "platform/ZeltoCrypto.h"
+#include "platform/ZeltoText.h"
 
 namespace ZeltoLocalClassification {
 
@@ -39,13 +40,7 @@ bool validName(const QString& name, const QString& description)
 
 QString key(const QString& name)
 {
-    const QString decomposed = ZeltoLocalText::trimmed(name).normalized(QString::NormalizationForm_D);
-    QString folded;
-    folded.reserve(decomposed.size());
-    for (const QChar c : decomposed)
-        if (c.category() != QChar::Mark_NonSpacing)
-            folded.append(c);
-    return folded.toCaseFolded();
+    return ZeltoText::folded(ZeltoLocalText::trimmed(name));
 }
 
 QUuid legacyID(const QString& text)

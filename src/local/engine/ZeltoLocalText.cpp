@@ -1,6 +1,5 @@
 #include "local/engine/ZeltoLocalText.h"
 
-#include <QTextBoundaryFinder>
 #include <QUuid>
 
 namespace ZeltoLocalText {
@@ -26,17 +25,6 @@ QString trimmed(const QString& text)
     // QChar::isSpace is Unicode's White_Space: separators, tab, line breaks
     // and U+0085, exactly what the inputs strip.
     return text.trimmed();
-}
-
-qsizetype characterCount(const QString& text)
-{
-    if (text.isEmpty())
-        return 0;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype count = 0;
-    while (finder.toNextBoundary() != -1)
-        ++count;
-    return count;
 }
 
 bool hasControlCharacter(const QString& text)

@@ -7,8 +7,6 @@ namespace ZeltoLocalText {
 
 // Without white space and line breaks at either end.
 QString trimmed(const QString& text);
-// User-perceived characters (grapheme clusters).
-qsizetype characterCount(const QString& text);
 // True when a code point of the text is a control or format character
 // (general categories Cc and Cf).
 bool hasControlCharacter(const QString& text);

@@ -1,7 +1,7 @@
 #include "local/engine/ZeltoSalesFilter.h"
 
 #include "local/engine/ZeltoLocalText.h"
-#include "local/engine/ZeltoLocalizedSearch.h"
+#include "platform/ZeltoText.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ bool matchesText(const ZeltoSale& sale, const QString& foldedQuery)
     // finds #00042 and also 142 or 420, and "00042" finds #00042.
     for (const QString& text : {sale.order.folio(), QString::number(sale.order.number), sale.order.customer.name,
                                 sale.order.notes, reason})
-        if (ZeltoLocalizedSearch::folded(text).contains(foldedQuery))
+        if (ZeltoText::folded(text).contains(foldedQuery))
             return true;
     return false;
 }
@@ -41,7 +41,7 @@ bool matchesMethod(const ZeltoSale& sale, const std::optional<ZeltoPayment::Meth
 Prepared prepare(const ZeltoSalesFilter& filter)
 {
     Prepared prepared;
-    prepared.foldedQuery = ZeltoLocalizedSearch::folded(ZeltoLocalText::trimmed(filter.query));
+    prepared.foldedQuery = ZeltoText::folded(ZeltoLocalText::trimmed(filter.query));
     if (filter.day) {
         prepared.zone = ZeltoSalesFilter::calendar();
         prepared.day = ZeltoTimeZone::businessDay(filter.day->toDateTime(), prepared.zone);

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+// How text is measured and compared wherever people type it: lengths count
+// the characters a person sees, and searches ignore case and accents, so
+// "publico" finds "Público general" and "CAFE" finds "café".
+namespace ZeltoText {
+
+// The text decomposed, without its nonspacing marks (the accents) and
+// case-folded: the form both sides of a comparison are brought to.
+QString folded(const QString& text);
+
+// Whether `text` contains `query` under that comparison. An empty query is
+// contained in every text; callers trim the query first where they should.
+bool contains(const QString& text, const QString& query);
+
+// User-perceived characters (grapheme clusters): "é" written as "e" and a
+// combining accent is one, as is an emoji with its modifiers.
+qsizetype characterCount(const QString& text);
+
+}  // namespace ZeltoText

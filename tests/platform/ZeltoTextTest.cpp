@@ -1,0 +1,49 @@
+#include <gtest/gtest.h>
+
+#include "platform/ZeltoText.h"
+
+TEST(ZeltoText, SearchIgnoresCaseAndAccentsInEitherSide)
+{
+    struct Case {
+        const char* name;
+        QString text;
+        QString query;
+        bool found;
+    };
+    const Case cases[] = {
+        {"accent in the text", QStringLiteral("Público general"), QStringLiteral("publico"), true},
+        {"accent in the query", QStringLiteral("CAFE DE OLLA"), QStringLiteral("café"), true},
+        {"decomposed accent", QStringLiteral("Cafe\u0301"), QStringLiteral("CAFÉ"), true},
+        {"eñe keeps its tilde apart from the letter", QStringLiteral("Piñata"), QStringLiteral("pinata"), true},
+        {"mark outside the basic plane", QStringLiteral("Kha\U00010A0Fo"), QStringLiteral("khao"), true},
+        {"empty query", QStringLiteral("Agua"), QString(), true},
+        {"other letters", QStringLiteral("Agua"), QStringLiteral("aguas"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ZeltoText::contains(c.text, c.query), c.found);
+    }
+    EXPECT_EQ(ZeltoText::folded(QStringLiteral("Ángel ÑANDÚ")), QStringLiteral("angel nandu"));
+}
+
+TEST(ZeltoText, CountsTheCharactersAPersonSees)
+{
+    struct Case {
+        const char* name;
+        QString text;
+        qsizetype count;
+    };
+    const Case cases[] = {
+        {"empty", QString(), 0},
+        {"plain", QStringLiteral("abc"), 3},
+        {"precomposed accent", QStringLiteral("é"), 1},
+        {"decomposed accent", QStringLiteral("e\u0301"), 1},
+        {"emoji outside the basic plane", QStringLiteral("\U0001F600"), 1},
+        {"family joined by zero-width joiners", QStringLiteral("\U0001F468\u200D\U0001F469\u200D\U0001F467"), 1},
+        {"flag of two regional indicators", QStringLiteral("\U0001F1F2\U0001F1FD"), 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ZeltoText::characterCount(c.text), c.count);
+    }
+}
