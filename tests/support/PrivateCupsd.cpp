@@ -63,9 +63,14 @@ CupsServerOverride::~CupsServerOverride()
         qunsetenv("CUPS_SERVER");
 }
 
+bool PrivateCupsd::canRun()
+{
+    return ::geteuid() == 0;
+}
+
 PrivateCupsd::PrivateCupsd() : m_folder(QDir::tempPath() + QStringLiteral("/zelto-cups-XXXXXX"))
 {
-    if (::geteuid() != 0) {
+    if (!canRun()) {
         m_unavailable = QStringLiteral("cupsd needs root");
         return;
     }

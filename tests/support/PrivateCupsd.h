@@ -36,6 +36,9 @@ public:
     PrivateCupsd(const PrivateCupsd&) = delete;
     PrivateCupsd& operator=(const PrivateCupsd&) = delete;
 
+    // Only root can run the server: tests without root skip what needs it;
+    // with root a server that does not run is a failure.
+    static bool canRun();
     // Why the server is not running; empty when it runs.
     const QString& unavailableReason() const { return m_unavailable; }
     bool isRunning() const { return m_unavailable.isEmpty(); }
