@@ -367,6 +367,7 @@ TEST(ZeltoThermalTicketPrecheck, PrintsThePortionToPay)
                          centred(QStringLiteral("PENDIENTE DE PAGO · NO ES CFDI"))}))
         << plain.lines().join(u'\n').toStdString();
     EXPECT_FALSE(plain.lines().contains(centred(QStringLiteral("Orizaba 10"))));
+    EXPECT_EQ(plain.count(Kind::drawerKick), 0);
     EXPECT_EQ(plain.lines().filter(QStringLiteral("Descuento aplicado")).size()
                   + plain.lines().filter(QStringLiteral("Propina")).size()
                   + plain.lines().filter(QStringLiteral("Saldo si se paga")).size(),

@@ -98,6 +98,7 @@ TEST(ZeltoThermalTicketReceipt, DemonstrationSaleHasDefaultsNoticeAndNoLogo)
                                 centred(QStringLiteral("Gracias por tu compra"))}));
     EXPECT_FALSE(lines.contains(row(QStringLiteral("Estado"), QStringLiteral("Cancelada"))));
     EXPECT_EQ(decoded.count(Kind::raster), 0);
+    EXPECT_EQ(decoded.count(Kind::drawerKick), 0);
     EXPECT_EQ(decoded.boldLines(),
               QStringList({centred(QStringLiteral("Quembino Zelto")), centred(QStringLiteral("NOTA DE VENTA")),
                            QStringLiteral("Agua"), amount(QStringLiteral("TOTAL"), 4000)}));
@@ -277,6 +278,7 @@ TEST(ZeltoThermalTicketTest, TestPagesShowTheProfileAtWork)
                                 amount(QStringLiteral("Total de prueba"), 123456, columns),
                                 QStringLiteral("Área imprimible: 47.5 mm"), QString(columns, u'-')}));
     EXPECT_EQ(page.first(Kind::cut)->value, 0);
+    EXPECT_EQ(page.count(Kind::drawerKick), 0);
     EXPECT_FALSE(decode(ZeltoThermalTicket::test(wide, false)).lines().contains(QStringLiteral("Área imprimible: 47.5 mm")));
 }
 
@@ -312,6 +314,7 @@ TEST(ZeltoThermalTicketCashClose, PrintsFiguresByKindOfClose)
         for (const QString& missing : c.absent)
             EXPECT_FALSE(lines.contains(missing)) << missing.toStdString();
         EXPECT_EQ(decoded.count(Kind::raster), 0);
+        EXPECT_EQ(decoded.count(Kind::drawerKick), 0);
         EXPECT_FALSE(lines.contains(QStringLiteral("Nota: ")));
     }
 }
