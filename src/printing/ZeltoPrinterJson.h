@@ -26,8 +26,7 @@ std::optional<double> optionalReal(const JsonValue& object, std::string_view key
 QString text(const JsonValue& object, std::string_view key, const QString& fallback);
 
 // A raw-value enumeration; an unknown raw value throws.
-template <class E>
-E raw(const JsonValue& object, std::string_view key, E fallback)
+template <class E> E raw(const JsonValue& object, std::string_view key, E fallback)
 {
     const JsonValue* value = member(object, key);
     if (!value)

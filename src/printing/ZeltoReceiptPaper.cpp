@@ -9,8 +9,7 @@ std::string_view rawValue(ZeltoReceiptPaper paper)
     return kRaw[size_t(paper)];
 }
 
-template <>
-std::optional<ZeltoReceiptPaper> fromRaw<ZeltoReceiptPaper>(std::string_view raw)
+template <> std::optional<ZeltoReceiptPaper> fromRaw<ZeltoReceiptPaper>(std::string_view raw)
 {
     return rawLookup<ZeltoReceiptPaper>(kRaw, raw);
 }

@@ -11,7 +11,7 @@
 enum class ZeltoReceiptPaper { letter, a4, thermal };
 
 inline constexpr std::array<ZeltoReceiptPaper, 3> kZeltoReceiptPapers{ZeltoReceiptPaper::letter, ZeltoReceiptPaper::a4,
-                                                                       ZeltoReceiptPaper::thermal};
+                                                                      ZeltoReceiptPaper::thermal};
 
 std::string_view rawValue(ZeltoReceiptPaper paper);
 template <> std::optional<ZeltoReceiptPaper> fromRaw<ZeltoReceiptPaper>(std::string_view raw);

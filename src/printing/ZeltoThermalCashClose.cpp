@@ -25,13 +25,13 @@ bool inRange(int64_t value, int64_t low, int64_t high)
 ZeltoThermalCashClose::Figures figuresOf(const JsonValue& report)
 {
     using ZeltoConnectedJson::requiredInteger;
-    return {requiredInteger(report, "openingCents"),   requiredInteger(report, "salesCents"),
-            requiredInteger(report, "cashCents"),      requiredInteger(report, "debitCardCents"),
-            requiredInteger(report, "creditCardCents"), requiredInteger(report, "transferCents"),
+    return {requiredInteger(report, "openingCents"),     requiredInteger(report, "salesCents"),
+            requiredInteger(report, "cashCents"),        requiredInteger(report, "debitCardCents"),
+            requiredInteger(report, "creditCardCents"),  requiredInteger(report, "transferCents"),
             requiredInteger(report, "storeCreditCents"), requiredInteger(report, "onAccountCents"),
-            requiredInteger(report, "discountCents"),  requiredInteger(report, "taxCents"),
-            requiredInteger(report, "expectedCents"),  requiredInteger(report, "countedCents"),
-            requiredInteger(report, "ordersCount"),    requiredInteger(report, "mixedOrdersCount")};
+            requiredInteger(report, "discountCents"),    requiredInteger(report, "taxCents"),
+            requiredInteger(report, "expectedCents"),    requiredInteger(report, "countedCents"),
+            requiredInteger(report, "ordersCount"),      requiredInteger(report, "mixedOrdersCount")};
 }
 
 }  // namespace
@@ -80,13 +80,8 @@ ZeltoThermalCashClose ZeltoThermalCashClose::local(const ZeltoShift& shift, cons
         }
     }
     figures.validate();
-    return {identity,
-            shift.openedAt.toDateTime(),
-            shift.closure->date.toDateTime(),
-            figures,
-            shift.closure->notes,
-            std::nullopt,
-            QTimeZone::systemTimeZone()};
+    return {identity,     shift.openedAt.toDateTime(), shift.closure->date.toDateTime(), figures, shift.closure->notes,
+            std::nullopt, QTimeZone::systemTimeZone()};
 }
 
 ZeltoThermalCashClose ZeltoThermalCashClose::connected(const QByteArray& reply, const QString& sessionID,

@@ -9,8 +9,7 @@
 // enumeration, whose Spanish description (found by `describe(Case)` beside the
 // enumeration) screens show unchanged. Only the case `uncertain` means bytes
 // may have reached the printer.
-template <class Case>
-class ZeltoThermalFailure final : public std::exception {
+template <class Case> class ZeltoThermalFailure final : public std::exception {
 public:
     explicit ZeltoThermalFailure(Case kind) : m_case(kind), m_what(describe(kind).toUtf8()) {}
 

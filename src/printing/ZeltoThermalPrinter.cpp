@@ -21,8 +21,7 @@ Outcome busy()
     return {QString::fromUtf8(ZeltoThermalPrinter::kBusyMessage), false, false};
 }
 
-template <class Failure>
-Outcome failed(const Failure& failure)
+template <class Failure> Outcome failed(const Failure& failure)
 {
     return {failure.description(), failure.mayHavePrinted(), false};
 }
@@ -78,9 +77,8 @@ QCoro::Task<Outcome> attempt(ZeltoPrinterConfiguration configuration, std::optio
         if (configuration.route == Route::system)
             throw ZeltoError::invalid(QStringLiteral("Elige un destino en el diálogo de impresión del sistema."));
         if (configuration.route == Route::tcp) {
-            QCoro::Task<> transfer = ticket
-                                         ? ZeltoThermalTCP::send(*ticket, configuration.host, configuration.port)
-                                         : ZeltoThermalTCP::verifyConnection(configuration.host, configuration.port);
+            QCoro::Task<> transfer = ticket ? ZeltoThermalTCP::send(*ticket, configuration.host, configuration.port)
+                                            : ZeltoThermalTCP::verifyConnection(configuration.host, configuration.port);
             co_await transfer;
         } else {
             QCoro::Task<> call = ZeltoThermalWorker::run<void>(transportCall(configuration, ticket, devices));
@@ -221,9 +219,8 @@ std::optional<ZeltoThermalPrinter::Dispatch> ZeltoThermalPrinter::decodedDispatc
         const std::optional<Route> route = fromRaw<Route>(required("route").string());
         if (!route)
             return std::nullopt;
-        return Dispatch{ZeltoDate{required("date").toDouble()}.toDateTime(), *route,
-                        required("target").toQString(), required("message").toQString(),
-                        required("accepted").toBool()};
+        return Dispatch{ZeltoDate{required("date").toDouble()}.toDateTime(), *route, required("target").toQString(),
+                        required("message").toQString(), required("accepted").toBool()};
     } catch (const JsonError&) {
         return std::nullopt;
     }

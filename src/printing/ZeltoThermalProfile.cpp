@@ -75,8 +75,7 @@ std::string_view rawValue(ZeltoThermalProfile::CodePage codePage)
     return kCodePages[size_t(codePage)];
 }
 
-template <>
-std::optional<ZeltoThermalProfile::CodePage> fromRaw<ZeltoThermalProfile::CodePage>(std::string_view raw)
+template <> std::optional<ZeltoThermalProfile::CodePage> fromRaw<ZeltoThermalProfile::CodePage>(std::string_view raw)
 {
     return rawLookup<ZeltoThermalProfile::CodePage>(kCodePages, raw);
 }
@@ -91,8 +90,7 @@ std::string_view rawValue(ZeltoThermalProfile::Cut cut)
     return kCuts[size_t(cut)];
 }
 
-template <>
-std::optional<ZeltoThermalProfile::Cut> fromRaw<ZeltoThermalProfile::Cut>(std::string_view raw)
+template <> std::optional<ZeltoThermalProfile::Cut> fromRaw<ZeltoThermalProfile::Cut>(std::string_view raw)
 {
     return rawLookup<ZeltoThermalProfile::Cut>(kCuts, raw);
 }

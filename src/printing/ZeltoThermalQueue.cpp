@@ -93,8 +93,7 @@ private:
 
 // Finds the named raw queue and checks that it takes jobs, then hands it to
 // `use` with its detailed information.
-void withQueue(const Server& server, const QString& name,
-               const std::function<void(cups_dest_t*, cups_dinfo_t*)>& use)
+void withQueue(const Server& server, const QString& name, const std::function<void(cups_dest_t*, cups_dinfo_t*)>& use)
 {
     if (name.isEmpty())
         fail(FailureCase::unavailable);
@@ -109,8 +108,7 @@ void withQueue(const Server& server, const QString& name,
     const DestinationInfo info(server.http(), destination);
     if (!info.get())
         fail(FailureCase::unavailable);
-    const char* accepting =
-        cupsGetOption("printer-is-accepting-jobs", destination->num_options, destination->options);
+    const char* accepting = cupsGetOption("printer-is-accepting-jobs", destination->num_options, destination->options);
     if (!accepting || qstrcmp(accepting, "true") != 0)
         fail(FailureCase::notAccepting);
     const char* state = cupsGetOption("printer-state", destination->num_options, destination->options);

@@ -296,8 +296,7 @@ QString describe(ErrorCase kind)
     case ErrorCase::transmissionFailed:
         return QStringLiteral("No se pudieron enviar datos al puerto serial de la impresora.");
     case ErrorCase::uncertain:
-        return QStringLiteral(
-            "El envío por puerto serial quedó sin confirmar. Revisa el papel antes de repetirlo.");
+        return QStringLiteral("El envío por puerto serial quedó sin confirmar. Revisa el papel antes de repetirlo.");
     }
     return {};
 }
@@ -367,8 +366,7 @@ std::string_view rawValue(ZeltoThermalSerial::Parity parity)
     return ZeltoThermalSerial::kParityRaw[size_t(parity)];
 }
 
-template <>
-std::optional<ZeltoThermalSerial::Parity> fromRaw<ZeltoThermalSerial::Parity>(std::string_view raw)
+template <> std::optional<ZeltoThermalSerial::Parity> fromRaw<ZeltoThermalSerial::Parity>(std::string_view raw)
 {
     return rawLookup<ZeltoThermalSerial::Parity>(ZeltoThermalSerial::kParityRaw, raw);
 }

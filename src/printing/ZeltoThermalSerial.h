@@ -85,8 +85,7 @@ void verifyConnection(const QString& portID, const Profile& profile, const PortL
 // Writes the ticket and returns once every byte has left the port's output
 // queue. Throws `uncertain` (output discarded) when bytes were written but
 // not drained in time.
-void send(const QByteArray& ticket, const QString& portID, const Profile& profile,
-          const PortLister& ports = {});
+void send(const QByteArray& ticket, const QString& portID, const Profile& profile, const PortLister& ports = {});
 
 }  // namespace ZeltoThermalSerial
 

@@ -131,8 +131,7 @@ void write(const Socket& socket, const QByteArray& data, Clock deadline)
         short revents = 0;
         if (!waitFor(socket.fd(), POLLOUT, deadline, revents) || (revents & (POLLERR | POLLHUP | POLLNVAL)))
             fail(FailureCase::uncertain);
-        const ssize_t written =
-            ::send(socket.fd(), data.constData() + sent, size_t(data.size() - sent), MSG_NOSIGNAL);
+        const ssize_t written = ::send(socket.fd(), data.constData() + sent, size_t(data.size() - sent), MSG_NOSIGNAL);
         if (written > 0)
             sent += written;
         else if (written < 0 && errno != EINTR && errno != EAGAIN)
@@ -201,8 +200,7 @@ void transfer(const QString& host, int64_t port, const std::optional<QByteArray>
 QCoro::Task<> verifyConnection(QString host, int64_t port)
 {
     validate(host, port);
-    QCoro::Task<> transferring =
-        ZeltoThermalWorker::run<void>([host, port] { transfer(host, port, std::nullopt); });
+    QCoro::Task<> transferring = ZeltoThermalWorker::run<void>([host, port] { transfer(host, port, std::nullopt); });
     co_await transferring;
 }
 
@@ -211,8 +209,7 @@ QCoro::Task<> send(QByteArray ticket, QString host, int64_t port)
     if (!ZeltoThermalTicketRule::accepts(ticket))
         throw ZeltoThermalUSB::Error(ZeltoThermalUSB::ErrorCase::invalidTicket);
     validate(host, port);
-    QCoro::Task<> transferring =
-        ZeltoThermalWorker::run<void>([ticket, host, port] { transfer(host, port, ticket); });
+    QCoro::Task<> transferring = ZeltoThermalWorker::run<void>([ticket, host, port] { transfer(host, port, ticket); });
     co_await transferring;
 }
 

@@ -71,7 +71,8 @@ QByteArray rasterCommand(const QByteArray& raster, int bytesPerRow, int rows)
 std::optional<QByteArray> rasterOf(const ZeltoReceiptImage& image, const ZeltoThermalProfile& profile)
 {
     const double widthLimit = double(std::min(profile.printableDots(), kLogoMaxWidthDots));
-    const double scale = std::min({widthLimit / image.pixelWidth(), double(kLogoMaxHeightDots) / image.pixelHeight(), 1.0});
+    const double scale =
+        std::min({widthLimit / image.pixelWidth(), double(kLogoMaxHeightDots) / image.pixelHeight(), 1.0});
     const int width = std::max(int(std::floor(scale * image.pixelWidth())), 1);
     const int height = std::max(int(std::floor(scale * image.pixelHeight())), 1);
     const QImage thumbnail = image.thumbnail(std::max(width, height));
@@ -109,7 +110,6 @@ std::optional<QByteArray> localReceiptLogo(const ZeltoThermalProfile& profile)
         return std::nullopt;
     return rasterLogo(*picture, profile);
 }
-
 
 // Consistent stored amounts: every line priced, each amount and the total
 // within range.
@@ -153,9 +153,10 @@ std::vector<std::pair<QString, int64_t>> localTaxes(const ZeltoSale& sale)
     }
     std::vector<std::pair<QString, int64_t>> labelled;
     for (const TaxGroup& group : groups)
-        labelled.emplace_back((group.basisPoints > 0 ? QStringLiteral("Impuesto incluido ") : QStringLiteral("Tasa cero "))
-                                  + percent(group.basisPoints) + QStringLiteral("% (incl.)"),
-                              group.cents);
+        labelled.emplace_back(
+            (group.basisPoints > 0 ? QStringLiteral("Impuesto incluido ") : QStringLiteral("Tasa cero "))
+                + percent(group.basisPoints) + QStringLiteral("% (incl.)"),
+            group.cents);
     return labelled;
 }
 

@@ -99,8 +99,7 @@ QString statusTitle(const QString& status, bool creditSale)
 
 // The business's first logo whose raster still fits the ticket; the ticket
 // without a logo when none does.
-QByteArray finishConnected(const Builder& ticket, const ConnectedBusiness& business,
-                           const ZeltoThermalProfile& profile)
+QByteArray finishConnected(const Builder& ticket, const ConnectedBusiness& business, const ZeltoThermalProfile& profile)
 {
     for (const QString& logo : business.logos) {
         const std::optional<QByteArray> raster = rasterLogo(logo, profile);
@@ -229,8 +228,7 @@ QByteArray connectedReceipt(const ConnectedOrder& order, const ZeltoThermalProfi
             if (!cash)
                 if (const std::optional<QString> reference = text(payment.transactionID))
                     ticket.text(QStringLiteral("Referencia: ") + *reference);
-            if (!cashShown && cash
-                && (!payment.purpose || *payment.purpose == QLatin1String("checkout"))
+            if (!cashShown && cash && (!payment.purpose || *payment.purpose == QLatin1String("checkout"))
                 && payment.amountCents == received - change) {
                 ticket.amount(QStringLiteral("Recibido"), received);
                 ticket.amount(QStringLiteral("Cambio"), change);

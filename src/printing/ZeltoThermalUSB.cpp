@@ -156,10 +156,11 @@ void write(ZeltoThermalUSBBus& bus, const QByteArray& ticket, const std::functio
 {
     if (!ZeltoThermalTicketRule::accepts(ticket))
         fail(ErrorCase::invalidTicket);
-    withPrinter(bus, matches, [&](ZeltoThermalUSBBus::Connection& connection, const ZeltoThermalUSBBus::Endpoint& pipe) {
-        if (!connection.write(pipe, ticket, kWriteTimeout))
-            fail(ErrorCase::uncertain);
-    });
+    withPrinter(bus, matches,
+                [&](ZeltoThermalUSBBus::Connection& connection, const ZeltoThermalUSBBus::Endpoint& pipe) {
+                    if (!connection.write(pipe, ticket, kWriteTimeout))
+                        fail(ErrorCase::uncertain);
+                });
 }
 
 void noWrite(ZeltoThermalUSBBus::Connection&, const ZeltoThermalUSBBus::Endpoint&) {}
@@ -177,7 +178,8 @@ QString describe(ErrorCase kind)
         return QStringLiteral(
             "Conecta y enciende la impresora USB seleccionada. Si cambió de puerto, vuelve a seleccionarla.");
     case ErrorCase::ambiguous:
-        return QStringLiteral("Zelto encontró varias interfaces para esta selección. Vuelve a elegir la impresora USB.");
+        return QStringLiteral(
+            "Zelto encontró varias interfaces para esta selección. Vuelve a elegir la impresora USB.");
     case ErrorCase::interfaceUnavailable:
         return QStringLiteral("Zelto no pudo abrir la impresora USB. Comprueba que esté libre.");
     case ErrorCase::outputUnavailable:

@@ -102,10 +102,9 @@ public:
                std::chrono::milliseconds timeout) override
     {
         int transferred = 0;
-        const int result =
-            libusb_bulk_transfer(m_handle, uint8_t(endpoint.number & 0x0F),
-                                 reinterpret_cast<unsigned char*>(const_cast<char*>(bytes.constData())),
-                                 int(bytes.size()), &transferred, unsigned(timeout.count()));
+        const int result = libusb_bulk_transfer(m_handle, uint8_t(endpoint.number & 0x0F),
+                                                reinterpret_cast<unsigned char*>(const_cast<char*>(bytes.constData())),
+                                                int(bytes.size()), &transferred, unsigned(timeout.count()));
         return result == 0 && transferred == bytes.size();
     }
 
@@ -179,9 +178,9 @@ private:
             auto handle =
                 std::make_shared<const DeviceHandle>(device, setting.bInterfaceNumber, setting.bAlternateSetting);
             found.push_back(Interface{setting.bInterfaceClass, setting.bInterfaceSubClass, setting.bInterfaceProtocol,
-                                      config->bConfigurationValue, setting.bInterfaceNumber,
-                                      setting.bAlternateSetting, true, descriptor.idVendor, descriptor.idProduct,
-                                      std::nullopt, name, serial, vendor, product, std::move(handle)});
+                                      config->bConfigurationValue, setting.bInterfaceNumber, setting.bAlternateSetting,
+                                      true, descriptor.idVendor, descriptor.idProduct, std::nullopt, name, serial,
+                                      vendor, product, std::move(handle)});
         }
         libusb_free_config_descriptor(config);
     }

@@ -18,8 +18,7 @@
 // caller that goes away meanwhile leaves the call to finish alone.
 namespace ZeltoThermalWorker {
 
-template <class T>
-QCoro::Task<T> run(std::function<T()> work)
+template <class T> QCoro::Task<T> run(std::function<T()> work)
 {
     QPromise<T> promise;
     QFuture<T> future = promise.future();

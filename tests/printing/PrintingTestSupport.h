@@ -21,8 +21,7 @@ inline const QString kNoFailure = QStringLiteral("(sin error)");
 
 // The Spanish message a call fails with (any error type with a
 // description), or kNoFailure.
-template <class F>
-QString failureOf(F&& call)
+template <class F> QString failureOf(F&& call)
 {
     try {
         call();
@@ -36,8 +35,7 @@ QString failureOf(F&& call)
 
 // Runs a blocking call on a fresh thread, as the printer does, and returns
 // its result or rethrows its exception.
-template <class F>
-auto onThread(F&& call)
+template <class F> auto onThread(F&& call)
 {
     return std::async(std::launch::async, std::forward<F>(call)).get();
 }

@@ -196,8 +196,8 @@ TEST(ZeltoPrintJournal, AcceptMarksTheOrderSentForEveryRegisterOfTheBranch)
     EXPECT_EQ(contentOf(attempt.marker()), QByteArray("\x02", 1));
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files).size(), 1);
 
-    const ZeltoPrintJournal::ConnectedAttempt otherRegister(scope(QStringLiteral("branch-1"), QStringLiteral("register-9")),
-                                                            QStringLiteral("ord-7"), folder.path());
+    const ZeltoPrintJournal::ConnectedAttempt otherRegister(
+        scope(QStringLiteral("branch-1"), QStringLiteral("register-9")), QStringLiteral("ord-7"), folder.path());
     EXPECT_EQ(otherRegister.marker(), attempt.marker());
     EXPECT_EQ(otherRegister.claim(), Claim::alreadySent);
     const ZeltoPrintJournal::ConnectedAttempt otherBranch(scope(QStringLiteral("branch-2")), QStringLiteral("ord-7"),
@@ -209,8 +209,8 @@ TEST(ZeltoPrintJournal, AcceptMarksTheOrderSentForEveryRegisterOfTheBranch)
 TEST(ZeltoPrintJournal, RefusesOrderIdsThatAreNoPlainIdentifier)
 {
     QTemporaryDir folder;
-    for (const QString& id : {QString(201, u'a'), QStringLiteral("ord 1"), QStringLiteral("ord/1"), QString(),
-                              QStringLiteral("orden-ñ")}) {
+    for (const QString& id :
+         {QString(201, u'a'), QStringLiteral("ord 1"), QStringLiteral("ord/1"), QString(), QStringLiteral("orden-ñ")}) {
         SCOPED_TRACE(id.toStdString());
         std::optional<ZeltoConnectedError> error;
         try {

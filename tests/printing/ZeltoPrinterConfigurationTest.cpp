@@ -13,11 +13,12 @@ const QString kKey = QString::fromLatin1(ZeltoPrinterConfiguration::kStorageKey)
 
 // A setup as an earlier version stored it: everything but the switch for
 // automatic printing, which did not exist yet.
-const QByteArray kEarlierTCPSetup = R"({"route":"tcp","paper":"letter","thermal":{"rollWidthMM":58,"codePage":"cp850",)"
-                                    R"("selectCodePage":true,"setPrintArea":false,"cut":"partial","feedLines":4},)"
-                                    R"("usbID":"","legacyCLA58":false,"queue":"","host":"192.168.0.50","port":9101,)"
-                                    R"("serialID":"","serial":{"baudRate":19200,"dataBits":8,"stopBits":1,"parity":"none",)"
-                                    R"("flowControl":"none"},"escPOSConfirmed":true})";
+const QByteArray kEarlierTCPSetup =
+    R"({"route":"tcp","paper":"letter","thermal":{"rollWidthMM":58,"codePage":"cp850",)"
+    R"("selectCodePage":true,"setPrintArea":false,"cut":"partial","feedLines":4},)"
+    R"("usbID":"","legacyCLA58":false,"queue":"","host":"192.168.0.50","port":9101,)"
+    R"("serialID":"","serial":{"baudRate":19200,"dataBits":8,"stopBits":1,"parity":"none",)"
+    R"("flowControl":"none"},"escPOSConfirmed":true})";
 
 ZeltoPrinterConfiguration earlierTCP()
 {
@@ -83,7 +84,10 @@ TEST(ZeltoPrinterConfiguration, ReadsStoredSetupsKeyByKey)
     QByteArray withoutFlow = kEarlierTCPSetup;
     withoutFlow.replace(R"(,"flowControl":"none")", "");
     QByteArray withoutThermal = kEarlierTCPSetup;
-    withoutThermal.replace(R"("thermal":{"rollWidthMM":58,"codePage":"cp850","selectCodePage":true,"setPrintArea":false,"cut":"partial","feedLines":4},)", "");
+    withoutThermal.replace(
+        R"("thermal":{"rollWidthMM":58,"codePage":"cp850","selectCodePage":true,)"
+        R"("setPrintArea":false,"cut":"partial","feedLines":4},)",
+        "");
     QByteArray nullHost = kEarlierTCPSetup;
     nullHost.replace(R"("host":"192.168.0.50")", R"("host":null)");
     ZeltoPrinterConfiguration defaultHost = earlierTCP();
@@ -140,8 +144,9 @@ TEST(ZeltoPrinterConfiguration, EncodesAllTwelveKeysInOrder)
     std::vector<std::string> keys;
     for (const auto& [key, value] : json.object())
         keys.push_back(key);
-    EXPECT_EQ(keys, (std::vector<std::string>{"route", "paper", "thermal", "usbID", "legacyCLA58", "queue", "host", "port",
-                                              "serialID", "serial", "escPOSConfirmed", "automaticallyPrintSales"}));
+    EXPECT_EQ(keys,
+              (std::vector<std::string>{"route", "paper", "thermal", "usbID", "legacyCLA58", "queue", "host", "port",
+                                        "serialID", "serial", "escPOSConfirmed", "automaticallyPrintSales"}));
     EXPECT_EQ(writeJson(*json.find("thermal")),
               R"({"rollWidthMM":58,"printableWidthMM":47.5,"columns":30,"codePage":"cp850","selectCodePage":true,)"
               R"("setPrintArea":false,"cut":"partial","feedLines":4})");

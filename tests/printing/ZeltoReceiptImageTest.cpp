@@ -81,7 +81,8 @@ TEST(ZeltoReceiptImage, CarriesTheProgramsOwnLogos)
 {
     ASSERT_TRUE(ZeltoReceiptImage::localThermalRaster384());
     EXPECT_EQ(ZeltoReceiptImage::localThermalRaster384()->size(), 4512);
-    for (const std::optional<QString>* logo : {&ZeltoReceiptImage::localLogoData(), &ZeltoReceiptImage::localThermalLogoData()}) {
+    for (const std::optional<QString>* logo :
+         {&ZeltoReceiptImage::localLogoData(), &ZeltoReceiptImage::localThermalLogoData()}) {
         ASSERT_TRUE(*logo);
         EXPECT_TRUE(ZeltoReceiptImage::from(**logo));
     }

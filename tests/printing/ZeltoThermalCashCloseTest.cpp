@@ -30,14 +30,16 @@ ZeltoShift closedShift()
     shift.id = QUuid::createUuid();
     shift.openedAt = ZeltoDate::fromDateTime(QDateTime(QDate(2025, 3, 5), QTime(14, 0), QTimeZone::utc()));
     shift.openingCents = 50000;
-    shift.closure = ZeltoShift::Closure{ZeltoDate::fromDateTime(QDateTime(QDate(2025, 3, 5), QTime(22, 0), QTimeZone::utc())),
-                                        65000, 64000, QStringLiteral("Faltaron 10 pesos"), std::nullopt};
+    shift.closure =
+        ZeltoShift::Closure{ZeltoDate::fromDateTime(QDateTime(QDate(2025, 3, 5), QTime(22, 0), QTimeZone::utc())),
+                            65000, 64000, QStringLiteral("Faltaron 10 pesos"), std::nullopt};
     return shift;
 }
 
 ZeltoConnectedScope scope()
 {
-    return {QStringLiteral("t-1"), QStringLiteral("tenant-doc"), QStringLiteral("branch-1"), QStringLiteral("register-1")};
+    return {QStringLiteral("t-1"), QStringLiteral("tenant-doc"), QStringLiteral("branch-1"),
+            QStringLiteral("register-1")};
 }
 
 QByteArray reply(const std::function<void(JsonValue&)>& change = {})
@@ -80,9 +82,9 @@ TEST(ZeltoThermalCashCloseLocal, SumsTheShiftsValidSalesByTender)
     // 150.00 paid with 200.00: the drawer keeps 150.00.
     sales.push_back(saleIn(shift, ZeltoPayment::Method::cash, {{ZeltoTender::cash, 15000, 20000, {}}}, 15000));
     sales.push_back(saleIn(shift, ZeltoPayment::Method::card, {{ZeltoTender::card, 11600, 11600, {}}}, 11600));
-    sales.push_back(saleIn(shift, ZeltoPayment::Method::mixed,
-                           {{ZeltoTender::cash, 1000, 1000, {}}, {ZeltoTender::transfer, 1320, 1320, QStringLiteral("SPEI-1")}},
-                           2320));
+    sales.push_back(saleIn(
+        shift, ZeltoPayment::Method::mixed,
+        {{ZeltoTender::cash, 1000, 1000, {}}, {ZeltoTender::transfer, 1320, 1320, QStringLiteral("SPEI-1")}}, 2320));
     ZeltoSale cancelled = saleIn(shift, ZeltoPayment::Method::cash, {{ZeltoTender::cash, 9900, 9900, {}}}, 9900);
     cancelled.cancellation = ZeltoSale::Cancellation{cancelled.createdAt, QStringLiteral("Error")};
     sales.push_back(cancelled);

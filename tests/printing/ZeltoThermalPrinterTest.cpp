@@ -10,8 +10,8 @@
 #include "support/FakeUSBBus.h"
 
 using namespace PrintingTest;
-using ConnectedTest::Started;
 using ConnectedTest::await;
+using ConnectedTest::Started;
 using Outcome = ZeltoThermalPrinter::Outcome;
 using Route = ZeltoPrinterConfiguration::Route;
 
@@ -134,15 +134,29 @@ TEST(ZeltoThermalPrinter, RecordsEveryTransportAttemptButNeverTheSystemRoute)
     tcp.escPOSConfirmed = true;
     const QString invalidTicket = QStringLiteral("El ticket térmico no tiene un formato ESC/POS válido.");
     const std::vector<Case> cases{
-        {"the system route", ZeltoPrinterConfiguration(), ticketOf(10),
-         {QStringLiteral("Elige un destino en el diálogo de impresión del sistema."), false, false}, false},
-        {"a refusal by validation", unconfirmed, ticketOf(10),
-         {QStringLiteral("Confirma que la impresora acepta tickets ESC/POS."), false, false}, true},
+        {"the system route",
+         ZeltoPrinterConfiguration(),
+         ticketOf(10),
+         {QStringLiteral("Elige un destino en el diálogo de impresión del sistema."), false, false},
+         false},
+        {"a refusal by validation",
+         unconfirmed,
+         ticketOf(10),
+         {QStringLiteral("Confirma que la impresora acepta tickets ESC/POS."), false, false},
+         true},
         {"a 2-byte ticket", tcp, QByteArray("\x1b@"), {invalidTicket, false, false}, true},
-        {"a ticket not starting with ESC @", tcp, QByteArray("\x1b" "A text\n"), {invalidTicket, false, false}, true},
+        {"a ticket not starting with ESC @",
+         tcp,
+         QByteArray("\x1b"
+                    "A text\n"),
+         {invalidTicket, false, false},
+         true},
         {"a ticket of 65,537 bytes", tcp, ticketOf(65'537), {invalidTicket, false, false}, true},
-        {"a USB printer that is not attached", usbRoute(QStringLiteral("v1.gone")), ticketOf(10),
-         {QStringLiteral("Conecta y enciende la impresora USB seleccionada. Si cambió de puerto, vuelve a seleccionarla."),
+        {"a USB printer that is not attached",
+         usbRoute(QStringLiteral("v1.gone")),
+         ticketOf(10),
+         {QStringLiteral(
+              "Conecta y enciende la impresora USB seleccionada. Si cambió de puerto, vuelve a seleccionarla."),
           false, false},
          true},
     };
@@ -212,9 +226,11 @@ TEST(ZeltoThermalPrinter, OnlyAnUncertainTransportFailureMayHavePrinted)
         Outcome outcome;
     };
     const std::vector<Case> cases{
-        {"the write is not confirmed", [](auto& d) { d.writes = false; },
+        {"the write is not confirmed",
+         [](auto& d) { d.writes = false; },
          {QStringLiteral("El envío USB quedó sin confirmar. Revisa el papel antes de repetirlo."), true, false}},
-        {"the printer cannot be opened", [](auto& d) { d.opens = false; },
+        {"the printer cannot be opened",
+         [](auto& d) { d.opens = false; },
          {QStringLiteral("Zelto no pudo abrir la impresora USB. Comprueba que esté libre."), false, false}},
     };
     for (const Case& c : cases) {

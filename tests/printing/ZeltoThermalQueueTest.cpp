@@ -17,8 +17,7 @@ using Case = ZeltoThermalQueue::FailureCase;
 
 namespace {
 
-template <class F>
-std::optional<Case> queueFailure(F&& call)
+template <class F> std::optional<Case> queueFailure(F&& call)
 {
     try {
         onThread(std::forward<F>(call));
@@ -49,9 +48,9 @@ private:
     int m_listener = -1;
 };
 
-#define REQUIRE_CUPSD(server)                                                         \
-    if (!PrivateCupsd::canRun())                                                      \
-        GTEST_SKIP() << (server).unavailableReason().toStdString();                   \
+#define REQUIRE_CUPSD(server)                                       \
+    if (!PrivateCupsd::canRun())                                    \
+        GTEST_SKIP() << (server).unavailableReason().toStdString(); \
     ASSERT_TRUE((server).isRunning()) << (server).unavailableReason().toStdString()
 
 }  // namespace
@@ -111,7 +110,11 @@ TEST(ZeltoThermalQueue, ASilentServerIsUnavailableAfterItsTimeout)
     std::optional<ZeltoThermalUSB::Error> refused;
     const auto refusedAt = std::chrono::steady_clock::now();
     try {
-        onThread([] { ZeltoThermalQueue::send(QByteArray("\x1b" "A12"), QStringLiteral("raw58")); });
+        onThread([] {
+            ZeltoThermalQueue::send(QByteArray("\x1b"
+                                               "A12"),
+                                    QStringLiteral("raw58"));
+        });
     } catch (const ZeltoThermalUSB::Error& error) {
         refused = error;
     }

@@ -83,20 +83,21 @@ TEST(ZeltoThermalRoutes, EachRouteDeliversExactlyTheTicket)
         }
         ZeltoMemorySettingsStore store;
         FakeClock clock;
-        ZeltoThermalPrinter printer(
-            store, clock,
-            ZeltoThermalPrinter::Devices{[&] {
-                                             return std::vector<ZeltoThermalSerial::Port>{
-                                                 {serialPath, QStringLiteral("pts"), ZeltoThermalSerial::Port::Kind::usb}};
-                                         },
-                                         &usb});
+        ZeltoThermalPrinter printer(store, clock,
+                                    ZeltoThermalPrinter::Devices{[&] {
+                                                                     return std::vector<ZeltoThermalSerial::Port>{
+                                                                         {serialPath, QStringLiteral("pts"),
+                                                                          ZeltoThermalSerial::Port::Kind::usb}};
+                                                                 },
+                                                                 &usb});
         ZeltoPrinterConfiguration configuration;
         configuration.escPOSConfirmed = true;
         row.route(configuration);
         printer.save(configuration);
         EXPECT_EQ(await(printer.verifyConnection()).message, QStringLiteral("Conexión verificada."));
-        EXPECT_EQ(await(printer.send(ticket)),
-                  (ZeltoThermalPrinter::Outcome{QStringLiteral("Datos enviados. Revisa el ticket en papel."), true, true}));
+        EXPECT_EQ(
+            await(printer.send(ticket)),
+            (ZeltoThermalPrinter::Outcome{QStringLiteral("Datos enviados. Revisa el ticket en papel."), true, true}));
         EXPECT_EQ(row.received(), ticket);
         EXPECT_EQ(printer.lastDispatch()->target, configuration.targetKey());
     }

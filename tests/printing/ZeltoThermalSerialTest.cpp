@@ -121,7 +121,10 @@ TEST(ZeltoThermalSerial, RefusesBeforeTouchingAnyPort)
         {"3 stop bits", [](auto& p) { p.stopBits = 3; }, ticketOf(10), Case::invalidProfile},
         {"2 bytes", [](auto&) {}, QByteArray("\x1b@"), Case::invalidTicket},
         {"65,537 bytes", [](auto&) {}, ticketOf(65'537), Case::invalidTicket},
-        {"not ESC @", [](auto&) {}, QByteArray("\x1b" "A12"), Case::invalidTicket},
+        {"not ESC @", [](auto&) {},
+         QByteArray("\x1b"
+                    "A12"),
+         Case::invalidTicket},
         {"7 data bits with a byte of 0x80 or above", [](auto& p) { p.dataBits = 7; }, QByteArray("\x1b@\xA4\n"),
          Case::incompatibleDataBits},
     };
@@ -134,18 +137,24 @@ TEST(ZeltoThermalSerial, RefusesBeforeTouchingAnyPort)
         SCOPED_TRACE(row.name);
         ZeltoThermalSerial::Profile profile;
         row.change(profile);
-        EXPECT_EQ(serialFailure([&] { ZeltoThermalSerial::send(row.ticket, QStringLiteral("/dev/ttyUSB0"), profile, watching); }),
+        EXPECT_EQ(serialFailure(
+                      [&] { ZeltoThermalSerial::send(row.ticket, QStringLiteral("/dev/ttyUSB0"), profile, watching); }),
                   row.failure);
     }
     EXPECT_FALSE(touched);
     ZeltoThermalSerial::Profile slow;
     slow.baudRate = 14400;
-    EXPECT_EQ(serialFailure([&] { ZeltoThermalSerial::verifyConnection(QStringLiteral("/dev/ttyUSB0"), slow, watching); }),
-              Case::invalidProfile);
+    EXPECT_EQ(
+        serialFailure([&] { ZeltoThermalSerial::verifyConnection(QStringLiteral("/dev/ttyUSB0"), slow, watching); }),
+        Case::invalidProfile);
     EXPECT_FALSE(touched);
-    EXPECT_EQ(serialFailure([&] { ZeltoThermalSerial::verifyConnection(QStringLiteral("/dev/ttyUSB0"), {}, watching); }),
-              Case::unavailable);
-    EXPECT_EQ(serialFailure([&] { ZeltoThermalSerial::verifyConnection(QStringLiteral("/dev/null"), {}, only(QStringLiteral("/dev/null"))); }),
+    EXPECT_EQ(
+        serialFailure([&] { ZeltoThermalSerial::verifyConnection(QStringLiteral("/dev/ttyUSB0"), {}, watching); }),
+        Case::unavailable);
+    EXPECT_EQ(serialFailure([&] {
+                  ZeltoThermalSerial::verifyConnection(QStringLiteral("/dev/null"), {},
+                                                       only(QStringLiteral("/dev/null")));
+              }),
               Case::unavailable);
 }
 

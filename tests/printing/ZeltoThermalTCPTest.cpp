@@ -18,8 +18,7 @@ namespace {
 
 const QString kLoopback = QStringLiteral("127.0.0.1");
 
-template <class F>
-std::optional<Case> tcpFailure(F&& call)
+template <class F> std::optional<Case> tcpFailure(F&& call)
 {
     try {
         call();
@@ -131,11 +130,13 @@ TEST(ZeltoThermalTCP, NoPrinterMeansNothingWasSent)
         return ntohs(address.sin_port);
     }();
     EXPECT_EQ(tcpFailure([&] { await(ZeltoThermalTCP::verifyConnection(kLoopback, refusedPort)); }), Case::unavailable);
-    EXPECT_EQ(tcpFailure([&] { await(ZeltoThermalTCP::send(ticketOf(10), kLoopback, refusedPort)); }), Case::unavailable);
+    EXPECT_EQ(tcpFailure([&] { await(ZeltoThermalTCP::send(ticketOf(10), kLoopback, refusedPort)); }),
+              Case::unavailable);
 
     const SilentPort silent;
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(tcpFailure([&] { await(ZeltoThermalTCP::verifyConnection(kLoopback, silent.port())); }), Case::unavailable);
+    EXPECT_EQ(tcpFailure([&] { await(ZeltoThermalTCP::verifyConnection(kLoopback, silent.port())); }),
+              Case::unavailable);
     // It waited for the connection rather than being refused.
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(4500));
 }
@@ -151,7 +152,8 @@ TEST(ZeltoThermalTCP, APrinterThatStopsMidTicketLeavesItUncertain)
         SCOPED_TRACE(row.name);
         LoopbackPrinter printer(row.behaviour, 1);
         const QByteArray ticket = ticketOf(65'536);
-        EXPECT_EQ(tcpFailure([&] { await(ZeltoThermalTCP::send(ticket, kLoopback, printer.port())); }), Case::uncertain);
+        EXPECT_EQ(tcpFailure([&] { await(ZeltoThermalTCP::send(ticket, kLoopback, printer.port())); }),
+                  Case::uncertain);
         EXPECT_LT(printer.received().size(), ticket.size());
     }
     EXPECT_TRUE(ZeltoThermalTCP::Failure(Case::uncertain).mayHavePrinted());

@@ -60,13 +60,15 @@ TEST(ZeltoThermalProfile, RefusesEachOutOfRangeSettingWithItsMessage)
         {"table -1", [](auto& p) { p.codePageIndex = -1; }, index},
         {"feed 11", [](auto& p) { p.feedLines = 11; }, feed},
         {"feed -1", [](auto& p) { p.feedLines = -1; }, feed},
-        {"everything at its limit", [](auto& p) {
+        {"everything at its limit",
+         [](auto& p) {
              p.rollWidthMM = 1000;
              p.printableWidthMM = 1000;
              p.columns = 512;
              p.codePageIndex = 255;
              p.feedLines = 10;
-         }, kNoFailure},
+         },
+         kNoFailure},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -102,27 +104,44 @@ TEST(ZeltoThermalTicketBuilder, LaysOutCentredRowsAndWrappedText)
         QStringList rows;
     };
     const std::vector<Case> cases{
-        {"centred title on 48 columns", 48, [](auto& b) { b.center(QStringLiteral("NOTA DE VENTA")); },
+        {"centred title on 48 columns",
+         48,
+         [](auto& b) { b.center(QStringLiteral("NOTA DE VENTA")); },
          {QString(17, u' ') + QStringLiteral("NOTA DE VENTA")}},
-        {"amount against the last column", 32, [](auto& b) { b.row(QStringLiteral("Total"), QStringLiteral("$10.00")); },
+        {"amount against the last column",
+         32,
+         [](auto& b) { b.row(QStringLiteral("Total"), QStringLiteral("$10.00")); },
          {QStringLiteral("Total") + QString(21, u' ') + QStringLiteral("$10.00")}},
-        {"a long label wraps; its last line carries the amount", 20,
+        {"a long label wraps; its last line carries the amount",
+         20,
          [](auto& b) { b.row(QStringLiteral("Agua mineral natural grande"), QStringLiteral("$5.00")); },
          {QStringLiteral("Agua mineral"), QStringLiteral("natural grande $5.00")}},
-        {"a right text leaving under 8 columns goes on rows of its own", 16,
+        {"a right text leaving under 8 columns goes on rows of its own",
+         16,
          [](auto& b) { b.row(QStringLiteral("Referencia"), QStringLiteral("ABCDEFGHIJ")); },
          {QStringLiteral("Referencia"), QStringLiteral("ABCDEFGHIJ")}},
-        {"a word longer than the line is cut hard", 8, [](auto& b) { b.text(QStringLiteral("ABCDEFGHIJKL")); },
+        {"a word longer than the line is cut hard",
+         8,
+         [](auto& b) { b.text(QStringLiteral("ABCDEFGHIJKL")); },
          {QStringLiteral("ABCDEFGH"), QStringLiteral("IJKL")}},
-        {"a space before a third of the line is no break", 12,
+        {"a space before a third of the line is no break",
+         12,
          [](auto& b) { b.text(QStringLiteral("ab cdefghijklmnop")); },
          {QStringLiteral("ab cdefghijk"), QStringLiteral("lmnop")}},
-        {"the last space that fits breaks the line", 12,
+        {"the last space that fits breaks the line",
+         12,
          [](auto& b) { b.text(QStringLiteral("uno dos tres cuatro")); },
          {QStringLiteral("uno dos tres"), QStringLiteral("cuatro")}},
-        {"tabs and controls print as spaces", 20, [](auto& b) { b.text(QStringLiteral("a\tb\x01" "c")); },
+        {"tabs and controls print as spaces",
+         20,
+         [](auto& b) {
+             b.text(
+                 QStringLiteral("a\tb\x01"
+                                "c"));
+         },
          {QStringLiteral("a b c")}},
-        {"line feeds split, empty text is one empty row", 20,
+        {"line feeds split, empty text is one empty row",
+         20,
          [](auto& b) {
              b.text(QStringLiteral("uno\n\ndos"));
              b.text(QString());
@@ -173,8 +192,14 @@ TEST(ZeltoThermalTicketBuilder, FramesTheBodyWithTheProfilesCommands)
     builder.text(QStringLiteral("Hola"));
     builder.bold(false);
     const QByteArray ticket = builder.finish(std::nullopt);
-    EXPECT_TRUE(ticket.startsWith(QByteArray("\x1b@\x1dW\x40\x02\x1bt\x13\x1bM\x00\x1b" "a\x00", 15)));
-    EXPECT_TRUE(ticket.endsWith(QByteArray("Hola\n\x1b" "E\x00\n\n\n\x1dV\x00", 14)));
+    EXPECT_TRUE(
+        ticket.startsWith(QByteArray("\x1b@\x1dW\x40\x02\x1bt\x13\x1bM\x00\x1b"
+                                     "a\x00",
+                                     15)));
+    EXPECT_TRUE(
+        ticket.endsWith(QByteArray("Hola\n\x1b"
+                                   "E\x00\n\n\n\x1dV\x00",
+                                   14)));
 
     ZeltoThermalProfile partial = profile58();
     partial.codePage = ZeltoThermalProfile::CodePage::cp850;
@@ -193,7 +218,10 @@ TEST(ZeltoThermalTicketBuilder, LegacyProfileSendsNoExtraCommandsAndStaysShort)
     ZeltoThermalTicketBuilder builder(ZeltoThermalProfile::legacy());
     builder.bold(true);
     builder.text(QStringLiteral("Uno"));
-    const QByteArray ticket = builder.finish(QByteArray("\x1b" "a\x01", 3));
+    const QByteArray ticket =
+        builder.finish(QByteArray("\x1b"
+                                  "a\x01",
+                                  3));
     EXPECT_EQ(ticket, QByteArray("\x1b@Uno\n\n\n"));
 
     ZeltoThermalTicketBuilder rows(ZeltoThermalProfile::legacy());
@@ -250,7 +278,8 @@ TEST(ZeltoThermalTicket, ScalesLogosDownToTheRasterLimits)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::optional<QByteArray> raster = ZeltoThermalTicket::rasterLogo(pngBase64(c.width, c.height), c.profile);
+        const std::optional<QByteArray> raster =
+            ZeltoThermalTicket::rasterLogo(pngBase64(c.width, c.height), c.profile);
         ASSERT_TRUE(raster);
         const EscPosTicket decoded = decode(*raster);
         const EscPosItem* image = decoded.first(Kind::raster);

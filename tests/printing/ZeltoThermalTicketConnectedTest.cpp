@@ -111,22 +111,34 @@ TEST(ZeltoThermalTicketConnected, PrintsTheOrderAsTheServiceReportsIt)
     const QByteArray ticket =
         ZeltoThermalTicket::connectedReceipt(order(), profile80(), business(), 20000, 3550, std::nullopt, details);
     const EscPosTicket decoded = decode(ticket);
-    EXPECT_TRUE(inOrder(decoded.lines(),
-                        {centred(QStringLiteral("Tacos El Güero")), centred(QStringLiteral("Sucursal Roma")),
-                         centred(QStringLiteral("Orizaba 10")), QString(), centred(QStringLiteral("NOTA DE VENTA")),
-                         row(QStringLiteral("Orden"), QStringLiteral("A-1001")),
-                         row(QStringLiteral("Fecha"), QStringLiteral("05/03/25, 4:07 p.m.")),
-                         row(QStringLiteral("Cajero"), QStringLiteral("Marta")),
-                         row(QStringLiteral("Caja"), QStringLiteral("Caja 2")),
-                         row(QStringLiteral("Cliente"), QStringLiteral("Público general")), QStringLiteral("Tacos al pastor"),
-                         QStringLiteral("SKU: TP-1"), amount(QStringLiteral("5 x $25.00"), 12500), QString(),
-                         QStringLiteral("Agua"), amount(QStringLiteral("1 x $44.50"), 4450),
-                         QStringLiteral("Responsable: Pedro"), QStringLiteral("Cita: 06/03/25, 10:30 a.m."),
-                         amount(QStringLiteral("Subtotal"), 16450), amount(QStringLiteral("Descuento"), -500),
-                         amount(QStringLiteral("IVA 16% (incl.)"), 2632), amount(QStringLiteral("TOTAL"), 16450),
-                         QStringLiteral("Pagos"), amount(QStringLiteral("Efectivo"), 16450),
-                         amount(QStringLiteral("Recibido"), 20000), amount(QStringLiteral("Cambio"), 3550),
-                         centred(QStringLiteral("NO ES CFDI")), centred(QStringLiteral("Gracias por tu compra"))}))
+    EXPECT_TRUE(inOrder(decoded.lines(), {centred(QStringLiteral("Tacos El Güero")),
+                                          centred(QStringLiteral("Sucursal Roma")),
+                                          centred(QStringLiteral("Orizaba 10")),
+                                          QString(),
+                                          centred(QStringLiteral("NOTA DE VENTA")),
+                                          row(QStringLiteral("Orden"), QStringLiteral("A-1001")),
+                                          row(QStringLiteral("Fecha"), QStringLiteral("05/03/25, 4:07 p.m.")),
+                                          row(QStringLiteral("Cajero"), QStringLiteral("Marta")),
+                                          row(QStringLiteral("Caja"), QStringLiteral("Caja 2")),
+                                          row(QStringLiteral("Cliente"), QStringLiteral("Público general")),
+                                          QStringLiteral("Tacos al pastor"),
+                                          QStringLiteral("SKU: TP-1"),
+                                          amount(QStringLiteral("5 x $25.00"), 12500),
+                                          QString(),
+                                          QStringLiteral("Agua"),
+                                          amount(QStringLiteral("1 x $44.50"), 4450),
+                                          QStringLiteral("Responsable: Pedro"),
+                                          QStringLiteral("Cita: 06/03/25, 10:30 a.m."),
+                                          amount(QStringLiteral("Subtotal"), 16450),
+                                          amount(QStringLiteral("Descuento"), -500),
+                                          amount(QStringLiteral("IVA 16% (incl.)"), 2632),
+                                          amount(QStringLiteral("TOTAL"), 16450),
+                                          QStringLiteral("Pagos"),
+                                          amount(QStringLiteral("Efectivo"), 16450),
+                                          amount(QStringLiteral("Recibido"), 20000),
+                                          amount(QStringLiteral("Cambio"), 3550),
+                                          centred(QStringLiteral("NO ES CFDI")),
+                                          centred(QStringLiteral("Gracias por tu compra"))}))
         << decoded.lines().join(u'\n').toStdString();
     EXPECT_FALSE(decoded.lines().contains(row(QStringLiteral("Estado"), QStringLiteral("Pendiente"))));
     EXPECT_EQ(decoded.count(Kind::raster), 0);
@@ -153,10 +165,12 @@ TEST(ZeltoThermalTicketConnected, RefusesOrdersItCannotShowFaithfully)
         {"a line of quantity 0", [](auto& o, auto&, auto&) { o.lines[1].quantity = 0; }, kIncomplete},
         {"a line without unit price", [](auto& o, auto&, auto&) { o.lines[0].unitPriceCents.reset(); }, kIncomplete},
         {"a discount above its line", [](auto& o, auto&, auto&) { o.lines[1].discountCents = 4451; }, kInvalidAmount},
-        {"a line amount beyond 10^12",
-         [](auto& o, auto&, auto&) { o.lines[0].unitPriceCents = 500'000'000'000; }, kInvalidAmount},
+        {"a line amount beyond 10^12", [](auto& o, auto&, auto&) { o.lines[0].unitPriceCents = 500'000'000'000; },
+         kInvalidAmount},
         {"a line amount that overflows",
-         [](auto& o, auto&, auto&) { o.lines[0].quantity = int64_t(1) << 40, o.lines[0].unitPriceCents = int64_t(1) << 40; },
+         [](auto& o, auto&, auto&) {
+             o.lines[0].quantity = int64_t(1) << 40, o.lines[0].unitPriceCents = int64_t(1) << 40;
+         },
          kInvalidAmount},
     };
     for (const Case& c : cases) {
@@ -187,10 +201,14 @@ TEST(ZeltoThermalTicketConnected, PrintsStatusTotalsTaxesAndPaymentsByTheirRules
          [](auto& o) { o.customerName = QStringLiteral("Rosa Díaz"); },
          {row(QStringLiteral("Cliente"), QStringLiteral("Rosa Díaz"))},
          {}},
-        {"cash on delivery", [](auto& o) { o.status = QStringLiteral("cod_pending"); },
-         {row(QStringLiteral("Estado"), QStringLiteral("Contra entrega"))}, {}},
-        {"another status is pending", [](auto& o) { o.status = QStringLiteral("pending"); },
-         {row(QStringLiteral("Estado"), QStringLiteral("Pendiente"))}, {amount(QStringLiteral("Pagado acumulado"), 16450)}},
+        {"cash on delivery",
+         [](auto& o) { o.status = QStringLiteral("cod_pending"); },
+         {row(QStringLiteral("Estado"), QStringLiteral("Contra entrega"))},
+         {}},
+        {"another status is pending",
+         [](auto& o) { o.status = QStringLiteral("pending"); },
+         {row(QStringLiteral("Estado"), QStringLiteral("Pendiente"))},
+         {amount(QStringLiteral("Pagado acumulado"), 16450)}},
         {"a credit sale shows the balance",
          [](auto& o) {
              o.status = QStringLiteral("pending");
@@ -203,13 +221,17 @@ TEST(ZeltoThermalTicketConnected, PrintsStatusTotalsTaxesAndPaymentsByTheirRules
           amount(QStringLiteral("Pagado acumulado"), 6450), amount(QStringLiteral("SALDO PENDIENTE"), 10000)},
          {amount(QStringLiteral("Crédito de cliente"), 10000)},
          {amount(QStringLiteral("SALDO PENDIENTE"), 10000)}},
-        {"cancelled", [](auto& o) { o.status = QStringLiteral("cancelled"); },
+        {"cancelled",
+         [](auto& o) { o.status = QStringLiteral("cancelled"); },
          {row(QStringLiteral("Estado"), QStringLiteral("Cancelada")), QStringLiteral("ORDEN CANCELADA"),
           QStringLiteral("Los pagos se conservan. No representa devolución"), QStringLiteral("bancaria.")},
          {}},
-        {"refunded", [](auto& o) { o.status = QStringLiteral("refunded"); },
-         {row(QStringLiteral("Estado"), QStringLiteral("Reembolsada")), QStringLiteral("ORDEN REEMBOLSADA")}, {}},
-        {"fiscal pricing", [](auto& o) { o.hasFiscalPricing = true; },
+        {"refunded",
+         [](auto& o) { o.status = QStringLiteral("refunded"); },
+         {row(QStringLiteral("Estado"), QStringLiteral("Reembolsada")), QStringLiteral("ORDEN REEMBOLSADA")},
+         {}},
+        {"fiscal pricing",
+         [](auto& o) { o.hasFiscalPricing = true; },
          {amount(QStringLiteral("Base neta"), 16450), amount(QStringLiteral("Descuento aplicado"), 500)},
          {amount(QStringLiteral("Subtotal"), 16450)}},
         {"tax labels",
@@ -222,15 +244,17 @@ TEST(ZeltoThermalTicketConnected, PrintsStatusTotalsTaxesAndPaymentsByTheirRules
          {amount(QStringLiteral("Impuesto 8%"), 100), amount(QStringLiteral("IEPS"), 200),
           amount(QStringLiteral("ISH 8.25% (incl.)"), 300)},
          {amount(QStringLiteral("Impuestos"), 2632)}},
-        {"a tax total without tax lines", [](auto& o) { o.taxes.clear(); },
-         {amount(QStringLiteral("Impuestos"), 2632)}, {}},
+        {"a tax total without tax lines",
+         [](auto& o) { o.taxes.clear(); },
+         {amount(QStringLiteral("Impuestos"), 2632)},
+         {}},
         {"only completed, paid, non-credit payments are listed",
          [](auto& o) {
-             o.payments = {payment(QStringLiteral("card"), QStringLiteral("Tarjeta"), 10000),
-                           payment(QStringLiteral("transfer"), QStringLiteral("Transferencia"), 6450,
-                                   QStringLiteral("pending")),
-                           payment(QStringLiteral("cash"), QStringLiteral("Efectivo"), 0),
-                           payment(QStringLiteral("credit"), QStringLiteral("Crédito de cliente"), 0)};
+             o.payments = {
+                 payment(QStringLiteral("card"), QStringLiteral("Tarjeta"), 10000),
+                 payment(QStringLiteral("transfer"), QStringLiteral("Transferencia"), 6450, QStringLiteral("pending")),
+                 payment(QStringLiteral("cash"), QStringLiteral("Efectivo"), 0),
+                 payment(QStringLiteral("credit"), QStringLiteral("Crédito de cliente"), 0)};
              o.payments[0].transactionID = QStringLiteral(" TX-9 ");
          },
          {amount(QStringLiteral("Tarjeta"), 10000), QStringLiteral("Referencia: TX-9")},
@@ -240,8 +264,8 @@ TEST(ZeltoThermalTicketConnected, PrintsStatusTotalsTaxesAndPaymentsByTheirRules
         SCOPED_TRACE(c.name);
         ConnectedOrder made = order();
         c.change(made);
-        const EscPosTicket decoded =
-            decode(ZeltoThermalTicket::connectedReceipt(made, profile80(), business(), 0, 0, std::nullopt, std::nullopt));
+        const EscPosTicket decoded = decode(
+            ZeltoThermalTicket::connectedReceipt(made, profile80(), business(), 0, 0, std::nullopt, std::nullopt));
         const QStringList lines = decoded.lines();
         EXPECT_TRUE(inOrder(lines, c.present)) << lines.join(u'\n').toStdString();
         for (const QString& missing : c.absent)
@@ -266,7 +290,8 @@ TEST(ZeltoThermalTicketConnected, ShowsReceivedAndChangeAfterTheMatchingCashPaym
 
     made.payments[0].purpose.reset();
     const QStringList first = linesOf(made, 10000, 1775);
-    EXPECT_EQ(first.indexOf(amount(QStringLiteral("Recibido"), 10000)), first.indexOf(amount(QStringLiteral("Efectivo"), 8225)) + 1);
+    EXPECT_EQ(first.indexOf(amount(QStringLiteral("Recibido"), 10000)),
+              first.indexOf(amount(QStringLiteral("Efectivo"), 8225)) + 1);
     EXPECT_FALSE(linesOf(made).contains(amount(QStringLiteral("Recibido"), 0)));
 }
 
@@ -327,8 +352,8 @@ TEST(ZeltoThermalTicketConnected, EndsWithTheFirstLogoThatFits)
         SCOPED_TRACE(c.name);
         ZeltoThermalTicket::ConnectedBusiness withLogos = business();
         withLogos.logos = c.logos;
-        const EscPosTicket decoded = decode(ZeltoThermalTicket::connectedReceipt(order(), profile80(), withLogos, 0,
-                                                                                 0, c.note, std::nullopt));
+        const EscPosTicket decoded =
+            decode(ZeltoThermalTicket::connectedReceipt(order(), profile80(), withLogos, 0, 0, c.note, std::nullopt));
         const EscPosItem* logo = decoded.first(Kind::raster);
         ASSERT_EQ(logo != nullptr, c.bytesPerRow.has_value());
         if (logo) {
@@ -337,8 +362,8 @@ TEST(ZeltoThermalTicketConnected, EndsWithTheFirstLogoThatFits)
     }
     ZeltoThermalTicket::ConnectedBusiness withLogo = business();
     withLogo.logos = {small};
-    const QByteArray legacy = ZeltoThermalTicket::connectedReceipt(order(), ZeltoThermalProfile::legacy(), withLogo,
-                                                                   0, 0, std::nullopt, std::nullopt);
+    const QByteArray legacy = ZeltoThermalTicket::connectedReceipt(order(), ZeltoThermalProfile::legacy(), withLogo, 0,
+                                                                   0, std::nullopt, std::nullopt);
     EXPECT_EQ(decode(legacy).count(Kind::raster), 0);
 }
 
@@ -353,18 +378,17 @@ TEST(ZeltoThermalTicketPrecheck, PrintsThePortionToPay)
     ZeltoThermalTicket::ConnectedBusiness withoutAddress = business();
     withoutAddress.address.reset();
 
-    const EscPosTicket plain = decode(ZeltoThermalTicket::servePrecheck(precheck, QStringLiteral("Mesa 4"),
-                                                                        QStringLiteral("Cuenta completa"),
-                                                                        withoutAddress, profile80(), printed));
-    EXPECT_TRUE(inOrder(plain.lines(),
-                        {centred(QStringLiteral("QUEMBINO ZELTO")), centred(QStringLiteral("Tacos El Güero")),
-                         centred(QStringLiteral("PRECUENTA")), QString(48, u'-'), centred(QStringLiteral("Sucursal Roma")),
-                         centred(QStringLiteral("Mesa 4")), centred(QStringLiteral("Cuenta completa")),
-                         row(QStringLiteral("Fecha"), QStringLiteral("05/03/25, 4:07 p.m.")),
-                         amount(QStringLiteral("2 × Enchiladas"), 24000), amount(QStringLiteral("1 × Refresco"), 3500),
-                         amount(QStringLiteral("Subtotal"), 23707), amount(QStringLiteral("Impuestos"), 3793),
-                         amount(QStringLiteral("TOTAL A PAGAR"), 27500),
-                         centred(QStringLiteral("PENDIENTE DE PAGO · NO ES CFDI"))}))
+    const EscPosTicket plain = decode(ZeltoThermalTicket::servePrecheck(
+        precheck, QStringLiteral("Mesa 4"), QStringLiteral("Cuenta completa"), withoutAddress, profile80(), printed));
+    EXPECT_TRUE(inOrder(
+        plain.lines(),
+        {centred(QStringLiteral("QUEMBINO ZELTO")), centred(QStringLiteral("Tacos El Güero")),
+         centred(QStringLiteral("PRECUENTA")), QString(48, u'-'), centred(QStringLiteral("Sucursal Roma")),
+         centred(QStringLiteral("Mesa 4")), centred(QStringLiteral("Cuenta completa")),
+         row(QStringLiteral("Fecha"), QStringLiteral("05/03/25, 4:07 p.m.")),
+         amount(QStringLiteral("2 × Enchiladas"), 24000), amount(QStringLiteral("1 × Refresco"), 3500),
+         amount(QStringLiteral("Subtotal"), 23707), amount(QStringLiteral("Impuestos"), 3793),
+         amount(QStringLiteral("TOTAL A PAGAR"), 27500), centred(QStringLiteral("PENDIENTE DE PAGO · NO ES CFDI"))}))
         << plain.lines().join(u'\n').toStdString();
     EXPECT_FALSE(plain.lines().contains(centred(QStringLiteral("Orizaba 10"))));
     EXPECT_EQ(plain.count(Kind::drawerKick), 0);
@@ -372,24 +396,26 @@ TEST(ZeltoThermalTicketPrecheck, PrintsThePortionToPay)
                   + plain.lines().filter(QStringLiteral("Propina")).size()
                   + plain.lines().filter(QStringLiteral("Saldo si se paga")).size(),
               0);
-    EXPECT_EQ(plain.boldLines(), QStringList({centred(QStringLiteral("Mesa 4")), amount(QStringLiteral("TOTAL A PAGAR"), 27500)}));
+    EXPECT_EQ(plain.boldLines(),
+              QStringList({centred(QStringLiteral("Mesa 4")), amount(QStringLiteral("TOTAL A PAGAR"), 27500)}));
 
     precheck.discountCents = 1000;
     precheck.tipCents = 2500;
     precheck.remainingCents = 40000;
-    const QStringList full = decode(ZeltoThermalTicket::servePrecheck(precheck, QStringLiteral("Mesa 4"),
-                                                                      QStringLiteral("Parte 1 de 2"), business(),
-                                                                      profile80(), printed))
-                                 .lines();
-    EXPECT_TRUE(inOrder(full, {centred(QStringLiteral("Orizaba 10")), amount(QStringLiteral("Descuento aplicado"), 1000),
-                               amount(QStringLiteral("Propina"), 2500), amount(QStringLiteral("TOTAL A PAGAR"), 27500),
-                               amount(QStringLiteral("Saldo si se paga esta parte"), 40000)}));
+    const QStringList full =
+        decode(ZeltoThermalTicket::servePrecheck(precheck, QStringLiteral("Mesa 4"), QStringLiteral("Parte 1 de 2"),
+                                                 business(), profile80(), printed))
+            .lines();
+    EXPECT_TRUE(
+        inOrder(full, {centred(QStringLiteral("Orizaba 10")), amount(QStringLiteral("Descuento aplicado"), 1000),
+                       amount(QStringLiteral("Propina"), 2500), amount(QStringLiteral("TOTAL A PAGAR"), 27500),
+                       amount(QStringLiteral("Saldo si se paga esta parte"), 40000)}));
 
     ZeltoThermalProfile ascii = profile80();
     ascii.codePage = ZeltoThermalProfile::CodePage::ascii;
-    const QStringList plainAscii = decode(ZeltoThermalTicket::servePrecheck(precheck, QStringLiteral("Mesa 4"),
-                                                                            QStringLiteral("Parte 1 de 2"), business(),
-                                                                            ascii, printed))
-                                       .lines(EscPosTicket::CodePage::ascii);
+    const QStringList plainAscii =
+        decode(ZeltoThermalTicket::servePrecheck(precheck, QStringLiteral("Mesa 4"), QStringLiteral("Parte 1 de 2"),
+                                                 business(), ascii, printed))
+            .lines(EscPosTicket::CodePage::ascii);
     EXPECT_TRUE(plainAscii.contains(amount(QStringLiteral("2 ? Enchiladas"), 24000)));
 }

@@ -55,8 +55,12 @@ ZeltoSale freeLocalSale()
 ZeltoThermalCashClose cashCloseOf(bool live)
 {
     ZeltoThermalCashClose close;
-    close.identity = {QStringLiteral("Cafetería"), QStringLiteral("Centro"), QStringLiteral("Caja 1"),
-                      QStringLiteral("Ana"), QStringLiteral("Gracias por tu compra"), live};
+    close.identity = {QStringLiteral("Cafetería"),
+                      QStringLiteral("Centro"),
+                      QStringLiteral("Caja 1"),
+                      QStringLiteral("Ana"),
+                      QStringLiteral("Gracias por tu compra"),
+                      live};
     close.openedAt = QDateTime(QDate(2025, 3, 5), QTime(14, 0), QTimeZone::utc());
     close.closedAt = QDateTime(QDate(2025, 3, 5), QTime(22, 7), QTimeZone::utc());
     close.figures.openingCents = 50000;
@@ -83,19 +87,18 @@ TEST(ZeltoThermalTicketReceipt, DemonstrationSaleHasDefaultsNoticeAndNoLogo)
     const QStringList lines = decoded.lines();
     EXPECT_EQ(lines[0], centred(QStringLiteral("Quembino Zelto")));
     EXPECT_EQ(lines[1], centred(QStringLiteral("Centro")));
-    EXPECT_TRUE(inOrder(lines, {row(QStringLiteral("Orden"), QStringLiteral("42")),
-                                row(QStringLiteral("Fecha"), QStringLiteral("05/03/25, 4:07 p.m.")),
-                                row(QStringLiteral("Caja"), QStringLiteral("Caja 01")),
-                                row(QStringLiteral("Cliente"), QStringLiteral("Público general")),
-                                QStringLiteral("Agua"), QStringLiteral("SKU: AG-1"),
-                                row(QStringLiteral("2 x $20.00"), QStringLiteral("$40.00")),
-                                amount(QStringLiteral("Base neta"), 3448),
-                                amount(QStringLiteral("Impuesto incluido 16% (incl.)"), 552),
-                                amount(QStringLiteral("TOTAL"), 4000), QStringLiteral("Pagos"),
-                                amount(QStringLiteral("Efectivo"), 4000), amount(QStringLiteral("Recibido"), 4000),
-                                amount(QStringLiteral("Cambio"), 0), QStringLiteral("No se realizó ningún cargo bancario."),
-                                centred(QStringLiteral("DEMOSTRACIÓN · SIN VALIDEZ FISCAL")),
-                                centred(QStringLiteral("Gracias por tu compra"))}));
+    EXPECT_TRUE(inOrder(
+        lines, {row(QStringLiteral("Orden"), QStringLiteral("42")),
+                row(QStringLiteral("Fecha"), QStringLiteral("05/03/25, 4:07 p.m.")),
+                row(QStringLiteral("Caja"), QStringLiteral("Caja 01")),
+                row(QStringLiteral("Cliente"), QStringLiteral("Público general")), QStringLiteral("Agua"),
+                QStringLiteral("SKU: AG-1"), row(QStringLiteral("2 x $20.00"), QStringLiteral("$40.00")),
+                amount(QStringLiteral("Base neta"), 3448), amount(QStringLiteral("Impuesto incluido 16% (incl.)"), 552),
+                amount(QStringLiteral("TOTAL"), 4000), QStringLiteral("Pagos"),
+                amount(QStringLiteral("Efectivo"), 4000), amount(QStringLiteral("Recibido"), 4000),
+                amount(QStringLiteral("Cambio"), 0), QStringLiteral("No se realizó ningún cargo bancario."),
+                centred(QStringLiteral("DEMOSTRACIÓN · SIN VALIDEZ FISCAL")),
+                centred(QStringLiteral("Gracias por tu compra"))}));
     EXPECT_FALSE(lines.contains(row(QStringLiteral("Estado"), QStringLiteral("Cancelada"))));
     EXPECT_EQ(decoded.count(Kind::raster), 0);
     EXPECT_EQ(decoded.count(Kind::drawerKick), 0);
@@ -159,12 +162,13 @@ TEST(ZeltoThermalTicketReceipt, PrintsTheSalesVariants)
     };
     const std::vector<Case> cases{
         {"cancelled: state row and the three texts before the notice",
-         [](ZeltoSale& s) { s.cancellation = ZeltoSale::Cancellation{s.createdAt, QStringLiteral("Error de captura")}; },
+         [](ZeltoSale& s) {
+             s.cancellation = ZeltoSale::Cancellation{s.createdAt, QStringLiteral("Error de captura")};
+         },
          {row(QStringLiteral("Cliente"), QStringLiteral("Público general")),
           row(QStringLiteral("Estado"), QStringLiteral("Cancelada")), QStringLiteral("ORDEN CANCELADA"),
           QStringLiteral("Error de captura"), QStringLiteral("Los pagos se conservan. No representa devolución"),
-          QStringLiteral("bancaria."),
-          centred(QStringLiteral("DEMOSTRACIÓN · SIN VALIDEZ FISCAL"))},
+          QStringLiteral("bancaria."), centred(QStringLiteral("DEMOSTRACIÓN · SIN VALIDEZ FISCAL"))},
          {}},
         {"legacy tax totals",
          [](ZeltoSale& s) {
@@ -176,14 +180,17 @@ TEST(ZeltoThermalTicketReceipt, PrintsTheSalesVariants)
          {amount(QStringLiteral("Subtotal"), 1724), amount(QStringLiteral("Descuento"), -1000),
           amount(QStringLiteral("Impuestos"), 276)},
          {amount(QStringLiteral("Base neta"), 1724)}},
-        {"rates grouped in order of first use, exempt products left out", twoRates,
-         {amount(QStringLiteral("Impuesto incluido 16% (incl.)"), 480), amount(QStringLiteral("Tasa cero 0% (incl.)"), 0)},
+        {"rates grouped in order of first use, exempt products left out",
+         twoRates,
+         {amount(QStringLiteral("Impuesto incluido 16% (incl.)"), 480),
+          amount(QStringLiteral("Tasa cero 0% (incl.)"), 0)},
          {amount(QStringLiteral("Impuestos"), 480)}},
         {"cash received and change",
          [](ZeltoSale& s) {
              s.order.lines = {line(QStringLiteral("Comida"), 32150)};
              s.totals = ZeltoTotals(s.order);
-             s.payment = ZeltoPayment{ZeltoPayment::Method::cash, {ZeltoPaymentPart{ZeltoTender::cash, 32150, 50000, {}}}};
+             s.payment =
+                 ZeltoPayment{ZeltoPayment::Method::cash, {ZeltoPaymentPart{ZeltoTender::cash, 32150, 50000, {}}}};
          },
          {amount(QStringLiteral("Recibido"), 50000), amount(QStringLiteral("Cambio"), 17850)},
          {}},
@@ -210,7 +217,8 @@ TEST(ZeltoThermalTicketReceipt, PrintsTheSalesVariants)
          },
          {QStringLiteral("Nota: Entregar en la puerta trasera del local,"), QStringLiteral("junto a la bodega")},
          {}},
-        {"receipt names of the sale", [](ZeltoSale& s) {
+        {"receipt names of the sale",
+         [](ZeltoSale& s) {
              s.receiptOperatorName = QStringLiteral("Luis");
              s.receiptRegisterName = QStringLiteral("Caja 3");
              s.receiptFooter = QStringLiteral("Vuelve pronto");
@@ -273,13 +281,15 @@ TEST(ZeltoThermalTicketTest, TestPagesShowTheProfileAtWork)
     const EscPosTicket page = decode(ZeltoThermalTicket::test(wide, true));
     const QStringList lines = page.lines();
     const int columns = int(wide.effectiveColumns());
-    EXPECT_TRUE(inOrder(lines, {QStringLiteral("Papel 57.5 mm · 31 columnas"), QStringLiteral("Página de caracteres: CP858"),
-                                QStringLiteral("Español: á é í ó ú ü ñ Ñ ¿ ¡"),
-                                amount(QStringLiteral("Total de prueba"), 123456, columns),
-                                QStringLiteral("Área imprimible: 47.5 mm"), QString(columns, u'-')}));
+    EXPECT_TRUE(inOrder(
+        lines,
+        {QStringLiteral("Papel 57.5 mm · 31 columnas"), QStringLiteral("Página de caracteres: CP858"),
+         QStringLiteral("Español: á é í ó ú ü ñ Ñ ¿ ¡"), amount(QStringLiteral("Total de prueba"), 123456, columns),
+         QStringLiteral("Área imprimible: 47.5 mm"), QString(columns, u'-')}));
     EXPECT_EQ(page.first(Kind::cut)->value, 0);
     EXPECT_EQ(page.count(Kind::drawerKick), 0);
-    EXPECT_FALSE(decode(ZeltoThermalTicket::test(wide, false)).lines().contains(QStringLiteral("Área imprimible: 47.5 mm")));
+    EXPECT_FALSE(
+        decode(ZeltoThermalTicket::test(wide, false)).lines().contains(QStringLiteral("Área imprimible: 47.5 mm")));
 }
 
 TEST(ZeltoThermalTicketCashClose, PrintsFiguresByKindOfClose)
@@ -291,11 +301,13 @@ TEST(ZeltoThermalTicketCashClose, PrintsFiguresByKindOfClose)
         QStringList absent;
     };
     const std::vector<Case> cases{
-        {"connected close", true,
+        {"connected close",
+         true,
          {amount(QStringLiteral("Tarjeta débito"), 30000), amount(QStringLiteral("Tarjeta crédito"), 0),
           amount(QStringLiteral("Impuestos"), 16551), centred(QStringLiteral("NOTA DE VENTA · NO ES CFDI"))},
          {amount(QStringLiteral("IVA"), 16551)}},
-        {"local close: one card row, IVA and the demonstration notice", false,
+        {"local close: one card row, IVA and the demonstration notice",
+         false,
          {amount(QStringLiteral("Tarjeta"), 30000), amount(QStringLiteral("IVA"), 16551),
           centred(QStringLiteral("DEMOSTRACIÓN · SIN VALIDEZ FISCAL"))},
          {amount(QStringLiteral("Tarjeta crédito"), 0), amount(QStringLiteral("Tarjeta débito"), 30000)}},
@@ -304,12 +316,11 @@ TEST(ZeltoThermalTicketCashClose, PrintsFiguresByKindOfClose)
         SCOPED_TRACE(c.name);
         const EscPosTicket decoded = decode(ZeltoThermalTicket::cashClose(cashCloseOf(c.live), profile80()));
         const QStringList lines = decoded.lines();
-        EXPECT_TRUE(inOrder(lines, {centred(QStringLiteral("CIERRE DE CAJA")), QStringLiteral("Centro · Caja 1"),
-                                    QStringLiteral("Operador: Ana"), QStringLiteral("Apertura: 05/03/25, 8:00 a.m."),
-                                    QStringLiteral("Cierre: 05/03/25, 4:07 p.m."),
-                                    amount(QStringLiteral("Fondo inicial"), 50000),
-                                    amount(QStringLiteral("DIFERENCIA"), -5000),
-                                    QStringLiteral("12 ventas · 2 pagos mixtos")}));
+        EXPECT_TRUE(inOrder(
+            lines, {centred(QStringLiteral("CIERRE DE CAJA")), QStringLiteral("Centro · Caja 1"),
+                    QStringLiteral("Operador: Ana"), QStringLiteral("Apertura: 05/03/25, 8:00 a.m."),
+                    QStringLiteral("Cierre: 05/03/25, 4:07 p.m."), amount(QStringLiteral("Fondo inicial"), 50000),
+                    amount(QStringLiteral("DIFERENCIA"), -5000), QStringLiteral("12 ventas · 2 pagos mixtos")}));
         EXPECT_TRUE(inOrder(lines, c.present)) << lines.join(u'\n').toStdString();
         for (const QString& missing : c.absent)
             EXPECT_FALSE(lines.contains(missing)) << missing.toStdString();
@@ -336,8 +347,10 @@ TEST(ZeltoThermalTicketCashClose, RefusesReversedDatesAndDepositsOutOfRange)
          amount(QStringLiteral("Depósito bancario declarado"), 90000)},
         {"a note prints", [](auto& c) { c.note = QStringLiteral("Faltó cambio"); }, kNoFailure,
          QStringLiteral("Nota: Faltó cambio")},
-        {"more mixed sales than sales", [](auto& c) { c.figures.mixedOrdersCount = 13; },
-         QStringLiteral("Revisa las cifras del cierre antes de imprimir el ticket."), {}},
+        {"more mixed sales than sales",
+         [](auto& c) { c.figures.mixedOrdersCount = 13; },
+         QStringLiteral("Revisa las cifras del cierre antes de imprimir el ticket."),
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

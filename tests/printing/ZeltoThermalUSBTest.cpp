@@ -36,14 +36,16 @@ TEST(ZeltoThermalUSB, DescribesEachPrinterInterface)
     const std::vector<Row> rows{
         {"a printer with every text", [](auto& d) { d.interface.serialNumber = QStringLiteral(" SN-1\n"); },
          ZeltoThermalUSB::Printer{id, QStringLiteral("Generic POS-80"), QStringLiteral("1-1.4"), false}},
-        {"a product name that holds the vendor's", [](auto& d) {
+        {"a product name that holds the vendor's",
+         [](auto& d) {
              d.interface.vendorName = QStringLiteral("generic");
              d.interface.productName = QStringLiteral("Generic POS-80");
          },
          ZeltoThermalUSB::Printer{QStringLiteral("v1.1046.20497.1.0.0.2.") + b64("path:1-1.4") + u".." + b64("generic")
                                       + u'.' + b64("Generic POS-80"),
                                   QStringLiteral("Generic POS-80"), QStringLiteral("1-1.4"), false}},
-        {"no texts at all", [](auto& d) {
+        {"no texts at all",
+         [](auto& d) {
              d.interface.vendorName.clear();
              d.interface.productName.clear();
              d.interface.vendorID = 0x0FE6;
@@ -51,25 +53,28 @@ TEST(ZeltoThermalUSB, DescribesEachPrinterInterface)
          },
          ZeltoThermalUSB::Printer{QStringLiteral("v1.4070.33054.1.0.0.2.") + b64("path:1-1.4") + u"...",
                                   QStringLiteral("Impresora USB 0FE6:811E"), QStringLiteral("1-1.4"), false}},
-        {"a location number names the port", [](auto& d) {
+        {"a location number names the port",
+         [](auto& d) {
              d.interface.locationID = 0x14100000;
              d.interface.vendorName.clear();
          },
-         ZeltoThermalUSB::Printer{QStringLiteral("v1.1046.20497.1.0.0.2.") + b64("port:14100000") + u".." + u'.'
-                                      + b64("POS-80"),
-                                  QStringLiteral("POS-80"), QStringLiteral("14100000"), false}},
+         ZeltoThermalUSB::Printer{
+             QStringLiteral("v1.1046.20497.1.0.0.2.") + b64("port:14100000") + u".." + u'.' + b64("POS-80"),
+             QStringLiteral("POS-80"), QStringLiteral("14100000"), false}},
         {"a location of 0 falls back to the path", [](auto& d) { d.interface.locationID = 0; },
          ZeltoThermalUSB::Printer{QStringLiteral("v1.1046.20497.1.0.0.2.") + b64("path:1-1.4") + u".." + b64("Generic")
                                       + u'.' + b64("POS-80"),
                                   QStringLiteral("Generic POS-80"), QStringLiteral("1-1.4"), false}},
-        {"the known model, its name trimmed", [](auto& d) {
+        {"the known model, its name trimmed",
+         [](auto& d) {
              d.interface.vendorID = 0x6868;
              d.interface.productID = 0x0200;
              d.interface.vendorName.clear();
              d.interface.productName = QStringLiteral("TECH CLA58   ");
          },
-         ZeltoThermalUSB::Printer{QStringLiteral("v1.26728.512.1.0.0.2.") + b64("path:1-1.4") + u"..." + b64("TECH CLA58"),
-                                  QStringLiteral("TECH CLA58"), QStringLiteral("1-1.4"), true}},
+         ZeltoThermalUSB::Printer{
+             QStringLiteral("v1.26728.512.1.0.0.2.") + b64("path:1-1.4") + u"..." + b64("TECH CLA58"),
+             QStringLiteral("TECH CLA58"), QStringLiteral("1-1.4"), true}},
         {"not a printer", [](auto& d) { d.interface.interfaceClass = 8; }, std::nullopt},
         {"not a printer subclass", [](auto& d) { d.interface.interfaceSubClass = 2; }, std::nullopt},
         {"protocol 3", [](auto& d) { d.interface.interfaceProtocol = 3; }, std::nullopt},
@@ -87,8 +92,8 @@ TEST(ZeltoThermalUSB, DescribesEachPrinterInterface)
         EXPECT_EQ(ZeltoThermalUSB::printer(device.interface), row.printer);
     }
     const auto known = [](int64_t protocol, const char* product) {
-        FakeUSBBus::Device device = FakeUSBBus::printer(QStringLiteral("1-1"), {}, QString::fromLatin1(product), 0x6868,
-                                                        0x0200, protocol);
+        FakeUSBBus::Device device =
+            FakeUSBBus::printer(QStringLiteral("1-1"), {}, QString::fromLatin1(product), 0x6868, 0x0200, protocol);
         return ZeltoThermalUSB::printer(device.interface)->isKnownCompatible;
     };
     EXPECT_TRUE(known(2, "mp58c6"));
@@ -146,7 +151,10 @@ TEST(ZeltoThermalUSB, RefusesWithTheCaseOfWhatFailed)
     const std::vector<Row> rows{
         {"2 bytes", [](auto&, auto&) {}, QByteArray("\x1b@"), Case::invalidTicket},
         {"65,537 bytes", [](auto&, auto&) {}, ticketOf(65'537), Case::invalidTicket},
-        {"not ESC @", [](auto&, auto&) {}, QByteArray("\x1b" "A12"), Case::invalidTicket},
+        {"not ESC @", [](auto&, auto&) {},
+         QByteArray("\x1b"
+                    "A12"),
+         Case::invalidTicket},
         {"the bus is not touched for a bad ticket", [](auto& b, auto&) { b.setEnumerationFails(true); },
          QByteArray("\x1b@"), Case::invalidTicket},
         {"the bus cannot be enumerated", [](auto& b, auto&) { b.setEnumerationFails(true); }, ticketOf(10),
@@ -154,23 +162,34 @@ TEST(ZeltoThermalUSB, RefusesWithTheCaseOfWhatFailed)
         {"moved to another port", [](auto&, auto& d) { d.interface.path = QStringLiteral("1-9"); }, ticketOf(10),
          Case::disconnected},
         {"held by another program", [](auto&, auto& d) { d.opens = false; }, ticketOf(10), Case::interfaceUnavailable},
-        {"two bulk outputs", [](auto&, auto& d) { d.endpoints = std::vector<Endpoint>{{0, 1, 2, 64}, {0, 3, 2, 64}}; },
+        {"two bulk outputs",
+         [](auto&, auto& d) {
+             d.endpoints = std::vector<Endpoint>{{0, 1, 2, 64}, {0, 3, 2, 64}};
+         },
          ticketOf(10), Case::outputUnavailable},
-        {"an output of packet size 0", [](auto&, auto& d) { d.endpoints = std::vector<Endpoint>{{0, 1, 2, 0}}; },
+        {"an output of packet size 0",
+         [](auto&, auto& d) {
+             d.endpoints = std::vector<Endpoint>{{0, 1, 2, 0}};
+         },
          ticketOf(10), Case::outputUnavailable},
-        {"input only", [](auto&, auto& d) { d.endpoints = std::vector<Endpoint>{{1, 2, 2, 64}}; }, ticketOf(10),
-         Case::outputUnavailable},
+        {"input only",
+         [](auto&, auto& d) {
+             d.endpoints = std::vector<Endpoint>{{1, 2, 2, 64}};
+         },
+         ticketOf(10), Case::outputUnavailable},
         {"no endpoints", [](auto&, auto& d) { d.endpoints = std::vector<Endpoint>{}; }, ticketOf(10),
          Case::outputUnavailable},
         {"endpoints unreadable", [](auto&, auto& d) { d.endpoints.reset(); }, ticketOf(10), Case::outputUnavailable},
         {"an interrupt output beside the bulk one",
-         [](auto&, auto& d) { d.endpoints = std::vector<Endpoint>{{0, 2, 3, 8}, {0, 1, 2, 64}}; }, ticketOf(10),
-         std::nullopt},
+         [](auto&, auto& d) {
+             d.endpoints = std::vector<Endpoint>{{0, 2, 3, 8}, {0, 1, 2, 64}};
+         },
+         ticketOf(10), std::nullopt},
         {"the write times out", [](auto&, auto& d) { d.writes = false; }, ticketOf(10), Case::uncertain},
     };
-    const QString id = ZeltoThermalUSB::printer(
-                           FakeUSBBus::printer(QStringLiteral("1-1"), {}, QStringLiteral("POS-80")).interface)
-                           ->id;
+    const QString id =
+        ZeltoThermalUSB::printer(FakeUSBBus::printer(QStringLiteral("1-1"), {}, QStringLiteral("POS-80")).interface)
+            ->id;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         FakeUSBBus bus;

@@ -42,8 +42,8 @@ FakeUSBBus::Device FakeUSBBus::printer(const QString& path, const QString& vendo
                                        int64_t vendorID, int64_t productID, int64_t protocol)
 {
     Device device;
-    device.interface = Interface{7, 1, protocol, 1, 0, 0, true, vendorID, productID, std::nullopt, path,
-                                 QString(), vendor, product, nullptr};
+    device.interface = Interface{7,    1,         protocol, 1,       0,      0, true, vendorID, productID, std::nullopt,
+                                 path, QString(), vendor,   product, nullptr};
     return device;
 }
 

@@ -170,10 +170,9 @@ bool PrivateCupsd::addRawQueue(const QString& name, uint16_t port)
 
 bool PrivateCupsd::addDriverQueue(const QString& name, uint16_t port)
 {
-    return run(QStringLiteral("lpadmin"),
-               {QStringLiteral("-p"), name, QStringLiteral("-E"), QStringLiteral("-v"),
-                QStringLiteral("socket://127.0.0.1:%1").arg(port), QStringLiteral("-P"),
-                m_folder.path() + QStringLiteral("/driver.ppd")});
+    return run(QStringLiteral("lpadmin"), {QStringLiteral("-p"), name, QStringLiteral("-E"), QStringLiteral("-v"),
+                                           QStringLiteral("socket://127.0.0.1:%1").arg(port), QStringLiteral("-P"),
+                                           m_folder.path() + QStringLiteral("/driver.ppd")});
 }
 
 int PrivateCupsd::jobCount(const QString& queue)
