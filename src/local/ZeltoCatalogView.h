@@ -1,13 +1,17 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
+#include <QHash>
 #include <QWidget>
 
 #include "domain/ZeltoOrderLine.h"
 #include "domain/ZeltoProduct.h"
+#include "ui/ZeltoCatalogItem.h"
+#include "ui/ZeltoCatalogSearchIndex.h"
 
 class QBoxLayout;
 class QFrame;
@@ -75,6 +79,10 @@ private:
     void chooseCategory(const std::optional<QString>& category);
     void chooseSubcategory(const std::optional<QString>& subcategory);
     void keepSelectionsValid();
+    // The tiles of the whole catalog and its search keys, made again only
+    // when the window hands over new inputs.
+    void prepareItems();
+    std::vector<uint32_t> visiblePositions() const;
 
     void refreshAll();
     void refreshTabs();
@@ -91,6 +99,9 @@ private:
     Action m_onQuickProduct;
     Action m_onQuickNumber;
     bool m_allowsOutOfStock = false;
+    ZeltoCatalogSearchIndex m_index;
+    std::shared_ptr<const std::vector<ZeltoCatalogItem>> m_allItems;
+    QHash<int64_t, QString> m_prices;
 
     std::optional<QString> m_category;
     std::optional<QString> m_subcategory;

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QRect>
+#include <QString>
+
+class QEvent;
+class QPainter;
+class QWidget;
+struct ZeltoCatalogItem;
+
+// How the catalog tiles set their texts: made when a tile is painted, so a
+// long catalog formats nothing for the tiles off screen.
+namespace ZeltoCatalogTileText {
+
+// Word-wrapped into at most `maxLines` lines from the top of `box`, the last
+// one elided when the text does not fit.
+void paintWrapped(QPainter& painter, const QRect& box, const QString& text, const QFont& font, const QColor& color,
+                  int maxLines);
+// How many lines `text` takes at `width` (at most `maxLines`).
+int lineCount(const QString& text, const QFont& font, int width, int maxLines);
+
+// One line, shrunk down to `minimumScale` of the font before it is elided
+// (`elide` Qt::ElideNone: clipped instead, as amounts never elide).
+void paintLine(QPainter& painter, const QRect& box, const QString& text, QFont font, const QColor& color,
+               Qt::Alignment alignment, qreal minimumScale, Qt::TextElideMode elide);
+
+// The availability label: its symbol and text in the caption style, in the
+// secondary colour, shrinking to 85 % before it is elided.
+void paintAvailability(QPainter& painter, const QRect& box, const ZeltoCatalogItem& item, const QColor& color);
+// The width the availability label wants.
+int availabilityWidth(const ZeltoCatalogItem& item);
+
+// The fonts of the tiles.
+QFont nameFont();
+QFont captionFont();
+QFont captionStrongFont();
+QFont priceFont(bool prominent);
+QFont headerFont();
+
+// Answers a tile's help event with `tip` (from the part under the pointer);
+// no tip hides any help shown. Always handles the event.
+bool showHelp(QWidget* tile, QEvent* event, const QString& tip);
+
+// The colour of the thin lines between parts of a tile and between rows.
+QColor divider(const QColor& text);
+
+}  // namespace ZeltoCatalogTileText
