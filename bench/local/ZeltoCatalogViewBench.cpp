@@ -6,11 +6,13 @@
 // compared, in the same run, with a bare scan of the same names.
 
 #include <chrono>
+#include <ctime>
 #include <random>
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
 
@@ -34,6 +36,13 @@ using Clock = std::chrono::steady_clock;
 double milliseconds(Clock::duration elapsed)
 {
     return std::chrono::duration<double, std::milli>(elapsed).count();
+}
+
+double cpuMilliseconds(clockid_t clock)
+{
+    timespec now{};
+    clock_gettime(clock, &now);
+    return double(now.tv_sec) * 1000 + double(now.tv_nsec) / 1e6;
 }
 
 double residentMegabytes()
@@ -130,30 +139,73 @@ int caseInsensitiveScan(const QString& query)
     return found;
 }
 
+// Wall and CPU time of one step: CPU of the whole process (Qt fills large
+// areas on helper threads) and of the main thread alone.
+struct Timed {
+    double wall = 0;
+    double cpu = 0;
+    double mainCpu = 0;
+
+    template <class Step> static Timed of(Step&& step)
+    {
+        const auto start = Clock::now();
+        const double cpuStart = cpuMilliseconds(CLOCK_PROCESS_CPUTIME_ID);
+        const double mainStart = cpuMilliseconds(CLOCK_THREAD_CPUTIME_ID);
+        step();
+        return {milliseconds(Clock::now() - start), cpuMilliseconds(CLOCK_PROCESS_CPUTIME_ID) - cpuStart,
+                cpuMilliseconds(CLOCK_THREAD_CPUTIME_ID) - mainStart};
+    }
+    Timed& operator+=(const Timed& other)
+    {
+        wall += other.wall;
+        cpu += other.cpu;
+        mainCpu += other.mainCpu;
+        return *this;
+    }
+};
+
+// A keystroke's figures against a baseline scan of the same run.
+void report(benchmark::State& state, const char* name, const Timed& keystrokes, const Timed& scans)
+{
+    const double n = double(state.iterations());
+    state.counters[std::string(name) + "_ms"] = scans.wall / n;
+    state.counters["x_" + std::string(name)] = keystrokes.wall / scans.wall;
+    state.counters["x_" + std::string(name) + "_cpu"] = keystrokes.cpu / scans.cpu;
+}
+
 void BM_OpenCatalogPane(benchmark::State& state)
 {
     ZeltoMemorySettingsStore settings;
-    const std::vector<ZeltoProduct>& products = catalog();
     double growth = 0;
+    double handover = 0;
     for (auto _ : state) {
+        state.PauseTiming();
+        // The window hands the pane its own copy of the catalog.
+        std::vector<ZeltoProduct> handed;
+        handover += Timed::of([&] { handed = catalog(); }).wall;
         const double before = residentMegabytes();
-        const auto start = Clock::now();
-        ZeltoCatalogView pane(products, {}, {}, {}, {}, {}, {}, false, settings, false);
-        pane.resize(kWindow);
-        pane.show();
-        settle();
-        state.SetIterationTime(milliseconds(Clock::now() - start) / 1000);
-        growth = std::max(growth, residentMegabytes() - before);
+        state.ResumeTiming();
+        const Timed opened = Timed::of([&] {
+            ZeltoCatalogView pane(std::move(handed), {}, {}, {}, {}, {}, {}, false, settings, false);
+            pane.resize(kWindow);
+            pane.show();
+            settle();
+            growth = std::max(growth, residentMegabytes() - before);
+        });
+        state.SetIterationTime(opened.wall / 1000);
     }
     state.counters["rss_growth_MB"] = growth;
+    state.counters["catalog_copy_ms"] = handover / double(state.iterations());
 }
 
-// Types the first `Arg` letters of the word; times the last one.
+// Types the first `Arg` letters of the word; times the last one until the
+// pane is laid out and painted.
 void BM_CatalogPaneKeystroke(benchmark::State& state)
 {
     ZeltoMemorySettingsStore settings;
+    std::vector<ZeltoProduct> handed = catalog();
     const double before = residentMegabytes();
-    ZeltoCatalogView pane(catalog(), {}, {}, {}, {}, {}, {}, false, settings, false);
+    ZeltoCatalogView pane(std::move(handed), {}, {}, {}, {}, {}, {}, false, settings, false);
     pane.resize(kWindow);
     pane.show();
     settle();
@@ -166,39 +218,35 @@ void BM_CatalogPaneKeystroke(benchmark::State& state)
         settle();
     }
     const QString query = kWord.left(letters);
-    double keystrokes = 0;
-    double folded = 0;
-    double caseInsensitive = 0;
+    Timed keystrokes;
+    Timed folded;
+    Timed caseInsensitive;
+    size_t matches = 0;
     int painted = 0;
     for (auto _ : state) {
         counter.painted = 0;
-        const auto start = Clock::now();
-        press(field, Qt::Key_unknown, kWord.mid(letters - 1, 1));
-        settle();
-        const double keystroke = milliseconds(Clock::now() - start);
-        state.SetIterationTime(keystroke / 1000);
-        painted = counter.painted;
-
+        const Timed keystroke = Timed::of([&] {
+            press(field, Qt::Key_unknown, kWord.mid(letters - 1, 1));
+            settle();
+        });
+        state.SetIterationTime(keystroke.wall / 1000);
         state.PauseTiming();
-        auto scanned = Clock::now();
-        benchmark::DoNotOptimize(foldedScan(query));
-        folded += milliseconds(Clock::now() - scanned);
-        scanned = Clock::now();
-        benchmark::DoNotOptimize(caseInsensitiveScan(query));
-        caseInsensitive += milliseconds(Clock::now() - scanned);
         keystrokes += keystroke;
+        painted = counter.painted;
+        matches = pane.visibleProducts().size();
+        folded += Timed::of([&] { benchmark::DoNotOptimize(foldedScan(query)); });
+        caseInsensitive += Timed::of([&] { benchmark::DoNotOptimize(caseInsensitiveScan(query)); });
         press(field, Qt::Key_Backspace, QString());
         settle();
         state.ResumeTiming();
     }
     qApp->removeEventFilter(&counter);
-    const double n = double(state.iterations());
-    state.counters["matches"] = double(pane.visibleProducts().size());
+    state.counters["matches"] = double(matches);
     state.counters["tiles_painted"] = painted;
-    state.counters["folded_scan_ms"] = folded / n;
-    state.counters["x_folded_scan"] = keystrokes / folded;
-    state.counters["ci_scan_ms"] = caseInsensitive / n;
-    state.counters["x_ci_scan"] = keystrokes / caseInsensitive;
+    state.counters["cpu_ms"] = keystrokes.cpu / double(state.iterations());
+    state.counters["main_cpu_ms"] = keystrokes.mainCpu / double(state.iterations());
+    report(state, "folded_scan", keystrokes, folded);
+    report(state, "ci_scan", keystrokes, caseInsensitive);
     state.counters["rss_growth_MB"] = residentMegabytes() - before;
 }
 
@@ -219,7 +267,7 @@ void BM_ItemsViewKeystroke(benchmark::State& state)
         item.price = ZeltoMoney::formatted(product.priceCents);
         item.stock = product.stock;
         items->push_back(std::move(item));
-        keys.push_back({product.id, product.name + QChar(ZeltoCatalogSearchIndex::kSeparator) + product.sku});
+        keys.push_back({product.id, product.name, product.sku, QString()});
     }
     ZeltoCatalogSearchIndex index;
     index.update(std::move(keys));
@@ -233,28 +281,32 @@ void BM_ItemsViewKeystroke(benchmark::State& state)
 
     const QString query = kWord.left(qsizetype(state.range(0)));
     const QString previous = kWord.left(qsizetype(state.range(0)) - 1);
-    double keystrokes = 0;
-    double caseInsensitive = 0;
+    Timed keystrokes;
+    Timed matching;
+    Timed caseInsensitive;
     for (auto _ : state) {
-        const auto start = Clock::now();
-        view.setItems(items, index.matches(query), options);
-        settle();
-        const double keystroke = milliseconds(Clock::now() - start);
-        state.SetIterationTime(keystroke / 1000);
-
+        std::vector<uint32_t> shown;
+        Timed match;
+        const Timed keystroke = Timed::of([&] {
+            match = Timed::of([&] { shown = index.matches(query); });
+            view.setItems(items, std::move(shown), options);
+            settle();
+        });
+        state.SetIterationTime(keystroke.wall / 1000);
         state.PauseTiming();
-        const auto scanned = Clock::now();
-        benchmark::DoNotOptimize(caseInsensitiveScan(query));
-        caseInsensitive += milliseconds(Clock::now() - scanned);
         keystrokes += keystroke;
+        matching += match;
+        caseInsensitive += Timed::of([&] { benchmark::DoNotOptimize(caseInsensitiveScan(query)); });
         view.setItems(items, index.matches(previous), options);
         settle();
         state.ResumeTiming();
     }
     const double n = double(state.iterations());
-    state.counters["matches"] = double(view.count());
-    state.counters["ci_scan_ms"] = caseInsensitive / n;
-    state.counters["x_ci_scan"] = keystrokes / caseInsensitive;
+    state.counters["matches"] = double(index.matches(query).size());
+    state.counters["match_ms"] = matching.wall / n;
+    state.counters["cpu_ms"] = keystrokes.cpu / n;
+    state.counters["main_cpu_ms"] = keystrokes.mainCpu / n;
+    report(state, "ci_scan", keystrokes, caseInsensitive);
 }
 
 constexpr int kIterations = 20;

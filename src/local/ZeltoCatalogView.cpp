@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <utility>
 
 #include <QCollator>
 #include <QEvent>
@@ -222,7 +223,7 @@ ZeltoCatalogView::ZeltoCatalogView(std::vector<ZeltoProduct> products, std::vect
     m_content->addWidget(m_items);
     column->addWidget(m_content, 1);
 
-    prepareItems();
+    prepareItems({});
     m_shownCategories = categories();
     m_shownSubcategories = subcategories();
     refreshAll();
@@ -316,10 +317,10 @@ QWidget* ZeltoCatalogView::buildBarcodeField()
 void ZeltoCatalogView::setInputs(std::vector<ZeltoProduct> products, std::vector<ZeltoOrderLine> orderLines,
                                  bool allowsOutOfStock)
 {
-    m_products = std::move(products);
+    const std::vector<ZeltoProduct> previous = std::exchange(m_products, std::move(products));
     m_orderLines = std::move(orderLines);
     m_allowsOutOfStock = allowsOutOfStock;
-    prepareItems();
+    prepareItems(previous);
     keepSelectionsValid();
     refreshAll();
 }
@@ -359,33 +360,37 @@ std::vector<uint32_t> ZeltoCatalogView::visiblePositions() const
     });
 }
 
-void ZeltoCatalogView::prepareItems()
+void ZeltoCatalogView::prepareItems(const std::vector<ZeltoProduct>& previous)
 {
     std::unordered_map<QString, int64_t> inOrder;
     for (const ZeltoOrderLine& line : m_orderLines)
         inOrder[line.id()] += line.quantity;
 
+    const std::vector<ZeltoCatalogItem>* before = m_allItems.get();
     auto items = std::make_shared<std::vector<ZeltoCatalogItem>>();
     items->reserve(m_products.size());
     std::vector<ZeltoCatalogSearchIndex::Key> keys;
     keys.reserve(m_products.size());
-    const QChar separator(ZeltoCatalogSearchIndex::kSeparator);
-    for (const ZeltoProduct& product : m_products) {
-        keys.push_back({product.id, product.name + separator + product.sku + separator + product.barcode});
+    for (size_t position = 0; position < m_products.size(); ++position) {
+        const ZeltoProduct& product = m_products[position];
+        keys.push_back({product.id, product.name, product.sku, product.barcode});
         ZeltoCatalogItem item;
-        item.id = product.id;
-        item.name = product.name;
-        item.sku = product.sku;
-        auto price = m_prices.constFind(product.priceCents);
-        if (price == m_prices.cend())
-            price = m_prices.insert(product.priceCents, ZeltoMoney::formatted(product.priceCents));
-        item.price = *price;
-        item.isService = product.kind() == ZeltoInventoryProductKind::service;
-        item.stock = item.isService ? std::nullopt : product.stock;
+        // A store change usually leaves most products as they were: their
+        // tiles keep their formatted price.
+        if (before && position < before->size() && position < previous.size() && previous[position] == product) {
+            item = (*before)[position];
+        } else {
+            item.id = product.id;
+            item.name = product.name;
+            item.sku = product.sku;
+            item.price = ZeltoMoney::formatted(product.priceCents);
+            item.isService = product.kind() == ZeltoInventoryProductKind::service;
+            item.stock = item.isService ? std::nullopt : product.stock;
+            if (product.image)
+                item.image = ZeltoCatalogImageSource::local(*product.image);
+        }
         const auto quantity = inOrder.find(product.id);
         item.quantityInOrder = quantity == inOrder.end() ? 0 : quantity->second;
-        if (product.image)
-            item.image = ZeltoCatalogImageSource::local(*product.image);
         item.allowsOutOfStock = m_allowsOutOfStock;
         items->push_back(std::move(item));
     }

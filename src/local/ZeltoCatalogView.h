@@ -5,7 +5,6 @@
 #include <optional>
 #include <vector>
 
-#include <QHash>
 #include <QWidget>
 
 #include "domain/ZeltoOrderLine.h"
@@ -79,9 +78,9 @@ private:
     void chooseCategory(const std::optional<QString>& category);
     void chooseSubcategory(const std::optional<QString>& subcategory);
     void keepSelectionsValid();
-    // The tiles of the whole catalog and its search keys, made again only
-    // when the window hands over new inputs.
-    void prepareItems();
+    // The tiles of the whole catalog and its search keys, made when the
+    // window hands over new inputs; what `previous` already had is reused.
+    void prepareItems(const std::vector<ZeltoProduct>& previous);
     std::vector<uint32_t> visiblePositions() const;
 
     void refreshAll();
@@ -101,7 +100,6 @@ private:
     bool m_allowsOutOfStock = false;
     ZeltoCatalogSearchIndex m_index;
     std::shared_ptr<const std::vector<ZeltoCatalogItem>> m_allItems;
-    QHash<int64_t, QString> m_prices;
 
     std::optional<QString> m_category;
     std::optional<QString> m_subcategory;

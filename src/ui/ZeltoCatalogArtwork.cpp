@@ -9,6 +9,7 @@
 #include "ui/ZeltoCatalogItem.h"
 #include "ui/ZeltoCatalogPictureSource.h"
 #include "ui/ZeltoCatalogSymbol.h"
+#include "ui/ZeltoCatalogTileText.h"
 #include "ui/ZeltoRegisterStyle.h"
 
 ZeltoCatalogArtwork::Metrics ZeltoCatalogArtwork::metrics(Size size)
@@ -41,52 +42,63 @@ void ZeltoCatalogArtwork::paint(QPainter& painter, const QRect& room, const Zelt
 {
     const Metrics m = metrics(size);
     const QRect area = frame(room, size);
+    if (area.isEmpty())
+        return;
     const bool dark = ZeltoAppearances::isDark(palette);
+    const QColor background = subdued ? ZeltoRegisterStyle::controlFill(dark) : palette.color(QPalette::Window);
+    const QColor symbolColor =
+        subdued ? palette.color(QPalette::PlaceholderText) : ZeltoRegisterStyle::catalogAccent(dark);
+    // A remote photo is shown whole inside a margin; the local pictures fill
+    // the frame and are cropped by it.
+    const bool fit = item.image && item.image->kind == ZeltoCatalogImageSource::Kind::remote;
+    const QString key = picture.isNull()
+                            ? QStringLiteral("zelto-artwork-placeholder:%1:%2:%3:%4:%5")
+                                  .arg(int(size))
+                                  .arg(subdued)
+                                  .arg(item.isService)
+                                  .arg(background.name(QColor::HexArgb), symbolColor.name(QColor::HexArgb))
+                            : QStringLiteral("zelto-artwork:%1:%2:%3:%4")
+                                  .arg(picture.identity)
+                                  .arg(int(size))
+                                  .arg(fit)
+                                  .arg(background.name(QColor::HexArgb));
+    const qreal pixelRatio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
 
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath clip;
-    clip.addRoundedRect(area, m.cornerRadius, m.cornerRadius);
-    painter.setClipPath(clip, Qt::IntersectClip);
-    painter.fillRect(area, subdued ? ZeltoRegisterStyle::controlFill(dark) : palette.color(QPalette::Window));
-
-    if (!picture.isNull()) {
-        // A remote photo is shown whole inside a margin; the local pictures
-        // fill the frame and are cropped by it.
-        const bool fit = item.image && item.image->kind == ZeltoCatalogImageSource::Kind::remote;
-        const QRect target = fit ? area.adjusted(m.photoMargin, m.photoMargin, -m.photoMargin, -m.photoMargin) : area;
-        const qreal scale = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-        const QSize pixels = target.size() * scale;
-        if (m_scaledIdentity != picture.identity || m_scaledSize != pixels || m_scaled.isNull()) {
-            const QImage scaled = picture.image.scaled(
-                pixels, fit ? Qt::KeepAspectRatio : Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-            m_scaled = QPixmap::fromImage(scaled);
-            m_scaled.setDevicePixelRatio(scale);
-            m_scaledIdentity = picture.identity;
-            m_scaledSize = pixels;
+    const QPixmap drawn = ZeltoCatalogTileText::cachedDrawing(key, area.size(), pixelRatio, [&](QPainter& canvas) {
+        const QRect local(QPoint(0, 0), area.size());
+        QPainterPath clip;
+        clip.addRoundedRect(local, m.cornerRadius, m.cornerRadius);
+        canvas.setClipPath(clip);
+        canvas.fillRect(local, background);
+        if (!picture.isNull()) {
+            const QRect target =
+                fit ? local.adjusted(m.photoMargin, m.photoMargin, -m.photoMargin, -m.photoMargin) : local;
+            const QImage scaled =
+                picture.image.scaled(target.size() * pixelRatio, fit ? Qt::KeepAspectRatio : Qt::KeepAspectRatioByExpanding,
+                                     Qt::SmoothTransformation);
+            const QSizeF shown = QSizeF(scaled.size()) / pixelRatio;
+            canvas.drawImage(QRectF(QPointF(target.left() + (target.width() - shown.width()) / 2,
+                                            target.top() + (target.height() - shown.height()) / 2),
+                                    shown),
+                             scaled);
+            return;
         }
-        const QSizeF shown = m_scaled.deviceIndependentSize();
-        const QPointF corner(target.left() + (target.width() - shown.width()) / 2,
-                             target.top() + (target.height() - shown.height()) / 2);
-        painter.drawPixmap(corner, m_scaled);
-    } else {
         if (!subdued) {
             QColor from = ZeltoAppearances::accent();
             QColor to = from;
             from.setAlphaF(0.15f);
             to.setAlphaF(0.04f);
-            QLinearGradient gradient(area.topLeft(), area.bottomRight());
+            QLinearGradient gradient(local.topLeft(), local.bottomRight());
             gradient.setColorAt(0, from);
             gradient.setColorAt(1, to);
-            painter.fillRect(area, gradient);
+            canvas.fillRect(local, gradient);
         }
-        const QColor symbolColor =
-            subdued ? palette.color(QPalette::PlaceholderText) : ZeltoRegisterStyle::catalogAccent(dark);
-        const QRectF symbol(area.center().x() - m.symbolSize / 2.0 + 0.5, area.center().y() - m.symbolSize / 2.0 + 0.5,
-                            m.symbolSize, m.symbolSize);
-        ZeltoCatalogSymbol::paint(painter, item.isService ? QStringLiteral("wrench.and.screwdriver")
-                                                          : QStringLiteral("shippingbox"),
+        const QRectF symbol(local.center().x() - m.symbolSize / 2.0 + 0.5,
+                            local.center().y() - m.symbolSize / 2.0 + 0.5, m.symbolSize, m.symbolSize);
+        ZeltoCatalogSymbol::paint(canvas,
+                                  item.isService ? QStringLiteral("wrench.and.screwdriver")
+                                                 : QStringLiteral("shippingbox"),
                                   symbol, symbolColor);
-    }
-    painter.restore();
+    });
+    painter.drawPixmap(area.topLeft(), drawn);
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QPixmap>
 #include <QRect>
 #include <QString>
 
@@ -10,8 +9,9 @@ struct ZeltoCatalogItem;
 struct ZeltoCatalogPicture;
 
 // The picture area of one catalog tile: the article's picture, or a
-// placeholder symbol of its kind on a soft accent gradient. Each tile keeps
-// one, which remembers its picture scaled to the last size drawn.
+// placeholder symbol of its kind on a soft accent gradient. The finished
+// artwork is kept as a pixmap by its content, so repainting a tile, or many
+// tiles with the same placeholder, only copies it.
 class ZeltoCatalogArtwork {
 public:
     enum class Size { card, registerCard, denseCard, thumbnail, denseThumbnail };
@@ -33,11 +33,6 @@ public:
 
     // A subdued artwork (the register look) shows no gradient behind the
     // placeholder and sits on the register's control fill.
-    void paint(QPainter& painter, const QRect& room, const ZeltoCatalogItem& item, const ZeltoCatalogPicture& picture,
-               Size size, bool subdued, const QPalette& palette);
-
-private:
-    QPixmap m_scaled;
-    QString m_scaledIdentity;
-    QSize m_scaledSize;
+    static void paint(QPainter& painter, const QRect& room, const ZeltoCatalogItem& item,
+                      const ZeltoCatalogPicture& picture, Size size, bool subdued, const QPalette& palette);
 };

@@ -155,11 +155,7 @@ void ZeltoCatalogCard::paintEvent(QPaintEvent*)
     const QColor secondary = colors.color(QPalette::PlaceholderText);
     const Parts p = parts();
 
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath surface;
-    surface.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kCornerRadius, kCornerRadius);
-    painter.fillPath(surface, m_connectedStyle ? ZeltoRegisterStyle::cardFill(dark) : colors.color(QPalette::Base));
+    const QColor fill = m_connectedStyle ? ZeltoRegisterStyle::cardFill(dark) : colors.color(QPalette::Base);
     QColor border;
     if (m_hovering) {
         border = m_connectedStyle ? ZeltoRegisterStyle::accent(dark) : ZeltoAppearances::accent();
@@ -170,11 +166,26 @@ void ZeltoCatalogCard::paintEvent(QPaintEvent*)
         border = text;
         border.setAlphaF(0.12f);
     }
-    painter.setPen(QPen(border, 1));
-    painter.drawPath(surface);
+    const QColor line = divider(text);
+
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    // Every card of the grid has this same surface: drawn once, then copied.
+    const QString key = QStringLiteral("zelto-card:%1:%2:%3:%4")
+                            .arg(fill.name(QColor::HexArgb), border.name(QColor::HexArgb), line.name(QColor::HexArgb))
+                            .arg(p.dividerY);
+    painter.drawPixmap(0, 0, cachedDrawing(key, size(), devicePixelRatioF(), [&](QPainter& canvas) {
+        QPainterPath surface;
+        surface.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kCornerRadius, kCornerRadius);
+        canvas.fillPath(surface, fill);
+        canvas.setPen(QPen(border, 1));
+        canvas.drawPath(surface);
+        canvas.setPen(QPen(line, 1));
+        canvas.drawLine(QPointF(kSide, p.dividerY + 0.5), QPointF(width() - kSide, p.dividerY + 0.5));
+    }));
 
     const ZeltoCatalogPicture picture = m_pictures ? m_pictures->picture(m_item) : ZeltoCatalogPicture();
-    m_artwork.paint(painter, p.artworkRoom, m_item, picture, artworkSize(), m_connectedStyle, colors);
+    ZeltoCatalogArtwork::paint(painter, p.artworkRoom, m_item, picture, artworkSize(), m_connectedStyle, colors);
 
     if (m_item.quantityInOrder >= 1) {
         const QFont font = captionStrongFont();
@@ -197,9 +208,6 @@ void ZeltoCatalogCard::paintEvent(QPaintEvent*)
     paintWrapped(painter, p.name, m_item.name, nameFont(), text, nameLines(m_dense));
     if (!m_item.sku.isEmpty())
         paintLine(painter, p.sku, m_item.sku, captionFont(), secondary, Qt::AlignLeft, 1, Qt::ElideMiddle);
-
-    painter.setPen(QPen(divider(text), 1));
-    painter.drawLine(QPointF(kSide, p.dividerY + 0.5), QPointF(width() - kSide, p.dividerY + 0.5));
 
     paintLine(painter, p.price, m_item.price, priceFont(m_connectedStyle), text, Qt::AlignLeft, kPriceScale,
               Qt::ElideNone);

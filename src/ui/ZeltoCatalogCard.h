@@ -55,6 +55,5 @@ private:
     bool m_connectedStyle = false;
     bool m_dense = false;
     bool m_hovering = false;
-    ZeltoCatalogArtwork m_artwork;
     ZeltoCatalogAddButton* m_add = nullptr;
 };

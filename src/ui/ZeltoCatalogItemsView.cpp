@@ -230,7 +230,6 @@ void ZeltoCatalogItemsView::relayout()
     verticalScrollBar()->setPageStep(page);
     verticalScrollBar()->setSingleStep(std::max(1, (m_tileHeight + m_spacing) / 4));
     placeTiles();
-    viewport()->update();
 }
 
 QRect ZeltoCatalogItemsView::tileRect(qsizetype position) const
@@ -453,8 +452,8 @@ void ZeltoCatalogItemsView::hideEvent(QHideEvent* event)
 
 void ZeltoCatalogItemsView::scrollContentsBy(int, int)
 {
+    // Moving the tiles repaints what they leave and what they cover.
     placeTiles();
-    viewport()->update();
 }
 
 void ZeltoCatalogItemsView::paintEvent(QPaintEvent*)
@@ -462,12 +461,21 @@ void ZeltoCatalogItemsView::paintEvent(QPaintEvent*)
     if (m_options.useGrid)
         return;
     // The list's frame below the header: control background, hairline border.
+    const QColor fill = palette().color(QPalette::Base);
+    const QColor border = listBorder(palette());
     QPainter painter(viewport());
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath frame;
-    frame.addRoundedRect(QRectF(viewport()->rect()).adjusted(0.5, -2.0 * kListRadius, -0.5, -0.5), kListRadius,
-                         kListRadius);
-    painter.fillPath(frame, palette().color(QPalette::Base));
-    painter.setPen(QPen(listBorder(palette()), 1));
-    painter.drawPath(frame);
+    const QString key =
+        QStringLiteral("zelto-list-frame:%1:%2").arg(fill.name(QColor::HexArgb), border.name(QColor::HexArgb));
+    painter.drawPixmap(0, 0,
+                       ZeltoCatalogTileText::cachedDrawing(key, viewport()->size(), devicePixelRatioF(),
+                                                           [&](QPainter& canvas) {
+                                                               QPainterPath frame;
+                                                               frame.addRoundedRect(
+                                                                   QRectF(viewport()->rect())
+                                                                       .adjusted(0.5, -2.0 * kListRadius, -0.5, -0.5),
+                                                                   kListRadius, kListRadius);
+                                                               canvas.fillPath(frame, fill);
+                                                               canvas.setPen(QPen(border, 1));
+                                                               canvas.drawPath(frame);
+                                                           }));
 }

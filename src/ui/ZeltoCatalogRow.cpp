@@ -177,7 +177,7 @@ void ZeltoCatalogRow::paintEvent(QPaintEvent*)
         painter.fillRect(rect(), tint);
     }
     const ZeltoCatalogPicture picture = m_pictures ? m_pictures->picture(m_item) : ZeltoCatalogPicture();
-    m_artwork.paint(painter, p.artworkRoom, m_item, picture, artworkSize(), false, colors);
+    ZeltoCatalogArtwork::paint(painter, p.artworkRoom, m_item, picture, artworkSize(), false, colors);
 
     paintWrapped(painter, p.name, m_item.name, nameFont(), text, kNameLines);
     if (!m_item.sku.isEmpty())

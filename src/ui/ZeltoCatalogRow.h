@@ -62,6 +62,5 @@ private:
     bool m_dense = false;
     bool m_last = false;
     bool m_hovering = false;
-    ZeltoCatalogArtwork m_artwork;
     ZeltoCatalogAddButton* m_add = nullptr;
 };

@@ -14,17 +14,19 @@ public:
     // Separates the searched texts of one article; no query matches across it.
     static constexpr char16_t kSeparator = u'\n';
 
+    // The searched texts of one article; an empty one matches nothing.
     struct Key {
         QString id;
-        // The article's searched texts joined by kSeparator.
-        QString texts;
+        QString name;
+        QString sku;
+        QString barcode;
     };
 
     // Replaces the articles, in order. An article whose id and texts are
     // those of one already indexed keeps its folded form.
     void update(std::vector<Key> keys);
 
-    qsizetype size() const { return qsizetype(m_ids.size()); }
+    qsizetype size() const { return qsizetype(m_keys.size()); }
 
     // The positions of the articles whose folded texts contain the folded
     // `query`, in order, among those `accept` lets through (every one without
@@ -32,8 +34,7 @@ public:
     std::vector<uint32_t> matches(const QString& query, const std::function<bool(uint32_t)>& accept = {}) const;
 
 private:
-    std::vector<QString> m_ids;
-    std::vector<QString> m_texts;
+    std::vector<Key> m_keys;
     // Every folded key followed by kSeparator, and where each one starts
     // (with the end of the last as a final entry).
     QString m_folded;

@@ -5,6 +5,7 @@
 #include <QFontMetrics>
 #include <QHelpEvent>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QTextLayout>
 #include <QToolTip>
 
@@ -100,8 +101,14 @@ void paintAvailability(QPainter& painter, const QRect& box, const ZeltoCatalogIt
     if (natural > room && natural > 0)
         scale = std::max(kAvailabilityScale, qreal(room) / natural);
     const int symbolSide = int(side * scale);
-    const QRect symbol(box.left(), box.center().y() - symbolSide / 2, symbolSide, symbolSide);
-    ZeltoCatalogSymbol::paint(painter, item.availabilityIcon(), symbol, color);
+    const QString icon = item.availabilityIcon();
+    const QPixmap symbol = cachedDrawing(QStringLiteral("zelto-symbol:%1:%2").arg(icon, color.name(QColor::HexArgb)),
+                                         QSize(symbolSide, symbolSide), painter.device()->devicePixelRatioF(),
+                                         [&](QPainter& canvas) {
+                                             ZeltoCatalogSymbol::paint(canvas, icon,
+                                                                       QRectF(0, 0, symbolSide, symbolSide), color);
+                                         });
+    painter.drawPixmap(box.left(), box.center().y() - symbolSide / 2, symbol);
     paintLine(painter, box.adjusted(symbolSide + kSymbolGap, 0, 0, 0), text, font, color, Qt::AlignLeft,
               kAvailabilityScale, Qt::ElideRight);
 }
@@ -147,6 +154,24 @@ bool showHelp(QWidget* tile, QEvent* event, const QString& tip)
         QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), tip, tile);
     }
     return true;
+}
+
+QPixmap cachedDrawing(const QString& key, QSize size, qreal pixelRatio, const std::function<void(QPainter&)>& draw)
+{
+    const QString fullKey = key + QStringLiteral("@%1x%2x%3").arg(size.width()).arg(size.height()).arg(pixelRatio);
+    QPixmap pixmap;
+    if (QPixmapCache::find(fullKey, &pixmap))
+        return pixmap;
+    pixmap = QPixmap(size * pixelRatio);
+    pixmap.setDevicePixelRatio(pixelRatio);
+    pixmap.fill(Qt::transparent);
+    {
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        draw(painter);
+    }
+    QPixmapCache::insert(fullKey, pixmap);
+    return pixmap;
 }
 
 QColor divider(const QColor& text)

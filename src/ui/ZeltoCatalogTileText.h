@@ -1,7 +1,10 @@
 #pragma once
 
+#include <functional>
+
 #include <QColor>
 #include <QFont>
+#include <QPixmap>
 #include <QRect>
 #include <QString>
 
@@ -42,6 +45,11 @@ QFont headerFont();
 // Answers a tile's help event with `tip` (from the part under the pointer);
 // no tip hides any help shown. Always handles the event.
 bool showHelp(QWidget* tile, QEvent* event, const QString& tip);
+
+// A drawing that many tiles repeat (a card's surface, a placeholder),
+// made once into a pixmap of `size` and kept under `key`: copying a pixmap
+// costs far less than filling and stroking antialiased shapes again.
+QPixmap cachedDrawing(const QString& key, QSize size, qreal pixelRatio, const std::function<void(QPainter&)>& draw);
 
 // The colour of the thin lines between parts of a tile and between rows.
 QColor divider(const QColor& text);
