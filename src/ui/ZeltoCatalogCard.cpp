@@ -1,7 +1,6 @@
 #include "ui/ZeltoCatalogCard.h"
 
 #include <QFontMetrics>
-#include <QHelpEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -52,33 +51,25 @@ struct ZeltoCatalogCard::Parts {
 };
 
 ZeltoCatalogCard::ZeltoCatalogCard(ZeltoCatalogPictureSource* pictures, OnAdd onAdd, QWidget* parent)
-    : QWidget(parent), m_pictures(pictures), m_onAdd(std::move(onAdd))
+    : QWidget(parent), m_pictures(pictures)
 {
     setObjectName(QStringLiteral("catalog-tile"));
-    m_add = new ZeltoCatalogAddButton(QStringLiteral("zelto-catalog-add-product"), false, this);
-    connect(m_add, &QPushButton::clicked, this, [this] {
-        // The action may replace this card's item: it gets its own copy.
-        const ZeltoCatalogItem chosen = m_item;
-        if (m_onAdd)
-            m_onAdd(chosen);
-    });
+    // Hovering repaints the tile, which then reads underMouse().
+    setAttribute(Qt::WA_Hover);
+    m_add = new ZeltoCatalogAddButton(std::move(onAdd), this);
 }
 
 void ZeltoCatalogCard::setLook(bool connectedStyle, bool dense, const QString& addButtonIdentifier)
 {
     m_connectedStyle = connectedStyle;
     m_dense = dense;
-    m_add->setObjectName(addButtonIdentifier);
-    m_add->setAccessibleName(addButtonIdentifier);
-    m_add->setCircular(connectedStyle);
+    m_add->setLook(addButtonIdentifier, connectedStyle);
     placeButton();
     update();
 }
 
 void ZeltoCatalogCard::setItem(const ZeltoCatalogItem& item, bool canAdd)
 {
-    if (item.id != m_item.id)
-        m_hovering = underMouse();
     m_item = item;
     m_canAdd = canAdd;
     m_add->setItem(item, canAdd);
@@ -157,7 +148,7 @@ void ZeltoCatalogCard::paintEvent(QPaintEvent*)
 
     const QColor fill = m_connectedStyle ? ZeltoRegisterStyle::cardFill(dark) : colors.color(QPalette::Base);
     QColor border;
-    if (m_hovering) {
+    if (underMouse()) {
         border = m_connectedStyle ? ZeltoRegisterStyle::accent(dark) : ZeltoAppearances::accent();
         border.setAlphaF(0.42f);
     } else if (m_connectedStyle) {
@@ -214,35 +205,14 @@ void ZeltoCatalogCard::paintEvent(QPaintEvent*)
     paintAvailability(painter, p.availability, m_item, secondary);
 }
 
-void ZeltoCatalogCard::enterEvent(QEnterEvent* event)
-{
-    m_hovering = true;
-    update();
-    QWidget::enterEvent(event);
-}
-
-void ZeltoCatalogCard::leaveEvent(QEvent* event)
-{
-    m_hovering = false;
-    update();
-    QWidget::leaveEvent(event);
-}
-
 bool ZeltoCatalogCard::event(QEvent* event)
 {
     if (event->type() != QEvent::ToolTip)
         return QWidget::event(event);
-    auto* help = static_cast<QHelpEvent*>(event);
     const Parts p = parts();
-    QString tip;
-    if (p.name.contains(help->pos()))
-        tip = m_item.name;
-    else if (p.sku.contains(help->pos()) && !m_item.sku.isEmpty())
-        tip = m_item.sku;
-    else if (p.availability.contains(help->pos()))
-        tip = m_item.availabilityDetail.value_or(m_item.availability());
-    else if (p.button.contains(help->pos()))
-        // A disabled button gets no help of its own: the card says why.
-        tip = m_add->toolTip();
-    return showHelp(this, event, tip);
+    return showHelp(this, event,
+                    {{p.name, m_item.name},
+                     {m_item.sku.isEmpty() ? QRect() : p.sku, m_item.sku},
+                     {p.availability, m_item.availabilityDetail.value_or(m_item.availability())},
+                     {p.button, m_add->toolTip()}});
 }

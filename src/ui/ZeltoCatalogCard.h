@@ -28,18 +28,16 @@ public:
     void setLook(bool connectedStyle, bool dense, const QString& addButtonIdentifier);
     void setItem(const ZeltoCatalogItem& item, bool canAdd);
     const ZeltoCatalogItem& item() const { return m_item; }
+    bool canAdd() const { return m_canAdd; }
 
     // The height of every card of that look.
     static int cardHeight(bool connectedStyle, bool dense);
     // Where the artwork is drawn, in the card's coordinates.
     QRect artworkRect() const;
-    bool isHovering() const { return m_hovering; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
     bool event(QEvent* event) override;
 
 private:
@@ -49,11 +47,9 @@ private:
     void placeButton();
 
     ZeltoCatalogPictureSource* m_pictures;
-    OnAdd m_onAdd;
     ZeltoCatalogItem m_item;
     bool m_canAdd = true;
     bool m_connectedStyle = false;
     bool m_dense = false;
-    bool m_hovering = false;
     ZeltoCatalogAddButton* m_add = nullptr;
 };

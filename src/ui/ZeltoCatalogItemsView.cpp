@@ -340,17 +340,14 @@ void ZeltoCatalogItemsView::applyLook(QWidget* tile) const
 
 void ZeltoCatalogItemsView::bindTile(QWidget* tile, const ZeltoCatalogItem& shown) const
 {
-    if (auto* card = qobject_cast<ZeltoCatalogCard*>(tile)) {
-        if (!(card->item() == shown) || card->property("canAdd") != m_options.canAdd) {
-            card->setItem(shown, m_options.canAdd);
-            card->setProperty("canAdd", m_options.canAdd);
-        }
-    } else if (auto* row = qobject_cast<ZeltoCatalogRow*>(tile)) {
-        if (!(row->item() == shown) || row->property("canAdd") != m_options.canAdd) {
-            row->setItem(shown, m_options.canAdd);
-            row->setProperty("canAdd", m_options.canAdd);
-        }
-    }
+    auto bind = [&](auto* typed) {
+        if (!(typed->item() == shown) || typed->canAdd() != m_options.canAdd)
+            typed->setItem(shown, m_options.canAdd);
+    };
+    if (auto* card = qobject_cast<ZeltoCatalogCard*>(tile))
+        bind(card);
+    else if (auto* row = qobject_cast<ZeltoCatalogRow*>(tile))
+        bind(row);
 }
 
 void ZeltoCatalogItemsView::releaseAll()

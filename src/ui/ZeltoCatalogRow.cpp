@@ -1,7 +1,6 @@
 #include "ui/ZeltoCatalogRow.h"
 
 #include <QFontMetrics>
-#include <QHelpEvent>
 #include <QPainter>
 
 #include "ui/ZeltoAppearance.h"
@@ -40,31 +39,25 @@ struct ZeltoCatalogRow::Parts {
 };
 
 ZeltoCatalogRow::ZeltoCatalogRow(ZeltoCatalogPictureSource* pictures, OnAdd onAdd, QWidget* parent)
-    : QWidget(parent), m_pictures(pictures), m_onAdd(std::move(onAdd))
+    : QWidget(parent), m_pictures(pictures)
 {
     setObjectName(QStringLiteral("catalog-tile"));
-    m_add = new ZeltoCatalogAddButton(QStringLiteral("zelto-catalog-add-product"), false, this);
-    connect(m_add, &QPushButton::clicked, this, [this] {
-        const ZeltoCatalogItem chosen = m_item;
-        if (m_onAdd)
-            m_onAdd(chosen);
-    });
+    // Hovering repaints the tile, which then reads underMouse().
+    setAttribute(Qt::WA_Hover);
+    m_add = new ZeltoCatalogAddButton(std::move(onAdd), this);
 }
 
 void ZeltoCatalogRow::setLook(bool compact, bool dense, const QString& addButtonIdentifier)
 {
     m_compact = compact;
     m_dense = dense;
-    m_add->setObjectName(addButtonIdentifier);
-    m_add->setAccessibleName(addButtonIdentifier);
+    m_add->setLook(addButtonIdentifier, false);
     m_add->setGeometry(parts().button);
     update();
 }
 
 void ZeltoCatalogRow::setItem(const ZeltoCatalogItem& item, bool canAdd)
 {
-    if (item.id != m_item.id)
-        m_hovering = underMouse();
     m_item = item;
     m_canAdd = canAdd;
     m_add->setItem(item, canAdd);
@@ -171,7 +164,7 @@ void ZeltoCatalogRow::paintEvent(QPaintEvent*)
     const Parts p = parts();
 
     QPainter painter(this);
-    if (m_hovering) {
+    if (underMouse()) {
         QColor tint = ZeltoAppearances::accent();
         tint.setAlphaF(0.08f);
         painter.fillRect(rect(), tint);
@@ -194,34 +187,14 @@ void ZeltoCatalogRow::paintEvent(QPaintEvent*)
     }
 }
 
-void ZeltoCatalogRow::enterEvent(QEnterEvent* event)
-{
-    m_hovering = true;
-    update();
-    QWidget::enterEvent(event);
-}
-
-void ZeltoCatalogRow::leaveEvent(QEvent* event)
-{
-    m_hovering = false;
-    update();
-    QWidget::leaveEvent(event);
-}
-
 bool ZeltoCatalogRow::event(QEvent* event)
 {
     if (event->type() != QEvent::ToolTip)
         return QWidget::event(event);
-    auto* help = static_cast<QHelpEvent*>(event);
     const Parts p = parts();
-    QString tip;
-    if (p.name.contains(help->pos()))
-        tip = m_item.name;
-    else if (p.sku.contains(help->pos()))
-        tip = m_item.sku;
-    else if (p.availability.contains(help->pos()))
-        tip = m_item.availabilityDetail.value_or(m_item.availability());
-    else if (p.button.contains(help->pos()))
-        tip = m_add->toolTip();
-    return showHelp(this, event, tip);
+    return showHelp(this, event,
+                    {{p.name, m_item.name},
+                     {p.sku, m_item.sku},
+                     {p.availability, m_item.availabilityDetail.value_or(m_item.availability())},
+                     {p.button, m_add->toolTip()}});
 }

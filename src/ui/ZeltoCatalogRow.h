@@ -33,6 +33,7 @@ public:
     // The last row of a list has no divider under it.
     void setLast(bool last);
     const ZeltoCatalogItem& item() const { return m_item; }
+    bool canAdd() const { return m_canAdd; }
 
     static int rowHeight(bool compact, bool dense);
     QRect artworkRect() const;
@@ -40,13 +41,10 @@ public:
     // name in a compact list.
     QRect availabilityRect() const;
     QRect nameRect() const;
-    bool isHovering() const { return m_hovering; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
     bool event(QEvent* event) override;
 
 private:
@@ -55,12 +53,10 @@ private:
     ZeltoCatalogArtwork::Size artworkSize() const;
 
     ZeltoCatalogPictureSource* m_pictures;
-    OnAdd m_onAdd;
     ZeltoCatalogItem m_item;
     bool m_canAdd = true;
     bool m_compact = false;
     bool m_dense = false;
     bool m_last = false;
-    bool m_hovering = false;
     ZeltoCatalogAddButton* m_add = nullptr;
 };

@@ -145,13 +145,20 @@ QFont headerFont()
     return ZeltoTypography::zelto(ZeltoTextStyle::callout, QFont::DemiBold);
 }
 
-bool showHelp(QWidget* tile, QEvent* event, const QString& tip)
+bool showHelp(QWidget* tile, QEvent* event, std::initializer_list<std::pair<QRect, QString>> parts)
 {
+    auto* help = static_cast<QHelpEvent*>(event);
+    QString tip;
+    for (const auto& [part, text] : parts)
+        if (part.contains(help->pos())) {
+            tip = text;
+            break;
+        }
     if (tip.isEmpty()) {
         QToolTip::hideText();
         event->ignore();
     } else {
-        QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), tip, tile);
+        QToolTip::showText(help->globalPos(), tip, tile);
     }
     return true;
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <functional>
+#include <initializer_list>
+#include <utility>
 
 #include <QColor>
 #include <QFont>
@@ -42,9 +44,11 @@ QFont captionStrongFont();
 QFont priceFont(bool prominent);
 QFont headerFont();
 
-// Answers a tile's help event with `tip` (from the part under the pointer);
-// no tip hides any help shown. Always handles the event.
-bool showHelp(QWidget* tile, QEvent* event, const QString& tip);
+// Answers a tile's help event with the text of the first part under the
+// pointer (the name, the SKU, the availability, the add button: a disabled
+// button has no help of its own, so the tile gives it); none hides any help
+// shown. Always handles the event.
+bool showHelp(QWidget* tile, QEvent* event, std::initializer_list<std::pair<QRect, QString>> parts);
 
 // A drawing that many tiles repeat (a card's surface, a placeholder),
 // made once into a pixmap of `size` and kept under `key`: copying a pixmap
