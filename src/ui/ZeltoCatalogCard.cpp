@@ -50,8 +50,8 @@ struct ZeltoCatalogCard::Parts {
     QRect button;
 };
 
-ZeltoCatalogCard::ZeltoCatalogCard(ZeltoCatalogPictureSource* pictures, OnAdd onAdd, QWidget* parent)
-    : QWidget(parent), m_pictures(pictures)
+ZeltoCatalogCard::ZeltoCatalogCard(PictureOf pictureOf, OnAdd onAdd, QWidget* parent)
+    : QWidget(parent), m_pictureOf(std::move(pictureOf))
 {
     setObjectName(QStringLiteral("catalog-tile"));
     // Hovering repaints the tile, which then reads underMouse().
@@ -175,7 +175,7 @@ void ZeltoCatalogCard::paintEvent(QPaintEvent*)
         canvas.drawLine(QPointF(kSide, p.dividerY + 0.5), QPointF(width() - kSide, p.dividerY + 0.5));
     }));
 
-    const ZeltoCatalogPicture picture = m_pictures ? m_pictures->picture(m_item) : ZeltoCatalogPicture();
+    const ZeltoCatalogPicture picture = m_pictureOf ? m_pictureOf(m_item) : ZeltoCatalogPicture();
     ZeltoCatalogArtwork::paint(painter, p.artworkRoom, m_item, picture, artworkSize(), m_connectedStyle, colors);
 
     if (m_item.quantityInOrder >= 1) {

@@ -8,7 +8,7 @@
 #include "ui/ZeltoCatalogItem.h"
 
 class ZeltoCatalogAddButton;
-class ZeltoCatalogPictureSource;
+struct ZeltoCatalogPicture;
 
 // One article in the grid: artwork with the "en orden" badge over its
 // corner, name and SKU, then price, availability and the add button. Every
@@ -20,8 +20,10 @@ class ZeltoCatalogCard final : public QWidget {
 
 public:
     using OnAdd = std::function<void(const ZeltoCatalogItem&)>;
+    // The picture to draw for an article now.
+    using PictureOf = std::function<ZeltoCatalogPicture(const ZeltoCatalogItem&)>;
 
-    ZeltoCatalogCard(ZeltoCatalogPictureSource* pictures, OnAdd onAdd, QWidget* parent = nullptr);
+    ZeltoCatalogCard(PictureOf pictureOf, OnAdd onAdd, QWidget* parent = nullptr);
 
     // The register look (`connectedStyle`) has larger artwork, the register
     // colours and a circular add button.
@@ -46,7 +48,7 @@ private:
     ZeltoCatalogArtwork::Size artworkSize() const;
     void placeButton();
 
-    ZeltoCatalogPictureSource* m_pictures;
+    PictureOf m_pictureOf;
     ZeltoCatalogItem m_item;
     bool m_canAdd = true;
     bool m_connectedStyle = false;

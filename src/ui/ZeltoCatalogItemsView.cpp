@@ -316,15 +316,17 @@ void ZeltoCatalogItemsView::placeTiles()
 
 QWidget* ZeltoCatalogItemsView::newTile()
 {
+    // The tiles ask the view, so a new or vanished source is followed at once.
+    auto pictureOf = [this](const ZeltoCatalogItem& shown) { return pictures()->picture(shown); };
     auto onAdd = [this](const ZeltoCatalogItem& chosen) {
         if (m_onAdd)
             m_onAdd(chosen);
     };
     QWidget* tile = nullptr;
     if (m_options.useGrid)
-        tile = new ZeltoCatalogCard(pictures(), onAdd, viewport());
+        tile = new ZeltoCatalogCard(pictureOf, onAdd, viewport());
     else
-        tile = new ZeltoCatalogRow(pictures(), onAdd, viewport());
+        tile = new ZeltoCatalogRow(pictureOf, onAdd, viewport());
     applyLook(tile);
     return tile;
 }

@@ -38,8 +38,8 @@ struct ZeltoCatalogRow::Parts {
     QRect button;
 };
 
-ZeltoCatalogRow::ZeltoCatalogRow(ZeltoCatalogPictureSource* pictures, OnAdd onAdd, QWidget* parent)
-    : QWidget(parent), m_pictures(pictures)
+ZeltoCatalogRow::ZeltoCatalogRow(PictureOf pictureOf, OnAdd onAdd, QWidget* parent)
+    : QWidget(parent), m_pictureOf(std::move(pictureOf))
 {
     setObjectName(QStringLiteral("catalog-tile"));
     // Hovering repaints the tile, which then reads underMouse().
@@ -169,7 +169,7 @@ void ZeltoCatalogRow::paintEvent(QPaintEvent*)
         tint.setAlphaF(0.08f);
         painter.fillRect(rect(), tint);
     }
-    const ZeltoCatalogPicture picture = m_pictures ? m_pictures->picture(m_item) : ZeltoCatalogPicture();
+    const ZeltoCatalogPicture picture = m_pictureOf ? m_pictureOf(m_item) : ZeltoCatalogPicture();
     ZeltoCatalogArtwork::paint(painter, p.artworkRoom, m_item, picture, artworkSize(), false, colors);
 
     paintWrapped(painter, p.name, m_item.name, nameFont(), text, kNameLines);

@@ -8,7 +8,7 @@
 #include "ui/ZeltoCatalogItem.h"
 
 class ZeltoCatalogAddButton;
-class ZeltoCatalogPictureSource;
+struct ZeltoCatalogPicture;
 
 // One article in the list: thumbnail, name and SKU, the availability column
 // (under the name in a compact list), the price column and the add button.
@@ -19,6 +19,8 @@ class ZeltoCatalogRow final : public QWidget {
 
 public:
     using OnAdd = std::function<void(const ZeltoCatalogItem&)>;
+    // The picture to draw for an article now.
+    using PictureOf = std::function<ZeltoCatalogPicture(const ZeltoCatalogItem&)>;
 
     static constexpr int kAvailabilityWidth = 116;
     static constexpr int kPriceWidth = 105;
@@ -26,7 +28,7 @@ public:
     static constexpr int kSideMargin = 11;
     static constexpr int kDividerInset = 61;
 
-    ZeltoCatalogRow(ZeltoCatalogPictureSource* pictures, OnAdd onAdd, QWidget* parent = nullptr);
+    ZeltoCatalogRow(PictureOf pictureOf, OnAdd onAdd, QWidget* parent = nullptr);
 
     void setLook(bool compact, bool dense, const QString& addButtonIdentifier);
     void setItem(const ZeltoCatalogItem& item, bool canAdd);
@@ -52,7 +54,7 @@ private:
     Parts parts() const;
     ZeltoCatalogArtwork::Size artworkSize() const;
 
-    ZeltoCatalogPictureSource* m_pictures;
+    PictureOf m_pictureOf;
     ZeltoCatalogItem m_item;
     bool m_canAdd = true;
     bool m_compact = false;
