@@ -15,27 +15,10 @@ set(ZELTO_PCH_HEADERS
   <cstdint> <memory> <optional> <string> <string_view> <vector> <functional>
   <QByteArray> <QDateTime> <QObject> <QString> <QStringList>)
 
-option(ZELTO_UNITY_BUILD "Compile each library and suite in batches of its files" OFF)
-set(ZELTO_UNITY_BATCH_SIZE 8 CACHE STRING "Files per batch of a unity build")
-set(ZELTO_UNITY_SKIP "" CACHE STRING "")
-
 function(zelto_apply_common target)
   target_compile_options(${target} PRIVATE ${ZELTO_WARNINGS})
   target_compile_definitions(${target} PRIVATE
     QT_NO_KEYWORDS QT_NO_CAST_FROM_BYTEARRAY QT_USE_QSTRINGBUILDER)
-  if(ZELTO_UNITY_BUILD)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${ZELTO_UNITY_BATCH_SIZE})
-    # Inside a batch every file counts as a header, and GCC then reports a
-    # coroutine frame holding a type of the file's anonymous namespace.
-    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
-    if(ZELTO_UNITY_SKIP)
-      get_target_property(sources ${target} SOURCES)
-      list(FILTER sources INCLUDE REGEX "${ZELTO_UNITY_SKIP}")
-      if(sources)
-        set_source_files_properties(${sources} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-      endif()
-    endif()
-  endif()
 endfunction()
 
 include(${CMAKE_CURRENT_LIST_DIR}/ZeltoLayers.cmake)
