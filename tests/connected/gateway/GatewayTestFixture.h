@@ -1,0 +1,67 @@
+#pragma once
+
+#include <functional>
+
+#include "connected/session/AccountTestFixture.h"
+#include "connected/session/ZeltoConnectedError.h"
+#include "domain/ZeltoError.h"
+#include "support/FakeServiceOperations.h"
+
+// The account on register reg-1 of branch-1, signed in at a loopback
+// service that knows every operation of the gateway and refuses requests of
+// the wrong form.
+class GatewayTest : public AccountTest {
+protected:
+    void SetUp() override
+    {
+        AccountTest::SetUp();
+        operations.refusals.clear();
+    }
+    void TearDown() override
+    {
+        EXPECT_EQ(operations.refusals, QStringList()) << "every request had its route's form";
+        AccountTest::TearDown();
+    }
+
+    // Signed in on reg-1 with the log emptied.
+    void open()
+    {
+        ready();
+        service.clearLog();
+    }
+    static ZeltoConnectedOwner owner(const QString& registerId = "reg-1")
+    {
+        return {destination(registerId), "device-1"};
+    }
+    // Company, branch and register as the service's context names them.
+    void setRole(const QString& role, const std::optional<QString>& currency = std::nullopt)
+    {
+        JsonValue context = FakeServiceAccount::makeContext("user-1", "tenant-1", "tdoc-1", "branch-1");
+        const_cast<JsonValue*>(context.find("user"))->set("role", role);
+        if (currency)
+            const_cast<JsonValue*>(context.find("tenant"))->set("currencyCode", *currency);
+        fake.context = context;
+    }
+    // The requests that reached the service since open().
+    int traffic() const { return int(service.requests().size()); }
+
+    FakeServiceOperations operations{service, fake};
+};
+
+// What a task ended with, as the text a screen shows; "" when it succeeded.
+template <typename T>
+QString outcome(QCoro::Task<T> task)
+{
+    try {
+        ConnectedTest::await(std::move(task));
+    } catch (const ZeltoConnectedError& error) {
+        return error.description();
+    } catch (const ZeltoError& error) {
+        return error.description();
+    } catch (const ZeltoCancelled&) {
+        return QStringLiteral("cancelled");
+    } catch (const std::exception& error) {
+        return QString::fromUtf8(error.what());
+    }
+    return {};
+}
