@@ -219,6 +219,12 @@ void FakeServiceOperations::answer(const QByteArray& method, const QString& path
     m_answers[{method, path}] = std::move(handler);
 }
 
+void FakeServiceOperations::reset()
+{
+    m_answers.clear();
+    refusals.clear();
+}
+
 QByteArray FakeServiceOperations::samplePDF()
 {
     QBuffer buffer;

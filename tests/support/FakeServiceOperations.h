@@ -29,6 +29,8 @@ public:
     // place of the route's own answer; also opens a path no route knows.
     void answer(const QByteArray& method, const QString& path, FakeService::Reply reply);
     void answer(const QByteArray& method, const QString& path, Handler handler);
+    // Back to every route's own answer, no refusals.
+    void reset();
 
     // Why requests were refused with 400, oldest first.
     QStringList refusals;

@@ -15,7 +15,7 @@ protected:
     void SetUp() override
     {
         AccountTest::SetUp();
-        operations.refusals.clear();
+        operations.reset();
     }
     void TearDown() override
     {
@@ -48,12 +48,11 @@ protected:
     FakeServiceOperations operations{service, fake};
 };
 
-// What a task ended with, as the text a screen shows; "" when it succeeded.
-template <typename T>
-QString outcome(QCoro::Task<T> task)
+// What `body` ended with, as the text a screen shows; "" when it succeeded.
+inline QString describe(const std::function<void()>& body)
 {
     try {
-        ConnectedTest::await(std::move(task));
+        body();
     } catch (const ZeltoConnectedError& error) {
         return error.description();
     } catch (const ZeltoError& error) {
@@ -64,4 +63,18 @@ QString outcome(QCoro::Task<T> task)
         return QString::fromUtf8(error.what());
     }
     return {};
+}
+
+template <typename T>
+QString outcome(QCoro::Task<T> task)
+{
+    return describe([&] { ConnectedTest::await(std::move(task)); });
+}
+
+// A task started now whose outcome is read later.
+template <typename T>
+std::function<QString()> begin(QCoro::Task<T> task)
+{
+    auto started = std::make_shared<ConnectedTest::Started<T>>(std::move(task));
+    return [started] { return describe([&] { started->result(); }); };
 }
