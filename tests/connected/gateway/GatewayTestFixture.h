@@ -71,6 +71,27 @@ QString outcome(QCoro::Task<T> task)
     return describe([&] { ConnectedTest::await(std::move(task)); });
 }
 
+// What a task gave, as `render` writes it, or what it failed with; a reply
+// the JSON reader could not take reads "unreadable".
+template <typename T, typename Render>
+QString rendered(QCoro::Task<T> task, Render render)
+{
+    QString text;
+    const QString failure = describe([&] {
+        try {
+            if constexpr (std::is_void_v<T>) {
+                ConnectedTest::await(std::move(task));
+                text = render();
+            } else {
+                text = render(ConnectedTest::await(std::move(task)));
+            }
+        } catch (const JsonError&) {
+            text = QStringLiteral("unreadable");
+        }
+    });
+    return failure.isEmpty() ? text : failure;
+}
+
 // A task started now whose outcome is read later.
 template <typename T>
 std::function<QString()> begin(QCoro::Task<T> task)
