@@ -313,7 +313,8 @@ FakeService::Reply FakeServiceOperations::handle(const Request& request)
                   [](const Request&) { return json(200, R"({"data":[],"limit":15})"); }),
             route("POST", "/api/mobile/pos/serve/(accounts|prepare|amount-preview)", namesRegister, data),
             route("POST", "/api/mobile/pos/serve/checkout-lookup", anObject, data),
-            route("POST", "/api/mobile/tax/quote", anObject, data),
+            route("POST", "/api/mobile/tax/quote",
+                  [](const Request& r) { return r.body.isEmpty() ? std::optional<QString>() : anObject(r); }, data),
             route("POST", "/api/mobile/pos/stock/availability", stockRequest, stockAnswer),
             route("POST", "/api/mobile/realtime/pusher/auth", textMembers({"socket_id", "channel_name"}),
                   [](const Request&) { return json(200, R"({"auth":"key:signature"})"); }),
@@ -385,7 +386,10 @@ FakeService::Reply FakeServiceOperations::handle(const Request& request)
     if (request.header("X-Tenant-Id").value_or("").isEmpty() || request.header("X-Branch-DocumentId").value_or("").isEmpty())
         return refuse(request, QStringLiteral("no company or branch"));
     const bool get = request.method == "GET";
-    if (request.header("Content-Type").has_value() != !request.body.isEmpty())
+    // The sale's tax quote is the one request that declares JSON for an
+    // empty body: the quote request itself may be empty.
+    const bool emptyQuote = request.path == QLatin1String("/api/mobile/tax/quote") && request.body.isEmpty();
+    if (request.header("Content-Type").has_value() != !request.body.isEmpty() && !emptyQuote)
         return refuse(request, QStringLiteral("\"Content-Type\" without a body, or a body without it"));
     if (get && !request.body.isEmpty())
         return refuse(request, QStringLiteral("a read with a body"));

@@ -15,6 +15,8 @@ protected:
     void SetUp() override
     {
         AccountTest::SetUp();
+        // Tables call SetUp() once per row: what the last row sent is judged here.
+        EXPECT_EQ(operations.refusals, QStringList()) << "every request had its route's form";
         operations.reset();
     }
     void TearDown() override
