@@ -82,7 +82,7 @@ ZeltoConnectedRequest framed(const QUrl& url, QByteArray method, std::chrono::mi
                              const ZeltoCancelToken& cancel)
 {
     ZeltoConnectedRequest request;
-    request.url = url;
+    request.url = url.toString(QUrl::FullyEncoded);
     request.method = std::move(method);
     request.timeout = timeout;
     request.cancel = cancel;
