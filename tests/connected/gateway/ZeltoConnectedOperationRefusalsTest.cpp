@@ -370,7 +370,7 @@ TEST_F(OperationRefusalsTest, ExpiredTokenRenewsReadsButNotWrites)
 }
 
 // Invoicing reads answer a refused status as an answer, for the invoicing
-// screens to read; other roles and methods as the Part gives them.
+// screens to read; a method written in lower case is no read.
 TEST_F(OperationRefusalsTest, InvoicingReadsAndRoles)
 {
     setRole("Contador");

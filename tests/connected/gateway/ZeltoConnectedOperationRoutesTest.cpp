@@ -278,7 +278,7 @@ TEST_F(OperationRoutesTest, EveryOperationReachesItsRouteInItsForm)
     }
 }
 
-// The bytes the Parts fix, as they reach the service.
+// The bytes the service expects exactly, as they reach it.
 TEST_F(OperationRoutesTest, FixedBodiesAndHeaders)
 {
     setRole("admin");

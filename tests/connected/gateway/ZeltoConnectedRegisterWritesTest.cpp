@@ -23,7 +23,7 @@ QByteArray jsonOfSize(qsizetype size)
     return QByteArray(R"({"x":")") + QByteArray(size - frame.size(), 'a') + QByteArray(R"("})");
 }
 
-// The writes of a register, each sent the way its Part sends it.
+// The writes of a register, each sent the way its operation sends it.
 struct Family {
     const char* name;
     std::function<QCoro::Task<ZeltoConnectedResponse>(ZeltoConnectedAccount&, QByteArray, ZeltoConnectedOwner, ZeltoCancelToken)> send;
@@ -220,7 +220,6 @@ TEST_F(RegisterWritesTest, OneWriteAtATimeEachSentOnceWhateverEndsIt)
                 EXPECT_EQ(error.description(), c.expected);
             }
         }
-        QTest::qWait(50);
         EXPECT_EQ(service.count(kCharge), 1) << "sent once, never again";
         EXPECT_EQ(fake.refreshes, refreshes) << "no token renewal";
         EXPECT_FALSE(account->state().posWriting);

@@ -48,7 +48,7 @@ QByteArray kioskOrder(const char* branch, const char* documentId, const char* st
 class ReplyChecksTest : public GatewayTest {};
 
 // What the gateway makes of replies it decodes itself: a broken reply is
-// refused whole, with the Part's error or the JSON reader's own.
+// refused whole, with the operation's error or the JSON reader's own.
 TEST_F(ReplyChecksTest, MalformedRepliesAreRefused)
 {
     const QString pngFile = folder.path() + "/comprobante.png";
