@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <optional>
+
+#include <QByteArray>
+#include <QString>
+
+// The failures of the cash shift, with the sentences shown for them.
+// `notSent` proves that a write never left: its journal entry can be dropped.
+class ZeltoConnectedCashError final : public std::exception {
+public:
+    enum class Case {
+        rejected,
+        notSent,
+        alreadyOpen,
+        shiftChanged,
+        previewChanged,
+        invalidResponse,
+        unavailableEvidence,
+        uncertain,
+        deniedDecision,
+    };
+
+    static ZeltoConnectedCashError rejected(int64_t status, std::optional<QString> code);
+    static ZeltoConnectedCashError make(Case kind);
+    static ZeltoConnectedCashError notSent() { return make(Case::notSent); }
+
+    Case kind() const { return m_case; }
+    QString description() const;
+    const char* what() const noexcept override { return m_what.constData(); }
+    bool operator==(const ZeltoConnectedCashError& other) const
+    {
+        return m_case == other.m_case && m_status == other.m_status && m_code == other.m_code;
+    }
+
+private:
+    ZeltoConnectedCashError(Case kind, int64_t status, std::optional<QString> code);
+    Case m_case;
+    int64_t m_status;
+    std::optional<QString> m_code;
+    QByteArray m_what;
+};
