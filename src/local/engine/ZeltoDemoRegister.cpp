@@ -97,21 +97,57 @@ ZeltoDemoRegister::ZeltoDemoRegister(ZeltoDemoRepository repository, std::option
     if (freeLocal != m_repository.isFreeLocal() || (freeLocal && (m_businessName->isEmpty() || !m_authorize)))
         throw ZeltoError::storage(QStringLiteral("El archivo guardado pertenece a otro espacio de Zelto."));
 
-    if (!freeLocal) {
-        std::optional<ZeltoDemoState> stored = m_repository.load();
-        m_state = stored ? std::move(*stored) : ZeltoDemoState::seed(m_clock);
-        return;
-    }
+    m_state = opened();
+}
 
+ZeltoDemoState ZeltoDemoRegister::opened() const
+{
+    if (!isFreeLocal()) {
+        std::optional<ZeltoDemoState> stored = m_repository.load();
+        return stored ? std::move(*stored) : ZeltoDemoState::seed(m_clock);
+    }
     const QString installation = m_authorize();
     std::optional<ZeltoDemoState> stored = m_repository.load();
-    if (!stored) {
-        m_state = ZeltoFreeWorkspace::empty(installation, m_clock);
-        return;
-    }
+    if (!stored)
+        return ZeltoFreeWorkspace::empty(installation, m_clock);
     if (stored->freeInstallationID != installation)
         fail(u"El negocio pertenece a otra instalación. Utiliza un respaldo para recuperarlo.");
-    m_state = std::move(*stored);
+    return std::move(*stored);
+}
+
+void ZeltoDemoRegister::reload()
+{
+    ZeltoDemoState stored = opened();
+    m_changedElsewhere = false;
+    if (stored == m_state)
+        return;
+    m_state = std::move(stored);
+    Q_EMIT stateChanged();
+}
+
+bool ZeltoDemoRegister::holdsOrder(const QUuid& orderID) const
+{
+    auto same = [&](const ZeltoOrder& order) { return order.id == orderID; };
+    return same(m_state.order) || std::any_of(m_state.heldOrders.begin(), m_state.heldOrders.end(), same)
+           || std::any_of(m_state.sales.begin(), m_state.sales.end(),
+                          [&](const ZeltoSale& sale) { return same(sale.order); })
+           || std::any_of(demoQuotes().begin(), demoQuotes().end(),
+                          [&](const ZeltoDemoQuote& quote) { return same(quote.order); });
+}
+
+void ZeltoDemoRegister::recoverOrder(const ZeltoOrder& order)
+{
+    if (order.lines.empty() || holdsOrder(order.id))
+        return;
+    change([&](ZeltoDemoState& state) {
+        // A number handed out must never repeat, so the last one is not wrapped.
+        if (state.nextOrderNumber == std::numeric_limits<int64_t>::max())
+            throw ZeltoError::storage(QStringLiteral("No quedan números de orden disponibles."));
+        ZeltoOrder kept = order;
+        kept.number = state.nextOrderNumber++;
+        kept.validate();
+        state.heldOrders.insert(state.heldOrders.begin(), std::move(kept));
+    });
 }
 
 void ZeltoDemoRegister::commit(ZeltoDemoState&& working)
@@ -120,7 +156,19 @@ void ZeltoDemoRegister::commit(ZeltoDemoState&& working)
     if (working == m_state)
         return;
     working.revision = m_state.revision + 1;
-    m_repository.save(working, m_state.revision);
+    try {
+        m_repository.save(working, m_state.revision);
+    } catch (const ZeltoError& error) {
+        // A stored revision other than the published one means another
+        // instance wrote; the store says so once, for a way back to be
+        // offered.
+        const std::optional<int64_t> stored = m_repository.storedRevision();
+        if (!m_changedElsewhere && stored && *stored != m_state.revision) {
+            m_changedElsewhere = true;
+            Q_EMIT changedElsewhereDetected(error.description());
+        }
+        throw;
+    }
     // Saved: the copy differs from what was published, so observers hear.
     m_state = std::move(working);
     Q_EMIT stateChanged();
