@@ -57,6 +57,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -80,6 +81,7 @@ private:
     void refreshTabs();
     void refreshContent();
     void refreshNotice();
+    void placeNotice();
     void refreshFieldChrome();
     void layoutSearchControls();
 

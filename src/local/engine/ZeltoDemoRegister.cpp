@@ -158,15 +158,12 @@ void ZeltoDemoRegister::commit(ZeltoDemoState&& working)
     working.revision = m_state.revision + 1;
     try {
         m_repository.save(working, m_state.revision);
-    } catch (const ZeltoError& error) {
+    } catch (const ZeltoError&) {
         // A stored revision other than the published one means another
-        // instance wrote; the store says so once, for a way back to be
-        // offered.
+        // instance wrote: the screens then offer the way back.
         const std::optional<int64_t> stored = m_repository.storedRevision();
-        if (!m_changedElsewhere && stored && *stored != m_state.revision) {
+        if (stored && *stored != m_state.revision)
             m_changedElsewhere = true;
-            Q_EMIT changedElsewhereDetected(error.description());
-        }
         throw;
     }
     // Saved: the copy differs from what was published, so observers hear.

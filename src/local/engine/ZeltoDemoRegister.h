@@ -151,8 +151,6 @@ public:
 Q_SIGNALS:
     // The published document was replaced by a different one.
     void stateChanged();
-    // changedElsewhere() became true; `message` is the refusal's sentence.
-    void changedElsewhereDetected(const QString& message);
 
 private:
     // One transaction: `body` changes a copy of the document and may fail or

@@ -75,7 +75,6 @@ TEST_F(ZeltoDemoRegisterTest, AfterAnotherInstanceSavedEveryChangeFailsUntilReop
 TEST_F(ZeltoDemoRegisterTest, AfterAnotherInstanceSavedReloadingTakesTheFileAndChangesWorkAgain)
 {
     std::unique_ptr<ZeltoDemoRegister> mine = openDemo(business());
-    QSignalSpy detected(mine.get(), &ZeltoDemoRegister::changedElsewhereDetected);
     // A refusal of the store's own rules says nothing about the file.
     EXPECT_NE(failureOf([&] { mine->add(QStringLiteral("cafe"), 0); }), kNoFailure);
     EXPECT_FALSE(mine->changedElsewhere());
@@ -85,7 +84,6 @@ TEST_F(ZeltoDemoRegisterTest, AfterAnotherInstanceSavedReloadingTakesTheFileAndC
     EXPECT_EQ(failureOf([&] { mine->add(QStringLiteral("cafe"), 1); }), kChanged);
     EXPECT_EQ(failureOf([&] { mine->clearOrder(); }), kChanged);
     EXPECT_TRUE(mine->changedElsewhere());
-    EXPECT_EQ(detected.count(), 1);
 
     QSignalSpy changed(mine.get(), &ZeltoDemoRegister::stateChanged);
     mine->reload();
