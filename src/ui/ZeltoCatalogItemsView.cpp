@@ -42,6 +42,18 @@ QLabel* artwork(const ZeltoCatalogItem& item, QWidget* parent)
     return label;
 }
 
+// "×N", the units of the item already in the order. Its place is kept while
+// none are, so a tile does not grow, nor push the tiles below it, when the
+// first unit is added.
+QLabel* inOrderLine(const ZeltoCatalogItem& item, QWidget* parent)
+{
+    QLabel* line = secondaryLine(QStringLiteral("×") + QString::number(std::max<int64_t>(item.quantityInOrder, 1)), parent);
+    QSizePolicy keepPlace = line->sizePolicy();
+    keepPlace.setRetainSizeWhenHidden(true);
+    line->setSizePolicy(keepPlace);
+    line->setVisible(item.quantityInOrder > 0);
+    return line;
+}
 
 }  // namespace
 
@@ -136,8 +148,7 @@ QWidget* ZeltoCatalogItemsView::makeCard(const ZeltoCatalogItem& item)
         column->addWidget(secondaryLine(item.sku, card));
     column->addWidget(new QLabel(item.price, card));
     column->addWidget(secondaryLine(item.availabilityDetail.value_or(item.availability()), card));
-    if (item.quantityInOrder > 0)
-        column->addWidget(secondaryLine(QStringLiteral("×") + QString::number(item.quantityInOrder), card));
+    column->addWidget(inOrderLine(item, card));
     column->addStretch(1);
     column->addWidget(makeAddButton(item, card));
     return card;
@@ -157,8 +168,7 @@ QWidget* ZeltoCatalogItemsView::makeRow(const ZeltoCatalogItem& item)
                                                                                item.availability(),
                               row));
     line->addLayout(text, 1);
-    if (item.quantityInOrder > 0)
-        line->addWidget(secondaryLine(QStringLiteral("×") + QString::number(item.quantityInOrder), row));
+    line->addWidget(inOrderLine(item, row));
     line->addWidget(new QLabel(item.price, row));
     line->addWidget(makeAddButton(item, row));
     return row;

@@ -1,3 +1,5 @@
+#include <map>
+
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -269,4 +271,53 @@ TEST_F(ZeltoWindowLayoutTest, SectionsNotBuiltYetSayTheyAreComing)
                 texts << label->text();
         EXPECT_EQ(texts, (QStringList{QString::fromUtf8(title), QStringLiteral("Disponible próximamente")}));
     }
+}
+
+TEST_F(ZeltoWindowLayoutTest, AddingAProductMovesNoTile)
+{
+    ZeltoDemoState state = business();
+    // Enough products for a second row of tiles under the first.
+    for (int index = 1; index <= 8; ++index) {
+        const QByteArray id = "extra-" + QByteArray::number(index);
+        const QByteArray name = "Artículo " + QByteArray::number(index);
+        state.catalog.push_back(LocalTest::product(id.constData(), name.constData(), 1'000, 20));
+    }
+    openDemoWindow(state);
+    atMinimumSize();
+    // Every tile and its add button, as the pointer finds them.
+    auto places = [this] {
+        std::map<QString, QRect> found;
+        for (QWidget* tile : window->findChildren<QWidget*>(QStringLiteral("catalog-tile")))
+            if (tile->isVisibleTo(window.get()))
+                found[tile->property("productID").toString()] = placeOf(tile);
+        for (QAbstractButton* button : window->findChildren<QAbstractButton*>())
+            if (button->isVisibleTo(window.get()) && button->accessibleDescription().startsWith(QStringLiteral("Agregar ")))
+                found[button->accessibleDescription()] = placeOf(button);
+        return found;
+    };
+    const std::map<QString, QRect> before = places();
+    ASSERT_GE(before.size(), 2 * state.catalog.size());
+
+    addFromCatalog(QStringLiteral("Café"));
+    addFromCatalog(QStringLiteral("Café"));
+    addFromCatalog(QStringLiteral("Artículo 1"));
+    ASSERT_EQ(store->state().order.lines.size(), 2u);
+    EXPECT_EQ(places(), before);
+}
+
+TEST_F(ZeltoWindowLayoutTest, TheCashPaneWithoutAShiftShowsItsSentenceWhole)
+{
+    ZeltoDemoState state = business();
+    state.activeShift.reset();
+    openDemoWindow(state);
+    atMinimumSize();
+    click("zelto-pos-cash");
+    const QString sentence = QStringLiteral("Registra el fondo inicial para abrir la caja.");
+    QLabel* shown = nullptr;
+    for (QLabel* label : window->findChildren<QLabel*>())
+        if (label->isVisibleTo(window.get()) && label->text() == sentence)
+            shown = label;
+    ASSERT_NE(shown, nullptr);
+    EXPECT_GE(shown->height(), shown->heightForWidth(shown->width()));
+    EXPECT_TRUE(wholeInView(shown, *window));
 }
