@@ -102,6 +102,9 @@ public:
 
         auto* primary = addSheetButtons(column, this, opening ? QStringLiteral("Abrir turno") : QStringLiteral("Registrar"));
         connect(primary, &QPushButton::clicked, this, [this] { save(); });
+        // The amount is what the cashier types first, not the kind buttons
+        // ahead of it.
+        m_amount->setFocus();
     }
 
 private:
