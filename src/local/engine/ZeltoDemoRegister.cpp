@@ -405,9 +405,12 @@ void ZeltoDemoRegister::checkAvailability(const ZeltoProduct& product, int64_t q
     if (!product.stock)
         return;
     const int64_t stock = *product.stock;
-    if (!allowsOutOfStock && stock < quantity)
-        fail(QStringLiteral("Hay ") + QString::number(std::max<int64_t>(stock, 0))
-             + QStringLiteral(" unidades disponibles de ") + product.name + QLatin1Char('.'));
+    if (!allowsOutOfStock && stock < quantity) {
+        const int64_t shown = std::max<int64_t>(stock, 0);
+        fail(QStringLiteral("Hay ") + QString::number(shown)
+             + (shown == 1 ? QStringLiteral(" unidad disponible de ") : QStringLiteral(" unidades disponibles de "))
+             + product.name + QLatin1Char('.'));
+    }
     int64_t left = 0;
     if (__builtin_sub_overflow(stock, quantity, &left) || left < kLowestStock)
         fail(u"La venta supera el límite de existencias permitido.");

@@ -356,7 +356,7 @@ TEST_F(ZeltoDemoRegisterRefusalTest, SaleCompletion)
              withBread(s);
              s.moveInventory(movement("pan", ZeltoInventoryDirection::outgoing, 4));
          },
-         cashTotal, QStringLiteral("Hay 1 unidades disponibles de Pan dulce.")},
+         cashTotal, QStringLiteral("Hay 1 unidad disponible de Pan dulce.")},
     });
 }
 
