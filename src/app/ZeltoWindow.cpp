@@ -33,6 +33,7 @@
 #include "local/engine/ZeltoDemoRegister.h"
 #include "local/engine/ZeltoScanInput.h"
 #include "ui/ZeltoAccessibility.h"
+#include "ui/ZeltoOperationWidgets.h"
 #include "ui/ZeltoPOSSidebar.h"
 #include "ui/ZeltoRegisterStyle.h"
 #include "ui/ZeltoStartupView.h"
@@ -44,13 +45,14 @@ namespace {
 const QString kRegisterName = QStringLiteral("Caja 01");
 const QString kOrderChanged = QStringLiteral("Cambió la orden. Abre de nuevo Agregar por número.");
 
-// A place that a later part of the program fills: it shows nothing and says
-// which part belongs there by its name.
-QWidget* emptySlot(const QString& name)
+// A section whose screen a later part of the program fills: it names the
+// section and says it is coming, like the other places not built yet, and
+// says which part belongs there by its object name.
+QWidget* emptySlot(const QString& name, ZeltoSection section)
 {
-    auto* slot = new QWidget;
+    QWidget* slot = ZeltoOperationWidgets::emptyState(ZeltoSections::title(section),
+                                                      QStringLiteral("Disponible próximamente"));
     slot->setObjectName(name);
-    slot->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     return slot;
 }
 
@@ -260,7 +262,7 @@ QWidget* ZeltoWindow::makeOperationPane(ZeltoSection section)
     case ZeltoSection::inventory:
         // Slot: the local inventory screen (ZeltoInventoryView) over the
         // store, reading the quick-number store.
-        return emptySlot(QStringLiteral("zelto-slot-inventory"));
+        return emptySlot(QStringLiteral("zelto-slot-inventory"), section);
     case ZeltoSection::customers:
         return new ZeltoCustomersView(
             store,
@@ -274,7 +276,7 @@ QWidget* ZeltoWindow::makeOperationPane(ZeltoSection section)
         // Slot: the help and support screen (ZeltoConnectedSupportView)
         // without loader or ticket client, with onConnected as its way to
         // the connected account.
-        return emptySlot(QStringLiteral("zelto-slot-support"));
+        return emptySlot(QStringLiteral("zelto-slot-support"), section);
     }
     return nullptr;
 }
@@ -386,6 +388,16 @@ bool ZeltoWindow::perform(const std::function<void()>& action)
 void ZeltoWindow::setFailure(const QString& message)
 {
     m_failure = message;
+    if (m_failureAlert && m_store->changedElsewhere()
+        && !m_failureAlert->findChild<QPushButton*>(QStringLiteral("zelto-local-reload"))) {
+        // The way back needs a new alert: buttons of an open one stay as
+        // they were drawn.
+        QMessageBox* old = m_failureAlert;
+        m_failureAlert = nullptr;
+        old->disconnect(this);
+        old->hide();
+        old->deleteLater();
+    }
     if (!m_failureAlert) {
         auto* alert = new QMessageBox(this);
         alert->setObjectName(QStringLiteral("zelto-local-failure"));
@@ -397,11 +409,19 @@ void ZeltoWindow::setFailure(const QString& message)
         accept->setObjectName(QStringLiteral("zelto-local-failure-accept"));
         alert->setDefaultButton(accept);
         alert->setEscapeButton(accept);
+        QPushButton* reload = nullptr;
+        if (m_store->changedElsewhere()) {
+            reload = alert->addButton(QStringLiteral("Volver a abrir la caja"), QMessageBox::ActionRole);
+            reload->setObjectName(QStringLiteral("zelto-local-reload"));
+            alert->setDefaultButton(reload);
+        }
         // However the alert goes away, the failure goes with it.
-        connect(alert, &QMessageBox::finished, this, [this, alert] {
+        connect(alert, &QMessageBox::finished, this, [this, alert, reload] {
             if (m_failureAlert == alert)
                 m_failure.reset();
             alert->deleteLater();
+            if (reload && alert->clickedButton() == reload)
+                reloadFromFile();
         });
         m_failureAlert = alert;
         alert->setInformativeText(message);
@@ -409,6 +429,46 @@ void ZeltoWindow::setFailure(const QString& message)
         return;
     }
     m_failureAlert->setInformativeText(message);
+}
+
+void ZeltoWindow::reloadFromFile()
+{
+    const ZeltoOrder before = m_store->state().order;
+    // Sheets and confirmations were drawn from the document being replaced.
+    setSheet(std::nullopt);
+    setShowClearConfirmation(false);
+    if (!perform([this] { m_store->reload(); }))
+        return;
+    if (!before.lines.empty() && !m_store->holdsOrder(before.id))
+        offerLostOrder(before);
+}
+
+void ZeltoWindow::offerLostOrder(const ZeltoOrder& order)
+{
+    if (m_lostOrderAlert)
+        m_lostOrderAlert->deleteLater();
+    auto* alert = new QMessageBox(this);
+    alert->setObjectName(QStringLiteral("zelto-local-lost-order"));
+    alert->setWindowModality(Qt::WindowModal);
+    alert->setIcon(QMessageBox::Warning);
+    const QString title = QStringLiteral("La orden %1 no se guardó").arg(order.folio());
+    alert->setWindowTitle(title);
+    alert->setText(title);
+    alert->setInformativeText(QStringLiteral("Otra instancia de Zelto cambió la caja antes de guardarla. "
+                                             "Puedes conservarla en Órdenes en espera."));
+    QPushButton* keep = alert->addButton(QStringLiteral("Conservar en espera"), QMessageBox::AcceptRole);
+    keep->setObjectName(QStringLiteral("zelto-local-keep-lost-order"));
+    QPushButton* discard = alert->addButton(QStringLiteral("Descartar orden"), QMessageBox::DestructiveRole);
+    discard->setObjectName(QStringLiteral("zelto-local-discard-lost-order"));
+    alert->setDefaultButton(keep);
+    alert->setEscapeButton(discard);
+    connect(alert, &QMessageBox::finished, this, [this, alert, keep, order] {
+        alert->deleteLater();
+        if (alert->clickedButton() == keep)
+            perform([this, &order] { m_store->recoverOrder(order); });
+    });
+    m_lostOrderAlert = alert;
+    alert->open();
 }
 
 void ZeltoWindow::setShowWorkspace(bool show)
@@ -591,8 +651,9 @@ QDialog* ZeltoWindow::sheetContent(const ZeltoSheet& sheet)
             },
             this);
     case ZeltoSheet::Kind::newCustomer:
-        // The order keeps its customer: the new one is picked in the
-        // customer picker afterwards.
+        // Created from the order's customer picker: the store puts every
+        // customer it saves on the current order, so the new customer is the
+        // order's at once.
         return new ZeltoCustomerEditor(
             std::nullopt,
             [this](const ZeltoCustomerInput& input) { m_store->saveCustomer(input.validated(), std::nullopt); },

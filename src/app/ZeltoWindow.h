@@ -22,6 +22,7 @@ class QToolButton;
 class ZeltoCatalogView;
 class ZeltoDemoOperatorProfile;
 class ZeltoDemoRegister;
+struct ZeltoOrder;
 class ZeltoPOSSidebar;
 class ZeltoSalesView;
 class ZeltoSettingsStore;
@@ -77,6 +78,12 @@ public:
     // The message of the last failed operation while its alert is up.
     const std::optional<QString>& failure() const { return m_failure; }
 
+    // The failure alert's way back after another instance of the program
+    // wrote the register's file (offered by the alert while the store says
+    // so): closes any sheet, reads the file again and, when the order this
+    // window was building is not in it, offers to keep that order on hold.
+    void reloadFromFile();
+
     // Runs a store call; its failure becomes the alert's message and
     // nothing else changes. True when the call succeeded.
     bool perform(const std::function<void()>& action);
@@ -119,6 +126,7 @@ private:
     // The window's entries of the operator menu, read each time it opens.
     void addOperatorActions(QMenu* menu);
     void setFailure(const QString& message);
+    void offerLostOrder(const ZeltoOrder& order);
     void presentSheet();
     QDialog* sheetContent(const ZeltoSheet& sheet);
     QDialog* emptySheetSlot(const ZeltoSheet& sheet);
@@ -159,5 +167,6 @@ private:
     QPointer<QFrame> m_workspacePopover;
     QPointer<QMessageBox> m_clearConfirmation;
     QPointer<QMessageBox> m_failureAlert;
+    QPointer<QMessageBox> m_lostOrderAlert;
     QPointer<QDialog> m_sheetDialog;
 };

@@ -65,7 +65,7 @@ QGroupBox* denominationBox(const std::vector<ZeltoCashDenomination>& count, QWid
     QLabel* subtotalHeader = label(QStringLiteral("Subtotal"), TextSize::body, true, box);
     subtotalHeader->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     grid->addWidget(subtotalHeader, 0, 2);
-    const QLocale locale;
+    const QLocale& locale = ZeltoOperationWidgets::displayLocale();
     int row = 1;
     // As stored: from the largest denomination down, zero rows included.
     for (const ZeltoCashDenomination& entry : count) {

@@ -20,6 +20,7 @@
 #include "local/ZeltoCashClosureDetails.h"
 #include "local/engine/ZeltoDemoRegister.h"
 #include "ui/ZeltoAccessibility.h"
+#include "ui/ZeltoAmountLabel.h"
 #include "ui/ZeltoOperationWidgets.h"
 
 using namespace ZeltoOperationWidgets;
@@ -42,6 +43,9 @@ QTableWidget* table(const QStringList& headers, QWidget* parent)
     result->setEditTriggers(QAbstractItemView::NoEditTriggers);
     result->setSelectionBehavior(QAbstractItemView::SelectRows);
     result->setWordWrap(false);
+    // Amounts and headings are never cut: every column is as wide as its
+    // widest cell or heading, the last one takes what is left.
+    result->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     result->horizontalHeader()->setStretchLastSection(true);
     return result;
 }
@@ -98,6 +102,9 @@ public:
 
         auto* primary = addSheetButtons(column, this, opening ? QStringLiteral("Abrir turno") : QStringLiteral("Registrar"));
         connect(primary, &QPushButton::clicked, this, [this] { save(); });
+        // The amount is what the cashier types first, not the kind buttons
+        // ahead of it.
+        m_amount->setFocus();
     }
 
 private:
@@ -224,7 +231,8 @@ private:
 
 QLabel* amountRow(QFormLayout* form, const QString& title, bool semibold, QWidget* parent)
 {
-    QLabel* value = label(QString(), TextSize::body, semibold, parent);
+    auto* value = new ZeltoAmountLabel(QString(), parent);
+    value->setFont(label(QString(), TextSize::body, semibold, parent)->font());
     value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     value->setAccessibleName(title);
     form->addRow(label(title, TextSize::body, semibold, parent), value);
@@ -298,7 +306,6 @@ ZeltoCashView::ZeltoCashView(ZeltoDemoRegister& store, QWidget* parent) : QWidge
     m_movements->setMinimumHeight(145);
     m_movements->horizontalHeader()->setStretchLastSection(false);
     m_movements->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
-    m_movements->setColumnWidth(2, 120);
     activeColumn->addWidget(m_movements);
     activeColumn->addStretch(1);
     scroll->setWidget(active);

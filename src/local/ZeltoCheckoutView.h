@@ -4,6 +4,7 @@
 #include <vector>
 
 #include <QDialog>
+#include <QPointer>
 #include <QUuid>
 
 #include "domain/ZeltoOrder.h"
@@ -67,6 +68,8 @@ private:
     QWidget* buildFields();
     QWidget* buildPartRow(size_t index, QWidget* parent);
     QWidget* instructionsBox(QWidget* parent) const;
+    // The field the cashier fills next for the chosen method gets the focus.
+    void focusFirstField();
     void refreshChange();
     void refreshAssigned();
     void refreshConfirm();
@@ -100,5 +103,6 @@ private:
     QCheckBox* m_confirmation = nullptr;
     QLabel* m_errorLabel = nullptr;
     QPushButton* m_register = nullptr;
+    QPointer<QWidget> m_firstField;
     QVBoxLayout* m_formColumn = nullptr;
 };

@@ -54,7 +54,7 @@ ZeltoSqlite ZeltoSqlite::open(const QString& path, const Options& options)
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, options.busyTimeoutMilliseconds);
     if (!options.readOnly) {
-        connection.exec("PRAGMA synchronous = FULL;");
+        connection.exec("PRAGMA synchronous = EXTRA;");
         for (const std::string& statement : options.schema)
             connection.exec(statement);
     }

@@ -117,6 +117,25 @@ TEST_F(CheckoutViewTest, FirstMethodIsTheRequestedOneWhenOfferedElseTheFirstOffe
     }
 }
 
+TEST_F(CheckoutViewTest, TheFieldToFillNextHasTheFocusWhenItsMethodIsChosen)
+{
+    open(tendersOnly(true, true, true, QStringLiteral("CLABE 012")));
+    EXPECT_EQ(sheet->focusWidget(), field(QStringLiteral("cash-received")));
+    struct Case {
+        ZeltoPayment::Method method;
+        const char* field;
+    };
+    for (const Case& c : {Case{ZeltoPayment::Method::card, "checkout-reference"},
+                          Case{ZeltoPayment::Method::transfer, "checkout-reference"},
+                          Case{ZeltoPayment::Method::mixed, "checkout-part-1-amount"},
+                          Case{ZeltoPayment::Method::cash, "cash-received"}}) {
+        SCOPED_TRACE(c.field);
+        choose(c.method);
+        ASSERT_NE(field(QString::fromLatin1(c.field)), nullptr);
+        EXPECT_EQ(sheet->focusWidget(), field(QString::fromLatin1(c.field)));
+    }
+}
+
 TEST_F(CheckoutViewTest, CashStartsWithTheTotalAndShowsTheChangeOnlyWhenCovered)
 {
     open();
