@@ -18,8 +18,8 @@ struct ZeltoCatalogImageSource {
     // a picture packaged with the program.
     static ZeltoCatalogImageSource local(const QString& text);
 
-    // The decoded picture of a local raster (a PNG, JPEG or WebP data URL in
-    // base64); a null image for anything that does not decode, and for
+    // The picture of a local raster, through the photo gate and at the size
+    // tiles draw it; a null image for anything the gate refuses, and for
     // assets and remote pictures, which this program does not package or
     // fetch here.
     QImage image() const;
