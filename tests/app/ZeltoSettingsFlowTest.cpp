@@ -23,6 +23,7 @@
 #include "local/settings/ZeltoLocalClassificationEditorView.h"
 #include "local/settings/ZeltoLocalClassificationSettings.h"
 #include "platform/ZeltoSettings.h"
+#include "ui/ScreenTestSupport.h"
 
 namespace {
 
@@ -112,7 +113,7 @@ TEST_F(ZeltoSettingsFlowTest, SalesSettingsChangeWhatTheCheckoutOffersAndWhatMay
     click(sales, "zelto-local-settings-out-of-stock");
     auto* instructions = findNamed<QPlainTextEdit>(sales, "zelto-local-settings-transfer-instructions");
     instructions->setFocus();
-    QTest::keyClicks(instructions, QStringLiteral("CLABE 012180001234567897"));
+    ScreenTest::keys(instructions, QStringLiteral("CLABE 012180001234567897"));
     drainEvents();
     click(sales, "zelto-local-settings-save");
     EXPECT_TRUE(findNamed(sales, "zelto-local-settings-saved")->isVisible());
@@ -155,7 +156,7 @@ TEST_F(ZeltoSettingsFlowTest, TheReceiptNameIsStoredTrimmedAndTheNextSaleCarries
     drainEvents();
     QWidget& receipt = *tabs->currentWidget();
     auto* name = findNamed<QLineEdit>(receipt, "zelto-local-receipt-business-name");
-    QTest::keyClicks(name, QStringLiteral("  Cafetería Sur  "));
+    ScreenTest::keys(name, QStringLiteral("  Cafetería Sur  "));
     click(receipt, "zelto-local-receipt-save");
     EXPECT_EQ(store().localSettings().receiptBusinessName, QStringLiteral("Cafetería Sur"));
     EXPECT_EQ(name->text(), QStringLiteral("Cafetería Sur"));
@@ -198,7 +199,7 @@ TEST_F(ZeltoSettingsFlowTest, CategoriesAreCreatedRenamedMovedAndKeptWhileInUse)
         ASSERT_NE(editor, nullptr);
         auto* field = findNamed<QLineEdit>(*editor, "zelto-local-classification-name");
         field->clear();
-        QTest::keyClicks(field, name);
+        ScreenTest::keys(field, name);
     };
     const auto save = [&] { click(*classifications->editorView(), "zelto-local-classification-save"); };
 

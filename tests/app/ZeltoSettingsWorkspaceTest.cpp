@@ -121,7 +121,7 @@ TEST_F(ZeltoSettingsWorkspaceTest, SectionPanesFollowTheModeAndTheLocalWindowOnS
         {"connected ignores a local store", Mode::connected, true, Section::sales, "zelto-settings-open-cash"},
         {"printer alone without a window", Mode::demonstration, false, Section::printing, "zelto-settings-slot-printer"},
         {"printer and receipt data with a window", Mode::demonstration, true, Section::printing,
-         "zelto-local-receipt-settings"},
+         "zelto-printer-settings"},
         {"categories with a window", Mode::local, true, Section::catalog, "zelto-local-classifications"},
         {"inventory button without one", Mode::demonstration, false, Section::catalog, "zelto-settings-open-inventory"},
         {"backup in every mode", Mode::connected, false, Section::data, "zelto-settings-open-backup"},
@@ -150,6 +150,7 @@ TEST_F(ZeltoSettingsWorkspaceTest, SectionPanesFollowTheModeAndTheLocalWindowOnS
     EXPECT_EQ(tabs->count(), 2);
     EXPECT_EQ(tabs->tabText(0), QStringLiteral("Impresora"));
     EXPECT_EQ(tabs->tabText(1), QStringLiteral("Datos del ticket"));
+    EXPECT_EQ(tabs->widget(1)->objectName(), QStringLiteral("zelto-local-receipt-settings"));
 }
 
 TEST_F(ZeltoSettingsWorkspaceTest, ThePrinterTabShowsThePaneTheProgramSupplies)

@@ -113,6 +113,16 @@ ZeltoLocalClassificationSettings::ZeltoLocalClassificationSettings(ZeltoDemoRegi
     refresh();
 }
 
+ZeltoLocalClassificationEditorView* ZeltoLocalClassificationSettings::editorView() const
+{
+    return m_editor;
+}
+
+QMessageBox* ZeltoLocalClassificationSettings::removalConfirmation() const
+{
+    return m_confirmation;
+}
+
 void ZeltoLocalClassificationSettings::refresh()
 {
     const Model::State& state = m_model->state();

@@ -25,8 +25,9 @@ public:
     explicit ZeltoLocalClassificationSettings(ZeltoDemoRegister& store, QWidget* parent = nullptr);
 
     ZeltoLocalClassificationSettingsModel& model() const { return *m_model; }
-    ZeltoLocalClassificationEditorView* editorView() const { return m_editor; }
-    QMessageBox* removalConfirmation() const { return m_confirmation; }
+    // The editor sheet and the deletion's confirmation while they are up.
+    ZeltoLocalClassificationEditorView* editorView() const;
+    QMessageBox* removalConfirmation() const;
 
 private:
     void refresh();

@@ -67,7 +67,7 @@ std::optional<int64_t> wholeNumber(const QString& text)
 }
 
 // Shows `text` unless the field holds it already or is being edited.
-void show(QLineEdit* field, const QString& text)
+void showText(QLineEdit* field, const QString& text)
 {
     if (field->text() != text && !field->hasFocus())
         field->setText(text);
@@ -318,21 +318,21 @@ void ZeltoLocalOperationSettings::refresh()
         }
     }
     if (m_quoteValidity) {
-        show(m_quoteValidity, QString::number(draft.demoQuoteValidityDays.value_or(kDefaultQuoteDays)));
+        showText(m_quoteValidity, QString::number(draft.demoQuoteValidityDays.value_or(kDefaultQuoteDays)));
         const ZeltoDemoDiscountPolicy& policy = state.policy;
         check(m_discountEnabled, policy.enabled);
         m_discountDetails->setVisible(policy.enabled);
         check(m_requireReason, policy.requireReason);
-        show(m_minutes, QString::number(policy.minutes));
-        show(m_maximum, Model::percentText(policy.maximum));
+        showText(m_minutes, QString::number(policy.minutes));
+        showText(m_maximum, Model::percentText(policy.maximum));
         for (const auto& [role, field] : m_limits) {
             const auto limit = policy.limits.find(rawText(role));
-            show(field, Model::percentText(limit == policy.limits.end() ? 0 : limit->second));
+            showText(field, Model::percentText(limit == policy.limits.end() ? 0 : limit->second));
         }
     }
     if (m_businessName) {
-        show(m_businessName, draft.receiptBusinessName);
-        show(m_footer, draft.receiptFooter);
+        showText(m_businessName, draft.receiptBusinessName);
+        showText(m_footer, draft.receiptFooter);
     }
     const bool canManage = m_model->store().canManageLocalSettings();
     m_save->setEnabled(m_model->canSave());
