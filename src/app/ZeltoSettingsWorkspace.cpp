@@ -51,20 +51,27 @@ QWidget* comingSoon(const QString& name)
     return slot;
 }
 
-QFrame* divider()
-{
-    auto* line = new QFrame;
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Sunken);
-    return line;
-}
-
 QPushButton* actionButton(const QString& name, const QString& title)
 {
     auto* button = new QPushButton(title);
     ZeltoAccessibility::identify(button, name, title);
     button->setAutoDefault(false);
     return button;
+}
+
+// A form of one titled group holding `rows`, each at its leading edge.
+QWidget* groupedForm(const QString& title, std::initializer_list<QWidget*> rows)
+{
+    auto* form = new QWidget;
+    auto* layout = new QVBoxLayout(form);
+    layout->setContentsMargins(18, 18, 18, 18);
+    auto* group = new QGroupBox(title, form);
+    auto* inside = new QVBoxLayout(group);
+    for (QWidget* row : rows)
+        inside->addWidget(row, 0, Qt::AlignLeft);
+    layout->addWidget(group);
+    layout->addStretch(1);
+    return form;
 }
 
 // A bar with one button at its trailing edge, 14 inside every edge.
@@ -153,7 +160,7 @@ ZeltoSettingsWorkspace::ZeltoSettingsWorkspace(ZeltoSettingsMode mode, ZeltoSett
     m_header->setFont(ZeltoTypography::zelto(ZeltoTextStyle::title, QFont::DemiBold));
     m_header->setContentsMargins(24, 17, 24, 17);
     detailColumn->addWidget(m_header);
-    detailColumn->addWidget(divider());
+    detailColumn->addWidget(ZeltoOperationWidgets::divider());
     auto* area = new QWidget(detail);
     m_paneArea = new QStackedLayout(area);
     detailColumn->addWidget(area, 1);
@@ -291,28 +298,25 @@ QWidget* ZeltoSettingsWorkspace::makePane(ZeltoSettingsSection section)
     return comingSoon(QStringLiteral("zelto-settings-slot-") + raw(section));
 }
 
+QPushButton* ZeltoSettingsWorkspace::cashButton()
+{
+    QPushButton* cash = actionButton(QStringLiteral("zelto-settings-open-cash"), QStringLiteral("Ir a Caja"));
+    connect(cash, &QPushButton::clicked, this, [this] { open(Destination::to(ZeltoSection::cash)); });
+    return cash;
+}
+
 QWidget* ZeltoSettingsWorkspace::localSalesPane()
 {
     auto* store = m_navigation.localRegister<ZeltoDemoRegister>();
-    QPushButton* cash = actionButton(QStringLiteral("zelto-settings-open-cash"), QStringLiteral("Ir a Caja"));
-    connect(cash, &QPushButton::clicked, this, [this] { open(Destination::to(ZeltoSection::cash)); });
-    return column({{new ZeltoLocalOperationSettings(*store, false), 1}, {divider(), 0}, {trailingBar(cash), 0}});
+    return column({{new ZeltoLocalOperationSettings(*store, false), 1},
+                   {ZeltoOperationWidgets::divider(), 0},
+                   {trailingBar(cashButton()), 0}});
 }
 
 QWidget* ZeltoSettingsWorkspace::shiftShortcutPane()
 {
-    auto* form = new QWidget;
-    auto* layout = new QVBoxLayout(form);
-    layout->setContentsMargins(18, 18, 18, 18);
-    auto* group = new QGroupBox(QStringLiteral("Turnos de caja"), form);
-    auto* inside = new QVBoxLayout(group);
-    QPushButton* cash = actionButton(QStringLiteral("zelto-settings-open-cash"), QStringLiteral("Ir a Caja"));
-    connect(cash, &QPushButton::clicked, this, [this] { open(Destination::to(ZeltoSection::cash)); });
-    inside->addWidget(cash, 0, Qt::AlignLeft);
-    layout->addWidget(group);
     // Slot: in the connected mode, the connect hint follows the section.
-    layout->addStretch(1);
-    return form;
+    return groupedForm(QStringLiteral("Turnos de caja"), {cashButton()});
 }
 
 QWidget* ZeltoSettingsWorkspace::printerPane()
@@ -347,19 +351,14 @@ QWidget* ZeltoSettingsWorkspace::catalogPane()
     // Slot: for an owner's or administrator's connected session, the tabs
     // "Clasificaciones" and "Impuestos" take the editor's place.
     if (auto* store = m_navigation.localRegister<ZeltoDemoRegister>(); store && localStore())
-        return column({{new ZeltoLocalClassificationSettings(*store), 1}, {divider(), 0}, {trailingBar(inventory), 0}});
+        return column({{new ZeltoLocalClassificationSettings(*store), 1},
+                       {ZeltoOperationWidgets::divider(), 0},
+                       {trailingBar(inventory), 0}});
     return column({{new QWidget, 1}, {trailingBar(inventory), 0}});
 }
 
 QWidget* ZeltoSettingsWorkspace::dataPane()
 {
-    auto* form = new QWidget;
-    auto* layout = new QVBoxLayout(form);
-    layout->setContentsMargins(18, 18, 18, 18);
-    // Slot: with a connected session, the pending operations and imported
-    // records come first and the form below keeps to 145 of height.
-    auto* group = new QGroupBox(QStringLiteral("Respaldo de Zelto Ondravel"), form);
-    auto* inside = new QVBoxLayout(group);
     QPushButton* backup = actionButton(QStringLiteral("zelto-settings-open-backup"),
                                        QStringLiteral("Abrir respaldo y restauración"));
     connect(backup, &QPushButton::clicked, this, [this] {
@@ -367,16 +366,14 @@ QWidget* ZeltoSettingsWorkspace::dataPane()
             m_actions.onModeChange(ZeltoSettingsMode::local);
         open(Destination::localOptions());
     });
-    inside->addWidget(backup, 0, Qt::AlignLeft);
     // Slot: the migration sheet (ZeltoMacMigrationView) this button opens.
     QPushButton* migrate =
         actionButton(QStringLiteral("zelto-settings-migrate"), QStringLiteral("Llevar datos a Quembino"));
     migrate->setEnabled(false);
     migrate->setToolTip(QStringLiteral("Disponible próximamente"));
-    inside->addWidget(migrate, 0, Qt::AlignLeft);
-    layout->addWidget(group);
-    layout->addStretch(1);
-    return form;
+    // Slot: with a connected session, the pending operations and imported
+    // records come first and the form below keeps to 145 of height.
+    return groupedForm(QStringLiteral("Respaldo de Zelto Ondravel"), {backup, migrate});
 }
 
 void ZeltoSettingsWorkspace::refresh()

@@ -15,6 +15,7 @@
 
 class QLabel;
 class QLineEdit;
+class QPushButton;
 class QStackedLayout;
 class QVBoxLayout;
 
@@ -91,6 +92,7 @@ private:
     QObject* localStore() const;
     PaneKey keyFor(ZeltoSettingsSection section) const;
     QWidget* makePane(ZeltoSettingsSection section);
+    QPushButton* cashButton();
     QWidget* localSalesPane();
     QWidget* shiftShortcutPane();
     QWidget* printingPane(bool withReceiptData);

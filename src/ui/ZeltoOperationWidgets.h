@@ -11,6 +11,7 @@
 
 class ZeltoTotals;
 class QDialog;
+class QFrame;
 class QLabel;
 class QVBoxLayout;
 class QPlainTextEdit;
@@ -60,6 +61,9 @@ void addAmountRows(QVBoxLayout* rows, const ZeltoTotals& totals,
 QLabel* failureLabel(QWidget* parent = nullptr);
 // Shows `message` in the failure line; an empty message hides it.
 void showFailure(QLabel* label, const QString& message);
+
+// A thin horizontal line between parts of a pane.
+QFrame* divider(QWidget* parent = nullptr);
 
 // A prominent (default-styled) button.
 QPushButton* prominentButton(const QString& text, QWidget* parent = nullptr);

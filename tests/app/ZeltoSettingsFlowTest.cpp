@@ -178,6 +178,13 @@ TEST_F(ZeltoSettingsFlowTest, AnotherDemonstrationRoleSeesTheSaveButtonOffAndThe
     auto* note = findNamed<QLabel>(sales, "zelto-local-settings-admin-note");
     EXPECT_TRUE(note->isVisible());
     EXPECT_EQ(note->text(), QStringLiteral("Selecciona al administrador de demostración para guardar estos cambios."));
+
+    // "Ir a Caja" shows the register window at its cash section; the
+    // settings window stays open.
+    click(sales, "zelto-settings-open-cash");
+    EXPECT_EQ(registerWindow().section(), ZeltoSection::cash);
+    EXPECT_FALSE(app->settingsNavigation().request());
+    EXPECT_TRUE(settings().isVisible());
 }
 
 TEST_F(ZeltoSettingsFlowTest, CategoriesAreCreatedRenamedMovedAndKeptWhileInUse)

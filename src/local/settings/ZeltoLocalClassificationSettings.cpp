@@ -169,10 +169,7 @@ void ZeltoLocalClassificationSettings::rebuildTree()
         }
         rows->addLayout(top);
         if (!category.subcategories.empty()) {
-            auto* line = new QFrame(box);
-            line->setFrameShape(QFrame::HLine);
-            line->setFrameShadow(QFrame::Sunken);
-            rows->addWidget(line);
+            rows->addWidget(ZeltoOperationWidgets::divider(box));
         }
         for (const ZeltoLocalCategory::Subcategory& subcategory : category.subcategories) {
             auto* row = new QHBoxLayout;

@@ -35,14 +35,6 @@ QString rawText(ZeltoDemoOperatorRole role)
     return QString::fromLatin1(raw.data(), qsizetype(raw.size()));
 }
 
-QFrame* divider()
-{
-    auto* line = new QFrame;
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Sunken);
-    return line;
-}
-
 QLabel* brandHeading(const QString& text)
 {
     auto* heading = new QLabel(text);
@@ -113,7 +105,7 @@ QWidget* ZeltoLocalOperationSettings::makeSalesContent()
     column->addWidget(m_outOfStock);
     column->addWidget(ZeltoOperationWidgets::secondary(
         QStringLiteral("Las ventas siguen descontando las unidades. Las entradas de inventario compensan el faltante.")));
-    column->addWidget(divider());
+    column->addWidget(ZeltoOperationWidgets::divider());
 
     column->addWidget(brandHeading(QStringLiteral("Formas de cobro manual")));
     m_cash = toggle(QStringLiteral("zelto-local-settings-cash"), QStringLiteral("Efectivo"));
@@ -140,7 +132,7 @@ QWidget* ZeltoLocalOperationSettings::makeSalesContent()
     column->addWidget(m_instructions);
 
     if (!freeLocal) {
-        column->addWidget(divider());
+        column->addWidget(ZeltoOperationWidgets::divider());
         auto* row = new QHBoxLayout;
         row->addWidget(new QLabel(QStringLiteral("Vigencia de cotizaciones")));
         row->addStretch(1);
@@ -158,7 +150,7 @@ QWidget* ZeltoLocalOperationSettings::makeSalesContent()
         column->addLayout(row);
         column->addWidget(makeDiscountControls());
     }
-    column->addWidget(divider());
+    column->addWidget(ZeltoOperationWidgets::divider());
     addSaveControls(column, QStringLiteral("zelto-local-settings-"), QStringLiteral("Guardar ajustes de venta"));
     outer->addWidget(group);
     outer->addStretch(1);
