@@ -111,12 +111,15 @@ QWidget* ContentView::makeScreen(Screen screen)
                                connected ? QStringLiteral("Cuenta conectada") : QStringLiteral("Zelto Ondravel · Gratis"),
                                back);
     }
-    case Screen::registerWindow:
-        // Slot: the settings navigation and the quick numbers join the window
-        // once they exist.
-        return new ZeltoWindow(
+    case Screen::registerWindow: {
+        // Slot: the quick numbers join the window once they exist.
+        auto* window = new ZeltoWindow(
             m_register, m_app.defaults(), m_app.isUITesting(), [this] { windowOnSwitchMode(); },
             [this] { windowOnConnected(); });
+        window->setSettingsNavigation(&m_app.settingsNavigation());
+        window->setOpenSettings([this] { m_app.openSettings(); });
+        return window;
+    }
     case Screen::startup:
         break;
     }

@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QSplitter>
 #include <QStackedLayout>
 #include <QToolButton>
@@ -36,6 +37,7 @@
 #include "ui/ZeltoOperationWidgets.h"
 #include "ui/ZeltoPOSSidebar.h"
 #include "ui/ZeltoRegisterStyle.h"
+#include "ui/ZeltoSettingsNavigation.h"
 #include "ui/ZeltoStartupView.h"
 #include "ui/ZeltoTypography.h"
 #include "ui/ZeltoWorkspacePanel.h"
@@ -120,6 +122,10 @@ ZeltoWindow::ZeltoWindow(std::shared_ptr<ZeltoDemoRegister> store, ZeltoSettings
     body->setSpacing(0);
     m_sidebar = new ZeltoPOSSidebar(this);
     connect(m_sidebar, &ZeltoPOSSidebar::sectionChosen, this, [this](ZeltoSection chosen) { setSelection(chosen); });
+    connect(m_sidebar, &ZeltoPOSSidebar::settingsRequested, this, [this] {
+        if (m_openSettings)
+            m_openSettings();
+    });
     body->addWidget(m_sidebar);
 
     auto* detail = new QWidget(this);
@@ -141,6 +147,8 @@ ZeltoWindow::ZeltoWindow(std::shared_ptr<ZeltoDemoRegister> store, ZeltoSettings
 
 ZeltoWindow::~ZeltoWindow()
 {
+    if (m_navigation)
+        m_navigation->hide(m_store.get());
     // The panes and sheets read the store until they go: they go first.
     // None of their last signals reaches this half-destroyed window.
     m_workspacePopover = nullptr;
@@ -808,6 +816,50 @@ QString ZeltoWindow::roleTitle() const
     if (m_store->isFreeLocal())
         return QStringLiteral("Propietario");
     return ZeltoDemoOperatorProfile::roleTitle(m_store->demoOperatorRole());
+}
+
+void ZeltoWindow::setSettingsNavigation(ZeltoSettingsNavigation* navigation)
+{
+    if (m_navigation)
+        m_navigation->disconnect(this);
+    m_navigation = navigation;
+    if (!navigation)
+        return;
+    connect(navigation, &ZeltoSettingsNavigation::requestChanged, this, &ZeltoWindow::followSettingsRequest);
+    if (isVisible()) {
+        navigation->setLocalRegister(m_store.get());
+        followSettingsRequest();
+    }
+}
+
+void ZeltoWindow::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // Minimising is no leaving the screen: only real shows and hides count.
+    if (!m_navigation || event->spontaneous())
+        return;
+    m_navigation->setLocalRegister(m_store.get());
+    followSettingsRequest();
+}
+
+void ZeltoWindow::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    if (m_navigation && !event->spontaneous())
+        m_navigation->hide(m_store.get());
+}
+
+void ZeltoWindow::followSettingsRequest()
+{
+    if (!m_navigation || !isVisible())
+        return;
+    const std::optional<ZeltoSettingsNavigation::Request>& request = m_navigation->request();
+    // The options of the free local business are the start panel's to show.
+    if (!request || request->destination.kind != ZeltoSettingsNavigation::Destination::Kind::section)
+        return;
+    const QUuid id = request->id;
+    setSelection(request->destination.section);
+    m_navigation->handled(id);
 }
 
 void ZeltoWindow::paintEvent(QPaintEvent*)

@@ -25,6 +25,7 @@ class ZeltoDemoRegister;
 struct ZeltoOrder;
 class ZeltoPOSSidebar;
 class ZeltoSalesView;
+class ZeltoSettingsNavigation;
 class ZeltoSettingsStore;
 
 // The register window of the two modes that keep the business on this
@@ -104,6 +105,12 @@ public:
     // The application's quick-number store; without one no number is
     // assigned.
     void setQuickNumberLookup(QuickNumberLookup lookup) { m_quickNumbers = std::move(lookup); }
+    // The settings navigation: while the window is on screen its store is the
+    // local register the settings window edits, and it takes the requests
+    // for a section of the register window.
+    void setSettingsNavigation(ZeltoSettingsNavigation* navigation);
+    // What the sidebar's "Ajustes" does: open the settings window.
+    void setOpenSettings(Action open) { m_openSettings = std::move(open); }
 
     // "Zelto Ondravel" or "Demostración".
     QString modeTitle() const;
@@ -115,6 +122,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -132,6 +141,7 @@ private:
     QDialog* emptySheetSlot(const ZeltoSheet& sheet);
     void presentWorkspace();
     void presentClearConfirmation();
+    void followSettingsRequest();
 
     std::shared_ptr<ZeltoDemoRegister> m_store;
     ZeltoSettingsStore& m_settings;
@@ -139,8 +149,8 @@ private:
     Action m_onSwitchMode;
     Action m_onConnected;
     QuickNumberLookup m_quickNumbers;
-    // Slot: the settings navigation broker; the window registers its store
-    // with it while shown and follows its section requests.
+    QPointer<ZeltoSettingsNavigation> m_navigation;
+    Action m_openSettings;
 
     // View state.
     std::optional<ZeltoSection> m_selection = ZeltoSection::register_;

@@ -29,6 +29,11 @@ std::optional<ZeltoInventoryProductKind> fromRaw<ZeltoInventoryProductKind>(std:
     return rawLookup<ZeltoInventoryProductKind>(kKindRaw, raw);
 }
 
+QString title(ZeltoInventoryProductKind kind)
+{
+    return kind == ZeltoInventoryProductKind::service ? QStringLiteral("Servicio") : QStringLiteral("Producto");
+}
+
 void writeJson(JsonStreamWriter& json, ZeltoInventoryProductKind kind)
 {
     json.string(rawValue(kind));

@@ -8,6 +8,8 @@ enum class ZeltoInventoryProductKind { product, service };
 
 std::string_view rawValue(ZeltoInventoryProductKind kind);
 template <> std::optional<ZeltoInventoryProductKind> fromRaw<ZeltoInventoryProductKind>(std::string_view raw);
+// "Producto" or "Servicio".
+QString title(ZeltoInventoryProductKind kind);
 void writeJson(JsonStreamWriter& json, ZeltoInventoryProductKind kind);
 template <>
 ZeltoInventoryProductKind fromJson<ZeltoInventoryProductKind>(const JsonValue& json, const ZeltoJsonPath& path);

@@ -1,5 +1,7 @@
 #include "ui/ZeltoOperationWidgets.h"
 
+#include <QFrame>
+
 #include <QHBoxLayout>
 
 #include <QDialog>
@@ -173,6 +175,14 @@ QPushButton* prominentButton(const QString& text, QWidget* parent)
     button->setDefault(true);
     button->setAutoDefault(true);
     return button;
+}
+
+QFrame* divider(QWidget* parent)
+{
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    return line;
 }
 
 QPushButton* addSheetButtons(QVBoxLayout* column, QDialog* sheet, const QString& primaryTitle)

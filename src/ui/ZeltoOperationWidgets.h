@@ -12,6 +12,7 @@
 
 class ZeltoTotals;
 class QDialog;
+class QFrame;
 class QLabel;
 class QVBoxLayout;
 class QPlainTextEdit;
@@ -62,6 +63,9 @@ void addAmountRows(QVBoxLayout* rows, const ZeltoTotals& totals,
 QLabel* failureLabel(QWidget* parent = nullptr);
 // Shows `message` in the failure line; an empty message hides it.
 void showFailure(QLabel* label, const QString& message);
+
+// A thin horizontal line between parts of a pane.
+QFrame* divider(QWidget* parent = nullptr);
 
 // A prominent (default-styled) button.
 QPushButton* prominentButton(const QString& text, QWidget* parent = nullptr);
