@@ -2,9 +2,11 @@
 // register rewrites on every change and reads when it opens: a business of
 // 1 000 products, 500 customers and 10 000 sales.
 
+#include <optional>
 #include <random>
 
 #include <benchmark/benchmark.h>
+#include <simdjson.h>
 
 #include "domain/ZeltoDemoState.h"
 #include "platform/ZeltoMemory.h"
@@ -137,12 +139,19 @@ void BM_Encode(benchmark::State& run)
     run.SetBytesProcessed(int64_t(run.iterations()) * bytes.size());
 }
 
+// Decoding as a register does when it opens: into memory already used once
+// (the first decode of a process also pays for fresh memory), and without
+// counting the release of the previous document.
 void BM_Decode(benchmark::State& run)
 {
     const QByteArray bytes = sharedBusiness().encode();
+    std::optional<ZeltoDemoState> state = ZeltoDemoState::decode(bytes);
     for (auto _ : run) {
-        ZeltoDemoState state = ZeltoDemoState::decode(bytes);
-        benchmark::DoNotOptimize(state.sales.data());
+        run.PauseTiming();
+        state.reset();
+        run.ResumeTiming();
+        state = ZeltoDemoState::decode(bytes);
+        benchmark::DoNotOptimize(state->sales.data());
     }
     run.counters["bytes"] = double(bytes.size());
     run.SetBytesProcessed(int64_t(run.iterations()) * bytes.size());
@@ -161,24 +170,56 @@ void BM_EncodeDecode(benchmark::State& run)
     run.counters["bytes"] = double(size);
 }
 
-// Decoding in its two stages: text to JSON tree (the parser alone), and the
-// tree to the typed document.
-void BM_StageParseText(benchmark::State& run)
+// The baseline of decoding: the same bytes walked with simdjson on demand,
+// reading every key, every string and the exact text of every number, and
+// keeping nothing. Decoding does this much and builds the records.
+void walk(simdjson::ondemand::value value, size_t& touched)
 {
-    const QByteArray bytes = sharedBusiness().encode();
-    for (auto _ : run) {
-        JsonValue tree = parseJson(bytes);
-        benchmark::DoNotOptimize(&tree);
+    switch (value.type().value()) {
+    case simdjson::ondemand::json_type::object:
+        for (auto member : value.get_object()) {
+            simdjson::ondemand::field field;
+            if (std::move(member).get(field))
+                throw std::runtime_error("malformed document");
+            touched += field.unescaped_key().value().size();
+            walk(field.value(), touched);
+        }
+        break;
+    case simdjson::ondemand::json_type::array:
+        for (auto element : value.get_array())
+            walk(element.value(), touched);
+        break;
+    case simdjson::ondemand::json_type::number:
+        touched += value.raw_json_token().size();
+        break;
+    case simdjson::ondemand::json_type::string:
+        touched += value.get_string().value().size();
+        break;
+    case simdjson::ondemand::json_type::boolean:
+        touched += value.get_bool().value();
+        break;
+    case simdjson::ondemand::json_type::null:
+        touched += value.is_null().value();
+        break;
     }
 }
 
-void BM_StageFromTree(benchmark::State& run)
+void BM_BaselineWalk(benchmark::State& run)
 {
-    const JsonValue tree = parseJson(sharedBusiness().encode());
-    for (auto _ : run) {
-        ZeltoDemoState state = fromJson<ZeltoDemoState>(tree);
-        benchmark::DoNotOptimize(state.sales.data());
-    }
+    const QByteArray bytes = sharedBusiness().encode();
+    const simdjson::padded_string text(bytes.constData(), size_t(bytes.size()));
+    simdjson::ondemand::parser parser;
+    auto walkOnce = [&] {
+        simdjson::ondemand::document document = parser.iterate(text).value();
+        size_t touched = 0;
+        walk(document.get_value().value(), touched);
+        return touched;
+    };
+    walkOnce();
+    for (auto _ : run)
+        benchmark::DoNotOptimize(walkOnce());
+    run.counters["bytes"] = double(bytes.size());
+    run.SetBytesProcessed(int64_t(run.iterations()) * bytes.size());
 }
 
 // The whole-document comparison the store makes to skip unchanged writes.
@@ -195,8 +236,7 @@ void BM_Compare(benchmark::State& run)
 BENCHMARK(BM_Encode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Decode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EncodeDecode)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StageParseText)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StageFromTree)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BaselineWalk)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Compare)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)

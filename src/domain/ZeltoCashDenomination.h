@@ -12,4 +12,4 @@ struct ZeltoCashDenomination {
 
 void writeJson(JsonStreamWriter& json, const ZeltoCashDenomination& value);
 template <>
-ZeltoCashDenomination fromJson<ZeltoCashDenomination>(const JsonValue& json, const ZeltoJsonPath& path);
+ZeltoCashDenomination fromJson<ZeltoCashDenomination>(JsonStreamReader::Value& json, const ZeltoJsonPath& path);

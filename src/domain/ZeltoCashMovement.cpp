@@ -2,7 +2,6 @@
 
 namespace {
 constexpr std::array<std::string_view, 2> kKindRaw{"income", "expense"};
-constexpr std::array<std::string_view, 5> kKeys{"id", "kind", "amountCents", "reason", "date"};
 }  // namespace
 
 std::string_view rawValue(ZeltoCashMovement::Kind kind)
@@ -27,7 +26,7 @@ void writeJson(JsonStreamWriter& json, ZeltoCashMovement::Kind kind)
 }
 
 template <>
-ZeltoCashMovement::Kind fromJson<ZeltoCashMovement::Kind>(const JsonValue& json, const ZeltoJsonPath& path)
+ZeltoCashMovement::Kind fromJson<ZeltoCashMovement::Kind>(JsonStreamReader::Value& json, const ZeltoJsonPath& path)
 {
     return ZeltoJsonRead::rawValue<ZeltoCashMovement::Kind>(json, path);
 }
@@ -43,14 +42,14 @@ void writeJson(JsonStreamWriter& json, const ZeltoCashMovement& value)
 }
 
 template <>
-ZeltoCashMovement fromJson<ZeltoCashMovement>(const JsonValue& json, const ZeltoJsonPath& path)
+ZeltoCashMovement fromJson<ZeltoCashMovement>(JsonStreamReader::Value& json, const ZeltoJsonPath& path)
 {
-    const ZeltoJsonObjectReader in(json, path, kKeys);
     ZeltoCashMovement value;
-    value.id = in.get<QUuid>("id");
-    value.kind = in.get<ZeltoCashMovement::Kind>("kind");
-    value.amountCents = in.get<int64_t>("amountCents");
-    value.reason = in.get<QString>("reason");
-    value.date = in.get<ZeltoDate>("date");
+    ZeltoJsonRead::object(json, path,
+                          {{"id", value.id},
+                           {"kind", value.kind},
+                           {"amountCents", value.amountCents},
+                           {"reason", value.reason},
+                           {"date", value.date}});
     return value;
 }

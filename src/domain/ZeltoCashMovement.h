@@ -26,6 +26,6 @@ QString title(ZeltoCashMovement::Kind kind);
 
 void writeJson(JsonStreamWriter& json, ZeltoCashMovement::Kind kind);
 template <>
-ZeltoCashMovement::Kind fromJson<ZeltoCashMovement::Kind>(const JsonValue& json, const ZeltoJsonPath& path);
+ZeltoCashMovement::Kind fromJson<ZeltoCashMovement::Kind>(JsonStreamReader::Value& json, const ZeltoJsonPath& path);
 void writeJson(JsonStreamWriter& json, const ZeltoCashMovement& value);
-template <> ZeltoCashMovement fromJson<ZeltoCashMovement>(const JsonValue& json, const ZeltoJsonPath& path);
+template <> ZeltoCashMovement fromJson<ZeltoCashMovement>(JsonStreamReader::Value& json, const ZeltoJsonPath& path);

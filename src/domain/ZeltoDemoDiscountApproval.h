@@ -57,20 +57,20 @@ template <>
 std::optional<ZeltoDemoDiscountApproval::Status> fromRaw<ZeltoDemoDiscountApproval::Status>(std::string_view raw);
 void writeJson(JsonStreamWriter& json, ZeltoDemoDiscountApproval::Status status);
 template <>
-ZeltoDemoDiscountApproval::Status fromJson<ZeltoDemoDiscountApproval::Status>(const JsonValue& json,
+ZeltoDemoDiscountApproval::Status fromJson<ZeltoDemoDiscountApproval::Status>(JsonStreamReader::Value& json,
                                                                               const ZeltoJsonPath& path);
 void writeJson(JsonStreamWriter& json, const ZeltoDemoDiscountApproval::Decision& value);
 template <>
-ZeltoDemoDiscountApproval::Decision fromJson<ZeltoDemoDiscountApproval::Decision>(const JsonValue& json,
+ZeltoDemoDiscountApproval::Decision fromJson<ZeltoDemoDiscountApproval::Decision>(JsonStreamReader::Value& json,
                                                                                   const ZeltoJsonPath& path);
 void writeJson(JsonStreamWriter& json, const ZeltoDemoDiscountApproval::OrderKey::Line& value);
 template <>
 ZeltoDemoDiscountApproval::OrderKey::Line fromJson<ZeltoDemoDiscountApproval::OrderKey::Line>(
-    const JsonValue& json, const ZeltoJsonPath& path);
+    JsonStreamReader::Value& json, const ZeltoJsonPath& path);
 void writeJson(JsonStreamWriter& json, const ZeltoDemoDiscountApproval::OrderKey& value);
 template <>
-ZeltoDemoDiscountApproval::OrderKey fromJson<ZeltoDemoDiscountApproval::OrderKey>(const JsonValue& json,
+ZeltoDemoDiscountApproval::OrderKey fromJson<ZeltoDemoDiscountApproval::OrderKey>(JsonStreamReader::Value& json,
                                                                                   const ZeltoJsonPath& path);
 void writeJson(JsonStreamWriter& json, const ZeltoDemoDiscountApproval& value);
 template <>
-ZeltoDemoDiscountApproval fromJson<ZeltoDemoDiscountApproval>(const JsonValue& json, const ZeltoJsonPath& path);
+ZeltoDemoDiscountApproval fromJson<ZeltoDemoDiscountApproval>(JsonStreamReader::Value& json, const ZeltoJsonPath& path);

@@ -1,9 +1,5 @@
 #include "domain/ZeltoDemoDiscountPolicy.h"
 
-namespace {
-constexpr std::array<std::string_view, 5> kKeys{"enabled", "requireReason", "minutes", "maximum", "limits"};
-}
-
 std::map<QString, int64_t> ZeltoDemoDiscountPolicy::standardLimits()
 {
     return {{QStringLiteral("admin"), 5'000},
@@ -24,14 +20,14 @@ void writeJson(JsonStreamWriter& json, const ZeltoDemoDiscountPolicy& value)
 }
 
 template <>
-ZeltoDemoDiscountPolicy fromJson<ZeltoDemoDiscountPolicy>(const JsonValue& json, const ZeltoJsonPath& path)
+ZeltoDemoDiscountPolicy fromJson<ZeltoDemoDiscountPolicy>(JsonStreamReader::Value& json, const ZeltoJsonPath& path)
 {
-    const ZeltoJsonObjectReader in(json, path, kKeys);
     ZeltoDemoDiscountPolicy value;
-    value.enabled = in.get<bool>("enabled");
-    value.requireReason = in.get<bool>("requireReason");
-    value.minutes = in.get<int64_t>("minutes");
-    value.maximum = in.get<int64_t>("maximum");
-    value.limits = in.get<std::map<QString, int64_t>>("limits");
+    ZeltoJsonRead::object(json, path,
+                          {{"enabled", value.enabled},
+                           {"requireReason", value.requireReason},
+                           {"minutes", value.minutes},
+                           {"maximum", value.maximum},
+                           {"limits", value.limits}});
     return value;
 }

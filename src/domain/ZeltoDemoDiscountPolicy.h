@@ -22,4 +22,4 @@ struct ZeltoDemoDiscountPolicy {
 
 void writeJson(JsonStreamWriter& json, const ZeltoDemoDiscountPolicy& value);
 template <>
-ZeltoDemoDiscountPolicy fromJson<ZeltoDemoDiscountPolicy>(const JsonValue& json, const ZeltoJsonPath& path);
+ZeltoDemoDiscountPolicy fromJson<ZeltoDemoDiscountPolicy>(JsonStreamReader::Value& json, const ZeltoJsonPath& path);

@@ -26,7 +26,7 @@ void writeJson(JsonStreamWriter& json, ZeltoDemoOperatorRole role)
 }
 
 template <>
-ZeltoDemoOperatorRole fromJson<ZeltoDemoOperatorRole>(const JsonValue& json, const ZeltoJsonPath& path)
+ZeltoDemoOperatorRole fromJson<ZeltoDemoOperatorRole>(JsonStreamReader::Value& json, const ZeltoJsonPath& path)
 {
     return ZeltoJsonRead::rawValue<ZeltoDemoOperatorRole>(json, path);
 }

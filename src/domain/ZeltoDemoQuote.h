@@ -35,9 +35,9 @@ std::string_view rawValue(ZeltoDemoQuote::Status status);
 template <> std::optional<ZeltoDemoQuote::Status> fromRaw<ZeltoDemoQuote::Status>(std::string_view raw);
 void writeJson(JsonStreamWriter& json, ZeltoDemoQuote::Status status);
 template <>
-ZeltoDemoQuote::Status fromJson<ZeltoDemoQuote::Status>(const JsonValue& json, const ZeltoJsonPath& path);
+ZeltoDemoQuote::Status fromJson<ZeltoDemoQuote::Status>(JsonStreamReader::Value& json, const ZeltoJsonPath& path);
 void writeJson(JsonStreamWriter& json, const ZeltoDemoQuote::Conversion& value);
 template <>
-ZeltoDemoQuote::Conversion fromJson<ZeltoDemoQuote::Conversion>(const JsonValue& json, const ZeltoJsonPath& path);
+ZeltoDemoQuote::Conversion fromJson<ZeltoDemoQuote::Conversion>(JsonStreamReader::Value& json, const ZeltoJsonPath& path);
 void writeJson(JsonStreamWriter& json, const ZeltoDemoQuote& value);
-template <> ZeltoDemoQuote fromJson<ZeltoDemoQuote>(const JsonValue& json, const ZeltoJsonPath& path);
+template <> ZeltoDemoQuote fromJson<ZeltoDemoQuote>(JsonStreamReader::Value& json, const ZeltoJsonPath& path);

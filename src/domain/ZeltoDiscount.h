@@ -20,4 +20,4 @@ struct ZeltoDiscount {
 };
 
 void writeJson(JsonStreamWriter& json, const ZeltoDiscount& value);
-template <> ZeltoDiscount fromJson<ZeltoDiscount>(const JsonValue& json, const ZeltoJsonPath& path);
+template <> ZeltoDiscount fromJson<ZeltoDiscount>(JsonStreamReader::Value& json, const ZeltoJsonPath& path);

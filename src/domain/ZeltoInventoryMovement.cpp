@@ -2,9 +2,6 @@
 
 namespace {
 constexpr std::array<std::string_view, 2> kDirectionRaw{"incoming", "outgoing"};
-constexpr std::array<std::string_view, 6> kInputKeys{"id",       "productID", "direction",
-                                                     "quantity", "reason",    "unitCostCents"};
-constexpr std::array<std::string_view, 5> kKeys{"input", "productName", "before", "after", "createdAt"};
 }  // namespace
 
 std::string_view rawValue(ZeltoInventoryDirection direction)
@@ -24,7 +21,7 @@ void writeJson(JsonStreamWriter& json, ZeltoInventoryDirection direction)
 }
 
 template <>
-ZeltoInventoryDirection fromJson<ZeltoInventoryDirection>(const JsonValue& json, const ZeltoJsonPath& path)
+ZeltoInventoryDirection fromJson<ZeltoInventoryDirection>(JsonStreamReader::Value& json, const ZeltoJsonPath& path)
 {
     return ZeltoJsonRead::rawValue<ZeltoInventoryDirection>(json, path);
 }
@@ -41,16 +38,16 @@ void writeJson(JsonStreamWriter& json, const ZeltoInventoryMovementInput& value)
 }
 
 template <>
-ZeltoInventoryMovementInput fromJson<ZeltoInventoryMovementInput>(const JsonValue& json, const ZeltoJsonPath& path)
+ZeltoInventoryMovementInput fromJson<ZeltoInventoryMovementInput>(JsonStreamReader::Value& json, const ZeltoJsonPath& path)
 {
-    const ZeltoJsonObjectReader in(json, path, kInputKeys);
     ZeltoInventoryMovementInput value;
-    value.id = in.get<QUuid>("id");
-    value.productID = in.get<QString>("productID");
-    value.direction = in.get<ZeltoInventoryDirection>("direction");
-    value.quantity = in.get<int64_t>("quantity");
-    value.reason = in.get<QString>("reason");
-    value.unitCostCents = in.optional<int64_t>("unitCostCents");
+    ZeltoJsonRead::object(json, path,
+                          {{"id", value.id},
+                           {"productID", value.productID},
+                           {"direction", value.direction},
+                           {"quantity", value.quantity},
+                           {"reason", value.reason},
+                           {"unitCostCents", value.unitCostCents}});
     return value;
 }
 
@@ -65,14 +62,14 @@ void writeJson(JsonStreamWriter& json, const ZeltoInventoryMovement& value)
 }
 
 template <>
-ZeltoInventoryMovement fromJson<ZeltoInventoryMovement>(const JsonValue& json, const ZeltoJsonPath& path)
+ZeltoInventoryMovement fromJson<ZeltoInventoryMovement>(JsonStreamReader::Value& json, const ZeltoJsonPath& path)
 {
-    const ZeltoJsonObjectReader in(json, path, kKeys);
     ZeltoInventoryMovement value;
-    value.input = in.get<ZeltoInventoryMovementInput>("input");
-    value.productName = in.get<QString>("productName");
-    value.before = in.get<int64_t>("before");
-    value.after = in.get<int64_t>("after");
-    value.createdAt = in.get<ZeltoDate>("createdAt");
+    ZeltoJsonRead::object(json, path,
+                          {{"input", value.input},
+                           {"productName", value.productName},
+                           {"before", value.before},
+                           {"after", value.after},
+                           {"createdAt", value.createdAt}});
     return value;
 }

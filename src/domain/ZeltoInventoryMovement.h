@@ -9,7 +9,7 @@ std::string_view rawValue(ZeltoInventoryDirection direction);
 template <> std::optional<ZeltoInventoryDirection> fromRaw<ZeltoInventoryDirection>(std::string_view raw);
 void writeJson(JsonStreamWriter& json, ZeltoInventoryDirection direction);
 template <>
-ZeltoInventoryDirection fromJson<ZeltoInventoryDirection>(const JsonValue& json, const ZeltoJsonPath& path);
+ZeltoInventoryDirection fromJson<ZeltoInventoryDirection>(JsonStreamReader::Value& json, const ZeltoJsonPath& path);
 
 // One manual stock movement as requested.
 struct ZeltoInventoryMovementInput {
@@ -27,7 +27,7 @@ struct ZeltoInventoryMovementInput {
 
 void writeJson(JsonStreamWriter& json, const ZeltoInventoryMovementInput& value);
 template <>
-ZeltoInventoryMovementInput fromJson<ZeltoInventoryMovementInput>(const JsonValue& json, const ZeltoJsonPath& path);
+ZeltoInventoryMovementInput fromJson<ZeltoInventoryMovementInput>(JsonStreamReader::Value& json, const ZeltoJsonPath& path);
 
 // The stored record of an applied stock movement.
 struct ZeltoInventoryMovement {
@@ -43,4 +43,4 @@ struct ZeltoInventoryMovement {
 
 void writeJson(JsonStreamWriter& json, const ZeltoInventoryMovement& value);
 template <>
-ZeltoInventoryMovement fromJson<ZeltoInventoryMovement>(const JsonValue& json, const ZeltoJsonPath& path);
+ZeltoInventoryMovement fromJson<ZeltoInventoryMovement>(JsonStreamReader::Value& json, const ZeltoJsonPath& path);

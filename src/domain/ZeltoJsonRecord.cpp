@@ -2,8 +2,10 @@
 
 #include <charconv>
 #include <cmath>
+#include <exception>
 
 #include "domain/ZeltoError.h"
+#include "platform/JsonNumber.h"
 
 namespace {
 
@@ -21,7 +23,7 @@ int hexValue(char c)
 }
 
 // Reads `count` hex digits at `text[at]`; nothing when one is not hex.
-std::optional<uint32_t> hexNumber(const std::string& text, size_t at, size_t count)
+std::optional<uint32_t> hexNumber(std::string_view text, size_t at, size_t count)
 {
     uint32_t value = 0;
     for (size_t i = 0; i < count; ++i) {
@@ -91,106 +93,131 @@ void fail(const QString& message)
     throw ZeltoError::storage(message);
 }
 
-}  // namespace ZeltoJsonRead
-
-ZeltoJsonObjectReader::ZeltoJsonObjectReader(const JsonValue& json, const ZeltoJsonPath& path,
-                                             std::span<const std::string_view> keys)
-    : m_path(path), m_keys(keys)
+void object(JsonStreamReader::Value& json, const ZeltoJsonPath& path, std::initializer_list<ZeltoJsonField> fields)
 {
-    if (keys.size() > kMaxKeys)
+    const ZeltoJsonField* const field = fields.begin();
+    const size_t count = fields.size();
+    if (count > 64)
         throw std::logic_error("record with more keys than the reader holds");
-    if (!json.isObject())
-        ZeltoJsonRead::failType(path);
+    if (json.type() != JsonValue::Type::Object)
+        failType(path);
+
+    // Members are read as they come; what went wrong is kept and decided
+    // once the object ends, so that a document gives the same failure
+    // whatever the order of its members.
+    uint64_t seen = 0;
+    uint64_t null = 0;
+    size_t repeated = count;
+    size_t failed = count;
+    std::exception_ptr failure;
     // Members usually come in field order with some optional ones left out,
     // so the search starts after the last key found and wraps around.
     size_t expected = 0;
-    for (const auto& [name, value] : json.object()) {
-        size_t at = keys.size();
-        for (size_t step = 0; step < keys.size(); ++step) {
-            const size_t candidate = (expected + step) % keys.size();
-            if (keys[candidate] == name) {
+    json.members([&](std::string_view key, JsonStreamReader::Value& value) {
+        size_t at = count;
+        for (size_t step = 0; step < count; ++step) {
+            const size_t candidate = expected + step < count ? expected + step : expected + step - count;
+            if (field[candidate].key() == key) {
                 at = candidate;
                 break;
             }
         }
-        if (at == keys.size())
-            continue;
-        if (m_values[at])
-            ZeltoJsonRead::failRepeated(path.member(keys[at]));
-        m_values[at] = &value;
+        if (at == count)
+            return;
+        const uint64_t bit = uint64_t(1) << at;
+        if (seen & bit) {
+            if (repeated == count)
+                repeated = at;
+            return;
+        }
+        seen |= bit;
         expected = at + 1;
+        // Past a repeated key or a failed field, a later field in field
+        // order cannot change the outcome.
+        if (repeated != count || at > failed)
+            return;
+        if (value.isNull()) {
+            null |= bit;
+            return;
+        }
+        try {
+            field[at].read(value, path.member(field[at].key()));
+        } catch (const ZeltoError&) {
+            failed = at;
+            failure = std::current_exception();
+        }
+    });
+
+    if (repeated != count)
+        failRepeated(path.member(field[repeated].key()));
+    for (size_t at = 0; at < count; ++at) {
+        if (at == failed)
+            std::rethrow_exception(failure);
+        const uint64_t bit = uint64_t(1) << at;
+        if (field[at].isRequired() && (!(seen & bit) || (null & bit)))
+            failMissing(path.member(field[at].key()));
     }
 }
 
-size_t ZeltoJsonObjectReader::slot(std::string_view key) const
-{
-    if (m_next < m_keys.size() && m_keys[m_next] == key)
-        return m_next++;
-    for (size_t i = 0; i < m_keys.size(); ++i)
-        if (m_keys[i] == key) {
-            m_next = i + 1;
-            return i;
-        }
-    throw std::logic_error("key not declared by its record: " + std::string(key));
-}
+}  // namespace ZeltoJsonRead
 
 template <>
-int64_t fromJson<int64_t>(const JsonValue& json, const ZeltoJsonPath& path)
+int64_t fromJson<int64_t>(JsonStreamReader::Value& json, const ZeltoJsonPath& path)
 {
-    if (!json.isNumber())
+    if (json.type() != JsonValue::Type::Number)
         ZeltoJsonRead::failType(path);
     // Integers only: a fraction, or a number outside the signed 64-bit range,
     // is a wrong type rather than something to round. Plain integer text,
     // by far the most common, is read directly.
-    const std::string& text = json.numberText();
-    if (json.isIntegerLiteral()) {
+    const std::string_view text = json.numberText();
+    if (JsonNumber::isIntegerLiteral(text)) {
         int64_t direct = 0;
         const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), direct);
         if (error != std::errc() || end != text.data() + text.size())
             ZeltoJsonRead::failType(path);
         return direct;
     }
-    const std::optional<int64_t> value = json.exactInteger();
+    const std::optional<int64_t> value = JsonNumber::scaledInteger(text, 0);
     if (!value)
         ZeltoJsonRead::failType(path);
     return *value;
 }
 
 template <>
-bool fromJson<bool>(const JsonValue& json, const ZeltoJsonPath& path)
+bool fromJson<bool>(JsonStreamReader::Value& json, const ZeltoJsonPath& path)
 {
-    if (!json.isBool())
+    if (json.type() != JsonValue::Type::Bool)
         ZeltoJsonRead::failType(path);
-    return json.toBool();
+    return json.boolean();
 }
 
 template <>
-QString fromJson<QString>(const JsonValue& json, const ZeltoJsonPath& path)
+QString fromJson<QString>(JsonStreamReader::Value& json, const ZeltoJsonPath& path)
 {
-    if (!json.isString())
+    if (json.type() != JsonValue::Type::String)
         ZeltoJsonRead::failType(path);
-    const std::string& text = json.string();
+    const std::string_view text = json.string();
     return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
 template <>
-ZeltoDate fromJson<ZeltoDate>(const JsonValue& json, const ZeltoJsonPath& path)
+ZeltoDate fromJson<ZeltoDate>(JsonStreamReader::Value& json, const ZeltoJsonPath& path)
 {
-    if (!json.isNumber())
+    if (json.type() != JsonValue::Type::Number)
         ZeltoJsonRead::failType(path);
-    const double seconds = json.toDouble();
+    const double seconds = JsonNumber::toDouble(json.numberText());
     if (!std::isfinite(seconds))
         ZeltoJsonRead::failType(path);
     return ZeltoDate{seconds};
 }
 
 template <>
-QUuid fromJson<QUuid>(const JsonValue& json, const ZeltoJsonPath& path)
+QUuid fromJson<QUuid>(JsonStreamReader::Value& json, const ZeltoJsonPath& path)
 {
-    if (!json.isString())
+    if (json.type() != JsonValue::Type::String)
         ZeltoJsonRead::failType(path);
     // Only the canonical 8-4-4-4-12 form, hex digits of either case.
-    const std::string& text = json.string();
+    const std::string_view text = json.string();
     if (text.size() != 36 || text[8] != '-' || text[13] != '-' || text[18] != '-' || text[23] != '-')
         ZeltoJsonRead::failValue(path);
     const auto part1 = hexNumber(text, 0, 8);
@@ -211,9 +238,9 @@ QUuid fromJson<QUuid>(const JsonValue& json, const ZeltoJsonPath& path)
 }
 
 template <>
-ZeltoDecimal fromJson<ZeltoDecimal>(const JsonValue& json, const ZeltoJsonPath& path)
+ZeltoDecimal fromJson<ZeltoDecimal>(JsonStreamReader::Value& json, const ZeltoJsonPath& path)
 {
-    if (!json.isNumber())
+    if (json.type() != JsonValue::Type::Number)
         ZeltoJsonRead::failType(path);
     const std::optional<ZeltoDecimal> value = ZeltoDecimal::parse(json.numberText());
     if (!value)
@@ -222,18 +249,19 @@ ZeltoDecimal fromJson<ZeltoDecimal>(const JsonValue& json, const ZeltoJsonPath& 
 }
 
 template <>
-std::map<QString, int64_t> fromJson<std::map<QString, int64_t>>(const JsonValue& json, const ZeltoJsonPath& path)
+std::map<QString, int64_t> fromJson<std::map<QString, int64_t>>(JsonStreamReader::Value& json,
+                                                                const ZeltoJsonPath& path)
 {
-    if (!json.isObject())
+    if (json.type() != JsonValue::Type::Object)
         ZeltoJsonRead::failType(path);
     std::map<QString, int64_t> values;
-    for (const auto& [name, value] : json.object()) {
+    json.members([&](std::string_view name, JsonStreamReader::Value& value) {
         const ZeltoJsonPath at = path.member(name);
         const auto inserted = values.emplace(QString::fromUtf8(name.data(), qsizetype(name.size())), 0);
         if (!inserted.second)
             ZeltoJsonRead::failRepeated(at);
         inserted.first->second = fromJson<int64_t>(value, at);
-    }
+    });
     return values;
 }
 

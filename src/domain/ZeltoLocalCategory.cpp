@@ -1,10 +1,5 @@
 #include "domain/ZeltoLocalCategory.h"
 
-namespace {
-constexpr std::array<std::string_view, 3> kSubcategoryKeys{"id", "name", "description"};
-constexpr std::array<std::string_view, 4> kKeys{"id", "name", "description", "subcategories"};
-}  // namespace
-
 void writeJson(JsonStreamWriter& json, const ZeltoLocalCategory::Subcategory& value)
 {
     ZeltoJsonObjectWriter out(json);
@@ -14,14 +9,11 @@ void writeJson(JsonStreamWriter& json, const ZeltoLocalCategory::Subcategory& va
 }
 
 template <>
-ZeltoLocalCategory::Subcategory fromJson<ZeltoLocalCategory::Subcategory>(const JsonValue& json,
+ZeltoLocalCategory::Subcategory fromJson<ZeltoLocalCategory::Subcategory>(JsonStreamReader::Value& json,
                                                                           const ZeltoJsonPath& path)
 {
-    const ZeltoJsonObjectReader in(json, path, kSubcategoryKeys);
     ZeltoLocalCategory::Subcategory value;
-    value.id = in.get<QUuid>("id");
-    value.name = in.get<QString>("name");
-    value.description = in.get<QString>("description");
+    ZeltoJsonRead::object(json, path, {{"id", value.id}, {"name", value.name}, {"description", value.description}});
     return value;
 }
 
@@ -35,13 +27,13 @@ void writeJson(JsonStreamWriter& json, const ZeltoLocalCategory& value)
 }
 
 template <>
-ZeltoLocalCategory fromJson<ZeltoLocalCategory>(const JsonValue& json, const ZeltoJsonPath& path)
+ZeltoLocalCategory fromJson<ZeltoLocalCategory>(JsonStreamReader::Value& json, const ZeltoJsonPath& path)
 {
-    const ZeltoJsonObjectReader in(json, path, kKeys);
     ZeltoLocalCategory value;
-    value.id = in.get<QUuid>("id");
-    value.name = in.get<QString>("name");
-    value.description = in.get<QString>("description");
-    value.subcategories = in.list<ZeltoLocalCategory::Subcategory>("subcategories");
+    ZeltoJsonRead::object(json, path,
+                          {{"id", value.id},
+                           {"name", value.name},
+                           {"description", value.description},
+                           {"subcategories", value.subcategories}});
     return value;
 }

@@ -25,7 +25,7 @@ struct ZeltoLocalCategory {
 
 void writeJson(JsonStreamWriter& json, const ZeltoLocalCategory::Subcategory& value);
 template <>
-ZeltoLocalCategory::Subcategory fromJson<ZeltoLocalCategory::Subcategory>(const JsonValue& json,
+ZeltoLocalCategory::Subcategory fromJson<ZeltoLocalCategory::Subcategory>(JsonStreamReader::Value& json,
                                                                           const ZeltoJsonPath& path);
 void writeJson(JsonStreamWriter& json, const ZeltoLocalCategory& value);
-template <> ZeltoLocalCategory fromJson<ZeltoLocalCategory>(const JsonValue& json, const ZeltoJsonPath& path);
+template <> ZeltoLocalCategory fromJson<ZeltoLocalCategory>(JsonStreamReader::Value& json, const ZeltoJsonPath& path);

@@ -1,11 +1,5 @@
 #include "domain/ZeltoLocalOperationPreferences.h"
 
-namespace {
-constexpr std::array<std::string_view, 9> kKeys{"allowOutOfStock",      "cashEnabled",         "cardEnabled",
-                                                "transferEnabled",      "transferInstructions", "receiptBusinessName",
-                                                "receiptFooter",        "demoDiscountPolicy",  "demoQuoteValidityDays"};
-}
-
 const ZeltoLocalOperationPreferences& ZeltoLocalOperationPreferences::standard()
 {
     static const ZeltoLocalOperationPreferences preferences;
@@ -27,19 +21,19 @@ void writeJson(JsonStreamWriter& json, const ZeltoLocalOperationPreferences& val
 }
 
 template <>
-ZeltoLocalOperationPreferences fromJson<ZeltoLocalOperationPreferences>(const JsonValue& json,
+ZeltoLocalOperationPreferences fromJson<ZeltoLocalOperationPreferences>(JsonStreamReader::Value& json,
                                                                         const ZeltoJsonPath& path)
 {
-    const ZeltoJsonObjectReader in(json, path, kKeys);
     ZeltoLocalOperationPreferences value;
-    value.allowOutOfStock = in.get<bool>("allowOutOfStock");
-    value.cashEnabled = in.get<bool>("cashEnabled");
-    value.cardEnabled = in.get<bool>("cardEnabled");
-    value.transferEnabled = in.get<bool>("transferEnabled");
-    value.transferInstructions = in.get<QString>("transferInstructions");
-    value.receiptBusinessName = in.get<QString>("receiptBusinessName");
-    value.receiptFooter = in.get<QString>("receiptFooter");
-    value.demoDiscountPolicy = in.optional<ZeltoDemoDiscountPolicy>("demoDiscountPolicy");
-    value.demoQuoteValidityDays = in.optional<int64_t>("demoQuoteValidityDays");
+    ZeltoJsonRead::object(json, path,
+                          {{"allowOutOfStock", value.allowOutOfStock},
+                           {"cashEnabled", value.cashEnabled},
+                           {"cardEnabled", value.cardEnabled},
+                           {"transferEnabled", value.transferEnabled},
+                           {"transferInstructions", value.transferInstructions},
+                           {"receiptBusinessName", value.receiptBusinessName},
+                           {"receiptFooter", value.receiptFooter},
+                           {"demoDiscountPolicy", value.demoDiscountPolicy},
+                           {"demoQuoteValidityDays", value.demoQuoteValidityDays}});
     return value;
 }

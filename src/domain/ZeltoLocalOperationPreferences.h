@@ -24,5 +24,5 @@ struct ZeltoLocalOperationPreferences {
 
 void writeJson(JsonStreamWriter& json, const ZeltoLocalOperationPreferences& value);
 template <>
-ZeltoLocalOperationPreferences fromJson<ZeltoLocalOperationPreferences>(const JsonValue& json,
+ZeltoLocalOperationPreferences fromJson<ZeltoLocalOperationPreferences>(JsonStreamReader::Value& json,
                                                                         const ZeltoJsonPath& path);

@@ -47,4 +47,4 @@ struct ZeltoOrder {
 };
 
 void writeJson(JsonStreamWriter& json, const ZeltoOrder& value);
-template <> ZeltoOrder fromJson<ZeltoOrder>(const JsonValue& json, const ZeltoJsonPath& path);
+template <> ZeltoOrder fromJson<ZeltoOrder>(JsonStreamReader::Value& json, const ZeltoJsonPath& path);

@@ -1,9 +1,5 @@
 #include "domain/ZeltoOrderLine.h"
 
-namespace {
-constexpr std::array<std::string_view, 3> kKeys{"product", "quantity", "priceOverrideCents"};
-}
-
 void writeJson(JsonStreamWriter& json, const ZeltoOrderLine& value)
 {
     ZeltoJsonObjectWriter out(json);
@@ -13,12 +9,12 @@ void writeJson(JsonStreamWriter& json, const ZeltoOrderLine& value)
 }
 
 template <>
-ZeltoOrderLine fromJson<ZeltoOrderLine>(const JsonValue& json, const ZeltoJsonPath& path)
+ZeltoOrderLine fromJson<ZeltoOrderLine>(JsonStreamReader::Value& json, const ZeltoJsonPath& path)
 {
-    const ZeltoJsonObjectReader in(json, path, kKeys);
     ZeltoOrderLine value;
-    value.product = in.get<ZeltoProduct>("product");
-    value.quantity = in.get<int64_t>("quantity");
-    value.priceOverrideCents = in.optional<int64_t>("priceOverrideCents");
+    ZeltoJsonRead::object(json, path,
+                          {{"product", value.product},
+                           {"quantity", value.quantity},
+                           {"priceOverrideCents", value.priceOverrideCents}});
     return value;
 }

@@ -19,4 +19,4 @@ struct ZeltoOrderLine {
 };
 
 void writeJson(JsonStreamWriter& json, const ZeltoOrderLine& value);
-template <> ZeltoOrderLine fromJson<ZeltoOrderLine>(const JsonValue& json, const ZeltoJsonPath& path);
+template <> ZeltoOrderLine fromJson<ZeltoOrderLine>(JsonStreamReader::Value& json, const ZeltoJsonPath& path);

@@ -7,8 +7,6 @@
 namespace {
 
 constexpr std::array<std::string_view, 4> kMethodRaw{"cash", "card", "transfer", "mixed"};
-constexpr std::array<std::string_view, 4> kPartKeys{"tender", "amountCents", "receivedCents", "reference"};
-constexpr std::array<std::string_view, 2> kKeys{"method", "parts"};
 
 constexpr qsizetype kMinTransferReference = 3;
 constexpr qsizetype kMaxTransferReference = 64;
@@ -116,7 +114,7 @@ void writeJson(JsonStreamWriter& json, ZeltoPayment::Method method)
 }
 
 template <>
-ZeltoPayment::Method fromJson<ZeltoPayment::Method>(const JsonValue& json, const ZeltoJsonPath& path)
+ZeltoPayment::Method fromJson<ZeltoPayment::Method>(JsonStreamReader::Value& json, const ZeltoJsonPath& path)
 {
     return ZeltoJsonRead::rawValue<ZeltoPayment::Method>(json, path);
 }
@@ -131,14 +129,14 @@ void writeJson(JsonStreamWriter& json, const ZeltoPaymentPart& value)
 }
 
 template <>
-ZeltoPaymentPart fromJson<ZeltoPaymentPart>(const JsonValue& json, const ZeltoJsonPath& path)
+ZeltoPaymentPart fromJson<ZeltoPaymentPart>(JsonStreamReader::Value& json, const ZeltoJsonPath& path)
 {
-    const ZeltoJsonObjectReader in(json, path, kPartKeys);
     ZeltoPaymentPart value;
-    value.tender = in.get<ZeltoTender>("tender");
-    value.amountCents = in.get<int64_t>("amountCents");
-    value.receivedCents = in.get<int64_t>("receivedCents");
-    value.reference = in.get<QString>("reference");
+    ZeltoJsonRead::object(json, path,
+                          {{"tender", value.tender},
+                           {"amountCents", value.amountCents},
+                           {"receivedCents", value.receivedCents},
+                           {"reference", value.reference}});
     return value;
 }
 
@@ -150,11 +148,9 @@ void writeJson(JsonStreamWriter& json, const ZeltoPayment& value)
 }
 
 template <>
-ZeltoPayment fromJson<ZeltoPayment>(const JsonValue& json, const ZeltoJsonPath& path)
+ZeltoPayment fromJson<ZeltoPayment>(JsonStreamReader::Value& json, const ZeltoJsonPath& path)
 {
-    const ZeltoJsonObjectReader in(json, path, kKeys);
     ZeltoPayment value;
-    value.method = in.get<ZeltoPayment::Method>("method");
-    value.parts = in.list<ZeltoPaymentPart>("parts");
+    ZeltoJsonRead::object(json, path, {{"method", value.method}, {"parts", value.parts}});
     return value;
 }

@@ -10,7 +10,7 @@ std::string_view rawValue(ZeltoInventoryProductKind kind);
 template <> std::optional<ZeltoInventoryProductKind> fromRaw<ZeltoInventoryProductKind>(std::string_view raw);
 void writeJson(JsonStreamWriter& json, ZeltoInventoryProductKind kind);
 template <>
-ZeltoInventoryProductKind fromJson<ZeltoInventoryProductKind>(const JsonValue& json, const ZeltoJsonPath& path);
+ZeltoInventoryProductKind fromJson<ZeltoInventoryProductKind>(JsonStreamReader::Value& json, const ZeltoJsonPath& path);
 
 // Physical measures of an article, each absent when not given.
 struct ZeltoLocalProductMeasurements {
@@ -30,7 +30,7 @@ struct ZeltoLocalProductMeasurements {
 
 void writeJson(JsonStreamWriter& json, const ZeltoLocalProductMeasurements& value);
 template <>
-ZeltoLocalProductMeasurements fromJson<ZeltoLocalProductMeasurements>(const JsonValue& json, const ZeltoJsonPath& path);
+ZeltoLocalProductMeasurements fromJson<ZeltoLocalProductMeasurements>(JsonStreamReader::Value& json, const ZeltoJsonPath& path);
 
 // Data of an article that is a service.
 struct ZeltoLocalProductServiceMetadata {
@@ -44,7 +44,7 @@ struct ZeltoLocalProductServiceMetadata {
 
 void writeJson(JsonStreamWriter& json, const ZeltoLocalProductServiceMetadata& value);
 template <>
-ZeltoLocalProductServiceMetadata fromJson<ZeltoLocalProductServiceMetadata>(const JsonValue& json,
+ZeltoLocalProductServiceMetadata fromJson<ZeltoLocalProductServiceMetadata>(JsonStreamReader::Value& json,
                                                                             const ZeltoJsonPath& path);
 
 // The inventory part of a local article (the product's "inventoryDetails").
@@ -66,4 +66,4 @@ struct ZeltoProductInventoryDetails {
 
 void writeJson(JsonStreamWriter& json, const ZeltoProductInventoryDetails& value);
 template <>
-ZeltoProductInventoryDetails fromJson<ZeltoProductInventoryDetails>(const JsonValue& json, const ZeltoJsonPath& path);
+ZeltoProductInventoryDetails fromJson<ZeltoProductInventoryDetails>(JsonStreamReader::Value& json, const ZeltoJsonPath& path);

@@ -50,6 +50,6 @@ struct ZeltoSale {
 
 void writeJson(JsonStreamWriter& json, const ZeltoSale::Cancellation& value);
 template <>
-ZeltoSale::Cancellation fromJson<ZeltoSale::Cancellation>(const JsonValue& json, const ZeltoJsonPath& path);
+ZeltoSale::Cancellation fromJson<ZeltoSale::Cancellation>(JsonStreamReader::Value& json, const ZeltoJsonPath& path);
 void writeJson(JsonStreamWriter& json, const ZeltoSale& value);
-template <> ZeltoSale fromJson<ZeltoSale>(const JsonValue& json, const ZeltoJsonPath& path);
+template <> ZeltoSale fromJson<ZeltoSale>(JsonStreamReader::Value& json, const ZeltoJsonPath& path);

@@ -47,7 +47,7 @@ void writeJson(JsonStreamWriter& json, ZeltoTender tender)
 }
 
 template <>
-ZeltoTender fromJson<ZeltoTender>(const JsonValue& json, const ZeltoJsonPath& path)
+ZeltoTender fromJson<ZeltoTender>(JsonStreamReader::Value& json, const ZeltoJsonPath& path)
 {
     return ZeltoJsonRead::rawValue<ZeltoTender>(json, path);
 }

@@ -6,11 +6,6 @@
 #include "domain/ZeltoMoney.h"
 #include "domain/ZeltoOrder.h"
 
-namespace {
-constexpr std::array<std::string_view, 3> kLineKeys{"discountCents", "netCents", "taxCents"};
-constexpr std::array<std::string_view, 1> kKeys{"lines"};
-}  // namespace
-
 ZeltoTotals::ZeltoTotals(const ZeltoOrder& order)
 {
     const size_t count = order.lines.size();
@@ -95,13 +90,13 @@ void writeJson(JsonStreamWriter& json, const ZeltoTotals::Line& value)
 }
 
 template <>
-ZeltoTotals::Line fromJson<ZeltoTotals::Line>(const JsonValue& json, const ZeltoJsonPath& path)
+ZeltoTotals::Line fromJson<ZeltoTotals::Line>(JsonStreamReader::Value& json, const ZeltoJsonPath& path)
 {
-    const ZeltoJsonObjectReader in(json, path, kLineKeys);
     ZeltoTotals::Line value;
-    value.discountCents = in.get<int64_t>("discountCents");
-    value.netCents = in.get<int64_t>("netCents");
-    value.taxCents = in.get<int64_t>("taxCents");
+    ZeltoJsonRead::object(json, path,
+                          {{"discountCents", value.discountCents},
+                           {"netCents", value.netCents},
+                           {"taxCents", value.taxCents}});
     return value;
 }
 
@@ -112,10 +107,9 @@ void writeJson(JsonStreamWriter& json, const ZeltoTotals& value)
 }
 
 template <>
-ZeltoTotals fromJson<ZeltoTotals>(const JsonValue& json, const ZeltoJsonPath& path)
+ZeltoTotals fromJson<ZeltoTotals>(JsonStreamReader::Value& json, const ZeltoJsonPath& path)
 {
-    const ZeltoJsonObjectReader in(json, path, kKeys);
     ZeltoTotals value;
-    value.lines = in.list<ZeltoTotals::Line>("lines");
+    ZeltoJsonRead::object(json, path, {{"lines", value.lines}});
     return value;
 }

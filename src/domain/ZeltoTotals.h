@@ -41,6 +41,6 @@ struct ZeltoTotals {
 };
 
 void writeJson(JsonStreamWriter& json, const ZeltoTotals::Line& value);
-template <> ZeltoTotals::Line fromJson<ZeltoTotals::Line>(const JsonValue& json, const ZeltoJsonPath& path);
+template <> ZeltoTotals::Line fromJson<ZeltoTotals::Line>(JsonStreamReader::Value& json, const ZeltoJsonPath& path);
 void writeJson(JsonStreamWriter& json, const ZeltoTotals& value);
-template <> ZeltoTotals fromJson<ZeltoTotals>(const JsonValue& json, const ZeltoJsonPath& path);
+template <> ZeltoTotals fromJson<ZeltoTotals>(JsonStreamReader::Value& json, const ZeltoJsonPath& path);

@@ -107,6 +107,16 @@ std::string written(const JsonValue& json)
     return writeJson(json);
 }
 
+// One record read on its own, the way the document reader reads it.
+template <class T>
+T read(const std::string& json)
+{
+    JsonStreamReader reader(json);
+    T value = fromJson<T>(reader.root());
+    reader.finish();
+    return value;
+}
+
 // A document with every optional field present, to check that nothing is
 // lost on the way through the JSON text.
 ZeltoDemoState everythingFilled()
@@ -282,8 +292,8 @@ TEST(ZeltoDemoStateJson, WritesRecordsInTheirExactForms)
               R"("6F1C2B9E-8A4D-4F5E-9B7A-1C2D3E4F5A6B")");
     EXPECT_EQ(written(toJson(ZeltoDate{794'000'000.123456})), "794000000.123456");
     // Whatever the shortest text is, it reads back as the same moment.
-    EXPECT_EQ(fromJson<ZeltoDate>(toJson(ZeltoDate{794'000'000})), ZeltoDate{794'000'000});
-    EXPECT_EQ(fromJson<ZeltoDate>(parseJson(std::string_view("7.94e8"))), ZeltoDate{794'000'000});
+    EXPECT_EQ(read<ZeltoDate>(written(toJson(ZeltoDate{794'000'000}))), ZeltoDate{794'000'000});
+    EXPECT_EQ(read<ZeltoDate>("7.94e8"), ZeltoDate{794'000'000});
     EXPECT_EQ(written(toJson(ZeltoDate{-0.5})), "-0.5");
     EXPECT_EQ(written(toJson(decimal("12.50"))), "12.5");
     EXPECT_EQ(written(toJson(decimal("-1.5e-3"))), "-0.0015");
@@ -406,12 +416,11 @@ TEST(ZeltoDemoStateJson, ReadsAHandWrittenDocumentFieldByField)
 
 TEST(ZeltoDemoStateJson, StandardPreferencesReadFromTheSevenRequiredKeys)
 {
-    const JsonValue json = parseJson(std::string_view(
-        R"({"allowOutOfStock":false,"cashEnabled":true,"cardEnabled":true,"transferEnabled":true,)"
-        R"("transferInstructions":"","receiptBusinessName":"","receiptFooter":""})"));
-    const auto preferences = fromJson<ZeltoLocalOperationPreferences>(json);
+    const std::string text = R"({"allowOutOfStock":false,"cashEnabled":true,"cardEnabled":true,"transferEnabled":true,)"
+                             R"("transferInstructions":"","receiptBusinessName":"","receiptFooter":""})";
+    const auto preferences = read<ZeltoLocalOperationPreferences>(text);
     EXPECT_EQ(preferences, ZeltoLocalOperationPreferences::standard());
-    EXPECT_EQ(toJson(preferences), json);
+    EXPECT_EQ(written(toJson(preferences)), text);
     EXPECT_EQ(ZeltoDemoDiscountPolicy().limits.at(QStringLiteral("contador")), 1'000);
 }
 
