@@ -7,10 +7,7 @@ void writeJson(JsonStreamWriter& json, const ZeltoCashDenomination& value)
     out.add("quantity", value.quantity);
 }
 
-template <>
-ZeltoCashDenomination fromJson<ZeltoCashDenomination>(JsonStreamReader::Value& json, const ZeltoJsonPath& path)
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, ZeltoCashDenomination& value)
 {
-    ZeltoCashDenomination value;
     ZeltoJsonRead::object(json, path, {{"denominationCents", value.denominationCents}, {"quantity", value.quantity}});
-    return value;
 }

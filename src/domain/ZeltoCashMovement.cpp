@@ -25,10 +25,9 @@ void writeJson(JsonStreamWriter& json, ZeltoCashMovement::Kind kind)
     json.string(rawValue(kind));
 }
 
-template <>
-ZeltoCashMovement::Kind fromJson<ZeltoCashMovement::Kind>(JsonStreamReader::Value& json, const ZeltoJsonPath& path)
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, ZeltoCashMovement::Kind& value)
 {
-    return ZeltoJsonRead::rawValue<ZeltoCashMovement::Kind>(json, path);
+    value = ZeltoJsonRead::rawValue<ZeltoCashMovement::Kind>(json, path);
 }
 
 void writeJson(JsonStreamWriter& json, const ZeltoCashMovement& value)
@@ -41,15 +40,12 @@ void writeJson(JsonStreamWriter& json, const ZeltoCashMovement& value)
     out.add("date", value.date);
 }
 
-template <>
-ZeltoCashMovement fromJson<ZeltoCashMovement>(JsonStreamReader::Value& json, const ZeltoJsonPath& path)
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, ZeltoCashMovement& value)
 {
-    ZeltoCashMovement value;
     ZeltoJsonRead::object(json, path,
                           {{"id", value.id},
                            {"kind", value.kind},
                            {"amountCents", value.amountCents},
                            {"reason", value.reason},
                            {"date", value.date}});
-    return value;
 }

@@ -17,10 +17,8 @@ void writeJson(JsonStreamWriter& json, const ZeltoCustomer& value)
     out.add("address", value.address);
 }
 
-template <>
-ZeltoCustomer fromJson<ZeltoCustomer>(JsonStreamReader::Value& json, const ZeltoJsonPath& path)
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, ZeltoCustomer& value)
 {
-    ZeltoCustomer value;
     ZeltoJsonRead::object(json, path,
                           {{"id", value.id},
                            {"name", value.name},
@@ -28,5 +26,4 @@ ZeltoCustomer fromJson<ZeltoCustomer>(JsonStreamReader::Value& json, const Zelto
                            {"phone", value.phone},
                            {"whatsapp", value.whatsapp},
                            {"address", value.address}});
-    return value;
 }

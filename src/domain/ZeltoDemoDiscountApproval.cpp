@@ -22,10 +22,9 @@ void writeJson(JsonStreamWriter& json, Approval::Status status)
     json.string(rawValue(status));
 }
 
-template <>
-Approval::Status fromJson<Approval::Status>(JsonStreamReader::Value& json, const ZeltoJsonPath& path)
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, Approval::Status& value)
 {
-    return ZeltoJsonRead::rawValue<Approval::Status>(json, path);
+    value = ZeltoJsonRead::rawValue<Approval::Status>(json, path);
 }
 
 void writeJson(JsonStreamWriter& json, const Approval::Decision& value)
@@ -36,12 +35,9 @@ void writeJson(JsonStreamWriter& json, const Approval::Decision& value)
     out.add("reason", value.reason);
 }
 
-template <>
-Approval::Decision fromJson<Approval::Decision>(JsonStreamReader::Value& json, const ZeltoJsonPath& path)
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, Approval::Decision& value)
 {
-    Approval::Decision value;
     ZeltoJsonRead::object(json, path, {{"role", value.role}, {"date", value.date}, {"reason", value.reason}});
-    return value;
 }
 
 void writeJson(JsonStreamWriter& json, const Approval::OrderKey::Line& value)
@@ -55,10 +51,8 @@ void writeJson(JsonStreamWriter& json, const Approval::OrderKey::Line& value)
     out.add("tax", value.tax);
 }
 
-template <>
-Approval::OrderKey::Line fromJson<Approval::OrderKey::Line>(JsonStreamReader::Value& json, const ZeltoJsonPath& path)
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, Approval::OrderKey::Line& value)
 {
-    Approval::OrderKey::Line value;
     ZeltoJsonRead::object(json, path,
                           {{"id", value.id},
                            {"sku", value.sku},
@@ -66,7 +60,6 @@ Approval::OrderKey::Line fromJson<Approval::OrderKey::Line>(JsonStreamReader::Va
                            {"originalPrice", value.originalPrice},
                            {"quantity", value.quantity},
                            {"tax", value.tax}});
-    return value;
 }
 
 void writeJson(JsonStreamWriter& json, const Approval::OrderKey& value)
@@ -78,16 +71,13 @@ void writeJson(JsonStreamWriter& json, const Approval::OrderKey& value)
     out.add("lines", value.lines);
 }
 
-template <>
-Approval::OrderKey fromJson<Approval::OrderKey>(JsonStreamReader::Value& json, const ZeltoJsonPath& path)
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, Approval::OrderKey& value)
 {
-    Approval::OrderKey value;
     ZeltoJsonRead::object(json, path,
                           {{"orderID", value.orderID},
                            {"customerID", value.customerID},
                            {"discount", value.discount},
                            {"lines", value.lines}});
-    return value;
 }
 
 void writeJson(JsonStreamWriter& json, const Approval& value)
@@ -103,10 +93,8 @@ void writeJson(JsonStreamWriter& json, const Approval& value)
     out.add("decision", value.decision);
 }
 
-template <>
-Approval fromJson<Approval>(JsonStreamReader::Value& json, const ZeltoJsonPath& path)
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, Approval& value)
 {
-    Approval value;
     ZeltoJsonRead::object(json, path,
                           {{"id", value.id},
                            {"order", value.order},
@@ -116,5 +104,4 @@ Approval fromJson<Approval>(JsonStreamReader::Value& json, const ZeltoJsonPath& 
                            {"expiresAt", value.expiresAt},
                            {"status", value.status},
                            {"decision", value.decision}});
-    return value;
 }

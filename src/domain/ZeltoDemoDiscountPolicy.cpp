@@ -19,15 +19,12 @@ void writeJson(JsonStreamWriter& json, const ZeltoDemoDiscountPolicy& value)
     out.add("limits", value.limits);
 }
 
-template <>
-ZeltoDemoDiscountPolicy fromJson<ZeltoDemoDiscountPolicy>(JsonStreamReader::Value& json, const ZeltoJsonPath& path)
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, ZeltoDemoDiscountPolicy& value)
 {
-    ZeltoDemoDiscountPolicy value;
     ZeltoJsonRead::object(json, path,
                           {{"enabled", value.enabled},
                            {"requireReason", value.requireReason},
                            {"minutes", value.minutes},
                            {"maximum", value.maximum},
                            {"limits", value.limits}});
-    return value;
 }

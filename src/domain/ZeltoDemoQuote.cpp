@@ -20,10 +20,9 @@ void writeJson(JsonStreamWriter& json, ZeltoDemoQuote::Status status)
     json.string(rawValue(status));
 }
 
-template <>
-ZeltoDemoQuote::Status fromJson<ZeltoDemoQuote::Status>(JsonStreamReader::Value& json, const ZeltoJsonPath& path)
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, ZeltoDemoQuote::Status& value)
 {
-    return ZeltoJsonRead::rawValue<ZeltoDemoQuote::Status>(json, path);
+    value = ZeltoJsonRead::rawValue<ZeltoDemoQuote::Status>(json, path);
 }
 
 void writeJson(JsonStreamWriter& json, const ZeltoDemoQuote::Conversion& value)
@@ -34,15 +33,12 @@ void writeJson(JsonStreamWriter& json, const ZeltoDemoQuote::Conversion& value)
     out.add("cancellation", value.cancellation);
 }
 
-template <>
-ZeltoDemoQuote::Conversion fromJson<ZeltoDemoQuote::Conversion>(JsonStreamReader::Value& json, const ZeltoJsonPath& path)
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, ZeltoDemoQuote::Conversion& value)
 {
-    ZeltoDemoQuote::Conversion value;
     ZeltoJsonRead::object(json, path,
                           {{"date", value.date},
                            {"stockDebits", value.stockDebits},
                            {"cancellation", value.cancellation}});
-    return value;
 }
 
 void writeJson(JsonStreamWriter& json, const ZeltoDemoQuote& value)
@@ -58,10 +54,8 @@ void writeJson(JsonStreamWriter& json, const ZeltoDemoQuote& value)
     out.add("conversion", value.conversion);
 }
 
-template <>
-ZeltoDemoQuote fromJson<ZeltoDemoQuote>(JsonStreamReader::Value& json, const ZeltoJsonPath& path)
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, ZeltoDemoQuote& value)
 {
-    ZeltoDemoQuote value;
     ZeltoJsonRead::object(json, path,
                           {{"id", value.id},
                            {"number", value.number},
@@ -71,5 +65,4 @@ ZeltoDemoQuote fromJson<ZeltoDemoQuote>(JsonStreamReader::Value& json, const Zel
                            {"validUntil", value.validUntil},
                            {"status", value.status},
                            {"conversion", value.conversion}});
-    return value;
 }

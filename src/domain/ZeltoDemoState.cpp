@@ -131,7 +131,8 @@ ZeltoDemoState ZeltoDemoState::decode(const QByteArray& utf8)
     const std::string_view text(utf8.constData(), size_t(utf8.size()));
     try {
         JsonStreamReader reader(text);
-        ZeltoDemoState state = fromJson<ZeltoDemoState>(reader.root());
+        ZeltoDemoState state;
+        readJson(reader.root(), ZeltoJsonPath(), state);
         reader.finish();
         return state;
     } catch (const JsonError&) {
@@ -177,10 +178,8 @@ void writeJson(JsonStreamWriter& json, const ZeltoDemoState& value, const ZeltoS
     out.add("nextDemoQuoteNumber", value.nextDemoQuoteNumber);
 }
 
-template <>
-ZeltoDemoState fromJson<ZeltoDemoState>(JsonStreamReader::Value& json, const ZeltoJsonPath& path)
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, ZeltoDemoState& value)
 {
-    ZeltoDemoState value;
     ZeltoJsonRead::object(json, path,
                           {{"version", value.version},
                            {"revision", value.revision},
@@ -200,5 +199,4 @@ ZeltoDemoState fromJson<ZeltoDemoState>(JsonStreamReader::Value& json, const Zel
                            {"localCategories", value.localCategories},
                            {"demoQuotes", value.demoQuotes},
                            {"nextDemoQuoteNumber", value.nextDemoQuoteNumber}});
-    return value;
 }

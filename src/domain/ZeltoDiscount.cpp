@@ -30,16 +30,15 @@ void writeJson(JsonStreamWriter& json, const ZeltoDiscount& value)
     }
 }
 
-template <>
-ZeltoDiscount fromJson<ZeltoDiscount>(JsonStreamReader::Value& json, const ZeltoJsonPath& path)
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, ZeltoDiscount& value)
 {
     if (json.type() != JsonValue::Type::Object)
         ZeltoJsonRead::failType(path);
     // Exactly one case key; a case key given twice counts twice. Other keys
     // are ignored. Only the first case is read: a second one fails the
     // document whatever the first holds.
+    value = ZeltoDiscount::none();
     size_t found = 0;
-    ZeltoDiscount value;
     std::exception_ptr failure;
     json.members([&](std::string_view name, JsonStreamReader::Value& payload) {
         const auto kind = std::find(kCaseKeys.begin(), kCaseKeys.end(), name);
@@ -68,5 +67,4 @@ ZeltoDiscount fromJson<ZeltoDiscount>(JsonStreamReader::Value& json, const Zelto
         ZeltoJsonRead::fail(kWrongCaseCount);
     if (failure)
         std::rethrow_exception(failure);
-    return value;
 }

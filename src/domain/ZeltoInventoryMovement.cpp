@@ -20,10 +20,9 @@ void writeJson(JsonStreamWriter& json, ZeltoInventoryDirection direction)
     json.string(rawValue(direction));
 }
 
-template <>
-ZeltoInventoryDirection fromJson<ZeltoInventoryDirection>(JsonStreamReader::Value& json, const ZeltoJsonPath& path)
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, ZeltoInventoryDirection& value)
 {
-    return ZeltoJsonRead::rawValue<ZeltoInventoryDirection>(json, path);
+    value = ZeltoJsonRead::rawValue<ZeltoInventoryDirection>(json, path);
 }
 
 void writeJson(JsonStreamWriter& json, const ZeltoInventoryMovementInput& value)
@@ -37,10 +36,8 @@ void writeJson(JsonStreamWriter& json, const ZeltoInventoryMovementInput& value)
     out.add("unitCostCents", value.unitCostCents);
 }
 
-template <>
-ZeltoInventoryMovementInput fromJson<ZeltoInventoryMovementInput>(JsonStreamReader::Value& json, const ZeltoJsonPath& path)
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, ZeltoInventoryMovementInput& value)
 {
-    ZeltoInventoryMovementInput value;
     ZeltoJsonRead::object(json, path,
                           {{"id", value.id},
                            {"productID", value.productID},
@@ -48,7 +45,6 @@ ZeltoInventoryMovementInput fromJson<ZeltoInventoryMovementInput>(JsonStreamRead
                            {"quantity", value.quantity},
                            {"reason", value.reason},
                            {"unitCostCents", value.unitCostCents}});
-    return value;
 }
 
 void writeJson(JsonStreamWriter& json, const ZeltoInventoryMovement& value)
@@ -61,15 +57,12 @@ void writeJson(JsonStreamWriter& json, const ZeltoInventoryMovement& value)
     out.add("createdAt", value.createdAt);
 }
 
-template <>
-ZeltoInventoryMovement fromJson<ZeltoInventoryMovement>(JsonStreamReader::Value& json, const ZeltoJsonPath& path)
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, ZeltoInventoryMovement& value)
 {
-    ZeltoInventoryMovement value;
     ZeltoJsonRead::object(json, path,
                           {{"input", value.input},
                            {"productName", value.productName},
                            {"before", value.before},
                            {"after", value.after},
                            {"createdAt", value.createdAt}});
-    return value;
 }

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <exception>
 
 #include "domain/ZeltoError.h"
@@ -11,35 +12,45 @@ namespace {
 
 const QString kPrefix = QStringLiteral("No se pudo leer el documento de Zelto: ");
 
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-// Reads `count` hex digits at `text[at]`; nothing when one is not hex.
-std::optional<uint32_t> hexNumber(std::string_view text, size_t at, size_t count)
-{
-    uint32_t value = 0;
-    for (size_t i = 0; i < count; ++i) {
-        const int digit = hexValue(text[at + i]);
-        if (digit < 0)
-            return std::nullopt;
-        value = value * 16 + uint32_t(digit);
-    }
-    return value;
-}
+// The value of each hex digit, -1 for any other byte.
+constexpr std::array<signed char, 256> kHexValues = [] {
+    std::array<signed char, 256> values{};
+    values.fill(-1);
+    for (int c = '0'; c <= '9'; ++c)
+        values[size_t(c)] = static_cast<signed char>(c - '0');
+    for (int c = 'a'; c <= 'f'; ++c)
+        values[size_t(c)] = static_cast<signed char>(c - 'a' + 10);
+    for (int c = 'A'; c <= 'F'; ++c)
+        values[size_t(c)] = static_cast<signed char>(c - 'A' + 10);
+    return values;
+}();
 
 void appendHex(std::string& out, uint64_t value, int digits)
 {
     static constexpr char kDigits[] = "0123456789ABCDEF";
     for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4)
         out.push_back(kDigits[(value >> shift) & 0xF]);
+}
+
+// Keys are a few words long: comparing them in place, eight bytes at a time,
+// beats a call to memcmp for each member of a large document.
+bool sameKey(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    size_t i = 0;
+    for (; i + 8 <= a.size(); i += 8) {
+        uint64_t left = 0;
+        uint64_t right = 0;
+        std::memcpy(&left, a.data() + i, 8);
+        std::memcpy(&right, b.data() + i, 8);
+        if (left != right)
+            return false;
+    }
+    for (; i < a.size(); ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
 }
 
 }  // namespace
@@ -117,7 +128,7 @@ void object(JsonStreamReader::Value& json, const ZeltoJsonPath& path, std::initi
         size_t at = count;
         for (size_t step = 0; step < count; ++step) {
             const size_t candidate = expected + step < count ? expected + step : expected + step - count;
-            if (field[candidate].key() == key) {
+            if (sameKey(field[candidate].key(), key)) {
                 at = candidate;
                 break;
             }
@@ -154,15 +165,17 @@ void object(JsonStreamReader::Value& json, const ZeltoJsonPath& path, std::initi
         if (at == failed)
             std::rethrow_exception(failure);
         const uint64_t bit = uint64_t(1) << at;
-        if (field[at].isRequired() && (!(seen & bit) || (null & bit)))
+        if (seen & bit && !(null & bit))
+            continue;
+        if (field[at].isRequired())
             failMissing(path.member(field[at].key()));
+        field[at].readAbsent();
     }
 }
 
 }  // namespace ZeltoJsonRead
 
-template <>
-int64_t fromJson<int64_t>(JsonStreamReader::Value& json, const ZeltoJsonPath& path)
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, int64_t& value)
 {
     if (json.type() != JsonValue::Type::Number)
         ZeltoJsonRead::failType(path);
@@ -171,48 +184,43 @@ int64_t fromJson<int64_t>(JsonStreamReader::Value& json, const ZeltoJsonPath& pa
     // by far the most common, is read directly.
     const std::string_view text = json.numberText();
     if (JsonNumber::isIntegerLiteral(text)) {
-        int64_t direct = 0;
-        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), direct);
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
         if (error != std::errc() || end != text.data() + text.size())
             ZeltoJsonRead::failType(path);
-        return direct;
+        return;
     }
-    const std::optional<int64_t> value = JsonNumber::scaledInteger(text, 0);
-    if (!value)
+    const std::optional<int64_t> exact = JsonNumber::scaledInteger(text, 0);
+    if (!exact)
         ZeltoJsonRead::failType(path);
-    return *value;
+    value = *exact;
 }
 
-template <>
-bool fromJson<bool>(JsonStreamReader::Value& json, const ZeltoJsonPath& path)
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, bool& value)
 {
     if (json.type() != JsonValue::Type::Bool)
         ZeltoJsonRead::failType(path);
-    return json.boolean();
+    value = json.boolean();
 }
 
-template <>
-QString fromJson<QString>(JsonStreamReader::Value& json, const ZeltoJsonPath& path)
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, QString& value)
 {
     if (json.type() != JsonValue::Type::String)
         ZeltoJsonRead::failType(path);
     const std::string_view text = json.string();
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+    value = QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
-template <>
-ZeltoDate fromJson<ZeltoDate>(JsonStreamReader::Value& json, const ZeltoJsonPath& path)
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, ZeltoDate& value)
 {
     if (json.type() != JsonValue::Type::Number)
         ZeltoJsonRead::failType(path);
     const double seconds = JsonNumber::toDouble(json.numberText());
     if (!std::isfinite(seconds))
         ZeltoJsonRead::failType(path);
-    return ZeltoDate{seconds};
+    value = ZeltoDate{seconds};
 }
 
-template <>
-QUuid fromJson<QUuid>(JsonStreamReader::Value& json, const ZeltoJsonPath& path)
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, QUuid& value)
 {
     if (json.type() != JsonValue::Type::String)
         ZeltoJsonRead::failType(path);
@@ -220,49 +228,43 @@ QUuid fromJson<QUuid>(JsonStreamReader::Value& json, const ZeltoJsonPath& path)
     const std::string_view text = json.string();
     if (text.size() != 36 || text[8] != '-' || text[13] != '-' || text[18] != '-' || text[23] != '-')
         ZeltoJsonRead::failValue(path);
-    const auto part1 = hexNumber(text, 0, 8);
-    const auto part2 = hexNumber(text, 9, 4);
-    const auto part3 = hexNumber(text, 14, 4);
-    const auto part4 = hexNumber(text, 19, 4);
-    std::array<uchar, 6> node{};
-    bool nodeValid = true;
-    for (size_t i = 0; i < node.size(); ++i) {
-        const auto byte = hexNumber(text, 24 + 2 * i, 2);
-        nodeValid = nodeValid && byte.has_value();
-        node[i] = uchar(byte.value_or(0));
+    std::array<char, 16> bytes{};
+    size_t at = 0;
+    for (char& byte : bytes) {
+        if (at == 8 || at == 13 || at == 18 || at == 23)
+            ++at;
+        const int high = kHexValues[uchar(text[at])];
+        const int low = kHexValues[uchar(text[at + 1])];
+        if (high < 0 || low < 0)
+            ZeltoJsonRead::failValue(path);
+        byte = char(high << 4 | low);
+        at += 2;
     }
-    if (!part1 || !part2 || !part3 || !part4 || !nodeValid)
-        ZeltoJsonRead::failValue(path);
-    return QUuid(*part1, ushort(*part2), ushort(*part3), uchar(*part4 >> 8), uchar(*part4 & 0xFF), node[0], node[1],
-                 node[2], node[3], node[4], node[5]);
+    value = QUuid::fromRfc4122(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
 }
 
-template <>
-ZeltoDecimal fromJson<ZeltoDecimal>(JsonStreamReader::Value& json, const ZeltoJsonPath& path)
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, ZeltoDecimal& value)
 {
     if (json.type() != JsonValue::Type::Number)
         ZeltoJsonRead::failType(path);
-    const std::optional<ZeltoDecimal> value = ZeltoDecimal::parse(json.numberText());
-    if (!value)
+    std::optional<ZeltoDecimal> exact = ZeltoDecimal::parse(json.numberText());
+    if (!exact)
         ZeltoJsonRead::failValue(path);
-    return *value;
+    value = std::move(*exact);
 }
 
-template <>
-std::map<QString, int64_t> fromJson<std::map<QString, int64_t>>(JsonStreamReader::Value& json,
-                                                                const ZeltoJsonPath& path)
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, std::map<QString, int64_t>& value)
 {
     if (json.type() != JsonValue::Type::Object)
         ZeltoJsonRead::failType(path);
-    std::map<QString, int64_t> values;
-    json.members([&](std::string_view name, JsonStreamReader::Value& value) {
+    value.clear();
+    json.members([&](std::string_view name, JsonStreamReader::Value& member) {
         const ZeltoJsonPath at = path.member(name);
-        const auto inserted = values.emplace(QString::fromUtf8(name.data(), qsizetype(name.size())), 0);
+        const auto inserted = value.emplace(QString::fromUtf8(name.data(), qsizetype(name.size())), 0);
         if (!inserted.second)
             ZeltoJsonRead::failRepeated(at);
-        inserted.first->second = fromJson<int64_t>(value, at);
+        readJson(member, at, inserted.first->second);
     });
-    return values;
 }
 
 void writeJson(JsonStreamWriter& json, int64_t value)

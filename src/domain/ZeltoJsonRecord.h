@@ -41,11 +41,10 @@ struct ZeltoJsonPath {
     QString text() const;
 };
 
-// Reads one value of type T (a record, an enumeration, or one of the scalar
-// types below) or throws ZeltoError::storage; malformed JSON throws
-// JsonError. Each record header declares its specialisation.
-template <class T>
-T fromJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path = ZeltoJsonPath());
+// readJson(json, path, value) reads one value (a record, an enumeration, or
+// one of the scalar types below) into `value`, freshly made, or throws
+// ZeltoError::storage; malformed JSON throws JsonError. Each record header
+// declares its overload beside its writeJson().
 
 // The case of an enumeration with this raw value, or nothing.
 template <class E>
@@ -61,16 +60,14 @@ std::optional<E> rawLookup(const std::array<std::string_view, N>& raws, std::str
     return std::nullopt;
 }
 
-template <> int64_t fromJson<int64_t>(JsonStreamReader::Value& json, const ZeltoJsonPath& path);
-template <> bool fromJson<bool>(JsonStreamReader::Value& json, const ZeltoJsonPath& path);
-template <> QString fromJson<QString>(JsonStreamReader::Value& json, const ZeltoJsonPath& path);
-template <> ZeltoDate fromJson<ZeltoDate>(JsonStreamReader::Value& json, const ZeltoJsonPath& path);
-template <> QUuid fromJson<QUuid>(JsonStreamReader::Value& json, const ZeltoJsonPath& path);
-template <> ZeltoDecimal fromJson<ZeltoDecimal>(JsonStreamReader::Value& json, const ZeltoJsonPath& path);
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, int64_t& value);
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, bool& value);
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, QString& value);
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, ZeltoDate& value);
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, QUuid& value);
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, ZeltoDecimal& value);
 // A JSON object of integers by text key, such as stock debits by product id.
-template <>
-std::map<QString, int64_t> fromJson<std::map<QString, int64_t>>(JsonStreamReader::Value& json,
-                                                                const ZeltoJsonPath& path);
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, std::map<QString, int64_t>& value);
 
 void writeJson(JsonStreamWriter& json, int64_t value);
 void writeJson(JsonStreamWriter& json, bool value);
@@ -115,39 +112,37 @@ E rawValue(JsonStreamReader::Value& json, const ZeltoJsonPath& path)
     return *value;
 }
 
-template <class T>
-std::vector<T> list(JsonStreamReader::Value& json, const ZeltoJsonPath& path)
-{
-    if (json.type() != JsonValue::Type::Array)
-        failType(path);
-    std::vector<T> values;
-    json.elements([&](JsonStreamReader::Value& item) {
-        const ZeltoJsonPath at = path.element(values.size());
-        if (item.isNull())
-            failMissing(at);
-        values.push_back(fromJson<T>(item, at));
-    });
-    return values;
-}
-
 // Reads the value of one field into its place: a list for a vector, the
 // value itself for an optional (the caller has ruled out absent and null).
+// Each value is read where it stays, never moved.
 template <class T>
 void into(JsonStreamReader::Value& json, const ZeltoJsonPath& path, T& target)
 {
-    target = fromJson<T>(json, path);
+    readJson(json, path, target);
 }
 
 template <class T>
 void into(JsonStreamReader::Value& json, const ZeltoJsonPath& path, std::vector<T>& target)
 {
-    target = list<T>(json, path);
+    if (json.type() != JsonValue::Type::Array)
+        failType(path);
+    target.clear();
+    json.elements([&](size_t count) { target.reserve(count); },
+                  [&](JsonStreamReader::Value& item) {
+                      const ZeltoJsonPath at = path.element(target.size());
+                      if (item.isNull())
+                          failMissing(at);
+                      readJson(item, at, target.emplace_back());
+                  });
 }
 
 template <class T>
 void into(JsonStreamReader::Value& json, const ZeltoJsonPath& path, std::optional<T>& target)
 {
-    into(json, path, target.emplace());
+    // Assigned rather than emplaced: Clang cannot tell a nested record is
+    // default-constructible while its enclosing record is being defined.
+    target = T();
+    into(json, path, *target);
 }
 
 // Reads the object of one record into its fields, listed in field order.
@@ -171,7 +166,9 @@ public:
 
     std::string_view key() const { return m_key; }
     bool isRequired() const { return m_required; }
-    void read(JsonStreamReader::Value& json, const ZeltoJsonPath& path) const { m_read(json, path, m_target); }
+    void read(JsonStreamReader::Value& json, const ZeltoJsonPath& path) const { m_read(&json, path, m_target); }
+    // An optional field missing or null reads as absent.
+    void readAbsent() const { m_read(nullptr, ZeltoJsonPath(), m_target); }
 
 private:
     template <class T>
@@ -180,14 +177,20 @@ private:
     struct IsOptional<std::optional<T>> : std::true_type {};
 
     template <class T>
-    static void readInto(JsonStreamReader::Value& json, const ZeltoJsonPath& path, void* target)
+    static void readInto(JsonStreamReader::Value* json, const ZeltoJsonPath& path, void* target)
     {
-        ZeltoJsonRead::into(json, path, *static_cast<T*>(target));
+        if constexpr (IsOptional<T>::value) {
+            if (!json) {
+                static_cast<T*>(target)->reset();
+                return;
+            }
+        }
+        ZeltoJsonRead::into(*json, path, *static_cast<T*>(target));
     }
 
     std::string_view m_key;
     void* m_target;
-    void (*m_read)(JsonStreamReader::Value& json, const ZeltoJsonPath& path, void* target);
+    void (*m_read)(JsonStreamReader::Value* json, const ZeltoJsonPath& path, void* target);
     bool m_required;
 };
 

@@ -8,13 +8,9 @@ void writeJson(JsonStreamWriter& json, const ZeltoLocalCategory::Subcategory& va
     out.add("description", value.description);
 }
 
-template <>
-ZeltoLocalCategory::Subcategory fromJson<ZeltoLocalCategory::Subcategory>(JsonStreamReader::Value& json,
-                                                                          const ZeltoJsonPath& path)
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, ZeltoLocalCategory::Subcategory& value)
 {
-    ZeltoLocalCategory::Subcategory value;
     ZeltoJsonRead::object(json, path, {{"id", value.id}, {"name", value.name}, {"description", value.description}});
-    return value;
 }
 
 void writeJson(JsonStreamWriter& json, const ZeltoLocalCategory& value)
@@ -26,14 +22,11 @@ void writeJson(JsonStreamWriter& json, const ZeltoLocalCategory& value)
     out.add("subcategories", value.subcategories);
 }
 
-template <>
-ZeltoLocalCategory fromJson<ZeltoLocalCategory>(JsonStreamReader::Value& json, const ZeltoJsonPath& path)
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, ZeltoLocalCategory& value)
 {
-    ZeltoLocalCategory value;
     ZeltoJsonRead::object(json, path,
                           {{"id", value.id},
                            {"name", value.name},
                            {"description", value.description},
                            {"subcategories", value.subcategories}});
-    return value;
 }

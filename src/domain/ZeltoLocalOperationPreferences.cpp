@@ -20,11 +20,8 @@ void writeJson(JsonStreamWriter& json, const ZeltoLocalOperationPreferences& val
     out.add("demoQuoteValidityDays", value.demoQuoteValidityDays);
 }
 
-template <>
-ZeltoLocalOperationPreferences fromJson<ZeltoLocalOperationPreferences>(JsonStreamReader::Value& json,
-                                                                        const ZeltoJsonPath& path)
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, ZeltoLocalOperationPreferences& value)
 {
-    ZeltoLocalOperationPreferences value;
     ZeltoJsonRead::object(json, path,
                           {{"allowOutOfStock", value.allowOutOfStock},
                            {"cashEnabled", value.cashEnabled},
@@ -35,5 +32,4 @@ ZeltoLocalOperationPreferences fromJson<ZeltoLocalOperationPreferences>(JsonStre
                            {"receiptFooter", value.receiptFooter},
                            {"demoDiscountPolicy", value.demoDiscountPolicy},
                            {"demoQuoteValidityDays", value.demoQuoteValidityDays}});
-    return value;
 }

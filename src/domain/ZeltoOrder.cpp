@@ -103,10 +103,8 @@ void writeJson(JsonStreamWriter& json, const ZeltoOrder& value)
     out.add("demoQuoteMode", value.demoQuoteMode);
 }
 
-template <>
-ZeltoOrder fromJson<ZeltoOrder>(JsonStreamReader::Value& json, const ZeltoJsonPath& path)
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, ZeltoOrder& value)
 {
-    ZeltoOrder value;
     ZeltoJsonRead::object(json, path,
                           {{"id", value.id},
                            {"number", value.number},
@@ -118,5 +116,4 @@ ZeltoOrder fromJson<ZeltoOrder>(JsonStreamReader::Value& json, const ZeltoJsonPa
                            {"saleDate", value.saleDate},
                            {"discountReason", value.discountReason},
                            {"demoQuoteMode", value.demoQuoteMode}});
-    return value;
 }

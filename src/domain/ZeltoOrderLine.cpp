@@ -8,13 +8,10 @@ void writeJson(JsonStreamWriter& json, const ZeltoOrderLine& value)
     out.add("priceOverrideCents", value.priceOverrideCents);
 }
 
-template <>
-ZeltoOrderLine fromJson<ZeltoOrderLine>(JsonStreamReader::Value& json, const ZeltoJsonPath& path)
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, ZeltoOrderLine& value)
 {
-    ZeltoOrderLine value;
     ZeltoJsonRead::object(json, path,
                           {{"product", value.product},
                            {"quantity", value.quantity},
                            {"priceOverrideCents", value.priceOverrideCents}});
-    return value;
 }

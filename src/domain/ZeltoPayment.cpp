@@ -113,10 +113,9 @@ void writeJson(JsonStreamWriter& json, ZeltoPayment::Method method)
     json.string(rawValue(method));
 }
 
-template <>
-ZeltoPayment::Method fromJson<ZeltoPayment::Method>(JsonStreamReader::Value& json, const ZeltoJsonPath& path)
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, ZeltoPayment::Method& value)
 {
-    return ZeltoJsonRead::rawValue<ZeltoPayment::Method>(json, path);
+    value = ZeltoJsonRead::rawValue<ZeltoPayment::Method>(json, path);
 }
 
 void writeJson(JsonStreamWriter& json, const ZeltoPaymentPart& value)
@@ -128,16 +127,13 @@ void writeJson(JsonStreamWriter& json, const ZeltoPaymentPart& value)
     out.add("reference", value.reference);
 }
 
-template <>
-ZeltoPaymentPart fromJson<ZeltoPaymentPart>(JsonStreamReader::Value& json, const ZeltoJsonPath& path)
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, ZeltoPaymentPart& value)
 {
-    ZeltoPaymentPart value;
     ZeltoJsonRead::object(json, path,
                           {{"tender", value.tender},
                            {"amountCents", value.amountCents},
                            {"receivedCents", value.receivedCents},
                            {"reference", value.reference}});
-    return value;
 }
 
 void writeJson(JsonStreamWriter& json, const ZeltoPayment& value)
@@ -147,10 +143,7 @@ void writeJson(JsonStreamWriter& json, const ZeltoPayment& value)
     out.add("parts", value.parts);
 }
 
-template <>
-ZeltoPayment fromJson<ZeltoPayment>(JsonStreamReader::Value& json, const ZeltoJsonPath& path)
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, ZeltoPayment& value)
 {
-    ZeltoPayment value;
     ZeltoJsonRead::object(json, path, {{"method", value.method}, {"parts", value.parts}});
-    return value;
 }

@@ -39,10 +39,8 @@ void writeJson(JsonStreamWriter& json, const ZeltoProduct& value)
     out.add("inventoryDetails", value.inventoryDetails);
 }
 
-template <>
-ZeltoProduct fromJson<ZeltoProduct>(JsonStreamReader::Value& json, const ZeltoJsonPath& path)
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, ZeltoProduct& value)
 {
-    ZeltoProduct value;
     ZeltoJsonRead::object(json, path,
                           {{"id", value.id},
                            {"name", value.name},
@@ -54,5 +52,4 @@ ZeltoProduct fromJson<ZeltoProduct>(JsonStreamReader::Value& json, const ZeltoJs
                            {"taxBasisPoints", value.taxBasisPoints},
                            {"stock", value.stock},
                            {"inventoryDetails", value.inventoryDetails}});
-    return value;
 }

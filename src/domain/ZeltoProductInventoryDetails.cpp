@@ -25,10 +25,9 @@ void writeJson(JsonStreamWriter& json, ZeltoInventoryProductKind kind)
     json.string(rawValue(kind));
 }
 
-template <>
-ZeltoInventoryProductKind fromJson<ZeltoInventoryProductKind>(JsonStreamReader::Value& json, const ZeltoJsonPath& path)
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, ZeltoInventoryProductKind& value)
 {
-    return ZeltoJsonRead::rawValue<ZeltoInventoryProductKind>(json, path);
+    value = ZeltoJsonRead::rawValue<ZeltoInventoryProductKind>(json, path);
 }
 
 void writeJson(JsonStreamWriter& json, const ZeltoLocalProductMeasurements& value)
@@ -46,10 +45,8 @@ void writeJson(JsonStreamWriter& json, const ZeltoLocalProductMeasurements& valu
     out.add("packUnits", value.packUnits);
 }
 
-template <>
-ZeltoLocalProductMeasurements fromJson<ZeltoLocalProductMeasurements>(JsonStreamReader::Value& json, const ZeltoJsonPath& path)
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, ZeltoLocalProductMeasurements& value)
 {
-    ZeltoLocalProductMeasurements value;
     ZeltoJsonRead::object(json, path,
                           {{"unitLengthCm", value.unitLengthCm},
                            {"unitWidthCm", value.unitWidthCm},
@@ -61,7 +58,6 @@ ZeltoLocalProductMeasurements fromJson<ZeltoLocalProductMeasurements>(JsonStream
                            {"packHeightCm", value.packHeightCm},
                            {"packWeightKg", value.packWeightKg},
                            {"packUnits", value.packUnits}});
-    return value;
 }
 
 void writeJson(JsonStreamWriter& json, const ZeltoLocalProductServiceMetadata& value)
@@ -73,17 +69,13 @@ void writeJson(JsonStreamWriter& json, const ZeltoLocalProductServiceMetadata& v
     out.add("notesTemplate", value.notesTemplate);
 }
 
-template <>
-ZeltoLocalProductServiceMetadata fromJson<ZeltoLocalProductServiceMetadata>(JsonStreamReader::Value& json,
-                                                                            const ZeltoJsonPath& path)
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, ZeltoLocalProductServiceMetadata& value)
 {
-    ZeltoLocalProductServiceMetadata value;
     ZeltoJsonRead::object(json, path,
                           {{"durationMinutes", value.durationMinutes},
                            {"requiresStaff", value.requiresStaff},
                            {"commissionPercent", value.commissionPercent},
                            {"notesTemplate", value.notesTemplate}});
-    return value;
 }
 
 void writeJson(JsonStreamWriter& json, const ZeltoProductInventoryDetails& value)
@@ -101,10 +93,8 @@ void writeJson(JsonStreamWriter& json, const ZeltoProductInventoryDetails& value
     out.add("serviceMeta", value.serviceMeta);
 }
 
-template <>
-ZeltoProductInventoryDetails fromJson<ZeltoProductInventoryDetails>(JsonStreamReader::Value& json, const ZeltoJsonPath& path)
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, ZeltoProductInventoryDetails& value)
 {
-    ZeltoProductInventoryDetails value;
     ZeltoJsonRead::object(json, path,
                           {{"kind", value.kind},
                            {"costCents", value.costCents},
@@ -116,5 +106,4 @@ ZeltoProductInventoryDetails fromJson<ZeltoProductInventoryDetails>(JsonStreamRe
                            {"reorderPoint", value.reorderPoint},
                            {"measurements", value.measurements},
                            {"serviceMeta", value.serviceMeta}});
-    return value;
 }

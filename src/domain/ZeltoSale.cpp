@@ -12,12 +12,9 @@ void writeJson(JsonStreamWriter& json, const ZeltoSale::Cancellation& value)
     out.add("reason", value.reason);
 }
 
-template <>
-ZeltoSale::Cancellation fromJson<ZeltoSale::Cancellation>(JsonStreamReader::Value& json, const ZeltoJsonPath& path)
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, ZeltoSale::Cancellation& value)
 {
-    ZeltoSale::Cancellation value;
     ZeltoJsonRead::object(json, path, {{"date", value.date}, {"reason", value.reason}});
-    return value;
 }
 
 void writeJson(JsonStreamWriter& json, const ZeltoSale& value)
@@ -40,10 +37,8 @@ void writeJson(JsonStreamWriter& json, const ZeltoSale& value)
     out.add("cancellation", value.cancellation);
 }
 
-template <>
-ZeltoSale fromJson<ZeltoSale>(JsonStreamReader::Value& json, const ZeltoJsonPath& path)
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, ZeltoSale& value)
 {
-    ZeltoSale value;
     ZeltoJsonRead::object(json, path,
                           {{"id", value.id},
                            {"order", value.order},
@@ -60,5 +55,4 @@ ZeltoSale fromJson<ZeltoSale>(JsonStreamReader::Value& json, const ZeltoJsonPath
                            {"receiptUsesLegacyTaxTotals", value.receiptUsesLegacyTaxTotals},
                            {"stockDebits", value.stockDebits},
                            {"cancellation", value.cancellation}});
-    return value;
 }

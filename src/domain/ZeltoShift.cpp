@@ -23,17 +23,14 @@ void writeJson(JsonStreamWriter& json, const ZeltoShift::Closure& value)
     out.add("denominations", value.denominations);
 }
 
-template <>
-ZeltoShift::Closure fromJson<ZeltoShift::Closure>(JsonStreamReader::Value& json, const ZeltoJsonPath& path)
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, ZeltoShift::Closure& value)
 {
-    ZeltoShift::Closure value;
     ZeltoJsonRead::object(json, path,
                           {{"date", value.date},
                            {"expectedCents", value.expectedCents},
                            {"countedCents", value.countedCents},
                            {"notes", value.notes},
                            {"denominations", value.denominations}});
-    return value;
 }
 
 void writeJson(JsonStreamWriter& json, const ZeltoShift& value)
@@ -46,15 +43,12 @@ void writeJson(JsonStreamWriter& json, const ZeltoShift& value)
     out.add("closure", value.closure);
 }
 
-template <>
-ZeltoShift fromJson<ZeltoShift>(JsonStreamReader::Value& json, const ZeltoJsonPath& path)
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, ZeltoShift& value)
 {
-    ZeltoShift value;
     ZeltoJsonRead::object(json, path,
                           {{"id", value.id},
                            {"openedAt", value.openedAt},
                            {"openingCents", value.openingCents},
                            {"movements", value.movements},
                            {"closure", value.closure}});
-    return value;
 }

@@ -89,15 +89,12 @@ void writeJson(JsonStreamWriter& json, const ZeltoTotals::Line& value)
     out.add("taxCents", value.taxCents);
 }
 
-template <>
-ZeltoTotals::Line fromJson<ZeltoTotals::Line>(JsonStreamReader::Value& json, const ZeltoJsonPath& path)
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, ZeltoTotals::Line& value)
 {
-    ZeltoTotals::Line value;
     ZeltoJsonRead::object(json, path,
                           {{"discountCents", value.discountCents},
                            {"netCents", value.netCents},
                            {"taxCents", value.taxCents}});
-    return value;
 }
 
 void writeJson(JsonStreamWriter& json, const ZeltoTotals& value)
@@ -106,10 +103,7 @@ void writeJson(JsonStreamWriter& json, const ZeltoTotals& value)
     out.add("lines", value.lines);
 }
 
-template <>
-ZeltoTotals fromJson<ZeltoTotals>(JsonStreamReader::Value& json, const ZeltoJsonPath& path)
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, ZeltoTotals& value)
 {
-    ZeltoTotals value;
     ZeltoJsonRead::object(json, path, {{"lines", value.lines}});
-    return value;
 }

@@ -41,6 +41,6 @@ struct ZeltoTotals {
 };
 
 void writeJson(JsonStreamWriter& json, const ZeltoTotals::Line& value);
-template <> ZeltoTotals::Line fromJson<ZeltoTotals::Line>(JsonStreamReader::Value& json, const ZeltoJsonPath& path);
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, ZeltoTotals::Line& value);
 void writeJson(JsonStreamWriter& json, const ZeltoTotals& value);
-template <> ZeltoTotals fromJson<ZeltoTotals>(JsonStreamReader::Value& json, const ZeltoJsonPath& path);
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, ZeltoTotals& value);

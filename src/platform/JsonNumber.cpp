@@ -66,19 +66,22 @@ DecimalParts decimalParts(std::string_view text)
     return parts;
 }
 
-}  // namespace
+// Whether text is one JSON number, and whether it has an exponent.
+struct NumberShape {
+    bool valid = false;
+    bool hasExponent = false;
+};
 
-namespace JsonNumber {
-
-bool isValid(std::string_view text)
+NumberShape shapeOf(std::string_view text)
 {
     size_t i = 0;
     const size_t n = text.size();
     auto digit = [&](size_t at) { return at < n && text[at] >= '0' && text[at] <= '9'; };
+    NumberShape shape;
     if (i < n && text[i] == '-')
         ++i;
     if (!digit(i))
-        return false;
+        return shape;
     if (text[i] == '0') {
         ++i;
     } else {
@@ -88,20 +91,42 @@ bool isValid(std::string_view text)
     if (i < n && text[i] == '.') {
         ++i;
         if (!digit(i))
-            return false;
+            return shape;
         while (digit(i))
             ++i;
     }
     if (i < n && (text[i] == 'e' || text[i] == 'E')) {
+        shape.hasExponent = true;
         ++i;
         if (i < n && (text[i] == '+' || text[i] == '-'))
             ++i;
         if (!digit(i))
-            return false;
+            return shape;
         while (digit(i))
             ++i;
     }
-    return i == n;
+    shape.valid = i == n;
+    return shape;
+}
+
+}  // namespace
+
+namespace JsonNumber {
+
+bool isValid(std::string_view text)
+{
+    return shapeOf(text).valid;
+}
+
+bool isReadable(std::string_view text)
+{
+    const NumberShape shape = shapeOf(text);
+    if (!shape.valid)
+        return false;
+    // Without an exponent, fewer than 300 characters stay below 1e300.
+    if (!shape.hasExponent && text.size() < 300)
+        return true;
+    return !std::isinf(toDouble(text));
 }
 
 bool isIntegerLiteral(std::string_view text)
@@ -145,19 +170,6 @@ double toDouble(std::string_view text)
         return parts.negative ? -value : value;
     }
     return value;
-}
-
-bool overflowsDouble(std::string_view text)
-{
-    // Without an exponent, fewer than 300 characters stay below 1e300.
-    if (text.size() < 300) {
-        bool exponent = false;
-        for (const char c : text)
-            exponent = exponent || c == 'e' || c == 'E';
-        if (!exponent)
-            return false;
-    }
-    return std::isinf(toDouble(text));
 }
 
 }  // namespace JsonNumber

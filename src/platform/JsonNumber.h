@@ -10,6 +10,9 @@ namespace JsonNumber {
 
 // True when `text` is exactly one JSON number (RFC 8259), nothing around it.
 bool isValid(std::string_view text);
+// True when `text` is valid number text that a double can hold (it may
+// round), which is what the JSON readers accept.
+bool isReadable(std::string_view text);
 // True when valid number text has neither fraction nor exponent.
 bool isIntegerLiteral(std::string_view text);
 // The number times 10^decimals when that is an exact int64
@@ -18,8 +21,5 @@ std::optional<int64_t> scaledInteger(std::string_view text, int decimals);
 // The nearest double; past the double range it is infinity, below it zero,
 // as with strtod. `text` must be valid.
 double toDouble(std::string_view text);
-// True when valid number text is too large for a double, which the JSON
-// readers refuse.
-bool overflowsDouble(std::string_view text);
 
 }  // namespace JsonNumber

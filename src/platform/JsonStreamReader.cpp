@@ -3,7 +3,6 @@
 #include <simdjson.h>
 
 #include <algorithm>
-#include <new>
 #include <optional>
 
 #include "platform/JsonNumber.h"
@@ -12,9 +11,6 @@
 namespace od = simdjson::ondemand;
 
 namespace {
-
-static_assert(sizeof(od::value) <= 24 && alignof(od::value) <= 8, "the handle must hold a parser value");
-static_assert(std::is_trivially_copyable_v<od::value> && std::is_trivially_destructible_v<od::value>);
 
 [[noreturn]] void malformed(const char* why)
 {
@@ -82,8 +78,6 @@ JsonValue::Type typeOf(od::json_type type)
     malformed("unknown value");
 }
 
-}  // namespace
-
 // The parser and the copy of the text need several times the document's
 // size, and fresh memory is slow to touch: the last reader of a thread leaves
 // them to the next one, as the program keeps its freed memory for reuse.
@@ -95,9 +89,27 @@ struct Workspace {
 
 thread_local std::unique_ptr<Workspace> t_spareWorkspace;
 
+class BorrowedWorkspace {
+public:
+    BorrowedWorkspace() : m_workspace(t_spareWorkspace ? std::move(t_spareWorkspace) : std::make_unique<Workspace>()) {}
+    ~BorrowedWorkspace()
+    {
+        if (!t_spareWorkspace)
+            t_spareWorkspace = std::move(m_workspace);
+    }
+    BorrowedWorkspace(const BorrowedWorkspace&) = delete;
+    BorrowedWorkspace& operator=(const BorrowedWorkspace&) = delete;
+
+    Workspace* operator->() const { return m_workspace.get(); }
+
+private:
+    std::unique_ptr<Workspace> m_workspace;
+};
+
+}  // namespace
+
 struct JsonStreamReader::Impl {
     explicit Impl(std::string_view utf8)
-        : workspace(t_spareWorkspace ? std::move(t_spareWorkspace) : std::make_unique<Workspace>())
     {
         // The parser reads up to a block past the end of the text.
         utf8 = withoutByteOrderMark(utf8);
@@ -111,19 +123,12 @@ struct JsonStreamReader::Impl {
         std::fill_n(workspace->text.get() + utf8.size(), simdjson::SIMDJSON_PADDING, '\0');
         text = std::string_view(workspace->text.get(), utf8.size());
         document = take(workspace->parser.iterate(text.data(), text.size(), workspace->capacity));
-        root.m_isRoot = true;
     }
 
-    ~Impl()
-    {
-        if (!t_spareWorkspace)
-            t_spareWorkspace = std::move(workspace);
-    }
-
-    std::unique_ptr<Workspace> workspace;
+    BorrowedWorkspace workspace;
     std::string_view text;
     od::document document;
-    Value root{*this, 0};
+    Value root{*this, 0, nullptr};
     bool rootIsContainer = false;
 };
 
@@ -158,35 +163,43 @@ bool JsonStreamReader::isWellFormed(std::string_view utf8)
 
 namespace {
 
-od::value& handleOf(unsigned char* storage)
+// The root is read through the document, any other value through the
+// parser's handle of it.
+template <class Read>
+auto readValue(void* handle, od::document& document, Read read)
 {
-    return *std::launder(reinterpret_cast<od::value*>(storage));
+    return handle ? read(*static_cast<od::value*>(handle)) : read(document);
 }
 
 }  // namespace
 
 JsonValue::Type JsonStreamReader::Value::type()
 {
-    return typeOf(m_isRoot ? take(m_reader.document.type()) : take(handleOf(m_handle).type()));
+    if (!m_type)
+        m_type = typeOf(readValue(m_handle, m_reader.document, [](auto& value) { return take(value.type()); }));
+    return *m_type;
 }
 
-// The parser checks that nothing follows a root scalar for some types only.
-void JsonStreamReader::Value::checkOnlyToken()
+// The parser checks that nothing follows a root scalar for some types only,
+// and lets "false" run into a digit.
+std::string_view JsonStreamReader::Value::rootToken()
 {
-    if (!m_isRoot)
-        return;
-    const std::string_view token = take(m_reader.document.raw_json_token());
-    if (token.data() + token.size() != m_reader.text.data() + m_reader.text.size())
+    if (m_handle)
+        return {};
+    const std::string_view root = take(m_reader.document.raw_json_token());
+    if (root.data() + root.size() != m_reader.text.data() + m_reader.text.size())
         malformed("data after the document");
+    return withoutTrailingSpace(root);
 }
 
 bool JsonStreamReader::Value::isNull()
 {
     if (type() != Type::Null)
         return false;
-    checkOnlyToken();
+    if (!m_handle && rootToken() != "null")
+        malformed("not null");
     // "n" followed by anything but "ull" is an error here, not false.
-    if (!(m_isRoot ? take(m_reader.document.is_null()) : take(handleOf(m_handle).is_null())))
+    if (!readValue(m_handle, m_reader.document, [](auto& value) { return take(value.is_null()); }))
         malformed("not null");
     m_consumed = true;
     return true;
@@ -194,36 +207,38 @@ bool JsonStreamReader::Value::isNull()
 
 bool JsonStreamReader::Value::boolean()
 {
-    checkOnlyToken();
+    if (!m_handle && rootToken() != "true" && rootToken() != "false")
+        malformed("not a boolean");
     m_consumed = true;
-    return m_isRoot ? take(m_reader.document.get_bool()) : take(handleOf(m_handle).get_bool());
+    return readValue(m_handle, m_reader.document, [](auto& value) { return take(value.get_bool()); });
 }
 
 std::string_view JsonStreamReader::Value::numberText()
 {
-    checkOnlyToken();
     m_consumed = true;
-    const std::string_view token = withoutTrailingSpace(
-        m_isRoot ? take(m_reader.document.raw_json_token()) : handleOf(m_handle).raw_json_token());
-    if (!JsonNumber::isValid(token))
-        malformed("not a number");
-    if (JsonNumber::overflowsDouble(token))
-        malformed("number too large");
-    return token;
+    // The parser leaves a number read as text where it is; its container
+    // steps over it.
+    const std::string_view text =
+        m_handle ? withoutTrailingSpace(static_cast<od::value*>(m_handle)->raw_json_token()) : rootToken();
+    // Numbers too large for a double are refused as parseJson() does.
+    if (!JsonNumber::isReadable(text))
+        malformed("not a number a double can hold");
+    return text;
 }
 
 std::string_view JsonStreamReader::Value::string()
 {
-    checkOnlyToken();
     m_consumed = true;
-    if (m_isRoot)
+    if (!m_handle) {
+        rootToken();
         return take(m_reader.document.get_string());
-    od::value& value = handleOf(m_handle);
+    }
+    od::value& value = *static_cast<od::value*>(m_handle);
     // Most strings hold no escape: they are handed over in place instead of
     // being copied out unescaped.
-    const std::string_view token = value.raw_json_token();
-    if (token.starts_with('"'))
-        if (const std::optional<std::string_view> plain = withoutEscapes(token.data() + 1)) {
+    const std::string_view quoted = value.raw_json_token();
+    if (quoted.starts_with('"'))
+        if (const std::optional<std::string_view> plain = withoutEscapes(quoted.data() + 1)) {
             take(value.get_raw_json_string());
             return *plain;
         }
@@ -235,33 +250,49 @@ void JsonStreamReader::Value::enterContainer()
     if (m_depth >= kMaxJsonDepth)
         malformed("nesting too deep");
     m_consumed = true;
-    if (m_isRoot)
+    if (!m_handle)
         m_reader.rootIsContainer = true;
 }
 
 void JsonStreamReader::Value::forEachMember(void* context, MemberCall call)
 {
     enterContainer();
-    od::object object = m_isRoot ? take(m_reader.document.get_object()) : take(handleOf(m_handle).get_object());
+    od::object object = readValue(m_handle, m_reader.document, [](auto& value) { return take(value.get_object()); });
     for (auto member : object) {
-        od::field field = take(std::move(member));
+        if (member.error())
+            malformed(member.error());
+        od::field& field = member.value_unsafe();
         const std::optional<std::string_view> plainKey = withoutEscapes(field.key().raw());
         const std::string_view key = plainKey ? *plainKey : take(field.unescaped_key());
-        Value child(m_reader, m_depth + 1);
-        new (child.m_handle) od::value(field.value());
+        Value child(m_reader, m_depth + 1, &field.value());
         call(context, key, child);
         if (!child.m_consumed)
             child.skip();
     }
 }
 
-void JsonStreamReader::Value::forEachElement(void* context, ElementCall call)
+void JsonStreamReader::Value::forEachElement(void* context, ElementCall call, void* sizeContext, SizeCall size)
 {
     enterContainer();
-    od::array array = m_isRoot ? take(m_reader.document.get_array()) : take(handleOf(m_handle).get_array());
+    od::array array = readValue(m_handle, m_reader.document, [](auto& value) { return take(value.get_array()); });
+    if (size) {
+        // A short look ahead: enough for the lists of one record, and no
+        // second pass over a long list.
+        constexpr size_t kCountedElements = 64;
+        size_t count = 0;
+        for (auto element : array) {
+            if (element.error())
+                malformed(element.error());
+            if (++count == kCountedElements)
+                break;
+        }
+        take(array.reset());
+        size(sizeContext, count);
+    }
     for (auto element : array) {
-        Value child(m_reader, m_depth + 1);
-        new (child.m_handle) od::value(take(std::move(element)));
+        if (element.error())
+            malformed(element.error());
+        Value child(m_reader, m_depth + 1, &element.value_unsafe());
         call(context, child);
         if (!child.m_consumed)
             child.skip();

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <type_traits>
 
@@ -9,9 +10,10 @@
 
 // Reads one JSON document straight from its bytes, value by value, without
 // building a tree first: for documents too large to go through a JsonValue.
-// It accepts exactly what parseJson() accepts: RFC 8259 text in UTF-8 (a
-// leading byte order mark skipped), nesting at most kMaxJsonDepth deep, no
-// number too large for a double, nothing after the value.
+// It accepts what parseJson() accepts: RFC 8259 text in UTF-8 (a leading
+// byte order mark skipped), nesting at most kMaxJsonDepth deep, no number
+// too large for a double, nothing after the value, not even after a NUL byte
+// (where parseJson() stops reading).
 //
 // Malformed text throws JsonError once reading reaches it. A value the
 // caller leaves unread is still checked when its container moves on, so a
@@ -72,6 +74,16 @@ public:
             (*static_cast<std::remove_reference_t<Visit>*>(context))(value);
         });
     }
+    // The same after telling size(size_t count) how many elements follow,
+    // counting no further than 64.
+    template <class Size, class Visit>
+    void elements(Size&& size, Visit&& visit)
+    {
+        forEachElement(
+            &visit,
+            [](void* context, Value& value) { (*static_cast<std::remove_reference_t<Visit>*>(context))(value); },
+            &size, [](void* context, size_t count) { (*static_cast<std::remove_reference_t<Size>*>(context))(count); });
+    }
     // Checks the whole value without keeping anything.
     void skip();
 
@@ -83,20 +95,22 @@ private:
     friend struct Impl;
     using MemberCall = void (*)(void* context, std::string_view key, Value& value);
     using ElementCall = void (*)(void* context, Value& value);
+    using SizeCall = void (*)(void* context, size_t count);
 
-    Value(Impl& reader, int depth) : m_reader(reader), m_depth(depth) {}
+    Value(Impl& reader, int depth, void* handle) : m_reader(reader), m_handle(handle), m_depth(depth) {}
 
     void forEachMember(void* context, MemberCall call);
-    void forEachElement(void* context, ElementCall call);
+    void forEachElement(void* context, ElementCall call, void* sizeContext = nullptr, SizeCall size = nullptr);
     void enterContainer();
-    void checkOnlyToken();
+    std::string_view rootToken();
 
     Impl& m_reader;
+    // The parser's handle of a value inside a container, owned by the loop
+    // over the container; the root has none and is read through the document.
+    void* m_handle;
     // Containers around this value; the root has none.
     int m_depth = 0;
     bool m_consumed = false;
-    // The parser's handle of a value inside a container; the root is read
-    // through the document instead.
-    bool m_isRoot = false;
-    alignas(8) unsigned char m_handle[24];
+    // Asked for again by most readers: the first answer is kept.
+    std::optional<Type> m_type;
 };
