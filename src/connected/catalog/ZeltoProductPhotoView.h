@@ -2,15 +2,12 @@
 
 #include <cstdint>
 #include <functional>
-#include <optional>
-#include <utility>
+#include <memory>
 
-#include <QPointer>
 #include <QWidget>
 
-#include <qcoro/qcorotask.h>
-
 #include "connected/catalog/ZeltoCachedProductPhoto.h"
+#include "connected/catalog/ZeltoProductPhotoSlot.h"
 #include "connected/catalog/ZeltoProductPhotoSource.h"
 
 class ZeltoProductPhotoCache;
@@ -32,16 +29,16 @@ public:
                           QWidget* parent = nullptr, ZeltoProductPhotoCache* cache = nullptr);
     ~ZeltoProductPhotoView() override;
 
-    const ZeltoProductPhotoSource& source() const { return m_source; }
-    int64_t refreshRevision() const { return m_refreshRevision; }
+    const ZeltoProductPhotoSource& source() const { return m_slot->source(); }
+    int64_t refreshRevision() const { return m_slot->refreshRevision(); }
     // A new source or revision looks the photo up again (when on screen).
     void setSource(ZeltoProductPhotoSource source, int64_t refreshRevision = 0);
 
     // The photo drawn now: the one last taken from the cache when it belongs
     // to the current source, else none.
-    ZeltoProductPhoto shownPhoto() const;
+    ZeltoProductPhoto shownPhoto() const { return m_slot->shownPhoto(); }
     // A lookup runs for the current source and revision.
-    bool isLoading() const { return m_loading; }
+    bool isLoading() const { return m_slot->isLoading(); }
 
 Q_SIGNALS:
     // The photo taken from the cache changed (not emitted for an identical file).
@@ -53,20 +50,6 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    void start();
-    void stop();
-    void take(const ZeltoProductPhotoSource& source, ZeltoProductPhoto photo);
-    QCoro::Task<> load(ZeltoProductPhotoSource source, uint64_t generation);
-
-    ZeltoProductPhotoSource m_source;
-    int64_t m_refreshRevision = 0;
     Content m_content;
-    QPointer<ZeltoProductPhotoCache> m_cache;
-    // The last photo taken from the cache, with the source it belongs to.
-    std::optional<std::pair<ZeltoProductPhotoSource, ZeltoProductPhoto>> m_visible;
-    // Raised whenever the running load stops counting: the view left the
-    // screen or its (source, revision) changed. A load checks it after every
-    // wait and drops its result when it moved.
-    uint64_t m_generation = 0;
-    bool m_loading = false;
+    std::unique_ptr<ZeltoProductPhotoSlot> m_slot;
 };
