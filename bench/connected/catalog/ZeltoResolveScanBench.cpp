@@ -4,12 +4,12 @@
 // and then walks it locally: a code that matches nothing goes through all
 // eight steps (exact barcodes, the barcode without a scanner's prefix, SKUs
 // ignoring case, SKUs and company keys ignoring case, accents and
-// punctuation, numeric GTINs), the normalised forms made afresh in every
-// step. BM_ResolveScanNoMatch measures that walk over 50,000 articles with
+// punctuation, numeric GTINs), each article's normalised forms made once
+// per scan. BM_ResolveScanNoMatch measures that walk over 50,000 articles with
 // accented names, SKUs, company keys and GTINs, for a numeric code with a
-// symbology prefix (all eight steps) and for a typed word (the five steps a
-// code without prefix has). BM_FoldedScan is the baseline of the same run: one
-// accent- and case-blind fold of every SKU.
+// symbology prefix (all eight steps) and for a typed word (the four steps a
+// code without prefix has: 1, 3, 4 and 7). BM_FoldedScan is the baseline of
+// the same run: one accent- and case-blind fold of every SKU.
 
 #include <benchmark/benchmark.h>
 
@@ -56,7 +56,7 @@ void BM_ResolveScanNoMatch(benchmark::State& state)
         auto found = ZeltoConnectedCatalogClient::resolveScan(code, products);
         benchmark::DoNotOptimize(found);
     }
-    state.SetLabel(state.range(0) == 0 ? "numeric code with a prefix (8 steps)" : "typed word (5 steps)");
+    state.SetLabel(state.range(0) == 0 ? "numeric code with a prefix (8 steps)" : "typed word (4 steps)");
 }
 BENCHMARK(BM_ResolveScanNoMatch)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 

@@ -444,21 +444,40 @@ std::optional<ZeltoConnectedProduct> ZeltoConnectedCatalogClient::resolveScan(
     if (stripped != trimmed && !stripped.isEmpty())
         strippedCode = stripped;
 
+    // An article's forms are made the first time a step needs them and
+    // reused by the step of the stripped code, which asks the same of it.
+    const size_t count = products.size();
+    std::vector<std::optional<QString>> caselessSKUs(count);
+    std::vector<std::optional<std::pair<QString, QString>>> keys(count);
+    const auto indexOf = [&](const ZeltoConnectedProduct& p) { return size_t(&p - products.data()); };
+    const auto caselessSKU = [&](const ZeltoConnectedProduct& p) -> const QString& {
+        auto& form = caselessSKUs[indexOf(p)];
+        if (!form)
+            form = caseless(p.sku.trimmed());
+        return *form;
+    };
+    const auto keysOf = [&](const ZeltoConnectedProduct& p) -> const std::pair<QString, QString>& {
+        auto& form = keys[indexOf(p)];
+        if (!form)
+            form.emplace(normalizedIdentifier(p.sku), normalizedIdentifier(p.tenantProductID.value_or(QString())));
+        return *form;
+    };
+
     const auto byBarcode = [&](const QString& candidate) {
         const QByteArray bytes = candidate.toUtf8();
         return unique(products, [&](const ZeltoConnectedProduct& p) { return p.barcode && p.barcode->toUtf8() == bytes; });
     };
     const auto bySKU = [&](const QString& candidate) {
         const QString wanted = caseless(candidate);
-        return unique(products, [&](const ZeltoConnectedProduct& p) { return caseless(p.sku.trimmed()) == wanted; });
+        return unique(products, [&](const ZeltoConnectedProduct& p) { return caselessSKU(p) == wanted; });
     };
     const auto byKey = [&](const QString& candidate) -> const ZeltoConnectedProduct* {
         const QString wanted = normalizedIdentifier(candidate);
         if (wanted.isEmpty())
             return nullptr;
         return unique(products, [&](const ZeltoConnectedProduct& p) {
-            return normalizedIdentifier(p.sku) == wanted
-                   || normalizedIdentifier(p.tenantProductID.value_or(QString())) == wanted;
+            const auto& [sku, companyKey] = keysOf(p);
+            return sku == wanted || companyKey == wanted;
         });
     };
     const auto byGTIN = [&](const QString& candidate) -> const ZeltoConnectedProduct* {
