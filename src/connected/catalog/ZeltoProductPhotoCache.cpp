@@ -370,7 +370,13 @@ ZeltoProductPhoto ZeltoProductPhotoCache::decode(const QByteArray& data)
     reader.setAutoDetectImageFormat(false);
     if (!reader.canRead())
         return nullptr;
-    const QSize declared = reader.size();
+    QSize declared = reader.size();
+    // A GIF's frames are drawn on the canvas its header names, which the
+    // reader makes whole, however small the frames it reports.
+    if (qstrcmp(format, "gif") == 0 && data.size() >= 10) {
+        const auto word = [&](int at) { return int(uint8_t(data[at])) | int(uint8_t(data[at + 1])) << 8; };
+        declared = declared.expandedTo(QSize(word(6), word(8)));
+    }
     if (!declared.isValid() || declared.isEmpty() || int64_t(declared.width()) * declared.height() > kLargestPixels)
         return nullptr;
     const int longer = std::max(declared.width(), declared.height());
@@ -383,6 +389,9 @@ ZeltoProductPhoto ZeltoProductPhotoCache::decode(const QByteArray& data)
     QImage image = reader.read();
     if (image.isNull())
         return nullptr;
+    // Whatever the header said, the photo kept is never larger than this.
+    if (std::max(image.width(), image.height()) > kLargestSide)
+        image = image.scaled(kLargestSide, kLargestSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     auto photo = std::make_shared<ZeltoCachedProductPhoto>();
     photo->raster = std::move(image);
     photo->fingerprint = ZeltoProductPhotoSource::fingerprint(data);

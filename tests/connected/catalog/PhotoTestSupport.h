@@ -76,10 +76,16 @@ inline QByteArray declaredCanvasPNG(uint32_t width, uint32_t height)
            + chunk("IEND", {});
 }
 
-// A 1 × 1 GIF (Qt reads GIF but cannot write it).
-inline QByteArray gif()
+// A GIF whose one pixel sits on a canvas of `width` × `height`: Qt reads it
+// (it cannot write GIF) and makes the whole canvas, whatever its size.
+inline QByteArray gif(uint16_t width = 1, uint16_t height = 1)
 {
-    return QByteArray::fromHex("47494638396101000100800000000000ffffff21f90401000000002c00000000010001000002024401003b");
+    QByteArray bytes = QByteArray::fromHex("47494638396101000100800000000000ffffff21f90401000000002c00000000010001000002024401003b");
+    bytes[6] = char(width & 0xFF);
+    bytes[7] = char(width >> 8);
+    bytes[8] = char(height & 0xFF);
+    bytes[9] = char(height >> 8);
+    return bytes;
 }
 
 // An uncompressed 2 × 2 true-colour TGA 2.0 file, a format the installed

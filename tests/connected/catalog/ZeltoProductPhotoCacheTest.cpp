@@ -229,13 +229,17 @@ TEST(ZeltoProductPhotoCacheDecode, OnlyPhotoFormatsOfABoundedCanvas)
         {"a TGA file", PhotoFiles::tga(), std::nullopt},
         {"a PNG declaring 40,000 × 40,000 in a few bytes", PhotoFiles::declaredCanvasPNG(40'000, 40'000), std::nullopt},
         {"a PNG declaring just over 40 megapixels", PhotoFiles::declaredCanvasPNG(8'000, 5'001), std::nullopt},
+        {"a GIF of a few bytes on a canvas just over 40 megapixels", PhotoFiles::gif(8'000, 5'001), std::nullopt},
+        {"a GIF's canvas is scaled too", PhotoFiles::gif(2'048, 1'024), QSize(1'024, 512)},
         {"empty", QByteArray(), std::nullopt},
         {"12 MiB and one byte", QByteArray("\x89PNG\r\n\x1A\n", 8) + QByteArray(12 * 1024 * 1024 - 7, '\0'), std::nullopt},
         {"an SVG", QByteArray("<svg xmlns='http://www.w3.org/2000/svg' width='10' height='10'/>"), std::nullopt},
         {"a truncated PNG", PhotoFiles::png(30, 20).left(40), std::nullopt},
     };
-    // The refusals are the photo decoder's own: Qt would read the TGA.
+    // The refusals are the photo decoder's own: Qt would read the TGA, and
+    // makes a GIF's whole canvas from a one-pixel frame.
     ASSERT_FALSE(QImage::fromData(PhotoFiles::tga(), "TGA").isNull());
+    ASSERT_EQ(QImage::fromData(PhotoFiles::gif(2'048, 1'024), "gif").size(), QSize(2'048, 1'024));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const ZeltoProductPhoto decoded = ZeltoProductPhotoCache::decode(c.data);
