@@ -200,13 +200,19 @@ QCoro::Task<ZeltoProductPhoto> ZeltoProductPhotoCache::load(QUrl url, QUrl key, 
 {
     QPointer<ZeltoProductPhotoCache> self(this);
     Headers headers{{"Cache-Control", "no-cache"}};
+    // A stored validator goes back as it came, unless it could end the
+    // header field it is sent in.
+    const auto validator = [&](const char* stored, const QByteArray& field) {
+        const QVariant value = cached->metadata.value(QString::fromLatin1(stored));
+        if (value.typeId() != QMetaType::QString)
+            return;
+        const QByteArray bytes = value.toString().toLatin1();
+        if (!bytes.contains('\r') && !bytes.contains('\n') && !bytes.contains('\0'))
+            headers.append({field, bytes});
+    };
     if (cached) {
-        const QVariant etag = cached->metadata.value(QStringLiteral("ETag"));
-        if (etag.typeId() == QMetaType::QString)
-            headers.append({"If-None-Match", etag.toString().toLatin1()});
-        const QVariant modified = cached->metadata.value(QStringLiteral("Last-Modified"));
-        if (modified.typeId() == QMetaType::QString)
-            headers.append({"If-Modified-Since", modified.toString().toLatin1()});
+        validator("ETag", "If-None-Match");
+        validator("Last-Modified", "If-Modified-Since");
     }
     ZeltoProductPhotoReply reply;
     try {
