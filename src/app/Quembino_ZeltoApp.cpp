@@ -5,6 +5,7 @@
 #include "app/ZeltoMainWindow.h"
 #include "connected/session/ZeltoConnectedAccount.h"
 #include "platform/ZeltoSettings.h"
+#include "printing/ZeltoThermalPrinter.h"
 #include "ui/ZeltoTypography.h"
 
 Quembino_ZeltoApp::Quembino_ZeltoApp(ZeltoSettingsStore& defaults, const QStringList& arguments,
@@ -22,6 +23,7 @@ Quembino_ZeltoApp::Quembino_ZeltoApp(ZeltoSettingsStore& defaults, const QString
     m_state.showFreeLocal = m_defaults.boolValue(flagKey(kFreeLocalKey), false);
     ZeltoTypography::registerFonts();
     m_account = ZeltoConnectedAccount::create(m_defaults);
+    m_printer = std::make_unique<ZeltoThermalPrinter>(m_defaults);
     // The browser sign-in brings the register back to the front when it ends.
     m_account->setActivateApplication([this] {
         if (m_mainWindow) {

@@ -13,6 +13,7 @@
 class ZeltoConnectedAccount;
 class ZeltoMainWindow;
 class ZeltoSettingsStore;
+class ZeltoThermalPrinter;
 
 // The program itself: the stored appearance and mode flags, the objects every
 // screen shares for the life of the process, the close coordinator and the
@@ -67,6 +68,8 @@ public:
     // Whether the connected account has a register-scoped write in flight.
     ZeltoWriteInFlight connectedWrites() const;
     const ZeltoRegisterOpener& registerOpener() const { return m_openRegister; }
+    // The one receipt printer, its configuration restored from `defaults`.
+    ZeltoThermalPrinter& thermalPrinter() { return *m_printer; }
 
     // The one main window, made on first call with the appearance applied.
     ZeltoMainWindow& mainWindow();
@@ -83,10 +86,10 @@ private:
     std::unique_ptr<ZeltoNativeCloseCoordinator> m_closeCoordinator;
     State m_state;
     std::unique_ptr<ZeltoConnectedAccount> m_account;
+    std::unique_ptr<ZeltoThermalPrinter> m_printer;
     // The other objects every screen shares join here as their areas land,
     // each made once and never replaced:
-    //  - the settings navigation between the register windows and settings;
-    //  - the thermal printer, restoring its configuration from `m_defaults`.
+    //  - the settings navigation between the register windows and settings.
     // The settings window joins next to the main window, with its own close
     // guard, the account, settingsMode(), the navigation, setAppearance() and
     // setMode().

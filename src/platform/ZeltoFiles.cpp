@@ -70,6 +70,63 @@ void syncAndClose(Descriptor& fd, const QString& path)
         throw ZeltoFileError(errno, "close", path);
 }
 
+// Opens a folder to sync it. `follow`: the folder as its path reaches it,
+// links included.
+void syncFolderAt(const QString& path, bool follow)
+{
+    Descriptor fd(::open(native(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW)));
+    if (fd.get() < 0)
+        throw ZeltoFileError(errno, "open", path);
+    if (::fsync(fd.get()) != 0)
+        throw ZeltoFileError(errno, "fsync", path);
+}
+
+// The folder a file was just written in or removed from, reached as the
+// file's own path reached it (an export to a folder the user reached
+// through a link included): refusing a link here would protect nothing the
+// write itself had not already passed through.
+void syncFolderOf(const QString& file)
+{
+    syncFolderAt(folderOf(file), true);
+}
+
+// Makes one folder with exactly the folder mode (mkdir applies the umask)
+// and makes its entry durable. A folder made meanwhile by someone else is
+// left as it is.
+void createFolder(const QString& path, bool inOwnFolder)
+{
+    if (::mkdir(native(path).constData(), ZeltoFiles::kFolderMode) != 0) {
+        if (errno != EEXIST)
+            throw ZeltoFileError(errno, "mkdir", path);
+        return;
+    }
+    Descriptor fd(::open(native(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (fd.get() < 0)
+        throw ZeltoFileError(errno, "open", path);
+    if (::fchmod(fd.get(), ZeltoFiles::kFolderMode) != 0)
+        throw ZeltoFileError(errno, "chmod", path);
+    syncFolderAt(folderOf(path), !inOwnFolder);
+}
+
+// A folder of the user's own (the home, the data folder), reached however
+// the user arranged it, links included; made with its missing parents.
+void ensureUserFolder(const QString& path)
+{
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    struct stat info {};
+    if (::stat(native(absolute).constData(), &info) == 0) {
+        if (!S_ISDIR(info.st_mode))
+            throw ZeltoFileError(ENOTDIR, "mkdir", absolute);
+        return;
+    }
+    if (errno != ENOENT)
+        throw ZeltoFileError(errno, "stat", absolute);
+    const QString parent = folderOf(absolute);
+    if (parent != absolute)
+        ensureUserFolder(parent);
+    createFolder(absolute, false);
+}
+
 const char* errnoSymbol(int number)
 {
     switch (number) {
@@ -107,31 +164,39 @@ std::string ZeltoFileError::errnoName() const
 
 namespace ZeltoFiles {
 
+void ensureFolder(const QString& userFolder, const QString& ownFolders)
+{
+    ensureUserFolder(userFolder);
+    QString current = QFileInfo(userFolder).absoluteFilePath();
+    bool inOwnFolder = false;
+    for (const QString& name : ownFolders.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        const QString next = current + QLatin1Char('/') + name;
+        if (name == QLatin1String(".") || name == QLatin1String(".."))
+            throw ZeltoFileError(EINVAL, "mkdir", next);
+        struct stat info {};
+        if (::lstat(native(next).constData(), &info) == 0) {
+            if (S_ISLNK(info.st_mode))
+                throw ZeltoFileError(ELOOP, "mkdir", next);
+            if (!S_ISDIR(info.st_mode))
+                throw ZeltoFileError(ENOTDIR, "mkdir", next);
+        } else if (errno == ENOENT) {
+            createFolder(next, inOwnFolder);
+        } else {
+            throw ZeltoFileError(errno, "lstat", next);
+        }
+        current = next;
+        inOwnFolder = true;
+    }
+}
+
 void ensureFolder(const QString& path)
 {
-    const QString absolute = QFileInfo(path).absoluteFilePath();
-    struct stat info {};
-    if (::lstat(native(absolute).constData(), &info) == 0) {
-        if (!S_ISDIR(info.st_mode))
-            throw ZeltoFileError(ENOTDIR, "mkdir", absolute);
-        return;
-    }
-    if (errno != ENOENT)
-        throw ZeltoFileError(errno, "lstat", absolute);
-    const QString parent = QFileInfo(absolute).absolutePath();
-    if (parent != absolute)
-        ensureFolder(parent);
-    if (::mkdir(native(absolute).constData(), kFolderMode) != 0 && errno != EEXIST)
-        throw ZeltoFileError(errno, "mkdir", absolute);
-    // mkdir applies the umask; the mode must be exactly 0700.
-    if (::chmod(native(absolute).constData(), kFolderMode) != 0)
-        throw ZeltoFileError(errno, "chmod", absolute);
-    syncFolder(parent);
+    const QFileInfo folder(QFileInfo(path).absoluteFilePath());
+    ensureFolder(folder.absolutePath(), folder.fileName());
 }
 
 void replaceAtomically(const QString& path, const QByteArray& bytes)
 {
-    const QString folder = folderOf(path);
     const QString temporary = path + QStringLiteral(".tmp-")
                               + QString::fromStdString(ZeltoCrypto::hex(ZeltoCrypto::randomBytes(8)));
     Descriptor fd(::open(native(temporary).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kFileMode));
@@ -147,7 +212,7 @@ void replaceAtomically(const QString& path, const QByteArray& bytes)
         ::unlink(native(temporary).constData());
         throw;
     }
-    syncFolder(folder);
+    syncFolderOf(path);
 }
 
 bool createExclusively(const QString& path, const QByteArray& bytes)
@@ -166,7 +231,7 @@ bool createExclusively(const QString& path, const QByteArray& bytes)
         ::unlink(native(path).constData());
         throw;
     }
-    syncFolder(folderOf(path));
+    syncFolderOf(path);
     return true;
 }
 
@@ -218,7 +283,7 @@ void remove(const QString& path)
             return;
         throw ZeltoFileError(errno, "unlink", path);
     }
-    syncFolder(folderOf(path));
+    syncFolderOf(path);
 }
 
 bool exists(const QString& path)
@@ -229,11 +294,7 @@ bool exists(const QString& path)
 
 void syncFolder(const QString& path)
 {
-    Descriptor fd(::open(native(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd.get() < 0)
-        throw ZeltoFileError(errno, "open", path);
-    if (::fsync(fd.get()) != 0)
-        throw ZeltoFileError(errno, "fsync", path);
+    syncFolderAt(path, false);
 }
 
 }  // namespace ZeltoFiles

@@ -21,15 +21,23 @@ private:
 };
 
 // Durable file mechanics for everything under the program's data folder:
-// files are created 0600 and folders 0700, links are never followed, and
-// what a function has returned from is on disk (file and folder entry synced).
+// files are created 0600 and folders 0700, a link never stands in for a file
+// or folder of the program's, and what a function has returned from is on
+// disk (file and folder entry synced).
 namespace ZeltoFiles {
 
 constexpr uint32_t kFileMode = 0600;
 constexpr uint32_t kFolderMode = 0700;
 
-// Creates the folder and any missing parents (0700 each). Existing folders
-// are left as they are; a symlink or non-folder in the way is an error.
+// Makes sure `userFolder`/`ownFolders` exists. `userFolder` belongs to the
+// user (the home, the data folder): it is reached however the user arranged
+// it, links included, and made with its missing parents when absent. The
+// folders of `ownFolders` ("Quembino Zelto/Demo") are the program's: each
+// one is made when missing, and an existing one must be a folder itself,
+// never a link (ELOOP) nor anything else (ENOTDIR). Folders made here get
+// exactly 0700 and a durable entry; existing ones are left as they are.
+void ensureFolder(const QString& userFolder, const QString& ownFolders);
+// The folder at `path` is the program's, everything above it the user's.
 void ensureFolder(const QString& path);
 
 // Writes a temporary file in the same folder, syncs it, renames it over
@@ -51,6 +59,8 @@ void remove(const QString& path);
 // True when anything exists at path, a link included (lstat).
 bool exists(const QString& path);
 
+// Makes the entries of the folder at `path` durable: opened read-only,
+// refusing a link and anything but a folder, then fsync'd.
 void syncFolder(const QString& path);
 
 }  // namespace ZeltoFiles

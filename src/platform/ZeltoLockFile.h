@@ -13,8 +13,9 @@ public:
     // Returns nothing when another holder has the lock; throws ZeltoFileError
     // when the lock file cannot be opened.
     static std::optional<ZeltoLockFile> tryAcquire(const QString& path);
-    // Waits until the lock is free. Blocks the calling thread: use it off the
-    // main thread or where the Part says the lock waits.
+    // Waits until the lock is free, blocking the calling thread meanwhile:
+    // meant for helper threads and child processes, or for a lock that is
+    // only ever held for a moment.
     static ZeltoLockFile acquireWaiting(const QString& path);
 
     ZeltoLockFile(ZeltoLockFile&& other) noexcept;

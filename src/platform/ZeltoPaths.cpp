@@ -14,9 +14,8 @@ QString applicationSupport()
 
 QString dataFolder(const QString& relative)
 {
-    const QString path = QDir::cleanPath(applicationSupport() + QLatin1Char('/') + relative);
-    ZeltoFiles::ensureFolder(path);
-    return path;
+    ZeltoFiles::ensureFolder(applicationSupport(), relative);
+    return QDir::cleanPath(applicationSupport() + QLatin1Char('/') + relative);
 }
 
 QString temporary()

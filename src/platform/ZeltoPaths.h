@@ -11,7 +11,9 @@ constexpr const char* kProductFolder = "Quembino Zelto";
 
 // The XDG data folder itself; not created.
 QString applicationSupport();
-// applicationSupport()/relative, created with 0700 folders where missing.
+// applicationSupport()/relative: the data folder reached however the user
+// arranged it, the folders of `relative` the program's own (never a link),
+// made 0700 where missing.
 QString dataFolder(const QString& relative);
 // The system's temporary folder.
 QString temporary();

@@ -1,6 +1,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
 #include <random>
 
 #include <gtest/gtest.h>
@@ -122,6 +123,69 @@ TEST_F(ZeltoFilesTest, EnsureFolderCreatesPrivateFoldersAndKeepsExistingOnes)
 
     ZeltoFiles::replaceAtomically(path("file"), "x");
     EXPECT_THROW(ZeltoFiles::ensureFolder(path("file")), ZeltoFileError);
+}
+
+TEST_F(ZeltoFilesTest, LinksAreFollowedInTheUsersFoldersAndRefusedInTheProgramsOwn)
+{
+    // A home reached through a link, as on machines that keep homes elsewhere.
+    ASSERT_TRUE(QDir().mkpath(path("disk/ana")));
+    const auto link = [&](const char* target, const char* name) {
+        ASSERT_EQ(::symlink(path(target).toLocal8Bit().constData(), path(name).toLocal8Bit().constData()), 0);
+    };
+    link("disk/ana", "home");
+    const auto errnoOf = [](const std::function<void()>& call) -> std::string {
+        try {
+            call();
+        } catch (const ZeltoFileError& error) {
+            return error.errnoName();
+        }
+        return "";
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> call;
+        const char* errnoName;  // "": succeeds
+        const char* made;       // the folder made, seen through the real path
+    };
+    const Case cases[] = {
+        {"data folder under a linked home, made with its parents",
+         [&] { ZeltoFiles::ensureFolder(path("home/.local/share"), "Quembino Zelto/Demo"); }, "",
+         "disk/ana/.local/share/Quembino Zelto/Demo"},
+        {"one path under a linked home", [&] { ZeltoFiles::ensureFolder(path("home/.local/share/Quembino Zelto/Local")); }, "",
+         "disk/ana/.local/share/Quembino Zelto/Local"},
+        {"an own folder that is a link",
+         [&] {
+             link("disk/ana", "home/.local/share/Conectado");
+             ZeltoFiles::ensureFolder(path("home/.local/share"), "Conectado/Sesion");
+         },
+         "ELOOP", nullptr},
+        {"an own folder further down that is a link",
+         [&] {
+             link("disk/ana", "home/.local/share/Quembino Zelto/Fotos");
+             ZeltoFiles::ensureFolder(path("home/.local/share"), "Quembino Zelto/Fotos");
+         },
+         "ELOOP", nullptr},
+        {"the folder asked for is a link", [&] { ZeltoFiles::ensureFolder(path("home/.local/share/Conectado")); }, "ELOOP",
+         nullptr},
+        {"a file where an own folder goes",
+         [&] {
+             ZeltoFiles::replaceAtomically(path("disk/ana/.local/share/Quembino Zelto/nota"), "x");
+             ZeltoFiles::ensureFolder(path("home/.local/share"), "Quembino Zelto/nota");
+         },
+         "ENOTDIR", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(errnoOf(c.call), c.errnoName);
+        if (c.made) {
+            EXPECT_EQ(modeOf(path(c.made)), 0700u);
+        }
+    }
+    EXPECT_EQ(modeOf(path("disk/ana/.local")), 0700u) << "missing folders of the user's are made private too";
+
+    // Syncing refuses a link where a folder of the program's should be.
+    EXPECT_NO_THROW(ZeltoFiles::syncFolder(path("disk/ana")));
+    EXPECT_THROW(ZeltoFiles::syncFolder(path("home")), ZeltoFileError);
 }
 
 TEST_F(ZeltoFilesTest, RemoveToleratesMissingFiles)

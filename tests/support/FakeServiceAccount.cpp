@@ -67,7 +67,8 @@ FakeServiceAccount::FakeServiceAccount(FakeService& service) : m_service(service
             m_heldRefreshes.append(request);
             return FakeService::Reply::hold();
         }
-        return refresh(request);
+        const FakeService::Reply reply = refresh(request);
+        return loseRefreshAnswers ? FakeService::Reply::drop() : reply;
     });
     m_service.on("POST", "/api/mobile/auth/logout", [this](const FakeService::Request&) {
         ++logouts;

@@ -46,6 +46,8 @@ public:
     bool rotateRefreshToken = true;
     int refreshes = 0;
     int logouts = 0;
+    // A refresh is carried out, then the connection drops before the answer.
+    bool loseRefreshAnswers = false;
     // Refresh requests wait unanswered until releaseHeldRefreshes().
     bool holdRefreshes = false;
     void releaseHeldRefreshes();

@@ -661,7 +661,7 @@ ZeltoConnectedRequest ZeltoConnectedAccount::deviceRequest(const QString& path, 
     if (!url)
         throw Error::invalidResponse();
     ZeltoConnectedRequest request;
-    request.url = *url;
+    request.url = url->toString(QUrl::FullyEncoded);
     request.method = "POST";
     request.timeout = kRequestTimeout;
     request.headers = {
@@ -779,7 +779,7 @@ QCoro::Task<ZeltoConnectedResponse> ZeltoConnectedAccount::authorizedReadRespons
 
     const auto build = [&](const QString& token) {
         ZeltoConnectedRequest request;
-        request.url = *url;
+        request.url = url->toString(QUrl::FullyEncoded);
         request.method = readBody ? "POST" : "GET";
         request.timeout = kRequestTimeout;
         request.cancel = cancel;

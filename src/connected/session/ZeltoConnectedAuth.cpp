@@ -181,9 +181,10 @@ ZeltoConnectedRequest ZeltoConnectedAuth::request(const char* segment, const Jso
                                                   std::chrono::milliseconds timeout, const ZeltoCancelToken& cancel) const
 {
     ZeltoConnectedRequest request;
-    request.url = ZeltoConnectedHTTP::origin().resolved(QUrl(QStringLiteral("/api/zelto/auth/") + QLatin1String(segment)));
-    if (!request.url.isValid() || request.url.isRelative())
+    const QUrl url = ZeltoConnectedHTTP::origin().resolved(QUrl(QStringLiteral("/api/zelto/auth/") + QLatin1String(segment)));
+    if (!url.isValid() || url.isRelative())
         fail(Case::unavailable);
+    request.url = url.toString(QUrl::FullyEncoded);
     request.method = "POST";
     request.headers = {{"Accept", "application/json"}, {"Content-Type", "application/json"}};
     request.body = writeJsonBytes(payload);

@@ -1,22 +1,18 @@
 #include "connected/session/ZeltoConnectedHTTP.h"
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 
-#include <QAuthenticator>
-#include <QCoreApplication>
-#include <QNetworkAccessManager>
-#include <QNetworkCookie>
-#include <QNetworkCookieJar>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QPointer>
-#include <QThread>
+#include <QSslSocket>
 #include <QUrlQuery>
 
 #include <qcoro/qcorosignal.h>
 
+#include "connected/session/ZeltoCancelToken.h"
 #include "connected/session/ZeltoConnectedError.h"
+#include "connected/session/ZeltoConnectedHTTPReply.h"
 #include "platform/ZeltoClock.h"
 
 #ifndef ZELTO_SERVICE_ORIGIN
@@ -37,31 +33,6 @@ std::optional<Override>& testing()
     return value;
 }
 
-// Neither gives nor keeps cookies, whatever a request asks for.
-class NoCookies final : public QNetworkCookieJar {
-public:
-    using QNetworkCookieJar::QNetworkCookieJar;
-    QList<QNetworkCookie> cookiesForUrl(const QUrl&) const override { return {}; }
-    bool setCookiesFromUrl(const QList<QNetworkCookie>&, const QUrl&) override { return false; }
-};
-
-QNetworkAccessManager* session()
-{
-    static QPointer<QNetworkAccessManager> manager;
-    Q_ASSERT(QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread());
-    if (!manager) {
-        manager = new QNetworkAccessManager(QCoreApplication::instance());
-        manager->setCookieJar(new NoCookies(manager));
-        manager->setCache(nullptr);
-        manager->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-        manager->setStrictTransportSecurityEnabled(false);
-        // Nothing may answer a server's request for credentials.
-        QObject::connect(manager, &QNetworkAccessManager::authenticationRequired, manager,
-                         [](QNetworkReply*, QAuthenticator*) {});
-    }
-    return manager;
-}
-
 ZeltoClock& serviceClock()
 {
     if (testing() && testing()->clock)
@@ -76,24 +47,24 @@ QSslConfiguration sslConfiguration()
     return QSslConfiguration::defaultConfiguration();
 }
 
-bool acceptsURL(const QUrl& url)
+// The address as the caller wrote it. Scheme and host are compared letter
+// for letter with the origin, before any parser gets to lower-case them, and
+// nothing may stand between them (no user, no port): the text must begin
+// with exactly "https://<host>/api/". The parsed form must then agree.
+std::optional<QUrl> acceptedURL(const QString& text)
 {
-    if (!url.isValid() || url.isEmpty() || url.isRelative())
-        return false;
     const QUrl service = ZeltoConnectedHTTP::origin();
-    if (url.scheme() != QLatin1String("https"))
-        return false;
-    if (url.host(QUrl::FullyEncoded) != service.host(QUrl::FullyEncoded) || url.host().isEmpty())
-        return false;
-    if (url.port() != -1)
-        return false;
-    if (!url.userName().isEmpty() || !url.password().isEmpty() || url.authority().contains(QLatin1Char('@')))
-        return false;
-    if (url.hasFragment())
-        return false;
-    const QString prefix = QStringLiteral("/api/");
+    const QString prefix = QStringLiteral("https://") + service.authority(QUrl::FullyEncoded) + QStringLiteral("/api/");
+    if (service.authority().isEmpty() || !text.startsWith(prefix))
+        return std::nullopt;
+    const QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid() || url.scheme() != QLatin1String("https") || url.host() != service.host() || url.port() != -1
+        || !url.userInfo().isEmpty() || url.hasFragment())
+        return std::nullopt;
     // Dot segments could walk the request out of "/api/" on the server.
-    return url.path().startsWith(prefix) && url.adjusted(QUrl::NormalizePathSegments).path().startsWith(prefix);
+    if (!url.adjusted(QUrl::NormalizePathSegments).path().startsWith(QLatin1String("/api/")))
+        return std::nullopt;
+    return url;
 }
 
 int64_t responseLimit(const QByteArray& method, const QUrl& url)
@@ -123,51 +94,112 @@ int64_t responseLimit(const QByteArray& method, const QUrl& url)
     return ZeltoConnectedHTTP::kDefaultReplyLimit;
 }
 
-// The reading side of one request: it takes the body as it arrives and stops
-// the transfer the moment the route's cap would be passed, the idle or the
-// total timeout runs out, or the caller cancels.
-struct Exchange {
-    enum class Stop { none, oversized, timedOut, cancelled };
+bool isToken(const QByteArray& text)
+{
+    return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+               || (c != '\0' && std::strchr("!#$%&'*+-.^_`|~", c) != nullptr);
+    });
+}
 
-    QPointer<QNetworkReply> reply;
-    int64_t limit = 0;
-    QByteArray body;
-    Stop stop = Stop::none;
-    bool done = false;
+// The request as it goes on the wire, or nothing when a method or header
+// field could not be sent as it stands (a line break in a value would start
+// a header field the caller never wrote). The framing fields are the
+// transport's own: one connection per request, the body's exact length, the
+// codings the reply reader can decode.
+std::optional<QByteArray> requestBytes(const ZeltoConnectedRequest& request, const QUrl& url)
+{
+    if (!isToken(request.method))
+        return std::nullopt;
+    QByteArray head = request.method + ' '
+                      + url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment)
+                      + " HTTP/1.1\r\nHost: " + url.authority(QUrl::FullyEncoded).toLatin1() + "\r\n";
+    for (const auto& [name, value] : request.headers) {
+        if (!isToken(name) || value.contains('\r') || value.contains('\n') || value.contains('\0'))
+            return std::nullopt;
+        const QByteArray lower = name.toLower();
+        if (lower == "host" || lower == "connection" || lower == "content-length" || lower == "transfer-encoding"
+            || lower == "accept-encoding")
+            continue;
+        head += name + ": " + value + "\r\n";
+    }
+    head += "Accept-Encoding: gzip, deflate\r\nConnection: close\r\n";
+    if (request.body)
+        head += "Content-Length: " + QByteArray::number(request.body->size()) + "\r\n";
+    head += "\r\n";
+    if (request.body)
+        head += *request.body;
+    return head;
+}
+
+// One request on a connection of its own. The request is written once,
+// after the TLS handshake, and nothing here ever writes it again: when the
+// connection ends early the exchange ends with it. Whether any byte of an
+// answer had arrived decides between "no answer" and "an answer that
+// cannot be trusted".
+struct Exchange {
+    enum class End { open, answered, noAnswer, untrusted, timedOut, cancelled };
+
+    Exchange(int64_t limit, bool bodiless) : reply(limit, bodiless) {}
+
+    QPointer<QSslSocket> socket;
+    ZeltoConnectedHTTPReply reply;
+    QByteArray outgoing;
+    End end = End::open;
+    std::shared_ptr<ZeltoCancelGate> finished = std::make_shared<ZeltoCancelGate>();
     std::chrono::nanoseconds started{};
     std::chrono::nanoseconds lastProgress{};
 
-    void halt(Stop reason)
+    void finish(End reason)
     {
-        if (done || stop != Stop::none)
+        if (end != End::open)
             return;
-        stop = reason;
-        if (reply)
-            reply->abort();
-    }
-
-    void take()
-    {
-        if (!reply || stop != Stop::none)
-            return;
-        if (body.size() + reply->bytesAvailable() > limit) {
-            halt(Stop::oversized);
-            return;
+        end = reason;
+        if (socket) {
+            socket->disconnect();
+            socket->abort();
         }
-        body.append(reply->readAll());
+        finished->open();
     }
 
-    void announced()
+    void judge(ZeltoConnectedHTTPReply::Progress progress)
     {
-        if (!reply)
+        using Progress = ZeltoConnectedHTTPReply::Progress;
+        if (progress == Progress::complete)
+            finish(End::answered);
+        else if (progress != Progress::reading)
+            finish(End::untrusted);
+    }
+
+    void read()
+    {
+        if (end != End::open || !socket)
             return;
-        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (length.isValid() && length.toLongLong() > limit)
-            halt(Stop::oversized);
+        const QByteArray bytes = socket->readAll();
+        if (!bytes.isEmpty())
+            judge(reply.take(bytes));
+    }
+
+    // The peer closed the connection, which ends a body read to the close.
+    void closed()
+    {
+        read();
+        if (end != End::open)
+            return;
+        if (!reply.started())
+            finish(End::noAnswer);
+        else
+            judge(reply.end());
+    }
+
+    void failed()
+    {
+        read();
+        finish(reply.started() ? End::untrusted : End::noAnswer);
     }
 };
 
-// Sleeps on the injectable clock and stops the exchange when it has been
+// Sleeps on the injectable clock and ends the exchange when it has been
 // silent for `idle` or has run for `total`. It only holds the exchange
 // weakly, so once the request is over it finds nothing left to do.
 QCoro::Task<> watch(std::weak_ptr<Exchange> weak, ZeltoClock& clock, std::chrono::milliseconds idle,
@@ -177,13 +209,13 @@ QCoro::Task<> watch(std::weak_ptr<Exchange> weak, ZeltoClock& clock, std::chrono
         std::chrono::nanoseconds wait{};
         {
             auto exchange = weak.lock();
-            if (!exchange || exchange->done || exchange->stop != Exchange::Stop::none)
+            if (!exchange || exchange->end != Exchange::End::open)
                 co_return;
             const auto now = clock.monotonic();
             const auto idleLeft = exchange->lastProgress + idle - now;
             const auto totalLeft = exchange->started + total - now;
             if (idleLeft.count() <= 0 || totalLeft.count() <= 0) {
-                exchange->halt(Exchange::Stop::timedOut);
+                exchange->finish(Exchange::End::timedOut);
                 co_return;
             }
             wait = std::min(idleLeft, totalLeft);
@@ -191,18 +223,6 @@ QCoro::Task<> watch(std::weak_ptr<Exchange> weak, ZeltoClock& clock, std::chrono
         auto sleeping = clock.sleep(std::chrono::ceil<std::chrono::milliseconds>(wait));
         co_await sleeping;
     }
-}
-
-bool isTransportFailure(QNetworkReply::NetworkError error)
-{
-    // Connection, TLS, time-out and proxy failures: no trustworthy answer
-    // arrived, even when a status line did.
-    return (error > QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied);
-}
-
-bool isProtocolFailure(QNetworkReply::NetworkError error)
-{
-    return error == QNetworkReply::ProtocolUnknownError || error == QNetworkReply::ProtocolFailure;
 }
 
 }  // namespace
@@ -220,84 +240,89 @@ QUrl origin()
 QCoro::Task<ZeltoConnectedResponse> send(ZeltoConnectedRequest request)
 {
     request.cancel.throwIfCancelled();
-    if (!acceptsURL(request.url))
+    const std::optional<QUrl> url = acceptedURL(request.url);
+    if (!url)
+        throw ZeltoConnectedError::invalidResponse();
+    const std::optional<QByteArray> outgoing = requestBytes(request, *url);
+    if (!outgoing)
         throw ZeltoConnectedError::invalidResponse();
 
-    QNetworkRequest outgoing(request.url);
-    outgoing.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-    outgoing.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-    outgoing.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
-    outgoing.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    outgoing.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    outgoing.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    outgoing.setSslConfiguration(sslConfiguration());
-    for (const auto& [name, value] : request.headers)
-        outgoing.setRawHeader(name, value);
-
     ZeltoClock& timer = serviceClock();
-    auto exchange = std::make_shared<Exchange>();
-    exchange->limit = responseLimit(request.method, request.url);
+    auto exchange = std::make_shared<Exchange>(responseLimit(request.method, *url), request.method == "HEAD");
+    exchange->outgoing = *outgoing;
     exchange->started = timer.monotonic();
     exchange->lastProgress = exchange->started;
 
-    QNetworkReply* reply = request.body ? session()->sendCustomRequest(outgoing, request.method, *request.body)
-                                        : session()->sendCustomRequest(outgoing, request.method);
-    // Bounds what Qt itself buffers ahead of our reads.
-    reply->setReadBufferSize(64 * 1024);
-    exchange->reply = reply;
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owned(reply, [](QNetworkReply* r) {
-        r->disconnect();
-        r->deleteLater();
+    auto* socket = new QSslSocket;
+    std::unique_ptr<QSslSocket, void (*)(QSslSocket*)> owned(socket, [](QSslSocket* s) {
+        s->disconnect();
+        s->abort();
+        s->deleteLater();
     });
+    exchange->socket = socket;
+    socket->setSslConfiguration(sslConfiguration());
 
-    const auto progressed = [weak = std::weak_ptr(exchange), &timer] {
+    const std::weak_ptr<Exchange> weak = exchange;
+    const auto progressed = [weak, &timer] {
         if (auto e = weak.lock())
             e->lastProgress = timer.monotonic();
     };
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [weak = std::weak_ptr(exchange), progressed] {
+    QObject::connect(socket, &QSslSocket::connected, socket, progressed);
+    QObject::connect(socket, &QSslSocket::encrypted, socket, [weak, progressed] {
+        progressed();
+        if (auto e = weak.lock(); e && e->socket && e->end == Exchange::End::open)
+            e->socket->write(std::exchange(e->outgoing, QByteArray()));
+    });
+    QObject::connect(socket, &QSslSocket::encryptedBytesWritten, socket, progressed);
+    QObject::connect(socket, &QSslSocket::readyRead, socket, [weak, progressed] {
         progressed();
         if (auto e = weak.lock())
-            e->take();
+            e->read();
     });
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [weak = std::weak_ptr(exchange)] {
+    QObject::connect(socket, &QSslSocket::disconnected, socket, [weak] {
         if (auto e = weak.lock())
-            e->announced();
+            e->closed();
     });
-    QObject::connect(reply, &QNetworkReply::uploadProgress, reply, progressed);
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, progressed);
-    QObject::connect(request.cancel.notifier(), &ZeltoCancelNotifier::cancelled, reply,
-                     [weak = std::weak_ptr(exchange)] {
-                         if (auto e = weak.lock())
-                             e->halt(Exchange::Stop::cancelled);
-                     });
+    QObject::connect(socket, &QSslSocket::errorOccurred, socket, [weak](QAbstractSocket::SocketError error) {
+        auto e = weak.lock();
+        if (!e)
+            return;
+        if (error == QAbstractSocket::RemoteHostClosedError)
+            e->closed();
+        else
+            e->failed();
+    });
+    QObject::connect(request.cancel.notifier(), &ZeltoCancelNotifier::cancelled, socket, [weak] {
+        if (auto e = weak.lock())
+            e->finish(Exchange::End::cancelled);
+    });
 
     watch(exchange, timer, request.timeout, kResourceTimeout);
+    socket->connectToHostEncrypted(url->host(QUrl::FullyEncoded), 443);
 
-    if (!reply->isFinished()) {
-        auto finished = qCoro(reply, &QNetworkReply::finished);
+    if (exchange->end == Exchange::End::open) {
+        auto finished = qCoro(exchange->finished.get(), &ZeltoCancelGate::opened);
         co_await finished;
     }
-    exchange->take();
-    exchange->done = true;
 
-    if (exchange->stop == Exchange::Stop::cancelled || request.cancel.isCancelled())
+    if (exchange->end == Exchange::End::cancelled || request.cancel.isCancelled())
         throw ZeltoCancelled();
-    if (exchange->stop == Exchange::Stop::oversized)
-        throw ZeltoConnectedError::invalidResponse();
-    if (exchange->stop == Exchange::Stop::timedOut)
+    switch (exchange->end) {
+    case Exchange::End::answered:
+        co_return ZeltoConnectedResponse{exchange->reply.body(), exchange->reply.status()};
+    case Exchange::End::timedOut:
+        // Silence part-way through an answer leaves it as untrusted as a cut.
+        if (exchange->reply.started())
+            throw ZeltoConnectedError::invalidResponse();
         throw ZeltoConnectedError::unavailable();
-
-    const QNetworkReply::NetworkError error = reply->error();
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (isProtocolFailure(error))
-        throw ZeltoConnectedError::invalidResponse();
-    if (isTransportFailure(error) || error == QNetworkReply::UnknownProxyError)
+    case Exchange::End::noAnswer:
         throw ZeltoConnectedError::unavailable();
-    if (!status.isValid())
-        throw ZeltoConnectedError::invalidResponse();
-    if (reply->url() != request.url)
-        throw ZeltoConnectedError::invalidResponse();
-    co_return ZeltoConnectedResponse{exchange->body, status.toLongLong()};
+    case Exchange::End::untrusted:
+    case Exchange::End::open:
+    case Exchange::End::cancelled:
+        break;
+    }
+    throw ZeltoConnectedError::invalidResponse();
 }
 
 void useForTesting(const QUrl& origin, const QSslConfiguration& ssl, ZeltoClock* clock)

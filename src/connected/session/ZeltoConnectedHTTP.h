@@ -12,10 +12,16 @@
 class ZeltoClock;
 
 // The bottom of every request the connected mode sends to the web service:
-// one fixed origin, one network session without cookies, cache or stored
-// credentials, redirects returned instead of followed, every URL checked
-// before it leaves and every reply capped by route while it is read.
-// Main thread only: the session lives there.
+// one fixed origin, no cookies, cache or stored credentials, redirects
+// returned instead of followed, every URL checked before it leaves and every
+// reply capped by route, after decoding, while it is read.
+//
+// Each request gets a TLS connection of its own and is written to it once;
+// nothing below the caller ever sends it again. A connection that ends
+// before any byte of an answer is `unavailable`, one that ends part-way
+// through an answer `invalidResponse`: whether the service acted on the
+// request is then the caller's question, never answered here by re-sending.
+// Runs on the calling thread's event loop (the main thread in the program).
 namespace ZeltoConnectedHTTP {
 
 constexpr int64_t kDefaultReplyLimit = 12'000'000;
@@ -30,9 +36,10 @@ QUrl origin();
 // Sends one request and returns every HTTP answer (3xx, 4xx and 5xx
 // included) as body and status. Throws ZeltoConnectedError::invalidResponse
 // when the URL is refused (nothing is sent) or the answer cannot be trusted
-// (not HTTP, another URL, larger than the route allows), ::unavailable when
-// no answer arrived, and ZeltoCancelled when the request's token was
-// cancelled.
+// (not HTTP, cut short, undecodable, larger than the route allows),
+// ::unavailable when no byte of an answer arrived (no connection, TLS
+// failure, silence, connection closed first), and ZeltoCancelled when the
+// request's token was cancelled.
 QCoro::Task<ZeltoConnectedResponse> send(ZeltoConnectedRequest request);
 
 // Tests only: the loopback service, the certificate it is trusted with and

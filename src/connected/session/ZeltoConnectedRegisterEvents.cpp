@@ -93,6 +93,7 @@ public:
     Connection() : socket(new QWebSocket) {}
     ~Connection()
     {
+        opening.cancel();
         keepAlive.cancel();
         socket->disconnect();
         if (socket->state() != QAbstractSocket::UnconnectedState)
@@ -119,6 +120,16 @@ public:
         socket->sendTextMessage(QString::fromStdString(writeJson(message)));
     }
 
+    // The peer stopped answering: the socket is closed as going away and
+    // the connection ends now, without waiting for a closing handshake
+    // that a frozen peer would never send.
+    void goAway()
+    {
+        if (socket->state() != QAbstractSocket::UnconnectedState)
+            socket->close(QWebSocketProtocol::CloseCodeGoingAway);
+        push(std::nullopt);
+    }
+
     QWebSocket* socket;
     std::deque<std::optional<QByteArray>> inbox;
     std::shared_ptr<ZeltoCancelGate> waiting;
@@ -126,36 +137,15 @@ public:
     QStringList channels;
     QSet<QString> subscribed;
     QString socketID;
+    // Until the greeting: the greeting; afterwards: the pong of the last ping.
+    bool awaitingAnswer = true;
     bool keepingAlive = false;
+    // The watch over the opening, then the keep-alive.
+    ZeltoCancelToken opening;
     ZeltoCancelToken keepAlive;
 };
 
 namespace {
-
-// Pings the socket at the interval until the connection ends. A socket that
-// can no longer be pinged is closed as going away, which fails the pending
-// receive and so the connection.
-QCoro::Task<> keepAliveLoop(std::weak_ptr<QWebSocket*> weakSocket, ZeltoClock& clock, std::chrono::seconds interval,
-                            ZeltoCancelToken token)
-{
-    for (;;) {
-        try {
-            auto pause = token.sleep(clock, interval);
-            co_await pause;
-        } catch (const ZeltoCancelled&) {
-            co_return;
-        }
-        const auto holder = weakSocket.lock();
-        if (!holder)
-            co_return;
-        QWebSocket* socket = *holder;
-        if (socket->state() != QAbstractSocket::ConnectedState) {
-            socket->close(QWebSocketProtocol::CloseCodeGoingAway);
-            co_return;
-        }
-        socket->ping();
-    }
-}
 
 }  // namespace
 
@@ -270,6 +260,28 @@ std::chrono::seconds ZeltoConnectedRegisterEvents::keepAliveInterval(std::option
     return std::chrono::seconds(std::clamp<int64_t>(activityTimeout.value_or(60), 15, 120));
 }
 
+QCoro::Task<> ZeltoConnectedRegisterEvents::watchPeer(std::weak_ptr<Connection> weak, ZeltoClock& clock,
+                                                      std::chrono::seconds interval, ZeltoCancelToken token)
+{
+    for (;;) {
+        try {
+            auto pause = token.sleep(clock, interval);
+            co_await pause;
+        } catch (const ZeltoCancelled&) {
+            co_return;
+        }
+        const auto connection = weak.lock();
+        if (!connection || connection->ended)
+            co_return;
+        if (connection->awaitingAnswer || connection->socket->state() != QAbstractSocket::ConnectedState) {
+            connection->goAway();
+            co_return;
+        }
+        connection->awaitingAnswer = true;
+        connection->socket->ping();
+    }
+}
+
 QCoro::Task<> ZeltoConnectedRegisterEvents::listen(ZeltoConnectedOwner owner, ZeltoConnectedAccount* account,
                                                    std::function<void(Event)> didReceive, ZeltoCancelToken cancel)
 {
@@ -321,10 +333,6 @@ QCoro::Task<> ZeltoConnectedRegisterEvents::connect(QUrl url, JsonValue config, 
     c.channels = privateChannels(config);
     const QString key = text(config, "key").value_or(QString());
     const ZeltoConnectedScope scope = scopeOf(owner);
-    // The keep-alive only ever sees the socket through this, so it finds
-    // nothing once the connection is over.
-    auto socketHolder = std::make_shared<QWebSocket*>(c.socket);
-
     QWebSocket* socket = c.socket;
     socket->setMaxAllowedIncomingMessageSize(kMaximumMessageBytes);
     socket->setMaxAllowedIncomingFrameSize(kMaximumMessageBytes);
@@ -339,10 +347,16 @@ QCoro::Task<> ZeltoConnectedRegisterEvents::connect(QUrl url, JsonValue config, 
                      [push](const QString& message) { push(message.toUtf8()); });
     QObject::connect(socket, &QWebSocket::binaryMessageReceived, socket, [push](const QByteArray& message) { push(message); });
     QObject::connect(socket, &QWebSocket::disconnected, socket, [push] { push(std::nullopt); });
+    QObject::connect(socket, &QWebSocket::pong, socket, [weak] {
+        if (auto live = weak.lock(); live && live->keepingAlive)
+            live->awaitingAnswer = false;
+    });
     QObject::connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), socket, [push](QAbstractSocket::SocketError) { push(std::nullopt); });
     QObject::connect(cancel.notifier(), &ZeltoCancelNotifier::cancelled, socket,
                      [socket] { socket->close(QWebSocketProtocol::CloseCodeGoingAway); });
     socket->open(url);
+    // A peer that never greets is as gone as one that stops answering.
+    watchPeer(weak, m_clock, keepAliveInterval(std::nullopt), c.opening);
 
     for (;;) {
         if (c.inbox.empty()) {
@@ -383,8 +397,10 @@ QCoro::Task<> ZeltoConnectedRegisterEvents::connect(QUrl url, JsonValue config, 
             std::optional<int64_t> activityTimeout;
             if (const JsonValue* timeout = payload->find("activity_timeout"); timeout && timeout->isNumber())
                 activityTimeout = timeout->exactInteger();
+            c.opening.cancel();
             c.keepingAlive = true;
-            keepAliveLoop(socketHolder, m_clock, keepAliveInterval(activityTimeout), c.keepAlive);
+            c.awaitingAnswer = false;
+            watchPeer(weak, m_clock, keepAliveInterval(activityTimeout), c.keepAlive);
             for (const QString& channel : c.channels) {
                 auto authorizing = guarded->authorizeRegisterEvent(c.socketID, channel, owner, cancel);
                 const QByteArray reply = co_await authorizing;

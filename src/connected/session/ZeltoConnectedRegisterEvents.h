@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include <QObject>
@@ -79,6 +80,13 @@ private:
     void setStatus(Status status);
     void setOnline(bool online);
     void bump(ZeltoConnectedRegisterEvent event);
+    // Watches one connection at `interval` until it ends or `token` is
+    // cancelled. What was awaited at the start of an interval (the
+    // greeting, then the pong of each ping) must have arrived by its end,
+    // or the peer is taken for gone and the socket closed as going away.
+    // Once greeted, every interval sends a WebSocket ping.
+    static QCoro::Task<> watchPeer(std::weak_ptr<Connection> weak, ZeltoClock& clock, std::chrono::seconds interval,
+                                   ZeltoCancelToken token);
     QCoro::Task<> connect(QUrl url, JsonValue config, ZeltoConnectedOwner owner, ZeltoConnectedAccount* account,
                           std::function<void(ZeltoConnectedRegisterEvent)> didReceive, ZeltoCancelToken cancel);
 

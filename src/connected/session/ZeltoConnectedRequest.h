@@ -8,7 +8,7 @@
 
 #include <QByteArray>
 #include <QList>
-#include <QUrl>
+#include <QString>
 
 #include <qcoro/qcorotask.h>
 
@@ -17,7 +17,10 @@
 // One complete request to the web service, built by the account or the
 // sign-in client and handed to a `ZeltoConnectedSend`.
 struct ZeltoConnectedRequest {
-    QUrl url;
+    // The address as written, percent-encoded: the transport compares its
+    // scheme and host letter for letter, which a parsed QUrl (lower-cased)
+    // could no longer show.
+    QString url;
     QByteArray method = "GET";
     // In the order they are sent.
     QList<std::pair<QByteArray, QByteArray>> headers;

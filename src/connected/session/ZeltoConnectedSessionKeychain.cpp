@@ -20,6 +20,12 @@ const char* const kLockName = "store.lock";
 const char* const kMarkerName = "signed-out";
 const QByteArray kMarkerContent("signed-out\n");
 
+// The store's own folders inside the data folder.
+QString ownFolders(const QString& identifier)
+{
+    return identifier + QStringLiteral("/Connected Session");
+}
+
 }  // namespace
 
 ZeltoConnectedSessionKeychain::ZeltoConnectedSessionKeychain()
@@ -39,7 +45,7 @@ QString ZeltoConnectedSessionKeychain::directory() const
 {
     if (m_directory)
         return *m_directory;
-    return ZeltoPaths::applicationSupport() + QLatin1Char('/') + m_identifier + QStringLiteral("/Connected Session");
+    return ZeltoPaths::applicationSupport() + QLatin1Char('/') + ownFolders(m_identifier);
 }
 
 // The frame of every operation: the folder, the lock taken without waiting,
@@ -51,9 +57,13 @@ auto ZeltoConnectedSessionKeychain::withLock(Body&& body)
     const QString folder = directory();
     std::optional<ZeltoLockFile> lock;
     try {
-        if (ZeltoPaths::applicationSupport().isEmpty() && !m_directory)
-            throw Error::secureStore();
-        ZeltoFiles::ensureFolder(folder);
+        if (m_directory) {
+            ZeltoFiles::ensureFolder(*m_directory);
+        } else {
+            if (ZeltoPaths::applicationSupport().isEmpty())
+                throw Error::secureStore();
+            ZeltoFiles::ensureFolder(ZeltoPaths::applicationSupport(), ownFolders(m_identifier));
+        }
         lock = ZeltoLockFile::tryAcquire(folder + QLatin1Char('/') + QLatin1String(kLockName));
     } catch (const ZeltoFileError&) {
         throw Error::secureStore();

@@ -64,7 +64,9 @@ ZeltoSqliteStatement prepare(ZeltoSqlite& db, const char* sql)
 
 QString locationIn(const QString& folder)
 {
-    ZeltoFiles::ensureFolder(ZeltoPaths::applicationSupport());
+    // The data folder is the user's (it may be reached through a link); only
+    // the program's own folder below it must be a real folder.
+    ZeltoFiles::ensureFolder(ZeltoPaths::applicationSupport(), QLatin1String(ZeltoPaths::kProductFolder));
     return ZeltoPaths::applicationSupport() + QLatin1Char('/') + QLatin1String(ZeltoPaths::kProductFolder)
            + QLatin1Char('/') + folder + QStringLiteral("/register.sqlite3");
 }

@@ -6,6 +6,7 @@
 #include <variant>
 
 #include <QTest>
+#include <QUrl>
 
 #include "connected/session/ZeltoConnectedError.h"
 #include "connected/session/ZeltoConnectedRequest.h"
@@ -26,7 +27,7 @@ public:
     {
         int n = 0;
         for (const auto& call : m_state->calls)
-            n += call.url.path() == path;
+            n += QUrl(call.url).path() == path;
         return n;
     }
     bool waitForCalls(const QString& path, int wanted) const
@@ -64,7 +65,7 @@ private:
         request.cancel.throwIfCancelled();
         state->calls.append(request);
         Outcome outcome = ZeltoConnectedResponse{QByteArray(), 404};
-        auto& queue = state->scripts[request.url.path()];
+        auto& queue = state->scripts[QUrl(request.url).path()];
         if (!queue.empty()) {
             outcome = queue.front();
             queue.pop_front();

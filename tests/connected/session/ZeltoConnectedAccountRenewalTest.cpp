@@ -148,6 +148,23 @@ TEST_F(AccountRenewalTest, RefreshOutcomes)
     }
 }
 
+TEST_F(AccountRenewalTest, RefreshWhoseAnswerIsLostReachesTheServiceOnce)
+{
+    ready();
+    const auto before = *stored();
+    const int refreshesBefore = refreshes();
+    // The service rotates the tokens, then the connection drops: sending the
+    // old refresh token again would be refused and end the session.
+    fake.loseRefreshAnswers = true;
+    EXPECT_EQ(thrown<Error>([&] { await(account->renew()); }), Error::unavailable());
+    EXPECT_EQ(refreshes(), refreshesBefore + 1);
+    EXPECT_EQ(fake.refreshes, 1 + 1) << "the restore's refresh and this one";
+    EXPECT_TRUE(account->hasSavedSession());
+    EXPECT_EQ(stored(), before);
+    EXPECT_TRUE(account->state().context);
+    EXPECT_EQ(failure(), "");
+}
+
 TEST_F(AccountRenewalTest, AnotherInstanceRotatedTheTokenFirst)
 {
     ready();

@@ -83,11 +83,8 @@ protected:
 
 TEST_F(ZeltoConnectedAuthServiceTest, PendingThenApprovedWithBackOffAndPKCE)
 {
-    // 503 twice, then no answer at all, then "pending", then approval. (Qt
-    // sends a request up to three more times when a connection closes before
-    // answering, so it takes four drops for the failure to reach the client.)
+    // 503 twice, then no answer at all, then "pending", then approval.
     account.pollScript = {FakeService::Reply::empty(503), FakeService::Reply::empty(503), FakeService::Reply::drop(),
-                          FakeService::Reply::drop(), FakeService::Reply::drop(), FakeService::Reply::drop(),
                           FakeService::Reply::json(200, JsonValue(JsonValue::Object{{"status", "pending"}}))};
     account.approval = "approved";
 
@@ -115,7 +112,7 @@ TEST_F(ZeltoConnectedAuthServiceTest, PendingThenApprovedWithBackOffAndPKCE)
 
     // Someone who learnt the request id but not the verifier is refused.
     ZeltoConnectedRequest intruder;
-    intruder.url = QUrl(service.origin().toString() + kPoll);
+    intruder.url = service.origin().toString() + kPoll;
     intruder.method = "POST";
     intruder.body = writeJsonBytes(JsonValue(JsonValue::Object{
         {"requestId", account.signIns[0].requestId}, {"codeVerifier", ZeltoConnectedAuth::makeVerifier()}}));
@@ -132,6 +129,7 @@ TEST_F(ZeltoConnectedAuthServiceTest, PendingThenApprovedWithBackOffAndPKCE)
     // 5 s, then doubled after each failure (at least 5 s after a 503, capped
     // at 30 s), then the service's 5 s again after "pending".
     EXPECT_EQ(waits, (std::vector<int64_t>{5, 10, 20, 30, 5}));
+    EXPECT_EQ(service.count(kPoll), 1 + 5) << "the intruder's poll and five of the client's, each sent once";
     const auto credentials = wait.result();
     EXPECT_EQ(credentials.accessToken, account.accessToken);
     EXPECT_EQ(credentials.refreshToken, account.refreshToken);

@@ -1,6 +1,7 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include "ConnectedTestSupport.h"
 #include "connected/session/ZeltoConnectedError.h"
@@ -13,6 +14,22 @@ using Error = ZeltoConnectedError;
 
 namespace {
 
+// `windowBits` 15 + 16 writes a gzip member, 15 a zlib stream.
+QByteArray compress(const QByteArray& data, int windowBits = 15 + 16)
+{
+    z_stream stream{};
+    EXPECT_EQ(deflateInit2(&stream, Z_BEST_SPEED, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    QByteArray out(qsizetype(deflateBound(&stream, uLong(data.size()))), Qt::Uninitialized);
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
+    stream.avail_in = uInt(data.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = uInt(out.size());
+    EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
+    out.resize(qsizetype(stream.total_out));
+    deflateEnd(&stream);
+    return out;
+}
+
 class ZeltoConnectedHTTPTest : public ::testing::Test {
 protected:
     void SetUp() override { ZeltoConnectedHTTP::useForTesting(service.origin(), service.clientConfiguration(), &clock); }
@@ -21,7 +38,7 @@ protected:
     ZeltoConnectedRequest request(const QString& pathAndQuery, QByteArray method = "GET") const
     {
         ZeltoConnectedRequest r;
-        r.url = QUrl(service.origin().toString() + pathAndQuery);
+        r.url = service.origin().toString() + pathAndQuery;
         r.method = std::move(method);
         return r;
     }
@@ -70,17 +87,156 @@ TEST_F(ZeltoConnectedHTTPTest, RefusedAddressesSendNothing)
         {"user name", "https://user@" + host + "/api/mobile/session/context"},
         {"user and password", "https://user:secret@" + host + "/api/mobile/session/context"},
         {"dot segments leaving /api/", "https://" + host + "/api/../admin"},
+        {"encoded dot segments leaving /api/", "https://" + host + "/api/%2e%2e/admin"},
+        {"scheme in capitals", "HTTPS://" + host + "/api/mobile/session/context"},
         {"empty URL", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ZeltoConnectedRequest r;
-        r.url = QUrl(c.url);
+        r.url = c.url;
         EXPECT_EQ(sendFails(r), Error::invalidResponse());
     }
+    // A header value that would start a line of its own.
+    auto injected = request("/api/mobile/session/context");
+    injected.setHeader("X-Request-Id", "abc\r\nX-Tenant-Id: other");
+    EXPECT_EQ(sendFails(injected), Error::invalidResponse());
+
     // Give anything that might have been sent the time to arrive.
     QTest::qWait(50);
     EXPECT_TRUE(service.requests().isEmpty());
+
+    // The host is compared as the origin spells it, not after lower-casing.
+    ZeltoConnectedHTTP::useForTesting(QUrl("https://localhost"), service.clientConfiguration(), &clock);
+    ZeltoConnectedRequest shouted;
+    shouted.url = "https://LOCALHOST/api/mobile/session/context";
+    EXPECT_EQ(sendFails(shouted), Error::invalidResponse());
+}
+
+TEST_F(ZeltoConnectedHTTPTest, EveryRequestReachesTheServiceOnceWhateverTheConnectionDoes)
+{
+    const QByteArray head = "HTTP/1.1 201 Created\r\nContent-Length: 100\r\n\r\n";
+    struct Case {
+        const char* name;
+        FakeService::Reply reply;
+        Error error;
+    };
+    const Case cases[] = {
+        {"reset before any answer", FakeService::Reply::drop(), Error::unavailable()},
+        {"closed before any answer", FakeService::Reply::raw(""), Error::unavailable()},
+        {"closed after the header", FakeService::Reply::raw(head), Error::invalidResponse()},
+        {"closed part-way through the body", FakeService::Reply::raw(head + "{\"sale\":"), Error::invalidResponse()},
+        {"closed part-way through a chunk",
+         FakeService::Reply::raw("HTTP/1.1 201 Created\r\nTransfer-Encoding: chunked\r\n\r\n10\r\nabc"),
+         Error::invalidResponse()},
+        {"closed inside the status line", FakeService::Reply::raw("HTTP/1.1 2"), Error::invalidResponse()},
+    };
+    service.on("GET", "/api/ok", [](const FakeService::Request&) { return FakeService::Reply::empty(200); });
+    const QString path = "/api/mobile/pos/sales";
+    for (const char* method : {"POST", "GET"}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(method) + ": " + c.name);
+            // A connection that has just carried an answer is no reason to
+            // send again either.
+            await(ZeltoConnectedHTTP::send(request("/api/ok")));
+            service.clearLog();
+            service.on(method, path, [&c](const FakeService::Request&) { return c.reply; });
+            auto r = request(path, method);
+            if (QByteArray(method) == "POST")
+                r.body = QByteArray("{\"total\":\"120.00\"}");
+            EXPECT_EQ(sendFails(r), c.error);
+            await(ZeltoConnectedHTTP::send(request("/api/ok")));
+            EXPECT_EQ(service.count(path), 1);
+        }
+    }
+}
+
+TEST_F(ZeltoConnectedHTTPTest, CompressedRepliesAreDecodedAndCheckedWhileReading)
+{
+    const QByteArray catalogue = QByteArray("{\"sku\":\"A-1\",\"price\":\"12.50\"},").repeated(200'000);
+    const QByteArray packed = compress(catalogue);
+    QByteArray corrupted = packed;
+    corrupted[corrupted.size() / 2] = char(corrupted.at(corrupted.size() / 2) ^ 0x5a);
+    const int64_t cap = ZeltoConnectedHTTP::kDefaultReplyLimit;
+    struct Case {
+        const char* name;
+        QByteArray coding;
+        QByteArray body;
+        std::optional<QByteArray> decoded;  // nothing: invalidResponse
+    };
+    const Case cases[] = {
+        {"gzip", "gzip", packed, catalogue},
+        {"deflate", "deflate", compress(catalogue, 15), catalogue},
+        {"two gzip members", "gzip", compress("uno,") + compress("dos"), QByteArray("uno,dos")},
+        {"corrupted", "gzip", corrupted, std::nullopt},
+        {"cut short", "gzip", packed.left(packed.size() - 20), std::nullopt},
+        {"garbage after the stream", "gzip", packed + "xx", std::nullopt},
+        {"not compressed at all", "gzip", catalogue.left(1000), std::nullopt},
+        {"inflates to the cap", "gzip", compress(QByteArray(cap, '0')), QByteArray(cap, '0')},
+        {"inflates one byte past the cap", "gzip", compress(QByteArray(cap + 1, '0')), std::nullopt},
+        {"a coding nobody asked for", "br", packed, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        service.on("GET", "/api/mobile/pos/products", [&c](const FakeService::Request&) {
+            auto reply = FakeService::Reply::text(200, c.body);
+            reply.headers.append({QByteArray("Content-Encoding"), c.coding});
+            return reply;
+        });
+        auto r = request("/api/mobile/pos/products");
+        if (c.decoded) {
+            const auto response = await(ZeltoConnectedHTTP::send(r));
+            EXPECT_EQ(response.status, 200);
+            EXPECT_TRUE(response.body == *c.decoded) << response.body.size() << " bytes";
+        } else {
+            EXPECT_EQ(sendFails(r), Error::invalidResponse());
+        }
+    }
+    EXPECT_EQ(service.requests().at(0).header("Accept-Encoding"), QByteArray("gzip, deflate"));
+}
+
+TEST_F(ZeltoConnectedHTTPTest, ReplyFramings)
+{
+    const QByteArray json = "{\"ok\":true}";
+    struct Case {
+        const char* name;
+        QByteArray method;
+        QByteArray raw;
+        std::optional<std::pair<int64_t, QByteArray>> answer;  // nothing: invalidResponse
+    };
+    const Case cases[] = {
+        {"chunks with extensions and trailers", "GET",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5;x=1\r\n{\"ok\"\r\n6\r\n:true}\r\n0\r\nX-T: 1\r\n\r\n",
+         std::pair<int64_t, QByteArray>{200, json}},
+        {"compressed chunks", "GET",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nContent-Encoding: gzip\r\n\r\n"
+             + QByteArray::number(compress(json).size(), 16) + "\r\n" + compress(json) + "\r\n0\r\n\r\n",
+         std::pair<int64_t, QByteArray>{200, json}},
+        {"body up to the close", "GET", "HTTP/1.1 200 OK\r\n\r\n" + json, std::pair<int64_t, QByteArray>{200, json}},
+        {"interim answer first", "POST", "HTTP/1.1 103 Early Hints\r\nLink: </a>\r\n\r\nHTTP/1.1 201 Created\r\nContent-Length: 11\r\n\r\n" + json,
+         std::pair<int64_t, QByteArray>{201, json}},
+        {"HTTP/1.0 answer", "GET", "HTTP/1.0 404 Not Found\r\nContent-Length: 2\r\n\r\n{}", std::pair<int64_t, QByteArray>{404, "{}"}},
+        {"no body for HEAD", "HEAD", "HTTP/1.1 200 OK\r\nContent-Length: 11\r\n\r\n", std::pair<int64_t, QByteArray>{200, ""}},
+        {"not HTTP", "GET", "SSH-2.0-OpenSSH_9.2\r\n\r\n", std::nullopt},
+        {"upgrade nobody asked for", "GET", "HTTP/1.1 101 Switching Protocols\r\n\r\n", std::nullopt},
+        {"two different lengths", "GET", "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nContent-Length: 3\r\n\r\n{}", std::nullopt},
+        {"unknown transfer coding", "GET", "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, chunked\r\n\r\n", std::nullopt},
+        {"bad chunk size", "GET", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n", std::nullopt},
+        {"header line without a name", "GET", "HTTP/1.1 200 OK\r\n: x\r\nContent-Length: 0\r\n\r\n", std::nullopt},
+        {"endless header", "GET", "HTTP/1.1 200 OK\r\nX: " + QByteArray(70'000, 'a') + "\r\n\r\n", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        service.on(c.method, "/api/framing", [&c](const FakeService::Request&) { return FakeService::Reply::raw(c.raw); });
+        auto r = request("/api/framing", c.method);
+        if (c.answer) {
+            const auto response = await(ZeltoConnectedHTTP::send(r));
+            EXPECT_EQ(response.status, c.answer->first);
+            EXPECT_EQ(response.body, c.answer->second);
+        } else {
+            EXPECT_EQ(sendFails(r), Error::invalidResponse());
+        }
+    }
 }
 
 TEST_F(ZeltoConnectedHTTPTest, RedirectIsReturnedNotFollowed)
@@ -225,7 +381,7 @@ TEST_F(ZeltoConnectedHTTPTest, NoAnswerIsUnavailable)
     // Nothing listens on this service's port at another loopback address.
     ZeltoConnectedHTTP::useForTesting(QUrl("https://127.0.0.254"), service.clientConfiguration(), &clock);
     ZeltoConnectedRequest r;
-    r.url = QUrl("https://127.0.0.254/api/mobile/session/context");
+    r.url = "https://127.0.0.254/api/mobile/session/context";
     EXPECT_EQ(sendFails(r), Error::unavailable());
 }
 
@@ -244,9 +400,7 @@ TEST_F(ZeltoConnectedHTTPTest, AnswerThatIsNotHTTPCannotBeTrusted)
     service.on("GET", "/api/garbage", [](const FakeService::Request&) {
         return FakeService::Reply::raw("SSH-2.0-OpenSSH_9.2\r\n\r\n");
     });
-    const auto error = sendFails(request("/api/garbage"));
-    ASSERT_TRUE(error);
-    EXPECT_TRUE(*error == Error::invalidResponse() || *error == Error::unavailable()) << error->what();
+    EXPECT_EQ(sendFails(request("/api/garbage")), Error::invalidResponse());
 }
 
 TEST_F(ZeltoConnectedHTTPTest, CookiesAreNeitherKeptNorSent)

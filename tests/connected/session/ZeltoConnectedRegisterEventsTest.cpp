@@ -2,6 +2,7 @@
 #include "connected/session/ZeltoConnectedError.h"
 #include "connected/session/ZeltoConnectedRegisterEvents.h"
 #include "support/FakeRealtime.h"
+#include "support/FakeRelay.h"
 
 using namespace ConnectedTest;
 using namespace std::chrono_literals;
@@ -93,6 +94,8 @@ TEST_F(RegisterEventsTest, SubscribesToTheRegisterChannelsAndDeliversItsEvents)
     ASSERT_TRUE(waitForDeliveries(1));
     EXPECT_EQ(delivered, std::vector<Event>{Event::inventoryUpdate});
 
+    // The protocol's address, and nothing more.
+    EXPECT_EQ(realtime.targets(), QList<QString>{"/app/app-key?protocol=7&client=macOS-Zelto"});
     // Subscribed in ascending order, each signed by the service for this socket.
     const auto subscriptions = realtime.received("pusher:subscribe");
     ASSERT_EQ(subscriptions.size(), 2);
@@ -170,6 +173,170 @@ TEST_F(RegisterEventsTest, ReconnectsAfterTheServerDropsTheSocket)
     EXPECT_EQ(delivered, (std::vector<Event>{Event::inventoryUpdate, Event::inventoryUpdate}));
     EXPECT_EQ(realtime.connectionsOpened(), 2);
     EXPECT_EQ(service.count(kConfig), 2) << "every attempt reads the configuration again";
+}
+
+TEST_F(RegisterEventsTest, PeerThatStopsAnsweringIsNoticedWithinTheKeepAliveWindow)
+{
+    startListening();
+    ASSERT_TRUE(waitForStatus(Status::connected));
+    const auto interval = std::chrono::milliseconds(30s);  // the service's activity timeout
+
+    // A peer that answers: a ping each interval, and the connection stays.
+    for (int ping = 1; ping <= 2; ++ping) {
+        eventsClock.advance(interval);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return realtime.pings() == ping; }, 10000));
+        // The pong travels ahead of this event on the same connection.
+        const size_t before = delivered.size();
+        realtime.send("support:changed", "private-user-1", json("{}"));
+        ASSERT_TRUE(waitForDeliveries(before + 1));
+        EXPECT_EQ(events.state().status, Status::connected);
+    }
+
+    // The same peer goes silent: the next ping is not answered, and by the
+    // end of its interval the connection is given up as going away.
+    realtime.silent = true;
+    eventsClock.advance(interval);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return realtime.pings() == 3; }, 10000));
+    EXPECT_EQ(events.state().status, Status::connected);
+    eventsClock.advance(interval);
+    ASSERT_TRUE(waitForStatus(Status::unavailable));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return realtime.closeCodes() == QList<int>{1001}; }, 10000));
+
+    realtime.silent = false;
+    EXPECT_EQ(retry(), std::chrono::milliseconds(2s)) << "the first wait after an established connection";
+    ASSERT_TRUE(waitForStatus(Status::connected));
+    EXPECT_EQ(realtime.connectionsOpened(), 2);
+}
+
+TEST_F(RegisterEventsTest, FrozenPathIsNoticedAndLeftForANewConnectionWhenItComesBack)
+{
+    FakeRelay relay(realtime.address(), realtime.port());
+    events.useEndpointForTesting(relay.hostAndPort(), realtime.clientConfiguration());
+    startListening();
+    ASSERT_TRUE(waitForStatus(Status::connected));
+    ASSERT_TRUE(waitForDeliveries(1));
+
+    // The path goes dead without closing: nothing comes through either way.
+    relay.freeze();
+    realtime.send("support:changed", "private-user-1", json("{}"));
+    eventsClock.advance(30s);
+    // The ping goes out into the dead path, its window still open.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return relay.heldFromClients() > 0; }, 10000));
+    EXPECT_EQ(events.state().status, Status::connected);
+    eventsClock.advance(30s);
+    ASSERT_TRUE(waitForStatus(Status::unavailable));
+    EXPECT_EQ(events.state().supportRevision, 0) << "nothing got through";
+
+    relay.thaw();
+    EXPECT_EQ(retry(), std::chrono::milliseconds(2s));
+    ASSERT_TRUE(waitForStatus(Status::connected));
+    ASSERT_TRUE(waitForDeliveries(2));
+    EXPECT_EQ(delivered, (std::vector<Event>{Event::inventoryUpdate, Event::inventoryUpdate}))
+        << "the new connection starts with a refresh; the event of the dead one is lost with it";
+    EXPECT_EQ(relay.linksOpened(), 2);
+}
+
+TEST_F(RegisterEventsTest, GreetingThatNeverComesEndsTheAttempt)
+{
+    realtime.silent = true;
+    startListening();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return realtime.connectionsOpened() == 1; }, 10000));
+    EXPECT_EQ(events.state().status, Status::connecting);
+    eventsClock.advance(60s);
+    EXPECT_TRUE(waitForStatus(Status::unavailable));
+}
+
+TEST_F(RegisterEventsTest, ProtocolFaultsDropTheConnection)
+{
+    const QByteArray prefix = R"({"event":"pos:unknown","channel":"private-branch-1","data":")";
+    const auto messageOf = [&](qsizetype size) -> QByteArray { return prefix + QByteArray(size - prefix.size() - 2, 'x') + "\"}"; };
+    const qsizetype limit = Events::kMaximumMessageBytes;
+    struct Case {
+        const char* name;
+        std::function<void(FakeRealtime&)> beforeConnecting;
+        std::function<void(FakeRealtime&)> onceConnected;
+        bool drops;
+    };
+    const Case cases[] = {
+        {"a socket id that is not the protocol's", [](auto& r) { r.socketID = "12345"; }, nullptr, true},
+        {"a second greeting", nullptr, [](auto& r) { r.greet(); }, true},
+        {"pusher:error", nullptr, [](auto& r) { r.sendError("Over capacity", 4100); }, true},
+        {"pusher:error without a code", nullptr, [](auto& r) { r.sendError("Something went wrong", std::nullopt); }, true},
+        {"a message over the size limit", nullptr, [&](auto& r) { r.sendText(messageOf(limit + 1)); }, true},
+        {"a frame that is not JSON", nullptr, [](auto& r) { r.sendText("hola"); }, true},
+        {"JSON without an event", nullptr, [](auto& r) { r.sendText(R"({"data":{}})"); }, true},
+        {"a message of exactly the size limit", nullptr, [&](auto& r) { r.sendText(messageOf(limit)); }, false},
+    };
+    ready();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        realtime.socketID = "123.456";
+        if (c.beforeConnecting)
+            c.beforeConnecting(realtime);
+        const int opened = realtime.connectionsOpened();
+        Events local(eventsClock);
+        local.useEndpointForTesting(realtime.hostAndPort(), realtime.clientConfiguration());
+        ZeltoCancelToken stop;
+        int supportEvents = 0;
+        Started<void> run(local.listen(account->saleOwner(scope()), account.get(),
+                                       [&](Event event) { supportEvents += event == Event::supportChanged; }, stop));
+        if (c.onceConnected) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return local.state().status == Status::connected; }, 20000));
+            c.onceConnected(realtime);
+        }
+        if (c.drops) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return local.state().status == Status::unavailable; }, 20000));
+        } else {
+            realtime.send("support:changed", "private-user-1", json("{}"));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return supportEvents == 1; }, 20000));
+            EXPECT_EQ(local.state().status, Status::connected);
+        }
+        EXPECT_TRUE(QTest::qWaitFor([&] { return realtime.openConnections() == 0 || !c.drops; }, 10000));
+        EXPECT_EQ(realtime.connectionsOpened(), opened + 1);
+        stop.cancel();
+        run.result();
+    }
+}
+
+TEST_F(RegisterEventsTest, EveryCloseOfTheServiceIsRetriedOnTheSchedule)
+{
+    startListening();
+    ASSERT_TRUE(waitForStatus(Status::connected));
+    struct Case {
+        int code;
+        const char* reason;
+    };
+    // 4000-4099: not to be tried again unchanged; 4100-4199: again after a
+    // pause; 4200-4299: again at once. Each attempt reads the configuration
+    // anew, and every close waits out the schedule.
+    const Case cases[] = {{4001, "App key not in this cluster"}, {4100, "Over capacity"},
+                          {4200, "Generic reconnect immediately"}, {1000, ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        const int opened = realtime.connectionsOpened();
+        const int configs = service.count(kConfig);
+        realtime.close(c.code, c.reason);
+        ASSERT_TRUE(waitForStatus(Status::unavailable));
+        EXPECT_EQ(retry(), std::chrono::milliseconds(2s));
+        ASSERT_TRUE(waitForStatus(Status::connected));
+        EXPECT_EQ(realtime.connectionsOpened(), opened + 1);
+        EXPECT_EQ(service.count(kConfig), configs + 1);
+    }
+}
+
+TEST_F(RegisterEventsTest, AddressTheServiceRefusesBacksOff)
+{
+    config.set("key", "other-key");
+    startListening();
+    std::vector<int64_t> waits;
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return realtime.connectionsOpened() == attempt; }, 10000));
+        ASSERT_TRUE(waitForStatus(Status::unavailable));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return realtime.openConnections() == 0; }, 10000));
+        waits.push_back(std::chrono::duration_cast<std::chrono::seconds>(retry()).count());
+    }
+    EXPECT_EQ(waits, (std::vector<int64_t>{2, 4, 8}));
+    EXPECT_EQ(realtime.targets().at(0), "/app/other-key?protocol=7&client=macOS-Zelto");
 }
 
 TEST_F(RegisterEventsTest, UnauthorisedChannelLeavesItUnavailableAndShowsNothing)

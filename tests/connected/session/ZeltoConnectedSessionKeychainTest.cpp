@@ -4,6 +4,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
+#include <QTest>
 #include <QTemporaryDir>
 #include <QUuid>
 
@@ -16,6 +17,7 @@
 #include "platform/ZeltoLockFile.h"
 #include "platform/ZeltoPaths.h"
 #include "support/FakeKeyring.h"
+#include "support/FakeSlowKeyring.h"
 #include "support/TestChild.h"
 
 using namespace ConnectedTest;
@@ -251,7 +253,7 @@ protected:
     std::unique_ptr<ZeltoConnectedSessionKeychain> store;
 };
 
-TEST_F(ZeltoConnectedSessionKeychainFailures, KeyringFailuresLeaveTheStateAsThePartSays)
+TEST_F(ZeltoConnectedSessionKeychainFailures, KeyringFailuresKeepTheStoredSessionOrTheMarker)
 {
     const auto a = session("a");
     store->replace(std::nullopt, a);
@@ -412,6 +414,72 @@ TEST(ZeltoConnectedKeychainItem, SecretServiceHoldsTheSessionUnderItsServiceAndA
 
     item.remove();
     EXPECT_EQ(item.read(), std::nullopt);
+}
+
+// Long enough for the keyring thread to have any call in hand, short enough
+// for a test: the slow keyring only answers once the wait is over.
+constexpr std::chrono::milliseconds kImpatient{500};
+
+TEST(ZeltoConnectedKeychainItem, CallThatOutlivesItsWaitChangesNothingAfterwards)
+{
+    struct Case {
+        const char* name;
+        bool write;
+        bool holdTheReading;  // else the change itself is held
+    };
+    const Case cases[] = {
+        {"write held by the keyring", true, false},
+        {"removal held by the keyring", false, false},
+        {"write held while it reads the item", true, true},
+        {"removal held while it reads the item", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto keyring = std::make_shared<FakeSlowKeyring>();
+        keyring->setStored(QByteArray("previous"));
+        keyring->hold(c.holdTheReading, !c.holdTheReading);
+        ZeltoConnectedKeychainItem impatient("service", kImpatient, keyring);
+        EXPECT_EQ(thrown<Error>([&] { c.write ? impatient.write("new") : impatient.remove(); }), Error::secureStore());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return keyring->held() == 1; }, 10000));
+
+        // The keyring answers after all, and the call lands.
+        keyring->answerHeld();
+        // A call made later runs after everything the abandoned one did.
+        ZeltoConnectedKeychainItem patient("service", std::chrono::seconds(30), keyring);
+        EXPECT_EQ(patient.read(), QByteArray("previous"));
+        EXPECT_EQ(keyring->stored(), QByteArray("previous"));
+    }
+}
+
+TEST(ZeltoConnectedKeychainItem, CallsQueuedBehindAStuckOneAreDroppedWhenTheirWaitEnds)
+{
+    auto keyring = std::make_shared<FakeSlowKeyring>();
+    keyring->setStored(QByteArray("previous"));
+    keyring->hold(true, true);
+    ZeltoConnectedKeychainItem impatient("service", kImpatient, keyring);
+    EXPECT_EQ(thrown<Error>([&] { impatient.read(); }), Error::secureStore());
+    EXPECT_EQ(thrown<Error>([&] { impatient.write("new"); }), Error::secureStore());
+    EXPECT_EQ(thrown<Error>([&] { impatient.remove(); }), Error::secureStore());
+    EXPECT_EQ(keyring->held(), 1) << "the two behind the stuck read never reached the keyring";
+    keyring->answerHeld();
+    ZeltoConnectedKeychainItem patient("service", std::chrono::seconds(30), keyring);
+    EXPECT_EQ(patient.read(), QByteArray("previous"));
+}
+
+TEST(ZeltoConnectedKeychainItem, SignInWhoseKeyringAnswersTooLateLeavesNoSession)
+{
+    QTemporaryDir folder;
+    auto keyring = std::make_shared<FakeSlowKeyring>();
+    keyring->hold(false, true);
+    ZeltoConnectedSessionKeychain store(std::make_shared<ZeltoConnectedKeychainItem>("service", kImpatient, keyring),
+                                        folder.path() + "/Connected Session", "id");
+    EXPECT_EQ(thrown<Error>([&] { store.replace(std::nullopt, session("refresh-new")); }), Error::secureStore());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return keyring->held() == 1; }, 10000));
+    keyring->answerHeld();
+    ZeltoConnectedSessionKeychain later(std::make_shared<ZeltoConnectedKeychainItem>("service", std::chrono::seconds(30), keyring),
+                                        folder.path() + "/Connected Session", "id");
+    EXPECT_EQ(later.load(), std::nullopt);
+    EXPECT_EQ(keyring->stored(), std::nullopt);
 }
 
 // Runs without a session bus, so no keyring is reachable: 0 when the write

@@ -1,0 +1,121 @@
+#include "printing/ZeltoThermalCashClose.h"
+
+#include "connected/session/ZeltoCashWireValue.h"
+#include "connected/session/ZeltoConnectedCashError.h"
+#include "connected/session/ZeltoConnectedJson.h"
+#include "connected/session/ZeltoConnectedScope.h"
+#include "domain/ZeltoError.h"
+#include "domain/ZeltoSale.h"
+#include "domain/ZeltoShift.h"
+
+namespace {
+
+constexpr int64_t kLimit = 1'000'000'000'000;
+
+bool inRange(int64_t value, int64_t low, int64_t high)
+{
+    return value >= low && value <= high;
+}
+
+[[noreturn]] void refuse()
+{
+    throw ZeltoConnectedCashError::invalidResponse();
+}
+
+ZeltoThermalCashClose::Figures figuresOf(const JsonValue& report)
+{
+    using ZeltoConnectedJson::requiredInteger;
+    return {requiredInteger(report, "openingCents"),     requiredInteger(report, "salesCents"),
+            requiredInteger(report, "cashCents"),        requiredInteger(report, "debitCardCents"),
+            requiredInteger(report, "creditCardCents"),  requiredInteger(report, "transferCents"),
+            requiredInteger(report, "storeCreditCents"), requiredInteger(report, "onAccountCents"),
+            requiredInteger(report, "discountCents"),    requiredInteger(report, "taxCents"),
+            requiredInteger(report, "expectedCents"),    requiredInteger(report, "countedCents"),
+            requiredInteger(report, "ordersCount"),      requiredInteger(report, "mixedOrdersCount")};
+}
+
+}  // namespace
+
+void ZeltoThermalCashClose::Figures::validate() const
+{
+    bool valid = inRange(expectedCents, -kLimit, kLimit) && inRange(countedCents - expectedCents, -kLimit, kLimit)
+                 && ordersCount >= 0 && mixedOrdersCount >= 0 && mixedOrdersCount <= ordersCount;
+    for (const int64_t amount : {openingCents, salesCents, cashCents, debitCardCents, creditCardCents, transferCents,
+                                 storeCreditCents, onAccountCents, discountCents, taxCents, countedCents})
+        valid = valid && inRange(amount, 0, kLimit);
+    if (!valid)
+        throw ZeltoError::invalid(QStringLiteral("Revisa las cifras del cierre antes de imprimir el ticket."));
+}
+
+ZeltoThermalCashClose ZeltoThermalCashClose::local(const ZeltoShift& shift, const std::vector<ZeltoSale>& sales,
+                                                   const Identity& identity)
+{
+    if (!shift.closure)
+        throw ZeltoError::invalid(QStringLiteral("Cierra el turno antes de imprimir el reporte definitivo."));
+    Figures figures;
+    figures.openingCents = shift.openingCents;
+    figures.expectedCents = shift.closure->expectedCents;
+    figures.countedCents = shift.closure->countedCents;
+    for (const ZeltoSale& sale : sales) {
+        if (sale.shiftID != shift.id || sale.isCanceled())
+            continue;
+        ++figures.ordersCount;
+        if (sale.payment.method == ZeltoPayment::Method::mixed)
+            ++figures.mixedOrdersCount;
+        figures.salesCents += sale.totals.totalCents();
+        figures.discountCents += sale.totals.discountCents();
+        figures.taxCents += sale.totals.taxCents();
+        for (const ZeltoPaymentPart& part : sale.payment.parts) {
+            switch (part.tender) {
+            case ZeltoTender::cash:
+                figures.cashCents += part.amountCents;
+                break;
+            case ZeltoTender::card:
+                figures.debitCardCents += part.amountCents;
+                break;
+            case ZeltoTender::transfer:
+                figures.transferCents += part.amountCents;
+                break;
+            }
+        }
+    }
+    figures.validate();
+    return {identity,     shift.openedAt.toDateTime(), shift.closure->date.toDateTime(), figures, shift.closure->notes,
+            std::nullopt, QTimeZone::systemTimeZone()};
+}
+
+ZeltoThermalCashClose ZeltoThermalCashClose::connected(const QByteArray& reply, const QString& sessionID,
+                                                       const ZeltoConnectedScope& scope, const Identity& identity)
+{
+    using namespace ZeltoConnectedJson;
+    QString documentID, branchID, registerID, opened, closed, note;
+    int64_t difference = 0;
+    std::optional<int64_t> deposit;
+    Figures figures;
+    try {
+        const JsonValue parsed = parseJson(reply);
+        const JsonValue& report = object(required(object(parsed, "reply"), "data"), "data");
+        documentID = requiredString(report, "documentId");
+        branchID = requiredString(report, "branchDocumentId");
+        registerID = requiredString(report, "registerDocumentId");
+        opened = requiredString(report, "openedAt");
+        closed = requiredString(report, "closedAt");
+        difference = requiredInteger(report, "differenceCents");
+        if (const JsonValue* declared = optional(report, "bankDepositCents"))
+            deposit = integer(*declared, "bankDepositCents");
+        note = requiredString(report, "note");
+        figures = figuresOf(report);
+    } catch (const JsonError&) {
+        refuse();
+    }
+    if (documentID != sessionID || branchID != scope.branchID || !scope.registerID || registerID != *scope.registerID)
+        refuse();
+    const std::optional<QDateTime> openedAt = ZeltoCashWireValue::date(opened);
+    const std::optional<QDateTime> closedAt = ZeltoCashWireValue::date(closed);
+    if (!openedAt || !closedAt || *openedAt > *closedAt)
+        refuse();
+    figures.validate();
+    if (difference != figures.countedCents - figures.expectedCents || (deposit && !inRange(*deposit, 0, kLimit)))
+        refuse();
+    return {identity, *openedAt, *closedAt, figures, note, deposit, QTimeZone::systemTimeZone()};
+}

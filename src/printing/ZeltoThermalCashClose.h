@@ -1,0 +1,78 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QTimeZone>
+
+struct ZeltoConnectedScope;
+struct ZeltoSale;
+struct ZeltoShift;
+
+// The checked content of a printed cash-close ticket, from a closed shift of
+// the local register or from the web service's cash report of a closed
+// connected session. Only values that passed every check exist, so the
+// ticket never prints inconsistent figures.
+struct ZeltoThermalCashClose {
+    // Who closed which register: the ticket's heading and footer.
+    struct Identity {
+        QString businessName;
+        QString branchName;
+        QString registerName;
+        QString operatorName;
+        QString footer = QStringLiteral("Gracias por tu compra");
+        // A close of the connected service; false for a local register.
+        bool live = false;
+
+        bool operator==(const Identity&) const = default;
+    };
+
+    // Amounts in cents.
+    struct Figures {
+        int64_t openingCents = 0;
+        int64_t salesCents = 0;
+        int64_t cashCents = 0;
+        int64_t debitCardCents = 0;
+        int64_t creditCardCents = 0;
+        int64_t transferCents = 0;
+        int64_t storeCreditCents = 0;
+        int64_t onAccountCents = 0;
+        int64_t discountCents = 0;
+        int64_t taxCents = 0;
+        int64_t expectedCents = 0;
+        int64_t countedCents = 0;
+        int64_t ordersCount = 0;
+        int64_t mixedOrdersCount = 0;
+
+        // Amounts within 0 to 10^12 (the expected cash and the difference
+        // within ±10^12), counts not negative, no more mixed sales than
+        // sales. Throws ZeltoError::invalid.
+        void validate() const;
+        bool operator==(const Figures&) const = default;
+    };
+
+    Identity identity;
+    QDateTime openedAt;
+    QDateTime closedAt;
+    Figures figures;
+    QString note;
+    std::optional<int64_t> bankDepositCents;
+    // The zone the ticket prints its times in.
+    QTimeZone timeZone;
+
+    // A closed local shift with the sales recorded in it that were not
+    // cancelled. A card payment of the local register counts as debit card.
+    static ZeltoThermalCashClose local(const ZeltoShift& shift, const std::vector<ZeltoSale>& sales,
+                                       const Identity& identity);
+    // The service's cash report of a closed session, checked against the
+    // session, branch and register asked for. Throws
+    // ZeltoConnectedCashError::invalidResponse, or the figures' error.
+    static ZeltoThermalCashClose connected(const QByteArray& reply, const QString& sessionID,
+                                           const ZeltoConnectedScope& scope, const Identity& identity);
+
+    bool operator==(const ZeltoThermalCashClose&) const = default;
+};
