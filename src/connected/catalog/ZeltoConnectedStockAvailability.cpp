@@ -8,19 +8,23 @@
 
 QByteArray ZeltoConnectedStockAvailability::request(const QStringList& ids)
 {
-    if (ids.isEmpty() || ids.size() > kLargestRequest || QSet<QString>(ids.begin(), ids.end()).size() != ids.size())
+    if (ids.isEmpty() || ids.size() > kLargestRequest)
         throw ZeltoConnectedError::invalidResponse();
+    QSet<QString> seen;
     JsonValue::Array list;
     for (const QString& id : ids) {
-        if (!ZeltoConnectedServiceID::validID(id, ZeltoConnectedServiceID::kShortMaximumBytes))
+        if (seen.contains(id) || !ZeltoConnectedServiceID::validID(id, kLargestIDBytes))
             throw ZeltoConnectedError::invalidResponse();
+        seen.insert(id);
         list.emplace_back(id);
     }
-    return writeJsonBytes(JsonValue(JsonValue::Object{{"productDocumentIds", JsonValue(std::move(list))}}));
+    JsonValue body = JsonValue::emptyObject();
+    body.append("productDocumentIds", JsonValue(std::move(list)));
+    return writeJsonBytes(body);
 }
 
-std::map<QString, ZeltoConnectedStockAvailability> ZeltoConnectedStockAvailability::response(const QByteArray& reply,
-                                                                                              const QStringList& requested)
+std::map<QString, ZeltoConnectedStockAvailability> ZeltoConnectedStockAvailability::response(
+    const QByteArray& reply, const QStringList& requested)
 {
     const JsonValue json = parseJson(reply);
     ZeltoConnectedJson::object(json, "stock");
@@ -29,9 +33,10 @@ std::map<QString, ZeltoConnectedStockAvailability> ZeltoConnectedStockAvailabili
         entries.push_back(ZeltoConnectedJson::fromJson<ZeltoConnectedStockAvailability>(item));
     if (entries.size() > size_t(requested.size()))
         throw ZeltoConnectedError::invalidResponse();
+    const QSet<QString> asked(requested.begin(), requested.end());
     std::map<QString, ZeltoConnectedStockAvailability> byID;
     for (auto& entry : entries) {
-        if (byID.count(entry.productDocumentId) || !requested.contains(entry.productDocumentId)
+        if (byID.count(entry.productDocumentId) || !asked.contains(entry.productDocumentId)
             || entry.reservedQuantity.value_or(0) < 0 || entry.availableQuantity.value_or(0) < 0)
             throw ZeltoConnectedError::invalidResponse();
         const QString id = entry.productDocumentId;
@@ -46,7 +51,7 @@ QString ZeltoConnectedStockAvailability::detail() const
         return QStringLiteral("Disponibilidad sin confirmar");
     const QLocale mexico(QLocale::Spanish, QLocale::Mexico);
     return mexico.toString(qlonglong(*physicalQuantity)) + QStringLiteral(" físicas · ")
-        + mexico.toString(qlonglong(*reservedQuantity)) + QStringLiteral(" reservadas");
+           + mexico.toString(qlonglong(*reservedQuantity)) + QStringLiteral(" reservadas");
 }
 
 template <>
