@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include <QList>
 #include <QTextBoundaryFinder>
 
 #include <unicode/ucol.h>
