@@ -115,7 +115,7 @@ QWidget* ContentView::makeScreen(Screen screen)
         // Slot: the settings navigation and the quick numbers join the window
         // once they exist.
         return new ZeltoWindow(
-            m_register, m_app.defaults(), m_app.isUITesting(), [this] { windowOnSwitchMode(); },
+            m_register, m_app.defaults(), m_app.thermalPrinter(), m_app.isUITesting(), [this] { windowOnSwitchMode(); },
             [this] { windowOnConnected(); });
     case Screen::startup:
         break;
