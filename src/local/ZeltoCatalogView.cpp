@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <utility>
 
 #include <QCollator>
 #include <QEvent>
@@ -217,11 +218,12 @@ ZeltoCatalogView::ZeltoCatalogView(std::vector<ZeltoProduct> products, std::vect
             const ZeltoProduct chosen = *product;
             m_onAdd(chosen);
         },
-        m_content);
+        settings, uiTesting, m_content);
     m_content->addWidget(empty);
     m_content->addWidget(m_items);
     column->addWidget(m_content, 1);
 
+    prepareItems({});
     m_shownCategories = categories();
     m_shownSubcategories = subcategories();
     refreshAll();
@@ -315,9 +317,10 @@ QWidget* ZeltoCatalogView::buildBarcodeField()
 void ZeltoCatalogView::setInputs(std::vector<ZeltoProduct> products, std::vector<ZeltoOrderLine> orderLines,
                                  bool allowsOutOfStock)
 {
-    m_products = std::move(products);
+    const std::vector<ZeltoProduct> previous = std::exchange(m_products, std::move(products));
     m_orderLines = std::move(orderLines);
     m_allowsOutOfStock = allowsOutOfStock;
+    prepareItems(previous);
     keepSelectionsValid();
     refreshAll();
 }
@@ -342,19 +345,57 @@ QStringList ZeltoCatalogView::subcategories() const
 
 std::vector<ZeltoProduct> ZeltoCatalogView::visibleProducts() const
 {
-    const QString query = ZeltoText::folded(currentCode(Field::search));
     std::vector<ZeltoProduct> visible;
-    for (const ZeltoProduct& product : m_products) {
-        if (m_category && product.category != *m_category)
-            continue;
-        if (m_subcategory && product.subcategory() != *m_subcategory)
-            continue;
-        if (!query.isEmpty() && !ZeltoText::folded(product.name).contains(query)
-            && !ZeltoText::folded(product.sku).contains(query) && !ZeltoText::folded(product.barcode).contains(query))
-            continue;
-        visible.push_back(product);
-    }
+    for (const uint32_t position : visiblePositions())
+        visible.push_back(m_products[position]);
     return visible;
+}
+
+std::vector<uint32_t> ZeltoCatalogView::visiblePositions() const
+{
+    return m_index.matches(currentCode(Field::search), [this](uint32_t position) {
+        const ZeltoProduct& product = m_products[position];
+        return (!m_category || product.category == *m_category) &&
+               (!m_subcategory || product.subcategory() == *m_subcategory);
+    });
+}
+
+void ZeltoCatalogView::prepareItems(const std::vector<ZeltoProduct>& previous)
+{
+    std::unordered_map<QString, int64_t> inOrder;
+    for (const ZeltoOrderLine& line : m_orderLines)
+        inOrder[line.id()] += line.quantity;
+
+    const std::vector<ZeltoCatalogItem>* before = m_allItems.get();
+    auto items = std::make_shared<std::vector<ZeltoCatalogItem>>();
+    items->reserve(m_products.size());
+    std::vector<ZeltoCatalogSearchIndex::Key> keys;
+    keys.reserve(m_products.size());
+    for (size_t position = 0; position < m_products.size(); ++position) {
+        const ZeltoProduct& product = m_products[position];
+        keys.push_back({product.id, product.name, product.sku, product.barcode});
+        ZeltoCatalogItem item;
+        // A store change usually leaves most products as they were: their
+        // tiles keep their formatted price.
+        if (before && position < before->size() && position < previous.size() && previous[position] == product) {
+            item = (*before)[position];
+        } else {
+            item.id = product.id;
+            item.name = product.name;
+            item.sku = product.sku;
+            item.price = ZeltoMoney::formatted(product.priceCents);
+            item.isService = product.kind() == ZeltoInventoryProductKind::service;
+            item.stock = item.isService ? std::nullopt : product.stock;
+            if (product.image)
+                item.image = ZeltoCatalogImageSource::local(*product.image);
+        }
+        const auto quantity = inOrder.find(product.id);
+        item.quantityInOrder = quantity == inOrder.end() ? 0 : quantity->second;
+        item.allowsOutOfStock = m_allowsOutOfStock;
+        items->push_back(std::move(item));
+    }
+    m_index.update(std::move(keys));
+    m_allItems = std::move(items);
 }
 
 // Only a change of the lists resets a selection that left them; the first
@@ -506,41 +547,22 @@ void ZeltoCatalogView::refreshTabs()
 
 void ZeltoCatalogView::refreshContent()
 {
-    std::unordered_map<QString, int64_t> inOrder;
-    for (const ZeltoOrderLine& line : m_orderLines)
-        inOrder[line.id()] += line.quantity;
+    std::vector<uint32_t> shown = visiblePositions();
+    const size_t found = shown.size();
 
-    std::vector<ZeltoCatalogItem> items;
-    for (const ZeltoProduct& product : visibleProducts()) {
-        ZeltoCatalogItem item;
-        item.id = product.id;
-        item.name = product.name;
-        item.sku = product.sku;
-        item.price = ZeltoMoney::formatted(product.priceCents);
-        item.isService = product.kind() == ZeltoInventoryProductKind::service;
-        item.stock = item.isService ? std::nullopt : product.stock;
-        const auto quantity = inOrder.find(product.id);
-        item.quantityInOrder = quantity == inOrder.end() ? 0 : quantity->second;
-        if (product.image)
-            item.image = ZeltoCatalogImageSource::local(*product.image);
-        item.allowsOutOfStock = m_allowsOutOfStock;
-        items.push_back(std::move(item));
-    }
-
-    m_resultCount->setText(items.size() == 1 ? QStringLiteral("1 artículo")
-                                             : QLocale().toString(qulonglong(items.size()))
-                                                   + QStringLiteral(" artículos"));
+    m_resultCount->setText(found == 1 ? QStringLiteral("1 artículo")
+                                      : QLocale().toString(qulonglong(found)) + QStringLiteral(" artículos"));
 
     const QString query = currentCode(Field::search);
     if (m_products.empty()) {
         m_emptyTitle->setText(QStringLiteral("Sin productos ni servicios"));
         m_emptyDetail->clear();
         m_content->setCurrentIndex(0);
-    } else if (items.empty() && !query.isEmpty()) {
+    } else if (found == 0 && !query.isEmpty()) {
         m_emptyTitle->setText(QStringLiteral("No hay resultados para “%1”").arg(query));
         m_emptyDetail->setText(QStringLiteral("Revisa la ortografía o haz una nueva búsqueda."));
         m_content->setCurrentIndex(0);
-    } else if (items.empty()) {
+    } else if (found == 0) {
         m_emptyTitle->setText(QStringLiteral("Sin artículos en esta clasificación"));
         m_emptyDetail->clear();
         m_content->setCurrentIndex(0);
@@ -548,7 +570,7 @@ void ZeltoCatalogView::refreshContent()
         ZeltoCatalogItemsView::Options options;
         options.useGrid = m_layoutPicker->useGrid();
         options.connectedStyle = true;
-        m_items->setItems(std::move(items), options);
+        m_items->setItems(m_allItems, std::move(shown), options);
         m_content->setCurrentIndex(1);
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -8,6 +9,8 @@
 
 #include "domain/ZeltoOrderLine.h"
 #include "domain/ZeltoProduct.h"
+#include "ui/ZeltoCatalogItem.h"
+#include "ui/ZeltoCatalogSearchIndex.h"
 
 class QBoxLayout;
 class QFrame;
@@ -75,6 +78,10 @@ private:
     void chooseCategory(const std::optional<QString>& category);
     void chooseSubcategory(const std::optional<QString>& subcategory);
     void keepSelectionsValid();
+    // The tiles of the whole catalog and its search keys, made when the
+    // window hands over new inputs; what `previous` already had is reused.
+    void prepareItems(const std::vector<ZeltoProduct>& previous);
+    std::vector<uint32_t> visiblePositions() const;
 
     void refreshAll();
     void refreshTabs();
@@ -91,6 +98,8 @@ private:
     Action m_onQuickProduct;
     Action m_onQuickNumber;
     bool m_allowsOutOfStock = false;
+    ZeltoCatalogSearchIndex m_index;
+    std::shared_ptr<const std::vector<ZeltoCatalogItem>> m_allItems;
 
     std::optional<QString> m_category;
     std::optional<QString> m_subcategory;

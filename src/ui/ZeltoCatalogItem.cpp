@@ -6,8 +6,13 @@
 ZeltoCatalogImageSource ZeltoCatalogImageSource::local(const QString& text)
 {
     if (text.startsWith(QLatin1String("data:image/")))
-        return {Kind::localRaster, text};
-    return {Kind::asset, text};
+        return {Kind::localRaster, text, std::nullopt};
+    return {Kind::asset, text, std::nullopt};
+}
+
+ZeltoCatalogImageSource ZeltoCatalogImageSource::remote(const QString& url, std::optional<int64_t> mediaID)
+{
+    return {Kind::remote, url, mediaID};
 }
 
 QImage ZeltoCatalogImageSource::image() const
@@ -50,4 +55,29 @@ QString ZeltoCatalogItem::availability() const
     if (left > 1)
         return QLocale().toString(qlonglong(left)) + QStringLiteral(" disponibles");
     return QStringLiteral("Sin más unidades");
+}
+
+QString ZeltoCatalogItem::availabilityIcon() const
+{
+    if (isService)
+        return QStringLiteral("wrench.and.screwdriver");
+    if (!stock)
+        return QStringLiteral("shippingbox");
+    return quantityInOrder < *stock ? QStringLiteral("checkmark.circle") : QStringLiteral("minus.circle");
+}
+
+QString ZeltoCatalogItem::quantityLabel() const
+{
+    return QLocale().toString(qlonglong(quantityInOrder)) + QStringLiteral(" en orden");
+}
+
+QString ZeltoCatalogItem::addHelp(bool canAdd) const
+{
+    if (!canAdd)
+        return QStringLiteral("La orden está bloqueada");
+    if (quantityInOrder >= kMaxUnitsInOrder)
+        return QStringLiteral("Cantidad máxima por artículo");
+    if (allowsAddition())
+        return QStringLiteral("Agregar a la orden");
+    return availability();
 }

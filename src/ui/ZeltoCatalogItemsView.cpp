@@ -1,198 +1,480 @@
 #include "ui/ZeltoCatalogItemsView.h"
 
 #include <algorithm>
+#include <numeric>
 
-#include <QFrame>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPushButton>
+#include <QPainter>
+#include <QPainterPath>
 #include <QResizeEvent>
-#include <QVBoxLayout>
+#include <QScrollBar>
 
 #include "ui/ZeltoAccessibility.h"
-#include "ui/ZeltoOperationWidgets.h"
-#include "ui/ZeltoRegisterStyle.h"
+#include "ui/ZeltoCatalogAddButton.h"
+#include "ui/ZeltoCatalogCard.h"
+#include "ui/ZeltoCatalogLocalPictures.h"
+#include "ui/ZeltoCatalogRow.h"
+#include "ui/ZeltoCatalogTileText.h"
 
 namespace {
 
-using ZeltoOperationWidgets::secondaryLine;
+constexpr int kGridMargin = 2;
+constexpr int kListRadius = 12;
 
-constexpr int kComfortableSpacing = 12;
-constexpr int kCardWidth = 160;
-constexpr int kConnectedCardWidth = 168;
-constexpr int kArtworkSize = 56;
-
-// The tile's picture, or the placeholder symbol of its kind.
-QLabel* artwork(const ZeltoCatalogItem& item, QWidget* parent)
+int minimumColumn(ZeltoCatalogDensity density, bool connectedStyle)
 {
-    auto* label = new QLabel(parent);
-    label->setFixedSize(kArtworkSize, kArtworkSize);
-    label->setAlignment(Qt::AlignCenter);
-    const bool dark = ZeltoRegisterStyle::isDark(parent);
-    label->setStyleSheet(QStringLiteral("background: %1; border-radius: 8px; color: %2; font-size: 20px;")
-                             .arg(ZeltoRegisterStyle::css(ZeltoRegisterStyle::controlFill(dark)),
-                                  ZeltoRegisterStyle::css(ZeltoRegisterStyle::accent(dark))));
-    const QImage picture = item.image ? item.image->image() : QImage();
-    if (!picture.isNull())
-        label->setPixmap(QPixmap::fromImage(picture).scaled(kArtworkSize - 4, kArtworkSize - 4, Qt::KeepAspectRatio,
-                                                            Qt::SmoothTransformation));
-    else
-        label->setText(item.isService ? QStringLiteral("⚒") : QStringLiteral("▣"));
-    return label;
+    if (density == ZeltoCatalogDensity::compact)
+        return 149;
+    return connectedStyle ? 168 : 160;
 }
 
+int spacing(ZeltoCatalogDensity density)
+{
+    return density == ZeltoCatalogDensity::compact ? 8 : 12;
+}
+
+QColor listBorder(const QPalette& palette)
+{
+    QColor border = palette.color(QPalette::WindowText);
+    border.setAlphaF(0.10f);
+    return border;
+}
+
+// The list's pinned header; its columns line up with the rows'.
+class ListHeader final : public QWidget {
+public:
+    explicit ListHeader(QWidget* parent) : QWidget(parent)
+    {
+        auto* line = new QHBoxLayout(this);
+        line->setContentsMargins(ZeltoCatalogRow::kSideMargin, 10, ZeltoCatalogRow::kSideMargin, 11);
+        line->setSpacing(ZeltoCatalogRow::kSpacing);
+        m_article = column(QStringLiteral("Producto o servicio"), Qt::AlignLeft);
+        m_availability = column(QStringLiteral("Disponibilidad"), Qt::AlignLeft);
+        m_availability->setFixedWidth(ZeltoCatalogRow::kAvailabilityWidth);
+        m_price = column(QStringLiteral("Precio"), Qt::AlignRight);
+        m_price->setFixedWidth(ZeltoCatalogRow::kPriceWidth);
+        auto* spacer = new QWidget(this);
+        spacer->setFixedWidth(ZeltoCatalogAddButton::kSide);
+        line->addWidget(m_article, 1);
+        line->addWidget(m_availability);
+        line->addWidget(m_price);
+        line->addWidget(spacer);
+        setAccessibleName(QStringLiteral("Encabezado"));
+    }
+
+    void setCompact(bool compact) { m_availability->setVisible(!compact); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        // The top of the list's rounded frame, then the line under the header.
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath frame;
+        frame.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, kListRadius * 2), kListRadius, kListRadius);
+        painter.setClipRect(rect());
+        painter.fillPath(frame, palette().color(QPalette::Window));
+        painter.setPen(QPen(listBorder(palette()), 1));
+        painter.drawPath(frame);
+        painter.setPen(QPen(ZeltoCatalogTileText::divider(palette().color(QPalette::WindowText)), 1));
+        painter.drawLine(QPointF(0, height() - 0.5), QPointF(width(), height() - 0.5));
+    }
+
+private:
+    QLabel* column(const QString& text, Qt::Alignment alignment)
+    {
+        auto* label = new QLabel(text, this);
+        label->setObjectName(QStringLiteral("catalog-list-header"));
+        label->setFont(ZeltoCatalogTileText::headerFont());
+        label->setForegroundRole(QPalette::PlaceholderText);
+        label->setAlignment(alignment | Qt::AlignVCenter);
+        return label;
+    }
+
+    QLabel* m_article;
+    QLabel* m_availability;
+    QLabel* m_price;
+};
 
 }  // namespace
 
-ZeltoCatalogItemsView::ZeltoCatalogItemsView(OnAdd onAdd, QWidget* parent)
-    : QScrollArea(parent), m_onAdd(std::move(onAdd))
+ZeltoCatalogItemsView::ZeltoCatalogItemsView(OnAdd onAdd, ZeltoSettingsStore& settings, bool uiTesting,
+                                             QWidget* parent)
+    : QAbstractScrollArea(parent),
+      m_onAdd(std::move(onAdd)),
+      m_settings(settings),
+      m_uiTesting(uiTesting),
+      m_density(ZeltoCatalogDensities::stored(settings, uiTesting)),
+      m_items(std::make_shared<const std::vector<ZeltoCatalogItem>>())
 {
-    setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    viewport()->setAutoFillBackground(false);
+    m_localPictures = new ZeltoCatalogLocalPictures(this);
+    setPictureSource(nullptr);
+    m_header = new ListHeader(this);
+    m_header->hide();
+    ZeltoAccessibility::identify(this, QStringLiteral("zelto-catalog-cards"));
+    ZeltoCatalogDensities::watch(this, [this] {
+        const ZeltoCatalogDensity stored = ZeltoCatalogDensities::stored(m_settings, m_uiTesting);
+        if (stored == m_density)
+            return;
+        m_density = stored;
+        for (const OnScreen& shown : m_onScreen)
+            applyLook(shown.tile);
+        for (QWidget* tile : m_spare)
+            applyLook(tile);
+        relayout();
+    });
 }
 
 void ZeltoCatalogItemsView::setItems(std::vector<ZeltoCatalogItem> items, const Options& options)
 {
-    m_items = std::move(items);
+    std::vector<uint32_t> shown(items.size());
+    std::iota(shown.begin(), shown.end(), 0u);
+    setItems(std::make_shared<const std::vector<ZeltoCatalogItem>>(std::move(items)), std::move(shown), options);
+}
+
+void ZeltoCatalogItemsView::setItems(Items items, std::vector<uint32_t> shown, const Options& options)
+{
+    // Another selection of articles starts at the top; the same one with
+    // fresh figures (a unit added, stock changed) stays where it was.
+    const bool sameSelection = shown == m_shown;
+    m_items = items ? std::move(items) : std::make_shared<const std::vector<ZeltoCatalogItem>>();
+    m_shown = std::move(shown);
+    const bool kindChanged = options.useGrid != m_options.useGrid;
+    const bool lookChanged = !(options == m_options);
     m_options = options;
-    m_cards.clear();
-    m_grid = nullptr;
-    m_placedColumns = 0;
-
-    // The old tiles may be running the add action that led here: they leave
-    // the view now and are deleted once control returns to the event loop.
-    if (QWidget* old = takeWidget()) {
-        old->hide();
-        old->deleteLater();
+    if (kindChanged) {
+        // The other kind of tile: the old ones go once control is back in
+        // the event loop, as one of them may be running the action that led
+        // here.
+        releaseAll();
+        for (QWidget* tile : m_spare)
+            tile->deleteLater();
+        m_spare.clear();
+        ZeltoAccessibility::identify(this, m_options.useGrid ? QStringLiteral("zelto-catalog-cards")
+                                                             : QStringLiteral("zelto-catalog-list"));
+    } else if (lookChanged) {
+        for (const OnScreen& onScreen : m_onScreen)
+            applyLook(onScreen.tile);
+        for (QWidget* tile : m_spare)
+            applyLook(tile);
     }
-    auto* content = new QWidget;
+    if (!sameSelection || kindChanged)
+        verticalScrollBar()->setValue(0);
+    relayout();
+}
+
+void ZeltoCatalogItemsView::setPictureSource(ZeltoCatalogPictureSource* source)
+{
+    disconnect(m_pictureChanges);
+    m_pictures = source;
+    m_pictureChanges = connect(pictures(), &ZeltoCatalogPictureSource::pictureChanged, this,
+                               &ZeltoCatalogItemsView::showPicture);
+    m_reflections.clear();
+    for (const OnScreen& shown : m_onScreen)
+        shown.tile->update();
+    scheduleSampling();
+}
+
+ZeltoCatalogPictureSource* ZeltoCatalogItemsView::pictures() const
+{
+    if (m_pictures)
+        return m_pictures.data();
+    return m_localPictures;
+}
+
+bool ZeltoCatalogItemsView::reflects() const
+{
+    return m_options.connectedStyle && !m_options.reduceTransparency && !m_options.increasedContrast;
+}
+
+void ZeltoCatalogItemsView::relayout()
+{
+    const bool dense = m_density == ZeltoCatalogDensity::compact;
     if (m_options.useGrid) {
-        m_grid = new QGridLayout(content);
-        m_grid->setSpacing(kComfortableSpacing);
-        m_grid->setContentsMargins(0, 0, 0, 0);
-        for (const ZeltoCatalogItem& item : m_items)
-            m_cards.push_back(makeCard(item));
-        for (QWidget* card : m_cards)
-            card->setParent(content);
+        m_spacing = spacing(m_density);
+        const int room = viewport()->width() - 2 * kGridMargin;
+        const int minimum = minimumColumn(m_density, m_options.connectedStyle);
+        m_columns = std::max(1, (room + m_spacing) / (minimum + m_spacing));
+        m_tileHeight = ZeltoCatalogCard::cardHeight(m_options.connectedStyle, dense);
+        setViewportMargins(0, 0, 0, 0);
+        m_header->hide();
     } else {
-        auto* column = new QVBoxLayout(content);
-        column->setSpacing(0);
-        column->setContentsMargins(0, 0, 0, 0);
-        for (const ZeltoCatalogItem& item : m_items) {
-            QWidget* row = makeRow(item);
-            row->setParent(content);
-            column->addWidget(row);
+        const bool compact = width() < kCompactListWidth;
+        if (compact != m_compactList) {
+            m_compactList = compact;
+            for (const OnScreen& shown : m_onScreen)
+                applyLook(shown.tile);
+            for (QWidget* tile : m_spare)
+                applyLook(tile);
         }
-        column->addStretch(1);
+        m_columns = 1;
+        m_spacing = 0;
+        m_tileHeight = ZeltoCatalogRow::rowHeight(m_compactList, dense);
+        static_cast<ListHeader*>(m_header)->setCompact(m_compactList);
+        const int headerHeight = m_header->sizeHint().height();
+        setViewportMargins(0, headerHeight, 0, 0);
+        m_header->setGeometry(viewport()->x(), viewport()->y() - headerHeight, viewport()->width(), headerHeight);
+        m_header->show();
     }
-    setWidget(content);
-    if (m_grid)
-        placeCards();
+
+    const qsizetype rows = (count() + m_columns - 1) / m_columns;
+    const int margins = m_options.useGrid ? 2 * kGridMargin : 0;
+    const qint64 content = rows == 0 ? 0 : margins + rows * m_tileHeight + (rows - 1) * m_spacing;
+    const int page = viewport()->height();
+    verticalScrollBar()->setRange(0, int(std::clamp<qint64>(content - page, 0, std::numeric_limits<int>::max())));
+    verticalScrollBar()->setPageStep(page);
+    verticalScrollBar()->setSingleStep(std::max(1, (m_tileHeight + m_spacing) / 4));
+    placeTiles();
 }
 
-QWidget* ZeltoCatalogItemsView::makeAddButton(const ZeltoCatalogItem& item, QWidget* parent)
+QRect ZeltoCatalogItemsView::tileRect(qsizetype position) const
 {
-    auto* add = new QPushButton(QStringLiteral("Agregar"), parent);
-    ZeltoAccessibility::identify(add, m_options.addButtonIdentifier, QStringLiteral("Agregar ") + item.name);
-    const bool allowed = m_options.canAdd && item.allowsAddition();
-    add->setEnabled(allowed);
-    if (!m_options.canAdd)
-        add->setToolTip(QStringLiteral("La orden está bloqueada"));
-    else if (item.quantityInOrder >= ZeltoCatalogItem::kMaxUnitsInOrder)
-        add->setToolTip(QStringLiteral("Cantidad máxima por artículo"));
-    else if (allowed)
-        add->setToolTip(QStringLiteral("Agregar a la orden"));
-    else
-        add->setToolTip(item.availability());
-    // Disabled buttons show no tooltip on their own; the tile carries it too.
-    parent->setToolTip(add->toolTip());
-    const ZeltoCatalogItem copy = item;
-    connect(add, &QPushButton::clicked, this, [this, copy] {
-        if (m_onAdd)
-            m_onAdd(copy);
-    });
-    return add;
+    const int top = verticalScrollBar()->value();
+    if (!m_options.useGrid)
+        return QRect(0, int(position * m_tileHeight - top), viewport()->width(), m_tileHeight);
+    const qsizetype row = position / m_columns;
+    const int column = int(position % m_columns);
+    const int room = viewport()->width() - 2 * kGridMargin - (m_columns - 1) * m_spacing;
+    // Columns share the width; the first ones take the odd pixels.
+    const int left = kGridMargin + column * m_spacing + column * room / m_columns;
+    const int right = kGridMargin + column * m_spacing + (column + 1) * room / m_columns;
+    return QRect(left, int(kGridMargin + row * (m_tileHeight + m_spacing) - top), right - left, m_tileHeight);
 }
 
-QWidget* ZeltoCatalogItemsView::makeCard(const ZeltoCatalogItem& item)
+void ZeltoCatalogItemsView::placeTiles()
 {
-    auto* card = new QFrame;
-    card->setObjectName(QStringLiteral("catalog-tile"));
-    card->setProperty("productID", item.id);
-    card->setFrameShape(QFrame::StyledPanel);
-    card->setMinimumWidth(m_options.connectedStyle ? kConnectedCardWidth : kCardWidth);
-    auto* column = new QVBoxLayout(card);
-    column->setSpacing(4);
-    column->addWidget(artwork(item, card), 0, Qt::AlignLeft);
-    auto* name = new QLabel(item.name, card);
-    name->setWordWrap(true);
-    QFont bold = name->font();
-    bold.setWeight(QFont::DemiBold);
-    name->setFont(bold);
-    column->addWidget(name);
-    if (!item.sku.isEmpty())
-        column->addWidget(secondaryLine(item.sku, card));
-    column->addWidget(new QLabel(item.price, card));
-    column->addWidget(secondaryLine(item.availabilityDetail.value_or(item.availability()), card));
-    if (item.quantityInOrder > 0)
-        column->addWidget(secondaryLine(QStringLiteral("×") + QString::number(item.quantityInOrder), card));
-    column->addStretch(1);
-    column->addWidget(makeAddButton(item, card));
-    return card;
-}
-
-QWidget* ZeltoCatalogItemsView::makeRow(const ZeltoCatalogItem& item)
-{
-    auto* row = new QFrame;
-    row->setObjectName(QStringLiteral("catalog-tile"));
-    row->setProperty("productID", item.id);
-    auto* line = new QHBoxLayout(row);
-    line->setContentsMargins(4, 6, 4, 6);
-    auto* text = new QVBoxLayout;
-    text->setSpacing(2);
-    text->addWidget(new QLabel(item.name, row));
-    text->addWidget(secondaryLine(item.sku.isEmpty() ? item.availability() : item.sku + QStringLiteral(" · ") +
-                                                                               item.availability(),
-                              row));
-    line->addLayout(text, 1);
-    if (item.quantityInOrder > 0)
-        line->addWidget(secondaryLine(QStringLiteral("×") + QString::number(item.quantityInOrder), row));
-    line->addWidget(new QLabel(item.price, row));
-    line->addWidget(makeAddButton(item, row));
-    return row;
-}
-
-int ZeltoCatalogItemsView::columnCount() const
-{
-    const int minimum = m_options.connectedStyle ? kConnectedCardWidth : kCardWidth;
-    const int width = viewport()->width();
-    return std::max(1, (width + kComfortableSpacing) / (minimum + kComfortableSpacing));
-}
-
-void ZeltoCatalogItemsView::placeCards()
-{
-    const int columns = columnCount();
-    if (columns == m_placedColumns)
+    // Nothing is built for a catalog that is not on screen.
+    if (!isVisible() || count() == 0 || m_tileHeight <= 0) {
+        releaseAll();
+        scheduleSampling();
         return;
-    m_placedColumns = columns;
-    while (m_grid->count() > 0)
-        delete m_grid->takeAt(0);
-    for (int column = 0; column < m_grid->columnCount(); ++column)
-        m_grid->setColumnStretch(column, 0);
-    for (int row = 0; row < m_grid->rowCount(); ++row)
-        m_grid->setRowStretch(row, 0);
-    for (size_t index = 0; index < m_cards.size(); ++index)
-        m_grid->addWidget(m_cards[index], int(index) / columns, int(index) % columns, Qt::AlignTop);
-    for (int column = 0; column < columns; ++column)
-        m_grid->setColumnStretch(column, 1);
-    m_grid->setRowStretch(int(m_cards.size() + columns - 1) / columns, 1);
+    }
+    const int top = verticalScrollBar()->value();
+    const int bottom = top + viewport()->height();
+    const int margin = m_options.useGrid ? kGridMargin : 0;
+    const int pitch = m_tileHeight + m_spacing;
+    const qsizetype rows = (count() + m_columns - 1) / m_columns;
+    const qsizetype firstRow = std::clamp<qsizetype>((top - margin) / pitch, 0, rows);
+    const qsizetype lastRow = std::clamp<qsizetype>((bottom - margin) / pitch, 0, rows - 1);
+    const qsizetype first = firstRow * m_columns;
+    const qsizetype last = std::min(count(), (lastRow + 1) * m_columns);
+
+    // Tiles keep their article where they can (hover, scaled picture); the
+    // others are handed to the articles that came on screen.
+    QHash<QString, QWidget*> previous;
+    for (const OnScreen& shown : m_onScreen)
+        previous.insert(shown.id, shown.tile);
+    std::vector<OnScreen> next;
+    next.reserve(size_t(std::max<qsizetype>(0, last - first)));
+    std::vector<qsizetype> unplaced;
+    for (qsizetype position = first; position < last; ++position) {
+        const QString& id = item(position).id;
+        QWidget* tile = previous.take(id);
+        if (tile)
+            next.push_back({position, tile, id});
+        else
+            unplaced.push_back(position);
+    }
+    std::vector<QWidget*> freed;
+    for (auto it = previous.cbegin(); it != previous.cend(); ++it) {
+        pictures()->released(it.key());
+        freed.push_back(it.value());
+    }
+    for (const qsizetype position : unplaced) {
+        QWidget* tile = nullptr;
+        if (!freed.empty()) {
+            tile = freed.back();
+            freed.pop_back();
+        } else if (!m_spare.empty()) {
+            tile = m_spare.back();
+            m_spare.pop_back();
+        } else {
+            tile = newTile();
+        }
+        next.push_back({position, tile, item(position).id});
+    }
+    for (QWidget* tile : freed) {
+        tile->hide();
+        m_spare.push_back(tile);
+    }
+    std::sort(next.begin(), next.end(), [](const OnScreen& a, const OnScreen& b) { return a.position < b.position; });
+    for (const OnScreen& shown : next) {
+        bindTile(shown.tile, item(shown.position));
+        if (!m_options.useGrid)
+            static_cast<ZeltoCatalogRow*>(shown.tile)->setLast(shown.position == count() - 1);
+        shown.tile->setGeometry(tileRect(shown.position));
+        shown.tile->show();
+    }
+    m_onScreen = std::move(next);
+    scheduleSampling();
+}
+
+QWidget* ZeltoCatalogItemsView::newTile()
+{
+    // The tiles ask the view, so a new or vanished source is followed at once.
+    auto pictureOf = [this](const ZeltoCatalogItem& shown) { return pictures()->picture(shown); };
+    auto onAdd = [this](const ZeltoCatalogItem& chosen) {
+        if (m_onAdd)
+            m_onAdd(chosen);
+    };
+    QWidget* tile = nullptr;
+    if (m_options.useGrid)
+        tile = new ZeltoCatalogCard(pictureOf, onAdd, viewport());
+    else
+        tile = new ZeltoCatalogRow(pictureOf, onAdd, viewport());
+    applyLook(tile);
+    return tile;
+}
+
+void ZeltoCatalogItemsView::applyLook(QWidget* tile) const
+{
+    const bool dense = m_density == ZeltoCatalogDensity::compact;
+    if (auto* card = qobject_cast<ZeltoCatalogCard*>(tile))
+        card->setLook(m_options.connectedStyle, dense, m_options.addButtonIdentifier);
+    else if (auto* row = qobject_cast<ZeltoCatalogRow*>(tile))
+        row->setLook(m_compactList, dense, m_options.addButtonIdentifier);
+}
+
+void ZeltoCatalogItemsView::bindTile(QWidget* tile, const ZeltoCatalogItem& shown) const
+{
+    auto bind = [&](auto* typed) {
+        if (!(typed->item() == shown) || typed->canAdd() != m_options.canAdd)
+            typed->setItem(shown, m_options.canAdd);
+    };
+    if (auto* card = qobject_cast<ZeltoCatalogCard*>(tile))
+        bind(card);
+    else if (auto* row = qobject_cast<ZeltoCatalogRow*>(tile))
+        bind(row);
+}
+
+void ZeltoCatalogItemsView::releaseAll()
+{
+    for (const OnScreen& shown : m_onScreen) {
+        pictures()->released(shown.id);
+        shown.tile->hide();
+        m_spare.push_back(shown.tile);
+    }
+    m_onScreen.clear();
+}
+
+QRect ZeltoCatalogItemsView::artworkRect(const OnScreen& shown) const
+{
+    QRect local;
+    if (auto* card = qobject_cast<ZeltoCatalogCard*>(shown.tile))
+        local = card->artworkRect();
+    else if (auto* row = qobject_cast<ZeltoCatalogRow*>(shown.tile))
+        local = row->artworkRect();
+    return local.translated(shown.tile->pos());
+}
+
+void ZeltoCatalogItemsView::scheduleSampling()
+{
+    if (m_samplingQueued)
+        return;
+    m_samplingQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_samplingQueued = false;
+            sampleVisible();
+        },
+        Qt::QueuedConnection);
+}
+
+void ZeltoCatalogItemsView::sampleVisible()
+{
+    ZeltoCatalogReflectionColors colors;
+    if (!reflects()) {
+        publish(colors);
+        return;
+    }
+    const QRect visible = viewport()->rect();
+    for (const OnScreen& shown : m_onScreen) {
+        const QRect artwork = artworkRect(shown);
+        const QRect seen = artwork.intersected(visible);
+        // A picture is sampled once at least a quarter of it is on screen.
+        if (artwork.isEmpty() || qint64(seen.width()) * seen.height() * 4 < qint64(artwork.width()) * artwork.height())
+            continue;
+        const ZeltoCatalogItem& shownItem = item(shown.position);
+        const ZeltoCatalogPicture picture = pictures()->picture(shownItem);
+        if (picture.isNull())
+            continue;
+        auto known = m_reflections.find(shownItem.id);
+        if (known == m_reflections.end() || known->identity != picture.identity)
+            known = m_reflections.insert(shownItem.id,
+                                         {picture.identity, ZeltoCatalogReflectionColor::sample(picture.image)});
+        if (known->color && colors.size() < ZeltoCatalogReflectionColor::kMaxPublished)
+            colors.append(*known->color);
+    }
+    publish(colors);
+}
+
+void ZeltoCatalogItemsView::publish(const ZeltoCatalogReflectionColors& colors)
+{
+    if (colors == m_published)
+        return;
+    m_published = colors;
+    Q_EMIT reflectionsChanged(m_published);
+}
+
+void ZeltoCatalogItemsView::showPicture(const QString& itemID)
+{
+    for (const OnScreen& shown : m_onScreen)
+        if (shown.id == itemID)
+            shown.tile->update();
+    scheduleSampling();
 }
 
 void ZeltoCatalogItemsView::resizeEvent(QResizeEvent* event)
 {
-    QScrollArea::resizeEvent(event);
-    if (m_grid)
-        placeCards();
+    QAbstractScrollArea::resizeEvent(event);
+    relayout();
+}
+
+void ZeltoCatalogItemsView::showEvent(QShowEvent* event)
+{
+    QAbstractScrollArea::showEvent(event);
+    relayout();
+}
+
+void ZeltoCatalogItemsView::hideEvent(QHideEvent* event)
+{
+    QAbstractScrollArea::hideEvent(event);
+    releaseAll();
+    publish({});
+}
+
+void ZeltoCatalogItemsView::scrollContentsBy(int, int)
+{
+    // Moving the tiles repaints what they leave and what they cover.
+    placeTiles();
+}
+
+void ZeltoCatalogItemsView::paintEvent(QPaintEvent*)
+{
+    if (m_options.useGrid)
+        return;
+    // The list's frame below the header: control background, hairline border.
+    const QColor fill = palette().color(QPalette::Base);
+    const QColor border = listBorder(palette());
+    QPainter painter(viewport());
+    const QString key =
+        QStringLiteral("zelto-list-frame:%1:%2").arg(fill.name(QColor::HexArgb), border.name(QColor::HexArgb));
+    painter.drawPixmap(0, 0,
+                       ZeltoCatalogTileText::cachedDrawing(key, viewport()->size(), devicePixelRatioF(),
+                                                           [&](QPainter& canvas) {
+                                                               QPainterPath frame;
+                                                               frame.addRoundedRect(
+                                                                   QRectF(viewport()->rect())
+                                                                       .adjusted(0.5, -2.0 * kListRadius, -0.5, -0.5),
+                                                                   kListRadius, kListRadius);
+                                                               canvas.fillPath(frame, fill);
+                                                               canvas.setPen(QPen(border, 1));
+                                                               canvas.drawPath(frame);
+                                                           }));
 }

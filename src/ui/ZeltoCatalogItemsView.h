@@ -1,48 +1,140 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <vector>
 
-#include <QScrollArea>
+#include <QAbstractScrollArea>
+#include <QHash>
+#include <QPointer>
 
+#include "ui/ZeltoCatalogDensity.h"
 #include "ui/ZeltoCatalogItem.h"
+#include "ui/ZeltoCatalogReflectionColor.h"
 
-class QGridLayout;
+class ZeltoCatalogCard;
+class ZeltoCatalogLocalPictures;
+class ZeltoCatalogPictureSource;
+class ZeltoCatalogRow;
+class ZeltoSettingsStore;
 
-// The catalog tiles: cards in columns that follow the width, or a list of
-// rows; every tile has its add button.
-class ZeltoCatalogItemsView final : public QScrollArea {
+// The catalog's articles as cards in as many columns as fit, or as a list of
+// rows under a pinned header. Only the tiles on screen exist: scrolling
+// hands the same few tiles to other articles, so fifty thousand articles
+// cost no more widgets than a screenful. The grid follows the stored catalog
+// density, and publishes the colours of the first four pictures on screen
+// for the register surface.
+class ZeltoCatalogItemsView final : public QAbstractScrollArea {
     Q_OBJECT
 
 public:
     using OnAdd = std::function<void(const ZeltoCatalogItem&)>;
+    using Items = std::shared_ptr<const std::vector<ZeltoCatalogItem>>;
 
     struct Options {
         bool useGrid = true;
+        // The working order accepts articles now.
         bool canAdd = true;
         QString addButtonIdentifier = QStringLiteral("zelto-catalog-add-product");
+        // The register look: register colours, larger cards, circular add
+        // buttons, artwork that reflects its colour.
         bool connectedStyle = false;
+        // The desktop's reduce-transparency and increased-contrast settings,
+        // which stop the reflection. This system offers neither yet.
+        bool reduceTransparency = false;
+        bool increasedContrast = false;
+
+        bool operator==(const Options&) const = default;
     };
 
-    explicit ZeltoCatalogItemsView(OnAdd onAdd, QWidget* parent = nullptr);
+    // A list narrower than this moves the availability under the name.
+    static constexpr int kCompactListWidth = 487;
 
-    // Shows `items` in their order, replacing what was shown.
+    // The density is read from `settings` (under its UI-testing key when
+    // `uiTesting`) and followed while the view lives.
+    ZeltoCatalogItemsView(OnAdd onAdd, ZeltoSettingsStore& settings, bool uiTesting, QWidget* parent = nullptr);
+
+    // Shows `items` in their order.
     void setItems(std::vector<ZeltoCatalogItem> items, const Options& options);
+    // Shows the articles of `items` at the positions `shown`, in that order:
+    // a caller that keeps its articles in one list filters without copying
+    // them.
+    void setItems(Items items, std::vector<uint32_t> shown, const Options& options);
+
+    // Where the tiles take their pictures from (not owned); without one, or
+    // once it is gone, the local pictures (data URLs) are drawn.
+    void setPictureSource(ZeltoCatalogPictureSource* source);
+
+    qsizetype count() const { return qsizetype(m_shown.size()); }
+    const ZeltoCatalogItem& item(qsizetype position) const { return (*m_items)[m_shown[size_t(position)]]; }
+    const Options& options() const { return m_options; }
+    ZeltoCatalogDensity density() const { return m_density; }
+    // Whether the list has dropped its availability column.
+    bool isCompactList() const { return !m_options.useGrid && m_compactList; }
+    // The colours published now: at most four, in the order of the tiles.
+    const ZeltoCatalogReflectionColors& reflections() const { return m_published; }
+
+Q_SIGNALS:
+    void reflectionsChanged(const ZeltoCatalogReflectionColors& colors);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
-    QWidget* makeCard(const ZeltoCatalogItem& item);
-    QWidget* makeRow(const ZeltoCatalogItem& item);
-    QWidget* makeAddButton(const ZeltoCatalogItem& item, QWidget* parent);
-    int columnCount() const;
-    void placeCards();
+    struct OnScreen {
+        qsizetype position;
+        QWidget* tile;
+        // The article's id, which outlives a change of the articles.
+        QString id;
+    };
+
+    ZeltoCatalogPictureSource* pictures() const;
+    bool reflects() const;
+    void relayout();
+    void placeTiles();
+    QWidget* newTile();
+    void applyLook(QWidget* tile) const;
+    void bindTile(QWidget* tile, const ZeltoCatalogItem& item) const;
+    QRect tileRect(qsizetype position) const;
+    QRect artworkRect(const OnScreen& shown) const;
+    void releaseAll();
+    void scheduleSampling();
+    void sampleVisible();
+    void publish(const ZeltoCatalogReflectionColors& colors);
+    void showPicture(const QString& itemID);
+
+    struct Reflection {
+        QString identity;
+        std::optional<ZeltoCatalogReflectionColor> color;
+    };
 
     OnAdd m_onAdd;
-    std::vector<ZeltoCatalogItem> m_items;
+    ZeltoSettingsStore& m_settings;
+    bool m_uiTesting = false;
+    ZeltoCatalogDensity m_density = ZeltoCatalogDensity::comfortable;
+    Items m_items;
+    std::vector<uint32_t> m_shown;
     Options m_options;
-    std::vector<QWidget*> m_cards;
-    QGridLayout* m_grid = nullptr;
-    int m_placedColumns = 0;
+    ZeltoCatalogLocalPictures* m_localPictures = nullptr;
+    QPointer<ZeltoCatalogPictureSource> m_pictures;
+    QMetaObject::Connection m_pictureChanges;
+
+    // Geometry of the current layout.
+    bool m_compactList = false;
+    int m_columns = 1;
+    int m_spacing = 12;
+    int m_tileHeight = 0;
+    QWidget* m_header = nullptr;
+
+    std::vector<OnScreen> m_onScreen;
+    std::vector<QWidget*> m_spare;
+    bool m_tilesAreCards = true;
+
+    QHash<QString, Reflection> m_reflections;
+    ZeltoCatalogReflectionColors m_published;
+    bool m_samplingQueued = false;
 };

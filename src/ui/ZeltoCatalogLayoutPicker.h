@@ -1,12 +1,14 @@
 #pragma once
 
-#include <QComboBox>
+#include <QWidget>
 
+class QToolButton;
 class ZeltoSettingsStore;
 
-// "Vista del catálogo": cards ("Tarjetas") or a list ("Lista"), kept in the
-// stored setting shared by every catalog of the program.
-class ZeltoCatalogLayoutPicker final : public QComboBox {
+// "Vista del catálogo": a two-segment switch between cards ("Tarjetas") and
+// a list ("Lista"), shown as icons, kept in the stored setting shared by
+// every catalog of the program.
+class ZeltoCatalogLayoutPicker final : public QWidget {
     Q_OBJECT
 
 public:
@@ -17,13 +19,17 @@ public:
 
     ZeltoCatalogLayoutPicker(ZeltoSettingsStore& settings, bool uiTesting, QWidget* parent = nullptr);
 
-    bool useGrid() const { return currentIndex() == 0; }
+    bool useGrid() const;
+    // As if the person chose it: stored, and announced when it changes.
+    void setUseGrid(bool useGrid);
 
 Q_SIGNALS:
-    // The user chose the other layout; it is already stored.
+    // The choice changed; it is already stored.
     void useGridChanged(bool useGrid);
 
 private:
     ZeltoSettingsStore& m_settings;
     QString m_key;
+    QToolButton* m_cards = nullptr;
+    QToolButton* m_list = nullptr;
 };

@@ -3,6 +3,8 @@
 #include <QPalette>
 #include <QWidget>
 
+#include "ui/ZeltoAppearance.h"
+
 namespace ZeltoRegisterStyle {
 
 QColor primaryAction()
@@ -23,6 +25,16 @@ QColor border(bool dark)
 QColor controlFill(bool dark)
 {
     return dark ? QColor::fromRgbF(1.0f, 1.0f, 1.0f, 0.075f) : QColor::fromRgbF(0.95f, 0.947f, 0.973f);
+}
+
+QColor cardFill(bool dark)
+{
+    return dark ? QColor::fromRgbF(1.0f, 1.0f, 1.0f, 0.055f) : QColor::fromRgbF(1.0f, 1.0f, 1.0f, 0.72f);
+}
+
+QColor catalogAccent(bool dark)
+{
+    return dark ? QColor::fromRgbF(0.74f, 0.64f, 1.0f) : ZeltoAppearances::accent();
 }
 
 bool isDark(const QWidget* widget)

@@ -18,6 +18,10 @@ QColor accent(bool dark);
 QColor border(bool dark);
 // Fill of fields, compact controls and small artwork tiles.
 QColor controlFill(bool dark);
+// Fill of the catalog cards in the register look.
+QColor cardFill(bool dark);
+// The catalog's own accent: add buttons and artwork placeholders.
+QColor catalogAccent(bool dark);
 
 // Whether `widget` is drawn in the dark appearance (its window colour is dark).
 bool isDark(const QWidget* widget);

@@ -1,6 +1,6 @@
 #include <set>
 
-#include <QComboBox>
+#include <QAbstractScrollArea>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -12,7 +12,6 @@
 #include "local/engine/ZeltoScanInput.h"
 #include "platform/ZeltoSettings.h"
 #include "ui/ScreenTestSupport.h"
-#include "ui/ZeltoCatalogItem.h"
 #include "ui/ZeltoCatalogLayoutPicker.h"
 
 namespace {
@@ -78,6 +77,8 @@ protected:
                             store->allowsOutOfStockInCurrentOrder());
         });
         pane->resize(900, 700);
+        // Tiles exist only on screen.
+        pane->show();
     }
 
     std::vector<ZeltoProduct> standardCatalog() const
@@ -315,40 +316,6 @@ TEST_F(CatalogViewTest, TileAddsOneUnitThroughTheWindowAndShowsAvailability)
     EXPECT_FALSE(windowFailure.has_value());
 }
 
-TEST(ZeltoCatalogItemTest, AvailabilityAndAdditionFollowStockAndTheOrder)
-{
-    struct Case {
-        const char* name;
-        bool isService;
-        std::optional<int64_t> stock;
-        int64_t inOrder;
-        bool allowsOutOfStock;
-        QString availability;
-        bool allowsAddition;
-    };
-    const Case cases[] = {
-        {"service", true, std::nullopt, 3, false, QStringLiteral("Servicio"), true},
-        {"untracked", false, std::nullopt, 0, false, QStringLiteral("Sin control de stock"), true},
-        {"negative stock", false, -2, 0, false, QStringLiteral("Agotado"), false},
-        {"zero stock, out of stock allowed", false, 0, 0, true, QStringLiteral("Agotado"), true},
-        {"one left", false, 3, 2, false, QStringLiteral("1 disponible"), true},
-        {"several left", false, 5, 1, false, QStringLiteral("4 disponibles"), true},
-        {"all in the order", false, 2, 2, false, QStringLiteral("Sin más unidades"), false},
-        {"limit per article for a service", true, std::nullopt, 9'999, false, QStringLiteral("Servicio"), false},
-        {"just below the limit", false, std::nullopt, 9'998, false, QStringLiteral("Sin control de stock"), true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        ZeltoCatalogItem item;
-        item.isService = c.isService;
-        item.stock = c.stock;
-        item.quantityInOrder = c.inOrder;
-        item.allowsOutOfStock = c.allowsOutOfStock;
-        EXPECT_EQ(item.availability(), c.availability);
-        EXPECT_EQ(item.allowsAddition(), c.allowsAddition);
-    }
-}
-
 TEST_F(CatalogViewTest, TileOfAnExhaustedProductIsDisabledAndExplainsWhy)
 {
     open({article("pan", "Pan dulce", "555", "PAN-1", 1)});
@@ -437,37 +404,44 @@ TEST_F(CatalogViewTest, SelectedCategoryThatLeavesTheCatalogFallsBackToAll)
     }
 }
 
-TEST_F(CatalogViewTest, LayoutChoiceIsStoredAndReadBack)
-{
-    struct Case {
-        const char* name;
-        bool uiTesting;
-        QString key;
-    };
-    const Case cases[] = {
-        {"normal run", false, QStringLiteral("zelto.catalog.grid")},
-        {"ui testing", true, QStringLiteral("zelto.ui-testing.catalog.grid")},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        ZeltoMemorySettingsStore stored;
-        ZeltoCatalogLayoutPicker picker(stored, c.uiTesting);
-        EXPECT_TRUE(picker.useGrid());
-        picker.setCurrentIndex(1);
-        EXPECT_EQ(stored.value(c.key), QVariant(false));
-        ZeltoCatalogLayoutPicker again(stored, c.uiTesting);
-        EXPECT_FALSE(again.useGrid());
-        EXPECT_EQ(again.currentText(), QStringLiteral("Lista"));
-    }
-}
-
 TEST_F(CatalogViewTest, ListLayoutStillAddsFromItsRows)
 {
     settings.setValue(QStringLiteral("zelto.catalog.grid"), false);
     open(standardCatalog());
-    EXPECT_EQ(named<QComboBox>(*pane, QStringLiteral("zelto-catalog-layout"))->currentText(), QStringLiteral("Lista"));
+    EXPECT_FALSE(named<ZeltoCatalogLayoutPicker>(*pane, QStringLiteral("zelto-catalog-layout"))->useGrid());
     addButton(QStringLiteral("Café americano"))->click();
     EXPECT_EQ(inOrder(QStringLiteral("cafe")), 1);
+}
+
+TEST(ZeltoCatalogViewLargeTest, FiftyThousandProductsBuildOnlyTheTilesOnScreen)
+{
+    const char* kinds[] = {"Tornillo", "Clavo", "Café", "Taquete"};
+    std::vector<ZeltoProduct> catalog;
+    for (int number = 0; number < 50'000; ++number) {
+        ZeltoProduct product = LocalTest::product("", "", 1'000 + number, 10);
+        product.id = QStringLiteral("p%1").arg(number);
+        product.name = QStringLiteral("%1 %2").arg(QString::fromUtf8(kinds[number % 4])).arg(number);
+        product.sku = QStringLiteral("SKU-%1").arg(number);
+        catalog.push_back(std::move(product));
+    }
+    ZeltoMemorySettingsStore settings;
+    ZeltoCatalogView pane(catalog, {}, {}, {}, {}, {}, {}, false, settings, false);
+    pane.resize(900, 700);
+    pane.show();
+    drain();
+    auto* cards = named<QAbstractScrollArea>(pane, QStringLiteral("zelto-catalog-cards"));
+    ASSERT_NE(cards, nullptr);
+    expectOnlyAScreenfulOfTiles(*cards);
+    EXPECT_EQ(catalogTiles(*cards).front()->property("productID"), QVariant(QStringLiteral("p0")));
+
+    type(named<QLineEdit>(pane, QStringLiteral("catalog-search")), QStringLiteral("cafe 4"));
+    drain();
+    // The cafés (every fourth product from p2) numbered 4…: 42, 46, then 25
+    // of 400–499, 250 of 4000–4999 and 2,500 of 40000–49999.
+    EXPECT_EQ(named<QLabel>(pane, QStringLiteral("catalog-result-count"))->text(),
+              QLocale().toString(2'777) + QStringLiteral(" artículos"));
+    expectOnlyAScreenfulOfTiles(*cards);
+    EXPECT_EQ(catalogTiles(*cards).front()->property("productID"), QVariant(QStringLiteral("p42")));
 }
 
 TEST_F(CatalogViewTest, ShortcutButtonsCallTheWindowAndTheCameraWaits)

@@ -24,6 +24,9 @@ TEST(ZeltoText, SearchIgnoresCaseAndAccentsInEitherSide)
         EXPECT_EQ(ZeltoText::contains(c.text, c.query), c.found);
     }
     EXPECT_EQ(ZeltoText::folded(QStringLiteral("Ángel ÑANDÚ")), QStringLiteral("angel nandu"));
+    // Marks go wherever they stand, letters beyond ASCII fold alike.
+    EXPECT_EQ(ZeltoText::folded(QStringLiteral("STRAßE Ǖ e\u0323\u0301x ÀÉ \U0001F600")),
+              QStringLiteral("straße u ex ae \U0001F600"));
 }
 
 TEST(ZeltoText, CountsTheCharactersAPersonSees)

@@ -1,11 +1,17 @@
 #pragma once
 
+#include <algorithm>
+#include <vector>
+
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
 #include <QTest>
 #include <QWidget>
+
+#include <gtest/gtest.h>
 
 // Helpers for driving the local screens offscreen the way a cashier would:
 // controls are found by their accessibility identifier (objectName), their
@@ -92,6 +98,34 @@ inline QString failureText(const QWidget& sheet)
 inline bool shown(const QWidget* widget, const QWidget& root)
 {
     return widget && widget->isVisibleTo(&root);
+}
+
+// The catalog tiles of `view` on screen, in reading order.
+inline std::vector<QWidget*> catalogTiles(const QWidget& view)
+{
+    std::vector<QWidget*> tiles;
+    for (QWidget* tile : view.findChildren<QWidget*>(QStringLiteral("catalog-tile")))
+        if (tile->isVisibleTo(&view))
+            tiles.push_back(tile);
+    std::sort(tiles.begin(), tiles.end(),
+              [](QWidget* a, QWidget* b) { return std::pair(a->y(), a->x()) < std::pair(b->y(), b->x()); });
+    return tiles;
+}
+
+// A catalog holds no more tiles than its screen shows: each tile on screen
+// is at least partly in the viewport, and besides them at most one more row
+// of tiles was ever made.
+inline void expectOnlyAScreenfulOfTiles(const QAbstractScrollArea& view)
+{
+    const std::vector<QWidget*> tiles = catalogTiles(view);
+    ASSERT_FALSE(tiles.empty());
+    const QRect screen = view.viewport()->rect();
+    for (QWidget* tile : tiles)
+        EXPECT_TRUE(QRect(tile->mapTo(view.viewport(), QPoint(0, 0)), tile->size()).intersects(screen));
+    const auto columns = std::count_if(tiles.begin(), tiles.end(),
+                                       [&](QWidget* tile) { return tile->y() == tiles.front()->y(); });
+    const qsizetype made = view.findChildren<QWidget*>(QStringLiteral("catalog-tile")).size();
+    EXPECT_LE(made, qsizetype(tiles.size()) + columns);
 }
 
 }  // namespace ScreenTest

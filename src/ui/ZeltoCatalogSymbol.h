@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QColor>
+#include <QIcon>
+#include <QRectF>
+#include <QString>
+
+class QPainter;
+
+// The catalog's small line symbols, drawn rather than taken from an icon
+// theme so they look alike on every desktop. Known names: "plus",
+// "shippingbox", "wrench.and.screwdriver", "checkmark.circle",
+// "minus.circle", "square.grid.2x2", "list.bullet".
+namespace ZeltoCatalogSymbol {
+
+// Draws `name` centred in `box` (a square is best) with strokes of `color`;
+// `weight` thickens the strokes (1 regular, about 1.4 semibold).
+void paint(QPainter& painter, const QString& name, const QRectF& box, const QColor& color, qreal weight = 1);
+
+// The symbol as an icon for a tool button, in the text colour of the
+// application palette.
+QIcon icon(const QString& name, int size = 16);
+
+}  // namespace ZeltoCatalogSymbol
