@@ -1,9 +1,11 @@
 #include "printing/ZeltoPrintingWidgets.h"
 
 #include <QLabel>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QPushButton>
 
 namespace ZeltoPrintingWidgets {
 
@@ -14,6 +16,29 @@ QLabel* resultLabel(QWidget* parent)
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     label->hide();
     return label;
+}
+
+QMessageBox* askToRepeat(QWidget* parent, const RepeatQuestion& question, std::function<void(bool send)> answered)
+{
+    auto* box = new QMessageBox(parent);
+    box->setObjectName(question.objectName);
+    box->setWindowModality(Qt::WindowModal);
+    box->setIcon(QMessageBox::Question);
+    box->setWindowTitle(question.title);
+    box->setText(question.title);
+    box->setInformativeText(question.detail);
+    QPushButton* again = box->addButton(question.sendTitle, QMessageBox::AcceptRole);
+    again->setObjectName(question.sendObjectName);
+    QPushButton* cancel = box->addButton(QStringLiteral("Cancelar"), QMessageBox::RejectRole);
+    box->setDefaultButton(cancel);
+    box->setEscapeButton(cancel);
+    QObject::connect(box, &QMessageBox::finished, box, [box, again, answered = std::move(answered)] {
+        const bool send = box->clickedButton() == again;
+        box->deleteLater();
+        answered(send);
+    });
+    box->open();
+    return box;
 }
 
 void showResult(QLabel* label, const QString& text, bool wentWell)

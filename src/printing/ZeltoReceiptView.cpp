@@ -256,25 +256,15 @@ void ZeltoReceiptView::requestTicket()
 
 void ZeltoReceiptView::confirmReprint()
 {
-    auto* box = new QMessageBox(this);
-    box->setObjectName(QStringLiteral("receipt-reprint-confirmation"));
-    box->setWindowModality(Qt::WindowModal);
-    box->setIcon(QMessageBox::Question);
-    box->setWindowTitle(QStringLiteral("¿Volver a imprimir el ticket?"));
-    box->setText(QStringLiteral("¿Volver a imprimir el ticket?"));
-    box->setInformativeText(QStringLiteral("Revisa el papel antes de repetir el envío."));
-    QPushButton* again = box->addButton(QStringLiteral("Imprimir otra copia"), QMessageBox::AcceptRole);
-    again->setObjectName(QStringLiteral("receipt-reprint"));
-    QPushButton* cancel = box->addButton(QStringLiteral("Cancelar"), QMessageBox::RejectRole);
-    box->setDefaultButton(cancel);
-    box->setEscapeButton(cancel);
-    connect(box, &QMessageBox::finished, this, [this, box, again] {
-        const bool confirmed = box->clickedButton() == again;
-        box->deleteLater();
-        if (confirmed)
-            printTicket();
-    });
-    box->open();
+    ZeltoPrintingWidgets::askToRepeat(this,
+                                      {QStringLiteral("receipt-reprint-confirmation"),
+                                       QStringLiteral("¿Volver a imprimir el ticket?"),
+                                       QStringLiteral("Revisa el papel antes de repetir el envío."),
+                                       QStringLiteral("Imprimir otra copia"), QStringLiteral("receipt-reprint")},
+                                      [this](bool send) {
+                                          if (send)
+                                              printTicket();
+                                      });
 }
 
 void ZeltoReceiptView::printTicket()

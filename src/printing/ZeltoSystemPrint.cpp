@@ -45,15 +45,27 @@ Panel setPanel(Panel panel)
     return std::exchange(currentPanel(), std::move(panel));
 }
 
-std::unique_ptr<QPdfDocument> open(const QByteArray& bytes)
+namespace {
+
+const char* const kNoPages = "El documento de impresión no contiene páginas.";
+
+// The bytes handed to the PDF reader, whatever it makes of them.
+std::unique_ptr<QPdfDocument> load(const QByteArray& bytes)
 {
     auto document = std::make_unique<QPdfDocument>();
     // The document reads from the buffer for as long as it lives.
     auto* buffer = new QBuffer(document.get());
     buffer->setData(bytes);
-    if (!buffer->open(QIODevice::ReadOnly))
-        return nullptr;
-    document->load(buffer);
+    if (buffer->open(QIODevice::ReadOnly))
+        document->load(buffer);
+    return document;
+}
+
+}  // namespace
+
+std::unique_ptr<QPdfDocument> open(const QByteArray& bytes)
+{
+    std::unique_ptr<QPdfDocument> document = load(bytes);
     if (document->status() != QPdfDocument::Status::Ready)
         return nullptr;
     return document;
@@ -116,7 +128,7 @@ bool Operation::run(QWidget* parent)
 std::unique_ptr<Operation> makeOperation(QPdfDocument& document, const Settings& defaults)
 {
     if (document.pageCount() < 1)
-        throw ZeltoError::invalid(QStringLiteral("El documento de impresión no contiene páginas."));
+        throw ZeltoError::invalid(QString::fromUtf8(kNoPages));
     auto operation = std::make_unique<Operation>(document, defaults);
     if (!operation->printer().isValid())
         throw ZeltoError::invalid(QStringLiteral("No se pudo abrir la impresión del sistema."));
@@ -130,9 +142,14 @@ bool run(QPdfDocument& document, QWidget* parent)
 
 bool run(const QByteArray& bytes, QWidget* parent)
 {
-    const std::unique_ptr<QPdfDocument> document = open(bytes);
-    if (!document)
+    const std::unique_ptr<QPdfDocument> document = load(bytes);
+    if (document->status() != QPdfDocument::Status::Ready) {
+        // The reader refuses a well-formed PDF without pages with no error
+        // of its own.
+        if (!bytes.isEmpty() && document->error() == QPdfDocument::Error::None)
+            throw ZeltoError::invalid(QString::fromUtf8(kNoPages));
         throw ZeltoError::invalid(QStringLiteral("No se pudo abrir el documento de impresión."));
+    }
     return run(*document, parent);
 }
 

@@ -559,7 +559,7 @@ void ZeltoThermalSettings::refresh()
     m_refreshing = true;
     const ZeltoThermalSettingsModel::State& state = m_model->state();
     m_content->setEnabled(!m_model->printer().isBusy());
-    setOptions(m_route, std::vector<Option>(), raw(rawValue(state.draft.route)));
+    m_route->setCurrentIndex(m_route->findData(raw(rawValue(state.draft.route))));
     refreshDestinations();
     refreshPaper();
     refreshProfile();
@@ -767,29 +767,18 @@ void ZeltoThermalSettings::refreshLastDispatch()
 void ZeltoThermalSettings::presentRepeat()
 {
     const PrintTest test = *m_model->state().repeatTest;
-    auto* box = new QMessageBox(this);
-    box->setObjectName(QStringLiteral("zelto-printer-repeat-test"));
-    box->setWindowModality(Qt::WindowModal);
-    box->setIcon(QMessageBox::Question);
-    box->setWindowTitle(QStringLiteral("¿Volver a enviar la prueba?"));
-    box->setText(QStringLiteral("¿Volver a enviar la prueba?"));
-    box->setInformativeText(QStringLiteral("Revisa el papel y la cola antes de repetir el envío."));
-    QPushButton* again = box->addButton(ZeltoThermalSettingsModel::buttonTitle(test), QMessageBox::AcceptRole);
-    again->setObjectName(QStringLiteral("zelto-printer-repeat-send"));
-    QPushButton* cancel = box->addButton(QStringLiteral("Cancelar"), QMessageBox::RejectRole);
-    box->setDefaultButton(cancel);
-    box->setEscapeButton(cancel);
-    connect(box, &QMessageBox::finished, this, [this, box, again] {
-        const bool confirmed = box->clickedButton() == again;
-        m_repeatBox = nullptr;
-        box->deleteLater();
-        if (confirmed)
-            m_model->confirmRepeat();
-        else
-            m_model->dismissRepeat();
-    });
-    m_repeatBox = box;
-    box->open();
+    m_repeatBox = ZeltoPrintingWidgets::askToRepeat(
+        this,
+        {QStringLiteral("zelto-printer-repeat-test"), QStringLiteral("¿Volver a enviar la prueba?"),
+         QStringLiteral("Revisa el papel y la cola antes de repetir el envío."),
+         ZeltoThermalSettingsModel::buttonTitle(test), QStringLiteral("zelto-printer-repeat-send")},
+        [this](bool send) {
+            m_repeatBox = nullptr;
+            if (send)
+                m_model->confirmRepeat();
+            else
+                m_model->dismissRepeat();
+        });
 }
 
 void ZeltoThermalSettings::presentWidthGuide()

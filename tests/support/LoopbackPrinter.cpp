@@ -108,6 +108,8 @@ void LoopbackPrinter::serve()
             const ssize_t got = ::read(clients[at], buffer, sizeof buffer);
             const std::lock_guard lock(m_mutex);
             if (got > 0) {
+                if (m_received.isEmpty() && m_onFirstBytes)
+                    m_onFirstBytes();
                 m_received.append(buffer, got);
                 readByClient[at] += got;
                 if (m_behaviour == Behaviour::resetsAfter && readByClient[at] >= m_resetAfter) {

@@ -290,25 +290,16 @@ void ZeltoConnectedCashReportPanel::requestThermal()
 
 void ZeltoConnectedCashReportPanel::confirmReprint()
 {
-    auto* box = new QMessageBox(this);
-    box->setObjectName(QStringLiteral("zelto-cash-report-reprint"));
-    box->setWindowModality(Qt::WindowModal);
-    box->setIcon(QMessageBox::Question);
-    box->setWindowTitle(QStringLiteral("¿Enviar otra copia térmica?"));
-    box->setText(QStringLiteral("¿Enviar otra copia térmica?"));
-    box->setInformativeText(QStringLiteral("Revisa primero el papel de la impresora."));
-    QPushButton* again = box->addButton(QStringLiteral("Enviar otra copia"), QMessageBox::AcceptRole);
-    again->setObjectName(QStringLiteral("zelto-cash-report-reprint-send"));
-    QPushButton* cancel = box->addButton(QStringLiteral("Cancelar"), QMessageBox::RejectRole);
-    box->setDefaultButton(cancel);
-    box->setEscapeButton(cancel);
-    connect(box, &QMessageBox::finished, this, [this, box, again] {
-        const bool confirmed = box->clickedButton() == again;
-        box->deleteLater();
-        if (confirmed)
-            printThermal(this);
-    });
-    box->open();
+    ZeltoPrintingWidgets::askToRepeat(this,
+                                      {QStringLiteral("zelto-cash-report-reprint"),
+                                       QStringLiteral("¿Enviar otra copia térmica?"),
+                                       QStringLiteral("Revisa primero el papel de la impresora."),
+                                       QStringLiteral("Enviar otra copia"),
+                                       QStringLiteral("zelto-cash-report-reprint-send")},
+                                      [this](bool send) {
+                                          if (send)
+                                              printThermal(this);
+                                      });
 }
 
 QCoro::Task<> ZeltoConnectedCashReportPanel::printThermal(QPointer<ZeltoConnectedCashReportPanel> panel)
