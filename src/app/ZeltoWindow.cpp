@@ -578,6 +578,7 @@ void ZeltoWindow::setSheet(std::optional<ZeltoSheet> sheet)
 void ZeltoWindow::presentSheet()
 {
     QDialog* dialog = sheetContent(*m_sheet);
+    dialog->setProperty("zeltoSheetID", m_sheet->id());
     dialog->setWindowModality(Qt::WindowModal);
     // A sheet that closes itself leaves the window without a sheet.
     connect(dialog, &QDialog::finished, this, [this, dialog] {
@@ -672,16 +673,15 @@ QDialog* ZeltoWindow::sheetContent(const ZeltoSheet& sheet)
         // Slot: the demonstration's quotes (ZeltoDemoQuotesView).
         break;
     }
-    return emptySheetSlot(sheet);
+    return emptySheetSlot();
 }
 
-QDialog* ZeltoWindow::emptySheetSlot(const ZeltoSheet& sheet)
+QDialog* ZeltoWindow::emptySheetSlot()
 {
     // A sheet whose screen this build does not have yet: it says so and
     // closes, so the window's one-sheet rule holds for it as for any other.
     auto* dialog = new QDialog(this);
     dialog->setObjectName(QStringLiteral("zelto-slot-sheet"));
-    dialog->setProperty("zeltoSheetID", sheet.id());
     auto* layout = new QVBoxLayout(dialog);
     layout->addWidget(new QLabel(QStringLiteral("Disponible próximamente")));
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, dialog);

@@ -125,7 +125,7 @@ private:
     void setFailure(const QString& message);
     void presentSheet();
     QDialog* sheetContent(const ZeltoSheet& sheet);
-    QDialog* emptySheetSlot(const ZeltoSheet& sheet);
+    QDialog* emptySheetSlot();
     QDialog* cashReport(const ZeltoShift& shift, const QString& reportName, QWidget* parent);
     void presentWorkspace();
     void presentClearConfirmation();
