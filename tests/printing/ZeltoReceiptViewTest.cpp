@@ -249,15 +249,22 @@ TEST_F(ReceiptViewTest, OnlyAReceiptRightAfterTheChargePrintsByItself)
 
 TEST_F(ReceiptViewTest, ASendOutlivesTheReceiptAndWritesNothingIntoIt)
 {
-    useNetworkPrinter(false);
-    std::unique_ptr<ZeltoReceiptView> view = open(cafe(), false);
+    // A printer that takes nothing until released keeps a long ticket in
+    // flight.
+    LoopbackPrinter held(LoopbackPrinter::Behaviour::holdsUntilReleased);
+    printer.save(held.route());
+    std::vector<ZeltoOrderLine> lines;
+    for (int at = 1; at <= 80; ++at)
+        lines.push_back(ZeltoOrderLine{product(QStringLiteral("Artículo %1").arg(at), 1'000), 1, {}});
+    std::unique_ptr<ZeltoReceiptView> view = open(sale(lines), false);
     child<QPushButton>(*view, "thermal-print-receipt")->click();
     ASSERT_TRUE(printer.isBusy());
     // Closed while the printer sends.
     view.reset();
+    held.release();
     ASSERT_TRUE(settled());
-    ASSERT_TRUE(network.waitForFinishedConnections(1));
+    ASSERT_TRUE(held.waitForFinishedConnections(1));
     ASSERT_TRUE(printer.lastDispatch().has_value());
     EXPECT_TRUE(printer.lastDispatch()->accepted);
-    EXPECT_TRUE(printedRows(network.received()).contains(QStringLiteral("NOTA DE VENTA")));
+    EXPECT_TRUE(printedRows(held.received()).contains(QStringLiteral("NOTA DE VENTA")));
 }

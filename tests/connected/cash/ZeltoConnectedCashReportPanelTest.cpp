@@ -23,7 +23,8 @@ protected:
     void SetUp() override { printer.save(network.route()); }
 
     // The ticket data of a close whose cash figures are these.
-    static ZeltoThermalCashClose ticket(int64_t expectedCents, int64_t countedCents)
+    static ZeltoThermalCashClose ticket(int64_t expectedCents, int64_t countedCents,
+                                        const QString& note = QStringLiteral("Faltaron 10 pesos"))
     {
         ZeltoShift shift;
         shift.id = QUuid::createUuid();
@@ -31,7 +32,7 @@ protected:
         shift.openingCents = 50'000;
         shift.closure = ZeltoShift::Closure{
             ZeltoDate::fromDateTime(QDateTime(QDate(2025, 3, 5), QTime(22, 0), QTimeZone::utc())), expectedCents,
-            countedCents, QStringLiteral("Faltaron 10 pesos"), std::nullopt};
+            countedCents, note, std::nullopt};
         return ZeltoThermalCashClose::local(
             shift, {}, {QStringLiteral("Cafetería"), QStringLiteral("Centro"), QStringLiteral("Caja 1"),
                         QStringLiteral("Ana")});
@@ -94,15 +95,21 @@ TEST_F(CashReportPanelTest, PrintsOnlyTheFiguresItShows)
 
 TEST_F(CashReportPanelTest, ASendOutlivesTheReportAndWritesNothingIntoIt)
 {
-    std::unique_ptr<ZeltoConnectedCashReportPanel> panel = open(loading(ticket(65'000, 64'000)));
+    // A printer that takes nothing until released keeps a long ticket in
+    // flight.
+    LoopbackPrinter held(LoopbackPrinter::Behaviour::holdsUntilReleased);
+    printer.save(held.route());
+    std::unique_ptr<ZeltoConnectedCashReportPanel> panel =
+        open(loading(ticket(65'000, 64'000, QStringLiteral("Faltaron 10 pesos del cambio. ").repeated(150))));
     panel->requestThermal();
     ASSERT_TRUE(printer.isBusy());
     // The report refuses to close while it sends; the window going takes it.
     panel->reject();
     EXPECT_TRUE(panel->isVisible());
     panel.reset();
+    held.release();
     ASSERT_TRUE(settled());
-    ASSERT_TRUE(network.waitForFinishedConnections(1));
+    ASSERT_TRUE(held.waitForFinishedConnections(1));
     ASSERT_TRUE(printer.lastDispatch().has_value());
     EXPECT_TRUE(printer.lastDispatch()->accepted);
 }
