@@ -114,7 +114,7 @@ QWidget* ContentView::makeScreen(Screen screen)
     case Screen::registerWindow: {
         // Slot: the quick numbers join the window once they exist.
         auto* window = new ZeltoWindow(
-            m_register, m_app.defaults(), m_app.isUITesting(), [this] { windowOnSwitchMode(); },
+            m_register, m_app.defaults(), m_app.thermalPrinter(), m_app.isUITesting(), [this] { windowOnSwitchMode(); },
             [this] { windowOnConnected(); });
         window->setSettingsNavigation(&m_app.settingsNavigation());
         window->setOpenSettings([this] { m_app.openSettings(); });

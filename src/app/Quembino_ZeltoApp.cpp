@@ -7,6 +7,7 @@
 #include "connected/session/ZeltoConnectedAccount.h"
 #include "platform/ZeltoSettings.h"
 #include "printing/ZeltoThermalPrinter.h"
+#include "printing/ZeltoThermalSettings.h"
 #include "ui/ZeltoSettingsNavigation.h"
 #include "ui/ZeltoTypography.h"
 
@@ -113,8 +114,7 @@ ZeltoSettingsWorkspace& Quembino_ZeltoApp::settingsWindow()
             window.raise();
             window.activateWindow();
         };
-        // Slot: the printer settings pane, [this] { return new
-        // ZeltoThermalSettings(thermalPrinter()); }, fills "Impresora".
+        actions.printerPane = [this] { return new ZeltoThermalSettings(thermalPrinter()); };
         m_settingsWindow = std::make_unique<ZeltoSettingsWorkspace>(settingsMode(), *m_navigation, std::move(actions));
         connect(this, &Quembino_ZeltoApp::changed, m_settingsWindow.get(),
                 [this] { m_settingsWindow->setMode(settingsMode()); });

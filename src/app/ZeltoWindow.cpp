@@ -16,9 +16,11 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "connected/cash/ZeltoConnectedCashReportPanel.h"
 #include "domain/ZeltoError.h"
 #include "domain/ZeltoMoney.h"
 #include "domain/ZeltoTotals.h"
+#include "local/ZeltoCashClosureDetails.h"
 #include "local/ZeltoCashView.h"
 #include "local/ZeltoCatalogView.h"
 #include "local/ZeltoCheckoutView.h"
@@ -33,6 +35,9 @@
 #include "local/ZeltoSalesView.h"
 #include "local/engine/ZeltoDemoRegister.h"
 #include "local/engine/ZeltoScanInput.h"
+#include "printing/ZeltoPrinterRouteSymbol.h"
+#include "printing/ZeltoReceiptView.h"
+#include "printing/ZeltoThermalCashClose.h"
 #include "ui/ZeltoAccessibility.h"
 #include "ui/ZeltoOperationWidgets.h"
 #include "ui/ZeltoPOSSidebar.h"
@@ -100,11 +105,13 @@ QLabel* operatorPicture(const QColor& ink)
 
 }  // namespace
 
-ZeltoWindow::ZeltoWindow(std::shared_ptr<ZeltoDemoRegister> store, ZeltoSettingsStore& settings, bool uiTesting,
-                         Action onSwitchMode, Action onConnected, QWidget* parent)
+ZeltoWindow::ZeltoWindow(std::shared_ptr<ZeltoDemoRegister> store, ZeltoSettingsStore& settings,
+                         ZeltoThermalPrinter& printer, bool uiTesting, Action onSwitchMode, Action onConnected,
+                         QWidget* parent)
     : QWidget(parent),
       m_store(std::move(store)),
       m_settings(settings),
+      m_printer(printer),
       m_uiTesting(uiTesting),
       m_onSwitchMode(std::move(onSwitchMode)),
       m_onConnected(std::move(onConnected))
@@ -188,8 +195,9 @@ QWidget* ZeltoWindow::makeToolbar()
     row->addSpacing(10);
     row->addStretch(1);
 
-    // Status: the mode label. Slot: the printer route symbol (the thermal
-    // printer) before it and the branch clock after it.
+    // Status: the printer route symbol, then the mode label. Slot: the
+    // branch clock after them.
+    row->addWidget(new ZeltoPrinterRouteSymbol(m_printer, toolbar));
     m_modeLabel = new QLabel(toolbar);
     m_modeLabel->setObjectName(QStringLiteral("zelto-local-mode"));
     m_modeLabel->setToolTip(QStringLiteral("Guardado en este equipo"));
@@ -265,8 +273,13 @@ QWidget* ZeltoWindow::makeOperationPane(ZeltoSection section)
         m_salesView = pane;
         return pane;
     }
-    case ZeltoSection::cash:
-        return new ZeltoCashView(store);
+    case ZeltoSection::cash: {
+        auto* pane = new ZeltoCashView(store);
+        pane->setReportFactory([this](const ZeltoShift& shift, const QString& reportName, QWidget* parent) {
+            return cashReport(shift, reportName, parent);
+        });
+        return pane;
+    }
     case ZeltoSection::inventory:
         // Slot: the local inventory screen (ZeltoInventoryView) over the
         // store, reading the quick-number store.
@@ -633,6 +646,7 @@ void ZeltoWindow::setSheet(std::optional<ZeltoSheet> sheet)
 void ZeltoWindow::presentSheet()
 {
     QDialog* dialog = sheetContent(*m_sheet);
+    dialog->setProperty("zeltoSheetID", m_sheet->id());
     dialog->setWindowModality(Qt::WindowModal);
     // A sheet that closes itself leaves the window without a sheet.
     connect(dialog, &QDialog::finished, this, [this, dialog] {
@@ -678,8 +692,13 @@ QDialog* ZeltoWindow::sheetContent(const ZeltoSheet& sheet)
             },
             this);
     }
-    case ZeltoSheet::Kind::checkout:
-        return new ZeltoCheckoutView(store, store.state().order, sheet.method, this);
+    case ZeltoSheet::Kind::checkout: {
+        auto* checkout = new ZeltoCheckoutView(store, store.state().order, sheet.method, this);
+        checkout->setReceiptFactory([this](const ZeltoSale& sale, QWidget* parent) -> QWidget* {
+            return new ZeltoReceiptView(sale, true, m_printer, m_uiTesting, parent);
+        });
+        return checkout;
+    }
     case ZeltoSheet::Kind::product:
         return new ZeltoProductSheet(
             std::nullopt,
@@ -711,12 +730,11 @@ QDialog* ZeltoWindow::sheetContent(const ZeltoSheet& sheet)
             QStringLiteral("Recuperar orden"),
             std::function<void(const ZeltoOrder&)>([this](const ZeltoOrder& row) { m_store->restoreOrder(row.id); }),
             {}, this);
+    case ZeltoSheet::Kind::receipt:
+        return ZeltoReceiptView::sheet(*sheet.sale, m_printer, m_uiTesting, this);
     case ZeltoSheet::Kind::quickNumber:
         // Slot: the quick-number bar (ZeltoQuickNumberBar) with
         // resolveQuickNumber() for sheet.orderID.
-    case ZeltoSheet::Kind::receipt:
-        // Slot: the receipt (ZeltoReceiptView) of sheet.sale, not right
-        // after a charge.
     case ZeltoSheet::Kind::discountApproval:
         // Slot: the demonstration's discount approvals
         // (ZeltoDemoDiscountApprovalSheet) for the current order.
@@ -724,16 +742,15 @@ QDialog* ZeltoWindow::sheetContent(const ZeltoSheet& sheet)
         // Slot: the demonstration's quotes (ZeltoDemoQuotesView).
         break;
     }
-    return emptySheetSlot(sheet);
+    return emptySheetSlot();
 }
 
-QDialog* ZeltoWindow::emptySheetSlot(const ZeltoSheet& sheet)
+QDialog* ZeltoWindow::emptySheetSlot()
 {
     // A sheet whose screen this build does not have yet: it says so and
     // closes, so the window's one-sheet rule holds for it as for any other.
     auto* dialog = new QDialog(this);
     dialog->setObjectName(QStringLiteral("zelto-slot-sheet"));
-    dialog->setProperty("zeltoSheetID", sheet.id());
     auto* layout = new QVBoxLayout(dialog);
     layout->addWidget(new QLabel(QStringLiteral("Disponible próximamente")));
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, dialog);
@@ -741,6 +758,36 @@ QDialog* ZeltoWindow::emptySheetSlot(const ZeltoSheet& sheet)
     connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
     layout->addWidget(buttons);
     return dialog;
+}
+
+namespace {
+
+// The close's ticket from the register as it is when printing: its sales and
+// receipt identity.
+QCoro::Task<ZeltoThermalCashClose> localCashTicket(std::weak_ptr<ZeltoDemoRegister> store, ZeltoShift shift)
+{
+    const std::shared_ptr<ZeltoDemoRegister> open = store.lock();
+    if (!open)
+        throw ZeltoError::invalid(QStringLiteral("La caja ya no está abierta."));
+    const ZeltoCashClosureDetails::TicketIdentity heading = ZeltoCashClosureDetails::ticketIdentity(*open);
+    const ZeltoThermalCashClose::Identity identity{heading.businessName, heading.branchName, heading.registerName,
+                                                   heading.operatorName, heading.footer, heading.live};
+    co_return ZeltoThermalCashClose::local(shift, open->state().sales, identity);
+}
+
+}  // namespace
+
+QDialog* ZeltoWindow::cashReport(const ZeltoShift& shift, const QString& reportName, QWidget* parent)
+{
+    const std::optional<ZeltoCashClosureDetails::ReportClosure> figures = ZeltoCashClosureDetails::reportClosure(shift);
+    ZeltoConnectedCashClosure closure;
+    if (figures)
+        closure = ZeltoConnectedCashClosure{figures->expectedCents, figures->countedCents, figures->differenceCents,
+                                            figures->note,          figures->closedAt,     std::nullopt,
+                                            std::nullopt};
+    const std::weak_ptr<ZeltoDemoRegister> store = m_store;
+    return new ZeltoConnectedCashReportPanel(
+        reportName, closure, std::nullopt, [store, shift] { return localCashTicket(store, shift); }, m_printer, parent);
 }
 
 bool ZeltoWindow::openScannedOrder(const QString& text)

@@ -26,7 +26,9 @@ struct ZeltoOrder;
 class ZeltoPOSSidebar;
 class ZeltoSalesView;
 class ZeltoSettingsNavigation;
+struct ZeltoShift;
 class ZeltoSettingsStore;
+class ZeltoThermalPrinter;
 
 // The register window of the two modes that keep the business on this
 // computer, the demonstration and the free local business: a view over one
@@ -47,11 +49,13 @@ public:
     using QuickNumberLookup = std::function<QString(int64_t number, const std::optional<QString>& installationID)>;
 
     // `settings` and `uiTesting` are the program's stored settings and test
-    // switch, which the catalog's layout choice reads. `onSwitchMode` leaves
-    // for the other local mode; an empty `onConnected` means the host offers
-    // no way to the connected account.
-    ZeltoWindow(std::shared_ptr<ZeltoDemoRegister> store, ZeltoSettingsStore& settings, bool uiTesting,
-                Action onSwitchMode, Action onConnected = {}, QWidget* parent = nullptr);
+    // switch, which the catalog's layout choice reads; `printer` is the
+    // program's receipt printer, which receipts, cash reports and the
+    // toolbar's printer symbol use. `onSwitchMode` leaves for the other local
+    // mode; an empty `onConnected` means the host offers no way to the
+    // connected account.
+    ZeltoWindow(std::shared_ptr<ZeltoDemoRegister> store, ZeltoSettingsStore& settings, ZeltoThermalPrinter& printer,
+                bool uiTesting, Action onSwitchMode, Action onConnected = {}, QWidget* parent = nullptr);
     ~ZeltoWindow() override;
 
     ZeltoDemoRegister& store() const { return *m_store; }
@@ -138,13 +142,15 @@ private:
     void offerLostOrder(const ZeltoOrder& order);
     void presentSheet();
     QDialog* sheetContent(const ZeltoSheet& sheet);
-    QDialog* emptySheetSlot(const ZeltoSheet& sheet);
+    QDialog* emptySheetSlot();
+    QDialog* cashReport(const ZeltoShift& shift, const QString& reportName, QWidget* parent);
     void presentWorkspace();
     void presentClearConfirmation();
     void followSettingsRequest();
 
     std::shared_ptr<ZeltoDemoRegister> m_store;
     ZeltoSettingsStore& m_settings;
+    ZeltoThermalPrinter& m_printer;
     bool m_uiTesting = false;
     Action m_onSwitchMode;
     Action m_onConnected;

@@ -132,8 +132,9 @@ private:
 // its detail sheet.
 class HistorySheet final : public QDialog {
 public:
-    HistorySheet(ZeltoDemoRegister& store, QString reportName, QWidget* parent)
-        : QDialog(parent), m_register(store), m_reportName(std::move(reportName))
+    HistorySheet(ZeltoDemoRegister& store, QString reportName, ZeltoCashClosureDetails::ReportFactory report,
+                 QWidget* parent)
+        : QDialog(parent), m_register(store), m_reportName(std::move(reportName)), m_report(std::move(report))
     {
         setWindowTitle(QStringLiteral("Historial de cierres"));
         setObjectName(QStringLiteral("zelto-local-cash-history-sheet"));
@@ -212,6 +213,7 @@ private:
         for (const ZeltoShift& shift : m_register.state().closedShifts)
             if (shift.id == *m_selection) {
                 m_detail = new ZeltoCashClosureDetails(shift, m_register, m_reportName, this);
+                m_detail->setReportFactory(m_report);
                 connect(m_detail, &QDialog::finished, this,
                         [this] { std::exchange(m_detail, nullptr)->deleteLater(); });
                 m_detail->open();
@@ -221,6 +223,7 @@ private:
 
     ZeltoDemoRegister& m_register;
     QString m_reportName;
+    ZeltoCashClosureDetails::ReportFactory m_report;
     std::optional<QUuid> m_selection;
     bool m_refreshing = false;
     QPointer<ZeltoCashClosureDetails> m_detail;
@@ -419,5 +422,5 @@ void ZeltoCashView::openHistory()
 {
     if (m_operation)
         return;
-    present(new HistorySheet(m_register, reportName(), this));
+    present(new HistorySheet(m_register, reportName(), m_reportFactory, this));
 }

@@ -608,60 +608,15 @@ void ZeltoCheckoutView::complete()
     showReceipt();
 }
 
-// The full receipt (preview, PDF, printing) is a separate part of the program
-// that is not built yet; until then the sheet shows a summary of the recorded
-// sale, and the actions that need it stay disabled.
+// The recorded sale's receipt takes the sheet's place; the window supplies
+// it, since its printing lives outside the local screens.
 void ZeltoCheckoutView::showReceipt()
 {
-    const ZeltoSale& sale = *m_sale;
-    auto* page = new QWidget(m_pages);
-    page->setObjectName(QStringLiteral("checkout-sale-summary"));
-    page->setFixedWidth(515 + 2 * 24);
-    auto* column = new QVBoxLayout(page);
-    column->setContentsMargins(24, 24, 24, 24);
-    column->setSpacing(15);
-    auto* heading = new QLabel(QStringLiteral("Venta registrada"), page);
-    heading->setObjectName(QStringLiteral("checkout-sale-title"));
-    heading->setFont(styled(font(), 1.6, QFont::Bold));
-    column->addWidget(heading);
-
-    auto* box = new QGroupBox(page);
-    auto* rows = new QVBoxLayout(box);
-    rows->setSpacing(6);
-    rows->addWidget(summaryRow(QStringLiteral("Folio"), sale.order.folio(), box, QStringLiteral("checkout-sale-folio")));
-    rows->addWidget(summaryRow(QStringLiteral("Cliente"), sale.order.customer.name, box));
-    rows->addWidget(summaryRow(QStringLiteral("Total"), ZeltoMoney::formatted(sale.totals.totalCents()), box,
-                               QStringLiteral("checkout-sale-total")));
-    rows->addWidget(summaryRow(QStringLiteral("Forma de cobro"), methodTitle(sale.payment.method, m_store.isFreeLocal()),
-                               box, QStringLiteral("checkout-sale-method")));
-    for (const ZeltoPaymentPart& part : sale.payment.parts)
-        rows->addWidget(summaryRow(title(part.tender), ZeltoMoney::formatted(part.amountCents), box));
-    int64_t received = 0;
-    for (const ZeltoPaymentPart& part : sale.payment.parts)
-        received += part.receivedCents;
-    rows->addWidget(summaryRow(QStringLiteral("Recibido"), ZeltoMoney::formatted(received), box,
-                               QStringLiteral("checkout-sale-received")));
-    rows->addWidget(summaryRow(QStringLiteral("Cambio"), ZeltoMoney::formatted(sale.payment.changeCents()), box,
-                               QStringLiteral("checkout-sale-change")));
-    column->addWidget(box);
-
-    auto* buttons = new QHBoxLayout;
-    for (const QString& action : {QStringLiteral("Imprimir"), QStringLiteral("Guardar PDF")}) {
-        auto* later = new QPushButton(action, page);
-        later->setEnabled(false);
-        later->setToolTip(QStringLiteral("Disponible próximamente"));
-        later->setAutoDefault(false);
-        buttons->addWidget(later);
+    if (!m_receiptFactory) {
+        accept();
+        return;
     }
-    buttons->addStretch(1);
-    auto* done = new QPushButton(QStringLiteral("Cerrar"), page);
-    done->setObjectName(QStringLiteral("checkout-sale-close"));
-    done->setDefault(true);
-    ZeltoRegisterStyle::makeProminent(done);
-    connect(done, &QPushButton::clicked, this, &QDialog::accept);
-    buttons->addWidget(done);
-    column->addLayout(buttons);
-
+    QWidget* page = m_receiptFactory(*m_sale, m_pages);
     QWidget* form = m_pages->widget(0);
     m_pages->addWidget(page);
     m_pages->setCurrentWidget(page);
@@ -675,5 +630,6 @@ void ZeltoCheckoutView::showReceipt()
     m_confirmation = nullptr;
     m_errorLabel = nullptr;
     m_register = nullptr;
-    done->setFocus();
+    page->setFocus();
+    adjustSize();
 }
