@@ -32,7 +32,8 @@ ZELTO_TEST_CHILD(addPanInAnotherWindow)
 {
     auto store = std::make_shared<ZeltoDemoRegister>(ZeltoDemoRepository(arguments.at(0), false));
     ZeltoMemorySettingsStore settings;
-    ZeltoWindow window(store, settings, false, {});
+    ZeltoThermalPrinter printer{settings};
+    ZeltoWindow window(store, settings, printer, false, {});
     window.resize(1280, 800);
     window.show();
     drainEvents();

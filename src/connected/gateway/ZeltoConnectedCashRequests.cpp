@@ -1,6 +1,6 @@
 #include "connected/gateway/ZeltoConnectedCashRequests.h"
 
-#include "connected/cash/ZeltoConnectedCashError.h"
+#include "connected/session/ZeltoConnectedCashError.h"
 #include "connected/gateway/ZeltoConnectedRegisterWrites.h"
 #include "connected/session/ZeltoConnectedError.h"
 

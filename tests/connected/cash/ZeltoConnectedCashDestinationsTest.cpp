@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "connected/cash/ZeltoCashDay.h"
-#include "connected/cash/ZeltoConnectedCashError.h"
+#include "connected/session/ZeltoConnectedCashError.h"
 #include "connected/cash/ZeltoConnectedCashRead.h"
 #include "connected/cash/ZeltoConnectedCashWrite.h"
 #include "connected/session/ZeltoConnectedError.h"
