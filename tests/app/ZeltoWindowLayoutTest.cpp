@@ -1,4 +1,5 @@
 #include <map>
+#include <set>
 
 #include <QHeaderView>
 #include <QLabel>
@@ -296,11 +297,16 @@ TEST_F(ZeltoWindowLayoutTest, AddingAProductMovesNoTile)
         return found;
     };
     const std::map<QString, QRect> before = places();
-    ASSERT_GE(before.size(), 2 * state.catalog.size());
+    // The grid makes tiles only for what is on screen: at least two rows of
+    // them must be there for a move to show.
+    std::set<int> rows;
+    for (const auto& [id, place] : before)
+        rows.insert(place.top());
+    ASSERT_GE(rows.size(), 2u);
 
     addFromCatalog(QStringLiteral("Café"));
     addFromCatalog(QStringLiteral("Café"));
-    addFromCatalog(QStringLiteral("Artículo 1"));
+    addFromCatalog(QStringLiteral("Pan dulce"));
     ASSERT_EQ(store->state().order.lines.size(), 2u);
     EXPECT_EQ(places(), before);
 }
