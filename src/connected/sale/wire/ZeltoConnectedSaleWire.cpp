@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "connected/sale/wire/ZeltoConnectedSaleWireError.h"
+#include "platform/JsonStreamWriter.h"
 
 namespace {
 
@@ -52,4 +53,19 @@ ZeltoConnectedSaleCreateRequest ZeltoConnectedSaleWire::intent(const QByteArray&
     } catch (...) {
         throw ZeltoConnectedSaleWireError(ZeltoConnectedSaleWireError::Case::invalidIntent);
     }
+}
+
+bool ZeltoConnectedSaleWire::validReference(const QString& text, const QString& method)
+{
+    const QString trimmed = text.trimmed();
+    const qsizetype longest = method == QLatin1String("transfer") ? 64 : 100;
+    return trimmed.size() >= 3 && trimmed.size() <= longest
+        && std::none_of(trimmed.begin(), trimmed.end(), [](QChar c) { return c.category() == QChar::Other_Control; });
+}
+
+QByteArray ZeltoConnectedSaleWire::encode(const ZeltoConnectedSaleCreateRequest& request)
+{
+    JsonStreamWriter json({.sortedKeys = true, .escapeSlashes = true});
+    json.value(toJson(request));
+    return json.takeBytes();
 }
