@@ -28,6 +28,18 @@ bool arrayOfObjectsWithin(const JsonValue* list, std::initializer_list<std::stri
     return true;
 }
 
+// A key named twice could be read one way here and another by the service.
+bool namesEveryKeyOnce(const JsonValue& value)
+{
+    if (value.isObject())
+        return !value.hasDuplicateKeys()
+            && std::all_of(value.object().begin(), value.object().end(),
+                           [](const auto& member) { return namesEveryKeyOnce(member.second); });
+    if (value.isArray())
+        return std::all_of(value.array().begin(), value.array().end(), namesEveryKeyOnce);
+    return true;
+}
+
 }  // namespace
 
 ZeltoConnectedSaleCreateRequest ZeltoConnectedSaleWire::intent(const QByteArray& data, bool stockException)
@@ -43,7 +55,7 @@ ZeltoConnectedSaleCreateRequest ZeltoConnectedSaleWire::intent(const QByteArray&
             && arrayOfObjectsWithin(json.find("payments"), {"amount", "method", "transactionId", "confirmed",
                                                             "attachmentId"});
         const JsonValue* customer = json.isObject() ? json.find("customer") : nullptr;
-        if (!shaped || (customer && customer->isObject() && (customer->object().size() != 1 || !customer->contains("documentId"))))
+        if (!shaped || !namesEveryKeyOnce(json) || (customer && customer->isObject() && (customer->object().size() != 1 || !customer->contains("documentId"))))
             throw ZeltoConnectedSaleWireError(ZeltoConnectedSaleWireError::Case::invalidIntent);
         auto request = ZeltoConnectedJson::fromJson<ZeltoConnectedSaleCreateRequest>(json);
         if (request.allowOutOfStock != stockException)

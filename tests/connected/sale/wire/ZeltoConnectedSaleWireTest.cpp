@@ -58,6 +58,12 @@ TEST(ZeltoConnectedSaleWire, StoredBodiesAreReReadStrictly)
         {"an amount of 12.345", sale(R"({"payments":[{"method":"cash","amount":12.345}]})"), false, false},
         {"payments above the total", sale(R"({"payments":[{"method":"cash","amount":36}]})"), false, false},
         {"store credit without customer", sale(R"({"payments":[{"method":"store_credit","amount":35}]})"), false, false},
+        {"an amount of 10.505", sale(R"({"payments":[{"method":"cash","amount":10.505}]})"), false, false},
+        {"a card paid in part", sale(R"({"payments":[{"method":"card","amount":10.5,"transactionId":"AUTH-1","confirmed":true}]})"), false, true},
+        {"an untrimmed reference", sale(R"({"payments":[{"method":"card","amount":10.5,"transactionId":" AUTH-1","confirmed":true}]})"), false, false},
+        {"a card proof", sale(R"({"payments":[{"method":"card","amount":10.5,"transactionId":"AUTH-1","confirmed":true,"attachmentId":4}]})"), false, false},
+        {"a transfer proof of 0", sale(R"({"payments":[{"method":"transfer","amount":10.5,"transactionId":"SPEI-1","confirmed":true,"attachmentId":0}]})"), false, false},
+        {"a payment key named twice", sale(R"({"payments":[{"method":"cash","amount":35,"amount":1}]})"), false, false},
         {"not JSON", "{", false, false},
     };
     for (const auto& c : cases) {
