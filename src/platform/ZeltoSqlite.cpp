@@ -57,6 +57,8 @@ ZeltoSqlite ZeltoSqlite::open(const QString& path, const Options& options)
         connection.exec("PRAGMA synchronous = EXTRA;");
         for (const std::string& statement : options.schema)
             connection.exec(statement);
+        // Again after the schema, which may name a weaker level of its own.
+        connection.exec("PRAGMA synchronous = EXTRA;");
     }
     return connection;
 }

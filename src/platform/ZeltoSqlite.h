@@ -72,7 +72,8 @@ private:
 // One connection, opened for one operation and closed when it goes out of
 // scope. Opening creates the file (mode 0600) when missing, sets the busy
 // timeout, "PRAGMA synchronous = EXTRA;" and runs the schema statements,
-// which must be idempotent (CREATE ... IF NOT EXISTS). Rollback journal only:
+// which must be idempotent (CREATE ... IF NOT EXISTS); EXTRA is set again
+// after them, whatever level a schema script names. Rollback journal only:
 // no write-ahead log.
 //
 // EXTRA and not FULL: a commit ends by deleting the rollback journal, and

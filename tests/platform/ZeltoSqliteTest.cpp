@@ -44,6 +44,14 @@ TEST_F(ZeltoSqliteTest, CreatesAPrivateFileAndRunsTheSchemaOnEveryOpen)
     EXPECT_EQ(mode.utf8(0), "delete");
 }
 
+TEST_F(ZeltoSqliteTest, ASchemaCannotLowerTheSyncLevel)
+{
+    ZeltoSqlite db = ZeltoSqlite::open(path(), {{"PRAGMA synchronous = FULL;\nCREATE TABLE IF NOT EXISTS t (a);"}});
+    auto pragma = db.prepare("PRAGMA synchronous;");
+    ASSERT_TRUE(pragma.step());
+    EXPECT_EQ(pragma.int64(0), 3);  // EXTRA
+}
+
 TEST_F(ZeltoSqliteTest, BlobsKeepEveryByteAndEmptyStaysABlob)
 {
     ZeltoSqlite db = ZeltoSqlite::open(path(), kSchema);

@@ -1,14 +1,15 @@
 #include "connected/sale/wire/ZeltoConnectedSaleCreateRequest.h"
 
-#include <QRegularExpression>
 #include <QSet>
 
+#include "connected/sale/wire/SaleWireMoney.h"
+#include "connected/sale/wire/SaleWireValue.h"
+#include "connected/sale/wire/ZeltoConnectedSaleWire.h"
 #include "connected/sale/wire/ZeltoConnectedSaleWireError.h"
 
 namespace {
 
 using WireError = ZeltoConnectedSaleWireError;
-constexpr int64_t kLargestMoney = 1'000'000'000'000;
 constexpr int64_t kLargestAttachment = 9'007'199'254'740'991;
 
 [[noreturn]] void fail(WireError::Case kind = WireError::Case::invalidIntent)
@@ -16,50 +17,31 @@ constexpr int64_t kLargestAttachment = 9'007'199'254'740'991;
     throw WireError(kind);
 }
 
-// No white space, line break or control character, and `minimum` to
-// `maximum` bytes.
-bool isIdentifier(const QString& text, qsizetype minimum, qsizetype maximum)
+// The cents of the first payment with `method`, 0 without one or when its
+// amount is not whole cents.
+int64_t firstPaymentCents(const std::vector<ZeltoConnectedSaleCreateRequest::Payment>& payments, QLatin1String method)
 {
-    const qsizetype bytes = text.toUtf8().size();
-    if (bytes < minimum || bytes > maximum)
-        return false;
-    return std::none_of(text.begin(), text.end(), [](QChar c) { return c.isSpace() || c.category() == QChar::Other_Control; });
-}
-
-bool isQuoteHash(const QString& text)
-{
-    static const QRegularExpression pattern(QStringLiteral("\\A[0-9a-f]{64}\\z"));
-    return pattern.match(text).hasMatch();
-}
-
-// Adds in order; every value and running total within 0…10^12.
-int64_t moneySum(const std::vector<int64_t>& values)
-{
-    int64_t total = 0;
-    for (const int64_t value : values) {
-        if (value < 0 || value > kLargestMoney || total + value > kLargestMoney)
-            fail(WireError::Case::invalidQuote);
-        total += value;
-    }
-    return total;
-}
-
-// Card and transfer references: 3 to 100 UTF-16 units (64 for a transfer),
-// no control character, once trimmed.
-bool validReference(const QString& text, const QString& method)
-{
-    const QString trimmed = text.trimmed();
-    const qsizetype longest = method == QLatin1String("transfer") ? 64 : 100;
-    return trimmed.size() >= 3 && trimmed.size() <= longest
-        && std::none_of(trimmed.begin(), trimmed.end(), [](QChar c) { return c.category() == QChar::Other_Control; });
+    for (const auto& payment : payments)
+        if (payment.method == method)
+            return payment.amountCents().value_or(0);
+    return 0;
 }
 
 }  // namespace
 
+std::optional<int64_t> ZeltoConnectedSaleCreateRequest::Payment::amountCents() const
+{
+    try {
+        return SaleWireMoney::cents(amount);
+    } catch (const ZeltoConnectedSaleWireError&) {
+        return std::nullopt;
+    }
+}
+
 int64_t ZeltoConnectedSaleCreateRequest::Payment::validate() const
 {
-    const auto cents = JsonValue::number(amount.toString()).scaledInteger(2);
-    if (!cents || *cents < 1 || *cents > kLargestMoney)
+    const auto cents = amountCents();
+    if (!cents || *cents < 1)
         fail();
     const bool cash = method == QLatin1String("cash") || method == QLatin1String("store_credit");
     const bool referenced = method == QLatin1String("card") || method == QLatin1String("transfer");
@@ -68,7 +50,7 @@ int64_t ZeltoConnectedSaleCreateRequest::Payment::validate() const
     if (cash && (transactionId || confirmed || attachmentId))
         fail();
     if (referenced) {
-        if (confirmed != true || !transactionId || !validReference(*transactionId, method)
+        if (confirmed != true || !transactionId || !ZeltoConnectedSaleWire::validReference(*transactionId, method)
             || *transactionId != transactionId->trimmed())
             fail();
         if (attachmentId
@@ -78,15 +60,34 @@ int64_t ZeltoConnectedSaleCreateRequest::Payment::validate() const
     return *cents;
 }
 
+int64_t ZeltoConnectedSaleCreateRequest::paidCents() const
+{
+    int64_t paid = 0;
+    for (const auto& payment : payments)
+        if (payment.method != QLatin1String("store_credit"))
+            paid += payment.amountCents().value_or(0);
+    return paid;
+}
+
+int64_t ZeltoConnectedSaleCreateRequest::cashAmountCents() const
+{
+    return firstPaymentCents(payments, QLatin1String("cash"));
+}
+
+int64_t ZeltoConnectedSaleCreateRequest::creditAmountCents() const
+{
+    return firstPaymentCents(payments, QLatin1String("store_credit"));
+}
+
 void ZeltoConnectedSaleCreateRequest::validate() const
 {
     if (lines.empty() || lines.size() > 200)
         fail();
-    if (expectedTotalCents < 0 || expectedTotalCents > kLargestMoney)
+    if (!SaleWireMoney::valid(expectedTotalCents))
         fail();
-    if (!isQuoteHash(expectedQuoteHash) || notes.size() > 4000 || !isIdentifier(idempotencyKey, 8, 180))
+    if (!SaleWireValue::isQuoteHash(expectedQuoteHash) || notes.size() > 4000 || !SaleWireValue::isIdentifier(idempotencyKey, 8, 180))
         fail();
-    if (customer && !isIdentifier(customer->documentId, 1, 200))
+    if (customer && !SaleWireValue::isIdentifier(customer->documentId, 1, 200))
         fail();
     QSet<QString> methods;
     for (const auto& payment : payments)
@@ -95,24 +96,18 @@ void ZeltoConnectedSaleCreateRequest::validate() const
         fail();
     if (serveHandoff && kioskHandoff)
         fail();
-    int64_t credit = 0;
-    for (const auto& payment : payments) {
-        if (payment.method == QLatin1String("store_credit")) {
-            credit = JsonValue::number(payment.amount.toString()).scaledInteger(2).value_or(0);
-            break;
-        }
-    }
+    const int64_t credit = creditAmountCents();
     if (serveHandoff && (cod || credit != 0))
         fail();
     if (discountApprovalId) {
         const bool serveDiscount = serveHandoff && serveHandoff->tableDiscountCents.value_or(0) > 0;
         const bool lineDiscount = !serveHandoff && !kioskHandoff
             && std::any_of(lines.begin(), lines.end(), [](const auto& l) { return l.discountCents.value_or(0) > 0; });
-        if (!isIdentifier(*discountApprovalId, 1, 128) || !(serveDiscount || lineDiscount))
+        if (!SaleWireValue::isIdentifier(*discountApprovalId, 1, 128) || !(serveDiscount || lineDiscount))
             fail();
     }
     if (kioskHandoff
-        && (!isIdentifier(kioskHandoff->documentId, 1, 128) || !isIdentifier(kioskHandoff->registerDocumentId, 1, 128)))
+        && (!SaleWireValue::isIdentifier(kioskHandoff->documentId, 1, 128) || !SaleWireValue::isIdentifier(kioskHandoff->registerDocumentId, 1, 128)))
         fail();
     if (allowOutOfStock && (serveHandoff || kioskHandoff))
         fail();
@@ -132,12 +127,12 @@ void ZeltoConnectedSaleCreateRequest::validate() const
             fail();
         std::vector<int64_t> settled{serve.terminalCardCents.value_or(0)};
         settled.insert(settled.end(), paid.begin(), paid.end());
-        if (moneySum(settled) != expectedTotalCents)
+        if (SaleWireMoney::sum(settled) != expectedTotalCents)
             fail();
         if (serve.terminalCardCents && methods.contains(QStringLiteral("card")))
             fail();
     }
-    if (moneySum(paid) > expectedTotalCents)
+    if (SaleWireMoney::sum(paid) > expectedTotalCents)
         fail();
     QSet<QString> references;
     for (const auto& payment : payments) {
@@ -182,4 +177,40 @@ ZeltoConnectedSaleCreateRequest ZeltoConnectedJson::fromJson<ZeltoConnectedSaleC
         request.kioskHandoff = fromJson<ZeltoConnectedKioskHandoff>(*kiosk);
     request.discountApprovalId = optionalString(json, "discountApprovalId");
     return request;
+}
+
+JsonValue toJson(const ZeltoConnectedSaleCreateRequest& request)
+{
+    JsonValue::Array lines;
+    for (const auto& line : request.lines)
+        lines.push_back(toJson(line));
+    JsonValue::Array payments;
+    for (const auto& payment : request.payments) {
+        JsonValue json(JsonValue::Object{{"method", payment.method},
+                                         {"amount", JsonValue::number(payment.amount.toString())}});
+        if (payment.transactionId)
+            json.append("transactionId", *payment.transactionId);
+        if (payment.confirmed)
+            json.append("confirmed", JsonValue(*payment.confirmed));
+        if (payment.attachmentId)
+            json.append("attachmentId", JsonValue(*payment.attachmentId));
+        payments.push_back(std::move(json));
+    }
+    JsonValue json(JsonValue::Object{{"lines", JsonValue(std::move(lines))}});
+    if (request.customer)
+        json.append("customer", JsonValue(JsonValue::Object{{"documentId", request.customer->documentId}}));
+    json.append("payments", JsonValue(std::move(payments)));
+    json.append("expectedTotalCents", JsonValue(request.expectedTotalCents));
+    json.append("expectedQuoteHash", request.expectedQuoteHash);
+    json.append("notes", request.notes);
+    json.append("idempotencyKey", request.idempotencyKey);
+    json.append("cod", JsonValue(request.cod));
+    json.append("allowOutOfStock", JsonValue(request.allowOutOfStock));
+    if (request.serveHandoff)
+        json.append("serveHandoff", toJson(*request.serveHandoff));
+    if (request.kioskHandoff)
+        json.append("kioskHandoff", toJson(*request.kioskHandoff));
+    if (request.discountApprovalId)
+        json.append("discountApprovalId", *request.discountApprovalId);
+    return json;
 }

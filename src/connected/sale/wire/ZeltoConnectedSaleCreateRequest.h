@@ -25,6 +25,8 @@ struct ZeltoConnectedSaleCreateRequest {
         std::optional<bool> confirmed;
         std::optional<int64_t> attachmentId;
 
+        // The amount in whole cents within 0…10^12, or nothing.
+        std::optional<int64_t> amountCents() const;
         // The payment's cents when it holds its rules; invalidIntent otherwise.
         int64_t validate() const;
         bool operator==(const Payment&) const = default;
@@ -43,11 +45,21 @@ struct ZeltoConnectedSaleCreateRequest {
     std::optional<ZeltoConnectedKioskHandoff> kioskHandoff;
     std::optional<QString> discountApprovalId;
 
+    // Cents of every payment but store credit.
+    int64_t paidCents() const;
+    // Cents of the first cash and first store-credit payment, 0 without one.
+    int64_t cashAmountCents() const;
+    int64_t creditAmountCents() const;
+
     // The whole-request check; throws ZeltoConnectedSaleWireError.
     void validate() const;
 
     bool operator==(const ZeltoConnectedSaleCreateRequest&) const = default;
 };
+
+// Every member in field order, absent optionals left out (never null), the
+// amount as its exact decimal.
+JsonValue toJson(const ZeltoConnectedSaleCreateRequest& request);
 
 // The nine required keys and the three optional ones (missing or null).
 template <>

@@ -1,10 +1,11 @@
 #include "connected/sale/wire/ZeltoConnectedSaleItem.h"
 
+#include "connected/sale/wire/SaleWireMoney.h"
 #include "connected/sale/wire/ZeltoConnectedSaleWireError.h"
 
 namespace {
 
-constexpr int64_t kLargestMoney = 1'000'000'000'000;
+constexpr int64_t kLargestMoney = SaleWireMoney::kLargest;
 constexpr int64_t kLargestID = 9'007'199'254'740'991;
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "connected/sale/wire/ZeltoConnectedSaleWireError.h"
+#include "platform/JsonStreamWriter.h"
 
 namespace {
 
@@ -27,6 +28,18 @@ bool arrayOfObjectsWithin(const JsonValue* list, std::initializer_list<std::stri
     return true;
 }
 
+// A key named twice could be read one way here and another by the service.
+bool namesEveryKeyOnce(const JsonValue& value)
+{
+    if (value.isObject())
+        return !value.hasDuplicateKeys()
+            && std::all_of(value.object().begin(), value.object().end(),
+                           [](const auto& member) { return namesEveryKeyOnce(member.second); });
+    if (value.isArray())
+        return std::all_of(value.array().begin(), value.array().end(), namesEveryKeyOnce);
+    return true;
+}
+
 }  // namespace
 
 ZeltoConnectedSaleCreateRequest ZeltoConnectedSaleWire::intent(const QByteArray& data, bool stockException)
@@ -42,7 +55,7 @@ ZeltoConnectedSaleCreateRequest ZeltoConnectedSaleWire::intent(const QByteArray&
             && arrayOfObjectsWithin(json.find("payments"), {"amount", "method", "transactionId", "confirmed",
                                                             "attachmentId"});
         const JsonValue* customer = json.isObject() ? json.find("customer") : nullptr;
-        if (!shaped || (customer && customer->isObject() && (customer->object().size() != 1 || !customer->contains("documentId"))))
+        if (!shaped || !namesEveryKeyOnce(json) || (customer && customer->isObject() && (customer->object().size() != 1 || !customer->contains("documentId"))))
             throw ZeltoConnectedSaleWireError(ZeltoConnectedSaleWireError::Case::invalidIntent);
         auto request = ZeltoConnectedJson::fromJson<ZeltoConnectedSaleCreateRequest>(json);
         if (request.allowOutOfStock != stockException)
@@ -52,4 +65,19 @@ ZeltoConnectedSaleCreateRequest ZeltoConnectedSaleWire::intent(const QByteArray&
     } catch (...) {
         throw ZeltoConnectedSaleWireError(ZeltoConnectedSaleWireError::Case::invalidIntent);
     }
+}
+
+bool ZeltoConnectedSaleWire::validReference(const QString& text, const QString& method)
+{
+    const QString trimmed = text.trimmed();
+    const qsizetype longest = method == QLatin1String("transfer") ? 64 : 100;
+    return trimmed.size() >= 3 && trimmed.size() <= longest
+        && std::none_of(trimmed.begin(), trimmed.end(), [](QChar c) { return c.category() == QChar::Other_Control; });
+}
+
+QByteArray ZeltoConnectedSaleWire::encode(const ZeltoConnectedSaleCreateRequest& request)
+{
+    JsonStreamWriter json({.sortedKeys = true, .escapeSlashes = true});
+    json.value(toJson(request));
+    return json.takeBytes();
 }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "connected/sale/wire/SaleWireMoney.h"
 #include "connected/sale/wire/ZeltoConnectedDocument.h"
 #include "connected/sale/wire/ZeltoConnectedSaleWire.h"
 #include "connected/sale/wire/ZeltoConnectedSaleWireError.h"
@@ -57,6 +58,12 @@ TEST(ZeltoConnectedSaleWire, StoredBodiesAreReReadStrictly)
         {"an amount of 12.345", sale(R"({"payments":[{"method":"cash","amount":12.345}]})"), false, false},
         {"payments above the total", sale(R"({"payments":[{"method":"cash","amount":36}]})"), false, false},
         {"store credit without customer", sale(R"({"payments":[{"method":"store_credit","amount":35}]})"), false, false},
+        {"an amount of 10.505", sale(R"({"payments":[{"method":"cash","amount":10.505}]})"), false, false},
+        {"a card paid in part", sale(R"({"payments":[{"method":"card","amount":10.5,"transactionId":"AUTH-1","confirmed":true}]})"), false, true},
+        {"an untrimmed reference", sale(R"({"payments":[{"method":"card","amount":10.5,"transactionId":" AUTH-1","confirmed":true}]})"), false, false},
+        {"a card proof", sale(R"({"payments":[{"method":"card","amount":10.5,"transactionId":"AUTH-1","confirmed":true,"attachmentId":4}]})"), false, false},
+        {"a transfer proof of 0", sale(R"({"payments":[{"method":"transfer","amount":10.5,"transactionId":"SPEI-1","confirmed":true,"attachmentId":0}]})"), false, false},
+        {"a payment key named twice", sale(R"({"payments":[{"method":"cash","amount":35,"amount":1}]})"), false, false},
         {"not JSON", "{", false, false},
     };
     for (const auto& c : cases) {
@@ -71,6 +78,67 @@ TEST(ZeltoConnectedSaleWire, StoredBodiesAreReReadStrictly)
                 EXPECT_EQ(error.description(), "Zelto no pudo verificar la solicitud de venta guardada.");
             }
         }
+    }
+}
+
+ZeltoConnectedSaleCreateRequest cashSale()
+{
+    ZeltoConnectedSaleCreateRequest request;
+    request.lines = {{7, "CAF/1", "Café", 1250, 1, "standard", std::nullopt, std::nullopt}};
+    request.payments = {{"cash", SaleWireMoney::amount(1250), std::nullopt, std::nullopt, std::nullopt}};
+    request.expectedTotalCents = 1250;
+    request.expectedQuoteHash = QString(64, 'a');
+    request.notes = "Mesa 4/terraza";
+    request.idempotencyKey = "zelto:abc12345";
+    return request;
+}
+
+TEST(ZeltoConnectedSaleWire, BodiesHaveOneByteForm)
+{
+    ZeltoConnectedSaleCreateRequest full = cashSale();
+    full.customer = ZeltoConnectedSaleCreateRequest::Customer{"cus-9"};
+    full.lines = {{-3, "TE", "Té", 1999, 2, "standard", 100, 800}};
+    full.payments = {{"card", SaleWireMoney::amount(1898), "AUTH-77", true, std::nullopt},
+                     {"transfer", SaleWireMoney::amount(2000), "SPEI/123", true, 55}};
+    full.expectedTotalCents = 3898;
+    full.notes = "";
+    full.discountApprovalId = "apr-1";
+    const QByteArray hash(64, 'a');
+    struct Case {
+        const char* name;
+        ZeltoConnectedSaleCreateRequest request;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"cash", cashSale(),
+         R"({"allowOutOfStock":false,"cod":false,"expectedQuoteHash":")" + hash
+             + R"(","expectedTotalCents":1250,"idempotencyKey":"zelto:abc12345","lines":[{"id":7,"name":"Café","price":1250,)"
+               R"("qty":1,"sku":"CAF\/1","taxCategory":"standard"}],"notes":"Mesa 4\/terraza","payments":[{"amount":12.5,"method":"cash"}]})"},
+        {"every optional", full,
+         R"({"allowOutOfStock":false,"cod":false,"customer":{"documentId":"cus-9"},"discountApprovalId":"apr-1","expectedQuoteHash":")"
+             + hash
+             + R"(","expectedTotalCents":3898,"idempotencyKey":"zelto:abc12345","lines":[{"costCents":800,"discountCents":100,"id":-3,)"
+               R"("name":"Té","price":1999,"qty":2,"sku":"TE","taxCategory":"standard"}],"notes":"","payments":[{"amount":18.98,)"
+               R"("confirmed":true,"method":"card","transactionId":"AUTH-77"},{"amount":20,"attachmentId":55,"confirmed":true,)"
+               R"("method":"transfer","transactionId":"SPEI\/123"}]})"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray bytes = ZeltoConnectedSaleWire::encode(c.request);
+        EXPECT_EQ(bytes.toStdString(), c.bytes.toStdString());
+        EXPECT_EQ(ZeltoConnectedSaleWire::encode(c.request), bytes);
+        EXPECT_EQ(ZeltoConnectedSaleWire::intent(bytes, false), c.request);
+    }
+}
+
+TEST(ZeltoConnectedSaleWire, AmountsAreWrittenFromCents)
+{
+    const std::pair<int64_t, const char*> cases[] = {
+        {1250, "12.5"}, {100, "1"}, {1, "0.01"}, {1999, "19.99"}, {1'000'000'000'000, "10000000000"}};
+    for (const auto& [cents, text] : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(SaleWireMoney::amount(cents).toString(), text);
+        EXPECT_EQ(SaleWireMoney::cents(SaleWireMoney::amount(cents)), cents);
     }
 }
 
