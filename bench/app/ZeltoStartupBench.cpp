@@ -57,8 +57,10 @@ protected:
         const QEvent::Type type = event->type();
         if (type == QEvent::Paint && watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == &m_window) {
             m_painting = true;
-            if (watched->objectName() == QLatin1String("zelto-local-window"))
-                m_registerPainting = true;
+            // The register's own background is covered by its panes: any
+            // widget inside it counts.
+            for (QObject* inside = watched; inside && !m_registerPainting; inside = inside->parent())
+                m_registerPainting = inside->objectName() == QLatin1String("zelto-local-window");
             return false;
         }
         QWindow* handle = m_window.windowHandle();
@@ -200,7 +202,7 @@ void BM_DemonstrationWindow(benchmark::State& state)
     state.counters["register_drawn_ms"] = registerDrawn / double(state.iterations());
 }
 
-constexpr int kIterations = 10;
+constexpr int kIterations = 8;
 // Alternated, so that both meet the machine in the same state.
 BENCHMARK(BM_BareWindow)->Iterations(kIterations)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DemonstrationWindow)->Arg(0)->Iterations(kIterations)->UseManualTime()->Unit(benchmark::kMillisecond);
