@@ -24,7 +24,10 @@ Quembino_ZeltoApp::Quembino_ZeltoApp(ZeltoSettingsStore& defaults, const QString
         ZeltoAppearances::fromStored(m_defaults.stringValue(QString::fromLatin1(kAppearanceKey)));
     m_state.showConnected = m_defaults.boolValue(flagKey(kConnectedKey), false);
     m_state.showFreeLocal = m_defaults.boolValue(flagKey(kFreeLocalKey), false);
-    ZeltoTypography::registerFonts();
+    // Once per process: the font database keeps what was added, and every
+    // further registration would add the same faces again.
+    static const bool fontsRegistered = (ZeltoTypography::registerFonts(), true);
+    Q_UNUSED(fontsRegistered);
     m_account = ZeltoConnectedAccount::create(m_defaults);
     m_printer = std::make_unique<ZeltoThermalPrinter>(m_defaults);
     m_navigation = std::make_unique<ZeltoSettingsNavigation>();
