@@ -63,15 +63,20 @@ protected:
                 m_registerPainting = inside->objectName() == QLatin1String("zelto-local-window");
             return false;
         }
+        // Exposes come to the native window; the widgets' own repaints ask
+        // the top-level widget for an update.
         QWindow* handle = m_window.windowHandle();
-        if (watched != handle || (type != QEvent::Expose && type != QEvent::UpdateRequest))
+        if (m_delivering || (watched != handle && watched != &m_window) || (type != QEvent::Expose && type != QEvent::UpdateRequest))
             return false;
         if (type == QEvent::Expose && !m_mapped && handle->isExposed())
             m_mapped = elapsed();
         m_painting = false;
         m_registerPainting = false;
-        // Through QObject, where event() is public: the window handles it as usual.
-        static_cast<QObject*>(handle)->event(event);
+        // Delivered again, past this filter: the window's own filters (the
+        // program waits for the first expose) and handlers see it as usual.
+        m_delivering = true;
+        QCoreApplication::sendEvent(watched, event);
+        m_delivering = false;
         if (m_painting && !m_drawn)
             m_drawn = elapsed();
         if (m_registerPainting)
@@ -89,6 +94,7 @@ private:
     std::optional<double> m_registerDrawn;
     bool m_painting = false;
     bool m_registerPainting = false;
+    bool m_delivering = false;
 };
 
 struct Frame {
