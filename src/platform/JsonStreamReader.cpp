@@ -196,11 +196,15 @@ bool JsonStreamReader::Value::isNull()
 {
     if (type() != Type::Null)
         return false;
-    if (!m_handle && rootToken() != "null")
+    // A root null is its token alone (the parser's own check of a root null
+    // refuses the white space after it); inside a document, "n" followed by
+    // anything but "ull" is an error here, not false.
+    if (!m_handle) {
+        if (rootToken() != "null")
+            malformed("not null");
+    } else if (!take(static_cast<od::value*>(m_handle)->is_null())) {
         malformed("not null");
-    // "n" followed by anything but "ull" is an error here, not false.
-    if (!readValue(m_handle, m_reader.document, [](auto& value) { return take(value.is_null()); }))
-        malformed("not null");
+    }
     m_consumed = true;
     return true;
 }

@@ -86,6 +86,7 @@ TEST(JsonStreamReader, AcceptsAndReadsWhatTheParserDoes)
         {"number as the whole document", "7 ", true},
         {"string as the whole document", R"("abc")", true},
         {"null as the whole document", "null", true},
+        {"null and a line end as the whole document", "null\r\n", true},
         {"byte order mark skipped", "\xEF\xBB\xBF{}", true},
         {"nesting at the limit", nested(kMaxJsonDepth), true},
 
