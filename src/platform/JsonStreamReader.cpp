@@ -211,10 +211,15 @@ bool JsonStreamReader::Value::isNull()
 
 bool JsonStreamReader::Value::boolean()
 {
-    if (!m_handle && rootToken() != "true" && rootToken() != "false")
-        malformed("not a boolean");
     m_consumed = true;
-    return readValue(m_handle, m_reader.document, [](auto& value) { return take(value.get_bool()); });
+    // A root boolean is its token alone, as for null.
+    if (!m_handle) {
+        const std::string_view token = rootToken();
+        if (token != "true" && token != "false")
+            malformed("not a boolean");
+        return token == "true";
+    }
+    return take(static_cast<od::value*>(m_handle)->get_bool());
 }
 
 std::string_view JsonStreamReader::Value::numberText()

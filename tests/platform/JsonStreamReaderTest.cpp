@@ -87,6 +87,8 @@ TEST(JsonStreamReader, AcceptsAndReadsWhatTheParserDoes)
         {"string as the whole document", R"("abc")", true},
         {"null as the whole document", "null", true},
         {"null and a line end as the whole document", "null\r\n", true},
+        {"true and white space as the whole document", "true\r\t", true},
+        {"false and white space as the whole document", "\rfalse  ", true},
         {"byte order mark skipped", "\xEF\xBB\xBF{}", true},
         {"nesting at the limit", nested(kMaxJsonDepth), true},
 
