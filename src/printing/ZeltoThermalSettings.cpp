@@ -112,6 +112,14 @@ QString widthText(double width)
     return ZeltoPaperWidthInput::display(width);
 }
 
+std::vector<Option> paperOptions()
+{
+    std::vector<Option> papers;
+    for (const ZeltoReceiptPaper paper : kZeltoReceiptPapers)
+        papers.push_back({title(paper), raw(rawValue(paper))});
+    return papers;
+}
+
 }  // namespace
 
 ZeltoThermalSettings::ZeltoThermalSettings(ZeltoThermalPrinter& printer, QWidget* parent)
@@ -358,10 +366,7 @@ QWidget* ZeltoThermalSettings::buildPaper()
 
     m_paper = picker(QStringLiteral("Papel"), m_paperSection);
     m_paper->setObjectName(QStringLiteral("zelto-printer-paper"));
-    std::vector<Option> papers;
-    for (const ZeltoReceiptPaper paper : kZeltoReceiptPapers)
-        papers.push_back({title(paper), raw(rawValue(paper))});
-    setOptions(m_paper, papers, QVariant());
+    setOptions(m_paper, paperOptions(), QVariant());
     connect(m_paper, &QComboBox::currentIndexChanged, this, [this] {
         const std::optional<ZeltoReceiptPaper> paper =
             fromRaw<ZeltoReceiptPaper>(m_paper->currentData().toString().toStdString());
@@ -666,7 +671,7 @@ void ZeltoThermalSettings::refreshPaper()
     const bool system = draft.route == Route::system;
     const bool roll = !system || draft.paper == ZeltoReceiptPaper::thermal;
     m_paperSection->setTitle(system ? QStringLiteral("Comprobante") : QStringLiteral("Papel térmico"));
-    setOptions(m_paper, std::vector<Option>(), raw(rawValue(draft.paper)));
+    setOptions(m_paper, paperOptions(), raw(rawValue(draft.paper)));
     m_paperForm->setRowVisible(m_paper, system);
 
     const double rollWidth = ZeltoPaperWidthInput::parse(state.rollWidthInput).value_or(draft.thermal.rollWidthMM);

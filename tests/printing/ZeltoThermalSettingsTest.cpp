@@ -82,6 +82,28 @@ protected:
 
 }  // namespace
 
+TEST_F(ThermalSettingsTest, ThePaperPickerOffersEveryPaperAndChangesTheDraft)
+{
+    open();
+    ZeltoPrinterConfiguration draft = model().state().draft;
+    draft.route = Route::system;
+    draft.paper = ZeltoReceiptPaper::letter;
+    model().setDraft(draft);
+    auto* picker = named<QComboBox>("zelto-printer-paper");
+    ASSERT_NE(picker, nullptr);
+    QStringList titles;
+    for (const ZeltoReceiptPaper paper : kZeltoReceiptPapers)
+        titles << title(paper);
+    EXPECT_EQ(items(picker), titles);
+    EXPECT_EQ(picker->currentText(), title(ZeltoReceiptPaper::letter));
+
+    picker->setCurrentIndex(picker->findText(title(ZeltoReceiptPaper::a4)));
+    EXPECT_EQ(model().state().draft.paper, ZeltoReceiptPaper::a4);
+    // The refresh the change causes keeps the list and the choice.
+    EXPECT_EQ(items(picker), titles);
+    EXPECT_EQ(picker->currentText(), title(ZeltoReceiptPaper::a4));
+}
+
 TEST_F(ThermalSettingsTest, ShowsWhatTheRouteAndPaperUse)
 {
     open();
