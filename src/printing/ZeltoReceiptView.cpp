@@ -90,7 +90,9 @@ ZeltoReceiptView::ZeltoReceiptView(ZeltoSale sale, bool afterCheckout, ZeltoTher
 
     // The document: its preview, why there is none, or a wait.
     m_document = new QStackedWidget(this);
-    m_document->setMinimumHeight(370);
+    // Small enough that the sheet, with its rows below the document, fits a
+    // window at its minimum size; the preview scrolls and grows with room.
+    m_document->setMinimumHeight(240);
     m_previewView = new ZeltoPDFPreview(nullptr, m_document);
     m_previewView->setObjectName(QStringLiteral("receipt-preview"));
     m_document->addWidget(m_previewView);
