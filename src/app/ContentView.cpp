@@ -6,8 +6,10 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
+#include <QTimer>
 #include <QUuid>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "app/Quembino_ZeltoApp.h"
 #include "app/ZeltoWindow.h"
@@ -17,6 +19,10 @@
 #include "ui/ZeltoStartupView.h"
 
 namespace {
+
+// How long the opening waits for a first frame that does not come (a window
+// shown minimised is never exposed).
+constexpr int kFirstFrameWait = 500;
 
 // A screen of a mode this build does not have yet: it says so and offers the
 // way back, so that a mode switch (and the flag it stored) never leaves the
@@ -111,12 +117,15 @@ QWidget* ContentView::makeScreen(Screen screen)
                                connected ? QStringLiteral("Cuenta conectada") : QStringLiteral("Zelto Ondravel · Gratis"),
                                back);
     }
-    case Screen::registerWindow:
-        // Slot: the settings navigation and the quick numbers join the window
-        // once they exist.
-        return new ZeltoWindow(
-            m_register, m_app.defaults(), m_app.isUITesting(), [this] { windowOnSwitchMode(); },
+    case Screen::registerWindow: {
+        // Slot: the quick numbers join the window once they exist.
+        auto* window = new ZeltoWindow(
+            m_register, m_app.defaults(), m_app.thermalPrinter(), m_app.isUITesting(), [this] { windowOnSwitchMode(); },
             [this] { windowOnConnected(); });
+        window->setSettingsNavigation(&m_app.settingsNavigation());
+        window->setOpenSettings([this] { m_app.openSettings(); });
+        return window;
+    }
     case Screen::startup:
         break;
     }
@@ -185,14 +194,50 @@ void ContentView::restartStartupTaskIfKeyChanged()
         return;
     // Yield once: a mode change before this runs cancels the opening, so the
     // demonstration is never opened behind the new mode's back.
-    QMetaObject::invokeMethod(
-        this,
-        [this, generation] {
-            if (generation != m_taskGeneration)
-                return;
-            openRegister();
-        },
-        Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [this, generation] { openAfterFirstFrame(generation); }, Qt::QueuedConnection);
+}
+
+void ContentView::openAfterFirstFrame(uint64_t generation)
+{
+    if (generation != m_taskGeneration)
+        return;
+    // Opening reads the whole business and builds the register, which holds
+    // the thread: a window that has just been shown first draws its start-up
+    // card, and the opening follows its first frame.
+    QWindow* handle = window()->windowHandle();
+    if (!isVisible() || !handle || handle->isExposed()) {
+        openRegister();
+        return;
+    }
+    if (m_awaitedWindow != handle) {
+        if (m_awaitedWindow)
+            m_awaitedWindow->removeEventFilter(this);
+        m_awaitedWindow = handle;
+        handle->installEventFilter(this);
+    }
+    m_awaitedGeneration = generation;
+    QTimer::singleShot(kFirstFrameWait, this, [this, generation] { openIfCurrent(generation); });
+}
+
+bool ContentView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_awaitedWindow && event->type() == QEvent::Expose && m_awaitedWindow->isExposed()) {
+        m_awaitedWindow->removeEventFilter(this);
+        m_awaitedWindow = nullptr;
+        // Queued: the expose draws the frame before the opening runs.
+        QMetaObject::invokeMethod(
+            this, [this, generation = m_awaitedGeneration] { openIfCurrent(generation); }, Qt::QueuedConnection);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ContentView::openIfCurrent(uint64_t generation)
+{
+    // Whichever of the frame and the wait comes first opens; the other finds
+    // the register open (or the task replaced) and does nothing.
+    if (generation != m_taskGeneration || m_register || m_startupError)
+        return;
+    openRegister();
 }
 
 void ContentView::openRegister()

@@ -8,6 +8,7 @@
 
 #include "app/ZeltoRegisterOpener.h"
 
+class QWindow;
 class Quembino_ZeltoApp;
 
 // The root of the main window. On every change of the mode flags it shows
@@ -42,12 +43,19 @@ public:
     // "Reintentar": forgets the failure and opens once more.
     void retry();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     Screen chosenScreen() const;
     void refresh();
     void showScreen(Screen screen);
     QWidget* makeScreen(Screen screen);
     void restartStartupTaskIfKeyChanged();
+    // Opens the demonstration once the window shows its first frame (at once
+    // when it is not on screen or has drawn already).
+    void openAfterFirstFrame(uint64_t generation);
+    void openIfCurrent(uint64_t generation);
     void openRegister();
 
     Quembino_ZeltoApp& m_app;
@@ -67,4 +75,7 @@ private:
     bool m_taskStarted = false;
     std::optional<int> m_taskKey;
     uint64_t m_taskGeneration = 0;
+    // The window whose first expose the opening waits for.
+    QPointer<QWindow> m_awaitedWindow;
+    uint64_t m_awaitedGeneration = 0;
 };

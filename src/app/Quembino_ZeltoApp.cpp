@@ -3,9 +3,12 @@
 #include <QPointer>
 
 #include "app/ZeltoMainWindow.h"
+#include "app/ZeltoSettingsWorkspace.h"
 #include "connected/session/ZeltoConnectedAccount.h"
 #include "platform/ZeltoSettings.h"
 #include "printing/ZeltoThermalPrinter.h"
+#include "printing/ZeltoThermalSettings.h"
+#include "ui/ZeltoSettingsNavigation.h"
 #include "ui/ZeltoTypography.h"
 
 Quembino_ZeltoApp::Quembino_ZeltoApp(ZeltoSettingsStore& defaults, const QStringList& arguments,
@@ -21,9 +24,13 @@ Quembino_ZeltoApp::Quembino_ZeltoApp(ZeltoSettingsStore& defaults, const QString
         ZeltoAppearances::fromStored(m_defaults.stringValue(QString::fromLatin1(kAppearanceKey)));
     m_state.showConnected = m_defaults.boolValue(flagKey(kConnectedKey), false);
     m_state.showFreeLocal = m_defaults.boolValue(flagKey(kFreeLocalKey), false);
-    ZeltoTypography::registerFonts();
+    // Once per process: the font database keeps what was added, and every
+    // further registration would add the same faces again.
+    static const bool fontsRegistered = (ZeltoTypography::registerFonts(), true);
+    Q_UNUSED(fontsRegistered);
     m_account = ZeltoConnectedAccount::create(m_defaults);
     m_printer = std::make_unique<ZeltoThermalPrinter>(m_defaults);
+    m_navigation = std::make_unique<ZeltoSettingsNavigation>();
     // The browser sign-in brings the register back to the front when it ends.
     m_account->setActivateApplication([this] {
         if (m_mainWindow) {
@@ -97,4 +104,33 @@ ZeltoMainWindow& Quembino_ZeltoApp::mainWindow()
         m_mainWindow = std::make_unique<ZeltoMainWindow>(*this);
     }
     return *m_mainWindow;
+}
+
+ZeltoSettingsWorkspace& Quembino_ZeltoApp::settingsWindow()
+{
+    if (!m_settingsWindow) {
+        ZeltoSettingsWorkspace::Actions actions;
+        actions.onModeChange = [this](ZeltoSettingsMode mode) { setMode(mode); };
+        actions.showRegisterWindow = [this] {
+            ZeltoMainWindow& window = mainWindow();
+            window.show();
+            window.raise();
+            window.activateWindow();
+        };
+        actions.printerPane = [this] { return new ZeltoThermalSettings(thermalPrinter()); };
+        m_settingsWindow = std::make_unique<ZeltoSettingsWorkspace>(settingsMode(), *m_navigation, std::move(actions));
+        connect(this, &Quembino_ZeltoApp::changed, m_settingsWindow.get(),
+                [this] { m_settingsWindow->setMode(settingsMode()); });
+        // Closing the register window ends the program, settings included.
+        connect(&mainWindow(), &ZeltoMainWindow::closed, m_settingsWindow.get(), &QWidget::close);
+    }
+    return *m_settingsWindow;
+}
+
+void Quembino_ZeltoApp::openSettings()
+{
+    ZeltoSettingsWorkspace& window = settingsWindow();
+    window.show();
+    window.raise();
+    window.activateWindow();
 }

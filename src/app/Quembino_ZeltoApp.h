@@ -12,7 +12,9 @@
 
 class ZeltoConnectedAccount;
 class ZeltoMainWindow;
+class ZeltoSettingsNavigation;
 class ZeltoSettingsStore;
+class ZeltoSettingsWorkspace;
 class ZeltoThermalPrinter;
 
 // The program itself: the stored appearance and mode flags, the objects every
@@ -73,6 +75,12 @@ public:
 
     // The one main window, made on first call with the appearance applied.
     ZeltoMainWindow& mainWindow();
+    // The go-between of the settings window and the register windows.
+    ZeltoSettingsNavigation& settingsNavigation() { return *m_navigation; }
+    // The one settings window, made on first call; it follows the mode.
+    ZeltoSettingsWorkspace& settingsWindow();
+    // Shows the settings window on the section it showed last.
+    void openSettings();
 
 Q_SIGNALS:
     void changed();
@@ -87,11 +95,8 @@ private:
     State m_state;
     std::unique_ptr<ZeltoConnectedAccount> m_account;
     std::unique_ptr<ZeltoThermalPrinter> m_printer;
-    // The other objects every screen shares join here as their areas land,
-    // each made once and never replaced:
-    //  - the settings navigation between the register windows and settings.
-    // The settings window joins next to the main window, with its own close
-    // guard, the account, settingsMode(), the navigation, setAppearance() and
-    // setMode().
+    std::unique_ptr<ZeltoSettingsNavigation> m_navigation;
     std::unique_ptr<ZeltoMainWindow> m_mainWindow;
+    // Gone before the main window, whose register its panes edit.
+    std::unique_ptr<ZeltoSettingsWorkspace> m_settingsWindow;
 };

@@ -22,6 +22,13 @@ public:
     // Slot: the guide publishes its action here once it exists.
     ZeltoGuideCommands& guideCommands() const { return *m_guideCommands; }
 
+Q_SIGNALS:
+    // The window closed (a close the guard refused is none).
+    void closed();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     ContentView* m_content = nullptr;
     ZeltoGuideCommands* m_guideCommands = nullptr;

@@ -10,14 +10,17 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QSplitter>
 #include <QStackedLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "connected/cash/ZeltoConnectedCashReportPanel.h"
 #include "domain/ZeltoError.h"
 #include "domain/ZeltoMoney.h"
 #include "domain/ZeltoTotals.h"
+#include "local/ZeltoCashClosureDetails.h"
 #include "local/ZeltoCashView.h"
 #include "local/ZeltoCatalogView.h"
 #include "local/ZeltoCheckoutView.h"
@@ -32,9 +35,14 @@
 #include "local/ZeltoSalesView.h"
 #include "local/engine/ZeltoDemoRegister.h"
 #include "local/engine/ZeltoScanInput.h"
+#include "printing/ZeltoPrinterRouteSymbol.h"
+#include "printing/ZeltoReceiptView.h"
+#include "printing/ZeltoThermalCashClose.h"
 #include "ui/ZeltoAccessibility.h"
+#include "ui/ZeltoOperationWidgets.h"
 #include "ui/ZeltoPOSSidebar.h"
 #include "ui/ZeltoRegisterStyle.h"
+#include "ui/ZeltoSettingsNavigation.h"
 #include "ui/ZeltoStartupView.h"
 #include "ui/ZeltoTypography.h"
 #include "ui/ZeltoWorkspacePanel.h"
@@ -44,13 +52,14 @@ namespace {
 const QString kRegisterName = QStringLiteral("Caja 01");
 const QString kOrderChanged = QStringLiteral("Cambió la orden. Abre de nuevo Agregar por número.");
 
-// A place that a later part of the program fills: it shows nothing and says
-// which part belongs there by its name.
-QWidget* emptySlot(const QString& name)
+// A section whose screen a later part of the program fills: it names the
+// section and says it is coming, like the other places not built yet, and
+// says which part belongs there by its object name.
+QWidget* emptySlot(const QString& name, ZeltoSection section)
 {
-    auto* slot = new QWidget;
+    QWidget* slot = ZeltoOperationWidgets::emptyState(ZeltoSections::title(section),
+                                                      QStringLiteral("Disponible próximamente"));
     slot->setObjectName(name);
-    slot->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     return slot;
 }
 
@@ -96,11 +105,13 @@ QLabel* operatorPicture(const QColor& ink)
 
 }  // namespace
 
-ZeltoWindow::ZeltoWindow(std::shared_ptr<ZeltoDemoRegister> store, ZeltoSettingsStore& settings, bool uiTesting,
-                         Action onSwitchMode, Action onConnected, QWidget* parent)
+ZeltoWindow::ZeltoWindow(std::shared_ptr<ZeltoDemoRegister> store, ZeltoSettingsStore& settings,
+                         ZeltoThermalPrinter& printer, bool uiTesting, Action onSwitchMode, Action onConnected,
+                         QWidget* parent)
     : QWidget(parent),
       m_store(std::move(store)),
       m_settings(settings),
+      m_printer(printer),
       m_uiTesting(uiTesting),
       m_onSwitchMode(std::move(onSwitchMode)),
       m_onConnected(std::move(onConnected))
@@ -118,6 +129,10 @@ ZeltoWindow::ZeltoWindow(std::shared_ptr<ZeltoDemoRegister> store, ZeltoSettings
     body->setSpacing(0);
     m_sidebar = new ZeltoPOSSidebar(this);
     connect(m_sidebar, &ZeltoPOSSidebar::sectionChosen, this, [this](ZeltoSection chosen) { setSelection(chosen); });
+    connect(m_sidebar, &ZeltoPOSSidebar::settingsRequested, this, [this] {
+        if (m_openSettings)
+            m_openSettings();
+    });
     body->addWidget(m_sidebar);
 
     auto* detail = new QWidget(this);
@@ -139,6 +154,8 @@ ZeltoWindow::ZeltoWindow(std::shared_ptr<ZeltoDemoRegister> store, ZeltoSettings
 
 ZeltoWindow::~ZeltoWindow()
 {
+    if (m_navigation)
+        m_navigation->hide(m_store.get());
     // The panes and sheets read the store until they go: they go first.
     // None of their last signals reaches this half-destroyed window.
     m_workspacePopover = nullptr;
@@ -178,8 +195,9 @@ QWidget* ZeltoWindow::makeToolbar()
     row->addSpacing(10);
     row->addStretch(1);
 
-    // Status: the mode label. Slot: the printer route symbol (the thermal
-    // printer) before it and the branch clock after it.
+    // Status: the printer route symbol, then the mode label. Slot: the
+    // branch clock after them.
+    row->addWidget(new ZeltoPrinterRouteSymbol(m_printer, toolbar));
     m_modeLabel = new QLabel(toolbar);
     m_modeLabel->setObjectName(QStringLiteral("zelto-local-mode"));
     m_modeLabel->setToolTip(QStringLiteral("Guardado en este equipo"));
@@ -255,12 +273,17 @@ QWidget* ZeltoWindow::makeOperationPane(ZeltoSection section)
         m_salesView = pane;
         return pane;
     }
-    case ZeltoSection::cash:
-        return new ZeltoCashView(store);
+    case ZeltoSection::cash: {
+        auto* pane = new ZeltoCashView(store);
+        pane->setReportFactory([this](const ZeltoShift& shift, const QString& reportName, QWidget* parent) {
+            return cashReport(shift, reportName, parent);
+        });
+        return pane;
+    }
     case ZeltoSection::inventory:
         // Slot: the local inventory screen (ZeltoInventoryView) over the
         // store, reading the quick-number store.
-        return emptySlot(QStringLiteral("zelto-slot-inventory"));
+        return emptySlot(QStringLiteral("zelto-slot-inventory"), section);
     case ZeltoSection::customers:
         return new ZeltoCustomersView(
             store,
@@ -274,7 +297,7 @@ QWidget* ZeltoWindow::makeOperationPane(ZeltoSection section)
         // Slot: the help and support screen (ZeltoConnectedSupportView)
         // without loader or ticket client, with onConnected as its way to
         // the connected account.
-        return emptySlot(QStringLiteral("zelto-slot-support"));
+        return emptySlot(QStringLiteral("zelto-slot-support"), section);
     }
     return nullptr;
 }
@@ -386,6 +409,16 @@ bool ZeltoWindow::perform(const std::function<void()>& action)
 void ZeltoWindow::setFailure(const QString& message)
 {
     m_failure = message;
+    if (m_failureAlert && m_store->changedElsewhere()
+        && !m_failureAlert->findChild<QPushButton*>(QStringLiteral("zelto-local-reload"))) {
+        // The way back needs a new alert: buttons of an open one stay as
+        // they were drawn.
+        QMessageBox* old = m_failureAlert;
+        m_failureAlert = nullptr;
+        old->disconnect(this);
+        old->hide();
+        old->deleteLater();
+    }
     if (!m_failureAlert) {
         auto* alert = new QMessageBox(this);
         alert->setObjectName(QStringLiteral("zelto-local-failure"));
@@ -397,11 +430,19 @@ void ZeltoWindow::setFailure(const QString& message)
         accept->setObjectName(QStringLiteral("zelto-local-failure-accept"));
         alert->setDefaultButton(accept);
         alert->setEscapeButton(accept);
+        QPushButton* reload = nullptr;
+        if (m_store->changedElsewhere()) {
+            reload = alert->addButton(QStringLiteral("Volver a abrir la caja"), QMessageBox::ActionRole);
+            reload->setObjectName(QStringLiteral("zelto-local-reload"));
+            alert->setDefaultButton(reload);
+        }
         // However the alert goes away, the failure goes with it.
-        connect(alert, &QMessageBox::finished, this, [this, alert] {
+        connect(alert, &QMessageBox::finished, this, [this, alert, reload] {
             if (m_failureAlert == alert)
                 m_failure.reset();
             alert->deleteLater();
+            if (reload && alert->clickedButton() == reload)
+                reloadFromFile();
         });
         m_failureAlert = alert;
         alert->setInformativeText(message);
@@ -409,6 +450,46 @@ void ZeltoWindow::setFailure(const QString& message)
         return;
     }
     m_failureAlert->setInformativeText(message);
+}
+
+void ZeltoWindow::reloadFromFile()
+{
+    const ZeltoOrder before = m_store->state().order;
+    // Sheets and confirmations were drawn from the document being replaced.
+    setSheet(std::nullopt);
+    setShowClearConfirmation(false);
+    if (!perform([this] { m_store->reload(); }))
+        return;
+    if (!before.lines.empty() && !m_store->holdsOrder(before.id))
+        offerLostOrder(before);
+}
+
+void ZeltoWindow::offerLostOrder(const ZeltoOrder& order)
+{
+    if (m_lostOrderAlert)
+        m_lostOrderAlert->deleteLater();
+    auto* alert = new QMessageBox(this);
+    alert->setObjectName(QStringLiteral("zelto-local-lost-order"));
+    alert->setWindowModality(Qt::WindowModal);
+    alert->setIcon(QMessageBox::Warning);
+    const QString title = QStringLiteral("La orden %1 no se guardó").arg(order.folio());
+    alert->setWindowTitle(title);
+    alert->setText(title);
+    alert->setInformativeText(QStringLiteral("Otra instancia de Zelto cambió la caja antes de guardarla. "
+                                             "Puedes conservarla en Órdenes en espera."));
+    QPushButton* keep = alert->addButton(QStringLiteral("Conservar en espera"), QMessageBox::AcceptRole);
+    keep->setObjectName(QStringLiteral("zelto-local-keep-lost-order"));
+    QPushButton* discard = alert->addButton(QStringLiteral("Descartar orden"), QMessageBox::DestructiveRole);
+    discard->setObjectName(QStringLiteral("zelto-local-discard-lost-order"));
+    alert->setDefaultButton(keep);
+    alert->setEscapeButton(discard);
+    connect(alert, &QMessageBox::finished, this, [this, alert, keep, order] {
+        alert->deleteLater();
+        if (alert->clickedButton() == keep)
+            perform([this, &order] { m_store->recoverOrder(order); });
+    });
+    m_lostOrderAlert = alert;
+    alert->open();
 }
 
 void ZeltoWindow::setShowWorkspace(bool show)
@@ -565,6 +646,7 @@ void ZeltoWindow::setSheet(std::optional<ZeltoSheet> sheet)
 void ZeltoWindow::presentSheet()
 {
     QDialog* dialog = sheetContent(*m_sheet);
+    dialog->setProperty("zeltoSheetID", m_sheet->id());
     dialog->setWindowModality(Qt::WindowModal);
     // A sheet that closes itself leaves the window without a sheet.
     connect(dialog, &QDialog::finished, this, [this, dialog] {
@@ -591,8 +673,9 @@ QDialog* ZeltoWindow::sheetContent(const ZeltoSheet& sheet)
             },
             this);
     case ZeltoSheet::Kind::newCustomer:
-        // The order keeps its customer: the new one is picked in the
-        // customer picker afterwards.
+        // Created from the order's customer picker: the store puts every
+        // customer it saves on the current order, so the new customer is the
+        // order's at once.
         return new ZeltoCustomerEditor(
             std::nullopt,
             [this](const ZeltoCustomerInput& input) { m_store->saveCustomer(input.validated(), std::nullopt); },
@@ -609,8 +692,13 @@ QDialog* ZeltoWindow::sheetContent(const ZeltoSheet& sheet)
             },
             this);
     }
-    case ZeltoSheet::Kind::checkout:
-        return new ZeltoCheckoutView(store, store.state().order, sheet.method, this);
+    case ZeltoSheet::Kind::checkout: {
+        auto* checkout = new ZeltoCheckoutView(store, store.state().order, sheet.method, this);
+        checkout->setReceiptFactory([this](const ZeltoSale& sale, QWidget* parent) -> QWidget* {
+            return new ZeltoReceiptView(sale, true, m_printer, m_uiTesting, parent);
+        });
+        return checkout;
+    }
     case ZeltoSheet::Kind::product:
         return new ZeltoProductSheet(
             std::nullopt,
@@ -642,12 +730,11 @@ QDialog* ZeltoWindow::sheetContent(const ZeltoSheet& sheet)
             QStringLiteral("Recuperar orden"),
             std::function<void(const ZeltoOrder&)>([this](const ZeltoOrder& row) { m_store->restoreOrder(row.id); }),
             {}, this);
+    case ZeltoSheet::Kind::receipt:
+        return ZeltoReceiptView::sheet(*sheet.sale, m_printer, m_uiTesting, this);
     case ZeltoSheet::Kind::quickNumber:
         // Slot: the quick-number bar (ZeltoQuickNumberBar) with
         // resolveQuickNumber() for sheet.orderID.
-    case ZeltoSheet::Kind::receipt:
-        // Slot: the receipt (ZeltoReceiptView) of sheet.sale, not right
-        // after a charge.
     case ZeltoSheet::Kind::discountApproval:
         // Slot: the demonstration's discount approvals
         // (ZeltoDemoDiscountApprovalSheet) for the current order.
@@ -655,16 +742,15 @@ QDialog* ZeltoWindow::sheetContent(const ZeltoSheet& sheet)
         // Slot: the demonstration's quotes (ZeltoDemoQuotesView).
         break;
     }
-    return emptySheetSlot(sheet);
+    return emptySheetSlot();
 }
 
-QDialog* ZeltoWindow::emptySheetSlot(const ZeltoSheet& sheet)
+QDialog* ZeltoWindow::emptySheetSlot()
 {
     // A sheet whose screen this build does not have yet: it says so and
     // closes, so the window's one-sheet rule holds for it as for any other.
     auto* dialog = new QDialog(this);
     dialog->setObjectName(QStringLiteral("zelto-slot-sheet"));
-    dialog->setProperty("zeltoSheetID", sheet.id());
     auto* layout = new QVBoxLayout(dialog);
     layout->addWidget(new QLabel(QStringLiteral("Disponible próximamente")));
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, dialog);
@@ -672,6 +758,36 @@ QDialog* ZeltoWindow::emptySheetSlot(const ZeltoSheet& sheet)
     connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
     layout->addWidget(buttons);
     return dialog;
+}
+
+namespace {
+
+// The close's ticket from the register as it is when printing: its sales and
+// receipt identity.
+QCoro::Task<ZeltoThermalCashClose> localCashTicket(std::weak_ptr<ZeltoDemoRegister> store, ZeltoShift shift)
+{
+    const std::shared_ptr<ZeltoDemoRegister> open = store.lock();
+    if (!open)
+        throw ZeltoError::invalid(QStringLiteral("La caja ya no está abierta."));
+    const ZeltoCashClosureDetails::TicketIdentity heading = ZeltoCashClosureDetails::ticketIdentity(*open);
+    const ZeltoThermalCashClose::Identity identity{heading.businessName, heading.branchName, heading.registerName,
+                                                   heading.operatorName, heading.footer, heading.live};
+    co_return ZeltoThermalCashClose::local(shift, open->state().sales, identity);
+}
+
+}  // namespace
+
+QDialog* ZeltoWindow::cashReport(const ZeltoShift& shift, const QString& reportName, QWidget* parent)
+{
+    const std::optional<ZeltoCashClosureDetails::ReportClosure> figures = ZeltoCashClosureDetails::reportClosure(shift);
+    ZeltoConnectedCashClosure closure;
+    if (figures)
+        closure = ZeltoConnectedCashClosure{figures->expectedCents, figures->countedCents, figures->differenceCents,
+                                            figures->note,          figures->closedAt,     std::nullopt,
+                                            std::nullopt};
+    const std::weak_ptr<ZeltoDemoRegister> store = m_store;
+    return new ZeltoConnectedCashReportPanel(
+        reportName, closure, std::nullopt, [store, shift] { return localCashTicket(store, shift); }, m_printer, parent);
 }
 
 bool ZeltoWindow::openScannedOrder(const QString& text)
@@ -747,6 +863,50 @@ QString ZeltoWindow::roleTitle() const
     if (m_store->isFreeLocal())
         return QStringLiteral("Propietario");
     return ZeltoDemoOperatorProfile::roleTitle(m_store->demoOperatorRole());
+}
+
+void ZeltoWindow::setSettingsNavigation(ZeltoSettingsNavigation* navigation)
+{
+    if (m_navigation)
+        m_navigation->disconnect(this);
+    m_navigation = navigation;
+    if (!navigation)
+        return;
+    connect(navigation, &ZeltoSettingsNavigation::requestChanged, this, &ZeltoWindow::followSettingsRequest);
+    if (isVisible()) {
+        navigation->setLocalRegister(m_store.get());
+        followSettingsRequest();
+    }
+}
+
+void ZeltoWindow::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // Minimising is no leaving the screen: only real shows and hides count.
+    if (!m_navigation || event->spontaneous())
+        return;
+    m_navigation->setLocalRegister(m_store.get());
+    followSettingsRequest();
+}
+
+void ZeltoWindow::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    if (m_navigation && !event->spontaneous())
+        m_navigation->hide(m_store.get());
+}
+
+void ZeltoWindow::followSettingsRequest()
+{
+    if (!m_navigation || !isVisible())
+        return;
+    const std::optional<ZeltoSettingsNavigation::Request>& request = m_navigation->request();
+    // The options of the free local business are the start panel's to show.
+    if (!request || request->destination.kind != ZeltoSettingsNavigation::Destination::Kind::section)
+        return;
+    const QUuid id = request->id;
+    setSelection(request->destination.section);
+    m_navigation->handled(id);
 }
 
 void ZeltoWindow::paintEvent(QPaintEvent*)

@@ -22,9 +22,13 @@ class QToolButton;
 class ZeltoCatalogView;
 class ZeltoDemoOperatorProfile;
 class ZeltoDemoRegister;
+struct ZeltoOrder;
 class ZeltoPOSSidebar;
 class ZeltoSalesView;
+class ZeltoSettingsNavigation;
+struct ZeltoShift;
 class ZeltoSettingsStore;
+class ZeltoThermalPrinter;
 
 // The register window of the two modes that keep the business on this
 // computer, the demonstration and the free local business: a view over one
@@ -45,11 +49,13 @@ public:
     using QuickNumberLookup = std::function<QString(int64_t number, const std::optional<QString>& installationID)>;
 
     // `settings` and `uiTesting` are the program's stored settings and test
-    // switch, which the catalog's layout choice reads. `onSwitchMode` leaves
-    // for the other local mode; an empty `onConnected` means the host offers
-    // no way to the connected account.
-    ZeltoWindow(std::shared_ptr<ZeltoDemoRegister> store, ZeltoSettingsStore& settings, bool uiTesting,
-                Action onSwitchMode, Action onConnected = {}, QWidget* parent = nullptr);
+    // switch, which the catalog's layout choice reads; `printer` is the
+    // program's receipt printer, which receipts, cash reports and the
+    // toolbar's printer symbol use. `onSwitchMode` leaves for the other local
+    // mode; an empty `onConnected` means the host offers no way to the
+    // connected account.
+    ZeltoWindow(std::shared_ptr<ZeltoDemoRegister> store, ZeltoSettingsStore& settings, ZeltoThermalPrinter& printer,
+                bool uiTesting, Action onSwitchMode, Action onConnected = {}, QWidget* parent = nullptr);
     ~ZeltoWindow() override;
 
     ZeltoDemoRegister& store() const { return *m_store; }
@@ -77,6 +83,12 @@ public:
     // The message of the last failed operation while its alert is up.
     const std::optional<QString>& failure() const { return m_failure; }
 
+    // The failure alert's way back after another instance of the program
+    // wrote the register's file (offered by the alert while the store says
+    // so): closes any sheet, reads the file again and, when the order this
+    // window was building is not in it, offers to keep that order on hold.
+    void reloadFromFile();
+
     // Runs a store call; its failure becomes the alert's message and
     // nothing else changes. True when the call succeeded.
     bool perform(const std::function<void()>& action);
@@ -97,6 +109,12 @@ public:
     // The application's quick-number store; without one no number is
     // assigned.
     void setQuickNumberLookup(QuickNumberLookup lookup) { m_quickNumbers = std::move(lookup); }
+    // The settings navigation: while the window is on screen its store is the
+    // local register the settings window edits, and it takes the requests
+    // for a section of the register window.
+    void setSettingsNavigation(ZeltoSettingsNavigation* navigation);
+    // What the sidebar's "Ajustes" does: open the settings window.
+    void setOpenSettings(Action open) { m_openSettings = std::move(open); }
 
     // "Zelto Ondravel" or "Demostración".
     QString modeTitle() const;
@@ -108,6 +126,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -119,20 +139,24 @@ private:
     // The window's entries of the operator menu, read each time it opens.
     void addOperatorActions(QMenu* menu);
     void setFailure(const QString& message);
+    void offerLostOrder(const ZeltoOrder& order);
     void presentSheet();
     QDialog* sheetContent(const ZeltoSheet& sheet);
-    QDialog* emptySheetSlot(const ZeltoSheet& sheet);
+    QDialog* emptySheetSlot();
+    QDialog* cashReport(const ZeltoShift& shift, const QString& reportName, QWidget* parent);
     void presentWorkspace();
     void presentClearConfirmation();
+    void followSettingsRequest();
 
     std::shared_ptr<ZeltoDemoRegister> m_store;
     ZeltoSettingsStore& m_settings;
+    ZeltoThermalPrinter& m_printer;
     bool m_uiTesting = false;
     Action m_onSwitchMode;
     Action m_onConnected;
     QuickNumberLookup m_quickNumbers;
-    // Slot: the settings navigation broker; the window registers its store
-    // with it while shown and follows its section requests.
+    QPointer<ZeltoSettingsNavigation> m_navigation;
+    Action m_openSettings;
 
     // View state.
     std::optional<ZeltoSection> m_selection = ZeltoSection::register_;
@@ -159,5 +183,6 @@ private:
     QPointer<QFrame> m_workspacePopover;
     QPointer<QMessageBox> m_clearConfirmation;
     QPointer<QMessageBox> m_failureAlert;
+    QPointer<QMessageBox> m_lostOrderAlert;
     QPointer<QDialog> m_sheetDialog;
 };

@@ -3,8 +3,10 @@
 
 #include "app/ContentView.h"
 #include "app/Quembino_ZeltoApp.h"
+#include "app/ZeltoLocalization.h"
 #include "app/ZeltoMainWindow.h"
 #include "platform/ZeltoMemory.h"
+#include "platform/ZeltoSessionBus.h"
 #include "platform/ZeltoSettings.h"
 
 namespace {
@@ -36,7 +38,9 @@ void scheduleScreenshot(ZeltoMainWindow& window, const QString& path)
 int main(int argc, char** argv)
 {
     ZeltoMemory::keepFreedMemoryForReuse();
+    ZeltoSessionBus::useSessionBusOnly();
     QApplication application(argc, argv);
+    ZeltoLocalization::install();
     QApplication::setOrganizationName(QStringLiteral("Quembino"));
     QApplication::setApplicationName(QStringLiteral("Quembino Zelto"));
     QApplication::setApplicationVersion(QStringLiteral(ZELTO_VERSION));

@@ -1,9 +1,5 @@
 #include "domain/ZeltoCashDenomination.h"
 
-namespace {
-constexpr std::array<std::string_view, 2> kKeys{"denominationCents", "quantity"};
-}
-
 void writeJson(JsonStreamWriter& json, const ZeltoCashDenomination& value)
 {
     ZeltoJsonObjectWriter out(json);
@@ -11,12 +7,7 @@ void writeJson(JsonStreamWriter& json, const ZeltoCashDenomination& value)
     out.add("quantity", value.quantity);
 }
 
-template <>
-ZeltoCashDenomination fromJson<ZeltoCashDenomination>(const JsonValue& json, const ZeltoJsonPath& path)
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, ZeltoCashDenomination& value)
 {
-    const ZeltoJsonObjectReader in(json, path, kKeys);
-    ZeltoCashDenomination value;
-    value.denominationCents = in.get<int64_t>("denominationCents");
-    value.quantity = in.get<int64_t>("quantity");
-    return value;
+    ZeltoJsonRead::object(json, path, {{"denominationCents", value.denominationCents}, {"quantity", value.quantity}});
 }

@@ -11,5 +11,4 @@ struct ZeltoCashDenomination {
 };
 
 void writeJson(JsonStreamWriter& json, const ZeltoCashDenomination& value);
-template <>
-ZeltoCashDenomination fromJson<ZeltoCashDenomination>(const JsonValue& json, const ZeltoJsonPath& path);
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, ZeltoCashDenomination& value);

@@ -2,7 +2,6 @@
 
 namespace {
 constexpr std::array<std::string_view, 2> kKindRaw{"income", "expense"};
-constexpr std::array<std::string_view, 5> kKeys{"id", "kind", "amountCents", "reason", "date"};
 }  // namespace
 
 std::string_view rawValue(ZeltoCashMovement::Kind kind)
@@ -26,10 +25,9 @@ void writeJson(JsonStreamWriter& json, ZeltoCashMovement::Kind kind)
     json.string(rawValue(kind));
 }
 
-template <>
-ZeltoCashMovement::Kind fromJson<ZeltoCashMovement::Kind>(const JsonValue& json, const ZeltoJsonPath& path)
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, ZeltoCashMovement::Kind& value)
 {
-    return ZeltoJsonRead::rawValue<ZeltoCashMovement::Kind>(json, path);
+    value = ZeltoJsonRead::rawValue<ZeltoCashMovement::Kind>(json, path);
 }
 
 void writeJson(JsonStreamWriter& json, const ZeltoCashMovement& value)
@@ -42,15 +40,12 @@ void writeJson(JsonStreamWriter& json, const ZeltoCashMovement& value)
     out.add("date", value.date);
 }
 
-template <>
-ZeltoCashMovement fromJson<ZeltoCashMovement>(const JsonValue& json, const ZeltoJsonPath& path)
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, ZeltoCashMovement& value)
 {
-    const ZeltoJsonObjectReader in(json, path, kKeys);
-    ZeltoCashMovement value;
-    value.id = in.get<QUuid>("id");
-    value.kind = in.get<ZeltoCashMovement::Kind>("kind");
-    value.amountCents = in.get<int64_t>("amountCents");
-    value.reason = in.get<QString>("reason");
-    value.date = in.get<ZeltoDate>("date");
-    return value;
+    ZeltoJsonRead::object(json, path,
+                          {{"id", value.id},
+                           {"kind", value.kind},
+                           {"amountCents", value.amountCents},
+                           {"reason", value.reason},
+                           {"date", value.date}});
 }

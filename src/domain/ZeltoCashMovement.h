@@ -25,7 +25,6 @@ template <> std::optional<ZeltoCashMovement::Kind> fromRaw<ZeltoCashMovement::Ki
 QString title(ZeltoCashMovement::Kind kind);
 
 void writeJson(JsonStreamWriter& json, ZeltoCashMovement::Kind kind);
-template <>
-ZeltoCashMovement::Kind fromJson<ZeltoCashMovement::Kind>(const JsonValue& json, const ZeltoJsonPath& path);
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, ZeltoCashMovement::Kind& value);
 void writeJson(JsonStreamWriter& json, const ZeltoCashMovement& value);
-template <> ZeltoCashMovement fromJson<ZeltoCashMovement>(const JsonValue& json, const ZeltoJsonPath& path);
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, ZeltoCashMovement& value);

@@ -1,9 +1,5 @@
 #include "domain/ZeltoCustomer.h"
 
-namespace {
-constexpr std::array<std::string_view, 6> kKeys{"id", "name", "email", "phone", "whatsapp", "address"};
-}
-
 const ZeltoCustomer& ZeltoCustomer::general()
 {
     static const ZeltoCustomer customer{QStringLiteral("public"), QStringLiteral("Público general"), {}, {}, {}, {}};
@@ -21,16 +17,13 @@ void writeJson(JsonStreamWriter& json, const ZeltoCustomer& value)
     out.add("address", value.address);
 }
 
-template <>
-ZeltoCustomer fromJson<ZeltoCustomer>(const JsonValue& json, const ZeltoJsonPath& path)
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, ZeltoCustomer& value)
 {
-    const ZeltoJsonObjectReader in(json, path, kKeys);
-    ZeltoCustomer value;
-    value.id = in.get<QString>("id");
-    value.name = in.get<QString>("name");
-    value.email = in.optional<QString>("email");
-    value.phone = in.optional<QString>("phone");
-    value.whatsapp = in.optional<QString>("whatsapp");
-    value.address = in.optional<QString>("address");
-    return value;
+    ZeltoJsonRead::object(json, path,
+                          {{"id", value.id},
+                           {"name", value.name},
+                           {"email", value.email},
+                           {"phone", value.phone},
+                           {"whatsapp", value.whatsapp},
+                           {"address", value.address}});
 }

@@ -18,4 +18,4 @@ struct ZeltoCustomer {
 };
 
 void writeJson(JsonStreamWriter& json, const ZeltoCustomer& value);
-template <> ZeltoCustomer fromJson<ZeltoCustomer>(const JsonValue& json, const ZeltoJsonPath& path);
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, ZeltoCustomer& value);

@@ -85,3 +85,36 @@ std::string ZeltoDecimal::toString() const
     }
     return text;
 }
+
+std::optional<int64_t> ZeltoDecimal::scaledRounded(int decimals) const
+{
+    const int64_t exponent = int64_t(m_exponent) + decimals;
+    std::string whole;
+    bool roundUp = false;
+    if (exponent >= 0) {
+        // More than 19 digits cannot fit; checked before the zeros are made.
+        if (m_digits.size() + size_t(exponent) > 19)
+            return std::nullopt;
+        whole = m_digits + std::string(size_t(exponent), '0');
+    } else {
+        const size_t fraction = size_t(-exponent);
+        if (fraction < m_digits.size())
+            whole = m_digits.substr(0, m_digits.size() - fraction);
+        // The first digit after the point decides; it is a zero when the
+        // number has fewer digits than the point is shifted.
+        const size_t first = m_digits.size() >= fraction ? m_digits.size() - fraction : std::string::npos;
+        roundUp = first != std::string::npos && m_digits[first] >= '5';
+    }
+    if (whole.size() > 19)
+        return std::nullopt;
+    uint64_t magnitude = 0;
+    for (const char digit : whole)
+        magnitude = magnitude * 10 + uint64_t(digit - '0');
+    if (whole.size() == 19 && whole > "9223372036854775807")
+        return std::nullopt;
+    if (roundUp)
+        ++magnitude;
+    if (magnitude > uint64_t(INT64_MAX))
+        return std::nullopt;
+    return m_negative ? -int64_t(magnitude) : int64_t(magnitude);
+}

@@ -23,6 +23,11 @@ public:
     // Plain decimal text without exponent ("12.5", "-0.003", "1500").
     std::string toString() const;
 
+    // The number times 10^decimals, rounded to the nearest whole number with
+    // an exact half going away from zero ("12.345", 2 -> 1235); nothing when
+    // that does not fit in 64 bits.
+    std::optional<int64_t> scaledRounded(int decimals) const;
+
     bool isZero() const { return m_digits.empty(); }
     bool isNegative() const { return m_negative; }
 

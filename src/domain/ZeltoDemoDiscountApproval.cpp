@@ -4,11 +4,6 @@ namespace {
 using Approval = ZeltoDemoDiscountApproval;
 
 constexpr std::array<std::string_view, 3> kStatusRaw{"pending", "approved", "rejected"};
-constexpr std::array<std::string_view, 3> kDecisionKeys{"role", "date", "reason"};
-constexpr std::array<std::string_view, 6> kLineKeys{"id", "sku", "unitPrice", "originalPrice", "quantity", "tax"};
-constexpr std::array<std::string_view, 4> kOrderKeys{"orderID", "customerID", "discount", "lines"};
-constexpr std::array<std::string_view, 8> kKeys{"id",        "order",  "folio",  "requester",
-                                                "reason",    "expiresAt", "status", "decision"};
 }  // namespace
 
 std::string_view rawValue(Approval::Status status)
@@ -27,10 +22,9 @@ void writeJson(JsonStreamWriter& json, Approval::Status status)
     json.string(rawValue(status));
 }
 
-template <>
-Approval::Status fromJson<Approval::Status>(const JsonValue& json, const ZeltoJsonPath& path)
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, Approval::Status& value)
 {
-    return ZeltoJsonRead::rawValue<Approval::Status>(json, path);
+    value = ZeltoJsonRead::rawValue<Approval::Status>(json, path);
 }
 
 void writeJson(JsonStreamWriter& json, const Approval::Decision& value)
@@ -41,15 +35,9 @@ void writeJson(JsonStreamWriter& json, const Approval::Decision& value)
     out.add("reason", value.reason);
 }
 
-template <>
-Approval::Decision fromJson<Approval::Decision>(const JsonValue& json, const ZeltoJsonPath& path)
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, Approval::Decision& value)
 {
-    const ZeltoJsonObjectReader in(json, path, kDecisionKeys);
-    Approval::Decision value;
-    value.role = in.get<ZeltoDemoOperatorRole>("role");
-    value.date = in.get<ZeltoDate>("date");
-    value.reason = in.get<QString>("reason");
-    return value;
+    ZeltoJsonRead::object(json, path, {{"role", value.role}, {"date", value.date}, {"reason", value.reason}});
 }
 
 void writeJson(JsonStreamWriter& json, const Approval::OrderKey::Line& value)
@@ -63,18 +51,15 @@ void writeJson(JsonStreamWriter& json, const Approval::OrderKey::Line& value)
     out.add("tax", value.tax);
 }
 
-template <>
-Approval::OrderKey::Line fromJson<Approval::OrderKey::Line>(const JsonValue& json, const ZeltoJsonPath& path)
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, Approval::OrderKey::Line& value)
 {
-    const ZeltoJsonObjectReader in(json, path, kLineKeys);
-    Approval::OrderKey::Line value;
-    value.id = in.get<QString>("id");
-    value.sku = in.get<QString>("sku");
-    value.unitPrice = in.get<int64_t>("unitPrice");
-    value.originalPrice = in.get<int64_t>("originalPrice");
-    value.quantity = in.get<int64_t>("quantity");
-    value.tax = in.get<int64_t>("tax");
-    return value;
+    ZeltoJsonRead::object(json, path,
+                          {{"id", value.id},
+                           {"sku", value.sku},
+                           {"unitPrice", value.unitPrice},
+                           {"originalPrice", value.originalPrice},
+                           {"quantity", value.quantity},
+                           {"tax", value.tax}});
 }
 
 void writeJson(JsonStreamWriter& json, const Approval::OrderKey& value)
@@ -86,16 +71,13 @@ void writeJson(JsonStreamWriter& json, const Approval::OrderKey& value)
     out.add("lines", value.lines);
 }
 
-template <>
-Approval::OrderKey fromJson<Approval::OrderKey>(const JsonValue& json, const ZeltoJsonPath& path)
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, Approval::OrderKey& value)
 {
-    const ZeltoJsonObjectReader in(json, path, kOrderKeys);
-    Approval::OrderKey value;
-    value.orderID = in.get<QUuid>("orderID");
-    value.customerID = in.get<QString>("customerID");
-    value.discount = in.get<ZeltoDiscount>("discount");
-    value.lines = in.list<Approval::OrderKey::Line>("lines");
-    return value;
+    ZeltoJsonRead::object(json, path,
+                          {{"orderID", value.orderID},
+                           {"customerID", value.customerID},
+                           {"discount", value.discount},
+                           {"lines", value.lines}});
 }
 
 void writeJson(JsonStreamWriter& json, const Approval& value)
@@ -111,18 +93,15 @@ void writeJson(JsonStreamWriter& json, const Approval& value)
     out.add("decision", value.decision);
 }
 
-template <>
-Approval fromJson<Approval>(const JsonValue& json, const ZeltoJsonPath& path)
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, Approval& value)
 {
-    const ZeltoJsonObjectReader in(json, path, kKeys);
-    Approval value;
-    value.id = in.get<QUuid>("id");
-    value.order = in.get<Approval::OrderKey>("order");
-    value.folio = in.get<QString>("folio");
-    value.requester = in.get<ZeltoDemoOperatorRole>("requester");
-    value.reason = in.get<QString>("reason");
-    value.expiresAt = in.get<ZeltoDate>("expiresAt");
-    value.status = in.get<Approval::Status>("status");
-    value.decision = in.optional<Approval::Decision>("decision");
-    return value;
+    ZeltoJsonRead::object(json, path,
+                          {{"id", value.id},
+                           {"order", value.order},
+                           {"folio", value.folio},
+                           {"requester", value.requester},
+                           {"reason", value.reason},
+                           {"expiresAt", value.expiresAt},
+                           {"status", value.status},
+                           {"decision", value.decision}});
 }

@@ -56,21 +56,12 @@ std::string_view rawValue(ZeltoDemoDiscountApproval::Status status);
 template <>
 std::optional<ZeltoDemoDiscountApproval::Status> fromRaw<ZeltoDemoDiscountApproval::Status>(std::string_view raw);
 void writeJson(JsonStreamWriter& json, ZeltoDemoDiscountApproval::Status status);
-template <>
-ZeltoDemoDiscountApproval::Status fromJson<ZeltoDemoDiscountApproval::Status>(const JsonValue& json,
-                                                                              const ZeltoJsonPath& path);
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, ZeltoDemoDiscountApproval::Status& value);
 void writeJson(JsonStreamWriter& json, const ZeltoDemoDiscountApproval::Decision& value);
-template <>
-ZeltoDemoDiscountApproval::Decision fromJson<ZeltoDemoDiscountApproval::Decision>(const JsonValue& json,
-                                                                                  const ZeltoJsonPath& path);
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, ZeltoDemoDiscountApproval::Decision& value);
 void writeJson(JsonStreamWriter& json, const ZeltoDemoDiscountApproval::OrderKey::Line& value);
-template <>
-ZeltoDemoDiscountApproval::OrderKey::Line fromJson<ZeltoDemoDiscountApproval::OrderKey::Line>(
-    const JsonValue& json, const ZeltoJsonPath& path);
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, ZeltoDemoDiscountApproval::OrderKey::Line& value);
 void writeJson(JsonStreamWriter& json, const ZeltoDemoDiscountApproval::OrderKey& value);
-template <>
-ZeltoDemoDiscountApproval::OrderKey fromJson<ZeltoDemoDiscountApproval::OrderKey>(const JsonValue& json,
-                                                                                  const ZeltoJsonPath& path);
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, ZeltoDemoDiscountApproval::OrderKey& value);
 void writeJson(JsonStreamWriter& json, const ZeltoDemoDiscountApproval& value);
-template <>
-ZeltoDemoDiscountApproval fromJson<ZeltoDemoDiscountApproval>(const JsonValue& json, const ZeltoJsonPath& path);
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, ZeltoDemoDiscountApproval& value);

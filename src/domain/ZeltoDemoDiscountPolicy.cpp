@@ -1,9 +1,5 @@
 #include "domain/ZeltoDemoDiscountPolicy.h"
 
-namespace {
-constexpr std::array<std::string_view, 5> kKeys{"enabled", "requireReason", "minutes", "maximum", "limits"};
-}
-
 std::map<QString, int64_t> ZeltoDemoDiscountPolicy::standardLimits()
 {
     return {{QStringLiteral("admin"), 5'000},
@@ -23,15 +19,12 @@ void writeJson(JsonStreamWriter& json, const ZeltoDemoDiscountPolicy& value)
     out.add("limits", value.limits);
 }
 
-template <>
-ZeltoDemoDiscountPolicy fromJson<ZeltoDemoDiscountPolicy>(const JsonValue& json, const ZeltoJsonPath& path)
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, ZeltoDemoDiscountPolicy& value)
 {
-    const ZeltoJsonObjectReader in(json, path, kKeys);
-    ZeltoDemoDiscountPolicy value;
-    value.enabled = in.get<bool>("enabled");
-    value.requireReason = in.get<bool>("requireReason");
-    value.minutes = in.get<int64_t>("minutes");
-    value.maximum = in.get<int64_t>("maximum");
-    value.limits = in.get<std::map<QString, int64_t>>("limits");
-    return value;
+    ZeltoJsonRead::object(json, path,
+                          {{"enabled", value.enabled},
+                           {"requireReason", value.requireReason},
+                           {"minutes", value.minutes},
+                           {"maximum", value.maximum},
+                           {"limits", value.limits}});
 }

@@ -21,5 +21,4 @@ struct ZeltoDemoDiscountPolicy {
 };
 
 void writeJson(JsonStreamWriter& json, const ZeltoDemoDiscountPolicy& value);
-template <>
-ZeltoDemoDiscountPolicy fromJson<ZeltoDemoDiscountPolicy>(const JsonValue& json, const ZeltoJsonPath& path);
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, ZeltoDemoDiscountPolicy& value);

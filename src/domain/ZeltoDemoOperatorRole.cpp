@@ -25,8 +25,7 @@ void writeJson(JsonStreamWriter& json, ZeltoDemoOperatorRole role)
     json.string(rawValue(role));
 }
 
-template <>
-ZeltoDemoOperatorRole fromJson<ZeltoDemoOperatorRole>(const JsonValue& json, const ZeltoJsonPath& path)
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, ZeltoDemoOperatorRole& value)
 {
-    return ZeltoJsonRead::rawValue<ZeltoDemoOperatorRole>(json, path);
+    value = ZeltoJsonRead::rawValue<ZeltoDemoOperatorRole>(json, path);
 }

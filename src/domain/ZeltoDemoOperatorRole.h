@@ -12,4 +12,4 @@ template <> std::optional<ZeltoDemoOperatorRole> fromRaw<ZeltoDemoOperatorRole>(
 bool canSupervise(ZeltoDemoOperatorRole role);
 
 void writeJson(JsonStreamWriter& json, ZeltoDemoOperatorRole role);
-template <> ZeltoDemoOperatorRole fromJson<ZeltoDemoOperatorRole>(const JsonValue& json, const ZeltoJsonPath& path);
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, ZeltoDemoOperatorRole& value);

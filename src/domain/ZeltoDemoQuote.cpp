@@ -2,9 +2,6 @@
 
 namespace {
 constexpr std::array<std::string_view, 5> kStatusRaw{"draft", "sent", "accepted", "rejected", "converted"};
-constexpr std::array<std::string_view, 3> kConversionKeys{"date", "stockDebits", "cancellation"};
-constexpr std::array<std::string_view, 8> kKeys{"id",        "number",     "order",  "totals",
-                                                "createdAt", "validUntil", "status", "conversion"};
 }  // namespace
 
 std::string_view rawValue(ZeltoDemoQuote::Status status)
@@ -23,10 +20,9 @@ void writeJson(JsonStreamWriter& json, ZeltoDemoQuote::Status status)
     json.string(rawValue(status));
 }
 
-template <>
-ZeltoDemoQuote::Status fromJson<ZeltoDemoQuote::Status>(const JsonValue& json, const ZeltoJsonPath& path)
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, ZeltoDemoQuote::Status& value)
 {
-    return ZeltoJsonRead::rawValue<ZeltoDemoQuote::Status>(json, path);
+    value = ZeltoJsonRead::rawValue<ZeltoDemoQuote::Status>(json, path);
 }
 
 void writeJson(JsonStreamWriter& json, const ZeltoDemoQuote::Conversion& value)
@@ -37,15 +33,12 @@ void writeJson(JsonStreamWriter& json, const ZeltoDemoQuote::Conversion& value)
     out.add("cancellation", value.cancellation);
 }
 
-template <>
-ZeltoDemoQuote::Conversion fromJson<ZeltoDemoQuote::Conversion>(const JsonValue& json, const ZeltoJsonPath& path)
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, ZeltoDemoQuote::Conversion& value)
 {
-    const ZeltoJsonObjectReader in(json, path, kConversionKeys);
-    ZeltoDemoQuote::Conversion value;
-    value.date = in.get<ZeltoDate>("date");
-    value.stockDebits = in.get<std::map<QString, int64_t>>("stockDebits");
-    value.cancellation = in.optional<ZeltoSale::Cancellation>("cancellation");
-    return value;
+    ZeltoJsonRead::object(json, path,
+                          {{"date", value.date},
+                           {"stockDebits", value.stockDebits},
+                           {"cancellation", value.cancellation}});
 }
 
 void writeJson(JsonStreamWriter& json, const ZeltoDemoQuote& value)
@@ -61,18 +54,15 @@ void writeJson(JsonStreamWriter& json, const ZeltoDemoQuote& value)
     out.add("conversion", value.conversion);
 }
 
-template <>
-ZeltoDemoQuote fromJson<ZeltoDemoQuote>(const JsonValue& json, const ZeltoJsonPath& path)
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, ZeltoDemoQuote& value)
 {
-    const ZeltoJsonObjectReader in(json, path, kKeys);
-    ZeltoDemoQuote value;
-    value.id = in.get<QUuid>("id");
-    value.number = in.get<int64_t>("number");
-    value.order = in.get<ZeltoOrder>("order");
-    value.totals = in.get<ZeltoTotals>("totals");
-    value.createdAt = in.get<ZeltoDate>("createdAt");
-    value.validUntil = in.get<QString>("validUntil");
-    value.status = in.get<ZeltoDemoQuote::Status>("status");
-    value.conversion = in.optional<ZeltoDemoQuote::Conversion>("conversion");
-    return value;
+    ZeltoJsonRead::object(json, path,
+                          {{"id", value.id},
+                           {"number", value.number},
+                           {"order", value.order},
+                           {"totals", value.totals},
+                           {"createdAt", value.createdAt},
+                           {"validUntil", value.validUntil},
+                           {"status", value.status},
+                           {"conversion", value.conversion}});
 }

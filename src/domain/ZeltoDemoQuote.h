@@ -34,10 +34,8 @@ struct ZeltoDemoQuote {
 std::string_view rawValue(ZeltoDemoQuote::Status status);
 template <> std::optional<ZeltoDemoQuote::Status> fromRaw<ZeltoDemoQuote::Status>(std::string_view raw);
 void writeJson(JsonStreamWriter& json, ZeltoDemoQuote::Status status);
-template <>
-ZeltoDemoQuote::Status fromJson<ZeltoDemoQuote::Status>(const JsonValue& json, const ZeltoJsonPath& path);
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, ZeltoDemoQuote::Status& value);
 void writeJson(JsonStreamWriter& json, const ZeltoDemoQuote::Conversion& value);
-template <>
-ZeltoDemoQuote::Conversion fromJson<ZeltoDemoQuote::Conversion>(const JsonValue& json, const ZeltoJsonPath& path);
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, ZeltoDemoQuote::Conversion& value);
 void writeJson(JsonStreamWriter& json, const ZeltoDemoQuote& value);
-template <> ZeltoDemoQuote fromJson<ZeltoDemoQuote>(const JsonValue& json, const ZeltoJsonPath& path);
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, ZeltoDemoQuote& value);

@@ -6,24 +6,6 @@
 
 namespace {
 
-constexpr std::array<std::string_view, 18> kKeys{"version",
-                                                 "revision",
-                                                 "catalog",
-                                                 "customers",
-                                                 "order",
-                                                 "nextOrderNumber",
-                                                 "heldOrders",
-                                                 "sales",
-                                                 "activeShift",
-                                                 "closedShifts",
-                                                 "inventoryMovements",
-                                                 "freeInstallationID",
-                                                 "localOperationPreferences",
-                                                 "demoOperatorRole",
-                                                 "demoDiscountApprovals",
-                                                 "localCategories",
-                                                 "demoQuotes",
-                                                 "nextDemoQuoteNumber"};
 
 struct SampleProduct {
     const char* id;
@@ -61,6 +43,11 @@ constexpr SampleLine kSampleOrder[] = {
 constexpr int64_t kSampleTaxBasisPoints = 1'600;
 constexpr int64_t kSampleOrderNumber = 428;
 constexpr int64_t kSampleOpeningCents = 50'000;
+
+ZeltoError notJson()
+{
+    return ZeltoError::storage(QStringLiteral("No se pudo leer el documento de Zelto: el contenido no es JSON válido."));
+}
 
 ZeltoCustomer sampleCustomer(const char* id, const char16_t* name, std::optional<QString> email = std::nullopt)
 {
@@ -141,13 +128,22 @@ QByteArray ZeltoDemoState::encode() const
 
 ZeltoDemoState ZeltoDemoState::decode(const QByteArray& utf8)
 {
-    JsonValue root;
+    const std::string_view text(utf8.constData(), size_t(utf8.size()));
     try {
-        root = parseJson(utf8);
+        JsonStreamReader reader(text);
+        ZeltoDemoState state;
+        readJson(reader.root(), ZeltoJsonPath(), state);
+        reader.finish();
+        return state;
     } catch (const JsonError&) {
-        throw ZeltoError::storage(QStringLiteral("No se pudo leer el documento de Zelto: el contenido no es JSON válido."));
+        throw notJson();
+    } catch (const ZeltoError&) {
+        // Text that is not JSON is reported as such, even when the reading
+        // stopped at a wrong value before reaching the fault.
+        if (!JsonStreamReader::isWellFormed(text))
+            throw notJson();
+        throw;
     }
-    return fromJson<ZeltoDemoState>(root);
 }
 
 void writeJson(JsonStreamWriter& json, const ZeltoDemoState& value)
@@ -182,28 +178,25 @@ void writeJson(JsonStreamWriter& json, const ZeltoDemoState& value, const ZeltoS
     out.add("nextDemoQuoteNumber", value.nextDemoQuoteNumber);
 }
 
-template <>
-ZeltoDemoState fromJson<ZeltoDemoState>(const JsonValue& json, const ZeltoJsonPath& path)
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, ZeltoDemoState& value)
 {
-    const ZeltoJsonObjectReader in(json, path, kKeys);
-    ZeltoDemoState value;
-    value.version = in.get<int64_t>("version");
-    value.revision = in.get<int64_t>("revision");
-    value.catalog = in.list<ZeltoProduct>("catalog");
-    value.customers = in.list<ZeltoCustomer>("customers");
-    value.order = in.get<ZeltoOrder>("order");
-    value.nextOrderNumber = in.get<int64_t>("nextOrderNumber");
-    value.heldOrders = in.list<ZeltoOrder>("heldOrders");
-    value.sales = in.list<ZeltoSale>("sales");
-    value.activeShift = in.optional<ZeltoShift>("activeShift");
-    value.closedShifts = in.list<ZeltoShift>("closedShifts");
-    value.inventoryMovements = in.optionalList<ZeltoInventoryMovement>("inventoryMovements");
-    value.freeInstallationID = in.optional<QString>("freeInstallationID");
-    value.localOperationPreferences = in.optional<ZeltoLocalOperationPreferences>("localOperationPreferences");
-    value.demoOperatorRole = in.optional<ZeltoDemoOperatorRole>("demoOperatorRole");
-    value.demoDiscountApprovals = in.optionalList<ZeltoDemoDiscountApproval>("demoDiscountApprovals");
-    value.localCategories = in.optionalList<ZeltoLocalCategory>("localCategories");
-    value.demoQuotes = in.optionalList<ZeltoDemoQuote>("demoQuotes");
-    value.nextDemoQuoteNumber = in.optional<int64_t>("nextDemoQuoteNumber");
-    return value;
+    ZeltoJsonRead::object(json, path,
+                          {{"version", value.version},
+                           {"revision", value.revision},
+                           {"catalog", value.catalog},
+                           {"customers", value.customers},
+                           {"order", value.order},
+                           {"nextOrderNumber", value.nextOrderNumber},
+                           {"heldOrders", value.heldOrders},
+                           {"sales", value.sales},
+                           {"activeShift", value.activeShift},
+                           {"closedShifts", value.closedShifts},
+                           {"inventoryMovements", value.inventoryMovements},
+                           {"freeInstallationID", value.freeInstallationID},
+                           {"localOperationPreferences", value.localOperationPreferences},
+                           {"demoOperatorRole", value.demoOperatorRole},
+                           {"demoDiscountApprovals", value.demoDiscountApprovals},
+                           {"localCategories", value.localCategories},
+                           {"demoQuotes", value.demoQuotes},
+                           {"nextDemoQuoteNumber", value.nextDemoQuoteNumber}});
 }

@@ -76,4 +76,4 @@ void writeJson(JsonStreamWriter& json, const ZeltoDemoState& value);
 // writer keeping the text of sales already encoded can copy it instead.
 using ZeltoSaleWriter = std::function<void(JsonStreamWriter& json, size_t index)>;
 void writeJson(JsonStreamWriter& json, const ZeltoDemoState& value, const ZeltoSaleWriter& writeSale);
-template <> ZeltoDemoState fromJson<ZeltoDemoState>(const JsonValue& json, const ZeltoJsonPath& path);
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, ZeltoDemoState& value);

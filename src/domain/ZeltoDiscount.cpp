@@ -1,10 +1,13 @@
 #include "domain/ZeltoDiscount.h"
 
+#include <algorithm>
+#include <exception>
+
+#include "domain/ZeltoError.h"
+
 namespace {
 
 constexpr std::array<std::string_view, 3> kCaseKeys{"none", "fixed", "percentage"};
-constexpr std::array<std::string_view, 1> kFixedKeys{"_0"};
-constexpr std::array<std::string_view, 1> kPercentageKeys{"basisPoints"};
 
 const QString kWrongCaseCount = QStringLiteral("Invalid number of keys found, expected one.");
 
@@ -27,36 +30,41 @@ void writeJson(JsonStreamWriter& json, const ZeltoDiscount& value)
     }
 }
 
-template <>
-ZeltoDiscount fromJson<ZeltoDiscount>(const JsonValue& json, const ZeltoJsonPath& path)
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, ZeltoDiscount& value)
 {
-    if (!json.isObject())
+    if (json.type() != JsonValue::Type::Object)
         ZeltoJsonRead::failType(path);
     // Exactly one case key; a case key given twice counts twice. Other keys
-    // are ignored.
-    const JsonValue* payload = nullptr;
-    std::string_view caseKey;
+    // are ignored. Only the first case is read: a second one fails the
+    // document whatever the first holds.
+    value = ZeltoDiscount::none();
     size_t found = 0;
-    for (const auto& [name, member] : json.object()) {
-        for (std::string_view key : kCaseKeys)
-            if (name == key) {
-                ++found;
-                payload = &member;
-                caseKey = key;
+    std::exception_ptr failure;
+    json.members([&](std::string_view name, JsonStreamReader::Value& payload) {
+        const auto kind = std::find(kCaseKeys.begin(), kCaseKeys.end(), name);
+        if (kind == kCaseKeys.end() || ++found > 1)
+            return;
+        const ZeltoJsonPath at = path.member(*kind);
+        try {
+            value.kind = ZeltoDiscount::Kind(kind - kCaseKeys.begin());
+            switch (value.kind) {
+            case ZeltoDiscount::Kind::none:
+                if (payload.type() != JsonValue::Type::Object)
+                    ZeltoJsonRead::failType(at);
+                break;
+            case ZeltoDiscount::Kind::fixed:
+                ZeltoJsonRead::object(payload, at, {{"_0", value.value}});
+                break;
+            case ZeltoDiscount::Kind::percentage:
+                ZeltoJsonRead::object(payload, at, {{"basisPoints", value.value}});
+                break;
             }
-    }
+        } catch (const ZeltoError&) {
+            failure = std::current_exception();
+        }
+    });
     if (found != 1)
         ZeltoJsonRead::fail(kWrongCaseCount);
-    const ZeltoJsonPath at = path.member(caseKey);
-    if (caseKey == "none") {
-        if (!payload->isObject())
-            ZeltoJsonRead::failType(at);
-        return ZeltoDiscount::none();
-    }
-    if (caseKey == "fixed") {
-        const ZeltoJsonObjectReader in(*payload, at, kFixedKeys);
-        return ZeltoDiscount::fixed(in.get<int64_t>("_0"));
-    }
-    const ZeltoJsonObjectReader in(*payload, at, kPercentageKeys);
-    return ZeltoDiscount::percentage(in.get<int64_t>("basisPoints"));
+    if (failure)
+        std::rethrow_exception(failure);
 }

@@ -20,4 +20,4 @@ struct ZeltoDiscount {
 };
 
 void writeJson(JsonStreamWriter& json, const ZeltoDiscount& value);
-template <> ZeltoDiscount fromJson<ZeltoDiscount>(const JsonValue& json, const ZeltoJsonPath& path);
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, ZeltoDiscount& value);

@@ -2,9 +2,6 @@
 
 namespace {
 constexpr std::array<std::string_view, 2> kDirectionRaw{"incoming", "outgoing"};
-constexpr std::array<std::string_view, 6> kInputKeys{"id",       "productID", "direction",
-                                                     "quantity", "reason",    "unitCostCents"};
-constexpr std::array<std::string_view, 5> kKeys{"input", "productName", "before", "after", "createdAt"};
 }  // namespace
 
 std::string_view rawValue(ZeltoInventoryDirection direction)
@@ -23,10 +20,9 @@ void writeJson(JsonStreamWriter& json, ZeltoInventoryDirection direction)
     json.string(rawValue(direction));
 }
 
-template <>
-ZeltoInventoryDirection fromJson<ZeltoInventoryDirection>(const JsonValue& json, const ZeltoJsonPath& path)
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, ZeltoInventoryDirection& value)
 {
-    return ZeltoJsonRead::rawValue<ZeltoInventoryDirection>(json, path);
+    value = ZeltoJsonRead::rawValue<ZeltoInventoryDirection>(json, path);
 }
 
 void writeJson(JsonStreamWriter& json, const ZeltoInventoryMovementInput& value)
@@ -40,18 +36,15 @@ void writeJson(JsonStreamWriter& json, const ZeltoInventoryMovementInput& value)
     out.add("unitCostCents", value.unitCostCents);
 }
 
-template <>
-ZeltoInventoryMovementInput fromJson<ZeltoInventoryMovementInput>(const JsonValue& json, const ZeltoJsonPath& path)
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, ZeltoInventoryMovementInput& value)
 {
-    const ZeltoJsonObjectReader in(json, path, kInputKeys);
-    ZeltoInventoryMovementInput value;
-    value.id = in.get<QUuid>("id");
-    value.productID = in.get<QString>("productID");
-    value.direction = in.get<ZeltoInventoryDirection>("direction");
-    value.quantity = in.get<int64_t>("quantity");
-    value.reason = in.get<QString>("reason");
-    value.unitCostCents = in.optional<int64_t>("unitCostCents");
-    return value;
+    ZeltoJsonRead::object(json, path,
+                          {{"id", value.id},
+                           {"productID", value.productID},
+                           {"direction", value.direction},
+                           {"quantity", value.quantity},
+                           {"reason", value.reason},
+                           {"unitCostCents", value.unitCostCents}});
 }
 
 void writeJson(JsonStreamWriter& json, const ZeltoInventoryMovement& value)
@@ -64,15 +57,12 @@ void writeJson(JsonStreamWriter& json, const ZeltoInventoryMovement& value)
     out.add("createdAt", value.createdAt);
 }
 
-template <>
-ZeltoInventoryMovement fromJson<ZeltoInventoryMovement>(const JsonValue& json, const ZeltoJsonPath& path)
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, ZeltoInventoryMovement& value)
 {
-    const ZeltoJsonObjectReader in(json, path, kKeys);
-    ZeltoInventoryMovement value;
-    value.input = in.get<ZeltoInventoryMovementInput>("input");
-    value.productName = in.get<QString>("productName");
-    value.before = in.get<int64_t>("before");
-    value.after = in.get<int64_t>("after");
-    value.createdAt = in.get<ZeltoDate>("createdAt");
-    return value;
+    ZeltoJsonRead::object(json, path,
+                          {{"input", value.input},
+                           {"productName", value.productName},
+                           {"before", value.before},
+                           {"after", value.after},
+                           {"createdAt", value.createdAt}});
 }

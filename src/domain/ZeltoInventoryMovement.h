@@ -8,8 +8,7 @@ enum class ZeltoInventoryDirection { incoming, outgoing };
 std::string_view rawValue(ZeltoInventoryDirection direction);
 template <> std::optional<ZeltoInventoryDirection> fromRaw<ZeltoInventoryDirection>(std::string_view raw);
 void writeJson(JsonStreamWriter& json, ZeltoInventoryDirection direction);
-template <>
-ZeltoInventoryDirection fromJson<ZeltoInventoryDirection>(const JsonValue& json, const ZeltoJsonPath& path);
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, ZeltoInventoryDirection& value);
 
 // One manual stock movement as requested.
 struct ZeltoInventoryMovementInput {
@@ -26,8 +25,7 @@ struct ZeltoInventoryMovementInput {
 };
 
 void writeJson(JsonStreamWriter& json, const ZeltoInventoryMovementInput& value);
-template <>
-ZeltoInventoryMovementInput fromJson<ZeltoInventoryMovementInput>(const JsonValue& json, const ZeltoJsonPath& path);
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, ZeltoInventoryMovementInput& value);
 
 // The stored record of an applied stock movement.
 struct ZeltoInventoryMovement {
@@ -42,5 +40,4 @@ struct ZeltoInventoryMovement {
 };
 
 void writeJson(JsonStreamWriter& json, const ZeltoInventoryMovement& value);
-template <>
-ZeltoInventoryMovement fromJson<ZeltoInventoryMovement>(const JsonValue& json, const ZeltoJsonPath& path);
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, ZeltoInventoryMovement& value);

@@ -2,42 +2,55 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
+#include <exception>
 
 #include "domain/ZeltoError.h"
+#include "platform/JsonNumber.h"
 
 namespace {
 
 const QString kPrefix = QStringLiteral("No se pudo leer el documento de Zelto: ");
 
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-// Reads `count` hex digits at `text[at]`; nothing when one is not hex.
-std::optional<uint32_t> hexNumber(const std::string& text, size_t at, size_t count)
-{
-    uint32_t value = 0;
-    for (size_t i = 0; i < count; ++i) {
-        const int digit = hexValue(text[at + i]);
-        if (digit < 0)
-            return std::nullopt;
-        value = value * 16 + uint32_t(digit);
-    }
-    return value;
-}
+// The value of each hex digit, -1 for any other byte.
+constexpr std::array<signed char, 256> kHexValues = [] {
+    std::array<signed char, 256> values{};
+    values.fill(-1);
+    for (int c = '0'; c <= '9'; ++c)
+        values[size_t(c)] = static_cast<signed char>(c - '0');
+    for (int c = 'a'; c <= 'f'; ++c)
+        values[size_t(c)] = static_cast<signed char>(c - 'a' + 10);
+    for (int c = 'A'; c <= 'F'; ++c)
+        values[size_t(c)] = static_cast<signed char>(c - 'A' + 10);
+    return values;
+}();
 
 void appendHex(std::string& out, uint64_t value, int digits)
 {
     static constexpr char kDigits[] = "0123456789ABCDEF";
     for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4)
         out.push_back(kDigits[(value >> shift) & 0xF]);
+}
+
+// Keys are a few words long: comparing them in place, eight bytes at a time,
+// beats a call to memcmp for each member of a large document.
+bool sameKey(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    size_t i = 0;
+    for (; i + 8 <= a.size(); i += 8) {
+        uint64_t left = 0;
+        uint64_t right = 0;
+        std::memcpy(&left, a.data() + i, 8);
+        std::memcpy(&right, b.data() + i, 8);
+        if (left != right)
+            return false;
+    }
+    for (; i < a.size(); ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
 }
 
 }  // namespace
@@ -91,150 +104,167 @@ void fail(const QString& message)
     throw ZeltoError::storage(message);
 }
 
-}  // namespace ZeltoJsonRead
-
-ZeltoJsonObjectReader::ZeltoJsonObjectReader(const JsonValue& json, const ZeltoJsonPath& path,
-                                             std::span<const std::string_view> keys)
-    : m_path(path), m_keys(keys)
+void object(JsonStreamReader::Value& json, const ZeltoJsonPath& path, std::initializer_list<ZeltoJsonField> fields)
 {
-    if (keys.size() > kMaxKeys)
+    const ZeltoJsonField* const field = fields.begin();
+    const size_t count = fields.size();
+    if (count > 64)
         throw std::logic_error("record with more keys than the reader holds");
-    if (!json.isObject())
-        ZeltoJsonRead::failType(path);
+    if (json.type() != JsonValue::Type::Object)
+        failType(path);
+
+    // Members are read as they come; what went wrong is kept and decided
+    // once the object ends, so that a document gives the same failure
+    // whatever the order of its members.
+    uint64_t seen = 0;
+    uint64_t null = 0;
+    size_t repeated = count;
+    size_t failed = count;
+    std::exception_ptr failure;
     // Members usually come in field order with some optional ones left out,
     // so the search starts after the last key found and wraps around.
     size_t expected = 0;
-    for (const auto& [name, value] : json.object()) {
-        size_t at = keys.size();
-        for (size_t step = 0; step < keys.size(); ++step) {
-            const size_t candidate = (expected + step) % keys.size();
-            if (keys[candidate] == name) {
+    json.members([&](std::string_view key, JsonStreamReader::Value& value) {
+        size_t at = count;
+        for (size_t step = 0; step < count; ++step) {
+            const size_t candidate = expected + step < count ? expected + step : expected + step - count;
+            if (sameKey(field[candidate].key(), key)) {
                 at = candidate;
                 break;
             }
         }
-        if (at == keys.size())
-            continue;
-        if (m_values[at])
-            ZeltoJsonRead::failRepeated(path.member(keys[at]));
-        m_values[at] = &value;
+        if (at == count)
+            return;
+        const uint64_t bit = uint64_t(1) << at;
+        if (seen & bit) {
+            if (repeated == count)
+                repeated = at;
+            return;
+        }
+        seen |= bit;
         expected = at + 1;
+        // Past a repeated key or a failed field, a later field in field
+        // order cannot change the outcome.
+        if (repeated != count || at > failed)
+            return;
+        if (value.isNull()) {
+            null |= bit;
+            return;
+        }
+        try {
+            field[at].read(value, path.member(field[at].key()));
+        } catch (const ZeltoError&) {
+            failed = at;
+            failure = std::current_exception();
+        }
+    });
+
+    if (repeated != count)
+        failRepeated(path.member(field[repeated].key()));
+    for (size_t at = 0; at < count; ++at) {
+        if (at == failed)
+            std::rethrow_exception(failure);
+        const uint64_t bit = uint64_t(1) << at;
+        if (seen & bit && !(null & bit))
+            continue;
+        if (field[at].isRequired())
+            failMissing(path.member(field[at].key()));
+        field[at].readAbsent();
     }
 }
 
-size_t ZeltoJsonObjectReader::slot(std::string_view key) const
-{
-    if (m_next < m_keys.size() && m_keys[m_next] == key)
-        return m_next++;
-    for (size_t i = 0; i < m_keys.size(); ++i)
-        if (m_keys[i] == key) {
-            m_next = i + 1;
-            return i;
-        }
-    throw std::logic_error("key not declared by its record: " + std::string(key));
-}
+}  // namespace ZeltoJsonRead
 
-template <>
-int64_t fromJson<int64_t>(const JsonValue& json, const ZeltoJsonPath& path)
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, int64_t& value)
 {
-    if (!json.isNumber())
+    if (json.type() != JsonValue::Type::Number)
         ZeltoJsonRead::failType(path);
     // Integers only: a fraction, or a number outside the signed 64-bit range,
     // is a wrong type rather than something to round. Plain integer text,
     // by far the most common, is read directly.
-    const std::string& text = json.numberText();
-    if (json.isIntegerLiteral()) {
-        int64_t direct = 0;
-        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), direct);
+    const std::string_view text = json.numberText();
+    if (JsonNumber::isIntegerLiteral(text)) {
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
         if (error != std::errc() || end != text.data() + text.size())
             ZeltoJsonRead::failType(path);
-        return direct;
+        return;
     }
-    const std::optional<int64_t> value = json.exactInteger();
-    if (!value)
+    const std::optional<int64_t> exact = JsonNumber::scaledInteger(text, 0);
+    if (!exact)
         ZeltoJsonRead::failType(path);
-    return *value;
+    value = *exact;
 }
 
-template <>
-bool fromJson<bool>(const JsonValue& json, const ZeltoJsonPath& path)
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, bool& value)
 {
-    if (!json.isBool())
+    if (json.type() != JsonValue::Type::Bool)
         ZeltoJsonRead::failType(path);
-    return json.toBool();
+    value = json.boolean();
 }
 
-template <>
-QString fromJson<QString>(const JsonValue& json, const ZeltoJsonPath& path)
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, QString& value)
 {
-    if (!json.isString())
+    if (json.type() != JsonValue::Type::String)
         ZeltoJsonRead::failType(path);
-    const std::string& text = json.string();
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+    const std::string_view text = json.string();
+    value = QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
-template <>
-ZeltoDate fromJson<ZeltoDate>(const JsonValue& json, const ZeltoJsonPath& path)
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, ZeltoDate& value)
 {
-    if (!json.isNumber())
+    if (json.type() != JsonValue::Type::Number)
         ZeltoJsonRead::failType(path);
-    const double seconds = json.toDouble();
+    const double seconds = JsonNumber::toDouble(json.numberText());
     if (!std::isfinite(seconds))
         ZeltoJsonRead::failType(path);
-    return ZeltoDate{seconds};
+    value = ZeltoDate{seconds};
 }
 
-template <>
-QUuid fromJson<QUuid>(const JsonValue& json, const ZeltoJsonPath& path)
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, QUuid& value)
 {
-    if (!json.isString())
+    if (json.type() != JsonValue::Type::String)
         ZeltoJsonRead::failType(path);
     // Only the canonical 8-4-4-4-12 form, hex digits of either case.
-    const std::string& text = json.string();
+    const std::string_view text = json.string();
     if (text.size() != 36 || text[8] != '-' || text[13] != '-' || text[18] != '-' || text[23] != '-')
         ZeltoJsonRead::failValue(path);
-    const auto part1 = hexNumber(text, 0, 8);
-    const auto part2 = hexNumber(text, 9, 4);
-    const auto part3 = hexNumber(text, 14, 4);
-    const auto part4 = hexNumber(text, 19, 4);
-    std::array<uchar, 6> node{};
-    bool nodeValid = true;
-    for (size_t i = 0; i < node.size(); ++i) {
-        const auto byte = hexNumber(text, 24 + 2 * i, 2);
-        nodeValid = nodeValid && byte.has_value();
-        node[i] = uchar(byte.value_or(0));
+    std::array<char, 16> bytes{};
+    size_t at = 0;
+    for (char& byte : bytes) {
+        if (at == 8 || at == 13 || at == 18 || at == 23)
+            ++at;
+        const int high = kHexValues[uchar(text[at])];
+        const int low = kHexValues[uchar(text[at + 1])];
+        if (high < 0 || low < 0)
+            ZeltoJsonRead::failValue(path);
+        byte = char(high << 4 | low);
+        at += 2;
     }
-    if (!part1 || !part2 || !part3 || !part4 || !nodeValid)
-        ZeltoJsonRead::failValue(path);
-    return QUuid(*part1, ushort(*part2), ushort(*part3), uchar(*part4 >> 8), uchar(*part4 & 0xFF), node[0], node[1],
-                 node[2], node[3], node[4], node[5]);
+    value = QUuid::fromRfc4122(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
 }
 
-template <>
-ZeltoDecimal fromJson<ZeltoDecimal>(const JsonValue& json, const ZeltoJsonPath& path)
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, ZeltoDecimal& value)
 {
-    if (!json.isNumber())
+    if (json.type() != JsonValue::Type::Number)
         ZeltoJsonRead::failType(path);
-    const std::optional<ZeltoDecimal> value = ZeltoDecimal::parse(json.numberText());
-    if (!value)
+    std::optional<ZeltoDecimal> exact = ZeltoDecimal::parse(json.numberText());
+    if (!exact)
         ZeltoJsonRead::failValue(path);
-    return *value;
+    value = std::move(*exact);
 }
 
-template <>
-std::map<QString, int64_t> fromJson<std::map<QString, int64_t>>(const JsonValue& json, const ZeltoJsonPath& path)
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, std::map<QString, int64_t>& value)
 {
-    if (!json.isObject())
+    if (json.type() != JsonValue::Type::Object)
         ZeltoJsonRead::failType(path);
-    std::map<QString, int64_t> values;
-    for (const auto& [name, value] : json.object()) {
+    value.clear();
+    json.members([&](std::string_view name, JsonStreamReader::Value& member) {
         const ZeltoJsonPath at = path.member(name);
-        const auto inserted = values.emplace(QString::fromUtf8(name.data(), qsizetype(name.size())), 0);
+        const auto inserted = value.emplace(QString::fromUtf8(name.data(), qsizetype(name.size())), 0);
         if (!inserted.second)
             ZeltoJsonRead::failRepeated(at);
-        inserted.first->second = fromJson<int64_t>(value, at);
-    }
-    return values;
+        readJson(member, at, inserted.first->second);
+    });
 }
 
 void writeJson(JsonStreamWriter& json, int64_t value)

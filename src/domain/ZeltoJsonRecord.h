@@ -2,18 +2,20 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <optional>
-#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include <QString>
 #include <QUuid>
 
 #include "domain/ZeltoDecimal.h"
+#include "platform/JsonStreamReader.h"
 #include "platform/JsonStreamWriter.h"
 #include "platform/JsonValue.h"
 #include "platform/ZeltoClock.h"
@@ -39,11 +41,10 @@ struct ZeltoJsonPath {
     QString text() const;
 };
 
-// Reads one value of type T (a record, an enumeration, or one of the scalar
-// types below) or throws ZeltoError::storage. Each record header declares its
-// specialisation.
-template <class T>
-T fromJson(const JsonValue& json, const ZeltoJsonPath& path = ZeltoJsonPath());
+// readJson(json, path, value) reads one value (a record, an enumeration, or
+// one of the scalar types below) into `value`, freshly made, or throws
+// ZeltoError::storage; malformed JSON throws JsonError. Each record header
+// declares its overload beside its writeJson().
 
 // The case of an enumeration with this raw value, or nothing.
 template <class E>
@@ -59,15 +60,14 @@ std::optional<E> rawLookup(const std::array<std::string_view, N>& raws, std::str
     return std::nullopt;
 }
 
-template <> int64_t fromJson<int64_t>(const JsonValue& json, const ZeltoJsonPath& path);
-template <> bool fromJson<bool>(const JsonValue& json, const ZeltoJsonPath& path);
-template <> QString fromJson<QString>(const JsonValue& json, const ZeltoJsonPath& path);
-template <> ZeltoDate fromJson<ZeltoDate>(const JsonValue& json, const ZeltoJsonPath& path);
-template <> QUuid fromJson<QUuid>(const JsonValue& json, const ZeltoJsonPath& path);
-template <> ZeltoDecimal fromJson<ZeltoDecimal>(const JsonValue& json, const ZeltoJsonPath& path);
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, int64_t& value);
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, bool& value);
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, QString& value);
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, ZeltoDate& value);
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, QUuid& value);
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, ZeltoDecimal& value);
 // A JSON object of integers by text key, such as stock debits by product id.
-template <>
-std::map<QString, int64_t> fromJson<std::map<QString, int64_t>>(const JsonValue& json, const ZeltoJsonPath& path);
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, std::map<QString, int64_t>& value);
 
 void writeJson(JsonStreamWriter& json, int64_t value);
 void writeJson(JsonStreamWriter& json, bool value);
@@ -89,6 +89,8 @@ JsonValue toJson(const T& value)
     return parseJson(json.text());
 }
 
+class ZeltoJsonField;
+
 namespace ZeltoJsonRead {
 
 [[noreturn]] void failMissing(const ZeltoJsonPath& path);
@@ -100,9 +102,9 @@ namespace ZeltoJsonRead {
 
 // Reads a raw-value enumeration.
 template <class E>
-E rawValue(const JsonValue& json, const ZeltoJsonPath& path)
+E rawValue(JsonStreamReader::Value& json, const ZeltoJsonPath& path)
 {
-    if (!json.isString())
+    if (json.type() != JsonValue::Type::String)
         failType(path);
     const std::optional<E> value = fromRaw<E>(json.string());
     if (!value)
@@ -110,86 +112,86 @@ E rawValue(const JsonValue& json, const ZeltoJsonPath& path)
     return *value;
 }
 
+// Reads the value of one field into its place: a list for a vector, the
+// value itself for an optional (the caller has ruled out absent and null).
+// Each value is read where it stays, never moved.
 template <class T>
-std::vector<T> list(const JsonValue& json, const ZeltoJsonPath& path)
+void into(JsonStreamReader::Value& json, const ZeltoJsonPath& path, T& target)
 {
-    if (!json.isArray())
-        failType(path);
-    const JsonValue::Array& items = json.array();
-    std::vector<T> values;
-    values.reserve(items.size());
-    for (size_t i = 0; i < items.size(); ++i) {
-        const ZeltoJsonPath at = path.element(i);
-        if (items[i].isNull())
-            failMissing(at);
-        values.push_back(fromJson<T>(items[i], at));
-    }
-    return values;
+    readJson(json, path, target);
 }
+
+template <class T>
+void into(JsonStreamReader::Value& json, const ZeltoJsonPath& path, std::vector<T>& target)
+{
+    if (json.type() != JsonValue::Type::Array)
+        failType(path);
+    target.clear();
+    json.elements([&](size_t count) { target.reserve(count); },
+                  [&](JsonStreamReader::Value& item) {
+                      const ZeltoJsonPath at = path.element(target.size());
+                      if (item.isNull())
+                          failMissing(at);
+                      readJson(item, at, target.emplace_back());
+                  });
+}
+
+template <class T>
+void into(JsonStreamReader::Value& json, const ZeltoJsonPath& path, std::optional<T>& target)
+{
+    // Assigned rather than emplaced: Clang cannot tell a nested record is
+    // default-constructible while its enclosing record is being defined.
+    target = T();
+    into(json, path, *target);
+}
+
+// Reads the object of one record into its fields, listed in field order.
+// A known key given twice is refused, since one of the two values would
+// otherwise be dropped unseen; unknown keys are skipped. Whatever the order
+// of the members, the failure reported is the first in field order, after
+// a repeated key.
+void object(JsonStreamReader::Value& json, const ZeltoJsonPath& path, std::initializer_list<ZeltoJsonField> fields);
 
 }  // namespace ZeltoJsonRead
 
-// Reads the members of one record. Members are matched to the record's keys
-// once; a known key given twice is refused, since one of the two values
-// would otherwise be dropped unseen.
-class ZeltoJsonObjectReader {
+// One field of a record being read: its key and where its value goes. A
+// std::optional field may be missing or null; every other one is required.
+class ZeltoJsonField {
 public:
-    static constexpr size_t kMaxKeys = 24;
-
-    // `keys` must outlive the reader (a static array of the record).
-    ZeltoJsonObjectReader(const JsonValue& json, const ZeltoJsonPath& path, std::span<const std::string_view> keys);
-
     template <class T>
-    T get(std::string_view key) const
+    ZeltoJsonField(std::string_view key, T& target)
+        : m_key(key), m_target(&target), m_read(&readInto<T>), m_required(!IsOptional<T>::value)
     {
-        const size_t at = slot(key);
-        const ZeltoJsonPath path = m_path.member(m_keys[at]);
-        const JsonValue* value = m_values[at];
-        if (!value || value->isNull())
-            ZeltoJsonRead::failMissing(path);
-        return fromJson<T>(*value, path);
     }
 
-    template <class T>
-    std::optional<T> optional(std::string_view key) const
-    {
-        const size_t at = slot(key);
-        const JsonValue* value = m_values[at];
-        if (!value || value->isNull())
-            return std::nullopt;
-        return fromJson<T>(*value, m_path.member(m_keys[at]));
-    }
-
-    template <class T>
-    std::vector<T> list(std::string_view key) const
-    {
-        const size_t at = slot(key);
-        const ZeltoJsonPath path = m_path.member(m_keys[at]);
-        const JsonValue* value = m_values[at];
-        if (!value || value->isNull())
-            ZeltoJsonRead::failMissing(path);
-        return ZeltoJsonRead::list<T>(*value, path);
-    }
-
-    template <class T>
-    std::optional<std::vector<T>> optionalList(std::string_view key) const
-    {
-        const size_t at = slot(key);
-        const JsonValue* value = m_values[at];
-        if (!value || value->isNull())
-            return std::nullopt;
-        return ZeltoJsonRead::list<T>(*value, m_path.member(m_keys[at]));
-    }
-
-    const ZeltoJsonPath& path() const { return m_path; }
+    std::string_view key() const { return m_key; }
+    bool isRequired() const { return m_required; }
+    void read(JsonStreamReader::Value& json, const ZeltoJsonPath& path) const { m_read(&json, path, m_target); }
+    // An optional field missing or null reads as absent.
+    void readAbsent() const { m_read(nullptr, ZeltoJsonPath(), m_target); }
 
 private:
-    size_t slot(std::string_view key) const;
+    template <class T>
+    struct IsOptional : std::false_type {};
+    template <class T>
+    struct IsOptional<std::optional<T>> : std::true_type {};
 
-    const ZeltoJsonPath& m_path;
-    std::span<const std::string_view> m_keys;
-    std::array<const JsonValue*, kMaxKeys> m_values{};
-    mutable size_t m_next = 0;
+    template <class T>
+    static void readInto(JsonStreamReader::Value* json, const ZeltoJsonPath& path, void* target)
+    {
+        if constexpr (IsOptional<T>::value) {
+            if (!json) {
+                static_cast<T*>(target)->reset();
+                return;
+            }
+        }
+        ZeltoJsonRead::into(*json, path, *static_cast<T*>(target));
+    }
+
+    std::string_view m_key;
+    void* m_target;
+    void (*m_read)(JsonStreamReader::Value* json, const ZeltoJsonPath& path, void* target);
+    bool m_required;
 };
 
 // Writes the object of one record, members in field order: the object opens

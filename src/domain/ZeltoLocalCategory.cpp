@@ -1,10 +1,5 @@
 #include "domain/ZeltoLocalCategory.h"
 
-namespace {
-constexpr std::array<std::string_view, 3> kSubcategoryKeys{"id", "name", "description"};
-constexpr std::array<std::string_view, 4> kKeys{"id", "name", "description", "subcategories"};
-}  // namespace
-
 void writeJson(JsonStreamWriter& json, const ZeltoLocalCategory::Subcategory& value)
 {
     ZeltoJsonObjectWriter out(json);
@@ -13,16 +8,9 @@ void writeJson(JsonStreamWriter& json, const ZeltoLocalCategory::Subcategory& va
     out.add("description", value.description);
 }
 
-template <>
-ZeltoLocalCategory::Subcategory fromJson<ZeltoLocalCategory::Subcategory>(const JsonValue& json,
-                                                                          const ZeltoJsonPath& path)
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, ZeltoLocalCategory::Subcategory& value)
 {
-    const ZeltoJsonObjectReader in(json, path, kSubcategoryKeys);
-    ZeltoLocalCategory::Subcategory value;
-    value.id = in.get<QUuid>("id");
-    value.name = in.get<QString>("name");
-    value.description = in.get<QString>("description");
-    return value;
+    ZeltoJsonRead::object(json, path, {{"id", value.id}, {"name", value.name}, {"description", value.description}});
 }
 
 void writeJson(JsonStreamWriter& json, const ZeltoLocalCategory& value)
@@ -34,14 +22,11 @@ void writeJson(JsonStreamWriter& json, const ZeltoLocalCategory& value)
     out.add("subcategories", value.subcategories);
 }
 
-template <>
-ZeltoLocalCategory fromJson<ZeltoLocalCategory>(const JsonValue& json, const ZeltoJsonPath& path)
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, ZeltoLocalCategory& value)
 {
-    const ZeltoJsonObjectReader in(json, path, kKeys);
-    ZeltoLocalCategory value;
-    value.id = in.get<QUuid>("id");
-    value.name = in.get<QString>("name");
-    value.description = in.get<QString>("description");
-    value.subcategories = in.list<ZeltoLocalCategory::Subcategory>("subcategories");
-    return value;
+    ZeltoJsonRead::object(json, path,
+                          {{"id", value.id},
+                           {"name", value.name},
+                           {"description", value.description},
+                           {"subcategories", value.subcategories}});
 }

@@ -24,8 +24,6 @@ struct ZeltoLocalCategory {
 };
 
 void writeJson(JsonStreamWriter& json, const ZeltoLocalCategory::Subcategory& value);
-template <>
-ZeltoLocalCategory::Subcategory fromJson<ZeltoLocalCategory::Subcategory>(const JsonValue& json,
-                                                                          const ZeltoJsonPath& path);
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, ZeltoLocalCategory::Subcategory& value);
 void writeJson(JsonStreamWriter& json, const ZeltoLocalCategory& value);
-template <> ZeltoLocalCategory fromJson<ZeltoLocalCategory>(const JsonValue& json, const ZeltoJsonPath& path);
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, ZeltoLocalCategory& value);

@@ -1,11 +1,5 @@
 #include "domain/ZeltoLocalOperationPreferences.h"
 
-namespace {
-constexpr std::array<std::string_view, 9> kKeys{"allowOutOfStock",      "cashEnabled",         "cardEnabled",
-                                                "transferEnabled",      "transferInstructions", "receiptBusinessName",
-                                                "receiptFooter",        "demoDiscountPolicy",  "demoQuoteValidityDays"};
-}
-
 const ZeltoLocalOperationPreferences& ZeltoLocalOperationPreferences::standard()
 {
     static const ZeltoLocalOperationPreferences preferences;
@@ -26,20 +20,16 @@ void writeJson(JsonStreamWriter& json, const ZeltoLocalOperationPreferences& val
     out.add("demoQuoteValidityDays", value.demoQuoteValidityDays);
 }
 
-template <>
-ZeltoLocalOperationPreferences fromJson<ZeltoLocalOperationPreferences>(const JsonValue& json,
-                                                                        const ZeltoJsonPath& path)
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, ZeltoLocalOperationPreferences& value)
 {
-    const ZeltoJsonObjectReader in(json, path, kKeys);
-    ZeltoLocalOperationPreferences value;
-    value.allowOutOfStock = in.get<bool>("allowOutOfStock");
-    value.cashEnabled = in.get<bool>("cashEnabled");
-    value.cardEnabled = in.get<bool>("cardEnabled");
-    value.transferEnabled = in.get<bool>("transferEnabled");
-    value.transferInstructions = in.get<QString>("transferInstructions");
-    value.receiptBusinessName = in.get<QString>("receiptBusinessName");
-    value.receiptFooter = in.get<QString>("receiptFooter");
-    value.demoDiscountPolicy = in.optional<ZeltoDemoDiscountPolicy>("demoDiscountPolicy");
-    value.demoQuoteValidityDays = in.optional<int64_t>("demoQuoteValidityDays");
-    return value;
+    ZeltoJsonRead::object(json, path,
+                          {{"allowOutOfStock", value.allowOutOfStock},
+                           {"cashEnabled", value.cashEnabled},
+                           {"cardEnabled", value.cardEnabled},
+                           {"transferEnabled", value.transferEnabled},
+                           {"transferInstructions", value.transferInstructions},
+                           {"receiptBusinessName", value.receiptBusinessName},
+                           {"receiptFooter", value.receiptFooter},
+                           {"demoDiscountPolicy", value.demoDiscountPolicy},
+                           {"demoQuoteValidityDays", value.demoQuoteValidityDays}});
 }

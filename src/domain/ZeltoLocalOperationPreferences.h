@@ -23,6 +23,4 @@ struct ZeltoLocalOperationPreferences {
 };
 
 void writeJson(JsonStreamWriter& json, const ZeltoLocalOperationPreferences& value);
-template <>
-ZeltoLocalOperationPreferences fromJson<ZeltoLocalOperationPreferences>(const JsonValue& json,
-                                                                        const ZeltoJsonPath& path);
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, ZeltoLocalOperationPreferences& value);

@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr std::array<std::string_view, 10> kKeys{"id",    "number",   "createdAt", "customer",       "lines",
-                                                 "discount", "notes", "saleDate",  "discountReason", "demoQuoteMode"};
 
 bool within(int64_t value, int64_t low, int64_t high)
 {
@@ -105,20 +103,17 @@ void writeJson(JsonStreamWriter& json, const ZeltoOrder& value)
     out.add("demoQuoteMode", value.demoQuoteMode);
 }
 
-template <>
-ZeltoOrder fromJson<ZeltoOrder>(const JsonValue& json, const ZeltoJsonPath& path)
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, ZeltoOrder& value)
 {
-    const ZeltoJsonObjectReader in(json, path, kKeys);
-    ZeltoOrder value;
-    value.id = in.get<QUuid>("id");
-    value.number = in.get<int64_t>("number");
-    value.createdAt = in.optional<ZeltoDate>("createdAt");
-    value.customer = in.get<ZeltoCustomer>("customer");
-    value.lines = in.list<ZeltoOrderLine>("lines");
-    value.discount = in.get<ZeltoDiscount>("discount");
-    value.notes = in.get<QString>("notes");
-    value.saleDate = in.optional<ZeltoDate>("saleDate");
-    value.discountReason = in.optional<QString>("discountReason");
-    value.demoQuoteMode = in.optional<bool>("demoQuoteMode");
-    return value;
+    ZeltoJsonRead::object(json, path,
+                          {{"id", value.id},
+                           {"number", value.number},
+                           {"createdAt", value.createdAt},
+                           {"customer", value.customer},
+                           {"lines", value.lines},
+                           {"discount", value.discount},
+                           {"notes", value.notes},
+                           {"saleDate", value.saleDate},
+                           {"discountReason", value.discountReason},
+                           {"demoQuoteMode", value.demoQuoteMode}});
 }

@@ -47,4 +47,4 @@ struct ZeltoOrder {
 };
 
 void writeJson(JsonStreamWriter& json, const ZeltoOrder& value);
-template <> ZeltoOrder fromJson<ZeltoOrder>(const JsonValue& json, const ZeltoJsonPath& path);
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, ZeltoOrder& value);

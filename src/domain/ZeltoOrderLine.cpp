@@ -1,9 +1,5 @@
 #include "domain/ZeltoOrderLine.h"
 
-namespace {
-constexpr std::array<std::string_view, 3> kKeys{"product", "quantity", "priceOverrideCents"};
-}
-
 void writeJson(JsonStreamWriter& json, const ZeltoOrderLine& value)
 {
     ZeltoJsonObjectWriter out(json);
@@ -12,13 +8,10 @@ void writeJson(JsonStreamWriter& json, const ZeltoOrderLine& value)
     out.add("priceOverrideCents", value.priceOverrideCents);
 }
 
-template <>
-ZeltoOrderLine fromJson<ZeltoOrderLine>(const JsonValue& json, const ZeltoJsonPath& path)
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, ZeltoOrderLine& value)
 {
-    const ZeltoJsonObjectReader in(json, path, kKeys);
-    ZeltoOrderLine value;
-    value.product = in.get<ZeltoProduct>("product");
-    value.quantity = in.get<int64_t>("quantity");
-    value.priceOverrideCents = in.optional<int64_t>("priceOverrideCents");
-    return value;
+    ZeltoJsonRead::object(json, path,
+                          {{"product", value.product},
+                           {"quantity", value.quantity},
+                           {"priceOverrideCents", value.priceOverrideCents}});
 }

@@ -19,4 +19,4 @@ struct ZeltoOrderLine {
 };
 
 void writeJson(JsonStreamWriter& json, const ZeltoOrderLine& value);
-template <> ZeltoOrderLine fromJson<ZeltoOrderLine>(const JsonValue& json, const ZeltoJsonPath& path);
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, ZeltoOrderLine& value);

@@ -6,8 +6,6 @@
 namespace {
 
 constexpr std::array<std::string_view, 4> kMethodRaw{"cash", "card", "transfer", "mixed"};
-constexpr std::array<std::string_view, 4> kPartKeys{"tender", "amountCents", "receivedCents", "reference"};
-constexpr std::array<std::string_view, 2> kKeys{"method", "parts"};
 
 constexpr qsizetype kMinTransferReference = 3;
 constexpr qsizetype kMaxTransferReference = 64;
@@ -102,10 +100,9 @@ void writeJson(JsonStreamWriter& json, ZeltoPayment::Method method)
     json.string(rawValue(method));
 }
 
-template <>
-ZeltoPayment::Method fromJson<ZeltoPayment::Method>(const JsonValue& json, const ZeltoJsonPath& path)
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, ZeltoPayment::Method& value)
 {
-    return ZeltoJsonRead::rawValue<ZeltoPayment::Method>(json, path);
+    value = ZeltoJsonRead::rawValue<ZeltoPayment::Method>(json, path);
 }
 
 void writeJson(JsonStreamWriter& json, const ZeltoPaymentPart& value)
@@ -117,16 +114,13 @@ void writeJson(JsonStreamWriter& json, const ZeltoPaymentPart& value)
     out.add("reference", value.reference);
 }
 
-template <>
-ZeltoPaymentPart fromJson<ZeltoPaymentPart>(const JsonValue& json, const ZeltoJsonPath& path)
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, ZeltoPaymentPart& value)
 {
-    const ZeltoJsonObjectReader in(json, path, kPartKeys);
-    ZeltoPaymentPart value;
-    value.tender = in.get<ZeltoTender>("tender");
-    value.amountCents = in.get<int64_t>("amountCents");
-    value.receivedCents = in.get<int64_t>("receivedCents");
-    value.reference = in.get<QString>("reference");
-    return value;
+    ZeltoJsonRead::object(json, path,
+                          {{"tender", value.tender},
+                           {"amountCents", value.amountCents},
+                           {"receivedCents", value.receivedCents},
+                           {"reference", value.reference}});
 }
 
 void writeJson(JsonStreamWriter& json, const ZeltoPayment& value)
@@ -136,12 +130,7 @@ void writeJson(JsonStreamWriter& json, const ZeltoPayment& value)
     out.add("parts", value.parts);
 }
 
-template <>
-ZeltoPayment fromJson<ZeltoPayment>(const JsonValue& json, const ZeltoJsonPath& path)
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, ZeltoPayment& value)
 {
-    const ZeltoJsonObjectReader in(json, path, kKeys);
-    ZeltoPayment value;
-    value.method = in.get<ZeltoPayment::Method>("method");
-    value.parts = in.list<ZeltoPaymentPart>("parts");
-    return value;
+    ZeltoJsonRead::object(json, path, {{"method", value.method}, {"parts", value.parts}});
 }

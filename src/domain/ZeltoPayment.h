@@ -20,7 +20,7 @@ struct ZeltoPaymentPart {
 };
 
 void writeJson(JsonStreamWriter& json, const ZeltoPaymentPart& value);
-template <> ZeltoPaymentPart fromJson<ZeltoPaymentPart>(const JsonValue& json, const ZeltoJsonPath& path);
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, ZeltoPaymentPart& value);
 
 // How a local sale is paid.
 struct ZeltoPayment {
@@ -58,6 +58,6 @@ std::optional<ZeltoTender> tender(ZeltoPayment::Method method);
 QString title(ZeltoPayment::Method method);
 
 void writeJson(JsonStreamWriter& json, ZeltoPayment::Method method);
-template <> ZeltoPayment::Method fromJson<ZeltoPayment::Method>(const JsonValue& json, const ZeltoJsonPath& path);
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, ZeltoPayment::Method& value);
 void writeJson(JsonStreamWriter& json, const ZeltoPayment& value);
-template <> ZeltoPayment fromJson<ZeltoPayment>(const JsonValue& json, const ZeltoJsonPath& path);
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, ZeltoPayment& value);

@@ -1,11 +1,5 @@
 #include "domain/ZeltoProduct.h"
 
-namespace {
-constexpr std::array<std::string_view, 10> kKeys{"id",     "name",           "priceCents", "category",
-                                                 "sku",    "barcode",        "image",      "taxBasisPoints",
-                                                 "stock",  "inventoryDetails"};
-}
-
 int64_t ZeltoProduct::storedStock() const
 {
     if (stock)
@@ -45,20 +39,17 @@ void writeJson(JsonStreamWriter& json, const ZeltoProduct& value)
     out.add("inventoryDetails", value.inventoryDetails);
 }
 
-template <>
-ZeltoProduct fromJson<ZeltoProduct>(const JsonValue& json, const ZeltoJsonPath& path)
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, ZeltoProduct& value)
 {
-    const ZeltoJsonObjectReader in(json, path, kKeys);
-    ZeltoProduct value;
-    value.id = in.get<QString>("id");
-    value.name = in.get<QString>("name");
-    value.priceCents = in.get<int64_t>("priceCents");
-    value.category = in.get<QString>("category");
-    value.sku = in.get<QString>("sku");
-    value.barcode = in.get<QString>("barcode");
-    value.image = in.optional<QString>("image");
-    value.taxBasisPoints = in.get<int64_t>("taxBasisPoints");
-    value.stock = in.optional<int64_t>("stock");
-    value.inventoryDetails = in.optional<ZeltoProductInventoryDetails>("inventoryDetails");
-    return value;
+    ZeltoJsonRead::object(json, path,
+                          {{"id", value.id},
+                           {"name", value.name},
+                           {"priceCents", value.priceCents},
+                           {"category", value.category},
+                           {"sku", value.sku},
+                           {"barcode", value.barcode},
+                           {"image", value.image},
+                           {"taxBasisPoints", value.taxBasisPoints},
+                           {"stock", value.stock},
+                           {"inventoryDetails", value.inventoryDetails}});
 }

@@ -30,4 +30,4 @@ struct ZeltoProduct {
 };
 
 void writeJson(JsonStreamWriter& json, const ZeltoProduct& value);
-template <> ZeltoProduct fromJson<ZeltoProduct>(const JsonValue& json, const ZeltoJsonPath& path);
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, ZeltoProduct& value);

@@ -4,17 +4,8 @@ namespace {
 
 constexpr std::array<std::string_view, 2> kKindRaw{"product", "service"};
 
-constexpr std::array<std::string_view, 10> kMeasurementKeys{
-    "unitLengthCm", "unitWidthCm",  "unitHeightCm", "unitWeightKg", "unitVolumeM3",
-    "packLengthCm", "packWidthCm", "packHeightCm", "packWeightKg", "packUnits"};
 
-constexpr std::array<std::string_view, 4> kServiceKeys{"durationMinutes", "requiresStaff", "commissionPercent",
-                                                       "notesTemplate"};
 
-constexpr std::array<std::string_view, 10> kDetailKeys{"kind",         "costCents",    "subcategory",
-                                                       "description",  "taxExempt",    "untrackedStock",
-                                                       "minimumStock", "reorderPoint", "measurements",
-                                                       "serviceMeta"};
 
 }  // namespace
 
@@ -29,15 +20,19 @@ std::optional<ZeltoInventoryProductKind> fromRaw<ZeltoInventoryProductKind>(std:
     return rawLookup<ZeltoInventoryProductKind>(kKindRaw, raw);
 }
 
+QString title(ZeltoInventoryProductKind kind)
+{
+    return kind == ZeltoInventoryProductKind::service ? QStringLiteral("Servicio") : QStringLiteral("Producto");
+}
+
 void writeJson(JsonStreamWriter& json, ZeltoInventoryProductKind kind)
 {
     json.string(rawValue(kind));
 }
 
-template <>
-ZeltoInventoryProductKind fromJson<ZeltoInventoryProductKind>(const JsonValue& json, const ZeltoJsonPath& path)
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, ZeltoInventoryProductKind& value)
 {
-    return ZeltoJsonRead::rawValue<ZeltoInventoryProductKind>(json, path);
+    value = ZeltoJsonRead::rawValue<ZeltoInventoryProductKind>(json, path);
 }
 
 void writeJson(JsonStreamWriter& json, const ZeltoLocalProductMeasurements& value)
@@ -55,22 +50,19 @@ void writeJson(JsonStreamWriter& json, const ZeltoLocalProductMeasurements& valu
     out.add("packUnits", value.packUnits);
 }
 
-template <>
-ZeltoLocalProductMeasurements fromJson<ZeltoLocalProductMeasurements>(const JsonValue& json, const ZeltoJsonPath& path)
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, ZeltoLocalProductMeasurements& value)
 {
-    const ZeltoJsonObjectReader in(json, path, kMeasurementKeys);
-    ZeltoLocalProductMeasurements value;
-    value.unitLengthCm = in.optional<ZeltoDecimal>("unitLengthCm");
-    value.unitWidthCm = in.optional<ZeltoDecimal>("unitWidthCm");
-    value.unitHeightCm = in.optional<ZeltoDecimal>("unitHeightCm");
-    value.unitWeightKg = in.optional<ZeltoDecimal>("unitWeightKg");
-    value.unitVolumeM3 = in.optional<ZeltoDecimal>("unitVolumeM3");
-    value.packLengthCm = in.optional<ZeltoDecimal>("packLengthCm");
-    value.packWidthCm = in.optional<ZeltoDecimal>("packWidthCm");
-    value.packHeightCm = in.optional<ZeltoDecimal>("packHeightCm");
-    value.packWeightKg = in.optional<ZeltoDecimal>("packWeightKg");
-    value.packUnits = in.optional<int64_t>("packUnits");
-    return value;
+    ZeltoJsonRead::object(json, path,
+                          {{"unitLengthCm", value.unitLengthCm},
+                           {"unitWidthCm", value.unitWidthCm},
+                           {"unitHeightCm", value.unitHeightCm},
+                           {"unitWeightKg", value.unitWeightKg},
+                           {"unitVolumeM3", value.unitVolumeM3},
+                           {"packLengthCm", value.packLengthCm},
+                           {"packWidthCm", value.packWidthCm},
+                           {"packHeightCm", value.packHeightCm},
+                           {"packWeightKg", value.packWeightKg},
+                           {"packUnits", value.packUnits}});
 }
 
 void writeJson(JsonStreamWriter& json, const ZeltoLocalProductServiceMetadata& value)
@@ -82,17 +74,13 @@ void writeJson(JsonStreamWriter& json, const ZeltoLocalProductServiceMetadata& v
     out.add("notesTemplate", value.notesTemplate);
 }
 
-template <>
-ZeltoLocalProductServiceMetadata fromJson<ZeltoLocalProductServiceMetadata>(const JsonValue& json,
-                                                                            const ZeltoJsonPath& path)
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, ZeltoLocalProductServiceMetadata& value)
 {
-    const ZeltoJsonObjectReader in(json, path, kServiceKeys);
-    ZeltoLocalProductServiceMetadata value;
-    value.durationMinutes = in.optional<int64_t>("durationMinutes");
-    value.requiresStaff = in.get<bool>("requiresStaff");
-    value.commissionPercent = in.optional<ZeltoDecimal>("commissionPercent");
-    value.notesTemplate = in.get<QString>("notesTemplate");
-    return value;
+    ZeltoJsonRead::object(json, path,
+                          {{"durationMinutes", value.durationMinutes},
+                           {"requiresStaff", value.requiresStaff},
+                           {"commissionPercent", value.commissionPercent},
+                           {"notesTemplate", value.notesTemplate}});
 }
 
 void writeJson(JsonStreamWriter& json, const ZeltoProductInventoryDetails& value)
@@ -110,20 +98,17 @@ void writeJson(JsonStreamWriter& json, const ZeltoProductInventoryDetails& value
     out.add("serviceMeta", value.serviceMeta);
 }
 
-template <>
-ZeltoProductInventoryDetails fromJson<ZeltoProductInventoryDetails>(const JsonValue& json, const ZeltoJsonPath& path)
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, ZeltoProductInventoryDetails& value)
 {
-    const ZeltoJsonObjectReader in(json, path, kDetailKeys);
-    ZeltoProductInventoryDetails value;
-    value.kind = in.get<ZeltoInventoryProductKind>("kind");
-    value.costCents = in.get<int64_t>("costCents");
-    value.subcategory = in.get<QString>("subcategory");
-    value.description = in.get<QString>("description");
-    value.taxExempt = in.get<bool>("taxExempt");
-    value.untrackedStock = in.optional<int64_t>("untrackedStock");
-    value.minimumStock = in.optional<int64_t>("minimumStock");
-    value.reorderPoint = in.optional<int64_t>("reorderPoint");
-    value.measurements = in.optional<ZeltoLocalProductMeasurements>("measurements");
-    value.serviceMeta = in.optional<ZeltoLocalProductServiceMetadata>("serviceMeta");
-    return value;
+    ZeltoJsonRead::object(json, path,
+                          {{"kind", value.kind},
+                           {"costCents", value.costCents},
+                           {"subcategory", value.subcategory},
+                           {"description", value.description},
+                           {"taxExempt", value.taxExempt},
+                           {"untrackedStock", value.untrackedStock},
+                           {"minimumStock", value.minimumStock},
+                           {"reorderPoint", value.reorderPoint},
+                           {"measurements", value.measurements},
+                           {"serviceMeta", value.serviceMeta}});
 }

@@ -8,9 +8,10 @@ enum class ZeltoInventoryProductKind { product, service };
 
 std::string_view rawValue(ZeltoInventoryProductKind kind);
 template <> std::optional<ZeltoInventoryProductKind> fromRaw<ZeltoInventoryProductKind>(std::string_view raw);
+// "Producto" or "Servicio".
+QString title(ZeltoInventoryProductKind kind);
 void writeJson(JsonStreamWriter& json, ZeltoInventoryProductKind kind);
-template <>
-ZeltoInventoryProductKind fromJson<ZeltoInventoryProductKind>(const JsonValue& json, const ZeltoJsonPath& path);
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, ZeltoInventoryProductKind& value);
 
 // Physical measures of an article, each absent when not given.
 struct ZeltoLocalProductMeasurements {
@@ -29,8 +30,7 @@ struct ZeltoLocalProductMeasurements {
 };
 
 void writeJson(JsonStreamWriter& json, const ZeltoLocalProductMeasurements& value);
-template <>
-ZeltoLocalProductMeasurements fromJson<ZeltoLocalProductMeasurements>(const JsonValue& json, const ZeltoJsonPath& path);
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, ZeltoLocalProductMeasurements& value);
 
 // Data of an article that is a service.
 struct ZeltoLocalProductServiceMetadata {
@@ -43,9 +43,7 @@ struct ZeltoLocalProductServiceMetadata {
 };
 
 void writeJson(JsonStreamWriter& json, const ZeltoLocalProductServiceMetadata& value);
-template <>
-ZeltoLocalProductServiceMetadata fromJson<ZeltoLocalProductServiceMetadata>(const JsonValue& json,
-                                                                            const ZeltoJsonPath& path);
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, ZeltoLocalProductServiceMetadata& value);
 
 // The inventory part of a local article (the product's "inventoryDetails").
 struct ZeltoProductInventoryDetails {
@@ -65,5 +63,4 @@ struct ZeltoProductInventoryDetails {
 };
 
 void writeJson(JsonStreamWriter& json, const ZeltoProductInventoryDetails& value);
-template <>
-ZeltoProductInventoryDetails fromJson<ZeltoProductInventoryDetails>(const JsonValue& json, const ZeltoJsonPath& path);
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, ZeltoProductInventoryDetails& value);

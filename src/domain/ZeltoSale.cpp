@@ -1,26 +1,5 @@
 #include "domain/ZeltoSale.h"
 
-namespace {
-
-constexpr std::array<std::string_view, 2> kCancellationKeys{"date", "reason"};
-constexpr std::array<std::string_view, 15> kKeys{"id",
-                                                 "order",
-                                                 "totals",
-                                                 "payment",
-                                                 "shiftID",
-                                                 "createdAt",
-                                                 "businessName",
-                                                 "receiptBusinessName",
-                                                 "receiptFooter",
-                                                 "receiptOperatorName",
-                                                 "receiptBranchName",
-                                                 "receiptRegisterName",
-                                                 "receiptUsesLegacyTaxTotals",
-                                                 "stockDebits",
-                                                 "cancellation"};
-
-}  // namespace
-
 QString ZeltoSale::statusTitle() const
 {
     return isCanceled() ? QStringLiteral("Cancelada") : QStringLiteral("Pagada");
@@ -33,14 +12,9 @@ void writeJson(JsonStreamWriter& json, const ZeltoSale::Cancellation& value)
     out.add("reason", value.reason);
 }
 
-template <>
-ZeltoSale::Cancellation fromJson<ZeltoSale::Cancellation>(const JsonValue& json, const ZeltoJsonPath& path)
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, ZeltoSale::Cancellation& value)
 {
-    const ZeltoJsonObjectReader in(json, path, kCancellationKeys);
-    ZeltoSale::Cancellation value;
-    value.date = in.get<ZeltoDate>("date");
-    value.reason = in.get<QString>("reason");
-    return value;
+    ZeltoJsonRead::object(json, path, {{"date", value.date}, {"reason", value.reason}});
 }
 
 void writeJson(JsonStreamWriter& json, const ZeltoSale& value)
@@ -63,25 +37,22 @@ void writeJson(JsonStreamWriter& json, const ZeltoSale& value)
     out.add("cancellation", value.cancellation);
 }
 
-template <>
-ZeltoSale fromJson<ZeltoSale>(const JsonValue& json, const ZeltoJsonPath& path)
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, ZeltoSale& value)
 {
-    const ZeltoJsonObjectReader in(json, path, kKeys);
-    ZeltoSale value;
-    value.id = in.get<QUuid>("id");
-    value.order = in.get<ZeltoOrder>("order");
-    value.totals = in.get<ZeltoTotals>("totals");
-    value.payment = in.get<ZeltoPayment>("payment");
-    value.shiftID = in.get<QUuid>("shiftID");
-    value.createdAt = in.get<ZeltoDate>("createdAt");
-    value.businessName = in.optional<QString>("businessName");
-    value.receiptBusinessName = in.optional<QString>("receiptBusinessName");
-    value.receiptFooter = in.optional<QString>("receiptFooter");
-    value.receiptOperatorName = in.optional<QString>("receiptOperatorName");
-    value.receiptBranchName = in.optional<QString>("receiptBranchName");
-    value.receiptRegisterName = in.optional<QString>("receiptRegisterName");
-    value.receiptUsesLegacyTaxTotals = in.optional<bool>("receiptUsesLegacyTaxTotals");
-    value.stockDebits = in.optional<std::map<QString, int64_t>>("stockDebits");
-    value.cancellation = in.optional<ZeltoSale::Cancellation>("cancellation");
-    return value;
+    ZeltoJsonRead::object(json, path,
+                          {{"id", value.id},
+                           {"order", value.order},
+                           {"totals", value.totals},
+                           {"payment", value.payment},
+                           {"shiftID", value.shiftID},
+                           {"createdAt", value.createdAt},
+                           {"businessName", value.businessName},
+                           {"receiptBusinessName", value.receiptBusinessName},
+                           {"receiptFooter", value.receiptFooter},
+                           {"receiptOperatorName", value.receiptOperatorName},
+                           {"receiptBranchName", value.receiptBranchName},
+                           {"receiptRegisterName", value.receiptRegisterName},
+                           {"receiptUsesLegacyTaxTotals", value.receiptUsesLegacyTaxTotals},
+                           {"stockDebits", value.stockDebits},
+                           {"cancellation", value.cancellation}});
 }

@@ -49,7 +49,6 @@ struct ZeltoSale {
 };
 
 void writeJson(JsonStreamWriter& json, const ZeltoSale::Cancellation& value);
-template <>
-ZeltoSale::Cancellation fromJson<ZeltoSale::Cancellation>(const JsonValue& json, const ZeltoJsonPath& path);
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, ZeltoSale::Cancellation& value);
 void writeJson(JsonStreamWriter& json, const ZeltoSale& value);
-template <> ZeltoSale fromJson<ZeltoSale>(const JsonValue& json, const ZeltoJsonPath& path);
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, ZeltoSale& value);

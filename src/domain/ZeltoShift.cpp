@@ -2,12 +2,6 @@
 
 #include "domain/ZeltoSale.h"
 
-namespace {
-constexpr std::array<std::string_view, 5> kClosureKeys{"date", "expectedCents", "countedCents", "notes",
-                                                       "denominations"};
-constexpr std::array<std::string_view, 5> kKeys{"id", "openedAt", "openingCents", "movements", "closure"};
-}  // namespace
-
 int64_t ZeltoShift::expectedCash(const std::vector<ZeltoSale>& sales) const
 {
     int64_t expected = openingCents;
@@ -29,17 +23,14 @@ void writeJson(JsonStreamWriter& json, const ZeltoShift::Closure& value)
     out.add("denominations", value.denominations);
 }
 
-template <>
-ZeltoShift::Closure fromJson<ZeltoShift::Closure>(const JsonValue& json, const ZeltoJsonPath& path)
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, ZeltoShift::Closure& value)
 {
-    const ZeltoJsonObjectReader in(json, path, kClosureKeys);
-    ZeltoShift::Closure value;
-    value.date = in.get<ZeltoDate>("date");
-    value.expectedCents = in.get<int64_t>("expectedCents");
-    value.countedCents = in.get<int64_t>("countedCents");
-    value.notes = in.get<QString>("notes");
-    value.denominations = in.optionalList<ZeltoCashDenomination>("denominations");
-    return value;
+    ZeltoJsonRead::object(json, path,
+                          {{"date", value.date},
+                           {"expectedCents", value.expectedCents},
+                           {"countedCents", value.countedCents},
+                           {"notes", value.notes},
+                           {"denominations", value.denominations}});
 }
 
 void writeJson(JsonStreamWriter& json, const ZeltoShift& value)
@@ -52,15 +43,12 @@ void writeJson(JsonStreamWriter& json, const ZeltoShift& value)
     out.add("closure", value.closure);
 }
 
-template <>
-ZeltoShift fromJson<ZeltoShift>(const JsonValue& json, const ZeltoJsonPath& path)
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, ZeltoShift& value)
 {
-    const ZeltoJsonObjectReader in(json, path, kKeys);
-    ZeltoShift value;
-    value.id = in.get<QUuid>("id");
-    value.openedAt = in.get<ZeltoDate>("openedAt");
-    value.openingCents = in.get<int64_t>("openingCents");
-    value.movements = in.list<ZeltoCashMovement>("movements");
-    value.closure = in.optional<ZeltoShift::Closure>("closure");
-    return value;
+    ZeltoJsonRead::object(json, path,
+                          {{"id", value.id},
+                           {"openedAt", value.openedAt},
+                           {"openingCents", value.openingCents},
+                           {"movements", value.movements},
+                           {"closure", value.closure}});
 }

@@ -40,6 +40,6 @@ struct ZeltoShift {
 };
 
 void writeJson(JsonStreamWriter& json, const ZeltoShift::Closure& value);
-template <> ZeltoShift::Closure fromJson<ZeltoShift::Closure>(const JsonValue& json, const ZeltoJsonPath& path);
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, ZeltoShift::Closure& value);
 void writeJson(JsonStreamWriter& json, const ZeltoShift& value);
-template <> ZeltoShift fromJson<ZeltoShift>(const JsonValue& json, const ZeltoJsonPath& path);
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, ZeltoShift& value);

@@ -46,8 +46,7 @@ void writeJson(JsonStreamWriter& json, ZeltoTender tender)
     json.string(rawValue(tender));
 }
 
-template <>
-ZeltoTender fromJson<ZeltoTender>(const JsonValue& json, const ZeltoJsonPath& path)
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, ZeltoTender& value)
 {
-    return ZeltoJsonRead::rawValue<ZeltoTender>(json, path);
+    value = ZeltoJsonRead::rawValue<ZeltoTender>(json, path);
 }

@@ -17,4 +17,4 @@ QString title(ZeltoTender tender);
 QString symbol(ZeltoTender tender);
 
 void writeJson(JsonStreamWriter& json, ZeltoTender tender);
-template <> ZeltoTender fromJson<ZeltoTender>(const JsonValue& json, const ZeltoJsonPath& path);
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, ZeltoTender& value);

@@ -6,11 +6,6 @@
 #include "domain/ZeltoMoney.h"
 #include "domain/ZeltoOrder.h"
 
-namespace {
-constexpr std::array<std::string_view, 3> kLineKeys{"discountCents", "netCents", "taxCents"};
-constexpr std::array<std::string_view, 1> kKeys{"lines"};
-}  // namespace
-
 ZeltoTotals::ZeltoTotals(const ZeltoOrder& order)
 {
     const size_t count = order.lines.size();
@@ -94,15 +89,12 @@ void writeJson(JsonStreamWriter& json, const ZeltoTotals::Line& value)
     out.add("taxCents", value.taxCents);
 }
 
-template <>
-ZeltoTotals::Line fromJson<ZeltoTotals::Line>(const JsonValue& json, const ZeltoJsonPath& path)
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, ZeltoTotals::Line& value)
 {
-    const ZeltoJsonObjectReader in(json, path, kLineKeys);
-    ZeltoTotals::Line value;
-    value.discountCents = in.get<int64_t>("discountCents");
-    value.netCents = in.get<int64_t>("netCents");
-    value.taxCents = in.get<int64_t>("taxCents");
-    return value;
+    ZeltoJsonRead::object(json, path,
+                          {{"discountCents", value.discountCents},
+                           {"netCents", value.netCents},
+                           {"taxCents", value.taxCents}});
 }
 
 void writeJson(JsonStreamWriter& json, const ZeltoTotals& value)
@@ -111,11 +103,7 @@ void writeJson(JsonStreamWriter& json, const ZeltoTotals& value)
     out.add("lines", value.lines);
 }
 
-template <>
-ZeltoTotals fromJson<ZeltoTotals>(const JsonValue& json, const ZeltoJsonPath& path)
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, ZeltoTotals& value)
 {
-    const ZeltoJsonObjectReader in(json, path, kKeys);
-    ZeltoTotals value;
-    value.lines = in.list<ZeltoTotals::Line>("lines");
-    return value;
+    ZeltoJsonRead::object(json, path, {{"lines", value.lines}});
 }

@@ -41,6 +41,6 @@ struct ZeltoTotals {
 };
 
 void writeJson(JsonStreamWriter& json, const ZeltoTotals::Line& value);
-template <> ZeltoTotals::Line fromJson<ZeltoTotals::Line>(const JsonValue& json, const ZeltoJsonPath& path);
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, ZeltoTotals::Line& value);
 void writeJson(JsonStreamWriter& json, const ZeltoTotals& value);
-template <> ZeltoTotals fromJson<ZeltoTotals>(const JsonValue& json, const ZeltoJsonPath& path);
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, ZeltoTotals& value);

@@ -118,6 +118,8 @@ ZeltoCashClosingView::ZeltoCashClosingView(ZeltoDemoRegister& store, const QUuid
         ZeltoAccessibility::identify(field, QStringLiteral("cash-denomination-") + QString::number(denomination),
                                      QStringLiteral("Cantidad de ") + money);
         rows->addWidget(field, row, 1);
+        if (!m_firstDenomination)
+            m_firstDenomination = field;
         auto* subtotal = new QLabel(grid);
         subtotal->setObjectName(QStringLiteral("cash-denomination-subtotal-") + QString::number(denomination));
         subtotal->setFont(monospacedDigits(subtotal->font()));
@@ -161,6 +163,11 @@ ZeltoCashClosingView::ZeltoCashClosingView(ZeltoDemoRegister& store, const QUuid
     m_difference->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     figures->addWidget(m_difference, 2, 1);
     m_invalidCount = secondary(QStringLiteral("Revisa las cantidades del conteo."), this);
+    // Its line stays while it is hidden, so the notes and buttons under it
+    // keep their place as the count becomes valid or not.
+    QSizePolicy keepPlace = m_invalidCount->sizePolicy();
+    keepPlace.setRetainSizeWhenHidden(true);
+    m_invalidCount->setSizePolicy(keepPlace);
     figures->addWidget(m_invalidCount, 3, 0, 1, 2);
     column->addLayout(figures);
 
@@ -191,6 +198,10 @@ void ZeltoCashClosingView::setCountMethod(CountMethod method)
     m_method = method;
     m_methodButtons[size_t(method)]->setChecked(true);
     m_input->setCurrentIndex(int(method));
+    // The count starts where the chosen way of counting does.
+    QLineEdit* first = method == CountMethod::denominations ? m_firstDenomination : m_amount;
+    first->setFocus();
+    first->selectAll();
     if (method == CountMethod::denominations) {
         setFixedHeight(560);
     } else {

@@ -66,6 +66,7 @@ private:
     std::array<QAbstractButton*, 2> m_methodButtons{};
     QStackedWidget* m_input;
     QLineEdit* m_amount;
+    QLineEdit* m_firstDenomination = nullptr;
     std::map<int64_t, QLabel*> m_subtotals;
     QLabel* m_counted;
     QLabel* m_countedTitle;

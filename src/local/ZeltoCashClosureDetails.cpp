@@ -65,7 +65,7 @@ QGroupBox* denominationBox(const std::vector<ZeltoCashDenomination>& count, QWid
     QLabel* subtotalHeader = label(QStringLiteral("Subtotal"), TextSize::body, true, box);
     subtotalHeader->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     grid->addWidget(subtotalHeader, 0, 2);
-    const QLocale locale;
+    const QLocale& locale = ZeltoOperationWidgets::displayLocale();
     int row = 1;
     // As stored: from the largest denomination down, zero rows included.
     for (const ZeltoCashDenomination& entry : count) {
@@ -134,10 +134,8 @@ ZeltoCashClosureDetails::ZeltoCashClosureDetails(const ZeltoShift& shift, ZeltoD
         report->setIcon(style()->standardIcon(QStyle::SP_FileIcon));
         report->setAutoDefault(false);
         ZeltoAccessibility::identify(report, QStringLiteral("zelto-local-cash-report"));
-        // The report sheet (PDF, system printing, thermal ticket) is not
-        // part of this program yet.
-        report->setEnabled(false);
-        report->setToolTip(QString::fromUtf8(kReportUnavailable));
+        connect(report, &QPushButton::clicked, this, &ZeltoCashClosureDetails::showReport);
+        m_reportButton = report;
         buttons->addWidget(report);
     }
     buttons->addStretch(1);
@@ -145,6 +143,27 @@ ZeltoCashClosureDetails::ZeltoCashClosureDetails(const ZeltoShift& shift, ZeltoD
     buttons->addWidget(done);
     column->addLayout(buttons);
     connect(done, &QPushButton::clicked, this, &QDialog::accept);
+    setReportFactory({});
+}
+
+void ZeltoCashClosureDetails::setReportFactory(ReportFactory factory)
+{
+    m_reportFactory = std::move(factory);
+    if (!m_reportButton)
+        return;
+    m_reportButton->setEnabled(m_reportFactory != nullptr);
+    m_reportButton->setToolTip(m_reportFactory ? QString() : QString::fromUtf8(kReportUnavailable));
+}
+
+void ZeltoCashClosureDetails::showReport()
+{
+    if (!m_reportFactory || !m_shift.closure || m_report)
+        return;
+    QDialog* report = m_reportFactory(m_shift, m_reportName, this);
+    report->setWindowModality(Qt::WindowModal);
+    connect(report, &QDialog::finished, report, &QObject::deleteLater);
+    m_report = report;
+    report->open();
 }
 
 std::optional<ZeltoCashClosureDetails::ReportClosure> ZeltoCashClosureDetails::reportClosure(const ZeltoShift& shift)

@@ -1,23 +1,30 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 
 #include <QDialog>
+#include <QPointer>
 
 #include "domain/ZeltoShift.h"
 
+class QPushButton;
 class ZeltoDemoRegister;
 
 // The read-only sheet of one closed cash shift: opening and closing figures,
 // the count by denominations when the close was counted that way, and the
-// shift's cash movements. It also prepares what the cash-close report is
-// made from; the report itself (PDF, system printing and the thermal ticket)
-// is not part of this program yet, so its button stays disabled.
+// shift's cash movements. "Ver reporte del cierre" opens the close's report
+// (PDF, system printing and the thermal ticket), which the window supplies,
+// made from what this sheet prepares.
 class ZeltoCashClosureDetails final : public QDialog {
     Q_OBJECT
 
 public:
-    // Why "Ver reporte del cierre" cannot be used yet.
+    // The report sheet of a closed shift, made anew each time it opens.
+    using ReportFactory =
+        std::function<QDialog*(const ZeltoShift& shift, const QString& reportName, QWidget* parent)>;
+
+    // Why "Ver reporte del cierre" cannot be used without a report.
     static constexpr const char* kReportUnavailable =
         "Disponible próximamente: el reporte de cierre en PDF y la impresión aún no están en este equipo.";
 
@@ -61,9 +68,18 @@ public:
     const ZeltoShift& shift() const { return m_shift; }
     const QString& reportName() const { return m_reportName; }
 
+    void setReportFactory(ReportFactory factory);
+    // The report sheet while it is open.
+    QDialog* report() const { return m_report; }
+
 private:
+    void showReport();
+
     ZeltoShift m_shift;
     // Read only when the report's ticket is made, for its heading.
     ZeltoDemoRegister& m_register;
     QString m_reportName;
+    ReportFactory m_reportFactory;
+    QPushButton* m_reportButton = nullptr;
+    QPointer<QDialog> m_report;
 };

@@ -20,6 +20,7 @@
 #include "local/ZeltoCashClosureDetails.h"
 #include "local/engine/ZeltoDemoRegister.h"
 #include "ui/ZeltoAccessibility.h"
+#include "ui/ZeltoAmountLabel.h"
 #include "ui/ZeltoOperationWidgets.h"
 
 using namespace ZeltoOperationWidgets;
@@ -42,6 +43,9 @@ QTableWidget* table(const QStringList& headers, QWidget* parent)
     result->setEditTriggers(QAbstractItemView::NoEditTriggers);
     result->setSelectionBehavior(QAbstractItemView::SelectRows);
     result->setWordWrap(false);
+    // Amounts and headings are never cut: every column is as wide as its
+    // widest cell or heading, the last one takes what is left.
+    result->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     result->horizontalHeader()->setStretchLastSection(true);
     return result;
 }
@@ -98,6 +102,9 @@ public:
 
         auto* primary = addSheetButtons(column, this, opening ? QStringLiteral("Abrir turno") : QStringLiteral("Registrar"));
         connect(primary, &QPushButton::clicked, this, [this] { save(); });
+        // The amount is what the cashier types first, not the kind buttons
+        // ahead of it.
+        m_amount->setFocus();
     }
 
 private:
@@ -125,8 +132,9 @@ private:
 // its detail sheet.
 class HistorySheet final : public QDialog {
 public:
-    HistorySheet(ZeltoDemoRegister& store, QString reportName, QWidget* parent)
-        : QDialog(parent), m_register(store), m_reportName(std::move(reportName))
+    HistorySheet(ZeltoDemoRegister& store, QString reportName, ZeltoCashClosureDetails::ReportFactory report,
+                 QWidget* parent)
+        : QDialog(parent), m_register(store), m_reportName(std::move(reportName)), m_report(std::move(report))
     {
         setWindowTitle(QStringLiteral("Historial de cierres"));
         setObjectName(QStringLiteral("zelto-local-cash-history-sheet"));
@@ -205,6 +213,7 @@ private:
         for (const ZeltoShift& shift : m_register.state().closedShifts)
             if (shift.id == *m_selection) {
                 m_detail = new ZeltoCashClosureDetails(shift, m_register, m_reportName, this);
+                m_detail->setReportFactory(m_report);
                 connect(m_detail, &QDialog::finished, this,
                         [this] { std::exchange(m_detail, nullptr)->deleteLater(); });
                 m_detail->open();
@@ -214,6 +223,7 @@ private:
 
     ZeltoDemoRegister& m_register;
     QString m_reportName;
+    ZeltoCashClosureDetails::ReportFactory m_report;
     std::optional<QUuid> m_selection;
     bool m_refreshing = false;
     QPointer<ZeltoCashClosureDetails> m_detail;
@@ -224,7 +234,8 @@ private:
 
 QLabel* amountRow(QFormLayout* form, const QString& title, bool semibold, QWidget* parent)
 {
-    QLabel* value = label(QString(), TextSize::body, semibold, parent);
+    auto* value = new ZeltoAmountLabel(QString(), parent);
+    value->setFont(label(QString(), TextSize::body, semibold, parent)->font());
     value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     value->setAccessibleName(title);
     form->addRow(label(title, TextSize::body, semibold, parent), value);
@@ -298,7 +309,6 @@ ZeltoCashView::ZeltoCashView(ZeltoDemoRegister& store, QWidget* parent) : QWidge
     m_movements->setMinimumHeight(145);
     m_movements->horizontalHeader()->setStretchLastSection(false);
     m_movements->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
-    m_movements->setColumnWidth(2, 120);
     activeColumn->addWidget(m_movements);
     activeColumn->addStretch(1);
     scroll->setWidget(active);
@@ -412,5 +422,5 @@ void ZeltoCashView::openHistory()
 {
     if (m_operation)
         return;
-    present(new HistorySheet(m_register, reportName(), this));
+    present(new HistorySheet(m_register, reportName(), m_reportFactory, this));
 }

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include "domain/ZeltoShift.h"
+#include "local/ZeltoCashClosureDetails.h"
 
 class QLabel;
 class QStackedWidget;
@@ -47,6 +48,9 @@ public:
     // The sheet presented now, if any.
     QDialog* presentedSheet() const { return m_operation; }
 
+    // What the closed-shift details show as the close's report.
+    void setReportFactory(ZeltoCashClosureDetails::ReportFactory factory) { m_reportFactory = std::move(factory); }
+
 private:
     void refresh();
     void present(QDialog* sheet);
@@ -55,6 +59,7 @@ private:
     void openHistory();
 
     ZeltoDemoRegister& m_register;
+    ZeltoCashClosureDetails::ReportFactory m_reportFactory;
     QPointer<QDialog> m_operation;
 
     QLabel* m_registerLabel;

@@ -6,6 +6,7 @@
 
 #include <QCollator>
 #include <QEvent>
+#include <QHideEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeySequence>
@@ -191,9 +192,12 @@ ZeltoCatalogView::ZeltoCatalogView(std::vector<ZeltoProduct> products, std::vect
     m_notice->setWordWrap(true);
     m_notice->setForegroundRole(QPalette::PlaceholderText);
     m_notice->setContentsMargins(9, 9, 9, 9);
-    m_notice->setStyleSheet(QStringLiteral("QLabel { background: rgba(128, 128, 128, 30); border-radius: 8px; }"));
+    // Laid over the top of the products rather than above them, so that the
+    // tiles stay where they are while it shows. Opaque, to be read there.
+    m_notice->setAutoFillBackground(true);
+    m_notice->setStyleSheet(QStringLiteral("QLabel { background: palette(window); border: 1px solid "
+                                           "rgba(128, 128, 128, 90); border-radius: 8px; }"));
     m_notice->hide();
-    column->addWidget(m_notice);
 
     m_content = new QStackedWidget(this);
     auto* empty = new QWidget(m_content);
@@ -550,8 +554,8 @@ void ZeltoCatalogView::refreshContent()
     std::vector<uint32_t> shown = visiblePositions();
     const size_t found = shown.size();
 
-    m_resultCount->setText(found == 1 ? QStringLiteral("1 artículo")
-                                      : QLocale().toString(qulonglong(found)) + QStringLiteral(" artículos"));
+    m_resultCount->setText(
+        ZeltoOperationWidgets::count(int64_t(found), QStringLiteral("artículo"), QStringLiteral("artículos")));
 
     const QString query = currentCode(Field::search);
     if (m_products.empty()) {
@@ -581,6 +585,16 @@ void ZeltoCatalogView::refreshNotice()
     if (m_scanNotice)
         m_notice->setText(m_scanNotice->message);
     m_notice->setVisible(shown);
+    placeNotice();
+}
+
+void ZeltoCatalogView::placeNotice()
+{
+    if (!m_notice->isVisibleTo(this))
+        return;
+    const QRect area = m_content->geometry();
+    m_notice->setGeometry(area.x(), area.y(), area.width(), m_notice->heightForWidth(area.width()));
+    m_notice->raise();
 }
 
 void ZeltoCatalogView::refreshFieldChrome()
@@ -607,6 +621,17 @@ void ZeltoCatalogView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     layoutSearchControls();
+    placeNotice();
+}
+
+void ZeltoCatalogView::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    // Leaving the section ends a scan's notice; minimising the window does not.
+    if (!event->spontaneous() && m_scanNotice) {
+        m_scanNotice.reset();
+        refreshNotice();
+    }
 }
 
 bool ZeltoCatalogView::eventFilter(QObject* watched, QEvent* event)

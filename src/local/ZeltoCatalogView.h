@@ -60,6 +60,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -87,6 +88,7 @@ private:
     void refreshTabs();
     void refreshContent();
     void refreshNotice();
+    void placeNotice();
     void refreshFieldChrome();
     void layoutSearchControls();
 

@@ -26,6 +26,8 @@
 
 namespace {
 
+constexpr int kMaxPaymentHeight = 315;
+
 using ZeltoOperationWidgets::discard;
 using ZeltoOperationWidgets::failureText;
 using ZeltoOperationWidgets::secondaryLine;
@@ -146,7 +148,6 @@ ZeltoCheckoutView::ZeltoCheckoutView(ZeltoDemoRegister& store, ZeltoOrder order,
     m_paymentArea->setWidgetResizable(true);
     m_paymentArea->setFrameShape(QFrame::NoFrame);
     m_paymentArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_paymentArea->setMaximumHeight(315);
     offeredColumn->addWidget(m_selector);
     offeredColumn->addWidget(m_paymentArea);
     auto* notice = secondaryLine(QStringLiteral("Habilita una forma de cobro en Ajustes para registrar la orden."),
@@ -157,11 +158,8 @@ ZeltoCheckoutView::ZeltoCheckoutView(ZeltoDemoRegister& store, ZeltoOrder order,
     m_methodArea->addWidget(notice);
     m_formColumn->addWidget(m_methodArea);
 
-    m_errorLabel = new QLabel(form);
+    m_errorLabel = ZeltoOperationWidgets::failureLabel(form);
     ZeltoAccessibility::identify(m_errorLabel, QStringLiteral("checkout-error"));
-    m_errorLabel->setWordWrap(true);
-    m_errorLabel->setStyleSheet(QStringLiteral("color: red;"));
-    m_errorLabel->hide();
     m_formColumn->addWidget(m_errorLabel);
 
     auto* footer = new QHBoxLayout;
@@ -188,8 +186,7 @@ ZeltoCheckoutView::ZeltoCheckoutView(ZeltoDemoRegister& store, ZeltoOrder order,
     m_pages->addWidget(form);
 
     rebuildMethodArea();
-    if (m_cashField)
-        m_cashField->setFocus();
+    focusFirstField();
     connect(&m_store, &ZeltoDemoRegister::stateChanged, this, &ZeltoCheckoutView::followStore);
 }
 
@@ -237,6 +234,17 @@ void ZeltoCheckoutView::setMethod(ZeltoPayment::Method method)
         showError();
     }
     rebuildMethodArea();
+    if (changed)
+        focusFirstField();
+}
+
+void ZeltoCheckoutView::focusFirstField()
+{
+    if (!m_firstField)
+        return;
+    m_firstField->setFocus();
+    if (auto* line = qobject_cast<QLineEdit*>(m_firstField.data()))
+        line->selectAll();
 }
 
 // The settings may change while the sheet is open: a method no longer
@@ -294,11 +302,12 @@ void ZeltoCheckoutView::rebuildMethodArea()
 
     const bool offered = methodOffered();
     m_methodArea->setCurrentIndex(offered ? 0 : 1);
-    m_methodArea->setFixedHeight(m_methodArea->currentWidget()->sizeHint().height());
 
     // Method buttons, the current one prominent.
     for (QWidget* old : m_selector->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
         discard(old);
+    while (QLayoutItem* item = m_selector->layout()->takeAt(0))
+        delete item;
     const bool freeLocal = m_store.isFreeLocal();
     for (const ZeltoPayment::Method method : m_shownMethods) {
         auto* button = new QPushButton(methodTitle(method, freeLocal), m_selector);
@@ -318,18 +327,28 @@ void ZeltoCheckoutView::rebuildMethodArea()
     m_changeValue = nullptr;
     m_assigned = nullptr;
     m_confirmation = nullptr;
+    m_firstField = nullptr;
     discard(m_paymentArea->takeWidget());
     if (offered) {
-        m_paymentArea->setWidget(buildFields());
+        QWidget* fields = buildFields();
+        m_paymentArea->setWidget(fields);
+        // As tall as the fields need, at least the method's ideal height
+        // and never above 315: beyond that the fields scroll.
         const int ideal = m_method == ZeltoPayment::Method::cash    ? 74
                           : m_method == ZeltoPayment::Method::mixed ? 245
                                                                     : 135;
-        m_paymentArea->setMinimumHeight(std::min(315, std::max(ideal, m_paymentArea->widget()->sizeHint().height())));
+        const int needed = fields->sizeHint().height() + 2 * m_paymentArea->frameWidth();
+        m_paymentArea->setFixedHeight(std::min(kMaxPaymentHeight, std::max(ideal, needed)));
     }
-    m_methodArea->setFixedHeight(m_methodArea->currentWidget()->sizeHint().height());
     refreshChange();
     refreshAssigned();
     refreshConfirm();
+    // The sheet is as tall as its content: no row goes out of sight, and no
+    // blank space stays behind, as the method changes.
+    if (isVisible()) {
+        layout()->activate();
+        resize(sizeHint());
+    }
 }
 
 QWidget* ZeltoCheckoutView::instructionsBox(QWidget* parent) const
@@ -367,15 +386,14 @@ QWidget* ZeltoCheckoutView::buildFields()
             m_cashReceived = text;
             refreshChange();
         });
-        m_changeRow = new QWidget(fields);
-        auto* changeLine = new QHBoxLayout(m_changeRow);
-        changeLine->setContentsMargins(0, 0, 0, 0);
-        changeLine->addWidget(new QLabel(QStringLiteral("Cambio"), m_changeRow));
-        changeLine->addStretch(1);
-        m_changeValue = new QLabel(m_changeRow);
-        m_changeValue->setObjectName(QStringLiteral("checkout-change"));
-        m_changeValue->setAccessibleName(QStringLiteral("Cambio"));
-        changeLine->addWidget(m_changeValue);
+        m_changeRow = summaryRow(QStringLiteral("Cambio"), QString(), fields, QStringLiteral("checkout-change"));
+        m_changeRow->setObjectName(QStringLiteral("checkout-change-row"));
+        m_changeValue = m_changeRow->findChild<QLabel*>(QStringLiteral("checkout-change"));
+        // Its place stays while it is hidden: typing never moves the fields.
+        QSizePolicy keepPlace = m_changeRow->sizePolicy();
+        keepPlace.setRetainSizeWhenHidden(true);
+        m_changeRow->setSizePolicy(keepPlace);
+        m_firstField = m_cashField;
         cash->addWidget(caption);
         cash->addWidget(m_cashField);
         cash->addWidget(m_changeRow);
@@ -394,6 +412,7 @@ QWidget* ZeltoCheckoutView::buildFields()
         reference->setObjectName(QStringLiteral("checkout-reference"));
         connect(reference, &QLineEdit::textEdited, this, [this](const QString& text) { m_reference = text; });
         column->addWidget(reference);
+        m_firstField = reference;
         break;
     }
     case ZeltoPayment::Method::mixed: {
@@ -476,6 +495,8 @@ QWidget* ZeltoCheckoutView::buildPartRow(size_t index, QWidget* parent)
     });
     auto* amount = textField(QStringLiteral("Importe"), part.amount, row);
     amount->setObjectName(prefix + QStringLiteral("amount"));
+    if (!m_firstField)
+        m_firstField = amount;
     connect(amount, &QLineEdit::textEdited, this, [this, edit](const QString& text) {
         edit([&text](DraftPart& target) { target.amount = text; });
         refreshAssigned();
@@ -587,60 +608,15 @@ void ZeltoCheckoutView::complete()
     showReceipt();
 }
 
-// The full receipt (preview, PDF, printing) is a separate part of the program
-// that is not built yet; until then the sheet shows a summary of the recorded
-// sale, and the actions that need it stay disabled.
+// The recorded sale's receipt takes the sheet's place; the window supplies
+// it, since its printing lives outside the local screens.
 void ZeltoCheckoutView::showReceipt()
 {
-    const ZeltoSale& sale = *m_sale;
-    auto* page = new QWidget(m_pages);
-    page->setObjectName(QStringLiteral("checkout-sale-summary"));
-    page->setFixedWidth(515 + 2 * 24);
-    auto* column = new QVBoxLayout(page);
-    column->setContentsMargins(24, 24, 24, 24);
-    column->setSpacing(15);
-    auto* heading = new QLabel(QStringLiteral("Venta registrada"), page);
-    heading->setObjectName(QStringLiteral("checkout-sale-title"));
-    heading->setFont(styled(font(), 1.6, QFont::Bold));
-    column->addWidget(heading);
-
-    auto* box = new QGroupBox(page);
-    auto* rows = new QVBoxLayout(box);
-    rows->setSpacing(6);
-    rows->addWidget(summaryRow(QStringLiteral("Folio"), sale.order.folio(), box, QStringLiteral("checkout-sale-folio")));
-    rows->addWidget(summaryRow(QStringLiteral("Cliente"), sale.order.customer.name, box));
-    rows->addWidget(summaryRow(QStringLiteral("Total"), ZeltoMoney::formatted(sale.totals.totalCents()), box,
-                               QStringLiteral("checkout-sale-total")));
-    rows->addWidget(summaryRow(QStringLiteral("Forma de cobro"), methodTitle(sale.payment.method, m_store.isFreeLocal()),
-                               box, QStringLiteral("checkout-sale-method")));
-    for (const ZeltoPaymentPart& part : sale.payment.parts)
-        rows->addWidget(summaryRow(title(part.tender), ZeltoMoney::formatted(part.amountCents), box));
-    int64_t received = 0;
-    for (const ZeltoPaymentPart& part : sale.payment.parts)
-        received += part.receivedCents;
-    rows->addWidget(summaryRow(QStringLiteral("Recibido"), ZeltoMoney::formatted(received), box,
-                               QStringLiteral("checkout-sale-received")));
-    rows->addWidget(summaryRow(QStringLiteral("Cambio"), ZeltoMoney::formatted(sale.payment.changeCents()), box,
-                               QStringLiteral("checkout-sale-change")));
-    column->addWidget(box);
-
-    auto* buttons = new QHBoxLayout;
-    for (const QString& action : {QStringLiteral("Imprimir"), QStringLiteral("Guardar PDF")}) {
-        auto* later = new QPushButton(action, page);
-        later->setEnabled(false);
-        later->setToolTip(QStringLiteral("Disponible próximamente"));
-        later->setAutoDefault(false);
-        buttons->addWidget(later);
+    if (!m_receiptFactory) {
+        accept();
+        return;
     }
-    buttons->addStretch(1);
-    auto* done = new QPushButton(QStringLiteral("Cerrar"), page);
-    done->setObjectName(QStringLiteral("checkout-sale-close"));
-    done->setDefault(true);
-    ZeltoRegisterStyle::makeProminent(done);
-    connect(done, &QPushButton::clicked, this, &QDialog::accept);
-    buttons->addWidget(done);
-    column->addLayout(buttons);
-
+    QWidget* page = m_receiptFactory(*m_sale, m_pages);
     QWidget* form = m_pages->widget(0);
     m_pages->addWidget(page);
     m_pages->setCurrentWidget(page);
@@ -654,5 +630,6 @@ void ZeltoCheckoutView::showReceipt()
     m_confirmation = nullptr;
     m_errorLabel = nullptr;
     m_register = nullptr;
-    done->setFocus();
+    page->setFocus();
+    adjustSize();
 }

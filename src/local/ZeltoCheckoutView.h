@@ -1,9 +1,11 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <vector>
 
 #include <QDialog>
+#include <QPointer>
 #include <QUuid>
 
 #include "domain/ZeltoOrder.h"
@@ -29,10 +31,17 @@ class ZeltoCheckoutView final : public QDialog {
     Q_OBJECT
 
 public:
+    // The receipt of the sale just recorded, shown in place of the form and
+    // closing the sheet itself. Without one the sheet closes once the sale is
+    // recorded.
+    using ReceiptFactory = std::function<QWidget*(const ZeltoSale& sale, QWidget* parent)>;
+
     // `order` is the order to charge (the store's current order, or the
     // converted order of a quote); `initialMethod` only picks the first method.
     ZeltoCheckoutView(ZeltoDemoRegister& store, ZeltoOrder order, ZeltoPayment::Method initialMethod,
                       QWidget* parent = nullptr);
+
+    void setReceiptFactory(ReceiptFactory factory) { m_receiptFactory = std::move(factory); }
 
     // "Registrar cobro".
     void complete();
@@ -67,6 +76,8 @@ private:
     QWidget* buildFields();
     QWidget* buildPartRow(size_t index, QWidget* parent);
     QWidget* instructionsBox(QWidget* parent) const;
+    // The field the cashier fills next for the chosen method gets the focus.
+    void focusFirstField();
     void refreshChange();
     void refreshAssigned();
     void refreshConfirm();
@@ -75,6 +86,7 @@ private:
 
     ZeltoDemoRegister& m_store;
     ZeltoOrder m_order;
+    ReceiptFactory m_receiptFactory;
 
     ZeltoPayment::Method m_method = ZeltoPayment::Method::cash;
     QString m_cashReceived;
@@ -100,5 +112,6 @@ private:
     QCheckBox* m_confirmation = nullptr;
     QLabel* m_errorLabel = nullptr;
     QPushButton* m_register = nullptr;
+    QPointer<QWidget> m_firstField;
     QVBoxLayout* m_formColumn = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeySequence>
@@ -18,6 +19,7 @@
 #include "local/engine/ZeltoDemoRegister.h"
 #include "local/engine/ZeltoLocalPreferenceRules.h"
 #include "ui/ZeltoAccessibility.h"
+#include "ui/ZeltoAmountLabel.h"
 #include "ui/ZeltoCatalogItem.h"
 #include "ui/ZeltoOperationWidgets.h"
 #include "ui/ZeltoRegisterStyle.h"
@@ -30,8 +32,10 @@ using ZeltoOperationWidgets::secondaryLine;
 using ZeltoOperationWidgets::styled;
 
 // A wide row needs its description (at least 96), the quantity control, the
-// amount and the remove button side by side; below that a line takes two rows.
-constexpr int kWideRowWidth = 300;
+// amount and the remove button side by side, 8 apart; below that a line takes
+// two rows.
+constexpr int kDescriptionMinimum = 96;
+constexpr int kRemoveWidth = 20;
 constexpr int kPanelInset = 18;
 
 
@@ -271,7 +275,7 @@ void ZeltoOrderInspector::buildAmounts(QVBoxLayout* column)
     totalRow->setSpacing(6);
     auto* totalTitle = new QLabel(QStringLiteral("Total"), this);
     totalTitle->setFont(styled(font(), 1.5, QFont::Bold));
-    m_total = new QLabel(this);
+    m_total = new ZeltoAmountLabel(QString(), this);
     m_total->setObjectName(QStringLiteral("order-total"));
     m_total->setFont(styled(font(), 2.0, QFont::Bold));
     auto* currency = secondaryLine(QStringLiteral("MXN"), this);
@@ -313,8 +317,7 @@ void ZeltoOrderInspector::refreshHeading(const ZeltoOrder& order, bool quoting)
     for (const ZeltoOrderLine& line : order.lines)
         units += line.quantity;
     m_units->setVisible(units >= 1);
-    m_units->setText(units == 1 ? QStringLiteral("1 artículo")
-                                : QString::number(units) + QStringLiteral(" artículos"));
+    m_units->setText(ZeltoOperationWidgets::count(units, QStringLiteral("artículo"), QStringLiteral("artículos")));
     m_customer->setText(order.customer.name + QStringLiteral("  ▾"));
     m_customer->setToolTip(order.customer.name);
 }
@@ -341,9 +344,19 @@ void ZeltoOrderInspector::refreshFunctions(const ZeltoOrder& order, bool quoting
     m_clear->setEnabled(hasLines);
 }
 
-bool ZeltoOrderInspector::wideRows() const
+std::vector<bool> ZeltoOrderInspector::wideRows(const ZeltoOrder& order) const
 {
-    return width() - 2 * kPanelInset >= kWideRowWidth;
+    const QFontMetrics plain(font());
+    const QFontMetrics bold(styled(font(), 1.0, QFont::DemiBold));
+    const int room = width() - 2 * kPanelInset;
+    std::vector<bool> wide;
+    for (const ZeltoOrderLine& line : order.lines) {
+        const QString quantity = ZeltoOperationWidgets::displayLocale().toString(qlonglong(line.quantity));
+        const int stepper = 2 * 22 + std::max(21, plain.horizontalAdvance(quantity) + 10) + 4;
+        const int amount = bold.horizontalAdvance(ZeltoMoney::formatted(line.grossCents())) + 2;
+        wide.push_back(room >= kDescriptionMinimum + stepper + amount + kRemoveWidth + 3 * 8);
+    }
+    return wide;
 }
 
 void ZeltoOrderInspector::refreshLines(const ZeltoOrder& order)
@@ -354,9 +367,10 @@ void ZeltoOrderInspector::refreshLines(const ZeltoOrder& order)
     auto* list = new QVBoxLayout(content);
     list->setContentsMargins(0, 0, 0, 0);
     list->setSpacing(0);
-    m_shownWide = wideRows();
-    for (const ZeltoOrderLine& line : order.lines) {
-        QWidget* row = orderLine(line, m_shownWide);
+    m_shownWide = wideRows(order);
+    for (size_t index = 0; index < order.lines.size(); ++index) {
+        const ZeltoOrderLine& line = order.lines[index];
+        QWidget* row = orderLine(line, m_shownWide[index]);
         row->setParent(content);
         list->addWidget(row);
         if (line.id() != order.lines.back().id()) {
@@ -384,7 +398,7 @@ QWidget* ZeltoOrderInspector::orderLine(const ZeltoOrderLine& line, bool wide)
     description->setAutoDefault(false);
     description->setToolTip(QStringLiteral("Editar cantidad y precio"));
     description->setAccessibleName(name);
-    description->setMinimumWidth(96);
+    description->setMinimumWidth(kDescriptionMinimum);
     description->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto* descriptionRow = new QHBoxLayout(description);
     descriptionRow->setContentsMargins(0, 0, 0, 0);
@@ -396,7 +410,8 @@ QWidget* ZeltoOrderInspector::orderLine(const ZeltoOrderLine& line, bool wide)
     productName->setObjectName(QStringLiteral("order-line-name"));
     productName->setWordWrap(true);
     productName->setFont(styled(font(), 1.0, QFont::DemiBold));
-    auto* unitPrice = secondaryLine(ZeltoMoney::formatted(line.unitCents()), description);
+    auto* unitPrice = new ZeltoAmountLabel(ZeltoMoney::formatted(line.unitCents()), description);
+    unitPrice->setForegroundRole(QPalette::PlaceholderText);
     unitPrice->setObjectName(QStringLiteral("order-line-unit-price"));
     unitPrice->setAccessibleName(ZeltoMoney::formatted(line.unitCents()) + QStringLiteral(" por unidad"));
     texts->addWidget(productName);
@@ -431,11 +446,11 @@ QWidget* ZeltoOrderInspector::orderLine(const ZeltoOrderLine& line, bool wide)
     minus->setEnabled(line.quantity >= 2);
     auto* count = new QToolButton(quantity);
     count->setObjectName(QStringLiteral("order-line-quantity"));
-    count->setText(QLocale().toString(qlonglong(line.quantity)));
+    count->setText(ZeltoOperationWidgets::displayLocale().toString(qlonglong(line.quantity)));
     count->setAutoRaise(true);
     count->setMinimumSize(21, 26);
     count->setToolTip(QStringLiteral("Editar cantidad y precio"));
-    ZeltoAccessibility::label(count, QStringLiteral("Cantidad de %1: %2").arg(name).arg(qlonglong(line.quantity)));
+    ZeltoAccessibility::label(count, QStringLiteral("Cantidad de %1: %2").arg(name, ZeltoOperationWidgets::displayLocale().toString(qlonglong(line.quantity))));
     auto* plus = new QToolButton(quantity);
     plus->setObjectName(QStringLiteral("order-line-plus"));
     plus->setText(QStringLiteral("+"));
@@ -460,7 +475,7 @@ QWidget* ZeltoOrderInspector::orderLine(const ZeltoOrderLine& line, bool wide)
             m_onEditLine(copy);
     });
 
-    auto* amount = new QLabel(ZeltoMoney::formatted(line.grossCents()), row);
+    auto* amount = new ZeltoAmountLabel(ZeltoMoney::formatted(line.grossCents()), row);
     amount->setObjectName(QStringLiteral("order-line-amount"));
     amount->setFont(styled(font(), 1.0, QFont::DemiBold));
     amount->setAccessibleName(QStringLiteral("Importe de %1: %2").arg(name, ZeltoMoney::formatted(line.grossCents())));
@@ -469,7 +484,7 @@ QWidget* ZeltoOrderInspector::orderLine(const ZeltoOrderLine& line, bool wide)
     remove->setObjectName(QStringLiteral("order-line-remove"));
     remove->setText(QStringLiteral("✕"));
     remove->setAutoRaise(true);
-    remove->setFixedSize(20, 25);
+    remove->setFixedSize(kRemoveWidth, 25);
     ZeltoAccessibility::label(remove, QStringLiteral("Quitar ") + name);
     connect(remove, &QToolButton::clicked, this, [this, id] {
         if (m_perform)
@@ -645,6 +660,6 @@ void ZeltoOrderInspector::primaryAction()
 void ZeltoOrderInspector::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    if (wideRows() != m_shownWide)
+    if (wideRows(m_store.state().order) != m_shownWide)
         refreshLines(m_store.state().order);
 }

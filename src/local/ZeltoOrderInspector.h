@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <vector>
 
 #include <QWidget>
 
@@ -54,7 +55,8 @@ private:
     void refreshAmounts(const ZeltoOrder& order, const ZeltoTotals& totals);
     void refreshPayment(const ZeltoOrder& order, const ZeltoTotals& totals, bool quoting);
     QWidget* orderLine(const ZeltoOrderLine& line, bool wide);
-    bool wideRows() const;
+    // For each line, whether it fits one row at the panel's width.
+    std::vector<bool> wideRows(const ZeltoOrder& order) const;
     void hold();
     void primaryAction();
 
@@ -73,7 +75,7 @@ private:
 
     bool m_showFunctions = false;
     bool m_breakdownExpanded = false;
-    bool m_shownWide = true;
+    std::vector<bool> m_shownWide;
     PaymentMode m_paymentMode = PaymentMode::charge;
 
     QLabel* m_title = nullptr;

@@ -8,10 +8,62 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <utility>
+
 #include "domain/ZeltoError.h"
 #include "domain/ZeltoMoney.h"
 #include "ui/ZeltoOperationWidgets.h"
 #include "ui/ZeltoRegisterStyle.h"
+
+namespace {
+
+const QString kQuantityRange = QStringLiteral("Captura una cantidad de 1 a 9 999 unidades.");
+
+// The stepper of 1 to 9 999 units that also takes a typed number. A typed
+// number outside the range (a minus sign, a fifth digit) is let through
+// while typing; when the field is left it is brought into the range and
+// `onCorrected` says so, instead of the keystroke vanishing or the number
+// changing without a word.
+class QuantityBox final : public QSpinBox {
+public:
+    QuantityBox(std::function<void()> onCorrected, QWidget* parent)
+        : QSpinBox(parent), m_onCorrected(std::move(onCorrected))
+    {
+    }
+
+    QValidator::State validate(QString& input, int&) const override
+    {
+        bool number = false;
+        const int typed = body(input).toInt(&number);
+        if (!number)
+            return body(input).isEmpty() || body(input) == QStringLiteral("-") ? QValidator::Intermediate
+                                                                                : QValidator::Invalid;
+        if (body(input).size() > 7)
+            return QValidator::Invalid;
+        return typed >= minimum() && typed <= maximum() ? QValidator::Acceptable : QValidator::Intermediate;
+    }
+
+    void fixup(QString& input) const override
+    {
+        bool number = false;
+        const int typed = body(input).toInt(&number);
+        const int kept = number ? std::clamp(typed, minimum(), maximum()) : value();
+        input = prefix() + QString::number(kept);
+        if (m_onCorrected)
+            m_onCorrected();
+    }
+
+private:
+    QString body(const QString& input) const
+    {
+        return (input.startsWith(prefix()) ? input.mid(prefix().size()) : input).trimmed();
+    }
+
+    std::function<void()> m_onCorrected;
+};
+
+}  // namespace
 
 ZeltoProductSheet::ZeltoProductSheet(std::optional<ZeltoOrderLine> line, OnSave onSave, QWidget* parent)
     : QDialog(parent), m_line(std::move(line)), m_onSave(std::move(onSave))
@@ -52,7 +104,12 @@ ZeltoProductSheet::ZeltoProductSheet(std::optional<ZeltoOrderLine> line, OnSave 
         m_price->setText(ZeltoMoney::input(m_line->priceOverrideCents.value_or(m_line->product.priceCents)));
     form->addRow(QStringLiteral("Precio unitario"), m_price);
 
-    m_quantity = new QSpinBox(this);
+    m_quantity = new QuantityBox(
+        [this] {
+            m_quantityCorrected = true;
+            showError(kQuantityRange);
+        },
+        this);
     m_quantity->setObjectName(QStringLiteral("product-sheet-quantity"));
     m_quantity->setAccessibleName(QStringLiteral("Cantidad"));
     m_quantity->setPrefix(QStringLiteral("Cantidad: "));
@@ -91,6 +148,11 @@ ZeltoProductSheet::ZeltoProductSheet(std::optional<ZeltoOrderLine> line, OnSave 
 
 void ZeltoProductSheet::save()
 {
+    // A typed quantity that had to be brought into range is shown first,
+    // not saved unseen.
+    m_quantity->interpretText();
+    if (std::exchange(m_quantityCorrected, false))
+        return;
     const std::optional<int64_t> priceCents = ZeltoMoney::cents(m_price->text());
     if (!priceCents) {
         showError(QStringLiteral("Revisa el precio unitario."));

@@ -41,5 +41,7 @@ private:
     QLabel* m_readOnlyName = nullptr;
     QLineEdit* m_price = nullptr;
     QSpinBox* m_quantity = nullptr;
+    // A typed quantity was brought into range since the last save.
+    bool m_quantityCorrected = false;
     QLabel* m_errorLabel = nullptr;
 };

@@ -15,7 +15,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStackedWidget>
-#include <QStandardPaths>
+#include <QFileInfo>
 #include <QStyle>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -162,9 +162,8 @@ namespace {
 
 std::optional<QString> chooseWithDialog(QWidget* parent, const QString& suggestedName)
 {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     const QString path = QFileDialog::getSaveFileName(parent, QStringLiteral("Exportar CSV"),
-                                                      QDir(folder).filePath(suggestedName),
+                                                      QDir(ZeltoOperationWidgets::documentsFolder()).filePath(suggestedName),
                                                       QStringLiteral("CSV (*.csv)"));
     if (path.isEmpty())
         return std::nullopt;
@@ -238,6 +237,11 @@ ZeltoSalesView::ZeltoSalesView(std::vector<ZeltoSale> sales, OnReceipt onReceipt
     m_dayPicker->setVisible(false);
     filters->addWidget(m_dayPicker);
     filters->addStretch(1);
+    // Where the last export went; at the end of the row, so nothing moves
+    // when it appears.
+    m_exportDone = secondaryLine(QString(), this);
+    m_exportDone->setObjectName(QStringLiteral("sales-export-done"));
+    filters->addWidget(m_exportDone);
     column->addLayout(filters);
 
     // Content: the empty state or the table with its summary.
@@ -258,9 +262,11 @@ ZeltoSalesView::ZeltoSalesView(std::vector<ZeltoSale> sales, OnReceipt onReceipt
     m_table->setWordWrap(false);
     m_table->horizontalHeader()->setStretchLastSection(false);
     m_table->horizontalHeader()->setSectionResizeMode(ZeltoSalesTableModel::customer, QHeaderView::Stretch);
-    m_table->setColumnWidth(ZeltoSalesTableModel::date, 122);
-    m_table->setColumnWidth(ZeltoSalesTableModel::status, 120);
-    m_table->setColumnWidth(ZeltoSalesTableModel::total, 110);
+    // Dates, states and amounts are never cut: those columns follow their
+    // widest cell; the customer takes what is left.
+    for (const int fitted : {int(ZeltoSalesTableModel::date), int(ZeltoSalesTableModel::status),
+                             int(ZeltoSalesTableModel::total)})
+        m_table->horizontalHeader()->setSectionResizeMode(fitted, QHeaderView::ResizeToContents);
     listingColumn->addWidget(m_table, 1);
     auto* summary = new QHBoxLayout;
     summary->setSpacing(24);
@@ -384,8 +390,8 @@ void ZeltoSalesView::refresh()
             paid += part.amountCents;
     }
     const int64_t canceled = int64_t(m_visible.size()) - active;
-    m_activeCount->setText(QString::number(active) + QStringLiteral(" ventas"));
-    m_canceledCount->setText(QStringLiteral("Canceladas ") + QString::number(canceled));
+    m_activeCount->setText(ZeltoOperationWidgets::count(active, QStringLiteral("venta"), QStringLiteral("ventas")));
+    m_canceledCount->setText(QStringLiteral("Canceladas ") + ZeltoOperationWidgets::displayLocale().toString(qlonglong(canceled)));
     m_canceledCount->setVisible(canceled != 0);
     m_totalLabel->setText(QStringLiteral("Total de ventas ") + ZeltoMoney::formatted(total));
     m_paidLabel->setText(QStringLiteral("Pagos registrados ") + ZeltoMoney::formatted(paid));
@@ -442,13 +448,21 @@ void ZeltoSalesView::exportCSV()
     const std::optional<QString> path = m_choosePath(this, QString::fromLatin1(kExportFileName));
     if (!path)
         return;
+    m_exportDone->clear();
     try {
         m_report->write(*path);
     } catch (const ZeltoFileError& error) {
         showExportError(QString::fromLocal8Bit(std::strerror(error.errorNumber())));
+        return;
     } catch (const std::exception& error) {
         showExportError(QString::fromUtf8(error.what()));
+        return;
     }
+    m_exportDone->setText(QStringLiteral("CSV guardado: %1 en %2.")
+                              .arg(ZeltoOperationWidgets::count(int64_t(m_visible.size()), QStringLiteral("venta"),
+                                                                QStringLiteral("ventas")),
+                                   QFileInfo(*path).fileName()));
+    m_exportDone->setToolTip(*path);
 }
 
 void ZeltoSalesView::showExportError(const QString& message)

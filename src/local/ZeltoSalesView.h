@@ -96,6 +96,7 @@ private:
 
     QPushButton* m_receiptButton;
     QPushButton* m_cancelButton;
+    QLabel* m_exportDone = nullptr;
     QPushButton* m_exportButton;
     ZeltoLocalOperationSearch* m_search;
     QComboBox* m_methodPicker;

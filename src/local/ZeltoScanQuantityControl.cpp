@@ -9,6 +9,7 @@
 
 #include "local/engine/ZeltoScanInput.h"
 #include "ui/ZeltoAccessibility.h"
+#include "ui/ZeltoOperationWidgets.h"
 #include "ui/ZeltoRegisterStyle.h"
 
 ZeltoScanQuantityControl::ZeltoScanQuantityControl(int64_t quantity, const QString& identifier,
@@ -45,8 +46,11 @@ void ZeltoScanQuantityControl::openEditor()
     m_field = new QLineEdit(QString::number(m_quantity), m_editor);
     ZeltoAccessibility::identify(m_field, objectName() + QStringLiteral("-field"),
                                  QStringLiteral("Cantidad al escanear"));
-    m_field->setMaxLength(4);
     column->addWidget(m_field);
+    // A quantity "Listo" cannot take is named, not dropped or cut short.
+    QLabel* refusal = ZeltoOperationWidgets::failureLabel(m_editor);
+    refusal->setObjectName(objectName() + QStringLiteral("-refusal"));
+    column->addWidget(refusal);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     auto* cancel = new QPushButton(QStringLiteral("Cancelar"), m_editor);
@@ -59,8 +63,13 @@ void ZeltoScanQuantityControl::openEditor()
     buttons->addWidget(m_done);
     column->addLayout(buttons);
 
-    connect(m_field, &QLineEdit::textChanged, m_done,
-            [this](const QString& text) { m_done->setEnabled(ZeltoScanInput::quantity(text).has_value()); });
+    connect(m_field, &QLineEdit::textChanged, m_done, [this, refusal](const QString& text) {
+        const bool valid = ZeltoScanInput::quantity(text).has_value();
+        m_done->setEnabled(valid);
+        ZeltoOperationWidgets::showFailure(
+            refusal, valid || text.trimmed().isEmpty() ? QString()
+                                                       : QStringLiteral("Captura una cantidad de 1 a 9 999 unidades."));
+    });
     connect(cancel, &QPushButton::clicked, this, [this] { closeEditor(false); });
     connect(m_done, &QPushButton::clicked, this, [this] { closeEditor(true); });
     // Escape and the window's close button count as "Cancelar".

@@ -44,46 +44,48 @@ size_t utf8SequenceLength(std::string_view text, size_t i)
     return length;
 }
 
-// Appends one ASCII character, escaped where JSON needs it.
-inline void appendAscii(std::string& out, char16_t c, bool escapeSlashes)
+// Writes one ASCII character at `out`, escaped where JSON needs it (six
+// bytes at most, a control character's escape); returns the end of what it
+// wrote.
+inline char* writeAscii(char* out, char16_t c, bool escapeSlashes)
 {
+    const auto pair = [&out](char escaped) {
+        *out++ = '\\';
+        *out++ = escaped;
+        return out;
+    };
     switch (c) {
     case '"':
-        out += "\\\"";
-        return;
+        return pair('"');
     case '\\':
-        out += "\\\\";
-        return;
+        return pair('\\');
     case '/':
         if (escapeSlashes)
-            out += "\\/";
-        else
-            out.push_back('/');
-        return;
+            return pair('/');
+        break;
     case '\b':
-        out += "\\b";
-        return;
+        return pair('b');
     case '\f':
-        out += "\\f";
-        return;
+        return pair('f');
     case '\n':
-        out += "\\n";
-        return;
+        return pair('n');
     case '\r':
-        out += "\\r";
-        return;
+        return pair('r');
     case '\t':
-        out += "\\t";
-        return;
+        return pair('t');
     default:
         if (c < 0x20) {
-            out += "\\u00";
-            out.push_back(kHex[c >> 4]);
-            out.push_back(kHex[c & 0xF]);
-        } else {
-            out.push_back(char(c));
+            *out++ = '\\';
+            *out++ = 'u';
+            *out++ = '0';
+            *out++ = '0';
+            *out++ = kHex[c >> 4];
+            *out++ = kHex[c & 0xF];
+            return out;
         }
     }
+    *out++ = char(c);
+    return out;
 }
 
 inline bool needsEscape(unsigned char c, bool escapeSlashes)
@@ -182,7 +184,8 @@ void JsonStreamWriter::string(std::string_view utf8)
         if (c < 0x80) {
             if (needsEscape(c, m_options.escapeSlashes)) {
                 m_out.append(utf8.substr(plainFrom, i - plainFrom));
-                appendAscii(m_out, c, m_options.escapeSlashes);
+                char escaped[6];
+                m_out.append(escaped, writeAscii(escaped, c, m_options.escapeSlashes));
                 plainFrom = i + 1;
             }
             ++i;
@@ -202,31 +205,54 @@ void JsonStreamWriter::string(const QString& text)
 {
     separate();
     m_out.push_back('"');
+    // Photos travel as data URLs of megabytes: the text is converted into a
+    // small buffer, runs of characters that need no escape copied in one
+    // go, and the buffer appended whole.
+    constexpr size_t kLongestUnit = 6;
+    char buffer[8192];
+    char* out = buffer;
+    char* const full = buffer + sizeof buffer - kLongestUnit;
+    const bool escapeSlashes = m_options.escapeSlashes;
     const char16_t* units = reinterpret_cast<const char16_t*>(text.constData());
     const qsizetype size = text.size();
     for (qsizetype i = 0; i < size; ++i) {
+        if (out > full) {
+            m_out.append(buffer, out);
+            out = buffer;
+        }
         const char16_t unit = units[i];
-        if (unit < 0x80) {
-            appendAscii(m_out, unit, m_options.escapeSlashes);
+        if (unit < 0x80 && !needsEscape(static_cast<unsigned char>(unit), escapeSlashes)) {
+            const qsizetype room = std::min<qsizetype>(size - i, full - out + 1);
+            qsizetype run = 1;
+            while (run < room && units[i + run] < 0x80
+                   && !needsEscape(static_cast<unsigned char>(units[i + run]), escapeSlashes))
+                ++run;
+            for (qsizetype k = 0; k < run; ++k)
+                out[k] = char(units[i + k]);
+            out += run;
+            i += run - 1;
+        } else if (unit < 0x80) {
+            out = writeAscii(out, unit, escapeSlashes);
         } else if (unit < 0x800) {
-            m_out.push_back(char(0xC0 | (unit >> 6)));
-            m_out.push_back(char(0x80 | (unit & 0x3F)));
+            *out++ = char(0xC0 | (unit >> 6));
+            *out++ = char(0x80 | (unit & 0x3F));
         } else if (unit >= 0xD800 && unit <= 0xDFFF) {
             // Only a high surrogate followed by a low one is a character.
             if (unit > 0xDBFF || i + 1 >= size || units[i + 1] < 0xDC00 || units[i + 1] > 0xDFFF)
                 throw JsonError("string holds an unpaired surrogate");
             const char32_t codePoint = 0x10000 + ((char32_t(unit) - 0xD800) << 10) + (char32_t(units[i + 1]) - 0xDC00);
             ++i;
-            m_out.push_back(char(0xF0 | (codePoint >> 18)));
-            m_out.push_back(char(0x80 | ((codePoint >> 12) & 0x3F)));
-            m_out.push_back(char(0x80 | ((codePoint >> 6) & 0x3F)));
-            m_out.push_back(char(0x80 | (codePoint & 0x3F)));
+            *out++ = char(0xF0 | (codePoint >> 18));
+            *out++ = char(0x80 | ((codePoint >> 12) & 0x3F));
+            *out++ = char(0x80 | ((codePoint >> 6) & 0x3F));
+            *out++ = char(0x80 | (codePoint & 0x3F));
         } else {
-            m_out.push_back(char(0xE0 | (unit >> 12)));
-            m_out.push_back(char(0x80 | ((unit >> 6) & 0x3F)));
-            m_out.push_back(char(0x80 | (unit & 0x3F)));
+            *out++ = char(0xE0 | (unit >> 12));
+            *out++ = char(0x80 | ((unit >> 6) & 0x3F));
+            *out++ = char(0x80 | (unit & 0x3F));
         }
     }
+    m_out.append(buffer, out);
     m_out.push_back('"');
     m_needComma = true;
 }

@@ -1,10 +1,8 @@
 #include "platform/JsonValue.h"
+#include "platform/JsonNumber.h"
 #include "platform/JsonStreamWriter.h"
 
 #include <algorithm>
-#include <charconv>
-#include <cmath>
-#include <limits>
 
 #include <QString>
 
@@ -13,99 +11,6 @@ namespace {
 [[noreturn]] void typeError(const char* expected)
 {
     throw JsonError(std::string("JSON value is not ") + expected);
-}
-
-// Splits a valid JSON number into sign, all its significant digits and the
-// power of ten of the last digit: "-12.50e1" -> {true, "1250", -1}.
-struct DecimalParts {
-    bool negative = false;
-    std::string digits;
-    int64_t exponent = 0;
-};
-
-DecimalParts decimalParts(const std::string& text)
-{
-    DecimalParts parts;
-    size_t i = 0;
-    if (i < text.size() && text[i] == '-') {
-        parts.negative = true;
-        ++i;
-    }
-    int64_t fractionDigits = 0;
-    bool inFraction = false;
-    for (; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '.') {
-            inFraction = true;
-        } else if (c == 'e' || c == 'E') {
-            ++i;
-            bool expNegative = false;
-            if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-                expNegative = text[i] == '-';
-                ++i;
-            }
-            int64_t exp = 0;
-            for (; i < text.size(); ++i) {
-                // Saturate: anything this large is out of every range we read.
-                if (exp < 1'000'000'000)
-                    exp = exp * 10 + (text[i] - '0');
-            }
-            parts.exponent = expNegative ? -exp : exp;
-            break;
-        } else {
-            parts.digits.push_back(c);
-            if (inFraction)
-                ++fractionDigits;
-        }
-    }
-    parts.exponent -= fractionDigits;
-    // Leading zeros carry nothing; trailing zeros move into the exponent.
-    const auto firstNonZero = parts.digits.find_first_not_of('0');
-    if (firstNonZero == std::string::npos) {
-        parts.digits.clear();
-        parts.exponent = 0;
-        return parts;
-    }
-    parts.digits.erase(0, firstNonZero);
-    while (!parts.digits.empty() && parts.digits.back() == '0') {
-        parts.digits.pop_back();
-        ++parts.exponent;
-    }
-    return parts;
-}
-
-bool isValidNumberText(const std::string& text)
-{
-    size_t i = 0;
-    const size_t n = text.size();
-    auto digit = [&](size_t at) { return at < n && text[at] >= '0' && text[at] <= '9'; };
-    if (i < n && text[i] == '-')
-        ++i;
-    if (!digit(i))
-        return false;
-    if (text[i] == '0') {
-        ++i;
-    } else {
-        while (digit(i))
-            ++i;
-    }
-    if (i < n && text[i] == '.') {
-        ++i;
-        if (!digit(i))
-            return false;
-        while (digit(i))
-            ++i;
-    }
-    if (i < n && (text[i] == 'e' || text[i] == 'E')) {
-        ++i;
-        if (i < n && (text[i] == '+' || text[i] == '-'))
-            ++i;
-        if (!digit(i))
-            return false;
-        while (digit(i))
-            ++i;
-    }
-    return i == n;
 }
 
 }  // namespace
@@ -219,7 +124,7 @@ void JsonValue::moveFrom(JsonValue&& other) noexcept
 
 JsonValue JsonValue::number(std::string text)
 {
-    if (!isValidNumberText(text))
+    if (!JsonNumber::isValid(text))
         throw JsonError("not a JSON number: " + text);
     JsonValue value;
     new (&value.m_text) std::string(std::move(text));
@@ -270,7 +175,7 @@ const std::string& JsonValue::numberText() const
 
 bool JsonValue::isIntegerLiteral() const
 {
-    return numberText().find_first_of(".eE") == std::string::npos;
+    return JsonNumber::isIntegerLiteral(numberText());
 }
 
 std::optional<int64_t> JsonValue::exactInteger() const
@@ -280,38 +185,12 @@ std::optional<int64_t> JsonValue::exactInteger() const
 
 std::optional<int64_t> JsonValue::scaledInteger(int decimals) const
 {
-    const DecimalParts parts = decimalParts(numberText());
-    if (parts.digits.empty())
-        return 0;
-    const int64_t exponent = parts.exponent + decimals;
-    if (exponent < 0 || parts.digits.size() + size_t(exponent) > 19)
-        return std::nullopt;
-    // At most 19 digits: fits in unsigned 64 bits, range checked below.
-    uint64_t magnitude = 0;
-    for (char c : parts.digits)
-        magnitude = magnitude * 10 + uint64_t(c - '0');
-    for (int64_t i = 0; i < exponent; ++i)
-        magnitude *= 10;
-    const uint64_t limit = parts.negative ? uint64_t(std::numeric_limits<int64_t>::max()) + 1
-                                          : uint64_t(std::numeric_limits<int64_t>::max());
-    if (magnitude > limit)
-        return std::nullopt;
-    return parts.negative ? int64_t(uint64_t(0) - magnitude) : int64_t(magnitude);
+    return JsonNumber::scaledInteger(numberText(), decimals);
 }
 
 double JsonValue::toDouble() const
 {
-    const std::string& text = numberText();
-    double value = 0;
-    const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (result.ec == std::errc::result_out_of_range) {
-        // Overflow reads as infinity, underflow as zero, like strtod.
-        const DecimalParts parts = decimalParts(text);
-        const bool huge = parts.exponent > 0;
-        value = huge ? std::numeric_limits<double>::infinity() : 0.0;
-        return parts.negative ? -value : value;
-    }
-    return value;
+    return JsonNumber::toDouble(numberText());
 }
 
 const std::string& JsonValue::string() const

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+class QByteArray;
 class QString;
 
 // A JSON value that keeps every number as the text it was read or written

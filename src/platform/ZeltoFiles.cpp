@@ -237,7 +237,9 @@ bool createExclusively(const QString& path, const QByteArray& bytes)
 
 std::optional<QByteArray> read(const QString& path, int64_t maxBytes)
 {
-    Descriptor fd(::open(native(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    // Non-blocking only so that opening a pipe does not wait for a writer:
+    // it is refused below like every other file that is not regular.
+    Descriptor fd(::open(native(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
     if (fd.get() < 0) {
         if (errno == ENOENT)
             return std::nullopt;

@@ -49,8 +49,11 @@ void replaceAtomically(const QString& path, const QByteArray& bytes);
 // writes and syncs it and the folder. Returns false when it already exists.
 bool createExclusively(const QString& path, const QByteArray& bytes);
 
-// Reads a regular file without following a final link. Returns nothing when
-// the file does not exist; throws when it is larger than maxBytes.
+// Reads a regular file without following a final link, with one open and
+// plain reads (never mapped, so a file cut short meanwhile only reads
+// short). Returns nothing when the file does not exist; throws EINVAL for
+// anything but a regular file (a pipe too, without waiting for a writer)
+// and EFBIG when it is larger than maxBytes.
 std::optional<QByteArray> read(const QString& path, int64_t maxBytes);
 
 // Removes the file (not a folder); missing is not an error. Syncs the folder.

@@ -54,9 +54,11 @@ ZeltoSqlite ZeltoSqlite::open(const QString& path, const Options& options)
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, options.busyTimeoutMilliseconds);
     if (!options.readOnly) {
-        connection.exec("PRAGMA synchronous = FULL;");
+        connection.exec("PRAGMA synchronous = EXTRA;");
         for (const std::string& statement : options.schema)
             connection.exec(statement);
+        // Again after the schema, which may name a weaker level of its own.
+        connection.exec("PRAGMA synchronous = EXTRA;");
     }
     return connection;
 }

@@ -71,9 +71,15 @@ private:
 
 // One connection, opened for one operation and closed when it goes out of
 // scope. Opening creates the file (mode 0600) when missing, sets the busy
-// timeout, "PRAGMA synchronous = FULL;" and runs the schema statements,
-// which must be idempotent (CREATE ... IF NOT EXISTS). Rollback journal only:
+// timeout, "PRAGMA synchronous = EXTRA;" and runs the schema statements,
+// which must be idempotent (CREATE ... IF NOT EXISTS); EXTRA is set again
+// after them, whatever level a schema script names. Rollback journal only:
 // no write-ahead log.
+//
+// EXTRA and not FULL: a commit ends by deleting the rollback journal, and
+// only EXTRA syncs the folder after that delete. Without it a power cut
+// after a change was reported saved can bring the journal back, and the
+// next open rolls the change back. The file format is the same.
 class ZeltoSqlite {
 public:
     struct Options {

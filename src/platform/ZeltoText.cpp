@@ -1,10 +1,34 @@
 #include "platform/ZeltoText.h"
 
+#include <memory>
+
+#include <QList>
 #include <QTextBoundaryFinder>
+
+#include <unicode/ucol.h>
 
 namespace ZeltoText {
 
 namespace {
+
+struct CollatorClose {
+    void operator()(UCollator* collator) const { ucol_close(collator); }
+};
+
+// The "es_MX" collation at its first level, where only base letters count.
+// Opened once; comparing only reads it, so every thread may share it.
+const UCollator* primaryCollator()
+{
+    static const std::unique_ptr<UCollator, CollatorClose> collator = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<UCollator, CollatorClose> opened(ucol_open("es_MX", &status));
+        if (U_FAILURE(status))
+            return std::unique_ptr<UCollator, CollatorClose>();
+        ucol_setStrength(opened.get(), UCOL_PRIMARY);
+        return opened;
+    }();
+    return collator.get();
+}
 
 QString foldedRun(QStringView run)
 {
@@ -54,6 +78,20 @@ bool contains(const QString& text, const QString& query)
     if (query.isEmpty())
         return true;
     return folded(text).contains(folded(query));
+}
+
+int compareIgnoringCaseAndAccents(const QString& a, const QString& b)
+{
+    const UCollator* collator = primaryCollator();
+    if (!collator)
+        // Without the collation data the folded forms still ignore case and
+        // accents, in plain code unit order.
+        return folded(a).compare(folded(b));
+    static_assert(sizeof(UChar) == sizeof(QChar));
+    const UCollationResult result =
+        ucol_strcoll(collator, reinterpret_cast<const UChar*>(a.constData()), int32_t(a.size()),
+                     reinterpret_cast<const UChar*>(b.constData()), int32_t(b.size()));
+    return result == UCOL_LESS ? -1 : result == UCOL_GREATER ? 1 : 0;
 }
 
 qsizetype characterCount(const QString& text)

@@ -15,6 +15,12 @@ QString folded(const QString& text);
 // contained in every text; callers trim the query first where they should.
 bool contains(const QString& text, const QString& query);
 
+// Orders two texts the way a Mexican reader does, ignoring case and accents
+// only: "éclair" and "Eclair" compare equal, "ñ" still sorts after "n".
+// Negative when `a` comes first, zero when the order cannot tell them apart,
+// positive when `b` comes first.
+int compareIgnoringCaseAndAccents(const QString& a, const QString& b);
+
 // User-perceived characters (grapheme clusters): "é" written as "e" and a
 // combining accent is one, as is an emoji with its modifiers.
 qsizetype characterCount(const QString& text);

@@ -4,31 +4,9 @@
 #include <QFile>
 #include <QImageReader>
 
+#include "platform/ZeltoBase64.h"
+
 namespace {
-
-bool isBase64Letter(char c)
-{
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
-}
-
-// Standard Base64 with its padding and nothing else: no line breaks, no
-// spaces, no missing "=".
-std::optional<QByteArray> strictBase64(const QByteArray& text)
-{
-    if (text.isEmpty() || text.size() % 4 != 0)
-        return std::nullopt;
-    qsizetype padding = 0;
-    while (padding < 2 && text[text.size() - 1 - padding] == '=')
-        ++padding;
-    for (qsizetype i = 0; i < text.size() - padding; ++i)
-        if (!isBase64Letter(text[i]))
-            return std::nullopt;
-    QByteArray::FromBase64Result decoded =
-        QByteArray::fromBase64Encoding(text, QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded || decoded.decoded.isEmpty())
-        return std::nullopt;
-    return std::move(decoded.decoded);
-}
 
 std::optional<QByteArray> resource(const QString& name)
 {
@@ -73,7 +51,7 @@ std::optional<ZeltoReceiptImage> ZeltoReceiptImage::from(const QString& text)
     const qsizetype comma = utf8.indexOf(',');
     if (utf8.startsWith("data:image/") && comma >= 0 && utf8.first(comma).endsWith(";base64"))
         payload = utf8.mid(comma + 1);
-    std::optional<QByteArray> data = strictBase64(payload);
+    std::optional<QByteArray> data = ZeltoBase64::strictDecoded(payload);
     if (!data)
         return std::nullopt;
     QBuffer buffer(&*data);

@@ -13,3 +13,24 @@ template <> std::optional<ZeltoReceiptPaper> fromRaw<ZeltoReceiptPaper>(std::str
 {
     return rawLookup<ZeltoReceiptPaper>(kRaw, raw);
 }
+
+QString title(ZeltoReceiptPaper paper)
+{
+    switch (paper) {
+    case ZeltoReceiptPaper::letter:
+        return QStringLiteral("Carta");
+    case ZeltoReceiptPaper::a4:
+        return QStringLiteral("A4");
+    case ZeltoReceiptPaper::thermal:
+        break;
+    }
+    return QStringLiteral("Rollo térmico");
+}
+
+QSizeF sheetSize(ZeltoReceiptPaper paper)
+{
+    constexpr double kPointsPerMillimetre = 72 / 25.4;
+    if (paper == ZeltoReceiptPaper::a4)
+        return {210 * kPointsPerMillimetre, 297 * kPointsPerMillimetre};
+    return {612, 792};
+}

@@ -1,7 +1,8 @@
 #include "ui/ZeltoCatalogItem.h"
 
 #include <QLocale>
-#include <QRegularExpression>
+
+#include "ui/ZeltoLocalRaster.h"
 
 ZeltoCatalogImageSource ZeltoCatalogImageSource::local(const QString& text)
 {
@@ -19,17 +20,8 @@ QImage ZeltoCatalogImageSource::image() const
 {
     if (kind != Kind::localRaster)
         return {};
-    static const QRegularExpression dataURL(
-        QStringLiteral("^data:image/(png|jpeg|jpg|webp);base64,([A-Za-z0-9+/=\\s]*)$"),
-        QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch match = dataURL.match(value);
-    if (!match.hasMatch())
-        return {};
-    const QByteArray bytes = QByteArray::fromBase64(match.captured(2).toLatin1());
-    QImage picture;
-    if (bytes.isEmpty() || !picture.loadFromData(bytes))
-        return {};
-    return picture;
+    // Decoded at twice the largest artwork a tile or order line draws.
+    return ZeltoLocalRaster::image(value, QSize(256, 256));
 }
 
 bool ZeltoCatalogItem::allowsAddition() const

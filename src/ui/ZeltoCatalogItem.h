@@ -21,9 +21,10 @@ struct ZeltoCatalogImageSource {
     static ZeltoCatalogImageSource local(const QString& text);
     static ZeltoCatalogImageSource remote(const QString& url, std::optional<int64_t> mediaID);
 
-    // The decoded picture of a local raster (a PNG, JPEG or WebP data URL in
-    // base64); a null image for anything that does not decode, and for
-    // assets and remote pictures, which are not decoded here.
+    // The picture of a local raster, through the photo gate and at the size
+    // tiles draw it; a null image for anything the gate refuses, and for
+    // assets and remote pictures, which this program does not package or
+    // fetch here.
     QImage image() const;
 
     bool operator==(const ZeltoCatalogImageSource&) const = default;

@@ -1,5 +1,7 @@
 #include "ui/ZeltoOperationWidgets.h"
 
+#include <QFrame>
+
 #include <QHBoxLayout>
 
 #include <QDialog>
@@ -7,17 +9,21 @@
 #include <algorithm>
 
 #include <QAbstractTextDocumentLayout>
+#include <QDir>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTextDocument>
 #include <QVBoxLayout>
 
 #include "domain/ZeltoError.h"
+#include "domain/ZeltoMoney.h"
 #include "domain/ZeltoTotals.h"
+#include "ui/ZeltoAmountLabel.h"
 
 namespace ZeltoOperationWidgets {
 
@@ -118,7 +124,7 @@ QWidget* amountRow(const QString& title, const QString& value, QWidget* parent, 
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
     auto* name = new QLabel(title, row);
-    auto* amount = new QLabel(value, row);
+    auto* amount = new ZeltoAmountLabel(value, row);
     amount->setAccessibleName(title);
     line->addWidget(name);
     line->addStretch(1);
@@ -144,8 +150,15 @@ QLabel* failureLabel(QWidget* parent)
     auto* result = new QLabel(parent);
     result->setObjectName(QStringLiteral("zelto-failure"));
     result->setWordWrap(true);
+    result->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     result->setStyleSheet(QStringLiteral("color: #d70015;"));
     result->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // The line keeps its place while hidden, two lines high, so the buttons
+    // under it stay where the pointer found them when a failure appears.
+    QSizePolicy policy = result->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    result->setSizePolicy(policy);
+    result->setMinimumHeight(2 * result->fontMetrics().lineSpacing());
     result->hide();
     return result;
 }
@@ -162,6 +175,14 @@ QPushButton* prominentButton(const QString& text, QWidget* parent)
     button->setDefault(true);
     button->setAutoDefault(true);
     return button;
+}
+
+QFrame* divider(QWidget* parent)
+{
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    return line;
 }
 
 QPushButton* addSheetButtons(QVBoxLayout* column, QDialog* sheet, const QString& primaryTitle)
@@ -190,9 +211,11 @@ QWidget* emptyState(const QString& title, const QString& text, QWidget* extra, Q
     if (titleLabelOut)
         *titleLabelOut = titleLabel;
     if (!text.isEmpty()) {
+        // Across the whole width and centred inside it: a wrapping label
+        // given only its own preferred width gets too little height.
         QLabel* textLabel = secondary(text, frame);
         textLabel->setAlignment(Qt::AlignCenter);
-        outer->addWidget(textLabel, 0, Qt::AlignHCenter);
+        outer->addWidget(textLabel);
     }
     if (extra) {
         extra->setParent(frame);
@@ -225,9 +248,27 @@ QPlainTextEdit* growingTextBox(int minimumLines, int maximumLines, QWidget* pare
     return box;
 }
 
+const QLocale& displayLocale()
+{
+    return ZeltoMoney::locale();
+}
+
+QString count(int64_t number, const QString& singular, const QString& plural)
+{
+    return displayLocale().toString(qlonglong(number)) + QLatin1Char(' ') + (number == 1 ? singular : plural);
+}
+
+QString documentsFolder()
+{
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QDir().mkpath(documents))
+        return documents;
+    return QDir::homePath();
+}
+
 QString abbreviatedDateTime(ZeltoDate date)
 {
-    const QLocale locale;
+    const QLocale& locale = displayLocale();
     const QDateTime local = date.toDateTime().toLocalTime();
     // Some locales' short time carries seconds; the screens show minutes.
     QString shortTime = locale.timeFormat(QLocale::ShortFormat);
@@ -238,7 +279,7 @@ QString abbreviatedDateTime(ZeltoDate date)
 
 QString dayMonthTime(ZeltoDate date)
 {
-    const QLocale locale;
+    const QLocale& locale = displayLocale();
     const QDateTime local = date.toDateTime().toLocalTime();
     // The locale's own short time decides between a 12-hour clock with its
     // marker and a 24-hour clock.

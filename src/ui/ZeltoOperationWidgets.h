@@ -5,12 +5,14 @@
 #include <functional>
 
 #include <QFont>
+#include <QLocale>
 #include <QString>
 
 #include "platform/ZeltoClock.h"
 
 class ZeltoTotals;
 class QDialog;
+class QFrame;
 class QLabel;
 class QVBoxLayout;
 class QPlainTextEdit;
@@ -46,7 +48,8 @@ QLabel* secondaryLine(const QString& text, QWidget* parent = nullptr);
 QLabel* secondary(const QString& text, QWidget* parent = nullptr);
 
 // A row of an amounts block: `title` at the leading edge and `value` at the
-// trailing edge, the value named after the title for assistive technology.
+// trailing edge (a ZeltoAmountLabel, which shrinks rather than cut the
+// figure), the value named after the title for assistive technology.
 // `titleLabel` and `valueLabel`, when given, receive the two labels.
 QWidget* amountRow(const QString& title, const QString& value, QWidget* parent = nullptr,
                    QLabel** titleLabel = nullptr, QLabel** valueLabel = nullptr);
@@ -56,10 +59,13 @@ QWidget* amountRow(const QString& title, const QString& value, QWidget* parent =
 void addAmountRows(QVBoxLayout* rows, const ZeltoTotals& totals,
                    const std::function<QWidget*(const QString& title, int64_t cents)>& makeRow);
 // The red failure line of a sheet ("zelto-failure"), hidden while it has no
-// text.
+// text. Its space (two lines) is kept while it is hidden.
 QLabel* failureLabel(QWidget* parent = nullptr);
 // Shows `message` in the failure line; an empty message hides it.
 void showFailure(QLabel* label, const QString& message);
+
+// A thin horizontal line between parts of a pane.
+QFrame* divider(QWidget* parent = nullptr);
 
 // A prominent (default-styled) button.
 QPushButton* prominentButton(const QString& text, QWidget* parent = nullptr);
@@ -83,8 +89,19 @@ bool attempt(QLabel* failure, const std::function<void()>& action);
 // lines of its font and then scrolls.
 QPlainTextEdit* growingTextBox(int minimumLines, int maximumLines, QWidget* parent = nullptr);
 
-// "14 mar 2026, 5:05 p.m.": abbreviated date and short time in this
-// computer's locale and time zone.
+// The locale of every number and date these screens show: Mexican Spanish,
+// whatever the system's locale.
+const QLocale& displayLocale();
+// A count before its noun: "1 venta", "0 ventas", "1,250 ventas".
+QString count(int64_t number, const QString& singular, const QString& plural);
+
+// Where file dialogs start: the user's Documents folder (XDG), made when
+// it is missing as the desktop would make it; the home folder when it
+// cannot be.
+QString documentsFolder();
+
+// "14 mar 2026, 5:05 p.m.": abbreviated date and short time in Mexican
+// Spanish and this computer's time zone.
 QString abbreviatedDateTime(ZeltoDate date);
 // "14 mar, 5:05 p.m.": day, abbreviated month, hour (with the AM/PM marker
 // where the locale uses one) and minutes, without the year.

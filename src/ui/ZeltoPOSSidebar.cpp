@@ -55,10 +55,9 @@ ZeltoPOSSidebar::ZeltoPOSSidebar(QWidget* parent) : QWidget(parent)
     layout->addStretch(1);
     addSection(ZeltoSection::support);
 
-    // Settings opens the settings window, which this build does not have yet.
+    // Settings opens the settings window on the section it shows already.
     auto* settings = makeRow(QStringLiteral("Ajustes"), QStringLiteral("zelto-pos-settings"), this);
-    settings->setEnabled(false);
-    settings->setToolTip(QStringLiteral("Disponible próximamente"));
+    connect(settings, &QPushButton::clicked, this, &ZeltoPOSSidebar::settingsRequested);
     layout->addWidget(settings);
     m_settingsRow = settings;
     restyle();
@@ -93,11 +92,9 @@ void ZeltoPOSSidebar::restyle()
         row->setCheckable(true);
         row->setChecked(selected);
     }
-    QColor faded = sidebarInk(dark);
-    faded.setAlphaF(0.45f);
     m_settingsRow->setFont(ZeltoTypography::zelto(ZeltoTextStyle::body, QFont::Medium));
     m_settingsRow->setStyleSheet(
         QStringLiteral("QPushButton { text-align: left; padding: 0 9px; border: none; color: %1;"
                        " background: transparent; }")
-            .arg(ZeltoRegisterStyle::css(faded)));
+            .arg(sidebarInk(dark).name()));
 }

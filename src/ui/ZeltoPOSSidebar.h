@@ -29,6 +29,8 @@ public:
 
 Q_SIGNALS:
     void sectionChosen(ZeltoSection section);
+    // The settings row: the window opens the settings window.
+    void settingsRequested();
 
 protected:
     void changeEvent(QEvent* event) override;

@@ -46,10 +46,8 @@ bool isDark(const QWidget* widget)
 QString css(const QColor& color)
 {
     return QStringLiteral("rgba(%1, %2, %3, %4)")
-        .arg(color.red())
-        .arg(color.green())
-        .arg(color.blue())
-        .arg(color.alpha());
+        .arg(QString::number(color.red()), QString::number(color.green()), QString::number(color.blue()),
+             QString::number(color.alpha()));
 }
 
 void makeProminent(QWidget* button)

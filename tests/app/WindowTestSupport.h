@@ -14,14 +14,18 @@
 #include "domain/ZeltoTotals.h"
 #include "local/engine/LocalTestSupport.h"
 #include "platform/ZeltoSettings.h"
+#include "printing/ZeltoThermalPrinter.h"
 
 // A local register window over a real register in a temporary folder, shown
 // offscreen, and the ways a cashier reaches its controls.
 class WindowFixture : public LocalTest::Fixture {
 protected:
     ZeltoMemorySettingsStore settings;
+    ZeltoThermalPrinter printer{settings};
     std::shared_ptr<ZeltoDemoRegister> store;
     std::unique_ptr<ZeltoWindow> window;
+    // The program's test switch, for windows opened after it is set.
+    bool uiTesting = false;
     int switches = 0;
     int connects = 0;
     int m_opened = 0;
@@ -32,7 +36,7 @@ protected:
         ZeltoWindow::Action onConnected;
         if (offersConnected)
             onConnected = [this] { ++connects; };
-        window = std::make_unique<ZeltoWindow>(store, settings, false, [this] { ++switches; }, onConnected);
+        window = std::make_unique<ZeltoWindow>(store, settings, printer, uiTesting, [this] { ++switches; }, onConnected);
         window->resize(1280, 800);
         window->show();
         drainEvents();

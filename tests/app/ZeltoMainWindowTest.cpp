@@ -1,3 +1,5 @@
+#include <memory>
+
 #include <QApplication>
 #include <QLabel>
 #include <QTest>
@@ -29,6 +31,54 @@ TEST(ZeltoMainWindow, OpensTitledAtItsDefaultAndMinimumSizes)
     EXPECT_EQ(found->size(), QSize(1440, 900));
     EXPECT_EQ(found->minimumSize(), QSize(1024, 700));
     EXPECT_EQ(found->centralWidget(), &window.content());
+    window.close();
+}
+
+namespace {
+
+// Counts the paint events of one window's widgets.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(const QWidget& window) : m_window(window) { qApp->installEventFilter(this); }
+    ~PaintCounter() override { qApp->removeEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && watched->isWidgetType()
+            && static_cast<QWidget*>(watched)->window() == &m_window)
+            ++paints;
+        return false;
+    }
+
+private:
+    const QWidget& m_window;
+};
+
+}  // namespace
+
+// Opening reads the whole business and holds the thread: the window shows
+// its start-up card first.
+TEST(ZeltoMainWindow, DrawsItsFirstFrameBeforeTheDemonstrationOpens)
+{
+    ZeltoMemorySettingsStore defaults;
+    RecordingOpener opener;
+    ZeltoRegisterOpener open = opener.opener();
+    std::unique_ptr<PaintCounter> counter;
+    int paintsBeforeOpening = -1;
+    Quembino_ZeltoApp app(defaults, {QStringLiteral("zelto")}, [&](const std::optional<QString>& path) {
+        paintsBeforeOpening = counter->paints;
+        return open(path);
+    });
+    ZeltoMainWindow& window = app.mainWindow();
+    counter = std::make_unique<PaintCounter>(window);
+    window.show();
+    drainEvents();
+
+    EXPECT_EQ(opener.calls(), 1);
+    EXPECT_GT(paintsBeforeOpening, 0);
+    EXPECT_EQ(window.content().screen(), ContentView::Screen::registerWindow);
     window.close();
 }
 

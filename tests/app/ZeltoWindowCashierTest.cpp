@@ -10,6 +10,7 @@
 #include "local/ZeltoCashView.h"
 #include "local/ZeltoCheckoutView.h"
 #include "local/ZeltoSalesView.h"
+#include "printing/ZeltoReceiptView.h"
 
 namespace {
 
@@ -83,10 +84,17 @@ TEST_F(ZeltoWindowCashierTest, SellsInMixedTenderCancelsAndClosesTheShiftByDenom
     EXPECT_EQ(sale.payment.method, ZeltoPayment::Method::mixed);
     EXPECT_EQ(sale.payment.changeCents(), 5'000);
     EXPECT_EQ(sale.payment.cashCents(), 10'000);
-    EXPECT_EQ(valueOf(*checkout, "checkout-sale-change"), ZeltoMoney::formatted(5'000));
-    EXPECT_EQ(valueOf(*checkout, "checkout-sale-total"), ZeltoMoney::formatted(12'300));
+    // The sheet turns into the sale's receipt: its total and the change.
+    auto* receipt = checkout->findChild<ZeltoReceiptView*>();
+    ASSERT_NE(receipt, nullptr);
+    EXPECT_EQ(valueOf(*receipt, "sale-recorded-total"), ZeltoMoney::formatted(12'300));
+    QStringList shown;
+    for (const QLabel* label : receipt->findChildren<QLabel*>())
+        if (label->isVisibleTo(receipt))
+            shown << label->text();
+    EXPECT_EQ(shown.indexOf(QStringLiteral("Cambio")) + 1, shown.indexOf(ZeltoMoney::formatted(5'000)));
     EXPECT_TRUE(store->state().order.lines.empty()) << "the next order is under way";
-    checkout->findChild<QAbstractButton*>(QStringLiteral("checkout-sale-close"))->click();
+    checkout->findChild<QAbstractButton*>(QStringLiteral("receipt-done"))->click();
     drainEvents();
     EXPECT_FALSE(window->sheet().has_value());
 

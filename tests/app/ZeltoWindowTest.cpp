@@ -16,6 +16,7 @@
 #include "local/ZeltoPickerSheet.h"
 #include "local/ZeltoProductSheet.h"
 #include "local/ZeltoSalesView.h"
+#include "ui/ZeltoSettingsNavigation.h"
 
 namespace {
 
@@ -211,7 +212,42 @@ TEST_F(ZeltoWindowTest, EachSectionShowsItsPaneOrItsMarkedSlot)
         EXPECT_TRUE(named<QAbstractButton>(c.row)->isChecked());
         EXPECT_FALSE(named<QAbstractButton>("zelto-pos-register")->isChecked());
     }
-    EXPECT_FALSE(named<QAbstractButton>("zelto-pos-settings")->isEnabled());
+    int settingsOpened = 0;
+    window->setOpenSettings([&] { ++settingsOpened; });
+    click("zelto-pos-settings");
+    EXPECT_EQ(settingsOpened, 1);
+}
+
+TEST_F(ZeltoWindowTest, WhileShownTheWindowLendsItsStoreToTheSettingsAndTakesTheirSectionRequests)
+{
+    using Destination = ZeltoSettingsNavigation::Destination;
+    openDemoWindow(business());
+    ZeltoSettingsNavigation navigation;
+    // A request sent before the window joined is taken when it does.
+    navigation.open(Destination::to(ZeltoSection::cash));
+    window->setSettingsNavigation(&navigation);
+    EXPECT_EQ(navigation.localRegisterObject(), store.get());
+    EXPECT_EQ(window->section(), ZeltoSection::cash);
+    EXPECT_FALSE(navigation.request());
+
+    // The free local options are not this window's to show.
+    navigation.open(Destination::localOptions());
+    EXPECT_TRUE(navigation.request());
+    EXPECT_EQ(window->section(), ZeltoSection::cash);
+    navigation.open(Destination::to(ZeltoSection::inventory));
+    EXPECT_EQ(window->section(), ZeltoSection::inventory);
+    EXPECT_FALSE(navigation.request());
+
+    window->hide();
+    EXPECT_EQ(navigation.localRegisterObject(), nullptr);
+    navigation.open(Destination::to(ZeltoSection::customers));
+    EXPECT_EQ(window->section(), ZeltoSection::inventory);
+    window->show();
+    drainEvents();
+    EXPECT_EQ(navigation.localRegisterObject(), store.get());
+    EXPECT_EQ(window->section(), ZeltoSection::customers);
+    window.reset();
+    EXPECT_EQ(navigation.localRegisterObject(), nullptr);
 }
 
 TEST_F(ZeltoWindowTest, TheShiftBadgeFollowsTheStore)
@@ -522,6 +558,9 @@ TEST_F(ZeltoWindowTest, TheCustomerPickerGivesWayToTheNewCustomerEditor)
     ASSERT_EQ(store->state().customers.size(), 3u);
     EXPECT_EQ(store->state().customers.back().name, QStringLiteral("Ana Torres"));
     EXPECT_FALSE(window->sheet().has_value());
+    // The store puts every customer it saves on the current order.
+    EXPECT_EQ(store->state().order.customer, store->state().customers.back());
+    EXPECT_EQ(named<QWidget>("zelto-local-sale-customer")->toolTip(), QStringLiteral("Ana Torres"));
 }
 
 TEST_F(ZeltoWindowTest, TheHeldPickerRestoresAndShowsRefusalsInside)

@@ -7,6 +7,7 @@
 #include "domain/ZeltoDemoState.h"
 #include "domain/ZeltoError.h"
 #include "support/FakeClock.h"
+#include "support/LargeBusiness.h"
 
 namespace {
 
@@ -105,6 +106,17 @@ ZeltoDecimal decimal(const char* text)
 std::string written(const JsonValue& json)
 {
     return writeJson(json);
+}
+
+// One record read on its own, the way the document reader reads it.
+template <class T>
+T read(const std::string& json)
+{
+    JsonStreamReader reader(json);
+    T value;
+    readJson(reader.root(), ZeltoJsonPath(), value);
+    reader.finish();
+    return value;
 }
 
 // A document with every optional field present, to check that nothing is
@@ -282,8 +294,8 @@ TEST(ZeltoDemoStateJson, WritesRecordsInTheirExactForms)
               R"("6F1C2B9E-8A4D-4F5E-9B7A-1C2D3E4F5A6B")");
     EXPECT_EQ(written(toJson(ZeltoDate{794'000'000.123456})), "794000000.123456");
     // Whatever the shortest text is, it reads back as the same moment.
-    EXPECT_EQ(fromJson<ZeltoDate>(toJson(ZeltoDate{794'000'000})), ZeltoDate{794'000'000});
-    EXPECT_EQ(fromJson<ZeltoDate>(parseJson(std::string_view("7.94e8"))), ZeltoDate{794'000'000});
+    EXPECT_EQ(read<ZeltoDate>(written(toJson(ZeltoDate{794'000'000}))), ZeltoDate{794'000'000});
+    EXPECT_EQ(read<ZeltoDate>("7.94e8"), ZeltoDate{794'000'000});
     EXPECT_EQ(written(toJson(ZeltoDate{-0.5})), "-0.5");
     EXPECT_EQ(written(toJson(decimal("12.50"))), "12.5");
     EXPECT_EQ(written(toJson(decimal("-1.5e-3"))), "-0.0015");
@@ -406,12 +418,11 @@ TEST(ZeltoDemoStateJson, ReadsAHandWrittenDocumentFieldByField)
 
 TEST(ZeltoDemoStateJson, StandardPreferencesReadFromTheSevenRequiredKeys)
 {
-    const JsonValue json = parseJson(std::string_view(
-        R"({"allowOutOfStock":false,"cashEnabled":true,"cardEnabled":true,"transferEnabled":true,)"
-        R"("transferInstructions":"","receiptBusinessName":"","receiptFooter":""})"));
-    const auto preferences = fromJson<ZeltoLocalOperationPreferences>(json);
+    const std::string text = R"({"allowOutOfStock":false,"cashEnabled":true,"cardEnabled":true,"transferEnabled":true,)"
+                             R"("transferInstructions":"","receiptBusinessName":"","receiptFooter":""})";
+    const auto preferences = read<ZeltoLocalOperationPreferences>(text);
     EXPECT_EQ(preferences, ZeltoLocalOperationPreferences::standard());
-    EXPECT_EQ(toJson(preferences), json);
+    EXPECT_EQ(written(toJson(preferences)), text);
     EXPECT_EQ(ZeltoDemoDiscountPolicy().limits.at(QStringLiteral("contador")), 1'000);
 }
 
@@ -607,6 +618,150 @@ TEST(ZeltoDemoStateJson, RefusesTextThatIsNotJsonAndEveryTruncation)
         SCOPED_TRACE(length);
         EXPECT_THROW(ZeltoDemoState::decode(bytes.left(length)), ZeltoError);
     }
+}
+
+namespace {
+
+QString notJson()
+{
+    return QStringLiteral("No se pudo leer el documento de Zelto: el contenido no es JSON válido.");
+}
+
+// The hand-written document, compact, with its first `from` replaced.
+QByteArray fixtureWith(const std::string& from, const std::string& to)
+{
+    std::string text = writeJson(parseJson(fixture()));
+    const size_t at = text.find(from);
+    if (at == std::string::npos)
+        throw std::logic_error("fixture has no " + from);
+    text.replace(at, from.size(), to);
+    return QByteArray::fromStdString(text);
+}
+
+std::string nestedArrays(int depth)
+{
+    return std::string(size_t(depth), '[') + std::string(size_t(depth), ']');
+}
+
+}  // namespace
+
+// Number and text forms a document may hold that the reader takes from the
+// text itself: they read as the JSON parser read them before.
+TEST(ZeltoDemoStateJson, ReadsNumberAndTextFormsAsTheParserDid)
+{
+    const std::string price = R"("priceCents":4900)";
+    const std::string created = R"("createdAt":794000000.123456)";
+    const std::string future = R"("someFutureKey":{"kept":[1,2,3]})";
+    struct Case {
+        const char* name;
+        QByteArray document;
+        std::function<bool(const ZeltoDemoState&)> holds;
+    };
+    const Case cases[] = {
+        {"negative zero amount", fixtureWith(price, R"("priceCents":-0)"),
+         [](const ZeltoDemoState& s) { return s.catalog[0].priceCents == 0; }},
+        {"amount with a capital exponent", fixtureWith(price, R"("priceCents":49E2)"),
+         [](const ZeltoDemoState& s) { return s.catalog[0].priceCents == 4'900; }},
+        {"zero with a huge exponent", fixtureWith(price, R"("priceCents":0e999999999999)"),
+         [](const ZeltoDemoState& s) { return s.catalog[0].priceCents == 0; }},
+        {"date with a capital exponent", fixtureWith(created, R"("createdAt":7.94E8)"),
+         [](const ZeltoDemoState& s) { return s.order.createdAt == ZeltoDate{794'000'000}; }},
+        {"date below the smallest double", fixtureWith(created, R"("createdAt":1e-400)"),
+         [](const ZeltoDemoState& s) { return s.order.createdAt == ZeltoDate{0}; }},
+        {"measure with an exponent", fixtureWith(R"("unitLengthCm":12.50)", R"("unitLengthCm":1.25E1)"),
+         [](const ZeltoDemoState& s) {
+             return s.catalog[1].inventoryDetails->measurements->unitLengthCm == decimal("12.5");
+         }},
+        {"escaped key", fixtureWith(price, R"("pri\u0063eCents":4900)"),
+         [](const ZeltoDemoState& s) { return s.catalog[0].priceCents == 4'900; }},
+        {"escaped text", fixtureWith(R"("name":"Público general")", R"("name":"P\u00fablico general")"),
+         [](const ZeltoDemoState& s) { return s.customers[0] == ZeltoCustomer::general(); }},
+        {"byte order mark", "\xEF\xBB\xBF" + fixture(),
+         [](const ZeltoDemoState& s) { return s.revision == 7; }},
+        {"nesting at the limit under an unknown key",
+         fixtureWith(future, R"("someFutureKey":)" + nestedArrays(kMaxJsonDepth - 1)),
+         [](const ZeltoDemoState& s) { return s.revision == 7; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            EXPECT_TRUE(c.holds(ZeltoDemoState::decode(c.document)));
+        } catch (const ZeltoError& error) {
+            ADD_FAILURE() << error.message().toStdString();
+        }
+    }
+}
+
+// What the JSON parser refused, refused again with the same message, even
+// where the reader meets a wrong value before the fault.
+TEST(ZeltoDemoStateJson, RefusesWhatTheParserRefused)
+{
+    const std::string price = R"("priceCents":4900)";
+    const std::string created = R"("createdAt":794000000.123456)";
+    const std::string name = R"("Público general")";
+    struct Case {
+        const char* name;
+        QByteArray document;
+        QString message;
+    };
+    const Case cases[] = {
+        {"amount past the double range", fixtureWith(price, R"("priceCents":1e400)"), notJson()},
+        {"date past the double range", fixtureWith(created, R"("createdAt":-1e400)"), notJson()},
+        {"number past the double range under an unknown key",
+         fixtureWith(R"("kept":[1,2,3])", R"("kept":[1e400])"), notJson()},
+        {"amount of 400 digits", fixtureWith(price, R"("priceCents":)" + std::string(400, '9')), notJson()},
+        {"date with a huge exponent", fixtureWith(created, R"("createdAt":1e999999999999)"), notJson()},
+        {"amount below the smallest double", fixtureWith(price, R"("priceCents":1e-999999999999)"),
+         wrongType("catalog[0].priceCents")},
+        {"amount of 20 digits", fixtureWith(price, R"("priceCents":99999999999999999999)"),
+         wrongType("catalog[0].priceCents")},
+        {"amount with a leading zero", fixtureWith(price, R"("priceCents":04900)"), notJson()},
+        {"amount followed by letters", fixtureWith(price, R"("priceCents":4900x)"), notJson()},
+        {"fraction without digits", fixtureWith(price, R"("priceCents":49.)"), notJson()},
+        {"invalid UTF-8 in a name", fixtureWith(name, "\"P\xff\""), notJson()},
+        {"invalid UTF-8 in a key", fixtureWith(price, "\"price\xc3\":4900"), notJson()},
+        {"overlong UTF-8", fixtureWith(name, "\"P\xc0\xaf\""), notJson()},
+        {"lone surrogate escape", fixtureWith(name, R"("P\ud800blico general")"), notJson()},
+        {"raw control character", fixtureWith(name, "\"P\x01\""), notJson()},
+        {"nesting past the limit under an unknown key",
+         fixtureWith(R"("kept":[1,2,3])", R"("kept":)" + nestedArrays(kMaxJsonDepth - 1)), notJson()},
+        {"data after the document", fixture() + " x", notJson()},
+        {"wrong value before malformed text", fixtureWith(R"("version":1)", R"("version":"1")") + "}", notJson()},
+        {"repeated key before malformed text", fixtureWith(price, price + "," + price) + "]", notJson()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(readFailure(c.document), c.message);
+    }
+    // The JSON parser stopped reading at a NUL byte and took the document
+    // before it; what follows one is now refused like any data after the end.
+    EXPECT_EQ(readFailure(fixture() + QByteArray("\0x", 2)), notJson());
+}
+
+TEST(ZeltoDemoStateJson, RefusesADocumentCutAtAnyStructuralCharacter)
+{
+    const QByteArray text = QByteArray::fromStdString(writeJson(parseJson(fixture())));
+    for (qsizetype at = 0; at < text.size(); ++at) {
+        if (!QByteArrayView("{}[]:,").contains(text[at]))
+            continue;
+        for (const qsizetype length : {at, at + 1}) {
+            if (length == text.size())
+                continue;
+            SCOPED_TRACE(length);
+            EXPECT_EQ(readFailure(text.left(length)), notJson());
+        }
+    }
+}
+
+TEST(ZeltoDemoStateJson, ALargeBusinessReadsBackToTheSameBytes)
+{
+    FakeClock clock;
+    const ZeltoDemoState business = largeBusiness(clock);
+    const QByteArray bytes = business.encode();
+    const ZeltoDemoState read = ZeltoDemoState::decode(bytes);
+    EXPECT_EQ(read.sales.size(), size_t(kLargeBusinessSales));
+    EXPECT_TRUE(read == business);
+    EXPECT_TRUE(read.encode() == bytes);
 }
 
 TEST(ZeltoDemoStateJson, DuplicateLinesReadButFailTheOrderRules)

@@ -179,6 +179,16 @@ TEST_F(ZeltoCashClosingViewTest, RowsFollowEveryKeystroke)
     EXPECT_FALSE(figure("cash-close-counted")->isVisible());
 }
 
+TEST_F(ZeltoCashClosingViewTest, TheCountStartsWithFocusWhereTheChosenWayOfCountingDoes)
+{
+    auto* total = accessible<QLineEdit>(*sheet, QStringLiteral("Efectivo contado"));
+    EXPECT_EQ(sheet->focusWidget(), total);
+    choose("Denominaciones");
+    EXPECT_EQ(sheet->focusWidget(), row(100'000));
+    choose("Importe total");
+    EXPECT_EQ(sheet->focusWidget(), total);
+}
+
 TEST_F(ZeltoCashClosingViewTest, ClosesByTotalWithoutDenominations)
 {
     type(accessible<QLineEdit>(*sheet, QStringLiteral("Efectivo contado")), QStringLiteral("  980.5 "));

@@ -72,11 +72,33 @@ TEST_F(ZeltoCashClosureDetailsTest, ShowsTheBoxesTheShiftHas)
                                           ZeltoMoney::formatted(2'500), QStringLiteral("Entrada"),
                                           ZeltoMoney::formatted(1'000)}));
 
-    // The report needs the PDF and printing, which this program lacks yet.
+    // Without a report to show (the local screens alone) the button waits.
     auto* report = named<QPushButton>(sheet, QStringLiteral("zelto-local-cash-report"));
     ASSERT_NE(report, nullptr);
     EXPECT_FALSE(report->isEnabled());
     EXPECT_FALSE(report->toolTip().isEmpty());
+
+    // The window's report opens for this shift under the history's name,
+    // made anew at every opening.
+    std::vector<std::pair<QUuid, QString>> opened;
+    sheet.setReportFactory([&](const ZeltoShift& shown, const QString& name, QWidget* parent) {
+        opened.emplace_back(shown.id, name);
+        auto* dialog = new QDialog(parent);
+        dialog->setObjectName(QStringLiteral("report"));
+        return dialog;
+    });
+    sheet.show();
+    ASSERT_TRUE(report->isEnabled());
+    report->click();
+    ASSERT_NE(sheet.report(), nullptr);
+    EXPECT_TRUE(sheet.report()->isVisible());
+    sheet.report()->reject();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(sheet.report(), nullptr);
+    report->click();
+    EXPECT_EQ(opened, (std::vector<std::pair<QUuid, QString>>{
+                          {shift.id, QStringLiteral("Centro · Caja 01 · Demostración")},
+                          {shift.id, QStringLiteral("Centro · Caja 01 · Demostración")}}));
 }
 
 TEST_F(ZeltoCashClosureDetailsTest, ACloseCountedAsATotalShowsNoCountAndItsNote)

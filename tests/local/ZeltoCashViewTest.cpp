@@ -76,6 +76,23 @@ TEST_F(ZeltoCashViewTest, OpeningAShiftChecksTheFundBeforeTheStore)
     EXPECT_FALSE(shown(movements(), *pane));
 }
 
+TEST_F(ZeltoCashViewTest, EachSheetOpensWithTheFocusInItsAmount)
+{
+    ZeltoDemoState state = business();
+    state.activeShift.reset();
+    openPane(state);
+    press(*pane, "Abrir turno");
+    ASSERT_NE(sheet(), nullptr);
+    EXPECT_EQ(sheet()->focusWidget(), accessible<QLineEdit>(*sheet(), QStringLiteral("Fondo inicial")));
+    type(accessible<QLineEdit>(*sheet(), QStringLiteral("Fondo inicial")), QStringLiteral("100"));
+    press(*sheet(), "Abrir turno");
+    ASSERT_EQ(sheet(), nullptr);
+
+    press(*pane, "Registrar movimiento");
+    ASSERT_NE(sheet(), nullptr);
+    EXPECT_EQ(sheet()->focusWidget(), accessible<QLineEdit>(*sheet(), QStringLiteral("Importe")));
+}
+
 TEST_F(ZeltoCashViewTest, MovementsChangeTheSummaryAndRefusalsStayInTheSheet)
 {
     ZeltoDemoState state = business();

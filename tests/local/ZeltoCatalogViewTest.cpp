@@ -192,13 +192,26 @@ TEST_F(CatalogViewTest, ScanQuantityEditorRefusesOutOfRangeQuantities)
     auto* done = named<QPushButton>(*pane, QStringLiteral("zelto-local-scan-quantity-done"));
     auto* field = named<QLineEdit>(*pane, QStringLiteral("zelto-local-scan-quantity-field"));
     ASSERT_NE(field, nullptr);
-    for (const QString& typed : {QStringLiteral("0"), QStringLiteral("abc"), QString()}) {
-        SCOPED_TRACE(typed.toStdString());
-        type(field, typed);
+    auto* refusal = named<QLabel>(*pane, QStringLiteral("zelto-local-scan-quantity-refusal"));
+    ASSERT_NE(refusal, nullptr);
+    const QString range = QStringLiteral("Captura una cantidad de 1 a 9 999 unidades.");
+    struct Case {
+        QString typed;
+        QString said;
+    };
+    for (const Case& c : {Case{QStringLiteral("0"), range}, Case{QStringLiteral("abc"), range},
+                          Case{QStringLiteral("-5"), range}, Case{QStringLiteral("99999"), range},
+                          Case{QString(), QString()}}) {
+        SCOPED_TRACE(c.typed.toStdString());
+        type(field, c.typed);
+        // What was typed stays as typed; the refusal says why.
+        EXPECT_EQ(field->text(), c.typed);
         EXPECT_FALSE(done->isEnabled());
+        EXPECT_EQ(shown(refusal, *pane) ? refusal->text() : QString(), c.said);
     }
     type(field, QStringLiteral("9999"));
     EXPECT_TRUE(done->isEnabled());
+    EXPECT_FALSE(shown(refusal, *pane));
 }
 
 TEST_F(CatalogViewTest, ScanOutcomesFollowTheCatalogAndTheStoredFolios)

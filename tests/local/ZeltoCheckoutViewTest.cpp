@@ -35,7 +35,25 @@ class CheckoutViewTest : public LocalTest::Fixture {
 protected:
     std::unique_ptr<ZeltoDemoRegister> store;
     std::unique_ptr<ZeltoCheckoutView> sheet;
+    // The sale the sheet handed to its receipt.
+    std::optional<ZeltoSale> receipted;
     int m_opened = 0;
+
+    // The receipt the window puts in the sheet, reduced to a button that
+    // closes it.
+    ZeltoCheckoutView::ReceiptFactory receiptFactory()
+    {
+        return [this](const ZeltoSale& sale, QWidget* parent) -> QWidget* {
+            receipted = sale;
+            auto* page = new QPushButton(sale.order.folio(), parent);
+            page->setObjectName(QStringLiteral("checkout-receipt"));
+            QObject::connect(page, &QPushButton::clicked, page, [page] {
+                if (auto* dialog = qobject_cast<QDialog*>(page->window()))
+                    dialog->accept();
+            });
+            return page;
+        };
+    }
 
     // A store whose current order holds one coffee ($49.00) and two breads
     // ($25.00 each): $99.00 in all.
@@ -50,6 +68,7 @@ protected:
         store->add(QStringLiteral("cafe"), 1);
         store->add(QStringLiteral("pan"), 2);
         sheet = std::make_unique<ZeltoCheckoutView>(*store, store->state().order, method);
+        sheet->setReceiptFactory(receiptFactory());
         sheet->show();
     }
 
@@ -84,7 +103,11 @@ protected:
     {
         return QStringLiteral("checkout-part-%1-%2").arg(number).arg(QLatin1String(what));
     }
-    bool saleShown() const { return shown(field(QStringLiteral("checkout-sale-summary")), *sheet); }
+    bool saleShown() const
+    {
+        return receipted && sheet->sale() && receipted->id == sheet->sale()->id &&
+               shown(field(QStringLiteral("checkout-receipt")), *sheet);
+    }
 };
 
 TEST_F(CheckoutViewTest, FirstMethodIsTheRequestedOneWhenOfferedElseTheFirstOffered)
@@ -117,6 +140,25 @@ TEST_F(CheckoutViewTest, FirstMethodIsTheRequestedOneWhenOfferedElseTheFirstOffe
     }
 }
 
+TEST_F(CheckoutViewTest, TheFieldToFillNextHasTheFocusWhenItsMethodIsChosen)
+{
+    open(tendersOnly(true, true, true, QStringLiteral("CLABE 012")));
+    EXPECT_EQ(sheet->focusWidget(), field(QStringLiteral("cash-received")));
+    struct Case {
+        ZeltoPayment::Method method;
+        const char* field;
+    };
+    for (const Case& c : {Case{ZeltoPayment::Method::card, "checkout-reference"},
+                          Case{ZeltoPayment::Method::transfer, "checkout-reference"},
+                          Case{ZeltoPayment::Method::mixed, "checkout-part-1-amount"},
+                          Case{ZeltoPayment::Method::cash, "cash-received"}}) {
+        SCOPED_TRACE(c.field);
+        choose(c.method);
+        ASSERT_NE(field(QString::fromLatin1(c.field)), nullptr);
+        EXPECT_EQ(sheet->focusWidget(), field(QString::fromLatin1(c.field)));
+    }
+}
+
 TEST_F(CheckoutViewTest, CashStartsWithTheTotalAndShowsTheChangeOnlyWhenCovered)
 {
     open();
@@ -140,7 +182,7 @@ TEST_F(CheckoutViewTest, CashStartsWithTheTotalAndShowsTheChangeOnlyWhenCovered)
 
     ASSERT_TRUE(sheet->sale().has_value());
     EXPECT_TRUE(saleShown());
-    EXPECT_EQ(field<QLabel>(QStringLiteral("checkout-sale-change"))->text(), ZeltoMoney::formatted(10'100));
+    EXPECT_EQ(receipted->payment.changeCents(), 10'100);
     ASSERT_EQ(store->state().sales.size(), 1u);
     EXPECT_EQ(store->state().sales.front().payment,
               (ZeltoPayment{ZeltoPayment::Method::cash, {ZeltoPaymentPart{ZeltoTender::cash, 9'900, 20'000, {}}}}));
@@ -402,6 +444,14 @@ TEST_F(SellingFlowTest, ScanAddChangeQuantityAndChargeInMixedTenderWithChange)
     named<QPushButton>(panel, QStringLiteral("open-checkout"))->click();
     ASSERT_EQ(checkoutMethod, ZeltoPayment::Method::cash);
     ZeltoCheckoutView checkout(*store, store->state().order, *checkoutMethod);
+    std::optional<ZeltoSale> receipted;
+    checkout.setReceiptFactory([&](const ZeltoSale& recorded, QWidget* parent) -> QWidget* {
+        receipted = recorded;
+        auto* page = new QPushButton(recorded.order.folio(), parent);
+        page->setObjectName(QStringLiteral("checkout-receipt"));
+        QObject::connect(page, &QPushButton::clicked, &checkout, &QDialog::accept);
+        return page;
+    });
     checkout.show();
     named<QPushButton>(checkout, QStringLiteral("checkout-method-mixed"))->click();
     drain();
@@ -417,15 +467,27 @@ TEST_F(SellingFlowTest, ScanAddChangeQuantityAndChargeInMixedTenderWithChange)
     EXPECT_EQ(sale.payment, (ZeltoPayment{ZeltoPayment::Method::mixed,
                                           {ZeltoPaymentPart{ZeltoTender::cash, 10'000, 15'000, {}},
                                            ZeltoPaymentPart{ZeltoTender::card, total - 10'000, total - 10'000, {}}}}));
-    EXPECT_EQ(named<QLabel>(checkout, QStringLiteral("checkout-sale-change"))->text(), ZeltoMoney::formatted(5'000));
-    EXPECT_EQ(named<QLabel>(checkout, QStringLiteral("checkout-sale-total"))->text(), ZeltoMoney::formatted(total));
+    ASSERT_TRUE(receipted.has_value());
+    EXPECT_EQ(receipted->id, sale.id);
+    EXPECT_EQ(receipted->payment.changeCents(), 5'000);
+    EXPECT_EQ(receipted->totals.totalCents(), total);
     EXPECT_EQ(named(checkout, QStringLiteral("confirm-checkout")), nullptr);
 
     // The next order is on screen.
     EXPECT_TRUE(shown(named(panel, QStringLiteral("order-empty-state")), panel));
     EXPECT_EQ(named<QLabel>(panel, QStringLiteral("order-folio"))->text(), store->state().order.folio());
-    named<QPushButton>(checkout, QStringLiteral("checkout-sale-close"))->click();
+    named<QPushButton>(checkout, QStringLiteral("checkout-receipt"))->click();
     EXPECT_FALSE(checkout.isVisible());
+}
+
+TEST_F(CheckoutViewTest, WithoutAReceiptTheSheetClosesOnceTheSaleIsRecorded)
+{
+    open();
+    sheet->setReceiptFactory({});
+    registerCharge();
+    ASSERT_EQ(store->state().sales.size(), 1u);
+    EXPECT_FALSE(sheet->isVisible());
+    EXPECT_EQ(sheet->result(), QDialog::Accepted);
 }
 
 }  // namespace

@@ -446,4 +446,22 @@ TEST_F(OrderInspectorTest, NarrowPanelPutsEachLineOnTwoRowsWithEveryControl)
     EXPECT_TRUE(rowIsWide());
 }
 
+TEST_F(OrderInspectorTest, ANameIsPlacedInItsSentencesAsItIs)
+{
+    ZeltoDemoState state = business();
+    state.catalog[0].name = QStringLiteral("Promo %1");
+    open(state);
+    store->add(QStringLiteral("cafe"), 3);
+    drain();
+    auto* count = named<QToolButton>(*panel, QStringLiteral("order-line-quantity"));
+    ASSERT_NE(count, nullptr);
+    EXPECT_EQ(count->accessibleName(), QStringLiteral("Cantidad de Promo %1: 3"));
+    auto* amount = named<QLabel>(*panel, QStringLiteral("order-line-amount"));
+    EXPECT_EQ(amount->accessibleName(), QStringLiteral("Importe de Promo %1: ") + ZeltoMoney::formatted(3 * 4'900));
+    EXPECT_EQ(text(QStringLiteral("order-units")), QStringLiteral("3 artículos"));
+    store->editLine(QStringLiteral("cafe"), 1, std::nullopt);
+    drain();
+    EXPECT_EQ(text(QStringLiteral("order-units")), QStringLiteral("1 artículo"));
+}
+
 }  // namespace

@@ -84,6 +84,37 @@ TEST(ZeltoProductSheetTest, QuickProductStartsEmptyWithOneUnitAndTheStepperStays
               QStringLiteral("Agregar a la orden"));
 }
 
+TEST(ZeltoProductSheetTest, ATypedQuantityOutsideTheRangeIsNamedBeforeAnythingIsSaved)
+{
+    struct Case {
+        QString typed;
+        int kept;
+    };
+    for (const Case& c : {Case{QStringLiteral("-5"), 1}, Case{QStringLiteral("99999"), 9'999}}) {
+        SCOPED_TRACE(c.typed.toStdString());
+        std::vector<int64_t> saved;
+        ZeltoProductSheet sheet(std::nullopt,
+                                [&](const QString&, int64_t quantity, int64_t) { saved.push_back(quantity); });
+        sheet.show();
+        type(named<QLineEdit>(sheet, QStringLiteral("product-sheet-name")), QStringLiteral("Caja"));
+        type(named<QLineEdit>(sheet, QStringLiteral("product-sheet-price")), QStringLiteral("10"));
+        auto* quantity = named<QSpinBox>(sheet, QStringLiteral("product-sheet-quantity"));
+        type(quantity, c.typed);
+        EXPECT_EQ(quantity->text(), QStringLiteral("Cantidad: ") + c.typed) << "nothing typed is dropped";
+
+        auto* save = named<QPushButton>(sheet, QStringLiteral("product-sheet-save"));
+        save->click();
+        EXPECT_TRUE(saved.empty());
+        EXPECT_EQ(errorLine(sheet)->text(), QStringLiteral("Captura una cantidad de 1 a 9 999 unidades."));
+        EXPECT_TRUE(errorLine(sheet)->isVisibleTo(&sheet));
+        EXPECT_EQ(quantity->value(), c.kept);
+
+        // The quantity now shown is the one saved.
+        save->click();
+        EXPECT_EQ(saved, std::vector<int64_t>{c.kept});
+    }
+}
+
 class ProductSheetStoreTest : public LocalTest::Fixture {
 protected:
     std::unique_ptr<ZeltoDemoRegister> store;

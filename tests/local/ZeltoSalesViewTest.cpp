@@ -1,11 +1,15 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QTimer>
 #include <QToolButton>
 
 #include "domain/ZeltoMoney.h"
@@ -248,7 +252,7 @@ TEST_F(ZeltoSalesViewTest, SummaryCountsActiveSalesAndEveryPayment)
     };
     const int64_t rosaPaid = rosaSale.payment.parts[0].amountCents;
     const int64_t walkInTotal = walkInSale.totals.totalCents();
-    EXPECT_EQ(shownText(QStringLiteral("1 ventas")), QStringLiteral("1 ventas"));
+    EXPECT_EQ(shownText(QStringLiteral("1 venta")), QStringLiteral("1 venta"));
     EXPECT_EQ(shownText(QStringLiteral("Canceladas ")), QStringLiteral("Canceladas 1"));
     EXPECT_EQ(shownText(QStringLiteral("Total de ventas ")),
               QStringLiteral("Total de ventas ") + ZeltoMoney::formatted(walkInTotal));
@@ -349,6 +353,8 @@ TEST_F(ZeltoSalesViewTest, ExportWritesTheListedSalesAndReportsAFailure)
     const ZeltoSalesCSV expected(std::vector<ZeltoSale>{rosaSale});
     EXPECT_EQ(ZeltoFiles::read(target, 1 << 20), expected.data);
     EXPECT_EQ(pane->report(), expected);
+    auto* done = named<QLabel>(*pane, QStringLiteral("sales-export-done"));
+    EXPECT_EQ(done->text(), QStringLiteral("CSV guardado: 1 venta en ventas.csv."));
 
     // A place that cannot be written: the alert shows the system's reason
     // and "Aceptar" clears it; the document is kept.
@@ -363,10 +369,38 @@ TEST_F(ZeltoSalesViewTest, ExportWritesTheListedSalesAndReportsAFailure)
     ASSERT_TRUE(pane->exportError().has_value());
     EXPECT_FALSE(pane->exportError()->isEmpty());
     EXPECT_EQ(alert->informativeText(), *pane->exportError());
+    EXPECT_EQ(done->text(), QString()) << "no word of a save that failed";
     EXPECT_EQ(pane->report(), ZeltoSalesCSV(std::vector<ZeltoSale>{walkInSale, rosaSale}));
     button(*alert, QStringLiteral("Aceptar"))->click();
     drain();
     EXPECT_FALSE(pane->exportError().has_value());
+}
+
+TEST_F(ZeltoSalesViewTest, TheSaveDialogStartsInTheUsersDocumentsFolder)
+{
+    // The documents folder of this test's own XDG configuration, not made yet.
+    const QString documents = path(QStringLiteral("Mis documentos"));
+    const QString userDirs = qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/user-dirs.dirs");
+    ASSERT_TRUE(QDir().mkpath(qEnvironmentVariable("XDG_CONFIG_HOME")));
+    ZeltoFiles::replaceAtomically(userDirs, QByteArray("XDG_DOCUMENTS_DIR=\"") + documents.toUtf8() + "\"\n");
+    openPane();
+
+    QString startedIn;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto* dialog = pane->findChild<QFileDialog*>(); dialog && dialog->isVisible()) {
+            startedIn = dialog->directory().absolutePath();
+            dialog->reject();
+        }
+    });
+    poll.start(10);
+    named<QPushButton>(*pane, QStringLiteral("sales-export-csv"))->click();
+    poll.stop();
+    drain();
+    QFile::remove(userDirs);
+    EXPECT_EQ(startedIn, documents);
+    EXPECT_TRUE(QFileInfo(documents).isDir());
+    EXPECT_EQ(named<QLabel>(*pane, QStringLiteral("sales-export-done"))->text(), QString());
 }
 
 }  // namespace

@@ -52,6 +52,7 @@ TEST(JsonStreamWriter, EncodesUtf16TextAsUtf8)
         {"three-byte", QStringLiteral("€"), "\"\xe2\x82\xac\""},
         {"surrogate pair", QString::fromUtf8("\xf0\x9f\x98\x80"), "\"\xf0\x9f\x98\x80\""},
         {"control and escapes", QStringLiteral("\t\u0001\\"), "\"\\t\\u0001\\\\\""},
+        {"every escape", QStringLiteral("\b\f\n\r\t\"\\/\u001f\u007f"), "\"\\b\\f\\n\\r\\t\\\"\\\\/\\u001f\x7f\""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -64,6 +65,31 @@ TEST(JsonStreamWriter, EncodesUtf16TextAsUtf8)
     JsonStreamWriter writer;
     EXPECT_THROW(writer.string(QString(QChar(0xD800))), JsonError);
     EXPECT_THROW(writer.string(QString(QChar(0xDC00)) + QStringLiteral("a")), JsonError);
+}
+
+TEST(JsonStreamWriter, WritesLongUtf16TextAsItsUtf8Form)
+{
+    // Long text (a photo's data URL) is converted in chunks: every kind of
+    // character, at every offset against a chunk's end, must come out as
+    // the UTF-8 overload writes the same text.
+    const QString pieces[] = {QStringLiteral("/"),  QStringLiteral("\""), QStringLiteral("\\"),
+                              QStringLiteral("\n"), QStringLiteral("\u001f"), QStringLiteral("ñ"),
+                              QStringLiteral("€"),  QString::fromUtf8("\xf0\x9f\x98\x80")};
+    QString text;
+    for (int run = 0; text.size() < 60'000; ++run) {
+        text += QString(run % 97, QLatin1Char('A' + run % 26));
+        text += pieces[run % std::size(pieces)];
+    }
+    const QByteArray utf8 = text.toUtf8();
+    for (const bool escapeSlashes : {false, true}) {
+        SCOPED_TRACE(escapeSlashes);
+        JsonStreamWriter fromUtf16({.escapeSlashes = escapeSlashes});
+        fromUtf16.string(text);
+        JsonStreamWriter fromUtf8({.escapeSlashes = escapeSlashes});
+        fromUtf8.string(std::string_view(utf8.constData(), size_t(utf8.size())));
+        EXPECT_EQ(fromUtf16.text(), fromUtf8.text());
+        EXPECT_EQ(parseJson(fromUtf16.text()).toQString(), text);
+    }
 }
 
 TEST(JsonStreamWriter, WritesDoublesShortestAndPlainForEverydayMagnitudes)

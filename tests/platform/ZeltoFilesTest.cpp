@@ -110,6 +110,15 @@ TEST_F(ZeltoFilesTest, ReadRefusesLinksFoldersAndOversizedFiles)
         EXPECT_EQ(error.errnoName(), "ELOOP");
     }
     EXPECT_THROW(ZeltoFiles::read(folder.path(), 100), ZeltoFileError);
+
+    // A pipe without a writer is refused at once rather than waited on.
+    ASSERT_EQ(::mkfifo(path("pipe").toLocal8Bit().constData(), 0600), 0);
+    try {
+        ZeltoFiles::read(path("pipe"), 100);
+        FAIL() << "read a pipe";
+    } catch (const ZeltoFileError& error) {
+        EXPECT_EQ(error.errnoName(), "EINVAL");
+    }
 }
 
 TEST_F(ZeltoFilesTest, EnsureFolderCreatesPrivateFoldersAndKeepsExistingOnes)

@@ -38,10 +38,18 @@ TEST_F(ZeltoSqliteTest, CreatesAPrivateFileAndRunsTheSchemaOnEveryOpen)
 
     auto pragma = db.prepare("PRAGMA synchronous;");
     ASSERT_TRUE(pragma.step());
-    EXPECT_EQ(pragma.int64(0), 2);  // FULL
+    EXPECT_EQ(pragma.int64(0), 3);  // EXTRA
     auto mode = db.prepare("PRAGMA journal_mode;");
     ASSERT_TRUE(mode.step());
     EXPECT_EQ(mode.utf8(0), "delete");
+}
+
+TEST_F(ZeltoSqliteTest, ASchemaCannotLowerTheSyncLevel)
+{
+    ZeltoSqlite db = ZeltoSqlite::open(path(), {{"PRAGMA synchronous = FULL;\nCREATE TABLE IF NOT EXISTS t (a);"}});
+    auto pragma = db.prepare("PRAGMA synchronous;");
+    ASSERT_TRUE(pragma.step());
+    EXPECT_EQ(pragma.int64(0), 3);  // EXTRA
 }
 
 TEST_F(ZeltoSqliteTest, BlobsKeepEveryByteAndEmptyStaysABlob)

@@ -50,3 +50,27 @@ TEST(ZeltoText, CountsTheCharactersAPersonSees)
         EXPECT_EQ(ZeltoText::characterCount(c.text), c.count);
     }
 }
+
+TEST(ZeltoText, OrdersNamesAsSpanishIgnoringOnlyCaseAndAccents)
+{
+    struct Case {
+        const char* name;
+        QString a;
+        QString b;
+        int order;
+    };
+    const Case cases[] = {
+        {"accent and case ignored", QStringLiteral("éclair"), QStringLiteral("Eclair"), 0},
+        {"decomposed accent", QStringLiteral("Cafe\u0301"), QStringLiteral("CAFÉ"), 0},
+        {"letters decide", QStringLiteral("éclair"), QStringLiteral("Zanahoria"), -1},
+        {"letters decide before case", QStringLiteral("b"), QStringLiteral("A"), 1},
+        {"eñe is a letter after ene", QStringLiteral("ñu"), QStringLiteral("nz"), 1},
+        {"eñe before o", QStringLiteral("ñu"), QStringLiteral("oa"), -1},
+        {"shorter prefix first", QStringLiteral("Agua"), QStringLiteral("agua mineral"), -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ZeltoText::compareIgnoringCaseAndAccents(c.a, c.b), c.order);
+        EXPECT_EQ(ZeltoText::compareIgnoringCaseAndAccents(c.b, c.a), -c.order);
+    }
+}

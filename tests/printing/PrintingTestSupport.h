@@ -14,6 +14,14 @@
 #include "domain/ZeltoShift.h"
 #include "printing/ZeltoThermalProfile.h"
 #include "support/EscPosDecoder.h"
+#include "support/PrivateCupsd.h"
+
+// A test that needs its own CUPS server skips without root and fails when
+// the server does not run.
+#define REQUIRE_CUPSD(server)                                       \
+    if (!PrivateCupsd::canRun())                                    \
+        GTEST_SKIP() << (server).unavailableReason().toStdString(); \
+    ASSERT_TRUE((server).isRunning()) << (server).unavailableReason().toStdString()
 
 namespace PrintingTest {
 

@@ -48,11 +48,6 @@ private:
     int m_listener = -1;
 };
 
-#define REQUIRE_CUPSD(server)                                       \
-    if (!PrivateCupsd::canRun())                                    \
-        GTEST_SKIP() << (server).unavailableReason().toStdString(); \
-    ASSERT_TRUE((server).isRunning()) << (server).unavailableReason().toStdString()
-
 }  // namespace
 
 TEST(ZeltoThermalQueue, PrintsOnARawQueueOnly)

@@ -57,3 +57,12 @@ struct EscPosTicket {
 EscPosTicket decodeEscPos(const QByteArray& bytes);
 // One byte of the code page as text.
 QString decodeCodePage(uchar byte, EscPosTicket::CodePage codePage);
+
+// The ticket's text rows without the spaces that align them.
+inline QStringList printedRows(const QByteArray& bytes)
+{
+    QStringList rows;
+    for (const QString& row : decodeEscPos(bytes).lines())
+        rows << row.trimmed();
+    return rows;
+}

@@ -10,7 +10,7 @@
 #include <vector>
 
 LoopbackPrinter::LoopbackPrinter(Behaviour behaviour, qsizetype resetAfterBytes)
-    : m_behaviour(behaviour), m_resetAfter(resetAfterBytes)
+    : m_behaviour(behaviour), m_resetAfter(resetAfterBytes), m_holding(behaviour == Behaviour::holdsUntilReleased)
 {
     m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (m_behaviour != Behaviour::reads) {
@@ -30,6 +30,13 @@ LoopbackPrinter::LoopbackPrinter(Behaviour behaviour, qsizetype resetAfterBytes)
     m_port = ntohs(address.sin_port);
     ::pipe2(m_wake, O_CLOEXEC);
     m_thread = std::thread([this] { serve(); });
+}
+
+void LoopbackPrinter::release()
+{
+    m_holding = false;
+    const char wake = 'r';
+    [[maybe_unused]] const ssize_t written = ::write(m_wake[1], &wake, 1);
 }
 
 LoopbackPrinter::~LoopbackPrinter()
@@ -85,11 +92,15 @@ void LoopbackPrinter::serve()
     for (;;) {
         std::vector<pollfd> watched{{m_wake[0], POLLIN, 0}, {m_listener, POLLIN, 0}};
         for (const int client : clients)
-            watched.push_back({client, short(m_behaviour == Behaviour::stopsReading ? 0 : POLLIN), 0});
+            watched.push_back({client, short(m_behaviour == Behaviour::stopsReading || m_holding ? 0 : POLLIN), 0});
         if (::poll(watched.data(), watched.size(), -1) < 0)
             continue;
-        if (watched[0].revents)
+        if (watched[0].revents) {
+            char signal = 's';
+            if (::read(m_wake[0], &signal, 1) == 1 && signal == 'r')
+                continue;
             break;
+        }
         if (watched[1].revents & POLLIN) {
             const int client = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
             if (client >= 0) {
@@ -108,6 +119,8 @@ void LoopbackPrinter::serve()
             const ssize_t got = ::read(clients[at], buffer, sizeof buffer);
             const std::lock_guard lock(m_mutex);
             if (got > 0) {
+                if (m_received.isEmpty() && m_onFirstBytes)
+                    m_onFirstBytes();
                 m_received.append(buffer, got);
                 readByClient[at] += got;
                 if (m_behaviour == Behaviour::resetsAfter && readByClient[at] >= m_resetAfter) {

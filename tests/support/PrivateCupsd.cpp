@@ -1,5 +1,7 @@
 #include "support/PrivateCupsd.h"
 
+#include <cups/cups.h>
+
 #include <thread>
 #include <unistd.h>
 
@@ -53,6 +55,8 @@ CupsServerOverride::CupsServerOverride(const QString& server)
     : m_previous(qgetenv("CUPS_SERVER")), m_had(qEnvironmentVariableIsSet("CUPS_SERVER"))
 {
     qputenv("CUPS_SERVER", server.toLocal8Bit());
+    // This thread (where Qt's printing asks CUPS) reads the variable again.
+    cupsSetServer(nullptr);
 }
 
 CupsServerOverride::~CupsServerOverride()
@@ -61,6 +65,7 @@ CupsServerOverride::~CupsServerOverride()
         qputenv("CUPS_SERVER", m_previous);
     else
         qunsetenv("CUPS_SERVER");
+    cupsSetServer(nullptr);
 }
 
 bool PrivateCupsd::canRun()

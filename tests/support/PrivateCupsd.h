@@ -11,7 +11,8 @@
 
 // Points CUPS_SERVER at `server`, and back at what it was when the object
 // goes. libcups reads it once per thread: CUPS calls of a test run on fresh
-// threads, as the printer's do.
+// threads, as the printer's do, and the thread that makes the object and
+// ends it (where Qt's printing calls CUPS) is told to read it again.
 class CupsServerOverride {
 public:
     explicit CupsServerOverride(const QString& server);

@@ -10,6 +10,11 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QWidget>
+#include <QAbstractScrollArea>
+#include <QFontMetrics>
+#include <QLabel>
+
+#include "ui/ZeltoAmountLabel.h"
 
 #include <gtest/gtest.h>
 
@@ -126,6 +131,39 @@ inline void expectOnlyAScreenfulOfTiles(const QAbstractScrollArea& view)
                                        [&](QWidget* tile) { return tile->y() == tiles.front()->y(); });
     const qsizetype made = view.findChildren<QWidget*>(QStringLiteral("catalog-tile")).size();
     EXPECT_LE(made, qsizetype(tiles.size()) + columns);
+}
+
+// Whether all of `widget` can be seen with `root`: shown, inside root's
+// rectangle and inside the viewport of every scroll area between them.
+inline bool wholeInView(const QWidget* widget, const QWidget& root)
+{
+    if (!widget || !widget->isVisibleTo(&root))
+        return false;
+    if (!root.rect().contains(QRect(widget->mapTo(&root, QPoint(0, 0)), widget->size())))
+        return false;
+    for (const QWidget* up = widget->parentWidget(); up && up != &root; up = up->parentWidget()) {
+        const auto* area = qobject_cast<const QAbstractScrollArea*>(up);
+        if (area && !area->viewport()->rect().contains(QRect(widget->mapTo(area->viewport(), QPoint(0, 0)), widget->size())))
+            return false;
+    }
+    return true;
+}
+
+// Whether a label draws all of its one-line text in its width: nothing cut,
+// nothing elided (an amount label may draw it smaller).
+inline bool textWhole(const QLabel* label)
+{
+    if (!label)
+        return false;
+    const auto* amount = dynamic_cast<const ZeltoAmountLabel*>(label);
+    const QFont font = amount ? amount->drawnFont() : label->font();
+    return QFontMetrics(font).horizontalAdvance(label->text()) <= label->contentsRect().width();
+}
+
+// The screen rectangle of a widget, to see whether it moved.
+inline QRect placeOf(const QWidget* widget)
+{
+    return widget ? QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size()) : QRect();
 }
 
 }  // namespace ScreenTest

@@ -16,9 +16,9 @@
 
 #include <QTemporaryDir>
 
+#include "ZeltoBareBlob.h"
 #include "local/engine/ZeltoDemoRegister.h"
 #include "platform/ZeltoMemory.h"
-#include "platform/ZeltoSqlite.h"
 
 namespace {
 
@@ -146,28 +146,14 @@ void BM_BareBlobUpdate(benchmark::State& bench)
     QTemporaryDir folder;
     QByteArray payload = business(bench.range(0)).encode();
     const QByteArray sale(oneSaleBytes(), ' ');
-    ZeltoSqlite::Options options;
-    options.schema = {"CREATE TABLE IF NOT EXISTS demo_state (id INTEGER PRIMARY KEY CHECK (id = 1), revision "
-                      "INTEGER NOT NULL, payload BLOB NOT NULL);"};
     const QString file = folder.filePath(QStringLiteral("blob.sqlite3"));
-    ZeltoSqlite::open(file, options)
-        .prepare("INSERT INTO demo_state (id, revision, payload) VALUES (1, 1, ?)")
-        .bindBlob(1, payload)
-        .run();
-
+    ZeltoBareBlob::create(file, payload);
     int64_t revision = 1;
     for (auto _ : bench) {
         bench.PauseTiming();
         payload.append(sale);
         bench.ResumeTiming();
-        // The same work as a save: open, update guarded by the revision, close.
-        ZeltoSqlite db = ZeltoSqlite::open(file, options);
-        db.prepare("UPDATE demo_state SET revision = ?, payload = ? WHERE id = 1 AND revision = ?")
-            .bind(1, revision + 1)
-            .bindBlob(2, payload)
-            .bind(3, revision)
-            .run();
-        ++revision;
+        ZeltoBareBlob::update(file, payload, revision);
     }
     bench.counters["bytes_written"] = double(payload.size());
 }

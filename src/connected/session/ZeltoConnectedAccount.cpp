@@ -9,6 +9,7 @@
 #include "connected/session/ZeltoConnectedError.h"
 #include "connected/session/ZeltoConnectedField.h"
 #include "connected/session/ZeltoConnectedHTTP.h"
+#include "connected/session/ZeltoConnectedServiceID.h"
 #include "connected/session/ZeltoConnectedSessionError.h"
 #include "connected/session/ZeltoConnectedSessionKeychain.h"
 #include "connected/session/ZeltoConnectedTokens.h"
@@ -73,22 +74,28 @@ QString failureText(const std::exception& error)
     return QString::fromUtf8(error.what());
 }
 
-// The document-id rule of service identifiers: 1 to 200 bytes of ASCII
-// letters, digits, "-" and "_".
-bool isDocumentID(const QString& text)
+// The frame every authorised request shares, reads and writes alike: the
+// device headers, a new request id and the bearer token, in this order. The
+// operation adds its scope headers and its body after them.
+ZeltoConnectedRequest framed(const QUrl& url, QByteArray method, std::chrono::milliseconds timeout,
+                             const QString& deviceID, const QString& userAgent, const QString& token,
+                             const ZeltoCancelToken& cancel)
 {
-    const QByteArray bytes = text.toUtf8();
-    if (bytes.isEmpty() || bytes.size() > 200)
-        return false;
-    return std::all_of(bytes.begin(), bytes.end(), [](char b) {
-        return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') || b == '-' || b == '_';
-    });
-}
-
-ZeltoConnectedScope scopeOf(const ZeltoConnectedOwner& owner)
-{
-    const auto& d = owner.destination;
-    return {d.tenantId, d.tenantDocumentId, d.branchId, d.registerId};
+    ZeltoConnectedRequest request;
+    request.url = url.toString(QUrl::FullyEncoded);
+    request.method = std::move(method);
+    request.timeout = timeout;
+    request.cancel = cancel;
+    request.headers = {
+        {"Accept", "application/json"},
+        {"X-Device-Id", deviceID.toUtf8()},
+        {"X-Device-Name", kDeviceName},
+        {"X-Device-Platform", kDevicePlatform},
+        {"X-Device-User-Agent", userAgent.toUtf8()},
+        {"X-Request-Id", requestID()},
+        {"Authorization", ("Bearer " + token).toUtf8()},
+    };
+    return request;
 }
 
 }  // namespace
@@ -513,10 +520,11 @@ QCoro::Task<> ZeltoConnectedAccount::changeScope(QString tenant, QString documen
 // ---- Context and registers ------------------------------------------------------
 
 QCoro::Task<ZeltoConnectedContext> ZeltoConnectedAccount::fetchContext(std::optional<QString> tenant,
-                                                                        std::optional<QString> branch)
+                                                                        std::optional<QString> branch,
+                                                                        ZeltoCancelToken cancel)
 {
     auto reading = authorizedReadResponse(QStringLiteral("/api/mobile/session/context"), {}, tenant, branch,
-                                                       std::nullopt, std::nullopt, std::nullopt);
+                                                       std::nullopt, std::nullopt, std::nullopt, cancel);
     const auto reply = co_await reading;
     if (!isSuccess(reply.status))
         throw Error::status(reply.status);
@@ -557,14 +565,15 @@ QCoro::Task<> ZeltoConnectedAccount::showContext(ZeltoConnectedContext context, 
     setFailure(kRegisterGone);
 }
 
-QCoro::Task<std::vector<ZeltoConnectedRegister>> ZeltoConnectedAccount::activeRegisters(ZeltoConnectedContext context)
+QCoro::Task<std::vector<ZeltoConnectedRegister>> ZeltoConnectedAccount::activeRegisters(ZeltoConnectedContext context,
+                                                                                         ZeltoCancelToken cancel)
 {
     const QString branch = context.branch.documentId;
     ZeltoConnectedQuery query;
     query.append({QStringLiteral("branch"), branch});
     auto reading = authorizedReadResponse(QStringLiteral("/api/mobile/pos/registers"), query,
                                                        context.tenant.tenantId, branch, std::nullopt, std::nullopt,
-                                                       std::nullopt);
+                                                       std::nullopt, cancel);
     const auto reply = co_await reading;
     if (!isSuccess(reply.status))
         throw Error::status(reply.status);
@@ -778,20 +787,8 @@ QCoro::Task<ZeltoConnectedResponse> ZeltoConnectedAccount::authorizedReadRespons
         throw Error::invalidResponse();
 
     const auto build = [&](const QString& token) {
-        ZeltoConnectedRequest request;
-        request.url = url->toString(QUrl::FullyEncoded);
-        request.method = readBody ? "POST" : "GET";
-        request.timeout = kRequestTimeout;
-        request.cancel = cancel;
-        request.headers = {
-            {"Accept", "application/json"},
-            {"X-Device-Id", deviceID.toUtf8()},
-            {"X-Device-Name", kDeviceName},
-            {"X-Device-Platform", kDevicePlatform},
-            {"X-Device-User-Agent", m_userAgent.toUtf8()},
-            {"X-Request-Id", requestID()},
-            {"Authorization", ("Bearer " + token).toUtf8()},
-        };
+        ZeltoConnectedRequest request =
+            framed(*url, readBody ? "POST" : "GET", kRequestTimeout, deviceID, m_userAgent, token, cancel);
         if (tenant)
             request.setHeader("X-Tenant-Id", tenant->toUtf8());
         if (branch)
@@ -834,7 +831,7 @@ QCoro::Task<QByteArray> ZeltoConnectedAccount::get(ZeltoConnectedReadRoute route
 {
     if (this->scope() != scope)
         throw Error::scopeChanged();
-    if (route.kind() == ZeltoConnectedReadRoute::Kind::product && !isDocumentID(route.documentID()))
+    if (route.kind() == ZeltoConnectedReadRoute::Kind::product && !ZeltoConnectedServiceID::validID(route.documentID()))
         throw Error::invalidScope();
     const QSet<QString> allowed = route.allowedQueryParameters();
     QSet<QString> names;
@@ -872,7 +869,7 @@ QCoro::Task<QByteArray> ZeltoConnectedAccount::get(ZeltoConnectedReadRoute route
     co_return reply.body;
 }
 
-std::pair<ZeltoConnectedOwner, QString> ZeltoConnectedAccount::cashOperator(const ZeltoConnectedScope& scope) const
+ZeltoConnectedCashOperator ZeltoConnectedAccount::cashOperator(const ZeltoConnectedScope& scope) const
 {
     const auto current = this->scope();
     if (!current || *current != scope || !m_state.context || !m_saved || !m_saved->destination)
@@ -898,12 +895,12 @@ ZeltoConnectedOwner ZeltoConnectedAccount::saleOwner(const ZeltoConnectedScope& 
         if (!currency.isEmpty() && currency != QLatin1String("MXN"))
             throw ZeltoError::invalid(QStringLiteral("Para cobrar en Zelto, la empresa debe operar en pesos mexicanos (MXN)."));
     }
-    return cashOperator(scope).first;
+    return cashOperator(scope).owner;
 }
 
 void ZeltoConnectedAccount::checkOwner(const ZeltoConnectedOwner& owner) const
 {
-    if (saleOwner(scopeOf(owner)) != owner)
+    if (saleOwner(owner.scope()) != owner)
         throw Error::scopeChanged();
 }
 
@@ -941,4 +938,99 @@ QCoro::Task<QByteArray> ZeltoConnectedAccount::authorizeRegisterEvent(QString so
         throw Error::scopeChanged();
     checkOwner(owner);
     co_return reply.body;
+}
+
+// ---- What writes build on --------------------------------------------------------
+
+std::optional<QString> ZeltoConnectedAccount::savedDeviceID() const
+{
+    if (!m_saved)
+        return std::nullopt;
+    return m_saved->deviceId;
+}
+
+bool ZeltoConnectedAccount::savedSessionStillStored() const
+{
+    if (!m_saved)
+        return false;
+    try {
+        m_store->replace(m_saved, m_saved);
+    } catch (...) {
+        return false;
+    }
+    return true;
+}
+
+QCoro::Task<ZeltoConnectedResponse> ZeltoConnectedAccount::sendWrite(ZeltoConnectedWrite write, ZeltoCancelToken cancel)
+{
+    // Raised here, before the task is handed back, so that nothing can slip
+    // in between the caller's checks and the flag.
+    setPOSWriting(true);
+    return sendRaised(std::move(write), std::move(cancel));
+}
+
+QCoro::Task<ZeltoConnectedResponse> ZeltoConnectedAccount::sendRaised(ZeltoConnectedWrite write, ZeltoCancelToken cancel)
+{
+    std::exception_ptr failure;
+    ZeltoConnectedResponse reply;
+    try {
+        auto sending = sendOnce(std::move(write), std::move(cancel));
+        reply = co_await sending;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    setPOSWriting(false);
+    if (failure)
+        std::rethrow_exception(failure);
+    co_return reply;
+}
+
+QCoro::Task<ZeltoConnectedResponse> ZeltoConnectedAccount::sendOnce(ZeltoConnectedWrite write, ZeltoCancelToken cancel)
+{
+    const auto url = serviceURL(write.path, write.query);
+    if (!url || !m_accessToken)
+        throw Error::invalidResponse();
+    ZeltoConnectedRequest request =
+        framed(*url, write.method, write.timeout, write.deviceID, m_userAgent, *m_accessToken, cancel);
+    request.setHeader("X-Tenant-Id", write.tenant.toUtf8());
+    request.setHeader("X-Branch-DocumentId", write.branch.toUtf8());
+    if (write.posBranch)
+        request.setHeader("X-POS-Branch", write.posBranch->toUtf8());
+    if (write.body) {
+        request.setHeader("Content-Type", write.contentType);
+        request.body = write.body;
+    }
+    auto sending = m_send(std::move(request));
+    co_return co_await sending;
+}
+
+QCoro::Task<> ZeltoConnectedAccount::refreshSettingsContext(ZeltoConnectedOwner owner, ZeltoCancelToken cancel)
+{
+    const QUuid revision = m_scopeRevision;
+    const ZeltoConnectedScope scope = owner.scope();
+    const auto sameOperator = [&] {
+        if (cashOperator(scope).owner != owner)
+            throw Error::scopeChanged();
+    };
+    sameOperator();
+    const auto& destination = owner.destination;
+    std::optional<QString> tenant = destination.tenantId;
+    std::optional<QString> branch = destination.branchId;
+    auto fetching = fetchContext(tenant, branch, cancel);
+    const ZeltoConnectedContext context = co_await fetching;
+    if (context.user.id != destination.userId || context.tenant.documentId != destination.tenantDocumentId
+        || !context.hasPOSAccess)
+        throw Error::scopeChanged();
+    auto loading = activeRegisters(context, cancel);
+    std::vector<ZeltoConnectedRegister> registers = co_await loading;
+    if (m_scopeRevision != revision)
+        throw Error::scopeChanged();
+    sameOperator();
+    if (std::none_of(registers.begin(), registers.end(),
+                     [&](const auto& r) { return r.documentId == destination.registerId; }))
+        throw Error::registerRequired();
+    update([&](State& s) {
+        s.context = context;
+        s.registers = std::move(registers);
+    });
 }

@@ -13,6 +13,7 @@
 
 #include "connected/session/ZeltoCancelToken.h"
 #include "connected/session/ZeltoConnectedAuth.h"
+#include "connected/session/ZeltoConnectedCashOperator.h"
 #include "connected/session/ZeltoConnectedContext.h"
 #include "connected/session/ZeltoConnectedOwner.h"
 #include "connected/session/ZeltoConnectedReadRoute.h"
@@ -21,6 +22,7 @@
 #include "connected/session/ZeltoConnectedSavedSession.h"
 #include "connected/session/ZeltoConnectedScope.h"
 #include "connected/session/ZeltoConnectedSessionStore.h"
+#include "connected/session/ZeltoConnectedWrite.h"
 
 class ZeltoSettingsStore;
 
@@ -72,6 +74,9 @@ public:
 
     const State& state() const { return m_state; }
     bool hasSavedSession() const { return m_saved.has_value(); }
+    bool hasAccessToken() const { return m_accessToken.has_value(); }
+    // The device id of the saved session; nothing while signed out.
+    std::optional<QString> savedDeviceID() const;
     bool isBusy() const { return m_action.has_value() || m_posWriting; }
     bool hasInFlightWrite() const { return m_posWriting; }
     // Present when a context with register access is loaded and a register is chosen.
@@ -118,9 +123,17 @@ public:
     // A catalogue read for exactly the current workspace; the 2xx body.
     QCoro::Task<QByteArray> get(ZeltoConnectedReadRoute route, ZeltoConnectedQuery query, ZeltoConnectedScope scope,
                                 ZeltoCancelToken cancel = {});
+    // Who operates the register of `scope` now: the saved destination with
+    // the saved device id, and the context user's role. Throws scopeChanged
+    // unless `scope` is the current scope, the saved destination and the
+    // context's user agree with it, and its register is listed active in its
+    // branch.
+    ZeltoConnectedCashOperator cashOperator(const ZeltoConnectedScope& scope) const;
     // The owner under which this session may sell in `scope`; throws
     // scopeChanged or ZeltoError (company not in MXN).
     ZeltoConnectedOwner saleOwner(const ZeltoConnectedScope& scope) const;
+    // The owner of quotes: the selling owner, with its failures.
+    ZeltoConnectedOwner quoteOwner(const ZeltoConnectedScope& scope) const { return saleOwner(scope); }
     // An authorised GET for a register's owner; the 2xx body.
     QCoro::Task<QByteArray> saleScopedGet(QString path, ZeltoConnectedQuery query, ZeltoConnectedOwner owner,
                                           std::optional<QString> idempotencyKey, ZeltoCancelToken cancel = {});
@@ -129,6 +142,26 @@ public:
                                                    ZeltoCancelToken cancel = {});
     // The body of the token refresh and of the logout.
     JsonValue deviceBody(const ZeltoConnectedSavedSession& session) const;
+
+    // ---- What writes build on
+    // Under the saved-session store's cross-process lock, the stored session
+    // is still the one this account holds: a compare-and-replace with itself,
+    // which writes nothing. False when another instance changed or cleared
+    // it, nothing is saved here, or the lock or the keyring failed.
+    bool savedSessionStillStored() const;
+    // Sends a request its operation has just checked, exactly once, on the
+    // common frame with the current token: no renewal, no retry, every status
+    // returned unjudged; a URL that cannot be formed throws invalidResponse.
+    QCoro::Task<ZeltoConnectedResponse> sendOnce(ZeltoConnectedWrite write, ZeltoCancelToken cancel = {});
+    // sendOnce() for a write: raises posWriting before returning and lowers
+    // it on every way out.
+    QCoro::Task<ZeltoConnectedResponse> sendWrite(ZeltoConnectedWrite write, ZeltoCancelToken cancel = {});
+    // Reads the context and the branch's active registers again for `owner`
+    // and stores both only when the operator, the company, the register
+    // access and the workspace held throughout; throws scopeChanged, or
+    // registerRequired when the owner's register is no longer active. The
+    // scope revision stays, so reads in flight go on.
+    QCoro::Task<> refreshSettingsContext(ZeltoConnectedOwner owner, ZeltoCancelToken cancel = {});
 
 Q_SIGNALS:
     void changed();
@@ -148,16 +181,18 @@ private:
     QCoro::Task<> signInBody();
     QCoro::Task<> signOutBody();
     QCoro::Task<> changeScope(QString tenant, QString documentID, QString branch);
-    QCoro::Task<ZeltoConnectedContext> fetchContext(std::optional<QString> tenant, std::optional<QString> branch);
+    QCoro::Task<ZeltoConnectedContext> fetchContext(std::optional<QString> tenant, std::optional<QString> branch,
+                                                    ZeltoCancelToken cancel = {});
     QCoro::Task<> showContext(ZeltoConnectedContext context, std::optional<QString> restoreRegister);
-    QCoro::Task<std::vector<ZeltoConnectedRegister>> activeRegisters(ZeltoConnectedContext context);
+    QCoro::Task<std::vector<ZeltoConnectedRegister>> activeRegisters(ZeltoConnectedContext context,
+                                                                     ZeltoCancelToken cancel = {});
     void acceptRegister(const QString& registerID);
     void remember(const std::optional<ZeltoConnectedDestination>& destination);
     void clearLocalSession();
     QCoro::Task<> runRenewal(std::shared_ptr<Renewal> renewal, QUuid noted, ZeltoConnectedSavedSession notedSaved);
     ZeltoConnectedRequest deviceRequest(const QString& path, const ZeltoConnectedSavedSession& session) const;
-    std::pair<ZeltoConnectedOwner, QString> cashOperator(const ZeltoConnectedScope& scope) const;
     void checkOwner(const ZeltoConnectedOwner& owner) const;
+    QCoro::Task<ZeltoConnectedResponse> sendRaised(ZeltoConnectedWrite write, ZeltoCancelToken cancel);
 
     std::shared_ptr<ZeltoConnectedSessionStore> m_store;
     ZeltoConnectedSend m_send;

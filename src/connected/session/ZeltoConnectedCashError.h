@@ -1,31 +1,47 @@
 #pragma once
 
+#include <cstdint>
 #include <exception>
-#include <string>
+#include <optional>
 
+#include <QByteArray>
 #include <QString>
 
-// The failure of the connected cash shift's exchanges with the service. Its
-// description is the Spanish text the screens show unchanged. Kept beside
-// the session's errors so that everything that reads a cash reply, the cash
-// engine and the printed cash close alike, raises the same error.
+// The failures of the cash shift, with the sentences shown for them. Kept
+// beside the session's errors so that everything that reads a cash reply,
+// the cash engine and the printed cash close alike, raises the same error.
+// `notSent` proves that a write never left: its journal entry can be dropped.
 class ZeltoConnectedCashError final : public std::exception {
 public:
     enum class Case {
-        // A cash reply was incomplete or belonged to another shift.
+        rejected,
+        notSent,
+        alreadyOpen,
+        shiftChanged,
+        previewChanged,
         invalidResponse,
+        unavailableEvidence,
+        uncertain,
+        deniedDecision,
     };
 
-    static ZeltoConnectedCashError invalidResponse() { return ZeltoConnectedCashError(Case::invalidResponse); }
+    static ZeltoConnectedCashError rejected(int64_t status, std::optional<QString> code);
+    static ZeltoConnectedCashError make(Case kind);
+    static ZeltoConnectedCashError notSent() { return make(Case::notSent); }
+    static ZeltoConnectedCashError invalidResponse() { return make(Case::invalidResponse); }
 
     Case kind() const { return m_case; }
     QString description() const;
-    const char* what() const noexcept override { return m_what.c_str(); }
-
-    bool operator==(const ZeltoConnectedCashError& other) const { return m_case == other.m_case; }
+    const char* what() const noexcept override { return m_what.constData(); }
+    bool operator==(const ZeltoConnectedCashError& other) const
+    {
+        return m_case == other.m_case && m_status == other.m_status && m_code == other.m_code;
+    }
 
 private:
-    explicit ZeltoConnectedCashError(Case kind);
+    ZeltoConnectedCashError(Case kind, int64_t status, std::optional<QString> code);
     Case m_case;
-    std::string m_what;
+    int64_t m_status;
+    std::optional<QString> m_code;
+    QByteArray m_what;
 };

@@ -93,13 +93,26 @@ int64_t requiredInteger(const JsonValue& object, std::string_view key)
     return integer(required(object, key), key);
 }
 
-QStringList requiredStrings(const JsonValue& object, std::string_view key)
+std::optional<int64_t> optionalInteger(const JsonValue& object, std::string_view key)
+{
+    const JsonValue* value = optional(object, key);
+    if (!value)
+        return std::nullopt;
+    return integer(*value, key);
+}
+
+const JsonValue::Array& requiredArray(const JsonValue& object, std::string_view key)
 {
     const JsonValue& list = required(object, key);
     if (!list.isArray())
         fail(key, "expected an array");
+    return list.array();
+}
+
+QStringList requiredStrings(const JsonValue& object, std::string_view key)
+{
     QStringList texts;
-    for (const JsonValue& item : list.array())
+    for (const JsonValue& item : requiredArray(object, key))
         texts.append(string(item, key));
     return texts;
 }

@@ -35,6 +35,8 @@ std::optional<QString> optionalString(const JsonValue& object, std::string_view 
 bool requiredBool(const JsonValue& object, std::string_view key);
 std::optional<bool> optionalBool(const JsonValue& object, std::string_view key);
 int64_t requiredInteger(const JsonValue& object, std::string_view key);
+std::optional<int64_t> optionalInteger(const JsonValue& object, std::string_view key);
+const JsonValue::Array& requiredArray(const JsonValue& object, std::string_view key);
 QStringList requiredStrings(const JsonValue& object, std::string_view key);
 
 // Throws JsonError when an object names a key twice.

@@ -97,21 +97,57 @@ ZeltoDemoRegister::ZeltoDemoRegister(ZeltoDemoRepository repository, std::option
     if (freeLocal != m_repository.isFreeLocal() || (freeLocal && (m_businessName->isEmpty() || !m_authorize)))
         throw ZeltoError::storage(QStringLiteral("El archivo guardado pertenece a otro espacio de Zelto."));
 
-    if (!freeLocal) {
-        std::optional<ZeltoDemoState> stored = m_repository.load();
-        m_state = stored ? std::move(*stored) : ZeltoDemoState::seed(m_clock);
-        return;
-    }
+    m_state = opened();
+}
 
+ZeltoDemoState ZeltoDemoRegister::opened() const
+{
+    if (!isFreeLocal()) {
+        std::optional<ZeltoDemoState> stored = m_repository.load();
+        return stored ? std::move(*stored) : ZeltoDemoState::seed(m_clock);
+    }
     const QString installation = m_authorize();
     std::optional<ZeltoDemoState> stored = m_repository.load();
-    if (!stored) {
-        m_state = ZeltoFreeWorkspace::empty(installation, m_clock);
-        return;
-    }
+    if (!stored)
+        return ZeltoFreeWorkspace::empty(installation, m_clock);
     if (stored->freeInstallationID != installation)
         fail(u"El negocio pertenece a otra instalación. Utiliza un respaldo para recuperarlo.");
-    m_state = std::move(*stored);
+    return std::move(*stored);
+}
+
+void ZeltoDemoRegister::reload()
+{
+    ZeltoDemoState stored = opened();
+    m_changedElsewhere = false;
+    if (stored == m_state)
+        return;
+    m_state = std::move(stored);
+    Q_EMIT stateChanged();
+}
+
+bool ZeltoDemoRegister::holdsOrder(const QUuid& orderID) const
+{
+    auto same = [&](const ZeltoOrder& order) { return order.id == orderID; };
+    return same(m_state.order) || std::any_of(m_state.heldOrders.begin(), m_state.heldOrders.end(), same)
+           || std::any_of(m_state.sales.begin(), m_state.sales.end(),
+                          [&](const ZeltoSale& sale) { return same(sale.order); })
+           || std::any_of(demoQuotes().begin(), demoQuotes().end(),
+                          [&](const ZeltoDemoQuote& quote) { return same(quote.order); });
+}
+
+void ZeltoDemoRegister::recoverOrder(const ZeltoOrder& order)
+{
+    if (order.lines.empty() || holdsOrder(order.id))
+        return;
+    change([&](ZeltoDemoState& state) {
+        // A number handed out must never repeat, so the last one is not wrapped.
+        if (state.nextOrderNumber == std::numeric_limits<int64_t>::max())
+            throw ZeltoError::storage(QStringLiteral("No quedan números de orden disponibles."));
+        ZeltoOrder kept = order;
+        kept.number = state.nextOrderNumber++;
+        kept.validate();
+        state.heldOrders.insert(state.heldOrders.begin(), std::move(kept));
+    });
 }
 
 void ZeltoDemoRegister::commit(ZeltoDemoState&& working)
@@ -120,7 +156,16 @@ void ZeltoDemoRegister::commit(ZeltoDemoState&& working)
     if (working == m_state)
         return;
     working.revision = m_state.revision + 1;
-    m_repository.save(working, m_state.revision);
+    try {
+        m_repository.save(working, m_state.revision);
+    } catch (const ZeltoError&) {
+        // A stored revision other than the published one means another
+        // instance wrote: the screens then offer the way back.
+        const std::optional<int64_t> stored = m_repository.storedRevision();
+        if (stored && *stored != m_state.revision)
+            m_changedElsewhere = true;
+        throw;
+    }
     // Saved: the copy differs from what was published, so observers hear.
     m_state = std::move(working);
     Q_EMIT stateChanged();
@@ -360,9 +405,12 @@ void ZeltoDemoRegister::checkAvailability(const ZeltoProduct& product, int64_t q
     if (!product.stock)
         return;
     const int64_t stock = *product.stock;
-    if (!allowsOutOfStock && stock < quantity)
-        fail(QStringLiteral("Hay ") + QString::number(std::max<int64_t>(stock, 0))
-             + QStringLiteral(" unidades disponibles de ") + product.name + QLatin1Char('.'));
+    if (!allowsOutOfStock && stock < quantity) {
+        const int64_t shown = std::max<int64_t>(stock, 0);
+        fail(QStringLiteral("Hay ") + QString::number(shown)
+             + (shown == 1 ? QStringLiteral(" unidad disponible de ") : QStringLiteral(" unidades disponibles de "))
+             + product.name + QLatin1Char('.'));
+    }
     int64_t left = 0;
     if (__builtin_sub_overflow(stock, quantity, &left) || left < kLowestStock)
         fail(u"La venta supera el límite de existencias permitido.");

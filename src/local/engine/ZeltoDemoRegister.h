@@ -42,6 +42,22 @@ public:
                                const ZeltoClock& clock = ZeltoClock::system(), QObject* parent = nullptr);
 
     const ZeltoDemoRepository& repository() const { return m_repository; }
+
+    // Whether a change was refused because another instance of the program
+    // wrote the file after this store last read or wrote it. Every later
+    // change is refused the same way until reload().
+    bool changedElsewhere() const { return m_changedElsewhere; }
+    // Reads the stored document again and publishes it, dropping what this
+    // store had published. Throws the load's error and then changes nothing.
+    void reload();
+    // Whether the published document holds an order with that id: the
+    // current order, a held one, a sale's or a quote's.
+    bool holdsOrder(const QUuid& orderID) const;
+    // Puts an order that a reload left out of the document back at the front
+    // of the held orders, under the next order number (its own may have been
+    // given to another order since). Nothing happens to an order without
+    // lines or one the document already holds.
+    void recoverOrder(const ZeltoOrder& order);
     const ZeltoDemoState& state() const { return m_state; }
     const std::optional<QString>& businessName() const { return m_businessName; }
     const std::optional<QString>& localOwnerName() const { return m_localOwnerName; }
@@ -160,6 +176,8 @@ private:
         }
     }
     void commit(ZeltoDemoState&& working);
+    // The stored document, or the first one of this mode when none is.
+    ZeltoDemoState opened() const;
 
     ZeltoDate now() const { return ZeltoDate::now(m_clock); }
     // The role that judges discounts: admin in the free local business.
@@ -185,4 +203,5 @@ private:
     std::optional<QString> m_localOwnerName;
     std::optional<QString> m_businessName;
     const ZeltoClock& m_clock;
+    bool m_changedElsewhere = false;
 };

@@ -25,6 +25,7 @@ constexpr const char* kSchema =
 
 constexpr int kBusyTimeoutMilliseconds = 350;
 
+constexpr const char* kSelectRevision = "SELECT revision FROM demo_state WHERE id = 1";
 constexpr const char* kSelectDocument = "SELECT revision, payload FROM demo_state WHERE id = 1";
 constexpr const char* kInsertDocument =
     "INSERT OR IGNORE INTO demo_state (id, revision, payload) SELECT 1, ?, ? WHERE NOT EXISTS (SELECT 1 FROM "
@@ -151,6 +152,18 @@ std::optional<ZeltoDemoState> ZeltoDemoRepository::load() const
     if (m_isFreeLocal)
         ZeltoFreeWorkspace::validate(state);
     return state;
+}
+
+std::optional<int64_t> ZeltoDemoRepository::storedRevision() const noexcept
+{
+    try {
+        return withDatabase([](ZeltoSqlite& db) -> std::optional<int64_t> {
+            ZeltoSqliteStatement select = db.prepare(kSelectRevision);
+            return select.step() ? select.int64(0) : 0;
+        });
+    } catch (...) {
+        return std::nullopt;
+    }
 }
 
 void ZeltoDemoRepository::validateWorkspace(const ZeltoDemoState& state) const

@@ -37,6 +37,9 @@ public:
     // The stored document, checked (revision, mode, orders and, for the free
     // local business, its rules), or nothing when none was stored yet.
     std::optional<ZeltoDemoState> load() const;
+    // The revision of the stored document: 0 when none is stored, nothing
+    // when the file cannot be read.
+    std::optional<int64_t> storedRevision() const noexcept;
     // Writes `state` (whose revision the caller set) provided the stored row
     // still has `revision` (0: no row yet) and the business is not frozen.
     void save(const ZeltoDemoState& state, int64_t revision) const;

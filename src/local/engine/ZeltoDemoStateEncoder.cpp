@@ -1,5 +1,6 @@
 #include "local/engine/ZeltoDemoStateEncoder.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "domain/ZeltoError.h"
@@ -53,7 +54,9 @@ std::string ZeltoDemoStateEncoder::encode(const ZeltoDemoState& state, const Sal
     if (sales.size() != state.sales.size())
         throw std::logic_error("encoder entries do not match the document's sales");
     JsonStreamWriter json;
-    json.reserve(salesBytes + 65'536);
+    // The rest of the document (a catalog with photos is megabytes) is
+    // about as large as last time: one buffer, never moved while it grows.
+    json.reserve(std::max(salesBytes + 65'536, m_lastBytes + m_lastBytes / 8));
     try {
         writeJson(json, state, [&sales](JsonStreamWriter& out, size_t index) {
             const QByteArray& text = sales[index]->json;
@@ -63,6 +66,7 @@ std::string ZeltoDemoStateEncoder::encode(const ZeltoDemoState& state, const Sal
         throw encodingFailure();
     }
     std::string out = json.take();
+    m_lastBytes = out.size();
 
     // The sales of this document are kept for the next save. Sales are never
     // removed from a business, so entries of other documents (a restored

@@ -35,4 +35,5 @@ private:
 
     std::mutex m_mutex;
     std::unordered_map<QUuid, std::shared_ptr<Sale>, ZeltoUuidHash> m_kept;
+    size_t m_lastBytes = 0;
 };

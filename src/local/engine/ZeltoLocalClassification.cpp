@@ -2,6 +2,9 @@
 
 #include <unordered_set>
 
+#include <QHash>
+#include <QSet>
+
 #include "domain/ZeltoError.h"
 #include "local/engine/ZeltoLocalText.h"
 #include "platform/ZeltoCrypto.h"
@@ -52,33 +55,54 @@ QUuid legacyID(const QString& text)
 std::vector<ZeltoLocalCategory> visible(const ZeltoDemoState& state)
 {
     std::vector<ZeltoLocalCategory> categories = state.localCategories.value_or(std::vector<ZeltoLocalCategory>{});
+    // The tree's keys, computed once per call. A key maps to the first
+    // category that has it, so the first match still wins.
+    QHash<QString, size_t> categoryByKey;
+    std::vector<QSet<QString>> subcategoryKeys(categories.size());
+    for (size_t index = 0; index < categories.size(); ++index) {
+        const QString nameKey = key(categories[index].name);
+        if (!categoryByKey.contains(nameKey))
+            categoryByKey.insert(nameKey, index);
+        for (const ZeltoLocalCategory::Subcategory& subcategory : categories[index].subcategories)
+            subcategoryKeys[index].insert(key(subcategory.name));
+    }
+    // Thousands of products name a handful of texts: each distinct text is
+    // trimmed and folded once.
+    QHash<QString, std::pair<QString, QString>> known;
+    const auto trimmedAndKey = [&known](const QString& text) {
+        auto found = known.constFind(text);
+        if (found == known.constEnd()) {
+            const QString trimmedText = ZeltoLocalText::trimmed(text);
+            found = known.insert(text, {trimmedText, ZeltoText::folded(trimmedText)});
+        }
+        return *found;
+    };
+
     forEachClassified(state, [&](const ZeltoProduct& product) {
-        const QString name = ZeltoLocalText::trimmed(product.category);
+        const auto [name, nameKey] = trimmedAndKey(product.category);
         if (name.isEmpty())
             return;
-        const QString nameKey = key(name);
-        auto category = std::find_if(categories.begin(), categories.end(),
-                                     [&](const ZeltoLocalCategory& candidate) { return key(candidate.name) == nameKey; });
-        if (category == categories.end()) {
+        auto category = categoryByKey.constFind(nameKey);
+        if (category == categoryByKey.constEnd()) {
             ZeltoLocalCategory derived;
             derived.id = legacyID(QStringLiteral("zelto-local-category:") + nameKey);
             derived.name = name;
             categories.push_back(std::move(derived));
-            category = categories.end() - 1;
+            subcategoryKeys.emplace_back();
+            category = categoryByKey.insert(nameKey, categories.size() - 1);
         }
-        const QString subName = ZeltoLocalText::trimmed(product.subcategory());
+        const auto [subName, subKey] = trimmedAndKey(product.subcategory());
         if (subName.isEmpty())
             return;
-        const QString subKey = key(subName);
-        const bool known = std::any_of(category->subcategories.begin(), category->subcategories.end(),
-                                       [&](const ZeltoLocalCategory::Subcategory& s) { return key(s.name) == subKey; });
-        if (!known) {
-            ZeltoLocalCategory::Subcategory derived;
-            derived.id = legacyID(QStringLiteral("zelto-local-subcategory:") + canonical(category->id)
-                                  + QLatin1Char(':') + subKey);
-            derived.name = subName;
-            category->subcategories.push_back(std::move(derived));
-        }
+        const size_t index = *category;
+        if (subcategoryKeys[index].contains(subKey))
+            return;
+        subcategoryKeys[index].insert(subKey);
+        ZeltoLocalCategory::Subcategory derived;
+        derived.id = legacyID(QStringLiteral("zelto-local-subcategory:") + canonical(categories[index].id)
+                              + QLatin1Char(':') + subKey);
+        derived.name = subName;
+        categories[index].subcategories.push_back(std::move(derived));
     });
     return categories;
 }

@@ -1,5 +1,7 @@
 #include "local/engine/ZeltoLocalTaxTreatment.h"
 
+#include "domain/ZeltoMoney.h"
+
 ZeltoLocalTaxTreatment ZeltoLocalTaxTreatment::of(const ZeltoProduct& product)
 {
     if (product.inventoryDetails && product.inventoryDetails->taxExempt)
@@ -26,4 +28,15 @@ ZeltoProduct ZeltoLocalTaxTreatment::applying(const ZeltoProduct& product) const
             result.inventoryDetails->taxExempt = false;
     }
     return result;
+}
+
+QString ZeltoLocalTaxTreatment::title() const
+{
+    if (kind == Kind::exempt)
+        return QStringLiteral("Exento");
+    if (basisPoints == 0)
+        return QStringLiteral("Tasa 0%");
+    // Basis points are hundredths of a percent, written like cents.
+    const QString rate = basisPoints % 100 == 0 ? QString::number(basisPoints / 100) : ZeltoMoney::input(basisPoints);
+    return rate + QStringLiteral("% incluido");
 }

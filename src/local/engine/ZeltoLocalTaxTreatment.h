@@ -21,6 +21,10 @@ struct ZeltoLocalTaxTreatment {
     // details' flag (creating default details); included sets the rate and
     // clears the flag of existing details.
     ZeltoProduct applying(const ZeltoProduct& product) const;
+    // "Exento", "Tasa 0%", or the rate followed by "% incluido": whole
+    // percents plainly ("16% incluido"), others with two decimals ("16.50%
+    // incluido").
+    QString title() const;
 
     bool operator==(const ZeltoLocalTaxTreatment&) const = default;
 };

@@ -11,15 +11,6 @@ namespace {
 const QString kBranch = QStringLiteral("Centro");
 const QString kRegister = QStringLiteral("Caja 01");
 
-QString line(const QStringList& fields)
-{
-    QStringList cells;
-    cells.reserve(fields.size());
-    for (const QString& field : fields)
-        cells.append(ZeltoSalesCSV::cell(field));
-    return cells.join(u',');
-}
-
 QStringList row(const ZeltoSale& sale)
 {
     int64_t paid = 0;
@@ -44,15 +35,29 @@ QStringList row(const ZeltoSale& sale)
 
 ZeltoSalesCSV::ZeltoSalesCSV(const std::vector<ZeltoSale>& sales)
 {
-    QStringList lines;
-    lines.reserve(qsizetype(sales.size()) + 1);
-    lines.append(line({QStringLiteral("Orden"), QStringLiteral("Fecha"), QStringLiteral("Cliente"),
-                       QStringLiteral("Sucursal"), QStringLiteral("Caja"), QStringLiteral("Estado"),
-                       QStringLiteral("Método"), QStringLiteral("Total MXN"), QStringLiteral("Pagado MXN"),
-                       QStringLiteral("Pendiente MXN")}));
+    std::vector<QStringList> rows;
+    rows.reserve(sales.size() + 1);
+    rows.push_back({QStringLiteral("Orden"), QStringLiteral("Fecha"), QStringLiteral("Cliente"),
+                    QStringLiteral("Sucursal"), QStringLiteral("Caja"), QStringLiteral("Estado"),
+                    QStringLiteral("Método"), QStringLiteral("Total MXN"), QStringLiteral("Pagado MXN"),
+                    QStringLiteral("Pendiente MXN")});
     for (const ZeltoSale& sale : sales)
-        lines.append(line(row(sale)));
-    data = QStringLiteral("\uFEFF").toUtf8() + lines.join(QStringLiteral("\r\n")).toUtf8();
+        rows.push_back(row(sale));
+    data = file(rows);
+}
+
+QByteArray ZeltoSalesCSV::file(const std::vector<QStringList>& rows)
+{
+    QStringList lines;
+    lines.reserve(qsizetype(rows.size()));
+    for (const QStringList& fields : rows) {
+        QStringList cells;
+        cells.reserve(fields.size());
+        for (const QString& field : fields)
+            cells.append(cell(field));
+        lines.append(cells.join(u','));
+    }
+    return QStringLiteral("\uFEFF").toUtf8() + lines.join(QStringLiteral("\r\n")).toUtf8();
 }
 
 QString ZeltoSalesCSV::cell(const QString& field)

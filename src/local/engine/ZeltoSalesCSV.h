@@ -3,6 +3,7 @@
 #include <vector>
 
 #include <QByteArray>
+#include <QStringList>
 
 #include "domain/ZeltoSale.h"
 
@@ -22,6 +23,10 @@ struct ZeltoSalesCSV {
     // leading white space, starts with "=", "+", "-" or "@", or when it
     // starts with a tab or a carriage return.
     static QString cell(const QString& field);
+    // A whole file of these cells: the byte order mark, then the rows with
+    // their cells joined by commas, CR LF between rows and none after the
+    // last one.
+    static QByteArray file(const std::vector<QStringList>& rows);
 
     // Writes exactly `data` at `path`, replacing any file there atomically.
     // Throws ZeltoFileError.

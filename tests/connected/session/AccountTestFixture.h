@@ -70,7 +70,8 @@ protected:
     FakeClock transportClock;
     FakeClock authClock;
     QTemporaryDir folder;
-    std::shared_ptr<FakeKeyring> keyring = std::make_shared<FakeKeyring>();
+    // In a file, so that a second process can reach the same saved session.
+    std::shared_ptr<FakeKeyring> keyring = std::make_shared<FakeKeyring>(folder.path() + "/keyring");
     std::shared_ptr<ZeltoConnectedSessionKeychain> store;
     QList<QUrl> opened;
     bool browserWorks = true;

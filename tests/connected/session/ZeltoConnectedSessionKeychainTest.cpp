@@ -1,3 +1,4 @@
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <QDir>
@@ -16,6 +17,7 @@
 #include "connected/session/ZeltoConnectedSessionKeychain.h"
 #include "platform/ZeltoLockFile.h"
 #include "platform/ZeltoPaths.h"
+#include "platform/ZeltoSessionBus.h"
 #include "support/FakeKeyring.h"
 #include "support/FakeSlowKeyring.h"
 #include "support/TestChild.h"
@@ -509,6 +511,68 @@ TEST(ZeltoConnectedKeychainItem, WithoutAnyKeyringNothingIsStoredAndTheUserIsTol
     TestChild::start(child, "writeWithoutKeyring", {});
     ASSERT_TRUE(child.waitForFinished(60000));
     EXPECT_EQ(child.exitCode(), 0);
+}
+
+}  // namespace
+
+// Starts as the program does and reads the keyring once; whatever the
+// answer, ends with 0.
+ZELTO_TEST_CHILD(readKeyringLikeTheProgram)
+{
+    ZeltoSessionBus::useSessionBusOnly();
+    ZeltoConnectedKeychainItem item(QStringLiteral("com.mavelt.quembino.zelto.tests.bus.connected-account.v1"),
+                                    std::chrono::seconds(20));
+    try {
+        item.read();
+    } catch (const std::exception&) {
+    }
+    return 0;
+}
+
+namespace {
+
+// The processes whose environment carries `mark`.
+QStringList processesMarked(const QByteArray& mark)
+{
+    QStringList found;
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile environ(QStringLiteral("/proc/%1/environ").arg(pid));
+        if (environ.open(QIODevice::ReadOnly) && environ.readAll().split('\0').contains(mark))
+            found << pid;
+    }
+    return found;
+}
+
+TEST(ZeltoConnectedKeychainItem, WithNoSessionBusNothingIsStartedThatOutlivesTheProgram)
+{
+    // A display, so that the D-Bus library could start a bus of its own
+    // through it, and no session bus.
+    QProcess display;
+    display.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
+                                           QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    if (!display.waitForStarted(10000))
+        GTEST_SKIP() << "Xvfb is not installed";
+    ASSERT_TRUE(display.waitForReadyRead(30000));
+    const QByteArray number = display.readAllStandardOutput().trimmed();
+
+    const QByteArray mark = "ZELTO_TEST_MARK=" + QUuid::createUuid().toByteArray(QUuid::WithoutBraces);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    environment.insert(QStringLiteral("DISPLAY"), QStringLiteral(":") + QString::fromLatin1(number));
+    environment.insert(QString::fromLatin1(mark.split('=').at(0)), QString::fromLatin1(mark.split('=').at(1)));
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    TestChild::start(program, QStringLiteral("readKeyringLikeTheProgram"), {});
+    ASSERT_TRUE(program.waitForFinished(60000));
+    EXPECT_EQ(program.exitCode(), 0);
+
+    const QStringList left = processesMarked(mark);
+    // Whatever was left is this test's to end.
+    for (const QString& pid : left)
+        ::kill(pid.toInt(), SIGKILL);
+    display.terminate();
+    display.waitForFinished(10000);
+    EXPECT_TRUE(left.isEmpty()) << left.join(u' ').toStdString();
 }
 
 }  // namespace

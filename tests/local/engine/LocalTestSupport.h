@@ -82,6 +82,32 @@ inline ZeltoPayment transfer(int64_t amount, QString reference = QStringLiteral(
     return ZeltoPayment{ZeltoPayment::Method::transfer, {part(ZeltoTender::transfer, amount, amount, reference)}};
 }
 
+// The inventory editor's fields for `product`, as it opens on it.
+inline ZeltoInventoryProductInput inputFor(const ZeltoProduct& product)
+{
+    ZeltoInventoryProductInput input;
+    input.name = product.name;
+    input.kind = product.kind();
+    input.priceCents = product.priceCents;
+    input.costCents = product.costCents();
+    input.sku = product.sku;
+    input.barcode = product.barcode;
+    input.category = product.category;
+    input.taxBasisPoints = product.taxBasisPoints;
+    input.taxExempt = product.inventoryDetails && product.inventoryDetails->taxExempt;
+    input.tracksStock = product.stock.has_value();
+    input.stock = product.storedStock();
+    return input;
+}
+
+// A stock movement of `productID` with a fresh identity.
+inline ZeltoInventoryMovementInput movement(const char* productID, ZeltoInventoryDirection direction, int64_t quantity,
+                                     std::optional<int64_t> unitCost = std::nullopt)
+{
+    return ZeltoInventoryMovementInput{QUuid::createUuid(), QString::fromUtf8(productID), direction, quantity,
+                                       QStringLiteral("Compra a proveedor"), unitCost};
+}
+
 // A register in a temporary folder with a clock the test moves.
 class Fixture : public ::testing::Test {
 protected:

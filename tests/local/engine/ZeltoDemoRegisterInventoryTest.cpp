@@ -5,30 +5,6 @@ using namespace LocalTest;
 
 namespace {
 
-ZeltoInventoryProductInput inputFor(const ZeltoProduct& product)
-{
-    ZeltoInventoryProductInput input;
-    input.name = product.name;
-    input.kind = product.kind();
-    input.priceCents = product.priceCents;
-    input.costCents = product.costCents();
-    input.sku = product.sku;
-    input.barcode = product.barcode;
-    input.category = product.category;
-    input.taxBasisPoints = product.taxBasisPoints;
-    input.taxExempt = product.inventoryDetails && product.inventoryDetails->taxExempt;
-    input.tracksStock = product.stock.has_value();
-    input.stock = product.storedStock();
-    return input;
-}
-
-ZeltoInventoryMovementInput movement(const char* productID, ZeltoInventoryDirection direction, int64_t quantity,
-                                     std::optional<int64_t> unitCost = std::nullopt)
-{
-    return ZeltoInventoryMovementInput{QUuid::createUuid(), QString::fromUtf8(productID), direction, quantity,
-                                       QStringLiteral("Compra a proveedor"), unitCost};
-}
-
 class ZeltoDemoRegisterInventoryTest : public Fixture {
 protected:
     std::unique_ptr<ZeltoDemoRegister> store = openDemo(business());

@@ -129,7 +129,7 @@ TEST_F(ZeltoDemoRegisterSaleTest, ChecksBeforeMoneyIsRecordedComeInTheirOrder)
                                               ZeltoInventoryDirection::outgoing, 4, QStringLiteral("Merma"), {}};
              s.moveInventory(exit);
          },
-         current, inCash, QStringLiteral("Hay 1 unidades disponibles de Pan dulce.")},
+         current, inCash, QStringLiteral("Hay 1 unidad disponible de Pan dulce.")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -72,6 +72,58 @@ TEST_F(ZeltoDemoRegisterTest, AfterAnotherInstanceSavedEveryChangeFailsUntilReop
     EXPECT_EQ(reopened.state().revision, 3);
 }
 
+TEST_F(ZeltoDemoRegisterTest, AfterAnotherInstanceSavedReloadingTakesTheFileAndChangesWorkAgain)
+{
+    std::unique_ptr<ZeltoDemoRegister> mine = openDemo(business());
+    // A refusal of the store's own rules says nothing about the file.
+    EXPECT_NE(failureOf([&] { mine->add(QStringLiteral("cafe"), 0); }), kNoFailure);
+    EXPECT_FALSE(mine->changedElsewhere());
+
+    ZeltoDemoRegister other(mine->repository(), std::nullopt, std::nullopt, {}, clock);
+    other.add(QStringLiteral("pan"), 1);
+    EXPECT_EQ(failureOf([&] { mine->add(QStringLiteral("cafe"), 1); }), kChanged);
+    EXPECT_EQ(failureOf([&] { mine->clearOrder(); }), kChanged);
+    EXPECT_TRUE(mine->changedElsewhere());
+
+    QSignalSpy changed(mine.get(), &ZeltoDemoRegister::stateChanged);
+    mine->reload();
+    EXPECT_FALSE(mine->changedElsewhere());
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(mine->state(), other.state());
+    mine->add(QStringLiteral("cafe"), 1);
+    EXPECT_EQ(mine->state().revision, 3);
+    EXPECT_EQ(mine->repository().load(), mine->state());
+}
+
+TEST_F(ZeltoDemoRegisterTest, AnOrderLeftOutByAReloadComesBackHeldUnderTheNextNumber)
+{
+    std::unique_ptr<ZeltoDemoRegister> mine = openDemo(business());
+    mine->add(QStringLiteral("cafe"), 2);
+    const ZeltoOrder lost = mine->state().order;
+    // The other instance clears the order this one is building.
+    ZeltoDemoRegister other(mine->repository(), std::nullopt, std::nullopt, {}, clock);
+    other.clearOrder();
+    ASSERT_EQ(failureOf([&] { mine->add(QStringLiteral("pan"), 1); }), kChanged);
+    mine->reload();
+    EXPECT_FALSE(mine->holdsOrder(lost.id));
+
+    const int64_t next = mine->state().nextOrderNumber;
+    mine->recoverOrder(lost);
+    ASSERT_EQ(mine->state().heldOrders.size(), 1u);
+    const ZeltoOrder& held = mine->state().heldOrders.front();
+    EXPECT_EQ(held.id, lost.id);
+    EXPECT_EQ(held.lines, lost.lines);
+    EXPECT_EQ(held.number, next);
+    EXPECT_EQ(mine->state().nextOrderNumber, next + 1);
+    EXPECT_TRUE(mine->holdsOrder(lost.id));
+
+    // Recovering it again, or an empty order, changes nothing.
+    const ZeltoDemoState after = mine->state();
+    mine->recoverOrder(lost);
+    mine->recoverOrder(ZeltoOrder::started(99, clock));
+    EXPECT_EQ(mine->state(), after);
+}
+
 TEST_F(ZeltoDemoRegisterTest, RolesOpenTheirGatesAndNameTheOperator)
 {
     struct Case {

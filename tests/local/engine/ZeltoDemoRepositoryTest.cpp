@@ -1,16 +1,14 @@
-#include <random>
-
 #include <unistd.h>
 
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
-#include <QThread>
 
 #include "local/engine/LocalTestSupport.h"
 #include "platform/ZeltoPaths.h"
 #include "platform/ZeltoSqlite.h"
 #include "support/TestChild.h"
+#include "support/TestSqliteFiles.h"
 
 using namespace LocalTest;
 
@@ -370,19 +368,20 @@ ZELTO_TEST_CHILD(changeRoleOnSignal)
     return 0;
 }
 
-// Sells one unit at a time until killed, reporting each recorded sale as
-// "sale <number of sales>".
-ZELTO_TEST_CHILD(sellUntilKilled)
+// Sells one unit, stopping at the file change named by the second argument
+// (counted from the start of the sale): prints "stopped …" there and waits to
+// be killed, or "sold <number of sales>" when the sale ended first.
+ZELTO_TEST_CHILD(sellStoppingAtChange)
 {
     ZeltoDemoRegister store(ZeltoDemoRepository(arguments.at(0), false));
-    ::write(STDOUT_FILENO, "go\n", 3);
-    for (;;) {
-        store.add(QStringLiteral("bolsa"), 1);
-        const ZeltoOrder order = store.state().order;
-        store.complete(order, cash(ZeltoTotals(order).totalCents()));
-        const QByteArray line = "sale " + QByteArray::number(qsizetype(store.state().sales.size())) + '\n';
-        ::write(STDOUT_FILENO, line.constData(), size_t(line.size()));
-    }
+    store.add(QStringLiteral("bolsa"), 1);
+    const ZeltoOrder order = store.state().order;
+    TestSqliteFiles::install();
+    TestSqliteFiles::stopAtChange(arguments.at(1).toInt());
+    store.complete(order, cash(ZeltoTotals(order).totalCents()));
+    const QByteArray line = "sold " + QByteArray::number(qsizetype(store.state().sales.size())) + '\n';
+    ::write(STDOUT_FILENO, line.constData(), size_t(line.size()));
+    return 0;
 }
 
 namespace {
@@ -418,35 +417,63 @@ TEST_F(ZeltoDemoRepositoryTest, TwoProcessesRacingOnOneRevisionLeaveExactlyOneWi
               supervisorWon ? ZeltoDemoOperatorRole::supervisor : ZeltoDemoOperatorRole::sales);
 }
 
-TEST_F(ZeltoDemoRepositoryTest, KillingAWriterMidSaveNeverLosesOrTearsARecordedSale)
+TEST_F(ZeltoDemoRepositoryTest, KillingAWriterAtAnyFileChangeOfASaveLeavesTheSaleWholeOrAbsent)
 {
     std::unique_ptr<ZeltoDemoRegister> setup = openDemo(business());
     const ZeltoDemoRepository repository = setup->repository();
     setup.reset();
 
-    std::mt19937 random(4242);
-    constexpr int kRounds = 60;
-    int64_t reported = 0;
-    for (int round = 0; round < kRounds; ++round) {
+    // Each round kills a writer at the next file change of its sale, until a
+    // round's sale ends before the chosen change.
+    size_t sales = 0;
+    int stops = 0;
+    for (int change = 1; change <= 200; ++change) {
         QProcess writer;
-        TestChild::start(writer, QStringLiteral("sellUntilKilled"), {repository.url()});
-        ASSERT_TRUE(writer.waitForReadyRead(30000));
-        QThread::usleep(random() % 40'000);
-        writer.kill();
-        writer.waitForFinished();
-
-        for (const QByteArray& line : writer.readAllStandardOutput().split('\n'))
-            if (line.startsWith("sale "))
-                reported = std::max<int64_t>(reported, line.mid(5).toLongLong());
+        TestChild::start(writer, QStringLiteral("sellStoppingAtChange"), {repository.url(), QString::number(change)});
+        ASSERT_TRUE(writer.waitForReadyRead(30000)) << "change " << change;
+        const QByteArray said = writer.readLine().trimmed();
+        const bool stopped = said.startsWith("stopped ");
+        if (stopped) {
+            writer.kill();
+            ++stops;
+        }
+        ASSERT_TRUE(writer.waitForFinished(30000));
 
         // load() decodes the document and checks its revision against the row.
         std::optional<ZeltoDemoState> stored;
         const QString failure = failureOf([&] { stored = repository.load(); });
-        ASSERT_EQ(failure, kNoFailure) << "round " << round;
+        ASSERT_EQ(failure, kNoFailure) << said.toStdString();
         ASSERT_TRUE(stored);
-        EXPECT_GE(int64_t(stored->sales.size()), reported) << "round " << round;
+        if (!stopped) {
+            ASSERT_EQ(said, "sold " + QByteArray::number(qsizetype(sales + 1)));
+            EXPECT_EQ(stored->sales.size(), sales + 1);
+            break;
+        }
+        EXPECT_TRUE(stored->sales.size() == sales || stored->sales.size() == sales + 1) << said.toStdString();
+        sales = stored->sales.size();
     }
-    EXPECT_GT(reported, 0);
+    // A save writes the journal, the database and syncs both: several points.
+    EXPECT_GE(stops, 4);
+}
+
+TEST_F(ZeltoDemoRepositoryTest, ASaveSyncsTheFolderAfterRemovingItsJournal)
+{
+    TestSqliteFiles::install();
+    std::unique_ptr<ZeltoDemoRegister> store = openDemo(business());
+    store->add(QStringLiteral("bolsa"), 1);
+    TestSqliteFiles::startRecording();
+    const ZeltoOrder order = store->state().order;
+    store->complete(order, cash(ZeltoTotals(order).totalCents()));
+
+    // The commit's last step deletes the journal; only a folder sync after
+    // it keeps a power cut from bringing the journal (and the old document)
+    // back.
+    const std::vector<TestSqliteFiles::Change> changes = TestSqliteFiles::stopRecording();
+    const auto removal = std::find_if(changes.begin(), changes.end(), [](const TestSqliteFiles::Change& change) {
+        return change.kind == TestSqliteFiles::Change::Kind::remove && change.file.ends_with("-journal");
+    });
+    ASSERT_NE(removal, changes.end());
+    EXPECT_TRUE(removal->syncFolder);
 }
 
 }  // namespace

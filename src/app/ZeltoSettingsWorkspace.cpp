@@ -1,0 +1,465 @@
+#include "app/ZeltoSettingsWorkspace.h"
+
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPainter>
+#include <QScrollArea>
+#include <QStackedLayout>
+#include <QTabWidget>
+
+#include "local/engine/ZeltoDemoRegister.h"
+#include "local/settings/ZeltoLocalClassificationSettings.h"
+#include "local/settings/ZeltoLocalOperationSettings.h"
+#include "local/engine/ZeltoLocalText.h"
+#include "ui/ZeltoAccessibility.h"
+#include "ui/ZeltoCenteredState.h"
+#include "ui/ZeltoOperationWidgets.h"
+#include "ui/ZeltoRegisterStyle.h"
+#include "ui/ZeltoStartupView.h"
+#include "ui/ZeltoTypography.h"
+
+namespace {
+
+using Section = ZeltoSettingsSection;
+using Destination = ZeltoSettingsNavigation::Destination;
+
+// The variants a section's pane comes in.
+enum Variant {
+    comingSoonVariant,
+    localSalesVariant,
+    shiftShortcutVariant,
+    printerWithReceiptVariant,
+    printerAloneVariant,
+    localCatalogVariant,
+    catalogFooterVariant,
+    dataVariant,
+};
+
+QString raw(Section section)
+{
+    const std::string_view text = rawValue(section);
+    return QString::fromLatin1(text.data(), qsizetype(text.size()));
+}
+
+// A place a later part of the program fills: it says so.
+QWidget* comingSoon(const QString& name)
+{
+    auto* label = new QLabel(QStringLiteral("Disponible próximamente"));
+    label->setForegroundRole(QPalette::PlaceholderText);
+    QWidget* slot = zeltoCenteredState(label);
+    slot->setObjectName(name);
+    return slot;
+}
+
+QPushButton* actionButton(const QString& name, const QString& title)
+{
+    auto* button = new QPushButton(title);
+    ZeltoAccessibility::identify(button, name, title);
+    button->setAutoDefault(false);
+    return button;
+}
+
+// A form of one titled group holding `rows`, each at its leading edge.
+QWidget* groupedForm(const QString& title, std::initializer_list<QWidget*> rows)
+{
+    auto* form = new QWidget;
+    auto* layout = new QVBoxLayout(form);
+    layout->setContentsMargins(18, 18, 18, 18);
+    auto* group = new QGroupBox(title, form);
+    auto* inside = new QVBoxLayout(group);
+    for (QWidget* row : rows)
+        inside->addWidget(row, 0, Qt::AlignLeft);
+    layout->addWidget(group);
+    layout->addStretch(1);
+    return form;
+}
+
+// A bar with one button at its trailing edge, 14 inside every edge.
+QWidget* trailingBar(QPushButton* button)
+{
+    auto* bar = new QWidget;
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(14, 14, 14, 14);
+    row->addStretch(1);
+    row->addWidget(button);
+    return bar;
+}
+
+// A pane stacked from the top, without spacing.
+QWidget* column(std::initializer_list<std::pair<QWidget*, int>> parts)
+{
+    auto* pane = new QWidget;
+    auto* layout = new QVBoxLayout(pane);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    for (const auto& [part, stretch] : parts)
+        layout->addWidget(part, stretch);
+    return pane;
+}
+
+}  // namespace
+
+ZeltoSettingsWorkspace::ZeltoSettingsWorkspace(ZeltoSettingsMode mode, ZeltoSettingsNavigation& navigation,
+                                               Actions actions, QWidget* parent)
+    : QWidget(parent, Qt::Window), m_mode(mode), m_navigation(navigation), m_actions(std::move(actions))
+{
+    ZeltoAccessibility::identify(this, QStringLiteral("zelto-settings"));
+    setWindowTitle(QStringLiteral("Ajustes"));
+    setMinimumSize(850, 600);
+    resize(960, 680);
+    setFont(ZeltoTypography::zelto(ZeltoTextStyle::body));
+
+    auto* split = new QHBoxLayout(this);
+    split->setContentsMargins(0, 0, 0, 0);
+    split->setSpacing(0);
+
+    auto* sidebar = new QWidget(this);
+    sidebar->setObjectName(QStringLiteral("zelto-settings-sidebar"));
+    sidebar->setMinimumWidth(200);
+    sidebar->setMaximumWidth(260);
+    sidebar->setFixedWidth(222);
+    auto* sideColumn = new QVBoxLayout(sidebar);
+    sideColumn->setContentsMargins(12, 12, 12, 12);
+    sideColumn->setSpacing(10);
+    m_search = new QLineEdit(sidebar);
+    ZeltoAccessibility::identify(m_search, QStringLiteral("zelto-settings-search"), QStringLiteral("Buscar ajustes"));
+    m_search->setPlaceholderText(QStringLiteral("Buscar ajustes"));
+    m_search->setClearButtonEnabled(true);
+    connect(m_search, &QLineEdit::textChanged, this, &ZeltoSettingsWorkspace::setQuery);
+    sideColumn->addWidget(m_search);
+    auto* scroll = new QScrollArea(sidebar);
+    m_rowsScroll = scroll;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->viewport()->setAutoFillBackground(false);
+    m_rows = new QWidget;
+    m_rows->setAutoFillBackground(false);
+    m_rowsColumn = new QVBoxLayout(m_rows);
+    m_rowsColumn->setContentsMargins(0, 0, 0, 0);
+    m_rowsColumn->setSpacing(4);
+    m_rowsColumn->addStretch(1);
+    scroll->setWidget(m_rows);
+    sideColumn->addWidget(scroll, 1);
+    m_noResults = new QLabel(sidebar);
+    m_noResults->setObjectName(QStringLiteral("zelto-settings-no-results"));
+    m_noResults->setAlignment(Qt::AlignCenter);
+    m_noResults->setWordWrap(true);
+    m_noResults->setForegroundRole(QPalette::PlaceholderText);
+    sideColumn->addWidget(m_noResults, 1);
+    split->addWidget(sidebar);
+
+    auto* detail = new QWidget(this);
+    detail->setObjectName(QStringLiteral("zelto-settings-detail"));
+    auto* detailColumn = new QVBoxLayout(detail);
+    detailColumn->setContentsMargins(0, 0, 0, 0);
+    detailColumn->setSpacing(0);
+    m_header = new QLabel(detail);
+    m_header->setObjectName(QStringLiteral("zelto-settings-header"));
+    m_header->setFont(ZeltoTypography::zelto(ZeltoTextStyle::title, QFont::DemiBold));
+    m_header->setContentsMargins(24, 17, 24, 17);
+    detailColumn->addWidget(m_header);
+    detailColumn->addWidget(ZeltoOperationWidgets::divider());
+    auto* area = new QWidget(detail);
+    m_paneArea = new QStackedLayout(area);
+    detailColumn->addWidget(area, 1);
+    split->addWidget(detail, 1);
+
+    connect(&m_navigation, &ZeltoSettingsNavigation::localRegisterChanged, this, &ZeltoSettingsWorkspace::refresh);
+    refresh();
+}
+
+void ZeltoSettingsWorkspace::setMode(ZeltoSettingsMode mode)
+{
+    if (mode == m_mode)
+        return;
+    m_mode = mode;
+    if (m_section) {
+        const std::vector<Section> listed = sections();
+        if (std::find(listed.begin(), listed.end(), *m_section) == listed.end())
+            m_section = Section::account;
+    }
+    refresh();
+}
+
+std::vector<ZeltoSettingsSection> ZeltoSettingsWorkspace::sections() const
+{
+    // The team section needs an administrator's connected session; the
+    // connected panes join with their own parts of the program, and until
+    // then no session exists here.
+    std::vector<Section> listed;
+    for (const Section section : ZeltoSettingsSections::allCases)
+        if (section != Section::team)
+            listed.push_back(section);
+    return listed;
+}
+
+std::vector<ZeltoSettingsSection> ZeltoSettingsWorkspace::filteredSections() const
+{
+    const QString trimmed = ZeltoLocalText::trimmed(m_query);
+    std::vector<Section> shown;
+    for (const Section section : sections())
+        if (ZeltoSettingsSections::matches(section, trimmed))
+            shown.push_back(section);
+    return shown;
+}
+
+ZeltoSettingsSection ZeltoSettingsWorkspace::currentSection() const
+{
+    const std::vector<Section> listed = sections();
+    if (m_section && std::find(listed.begin(), listed.end(), *m_section) != listed.end())
+        return *m_section;
+    return Section::account;
+}
+
+void ZeltoSettingsWorkspace::setSection(ZeltoSettingsSection section)
+{
+    m_section = section;
+    refresh();
+}
+
+void ZeltoSettingsWorkspace::setQuery(const QString& query)
+{
+    if (query == m_query)
+        return;
+    m_query = query;
+    if (m_search->text() != query)
+        m_search->setText(query);
+    const std::vector<Section> shown = filteredSections();
+    if (!query.isEmpty() && !shown.empty() && std::find(shown.begin(), shown.end(), currentSection()) == shown.end())
+        m_section = shown.front();
+    refresh();
+}
+
+QWidget* ZeltoSettingsWorkspace::pane(ZeltoSettingsSection section) const
+{
+    const auto kept = m_panes.find(section);
+    return kept == m_panes.end() ? nullptr : kept->second.widget;
+}
+
+void ZeltoSettingsWorkspace::open(const ZeltoSettingsNavigation::Destination& destination)
+{
+    m_navigation.open(destination);
+    if (m_actions.showRegisterWindow)
+        m_actions.showRegisterWindow();
+}
+
+QObject* ZeltoSettingsWorkspace::localStore() const
+{
+    // Only the local modes edit the store of the local window on screen.
+    return m_mode == ZeltoSettingsMode::connected ? nullptr : m_navigation.localRegisterObject();
+}
+
+ZeltoSettingsWorkspace::PaneKey ZeltoSettingsWorkspace::keyFor(ZeltoSettingsSection section) const
+{
+    QObject* store = localStore();
+    switch (section) {
+    case Section::sales:
+        return store ? PaneKey{localSalesVariant, store} : PaneKey{shiftShortcutVariant, nullptr};
+    case Section::printing:
+        return store ? PaneKey{printerWithReceiptVariant, store} : PaneKey{printerAloneVariant, nullptr};
+    case Section::catalog:
+        return store ? PaneKey{localCatalogVariant, store} : PaneKey{catalogFooterVariant, nullptr};
+    case Section::data:
+        return PaneKey{dataVariant, nullptr};
+    case Section::account:
+    case Section::team:
+    case Section::kiosk:
+    case Section::device:
+        break;
+    }
+    return PaneKey{comingSoonVariant, nullptr};
+}
+
+QWidget* ZeltoSettingsWorkspace::makePane(ZeltoSettingsSection section)
+{
+    const PaneKey key = keyFor(section);
+    switch (key.variant) {
+    case localSalesVariant:
+        return localSalesPane();
+    case shiftShortcutVariant:
+        return shiftShortcutPane();
+    case printerWithReceiptVariant:
+        return printingPane(true);
+    case printerAloneVariant:
+        return printingPane(false);
+    case localCatalogVariant:
+    case catalogFooterVariant:
+        return catalogPane();
+    case dataVariant:
+        return dataPane();
+    default:
+        break;
+    }
+    // Slots: the account pane (account, sign-out, mode buttons), the
+    // organization pane of an administrator's session, the Zuzud devices
+    // pane with its connect hint, and the device pane ("Este equipo").
+    return comingSoon(QStringLiteral("zelto-settings-slot-") + raw(section));
+}
+
+QPushButton* ZeltoSettingsWorkspace::cashButton()
+{
+    QPushButton* cash = actionButton(QStringLiteral("zelto-settings-open-cash"), QStringLiteral("Ir a Caja"));
+    connect(cash, &QPushButton::clicked, this, [this] { open(Destination::to(ZeltoSection::cash)); });
+    return cash;
+}
+
+QWidget* ZeltoSettingsWorkspace::localSalesPane()
+{
+    auto* store = m_navigation.localRegister<ZeltoDemoRegister>();
+    return column({{new ZeltoLocalOperationSettings(*store, false), 1},
+                   {ZeltoOperationWidgets::divider(), 0},
+                   {trailingBar(cashButton()), 0}});
+}
+
+QWidget* ZeltoSettingsWorkspace::shiftShortcutPane()
+{
+    // Slot: in the connected mode, the connect hint follows the section.
+    return groupedForm(QStringLiteral("Turnos de caja"), {cashButton()});
+}
+
+QWidget* ZeltoSettingsWorkspace::printerPane()
+{
+    if (m_actions.printerPane)
+        return m_actions.printerPane();
+    return comingSoon(QStringLiteral("zelto-settings-slot-printer"));
+}
+
+QWidget* ZeltoSettingsWorkspace::printingPane(bool withReceiptData)
+{
+    if (!withReceiptData)
+        return printerPane();
+    auto* tabs = new QTabWidget;
+    tabs->setObjectName(QStringLiteral("zelto-printer-settings"));
+    tabs->setDocumentMode(true);
+    tabs->addTab(printerPane(), QStringLiteral("Impresora"));
+    auto* store = m_navigation.localRegister<ZeltoDemoRegister>();
+    tabs->addTab(new ZeltoLocalOperationSettings(*store, true), QStringLiteral("Datos del ticket"));
+    auto* frame = new QWidget;
+    auto* layout = new QVBoxLayout(frame);
+    layout->setContentsMargins(12, 12, 12, 12);
+    layout->addWidget(tabs);
+    return frame;
+}
+
+QWidget* ZeltoSettingsWorkspace::catalogPane()
+{
+    QPushButton* inventory =
+        actionButton(QStringLiteral("zelto-settings-open-inventory"), QStringLiteral("Abrir inventario"));
+    connect(inventory, &QPushButton::clicked, this, [this] { open(Destination::to(ZeltoSection::inventory)); });
+    // Slot: for an owner's or administrator's connected session, the tabs
+    // "Clasificaciones" and "Impuestos" take the editor's place.
+    if (auto* store = m_navigation.localRegister<ZeltoDemoRegister>(); store && localStore())
+        return column({{new ZeltoLocalClassificationSettings(*store), 1},
+                       {ZeltoOperationWidgets::divider(), 0},
+                       {trailingBar(inventory), 0}});
+    return column({{new QWidget, 1}, {trailingBar(inventory), 0}});
+}
+
+QWidget* ZeltoSettingsWorkspace::dataPane()
+{
+    QPushButton* backup = actionButton(QStringLiteral("zelto-settings-open-backup"),
+                                       QStringLiteral("Abrir respaldo y restauración"));
+    connect(backup, &QPushButton::clicked, this, [this] {
+        if (m_actions.onModeChange)
+            m_actions.onModeChange(ZeltoSettingsMode::local);
+        open(Destination::localOptions());
+    });
+    // Slot: the migration sheet (ZeltoMacMigrationView) this button opens.
+    QPushButton* migrate =
+        actionButton(QStringLiteral("zelto-settings-migrate"), QStringLiteral("Llevar datos a Quembino"));
+    migrate->setEnabled(false);
+    migrate->setToolTip(QStringLiteral("Disponible próximamente"));
+    // Slot: with a connected session, the pending operations and imported
+    // records come first and the form below keeps to 145 of height.
+    return groupedForm(QStringLiteral("Respaldo de Zelto Ondravel"), {backup, migrate});
+}
+
+void ZeltoSettingsWorkspace::refresh()
+{
+    const Section current = currentSection();
+    m_visited.insert(current);
+    rebuildSidebar();
+    m_header->setText(ZeltoSettingsSections::title(current));
+    m_header->setAccessibleName(m_header->text());
+    syncPanes();
+}
+
+void ZeltoSettingsWorkspace::rebuildSidebar()
+{
+    while (m_rowsColumn->count() > 1) {
+        QLayoutItem* item = m_rowsColumn->takeAt(0);
+        ZeltoOperationWidgets::discard(item->widget());
+        delete item;
+    }
+    const std::vector<Section> shown = filteredSections();
+    const Section current = currentSection();
+    int index = 0;
+    for (const Section section : shown) {
+        const QString title = ZeltoSettingsSections::title(section);
+        auto* row = new QPushButton(title, m_rows);
+        ZeltoAccessibility::identify(row, QStringLiteral("zelto-settings-section-") + raw(section), title);
+        row->setFlat(true);
+        row->setAutoDefault(false);
+        row->setMinimumHeight(38);
+        row->setCheckable(true);
+        const bool selected = section == current;
+        row->setChecked(selected);
+        row->setStyleSheet(
+            QStringLiteral("QPushButton { text-align: left; padding: 0 10px; border: none; border-radius: 8px;"
+                           " color: %1; background: %2; }")
+                .arg(selected ? QStringLiteral("white") : palette().color(QPalette::WindowText).name(),
+                     selected ? ZeltoRegisterStyle::primaryAction().name() : QStringLiteral("transparent")));
+        connect(row, &QPushButton::clicked, this, [this, section] { setSection(section); });
+        m_rowsColumn->insertWidget(index++, row);
+    }
+    const bool none = shown.empty();
+    m_rowsScroll->setVisible(!none);
+    m_noResults->setVisible(none);
+    m_noResults->setText(none ? QStringLiteral("Sin resultados para “%1”\nRevisa la ortografía o intenta otra búsqueda.")
+                                    .arg(m_query)
+                              : QString());
+}
+
+void ZeltoSettingsWorkspace::syncPanes()
+{
+    const std::vector<Section> listed = sections();
+    const Section current = currentSection();
+    for (const Section section : listed) {
+        if (!m_visited.count(section))
+            continue;
+        const PaneKey key = keyFor(section);
+        KeptPane& kept = m_panes[section];
+        if (kept.widget && kept.key != key) {
+            m_paneArea->removeWidget(kept.widget);
+            ZeltoOperationWidgets::discard(kept.widget);
+            kept.widget = nullptr;
+        }
+        if (!kept.widget) {
+            kept.widget = makePane(section);
+            kept.key = key;
+            m_paneArea->addWidget(kept.widget);
+        }
+        // Only the current pane is seen, reached and enabled.
+        kept.widget->setEnabled(section == current);
+    }
+    for (auto it = m_panes.begin(); it != m_panes.end();) {
+        if (std::find(listed.begin(), listed.end(), it->first) == listed.end() || !it->second.widget) {
+            if (it->second.widget) {
+                m_paneArea->removeWidget(it->second.widget);
+                ZeltoOperationWidgets::discard(it->second.widget);
+            }
+            it = m_panes.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    m_paneArea->setCurrentWidget(m_panes.at(current).widget);
+}
+
+void ZeltoSettingsWorkspace::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), ZeltoStartupView::windowBackground(ZeltoRegisterStyle::isDark(this)));
+}

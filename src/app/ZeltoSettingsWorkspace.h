@@ -1,0 +1,123 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+#include <vector>
+
+#include <QPointer>
+#include <QWidget>
+
+#include "app/ZeltoSettingsMode.h"
+#include "app/ZeltoSettingsSection.h"
+#include "ui/ZeltoSettingsNavigation.h"
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QStackedLayout;
+class QVBoxLayout;
+
+// The settings window ("zelto-settings"): a searchable sidebar of sections
+// and the pane of the chosen one under its header. Which pane a section
+// shows depends on the mode and on the local register window on screen (the
+// store the settings navigation holds): the local modes edit that store's
+// sales preferences, receipt identity and categories here. Panes of sections
+// once shown stay alive, hidden and disabled, so a section comes back as it
+// was left; a pane built for another mode or another store is built afresh.
+//
+// The window never reads the navigation's pending request: it only sends
+// requests to the register window (open()) and reads which store is shown.
+class ZeltoSettingsWorkspace : public QWidget {
+    Q_OBJECT
+public:
+    // Makes a pane another area supplies, such as the printer settings.
+    using PaneFactory = std::function<QWidget*()>;
+
+    struct Actions {
+        // Asks the program to switch mode (it stores the choice).
+        std::function<void(ZeltoSettingsMode)> onModeChange;
+        // Shows the register window and brings it to the front.
+        std::function<void()> showRegisterWindow;
+        // The "Impresora" pane; without one that place says it is coming.
+        PaneFactory printerPane;
+    };
+
+    ZeltoSettingsWorkspace(ZeltoSettingsMode mode, ZeltoSettingsNavigation& navigation, Actions actions,
+                           QWidget* parent = nullptr);
+
+    ZeltoSettingsMode mode() const { return m_mode; }
+    // Follows the program's mode; a section no longer listed gives way to
+    // the account section.
+    void setMode(ZeltoSettingsMode mode);
+
+    // The sections listed in this mode, in sidebar order.
+    std::vector<ZeltoSettingsSection> sections() const;
+    // The listed sections that answer the search text.
+    std::vector<ZeltoSettingsSection> filteredSections() const;
+    // The section picked last while it is listed, else the account section.
+    ZeltoSettingsSection currentSection() const;
+    void setSection(ZeltoSettingsSection section);
+    const std::set<ZeltoSettingsSection>& visited() const { return m_visited; }
+
+    const QString& query() const { return m_query; }
+    // As typed in the search field: the list narrows, and the selection moves
+    // to the first match when the section shown does not answer it.
+    void setQuery(const QString& query);
+
+    // The pane kept for a section, or null.
+    QWidget* pane(ZeltoSettingsSection section) const;
+
+    // Sends the register window to a place and brings it forward; it does
+    // not wait for the request to be taken.
+    void open(const ZeltoSettingsNavigation::Destination& destination);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    // What a section's pane is built from: its variant and the store it
+    // edits. A kept pane whose key changed is built afresh.
+    struct PaneKey {
+        int variant = 0;
+        QObject* store = nullptr;
+        bool operator==(const PaneKey&) const = default;
+    };
+    struct KeptPane {
+        QWidget* widget = nullptr;
+        PaneKey key;
+    };
+
+    QObject* localStore() const;
+    PaneKey keyFor(ZeltoSettingsSection section) const;
+    QWidget* makePane(ZeltoSettingsSection section);
+    QPushButton* cashButton();
+    QWidget* localSalesPane();
+    QWidget* shiftShortcutPane();
+    QWidget* printingPane(bool withReceiptData);
+    QWidget* catalogPane();
+    QWidget* dataPane();
+    QWidget* printerPane();
+
+    void refresh();
+    void rebuildSidebar();
+    void syncPanes();
+
+    ZeltoSettingsMode m_mode;
+    ZeltoSettingsNavigation& m_navigation;
+    Actions m_actions;
+
+    std::optional<ZeltoSettingsSection> m_section;
+    std::set<ZeltoSettingsSection> m_visited{ZeltoSettingsSection::account};
+    QString m_query;
+    std::map<ZeltoSettingsSection, KeptPane> m_panes;
+
+    QLineEdit* m_search = nullptr;
+    QWidget* m_rowsScroll = nullptr;
+    QWidget* m_rows = nullptr;
+    QVBoxLayout* m_rowsColumn = nullptr;
+    QLabel* m_noResults = nullptr;
+    QLabel* m_header = nullptr;
+    QStackedLayout* m_paneArea = nullptr;
+};

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+
+#include <QDialog>
+#include <QPointer>
+
+#include <qcoro/qcorotask.h>
+
+#include "connected/cash/ZeltoConnectedCashClosure.h"
+#include "connected/cash/ZeltoConnectedCashSettlement.h"
+#include "connected/sale/wire/ZeltoConnectedDocument.h"
+#include "connected/sale/ZeltoConnectedPDFSheet.h"
+#include "printing/ZeltoThermalCashClose.h"
+#include "printing/ZeltoThermalPrinter.h"
+
+class QLabel;
+class QPushButton;
+class QStackedWidget;
+class QWidget;
+
+// The report of one cash close: a one-page PDF "Reporte de cierre de caja"
+// made here from the figures in hand, shown with preview, save and system
+// printing, and, with a receipt printer set, "Imprimir térmico", which
+// prints the cash-close ticket from data the opener loads, asking before a
+// second copy. It calls no service itself. A send goes on inside the printer
+// when the sheet is closed; its outcome then goes nowhere.
+class ZeltoConnectedCashReportPanel final : public QDialog {
+    Q_OBJECT
+
+public:
+    // The ticket data of the same close; throws to refuse.
+    using LoadThermal = std::function<QCoro::Task<ZeltoThermalCashClose>()>;
+
+    static constexpr const char* kFiguresChanged = "Las cifras cambiaron. Actualiza el cierre antes de imprimir.";
+
+    ZeltoConnectedCashReportPanel(QString registerName, ZeltoConnectedCashClosure closure,
+                                  std::optional<ZeltoConnectedCashSettlement> settlement, LoadThermal loadThermal,
+                                  ZeltoThermalPrinter& printer, QWidget* parent = nullptr);
+    ~ZeltoConnectedCashReportPanel() override;
+
+    // The one-page report; throws "No se pudo preparar el PDF." or the
+    // document's refusal.
+    ZeltoConnectedDocument makeReport() const;
+
+    const std::optional<ZeltoConnectedDocument>& document() const { return m_document; }
+    const std::optional<QString>& error() const { return m_error; }
+    const std::optional<QString>& thermalMessage() const { return m_thermalMessage; }
+    bool thermalBusy() const { return m_thermalBusy; }
+    bool previousThermalSend() const { return m_previousThermalSend; }
+    ZeltoConnectedPDFSheet* documentSheet() const { return m_sheet; }
+
+    // "Imprimir térmico": asks first once a copy may be on paper.
+    void requestThermal();
+
+    // Refused while a ticket is being sent.
+    void reject() override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void render();
+    void confirmReprint();
+    static QCoro::Task<> printThermal(QPointer<ZeltoConnectedCashReportPanel> panel);
+    void refresh();
+
+    QString m_registerName;
+    ZeltoConnectedCashClosure m_closure;
+    std::optional<ZeltoConnectedCashSettlement> m_settlement;
+    LoadThermal m_loadThermal;
+    ZeltoThermalPrinter& m_printer;
+
+    std::optional<ZeltoConnectedDocument> m_document;
+    std::optional<QString> m_error;
+    std::optional<QString> m_thermalMessage;
+    bool m_thermalBusy = false;
+    bool m_previousThermalSend = false;
+
+    QStackedWidget* m_states = nullptr;
+    QWidget* m_documentPage = nullptr;
+    QPointer<ZeltoConnectedPDFSheet> m_sheet;
+    QWidget* m_thermalRow = nullptr;
+    QPushButton* m_thermalButton = nullptr;
+    QLabel* m_thermalLine = nullptr;
+    QWidget* m_errorPage = nullptr;
+    QLabel* m_errorText = nullptr;
+    QWidget* m_loading = nullptr;
+};

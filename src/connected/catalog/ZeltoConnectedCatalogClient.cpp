@@ -1,0 +1,510 @@
+#include "connected/catalog/ZeltoConnectedCatalogClient.h"
+
+#include <QPointer>
+#include <QRegularExpression>
+#include <QSet>
+
+#include "connected/catalog/ZeltoConnectedCatalogError.h"
+#include "connected/session/ZeltoCancelled.h"
+#include "connected/session/ZeltoConnectedAccount.h"
+#include "connected/session/ZeltoConnectedServiceID.h"
+#include "platform/ZeltoText.h"
+
+namespace {
+
+using Error = ZeltoConnectedCatalogError;
+using Transport = ZeltoConnectedReadTransport;
+using Query = ZeltoConnectedQuery;
+
+// Decodes a reply; anything that does not decode is invalidResponse, so a
+// reader's failure never reaches a screen in place of the catalog's words.
+template <typename T>
+T decoded(const QByteArray& body)
+{
+    try {
+        return ZeltoConnectedJson::fromJson<T>(parseJson(body));
+    } catch (const JsonError&) {
+        throw Error::invalidResponse();
+    }
+}
+
+QString number(int64_t value)
+{
+    return QString::number(qlonglong(value));
+}
+
+bool belongsToBranch(const ZeltoConnectedProduct& product, const QString& branchID)
+{
+    return product.isGlobal || (product.branchID && *product.branchID == branchID);
+}
+
+struct PageRequest {
+    QString query;
+    int64_t page = 1;
+    int64_t pageSize = 0;
+    std::optional<int64_t> categoryID;
+    std::optional<int64_t> subcategoryID;
+};
+
+// The checks of one page against the request, in the order that decides
+// which error a reply with several faults gets.
+void checkPage(const ZeltoConnectedProductPage& page, const PageRequest& request, int64_t effectiveSize,
+               const ZeltoConnectedScope& scope)
+{
+    if (int64_t(page.products.size()) > effectiveSize)
+        throw Error::invalidResponse();
+    QSet<QString> ids;
+    for (const auto& product : page.products) {
+        if (ids.contains(product.id()))
+            throw Error::invalidResponse();
+        ids.insert(product.id());
+    }
+    if (const auto& paging = page.pagination) {
+        if (paging->pageCount < 0 || paging->total.value_or(0) < 0 || (paging->page && *paging->page != request.page)
+            || (paging->pageSize && *paging->pageSize != effectiveSize))
+            throw Error::invalidResponse();
+    }
+    for (const auto& product : page.products)
+        if (!belongsToBranch(product, scope.branchID))
+            throw Error::scopeMismatch();
+    for (const auto& product : page.products) {
+        if (request.categoryID && product.categoryID != request.categoryID)
+            throw Error::invalidResponse();
+        if (request.subcategoryID && product.subcategoryID != request.subcategoryID)
+            throw Error::invalidResponse();
+    }
+}
+
+QCoro::Task<ZeltoConnectedProductPage> readPage(Transport transport, ZeltoConnectedScope scope, PageRequest request,
+                                                ZeltoCancelToken cancel)
+{
+    request.query = request.query.trimmed();
+    const auto validFilter = [](const std::optional<int64_t>& id) {
+        return !id || ZeltoConnectedCatalogCategory::validNumericID(*id);
+    };
+    if (request.page < 1 || request.pageSize < 1
+        || request.query.toUtf8().size() > ZeltoConnectedCatalogClient::kLargestQueryBytes
+        || !validFilter(request.categoryID) || !validFilter(request.subcategoryID))
+        throw Error::invalidRequest();
+    const int64_t effectiveSize = std::min(request.pageSize, ZeltoConnectedCatalogClient::kLargestPageSize);
+
+    Query query{{QStringLiteral("branch"), scope.branchID},
+                {QStringLiteral("q"), request.query},
+                {QStringLiteral("page"), number(request.page)},
+                {QStringLiteral("pageSize"), number(effectiveSize)}};
+    if (request.categoryID)
+        query.append({QStringLiteral("categoryId"), number(*request.categoryID)});
+    if (request.subcategoryID)
+        query.append({QStringLiteral("subcategoryId"), number(*request.subcategoryID)});
+
+    auto reading = transport(ZeltoConnectedReadRoute::products(), query, scope, cancel);
+    const QByteArray body = co_await reading;
+    cancel.throwIfCancelled();
+    auto page = decoded<ZeltoConnectedProductPage>(body);
+    checkPage(page, request, effectiveSize, scope);
+    co_return page;
+}
+
+QCoro::Task<std::vector<ZeltoConnectedProduct>> readAll(Transport transport, ZeltoConnectedScope scope, QString query,
+                                                        std::optional<int64_t> categoryID, bool requiresTotal,
+                                                        ZeltoCancelToken cancel)
+{
+    std::vector<ZeltoConnectedProduct> products;
+    QSet<QString> seen;
+    std::optional<ZeltoConnectedProductPage::Pagination> previous;
+    for (int64_t number = 1;; ++number) {
+        auto reading = readPage(transport, scope,
+                                {query, number, ZeltoConnectedCatalogClient::kLargestPageSize, categoryID, std::nullopt},
+                                cancel);
+        ZeltoConnectedProductPage page = co_await reading;
+        if (!page.pagination)
+            throw Error::incompleteCatalog();
+        const auto& paging = *page.pagination;
+        if (paging.pageCount > ZeltoConnectedCatalogClient::kLargestPageCount || (requiresTotal && !paging.total))
+            throw Error::incompleteCatalog();
+        if (previous
+            && (paging.pageCount != previous->pageCount || (previous->total && paging.total != previous->total)))
+            throw Error::incompleteCatalog();
+        for (const auto& product : page.products)
+            if (seen.contains(product.id()))
+                throw Error::incompleteCatalog();
+        for (auto& product : page.products) {
+            seen.insert(product.id());
+            products.push_back(std::move(product));
+        }
+        previous = paging;
+        if (number >= paging.pageCount)
+            break;
+    }
+    if (previous->total && *previous->total != int64_t(products.size()))
+        throw Error::incompleteCatalog();
+    co_return products;
+}
+
+QCoro::Task<ZeltoInventorySummary> readSummary(Transport transport, ZeltoConnectedScope scope, ZeltoCancelToken cancel)
+{
+    auto reading = readAll(std::move(transport), scope, QString(), std::nullopt, true, cancel);
+    const auto products = co_await reading;
+    ZeltoInventorySummary summary;
+    for (const auto& product : products) {
+        ++summary.articles;
+        if (product.trackStock && !product.isService())
+            summary.include(product.stock, product.minStock, product.reorderPoint);
+    }
+    co_return summary;
+}
+
+// {"data": [...], "meta": {"tenant": ..., "pagination": {...}}}, all required.
+struct CategoryPage {
+    std::vector<ZeltoConnectedCatalogCategory> data;
+    QString tenant;
+    ZeltoConnectedProductPage::Pagination pagination;
+};
+
+CategoryPage categoryPage(const JsonValue& json)
+{
+    using namespace ZeltoConnectedJson;
+    object(json, "categories");
+    CategoryPage page;
+    for (const JsonValue& item : requiredArray(json, "data"))
+        page.data.push_back(fromJson<ZeltoConnectedCatalogCategory>(item));
+    const JsonValue& meta = object(required(json, "meta"), "meta");
+    page.tenant = requiredString(meta, "tenant");
+    page.pagination = fromJson<ZeltoConnectedProductPage::Pagination>(required(meta, "pagination"));
+    return page;
+}
+
+QCoro::Task<std::vector<ZeltoConnectedCatalogCategory>> readCategories(Transport transport, ZeltoConnectedScope scope,
+                                                                       ZeltoCancelToken cancel)
+{
+    using Client = ZeltoConnectedCatalogClient;
+    std::vector<ZeltoConnectedCatalogCategory> result;
+    QSet<int64_t> categoryIDs;
+    QSet<QString> categoryDocumentIDs;
+    QSet<int64_t> subcategoryIDs;
+    QSet<QString> subcategoryDocumentIDs;
+    std::optional<ZeltoConnectedProductPage::Pagination> first;
+    for (int64_t number = 1;; ++number) {
+        const Query query{{QStringLiteral("branch"), scope.branchID},
+                          {QStringLiteral("page"), ::number(number)},
+                          {QStringLiteral("pageSize"), ::number(Client::kLargestPageSize)}};
+        auto reading = transport(ZeltoConnectedReadRoute::categories(), query, scope, cancel);
+        const QByteArray body = co_await reading;
+        cancel.throwIfCancelled();
+        if (body.size() > Client::kLargestCategoryReplyBytes)
+            throw Error::invalidResponse();
+        CategoryPage page;
+        try {
+            page = categoryPage(parseJson(body));
+        } catch (const JsonError&) {
+            throw Error::invalidResponse();
+        }
+        if (page.tenant != scope.tenantID)
+            throw Error::scopeMismatch();
+        for (const auto& category : page.data)
+            if (!category.matchesBranch(scope.branchID))
+                throw Error::scopeMismatch();
+
+        const auto& paging = page.pagination;
+        const int64_t count = int64_t(page.data.size());
+        if (paging.page != number || paging.pageSize != Client::kLargestPageSize || paging.pageCount < 0
+            || paging.pageCount > Client::kLargestPageCount || !paging.total || *paging.total < 0
+            || *paging.total > Client::kLargestCategoryCount || count > Client::kLargestPageSize
+            || *paging.total < int64_t(result.size()) + count
+            || (first && (paging.pageCount != first->pageCount || paging.total != first->total)))
+            throw Error::incompleteCatalog();
+        if (!first)
+            first = paging;
+
+        for (auto& category : page.data) {
+            if (!category.hasValidIdentity() || categoryIDs.contains(category.id)
+                || categoryDocumentIDs.contains(category.documentId))
+                throw Error::invalidResponse();
+            categoryIDs.insert(category.id);
+            categoryDocumentIDs.insert(category.documentId);
+            for (const auto& sub : category.subcategories) {
+                if (subcategoryIDs.contains(sub.id) || subcategoryDocumentIDs.contains(sub.documentId))
+                    throw Error::invalidResponse();
+                subcategoryIDs.insert(sub.id);
+                subcategoryDocumentIDs.insert(sub.documentId);
+            }
+            result.push_back(std::move(category));
+        }
+        if (number >= paging.pageCount)
+            break;
+    }
+    if (*first->total != int64_t(result.size()))
+        throw Error::incompleteCatalog();
+    co_return result;
+}
+
+QCoro::Task<ZeltoConnectedProduct> readProduct(Transport transport, ZeltoConnectedScope scope, QString documentID,
+                                               ZeltoCancelToken cancel)
+{
+    if (!ZeltoConnectedServiceID::validID(documentID))
+        throw Error::invalidRequest();
+    auto reading = transport(ZeltoConnectedReadRoute::product(documentID),
+                             Query{{QStringLiteral("branch"), scope.branchID}}, scope, cancel);
+    const QByteArray body = co_await reading;
+    cancel.throwIfCancelled();
+    ZeltoConnectedProduct product;
+    try {
+        const JsonValue json = parseJson(body);
+        product = ZeltoConnectedJson::fromJson<ZeltoConnectedProduct>(
+            ZeltoConnectedJson::required(ZeltoConnectedJson::object(json, "product"), "data"));
+    } catch (const JsonError&) {
+        throw Error::invalidResponse();
+    }
+    if (product.id() != documentID)
+        throw Error::invalidResponse();
+    if (!belongsToBranch(product, scope.branchID))
+        throw Error::scopeMismatch();
+    co_return product;
+}
+
+QCoro::Task<std::optional<ZeltoConnectedProduct>> readScan(Transport transport, ZeltoConnectedScope scope, QString code,
+                                                           ZeltoCancelToken cancel)
+{
+    const QString trimmed = code.trimmed();
+    if (trimmed.isEmpty())
+        co_return std::nullopt;
+    if (trimmed.toUtf8().size() > ZeltoConnectedCatalogClient::kLargestScanBytes)
+        throw Error::invalidRequest();
+    auto reading = readAll(std::move(transport), scope, QString(), std::nullopt, false, cancel);
+    const auto products = co_await reading;
+    co_return ZeltoConnectedCatalogClient::resolveScan(trimmed, products);
+}
+
+QCoro::Task<std::optional<ZeltoConnectedShift>> readShift(Transport transport, ZeltoConnectedScope scope,
+                                                          ZeltoCancelToken cancel)
+{
+    if (!scope.registerID || scope.registerID->isEmpty())
+        throw Error::selectRegister();
+    const QString registerID = *scope.registerID;
+    auto reading = transport(ZeltoConnectedReadRoute::currentShift(),
+                             Query{{QStringLiteral("branch"), scope.branchID}, {QStringLiteral("register"), registerID}},
+                             scope, cancel);
+    const QByteArray body = co_await reading;
+    cancel.throwIfCancelled();
+    std::optional<ZeltoConnectedShift> shift;
+    try {
+        const JsonValue json = parseJson(body);
+        ZeltoConnectedJson::object(json, "shift");
+        // The key must be there; null means the register has no shift.
+        const JsonValue* data = json.find("data");
+        if (!data)
+            throw Error::invalidResponse();
+        if (!data->isNull())
+            shift = ZeltoConnectedJson::fromJson<ZeltoConnectedShift>(*data);
+    } catch (const JsonError&) {
+        throw Error::invalidResponse();
+    }
+    if (!shift)
+        co_return std::nullopt;
+    if (shift->registerID != registerID)
+        throw Error::scopeMismatch();
+    const bool branchKnown = shift->branchID || shift->registerBranchID;
+    if (!branchKnown || (shift->branchID && *shift->branchID != scope.branchID)
+        || (shift->registerBranchID && *shift->registerBranchID != scope.branchID))
+        throw Error::scopeMismatch();
+    co_return shift;
+}
+
+// ---- Scan resolution
+
+// Case- and accent-blind, punctuation and blanks left out: "AB-12 ñ" and
+// "ab12n" have the same form.
+QString normalizedIdentifier(const QString& text)
+{
+    const QString folded = ZeltoText::folded(text);
+    QString kept;
+    kept.reserve(folded.size());
+    for (const char32_t c : folded.toUcs4()) {
+        if (QChar::isLetter(c) || QChar::isMark(c) || QChar::isNumber(c))
+            kept.append(QChar::fromUcs4(c));
+    }
+    return kept;
+}
+
+// Lower case under canonical equivalence, for steps that ignore case only.
+QString caseless(const QString& text)
+{
+    return text.normalized(QString::NormalizationForm_C).toLower();
+}
+
+QString withoutLeadingZeros(const QString& text)
+{
+    qsizetype first = 0;
+    while (first < text.size() && text.at(first) == u'0')
+        ++first;
+    return text.mid(first);
+}
+
+// 6 to 160 ASCII digits, without their leading zeros; nothing otherwise.
+std::optional<QString> numericKey(const QString& candidate)
+{
+    if (candidate.size() < 6 || candidate.size() > 160
+        || !std::all_of(candidate.begin(), candidate.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+        return std::nullopt;
+    return withoutLeadingZeros(candidate);
+}
+
+// The first article that passes; a later one that passes must be the same
+// article in every field.
+template <typename Test>
+const ZeltoConnectedProduct* unique(const std::vector<ZeltoConnectedProduct>& products, Test passes)
+{
+    const ZeltoConnectedProduct* found = nullptr;
+    for (const auto& product : products) {
+        if (!passes(product))
+            continue;
+        if (!found)
+            found = &product;
+        else if (!(*found == product))
+            throw Error::ambiguousScan();
+    }
+    return found;
+}
+
+}  // namespace
+
+ZeltoConnectedCatalogClient::ZeltoConnectedCatalogClient(ZeltoConnectedReadTransport transport)
+    : m_transport(std::move(transport))
+{
+}
+
+ZeltoConnectedCatalogClient ZeltoConnectedCatalogClient::over(ZeltoConnectedAccount& account)
+{
+    return ZeltoConnectedCatalogClient([account = QPointer(&account)](ZeltoConnectedReadRoute route, Query query,
+                                                                      ZeltoConnectedScope scope,
+                                                                      ZeltoCancelToken cancel) -> QCoro::Task<QByteArray> {
+        if (!account)
+            throw ZeltoCancelled();
+        return account->get(std::move(route), std::move(query), std::move(scope), std::move(cancel));
+    });
+}
+
+QCoro::Task<ZeltoConnectedProductPage> ZeltoConnectedCatalogClient::products(ZeltoConnectedScope scope, QString query,
+                                                                             int64_t page, int64_t pageSize,
+                                                                             std::optional<int64_t> categoryID,
+                                                                             std::optional<int64_t> subcategoryID,
+                                                                             ZeltoCancelToken cancel) const
+{
+    return readPage(m_transport, std::move(scope), {std::move(query), page, pageSize, categoryID, subcategoryID},
+                    std::move(cancel));
+}
+
+QCoro::Task<std::vector<ZeltoConnectedProduct>> ZeltoConnectedCatalogClient::allProducts(
+    ZeltoConnectedScope scope, QString query, std::optional<int64_t> categoryID, bool requiresTotal,
+    ZeltoCancelToken cancel) const
+{
+    return readAll(m_transport, std::move(scope), std::move(query), categoryID, requiresTotal, std::move(cancel));
+}
+
+QCoro::Task<ZeltoInventorySummary> ZeltoConnectedCatalogClient::inventorySummary(ZeltoConnectedScope scope,
+                                                                                 ZeltoCancelToken cancel) const
+{
+    return readSummary(m_transport, std::move(scope), std::move(cancel));
+}
+
+QCoro::Task<std::vector<ZeltoConnectedCatalogCategory>> ZeltoConnectedCatalogClient::categories(
+    ZeltoConnectedScope scope, ZeltoCancelToken cancel) const
+{
+    return readCategories(m_transport, std::move(scope), std::move(cancel));
+}
+
+QCoro::Task<ZeltoConnectedProduct> ZeltoConnectedCatalogClient::product(ZeltoConnectedScope scope, QString documentID,
+                                                                        ZeltoCancelToken cancel) const
+{
+    return readProduct(m_transport, std::move(scope), std::move(documentID), std::move(cancel));
+}
+
+QCoro::Task<std::optional<ZeltoConnectedProduct>> ZeltoConnectedCatalogClient::productMatchingScan(
+    ZeltoConnectedScope scope, QString code, ZeltoCancelToken cancel) const
+{
+    return readScan(m_transport, std::move(scope), std::move(code), std::move(cancel));
+}
+
+QCoro::Task<std::optional<ZeltoConnectedShift>> ZeltoConnectedCatalogClient::currentShift(ZeltoConnectedScope scope,
+                                                                                          ZeltoCancelToken cancel) const
+{
+    return readShift(m_transport, std::move(scope), std::move(cancel));
+}
+
+std::optional<ZeltoConnectedProduct> ZeltoConnectedCatalogClient::resolveScan(
+    const QString& code, const std::vector<ZeltoConnectedProduct>& products)
+{
+    const QString trimmed = code.trimmed();
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    static const QRegularExpression symbology(QStringLiteral("^\\][A-Za-z][0-9]"));
+    QString stripped = trimmed;
+    stripped.remove(symbology);
+    std::optional<QString> strippedCode;
+    if (stripped != trimmed && !stripped.isEmpty())
+        strippedCode = stripped;
+
+    // An article's forms are made the first time a step needs them and
+    // reused by the step of the stripped code, which asks the same of it.
+    const size_t count = products.size();
+    std::vector<std::optional<QString>> caselessSKUs(count);
+    std::vector<std::optional<std::pair<QString, QString>>> keys(count);
+    const auto indexOf = [&](const ZeltoConnectedProduct& p) { return size_t(&p - products.data()); };
+    const auto caselessSKU = [&](const ZeltoConnectedProduct& p) -> const QString& {
+        auto& form = caselessSKUs[indexOf(p)];
+        if (!form)
+            form = caseless(p.sku.trimmed());
+        return *form;
+    };
+    const auto keysOf = [&](const ZeltoConnectedProduct& p) -> const std::pair<QString, QString>& {
+        auto& form = keys[indexOf(p)];
+        if (!form)
+            form.emplace(normalizedIdentifier(p.sku), normalizedIdentifier(p.tenantProductID.value_or(QString())));
+        return *form;
+    };
+
+    const auto byBarcode = [&](const QString& candidate) {
+        const QByteArray bytes = candidate.toUtf8();
+        return unique(products, [&](const ZeltoConnectedProduct& p) { return p.barcode && p.barcode->toUtf8() == bytes; });
+    };
+    const auto bySKU = [&](const QString& candidate) {
+        const QString wanted = caseless(candidate);
+        return unique(products, [&](const ZeltoConnectedProduct& p) { return caselessSKU(p) == wanted; });
+    };
+    const auto byKey = [&](const QString& candidate) -> const ZeltoConnectedProduct* {
+        const QString wanted = normalizedIdentifier(candidate);
+        if (wanted.isEmpty())
+            return nullptr;
+        return unique(products, [&](const ZeltoConnectedProduct& p) {
+            const auto& [sku, companyKey] = keysOf(p);
+            return sku == wanted || companyKey == wanted;
+        });
+    };
+    const auto byGTIN = [&](const QString& candidate) -> const ZeltoConnectedProduct* {
+        const auto wanted = numericKey(candidate);
+        if (!wanted)
+            return nullptr;
+        return unique(products, [&](const ZeltoConnectedProduct& p) {
+            return p.legacyNumericGTIN && withoutLeadingZeros(*p.legacyNumericGTIN) == *wanted;
+        });
+    };
+
+    using Step = std::function<const ZeltoConnectedProduct*()>;
+    const std::vector<std::pair<bool, Step>> steps{
+        {true, [&] { return byBarcode(trimmed); }},
+        {bool(strippedCode), [&] { return byBarcode(*strippedCode); }},
+        {true, [&] { return bySKU(trimmed); }},
+        {true, [&] { return byKey(trimmed); }},
+        {bool(strippedCode), [&] { return bySKU(*strippedCode); }},
+        {bool(strippedCode), [&] { return byKey(*strippedCode); }},
+        {true, [&] { return byGTIN(trimmed); }},
+        {bool(strippedCode), [&] { return byGTIN(*strippedCode); }},
+    };
+    for (const auto& [applies, step] : steps) {
+        if (!applies)
+            continue;
+        if (const ZeltoConnectedProduct* found = step())
+            return *found;
+    }
+    return std::nullopt;
+}

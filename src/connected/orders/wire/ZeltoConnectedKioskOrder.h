@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include <QDateTime>
+#include <QString>
+#include <QUuid>
+
+#include "connected/session/ZeltoConnectedJson.h"
+
+// A kiosk (Zuzud) order as the service reports it.
+struct ZeltoConnectedKioskOrder {
+    enum class Status { pending, claimed, completed };
+    enum class Fulfillment { none, takeaway, dineIn };
+
+    struct Line {
+        QString productDocumentId;
+        int64_t quantity = 0;
+        bool operator==(const Line&) const = default;
+    };
+    struct Quote {
+        int64_t totalCents = 0;
+        QString quoteHash;
+        bool operator==(const Quote&) const = default;
+    };
+    // The reservation by one register.
+    struct Claim {
+        QUuid claimId;
+        // A numeric actor arrives as a number and is kept as its digits.
+        QString actorId;
+        QString registerDocumentId;
+        bool operator==(const Claim&) const = default;
+    };
+
+    QString documentId;
+    QString folio;
+    QUuid localOrderId;
+    Status status = Status::pending;
+    QString branchDocumentId;
+    QString sourceRegisterDocumentId;
+    Fulfillment fulfillment = Fulfillment::none;
+    QString note;
+    std::vector<Line> lines;
+    Quote quote;
+    QString createdAt;
+    std::optional<Claim> claim;
+    std::optional<QString> orderDocumentId;
+
+    // The creation time, when `createdAt` parses.
+    std::optional<QDateTime> date() const;
+    // Well formed, and its status agrees with its claim and its sale order.
+    bool hasValidState() const;
+
+    bool operator==(const ZeltoConnectedKioskOrder&) const = default;
+};
+
+// The keys "claim" and "orderDocumentId" must be present (null allowed),
+// else invalidResponse; a claim with a bad actor or register id is
+// invalidResponse too. Missing keys, wrong types, an unknown status or
+// hand-over and a malformed UUID throw JsonError.
+template <>
+ZeltoConnectedKioskOrder ZeltoConnectedJson::fromJson<ZeltoConnectedKioskOrder>(const JsonValue& json);

@@ -1,0 +1,64 @@
+#include "connected/orders/wire/ZeltoConnectedKioskRemoteReview.h"
+
+#include "connected/orders/wire/ZeltoConnectedKioskWire.h"
+
+namespace {
+
+template <typename E, size_t N>
+E enumerated(const JsonValue& json, std::string_view key, const std::pair<const char*, E> (&values)[N])
+{
+    const QString text = ZeltoConnectedJson::requiredString(json, key);
+    for (const auto& [raw, value] : values)
+        if (text == QLatin1String(raw))
+            return value;
+    throw JsonError("\"" + std::string(key) + "\": unknown value");
+}
+
+}  // namespace
+
+std::optional<QDateTime> ZeltoConnectedKioskRemoteReview::date() const
+{
+    return ZeltoConnectedKioskWire::date(createdAt);
+}
+
+template <>
+ZeltoConnectedKioskRemoteReview ZeltoConnectedJson::fromJson<ZeltoConnectedKioskRemoteReview>(const JsonValue& json)
+{
+    using Review = ZeltoConnectedKioskRemoteReview;
+    static const std::pair<const char*, Review::Source> sources[] = {{"counter_queue", Review::Source::counterQueue},
+                                                                     {"kiosk_device", Review::Source::kioskDevice}};
+    static const std::pair<const char*, Review::Status> statuses[] = {
+        {"pending", Review::Status::pending},   {"completed", Review::Status::completed},
+        {"canceled", Review::Status::canceled}, {"refunded", Review::Status::refunded},
+        {"cod_pending", Review::Status::codPending}};
+    static const std::pair<const char*, Review::PaymentState> states[] = {
+        {"verified_paid", Review::PaymentState::verifiedPaid},
+        {"terminal_pending", Review::PaymentState::terminalPending},
+        {"needs_review", Review::PaymentState::needsReview},
+        {"verified_no_charge", Review::PaymentState::verifiedNoCharge},
+        {"none_observed", Review::PaymentState::noneObserved}};
+    static const std::pair<const char*, Review::Terminal::Provider> providers[] = {
+        {"clip", Review::Terminal::Provider::clip}, {"mercado_pago_point", Review::Terminal::Provider::mercadoPago}};
+
+    object(json, "review");
+    Review review;
+    review.source = enumerated(json, "source", sources);
+    review.orderDocumentId = requiredString(json, "orderDocumentId");
+    review.folio = requiredString(json, "folio");
+    review.kioskFolio = optionalString(json, "kioskFolio");
+    review.branchDocumentId = requiredString(json, "branchDocumentId");
+    review.registerDocumentId = requiredString(json, "registerDocumentId");
+    review.ownedByCurrentOperator = requiredBool(json, "ownedByCurrentOperator");
+    review.totalCents = requiredInteger(json, "totalCents");
+    review.paidCents = requiredInteger(json, "paidCents");
+    review.remainingCents = requiredInteger(json, "remainingCents");
+    review.status = enumerated(json, "status", statuses);
+    review.paymentState = enumerated(json, "paymentState", states);
+    if (const JsonValue* terminal = optional(json, "terminal")) {
+        object(*terminal, "terminal");
+        review.terminal = Review::Terminal{enumerated(*terminal, "provider", providers),
+                                           optionalInteger(*terminal, "amountCents")};
+    }
+    review.createdAt = requiredString(json, "createdAt");
+    return review;
+}

@@ -1,0 +1,99 @@
+#include "connected/orders/wire/ZeltoConnectedKioskWire.h"
+
+#include <algorithm>
+
+#include <QRegularExpression>
+#include <QTimeZone>
+
+#include "connected/session/ZeltoConnectedError.h"
+#include "connected/session/ZeltoConnectedServiceID.h"
+#include "domain/ZeltoError.h"
+#include "platform/JsonValue.h"
+
+namespace ZeltoConnectedKioskWire {
+
+bool validDocumentID(const QString& text)
+{
+    return ZeltoConnectedServiceID::validID(text, ZeltoConnectedServiceID::kShortMaximumBytes);
+}
+
+bool validFolio(const QString& text)
+{
+    const QByteArray bytes = text.toUtf8();
+    if (bytes.size() < 3 || bytes.size() > 32 || !bytes.startsWith("K-"))
+        return false;
+    return std::all_of(bytes.begin() + 2, bytes.end(),
+                       [](char b) { return (b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || b == '-'; });
+}
+
+std::optional<QString> normalizedFolio(const QString& typed)
+{
+    const QString trimmed = typed.trimmed();
+    const QByteArray bytes = trimmed.toUtf8();
+    if (bytes.size() < 3 || bytes.size() > 32)
+        return std::nullopt;
+    if (std::any_of(bytes.begin(), bytes.end(), [](char b) { return static_cast<unsigned char>(b) > 0x7F; }))
+        return std::nullopt;
+    const QString upper = QString::fromLatin1(bytes.toUpper());
+    if (!validFolio(upper))
+        return std::nullopt;
+    return upper;
+}
+
+std::optional<QDateTime> date(const QString& text)
+{
+    static const QRegularExpression pattern(QStringLiteral(
+        "\\A(\\d{4})-(\\d{2})-(\\d{2})T(\\d{2}):(\\d{2}):(\\d{2})(?:\\.(\\d{1,9}))?(?:(Z)|([+-])(\\d{2})(\\d{2}))\\z"));
+    const auto match = pattern.match(text);
+    if (!match.hasMatch())
+        return std::nullopt;
+    const auto number = [&](int group) { return match.captured(group).toInt(); };
+    const QDate day(number(1), number(2), number(3));
+    const QString fraction = match.captured(7);
+    const int milliseconds = fraction.isEmpty() ? 0 : fraction.left(3).leftJustified(3, QLatin1Char('0')).toInt();
+    const QTime time(number(4), number(5), number(6), milliseconds);
+    if (!day.isValid() || !time.isValid())
+        return std::nullopt;
+    int offset = 0;
+    if (match.captured(8).isEmpty()) {
+        const int hours = number(10);
+        const int minutes = number(11);
+        if (hours > 23 || minutes > 59)
+            return std::nullopt;
+        offset = (hours * 3600 + minutes * 60) * (match.captured(9) == QLatin1String("-") ? -1 : 1);
+    }
+    const QDateTime instant(day, time, QTimeZone(offset));
+    if (!instant.isValid())
+        return std::nullopt;
+    return instant.toUTC();
+}
+
+QUuid uuid(const QString& text, std::string_view key)
+{
+    const QUuid value = QUuid::fromString(text);
+    if (text.size() != 36 || value.isNull())
+        throw JsonError("\"" + std::string(key) + "\": expected a UUID");
+    return value;
+}
+
+QByteArray readInput(const Selection& selection, const ZeltoConnectedScope& scope)
+{
+    if (!scope.registerID || !validDocumentID(*scope.registerID) || !validDocumentID(scope.branchID))
+        throw ZeltoConnectedError::registerRequired();
+    JsonValue body(JsonValue::Object{{"registerDocumentId", *scope.registerID}});
+    switch (selection.kind) {
+    case Selection::Kind::documentID:
+        if (!validDocumentID(selection.text))
+            throw ZeltoConnectedError::invalidScope();
+        body.append("documentId", selection.text);
+        break;
+    case Selection::Kind::folio:
+        if (!validFolio(selection.text))
+            throw ZeltoError::invalid(QStringLiteral("Escribe el folio completo de Zuzud, por ejemplo K-000001."));
+        body.append("folio", selection.text);
+        break;
+    }
+    return writeJsonBytes(body);
+}
+
+}  // namespace ZeltoConnectedKioskWire

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <exception>
+#include <optional>
+
+#include <QByteArray>
+#include <QString>
+
+// The sale's own errors, each with the sentence the screens show next to
+// the action. `notSent` is what every register-scoped write reports when
+// the account refused to send: nothing reached the service.
+class ZeltoConnectedSaleError final : public std::exception {
+public:
+    enum class Case {
+        rejected,
+        unavailableProduct,
+        stockExceeded,
+        shiftRequired,
+        quoteChanged,
+        quoteRequired,
+        cashInsufficient,
+        pending,
+        busy,
+        notSent,
+        unverified,
+        invalidResponse,
+    };
+
+    // The service refused; `code` is its error code when one was read.
+    static ZeltoConnectedSaleError rejected(std::optional<QString> code = std::nullopt);
+    static ZeltoConnectedSaleError make(Case kind);
+    static ZeltoConnectedSaleError notSent() { return make(Case::notSent); }
+
+    Case kind() const { return m_case; }
+    const std::optional<QString>& code() const { return m_code; }
+    QString description() const;
+    const char* what() const noexcept override { return m_what.constData(); }
+
+    bool operator==(const ZeltoConnectedSaleError& other) const
+    {
+        return m_case == other.m_case && m_code == other.m_code;
+    }
+
+private:
+    ZeltoConnectedSaleError(Case kind, std::optional<QString> code);
+    Case m_case;
+    std::optional<QString> m_code;
+    QByteArray m_what;
+};

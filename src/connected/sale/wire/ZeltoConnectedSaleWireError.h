@@ -1,0 +1,23 @@
+#pragma once
+
+#include <exception>
+
+#include <QByteArray>
+#include <QString>
+
+// The failures of building and re-reading sale bodies.
+class ZeltoConnectedSaleWireError final : public std::exception {
+public:
+    enum class Case { invalidItems, invalidQuote, invalidIntent, invalidPayment, unverifiedReceipt };
+
+    explicit ZeltoConnectedSaleWireError(Case kind) : m_case(kind), m_what(description().toUtf8()) {}
+
+    Case kind() const { return m_case; }
+    QString description() const;
+    const char* what() const noexcept override { return m_what.constData(); }
+    bool operator==(const ZeltoConnectedSaleWireError& other) const { return m_case == other.m_case; }
+
+private:
+    Case m_case;
+    QByteArray m_what;
+};

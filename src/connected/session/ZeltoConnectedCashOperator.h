@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+#include "connected/session/ZeltoConnectedOwner.h"
+
+// Who operates a register now, as the account knows it: the owner under
+// which connected writes are recorded and sent, and the user's role exactly
+// as the service gave it. Role rules belong to the callers; the two below
+// are the ones several of them share.
+struct ZeltoConnectedCashOperator {
+    ZeltoConnectedOwner owner;
+    QString role;
+
+    // The administrator family: admin, administrador, owner, propietario.
+    bool isAdmin() const;
+    // The administrator and supervisor families (supervisor, encargado,
+    // gerente, manager, jefe, jefe_caja): who may approve a close, revise a
+    // closed shift, cancel an order.
+    bool canAuthorize() const;
+
+    bool operator==(const ZeltoConnectedCashOperator&) const = default;
+};

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <vector>
+
+#include "domain/ZeltoProduct.h"
+
+// The local inventory's search and filters, and the order in which it lists
+// what they keep.
+struct ZeltoLocalInventoryFilter {
+    enum class Stock { all, available, replenish, empty, untracked };
+    static constexpr std::array<Stock, 5> kStockCases{Stock::all, Stock::available, Stock::replenish, Stock::empty,
+                                                      Stock::untracked};
+
+    // As typed; trimmed when applied.
+    QString query;
+    // Exactly this category text, or every category.
+    std::optional<QString> category;
+    // A product without inventory details is a product.
+    std::optional<ZeltoInventoryProductKind> kind;
+    Stock stock = Stock::all;
+
+    // The products kept by every filter and the search, sorted by name; equal
+    // names keep their order.
+    std::vector<ZeltoProduct> apply(const std::vector<ZeltoProduct>& products) const;
+
+    // The distinct category texts of the products, as stored (a text of
+    // spaces included, the empty one left out), in name order.
+    static std::vector<QString> categories(const std::vector<ZeltoProduct>& products);
+
+    // Name order: as a Mexican reader orders them ignoring case and accents,
+    // and, where that cannot tell them apart, by code points.
+    static bool namePrecedes(const QString& a, const QString& b);
+
+    bool operator==(const ZeltoLocalInventoryFilter&) const = default;
+};
+
+// "all", "available", "replenish", "empty", "untracked".
+std::string_view rawValue(ZeltoLocalInventoryFilter::Stock stock);
+template <>
+std::optional<ZeltoLocalInventoryFilter::Stock> fromRaw<ZeltoLocalInventoryFilter::Stock>(std::string_view raw);
+// "Cualquier existencia", "Con existencias", "Por reponer", "Sin existencias"
+// or "Sin seguimiento".
+QString title(ZeltoLocalInventoryFilter::Stock stock);

@@ -1,0 +1,269 @@
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTabWidget>
+
+#include <gtest/gtest.h>
+
+#include "app/AppTestSupport.h"
+#include "app/ZeltoSettingsWorkspace.h"
+#include "local/engine/LocalTestSupport.h"
+#include "local/settings/ZeltoLocalClassificationSettings.h"
+#include "local/settings/ZeltoLocalOperationSettings.h"
+
+namespace {
+
+using Section = ZeltoSettingsSection;
+using Mode = ZeltoSettingsMode;
+
+QStringList rowNames(const ZeltoSettingsWorkspace& window)
+{
+    QStringList names;
+    for (const Section section : window.filteredSections()) {
+        const std::string_view raw = rawValue(section);
+        auto* row = findNamed<QAbstractButton>(
+            window, (QStringLiteral("zelto-settings-section-") + QString::fromLatin1(raw.data(), qsizetype(raw.size())))
+                        .toLatin1()
+                        .constData());
+        if (row && row->isVisibleTo(&window))
+            names << QString::fromLatin1(raw.data(), qsizetype(raw.size()));
+    }
+    return names;
+}
+
+class ZeltoSettingsWorkspaceTest : public LocalTest::Fixture {
+protected:
+    ZeltoSettingsNavigation navigation;
+    std::unique_ptr<ZeltoDemoRegister> store;
+    std::unique_ptr<ZeltoSettingsWorkspace> window;
+    std::vector<Mode> modeChanges;
+    int registerShown = 0;
+
+    void openWindow(Mode mode, bool printerPane = false)
+    {
+        ZeltoSettingsWorkspace::Actions actions;
+        actions.onModeChange = [this](Mode mode) { modeChanges.push_back(mode); };
+        actions.showRegisterWindow = [this] { ++registerShown; };
+        if (printerPane)
+            actions.printerPane = [] {
+                auto* pane = new QLabel(QStringLiteral("Impresora de pruebas"));
+                pane->setObjectName(QStringLiteral("test-printer-pane"));
+                return pane;
+            };
+        window = std::make_unique<ZeltoSettingsWorkspace>(mode, navigation, std::move(actions));
+        window->show();
+        drainEvents();
+    }
+
+    void TearDown() override
+    {
+        window.reset();
+        drainEvents();
+    }
+
+    void showStore()
+    {
+        if (!store)
+            store = openDemo(business());
+        navigation.setLocalRegister(store.get());
+        drainEvents();
+    }
+
+    void pick(Section section)
+    {
+        window->setSection(section);
+        drainEvents();
+    }
+
+    // Whether the pane shown holds a widget with that name.
+    bool shownPaneHolds(const char* name) const
+    {
+        QWidget* pane = window->pane(window->currentSection());
+        if (!pane)
+            return false;
+        QWidget* found = pane->objectName() == QLatin1String(name) ? pane : findNamed(*pane, name);
+        return found && found->isVisibleTo(window.get());
+    }
+};
+
+TEST_F(ZeltoSettingsWorkspaceTest, EveryModeListsTheSameSectionsWithoutTheTeam)
+{
+    for (const Mode mode : {Mode::demonstration, Mode::local, Mode::connected}) {
+        openWindow(mode);
+        EXPECT_EQ(rowNames(*window),
+                  (QStringList{"account", "sales", "printing", "catalog", "data", "kiosk", "device"}));
+        EXPECT_EQ(window->currentSection(), Section::account);
+        EXPECT_EQ(findNamed<QLabel>(*window, "zelto-settings-header")->text(), QStringLiteral("Cuenta y sucursal"));
+        EXPECT_EQ(window->visited(), std::set{Section::account});
+    }
+    for (const Section section : ZeltoSettingsSections::allCases)
+        EXPECT_EQ(fromRaw<Section>(rawValue(section)), section);
+    EXPECT_EQ(fromRaw<Section>("Account"), std::nullopt);
+    EXPECT_EQ(fromRaw<Section>(""), std::nullopt);
+}
+
+TEST_F(ZeltoSettingsWorkspaceTest, SectionPanesFollowTheModeAndTheLocalWindowOnScreen)
+{
+    struct Case {
+        const char* name;
+        Mode mode;
+        bool localWindow;
+        Section section;
+        const char* shows;
+    };
+    const Case cases[] = {
+        {"demonstration without a window: shift shortcut", Mode::demonstration, false, Section::sales,
+         "zelto-settings-open-cash"},
+        {"demonstration with its window: local sales", Mode::demonstration, true, Section::sales,
+         "zelto-local-operation-settings"},
+        {"free local with its window: local sales", Mode::local, true, Section::sales,
+         "zelto-local-operation-settings"},
+        {"connected ignores a local store", Mode::connected, true, Section::sales, "zelto-settings-open-cash"},
+        {"printer alone without a window", Mode::demonstration, false, Section::printing, "zelto-settings-slot-printer"},
+        {"printer and receipt data with a window", Mode::demonstration, true, Section::printing,
+         "zelto-printer-settings"},
+        {"categories with a window", Mode::local, true, Section::catalog, "zelto-local-classifications"},
+        {"inventory button without one", Mode::demonstration, false, Section::catalog, "zelto-settings-open-inventory"},
+        {"backup in every mode", Mode::connected, false, Section::data, "zelto-settings-open-backup"},
+        {"kiosk is still to come", Mode::demonstration, true, Section::kiosk, "zelto-settings-slot-kiosk"},
+        {"the device pane is still to come", Mode::local, true, Section::device, "zelto-settings-slot-device"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        navigation.hide(store.get());
+        openWindow(c.mode);
+        if (c.localWindow)
+            showStore();
+        pick(c.section);
+        EXPECT_TRUE(shownPaneHolds(c.shows));
+        if (c.section == Section::catalog) {
+            EXPECT_TRUE(shownPaneHolds("zelto-settings-open-inventory"));
+        }
+    }
+
+    // The receipt data sit beside the printer, under one name.
+    openWindow(Mode::demonstration);
+    showStore();
+    pick(Section::printing);
+    auto* tabs = findNamed<QTabWidget>(*window->pane(Section::printing), "zelto-printer-settings");
+    ASSERT_NE(tabs, nullptr);
+    EXPECT_EQ(tabs->count(), 2);
+    EXPECT_EQ(tabs->tabText(0), QStringLiteral("Impresora"));
+    EXPECT_EQ(tabs->tabText(1), QStringLiteral("Datos del ticket"));
+    EXPECT_EQ(tabs->widget(1)->objectName(), QStringLiteral("zelto-local-receipt-settings"));
+}
+
+TEST_F(ZeltoSettingsWorkspaceTest, ThePrinterTabShowsThePaneTheProgramSupplies)
+{
+    openWindow(Mode::demonstration, true);
+    pick(Section::printing);
+    EXPECT_TRUE(shownPaneHolds("test-printer-pane"));
+    showStore();
+    EXPECT_TRUE(shownPaneHolds("test-printer-pane"));
+    EXPECT_TRUE(findNamed(*window->pane(Section::printing), "zelto-local-receipt-settings"));
+}
+
+TEST_F(ZeltoSettingsWorkspaceTest, SearchNarrowsTheListAndMovesTheSelectionToTheFirstMatch)
+{
+    struct Case {
+        const char* query;
+        QStringList listed;
+        Section selected;
+    };
+    const QStringList all{"account", "sales", "printing", "catalog", "data", "kiosk", "device"};
+    const Case cases[] = {
+        {"", all, Section::account},
+        {"   ", all, Section::account},
+        {"IMPRESORA", {"printing"}, Section::printing},
+        {"camara", {"device"}, Section::device},
+        {"iva", {"catalog"}, Section::catalog},
+        {"sesion", {"account"}, Section::account},
+        {"caja", {"sales"}, Section::sales},
+        {"pos", {"printing", "kiosk"}, Section::printing},
+        {"pago clip", {"sales"}, Section::sales},
+        {" clip\u00A0\tpago ", {"sales"}, Section::sales},
+        {"pago logo", {}, Section::account},
+        {"operadores", {}, Section::account},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.query);
+        openWindow(Mode::demonstration);
+        findNamed<QLineEdit>(*window, "zelto-settings-search")->setText(QString::fromUtf8(c.query));
+        drainEvents();
+        EXPECT_EQ(rowNames(*window), c.listed);
+        EXPECT_EQ(window->currentSection(), c.selected);
+        auto* placeholder = findNamed<QLabel>(*window, "zelto-settings-no-results");
+        EXPECT_EQ(placeholder->isVisibleTo(window.get()), c.listed.isEmpty());
+        if (c.listed.isEmpty()) {
+            EXPECT_TRUE(placeholder->text().contains(QString::fromUtf8(c.query)));
+            EXPECT_EQ(findNamed<QLabel>(*window, "zelto-settings-header")->text(), QStringLiteral("Cuenta y sucursal"));
+        }
+    }
+    // A section that answers keeps the selection.
+    openWindow(Mode::demonstration);
+    pick(Section::kiosk);
+    window->setQuery(QStringLiteral("pos"));
+    EXPECT_EQ(window->currentSection(), Section::kiosk);
+}
+
+TEST_F(ZeltoSettingsWorkspaceTest, AKeptPaneKeepsItsEditsUntilAnotherStoreIsShown)
+{
+    openWindow(Mode::demonstration);
+    showStore();
+    pick(Section::sales);
+    QWidget* sales = window->pane(Section::sales);
+    auto* card = findNamed<QCheckBox>(*sales, "zelto-local-settings-card");
+    card->click();
+    pick(Section::catalog);
+    EXPECT_FALSE(sales->isEnabled());
+    EXPECT_EQ(window->visited(), (std::set{Section::account, Section::sales, Section::catalog}));
+    pick(Section::sales);
+    EXPECT_EQ(window->pane(Section::sales), sales);
+    EXPECT_FALSE(findNamed<QCheckBox>(*sales, "zelto-local-settings-card")->isChecked());
+    EXPECT_TRUE(findNamed<QAbstractButton>(*sales, "zelto-local-settings-save")->isEnabled());
+    EXPECT_TRUE(store->localSettings().cardEnabled);
+
+    // Another local window's store gets fresh panes.
+    std::unique_ptr<ZeltoDemoRegister> other = openDemo(business(), QStringLiteral("other.sqlite3"));
+    navigation.setLocalRegister(other.get());
+    drainEvents();
+    EXPECT_NE(window->pane(Section::sales), sales);
+    EXPECT_TRUE(findNamed<QCheckBox>(*window->pane(Section::sales), "zelto-local-settings-card")->isChecked());
+    navigation.hide(other.get());
+    drainEvents();
+    EXPECT_TRUE(shownPaneHolds("zelto-settings-open-cash"));
+}
+
+TEST_F(ZeltoSettingsWorkspaceTest, ButtonsSendTheRegisterWindowToTheirPlace)
+{
+    openWindow(Mode::demonstration);
+    showStore();
+    struct Case {
+        Section section;
+        const char* button;
+        ZeltoSettingsNavigation::Destination destination;
+        std::vector<Mode> modeChanges;
+    };
+    const Case cases[] = {
+        {Section::sales, "zelto-settings-open-cash", ZeltoSettingsNavigation::Destination::to(ZeltoSection::cash), {}},
+        {Section::catalog, "zelto-settings-open-inventory",
+         ZeltoSettingsNavigation::Destination::to(ZeltoSection::inventory), {}},
+        {Section::data, "zelto-settings-open-backup", ZeltoSettingsNavigation::Destination::localOptions(),
+         {Mode::local}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        modeChanges.clear();
+        const int shownBefore = registerShown;
+        pick(c.section);
+        findNamed<QAbstractButton>(*window->pane(c.section), c.button)->click();
+        drainEvents();
+        ASSERT_TRUE(navigation.request());
+        EXPECT_EQ(navigation.request()->destination, c.destination);
+        EXPECT_EQ(registerShown, shownBefore + 1);
+        EXPECT_EQ(modeChanges, c.modeChanges);
+    }
+    EXPECT_FALSE(findNamed<QAbstractButton>(*window->pane(Section::data), "zelto-settings-migrate")->isEnabled());
+}
+
+}  // namespace

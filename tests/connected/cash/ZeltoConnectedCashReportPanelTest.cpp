@@ -1,0 +1,126 @@
+#include <QAbstractButton>
+#include <QMessageBox>
+
+#include "connected/cash/ZeltoConnectedCashReportPanel.h"
+#include "platform/ZeltoSettings.h"
+#include "printing/PrintingTestSupport.h"
+#include "support/LoopbackPrinter.h"
+#include "support/WaitFor.h"
+
+using namespace PrintingTest;
+
+namespace {
+
+class CashReportPanelTest : public ::testing::Test {
+protected:
+    ZeltoMemorySettingsStore settings;
+    ZeltoThermalPrinter printer{settings};
+    LoopbackPrinter network;
+    // The close as the report shows it.
+    const ZeltoConnectedCashClosure closure{65'000, 64'000, -1'000, QStringLiteral("Faltaron 10 pesos"),
+                                            std::nullopt, std::nullopt, std::nullopt};
+
+    void SetUp() override { printer.save(network.route()); }
+
+    // The ticket data of a close whose cash figures are these.
+    static ZeltoThermalCashClose ticket(int64_t expectedCents, int64_t countedCents,
+                                        const QString& note = QStringLiteral("Faltaron 10 pesos"))
+    {
+        ZeltoShift shift;
+        shift.id = QUuid::createUuid();
+        shift.openedAt = ZeltoDate::fromDateTime(QDateTime(QDate(2025, 3, 5), QTime(14, 0), QTimeZone::utc()));
+        shift.openingCents = 50'000;
+        shift.closure = ZeltoShift::Closure{
+            ZeltoDate::fromDateTime(QDateTime(QDate(2025, 3, 5), QTime(22, 0), QTimeZone::utc())), expectedCents,
+            countedCents, note, std::nullopt};
+        return ZeltoThermalCashClose::local(
+            shift, {}, {QStringLiteral("Cafetería"), QStringLiteral("Centro"), QStringLiteral("Caja 1"),
+                        QStringLiteral("Ana")});
+    }
+
+    std::unique_ptr<ZeltoConnectedCashReportPanel> open(ZeltoConnectedCashReportPanel::LoadThermal load)
+    {
+        auto panel = std::make_unique<ZeltoConnectedCashReportPanel>(QStringLiteral("Centro · Caja 1"), closure,
+                                                                     std::nullopt, std::move(load), printer);
+        panel->show();
+        return panel;
+    }
+
+    bool settled() { return waitFor([&] { return !printer.isBusy(); }); }
+};
+
+ZeltoConnectedCashReportPanel::LoadThermal loading(ZeltoThermalCashClose close)
+{
+    return [close]() -> QCoro::Task<ZeltoThermalCashClose> { co_return close; };
+}
+
+}  // namespace
+
+TEST_F(CashReportPanelTest, PrintsOnlyTheFiguresItShows)
+{
+    struct Case {
+        const char* name;
+        ZeltoConnectedCashReportPanel::LoadThermal load;
+        QString message;
+        int tickets;
+    };
+    const Case cases[] = {
+        {"same figures", loading(ticket(65'000, 64'000)), QStringLiteral("Datos enviados. Revisa el ticket en papel."),
+         1},
+        {"another expected cash", loading(ticket(66'000, 64'000)),
+         QString::fromUtf8(ZeltoConnectedCashReportPanel::kFiguresChanged), 0},
+        {"another count", loading(ticket(65'000, 63'000)),
+         QString::fromUtf8(ZeltoConnectedCashReportPanel::kFiguresChanged), 0},
+        {"data that cannot be loaded",
+         []() -> QCoro::Task<ZeltoThermalCashClose> {
+             throw ZeltoError::invalid(QStringLiteral("Quembino devolvió datos de caja incompletos o de otro turno."));
+             co_return ticket(0, 0);
+         },
+         QStringLiteral("Quembino devolvió datos de caja incompletos o de otro turno."), 0},
+    };
+    int sent = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::unique_ptr<ZeltoConnectedCashReportPanel> panel = open(c.load);
+        panel->findChild<QAbstractButton*>(QStringLiteral("zelto-cash-report-thermal"))->click();
+        sent += c.tickets;
+        ASSERT_TRUE(waitFor([&] { return !panel->thermalBusy(); }));
+        ASSERT_TRUE(network.waitForFinishedConnections(sent));
+        EXPECT_EQ(panel->thermalMessage(), c.message);
+        EXPECT_EQ(panel->previousThermalSend(), c.tickets > 0);
+        EXPECT_EQ(network.connections(), sent);
+    }
+    EXPECT_TRUE(printedRows(network.received()).contains(QStringLiteral("CIERRE DE CAJA")));
+}
+
+TEST_F(CashReportPanelTest, ASendOutlivesTheReportAndWritesNothingIntoIt)
+{
+    // A printer that takes nothing until released keeps a long ticket in
+    // flight.
+    LoopbackPrinter held(LoopbackPrinter::Behaviour::holdsUntilReleased);
+    printer.save(held.route());
+    std::unique_ptr<ZeltoConnectedCashReportPanel> panel =
+        open(loading(ticket(65'000, 64'000, QStringLiteral("Faltaron 10 pesos del cambio. ").repeated(150))));
+    panel->requestThermal();
+    ASSERT_TRUE(printer.isBusy());
+    // The report refuses to close while it sends; the window going takes it.
+    panel->reject();
+    EXPECT_TRUE(panel->isVisible());
+    panel.reset();
+    held.release();
+    ASSERT_TRUE(settled());
+    ASSERT_TRUE(held.waitForFinishedConnections(1));
+    ASSERT_TRUE(printer.lastDispatch().has_value());
+    EXPECT_TRUE(printer.lastDispatch()->accepted);
+}
+
+TEST_F(CashReportPanelTest, WithoutAReceiptPrinterThereIsNoThermalCopy)
+{
+    printer.save(ZeltoPrinterConfiguration{});
+    const std::unique_ptr<ZeltoConnectedCashReportPanel> panel = open(loading(ticket(65'000, 64'000)));
+    ASSERT_TRUE(waitFor([&] { return panel->document().has_value(); }));
+    EXPECT_FALSE(panel->findChild<QAbstractButton*>(QStringLiteral("zelto-cash-report-thermal"))->isVisibleTo(panel.get()));
+    panel->requestThermal();
+    EXPECT_FALSE(printer.isBusy());
+    EXPECT_EQ(network.connections(), 0);
+}

@@ -1,0 +1,103 @@
+#pragma once
+
+#include <functional>
+
+#include "connected/session/AccountTestFixture.h"
+#include "connected/session/ZeltoConnectedError.h"
+#include "domain/ZeltoError.h"
+#include "support/FakeServiceOperations.h"
+
+// The account on register reg-1 of branch-1, signed in at a loopback
+// service that knows every operation of the gateway and refuses requests of
+// the wrong form.
+class GatewayTest : public AccountTest {
+protected:
+    void SetUp() override
+    {
+        AccountTest::SetUp();
+        // Tables call SetUp() once per row: what the last row sent is judged here.
+        EXPECT_EQ(operations.refusals, QStringList()) << "every request had its route's form";
+        operations.reset();
+    }
+    void TearDown() override
+    {
+        EXPECT_EQ(operations.refusals, QStringList()) << "every request had its route's form";
+        AccountTest::TearDown();
+    }
+
+    // Signed in on reg-1 with the log emptied.
+    void open()
+    {
+        ready();
+        service.clearLog();
+    }
+    static ZeltoConnectedOwner owner(const QString& registerId = "reg-1")
+    {
+        return {destination(registerId), "device-1"};
+    }
+    // Company, branch and register as the service's context names them.
+    void setRole(const QString& role, const std::optional<QString>& currency = std::nullopt)
+    {
+        JsonValue context = FakeServiceAccount::makeContext("user-1", "tenant-1", "tdoc-1", "branch-1");
+        const_cast<JsonValue*>(context.find("user"))->set("role", role);
+        if (currency)
+            const_cast<JsonValue*>(context.find("tenant"))->set("currencyCode", *currency);
+        fake.context = context;
+    }
+    // The requests that reached the service since open().
+    int traffic() const { return int(service.requests().size()); }
+
+    FakeServiceOperations operations{service, fake};
+};
+
+// What `body` ended with, as the text a screen shows; "" when it succeeded.
+inline QString describe(const std::function<void()>& body)
+{
+    try {
+        body();
+    } catch (const ZeltoConnectedError& error) {
+        return error.description();
+    } catch (const ZeltoError& error) {
+        return error.description();
+    } catch (const ZeltoCancelled&) {
+        return QStringLiteral("cancelled");
+    } catch (const std::exception& error) {
+        return QString::fromUtf8(error.what());
+    }
+    return {};
+}
+
+template <typename T>
+QString outcome(QCoro::Task<T> task)
+{
+    return describe([&] { ConnectedTest::await(std::move(task)); });
+}
+
+// What a task gave, as `render` writes it, or what it failed with; a reply
+// the JSON reader could not take reads "unreadable".
+template <typename T, typename Render>
+QString rendered(QCoro::Task<T> task, Render render)
+{
+    QString text;
+    const QString failure = describe([&] {
+        try {
+            if constexpr (std::is_void_v<T>) {
+                ConnectedTest::await(std::move(task));
+                text = render();
+            } else {
+                text = render(ConnectedTest::await(std::move(task)));
+            }
+        } catch (const JsonError&) {
+            text = QStringLiteral("unreadable");
+        }
+    });
+    return failure.isEmpty() ? text : failure;
+}
+
+// A task started now whose outcome is read later.
+template <typename T>
+std::function<QString()> begin(QCoro::Task<T> task)
+{
+    auto started = std::make_shared<ConnectedTest::Started<T>>(std::move(task));
+    return [started] { return describe([&] { started->result(); }); };
+}

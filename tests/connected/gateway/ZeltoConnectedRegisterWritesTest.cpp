@@ -1,0 +1,258 @@
+#include "GatewayBodies.h"
+#include "GatewayTestFixture.h"
+#include "connected/gateway/ZeltoConnectedCashRequests.h"
+#include "connected/gateway/ZeltoConnectedDeliveryRequests.h"
+#include "connected/gateway/ZeltoConnectedRegisterWrites.h"
+#include "connected/gateway/ZeltoConnectedSaleRequests.h"
+#include "connected/gateway/ZeltoConnectedSupportTickets.h"
+#include "support/TestChild.h"
+
+using namespace ConnectedTest;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString kNotSent = "La sesión o caja cambió antes del envío. Vuelve a verificar el turno.";
+const QString kCashNotSent = "Cambió la sesión, el registro o los permisos antes del envío. Vuelve a cargar Caja.";
+const QString kCharge = "/api/mobile/clip/payment";
+
+// A JSON object of exactly `size` bytes.
+QByteArray jsonOfSize(qsizetype size)
+{
+    const QByteArray frame = R"({"x":""})";
+    return QByteArray(R"({"x":")") + QByteArray(size - frame.size(), 'a') + QByteArray(R"("})");
+}
+
+// The writes of a register, each sent the way its operation sends it.
+struct Family {
+    const char* name;
+    std::function<QCoro::Task<ZeltoConnectedResponse>(ZeltoConnectedAccount&, QByteArray, ZeltoConnectedOwner, ZeltoCancelToken)> send;
+};
+
+const Family kRegisterScoped{"register-scoped write", [](auto& account, QByteArray body, auto owner, auto cancel) {
+                                 ZeltoConnectedRegisterWrites::Post post(kCharge, body, owner, 65s);
+                                 post.requiresSaleCurrency = true;
+                                 return ZeltoConnectedRegisterWrites::registerScopedPost(account, post, cancel);
+                             }};
+const Family kSaleSubmission{"sale submission", [](auto& account, QByteArray body, auto owner, auto cancel) {
+                                 return ZeltoConnectedSaleRequests::saleSubmit(account, body, owner, cancel);
+                             }};
+const Family kCashWrite{"cash write", [](auto& account, QByteArray body, auto owner, auto cancel) {
+                            return ZeltoConnectedCashRequests::cashWrite(account, ZeltoConnectedCashWrite::open(), body, owner, cancel);
+                        }};
+const Family kDeliveryAction{"delivery action", [](auto& account, QByteArray, auto owner, auto cancel) {
+                                 return [](ZeltoConnectedAccount& a, ZeltoConnectedScope scope,
+                                           ZeltoCancelToken c) -> QCoro::Task<ZeltoConnectedResponse> {
+                                     auto acting = ZeltoConnectedDeliveryRequests::actOnDeliveryOrder(
+                                         a, "ue-1", ZeltoConnectedDeliveryAction::accept, scope, c);
+                                     co_return ZeltoConnectedResponse{co_await acting, 200};
+                                 }(account, owner.scope(), cancel);
+                             }};
+const Family kSupportWrite{"support ticket write", [](auto& account, QByteArray body, auto, auto cancel) {
+                               return ZeltoConnectedSupportTickets::supportTicketsRequest(
+                                   account, {"/api/support/tickets", {}, "POST", body, "application/json"}, cancel);
+                           }};
+
+const QByteArray kSale = writeJsonBytes(GatewayBodies::serveSale());
+const QByteArray kSmall = R"({"amount":35})";
+
+class RegisterWritesTest : public GatewayTest {
+protected:
+    QString attempt(const Family& family, QByteArray body, ZeltoConnectedOwner who, ZeltoCancelToken cancel = {})
+    {
+        return outcome(family.send(*account, std::move(body), std::move(who), std::move(cancel)));
+    }
+    // Another write of each family while one is in flight: refused, unsent.
+    void expectEveryOtherWriteRefused()
+    {
+        const int before = traffic();
+        EXPECT_EQ(attempt(kRegisterScoped, kSmall, owner()), kNotSent);
+        EXPECT_EQ(attempt(kSaleSubmission, kSale, owner()), kNotSent);
+        EXPECT_EQ(attempt(kCashWrite, kSmall, owner()), kCashNotSent);
+        EXPECT_EQ(attempt(kDeliveryAction, {}, owner()), kNotSent);
+        EXPECT_EQ(attempt(kSupportWrite, kSmall, owner()), "Quembino no pudo completar la consulta.") << "status 409";
+        EXPECT_EQ(traffic(), before);
+    }
+};
+
+TEST_F(RegisterWritesTest, RefusalsBeforeSendingSendNothing)
+{
+    struct Case {
+        const char* name;
+        const Family& family;
+        std::function<void()> prepare;
+        ZeltoConnectedOwner owner;
+        QByteArray body;
+        bool cancelled;
+        QString expected;
+    };
+    const auto nothing = [] {};
+    const auto busy = [this] { account->setPOSWriting(true); };
+    const auto usd = [this] {
+        SetUp();
+        setRole("owner", QString("USD"));
+        open();
+    };
+    // The service stopped listing the register as an active one of this branch.
+    const auto registerGone = [this](const JsonValue& reg) {
+        return [this, reg] {
+            fake.registers = JsonValue(JsonValue::Array{reg, FakeServiceAccount::makeRegister("reg-2", "Caja 2", "branch-1")});
+            await(account->refreshRegisters());
+            service.clearLog();
+        };
+    };
+    const auto inactive = registerGone(FakeServiceAccount::makeRegister("reg-1", "Caja 1", "branch-1", false));
+    const auto elsewhere = registerGone(FakeServiceAccount::makeRegister("reg-1", "Caja 1", "branch-2"));
+    ZeltoConnectedOwner otherDevice = owner();
+    otherDevice.deviceID = "device-2";
+
+    const Case cases[] = {
+        {"cancelled", kRegisterScoped, nothing, owner(), kSmall, true, kNotSent},
+        {"cancelled", kSaleSubmission, nothing, owner(), kSale, true, kNotSent},
+        {"cancelled", kCashWrite, nothing, owner(), kSmall, true, kCashNotSent},
+        {"cancelled", kDeliveryAction, nothing, owner(), {}, true, kNotSent},
+        {"cancelled", kSupportWrite, nothing, owner(), kSmall, true, "cancelled"},
+        {"busy", kRegisterScoped, busy, owner(), kSmall, false, kNotSent},
+        {"busy", kSaleSubmission, busy, owner(), kSale, false, kNotSent},
+        {"busy", kCashWrite, busy, owner(), kSmall, false, kCashNotSent},
+        {"busy", kDeliveryAction, busy, owner(), {}, false, kNotSent},
+        {"busy", kSupportWrite, busy, owner(), kSmall, false, "Quembino no pudo completar la consulta."},
+        {"owner of another device", kRegisterScoped, nothing, otherDevice, kSmall, false, kNotSent},
+        {"owner of another device", kSaleSubmission, nothing, otherDevice, kSale, false, kNotSent},
+        {"owner of another device", kCashWrite, nothing, otherDevice, kSmall, false, kCashNotSent},
+        {"register inactive", kRegisterScoped, inactive, owner(), kSmall, false, kNotSent},
+        {"register inactive", kSaleSubmission, inactive, owner(), kSale, false, kNotSent},
+        {"register inactive", kCashWrite, inactive, owner(), kSmall, false, kCashNotSent},
+        {"register of another branch", kRegisterScoped, elsewhere, owner(), kSmall, false, kNotSent},
+        {"register of another branch", kCashWrite, elsewhere, owner(), kSmall, false, kCashNotSent},
+        {"register of another branch", kDeliveryAction, elsewhere, owner(), {}, false,
+         "Cambió el espacio de trabajo. Actualiza la consulta."},
+        {"empty payload", kRegisterScoped, nothing, owner(), QByteArray(""), false, kNotSent},
+        {"payload of 8,400,001 bytes", kRegisterScoped, nothing, owner(), jsonOfSize(8'400'001), false, kNotSent},
+        {"empty sale", kSaleSubmission, nothing, owner(), QByteArray(""), false, kNotSent},
+        {"sale of 1,048,577 bytes", kSaleSubmission, nothing, owner(), jsonOfSize(1'048'577), false, kNotSent},
+        {"empty cash body", kCashWrite, nothing, owner(), QByteArray(""), false, kCashNotSent},
+        {"cash body of 65,537 bytes", kCashWrite, nothing, owner(), jsonOfSize(65'537), false, kCashNotSent},
+        {"company in USD", kRegisterScoped, usd, owner(), kSmall, false, kNotSent},
+        {"company in USD", kSaleSubmission, usd, owner(), kSale, false, kNotSent},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.family.name) + ", " + c.name);
+        SetUp();
+        open();
+        c.prepare();
+        const bool writing = account->state().posWriting;
+        ZeltoCancelToken cancel;
+        if (c.cancelled)
+            cancel.cancel();
+        EXPECT_EQ(attempt(c.family, c.body, c.owner, cancel), c.expected);
+        EXPECT_EQ(traffic(), 0);
+        EXPECT_EQ(account->state().posWriting, writing);
+        account->setPOSWriting(false);
+    }
+}
+
+TEST_F(RegisterWritesTest, LargestPayloadAndNoPayloadGoOutOnceAsTheyAre)
+{
+    open();
+    const QByteArray largest = jsonOfSize(8'400'000);
+    ZeltoConnectedRegisterWrites::Post post(kCharge, largest, owner(), 65s);
+    post.requiresSaleCurrency = true;
+    EXPECT_EQ(await(ZeltoConnectedRegisterWrites::registerScopedPost(*account, post)).status, 200);
+    ASSERT_EQ(service.count(kCharge), 1);
+    EXPECT_TRUE(service.requests(kCharge).at(0).body == largest);
+
+    const QString cancel = "/api/mobile/pos/discount-approvals/apr-1/cancel";
+    EXPECT_EQ(await(ZeltoConnectedRegisterWrites::registerScopedPost(*account, {cancel, std::nullopt, owner(), 30s})).status, 200);
+    ASSERT_EQ(service.count(cancel), 1);
+    EXPECT_TRUE(service.requests(cancel).at(0).body.isEmpty());
+    EXPECT_FALSE(service.requests(cancel).at(0).header("Content-Type"));
+    EXPECT_FALSE(account->state().posWriting);
+}
+
+TEST_F(RegisterWritesTest, OneWriteAtATimeEachSentOnceWhateverEndsIt)
+{
+    struct Case {
+        const char* name;
+        FakeService::Reply reply;
+        QString expected;
+        int64_t status;
+    };
+    const Case cases[] = {
+        {"conflict", FakeService::Reply::text(409, R"({"code":"DUPLICATE"})"), "", 409},
+        {"unprocessable", FakeService::Reply::text(422, R"({"code":"INVALID"})"), "", 422},
+        {"server error", FakeService::Reply::empty(500), "", 500},
+        {"expired token", FakeService::Reply::empty(401), "", 401},
+        {"reply dropped", FakeService::Reply::drop(), "No se pudo conectar con Quembino. Vuelve a intentar cuando tengas conexión.", 0},
+        {"silence", FakeService::Reply::hold(), "No se pudo conectar con Quembino. Vuelve a intentar cuando tengas conexión.", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        open();
+        const int refreshes = fake.refreshes;
+        // Only the first request waits: one sent again would be answered at
+        // once, and counted.
+        int seen = 0;
+        operations.answer("POST", kCharge, [&seen](const FakeService::Request&) {
+            return ++seen == 1 ? FakeService::Reply::hold() : FakeService::Reply::text(200, "{}");
+        });
+        ZeltoConnectedRegisterWrites::Post post(kCharge, kSmall, owner(), 65s);
+        post.requiresSaleCurrency = true;
+        Started<ZeltoConnectedResponse> first(ZeltoConnectedRegisterWrites::registerScopedPost(*account, post));
+        ASSERT_TRUE(service.waitForRequests(kCharge, 1));
+        EXPECT_TRUE(account->state().posWriting);
+        expectEveryOtherWriteRefused();
+
+        if (c.reply.kind == FakeService::Reply::Kind::hold)
+            transportClock.advance(65s + 1ms);
+        else
+            service.answerHeld(service.heldIndex(kCharge), c.reply);
+        if (c.expected.isEmpty()) {
+            const auto reply = first.result();
+            EXPECT_EQ(reply.status, c.status);
+            EXPECT_EQ(reply.body, c.reply.body);
+        } else {
+            try {
+                first.result();
+                ADD_FAILURE() << "the write did not fail";
+            } catch (const ZeltoConnectedError& error) {
+                EXPECT_EQ(error.description(), c.expected);
+            }
+        }
+        EXPECT_EQ(service.count(kCharge), 1) << "sent once, never again";
+        EXPECT_EQ(fake.refreshes, refreshes) << "no token renewal";
+        EXPECT_FALSE(account->state().posWriting);
+        // The account takes the next write.
+        operations.answer("POST", kCharge, FakeService::Reply::text(200, "{}"));
+        EXPECT_EQ(await(ZeltoConnectedRegisterWrites::registerScopedPost(*account, post)).status, 200);
+    }
+}
+
+// Signs the user out in the shared store, as another instance of the
+// program would: under the store's lock.
+ZELTO_TEST_CHILD(signOutElsewhere)
+{
+    ZeltoConnectedSessionKeychain store(std::make_shared<FakeKeyring>(arguments.value(1)), arguments.value(0), "id");
+    try {
+        store.replace(store.load(), std::nullopt);
+    } catch (...) {
+        return 1;
+    }
+    return store.load() ? 2 : 0;
+}
+
+TEST_F(RegisterWritesTest, AfterAnotherInstanceSignedOutNoWriteLeaves)
+{
+    open();
+    ASSERT_EQ(TestChild::run("signOutElsewhere", {folder.path() + "/Connected Session", folder.path() + "/keyring"}), 0);
+    ASSERT_TRUE(account->hasSavedSession()) << "this instance has not noticed yet";
+    EXPECT_EQ(attempt(kRegisterScoped, kSmall, owner()), kNotSent);
+    EXPECT_EQ(attempt(kSaleSubmission, kSale, owner()), kNotSent);
+    EXPECT_EQ(attempt(kCashWrite, kSmall, owner()), kCashNotSent);
+    EXPECT_EQ(attempt(kDeliveryAction, {}, owner()), kNotSent);
+    EXPECT_EQ(traffic(), 0);
+    EXPECT_FALSE(account->state().posWriting);
+}
+
+}  // namespace

@@ -1,0 +1,227 @@
+#include <QFile>
+
+#include "GatewayTestFixture.h"
+#include "connected/gateway/ZeltoConnectedCustomerCredit.h"
+#include "connected/gateway/ZeltoConnectedDirectoryReads.h"
+#include "connected/gateway/ZeltoConnectedMigrationRequests.h"
+#include "connected/gateway/ZeltoConnectedOrderRequests.h"
+#include "connected/gateway/ZeltoConnectedQuoteValidity.h"
+#include "connected/gateway/ZeltoConnectedSaleRequests.h"
+
+using namespace ConnectedTest;
+
+namespace {
+
+const QString kInvalid = "Quembino devolvió una respuesta que Zelto no pudo verificar.";
+const QString kScopeChanged = "Cambió el espacio de trabajo. Actualiza la consulta.";
+
+QByteArray json(const char* text)
+{
+    return QByteArray(text);
+}
+
+QByteArray staff(int count, bool repeat)
+{
+    JsonValue::Array users;
+    for (int i = 0; i < count; ++i)
+        users.push_back(JsonValue(JsonValue::Object{{"id", QStringLiteral("user-%1").arg(repeat ? 1 : i)}, {"name", "Ana"}}));
+    return writeJsonBytes(JsonValue(JsonValue::Object{{"users", JsonValue(std::move(users))}, {"canAssignOthers", true}}));
+}
+
+QByteArray document(std::function<void(JsonValue&)> change)
+{
+    JsonValue reply = FakeServiceOperations::documentReply();
+    change(reply);
+    return writeJsonBytes(reply);
+}
+
+QByteArray kioskOrder(const char* branch, const char* documentId, const char* status = "pending")
+{
+    return QStringLiteral(R"({"data":{"documentId":"%1","folio":"K-000001","localOrderId":"0f8e2a54-3c1b-4d6e-9a77-1b2c3d4e5f60",)"
+                          R"("status":"%3","branchDocumentId":"%2","sourceRegisterDocumentId":"kiosk-dev","fulfillment":"dine-in",)"
+                          R"("note":"","lines":[{"productDocumentId":"prod-1","quantity":2}],"quote":{"totalCents":7000,"quoteHash":"h"},)"
+                          R"("createdAt":"2026-03-14T18:00:00.000Z","claim":null,"orderDocumentId":null}})")
+        .arg(QLatin1String(documentId), QLatin1String(branch), QLatin1String(status))
+        .toUtf8();
+}
+
+class ReplyChecksTest : public GatewayTest {};
+
+// What the gateway makes of replies it decodes itself: a broken reply is
+// refused whole, with the operation's error or the JSON reader's own.
+TEST_F(ReplyChecksTest, MalformedRepliesAreRefused)
+{
+    const QString pngFile = folder.path() + "/comprobante.png";
+    QFile png(pngFile);
+    ASSERT_TRUE(png.open(QIODevice::WriteOnly));
+    png.write(QByteArray("\x89PNG\r\n\x1a\n") + QByteArray(16, 'x'));
+    png.close();
+    const auto o = owner();
+    const auto eligibility = [o](auto& a, const auto&) {
+        return rendered(ZeltoConnectedMigrationRequests::verifyMigrationEligibility(a, {"tdoc-1", "branch-1", "reg-1"}, o),
+                        [] { return QStringLiteral("eligible"); });
+    };
+    const auto upload = [o, pngFile](auto& a, const auto&) {
+        return rendered(ZeltoConnectedDirectoryReads::saleUploadAttachment(a, QUrl::fromLocalFile(pngFile), o),
+                        [](int64_t id) { return QString::number(id); });
+    };
+    const auto staffOf = [o](auto& a, const auto&) {
+        return rendered(ZeltoConnectedDirectoryReads::saleServiceStaff(a, o), [](const auto& list) {
+            QStringList ids;
+            for (const auto& member : list)
+                ids.append(member.id);
+            return ids.join(',');
+        });
+    };
+    const auto remission = [](auto& a, const auto& s) {
+        return rendered(ZeltoConnectedOrderRequests::orderRemission(a, "ord-1", s),
+                        [](const ZeltoConnectedDocument& d) -> QString { return d.title + " " + d.fileName; });
+    };
+    const auto statement = [](auto& a, const auto& s) {
+        return rendered(ZeltoConnectedCustomerCredit::customerCreditStatementPDF(a, "cus-1", s),
+                        [](const ZeltoConnectedDocument& d) { return d.fileName; });
+    };
+    const auto stock = [o](auto& a, const auto&) {
+        return rendered(ZeltoConnectedDirectoryReads::saleStock(a, {"prod-1", "prod-2"}, o), [](const auto& map) {
+            QStringList entries;
+            for (const auto& [id, entry] : map)
+                entries.append(id + QLatin1Char(':') + QString::number(entry.physicalQuantity.value_or(-99)));
+            return entries.join(',');
+        });
+    };
+    const auto validity = [](auto& a, const auto& s) {
+        return rendered(ZeltoConnectedQuoteValidity::quoteDefaultValidityDays(a, s), [](int64_t days) { return QString::number(days); });
+    };
+    const auto kiosk = [o](auto& a, const auto&) {
+        return rendered(ZeltoConnectedSaleRequests::saleKioskOrder(a, "kiosk-1", o),
+                        [](const auto& order) { return order ? order->folio : QStringLiteral("none"); });
+    };
+    const auto whatsapp = [](auto& a, const auto& s) {
+        const ZeltoConnectedDeliveryRequest request{ZeltoConnectedDeliveryChannel::whatsapp, std::nullopt, QString("+525512345678"),
+                                                    QString("Ana")};
+        return outcome(ZeltoConnectedOrderRequests::deliverOrder(a, request, "ord-1", s));
+    };
+
+    struct Case {
+        const char* name;
+        QByteArray method;
+        QString path;
+        QByteArray reply;
+        std::function<QString(ZeltoConnectedAccount&, const ZeltoConnectedScope&)> start;
+        QString expected;
+    };
+    const QString elig = "/api/mobile/zelto/migration-eligibility";
+    const QString up = "/api/mobile/pos/upload";
+    const QString users = "/api/crm/chat/users";
+    const QString rem = "/api/mobile/pos/orders/ord-1/remission";
+    const QString stm = "/api/crm/customers/cus-1/statement";
+    const QString stk = "/api/mobile/pos/stock/availability";
+    const QString qs = "/api/tenant/quote-settings";
+    const QString kr = "/api/mobile/pos/kiosk/read";
+    const Case cases[] = {
+        {"eligible", "POST", elig,
+         json(R"({"data":{"eligible":true,"tenantDocumentId":"tdoc-1","branchDocumentId":"branch-1","registerDocumentId":"reg-1"}})"),
+         eligibility, "eligible"},
+        {"eligibility without register", "POST", elig,
+         json(R"({"data":{"eligible":true,"tenantDocumentId":"tdoc-1","branchDocumentId":"branch-1"}})"), eligibility, "unreadable"},
+        {"eligibility of another register", "POST", elig,
+         json(R"({"data":{"eligible":true,"tenantDocumentId":"tdoc-1","branchDocumentId":"branch-1","registerDocumentId":"reg-2"}})"),
+         eligibility, kInvalid},
+        {"not eligible", "POST", elig,
+         json(R"({"data":{"eligible":false,"tenantDocumentId":"tdoc-1","branchDocumentId":"branch-1","registerDocumentId":"reg-1"}})"),
+         eligibility, kInvalid},
+        {"upload of one asset", "POST", up, json(R"([{"id":42,"url":"x"}])"), upload, "42"},
+        {"upload of no asset", "POST", up, json("[]"), upload, kInvalid},
+        {"upload of id 0", "POST", up, json(R"([{"id":0}])"), upload, kInvalid},
+        {"upload of id 2^53", "POST", up, json(R"([{"id":9007199254740992}])"), upload, kInvalid},
+        {"upload of two assets", "POST", up, json(R"([{"id":1},{"id":2}])"), upload, kInvalid},
+        {"upload answered with an object", "POST", up, json(R"({"id":42})"), upload, kInvalid},
+        {"staff of 1,000", "GET", users, staff(1000, false), staffOf, [] {
+             QStringList ids;
+             for (int i = 0; i < 1000; ++i)
+                 ids.append(QStringLiteral("user-%1").arg(i));
+             return ids.join(',');
+         }()},
+        {"staff of 1,001", "GET", users, staff(1001, false), staffOf, kInvalid},
+        {"staff with an id twice", "GET", users, staff(2, true), staffOf, kInvalid},
+        {"staff of others for an operator who names only himself", "GET", users,
+         json(R"({"users":[{"id":"user-2","name":"Beto"},{"id":"user-1","name":"Ana"}],"canAssignOthers":false})"), staffOf, "user-1"},
+        {"staff without canAssignOthers", "GET", users, json(R"({"users":[]})"), staffOf, "unreadable"},
+        {"remission titled", "GET", rem, document([](JsonValue&) {}), remission, "Remisión remision.pdf"},
+        {"remission with title null", "GET", rem, document([](JsonValue& d) { d.set("title", JsonValue()); }), remission,
+         "Comprobante remision.pdf"},
+        {"remission whose Base64 holds a line break", "GET", rem,
+         document([](JsonValue& d) {
+             std::string text = d.find("base64")->string();
+             text.insert(8, "\n");
+             d.set("base64", text);
+         }),
+         remission, kInvalid},
+        {"remission without its file name", "GET", rem, document([](JsonValue& d) { d.object().erase(d.object().begin() + 1); }),
+         remission, "unreadable"},
+        {"remission that is no PDF", "GET", rem, document([](JsonValue& d) { d.set("base64", "JVBERi1ub3BkZg=="); }), remission,
+         "Quembino no devolvió un PDF que Zelto pueda abrir."},
+        {"statement of another customer", "GET", stm,
+         document([](JsonValue& d) {
+             d.set("data", JsonValue(JsonValue::Object{{"customer", JsonValue(JsonValue::Object{{"documentId", "cus-2"}})}}));
+         }),
+         statement, kInvalid},
+        {"statement without data", "GET", stm, document([](JsonValue&) {}), statement, "unreadable"},
+        {"stock of the asked ids", "POST", stk,
+         json(R"({"products":[{"productDocumentId":"prod-1","physicalQuantity":-2,"reservedQuantity":0,"availableQuantity":0}]})"),
+         stock, "prod-1:-2"},
+        {"stock for an id not asked", "POST", stk, json(R"({"products":[{"productDocumentId":"prod-3"}]})"), stock, kInvalid},
+        {"stock for an id twice", "POST", stk,
+         json(R"({"products":[{"productDocumentId":"prod-1"},{"productDocumentId":"prod-1"}]})"), stock, kInvalid},
+        {"stock available below zero", "POST", stk, json(R"({"products":[{"productDocumentId":"prod-1","availableQuantity":-1}]})"),
+         stock, kInvalid},
+        {"stock without products", "POST", stk, json(R"({"items":[]})"), stock, "unreadable"},
+        {"validity of 365 days", "GET", qs, json(R"({"settings":{"default_validity_days":365}})"), validity, "365"},
+        {"validity of 366 days", "GET", qs, json(R"({"settings":{"default_validity_days":366}})"), validity, kInvalid},
+        {"validity of 0 days", "GET", qs, json(R"({"settings":{"default_validity_days":0}})"), validity, kInvalid},
+        {"validity missing", "GET", qs, json(R"({"settings":{}})"), validity, "unreadable"},
+        {"kiosk order of this branch", "POST", kr, kioskOrder("branch-1", "kiosk-1"), kiosk, "K-000001"},
+        {"no such kiosk order", "POST", kr, json(R"({"data":null})"), kiosk, "none"},
+        {"kiosk order of another branch", "POST", kr, kioskOrder("branch-2", "kiosk-1"), kiosk, kScopeChanged},
+        {"another kiosk order", "POST", kr, kioskOrder("branch-1", "kiosk-2"), kiosk, kInvalid},
+        {"kiosk order claimed without a claim", "POST", kr, kioskOrder("branch-1", "kiosk-1", "claimed"), kiosk, kInvalid},
+        {"kiosk reply that does not decode", "POST", kr, json(R"({"data":{"documentId":"kiosk-1"}})"), kiosk, kInvalid},
+        {"delivery confirming another channel", "POST", "/api/pos/orders/ord-1/send",
+         json(R"({"success":true,"channels":["email"]})"), whatsapp, kInvalid},
+        {"delivery not confirmed", "POST", "/api/pos/orders/ord-1/send", json(R"({"success":false,"channels":["whatsapp"]})"),
+         whatsapp, kInvalid},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        open();
+        operations.answer(c.method, c.path, FakeService::Reply::text(c.path == up ? 201 : 200, c.reply));
+        EXPECT_EQ(c.start(*account, scope()), c.expected);
+    }
+}
+
+// The branch's registers as the settings refresh keeps them: active ones of
+// this branch, one id once, names in the order a person reads them.
+TEST_F(ReplyChecksTest, RegisterListOfTheRefresh)
+{
+    open();
+    fake.registers = JsonValue(JsonValue::Array{
+        FakeServiceAccount::makeRegister("r10", "Caja 10", "branch-1"),
+        FakeServiceAccount::makeRegister("reg-1", "caja 1", "branch-1"),
+        FakeServiceAccount::makeRegister("r2", "Caja 2", "branch-1"),
+        FakeServiceAccount::makeRegister("off", "Apagada", "branch-1", false),
+        FakeServiceAccount::makeRegister("off", "Apagada bis", "branch-1", false),
+        FakeServiceAccount::makeRegister("far", "Lejana", "branch-2"),
+    });
+    ASSERT_EQ(outcome(account->refreshSettingsContext(owner())), "");
+    QStringList names;
+    for (const auto& reg : account->state().registers)
+        names.append(reg.name);
+    EXPECT_EQ(names, (QStringList{"caja 1", "Caja 2", "Caja 10"}));
+
+    fake.registers.push(FakeServiceAccount::makeRegister("r2", "Caja dos", "branch-1"));
+    EXPECT_EQ(outcome(account->refreshSettingsContext(owner())), kInvalid);
+    EXPECT_EQ(account->state().registers.size(), 3u) << "a refused list changes nothing";
+}
+
+}  // namespace

@@ -1,0 +1,183 @@
+#include <optional>
+
+#include <gtest/gtest.h>
+
+#include "platform/JsonStreamReader.h"
+
+namespace {
+
+JsonValue readTree(JsonStreamReader::Value& value)
+{
+    switch (value.type()) {
+    case JsonValue::Type::Null:
+        EXPECT_TRUE(value.isNull());
+        return JsonValue();
+    case JsonValue::Type::Bool:
+        return JsonValue(value.boolean());
+    case JsonValue::Type::Number:
+        return JsonValue::number(std::string(value.numberText()));
+    case JsonValue::Type::String:
+        return JsonValue(value.string());
+    case JsonValue::Type::Array: {
+        JsonValue array = JsonValue::emptyArray();
+        value.elements([&](JsonStreamReader::Value& element) { array.push(readTree(element)); });
+        return array;
+    }
+    case JsonValue::Type::Object: {
+        JsonValue object = JsonValue::emptyObject();
+        value.members([&](std::string_view key, JsonStreamReader::Value& member) {
+            object.append(std::string(key), readTree(member));
+        });
+        return object;
+    }
+    }
+    return JsonValue();
+}
+
+std::optional<JsonValue> streamed(const std::string& text)
+{
+    try {
+        JsonStreamReader reader(text);
+        JsonValue value = readTree(reader.root());
+        reader.finish();
+        return value;
+    } catch (const JsonError&) {
+        return std::nullopt;
+    }
+}
+
+std::optional<JsonValue> parsed(const std::string& text)
+{
+    try {
+        return parseJson(text);
+    } catch (const JsonError&) {
+        return std::nullopt;
+    }
+}
+
+std::string nested(int depth)
+{
+    return "{\"a\":" + std::string(size_t(depth - 1), '[') + std::string(size_t(depth - 1), ']') + "}";
+}
+
+}  // namespace
+
+// The reader and parseJson() accept the same texts and read them into the
+// same values: number text as written, keys unescaped and repeated keys kept.
+TEST(JsonStreamReader, AcceptsAndReadsWhatTheParserDoes)
+{
+    struct Case {
+        const char* name;
+        std::string input;
+        bool wellFormed;
+    };
+    const Case cases[] = {
+        {"object with every kind of value",
+         R"( { "a" : [ 1 , true , false , null , "x" , {} , [] ] , "b" : -12.50e+3 } )", true},
+        {"repeated key kept twice", R"({"a":1,"b":2,"a":3})", true},
+        {"escaped key", R"({"a\u0062":1})", true},
+        {"escapes and surrogate pair", R"(["a\"b\\c\/d\n\t\u0001\u0000", "\ud83d\ude00", "Caf\u00e9 ñ"])", true},
+        {"negative zero", "[-0]", true},
+        {"capital exponent", "[1E2]", true},
+        {"tiny exponent underflows to zero", "[1e-400]", true},
+        {"beyond 64 bits", "[123456789012345678901234567890]", true},
+        {"largest finite double", "[1.7976931348623157e308]", true},
+        {"many digits below the double limit", "[" + std::string(300, '9') + "e-10]", true},
+        {"number as the whole document", "7 ", true},
+        {"string as the whole document", R"("abc")", true},
+        {"null as the whole document", "null", true},
+        {"null and a line end as the whole document", "null\r\n", true},
+        {"true and white space as the whole document", "true\r\t", true},
+        {"false and white space as the whole document", "\rfalse  ", true},
+        {"byte order mark skipped", "\xEF\xBB\xBF{}", true},
+        {"nesting at the limit", nested(kMaxJsonDepth), true},
+
+        {"empty", "", false},
+        {"only spaces", "  ", false},
+        {"only a byte order mark", "\xEF\xBB\xBF", false},
+        {"broken byte order mark", "\xEF\xBB{}", false},
+        {"data after the object", "{} x", false},
+        {"second closing brace", "{}}", false},
+        {"two numbers", "1 2", false},
+        {"data after a string", R"("a" "b")", false},
+        {"trailing comma in object", R"({"a":1,})", false},
+        {"trailing comma in array", "[1,]", false},
+        {"leading comma", "[,1]", false},
+        {"missing colon", R"({"a" 1})", false},
+        {"missing value", R"({"a":})", false},
+        {"missing comma", "[1 2]", false},
+        {"letters after a string", R"(["abc"x])", false},
+        {"letters after a number", "[12abc]", false},
+        {"leading zero", "[01]", false},
+        {"lone minus", "[-]", false},
+        {"bare fraction", "[.5]", false},
+        {"plus sign", "[+1]", false},
+        {"exponent without digits", "[1.5e]", false},
+        {"number too large for a double", "[1e400]", false},
+        {"negative number too large for a double", "[-1e400]", false},
+        {"integer of 400 digits", "[" + std::string(400, '9') + "]", false},
+        {"digits pushed past the double limit", "[" + std::string(400, '9') + "e-50]", false},
+        {"huge exponent", "[1e999999999999]", false},
+        {"short null", "[nul]", false},
+        {"long null", "[nulll]", false},
+        {"long true", "[truex]", false},
+        {"short true", "[tru]", false},
+        {"digit after false", "[false9]", false},
+        {"digit after null", "[null0]", false},
+        {"false with a digit as the whole document", "false9", false},
+        {"true with a letter as the whole document", "truex", false},
+        {"null with a digit as the whole document", "null0", false},
+        {"single quotes", "{'a':1}", false},
+        {"unterminated string", R"(["abc)", false},
+        {"unknown escape", R"(["\x"])", false},
+        {"lone high surrogate", R"(["\ud800"])", false},
+        {"lone low surrogate", R"(["\udc00"])", false},
+        {"high surrogate before a letter", R"(["\ud800\u0041"])", false},
+        {"invalid UTF-8 byte", "[\"\xff\"]", false},
+        {"truncated UTF-8 sequence", "[\"\xc3\"]", false},
+        {"overlong UTF-8", "[\"\xc0\xaf\"]", false},
+        {"encoded surrogate", "[\"\xed\xa0\x80\"]", false},
+        {"invalid UTF-8 outside strings", "\xff\xfe{}", false},
+        {"raw control character", "[\"a\nb\"]", false},
+        {"unclosed object", R"({"a":1)", false},
+        {"unclosed array", "[1,2", false},
+        {"array closed by a brace", "[1,2}", false},
+        {"nesting past the limit", nested(kMaxJsonDepth + 1), false},
+        {"nesting far past the limit", std::string(2'000, '[') + std::string(2'000, ']'), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(parsed(c.input).has_value(), c.wellFormed);
+        EXPECT_EQ(streamed(c.input), parsed(c.input));
+        EXPECT_EQ(JsonStreamReader::isWellFormed(c.input), c.wellFormed);
+    }
+}
+
+TEST(JsonStreamReader, ChecksValuesLeftUnread)
+{
+    for (const char* text : {R"({"a":1,"b":[1,2 3],"c":2})", R"({"a":1,"b":{"c":1e400}})", R"({"a":[tru]})",
+                             R"({"a":"\x"})"}) {
+        SCOPED_TRACE(text);
+        JsonStreamReader reader(text);
+        EXPECT_THROW(reader.root().members([](std::string_view, JsonStreamReader::Value&) {}), JsonError);
+    }
+    JsonStreamReader reader(R"({"a":{"b":[1,2]}} x)");
+    EXPECT_THROW(
+        {
+            reader.root().members([](std::string_view, JsonStreamReader::Value&) {});
+            reader.finish();
+        },
+        JsonError);
+}
+
+TEST(JsonStreamReader, CutAnywhereIsAnErrorNeverACrash)
+{
+    const std::string text = R"({"a":[1,-2.5e3,"x\u00e9",true,false,null,{"b":{}}],"c":"d"})";
+    ASSERT_TRUE(JsonStreamReader::isWellFormed(text));
+    for (size_t length = 0; length < text.size(); ++length) {
+        SCOPED_TRACE(length);
+        const std::string cut = text.substr(0, length);
+        EXPECT_FALSE(parsed(cut));
+        EXPECT_FALSE(streamed(cut));
+    }
+}

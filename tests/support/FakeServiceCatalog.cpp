@@ -1,0 +1,161 @@
+#include "support/FakeServiceCatalog.h"
+
+#include <algorithm>
+
+namespace {
+
+QString text(const JsonValue& object, std::string_view key)
+{
+    const JsonValue* value = object.find(key);
+    return value && value->isString() ? QString::fromStdString(value->string()) : QString();
+}
+
+std::optional<int64_t> number(const JsonValue& object, std::string_view key)
+{
+    const JsonValue* value = object.find(key);
+    return value && value->isNumber() ? value->exactInteger() : std::nullopt;
+}
+
+JsonValue with(JsonValue object, JsonValue::Object extra)
+{
+    for (auto& [key, value] : extra)
+        object.set(key, std::move(value));
+    return object;
+}
+
+int64_t queryNumber(const FakeService::Request& request, const QString& name, int64_t fallback)
+{
+    bool ok = false;
+    const qlonglong value = request.queryValue(name).value_or(QString()).toLongLong(&ok);
+    return ok ? value : fallback;
+}
+
+JsonValue pagination(int64_t page, int64_t pageSize, int64_t total)
+{
+    const int64_t pageCount = pageSize > 0 ? (total + pageSize - 1) / pageSize : 0;
+    return JsonValue(JsonValue::Object{{"page", JsonValue(page)},
+                                       {"pageSize", JsonValue(pageSize)},
+                                       {"pageCount", JsonValue(pageCount)},
+                                       {"total", JsonValue(total)}});
+}
+
+JsonValue::Array slice(const std::vector<JsonValue>& items, int64_t page, int64_t pageSize)
+{
+    JsonValue::Array result;
+    const int64_t first = (page - 1) * pageSize;
+    for (int64_t i = std::max<int64_t>(first, 0); i < int64_t(items.size()) && i < first + pageSize; ++i)
+        result.push_back(items[size_t(i)]);
+    return result;
+}
+
+}  // namespace
+
+FakeServiceCatalog::FakeServiceCatalog(FakeService& service, FakeServiceAccount& account)
+    : m_service(service), m_account(account)
+{
+    m_service.on("GET", "/api/mobile/pos/products", [this](const FakeService::Request& request) {
+        if (!m_account.authorised(request))
+            return FakeService::Reply::empty(401);
+        const QString branch = request.queryValue("branch").value_or(QString());
+        const QString query = request.queryValue("q").value_or(QString());
+        const auto category = request.queryValue("categoryId");
+        const auto subcategory = request.queryValue("subcategoryId");
+        std::vector<JsonValue> matching;
+        for (const JsonValue& item : products) {
+            const JsonValue* global = item.find("isGlobal");
+            if (!(global && global->isBool() && global->toBool()) && text(item, "branchDocumentId") != branch)
+                continue;
+            if (!query.isEmpty() && !text(item, "name").contains(query, Qt::CaseInsensitive)
+                && !text(item, "sku").contains(query, Qt::CaseInsensitive))
+                continue;
+            if (category && QString::number(number(item, "categoryId").value_or(-1)) != *category)
+                continue;
+            if (subcategory && QString::number(number(item, "subcategoryId").value_or(-1)) != *subcategory)
+                continue;
+            matching.push_back(item);
+        }
+        const int64_t page = queryNumber(request, "page", 1);
+        const int64_t pageSize = std::min<int64_t>(queryNumber(request, "pageSize", 20), 100);
+        JsonValue reply(JsonValue::Object{
+            {"data", JsonValue(slice(matching, page, pageSize))},
+            {"meta", JsonValue(JsonValue::Object{{"pagination", pagination(page, pageSize, int64_t(matching.size()))}})}});
+        return send(request, std::move(reply));
+    });
+    m_service.onPrefix("GET", "/api/mobile/pos/products/", [this](const FakeService::Request& request) {
+        if (!m_account.authorised(request))
+            return FakeService::Reply::empty(401);
+        const QString id = request.path.mid(QStringLiteral("/api/mobile/pos/products/").size());
+        for (const JsonValue& item : products)
+            if (text(item, "documentId") == id)
+                return send(request, JsonValue(JsonValue::Object{{"data", item}}));
+        return FakeService::Reply::empty(404);
+    });
+    m_service.on("GET", "/api/mobile/pos/categories", [this](const FakeService::Request& request) {
+        if (!m_account.authorised(request))
+            return FakeService::Reply::empty(401);
+        const int64_t page = queryNumber(request, "page", 1);
+        const int64_t pageSize = std::min<int64_t>(queryNumber(request, "pageSize", 20), 100);
+        JsonValue meta(JsonValue::Object{{"tenant", JsonValue(tenant)},
+                                         {"pagination", pagination(page, pageSize, int64_t(categories.size()))}});
+        JsonValue reply(JsonValue::Object{{"data", JsonValue(slice(categories, page, pageSize))}, {"meta", meta}});
+        return send(request, std::move(reply));
+    });
+    m_service.on("GET", "/api/mobile/pos/sessions/current", [this](const FakeService::Request& request) {
+        if (!m_account.authorised(request))
+            return FakeService::Reply::empty(401);
+        return send(request, JsonValue(JsonValue::Object{{"data", shift ? *shift : JsonValue()}}));
+    });
+}
+
+FakeService::Reply FakeServiceCatalog::send(const FakeService::Request& request, JsonValue reply) const
+{
+    if (alter)
+        alter(request, reply);
+    return FakeService::Reply::json(200, reply);
+}
+
+JsonValue FakeServiceCatalog::product(const QString& documentID, const QString& name, const QString& sku,
+                                      JsonValue::Object extra)
+{
+    JsonValue object(JsonValue::Object{{"documentId", JsonValue(documentID)},
+                                       {"name", JsonValue(name)},
+                                       {"sku", JsonValue(sku)},
+                                       {"stock", JsonValue(5)},
+                                       {"kind", JsonValue("product")},
+                                       {"isGlobal", JsonValue(false)},
+                                       {"branchDocumentId", JsonValue("branch-1")},
+                                       {"trackStock", JsonValue(true)},
+                                       {"price", JsonValue::number("12.5")}});
+    return with(std::move(object), std::move(extra));
+}
+
+JsonValue FakeServiceCatalog::category(int64_t id, const QString& documentID, const QString& name,
+                                       JsonValue::Array subcategories, JsonValue::Object extra)
+{
+    JsonValue object(JsonValue::Object{{"id", JsonValue(id)},
+                                       {"documentId", JsonValue(documentID)},
+                                       {"name", JsonValue(name)},
+                                       {"branch", JsonValue(JsonValue::Object{{"documentId", JsonValue("branch-1")}})},
+                                       {"subcategories", JsonValue(std::move(subcategories))}});
+    return with(std::move(object), std::move(extra));
+}
+
+JsonValue FakeServiceCatalog::subcategory(int64_t id, const QString& documentID, const QString& name,
+                                          JsonValue::Object extra)
+{
+    JsonValue object(JsonValue::Object{
+        {"id", JsonValue(id)}, {"documentId", JsonValue(documentID)}, {"name", JsonValue(name)}});
+    return with(std::move(object), std::move(extra));
+}
+
+JsonValue FakeServiceCatalog::openShift(const QString& documentID, const QString& registerID, const QString& branchID)
+{
+    const JsonValue branch(JsonValue::Object{{"documentId", JsonValue(branchID)}});
+    return JsonValue(JsonValue::Object{
+        {"documentId", JsonValue(documentID)},
+        {"session_status", JsonValue("open")},
+        {"opened_at", JsonValue("2026-03-14T15:00:00.000Z")},
+        {"opening_cash_cents", JsonValue(150000)},
+        {"branch", branch},
+        {"register", JsonValue(JsonValue::Object{{"documentId", JsonValue(registerID)}, {"branch", branch}})}});
+}

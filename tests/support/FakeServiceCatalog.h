@@ -1,0 +1,51 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include <QString>
+
+#include "platform/JsonValue.h"
+#include "support/FakeService.h"
+#include "support/FakeServiceAccount.h"
+
+// The catalog of a branch behind a FakeService, answering the catalog reads
+// as the real service does: product pages ("branch", "q", "page",
+// "pageSize", "categoryId", "subcategoryId"), one product, the category tree
+// page by page with its company, and the register's current shift. Reads
+// need the account's current token. Tests change the public fields between
+// calls; `alter` rewrites a reply body just before it is sent, to put one
+// fault into an otherwise faithful answer.
+class FakeServiceCatalog {
+public:
+    FakeServiceCatalog(FakeService& service, FakeServiceAccount& account);
+
+    QString tenant = QStringLiteral("tenant-1");
+    // Product objects as the service sends them; a page lists those of the
+    // asked branch (or global) that match the search and filters.
+    std::vector<JsonValue> products;
+    // Category objects as the service sends them.
+    std::vector<JsonValue> categories;
+    // The register's current shift object; none answers {"data": null}.
+    std::optional<JsonValue> shift;
+    // Called with each request and the reply it is about to get.
+    std::function<void(const FakeService::Request& request, JsonValue& reply)> alter;
+
+    // A product with the keys every product carries; `extra` members are
+    // added or replace the defaults.
+    static JsonValue product(const QString& documentID, const QString& name, const QString& sku,
+                             JsonValue::Object extra = {});
+    static JsonValue category(int64_t id, const QString& documentID, const QString& name,
+                              JsonValue::Array subcategories = {}, JsonValue::Object extra = {});
+    static JsonValue subcategory(int64_t id, const QString& documentID, const QString& name,
+                                 JsonValue::Object extra = {});
+    // An open shift of the register in the branch.
+    static JsonValue openShift(const QString& documentID, const QString& registerID, const QString& branchID);
+
+private:
+    FakeService::Reply send(const FakeService::Request& request, JsonValue reply) const;
+
+    FakeService& m_service;
+    FakeServiceAccount& m_account;
+};

@@ -1,0 +1,116 @@
+#pragma once
+
+#include <random>
+
+#include "domain/ZeltoDemoState.h"
+
+// A business as large as the local register has to cope with: 1 000
+// products, 500 customers, 10 000 sales (a tenth with a discount, one in
+// fifty canceled, a third paid in two tenders) and 60 closed shifts, 17 MB
+// of JSON. The same business for the same clock, but for new identities.
+constexpr int kLargeBusinessProducts = 1'000;
+constexpr int kLargeBusinessCustomers = 500;
+constexpr int kLargeBusinessSales = 10'000;
+constexpr int kLargeBusinessClosedShifts = 60;
+
+inline ZeltoDemoState largeBusiness(const ZeltoClock& clock)
+{
+    std::mt19937_64 random(20260314);
+    auto pick = [&](int64_t low, int64_t high) { return std::uniform_int_distribution<int64_t>(low, high)(random); };
+    ZeltoDemoState state = ZeltoDemoState::seed(clock);
+    state.revision = 25'000;
+
+    state.catalog.clear();
+    for (int i = 1; i <= kLargeBusinessProducts; ++i) {
+        ZeltoProduct product;
+        product.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+        product.name = QStringLiteral("Artículo de prueba número %1").arg(i);
+        product.priceCents = pick(500, 250'000);
+        product.category = i % 3 ? QStringLiteral("Bebidas") : QStringLiteral("Alimentos");
+        product.sku = QStringLiteral("SKU-%1").arg(i, 5, 10, QLatin1Char('0'));
+        product.barcode = QStringLiteral("75010%1").arg(i, 8, 10, QLatin1Char('0'));
+        product.taxBasisPoints = i % 5 ? 1'600 : 0;
+        product.stock = pick(0, 500);
+        if (i % 4 == 0) {
+            ZeltoProductInventoryDetails details;
+            details.costCents = product.priceCents / 2;
+            details.subcategory = QStringLiteral("General");
+            details.description = QStringLiteral("Descripción breve del artículo");
+            details.minimumStock = 5;
+            product.inventoryDetails = details;
+        }
+        state.catalog.push_back(std::move(product));
+    }
+
+    state.customers.resize(1);
+    for (int i = 1; i < kLargeBusinessCustomers; ++i) {
+        ZeltoCustomer customer;
+        customer.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+        customer.name = QStringLiteral("Cliente %1 Pérez").arg(i);
+        if (i % 2)
+            customer.email = QStringLiteral("cliente%1@example.com").arg(i);
+        if (i % 3)
+            customer.phone = QStringLiteral("55%1").arg(i, 8, 10, QLatin1Char('0'));
+        state.customers.push_back(std::move(customer));
+    }
+
+    std::vector<QUuid> shifts;
+    for (int i = 0; i < kLargeBusinessClosedShifts; ++i)
+        shifts.push_back(QUuid::createUuid());
+    double moment = 790'000'000.0;
+    for (int i = 0; i < kLargeBusinessSales; ++i) {
+        ZeltoOrder order = ZeltoOrder::started(1'000 + i, clock);
+        order.createdAt = ZeltoDate{moment};
+        order.customer = state.customers[size_t(pick(0, kLargeBusinessCustomers - 1))];
+        const int64_t lines = pick(1, 5);
+        for (int64_t l = 0; l < lines; ++l) {
+            const ZeltoProduct& product = state.catalog[size_t((i * 7 + l * 131) % kLargeBusinessProducts)];
+            order.lines.push_back(ZeltoOrderLine{product, pick(1, 4), std::nullopt});
+        }
+        if (i % 10 == 0)
+            order.discount = ZeltoDiscount::percentage(1'000);
+
+        ZeltoSale sale;
+        sale.id = QUuid::createUuid();
+        sale.totals = ZeltoTotals(order);
+        const int64_t total = sale.totals.totalCents();
+        switch (i % 3) {
+        case 0:
+            sale.payment = {ZeltoPayment::Method::cash, {{ZeltoTender::cash, total, total + 1'000, QString()}}};
+            break;
+        case 1:
+            sale.payment = {ZeltoPayment::Method::card, {{ZeltoTender::card, total, total, QStringLiteral("4242")}}};
+            break;
+        default:
+            sale.payment = {ZeltoPayment::Method::mixed,
+                            {{ZeltoTender::cash, total / 2, total / 2, QString()},
+                             {ZeltoTender::transfer, total - total / 2, total - total / 2, QStringLiteral("SPEI 123")}}};
+        }
+        std::map<QString, int64_t> debits;
+        for (const ZeltoOrderLine& line : order.lines)
+            debits[line.id()] += line.quantity;
+        sale.stockDebits = std::move(debits);
+        sale.order = std::move(order);
+        sale.shiftID = shifts[size_t(i) % shifts.size()];
+        sale.createdAt = ZeltoDate{moment + 12.25};
+        sale.receiptOperatorName = QStringLiteral("Mateo Quiroga");
+        if (i % 50 == 0)
+            sale.cancellation = ZeltoSale::Cancellation{ZeltoDate{moment + 600}, QStringLiteral("Error de captura")};
+        state.sales.push_back(std::move(sale));
+        moment += 431.5;
+    }
+
+    for (const QUuid& id : shifts) {
+        ZeltoShift shift;
+        shift.id = id;
+        shift.openedAt = ZeltoDate{moment};
+        shift.openingCents = 50'000;
+        for (int m = 0; m < 3; ++m)
+            shift.movements.push_back(ZeltoCashMovement{QUuid::createUuid(), ZeltoCashMovement::Kind::expense, 2'500,
+                                                        QStringLiteral("Compra de insumos"), ZeltoDate{moment + m}});
+        shift.closure = ZeltoShift::Closure{ZeltoDate{moment + 30'000}, shift.expectedCash(state.sales),
+                                            shift.expectedCash(state.sales), QString(), std::nullopt};
+        state.closedShifts.push_back(std::move(shift));
+    }
+    return state;
+}
