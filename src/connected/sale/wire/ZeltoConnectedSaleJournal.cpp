@@ -1,9 +1,11 @@
 #include "connected/sale/wire/ZeltoConnectedSaleJournal.h"
 
 #include <algorithm>
+#include <limits>
 
 #include <QFileInfo>
 
+#include "platform/ZeltoClock.h"
 #include "platform/ZeltoCrypto.h"
 #include "platform/ZeltoFiles.h"
 #include "platform/ZeltoPaths.h"
@@ -33,6 +35,14 @@ const char* const ZeltoConnectedSaleJournal::kSchema =
     "    ON sale_intents (register_key) WHERE state IN (0, 1, 2, 3);\n"
     "CREATE INDEX IF NOT EXISTS sale_owner_pending\n"
     "    ON sale_intents (owner_key, register_key) WHERE state IN (0, 1, 2, 3);";
+
+// Beside the script: rows are never deleted and every reprint looks a
+// finished sale up by its service order, so that look-up gets its own index
+// instead of reading every payload of the operator.
+const char* const ZeltoConnectedSaleJournal::kOrderIndex =
+    "CREATE INDEX IF NOT EXISTS sale_owner_order\n"
+    "    ON sale_intents (owner_key, register_key, json_extract(CAST(payload AS TEXT), '$.serverOrderID'))\n"
+    "    WHERE state IN (3, 4);";
 
 ZeltoConnectedSaleJournal ZeltoConnectedSaleJournal::inApplicationSupport()
 {
@@ -99,5 +109,300 @@ ZeltoConnectedSaleJournal::WriteLease ZeltoConnectedSaleJournal::acquire(const Q
 ZeltoSqlite ZeltoConnectedSaleJournal::open() const
 {
     ZeltoFiles::ensureFolder(QFileInfo(m_path).absolutePath());
-    return ZeltoSqlite::open(m_path, {.schema = {kSchema}, .busyTimeoutMilliseconds = 500});
+    return ZeltoSqlite::open(m_path, {.schema = {kSchema, kOrderIndex}, .busyTimeoutMilliseconds = 500});
+}
+
+namespace {
+
+QString canonical(const QUuid& id)
+{
+    return id.toString(QUuid::WithoutBraces).toUpper();
+}
+
+constexpr const char* kSelect = "SELECT id, state, revision, payload FROM sale_intents WHERE owner_key = ? AND register_key = ? AND ";
+
+}  // namespace
+
+std::optional<ZeltoConnectedSaleJournal::Entry> ZeltoConnectedSaleJournal::load(const ZeltoConnectedOwner& owner,
+                                                                                const std::string& condition,
+                                                                                const std::vector<QString>& values) const
+{
+    const Keys keys = ZeltoConnectedSaleJournal::keys(owner);
+    return withDatabase([&](ZeltoSqlite& db) -> std::optional<Entry> {
+        auto statement = db.prepare(kSelect + condition);
+        statement.bind(1, keys.ownerKey).bind(2, keys.registerKey);
+        int index = 3;
+        for (const QString& value : values)
+            statement.bind(index++, value);
+        if (!statement.step())
+            return std::nullopt;
+        const QUuid id = QUuid::fromString(statement.text(0));
+        const int64_t state = statement.int64(1);
+        const int64_t revision = statement.int64(2);
+        const auto payload = decode(statement.blob(3));
+        if (id.isNull() || state < 0 || state > 5 || revision < 1 || !payload || payload->key != key(id, keys.ownerKey)
+            || !valid(*payload, State(state)) || statement.step())
+            fail(Failure::Case::storage);
+        return Entry{id, owner, State(state), revision, *payload};
+    });
+}
+
+std::optional<ZeltoConnectedSaleJournal::Entry> ZeltoConnectedSaleJournal::pending(const ZeltoConnectedOwner& owner) const
+{
+    return load(owner, "state IN (0, 1, 2, 3)", {});
+}
+
+std::optional<ZeltoConnectedSaleJournal::Entry> ZeltoConnectedSaleJournal::record(const QUuid& id,
+                                                                                  const ZeltoConnectedOwner& owner) const
+{
+    return load(owner, "id = ?", {canonical(id)});
+}
+
+std::optional<ZeltoConnectedSaleJournal::Entry> ZeltoConnectedSaleJournal::completedRecord(const QString& orderID,
+                                                                                           const ZeltoConnectedOwner& owner) const
+{
+    keys(owner);
+    if (!validIdentifier(orderID))
+        fail(Failure::Case::invalidIntent);
+    return load(owner, "state IN (3, 4)\nAND json_extract(CAST(payload AS TEXT), '$.serverOrderID') = ?", {orderID});
+}
+
+ZeltoConnectedSaleJournal::Entry ZeltoConnectedSaleJournal::transition(const Entry& entry, State target,
+                                                                       const Payload& payload) const
+{
+    if (entry.revision >= std::numeric_limits<int64_t>::max() || !valid(payload, target))
+        fail(Failure::Case::storage);
+    const Keys keys = ZeltoConnectedSaleJournal::keys(entry.owner);
+    const QByteArray bytes = encode(payload);
+    withDatabase([&](ZeltoSqlite& db) {
+        db.prepare("UPDATE sale_intents SET state = ?, revision = ?, payload = ?\n"
+                   "WHERE id = ? AND owner_key = ? AND register_key = ? AND state = ? AND revision = ?")
+            .bind(1, int64_t(target))
+            .bind(2, entry.revision + 1)
+            .bindBlob(3, bytes)
+            .bind(4, canonical(entry.id))
+            .bind(5, keys.ownerKey)
+            .bind(6, keys.registerKey)
+            .bind(7, int64_t(entry.state))
+            .bind(8, entry.revision)
+            .run();
+        if (db.changes() != 1)
+            fail(Failure::Case::staleEntry);
+    });
+    return Entry{entry.id, entry.owner, target, entry.revision + 1, payload};
+}
+
+void ZeltoConnectedSaleJournal::advance(Claim& claim, State target, const Payload& payload) const
+{
+    claim.m_entry = transition(claim.m_entry, target, payload);
+}
+
+ZeltoConnectedSaleJournal::Entry ZeltoConnectedSaleJournal::prepare(const Preparation& preparation) const
+{
+    const Keys keys = ZeltoConnectedSaleJournal::keys(preparation.owner);
+    const WriteLease lease = acquire(keys.registerKey);
+    Payload payload;
+    payload.key = key(preparation.draftID, keys.ownerKey);
+    payload.body = preparation.makeBody(payload.key);
+    payload.shiftID = preparation.shiftID;
+    payload.totalCents = preparation.totalCents;
+    payload.receivedCents = preparation.receivedCents;
+    payload.quoteResponse = preparation.quoteResponse;
+    payload.preparedAt = double(ZeltoClock::system().now().toMSecsSinceEpoch()) / 1000.0;
+    if (preparation.stockException)
+        payload.stockException = true;
+    payload.paymentPlan = preparation.paymentPlan;
+    payload.receiptDetails = preparation.receiptDetails;
+    if (!valid(payload, State::prepared))
+        fail(Failure::Case::invalidIntent);
+
+    if (auto existing = record(preparation.draftID, preparation.owner)) {
+        const Payload& stored = existing->payload;
+        if (stored.shiftID != payload.shiftID || stored.totalCents != payload.totalCents
+            || stored.receivedCents != payload.receivedCents || stored.body != payload.body
+            || stored.quoteResponse != payload.quoteResponse || stored.paymentPlan != payload.paymentPlan
+            || (stored.stockException == true) != preparation.stockException || stored.receiptDetails != payload.receiptDetails)
+            fail(Failure::Case::changedIntent);
+        return *existing;
+    }
+    const QByteArray bytes = encode(payload);
+    withDatabase([&](ZeltoSqlite& db) {
+        db.prepare("INSERT INTO sale_intents (id, owner_key, register_key, state, revision, payload)\n"
+                   "VALUES (?, ?, ?, 0, 1, ?) ON CONFLICT DO NOTHING")
+            .bind(1, canonical(preparation.draftID))
+            .bind(2, keys.ownerKey)
+            .bind(3, keys.registerKey)
+            .bindBlob(4, bytes)
+            .run();
+        if (db.changes() != 1)
+            fail(Failure::Case::unresolvedSale);
+    });
+    return Entry{preparation.draftID, preparation.owner, State::prepared, 1, payload};
+}
+
+ZeltoConnectedSaleJournal::Claim ZeltoConnectedSaleJournal::claim(const Entry& entry, bool allowUncertainResend) const
+{
+    const Keys keys = ZeltoConnectedSaleJournal::keys(entry.owner);
+    WriteLease lease = acquire(keys.registerKey);
+    const auto row = record(entry.id, entry.owner);
+    if (!row || *row != entry)
+        fail(Failure::Case::staleEntry);
+    switch (row->state) {
+    case State::completed:
+    case State::acknowledged:
+    case State::rejected:
+        fail(Failure::Case::alreadyResolved);
+    case State::prepared:
+        return Claim(transition(*row, State::awaitingOrder, row->payload), true, m_path, std::move(lease));
+    case State::awaitingOrder:
+        if (!allowUncertainResend)
+            fail(Failure::Case::explicitRecoveryRequired);
+        return Claim(transition(*row, State::awaitingOrder, row->payload), false, m_path, std::move(lease));
+    case State::orderLinked:
+        break;
+    }
+    return Claim(*row, false, m_path, std::move(lease));
+}
+
+ZeltoConnectedSaleJournal::Entry ZeltoConnectedSaleJournal::link(Claim& claim, const QString& serverOrderID) const
+{
+    if (claim.m_journalPath != m_path || !validIdentifier(serverOrderID))
+        fail(Failure::Case::invalidReceipt);
+    const Entry& entry = claim.m_entry;
+    if (entry.state == State::orderLinked && entry.payload.serverOrderID == serverOrderID)
+        return entry;
+    if (entry.state != State::awaitingOrder)
+        fail(Failure::Case::staleEntry);
+    Payload payload = entry.payload;
+    payload.serverOrderID = serverOrderID;
+    advance(claim, State::orderLinked, payload);
+    return claim.m_entry;
+}
+
+ZeltoConnectedSaleJournal::Entry ZeltoConnectedSaleJournal::complete(Claim& claim, const Receipt& receipt) const
+{
+    const Entry& entry = claim.m_entry;
+    if (claim.m_journalPath != m_path || entry.state != State::orderLinked || entry.payload.serverOrderID != receipt.documentID
+        || !valid(receipt, entry.totalCents(), entry.remainingCents()))
+        fail(Failure::Case::invalidReceipt);
+    Payload payload = entry.payload;
+    payload.receipt = receipt;
+    advance(claim, State::completed, payload);
+    return claim.m_entry;
+}
+
+void ZeltoConnectedSaleJournal::updateTerminal(Claim& claim, const std::function<bool(Terminal&)>& change,
+                                               Failure::Case refusal) const
+{
+    const Entry& entry = claim.m_entry;
+    if (claim.m_journalPath != m_path || entry.state != State::orderLinked || !entry.terminal())
+        fail(Failure::Case::staleEntry);
+    Payload payload = entry.payload;
+    if (!change(*payload.paymentPlan->terminal))
+        fail(refusal);
+    advance(claim, State::orderLinked, payload);
+}
+
+void ZeltoConnectedSaleJournal::claimTerminalSend(Claim& claim, const QString& folio) const
+{
+    updateTerminal(
+        claim,
+        [&](Terminal& terminal) {
+            if ((terminal.sendClaimed && !terminal.confirmedNoCharge) || (terminal.orderFolio && *terminal.orderFolio != folio))
+                return false;
+            terminal.orderFolio = folio;
+            terminal.sendClaimed = true;
+            terminal.providerIntentID.reset();
+            terminal.cancelRequested = false;
+            terminal.confirmedNoCharge = false;
+            return true;
+        },
+        Failure::Case::explicitRecoveryRequired);
+}
+
+void ZeltoConnectedSaleJournal::identifyTerminalSend(Claim& claim, const QString& providerIntentID) const
+{
+    updateTerminal(
+        claim,
+        [&](Terminal& terminal) {
+            if (!terminal.sendClaimed || (terminal.providerIntentID && *terminal.providerIntentID != providerIntentID))
+                return false;
+            terminal.providerIntentID = providerIntentID;
+            return true;
+        },
+        Failure::Case::staleEntry);
+}
+
+void ZeltoConnectedSaleJournal::claimTerminalCancel(Claim& claim) const
+{
+    updateTerminal(
+        claim,
+        [](Terminal& terminal) {
+            if (!terminal.providerIntentID || terminal.cancelRequested || terminal.confirmedNoCharge)
+                return false;
+            terminal.cancelRequested = true;
+            return true;
+        },
+        Failure::Case::explicitRecoveryRequired);
+}
+
+void ZeltoConnectedSaleJournal::confirmTerminalNotCharged(Claim& claim, const QString& providerIntentID) const
+{
+    updateTerminal(
+        claim,
+        [&](Terminal& terminal) {
+            if (!terminal.sendClaimed || terminal.providerIntentID != providerIntentID)
+                return false;
+            terminal.confirmedNoCharge = true;
+            return true;
+        },
+        Failure::Case::staleEntry);
+}
+
+void ZeltoConnectedSaleJournal::releaseTerminalUnsent(Claim& claim) const
+{
+    updateTerminal(
+        claim,
+        [](Terminal& terminal) {
+            if (!terminal.sendClaimed || terminal.providerIntentID)
+                return false;
+            terminal.orderFolio.reset();
+            terminal.sendClaimed = false;
+            return true;
+        },
+        Failure::Case::staleEntry);
+}
+
+void ZeltoConnectedSaleJournal::settleFirstAttempt(Claim& claim, State target) const
+{
+    if (claim.m_journalPath != m_path || claim.m_entry.state != State::awaitingOrder)
+        fail(Failure::Case::staleEntry);
+    if (!claim.m_beganFromPrepared)
+        fail(Failure::Case::explicitRecoveryRequired);
+    advance(claim, target, claim.m_entry.payload);
+}
+
+void ZeltoConnectedSaleJournal::releaseUnsent(Claim& claim) const
+{
+    settleFirstAttempt(claim, State::prepared);
+}
+
+void ZeltoConnectedSaleJournal::reject(Claim& claim) const
+{
+    settleFirstAttempt(claim, State::rejected);
+}
+
+void ZeltoConnectedSaleJournal::discardPrepared(const Entry& entry) const
+{
+    if (entry.state != State::prepared)
+        fail(Failure::Case::explicitRecoveryRequired);
+    const WriteLease lease = acquire(keys(entry.owner).registerKey);
+    transition(entry, State::rejected, entry.payload);
+}
+
+ZeltoConnectedSaleJournal::Entry ZeltoConnectedSaleJournal::acknowledge(const Entry& entry) const
+{
+    if (entry.state != State::completed)
+        fail(Failure::Case::alreadyResolved);
+    return transition(entry, State::acknowledged, entry.payload);
 }

@@ -2,13 +2,18 @@
 
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <optional>
 #include <utility>
+#include <vector>
+
+#include <QDateTime>
 
 #include <QByteArray>
 #include <QString>
 #include <QUuid>
 
+#include "connected/sale/wire/ZeltoConnectedSaleItem.h"
 #include "connected/sale/wire/ZeltoConnectedSaleJournalFailure.h"
 #include "connected/session/ZeltoConnectedOwner.h"
 #include "platform/ZeltoLockFile.h"
@@ -44,10 +49,156 @@ public:
         ZeltoLockFile m_lock;
     };
 
+    // A card charge on a terminal inside a sale; its last five fields move
+    // only through the terminal updates.
+    struct Terminal {
+        QString provider;
+        QString key;
+        QString label;
+        int64_t amountCents = 0;
+        std::optional<QString> orderFolio;
+        bool sendClaimed = false;
+        std::optional<QString> providerIntentID;
+        bool cancelRequested = false;
+        bool confirmedNoCharge = false;
+        bool operator==(const Terminal&) const = default;
+    };
+
+    struct PaymentPlan {
+        // "cash", "card", "transfer", "mixed", "credit" or "cod".
+        QString method;
+        int64_t cashAppliedCents = 0;
+        // What stays open after the tenders paid now.
+        int64_t remainingCents = 0;
+        std::optional<Terminal> terminal;
+        bool operator==(const PaymentPlan&) const = default;
+    };
+
+    // The order as read back and verified.
+    struct Receipt {
+        QString documentID;
+        QString folio;
+        int64_t totalCents = 0;
+        int64_t paidCents = 0;
+        int64_t remainingCents = 0;
+        // The read-back reply as it came.
+        QByteArray response;
+        bool operator==(const Receipt&) const = default;
+    };
+
+    // The ticket lines of a service sale.
+    struct ReceiptDetails {
+        struct ServiceLine {
+            // Position of the sale line in the body's "lines".
+            int64_t index = 0;
+            std::optional<QString> responsibleName;
+            std::optional<QDateTime> appointment;
+            bool operator==(const ServiceLine&) const = default;
+        };
+        QString orderNote;
+        std::vector<ServiceLine> services;
+
+        bool isValid(const std::vector<ZeltoConnectedSaleItem>& lines) const;
+        bool operator==(const ReceiptDetails&) const = default;
+    };
+
+    // What one row keeps: everything needed to finish or recover the sale.
+    struct Payload {
+        QString key;
+        QString shiftID;
+        int64_t totalCents = 0;
+        int64_t receivedCents = 0;
+        QByteArray body;
+        QByteArray quoteResponse;
+        // Seconds since 1970.
+        double preparedAt = 0;
+        std::optional<bool> stockException;
+        std::optional<PaymentPlan> paymentPlan;
+        std::optional<QString> serverOrderID;
+        std::optional<Receipt> receipt;
+        std::optional<ReceiptDetails> receiptDetails;
+        bool operator==(const Payload&) const = default;
+    };
+
+    // One row in memory, as read or written under `owner`.
+    struct Entry {
+        QUuid id;
+        ZeltoConnectedOwner owner;
+        State state = State::prepared;
+        int64_t revision = 0;
+        Payload payload;
+
+        const QUuid& draftID() const { return id; }
+        const QString& idempotencyKey() const { return payload.key; }
+        const QString& shiftID() const { return payload.shiftID; }
+        int64_t totalCents() const { return payload.totalCents; }
+        int64_t receivedCents() const { return payload.receivedCents; }
+        const QByteArray& body() const { return payload.body; }
+        const QByteArray& quoteResponse() const { return payload.quoteResponse; }
+        const std::optional<QString>& serverOrderID() const { return payload.serverOrderID; }
+        const std::optional<Receipt>& receipt() const { return payload.receipt; }
+        const std::optional<ReceiptDetails>& receiptDetails() const { return payload.receiptDetails; }
+        QDateTime preparedAt() const;
+        bool stockException() const { return payload.stockException == true; }
+        QString method() const;
+        int64_t cashAppliedCents() const;
+        int64_t remainingCents() const;
+        std::optional<Terminal> terminal() const;
+        bool operator==(const Entry&) const = default;
+    };
+
+    // The register taken for sending one sale: while it lives no other
+    // window or process can prepare, claim or discard a sale there. Made
+    // only by claim(); dropping it frees the register.
+    class Claim;
+
+    // What prepare records; `makeBody` turns the idempotency key into the
+    // create body and may throw.
+    struct Preparation {
+        QUuid draftID;
+        ZeltoConnectedOwner owner;
+        QString shiftID;
+        int64_t totalCents = 0;
+        int64_t receivedCents = 0;
+        QByteArray quoteResponse;
+        std::optional<PaymentPlan> paymentPlan;
+        bool stockException = false;
+        std::optional<ReceiptDetails> receiptDetails;
+        std::function<QByteArray(const QString&)> makeBody;
+    };
+
+    class Claim {
+    public:
+        Claim(Claim&&) noexcept = default;
+        Claim& operator=(Claim&&) noexcept = default;
+        Claim(const Claim&) = delete;
+        Claim& operator=(const Claim&) = delete;
+
+        const Entry& entry() const { return m_entry; }
+        // The claim moved the sale out of prepared: its first request is
+        // being sent now.
+        bool beganFromPrepared() const { return m_beganFromPrepared; }
+        const QString& journalPath() const { return m_journalPath; }
+
+    private:
+        friend class ZeltoConnectedSaleJournal;
+        Claim(Entry entry, bool beganFromPrepared, QString journalPath, WriteLease lease)
+            : m_entry(std::move(entry)), m_beganFromPrepared(beganFromPrepared), m_journalPath(std::move(journalPath)),
+              m_lease(std::move(lease))
+        {
+        }
+        Entry m_entry;
+        bool m_beganFromPrepared = false;
+        QString m_journalPath;
+        WriteLease m_lease;
+    };
+
     static constexpr const char* kRelativePath = "Quembino Zelto/Conectado/ventas.sqlite3";
     static constexpr qsizetype kLargestPayload = 4'250'000;
     // The database's schema, run on every opening.
     static const char* const kSchema;
+    // The index of finished sales by service order, run after the schema.
+    static const char* const kOrderIndex;
 
     explicit ZeltoConnectedSaleJournal(QString path) : m_path(std::move(path)) {}
     // The journal in the user's data folder; the folder's own error passes on.
@@ -67,6 +218,39 @@ public:
     static bool validIdentifier(const QString& text);
     // Not blank once trimmed, at most 200 bytes, no control character.
     static bool validFolio(const QString& text);
+
+    // The payload's stored bytes (storage above the size limit) and back
+    // (nothing for bytes that do not decode).
+    static QByteArray encode(const Payload& payload);
+    static std::optional<Payload> decode(const QByteArray& bytes);
+    // Whether a payload may be stored or read in `state`.
+    static bool valid(const Payload& payload, State state);
+    static bool valid(const Receipt& receipt, int64_t totalCents, int64_t remainingCents);
+    static bool valid(const std::optional<Terminal>& terminal, State state);
+
+    // The owner's unresolved sale on its register.
+    std::optional<Entry> pending(const ZeltoConnectedOwner& owner) const;
+    // The owner's sale with that id, in any state.
+    std::optional<Entry> record(const QUuid& id, const ZeltoConnectedOwner& owner) const;
+    // The owner's completed or acknowledged sale linked to that service
+    // order; invalidIntent for an id that is not a valid identifier.
+    std::optional<Entry> completedRecord(const QString& orderID, const ZeltoConnectedOwner& owner) const;
+
+    // Records a sale before anything is sent; the same draft with the same
+    // content returns the row already there.
+    Entry prepare(const Preparation& preparation) const;
+    Claim claim(const Entry& entry, bool allowUncertainResend) const;
+    Entry link(Claim& claim, const QString& serverOrderID) const;
+    Entry complete(Claim& claim, const Receipt& receipt) const;
+    void claimTerminalSend(Claim& claim, const QString& folio) const;
+    void identifyTerminalSend(Claim& claim, const QString& providerIntentID) const;
+    void claimTerminalCancel(Claim& claim) const;
+    void confirmTerminalNotCharged(Claim& claim, const QString& providerIntentID) const;
+    void releaseTerminalUnsent(Claim& claim) const;
+    void releaseUnsent(Claim& claim) const;
+    void reject(Claim& claim) const;
+    void discardPrepared(const Entry& entry) const;
+    Entry acknowledge(const Entry& entry) const;
 
     // inFlight when the register's lease is held elsewhere, in this process
     // or another one; storage when the lock file cannot be made.
@@ -90,6 +274,13 @@ public:
 
 private:
     ZeltoSqlite open() const;
+    std::optional<Entry> load(const ZeltoConnectedOwner& owner, const std::string& condition,
+                              const std::vector<QString>& values) const;
+    Entry transition(const Entry& entry, State target, const Payload& payload) const;
+    void advance(Claim& claim, State target, const Payload& payload) const;
+    void updateTerminal(Claim& claim, const std::function<bool(Terminal&)>& change,
+                        ZeltoConnectedSaleJournalFailure::Case refusal) const;
+    void settleFirstAttempt(Claim& claim, State target) const;
 
     QString m_path;
 };

@@ -1,0 +1,336 @@
+#include <csignal>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "connected/sale/wire/SaleWireMoney.h"
+#include "connected/sale/wire/ZeltoConnectedSaleJournal.h"
+#include "connected/sale/wire/ZeltoConnectedSaleWire.h"
+#include "support/TestChild.h"
+
+namespace {
+
+using Journal = ZeltoConnectedSaleJournal;
+using Failure = ZeltoConnectedSaleJournalFailure;
+using State = Journal::State;
+
+const QUuid kDraft("{6F9619FF-8B86-D011-B42D-00CF4FC964FF}");
+
+ZeltoConnectedOwner owner(const QString& user = "U1")
+{
+    return {{user, "t1", "T1", "B1", "R1"}, "dev-1"};
+}
+
+// A 1160 cents sale: 160 in cash and, when `terminal`, 1000 on a Clip
+// terminal; otherwise all in cash.
+Journal::Preparation preparation(bool terminal = false, int64_t received = 2000, QUuid draft = kDraft,
+                                 const ZeltoConnectedOwner& who = owner())
+{
+    Journal::Preparation prepared{draft, who, "shift-1", 1160, received, "{\"quote\":1}", std::nullopt, false,
+                                  std::nullopt, nullptr};
+    const int64_t cash = terminal ? 160 : 1160;
+    prepared.paymentPlan = Journal::PaymentPlan{terminal ? "mixed" : "cash", cash, 0, std::nullopt};
+    if (terminal)
+        prepared.paymentPlan->terminal = Journal::Terminal{"clip", "clip:T-1", "Caja 1", 1000, {}, false, {}, false, false};
+    prepared.makeBody = [cash](const QString& key) {
+        ZeltoConnectedSaleCreateRequest request;
+        request.lines = {{7, "CAF", "Café", 1000, 1, "standard", {}, {}}};
+        request.payments = {{"cash", SaleWireMoney::amount(cash), {}, {}, {}}};
+        request.expectedTotalCents = 1160;
+        request.expectedQuoteHash = QString(64, 'c');
+        request.idempotencyKey = key;
+        return ZeltoConnectedSaleWire::encode(request);
+    };
+    return prepared;
+}
+
+Journal::Receipt receipt(const QString& id = "ord-1", int64_t paid = 1160)
+{
+    return {id, "A-17", 1160, paid, 1160 - paid, "{\"data\":{}}"};
+}
+
+std::string outcome(const auto& call)
+{
+    try {
+        call();
+        return "done";
+    } catch (const Failure& error) {
+        static const char* names[] = {"invalidOwner", "invalidIntent", "changedIntent", "inFlight", "unresolvedSale",
+                                      "staleEntry", "explicitRecoveryRequired", "alreadyResolved", "invalidReceipt", "storage"};
+        return names[int(error.kind())];
+    }
+}
+
+// Holds a claim on the sale of `arguments[0]`, says "claimed", then waits to
+// be killed.
+ZELTO_TEST_CHILD(claimSaleAndWait)
+{
+    const Journal journal(arguments.at(0));
+    const auto entry = journal.pending(owner());
+    auto claim = journal.claim(*entry, false);
+    ::write(STDOUT_FILENO, "claimed\n", 8);
+    char byte;
+    while (::read(STDIN_FILENO, &byte, 1) > 0) {
+    }
+    return 0;
+}
+
+class ZeltoConnectedSaleJournalTransitionsTest : public ::testing::Test {
+protected:
+    QTemporaryDir folder;
+    Journal journal{folder.filePath("Conectado/ventas.sqlite3")};
+};
+
+// Every operation from every state a row can be in, on a real file: the
+// state it moves the row to, or its refusal with the row unchanged.
+TEST_F(ZeltoConnectedSaleJournalTransitionsTest, TheWholeTable)
+{
+    struct Setup {
+        std::unique_ptr<QTemporaryDir> folder = std::make_unique<QTemporaryDir>();
+        Journal journal{folder->filePath("ventas.sqlite3")};
+        Journal::Entry entry;
+        std::optional<Journal::Claim> claim;
+    };
+    // A journal whose sale is in `state`, with the claim that took it there
+    // (none for prepared).
+    const auto reach = [](State state) {
+        Setup setup;
+        auto& journal = setup.journal;
+        setup.entry = journal.prepare(preparation(true));
+        if (state == State::prepared)
+            return setup;
+        setup.claim.emplace(journal.claim(setup.entry, false));
+        if (state == State::rejected)
+            journal.reject(*setup.claim);
+        if (state >= State::orderLinked && state != State::rejected)
+            journal.link(*setup.claim, "ord-1");
+        if (state >= State::completed && state != State::rejected)
+            journal.complete(*setup.claim, receipt());
+        setup.entry = setup.claim->entry();
+        if (state == State::acknowledged)
+            setup.entry = journal.acknowledge(setup.entry);
+        return setup;
+    };
+    const auto rowState = [](const Setup& setup) {
+        const auto row = setup.journal.record(kDraft, owner());
+        static const char* names[] = {"prepared", "awaitingOrder", "orderLinked", "completed", "acknowledged", "rejected"};
+        return std::string(names[int(row->state)]) + "/" + std::to_string(row->revision);
+    };
+    using Op = std::function<void(Setup&)>;
+    const std::vector<std::pair<const char*, Op>> operations = {
+        {"prepare", [](Setup& s) { s.claim.reset(); EXPECT_EQ(s.journal.prepare(preparation(true)), *s.journal.record(kDraft, owner())); }},
+        {"claim", [](Setup& s) { s.claim.reset(); s.journal.claim(s.entry, false); }},
+        {"link", [](Setup& s) { s.journal.link(*s.claim, "ord-2"); }},
+        {"complete", [](Setup& s) { s.journal.complete(*s.claim, receipt()); }},
+        {"terminal", [](Setup& s) { s.journal.claimTerminalSend(*s.claim, "A-17"); }},
+        {"releaseUnsent", [](Setup& s) { s.journal.releaseUnsent(*s.claim); }},
+        {"discard", [](Setup& s) { s.claim.reset(); s.journal.discardPrepared(s.entry); }},
+        {"acknowledge", [](Setup& s) { s.journal.acknowledge(s.entry); }},
+    };
+    // Per state, each operation's outcome and the row afterwards.
+    const std::map<State, std::vector<std::string>> table = {
+        {State::prepared, {"done prepared/1", "done awaitingOrder/2", "", "", "", "", "done rejected/2", "alreadyResolved prepared/1"}},
+        {State::awaitingOrder, {"done awaitingOrder/2", "explicitRecoveryRequired awaitingOrder/2", "done orderLinked/3",
+                                "invalidReceipt awaitingOrder/2", "staleEntry awaitingOrder/2", "done prepared/3",
+                                "explicitRecoveryRequired awaitingOrder/2", "alreadyResolved awaitingOrder/2"}},
+        {State::orderLinked, {"done orderLinked/3", "done orderLinked/3", "staleEntry orderLinked/3", "done completed/4",
+                              "done orderLinked/4", "staleEntry orderLinked/3", "explicitRecoveryRequired orderLinked/3",
+                              "alreadyResolved orderLinked/3"}},
+        {State::completed, {"done completed/4", "alreadyResolved completed/4", "staleEntry completed/4",
+                            "invalidReceipt completed/4", "staleEntry completed/4", "staleEntry completed/4",
+                            "explicitRecoveryRequired completed/4", "done acknowledged/5"}},
+        {State::acknowledged, {"done acknowledged/5", "alreadyResolved acknowledged/5", "", "", "", "",
+                               "explicitRecoveryRequired acknowledged/5", "alreadyResolved acknowledged/5"}},
+        {State::rejected, {"done rejected/3", "alreadyResolved rejected/3", "staleEntry rejected/3",
+                           "invalidReceipt rejected/3", "staleEntry rejected/3", "staleEntry rejected/3",
+                           "explicitRecoveryRequired rejected/3", "alreadyResolved rejected/3"}},
+    };
+    for (const auto& [state, expected] : table) {
+        for (size_t index = 0; index < operations.size(); ++index) {
+            if (expected[index].empty())
+                continue;  // needs a claim whose entry is in that state
+            SCOPED_TRACE(std::string(operations[index].first) + " from state " + std::to_string(int(state)));
+            Setup setup = reach(state);
+            const std::string result = outcome([&] { operations[index].second(setup); });
+            EXPECT_EQ(result + " " + rowState(setup), expected[index]);
+        }
+    }
+}
+
+TEST_F(ZeltoConnectedSaleJournalTransitionsTest, PrepareOnceAndClaimOnce)
+{
+    const auto first = journal.prepare(preparation());
+    EXPECT_EQ(first.idempotencyKey(), Journal::key(kDraft, Journal::keys(owner()).ownerKey));
+    EXPECT_EQ(journal.pending(owner()), first);
+    EXPECT_EQ(outcome([&] { journal.prepare(preparation(false, 1500)); }), "changedIntent");
+    // Another draft, even by another operator, waits for this one.
+    const QUuid other = QUuid::createUuid();
+    EXPECT_EQ(outcome([&] { journal.prepare(preparation(false, 2000, other)); }), "unresolvedSale");
+    EXPECT_EQ(outcome([&] { journal.prepare(preparation(false, 2000, other, owner("U2"))); }), "unresolvedSale");
+    EXPECT_EQ(journal.pending(owner("U2")), std::nullopt);
+    EXPECT_EQ(outcome([&] { journal.prepare(preparation(false, 1000)); }), "invalidIntent");  // less cash than applied
+
+    auto claim = journal.claim(first, false);
+    EXPECT_TRUE(claim.beganFromPrepared());
+    // A second window that read the sale before: in flight while the claim
+    // lives, stale afterwards.
+    EXPECT_EQ(outcome([&] { journal.claim(first, false); }), "inFlight");
+    EXPECT_EQ(outcome([&] { journal.discardPrepared(first); }), "inFlight");
+    const auto linked = journal.link(claim, "ord-1");
+    EXPECT_EQ(journal.link(claim, "ord-1"), linked);
+    EXPECT_EQ(outcome([&] { journal.complete(claim, receipt("ord-1", 1159)); }), "invalidReceipt");
+    EXPECT_EQ(outcome([&] { journal.complete(claim, receipt("ord-9")); }), "invalidReceipt");
+    { auto dropped = std::move(claim); }
+    EXPECT_EQ(outcome([&] { journal.claim(first, false); }), "staleEntry");
+
+    auto resend = journal.claim(linked, false);
+    EXPECT_FALSE(resend.beganFromPrepared());
+    EXPECT_EQ(journal.complete(resend, receipt()).state, State::completed);
+    EXPECT_EQ(journal.completedRecord("ord-1", owner())->state, State::completed);
+    EXPECT_EQ(journal.completedRecord("ord-2", owner()), std::nullopt);
+    EXPECT_EQ(journal.completedRecord("ord-1", owner("U2")), std::nullopt);
+    EXPECT_EQ(outcome([&] { journal.completedRecord("ord.1", owner()); }), "invalidIntent");
+}
+
+TEST_F(ZeltoConnectedSaleJournalTransitionsTest, AnUncertainSendIsResentOnlyOnPurpose)
+{
+    const auto first = journal.prepare(preparation());
+    const auto sent = [&] { auto claim = journal.claim(first, false); return claim.entry(); }();
+    EXPECT_EQ(outcome([&] { journal.claim(sent, false); }), "explicitRecoveryRequired");
+    auto resend = journal.claim(sent, true);
+    EXPECT_EQ(resend.entry().revision, sent.revision + 1);
+    EXPECT_EQ(outcome([&] { journal.releaseUnsent(resend); }), "explicitRecoveryRequired");
+    EXPECT_EQ(outcome([&] { journal.reject(resend); }), "explicitRecoveryRequired");
+}
+
+TEST_F(ZeltoConnectedSaleJournalTransitionsTest, TerminalRecordMovesByCompareAndSet)
+{
+    auto claim = journal.claim(journal.prepare(preparation(true)), false);
+    journal.link(claim, "ord-1");
+    EXPECT_EQ(outcome([&] { journal.releaseTerminalUnsent(claim); }), "staleEntry");
+    journal.claimTerminalSend(claim, "A-17");
+    EXPECT_EQ(outcome([&] { journal.claimTerminalSend(claim, "A-17"); }), "explicitRecoveryRequired");
+    EXPECT_EQ(outcome([&] { journal.claimTerminalCancel(claim); }), "explicitRecoveryRequired");
+    journal.releaseTerminalUnsent(claim);
+    EXPECT_EQ(claim.entry().terminal(), (Journal::Terminal{"clip", "clip:T-1", "Caja 1", 1000, {}, false, {}, false, false}));
+
+    journal.claimTerminalSend(claim, "A-17");
+    journal.identifyTerminalSend(claim, "pinpad-12345678");
+    EXPECT_EQ(outcome([&] { journal.identifyTerminalSend(claim, "pinpad-87654321"); }), "staleEntry");
+    EXPECT_EQ(outcome([&] { journal.releaseTerminalUnsent(claim); }), "staleEntry");
+    EXPECT_EQ(outcome([&] { journal.claimTerminalSend(claim, "A-17"); }), "explicitRecoveryRequired");
+    journal.claimTerminalCancel(claim);
+    EXPECT_EQ(outcome([&] { journal.confirmTerminalNotCharged(claim, "pinpad-00000000"); }), "staleEntry");
+    journal.confirmTerminalNotCharged(claim, "pinpad-12345678");
+    // A confirmed no-charge opens a new send for the same folio only.
+    EXPECT_EQ(outcome([&] { journal.claimTerminalSend(claim, "A-18"); }), "explicitRecoveryRequired");
+    journal.claimTerminalSend(claim, "A-17");
+    EXPECT_EQ(claim.entry().terminal(), (Journal::Terminal{"clip", "clip:T-1", "Caja 1", 1000, QString("A-17"), true, {}, false, false}));
+    EXPECT_EQ(outcome([&] { journal.identifyTerminalSend(claim, "pinpad.bad"); }), "storage");
+    EXPECT_EQ(journal.record(kDraft, owner()), claim.entry());
+}
+
+TEST_F(ZeltoConnectedSaleJournalTransitionsTest, AKilledClaimerFreesTheRegisterAndLeavesTheRow)
+{
+    journal.prepare(preparation());
+    QProcess child;
+    TestChild::start(child, "claimSaleAndWait", {journal.path()});
+    ASSERT_TRUE(child.waitForReadyRead(30000));
+    ASSERT_EQ(child.readLine().trimmed(), QByteArray("claimed"));
+    const auto row = journal.pending(owner());
+    EXPECT_EQ(row->state, State::awaitingOrder);
+    EXPECT_EQ(outcome([&] { journal.claim(*row, true); }), "inFlight");
+    ::kill(pid_t(child.processId()), SIGKILL);
+    ASSERT_TRUE(child.waitForFinished(30000));
+    EXPECT_EQ(journal.pending(owner()), row);
+    EXPECT_EQ(outcome([&] { journal.claim(*row, false); }), "explicitRecoveryRequired");
+}
+
+TEST_F(ZeltoConnectedSaleJournalTransitionsTest, AHandEditedPayloadMakesEveryReadFail)
+{
+    const auto entry = journal.prepare(preparation());
+    journal.withDatabase([](ZeltoSqlite& db) {
+        db.exec("UPDATE sale_intents SET payload = CAST(replace(CAST(payload AS TEXT), '\"key\":\"zelto:', '\"key\":\"zelto:0') AS BLOB);");
+        return 0;
+    });
+    EXPECT_EQ(outcome([&] { journal.pending(owner()); }), "storage");
+    EXPECT_EQ(outcome([&] { journal.record(kDraft, owner()); }), "storage");
+    EXPECT_EQ(outcome([&] { journal.claim(entry, false); }), "storage");
+}
+
+TEST(ZeltoConnectedSaleJournalPayload, RulesOfEachState)
+{
+    const auto body = [](const char* payments, int64_t total = 1160, const char* extra = "") -> QByteArray {
+        return QByteArray(R"({"lines":[{"id":7,"sku":"CAF","name":"Café","price":1000,"qty":1,"taxCategory":"standard"}],"payments":)")
+            + payments + R"(,"expectedTotalCents":)" + QByteArray::number(total)
+            + R"(,"expectedQuoteHash":"cccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc","notes":"","idempotencyKey":"zelto:k-000001","cod":)"
+            + (QByteArray(extra).contains("cod") ? "true" : "false") + R"(,"allowOutOfStock":false,"customer":{"documentId":"cus-1"}})";
+    };
+    const auto payload = [&](QByteArray bytes, std::optional<Journal::PaymentPlan> plan = std::nullopt, int64_t total = 1160,
+                             int64_t received = 1160) {
+        Journal::Payload p;
+        p.key = "zelto:k-000001";
+        p.shiftID = "shift-1";
+        p.totalCents = total;
+        p.receivedCents = received;
+        p.body = std::move(bytes);
+        p.quoteResponse = "{}";
+        p.preparedAt = 1.7e9;
+        p.paymentPlan = std::move(plan);
+        return p;
+    };
+    const Journal::PaymentPlan credit{"credit", 0, 3000, std::nullopt};
+    const auto withDetails = [&](Journal::ReceiptDetails details) {
+        auto p = payload(body(R"([{"method":"cash","amount":11.6}])"), Journal::PaymentPlan{"cash", 1160, 0, {}});
+        p.receiptDetails = std::move(details);
+        return p;
+    };
+    const Journal::Terminal claimedIntent{"clip", "clip:T", "Caja", 1160, QString("A-1"), true, QString("pinpad-1"), false, false};
+    auto terminalPaid = payload(body("[]"), Journal::PaymentPlan{"card", 0, 0, claimedIntent}, 1160, 0);
+    terminalPaid.serverOrderID = "ord-1";
+    auto cancelOnly = terminalPaid;
+    cancelOnly.paymentPlan->terminal = Journal::Terminal{"clip", "clip:T", "Caja", 1160, {}, false, {}, true, false};
+    const QDateTime at = QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC);
+    struct Case {
+        const char* name;
+        Journal::Payload payload;
+        State state;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"cash without plan", payload(body(R"([{"method":"cash","amount":11.6}])")), State::prepared, true},
+        {"cash without plan, short", payload(body(R"([{"method":"cash","amount":11.6}])"), {}, 1160, 1000), State::prepared, false},
+        {"nothing to pay", payload(body("[]", 0), {}, 0, 0), State::prepared, true},
+        {"nothing to pay, cash received", payload(body("[]", 0), {}, 0, 5), State::prepared, false},
+        {"credit of 3000", payload(body(R"([{"method":"store_credit","amount":30}])", 3000), credit, 3000, 0), State::prepared, true},
+        {"credit of 2999", payload(body(R"([{"method":"store_credit","amount":29.99}])", 3000), credit, 3000, 0), State::prepared, false},
+        {"cash plan, body on delivery", payload(body(R"([{"method":"cash","amount":11.6}])", 1160, "cod"), Journal::PaymentPlan{"cash", 1160, 0, {}}), State::prepared, false},
+        {"terminal intent while linked", terminalPaid, State::orderLinked, true},
+        {"terminal intent before the order", [&] { auto p = terminalPaid; p.serverOrderID.reset(); return p; }(), State::awaitingOrder, false},
+        {"a cancel without intent", cancelOnly, State::orderLinked, false},
+        {"details of 2000 units", withDetails({QString(2000, 'n'), {{0, QString("Ana"), {}}}}), State::prepared, true},
+        {"details of 2001 units", withDetails({QString(2001, 'n'), {{0, QString("Ana"), {}}}}), State::prepared, false},
+        {"details twice on a line", withDetails({"", {{0, QString("Ana"), {}}, {0, {}, at}}}), State::prepared, false},
+        {"details past the lines", withDetails({"", {{1, QString("Ana"), {}}}}), State::prepared, false},
+        {"details with a blank name", withDetails({"", {{0, QString(""), at}}}), State::prepared, false},
+        {"details with neither", withDetails({"", {{0, {}, {}}}}), State::prepared, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Journal::valid(c.payload, c.state), c.valid) << c.name;
+        if (c.valid) {
+            EXPECT_EQ(Journal::decode(Journal::encode(c.payload)), c.payload) << c.name;
+        }
+    }
+    auto done = payload(body(R"([{"method":"cash","amount":11.6}])"));
+    done.serverOrderID = "ord-1";
+    done.receipt = Journal::Receipt{"ord-1", " ", 1160, 1160, 0, "{}"};
+    EXPECT_FALSE(Journal::valid(done, State::completed));
+    done.receipt->folio = "A-1";
+    EXPECT_TRUE(Journal::valid(done, State::completed));
+    EXPECT_FALSE(Journal::valid(done, State::orderLinked));
+}
+
+}  // namespace
