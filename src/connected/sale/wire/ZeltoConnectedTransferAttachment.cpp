@@ -3,8 +3,13 @@
 #include <optional>
 #include <utility>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QFile>
-#include <QFileInfo>
+#include <QScopeGuard>
 #include <QUuid>
 
 #include "connected/session/ZeltoConnectedError.h"
@@ -40,15 +45,34 @@ ZeltoConnectedTransferAttachment::ZeltoConnectedTransferAttachment(const QUrl& u
 {
     if (!url.isLocalFile())
         throw ZeltoConnectedError::invalidResponse();
-    const QFileInfo info(url.toLocalFile());
-    if (!info.isFile() || info.size() < 1 || info.size() > kLargestFile)
+    // One descriptor for the check and the read: a file swapped after the
+    // check cannot be read instead, a link is not followed and a pipe does
+    // not block the register.
+    const int fd = ::open(QFile::encodeName(url.toLocalFile()).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
         throw ZeltoError::invalid(kSizeMessage);
-    QFile file(info.filePath());
-    if (!file.open(QIODevice::ReadOnly))
+    const auto closing = qScopeGuard([fd] { ::close(fd); });
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 1 || info.st_size > kLargestFile)
         throw ZeltoError::invalid(kSizeMessage);
-    const QByteArray data = file.read(kLargestFile + 1);
+    // At most one byte more than allowed, in case the file grew.
+    QByteArray data(kLargestFile + 1, Qt::Uninitialized);
+    qsizetype filled = 0;
+    while (filled < data.size()) {
+        const ssize_t got = ::read(fd, data.data() + filled, size_t(data.size() - filled));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            throw ZeltoError::invalid(kSizeMessage);
+        if (got == 0)
+            break;
+        filled += got;
+    }
+    data.truncate(filled);
+    if (data.isEmpty() || data.size() > kLargestFile)
+        throw ZeltoError::invalid(kSizeMessage);
     const auto detected = format(data);
-    if (data.isEmpty() || data.size() > kLargestFile || !detected)
+    if (!detected)
         throw ZeltoError::invalid(kTypeMessage);
 
     const QByteArray boundary = "Zelto-" + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toLatin1();

@@ -8,10 +8,11 @@
 struct ZeltoConnectedTransferAttachment {
     static constexpr qsizetype kLargestFile = 8'388'608;
 
-    // Reads the file; throws invalidResponse for a URL that is not a local
-    // file, ZeltoError with the size message for anything that is not a
-    // regular file of 1 byte to 8 MB, and with the type message for data
-    // that is not a PDF, JPEG, PNG, GIF, WebP or AVIF.
+    // Reads the file through one descriptor, without following a link;
+    // throws invalidResponse for a URL that is not a local file, ZeltoError
+    // with the size message for anything that is not a regular file of 1
+    // byte to 8 MB, and with the type message for data that is not a PDF,
+    // JPEG, PNG, GIF, WebP or AVIF.
     explicit ZeltoConnectedTransferAttachment(const QUrl& url);
 
     QByteArray body;

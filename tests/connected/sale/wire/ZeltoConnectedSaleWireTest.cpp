@@ -172,6 +172,12 @@ TEST(ZeltoConnectedTransferAttachment, FilesByTheirFirstBytes)
         {"8 MB and one byte", file("%PDF-" + QByteArray(8'388'604, 'x')), size, "", ""},
         {"a folder", QUrl::fromLocalFile(folder.path()), size, "", ""},
         {"no such file", QUrl::fromLocalFile(folder.path() + "/none"), size, "", ""},
+        {"a device", QUrl::fromLocalFile("/dev/null"), size, "", ""},
+        {"a link to a proof", [&] {
+             const QUrl target = file("%PDF-1.7 link");
+             QFile::link(target.toLocalFile(), folder.path() + "/link.pdf");
+             return QUrl::fromLocalFile(folder.path() + "/link.pdf");
+         }(), size, "", ""},
         {"a web address", QUrl("https://example.mx/a.pdf"), "Quembino devolvió una respuesta que Zelto no pudo verificar.", "", ""},
     };
     for (const auto& c : cases) {
