@@ -100,10 +100,9 @@ QCoro::Task<QByteArray> saleCustomer(ZeltoConnectedAccount& account, QString id,
     co_return co_await reading;
 }
 
-QCoro::Task<int64_t> saleUploadAttachment(ZeltoConnectedAccount& account, QUrl file, ZeltoConnectedOwner owner,
-                                          ZeltoCancelToken cancel)
+QCoro::Task<int64_t> saleUploadAttachment(ZeltoConnectedAccount& account, ZeltoConnectedTransferAttachment attachment,
+                                          ZeltoConnectedOwner owner, ZeltoCancelToken cancel)
 {
-    const ZeltoConnectedTransferAttachment attachment(file);
     Post post(QStringLiteral("/api/mobile/pos/upload"), attachment.body, std::move(owner), 60s);
     post.contentType = attachment.contentType;
     post.requiresSaleCurrency = true;

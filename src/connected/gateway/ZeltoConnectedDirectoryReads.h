@@ -13,6 +13,7 @@
 
 #include "connected/catalog/ZeltoConnectedStockAvailability.h"
 #include "connected/sale/wire/ZeltoConnectedServiceStaffOptions.h"
+#include "connected/sale/wire/ZeltoConnectedTransferAttachment.h"
 #include "connected/session/ZeltoConnectedAccount.h"
 
 // What the register asks beside the catalog while an order is put together
@@ -43,8 +44,9 @@ QCoro::Task<QByteArray> saleCustomers(ZeltoConnectedAccount& account, QString qu
 QCoro::Task<QByteArray> saleCustomer(ZeltoConnectedAccount& account, QString id, ZeltoConnectedOwner owner,
                                      ZeltoCancelToken cancel = {});
 
-// Uploads one local file (60 s) and returns the service's asset id.
-QCoro::Task<int64_t> saleUploadAttachment(ZeltoConnectedAccount& account, QUrl file, ZeltoConnectedOwner owner,
-                                          ZeltoCancelToken cancel = {});
+// Uploads one transfer proof, already read and checked (60 s), and returns
+// the service's asset id.
+QCoro::Task<int64_t> saleUploadAttachment(ZeltoConnectedAccount& account, ZeltoConnectedTransferAttachment attachment,
+                                          ZeltoConnectedOwner owner, ZeltoCancelToken cancel = {});
 
 }  // namespace ZeltoConnectedDirectoryReads

@@ -256,9 +256,6 @@ TEST_F(OperationRefusalsTest, RefusedBeforeAnythingIsSent)
              return ZeltoConnectedDirectoryReads::saleStock(a, {"prod-1"}, other);
          }),
          kScopeChanged},
-        {"upload of an empty file", "owner",
-         op<int64_t>([](auto& a, const auto&) { return ZeltoConnectedDirectoryReads::saleUploadAttachment(a, QUrl::fromLocalFile("/dev/null"), owner()); }),
-         "El comprobante debe pesar entre 1 byte y 8 MB."},
         {"settings request outside the list", "admin", op<ZeltoConnectedResponse>([o](auto& a, const auto&) {
              return ZeltoConnectedSettingsRequests::settingsRequest(a, {"/api/branches/", "GET", {}, std::nullopt}, o);
          }),

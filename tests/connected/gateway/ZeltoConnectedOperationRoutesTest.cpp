@@ -209,7 +209,7 @@ TEST_F(OperationRoutesTest, EveryOperationReachesItsRouteInItsForm)
         {"one customer", run<QByteArray>([o](auto& a, const auto&) { return ZeltoConnectedDirectoryReads::saleCustomer(a, "cus-1", o); }),
          {"GET /api/crm/customers/cus-1?branch=branch-1&ordersPage=1&ordersPageSize=10"}},
         {"transfer proof", run<int64_t>([o, pngFile](auto& a, const auto&) {
-             return ZeltoConnectedDirectoryReads::saleUploadAttachment(a, QUrl::fromLocalFile(pngFile), o);
+             return ZeltoConnectedDirectoryReads::saleUploadAttachment(a, ZeltoConnectedTransferAttachment(QUrl::fromLocalFile(pngFile)), o);
          }),
          {"POST /api/mobile/pos/upload"}},
         {"settings read", run<ZeltoConnectedResponse>([o](auto& a, const auto&) {

@@ -62,7 +62,7 @@ TEST_F(ReplyChecksTest, MalformedRepliesAreRefused)
                         [] { return QStringLiteral("eligible"); });
     };
     const auto upload = [o, pngFile](auto& a, const auto&) {
-        return rendered(ZeltoConnectedDirectoryReads::saleUploadAttachment(a, QUrl::fromLocalFile(pngFile), o),
+        return rendered(ZeltoConnectedDirectoryReads::saleUploadAttachment(a, ZeltoConnectedTransferAttachment(QUrl::fromLocalFile(pngFile)), o),
                         [](int64_t id) { return QString::number(id); });
     };
     const auto staffOf = [o](auto& a, const auto&) {

@@ -155,7 +155,7 @@ TEST_F(ReplyScopeTest, ReplyAfterTheWorkspaceChanged)
          [o](auto& a, const auto&) { return begin(ZeltoConnectedOrderRequests::orderCancel(a, "ord-1", o)); }, "{}", ""},
         {"transfer proof", "POST", "/api/mobile/pos/upload",
          [o, pngFile](auto& a, const auto&) {
-             return begin(ZeltoConnectedDirectoryReads::saleUploadAttachment(a, QUrl::fromLocalFile(pngFile), o));
+             return begin(ZeltoConnectedDirectoryReads::saleUploadAttachment(a, ZeltoConnectedTransferAttachment(QUrl::fromLocalFile(pngFile)), o));
          },
          R"([{"id":42}])", ""},
         {"payment on account", "POST", "/api/crm/customers/cus-1/credit-payments",

@@ -44,11 +44,12 @@ const char* const ZeltoConnectedSaleJournal::kOrderIndex =
     "    ON sale_intents (owner_key, register_key, json_extract(CAST(payload AS TEXT), '$.serverOrderID'))\n"
     "    WHERE state IN (3, 4);";
 
-ZeltoConnectedSaleJournal ZeltoConnectedSaleJournal::inApplicationSupport()
+ZeltoConnectedSaleJournal ZeltoConnectedSaleJournal::inApplicationSupport(bool uiTesting)
 {
     const QString relative = QString::fromUtf8(kRelativePath);
     const QString folder = ZeltoPaths::dataFolder(QFileInfo(relative).path());
-    return ZeltoConnectedSaleJournal(folder + u'/' + QFileInfo(relative).fileName());
+    return ZeltoConnectedSaleJournal(folder + u'/'
+                                     + (uiTesting ? QString::fromLatin1(kUITestingFileName) : QFileInfo(relative).fileName()));
 }
 
 ZeltoConnectedSaleJournal::Keys ZeltoConnectedSaleJournal::keys(const ZeltoConnectedOwner& owner)

@@ -201,8 +201,11 @@ public:
     static const char* const kOrderIndex;
 
     explicit ZeltoConnectedSaleJournal(QString path) : m_path(std::move(path)) {}
+    // A run under "--ui-testing" keeps its sales, and their locks, apart.
+    static constexpr const char* kUITestingFileName = "ventas-pruebas-de-interfaz.sqlite3";
+
     // The journal in the user's data folder; the folder's own error passes on.
-    static ZeltoConnectedSaleJournal inApplicationSupport();
+    static ZeltoConnectedSaleJournal inApplicationSupport(bool uiTesting = false);
 
     const QString& path() const { return m_path; }
 

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -68,6 +69,18 @@ TEST_F(ZeltoConnectedSaleJournalTest, KeysTieARowToItsOperatorAndRegister)
         EXPECT_EQ(failure([&] { ZeltoConnectedSaleJournal::keys(owner(device)); }), Failure::Case::invalidOwner);
     }
     EXPECT_FALSE(QFile::exists(journal.path()));
+}
+
+TEST_F(ZeltoConnectedSaleJournalTest, UITestingRunsKeepTheirOwnJournal)
+{
+    const QByteArray before = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", folder.path().toUtf8());
+    const auto real = ZeltoConnectedSaleJournal::inApplicationSupport();
+    const auto testing = ZeltoConnectedSaleJournal::inApplicationSupport(true);
+    qputenv("XDG_DATA_HOME", before);
+    EXPECT_EQ(real.path(), folder.path() + "/Quembino Zelto/Conectado/ventas.sqlite3");
+    EXPECT_EQ(testing.path(), folder.path() + "/Quembino Zelto/Conectado/ventas-pruebas-de-interfaz.sqlite3");
+    EXPECT_EQ(QFileInfo(folder.path() + "/Quembino Zelto/Conectado").permissions() & 0x0077, 0);
 }
 
 TEST_F(ZeltoConnectedSaleJournalTest, IdentifierAndFolioRules)

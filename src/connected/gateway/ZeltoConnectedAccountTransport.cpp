@@ -1,0 +1,93 @@
+#include "connected/gateway/ZeltoConnectedAccountTransport.h"
+
+#include "connected/gateway/ZeltoConnectedDirectoryReads.h"
+#include "connected/gateway/ZeltoConnectedSaleRequests.h"
+#include "connected/gateway/ZeltoConnectedTerminalRequests.h"
+
+// Each operation returns the gateway's task unawaited: the task owns its
+// arguments and runs on the account like any direct call.
+
+ZeltoConnectedOwner ZeltoConnectedAccountTransport::saleOwner(const ZeltoConnectedScope& scope) const
+{
+    return m_account.saleOwner(scope);
+}
+
+QCoro::Task<ZeltoConnectedResponse> ZeltoConnectedAccountTransport::saleQuote(QByteArray body, ZeltoConnectedOwner owner)
+{
+    return ZeltoConnectedSaleRequests::saleQuote(m_account, std::move(body), std::move(owner));
+}
+
+QCoro::Task<ZeltoConnectedResponse> ZeltoConnectedAccountTransport::saleSubmit(QByteArray body, ZeltoConnectedOwner owner)
+{
+    return ZeltoConnectedSaleRequests::saleSubmit(m_account, std::move(body), std::move(owner));
+}
+
+QCoro::Task<QByteArray> ZeltoConnectedAccountTransport::saleOrder(QString documentID, ZeltoConnectedOwner owner)
+{
+    return ZeltoConnectedSaleRequests::saleOrder(m_account, std::move(documentID), std::move(owner));
+}
+
+QCoro::Task<std::optional<ZeltoConnectedKioskOrder>> ZeltoConnectedAccountTransport::saleKioskOrder(QString documentID, ZeltoConnectedOwner owner)
+{
+    return ZeltoConnectedSaleRequests::saleKioskOrder(m_account, std::move(documentID), std::move(owner));
+}
+
+QCoro::Task<QByteArray> ZeltoConnectedAccountTransport::saleServeLookup(QByteArray body, ZeltoConnectedOwner owner)
+{
+    return ZeltoConnectedSaleRequests::saleServeLookup(m_account, std::move(body), std::move(owner));
+}
+
+QCoro::Task<std::vector<ZeltoConnectedServiceStaff>> ZeltoConnectedAccountTransport::saleServiceStaff(ZeltoConnectedOwner owner)
+{
+    return ZeltoConnectedDirectoryReads::saleServiceStaff(m_account, std::move(owner));
+}
+
+QCoro::Task<std::map<QString, ZeltoConnectedStockAvailability>> ZeltoConnectedAccountTransport::saleStock(QStringList ids, ZeltoConnectedOwner owner)
+{
+    return ZeltoConnectedDirectoryReads::saleStock(m_account, std::move(ids), std::move(owner));
+}
+
+QCoro::Task<QByteArray> ZeltoConnectedAccountTransport::saleCustomers(QString query, ZeltoConnectedOwner owner)
+{
+    return ZeltoConnectedDirectoryReads::saleCustomers(m_account, std::move(query), std::move(owner));
+}
+
+QCoro::Task<QByteArray> ZeltoConnectedAccountTransport::saleCustomer(QString id, ZeltoConnectedOwner owner)
+{
+    return ZeltoConnectedDirectoryReads::saleCustomer(m_account, std::move(id), std::move(owner));
+}
+
+QCoro::Task<int64_t> ZeltoConnectedAccountTransport::saleUploadAttachment(ZeltoConnectedTransferAttachment attachment, ZeltoConnectedOwner owner)
+{
+    return ZeltoConnectedDirectoryReads::saleUploadAttachment(m_account, std::move(attachment), std::move(owner));
+}
+
+QCoro::Task<QByteArray> ZeltoConnectedAccountTransport::saleTransferSettings(ZeltoConnectedOwner owner)
+{
+    return ZeltoConnectedSaleRequests::saleTransferSettings(m_account, std::move(owner));
+}
+
+QCoro::Task<QByteArray> ZeltoConnectedAccountTransport::saleCurrentShift(ZeltoConnectedOwner owner)
+{
+    return ZeltoConnectedSaleRequests::saleCurrentShift(m_account, std::move(owner));
+}
+
+QCoro::Task<QByteArray> ZeltoConnectedAccountTransport::terminalAvailability(ZeltoConnectedOwner owner)
+{
+    return ZeltoConnectedTerminalRequests::terminalAvailability(m_account, std::move(owner));
+}
+
+QCoro::Task<QByteArray> ZeltoConnectedAccountTransport::terminalReceipts(QString orderID, ZeltoConnectedOwner owner)
+{
+    return ZeltoConnectedTerminalRequests::terminalReceipts(m_account, std::move(orderID), std::move(owner));
+}
+
+QCoro::Task<ZeltoConnectedResponse> ZeltoConnectedAccountTransport::terminalCharge(ZeltoConnectedTerminalProvider provider, QByteArray body, ZeltoConnectedOwner owner)
+{
+    return ZeltoConnectedTerminalRequests::terminalCharge(m_account, provider, std::move(body), std::move(owner));
+}
+
+QCoro::Task<ZeltoConnectedResponse> ZeltoConnectedAccountTransport::terminalRecovery(QByteArray body, ZeltoConnectedOwner owner)
+{
+    return ZeltoConnectedTerminalRequests::terminalRecovery(m_account, std::move(body), std::move(owner));
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "connected/sale/ZeltoConnectedSaleTransport.h"
+#include "connected/sale/ZeltoConnectedTerminalTransport.h"
+#include "connected/session/ZeltoConnectedAccount.h"
+
+// The connected account as the sale's transport: every operation is the
+// gateway's operation of the same name on the account, which keeps its
+// checks, headers and time-outs.
+class ZeltoConnectedAccountTransport final : public ZeltoConnectedSaleTransport, public ZeltoConnectedTerminalTransport {
+public:
+    explicit ZeltoConnectedAccountTransport(ZeltoConnectedAccount& account) : m_account(account) {}
+
+    ZeltoConnectedOwner saleOwner(const ZeltoConnectedScope& scope) const override;
+    QCoro::Task<ZeltoConnectedResponse> saleQuote(QByteArray body, ZeltoConnectedOwner owner) override;
+    QCoro::Task<ZeltoConnectedResponse> saleSubmit(QByteArray body, ZeltoConnectedOwner owner) override;
+    QCoro::Task<QByteArray> saleOrder(QString documentID, ZeltoConnectedOwner owner) override;
+    QCoro::Task<std::optional<ZeltoConnectedKioskOrder>> saleKioskOrder(QString documentID, ZeltoConnectedOwner owner) override;
+    QCoro::Task<QByteArray> saleServeLookup(QByteArray body, ZeltoConnectedOwner owner) override;
+    QCoro::Task<std::vector<ZeltoConnectedServiceStaff>> saleServiceStaff(ZeltoConnectedOwner owner) override;
+    QCoro::Task<std::map<QString, ZeltoConnectedStockAvailability>> saleStock(QStringList ids,
+                                                                              ZeltoConnectedOwner owner) override;
+    QCoro::Task<QByteArray> saleCustomers(QString query, ZeltoConnectedOwner owner) override;
+    QCoro::Task<QByteArray> saleCustomer(QString id, ZeltoConnectedOwner owner) override;
+    QCoro::Task<int64_t> saleUploadAttachment(ZeltoConnectedTransferAttachment attachment, ZeltoConnectedOwner owner) override;
+    QCoro::Task<QByteArray> saleTransferSettings(ZeltoConnectedOwner owner) override;
+    QCoro::Task<QByteArray> saleCurrentShift(ZeltoConnectedOwner owner) override;
+
+    QCoro::Task<QByteArray> terminalAvailability(ZeltoConnectedOwner owner) override;
+    QCoro::Task<QByteArray> terminalReceipts(QString orderID, ZeltoConnectedOwner owner) override;
+    QCoro::Task<ZeltoConnectedResponse> terminalCharge(ZeltoConnectedTerminalProvider provider, QByteArray body,
+                                                       ZeltoConnectedOwner owner) override;
+    QCoro::Task<ZeltoConnectedResponse> terminalRecovery(QByteArray body, ZeltoConnectedOwner owner) override;
+
+private:
+    ZeltoConnectedAccount& m_account;
+};

@@ -1,0 +1,211 @@
+#include <cstdio>
+#include <random>
+
+#include <QTemporaryDir>
+
+#include "GatewayTestFixture.h"
+#include "connected/gateway/ZeltoConnectedAccountTransport.h"
+#include "connected/sale/wire/ZeltoConnectedSaleError.h"
+#include "connected/sale/wire/ZeltoConnectedSaleJournal.h"
+#include "connected/sale/wire/ZeltoConnectedSaleWire.h"
+#include "connected/sale/wire/ZeltoConnectedSaleWireError.h"
+#include "support/FakeServiceSales.h"
+
+// A sale through the real account and journal against the loopback service
+// over TLS, with the service failing at named steps. Whatever fails, the
+// service ends with at most one order per key and the sale either completes
+// or waits in the journal for its recovery.
+
+namespace {
+
+using Journal = ZeltoConnectedSaleJournal;
+using Failure = ZeltoConnectedSaleJournalFailure;
+using Reply = FakeService::Reply;
+
+const QString kHash(64, 'c');
+const QUuid kDraft("{0F9619FF-8B86-D011-B42D-00CF4FC964FF}");
+
+ZeltoConnectedSaleQuote quote()
+{
+    ZeltoConnectedSaleQuote quote;
+    quote.subtotalCents = quote.totalCents = 1160;
+    quote.quoteHash = kHash;
+    quote.lines = {{7, 1160, 0, 1160, std::nullopt}};
+    return quote;
+}
+
+class ZeltoConnectedSaleFaultsTest : public GatewayTest {
+protected:
+    void SetUp() override
+    {
+        GatewayTest::SetUp();
+        open();
+        transport.emplace(*account);
+        sales_.emplace(operations);
+    }
+
+    // Prepares the cash sale of one coffee; returns its entry.
+    Journal::Entry prepare(const QUuid& draft)
+    {
+        Journal::Preparation preparation{draft, owner(), "shift-1", 1160, 2000, "{}", Journal::PaymentPlan{"cash", 1160, 0, {}},
+                                         false, std::nullopt, nullptr};
+        preparation.makeBody = [](const QString& key) {
+            return ZeltoConnectedSaleWire::createRequest(
+                {.items = {{7, "CAF/1", "Café", 1160, 1, "standard", {}, {}}},
+                 .quote = quote(),
+                 .payment = {{{ZeltoConnectedSalePaymentMethod::cash, 1160, 2000, {}, {}}}, {}, false},
+                 .idempotencyKey = key});
+        };
+        return journal.prepare(preparation);
+    }
+
+    // Sends the claimed sale and, when the service answered, links and
+    // verifies it; what failed, or "" when the sale completed.
+    QString finish(Journal::Claim& claim)
+    {
+        return describe([&] {
+            const auto reply = ConnectedTest::await(transport->saleSubmit(claim.entry().body(), owner()));
+            if (reply.status < 200 || reply.status > 299)
+                throw ZeltoConnectedSaleError::rejected();
+            const auto created = ZeltoConnectedSaleWire::created(reply.body);
+            journal.link(claim, created.documentID);
+            verify(claim);
+        });
+    }
+
+    void verify(Journal::Claim& claim)
+    {
+        const QString id = *claim.entry().serverOrderID();
+        const QByteArray readBack = ConnectedTest::await(transport->saleOrder(id, owner()));
+        const auto receipt = ZeltoConnectedSaleWire::receipt(readBack, id, quote(),
+                                                             ZeltoConnectedSaleWire::intent(claim.entry().body(), false), {});
+        journal.complete(claim, {id, receipt.orderNumber, receipt.totalCents, receipt.paidCents, receipt.remainingCents, readBack});
+    }
+
+    Journal::State state() const { return journal.pending(owner())->state; }
+
+    // The cashier's recovery of the pending sale: the stored bytes resent,
+    // or only the read-back asked again once the order is known.
+    Journal::State recover()
+    {
+        auto resend = journal.claim(*journal.pending(owner()), true);
+        describe([&] {
+            if (resend.entry().state == Journal::State::orderLinked)
+                verify(resend);
+            else
+                finish(resend);
+        });
+        return resend.entry().state;
+    }
+
+    QTemporaryDir folder;
+    Journal journal{folder.filePath("ventas.sqlite3")};
+    std::optional<ZeltoConnectedAccountTransport> transport;
+    std::optional<FakeServiceSales> sales_;
+};
+
+TEST_F(ZeltoConnectedSaleFaultsTest, ASaleRunsOnceEndToEnd)
+{
+    auto claim = journal.claim(prepare(kDraft), false);
+    EXPECT_EQ(finish(claim), "");
+    EXPECT_EQ(claim.entry().state, Journal::State::completed);
+    EXPECT_EQ(claim.entry().receipt()->folio, "F-1");
+    EXPECT_EQ(sales_->orders().size(), 1u);
+    EXPECT_EQ(sales_->refusals, QStringList());
+    // The same bytes again are the same order; the same key with other bytes
+    // is refused.
+    const auto again = ZeltoConnectedSaleWire::created(ConnectedTest::await(transport->saleSubmit(claim.entry().body(), owner())).body);
+    EXPECT_TRUE(again.deduplicated);
+    EXPECT_EQ(again.documentID, "ord-1");
+    QByteArray other = claim.entry().body();
+    other.replace("\"notes\":\"\"", "\"notes\":\"x\"");
+    EXPECT_EQ(ConnectedTest::await(transport->saleSubmit(other, owner())).status, 422);
+    EXPECT_EQ(sales_->orders().size(), 1u);
+}
+
+TEST_F(ZeltoConnectedSaleFaultsTest, TheServiceTakesOnlyCanonicalBodies)
+{
+    const QByteArray canonical = R"({"a":1,"b":{"c":"x\/y"},"payments":[{"amount":12.5}]})";
+    EXPECT_EQ(FakeServiceSales::nonCanonical(canonical), std::nullopt);
+    for (const QByteArray& body : {QByteArray(R"({"b":{"c":"x\/y"},"a":1,"payments":[{"amount":12.5}]})"),
+                                   QByteArray(R"({"a":1,"b":{"c":"x/y"},"payments":[{"amount":12.5}]})"),
+                                   QByteArray(R"({"a":1,"b":{"c":"x\/y"},"payments":[{"amount":12.50}]})"),
+                                   QByteArray(R"({"a":1,"a":1,"b":{"c":"x\/y"},"payments":[{"amount":12.5}]})")})
+        EXPECT_NE(FakeServiceSales::nonCanonical(body), std::nullopt) << body.toStdString();
+}
+
+struct Fault {
+    const char* name;
+    std::function<void(FakeServiceSales&)> arm;
+    Journal::State left;
+};
+
+const std::vector<Fault>& faults()
+{
+    static const std::vector<Fault> list = {
+        {"dropped before the service applies it", [](auto& s) { s.beforeCreate = Reply::drop(); }, Journal::State::awaitingOrder},
+        {"applied, then dropped", [](auto& s) { s.afterCreate = Reply::drop(); }, Journal::State::awaitingOrder},
+        {"a 409 with a listed code",
+         [](auto& s) { s.beforeCreate = Reply::json(409, parseJson(R"({"error":{"code":"STOCK_INSUFFICIENT"}})")); },
+         Journal::State::awaitingOrder},
+        {"a 500 on the read-back", [](auto& s) { s.readBackFault = Reply::json(500, JsonValue::emptyObject()); }, Journal::State::orderLinked},
+        {"a malformed read-back", [](auto& s) { s.readBackFault = Reply::text(200, "{\"data\":"); }, Journal::State::orderLinked},
+        {"a dropped read-back", [](auto& s) { s.readBackFault = Reply::drop(); }, Journal::State::orderLinked},
+    };
+    return list;
+}
+
+// Each fault, then the cashier's recovery: the stored bytes resent once.
+TEST_F(ZeltoConnectedSaleFaultsTest, EveryFaultEndsResolvedOrRecoverable)
+{
+    for (const Fault& fault : faults()) {
+        SCOPED_TRACE(fault.name);
+        QTemporaryDir place;
+        journal = Journal(place.filePath("ventas.sqlite3"));
+        operations.reset();
+        FakeServiceSales service(operations);
+        fault.arm(service);
+        {
+            auto claim = journal.claim(prepare(kDraft), false);
+            EXPECT_NE(finish(claim), "");
+        }
+        EXPECT_EQ(state(), fault.left);
+        EXPECT_EQ(recover(), Journal::State::completed);
+        EXPECT_EQ(service.orders().size(), 1u);
+        EXPECT_EQ(service.refusals, QStringList());
+    }
+}
+
+// Not part of the suite (run with --gtest_also_run_disabled_tests): 100
+// sales, each with a fault drawn at random or none, each recovered by the
+// cashier as often as it takes.
+TEST_F(ZeltoConnectedSaleFaultsTest, DISABLED_StressRandomRuns)
+{
+    std::mt19937 random(20261214);
+    int sales = 0;
+    int unresolved = 0;
+    for (int run = 0; run < 100; ++run) {
+        QTemporaryDir place;
+        journal = Journal(place.filePath("ventas.sqlite3"));
+        const std::size_t pick = random() % (faults().size() + 1);
+        if (pick < faults().size())
+            faults()[pick].arm(*sales_);
+        ++sales;
+        {
+            auto claim = journal.claim(prepare(QUuid::createUuid()), false);
+            finish(claim);
+        }
+        const auto left = journal.pending(owner());
+        if (left && left->state != Journal::State::completed && recover() != Journal::State::completed)
+            ++unresolved;
+        if (const auto done = journal.pending(owner()))
+            journal.acknowledge(*done);
+    }
+    const int doubles = sales - int(sales_->orders().size());
+    std::printf("%d double orders, %s\n", doubles,
+                unresolved == 0 ? "every sale ends resolved or offered for recovery" : "some sales were left unresolved");
+    EXPECT_EQ(doubles, 0);
+    EXPECT_EQ(unresolved, 0);
+}
+
+}  // namespace

@@ -1,0 +1,148 @@
+#include "support/FakeServiceSales.h"
+
+#include <utility>
+
+#include "domain/ZeltoDecimal.h"
+#include "platform/JsonStreamWriter.h"
+
+namespace {
+
+using Reply = FakeService::Reply;
+
+bool repeatsAKey(const JsonValue& value)
+{
+    if (value.isObject()) {
+        if (value.hasDuplicateKeys())
+            return true;
+        for (const auto& [key, member] : value.object())
+            if (repeatsAKey(member))
+                return true;
+    }
+    if (value.isArray())
+        for (const JsonValue& item : value.array())
+            if (repeatsAKey(item))
+                return true;
+    return false;
+}
+
+JsonValue money(int64_t cents, bool asText)
+{
+    return asText ? JsonValue(QString::number(cents)) : JsonValue(cents);
+}
+
+int64_t cents(const JsonValue& amount)
+{
+    return *amount.scaledInteger(2);
+}
+
+}  // namespace
+
+FakeServiceSales::FakeServiceSales(FakeServiceOperations& operations) : m_operations(operations)
+{
+    m_operations.answer("POST", QStringLiteral("/api/mobile/pos/orders"), [this](const auto& request) { return create(request); });
+}
+
+std::optional<QString> FakeServiceSales::nonCanonical(const QByteArray& body)
+{
+    JsonValue json;
+    try {
+        json = parseJson(body);
+    } catch (const JsonError&) {
+        return QStringLiteral("not JSON");
+    }
+    if (!json.isObject())
+        return QStringLiteral("not an object");
+    if (repeatsAKey(json))
+        return QStringLiteral("a key named twice");
+    if (const JsonValue* payments = json.find("payments"); payments && payments->isArray())
+        for (const JsonValue& payment : payments->array()) {
+            const JsonValue* amount = payment.find("amount");
+            const auto decimal = amount && amount->isNumber() ? ZeltoDecimal::parse(amount->numberText()) : std::nullopt;
+            if (!decimal || decimal->toString() != amount->numberText())
+                return QStringLiteral("an amount not in its shortest form");
+        }
+    JsonStreamWriter writer({.sortedKeys = true, .escapeSlashes = true});
+    writer.value(json);
+    if (writer.takeBytes() != body)
+        return QStringLiteral("keys out of order, white space or \"/\" not escaped");
+    return std::nullopt;
+}
+
+Reply FakeServiceSales::read(const Order& order, bool moneyAsText)
+{
+    if (auto fault = std::exchange(readBackFault, std::nullopt))
+        return *fault;
+    return Reply::json(200, JsonValue(JsonValue::Object{{"data", readBack(order, moneyAsText)}}));
+}
+
+Reply FakeServiceSales::create(const FakeService::Request& request)
+{
+    if (auto fault = std::exchange(beforeCreate, std::nullopt))
+        return *fault;
+    if (const auto reason = nonCanonical(request.body)) {
+        refusals << *reason;
+        return Reply::json(400, JsonValue(JsonValue::Object{{"error", JsonValue(JsonValue::Object{{"message", *reason}})}}));
+    }
+    const JsonValue json = parseJson(request.body);
+    const QString key = json.find("idempotencyKey")->toQString();
+    const auto known = m_orders.find(key);
+    if (known != m_orders.end() && known->second.body != request.body)
+        return Reply::json(422, JsonValue(JsonValue::Object{{"error", JsonValue(JsonValue::Object{{"code", QString("IDEMPOTENCY_KEY_REUSED")}})}}));
+    const bool repeated = known != m_orders.end();
+    if (!repeated) {
+        const int number = int(m_orders.size()) + 1;
+        Order order{QStringLiteral("ord-%1").arg(number), QStringLiteral("F-%1").arg(number), request.body};
+        m_orders.emplace(key, order);
+        const bool asText = number % 2 == 0;
+        m_operations.answer("GET", QStringLiteral("/api/mobile/pos/orders/") + order.documentID,
+                            [this, order, asText](const auto&) { return read(order, asText); });
+    }
+    if (auto fault = std::exchange(afterCreate, std::nullopt))
+        return *fault;
+    const Order& order = m_orders.at(key);
+    JsonValue data(JsonValue::Object{{"documentId", order.documentID}, {"order_number", order.folio}});
+    if (repeated)
+        data.append("deduplicated", JsonValue(true));
+    return Reply::json(repeated ? 200 : 201, JsonValue(JsonValue::Object{{"data", std::move(data)}}));
+}
+
+JsonValue FakeServiceSales::readBack(const Order& order, bool moneyAsText)
+{
+    const JsonValue body = parseJson(order.body);
+    const int64_t total = body.find("expectedTotalCents")->exactInteger().value_or(0);
+    int64_t paid = 0;
+    JsonValue::Array payments;
+    for (const JsonValue& payment : body.find("payments")->array()) {
+        const QString method = payment.find("method")->toQString();
+        const int64_t amount = cents(*payment.find("amount"));
+        if (method != QLatin1String("store_credit"))
+            paid += amount;
+        JsonValue row(JsonValue::Object{{"payment_method", method == QLatin1String("card") ? QStringLiteral("debit_card") : method},
+                                        {"payment_status", QString("complete")},
+                                        {"amount", money(amount, moneyAsText)},
+                                        {"purpose", QString("checkout")}});
+        if (const JsonValue* reference = payment.find("transactionId"))
+            row.append("transaction_id", *reference);
+        if (const JsonValue* attachment = payment.find("attachmentId"))
+            row.append("attachment", JsonValue(JsonValue::Object{{"id", *attachment}}));
+        payments.push_back(std::move(row));
+    }
+    const int64_t remaining = total - paid;
+    const bool cod = body.find("cod")->toBool();
+    JsonValue data(JsonValue::Object{
+        {"documentId", order.documentID},
+        {"order_number", order.folio},
+        {"order_status", QString(remaining == 0 ? "complete" : cod ? "cod_pending" : "pending")},
+        {"subtotal", money(total, moneyAsText)},
+        {"tax", money(0, moneyAsText)},
+        {"total", money(total, moneyAsText)},
+        {"paid_cents", money(paid, moneyAsText)},
+        {"remaining", money(remaining, moneyAsText)},
+        {"tax_snapshot", JsonValue(JsonValue::Object{{"quoteHash", *body.find("expectedQuoteHash")}})},
+        {"payments", JsonValue(std::move(payments))},
+        {"createdAt", QString("2026-03-01T18:30:00.000Z")},
+    });
+    if (const JsonValue* customer = body.find("customer"))
+        data.append("customer", *customer);
+    return data;
+}
