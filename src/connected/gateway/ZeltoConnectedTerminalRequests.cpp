@@ -11,10 +11,7 @@ namespace ZeltoConnectedTerminalRequests {
 QCoro::Task<ZeltoConnectedResponse> terminalCharge(ZeltoConnectedAccount& account, ZeltoConnectedTerminalProvider provider,
                                                    QByteArray body, ZeltoConnectedOwner owner, ZeltoCancelToken cancel)
 {
-    const QString path = provider == ZeltoConnectedTerminalProvider::clip
-        ? QStringLiteral("/api/mobile/clip/payment")
-        : QStringLiteral("/api/mobile/mercado-pago-point/payment");
-    Post post(path, std::move(body), std::move(owner), 65s);
+    Post post(chargePath(provider), std::move(body), std::move(owner), 65s);
     post.requiresSaleCurrency = true;
     auto posting = registerScopedPost(account, std::move(post), std::move(cancel));
     co_return co_await posting;
