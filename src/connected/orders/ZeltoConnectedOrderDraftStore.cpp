@@ -19,18 +19,6 @@ using Failure = ZeltoConnectedOrderDraftStore::Failure;
 // The writer escapes "/" in texts, as the peers that share these bytes do.
 const JsonWriteOptions kWriteOptions{false, true};
 
-bool validDeviceID(const QString& text)
-{
-    const qsizetype bytes = text.toUtf8().size();
-    if (bytes < 1 || bytes > 200 || text.trimmed() != text)
-        return false;
-    const auto points = text.toUcs4();
-    return std::none_of(points.begin(), points.end(), [](char32_t point) {
-        const auto category = QChar::category(point);
-        return category == QChar::Other_Control || category == QChar::Other_Format;
-    });
-}
-
 ZeltoLockFile lock(const QString& directory, const QString& path)
 {
     ZeltoFiles::ensureFolder(directory);
@@ -70,7 +58,7 @@ ZeltoConnectedOrderDraftStore::ZeltoConnectedOrderDraftStore(const QString& dire
                                                              const ZeltoClock& clock)
     : m_clock(&clock)
 {
-    if (!owner.destination.isValid() || !validDeviceID(owner.deviceID))
+    if (!owner.destination.isValid() || !ZeltoConnectedOrderDrafts::validIdentifier(owner.deviceID))
         throw Failure(Failure::Case::unavailable);
     m_directory = QDir::cleanPath(directory);
     const ZeltoConnectedDestination& d = owner.destination;

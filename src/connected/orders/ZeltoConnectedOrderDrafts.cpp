@@ -16,19 +16,7 @@ constexpr qsizetype kNoteLimit = 2000;
 constexpr qsizetype kLabelLimit = 160;
 constexpr int64_t kLargestImportedPrice = 1'000'000'000'000;
 
-// 1 to 200 UTF-8 bytes, no blanks at either end, no control or format
-// character anywhere.
-bool validIdentifier(const QString& text)
-{
-    const qsizetype bytes = text.toUtf8().size();
-    if (bytes < 1 || bytes > 200 || text.trimmed() != text)
-        return false;
-    const auto points = text.toUcs4();
-    return std::none_of(points.begin(), points.end(), [](char32_t point) {
-        const auto category = QChar::category(point);
-        return category == QChar::Other_Control || category == QChar::Other_Format;
-    });
-}
+using Drafts = ZeltoConnectedOrderDrafts;
 
 bool isUuidText(const QString& text)
 {
@@ -47,7 +35,7 @@ bool validLabel(const QString& label)
 
 bool validCustomer(const std::optional<ZeltoConnectedCheckoutCustomer>& customer)
 {
-    return !customer || validIdentifier(customer->id);
+    return !customer || Drafts::validIdentifier(customer->id);
 }
 
 bool validDraft(const Draft& draft, const QString& branchID)
@@ -194,6 +182,18 @@ Held heldFromJson(const JsonValue& json)
 
 }  // namespace
 
+bool ZeltoConnectedOrderDrafts::validIdentifier(const QString& text)
+{
+    const qsizetype bytes = text.toUtf8().size();
+    if (bytes < 1 || bytes > 200 || text.trimmed() != text)
+        return false;
+    const auto points = text.toUcs4();
+    return std::none_of(points.begin(), points.end(), [](char32_t point) {
+        const auto category = QChar::category(point);
+        return category == QChar::Other_Control || category == QChar::Other_Format;
+    });
+}
+
 ZeltoConnectedOrderDraft ZeltoConnectedOrderDraft::make(const ZeltoClock& clock)
 {
     Draft draft;
@@ -236,12 +236,12 @@ bool ZeltoConnectedOrderDrafts::isValid(const QString& branchID) const
     if (counterIDs.size() != counters.size())
         return false;
     for (const Held& counter : counters)
-        if (!validIdentifier(counter.reference) || !validLabel(counter.label) || !validCustomer(counter.customer))
+        if (!Drafts::validIdentifier(counter.reference) || !validLabel(counter.label) || !validCustomer(counter.customer))
             return false;
     if (revision < 0 || revision == std::numeric_limits<int64_t>::max() || held.size() > kHeldLimit)
         return false;
     if (importedOrders
-        && std::any_of(importedOrders->begin(), importedOrders->end(), [](const auto& entry) { return !validIdentifier(entry.first); }))
+        && std::any_of(importedOrders->begin(), importedOrders->end(), [](const auto& entry) { return !Drafts::validIdentifier(entry.first); }))
         return false;
     if (offlineRecoveries
         && std::any_of(offlineRecoveries->begin(), offlineRecoveries->end(), [](const auto& entry) { return !isUuidText(entry.first); }))

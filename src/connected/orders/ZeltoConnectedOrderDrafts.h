@@ -82,6 +82,9 @@ struct ZeltoConnectedOrderDrafts {
     // The store's limits: held counters, held orders, lines, quantities,
     // notes, identifiers and the branch of every non-global article.
     bool isValid(const QString& branchID) const;
+    // 1 to 200 UTF-8 bytes, no blanks at either end, no control or format
+    // character anywhere: the test of references, customer and device ids.
+    static bool validIdentifier(const QString& text);
 
     bool operator==(const ZeltoConnectedOrderDrafts&) const = default;
 };
