@@ -13,7 +13,7 @@
 #include <QVBoxLayout>
 
 #include "domain/ZeltoMoney.h"
-#include "local/engine/ZeltoCashDenominationRules.h"
+#include "domain/ZeltoCashDenominationRules.h"
 #include "local/engine/ZeltoDemoRegister.h"
 #include "ui/ZeltoAccessibility.h"
 #include "ui/ZeltoOperationWidgets.h"

@@ -8,7 +8,7 @@
 #include <QDialog>
 #include <QUuid>
 
-#include "local/engine/ZeltoCashDenominationRules.h"
+#include "domain/ZeltoCashDenominationRules.h"
 
 class QAbstractButton;
 class QLabel;

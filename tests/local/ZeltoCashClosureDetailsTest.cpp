@@ -5,7 +5,7 @@
 #include "domain/ZeltoMoney.h"
 #include "local/ZeltoCashClosureDetails.h"
 #include "local/engine/LocalTestSupport.h"
-#include "local/engine/ZeltoCashDenominationRules.h"
+#include "domain/ZeltoCashDenominationRules.h"
 #include "ui/ScreenTestSupport.h"
 
 using namespace LocalTest;

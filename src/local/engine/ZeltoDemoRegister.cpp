@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "domain/ZeltoError.h"
-#include "local/engine/ZeltoCashDenominationRules.h"
+#include "domain/ZeltoCashDenominationRules.h"
 #include "local/engine/ZeltoDemoQuoteRules.h"
 #include "local/engine/ZeltoFreeWorkspace.h"
 #include "local/engine/ZeltoInventoryLimits.h"

@@ -5,7 +5,7 @@
 #include <unordered_set>
 
 #include "domain/ZeltoError.h"
-#include "local/engine/ZeltoCashDenominationRules.h"
+#include "domain/ZeltoCashDenominationRules.h"
 #include "local/engine/ZeltoInventoryLimits.h"
 #include "local/engine/ZeltoInventoryProductInput.h"
 #include "local/engine/ZeltoLocalClassification.h"

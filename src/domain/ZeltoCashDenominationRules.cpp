@@ -1,4 +1,4 @@
-#include "local/engine/ZeltoCashDenominationRules.h"
+#include "domain/ZeltoCashDenominationRules.h"
 
 #include <algorithm>
 #include <set>

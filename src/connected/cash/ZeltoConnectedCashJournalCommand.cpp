@@ -1,0 +1,232 @@
+#include "connected/cash/ZeltoConnectedCashJournalCommand.h"
+
+#include <array>
+
+#include "connected/session/ZeltoConnectedField.h"
+#include "domain/ZeltoCashDenominationRules.h"
+#include "domain/ZeltoError.h"
+
+namespace {
+
+using Command = ZeltoConnectedCashJournalCommand;
+using Kind = Command::Kind;
+using namespace ZeltoConnectedJson;
+
+constexpr int64_t kLargest = 1'000'000'000'000;
+constexpr std::array<std::pair<Kind, const char*>, 6> kNames{{{Kind::open, "open"},
+                                                              {Kind::close, "close"},
+                                                              {Kind::denominations, "denominations"},
+                                                              {Kind::decision, "decision"},
+                                                              {Kind::movement, "movement"},
+                                                              {Kind::revision, "revision"}}};
+
+const char* name(Kind kind)
+{
+    for (const auto& [candidate, text] : kNames)
+        if (candidate == kind)
+            return text;
+    return "";
+}
+
+bool depositValid(const std::optional<ZeltoConnectedCashBankDeposit>& deposit)
+{
+    return !deposit || deposit->valid();
+}
+
+bool countable(const std::vector<ZeltoCashDenomination>& items)
+{
+    try {
+        ZeltoCashDenominationRules::total(items);
+        return true;
+    } catch (const ZeltoError&) {
+        return false;
+    }
+}
+
+JsonValue denominationJson(const ZeltoCashDenomination& row)
+{
+    return JsonValue(JsonValue::Object{{"denominationCents", row.denominationCents}, {"quantity", row.quantity}});
+}
+
+std::optional<ZeltoConnectedCashBankDeposit> optionalDeposit(const JsonValue& json)
+{
+    if (const JsonValue* deposit = optional(json, "deposit"))
+        return fromJson<ZeltoConnectedCashBankDeposit>(*deposit);
+    return std::nullopt;
+}
+
+}  // namespace
+
+Command ZeltoConnectedCashJournalCommand::open(int64_t openingCashCents, QString note)
+{
+    Command command;
+    command.kind = Kind::open;
+    command.openingCashCents = openingCashCents;
+    command.note = std::move(note);
+    return command;
+}
+
+Command ZeltoConnectedCashJournalCommand::close(QString sessionID, int64_t countedCashCents, QString note,
+                                               std::optional<ZeltoConnectedCashBankDeposit> deposit)
+{
+    Command command;
+    command.kind = Kind::close;
+    command.session = std::move(sessionID);
+    command.countedCashCents = countedCashCents;
+    command.note = std::move(note);
+    command.deposit = std::move(deposit);
+    return command;
+}
+
+Command ZeltoConnectedCashJournalCommand::denominations(QString sessionID, std::vector<ZeltoCashDenomination> items)
+{
+    Command command;
+    command.kind = Kind::denominations;
+    command.session = std::move(sessionID);
+    command.items = std::move(items);
+    return command;
+}
+
+Command ZeltoConnectedCashJournalCommand::decision(QString sessionID, bool approved, QString reason,
+                                                  std::optional<ZeltoConnectedCashBankDeposit> deposit)
+{
+    Command command;
+    command.kind = Kind::decision;
+    command.session = std::move(sessionID);
+    command.approved = approved;
+    command.reason = std::move(reason);
+    command.deposit = std::move(deposit);
+    return command;
+}
+
+Command ZeltoConnectedCashJournalCommand::movementOn(QString sessionID, ZeltoConnectedCashMovement movement)
+{
+    Command command;
+    command.kind = Kind::movement;
+    command.session = std::move(sessionID);
+    command.movement = std::move(movement);
+    return command;
+}
+
+Command ZeltoConnectedCashJournalCommand::revisionOf(QString sessionID, ZeltoConnectedCashRevision revision, QString reason)
+{
+    Command command;
+    command.kind = Kind::revision;
+    command.session = std::move(sessionID);
+    command.revision = revision;
+    command.reason = std::move(reason);
+    return command;
+}
+
+std::optional<QString> ZeltoConnectedCashJournalCommand::sessionID() const
+{
+    if (kind == Kind::open)
+        return std::nullopt;
+    return session;
+}
+
+std::optional<ZeltoConnectedCashBankDeposit> ZeltoConnectedCashJournalCommand::bankDeposit() const
+{
+    if (kind == Kind::close || kind == Kind::decision)
+        return deposit;
+    return std::nullopt;
+}
+
+bool ZeltoConnectedCashJournalCommand::valid() const
+{
+    if (kind != Kind::open && !ZeltoConnectedField::identifier(session))
+        return false;
+    switch (kind) {
+    case Kind::open:
+        return openingCashCents >= 0 && openingCashCents <= kLargest && note.size() <= 500;
+    case Kind::close:
+        return countedCashCents >= 0 && countedCashCents <= kLargest && note.size() <= 500 && depositValid(deposit);
+    case Kind::denominations:
+        return countable(items);
+    case Kind::decision: {
+        const qsizetype length = reason.trimmed().size();
+        return length >= 3 && length <= 500 && (!deposit || (approved && deposit->valid()));
+    }
+    case Kind::movement:
+        return movement.valid();
+    case Kind::revision:
+        return revision.valid() && reason.size() >= 3 && reason.size() <= 500 && reason.trimmed() == reason;
+    }
+    return false;
+}
+
+JsonValue toJson(const Command& command)
+{
+    JsonValue values = JsonValue::emptyObject();
+    if (command.kind != Kind::open)
+        values.append("sessionID", command.session);
+    switch (command.kind) {
+    case Kind::open:
+        values.append("openingCashCents", command.openingCashCents);
+        values.append("note", command.note);
+        break;
+    case Kind::close:
+        values.append("countedCashCents", command.countedCashCents);
+        values.append("note", command.note);
+        break;
+    case Kind::denominations: {
+        JsonValue items = JsonValue::emptyArray();
+        for (const auto& row : command.items)
+            items.push(denominationJson(row));
+        values.append("items", std::move(items));
+        break;
+    }
+    case Kind::decision:
+        values.append("approved", command.approved);
+        values.append("reason", command.reason);
+        break;
+    case Kind::movement:
+        values.append("movement", toJson(command.movement));
+        break;
+    case Kind::revision:
+        values.append("revision", toJson(command.revision));
+        values.append("reason", command.reason);
+        break;
+    }
+    if ((command.kind == Kind::close || command.kind == Kind::decision) && command.deposit)
+        values.append("deposit", toJson(*command.deposit));
+    return JsonValue(JsonValue::Object{{name(command.kind), std::move(values)}});
+}
+
+template <>
+Command ZeltoConnectedJson::fromJson<Command>(const JsonValue& json)
+{
+    object(json, "command");
+    const JsonValue::Member* found = nullptr;
+    int count = 0;
+    for (const auto& member : json.object())
+        for (const auto& [kind, text] : kNames)
+            if (member.first == text) {
+                found = &member;
+                ++count;
+            }
+    if (count != 1)
+        throw JsonError("Invalid number of keys found, expected one.");
+    const JsonValue& values = object(found->second, found->first);
+    const auto session = [&] { return requiredString(values, "sessionID"); };
+    if (found->first == "open")
+        return Command::open(requiredInteger(values, "openingCashCents"), requiredString(values, "note"));
+    if (found->first == "close")
+        return Command::close(session(), requiredInteger(values, "countedCashCents"), requiredString(values, "note"),
+                              optionalDeposit(values));
+    if (found->first == "denominations") {
+        std::vector<ZeltoCashDenomination> items;
+        for (const JsonValue& row : requiredArray(values, "items")) {
+            object(row, "items");
+            items.push_back({requiredInteger(row, "denominationCents"), requiredInteger(row, "quantity")});
+        }
+        return Command::denominations(session(), std::move(items));
+    }
+    if (found->first == "decision")
+        return Command::decision(session(), requiredBool(values, "approved"), requiredString(values, "reason"),
+                                 optionalDeposit(values));
+    if (found->first == "movement")
+        return Command::movementOn(session(), fromJson<ZeltoConnectedCashMovement>(required(values, "movement")));
+    return Command::revisionOf(session(), fromJson<ZeltoConnectedCashRevision>(required(values, "revision")),
+                               requiredString(values, "reason"));
+}

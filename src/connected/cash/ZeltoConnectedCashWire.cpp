@@ -1,0 +1,221 @@
+#include "connected/cash/ZeltoConnectedCashWire.h"
+
+#include <QRegularExpression>
+
+#include "connected/session/ZeltoCashWireValue.h"
+#include "connected/session/ZeltoConnectedError.h"
+#include "connected/session/ZeltoConnectedField.h"
+
+namespace {
+
+using namespace ZeltoConnectedJson;
+using Settlement = ZeltoConnectedCashSettlement;
+
+constexpr int64_t kLargest = 1'000'000'000'000;
+
+[[noreturn]] void invalid()
+{
+    throw ZeltoConnectedError::invalidResponse();
+}
+
+// An amount or count: a JSON integer within ±10^12, or a text of an
+// optional "-" and 1 to 13 digits within the same range.
+int64_t wireInteger(const JsonValue& value)
+{
+    if (value.isNumber()) {
+        const auto number = value.isIntegerLiteral() ? value.exactInteger() : std::nullopt;
+        if (number && *number >= -kLargest && *number <= kLargest)
+            return *number;
+        invalid();
+    }
+    if (!value.isString())
+        invalid();
+    static const QRegularExpression form(QStringLiteral("^-?[0-9]{1,13}$"));
+    const QString text = value.toQString();
+    if (!form.match(text).hasMatch())
+        invalid();
+    const qlonglong number = text.toLongLong();
+    if (number < -kLargest || number > kLargest)
+        invalid();
+    return number;
+}
+
+// Nothing for a missing key or null.
+std::optional<int64_t> optionalAmount(const JsonValue& object, std::string_view key, bool allowNegative)
+{
+    const JsonValue* value = optional(object, key);
+    if (!value)
+        return std::nullopt;
+    const int64_t number = wireInteger(*value);
+    if (!allowNegative && number < 0)
+        invalid();
+    return number;
+}
+
+int64_t requiredAmount(const JsonValue& object, std::string_view key)
+{
+    const auto number = optionalAmount(object, key, true);
+    if (!number)
+        invalid();
+    return *number;
+}
+
+// A user id: a positive JSON integer, or a trimmed identifier text; a text
+// that is a whole number must be positive and is written plainly.
+std::optional<QString> actorID(const JsonValue& value)
+{
+    if (value.isNumber()) {
+        const auto number = value.isIntegerLiteral() ? value.exactInteger() : std::nullopt;
+        if (number && *number > 0)
+            return QString::number(*number);
+        return std::nullopt;
+    }
+    if (!value.isString())
+        return std::nullopt;
+    const QString text = value.toQString().trimmed();
+    if (!ZeltoConnectedField::identifier(text))
+        return std::nullopt;
+    static const QRegularExpression integerForm(QStringLiteral("^[+-]?[0-9]+$"));
+    if (!integerForm.match(text).hasMatch())
+        return text;
+    bool fits = false;
+    const qlonglong number = (text.startsWith(u'+') ? text.mid(1) : text).toLongLong(&fits, 10);
+    if (!fits)
+        return text;
+    if (number <= 0)
+        invalid();
+    return QString::number(number);
+}
+
+// The id of an actor in any of the service's shapes.
+std::optional<QString> actor(const JsonValue& value)
+{
+    if (auto id = actorID(value))
+        return id;
+    if (!value.isObject())
+        invalid();
+    std::optional<QString> related;
+    if (const JsonValue* data = optional(value, "data"))
+        related = actor(*data);
+    else if (const JsonValue* attributes = optional(value, "attributes"))
+        related = actor(*attributes);
+    if (const JsonValue* id = optional(value, "id")) {
+        auto own = actorID(*id);
+        if (!own)
+            invalid();
+        return own;
+    }
+    // The name keys must still have their types.
+    optionalString(value, "firstName");
+    optionalString(value, "lastName");
+    optionalString(value, "username");
+    return related;
+}
+
+std::optional<QString> optionalDate(const JsonValue& object, std::string_view key)
+{
+    const std::optional<QString> text = optionalString(object, key);
+    if (text && !ZeltoCashWireValue::date(*text))
+        invalid();
+    return text;
+}
+
+Settlement settlement(const JsonValue& json)
+{
+    object(json, "settlement");
+    Settlement figures;
+    figures.expectedCents = requiredAmount(json, "expected_cash_cents");
+    figures.countedCents = requiredAmount(json, "counted_cash_cents");
+    if (figures.countedCents < 0)
+        invalid();
+    figures.differenceCents = figures.countedCents - figures.expectedCents;
+    if (figures.differenceCents < -kLargest || figures.differenceCents > kLargest)
+        invalid();
+    if (const auto given = optionalAmount(json, "difference_cents", true); given && *given != figures.differenceCents)
+        invalid();
+    figures.note = optionalString(json, "note").value_or(QString());
+    figures.requestedAt = optionalDate(json, "requested_at_iso");
+    if (const JsonValue* by = optional(json, "requested_by_user_id")) {
+        figures.requestedBy = actorID(*by);
+        if (!figures.requestedBy)
+            invalid();
+    }
+    figures.salesCents = optionalAmount(json, "sales_total_cents", false);
+    figures.taxCents = optionalAmount(json, "tax_total_cents", false);
+    figures.onAccountCents = optionalAmount(json, "on_account_cents", false);
+    figures.summarySource = optionalString(json, "summary_source");
+    if (const JsonValue* breakdown = optional(json, "revenue_by_method_json")) {
+        object(*breakdown, "revenue_by_method_json");
+        figures.revenueByMethod = Settlement::PaymentBreakdown{
+            optionalAmount(*breakdown, "cashCents", false),        optionalAmount(*breakdown, "debitCardCents", false),
+            optionalAmount(*breakdown, "creditCardCents", false),  optionalAmount(*breakdown, "transferCents", false),
+            optionalAmount(*breakdown, "storeCreditCents", false), optionalAmount(*breakdown, "onAccountCents", false),
+            optionalAmount(*breakdown, "discountCents", false),    optionalAmount(*breakdown, "tipCents", false)};
+    }
+    return figures;
+}
+
+ZeltoConnectedCashSession sessionRecord(const JsonValue& json)
+{
+    object(json, "session");
+    ZeltoConnectedCashSession session;
+    session.shift = fromJson<ZeltoConnectedShift>(json);
+    session.note = optionalString(json, "note").value_or(QString());
+    session.closedAt = optionalString(json, "closed_at");
+    session.imported = optional(json, "zelto_migration_origin") != nullptr;
+    if (const JsonValue* closedBy = optional(json, "closed_by"))
+        session.closedBy = actor(*closedBy);
+
+    const QString& status = session.shift.sessionStatus;
+    if (status != QLatin1String("open") && status != QLatin1String("closed") && status != QLatin1String("canceled"))
+        invalid();
+    if (!ZeltoConnectedField::identifier(session.shift.documentID))
+        invalid();
+    if (session.closedAt && !ZeltoCashWireValue::date(*session.closedAt))
+        invalid();
+    if (session.isPendingReview()) {
+        const JsonValue* payload = optional(json, "pending_close_payload_json");
+        if (!payload)
+            invalid();
+        session.settlement = settlement(*payload);
+    } else if (status != QLatin1String("open")) {
+        if (!session.closedAt)
+            invalid();
+        session.settlement = settlement(json);
+    } else if (session.shift.hasPendingClose) {
+        invalid();
+    }
+    return session;
+}
+
+}  // namespace
+
+bool ZeltoConnectedCashSession::isPendingReview() const
+{
+    return shift.sessionStatus == QLatin1String("open")
+           && (shift.approvalStatus == QLatin1String("pending") || shift.closureStatus == QLatin1String("pending_review"));
+}
+
+namespace ZeltoConnectedCashWire {
+
+std::optional<ZeltoConnectedCashSession> session(const QByteArray& body)
+{
+    try {
+        const JsonValue reply = parseJson(body);
+        object(reply, "reply");
+        const JsonValue* data = reply.find("data");
+        if (!data)
+            invalid();
+        if (data->isNull())
+            return std::nullopt;
+        return sessionRecord(*data);
+    } catch (const ZeltoConnectedError&) {
+        throw;
+    } catch (const std::exception&) {
+        // A malformed body, a missing key, a wrong type or a shift the
+        // catalog's reader refuses: the underlying reason is not shown.
+        invalid();
+    }
+}
+
+}  // namespace ZeltoConnectedCashWire

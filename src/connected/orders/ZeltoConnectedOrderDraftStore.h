@@ -1,0 +1,70 @@
+#pragma once
+
+#include <exception>
+
+#include <QByteArray>
+#include <QString>
+
+#include "connected/orders/ZeltoConnectedOrderDrafts.h"
+#include "connected/session/ZeltoConnectedOwner.h"
+#include "connected/session/ZeltoConnectedScope.h"
+
+// The file that keeps one operator's working orders at one register, shared
+// by every window and process of that owner. Each load or save holds a
+// non-blocking lock on a sibling file for its duration only, and a save
+// writes only over the revision its caller last read or wrote. Holds no
+// open handles between calls.
+class ZeltoConnectedOrderDraftStore {
+public:
+    class Failure final : public std::exception {
+    public:
+        enum class Case { corrupt, conflictingEdit, unavailable };
+
+        explicit Failure(Case kind) : m_case(kind), m_what(description().toUtf8()) {}
+        Case kind() const { return m_case; }
+        QString description() const;
+        const char* what() const noexcept override { return m_what.constData(); }
+        bool operator==(const Failure& other) const { return m_case == other.m_case; }
+
+    private:
+        Case m_case;
+        QByteArray m_what;
+    };
+
+    // A document's largest size, read or written.
+    static constexpr qsizetype kLargestDocument = 16 * 1024 * 1024;
+
+    // "Quembino Zelto/Conectado/Ordenes" in the data folder; the folder
+    // itself is made by the first load or save.
+    static ZeltoConnectedOrderDraftStore inApplicationSupport(const ZeltoConnectedOwner& owner, const ZeltoClock& clock);
+    // Throws unavailable for an owner that is not a valid identity. Touches
+    // no file.
+    ZeltoConnectedOrderDraftStore(const QString& directory, const ZeltoConnectedOwner& owner, const ZeltoClock& clock);
+
+    const QString& directory() const { return m_directory; }
+    // 64 lower-case hexadecimal digits naming the owner's files.
+    const QString& name() const { return m_name; }
+    const ZeltoConnectedScope& scope() const { return m_scope; }
+    QString documentPath() const;
+    QString lockPath() const;
+
+    // The stored document, or a new one at revision 0 when there is none
+    // (never writing it). Throws conflictingEdit while another holds the
+    // lock, corrupt for a file over the limit, undecodable or invalid
+    // (left as it is), unavailable when the lock file cannot be opened and
+    // ZeltoFileError for other read failures.
+    ZeltoConnectedOrderDrafts load() const;
+    // Writes `drafts` with its revision plus one and returns what it wrote.
+    // Throws what load() throws, conflictingEdit when the file moved on from
+    // `drafts.revision`, and ZeltoError::invalid when the document breaks
+    // the limits or is too large; nothing is written then.
+    ZeltoConnectedOrderDrafts save(const ZeltoConnectedOrderDrafts& drafts) const;
+
+private:
+    ZeltoConnectedOrderDrafts read() const;
+
+    QString m_directory;
+    QString m_name;
+    ZeltoConnectedScope m_scope;
+    const ZeltoClock* m_clock;
+};
