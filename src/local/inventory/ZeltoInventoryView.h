@@ -104,6 +104,8 @@ public:
     const std::optional<QString>& exportFailure() const { return m_exportFailure; }
 
     QTableView* table() const { return m_table; }
+    // Where exports are written and photos read from.
+    void setFileChooser(ZeltoLocalFileChooser chooser) { m_chooser = std::move(chooser); }
 
 private:
     void refresh();
