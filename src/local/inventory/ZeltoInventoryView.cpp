@@ -707,9 +707,13 @@ void ZeltoInventoryView::refreshCatalog()
         return;
     const ZeltoDemoState& state = m_register.state();
     m_summary->setSummary(ZeltoInventorySummary::of(state.catalog));
+    if (!m_prepared || m_preparedFrom != state.catalog) {
+        m_preparedFrom = state.catalog;
+        m_prepared.emplace(state.catalog);
+    }
     ZeltoLocalInventoryFilter filter = m_filter;
     filter.query = m_query;
-    m_visible = filter.apply(state.catalog);
+    m_visible = filter.apply(*m_prepared);
 
     {
         const QSignalBlocker block(m_categoryPicker);
@@ -930,11 +934,17 @@ void ZeltoInventoryView::requestRemoval(const ZeltoProduct& product)
     remove->setObjectName(QStringLiteral("zelto-local-inventory-delete-confirm"));
     dialog->button(QMessageBox::Cancel)->setText(QStringLiteral("Cancelar"));
     m_removalDialog = dialog;
-    connect(remove, &QPushButton::clicked, this, &ZeltoInventoryView::confirmRemoval);
-    connect(dialog, &QMessageBox::finished, this, [this, dialog] {
-        if (m_removalDialog == dialog)
-            m_removal.reset();
+    // The box closes itself before any handler of the button runs: its
+    // outcome is read once it has finished.
+    connect(dialog, &QMessageBox::finished, this, [this, dialog, remove] {
         dialog->deleteLater();
+        if (m_removalDialog != dialog)
+            return;
+        m_removalDialog = nullptr;
+        if (dialog->clickedButton() == remove)
+            confirmRemoval();
+        else
+            m_removal.reset();
     });
     dialog->open();
 }
@@ -945,8 +955,7 @@ void ZeltoInventoryView::confirmRemoval()
         return;
     const ZeltoProduct product = *std::exchange(m_removal, std::nullopt);
     if (m_removalDialog) {
-        QMessageBox* dialog = m_removalDialog;
-        m_removalDialog = nullptr;
+        QMessageBox* dialog = std::exchange(m_removalDialog, nullptr);
         dialog->hide();
         dialog->deleteLater();
     }

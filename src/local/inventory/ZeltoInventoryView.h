@@ -141,6 +141,9 @@ private:
     std::vector<QString> m_catalogIDs;
     bool m_couldAssignTax = false;
     std::vector<ZeltoProduct> m_visible;
+    // The catalog the filter was prepared for, and that preparation.
+    std::vector<ZeltoProduct> m_preparedFrom;
+    std::optional<ZeltoLocalInventoryFilter::Prepared> m_prepared;
     bool m_syncingSelection = false;
 
     QPushButton* m_catalogSegment;
