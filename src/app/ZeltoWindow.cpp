@@ -282,12 +282,8 @@ QWidget* ZeltoWindow::makeOperationPane(ZeltoSection section)
         });
         return pane;
     }
-    case ZeltoSection::inventory: {
-        auto* pane = new ZeltoInventoryView(store, m_quickNumberStore);
-        // The one slot name the rest of the window and its tests know.
-        pane->setObjectName(QStringLiteral("zelto-slot-inventory"));
-        return pane;
-    }
+    case ZeltoSection::inventory:
+        return new ZeltoInventoryView(store, m_quickNumberStore);
     case ZeltoSection::customers:
         return new ZeltoCustomersView(
             store,

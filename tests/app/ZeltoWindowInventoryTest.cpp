@@ -2,11 +2,13 @@
 #include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTableView>
 #include <QTableWidget>
 #include <QToolButton>
 
 #include "app/WindowTestSupport.h"
+#include "domain/ZeltoMoney.h"
 #include "entry/store/ZeltoQuickNumbers.h"
 #include "local/inventory/ZeltoInventoryMovementSheet.h"
 #include "local/inventory/ZeltoInventoryProductSheet.h"
@@ -23,7 +25,7 @@ protected:
     {
         window->setQuickNumbers(&quickNumbers);
         click("zelto-pos-inventory");
-        return named<ZeltoInventoryView>("zelto-slot-inventory");
+        return named<ZeltoInventoryView>("zelto-local-inventory");
     }
 
     template <class T>
@@ -102,10 +104,12 @@ TEST_F(ZeltoWindowInventoryTest, ANewUserCreatesAnArticleMovesItsStockFiltersAnd
     EXPECT_EQ(proposed, QStringLiteral("quembino-inventario.csv"));
     QFile written(csvPath);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
-    EXPECT_EQ(QString::fromUtf8(written.readAll()),
-              QStringLiteral("\uFEFF\"Nombre\",\"SKU\",\"Código de barras\",\"Categoría\",\"Subcategoría\",\"Tipo\","
+    // The exact bytes: a byte order mark, quoted cells, CR LF between rows
+    // and none after the last.
+    EXPECT_EQ(written.readAll(),
+              QByteArray("\xEF\xBB\xBF") + QStringLiteral("\"Nombre\",\"SKU\",\"Código de barras\",\"Categoría\",\"Subcategoría\",\"Tipo\","
                              "\"Existencias\",\"Mínimo\",\"Reorden\",\"Estado\",\"Precio MXN\"\r\n"
-                             "\"Cuaderno\",\"\",\"\",\"\",\"\",\"Producto\",\"3\",\"5\",\"\",\"Por reponer\",\"12.50\""));
+                             "\"Cuaderno\",\"\",\"\",\"\",\"\",\"Producto\",\"3\",\"5\",\"\",\"Por reponer\",\"12.50\"").toUtf8());
 
     // An entry of 10 at 11.00 shows its receipt.
     selectRowOf(view, QStringLiteral("Cuaderno"));

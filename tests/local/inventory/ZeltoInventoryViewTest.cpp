@@ -127,13 +127,18 @@ TEST_F(ZeltoInventoryViewTest, TheSelectionHoldsAtMostTwoHundredAndOutlivesTheFi
 
 TEST_F(ZeltoInventoryViewTest, AnArticleDeletedElsewhereLeavesTheSelectionAndItsCategoryFilter)
 {
-    std::unique_ptr<ZeltoDemoRegister> store = openDemo(business());
+    ZeltoDemoState state = business();
+    state.catalog[1].category = QStringLiteral("Panadería");
+    std::unique_ptr<ZeltoDemoRegister> store = openDemo(state);
     ZeltoDemoRegister elsewhere(store->repository(), std::nullopt, std::nullopt, ZeltoDemoRegister::Authorize{}, clock);
     ZeltoInventoryView view(*store, &quickNumbers);
     view.updateSelection({QStringLiteral("pan"), QStringLiteral("cafe")});
+    view.setCategory(QStringLiteral("Panadería"));
     elsewhere.deleteInventoryProduct(QStringLiteral("pan"));
     store->reload();
     EXPECT_EQ(view.selection(), std::set<QString>{QStringLiteral("cafe")});
+    EXPECT_EQ(view.filter().category, std::nullopt);
+    EXPECT_EQ(view.visibleProducts().size(), 3u);
 }
 
 TEST_F(ZeltoInventoryViewTest, TheProductSheetKeepsWhatChangedMeanwhileOrRefusesWithTheRegistersMessage)
@@ -222,11 +227,11 @@ TEST_F(ZeltoInventoryViewTest, TheProductSheetKeepsWhatChangedMeanwhileOrRefuses
         SCOPED_TRACE(c.name);
         const QString file = QStringLiteral("merge-%1.sqlite3").arg(++opened);
         std::unique_ptr<ZeltoDemoRegister> store = openDemo(business(), file);
-        const ZeltoProduct opened = cafe(*store);
+        const ZeltoProduct original = cafe(*store);
         if (!c.typed) {
             // A category chosen in the sheet that another program removes.
             c.meanwhile(*store);
-            ZeltoInventoryProductSheet sheet(*store, opened, {});
+            ZeltoInventoryProductSheet sheet(*store, original, {});
             QUuid chosen;
             for (const ZeltoLocalCategory& category : store->localCategories())
                 if (category.name == QStringLiteral("Temporada"))
@@ -239,10 +244,10 @@ TEST_F(ZeltoInventoryViewTest, TheProductSheetKeepsWhatChangedMeanwhileOrRefuses
             sheet.save();
             EXPECT_EQ(sheet.failure(), QStringLiteral("La clasificación cambió. Selecciona una categoría vigente."));
             EXPECT_EQ(sheet.categoryID(), chosen);
-            EXPECT_EQ(cafe(*store), opened);
+            EXPECT_EQ(cafe(*store), original);
             continue;
         }
-        ZeltoInventoryProductSheet sheet(*store, opened, {});
+        ZeltoInventoryProductSheet sheet(*store, original, {});
         // Through a second store on the same file, as another program would.
         ZeltoDemoRegister other(store->repository(), std::nullopt, std::nullopt, ZeltoDemoRegister::Authorize{}, clock);
         c.meanwhile(other);
@@ -296,8 +301,9 @@ TEST_F(ZeltoInventoryViewTest, TheMovementSheetReadsWholeUnitsAndRecordsARepeate
         EXPECT_EQ(sheet.receipt() ? kNoFailure : sheet.failure(), c.message);
         const size_t recorded = store->state().inventoryMovements.value_or(std::vector<ZeltoInventoryMovement>{}).size();
         EXPECT_EQ(recorded, c.message == kNoFailure ? 1u : 0u);
-        if (sheet.receipt())
+        if (sheet.receipt()) {
             EXPECT_EQ(sheet.receipt()->input.unitCostCents, std::nullopt);
+        }
     }
 
     // A second press under the same request identity records nothing more.
