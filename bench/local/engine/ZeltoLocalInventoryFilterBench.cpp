@@ -54,6 +54,7 @@ void BM_FilterThreeLetters(benchmark::State& state)
 {
     ZeltoLocalInventoryFilter filter;
     filter.query = QStringLiteral("caf");
+    prepared();
     for (auto _ : state)
         benchmark::DoNotOptimize(filter.apply(prepared()));
 }
@@ -61,6 +62,7 @@ void BM_FilterThreeLetters(benchmark::State& state)
 void BM_FilterEmptyQuery(benchmark::State& state)
 {
     const ZeltoLocalInventoryFilter filter;
+    prepared();
     for (auto _ : state)
         benchmark::DoNotOptimize(filter.apply(prepared()));
 }
