@@ -14,6 +14,7 @@
 #include "app/Quembino_ZeltoApp.h"
 #include "app/ZeltoWindow.h"
 #include "domain/ZeltoError.h"
+#include "entry/store/ZeltoQuickNumbers.h"
 #include "platform/ZeltoPaths.h"
 #include "ui/ZeltoCenteredState.h"
 #include "ui/ZeltoStartupView.h"
@@ -63,6 +64,13 @@ ContentView::ContentView(Quembino_ZeltoApp& app, QWidget* parent) : QWidget(pare
 }
 
 ContentView::~ContentView() = default;
+
+ZeltoQuickNumbers& ContentView::quickNumbers()
+{
+    if (!m_quickNumbers)
+        m_quickNumbers = std::make_unique<ZeltoQuickNumbers>(m_app.defaults(), m_app.quickNumbersKey());
+    return *m_quickNumbers;
+}
 
 ContentView::Screen ContentView::chosenScreen() const
 {
@@ -118,10 +126,10 @@ QWidget* ContentView::makeScreen(Screen screen)
                                back);
     }
     case Screen::registerWindow: {
-        // Slot: the quick numbers join the window once they exist.
         auto* window = new ZeltoWindow(
             m_register, m_app.defaults(), m_app.thermalPrinter(), m_app.isUITesting(), [this] { windowOnSwitchMode(); },
             [this] { windowOnConnected(); });
+        window->setQuickNumbers(&quickNumbers());
         window->setSettingsNavigation(&m_app.settingsNavigation());
         window->setOpenSettings([this] { m_app.openSettings(); });
         return window;

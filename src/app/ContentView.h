@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 #include <QPointer>
@@ -10,6 +11,7 @@
 
 class QWindow;
 class Quembino_ZeltoApp;
+class ZeltoQuickNumbers;
 
 // The root of the main window. On every change of the mode flags it shows
 // exactly one of four screens: the connected workspace (connected flag), the
@@ -62,8 +64,10 @@ private:
     ZeltoOpenedRegister m_register;
     std::optional<QString> m_startupError;
     int m_startupAttempt = 0;
-    // Slot: the quick numbers of this run, made on first use under
+    // The quick numbers of this run, made on first use under
     // Quembino_ZeltoApp::quickNumbersKey() and handed to every screen.
+    ZeltoQuickNumbers& quickNumbers();
+    std::unique_ptr<ZeltoQuickNumbers> m_quickNumbers;
 
     Screen m_screen = Screen::startup;
     QPointer<QWidget> m_current;

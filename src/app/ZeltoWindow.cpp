@@ -20,6 +20,7 @@
 #include "domain/ZeltoError.h"
 #include "domain/ZeltoMoney.h"
 #include "domain/ZeltoTotals.h"
+#include "entry/store/ZeltoQuickNumbers.h"
 #include "local/ZeltoCashClosureDetails.h"
 #include "local/ZeltoCashView.h"
 #include "local/ZeltoCatalogView.h"
@@ -35,6 +36,7 @@
 #include "local/ZeltoSalesView.h"
 #include "local/engine/ZeltoDemoRegister.h"
 #include "local/engine/ZeltoScanInput.h"
+#include "local/inventory/ZeltoInventoryView.h"
 #include "printing/ZeltoPrinterRouteSymbol.h"
 #include "printing/ZeltoReceiptView.h"
 #include "printing/ZeltoThermalCashClose.h"
@@ -281,9 +283,7 @@ QWidget* ZeltoWindow::makeOperationPane(ZeltoSection section)
         return pane;
     }
     case ZeltoSection::inventory:
-        // Slot: the local inventory screen (ZeltoInventoryView) over the
-        // store, reading the quick-number store.
-        return emptySlot(QStringLiteral("zelto-slot-inventory"), section);
+        return new ZeltoInventoryView(store, m_quickNumberStore);
     case ZeltoSection::customers:
         return new ZeltoCustomersView(
             store,
@@ -802,6 +802,22 @@ bool ZeltoWindow::openScannedOrder(const QString& text)
         }
     }
     return false;
+}
+
+void ZeltoWindow::setQuickNumbers(ZeltoQuickNumbers* store)
+{
+    m_quickNumberStore = store;
+    if (!store) {
+        m_quickNumbers = {};
+        return;
+    }
+    m_quickNumbers = [store = QPointer<ZeltoQuickNumbers>(store)](int64_t number,
+                                                                 const std::optional<QString>& installationID) {
+        if (!store)
+            throw ZeltoError::storage(QString::fromUtf8(ZeltoQuickNumbers::kUnreadable));
+        return store->productID(number, installationID ? ZeltoQuickNumberScope::local(*installationID)
+                                                       : ZeltoQuickNumberScope::demo());
+    };
 }
 
 void ZeltoWindow::requestQuickNumber()

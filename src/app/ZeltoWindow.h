@@ -24,6 +24,7 @@ class ZeltoDemoOperatorProfile;
 class ZeltoDemoRegister;
 struct ZeltoOrder;
 class ZeltoPOSSidebar;
+class ZeltoQuickNumbers;
 class ZeltoSalesView;
 class ZeltoSettingsNavigation;
 struct ZeltoShift;
@@ -109,6 +110,9 @@ public:
     // The application's quick-number store; without one no number is
     // assigned.
     void setQuickNumberLookup(QuickNumberLookup lookup) { m_quickNumbers = std::move(lookup); }
+    // The program's quick-number store: the lookup reads it and the
+    // inventory section shows and edits it.
+    void setQuickNumbers(ZeltoQuickNumbers* store);
     // The settings navigation: while the window is on screen its store is the
     // local register the settings window edits, and it takes the requests
     // for a section of the register window.
@@ -155,6 +159,7 @@ private:
     Action m_onSwitchMode;
     Action m_onConnected;
     QuickNumberLookup m_quickNumbers;
+    QPointer<ZeltoQuickNumbers> m_quickNumberStore;
     QPointer<ZeltoSettingsNavigation> m_navigation;
     Action m_openSettings;
 

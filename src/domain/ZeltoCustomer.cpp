@@ -1,5 +1,7 @@
 #include "domain/ZeltoCustomer.h"
 
+#include "platform/ZeltoText.h"
+
 const ZeltoCustomer& ZeltoCustomer::general()
 {
     static const ZeltoCustomer customer{QStringLiteral("public"), QStringLiteral("Público general"), {}, {}, {}, {}};
@@ -26,4 +28,15 @@ void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, ZeltoCus
                            {"phone", value.phone},
                            {"whatsapp", value.whatsapp},
                            {"address", value.address}});
+}
+
+bool ZeltoCustomer::matches(const QString& query) const
+{
+    const QString trimmed = query.trimmed();
+    if (trimmed.isEmpty())
+        return true;
+    // Joined with single spaces, so a query may run from one part into the
+    // next ("Almaraz rosa@").
+    const QString searched = name + u' ' + email.value_or(QString()) + u' ' + phone.value_or(QString());
+    return ZeltoText::contains(searched, trimmed);
 }

@@ -14,6 +14,12 @@ struct ZeltoCustomer {
     // The walk-in customer of every new order: "public", "Público general".
     static const ZeltoCustomer& general();
 
+    // Whether a search text finds the customer: the text trimmed; an empty
+    // text finds everyone; otherwise the name, e-mail and phone joined by
+    // single spaces must contain it, case and accents ignored. WhatsApp and
+    // address are not searched.
+    bool matches(const QString& query) const;
+
     bool operator==(const ZeltoCustomer&) const = default;
 };
 

@@ -18,3 +18,17 @@ bool ZeltoInventorySummary::needsReplenishment(int64_t stock, std::optional<int6
         return stock <= *minimum;
     return false;
 }
+
+ZeltoInventorySummary ZeltoInventorySummary::of(const std::vector<ZeltoProduct>& catalog)
+{
+    ZeltoInventorySummary summary;
+    summary.articles = int64_t(catalog.size());
+    for (const ZeltoProduct& product : catalog) {
+        if (!product.stock || product.kind() != ZeltoInventoryProductKind::product)
+            continue;
+        const ZeltoProductInventoryDetails* details = product.inventoryDetails ? &*product.inventoryDetails : nullptr;
+        summary.include(*product.stock, details ? details->minimumStock : std::nullopt,
+                        details ? details->reorderPoint : std::nullopt);
+    }
+    return summary;
+}

@@ -2,6 +2,9 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
+
+#include "domain/ZeltoProduct.h"
 
 // The stock counts of a catalog, one rule for both modes: how many articles,
 // how many of them with followed stock, how many of those to replenish and
@@ -11,6 +14,11 @@ struct ZeltoInventorySummary {
     int64_t tracked = 0;
     int64_t replenishment = 0;
     int64_t outOfStock = 0;
+
+    // The counts of a local catalog: every article, and as followed those
+    // products (not services; an article without details is a product)
+    // that have a stock, with their details' minimum and reorder point.
+    static ZeltoInventorySummary of(const std::vector<ZeltoProduct>& catalog);
 
     // Counts one article whose stock is followed.
     void include(int64_t stock, std::optional<int64_t> minimum, std::optional<int64_t> reorderPoint);

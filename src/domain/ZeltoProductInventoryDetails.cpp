@@ -112,3 +112,71 @@ void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, ZeltoPro
                            {"measurements", value.measurements},
                            {"serviceMeta", value.serviceMeta}});
 }
+
+QString ZeltoLocalProductMeasurements::label(Field field)
+{
+    switch (field) {
+    case Field::unitLengthCm:
+        return QStringLiteral("Largo unitario (cm)");
+    case Field::unitWidthCm:
+        return QStringLiteral("Ancho unitario (cm)");
+    case Field::unitHeightCm:
+        return QStringLiteral("Alto unitario (cm)");
+    case Field::unitWeightKg:
+        return QStringLiteral("Peso unitario (kg)");
+    case Field::unitVolumeM3:
+        return QStringLiteral("Volumen unitario (m³)");
+    case Field::packLengthCm:
+        return QStringLiteral("Largo del paquete (cm)");
+    case Field::packWidthCm:
+        return QStringLiteral("Ancho del paquete (cm)");
+    case Field::packHeightCm:
+        return QStringLiteral("Alto del paquete (cm)");
+    case Field::packWeightKg:
+        return QStringLiteral("Peso del paquete (kg)");
+    }
+    return {};
+}
+
+std::optional<ZeltoDecimal>& ZeltoLocalProductMeasurements::value(Field field)
+{
+    return const_cast<std::optional<ZeltoDecimal>&>(std::as_const(*this).value(field));
+}
+
+const std::optional<ZeltoDecimal>& ZeltoLocalProductMeasurements::value(Field field) const
+{
+    switch (field) {
+    case Field::unitLengthCm:
+        return unitLengthCm;
+    case Field::unitWidthCm:
+        return unitWidthCm;
+    case Field::unitHeightCm:
+        return unitHeightCm;
+    case Field::unitWeightKg:
+        return unitWeightKg;
+    case Field::unitVolumeM3:
+        return unitVolumeM3;
+    case Field::packLengthCm:
+        return packLengthCm;
+    case Field::packWidthCm:
+        return packWidthCm;
+    case Field::packHeightCm:
+        return packHeightCm;
+    case Field::packWeightKg:
+        break;
+    }
+    return packWeightKg;
+}
+
+bool ZeltoLocalProductMeasurements::isEmpty() const
+{
+    for (const Field field : kFields)
+        if (value(field))
+            return false;
+    return !packUnits;
+}
+
+bool ZeltoLocalProductServiceMetadata::isEmpty() const
+{
+    return !durationMinutes && !requiresStaff && !commissionPercent && notesTemplate.isEmpty();
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+
 #include "domain/ZeltoDecimal.h"
 #include "domain/ZeltoJsonRecord.h"
 
@@ -15,6 +17,25 @@ void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, ZeltoInv
 
 // Physical measures of an article, each absent when not given.
 struct ZeltoLocalProductMeasurements {
+    // The nine decimal measures, in field order (units per pack is an
+    // integer and stands apart).
+    enum class Field {
+        unitLengthCm,
+        unitWidthCm,
+        unitHeightCm,
+        unitWeightKg,
+        unitVolumeM3,
+        packLengthCm,
+        packWidthCm,
+        packHeightCm,
+        packWeightKg,
+    };
+    static constexpr std::array<Field, 9> kFields{Field::unitLengthCm, Field::unitWidthCm,  Field::unitHeightCm,
+                                                  Field::unitWeightKg, Field::unitVolumeM3, Field::packLengthCm,
+                                                  Field::packWidthCm,  Field::packHeightCm, Field::packWeightKg};
+    // "Largo unitario (cm)", …, "Peso del paquete (kg)".
+    static QString label(Field field);
+
     std::optional<ZeltoDecimal> unitLengthCm;
     std::optional<ZeltoDecimal> unitWidthCm;
     std::optional<ZeltoDecimal> unitHeightCm;
@@ -25,6 +46,11 @@ struct ZeltoLocalProductMeasurements {
     std::optional<ZeltoDecimal> packHeightCm;
     std::optional<ZeltoDecimal> packWeightKg;
     std::optional<int64_t> packUnits;
+
+    std::optional<ZeltoDecimal>& value(Field field);
+    const std::optional<ZeltoDecimal>& value(Field field) const;
+    // No measure and no units per pack.
+    bool isEmpty() const;
 
     bool operator==(const ZeltoLocalProductMeasurements&) const = default;
 };
@@ -38,6 +64,10 @@ struct ZeltoLocalProductServiceMetadata {
     bool requiresStaff = false;
     std::optional<ZeltoDecimal> commissionPercent;
     QString notesTemplate;
+
+    // No duration, no staff required, no commission and no notes (blank
+    // notes count: they are not trimmed).
+    bool isEmpty() const;
 
     bool operator==(const ZeltoLocalProductServiceMetadata&) const = default;
 };

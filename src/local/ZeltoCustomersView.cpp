@@ -13,8 +13,6 @@
 #include "local/ZeltoCustomerEditor.h"
 #include "local/ZeltoLocalOperationSearch.h"
 #include "local/engine/ZeltoDemoRegister.h"
-#include "local/engine/ZeltoLocalText.h"
-#include "platform/ZeltoText.h"
 #include "ui/ZeltoAccessibility.h"
 #include "ui/ZeltoOperationWidgets.h"
 
@@ -30,18 +28,6 @@ QTableWidgetItem* cell(const QString& text)
 }
 
 }  // namespace
-
-bool ZeltoCustomersView::matches(const ZeltoCustomer& customer, const QString& query)
-{
-    const QString trimmed = ZeltoLocalText::trimmed(query);
-    if (trimmed.isEmpty())
-        return true;
-    // Joined with single spaces, so a query may run from one part into the
-    // next ("Almaraz rosa@").
-    const QString searched = customer.name + u' ' + customer.email.value_or(QString()) + u' '
-                             + customer.phone.value_or(QString());
-    return ZeltoText::contains(searched, trimmed);
-}
 
 ZeltoCustomersView::ZeltoCustomersView(ZeltoDemoRegister& store, OnUse onUse, OnReceipt onReceipt, QWidget* parent)
     : QWidget(parent), m_register(store), m_onUse(std::move(onUse)), m_onReceipt(std::move(onReceipt))
@@ -116,7 +102,7 @@ void ZeltoCustomersView::refresh()
 {
     m_listed.clear();
     for (const ZeltoCustomer& customer : m_register.state().customers)
-        if (matches(customer, m_query))
+        if (customer.matches(m_query))
             m_listed.push_back(customer);
     m_content->setCurrentIndex(m_listed.empty() ? 0 : 1);
     m_table->setRowCount(int(m_listed.size()));
@@ -146,7 +132,7 @@ void ZeltoCustomersView::presentNewCustomer()
         std::nullopt,
         [this](const ZeltoCustomerInput& input) {
             const ZeltoCustomer saved = m_register.saveCustomer(input, std::nullopt);
-            if (!matches(saved, m_query))
+            if (!saved.matches(m_query))
                 setQuery(QString());
             m_createdCustomer = saved;
         },
@@ -204,7 +190,7 @@ void ZeltoCustomersView::presentEditor()
         edited,
         [this, id = edited.id](const ZeltoCustomerInput& input) {
             const ZeltoCustomer saved = m_register.saveCustomer(input, id);
-            if (!matches(saved, m_query))
+            if (!saved.matches(m_query))
                 setQuery(QString());
         },
         m_dossierSheet);

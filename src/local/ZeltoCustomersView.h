@@ -34,12 +34,6 @@ public:
     ZeltoCustomersView(ZeltoDemoRegister& store, OnUse onUse, OnReceipt onReceipt, QWidget* parent = nullptr);
     ~ZeltoCustomersView() override;
 
-    // Whether a customer matches a search text: the text trimmed; an empty
-    // text matches everyone; otherwise the name, e-mail and phone joined by
-    // single spaces must contain it, case and accents ignored. WhatsApp and
-    // address are not searched.
-    static bool matches(const ZeltoCustomer& customer, const QString& query);
-
     QString query() const { return m_query; }
     // The customers listed now, in the store's order.
     const std::vector<ZeltoCustomer>& listed() const { return m_listed; }

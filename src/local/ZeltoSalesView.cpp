@@ -160,16 +160,6 @@ private:
 
 namespace {
 
-std::optional<QString> chooseWithDialog(QWidget* parent, const QString& suggestedName)
-{
-    const QString path = QFileDialog::getSaveFileName(parent, QStringLiteral("Exportar CSV"),
-                                                      QDir(ZeltoOperationWidgets::documentsFolder()).filePath(suggestedName),
-                                                      QStringLiteral("CSV (*.csv)"));
-    if (path.isEmpty())
-        return std::nullopt;
-    return path;
-}
-
 QDate businessDate(ZeltoDate date)
 {
     return ZeltoTimeZone::businessDay(date.toDateTime(), ZeltoSalesFilter::calendar());
@@ -184,7 +174,7 @@ ZeltoSalesView::ZeltoSalesView(std::vector<ZeltoSale> sales, OnReceipt onReceipt
       m_onReceipt(std::move(onReceipt)),
       m_onCancel(std::move(onCancel)),
       m_canCancel(canCancel),
-      m_choosePath(chooseWithDialog),
+      m_choosePath(ZeltoLocalFileChooser::system().exportPath),
       m_day(ZeltoDate::now(clock))
 {
     auto* column = new QVBoxLayout(this);

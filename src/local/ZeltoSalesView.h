@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "local/ZeltoLocalFileChooser.h"
 #include "local/engine/ZeltoSalesCSV.h"
 #include "local/engine/ZeltoSalesFilter.h"
 
@@ -42,7 +43,7 @@ public:
     using OnCancel = std::function<void(const QUuid& saleID, const QString& reason)>;
     // Asks where to save the export, suggesting a file name; nothing when the
     // user gave up. The standard save dialog unless replaced.
-    using ChooseExportPath = std::function<std::optional<QString>(QWidget* parent, const QString& suggestedName)>;
+    using ChooseExportPath = ZeltoLocalFileChooser::ChooseExportPath;
 
     // Suggested in both local modes.
     static constexpr const char* kExportFileName = "quembino-ventas-demo.csv";

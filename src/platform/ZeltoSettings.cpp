@@ -48,6 +48,17 @@ bool ZeltoQSettingsStore::contains(const QString& key) const
     return m_settings->contains(key);
 }
 
+bool ZeltoQSettingsStore::sync()
+{
+    m_settings->sync();
+    return m_settings->status() == QSettings::NoError;
+}
+
+QString ZeltoQSettingsStore::fileName() const
+{
+    return m_settings->fileName();
+}
+
 namespace ZeltoSettings {
 
 bool isUITesting(const QStringList& arguments)

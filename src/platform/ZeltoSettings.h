@@ -16,6 +16,11 @@ public:
     virtual void setValue(const QString& key, const QVariant& value) = 0;
     virtual void remove(const QString& key) = 0;
     virtual bool contains(const QString& key) const = 0;
+    // Writes what was set and reads what other programs wrote meanwhile;
+    // false when the store could not be read or written.
+    virtual bool sync() { return true; }
+    // The file behind the store, empty for one kept in memory.
+    virtual QString fileName() const { return {}; }
 
     bool boolValue(const QString& key, bool fallback = false) const;
     QString stringValue(const QString& key, const QString& fallback = {}) const;
@@ -32,6 +37,8 @@ public:
     void setValue(const QString& key, const QVariant& value) override;
     void remove(const QString& key) override;
     bool contains(const QString& key) const override;
+    bool sync() override;
+    QString fileName() const override;
 
 private:
     std::unique_ptr<QSettings> m_settings;

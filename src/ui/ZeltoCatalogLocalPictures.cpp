@@ -3,10 +3,19 @@
 #include <QHash>
 
 #include "ui/ZeltoCatalogItem.h"
+#include "ui/ZeltoSamplePictures.h"
 
 ZeltoCatalogPicture ZeltoCatalogLocalPictures::picture(const ZeltoCatalogItem& item)
 {
-    if (!item.image || item.image->kind != ZeltoCatalogImageSource::Kind::localRaster)
+    if (!item.image)
+        return {};
+    if (item.image->kind == ZeltoCatalogImageSource::Kind::asset) {
+        const QImage sample = ZeltoSamplePictures::image(item.image->value);
+        if (sample.isNull())
+            return {};
+        return {sample, QStringLiteral("sample:") + item.image->value};
+    }
+    if (item.image->kind != ZeltoCatalogImageSource::Kind::localRaster)
         return {};
     const QString& dataURL = item.image->value;
     if (const ZeltoCatalogPicture* known = m_decoded.object(dataURL))

@@ -5,9 +5,9 @@
 #include "ui/ZeltoCatalogPictureSource.h"
 
 // The pictures of the local modes: a data URL kept with the product, decoded
-// the first time a tile shows it and kept for the next paints. Packaged
-// pictures are not part of this program and remote photos belong to the
-// connected catalog: both draw the placeholder.
+// the first time a tile shows it and kept for the next paints, or one of the
+// packaged sample pictures by name. Other names and remote photos (which
+// belong to the connected catalog) draw the placeholder.
 class ZeltoCatalogLocalPictures final : public ZeltoCatalogPictureSource {
     Q_OBJECT
 

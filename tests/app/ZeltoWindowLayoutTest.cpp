@@ -260,8 +260,7 @@ TEST_F(ZeltoWindowLayoutTest, AFailedScanCoversNoTileAndEndsWhenTheSectionIsLeft
 TEST_F(ZeltoWindowLayoutTest, SectionsNotBuiltYetSayTheyAreComing)
 {
     openDemoWindow(business());
-    for (const auto& [row, slot, title] : {std::tuple{"zelto-pos-inventory", "zelto-slot-inventory", "Inventario"},
-                                           std::tuple{"zelto-pos-support", "zelto-slot-support", "Ayuda"}}) {
+    for (const auto& [row, slot, title] : {std::tuple{"zelto-pos-support", "zelto-slot-support", "Ayuda"}}) {
         SCOPED_TRACE(row);
         click(row);
         auto* pane = named<QWidget>(slot);

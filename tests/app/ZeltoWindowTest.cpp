@@ -16,6 +16,7 @@
 #include "local/ZeltoPickerSheet.h"
 #include "local/ZeltoProductSheet.h"
 #include "local/ZeltoSalesView.h"
+#include "local/inventory/ZeltoInventoryView.h"
 #include "ui/ZeltoSettingsNavigation.h"
 
 namespace {
@@ -198,7 +199,8 @@ TEST_F(ZeltoWindowTest, EachSectionShowsItsPaneOrItsMarkedSlot)
          [](const ZeltoWindow& w) { return w.findChild<ZeltoSalesView*>() != nullptr; }},
         {"zelto-pos-cash", ZeltoSection::cash,
          [](const ZeltoWindow& w) { return w.findChild<ZeltoCashView*>() != nullptr; }},
-        {"zelto-pos-inventory", ZeltoSection::inventory, shows("zelto-slot-inventory")},
+        {"zelto-pos-inventory", ZeltoSection::inventory,
+         [](const ZeltoWindow& w) { return w.findChild<ZeltoInventoryView*>() != nullptr; }},
         {"zelto-pos-customers", ZeltoSection::customers,
          [](const ZeltoWindow& w) { return w.findChild<ZeltoCustomersView*>() != nullptr; }},
         {"zelto-pos-support", ZeltoSection::support, shows("zelto-slot-support")},

@@ -45,7 +45,7 @@ TEST(ZeltoCustomersViewMatchTest, MatchesNameEmailAndPhoneJoinedBySpaces)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(ZeltoCustomersView::matches(c.customer, c.query), c.matches);
+        EXPECT_EQ(c.customer.matches(c.query), c.matches);
     }
 }
 

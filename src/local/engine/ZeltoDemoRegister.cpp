@@ -236,6 +236,13 @@ bool ZeltoDemoRegister::canManageLocalSettings() const
     return isFreeLocal() || demoOperatorRole() == ZeltoDemoOperatorRole::admin;
 }
 
+ZeltoQuickNumberScope ZeltoDemoRegister::quickNumberScope() const
+{
+    if (m_state.freeInstallationID)
+        return ZeltoQuickNumberScope::local(*m_state.freeInstallationID);
+    return ZeltoQuickNumberScope::demo();
+}
+
 QString ZeltoDemoRegister::operatorName(ZeltoDemoOperatorRole role) const
 {
     if (isFreeLocal())

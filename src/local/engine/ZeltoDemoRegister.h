@@ -8,6 +8,7 @@
 #include <QObject>
 
 #include "domain/ZeltoDemoState.h"
+#include "entry/store/ZeltoQuickNumberScope.h"
 #include "local/engine/ZeltoCustomerInput.h"
 #include "local/engine/ZeltoDemoDiscountRules.h"
 #include "local/engine/ZeltoDemoRepository.h"
@@ -75,6 +76,9 @@ public:
     bool canAssignInventoryTax() const;
     bool canDeleteInventory() const;
     bool canManageLocalSettings() const;
+    // The quick numbers of this register: its free local installation's, or
+    // the demonstration's.
+    ZeltoQuickNumberScope quickNumberScope() const;
     // The owner (or "Propietario") in the free local business; the name of
     // the demonstration role's sample operator otherwise.
     QString cashOperatorName() const;

@@ -5,39 +5,19 @@
 
 namespace ZeltoInventoryDetailRules {
 
-namespace {
-
-struct Measure {
-    std::optional<ZeltoDecimal> ZeltoLocalProductMeasurements::*field;
-    const char16_t* label;
-};
-
-constexpr Measure kMeasures[] = {
-    {&ZeltoLocalProductMeasurements::unitLengthCm, u"Largo unitario (cm)"},
-    {&ZeltoLocalProductMeasurements::unitWidthCm, u"Ancho unitario (cm)"},
-    {&ZeltoLocalProductMeasurements::unitHeightCm, u"Alto unitario (cm)"},
-    {&ZeltoLocalProductMeasurements::unitWeightKg, u"Peso unitario (kg)"},
-    {&ZeltoLocalProductMeasurements::unitVolumeM3, u"Volumen unitario (m³)"},
-    {&ZeltoLocalProductMeasurements::packLengthCm, u"Largo del paquete (cm)"},
-    {&ZeltoLocalProductMeasurements::packWidthCm, u"Ancho del paquete (cm)"},
-    {&ZeltoLocalProductMeasurements::packHeightCm, u"Alto del paquete (cm)"},
-    {&ZeltoLocalProductMeasurements::packWeightKg, u"Peso del paquete (kg)"},
-};
-
-}  // namespace
 
 void validate(const ZeltoLocalProductMeasurements& measurements,
               const std::optional<ZeltoLocalProductMeasurements>& retaining)
 {
-    for (const Measure& measure : kMeasures) {
-        const std::optional<ZeltoDecimal>& value = measurements.*measure.field;
+    for (const ZeltoLocalProductMeasurements::Field field : ZeltoLocalProductMeasurements::kFields) {
+        const std::optional<ZeltoDecimal>& value = measurements.value(field);
         if (!value)
             continue;
         // A zero is kept only where the stored article already holds it.
-        const bool keptZero = value->isZero() && retaining && (*retaining).*measure.field
-                              && ((*retaining).*measure.field)->isZero();
+        const bool keptZero = value->isZero() && retaining && retaining->value(field)
+                              && retaining->value(field)->isZero();
         if (value->isNegative() || (value->isZero() && !keptZero))
-            throw ZeltoError::invalid(QString::fromUtf16(measure.label)
+            throw ZeltoError::invalid(ZeltoLocalProductMeasurements::label(field)
                                       + QStringLiteral(" debe ser mayor a cero o quedar vacío."));
     }
     if (measurements.packUnits) {

@@ -48,23 +48,45 @@ bool codePointPrecedes(const QString& a, const QString& b)
 
 }  // namespace
 
+ZeltoLocalInventoryFilter::Prepared::Prepared(const std::vector<ZeltoProduct>& products) : m_products(products)
+{
+    std::vector<size_t> order(m_products.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return namePrecedes(m_products[a].name, m_products[b].name); });
+    std::vector<ZeltoProduct> sorted;
+    sorted.reserve(m_products.size());
+    m_folded.reserve(m_products.size());
+    for (size_t index : order) {
+        m_folded.push_back(ZeltoText::folded(searchText(m_products[index])));
+        sorted.push_back(std::move(m_products[index]));
+    }
+    m_products = std::move(sorted);
+}
+
 std::vector<ZeltoProduct> ZeltoLocalInventoryFilter::apply(const std::vector<ZeltoProduct>& products) const
 {
+    return apply(Prepared(products));
+}
+
+std::vector<ZeltoProduct> ZeltoLocalInventoryFilter::apply(const Prepared& catalog) const
+{
     const QString trimmedQuery = ZeltoLocalText::trimmed(query);
+    const QString needle = ZeltoText::folded(trimmedQuery);
     std::vector<ZeltoProduct> kept;
-    for (const ZeltoProduct& product : products) {
+    for (size_t i = 0; i < catalog.m_products.size(); ++i) {
+        const ZeltoProduct& product = catalog.m_products[i];
         if (category && product.category != *category)
             continue;
         if (kind && product.kind() != *kind)
             continue;
-        if (!keepsStock(stock, product))
+        if (stock != Stock::all && !keepsStock(stock, product))
             continue;
-        if (!trimmedQuery.isEmpty() && !ZeltoText::contains(searchText(product), trimmedQuery))
+        if (!needle.isEmpty() && !catalog.m_folded[i].contains(needle))
             continue;
         kept.push_back(product);
     }
-    std::stable_sort(kept.begin(), kept.end(),
-                     [](const ZeltoProduct& a, const ZeltoProduct& b) { return namePrecedes(a.name, b.name); });
     return kept;
 }
 

@@ -19,9 +19,25 @@ struct ZeltoLocalInventoryFilter {
     std::optional<ZeltoInventoryProductKind> kind;
     Stock stock = Stock::all;
 
+    // A catalog made ready for filtering again and again: the articles in
+    // name order with their search texts folded, done once per change of
+    // the catalog rather than at every keystroke.
+    class Prepared {
+    public:
+        explicit Prepared(const std::vector<ZeltoProduct>& products);
+        // In name order.
+        const std::vector<ZeltoProduct>& products() const { return m_products; }
+
+    private:
+        friend struct ZeltoLocalInventoryFilter;
+        std::vector<ZeltoProduct> m_products;
+        std::vector<QString> m_folded;
+    };
+
     // The products kept by every filter and the search, sorted by name; equal
     // names keep their order.
     std::vector<ZeltoProduct> apply(const std::vector<ZeltoProduct>& products) const;
+    std::vector<ZeltoProduct> apply(const Prepared& catalog) const;
 
     // The distinct category texts of the products, as stored (a text of
     // spaces included, the empty one left out), in name order.

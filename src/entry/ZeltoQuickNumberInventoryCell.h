@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include <QStyledItemDelegate>
+
+// The quick-number cell of an inventory table, painted for every row: the
+// article's number, or "Asignar" as a link when the operator may edit it,
+// or "—" when not. A click on an editable cell emits editRequested() for its
+// row. The model gives, per cell, the number (Qt::DisplayRole, an integer
+// or nothing), whether it is editable (kEditableRole) and the product name
+// (kProductNameRole).
+class ZeltoQuickNumberInventoryCell final : public QStyledItemDelegate {
+    Q_OBJECT
+
+public:
+    static constexpr int kEditableRole = Qt::UserRole + 40;
+    static constexpr int kProductNameRole = Qt::UserRole + 41;
+
+    explicit ZeltoQuickNumberInventoryCell(QObject* parent = nullptr);
+
+    // What the cell reads: the number, else "Asignar" (editable) or "—".
+    static QString text(std::optional<int64_t> number, bool editable);
+    // Spoken label and value of an editable cell.
+    static QString spokenLabel(const QString& productName);
+    static QString spokenValue(std::optional<int64_t> number);
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+Q_SIGNALS:
+    void editRequested(const QModelIndex& index);
+
+protected:
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override;
+};

@@ -1,0 +1,175 @@
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "domain/ZeltoError.h"
+#include "entry/store/ZeltoQuickNumberInput.h"
+#include "entry/store/ZeltoQuickNumbers.h"
+#include "platform/JsonValue.h"
+#include "platform/ZeltoSettings.h"
+#include "support/TestChild.h"
+
+namespace {
+
+const QString kKey = QStringLiteral("zelto.quick-numbers.v1");
+const QString kNone = QStringLiteral("(sin error)");
+const ZeltoQuickNumberScope kDemo = ZeltoQuickNumberScope::demo();
+
+template <class F>
+QString failureOf(F&& call)
+{
+    try {
+        call();
+    } catch (const ZeltoError& error) {
+        return error.message();
+    }
+    return kNone;
+}
+
+// A second copy of the program giving a number in the demonstration.
+ZELTO_TEST_CHILD(assignQuickNumber)
+{
+    ZeltoQSettingsStore settings(arguments.value(0));
+    ZeltoQuickNumbers store(settings, kKey);
+    store.save(arguments.value(1), arguments.value(2), arguments.value(3), kDemo);
+    return 0;
+}
+
+TEST(ZeltoQuickNumberScopeTest, KeysPrefixEveryComponentWithItsByteLength)
+{
+    struct Case {
+        const char* name;
+        ZeltoQuickNumberScope scope;
+        QString key;
+    };
+    const Case cases[] = {
+        {"demo", ZeltoQuickNumberScope::demo(), QStringLiteral("4:demo")},
+        {"local", ZeltoQuickNumberScope::local(QStringLiteral("ab12")), QStringLiteral("5:local4:ab12")},
+        {"connected", ZeltoQuickNumberScope::connected(QStringLiteral("T-100"), QStringLiteral("B7")),
+         QStringLiteral("9:connected5:T-1002:B7")},
+        {"bytes, not characters", ZeltoQuickNumberScope::local(QStringLiteral("ñ")), QStringLiteral("5:local2:ñ")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.scope.storageKey(), c.key);
+    }
+    ZeltoConnectedScope branch;
+    branch.tenantID = QStringLiteral("ignored");
+    branch.tenantDocumentID = QStringLiteral("T-100");
+    branch.branchID = QStringLiteral("B7");
+    EXPECT_EQ(ZeltoQuickNumberScope::connected(branch).storageKey(), QStringLiteral("9:connected5:T-1002:B7"));
+}
+
+TEST(ZeltoQuickNumberInputTest, ReadsOneToFourDigitsAfterLeadingZeros)
+{
+    EXPECT_EQ(ZeltoQuickNumberInput::number(QStringLiteral(" 007 ")), 7);
+    EXPECT_EQ(ZeltoQuickNumberInput::number(QStringLiteral("0009999")), 9999);
+    for (const char16_t* text : {u"0", u"0000", u"10000", u"+5", u"-5", u"5.0", u"1,000", u"5 5", u"", u"٥"}) {
+        SCOPED_TRACE(QString::fromUtf16(text).toStdString());
+        EXPECT_EQ(failureOf([&] { ZeltoQuickNumberInput::number(QString::fromUtf16(text)); }),
+                  QStringLiteral("Escribe un número rápido del 1 al 9999."));
+    }
+    EXPECT_EQ(failureOf([] { ZeltoQuickNumberInput::quantity(QStringLiteral("0")); }),
+              QStringLiteral("Escribe una cantidad del 1 al 9999."));
+}
+
+class ZeltoQuickNumbersTest : public ::testing::Test {
+protected:
+    QTemporaryDir folder;
+    QString file() const { return folder.filePath(QStringLiteral("settings.conf")); }
+};
+
+TEST_F(ZeltoQuickNumbersTest, AssignsPerScopeAndNeverMovesANumberBetweenArticles)
+{
+    ZeltoQSettingsStore settings(file());
+    ZeltoQuickNumbers store(settings, kKey);
+    const ZeltoQuickNumberScope local = ZeltoQuickNumberScope::local(QStringLiteral("INSTALL"));
+    store.save(QStringLiteral("7"), QStringLiteral("cafe"), QStringLiteral("Café"), kDemo);
+    EXPECT_EQ(failureOf([&] { store.save(QStringLiteral("7"), QStringLiteral("pan"), QStringLiteral("Pan"), kDemo); }),
+              QStringLiteral("El número 7 ya está asignado a Café."));
+    EXPECT_EQ(failureOf([&] { store.save(QStringLiteral("7"), QStringLiteral("pan"), QStringLiteral("Pan"), local); }),
+              kNone);
+    // Another free number frees the old one.
+    store.save(QStringLiteral("8"), QStringLiteral("cafe"), QStringLiteral("Café"), kDemo);
+    store.save(QStringLiteral("7"), QStringLiteral("pan"), QStringLiteral("Pan"), kDemo);
+    EXPECT_EQ(store.productID(7, kDemo), QStringLiteral("pan"));
+    EXPECT_EQ(store.number(QStringLiteral("cafe"), kDemo), 8);
+    EXPECT_EQ(failureOf([&] { store.productID(9, kDemo); }),
+              QStringLiteral("El número 9 no está asignado en este inventario."));
+
+    // Removing the last number of a scope removes the scope's key.
+    store.save(QString(), QStringLiteral("pan"), QStringLiteral("Pan"), local);
+    const JsonValue stored = parseJson(QSettings(file(), QSettings::IniFormat).value(kKey).toByteArray());
+    EXPECT_FALSE(stored.contains(local.storageKey().toStdString()));
+    EXPECT_EQ(stored.find("4:demo")->find("cafe")->find("number")->exactInteger(), 8);
+}
+
+TEST_F(ZeltoQuickNumbersTest, TwoProgramsAssigningInOneScopeKeepBothNumbers)
+{
+    ZeltoQSettingsStore settings(file());
+    ZeltoQuickNumbers store(settings, kKey);
+    // The other copy writes after this one has read the setting.
+    ASSERT_EQ(TestChild::run(QStringLiteral("assignQuickNumber"),
+                             {file(), QStringLiteral("12"), QStringLiteral("cafe"), QStringLiteral("Café")}),
+              0);
+    EXPECT_EQ(failureOf([&] { store.save(QStringLiteral("12"), QStringLiteral("pan"), QStringLiteral("Pan"), kDemo); }),
+              QStringLiteral("El número 12 ya está asignado a Café."));
+    store.save(QStringLiteral("13"), QStringLiteral("pan"), QStringLiteral("Pan"), kDemo);
+
+    ZeltoQSettingsStore reread(file());
+    ZeltoQuickNumbers fresh(reread, kKey);
+    EXPECT_EQ(fresh.number(QStringLiteral("cafe"), kDemo), 12);
+    EXPECT_EQ(fresh.number(QStringLiteral("pan"), kDemo), 13);
+}
+
+TEST_F(ZeltoQuickNumbersTest, AnUnreadableSettingRefusesEverythingAndIsNeverWritten)
+{
+    struct Case {
+        const char* name;
+        QVariant stored;
+    };
+    const auto data = [](const char* json) { return QVariant(QByteArray(json)); };
+    const Case cases[] = {
+        {"text instead of data", QVariant(QStringLiteral("{}"))},
+        {"invalid JSON", data("{")},
+        {"number 0", data(R"({"4:demo":{"a":{"number":0,"productName":"A"}}})")},
+        {"number 10000", data(R"({"4:demo":{"a":{"number":10000,"productName":"A"}}})")},
+        {"a repeated number", data(R"({"4:demo":{"a":{"number":5,"productName":"A"},"b":{"number":5,"productName":"B"}}})")},
+        {"a missing name", data(R"({"4:demo":{"a":{"number":5}}})")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZeltoMemorySettingsStore settings;
+        settings.setValue(kKey, c.stored);
+        ZeltoQuickNumbers store(settings, kKey);
+        EXPECT_FALSE(store.isReadable());
+        EXPECT_EQ(store.number(QStringLiteral("a"), kDemo), std::nullopt);
+        const QString unreadable = QString::fromUtf8(ZeltoQuickNumbers::kUnreadable);
+        EXPECT_EQ(failureOf([&] { store.productID(5, kDemo); }), unreadable);
+        EXPECT_EQ(failureOf([&] { store.save(QStringLiteral("3"), QStringLiteral("c"), QStringLiteral("C"), kDemo); }),
+                  unreadable);
+        EXPECT_EQ(failureOf([&] { store.save(QString(), QStringLiteral("a"), QStringLiteral("A"), kDemo); }),
+                  unreadable);
+        EXPECT_EQ(failureOf([&] { store.removeAbsent({}, kDemo); }), unreadable);
+        EXPECT_EQ(settings.value(kKey), c.stored);
+    }
+}
+
+TEST_F(ZeltoQuickNumbersTest, NumbersOfArticlesThatLeftTheCatalogAreFreedInOneWrite)
+{
+    ZeltoMemorySettingsStore settings;
+    ZeltoQuickNumbers store(settings, kKey);
+    store.save(QStringLiteral("12"), QStringLiteral("gone"), QStringLiteral("Borrado"), kDemo);
+    store.save(QStringLiteral("3"), QStringLiteral("cafe"), QStringLiteral("Café"), kDemo);
+    QSignalSpy changed(&store, &ZeltoQuickNumbers::changed);
+    EXPECT_EQ(store.removeAbsent({QStringLiteral("cafe")}, kDemo), 1);
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(store.number(QStringLiteral("gone"), kDemo), std::nullopt);
+    // Number 12 is free again for another article.
+    store.save(QStringLiteral("12"), QStringLiteral("pan"), QStringLiteral("Pan"), kDemo);
+    EXPECT_EQ(store.removeAbsent({QStringLiteral("cafe"), QStringLiteral("pan")}, kDemo), 0);
+}
+
+}  // namespace

@@ -1,0 +1,322 @@
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QToolButton>
+
+#include "entry/ZeltoQuickNumberInventoryCell.h"
+#include "entry/store/ZeltoQuickNumbers.h"
+#include "local/engine/LocalTestSupport.h"
+#include "local/inventory/ZeltoInventoryMovementSheet.h"
+#include "local/inventory/ZeltoInventoryProductSheet.h"
+#include "local/inventory/ZeltoInventoryView.h"
+#include "local/inventory/ZeltoLocalInventoryTaxSheet.h"
+#include "platform/ZeltoSettings.h"
+
+using namespace LocalTest;
+
+namespace {
+
+class ZeltoInventoryViewTest : public Fixture {
+protected:
+    ZeltoMemorySettingsStore settings;
+    ZeltoQuickNumbers quickNumbers{settings, QStringLiteral("zelto.quick-numbers.v1")};
+
+    static bool shown(QWidget* root, const char* name)
+    {
+        QWidget* found = root->findChild<QWidget*>(QString::fromLatin1(name));
+        return found && found->isVisibleTo(root);
+    }
+    static QAction* entry(ZeltoInventoryView& view, const QString& text)
+    {
+        auto* actions = view.findChild<QToolButton*>(QStringLiteral("zelto-local-inventory-actions"));
+        for (QAction* action : actions->menu()->actions())
+            if (action->text() == text)
+                return action;
+        return nullptr;
+    }
+    // `count` tracked products named "Artículo 000" and on.
+    ZeltoDemoState many(int count)
+    {
+        ZeltoDemoState state = business();
+        state.catalog.clear();
+        for (int index = 0; index < count; ++index) {
+            const QByteArray id = "p" + QByteArray::number(index);
+            const QByteArray name = "Artículo " + QByteArray::number(index).rightJustified(3, '0');
+            state.catalog.push_back(product(id.constData(), name.constData(), 1'000, 5));
+            state.catalog.back().category = index < 150 ? QStringLiteral("A") : QStringLiteral("B");
+        }
+        return state;
+    }
+};
+
+TEST_F(ZeltoInventoryViewTest, RolesDecideTheHeaderActionsTheSelectionAndQuickNumbers)
+{
+    struct Case {
+        const char* name;
+        std::optional<ZeltoDemoOperatorRole> role;  // none: the free local business
+        bool manage;
+        bool remove;
+        bool assign;
+    };
+    const Case cases[] = {
+        {"administrator", ZeltoDemoOperatorRole::admin, true, true, true},
+        {"supervisor", ZeltoDemoOperatorRole::supervisor, true, false, false},
+        {"accounting", ZeltoDemoOperatorRole::accounting, false, false, false},
+        {"sales", ZeltoDemoOperatorRole::sales, false, false, false},
+        {"staff", ZeltoDemoOperatorRole::staff, false, false, false},
+        {"free local", std::nullopt, true, true, true},
+    };
+    int opened = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = QStringLiteral("roles-%1.sqlite3").arg(++opened);
+        std::unique_ptr<ZeltoDemoRegister> store = c.role ? openDemo(business(), file) : openFree(business(true), file);
+        if (c.role)
+            store->changeDemoOperator(*c.role);
+        ZeltoInventoryView view(*store, &quickNumbers);
+        EXPECT_EQ(shown(&view, "zelto-local-inventory-new"), c.manage);
+        EXPECT_EQ(shown(&view, "zelto-local-inventory-actions"), c.manage);
+        EXPECT_EQ(entry(view, QStringLiteral("Eliminar artículo"))->isVisible(), c.remove);
+        EXPECT_EQ(shown(&view, "zelto-local-inventory-select-results"), c.assign);
+        view.updateSelection({QStringLiteral("cafe")});
+        EXPECT_EQ(shown(&view, "zelto-local-inventory-assign-tax"), c.assign);
+        const QModelIndex cell = view.table()->model()->index(0, 2);
+        EXPECT_EQ(cell.data(ZeltoQuickNumberInventoryCell::kEditableRole).toBool(), c.manage);
+        // The header follows a change of role while the screen is shown.
+        if (c.role && *c.role != ZeltoDemoOperatorRole::admin) {
+            store->changeDemoOperator(ZeltoDemoOperatorRole::admin);
+            EXPECT_TRUE(shown(&view, "zelto-local-inventory-new"));
+            EXPECT_TRUE(shown(&view, "zelto-local-inventory-select-results"));
+        }
+    }
+}
+
+TEST_F(ZeltoInventoryViewTest, TheSelectionHoldsAtMostTwoHundredAndOutlivesTheFilters)
+{
+    std::unique_ptr<ZeltoDemoRegister> store = openDemo(many(210));
+    ZeltoInventoryView view(*store, &quickNumbers);
+    view.setCategory(QStringLiteral("A"));
+    view.toggleResults();
+    EXPECT_EQ(view.selection().size(), 150u);
+
+    // 150 selected and 60 more visible: refused, the 150 stay.
+    view.setCategory(std::nullopt);
+    view.toggleResults();
+    EXPECT_EQ(view.selection().size(), 150u);
+    EXPECT_EQ(view.selectionFailure(), QStringLiteral("Selecciona hasta 200 productos o servicios por operación."));
+
+    // Hidden by the filter, still selected and still sent to the tax sheet.
+    view.setCategory(QStringLiteral("B"));
+    EXPECT_TRUE(view.table()->selectionModel()->selectedRows().empty());
+    view.table()->selectRow(0);
+    EXPECT_EQ(view.selection().size(), 151u);
+    EXPECT_EQ(view.selectionFailure(), std::nullopt);
+    view.assignTax();
+    auto* sheet = qobject_cast<ZeltoLocalInventoryTaxSheet*>(view.presentedSheet());
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(view.sheet()->products.size(), 151u);
+    sheet->choose(ZeltoLocalInventoryTaxChoice::exempt);
+    sheet->apply();
+    EXPECT_EQ(view.notice(), QStringLiteral("151 revisados · 151 actualizados"));
+    EXPECT_TRUE(view.selection().empty());
+}
+
+TEST_F(ZeltoInventoryViewTest, AnArticleDeletedElsewhereLeavesTheSelectionAndItsCategoryFilter)
+{
+    ZeltoDemoState state = business();
+    state.catalog[1].category = QStringLiteral("Panadería");
+    std::unique_ptr<ZeltoDemoRegister> store = openDemo(state);
+    ZeltoDemoRegister elsewhere(store->repository(), std::nullopt, std::nullopt, ZeltoDemoRegister::Authorize{}, clock);
+    ZeltoInventoryView view(*store, &quickNumbers);
+    view.updateSelection({QStringLiteral("pan"), QStringLiteral("cafe")});
+    view.setCategory(QStringLiteral("Panadería"));
+    elsewhere.deleteInventoryProduct(QStringLiteral("pan"));
+    store->reload();
+    EXPECT_EQ(view.selection(), std::set<QString>{QStringLiteral("cafe")});
+    EXPECT_EQ(view.filter().category, std::nullopt);
+    EXPECT_EQ(view.visibleProducts().size(), 3u);
+}
+
+TEST_F(ZeltoInventoryViewTest, TheProductSheetKeepsWhatChangedMeanwhileOrRefusesWithTheRegistersMessage)
+{
+    struct Case {
+        const char* name;
+        // What happens elsewhere while the sheet is open.
+        std::function<void(ZeltoDemoRegister&)> meanwhile;
+        // What the user types.
+        std::function<void(ZeltoInventoryProductSheet&)> typed;
+        QString message;
+        std::function<void(const ZeltoProduct&)> check;
+    };
+    const auto text = [](ZeltoInventoryProductSheet& sheet, const char* name, const char* value) {
+        sheet.findChild<QLineEdit*>(QString::fromLatin1(name))->setText(QString::fromUtf8(value));
+    };
+    const auto cafe = [](ZeltoDemoRegister& other) {
+        for (const ZeltoProduct& item : other.state().catalog)
+            if (item.id == QStringLiteral("cafe"))
+                return item;
+        throw std::logic_error("no cafe");
+    };
+    const Case cases[] = {
+        {"stock moved, name typed",
+         [](ZeltoDemoRegister& other) {
+             other.moveInventory(movement("cafe", ZeltoInventoryDirection::incoming, 5, 2'000));
+         },
+         [&](auto& sheet) { text(sheet, "zelto-local-product-name", "Café de olla"); }, kNoFailure,
+         [](const ZeltoProduct& saved) {
+             EXPECT_EQ(saved.name, QStringLiteral("Café de olla"));
+             EXPECT_EQ(saved.stock, 15);
+             EXPECT_EQ(saved.costCents(), 667);
+         }},
+        {"stock moved, stock typed",
+         [](ZeltoDemoRegister& other) { other.moveInventory(movement("cafe", ZeltoInventoryDirection::outgoing, 1)); },
+         [&](auto& sheet) { text(sheet, "zelto-local-product-stock", "20"); },
+         QStringLiteral("La existencia cambió mientras editabas. Vuelve a abrir el producto antes de ajustarla."), {}},
+        {"kind changed",
+         [&](ZeltoDemoRegister& other) {
+             ZeltoInventoryProductInput input = inputFor(cafe(other));
+             input.kind = ZeltoInventoryProductKind::service;
+             other.saveInventoryProduct(input, cafe(other));
+         },
+         [&](auto& sheet) { text(sheet, "zelto-local-product-name", "Café de olla"); },
+         QStringLiteral("El tipo cambió mientras editabas. Vuelve a abrir el producto."), {}},
+        {"tax changed, tax chosen",
+         [](ZeltoDemoRegister& other) {
+             other.assignInventoryTax(ZeltoLocalTaxTreatment::included(800), {QStringLiteral("cafe")});
+         },
+         [](auto& sheet) {
+             auto* tax = sheet.template findChild<QComboBox*>(QStringLiteral("zelto-local-product-tax"));
+             tax->setCurrentIndex(tax->findText(QStringLiteral("Exento")));
+         },
+         QStringLiteral("El tratamiento fiscal cambió mientras editabas. Vuelve a abrir el artículo."), {}},
+        {"tax changed, untouched",
+         [](ZeltoDemoRegister& other) {
+             other.assignInventoryTax(ZeltoLocalTaxTreatment::included(800), {QStringLiteral("cafe")});
+         },
+         [&](auto& sheet) { text(sheet, "zelto-local-product-price", "55.00"); }, kNoFailure,
+         [](const ZeltoProduct& saved) {
+             EXPECT_EQ(saved.priceCents, 5'500);
+             EXPECT_EQ(saved.taxBasisPoints, 800);
+         }},
+        {"cost untouched",
+         [](ZeltoDemoRegister& other) {
+             other.moveInventory(movement("cafe", ZeltoInventoryDirection::incoming, 10, 3'000));
+         },
+         [&](auto& sheet) { text(sheet, "zelto-local-product-sku", "CAF-2"); }, kNoFailure,
+         [](const ZeltoProduct& saved) {
+             EXPECT_EQ(saved.sku, QStringLiteral("CAF-2"));
+             EXPECT_EQ(saved.costCents(), 1'500);
+         }},
+        {"article deleted",
+         [](ZeltoDemoRegister& other) { other.deleteInventoryProduct(QStringLiteral("cafe")); },
+         [&](auto& sheet) { text(sheet, "zelto-local-product-name", "Café de olla"); },
+         QStringLiteral("El producto ya no está en el catálogo."), {}},
+        {"category gone",
+         [](ZeltoDemoRegister& other) {
+             const QUuid id = other.saveLocalCategory(std::nullopt, QStringLiteral("Temporada"), QString());
+             Q_UNUSED(id);
+         },
+         {}, QString(), {}},
+    };
+    int opened = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = QStringLiteral("merge-%1.sqlite3").arg(++opened);
+        std::unique_ptr<ZeltoDemoRegister> store = openDemo(business(), file);
+        const ZeltoProduct original = cafe(*store);
+        if (!c.typed) {
+            // A category chosen in the sheet that another program removes.
+            c.meanwhile(*store);
+            ZeltoInventoryProductSheet sheet(*store, original, {});
+            QUuid chosen;
+            for (const ZeltoLocalCategory& category : store->localCategories())
+                if (category.name == QStringLiteral("Temporada"))
+                    chosen = category.id;
+            sheet.chooseCategory(chosen);
+            ZeltoDemoRegister other(store->repository(), std::nullopt, std::nullopt, ZeltoDemoRegister::Authorize{},
+                                    clock);
+            other.deleteLocalCategory(chosen);
+            store->reload();
+            sheet.save();
+            EXPECT_EQ(sheet.failure(), QStringLiteral("La clasificación cambió. Selecciona una categoría vigente."));
+            EXPECT_EQ(sheet.categoryID(), chosen);
+            EXPECT_EQ(cafe(*store), original);
+            continue;
+        }
+        ZeltoInventoryProductSheet sheet(*store, original, {});
+        // Through a second store on the same file, as another program would.
+        ZeltoDemoRegister other(store->repository(), std::nullopt, std::nullopt, ZeltoDemoRegister::Authorize{}, clock);
+        c.meanwhile(other);
+        store->reload();
+        c.typed(sheet);
+        const ZeltoInventoryProductDraft typed = sheet.draft();
+        sheet.save();
+        EXPECT_EQ(sheet.failure().isEmpty() ? kNoFailure : sheet.failure(), c.message);
+        EXPECT_EQ(sheet.draft(), typed);
+        if (c.check)
+            c.check(cafe(*store));
+    }
+}
+
+TEST_F(ZeltoInventoryViewTest, TheMovementSheetReadsWholeUnitsAndRecordsARepeatedPressOnce)
+{
+    struct Case {
+        const char* name;
+        QString units;
+        QString cost;
+        bool outgoing;
+        QString message;
+    };
+    const QString whole = QStringLiteral("Ingresa una cantidad entera.");
+    const Case cases[] = {
+        {"spaces around", QStringLiteral(" 12 "), QString(), false, kNoFailure},
+        {"decimal", QStringLiteral("12.5"), QString(), false, whole},
+        {"exponent", QStringLiteral("1e3"), QString(), false, whole},
+        {"word", QStringLiteral("doce"), QString(), false, whole},
+        {"empty", QStringLiteral("  "), QString(), false, whole},
+        {"zero reaches the register", QStringLiteral("0"), QString(), false,
+         QStringLiteral("Revisa la cantidad entera y el motivo de 3 a 500 caracteres.")},
+        {"three decimals of cost", QStringLiteral("2"), QStringLiteral("12.345"), false,
+         QStringLiteral("Revisa el costo unitario de la entrada.")},
+        {"cost left on an exit", QStringLiteral("2"), QStringLiteral("12.345"), true, kNoFailure},
+        {"exit beyond the stock", QStringLiteral("11"), QString(), true,
+         QStringLiteral("No hay existencias suficientes para esta salida.")},
+    };
+    int opened = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<ZeltoDemoRegister> store = openDemo(business(), QStringLiteral("move-%1.sqlite3").arg(++opened));
+        ZeltoInventoryMovementSheet sheet(*store, store->state().catalog.front());
+        sheet.costField()->setText(c.cost);
+        if (c.outgoing)
+            sheet.setDirection(ZeltoInventoryDirection::outgoing);
+        EXPECT_EQ(sheet.costField()->isVisibleTo(&sheet), !c.outgoing);
+        sheet.quantityField()->setText(c.units);
+        sheet.reasonField()->setPlainText(QStringLiteral("Conteo físico"));
+        sheet.save();
+        EXPECT_EQ(sheet.receipt() ? kNoFailure : sheet.failure(), c.message);
+        const size_t recorded = store->state().inventoryMovements.value_or(std::vector<ZeltoInventoryMovement>{}).size();
+        EXPECT_EQ(recorded, c.message == kNoFailure ? 1u : 0u);
+        if (sheet.receipt()) {
+            EXPECT_EQ(sheet.receipt()->input.unitCostCents, std::nullopt);
+        }
+    }
+
+    // A second press under the same request identity records nothing more.
+    std::unique_ptr<ZeltoDemoRegister> store = openDemo(business(), QStringLiteral("twice.sqlite3"));
+    ZeltoInventoryMovementSheet sheet(*store, store->state().catalog.front());
+    sheet.quantityField()->setText(QStringLiteral("3"));
+    sheet.reasonField()->setPlainText(QStringLiteral("Compra"));
+    sheet.costField()->setText(QStringLiteral("12.5"));
+    sheet.save();
+    sheet.save();
+    ASSERT_EQ(store->state().inventoryMovements->size(), 1u);
+    EXPECT_EQ(sheet.receipt()->input.unitCostCents, 1'250);
+    EXPECT_EQ(store->state().catalog.front().stock, 13);
+}
+
+}  // namespace
