@@ -148,15 +148,22 @@ ZeltoDemoState ZeltoDemoState::decode(const QByteArray& utf8)
 
 void writeJson(JsonStreamWriter& json, const ZeltoDemoState& value)
 {
-    writeJson(json, value, [&value](JsonStreamWriter& out, size_t index) { writeJson(out, value.sales[index]); });
+    writeJson(
+        json, value, [&value](JsonStreamWriter& out, size_t index) { writeJson(out, value.catalog[index]); },
+        [&value](JsonStreamWriter& out, size_t index) { writeJson(out, value.sales[index]); });
 }
 
-void writeJson(JsonStreamWriter& json, const ZeltoDemoState& value, const ZeltoSaleWriter& writeSale)
+void writeJson(JsonStreamWriter& json, const ZeltoDemoState& value, const ZeltoRecordWriter& writeProduct,
+               const ZeltoRecordWriter& writeSale)
 {
     ZeltoJsonObjectWriter out(json);
     out.add("version", value.version);
     out.add("revision", value.revision);
-    out.add("catalog", value.catalog);
+    json.key("catalog");
+    json.beginArray();
+    for (size_t index = 0; index < value.catalog.size(); ++index)
+        writeProduct(json, index);
+    json.endArray();
     out.add("customers", value.customers);
     out.add("order", value.order);
     out.add("nextOrderNumber", value.nextOrderNumber);

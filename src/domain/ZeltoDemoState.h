@@ -72,8 +72,10 @@ struct ZeltoDemoState {
 };
 
 void writeJson(JsonStreamWriter& json, const ZeltoDemoState& value);
-// The same document with sale `index` written by `writeSale`, so that a
-// writer keeping the text of sales already encoded can copy it instead.
-using ZeltoSaleWriter = std::function<void(JsonStreamWriter& json, size_t index)>;
-void writeJson(JsonStreamWriter& json, const ZeltoDemoState& value, const ZeltoSaleWriter& writeSale);
+// The same document with catalog product `index` written by `writeProduct`
+// and sale `index` by `writeSale`, so that a writer keeping the text of
+// records already encoded can copy it instead.
+using ZeltoRecordWriter = std::function<void(JsonStreamWriter& json, size_t index)>;
+void writeJson(JsonStreamWriter& json, const ZeltoDemoState& value, const ZeltoRecordWriter& writeProduct,
+               const ZeltoRecordWriter& writeSale);
 void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, ZeltoDemoState& value);

@@ -39,6 +39,14 @@ public:
     // Text that is already one complete JSON value, written unchanged.
     void raw(std::string_view json);
 
+    // Writes from the start of `buffer`, keeping its capacity: a document of
+    // megabytes written again and again then fills memory already in use.
+    // Only before the first value.
+    void reuse(std::string&& buffer)
+    {
+        m_out = std::move(buffer);
+        m_out.clear();
+    }
     void reserve(size_t bytes) { m_out.reserve(bytes); }
     const std::string& text() const { return m_out; }
     std::string take() { return std::move(m_out); }

@@ -173,12 +173,26 @@ ZeltoSqliteStatement& ZeltoSqliteStatement::bindBlob(int index, const QByteArray
     return bindBlob(index, std::string_view(bytes.constData(), size_t(bytes.size())));
 }
 
+namespace {
+
+// An empty blob must stay a blob, not become NULL.
+const char* blobData(std::string_view bytes)
+{
+    static const char kEmpty = 0;
+    return bytes.empty() ? &kEmpty : bytes.data();
+}
+
+}  // namespace
+
 ZeltoSqliteStatement& ZeltoSqliteStatement::bindBlob(int index, std::string_view bytes)
 {
-    // An empty blob must stay a blob, not become NULL.
-    static const char kEmpty = 0;
-    check(sqlite3_bind_blob64(m_statement, index, bytes.empty() ? &kEmpty : bytes.data(), bytes.size(),
-                              SQLITE_TRANSIENT));
+    check(sqlite3_bind_blob64(m_statement, index, blobData(bytes), bytes.size(), SQLITE_TRANSIENT));
+    return *this;
+}
+
+ZeltoSqliteStatement& ZeltoSqliteStatement::bindBlobInPlace(int index, std::string_view bytes)
+{
+    check(sqlite3_bind_blob64(m_statement, index, blobData(bytes), bytes.size(), SQLITE_STATIC));
     return *this;
 }
 

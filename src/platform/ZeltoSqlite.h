@@ -44,6 +44,10 @@ public:
     ZeltoSqliteStatement& bind(int index, const char* utf8Text) { return bind(index, std::string_view(utf8Text)); }
     ZeltoSqliteStatement& bindBlob(int index, const QByteArray& bytes);
     ZeltoSqliteStatement& bindBlob(int index, std::string_view bytes);
+    // Binds the bytes where they are, without SQLite's own copy (a document of
+    // a hundred megabytes): they must stay alive and unchanged until the
+    // statement is reset, bound again or destroyed.
+    ZeltoSqliteStatement& bindBlobInPlace(int index, std::string_view bytes);
 
     // Steps once: true when a row is available, false when done.
     bool step();

@@ -58,13 +58,16 @@ TEST_F(ZeltoSqliteTest, BlobsKeepEveryByteAndEmptyStaysABlob)
     const QByteArray payload = QByteArray("{\"a\":1}\0\x01", 9);
     db.prepare("INSERT INTO item VALUES (?, ?, 1);").bind(1, "full").bindBlob(2, payload).run();
     db.prepare("INSERT INTO item VALUES (?, ?, 2);").bind(1, "empty").bindBlob(2, QByteArray()).run();
+    const std::string inPlace(payload.constData(), size_t(payload.size()));
+    db.prepare("INSERT INTO item VALUES (?, ?, 3);").bind(1, "in place").bindBlobInPlace(2, inPlace).run();
+    db.prepare("INSERT INTO item VALUES (?, ?, 4);").bind(1, "empty in place").bindBlobInPlace(2, {}).run();
 
     auto select = db.prepare("SELECT payload, typeof(payload) FROM item ORDER BY revision;");
-    ASSERT_TRUE(select.step());
-    EXPECT_EQ(select.blob(0), payload);
-    ASSERT_TRUE(select.step());
-    EXPECT_TRUE(select.blob(0).isEmpty());
-    EXPECT_EQ(select.utf8(1), "blob");
+    for (const QByteArray& expected : {payload, QByteArray(), payload, QByteArray()}) {
+        ASSERT_TRUE(select.step());
+        EXPECT_EQ(select.blob(0), expected);
+        EXPECT_EQ(select.utf8(1), "blob");
+    }
     EXPECT_FALSE(select.step());
 }
 

@@ -1,6 +1,7 @@
 #include "local/engine/ZeltoDemoRepository.h"
 
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <sqlite3.h>
 
@@ -183,7 +184,9 @@ void ZeltoDemoRepository::save(const ZeltoDemoState& state, int64_t revision) co
         ZeltoFreeWorkspace::validate(state);
 
     // The size is checked on the encoded bytes, before the file is opened.
-    const std::string payload = m_encoder->encode(state, m_encoder->match(state.sales));
+    std::string payload = m_encoder->encode(state, m_encoder->match(state));
+    // The buffer goes back to the encoder on every path, for the next save.
+    const auto recycle = qScopeGuard([&] { m_encoder->recycle(std::move(payload)); });
     const int64_t limit = m_isFreeLocal ? kFreeLocalDocumentLimit : kDemoDocumentLimit;
     if (int64_t(payload.size()) > limit)
         throw ZeltoError::storage(QStringLiteral("Los datos de Zelto superan el espacio de almacenamiento disponible."));
@@ -194,14 +197,15 @@ void ZeltoDemoRepository::save(const ZeltoDemoState& state, int64_t revision) co
         ZeltoSqliteStatement write = prepare(db, revision == 0 ? kInsertDocument : kUpdateDocument);
         try {
             write.bind(1, state.revision);
-            write.bindBlob(2, payload);
+            // The payload outlives the statement, which ends with this scope.
+            write.bindBlobInPlace(2, payload);
             if (revision != 0)
                 write.bind(3, revision);
             write.run();
         } catch (const ZeltoSqliteError& error) {
             throw storageFailure(error.what());
         }
-            if (db.changes() == 1)
+        if (db.changes() == 1)
             return;
 
         ZeltoSqliteStatement frozen = prepare(db, kSelectFrozen);

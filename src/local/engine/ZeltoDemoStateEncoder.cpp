@@ -13,70 +13,106 @@ ZeltoError encodingFailure()
     return ZeltoError::storage(QStringLiteral("No se pudo preparar el documento de Zelto para guardarlo."));
 }
 
-QByteArray encodeSale(const ZeltoSale& sale)
+template <class Record>
+std::string encodeRecord(const Record& record)
 {
     try {
         JsonStreamWriter json;
-        writeJson(json, sale);
-        return json.takeBytes();
+        writeJson(json, record);
+        return json.take();
     } catch (const JsonError&) {
         throw encodingFailure();
     }
 }
 
-}  // namespace
-
-ZeltoDemoStateEncoder::Sales ZeltoDemoStateEncoder::match(const std::vector<ZeltoSale>& sales)
+// The kept entry of each record whose key and fields are unchanged, a new
+// one for the others.
+template <class Record, class Map, class KeyOf>
+std::vector<std::shared_ptr<ZeltoDemoStateEncoder::Kept<Record>>> matched(const std::vector<Record>& records,
+                                                                          const Map& kept, KeyOf keyOf)
 {
-    Sales matched;
-    matched.reserve(sales.size());
-    const std::lock_guard lock(m_mutex);
-    for (const ZeltoSale& sale : sales) {
-        const auto kept = m_kept.find(sale.id);
-        if (kept != m_kept.end() && kept->second->sale == sale)
-            matched.push_back(kept->second);
+    std::vector<std::shared_ptr<ZeltoDemoStateEncoder::Kept<Record>>> entries;
+    entries.reserve(records.size());
+    for (const Record& record : records) {
+        const auto found = kept.find(keyOf(record));
+        if (found != kept.end() && found->second->record == record)
+            entries.push_back(found->second);
         else
-            matched.push_back(std::make_shared<Sale>(Sale{sale, {}}));
+            entries.push_back(std::make_shared<ZeltoDemoStateEncoder::Kept<Record>>(
+                ZeltoDemoStateEncoder::Kept<Record>{record, {}}));
     }
-    return matched;
+    return entries;
 }
 
-std::string ZeltoDemoStateEncoder::encode(const ZeltoDemoState& state, const Sales& sales)
+// Encodes the entries not encoded yet; returns the bytes of all of them.
+template <class Entry>
+size_t encodeMissing(const std::vector<Entry>& entries)
+{
+    size_t bytes = 0;
+    for (const Entry& entry : entries) {
+        if (entry->json.empty())
+            entry->json = encodeRecord(entry->record);
+        bytes += size_t(entry->json.size()) + 1;
+    }
+    return bytes;
+}
+
+template <class Entry>
+void writeKept(JsonStreamWriter& out, const Entry& entry)
+{
+    out.raw(entry->json);
+}
+
+}  // namespace
+
+ZeltoDemoStateEncoder::Entries ZeltoDemoStateEncoder::match(const ZeltoDemoState& state)
 {
     const std::lock_guard lock(m_mutex);
-    size_t salesBytes = 0;
-    for (const std::shared_ptr<Sale>& sale : sales) {
-        if (sale->json.isEmpty())
-            sale->json = encodeSale(sale->sale);
-        salesBytes += size_t(sale->json.size()) + 1;
-    }
+    return Entries{matched(state.catalog, m_products, [](const ZeltoProduct& product) { return product.id; }),
+                   matched(state.sales, m_sales, [](const ZeltoSale& sale) { return sale.id; })};
+}
 
-    if (sales.size() != state.sales.size())
-        throw std::logic_error("encoder entries do not match the document's sales");
+std::string ZeltoDemoStateEncoder::encode(const ZeltoDemoState& state, const Entries& entries)
+{
+    const std::lock_guard lock(m_mutex);
+    if (entries.products.size() != state.catalog.size() || entries.sales.size() != state.sales.size())
+        throw std::logic_error("encoder entries do not match the document");
+    const size_t keptBytes = encodeMissing(entries.products) + encodeMissing(entries.sales);
+
     JsonStreamWriter json;
-    // The rest of the document (a catalog with photos is megabytes) is
-    // about as large as last time: one buffer, never moved while it grows.
-    json.reserve(std::max(salesBytes + 65'536, m_lastBytes + m_lastBytes / 8));
+    json.reuse(std::move(m_buffer));
+    // The rest of the document is about as large as last time: one buffer,
+    // never moved while it grows.
+    json.reserve(std::max(keptBytes + 65'536, m_lastBytes + m_lastBytes / 8));
     try {
-        writeJson(json, state, [&sales](JsonStreamWriter& out, size_t index) {
-            const QByteArray& text = sales[index]->json;
-            out.raw(std::string_view(text.constData(), size_t(text.size())));
-        });
+        writeJson(
+            json, state, [&entries](JsonStreamWriter& out, size_t index) { writeKept(out, entries.products[index]); },
+            [&entries](JsonStreamWriter& out, size_t index) { writeKept(out, entries.sales[index]); });
     } catch (const JsonError&) {
         throw encodingFailure();
     }
     std::string out = json.take();
     m_lastBytes = out.size();
 
-    // The sales of this document are kept for the next save. Sales are never
-    // removed from a business, so entries of other documents (a restored
-    // backup) are dropped only once they pile up.
-    if (m_kept.size() > sales.size() + kStaleAllowance)
-        m_kept.clear();
-    for (const std::shared_ptr<Sale>& sale : sales) {
-        std::shared_ptr<Sale>& kept = m_kept[sale->sale.id];
+    // The catalog is small: only its current products are kept. Sales are
+    // never removed from a business, so entries of other documents (a
+    // restored backup) are dropped only once they pile up.
+    m_products.clear();
+    for (const auto& product : entries.products)
+        m_products[product->record.id] = product;
+    if (m_sales.size() > entries.sales.size() + kStaleAllowance)
+        m_sales.clear();
+    for (const auto& sale : entries.sales) {
+        std::shared_ptr<Kept<ZeltoSale>>& kept = m_sales[sale->record.id];
         if (kept != sale)
             kept = sale;
     }
     return out;
+}
+
+void ZeltoDemoStateEncoder::recycle(std::string&& bytes)
+{
+    const std::lock_guard lock(m_mutex);
+    if (bytes.capacity() > m_buffer.capacity())
+        m_buffer = std::move(bytes);
 }

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <mutex>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -9,31 +10,44 @@
 #include "local/engine/ZeltoUuidHash.h"
 
 // Writes local business documents exactly as ZeltoDemoState::encode() does,
-// but keeps the JSON of every sale from one save to the next. A recorded
-// sale never changes except for its cancellation, so a save that adds one
-// sale encodes that sale and copies the text of all the others, instead of
-// rebuilding the whole history for every change. A kept sale is reused only
-// when it equals the document's sale field by field.
+// but keeps the JSON of every sale and of every catalog product from one
+// save to the next. A recorded sale never changes except for its
+// cancellation, and most saves change one product or none, so a save encodes
+// what changed and copies the text of all the rest, instead of rebuilding
+// the whole history and every photo for every change. A kept text is reused
+// only when its record equals the document's field by field.
 //
 // Shared by copies of one repository; safe to use from several threads.
 class ZeltoDemoStateEncoder {
 public:
-    struct Sale {
-        ZeltoSale sale;
-        QByteArray json;
+    template <class Record>
+    struct Kept {
+        Record record;
+        std::string json;
     };
-    // The kept entries of one document's sales, in the document's order.
-    using Sales = std::vector<std::shared_ptr<Sale>>;
+    // The kept entries of one document's products and sales, in the
+    // document's order.
+    struct Entries {
+        std::vector<std::shared_ptr<Kept<ZeltoProduct>>> products;
+        std::vector<std::shared_ptr<Kept<ZeltoSale>>> sales;
+    };
 
-    // Pairs each sale of the document with its kept entry, or a new one.
-    Sales match(const std::vector<ZeltoSale>& sales);
-    // The document's bytes; keeps the sales for the next save.
-    std::string encode(const ZeltoDemoState& state, const Sales& sales);
+    // Pairs each product and sale of the document with its kept entry, or a
+    // new one.
+    Entries match(const ZeltoDemoState& state);
+    // The document's bytes; keeps the products and sales for the next save.
+    // The bytes are written into the buffer last handed back by recycle().
+    std::string encode(const ZeltoDemoState& state, const Entries& entries);
+    // Hands back the bytes of encode() once written, so that the next
+    // document fills the same memory instead of fresh pages.
+    void recycle(std::string&& bytes);
 
 private:
     static constexpr size_t kStaleAllowance = 256;
 
     std::mutex m_mutex;
-    std::unordered_map<QUuid, std::shared_ptr<Sale>, ZeltoUuidHash> m_kept;
+    std::unordered_map<QString, std::shared_ptr<Kept<ZeltoProduct>>> m_products;
+    std::unordered_map<QUuid, std::shared_ptr<Kept<ZeltoSale>>, ZeltoUuidHash> m_sales;
+    std::string m_buffer;
     size_t m_lastBytes = 0;
 };

@@ -228,7 +228,7 @@ TEST_F(ZeltoDemoRepositoryTest, MalformedStoredDocumentsAreRefusedWithTheirMessa
     }
 }
 
-TEST_F(ZeltoDemoRepositoryTest, KeptSalesNeverHideAChangeOfTheDocument)
+TEST_F(ZeltoDemoRepositoryTest, KeptRecordsNeverHideAChangeOfTheDocument)
 {
     // Every optional member set, so a member the save left out would show.
     ZeltoDemoState state = business();
@@ -267,6 +267,22 @@ TEST_F(ZeltoDemoRepositoryTest, KeptSalesNeverHideAChangeOfTheDocument)
     repository.save(state, 1);
     EXPECT_EQ(parseJson(storedPayload(repository.url())), parseJson(state.encode()));
     EXPECT_EQ(repository.load(), state);
+
+    // So are a changed product, a new one and the order of the catalog.
+    ASSERT_GE(state.catalog.size(), 2u);
+    state.catalog[0].priceCents += 100;
+    state.catalog.push_back(state.catalog[1]);
+    state.catalog.back().id = QStringLiteral("nuevo");
+    std::swap(state.catalog[0], state.catalog[1]);
+    state.revision = 3;
+    repository.save(state, 2);
+    EXPECT_EQ(storedPayload(repository.url()), state.encode());
+
+    // And a removed one.
+    state.catalog.erase(state.catalog.begin());
+    state.revision = 4;
+    repository.save(state, 3);
+    EXPECT_EQ(storedPayload(repository.url()), state.encode());
 }
 
 TEST_F(ZeltoDemoRepositoryTest, MigrationFreezesTheBusinessUntilItIsCancelled)
