@@ -384,6 +384,11 @@ void ZeltoWindow::addOperatorActions(QMenu* menu)
         connected->setObjectName(QStringLiteral("zelto-local-open-connected"));
         connect(connected, &QAction::triggered, this, [this] { m_onConnected(); });
     }
+    if (m_onManageLocal) {
+        QAction* manage = menu->addAction(QStringLiteral("Respaldos y negocio local…"));
+        manage->setObjectName(QStringLiteral("zelto-local-manage"));
+        connect(manage, &QAction::triggered, this, [this] { m_onManageLocal(); });
+    }
     if (section() == ZeltoSection::register_) {
         menu->addSeparator();
         QAction* toggle =

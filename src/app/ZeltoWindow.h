@@ -115,6 +115,9 @@ public:
     void setSettingsNavigation(ZeltoSettingsNavigation* navigation);
     // What the sidebar's "Ajustes" does: open the settings window.
     void setOpenSettings(Action open) { m_openSettings = std::move(open); }
+    // The operator menu's way to the free local business's own options
+    // (backups, opening it again); without one the menu has no such entry.
+    void setManageLocal(Action manage) { m_onManageLocal = std::move(manage); }
 
     // "Zelto Ondravel" or "Demostración".
     QString modeTitle() const;
@@ -154,6 +157,7 @@ private:
     bool m_uiTesting = false;
     Action m_onSwitchMode;
     Action m_onConnected;
+    Action m_onManageLocal;
     QuickNumberLookup m_quickNumbers;
     QPointer<ZeltoSettingsNavigation> m_navigation;
     Action m_openSettings;

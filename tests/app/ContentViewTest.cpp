@@ -27,7 +27,7 @@ const char* slotName(Screen screen)
     case Screen::connectedWorkspace:
         return "zelto-slot-connected-workspace";
     case Screen::freeLocal:
-        return "zelto-slot-free-local";
+        return "zelto-free-local";
     case Screen::registerWindow:
         return "zelto-local-window";
     case Screen::startup:
