@@ -428,6 +428,7 @@ void ZeltoFreeLocalView::refresh()
         if (!m_window) {
             m_window = new ZeltoWindow(m_register, m_app.defaults(), m_app.thermalPrinter(), m_app.isUITesting(),
                                        m_onDemo, m_onConnected);
+            m_window->setClock(m_clock);
             m_window->setSettingsNavigation(&m_app.settingsNavigation());
             m_window->setOpenSettings([app = &m_app] { app->openSettings(); });
             m_window->setManageLocal([this] {

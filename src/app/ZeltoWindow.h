@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include "app/ZeltoQuickNumberItem.h"
+#include "platform/ZeltoClock.h"
 #include "ui/ZeltoSection.h"
 #include "ui/ZeltoSheet.h"
 
@@ -118,6 +119,8 @@ public:
     // The operator menu's way to the free local business's own options
     // (backups, opening it again); without one the menu has no such entry.
     void setManageLocal(Action manage) { m_onManageLocal = std::move(manage); }
+    // The clock of the quotes and approvals sheets (validity days, expiry).
+    void setClock(const ZeltoClock& clock) { m_clock = &clock; }
 
     // "Zelto Ondravel" or "Demostración".
     QString modeTitle() const;
@@ -158,6 +161,7 @@ private:
     Action m_onSwitchMode;
     Action m_onConnected;
     Action m_onManageLocal;
+    const ZeltoClock* m_clock = &ZeltoClock::system();
     QuickNumberLookup m_quickNumbers;
     QPointer<ZeltoSettingsNavigation> m_navigation;
     Action m_openSettings;
