@@ -179,8 +179,8 @@ void BM_SaveBaseline(benchmark::State& bench)
 
 }  // namespace
 
-BENCHMARK(BM_ExportBackup)->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(BM_LoadAndWriteBaseline)->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(BM_RestoreBackup)->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(BM_SaveBaseline)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_ExportBackup)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_LoadAndWriteBaseline)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_RestoreBackup)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_SaveBaseline)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK_MAIN();
