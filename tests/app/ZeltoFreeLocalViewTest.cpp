@@ -53,6 +53,8 @@ protected:
         qputenv("XDG_DATA_HOME", data.path().toUtf8());
         app = std::make_unique<Quembino_ZeltoApp>(defaults, QStringList{QStringLiteral("zelto")}, opener.opener());
         root = std::make_unique<ContentView>(*app);
+        // The demonstration opens at once while the window is not shown.
+        drainEvents();
         root->resize(1280, 800);
         root->show();
         drainEvents();
@@ -126,8 +128,8 @@ protected:
         // The cashier is offered no mixed payment.
         for (QAbstractButton* button : root->findChildren<QAbstractButton*>())
             EXPECT_FALSE(button->isVisibleTo(root.get()) && button->text().contains(QStringLiteral("Pago mixto")));
-        EXPECT_EQ(std::count(store.paymentMethods().begin(), store.paymentMethods().end(), ZeltoPayment::Method::mixed),
-                  0);
+        const std::vector<ZeltoPayment::Method> methods = store.paymentMethods();
+        EXPECT_EQ(std::count(methods.begin(), methods.end(), ZeltoPayment::Method::mixed), 0);
         const ZeltoOrder order = store.state().order;
         store.complete(order, LocalTest::cash(ZeltoTotals(order).totalCents()));
         drainEvents();
