@@ -102,6 +102,7 @@ ZeltoFreeLocalView::ZeltoFreeLocalView(Quembino_ZeltoApp& app, Action onDemo, Ac
     m_stack = new QStackedLayout(this);
     m_stack->setContentsMargins(0, 0, 0, 0);
     m_startupCard = new ZeltoStartupView(ZeltoStartupStage::localWorkspace, std::nullopt);
+    m_startupCard->setObjectName(QStringLiteral("zelto-free-startup"));
     m_stack->addWidget(m_startupCard);
     m_panel = makePanel();
     m_stack->addWidget(m_panel);

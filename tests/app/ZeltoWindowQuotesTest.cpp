@@ -36,6 +36,15 @@ protected:
         button->click();
         drainEvents();
     }
+    // The stored quote of that number.
+    ZeltoDemoQuote quoteNumber(int64_t number) const
+    {
+        for (const ZeltoDemoQuote& quote : store->demoQuotes())
+            if (quote.number == number)
+                return quote;
+        ADD_FAILURE() << number;
+        return {};
+    }
     static QString text(QWidget& root, const char* name)
     {
         auto* label = root.findChild<QLabel*>(QString::fromLatin1(name));
@@ -125,7 +134,7 @@ TEST_F(ZeltoWindowQuotesTest, AQuoteIsConvertedChargedOnceAndAnotherCancelled)
     store->openShift(50'000);
     press(*quotes, "zelto-demo-convert-quote");
     EXPECT_EQ(quotes->issue(), std::nullopt);
-    const ZeltoDemoQuote converted = store->demoQuotes().front();
+    const ZeltoDemoQuote converted = quoteNumber(1);
     EXPECT_EQ(quotes->orderStatus(converted), QStringLiteral("Pendiente de cobro"));
     EXPECT_EQ(*store->state().catalog[0].stock, 7);
 
@@ -135,7 +144,7 @@ TEST_F(ZeltoWindowQuotesTest, AQuoteIsConvertedChargedOnceAndAnotherCancelled)
     payInCash(*checkout);
     ASSERT_TRUE(checkout->sale());
     EXPECT_EQ(*store->state().catalog[0].stock, 7);
-    EXPECT_EQ(quotes->orderStatus(store->demoQuotes().front()), QStringLiteral("Pagada"));
+    EXPECT_EQ(quotes->orderStatus(quoteNumber(1)), QStringLiteral("Pagada"));
     EXPECT_NE(quotes->findChild<QAbstractButton*>(QStringLiteral("zelto-demo-quote-receipt")), nullptr);
 
     // A second quote, converted and then cancelled: its units come back.
@@ -156,7 +165,7 @@ TEST_F(ZeltoWindowQuotesTest, AQuoteIsConvertedChargedOnceAndAnotherCancelled)
     confirm->click();
     drainEvents();
     EXPECT_EQ(quotes->issue(), std::nullopt);
-    EXPECT_EQ(quotes->orderStatus(store->demoQuotes().back()), QStringLiteral("Cancelado"));
+    EXPECT_EQ(quotes->orderStatus(quoteNumber(2)), QStringLiteral("Cancelado"));
     EXPECT_EQ(*store->state().catalog[1].stock, 5);
 
     // A third one, left as a draft, is due the day after its validity.
@@ -168,7 +177,7 @@ TEST_F(ZeltoWindowQuotesTest, AQuoteIsConvertedChargedOnceAndAnotherCancelled)
     EXPECT_EQ(text(*quotes, "zelto-demo-quote-status-title"), QStringLiteral("Borrador"));
     clock.advance(std::chrono::hours(24));
     press(*quotes, "zelto-demo-quote-back");
-    EXPECT_EQ(ZeltoDemoQuotesView::statusTitle(store->demoQuotes().back(), ZeltoDate::now(clock)),
+    EXPECT_EQ(ZeltoDemoQuotesView::statusTitle(quoteNumber(3), ZeltoDate::now(clock)),
               QStringLiteral("Vencida"));
     EXPECT_EQ(quotes->matches().size(), 3u);
 }

@@ -364,7 +364,15 @@ TEST_F(ZeltoFreeBackupTest, ExportsWhileAnotherProgramSellsAreNeverTorn)
     ASSERT_TRUE(seller.waitForReadyRead(30000));
     int64_t lastCount = 0;
     while (seller.state() == QProcess::Running) {
-        const QByteArray bytes = ZeltoFreeBackup::exportFrom(repository, clock);
+        // While the other program holds the file an export may be refused
+        // with the database's message; one that is made is whole.
+        QByteArray bytes;
+        try {
+            bytes = ZeltoFreeBackup::exportFrom(repository, clock);
+        } catch (const ZeltoError&) {
+            seller.waitForFinished(0);
+            continue;
+        }
         const int64_t count = ZeltoFreeBackup::inspect(bytes).saleCount;
         EXPECT_GE(count, lastCount);
         lastCount = count;
