@@ -12,6 +12,7 @@
 #include <QWindow>
 
 #include "app/Quembino_ZeltoApp.h"
+#include "app/ZeltoFreeLocalView.h"
 #include "app/ZeltoWindow.h"
 #include "domain/ZeltoError.h"
 #include "entry/store/ZeltoQuickNumbers.h"
@@ -112,19 +113,15 @@ void ContentView::showScreen(Screen screen)
 QWidget* ContentView::makeScreen(Screen screen)
 {
     switch (screen) {
-    case Screen::connectedWorkspace:
-    case Screen::freeLocal: {
-        // Slots: the connected workspace (with the account and
-        // connectedOnDemo / connectedOnLocal as its ways out) and the free
-        // local start view (freeLocalOnDemo / freeLocalOnConnected).
-        const bool connected = screen == Screen::connectedWorkspace;
+    case Screen::connectedWorkspace: {
+        // Slot: the connected workspace (with the account and
+        // connectedOnDemo / connectedOnLocal as its ways out).
         auto* back = new QPushButton(QStringLiteral("Volver a la demostración"));
-        connect(back, &QPushButton::clicked, this,
-                [this, connected] { connected ? connectedOnDemo() : freeLocalOnDemo(); });
-        return unavailableMode(connected ? "zelto-slot-connected-workspace" : "zelto-slot-free-local",
-                               connected ? QStringLiteral("Cuenta conectada") : QStringLiteral("Zelto Ondravel · Gratis"),
-                               back);
+        connect(back, &QPushButton::clicked, this, [this] { connectedOnDemo(); });
+        return unavailableMode("zelto-slot-connected-workspace", QStringLiteral("Cuenta conectada"), back);
     }
+    case Screen::freeLocal:
+        return new ZeltoFreeLocalView(m_app, [this] { freeLocalOnDemo(); }, [this] { freeLocalOnConnected(); });
     case Screen::registerWindow: {
         auto* window = new ZeltoWindow(
             m_register, m_app.defaults(), m_app.thermalPrinter(), m_app.isUITesting(), [this] { windowOnSwitchMode(); },

@@ -37,8 +37,13 @@
 #include "local/engine/ZeltoDemoRegister.h"
 #include "local/engine/ZeltoScanInput.h"
 #include "local/inventory/ZeltoInventoryView.h"
+#include "local/quotes/ZeltoDemoDiscountApprovalSheet.h"
+#include "local/quotes/ZeltoDemoQuotesView.h"
 #include "printing/ZeltoPrinterRouteSymbol.h"
+#include "printing/ZeltoReceiptFile.h"
+#include "printing/ZeltoReceiptPDF.h"
 #include "printing/ZeltoReceiptView.h"
+#include "printing/ZeltoSystemPrint.h"
 #include "printing/ZeltoThermalCashClose.h"
 #include "ui/ZeltoAccessibility.h"
 #include "ui/ZeltoOperationWidgets.h"
@@ -383,6 +388,11 @@ void ZeltoWindow::addOperatorActions(QMenu* menu)
         QAction* connected = menu->addAction(QStringLiteral("Abrir Cuenta conectada"));
         connected->setObjectName(QStringLiteral("zelto-local-open-connected"));
         connect(connected, &QAction::triggered, this, [this] { m_onConnected(); });
+    }
+    if (m_onManageLocal) {
+        QAction* manage = menu->addAction(QStringLiteral("Respaldos y negocio local…"));
+        manage->setObjectName(QStringLiteral("zelto-local-manage"));
+        connect(manage, &QAction::triggered, this, [this] { m_onManageLocal(); });
     }
     if (section() == ZeltoSection::register_) {
         menu->addSeparator();
@@ -732,14 +742,26 @@ QDialog* ZeltoWindow::sheetContent(const ZeltoSheet& sheet)
             {}, this);
     case ZeltoSheet::Kind::receipt:
         return ZeltoReceiptView::sheet(*sheet.sale, m_printer, m_uiTesting, this);
+    case ZeltoSheet::Kind::discountApproval:
+        return new ZeltoDemoDiscountApprovalSheet(store, std::nullopt, *m_clock, this);
+    case ZeltoSheet::Kind::quotes: {
+        ZeltoDemoQuotesView::Services services;
+        services.receipt = [this](const ZeltoSale& sale, QWidget* parent) {
+            return ZeltoReceiptView::sheet(sale, m_printer, m_uiTesting, parent);
+        };
+        services.checkoutReceipt = [this](const ZeltoSale& sale, QWidget* parent) -> QWidget* {
+            return new ZeltoReceiptView(sale, true, m_printer, m_uiTesting, parent);
+        };
+        services.pdf = [](const ZeltoDemoQuote& quote) { return ZeltoReceiptPDF::makeQuote(quote); };
+        services.print = [](const QByteArray& pdf, QWidget* parent) { ZeltoSystemPrint::run(pdf, parent); };
+        services.save = [](const QByteArray& pdf, const QString& name, QWidget* parent) {
+            ZeltoReceiptFile{pdf}.save(parent, name);
+        };
+        return new ZeltoDemoQuotesView(store, std::move(services), *m_clock, this);
+    }
     case ZeltoSheet::Kind::quickNumber:
         // Slot: the quick-number bar (ZeltoQuickNumberBar) with
         // resolveQuickNumber() for sheet.orderID.
-    case ZeltoSheet::Kind::discountApproval:
-        // Slot: the demonstration's discount approvals
-        // (ZeltoDemoDiscountApprovalSheet) for the current order.
-    case ZeltoSheet::Kind::quotes:
-        // Slot: the demonstration's quotes (ZeltoDemoQuotesView).
         break;
     }
     return emptySheetSlot();

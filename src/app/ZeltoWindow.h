@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include "app/ZeltoQuickNumberItem.h"
+#include "platform/ZeltoClock.h"
 #include "ui/ZeltoSection.h"
 #include "ui/ZeltoSheet.h"
 
@@ -119,6 +120,11 @@ public:
     void setSettingsNavigation(ZeltoSettingsNavigation* navigation);
     // What the sidebar's "Ajustes" does: open the settings window.
     void setOpenSettings(Action open) { m_openSettings = std::move(open); }
+    // The operator menu's way to the free local business's own options
+    // (backups, opening it again); without one the menu has no such entry.
+    void setManageLocal(Action manage) { m_onManageLocal = std::move(manage); }
+    // The clock of the quotes and approvals sheets (validity days, expiry).
+    void setClock(const ZeltoClock& clock) { m_clock = &clock; }
 
     // "Zelto Ondravel" or "Demostración".
     QString modeTitle() const;
@@ -158,6 +164,8 @@ private:
     bool m_uiTesting = false;
     Action m_onSwitchMode;
     Action m_onConnected;
+    Action m_onManageLocal;
+    const ZeltoClock* m_clock = &ZeltoClock::system();
     QuickNumberLookup m_quickNumbers;
     QPointer<ZeltoQuickNumbers> m_quickNumberStore;
     QPointer<ZeltoSettingsNavigation> m_navigation;

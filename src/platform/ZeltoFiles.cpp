@@ -149,6 +149,13 @@ const char* errnoSymbol(int number)
     }
 }
 
+// A fresh name in the same folder, so that renaming or linking it into place
+// stays on one file system.
+QString temporaryBeside(const QString& path)
+{
+    return path + QStringLiteral(".tmp-") + QString::fromStdString(ZeltoCrypto::hex(ZeltoCrypto::randomBytes(8)));
+}
+
 }  // namespace
 
 ZeltoFileError::ZeltoFileError(int errorNumber, const std::string& operation, const QString& path)
@@ -197,8 +204,7 @@ void ensureFolder(const QString& path)
 
 void replaceAtomically(const QString& path, const QByteArray& bytes)
 {
-    const QString temporary = path + QStringLiteral(".tmp-")
-                              + QString::fromStdString(ZeltoCrypto::hex(ZeltoCrypto::randomBytes(8)));
+    const QString temporary = temporaryBeside(path);
     Descriptor fd(::open(native(temporary).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kFileMode));
     if (fd.get() < 0)
         throw ZeltoFileError(errno, "open", temporary);
@@ -217,25 +223,38 @@ void replaceAtomically(const QString& path, const QByteArray& bytes)
 
 bool createExclusively(const QString& path, const QByteArray& bytes)
 {
-    Descriptor fd(::open(native(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kFileMode));
-    if (fd.get() < 0) {
-        if (errno == EEXIST)
-            return false;
-        throw ZeltoFileError(errno, "open", path);
-    }
+    // Written whole and synced under a name of its own, then linked into
+    // place: link() never replaces an existing entry, so of two racing
+    // writers one wins and a reader only ever sees a complete file.
+    const QString temporary = temporaryBeside(path);
+    Descriptor fd(::open(native(temporary).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kFileMode));
+    if (fd.get() < 0)
+        throw ZeltoFileError(errno, "open", temporary);
+    bool created = false;
     try {
-        writeAll(fd.get(), bytes, path);
-        syncAndClose(fd, path);
+        writeAll(fd.get(), bytes, temporary);
+        syncAndClose(fd, temporary);
+        if (::link(native(temporary).constData(), native(path).constData()) == 0)
+            created = true;
+        else if (errno != EEXIST)
+            throw ZeltoFileError(errno, "link", path);
     } catch (...) {
-        // A half-written file must not pass for a created one.
-        ::unlink(native(path).constData());
+        ::unlink(native(temporary).constData());
         throw;
     }
+    ::unlink(native(temporary).constData());
     syncFolderOf(path);
-    return true;
+    return created;
 }
 
 std::optional<QByteArray> read(const QString& path, int64_t maxBytes)
+{
+    int64_t sizeWhenOpened = 0;
+    return read(path, maxBytes, sizeWhenOpened);
+}
+
+std::optional<QByteArray> read(const QString& path, int64_t maxBytes, int64_t& sizeWhenOpened,
+                               const std::function<void()>& afterOpen)
 {
     // Non-blocking only so that opening a pipe does not wait for a writer:
     // it is refused below like every other file that is not regular.
@@ -250,8 +269,11 @@ std::optional<QByteArray> read(const QString& path, int64_t maxBytes)
         throw ZeltoFileError(errno, "fstat", path);
     if (!S_ISREG(info.st_mode))
         throw ZeltoFileError(EINVAL, "read", path);
+    sizeWhenOpened = info.st_size;
     if (info.st_size > maxBytes)
         throw ZeltoFileError(EFBIG, "read", path);
+    if (afterOpen)
+        afterOpen();
     QByteArray bytes;
     bytes.resize(qsizetype(info.st_size));
     qsizetype filled = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -55,6 +56,11 @@ bool createExclusively(const QString& path, const QByteArray& bytes);
 // anything but a regular file (a pipe too, without waiting for a writer)
 // and EFBIG when it is larger than maxBytes.
 std::optional<QByteArray> read(const QString& path, int64_t maxBytes);
+// The same, also giving the size the file had when it was opened, so a
+// caller can tell a file that changed while it was read; `afterOpen`, when
+// given, runs between that size and the first read.
+std::optional<QByteArray> read(const QString& path, int64_t maxBytes, int64_t& sizeWhenOpened,
+                               const std::function<void()>& afterOpen = {});
 
 // Removes the file (not a folder); missing is not an error. Syncs the folder.
 void remove(const QString& path);

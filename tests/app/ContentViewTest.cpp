@@ -27,7 +27,7 @@ const char* slotName(Screen screen)
     case Screen::connectedWorkspace:
         return "zelto-slot-connected-workspace";
     case Screen::freeLocal:
-        return "zelto-slot-free-local";
+        return "zelto-free-local";
     case Screen::registerWindow:
         return "zelto-local-window";
     case Screen::startup:
@@ -308,10 +308,11 @@ TEST(ContentView, ComingBackToTheDemonstrationReusesTheOpenRegister)
 
 TEST(ContentView, AModeThisBuildLacksSaysSoAndLeadsBackToTheDemonstration)
 {
-    for (const bool connected : {true, false}) {
-        SCOPED_TRACE(connected ? "connected" : "free local");
+    // The free local business has its own start panel; only the connected
+    // account is missing.
+    for (const bool connected : {true}) {
         Root root(connected, !connected);
-        expectShows(*root.view, connected ? Screen::connectedWorkspace : Screen::freeLocal);
+        expectShows(*root.view, Screen::connectedWorkspace);
         EXPECT_NE(labelWithText(*root.view, QStringLiteral("Esta versión de Quembino Zelto todavía no incluye este modo.")),
                   nullptr);
 

@@ -687,7 +687,9 @@ std::vector<ZeltoPayment::Method> ZeltoDemoRegister::paymentMethods() const
         if (const std::optional<ZeltoTender> tender = ::tender(method))
             if (ZeltoLocalPreferenceRules::allows(localSettings(), *tender))
                 methods.push_back(method);
-    if (methods.size() >= 2)
+    // The free local business refuses a mixed sale when it is stored, so its
+    // checkout never offers one to be typed in vain.
+    if (methods.size() >= 2 && !isFreeLocal())
         methods.push_back(ZeltoPayment::Method::mixed);
     return methods;
 }

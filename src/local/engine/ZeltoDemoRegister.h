@@ -118,8 +118,8 @@ public:
     void decideDemoDiscount(const QUuid& id, bool approved, const QString& reason);
 
     // Sales.
-    // Cash, card and transfer as the preferences allow, then mixed when at
-    // least two are.
+    // Cash, card and transfer as the preferences allow, then, in the
+    // demonstration, mixed when at least two are.
     std::vector<ZeltoPayment::Method> paymentMethods() const;
     // Records the sale of `order` (the current order, or the converted order
     // of a quote) paid with `payment`. Completing the same charge again

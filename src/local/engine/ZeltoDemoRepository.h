@@ -5,7 +5,7 @@
 
 #include "domain/ZeltoDemoState.h"
 #include "domain/ZeltoError.h"
-#include "local/engine/ZeltoFreeBackup.h"
+#include "local/engine/ZeltoFreeBackupError.h"
 
 class ZeltoDemoStateEncoder;
 class ZeltoSqlite;

@@ -10,7 +10,7 @@
 
 #include "domain/ZeltoError.h"
 #include "local/engine/ZeltoDemoRegister.h"
-#include "local/engine/ZeltoFreeBackup.h"
+#include "local/engine/ZeltoFreeBackupError.h"
 #include "support/FakeClock.h"
 
 inline void PrintTo(const QString& text, std::ostream* out)

@@ -134,11 +134,15 @@ TEST_F(ZeltoFreeWorkspaceTest, FreeLocalStoreRefusesWhatItsRulesRefuse)
     const ZeltoOrder order = store->state().order;
     const int64_t total = ZeltoTotals(order).totalCents();
     const ZeltoDemoState before = store->state();
+    // A mixed sale is not offered, and one asked for anyway is refused
+    // before anything is stored.
+    EXPECT_EQ(store->paymentMethods(),
+              (std::vector{ZeltoPayment::Method::cash, ZeltoPayment::Method::card, ZeltoPayment::Method::transfer}));
     EXPECT_EQ(failureOf([&] {
                   store->complete(order, ZeltoPayment{ZeltoPayment::Method::mixed,
                                                       {part(ZeltoTender::cash, total - 100), part(ZeltoTender::card, 100)}});
               }),
-              kSales);
+              QStringLiteral("Una de las formas de cobro seleccionadas está deshabilitada."));
     EXPECT_EQ(store->state(), before);
     EXPECT_EQ(store->repository().load(), before);
 

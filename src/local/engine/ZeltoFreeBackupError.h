@@ -5,9 +5,9 @@
 #include <QByteArray>
 #include <QString>
 
-// The free local backup file. For now only its error, which the local
-// register database also raises for migration operations that do not
-// belong to the free local business or that exceed its capacity.
+// The error of the free local backup file (local/freelocal/ZeltoFreeBackup),
+// which the local register database also raises for migration operations
+// that do not belong to the free local business or that exceed its capacity.
 namespace ZeltoFreeBackup {
 
 class Error final : public std::exception {

@@ -1,4 +1,4 @@
-#include "local/engine/ZeltoFreeBackup.h"
+#include "local/engine/ZeltoFreeBackupError.h"
 
 namespace ZeltoFreeBackup {
 

@@ -1,0 +1,186 @@
+// Cost of saving the free local business to a backup file and of restoring
+// one, on a business of 10 000 sales, 1 000 products and 50 products with a
+// 2 MB photo each.
+//
+// BM_ExportBackup builds the backup from the stored business and writes it
+// as the start panel does; BM_LoadAndWriteBaseline measures, in the same
+// run, a repository load plus replaceAtomically() of the same bytes.
+// BM_RestoreBackup restores the backup over the stored business (safety
+// copy included); BM_SaveBaseline measures one repository save of the
+// document. Goals: export within 1.5 times the first baseline, restore
+// within 3 times the second, and a peak memory of each within 4 times the
+// file. Peak memory is taken in a forked child that runs the operation once:
+// its high-water resident size above what it inherited.
+
+#include <random>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <benchmark/benchmark.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "local/engine/ZeltoDemoRepository.h"
+#include "local/freelocal/ZeltoFreeBackup.h"
+#include "platform/ZeltoFiles.h"
+#include "platform/ZeltoMemory.h"
+#include "support/LargeBusiness.h"
+
+namespace {
+
+const QString kInstallation = QStringLiteral("BENCH-INSTALLATION");
+constexpr int kPhotos = 50;
+constexpr qsizetype kPhotoBytes = 2'097'152;
+
+QString photo(int seed)
+{
+    std::mt19937 random(uint32_t(seed) + 1);
+    QByteArray bytes("\x89PNG\r\n\x1a\n", 8);
+    bytes.resize(kPhotoBytes);
+    for (qsizetype i = 8; i < bytes.size(); ++i)
+        bytes[i] = char(random());
+    return QStringLiteral("data:image/png;base64,") + QString::fromLatin1(bytes.toBase64());
+}
+
+// The large business made a free local one: one payment tender per sale,
+// closures counted again, no sample order, photos on the first 50 products.
+ZeltoDemoState business()
+{
+    const ZeltoClock& clock = ZeltoClock::system();
+    ZeltoDemoState state = largeBusiness(clock);
+    state.freeInstallationID = kInstallation;
+    state.revision = 1;
+    state.activeShift.reset();
+    for (ZeltoSale& sale : state.sales)
+        if (sale.payment.method == ZeltoPayment::Method::mixed) {
+            const int64_t total = sale.totals.totalCents();
+            sale.payment = {ZeltoPayment::Method::cash, {{ZeltoTender::cash, total, total, QString()}}};
+        }
+    for (ZeltoShift& shift : state.closedShifts) {
+        const int64_t expected = shift.expectedCash(state.sales);
+        shift.closure->expectedCents = expected;
+        shift.closure->countedCents = expected;
+    }
+    for (int i = 0; i < kPhotos; ++i)
+        state.catalog[size_t(i)].image = photo(i);
+    state.nextOrderNumber = 20'000;
+    state.startOrder(clock);
+    return state;
+}
+
+int64_t residentKilobytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toLongLong() * (sysconf(_SC_PAGESIZE) / 1024) : 0;
+}
+
+// The memory `work` takes at its peak, above what the process held.
+template <class Work>
+double peakBytes(Work&& work)
+{
+    const int64_t before = residentKilobytes();
+    const pid_t child = fork();
+    if (child == 0) {
+        work();
+        _exit(0);
+    }
+    int status = 0;
+    struct rusage usage {};
+    wait4(child, &status, 0, &usage);
+    return double(usage.ru_maxrss - before) * 1024;
+}
+
+struct Setup {
+    QTemporaryDir folder;
+    ZeltoDemoRepository repository{folder.filePath(QStringLiteral("Gratis Local/register.sqlite3")), true};
+    QString backupPath = folder.filePath(QStringLiteral("respaldo.json"));
+    QByteArray backup;
+
+    Setup()
+    {
+        ZeltoMemory::keepFreedMemoryForReuse();
+        repository.save(business(), 0);
+        backup = ZeltoFreeBackup::exportFrom(repository);
+    }
+};
+
+Setup& setup()
+{
+    static Setup shared;
+    return shared;
+}
+
+void report(benchmark::State& bench, double peak)
+{
+    const double file = double(setup().backup.size());
+    bench.counters["file_MB"] = file / 1e6;
+    bench.counters["peak_MB"] = peak / 1e6;
+    bench.counters["peak_per_file"] = peak / file;
+}
+
+void BM_ExportBackup(benchmark::State& bench)
+{
+    Setup& s = setup();
+    const auto exportOnce = [&] { ZeltoFiles::replaceAtomically(s.backupPath, ZeltoFreeBackup::exportFrom(s.repository)); };
+    for (auto _ : bench)
+        exportOnce();
+    report(bench, peakBytes(exportOnce));
+}
+
+void BM_LoadAndWriteBaseline(benchmark::State& bench)
+{
+    Setup& s = setup();
+    const auto baseline = [&] {
+        benchmark::DoNotOptimize(s.repository.load());
+        ZeltoFiles::replaceAtomically(s.backupPath, s.backup);
+    };
+    for (auto _ : bench)
+        baseline();
+    report(bench, peakBytes(baseline));
+}
+
+void BM_RestoreBackup(benchmark::State& bench)
+{
+    Setup& s = setup();
+    const auto restoreOnce = [&] {
+        const int64_t revision = *s.repository.storedRevision();
+        ZeltoFreeBackup::restore(s.backup, s.repository, revision, [] { return kInstallation; });
+    };
+    for (auto _ : bench) {
+        restoreOnce();
+        bench.PauseTiming();
+        // Only the copy of this round is kept.
+        for (const QString& name : QDir(ZeltoFreeBackup::backupsFolder(s.repository)).entryList(QDir::Files))
+            QFile::remove(QDir(ZeltoFreeBackup::backupsFolder(s.repository)).filePath(name));
+        bench.ResumeTiming();
+    }
+    report(bench, peakBytes(restoreOnce));
+}
+
+void BM_SaveBaseline(benchmark::State& bench)
+{
+    Setup& s = setup();
+    ZeltoDemoState document = *s.repository.load();
+    const auto saveOnce = [&] {
+        const int64_t revision = document.revision;
+        document.revision = revision + 1;
+        s.repository.save(document, revision);
+    };
+    for (auto _ : bench)
+        saveOnce();
+    report(bench, peakBytes(saveOnce));
+}
+
+}  // namespace
+
+BENCHMARK(BM_ExportBackup)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_LoadAndWriteBaseline)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_RestoreBackup)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_SaveBaseline)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK_MAIN();

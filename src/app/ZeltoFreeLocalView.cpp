@@ -1,0 +1,445 @@
+#include "app/ZeltoFreeLocalView.h"
+
+#include <exception>
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStackedLayout>
+#include <QUuid>
+#include <QVBoxLayout>
+
+#include "app/Quembino_ZeltoApp.h"
+#include "app/ZeltoWindow.h"
+#include "domain/ZeltoError.h"
+#include "local/engine/ZeltoDemoRegister.h"
+#include "local/freelocal/ZeltoFreeInstallation.h"
+#include "local/freelocal/ZeltoFreeLocalProfile.h"
+#include "platform/ZeltoFiles.h"
+#include "platform/ZeltoPaths.h"
+#include "ui/ZeltoOperationWidgets.h"
+#include "ui/ZeltoRegisterStyle.h"
+#include "ui/ZeltoSettingsNavigation.h"
+#include "ui/ZeltoStartupView.h"
+#include "ui/ZeltoTypography.h"
+
+namespace {
+
+const QString kJsonFilter = QStringLiteral("JSON (*.json)");
+
+std::optional<QString> chooseSaveWithDialog(QWidget* parent, const QString& suggestedName)
+{
+    const QString path = QFileDialog::getSaveFileName(parent, QStringLiteral("Guardar respaldo"),
+                                                      QDir(ZeltoOperationWidgets::documentsFolder()).filePath(suggestedName),
+                                                      kJsonFilter);
+    if (path.isEmpty())
+        return std::nullopt;
+    return path;
+}
+
+std::optional<QString> chooseOpenWithDialog(QWidget* parent)
+{
+    const QString path = QFileDialog::getOpenFileName(parent, QStringLiteral("Restaurar respaldo"),
+                                                      ZeltoOperationWidgets::documentsFolder(), kJsonFilter);
+    if (path.isEmpty())
+        return std::nullopt;
+    return path;
+}
+
+// The text of the error being handled, as the panel shows it.
+QString describeCurrentError()
+{
+    try {
+        throw;
+    } catch (const ZeltoError& error) {
+        return error.description();
+    } catch (const ZeltoFreeBackup::Error& error) {
+        return error.description();
+    } catch (const ZeltoFileError& error) {
+        return QStringLiteral("No se pudo usar el archivo (%1). Revisa la ubicación y los permisos.")
+            .arg(QString::fromStdString(error.errnoName()));
+    } catch (const std::exception& error) {
+        return QString::fromUtf8(error.what());
+    }
+}
+
+QPushButton* button(const QString& text, const char* name, QWidget* parent)
+{
+    auto* made = new QPushButton(text, parent);
+    made->setObjectName(QString::fromLatin1(name));
+    made->setAccessibleName(text);
+    return made;
+}
+
+// Under "--ui-testing" the business lives in a folder of this run only.
+QString uiTestingDatabase()
+{
+    static const QString folder = QDir(ZeltoPaths::temporary())
+                                      .filePath(QStringLiteral("Quembino Zelto UI ")
+                                                + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+    return folder + QStringLiteral("/Gratis Local/register.sqlite3");
+}
+
+}  // namespace
+
+ZeltoFreeLocalView::ZeltoFreeLocalView(Quembino_ZeltoApp& app, Action onDemo, Action onConnected,
+                                       const ZeltoClock& clock, QWidget* parent)
+    : QWidget(parent),
+      m_app(app),
+      m_onDemo(std::move(onDemo)),
+      m_onConnected(std::move(onConnected)),
+      m_clock(clock),
+      m_chooseSave(chooseSaveWithDialog),
+      m_chooseOpen(chooseOpenWithDialog)
+{
+    setObjectName(QStringLiteral("zelto-free-local"));
+    m_stack = new QStackedLayout(this);
+    m_stack->setContentsMargins(0, 0, 0, 0);
+    m_startupCard = new ZeltoStartupView(ZeltoStartupStage::localWorkspace, std::nullopt);
+    m_startupCard->setObjectName(QStringLiteral("zelto-free-startup"));
+    m_stack->addWidget(m_startupCard);
+    m_panel = makePanel();
+    m_stack->addWidget(m_panel);
+
+    connect(&m_app.settingsNavigation(), &ZeltoSettingsNavigation::requestChanged, this,
+            &ZeltoFreeLocalView::followSettingsRequest);
+    followSettingsRequest();
+    // Yield once so the start-up card is drawn; a view gone before then
+    // opens nothing.
+    QMetaObject::invokeMethod(this, &ZeltoFreeLocalView::startupTask, Qt::QueuedConnection);
+    refresh();
+}
+
+ZeltoFreeLocalView::~ZeltoFreeLocalView() = default;
+
+ZeltoWindow* ZeltoFreeLocalView::registerWindow() const
+{
+    return m_window;
+}
+
+QMessageBox* ZeltoFreeLocalView::confirmation() const
+{
+    return m_confirmation;
+}
+
+QString ZeltoFreeLocalView::suggestedFileName(const QDateTime& now)
+{
+    return QStringLiteral("Quembino-Zelto-Ondravel-") + now.toUTC().date().toString(Qt::ISODate)
+           + QStringLiteral(".json");
+}
+
+ZeltoDemoRepository ZeltoFreeLocalView::repository() const
+{
+    if (m_app.isUITesting())
+        return ZeltoDemoRepository(uiTestingDatabase(), true);
+    return ZeltoDemoRepository::freeLocalInApplicationSupport();
+}
+
+QString ZeltoFreeLocalView::installation() const
+{
+    return ZeltoFreeInstallation::identifier(QFileInfo(repository().url()).absolutePath());
+}
+
+QWidget* ZeltoFreeLocalView::makePanel()
+{
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("zelto-free-panel"));
+    auto* outer = new QVBoxLayout(page);
+    outer->setAlignment(Qt::AlignCenter);
+
+    auto* card = new QFrame(page);
+    card->setObjectName(QStringLiteral("zelto-free-card"));
+    card->setFixedWidth(490);
+    card->setFrameShape(QFrame::StyledPanel);
+    auto* column = new QVBoxLayout(card);
+    column->setContentsMargins(30, 30, 30, 30);
+    column->setSpacing(16);
+
+    auto* titleRow = new QHBoxLayout;
+    titleRow->setSpacing(8);
+    auto* title = new QLabel(QStringLiteral("Zelto Ondravel"), card);
+    title->setFont(ZeltoTypography::zelto(ZeltoTextStyle::largeTitle, QFont::DemiBold));
+    title->setAccessibleName(title->text());
+    titleRow->addWidget(title);
+    auto* badge = new QLabel(QStringLiteral("Gratis"), card);
+    badge->setObjectName(QStringLiteral("zelto-free-badge"));
+    badge->setStyleSheet(QStringLiteral("QLabel { border: 1px solid %1; border-radius: 6px; padding: 2px 6px; }")
+                             .arg(ZeltoRegisterStyle::css(ZeltoRegisterStyle::primaryAction())));
+    titleRow->addWidget(badge);
+    titleRow->addStretch(1);
+    column->addLayout(titleRow);
+
+    // Asked once: the business name heads every receipt.
+    m_profile = new QWidget(card);
+    auto* profile = new QVBoxLayout(m_profile);
+    profile->setContentsMargins(0, 0, 0, 0);
+    profile->addWidget(new QLabel(QStringLiteral("Escribe los datos de tu negocio para empezar."), m_profile));
+    m_businessName = new QLineEdit(m_profile);
+    m_businessName->setObjectName(QStringLiteral("zelto-free-business-name"));
+    m_businessName->setAccessibleName(QStringLiteral("Nombre del negocio"));
+    m_businessName->setPlaceholderText(QStringLiteral("Nombre del negocio"));
+    m_businessName->setMaxLength(ZeltoFreeLocalProfile::kNameLimit);
+    profile->addWidget(m_businessName);
+    m_ownerName = new QLineEdit(m_profile);
+    m_ownerName->setObjectName(QStringLiteral("zelto-free-owner-name"));
+    m_ownerName->setAccessibleName(QStringLiteral("Nombre del propietario"));
+    m_ownerName->setPlaceholderText(QStringLiteral("Nombre del propietario (opcional)"));
+    m_ownerName->setMaxLength(ZeltoFreeLocalProfile::kNameLimit);
+    profile->addWidget(m_ownerName);
+    column->addWidget(m_profile);
+
+    QPushButton* open = button(QStringLiteral("Abrir negocio local"), "zelto-free-open", card);
+    ZeltoRegisterStyle::makeProminent(open);
+    open->setDefault(true);
+    connect(open, &QPushButton::clicked, this, [this] {
+        if (!ZeltoFreeLocalProfile::load(m_app.defaults(), m_app.isUITesting())) {
+            try {
+                ZeltoFreeLocalProfile{m_businessName->text(), m_ownerName->text()}.save(m_app.defaults(),
+                                                                                        m_app.isUITesting());
+            } catch (...) {
+                setFailure(describeCurrentError());
+                return;
+            }
+        }
+        openLocalBusiness();
+        m_showOptions = false;
+        refresh();
+    });
+    column->addWidget(open, 0, Qt::AlignLeft);
+
+    QPushButton* restore = button(QStringLiteral("Restaurar respaldo…"), "zelto-free-restore-backup", card);
+    connect(restore, &QPushButton::clicked, this, &ZeltoFreeLocalView::chooseBackup);
+    column->addWidget(restore, 0, Qt::AlignLeft);
+
+    m_failureLabel = new QLabel(card);
+    m_failureLabel->setObjectName(QStringLiteral("zelto-free-error"));
+    m_failureLabel->setWordWrap(true);
+    m_failureLabel->setStyleSheet(QStringLiteral("color: #d70015;"));
+    column->addWidget(m_failureLabel);
+    m_messageLabel = new QLabel(card);
+    m_messageLabel->setObjectName(QStringLiteral("zelto-free-message"));
+    m_messageLabel->setWordWrap(true);
+    m_messageLabel->setForegroundRole(QPalette::PlaceholderText);
+    column->addWidget(m_messageLabel);
+
+    auto* actions = new QHBoxLayout;
+    QPushButton* save = button(QStringLiteral("Guardar respaldo…"), "zelto-free-save-backup", card);
+    connect(save, &QPushButton::clicked, this, &ZeltoFreeLocalView::exportBackup);
+    actions->addWidget(save);
+    actions->addStretch(1);
+    QPushButton* connected = button(QStringLiteral("Cuenta conectada"), "zelto-free-connected", card);
+    connect(connected, &QPushButton::clicked, this, [this] {
+        if (m_onConnected)
+            m_onConnected();
+    });
+    actions->addWidget(connected);
+    QPushButton* demo = button(QStringLiteral("Abrir demostración"), "zelto-free-demo", card);
+    connect(demo, &QPushButton::clicked, this, [this] {
+        if (m_onDemo)
+            m_onDemo();
+    });
+    actions->addWidget(demo);
+    column->addLayout(actions);
+
+    outer->addWidget(card, 0, Qt::AlignCenter);
+    return page;
+}
+
+void ZeltoFreeLocalView::startupTask()
+{
+    if (!m_register && ZeltoFreeLocalProfile::load(m_app.defaults(), m_app.isUITesting()))
+        openLocalBusiness();
+    m_startup = false;
+    refresh();
+}
+
+void ZeltoFreeLocalView::openLocalBusiness()
+{
+    try {
+        const std::optional<ZeltoFreeLocalProfile> profile =
+            ZeltoFreeLocalProfile::load(m_app.defaults(), m_app.isUITesting());
+        if (!profile)
+            throw ZeltoError::invalid(QStringLiteral("Escribe el nombre del negocio, de 1 a 80 caracteres."));
+        const ZeltoDemoRepository opened = repository();
+        const QString folder = QFileInfo(opened.url()).absolutePath();
+        m_register = std::make_shared<ZeltoDemoRegister>(
+            opened, profile->businessName,
+            profile->ownerName.isEmpty() ? std::nullopt : std::optional<QString>(profile->ownerName),
+            [folder] { return ZeltoFreeInstallation::identifier(folder); }, m_clock);
+    } catch (...) {
+        m_register.reset();
+        setFailure(describeCurrentError());
+    }
+    refresh();
+}
+
+void ZeltoFreeLocalView::exportBackup()
+{
+    QByteArray bytes;
+    try {
+        bytes = ZeltoFreeBackup::exportFrom(repository(), m_clock);
+    } catch (...) {
+        setFailure(describeCurrentError());
+        return;
+    }
+    const std::optional<QString> path = m_chooseSave(this, suggestedFileName(m_clock.now()));
+    if (!path)
+        return;
+    try {
+        // Written whole under a temporary name and renamed over the chosen
+        // path: a link there is replaced, never followed, and the file is
+        // the owner's alone (0600).
+        ZeltoFiles::replaceAtomically(*path, bytes);
+    } catch (...) {
+        setFailure(describeCurrentError());
+        return;
+    }
+    setMessage(QStringLiteral("Respaldo guardado."));
+}
+
+void ZeltoFreeLocalView::chooseBackup()
+{
+    const std::optional<QString> path = m_chooseOpen(this);
+    if (!path)
+        return;
+    try {
+        RestoreDraft draft;
+        draft.data = ZeltoFreeBackup::read(*path);
+        const std::optional<ZeltoDemoState> stored = repository().load();
+        draft.revision = stored ? stored->revision : 0;
+        draft.summary = ZeltoFreeBackup::inspect(draft.data);
+        m_restore = std::move(draft);
+    } catch (...) {
+        setFailure(describeCurrentError());
+        return;
+    }
+    presentConfirmation();
+}
+
+void ZeltoFreeLocalView::presentConfirmation()
+{
+    if (m_confirmation)
+        m_confirmation->deleteLater();
+    const ZeltoFreeBackup::Summary& summary = m_restore->summary;
+    QString text = QStringLiteral("El archivo contiene %1 productos con existencias y %2 ventas. Zelto guardará una "
+                                  "copia del negocio actual antes de reemplazarlo.")
+                       .arg(QString::number(summary.productCount), QString::number(summary.saleCount));
+    if (summary.comesFromWindows)
+        text += QStringLiteral(" Zelto también guardará el archivo original de Windows, con su bitácora y "
+                               "configuración de impresión.");
+    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("¿Restaurar este respaldo?"),
+                                QStringLiteral("¿Restaurar este respaldo?"), QMessageBox::NoButton, this);
+    box->setObjectName(QStringLiteral("zelto-free-restore-confirmation"));
+    box->setInformativeText(text);
+    QPushButton* restore = box->addButton(QStringLiteral("Restaurar negocio local"), QMessageBox::DestructiveRole);
+    restore->setObjectName(QStringLiteral("zelto-free-restore-confirm"));
+    QPushButton* cancel = box->addButton(QStringLiteral("Cancelar"), QMessageBox::RejectRole);
+    cancel->setObjectName(QStringLiteral("zelto-free-restore-cancel"));
+    box->setDefaultButton(cancel);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    connect(box, &QMessageBox::buttonClicked, this, [this, restore](QAbstractButton* clicked) {
+        if (clicked == restore)
+            restoreBackup();
+    });
+    // Dismissed in any way, the pending restore is dropped.
+    connect(box, &QMessageBox::finished, this, [this] { m_restore.reset(); });
+    m_confirmation = box;
+    box->open();
+}
+
+void ZeltoFreeLocalView::restoreBackup()
+{
+    if (!m_restore)
+        return;
+    const RestoreDraft draft = *m_restore;
+    m_restore.reset();
+    ZeltoFreeBackup::RestoreResult result;
+    try {
+        const ZeltoDemoRepository target = repository();
+        const QString folder = QFileInfo(target.url()).absolutePath();
+        result = ZeltoFreeBackup::restore(
+            draft.data, target, draft.revision, [folder] { return ZeltoFreeInstallation::identifier(folder); },
+            m_clock);
+    } catch (...) {
+        setFailure(describeCurrentError());
+        return;
+    }
+    if (result.sourceBackupPath)
+        setMessage(QStringLiteral("Respaldo de Windows restaurado. Zelto conservó una copia del archivo original en "
+                                  "los respaldos de este equipo."));
+    else if (result.previousBackupPath)
+        setMessage(QStringLiteral("Respaldo restaurado. Zelto conservó una copia del negocio anterior."));
+    else
+        setMessage(QStringLiteral("Respaldo restaurado."));
+    if (ZeltoFreeLocalProfile::load(m_app.defaults(), m_app.isUITesting()))
+        openLocalBusiness();
+}
+
+void ZeltoFreeLocalView::followSettingsRequest()
+{
+    const std::optional<ZeltoSettingsNavigation::Request>& request = m_app.settingsNavigation().request();
+    if (!request || request->destination.kind != ZeltoSettingsNavigation::Destination::Kind::localOptions)
+        return;
+    const QUuid id = request->id;
+    m_showOptions = true;
+    m_app.settingsNavigation().handled(id);
+    refresh();
+}
+
+void ZeltoFreeLocalView::setFailure(const QString& text)
+{
+    m_failure = text;
+    refresh();
+}
+
+void ZeltoFreeLocalView::setMessage(const QString& text)
+{
+    m_message = text;
+    refresh();
+}
+
+void ZeltoFreeLocalView::refresh()
+{
+    // The register window belongs to one opened store: a new store gets a
+    // new window.
+    if (m_window && (!m_register || &m_window->store() != m_register.get())) {
+        m_stack->removeWidget(m_window);
+        m_window->hide();
+        m_window->deleteLater();
+        m_window = nullptr;
+    }
+    const bool hasProfile = ZeltoFreeLocalProfile::load(m_app.defaults(), m_app.isUITesting()).has_value();
+    m_profile->setVisible(!hasProfile);
+    m_failureLabel->setVisible(m_failure.has_value());
+    m_failureLabel->setText(m_failure.value_or(QString()));
+    m_messageLabel->setVisible(m_message.has_value());
+    m_messageLabel->setText(m_message.value_or(QString()));
+
+    if (m_startup) {
+        m_stack->setCurrentWidget(m_startupCard);
+        return;
+    }
+    if (m_register && !m_showOptions) {
+        if (!m_window) {
+            m_window = new ZeltoWindow(m_register, m_app.defaults(), m_app.thermalPrinter(), m_app.isUITesting(),
+                                       m_onDemo, m_onConnected);
+            m_window->setClock(m_clock);
+            m_window->setSettingsNavigation(&m_app.settingsNavigation());
+            m_window->setOpenSettings([app = &m_app] { app->openSettings(); });
+            m_window->setManageLocal([this] {
+                m_showOptions = true;
+                refresh();
+            });
+            m_stack->addWidget(m_window);
+        }
+        m_stack->setCurrentWidget(m_window);
+        return;
+    }
+    m_stack->setCurrentWidget(m_panel);
+}

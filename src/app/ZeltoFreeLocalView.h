@@ -1,0 +1,108 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <QByteArray>
+#include <QPointer>
+#include <QWidget>
+
+#include "local/freelocal/ZeltoFreeBackup.h"
+
+class QLabel;
+class QLineEdit;
+class QMessageBox;
+class QStackedLayout;
+class Quembino_ZeltoApp;
+class ZeltoDemoRegister;
+class ZeltoDemoRepository;
+class ZeltoWindow;
+
+// The whole window while the free local business ("Zelto Ondravel") is the
+// mode: the start-up card while the business opens, then the register
+// window over it, or else its own panel: when opening failed, when the
+// register window's menu or the settings window asks for the business's
+// options, or before the owner gave the business a name. From the panel the
+// owner opens the business, saves it to a backup file, restores one after a
+// confirmation, or leaves for the demonstration or a connected account.
+// Every operation runs on the main thread from start to end.
+class ZeltoFreeLocalView final : public QWidget {
+    Q_OBJECT
+public:
+    using Action = std::function<void()>;
+    // Where to save a backup, suggesting a file name; nothing when the user
+    // gave up. The standard save dialog unless replaced.
+    using ChooseSavePath = std::function<std::optional<QString>(QWidget* parent, const QString& suggestedName)>;
+    // Which backup file to read; nothing when the user gave up.
+    using ChooseOpenPath = std::function<std::optional<QString>(QWidget* parent)>;
+
+    ZeltoFreeLocalView(Quembino_ZeltoApp& app, Action onDemo, Action onConnected,
+                       const ZeltoClock& clock = ZeltoClock::system(), QWidget* parent = nullptr);
+    ~ZeltoFreeLocalView() override;
+
+    void setSavePathChooser(ChooseSavePath choose) { m_chooseSave = std::move(choose); }
+    void setOpenPathChooser(ChooseOpenPath choose) { m_chooseOpen = std::move(choose); }
+
+    bool isStartingUp() const { return m_startup; }
+    const std::shared_ptr<ZeltoDemoRegister>& openRegister() const { return m_register; }
+    bool showsOptions() const { return m_showOptions; }
+    const std::optional<QString>& failure() const { return m_failure; }
+    const std::optional<QString>& message() const { return m_message; }
+    // The register window while it is shown.
+    ZeltoWindow* registerWindow() const;
+    // The restore confirmation while it is up.
+    QMessageBox* confirmation() const;
+
+    // The panel's operations, also reached by its buttons.
+    void openLocalBusiness();
+    void exportBackup();
+    void chooseBackup();
+    void restoreBackup();
+
+    // "Backup" file name proposed for a save at `now`: the UTC calendar day.
+    static QString suggestedFileName(const QDateTime& now);
+
+private:
+    struct RestoreDraft {
+        QByteArray data;
+        ZeltoFreeBackup::Summary summary;
+        int64_t revision = 0;
+    };
+
+    ZeltoDemoRepository repository() const;
+    QString installation() const;
+    void startupTask();
+    void followSettingsRequest();
+    void presentConfirmation();
+    QWidget* makePanel();
+    void refresh();
+    void setFailure(const QString& text);
+    void setMessage(const QString& text);
+
+    Quembino_ZeltoApp& m_app;
+    Action m_onDemo;
+    Action m_onConnected;
+    const ZeltoClock& m_clock;
+    ChooseSavePath m_chooseSave;
+    ChooseOpenPath m_chooseOpen;
+
+    bool m_startup = true;
+    std::shared_ptr<ZeltoDemoRegister> m_register;
+    bool m_showOptions = false;
+    std::optional<QString> m_failure;
+    std::optional<QString> m_message;
+    std::optional<RestoreDraft> m_restore;
+
+    QStackedLayout* m_stack = nullptr;
+    QWidget* m_startupCard = nullptr;
+    QWidget* m_panel = nullptr;
+    QPointer<ZeltoWindow> m_window;
+    QPointer<QMessageBox> m_confirmation;
+    QWidget* m_profile = nullptr;
+    QLineEdit* m_businessName = nullptr;
+    QLineEdit* m_ownerName = nullptr;
+    QLabel* m_failureLabel = nullptr;
+    QLabel* m_messageLabel = nullptr;
+};

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+#include <QByteArray>
+#include <QString>
+
+#include "domain/ZeltoDemoState.h"
+#include "local/engine/ZeltoFreeBackupError.h"
+#include "local/freelocal/ZeltoWindowsBackup.h"
+
+class ZeltoDemoRepository;
+
+// The backup file of the free local business: a JSON envelope around the
+// whole business document, without its installation binding or revision.
+// It is written from the stored business, read back from a file the user
+// picked, summarised for the confirmation and restored over the stored
+// business through the repository's compare-and-swap, after a safety copy of
+// the business it replaces. Everything is synchronous; failures are
+// ZeltoFreeBackup::Error, a rule's ZeltoError, a repository's ZeltoError or
+// a ZeltoFileError.
+namespace ZeltoFreeBackup {
+
+constexpr const char* kFormat = "quembino-zelto-free-backup-macos";
+// 2 GiB plus one page: the most any backup, or file read as one, may hold.
+constexpr int64_t kSizeLimit = 2'147'483'648LL + 4'095;
+constexpr const char* kBackupsFolder = "Backups";
+constexpr const char* kPreviousPrefix = "zelto-antes-de-restaurar-";
+constexpr const char* kWindowsPrefix = "zelto-original-windows-";
+
+struct Summary {
+    std::optional<ZeltoDate> createdAt;
+    // Catalog items that keep stock.
+    int64_t productCount = 0;
+    // Cancelled sales included.
+    int64_t saleCount = 0;
+    bool comesFromWindows = false;
+
+    bool operator==(const Summary&) const = default;
+};
+
+struct RestoreResult {
+    ZeltoDemoState state;
+    // The safety copy of the replaced business.
+    std::optional<QString> previousBackupPath;
+    // The Windows edition file as it was received.
+    std::optional<QString> sourceBackupPath;
+};
+
+// The backup of the stored free local business.
+QByteArray exportFrom(const ZeltoDemoRepository& repository, const ZeltoClock& clock = ZeltoClock::system());
+// The backup of `state`, unbound and at revision 0; `state` is not changed.
+QByteArray encode(const ZeltoDemoState& state, const ZeltoClock& clock = ZeltoClock::system());
+
+// Reads the file at `path` with one open that never follows a final link:
+// not a regular file, or empty → invalidFormat; larger than `limit` →
+// tooLarge, unread; a size that changed while it was read → fileChanged.
+// `afterOpen` runs once its size is known, before the first read.
+QByteArray read(const QString& path, int64_t limit = kSizeLimit, const std::function<void()>& afterOpen = {});
+
+// What the confirmation shows of the file's bytes.
+Summary inspect(const QByteArray& bytes, const ZeltoWindowsBackup::Converter& windows = ZeltoWindowsBackup::convert);
+
+// Replaces the stored business by the file's, bound to `authorize()`, when
+// the stored revision is still `expectedRevision` (0: none stored).
+RestoreResult restore(const QByteArray& bytes, const ZeltoDemoRepository& repository, int64_t expectedRevision,
+                      const std::function<QString()>& authorize, const ZeltoClock& clock = ZeltoClock::system(),
+                      const ZeltoWindowsBackup::Converter& windows = ZeltoWindowsBackup::convert);
+
+// The folder of the safety copies, beside the repository's database.
+QString backupsFolder(const ZeltoDemoRepository& repository);
+
+}  // namespace ZeltoFreeBackup

@@ -1,0 +1,285 @@
+#include <sys/stat.h>
+
+#include <QAction>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "app/AppTestSupport.h"
+#include "app/ContentView.h"
+#include "app/Quembino_ZeltoApp.h"
+#include "app/ZeltoFreeLocalView.h"
+#include "app/ZeltoWindow.h"
+#include "domain/ZeltoTotals.h"
+#include "local/engine/LocalTestSupport.h"
+#include "local/freelocal/ZeltoFreeInstallation.h"
+#include "platform/JsonValue.h"
+#include "platform/ZeltoFiles.h"
+#include "platform/ZeltoSettings.h"
+#include "ui/ZeltoSettingsNavigation.h"
+
+namespace {
+
+const QString kOtherInstallation =
+    QStringLiteral("El negocio pertenece a otra instalación. Utiliza un respaldo para recuperarlo.");
+
+int modeOf(const QString& path)
+{
+    struct stat info {};
+    ::lstat(path.toLocal8Bit().constData(), &info);
+    return int(info.st_mode & 07777);
+}
+
+// The program from its root, with the data folder in a temporary folder of
+// this test, as a new user starts it: the demonstration first.
+class ZeltoFreeLocalViewTest : public ::testing::Test {
+protected:
+    QTemporaryDir data;
+    QTemporaryDir files;
+    QByteArray oldData = qgetenv("XDG_DATA_HOME");
+    ZeltoMemorySettingsStore defaults;
+    RecordingOpener opener;
+    std::unique_ptr<Quembino_ZeltoApp> app;
+    std::unique_ptr<ContentView> root;
+
+    void SetUp() override
+    {
+        qputenv("XDG_DATA_HOME", data.path().toUtf8());
+        app = std::make_unique<Quembino_ZeltoApp>(defaults, QStringList{QStringLiteral("zelto")}, opener.opener());
+        root = std::make_unique<ContentView>(*app);
+        // The demonstration opens at once while the window is not shown.
+        drainEvents();
+        root->resize(1280, 800);
+        root->show();
+        drainEvents();
+    }
+    void TearDown() override
+    {
+        root.reset();
+        drainEvents();
+        qputenv("XDG_DATA_HOME", oldData);
+    }
+
+    QString freeFolder() const { return data.filePath(QStringLiteral("Quembino Zelto/Gratis Local")); }
+    ZeltoFreeLocalView* view() const { return findNamed<ZeltoFreeLocalView>(*root, "zelto-free-local"); }
+    template <class T = QWidget>
+    T* named(const char* name) const
+    {
+        T* found = root->findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+    void click(const char* name)
+    {
+        auto* button = named<QAbstractButton>(name);
+        ASSERT_NE(button, nullptr);
+        ASSERT_TRUE(button->isVisibleTo(root.get())) << name;
+        button->click();
+        drainEvents();
+    }
+    // The entry of the register window's operator menu with that text.
+    void chooseFromMenu(QWidget& window, const QString& text)
+    {
+        auto* menu = window.findChild<QMenu*>(QStringLiteral("zelto-operator-menu"));
+        ASSERT_NE(menu, nullptr);
+        Q_EMIT menu->aboutToShow();
+        for (QAction* action : menu->actions())
+            if (action->text() == text) {
+                action->trigger();
+                drainEvents();
+                return;
+            }
+        FAIL() << text.toStdString();
+    }
+    bool panelShown() const
+    {
+        auto* panel = findNamed(*root, "zelto-free-panel");
+        return panel && panel->isVisibleTo(root.get());
+    }
+    QString errorText() const
+    {
+        auto* label = findNamed<QLabel>(*root, "zelto-free-error");
+        return label && label->isVisibleTo(root.get()) ? label->text() : QString();
+    }
+    QString messageText() const
+    {
+        auto* label = findNamed<QLabel>(*root, "zelto-free-message");
+        return label && label->isVisibleTo(root.get()) ? label->text() : QString();
+    }
+    void typeProfile(const QString& business, const QString& owner)
+    {
+        named<QLineEdit>("zelto-free-business-name")->setText(business);
+        named<QLineEdit>("zelto-free-owner-name")->setText(owner);
+    }
+    // Records a cash sale of one new article in the open business.
+    void sellOne(const QString& name, int64_t priceCents)
+    {
+        ZeltoDemoRegister& store = *view()->openRegister();
+        if (!store.state().activeShift)
+            store.openShift(50'000);
+        store.addQuickProduct(name, priceCents, 1);
+        drainEvents();
+        // The cashier is offered no mixed payment.
+        for (QAbstractButton* button : root->findChildren<QAbstractButton*>())
+            EXPECT_FALSE(button->isVisibleTo(root.get()) && button->text().contains(QStringLiteral("Pago mixto")));
+        const std::vector<ZeltoPayment::Method> methods = store.paymentMethods();
+        EXPECT_EQ(std::count(methods.begin(), methods.end(), ZeltoPayment::Method::mixed), 0);
+        const ZeltoOrder order = store.state().order;
+        store.complete(order, LocalTest::cash(ZeltoTotals(order).totalCents()));
+        drainEvents();
+    }
+    // Picks `file` in the open panel and confirms the restore after checking
+    // what the confirmation says.
+    void restoreFrom(const QString& file, const QString& expectedText)
+    {
+        view()->setOpenPathChooser([file](QWidget*) { return std::optional<QString>(file); });
+        click("zelto-free-restore-backup");
+        QMessageBox* confirmation = view()->confirmation();
+        ASSERT_NE(confirmation, nullptr);
+        EXPECT_EQ(confirmation->text(), QStringLiteral("¿Restaurar este respaldo?"));
+        EXPECT_EQ(confirmation->informativeText(), expectedText);
+        auto* confirm = confirmation->findChild<QAbstractButton*>(QStringLiteral("zelto-free-restore-confirm"));
+        ASSERT_NE(confirm, nullptr);
+        confirm->click();
+        drainEvents();
+    }
+    // From the demonstration's menu into the free local business, giving the
+    // profile the first time.
+    void startFreeLocal()
+    {
+        auto* window = findNamed<ZeltoWindow>(*root, "zelto-local-window");
+        ASSERT_NE(window, nullptr);
+        chooseFromMenu(*window, QStringLiteral("Abrir Zelto Ondravel · Gratis"));
+        ASSERT_EQ(root->screen(), ContentView::Screen::freeLocal);
+        ASSERT_NE(view(), nullptr);
+    }
+};
+
+TEST_F(ZeltoFreeLocalViewTest, ANewOwnerSellsSavesAndRestoresTheBusiness)
+{
+    startFreeLocal();
+    ASSERT_TRUE(panelShown());
+    EXPECT_EQ(errorText(), QString());
+
+    click("zelto-free-open");
+    EXPECT_EQ(errorText(), QStringLiteral("Escribe el nombre del negocio, de 1 a 80 caracteres."));
+    EXPECT_EQ(view()->openRegister(), nullptr);
+
+    typeProfile(QStringLiteral("  Papelería Robles "), QStringLiteral("Lucía Robles"));
+    click("zelto-free-open");
+    ASSERT_NE(view()->registerWindow(), nullptr);
+    EXPECT_TRUE(view()->registerWindow()->isVisibleTo(root.get()));
+    EXPECT_EQ(view()->openRegister()->businessName(), QStringLiteral("Papelería Robles"));
+    const std::optional<QByteArray> installation =
+        ZeltoFiles::read(freeFolder() + QStringLiteral("/installation-id"), 4096);
+    ASSERT_TRUE(installation);
+    EXPECT_EQ(view()->openRegister()->state().freeInstallationID, QString::fromUtf8(installation->trimmed()));
+
+    sellOne(QStringLiteral("Cuaderno"), 4'500);
+    chooseFromMenu(*view()->registerWindow(), QStringLiteral("Respaldos y negocio local…"));
+    ASSERT_TRUE(panelShown());
+    EXPECT_FALSE(named("zelto-free-business-name")->isVisibleTo(root.get()));
+
+    const QString backup = files.filePath(QStringLiteral("respaldo.json"));
+    QString suggested;
+    view()->setSavePathChooser([&](QWidget*, const QString& name) {
+        suggested = name;
+        return std::optional<QString>(backup);
+    });
+    click("zelto-free-save-backup");
+    EXPECT_EQ(messageText(), QStringLiteral("Respaldo guardado."));
+    EXPECT_TRUE(suggested.startsWith(QStringLiteral("Quembino-Zelto-Ondravel-")));
+    EXPECT_EQ(modeOf(backup), 0600);
+    const JsonValue saved = parseJson(*ZeltoFiles::read(backup, 1 << 24));
+    EXPECT_FALSE(saved.find("state")->contains("freeInstallationID"));
+    EXPECT_EQ(saved.find("state")->find("revision")->numberText(), "0");
+
+    click("zelto-free-open");
+    ASSERT_FALSE(panelShown());
+    sellOne(QStringLiteral("Lápiz"), 1'200);
+    ASSERT_EQ(view()->openRegister()->state().sales.size(), 2u);
+
+    chooseFromMenu(*view()->registerWindow(), QStringLiteral("Respaldos y negocio local…"));
+    restoreFrom(backup, QStringLiteral("El archivo contiene 0 productos con existencias y 1 ventas. Zelto guardará "
+                                       "una copia del negocio actual antes de reemplazarlo."));
+    EXPECT_EQ(messageText(), QStringLiteral("Respaldo restaurado. Zelto conservó una copia del negocio anterior."));
+    // An earlier error stays until a newer one replaces it.
+    EXPECT_EQ(errorText(), QStringLiteral("Escribe el nombre del negocio, de 1 a 80 caracteres."));
+    EXPECT_EQ(view()->openRegister()->state().sales.size(), 1u);
+    // Asked from the register window, the panel stays with its notice.
+    EXPECT_TRUE(panelShown());
+
+    const QStringList copies = QDir(freeFolder() + QStringLiteral("/Backups"))
+                                   .entryList({QStringLiteral("zelto-antes-de-restaurar-*.json")}, QDir::Files);
+    ASSERT_EQ(copies.size(), 1);
+    restoreFrom(freeFolder() + QStringLiteral("/Backups/") + copies[0],
+                QStringLiteral("El archivo contiene 0 productos con existencias y 2 ventas. Zelto guardará una copia "
+                               "del negocio actual antes de reemplazarlo."));
+    EXPECT_EQ(view()->openRegister()->state().sales.size(), 2u);
+}
+
+TEST_F(ZeltoFreeLocalViewTest, ALostIdentifierIsMendedByABackupOfTheBusiness)
+{
+    startFreeLocal();
+    typeProfile(QStringLiteral("Papelería Robles"), QString());
+    click("zelto-free-open");
+    sellOne(QStringLiteral("Cuaderno"), 4'500);
+
+    // The identifier is lost; the program starts again.
+    ASSERT_TRUE(QFile::remove(freeFolder() + QStringLiteral("/installation-id")));
+    chooseFromMenu(*view()->registerWindow(), QStringLiteral("Abrir demostración"));
+    ASSERT_EQ(root->screen(), ContentView::Screen::registerWindow);
+    startFreeLocal();
+    drainEvents();
+    EXPECT_TRUE(panelShown());
+    EXPECT_EQ(errorText(), kOtherInstallation);
+    EXPECT_EQ(view()->registerWindow(), nullptr);
+
+    const QString backup = files.filePath(QStringLiteral("respaldo.json"));
+    view()->setSavePathChooser([&](QWidget*, const QString&) { return std::optional<QString>(backup); });
+    click("zelto-free-save-backup");
+    restoreFrom(backup, QStringLiteral("El archivo contiene 0 productos con existencias y 1 ventas. Zelto guardará "
+                                       "una copia del negocio actual antes de reemplazarlo."));
+    ASSERT_NE(view()->openRegister(), nullptr);
+    EXPECT_EQ(view()->openRegister()->state().sales.size(), 1u);
+    // Opened without being asked from the window: the window replaces the panel.
+    EXPECT_FALSE(panelShown());
+    EXPECT_TRUE(view()->registerWindow()->isVisibleTo(root.get()));
+}
+
+TEST_F(ZeltoFreeLocalViewTest, TheSettingsWindowBringsUpTheOptionsOverTheOpenBusiness)
+{
+    startFreeLocal();
+    typeProfile(QStringLiteral("Papelería Robles"), QString());
+    click("zelto-free-open");
+    const std::shared_ptr<ZeltoDemoRegister> open = view()->openRegister();
+    ASSERT_FALSE(panelShown());
+
+    app->settingsNavigation().open(ZeltoSettingsNavigation::Destination::to(ZeltoSection::sales));
+    drainEvents();
+    EXPECT_FALSE(panelShown());
+    app->settingsNavigation().open(ZeltoSettingsNavigation::Destination::localOptions());
+    drainEvents();
+    EXPECT_TRUE(panelShown());
+    EXPECT_FALSE(app->settingsNavigation().request().has_value());
+    EXPECT_EQ(view()->openRegister(), open);
+
+    click("zelto-free-open");
+    EXPECT_FALSE(panelShown());
+    EXPECT_NE(view()->openRegister(), open);
+}
+
+TEST(ZeltoFreeLocalView, TheSuggestedNameIsTheDayInUniversalTime)
+{
+    // 19:00 on 12 December in Mexico City is already the 13th in UTC.
+    const QDateTime evening(QDate(2026, 12, 12), QTime(19, 0), QTimeZone("America/Mexico_City"));
+    EXPECT_EQ(ZeltoFreeLocalView::suggestedFileName(evening), QStringLiteral("Quembino-Zelto-Ondravel-2026-12-13.json"));
+}
+
+}  // namespace

@@ -1,0 +1,408 @@
+#include <csignal>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+
+#include "local/engine/LocalTestSupport.h"
+#include "local/engine/ZeltoFreeWorkspace.h"
+#include "local/freelocal/ZeltoFreeBackup.h"
+#include "platform/JsonValue.h"
+#include "platform/ZeltoFiles.h"
+#include "support/TestChild.h"
+
+using namespace LocalTest;
+
+namespace {
+
+const QString kInvalid = QStringLiteral("El archivo no es un respaldo válido de Zelto Ondravel.");
+const QString kStale = QStringLiteral("El negocio local cambió. Vuelve a revisar el respaldo antes de restaurarlo.");
+const QString kOtherInstance =
+    QStringLiteral("La caja cambió en otra instancia de Zelto. Vuelve a abrirla para recuperar la revisión guardada.");
+
+int modeOf(const QString& path)
+{
+    struct stat info {};
+    ::lstat(path.toLocal8Bit().constData(), &info);
+    return int(info.st_mode & 07777);
+}
+
+QByteArray withMember(const QByteArray& backup, const QString& key, const JsonValue& value)
+{
+    JsonValue object = parseJson(backup);
+    object.set(key.toStdString(), value);
+    return writeJsonBytes(object);
+}
+
+QStringList files(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+class ZeltoFreeBackupTest : public Fixture {
+protected:
+    // The free local business of this computer: a sale in its open shift.
+    std::unique_ptr<ZeltoDemoRegister> openWithSale(const QString& name = QStringLiteral("free.sqlite3"))
+    {
+        std::unique_ptr<ZeltoDemoRegister> store = openFree(business(true), name);
+        sell(*store, QStringLiteral("cafe"));
+        return store;
+    }
+    static ZeltoSale sell(ZeltoDemoRegister& store, const QString& productID)
+    {
+        store.add(productID, 1);
+        const ZeltoOrder order = store.state().order;
+        return store.complete(order, cash(ZeltoTotals(order).totalCents()));
+    }
+    QString write(const QString& name, const QByteArray& bytes)
+    {
+        const QString file = path(name);
+        QFile out(file);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+        return file;
+    }
+    static QString installation() { return kInstallation; }
+};
+
+TEST_F(ZeltoFreeBackupTest, ExportCarriesTheWholeBusinessUnboundAtRevisionZero)
+{
+    std::unique_ptr<ZeltoDemoRegister> store = openWithSale();
+    const ZeltoDemoState stored = store->state();
+    ASSERT_GT(stored.revision, 1);
+
+    const QByteArray bytes = ZeltoFreeBackup::exportFrom(store->repository(), clock);
+    const JsonValue envelope = parseJson(bytes);
+    EXPECT_EQ(envelope.find("format")->string(), "quembino-zelto-free-backup-macos");
+    EXPECT_EQ(envelope.find("version")->numberText(), "1");
+    const JsonValue& state = *envelope.find("state");
+    EXPECT_FALSE(state.contains("freeInstallationID"));
+    EXPECT_EQ(state.find("revision")->numberText(), "0");
+
+    ZeltoDemoState expected = stored;
+    expected.freeInstallationID.reset();
+    expected.revision = 0;
+    EXPECT_EQ(ZeltoDemoState::decode(writeJsonBytes(state)), expected);
+    // The caller's document keeps its binding.
+    EXPECT_EQ(store->state(), stored);
+
+    const ZeltoFreeBackup::Summary summary = ZeltoFreeBackup::inspect(bytes);
+    EXPECT_EQ(summary.productCount, 2);  // coffee and bread keep stock
+    EXPECT_EQ(summary.saleCount, 1);
+    EXPECT_FALSE(summary.comesFromWindows);
+    EXPECT_EQ(summary.createdAt, ZeltoDate::now(clock));
+}
+
+TEST_F(ZeltoFreeBackupTest, ExportRefusesTheDemonstrationAndAnEmptyBusiness)
+{
+    EXPECT_EQ(failureOf([&] { ZeltoFreeBackup::exportFrom(demoRepository(), clock); }),
+              QStringLiteral("El respaldo requiere un negocio de Zelto Ondravel."));
+    EXPECT_EQ(failureOf([&] { ZeltoFreeBackup::exportFrom(freeRepository(), clock); }),
+              QStringLiteral("Aún no hay datos de Zelto Ondravel para respaldar."));
+    EXPECT_FALSE(QFile::exists(freeRepository().url()));
+}
+
+TEST_F(ZeltoFreeBackupTest, EveryRefusedFileLeavesTheBusinessAsItWas)
+{
+    std::unique_ptr<ZeltoDemoRegister> store = openWithSale();
+    const ZeltoDemoRepository repository = store->repository();
+    const QByteArray good = ZeltoFreeBackup::exportFrom(repository, clock);
+    JsonValue state = *parseJson(good).find("state");
+    state.set("nextDemoQuoteNumber", JsonValue::number("1"));
+    const QByteArray withQuote = withMember(good, QStringLiteral("state"), state);
+    JsonValue bound = *parseJson(good).find("state");
+    bound.set("freeInstallationID", JsonValue(std::string("OTRA")));
+    JsonValue revised = *parseJson(good).find("state");
+    revised.set("revision", JsonValue::number("3"));
+
+    struct Case {
+        const char* name;
+        std::function<QString()> file;
+        QString message;
+        int64_t limit = ZeltoFreeBackup::kSizeLimit;
+        std::function<void()> afterOpen = {};
+    };
+    const QString sparse = path(QStringLiteral("sparse.json"));
+    const std::vector<Case> cases = {
+        {"empty file", [&] { return write("empty.json", {}); }, kInvalid},
+        {"folder", [&] { QDir(folder.path()).mkdir("carpeta.json"); return path("carpeta.json"); }, kInvalid},
+        {"final link",
+         [&] {
+             const QString target = write("real.json", good);
+             QFile::link(target, path("link.json"));
+             return path("link.json");
+         },
+         kInvalid},
+        {"not JSON", [&] { return write("text.json", "respaldo"); }, kInvalid},
+        {"not an object", [&] { return write("array.json", "[1]"); }, kInvalid},
+        {"version 2", [&] { return write("v2.json", withMember(good, QStringLiteral("version"), JsonValue::number("2"))); }, kInvalid},
+        {"installation id present", [&] { return write("bound.json", withMember(good, QStringLiteral("state"), bound)); }, kInvalid},
+        {"revision 3", [&] { return write("r3.json", withMember(good, QStringLiteral("state"), revised)); }, kInvalid},
+        {"a quote inside", [&] { return write("quote.json", withQuote); },
+         QStringLiteral("Las cotizaciones no forman parte de Zelto Ondravel.")},
+        {"truncated", [&] { return write("cut.json", good.left(good.size() / 2)); }, kInvalid},
+        {"Mac format name without origin goes to the Windows import",
+         [&] { return write("win.json", withMember(good, QStringLiteral("format"), JsonValue(std::string("quembino-zelto-free-backup")))); },
+         QStringLiteral("Esta versión de Zelto todavía no puede restaurar respaldos de la edición para Windows.")},
+        {"sparse file one byte over the limit",
+         [&] {
+             QFile out(sparse);
+             out.open(QIODevice::WriteOnly);
+             out.resize(ZeltoFreeBackup::kSizeLimit + 1);
+             return sparse;
+         },
+         QStringLiteral("El respaldo supera la capacidad de almacenamiento de Zelto.")},
+        {"grown during the read",
+         [&] { return write("grows.json", good); },
+         QStringLiteral("El archivo cambió durante la lectura. Vuelve a seleccionarlo."), good.size() + 10,
+         [&] {
+             QFile out(path("grows.json"));
+             out.open(QIODevice::Append);
+             out.write(" ");
+         }},
+        {"shrunk during the read",
+         [&] { return write("shrinks.json", good); },
+         QStringLiteral("El archivo cambió durante la lectura. Vuelve a seleccionarlo."), ZeltoFreeBackup::kSizeLimit,
+         [&] { ::truncate(path("shrinks.json").toLocal8Bit().constData(), 10); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = c.file();
+        const QString outcome = failureOf([&] {
+            const QByteArray bytes = ZeltoFreeBackup::read(file, c.limit, c.afterOpen);
+            ZeltoFreeBackup::inspect(bytes);
+            ZeltoFreeBackup::restore(bytes, repository, store->state().revision, installation, clock);
+        });
+        EXPECT_EQ(outcome, c.message);
+        EXPECT_EQ(repository.load(), store->state());
+    }
+    QFile::remove(sparse);
+    EXPECT_FALSE(QDir(ZeltoFreeBackup::backupsFolder(repository)).exists());
+}
+
+TEST_F(ZeltoFreeBackupTest, RestoreKeepsADurableCopyThatRestoresTheReplacedBusiness)
+{
+    std::unique_ptr<ZeltoDemoRegister> store = openWithSale();
+    const ZeltoDemoRepository repository = store->repository();
+    const QByteArray backup = ZeltoFreeBackup::exportFrom(repository, clock);
+    sell(*store, QStringLiteral("pan"));
+    const ZeltoDemoState withSecondSale = store->state();
+
+    const ZeltoFreeBackup::RestoreResult result =
+        ZeltoFreeBackup::restore(backup, repository, withSecondSale.revision, installation, clock);
+    ASSERT_TRUE(result.previousBackupPath);
+    EXPECT_FALSE(result.sourceBackupPath);
+    EXPECT_EQ(result.state.sales.size(), 1u);
+    EXPECT_EQ(result.state.revision, withSecondSale.revision + 1);
+    EXPECT_EQ(result.state.freeInstallationID, kInstallation);
+    EXPECT_EQ(repository.load(), result.state);
+
+    const QString backups = ZeltoFreeBackup::backupsFolder(repository);
+    EXPECT_EQ(modeOf(backups), 0700);
+    EXPECT_EQ(modeOf(*result.previousBackupPath), 0600);
+    EXPECT_TRUE(QFileInfo(*result.previousBackupPath)
+                    .fileName()
+                    .contains(QRegularExpression("^zelto-antes-de-restaurar-[0-9A-F-]{36}\\.json$")));
+    // Only the copy: no temporary is left beside it.
+    EXPECT_EQ(files(backups).size(), 1);
+
+    // The old store's next change loses its compare-and-swap.
+    EXPECT_EQ(failureOf([&] { store->add(QStringLiteral("cafe"), 1); }), kOtherInstance);
+
+    // The copy brings the second sale back.
+    const QByteArray copy = ZeltoFreeBackup::read(*result.previousBackupPath);
+    EXPECT_EQ(ZeltoFreeBackup::inspect(copy).saleCount, 2);
+    const ZeltoFreeBackup::RestoreResult back =
+        ZeltoFreeBackup::restore(copy, repository, result.state.revision, installation, clock);
+    ZeltoDemoState expected = withSecondSale;
+    expected.revision = result.state.revision + 1;
+    EXPECT_EQ(back.state, expected);
+}
+
+TEST_F(ZeltoFreeBackupTest, RestoreOnAnEmptyComputerWritesNoCopyAndStartsAtRevisionOne)
+{
+    std::unique_ptr<ZeltoDemoRegister> store = openWithSale();
+    const QByteArray backup = ZeltoFreeBackup::exportFrom(store->repository(), clock);
+    const ZeltoDemoRepository fresh = freeRepository(QStringLiteral("otro/free.sqlite3"));
+    EXPECT_EQ(failureOf([&] { ZeltoFreeBackup::restore(backup, fresh, 1, installation, clock); }), kStale);
+    const ZeltoFreeBackup::RestoreResult result =
+        ZeltoFreeBackup::restore(backup, fresh, 0, [] { return QStringLiteral("NUEVA"); }, clock);
+    EXPECT_FALSE(result.previousBackupPath);
+    EXPECT_EQ(result.state.revision, 1);
+    EXPECT_EQ(fresh.load()->freeInstallationID, QStringLiteral("NUEVA"));
+    EXPECT_FALSE(QDir(ZeltoFreeBackup::backupsFolder(fresh)).exists());
+}
+
+TEST_F(ZeltoFreeBackupTest, ArchivesOfThisSystemRestoreTheirEmbeddedBackup)
+{
+    std::unique_ptr<ZeltoDemoRegister> store = openWithSale();
+    const QByteArray backup = ZeltoFreeBackup::exportFrom(store->repository(), clock);
+    JsonValue archive = JsonValue::emptyObject();
+    archive.set("format", JsonValue(std::string("quembino-zelto-migration")));
+    archive.set("originPlatform", JsonValue(std::string("macos")));
+    archive.set("nativeBackup", JsonValue(backup.toStdString()));
+    const QByteArray bytes = writeJsonBytes(archive);
+    EXPECT_EQ(ZeltoFreeBackup::inspect(bytes), ZeltoFreeBackup::inspect(backup));
+
+    archive.set("format", JsonValue(std::string("quembino-zelto-free-backup")));
+    EXPECT_EQ(failureOf([&] { ZeltoFreeBackup::inspect(writeJsonBytes(archive)); }), kInvalid);
+}
+
+TEST_F(ZeltoFreeBackupTest, WindowsFilesAreKeptAsReceivedBesideTheSafetyCopy)
+{
+    std::unique_ptr<ZeltoDemoRegister> store = openWithSale();
+    const ZeltoDemoRepository repository = store->repository();
+    const QByteArray windows = "{\"format\":\"quembino-zelto-free-backup\",\"negocio\":\"Tienda\"}";
+    const ZeltoDemoState converted = ZeltoFreeWorkspace::empty(QString(), clock);
+    ZeltoDemoState unbound = converted;
+    unbound.freeInstallationID.reset();
+    const auto converter = [&](const QByteArray& bytes) {
+        EXPECT_EQ(bytes, windows);
+        return unbound;
+    };
+    EXPECT_TRUE(ZeltoFreeBackup::inspect(windows, converter).comesFromWindows);
+    const ZeltoFreeBackup::RestoreResult result =
+        ZeltoFreeBackup::restore(windows, repository, store->state().revision, installation, clock, converter);
+    ASSERT_TRUE(result.previousBackupPath);
+    ASSERT_TRUE(result.sourceBackupPath);
+    EXPECT_TRUE(QFileInfo(*result.sourceBackupPath).fileName().startsWith("zelto-original-windows-"));
+    EXPECT_EQ(ZeltoFiles::read(*result.sourceBackupPath, 1 << 20), windows);
+    EXPECT_EQ(modeOf(*result.sourceBackupPath), 0600);
+}
+
+}  // namespace
+
+// Opens the free local business at the first argument and records one sale.
+ZELTO_TEST_CHILD(sellInFreeBusiness)
+{
+    FakeClock clock;
+    ZeltoDemoRegister store(ZeltoDemoRepository(arguments.at(0), true), QStringLiteral("Papelería Robles"),
+                            std::nullopt, [] { return kInstallation; }, clock);
+    store.add(QStringLiteral("bolsa"), 1);
+    const ZeltoOrder order = store.state().order;
+    store.complete(order, cash(ZeltoTotals(order).totalCents()));
+    return 0;
+}
+
+// Sells in a loop until its standard input closes.
+ZELTO_TEST_CHILD(sellInFreeBusinessForever)
+{
+    FakeClock clock;
+    ZeltoDemoRegister store(ZeltoDemoRepository(arguments.at(0), true), QStringLiteral("Papelería Robles"),
+                            std::nullopt, [] { return kInstallation; }, clock);
+    ::write(STDOUT_FILENO, "ready\n", 6);
+    for (int sold = 0; sold < 400; ++sold) {
+        store.add(QStringLiteral("bolsa"), 1);
+        const ZeltoOrder order = store.state().order;
+        store.complete(order, cash(ZeltoTotals(order).totalCents()));
+    }
+    return 0;
+}
+
+// Restores the backup file of the second argument over the business at the
+// first, stopping once its safety copy is written: prints "copied" there and
+// waits to be killed.
+ZELTO_TEST_CHILD(restoreStoppingAfterCopy)
+{
+    FakeClock clock;
+    const ZeltoDemoRepository repository(arguments.at(0), true);
+    const QByteArray bytes = ZeltoFreeBackup::read(arguments.at(1));
+    ZeltoFreeBackup::restore(bytes, repository, repository.load()->revision, [] {
+        ::write(STDOUT_FILENO, "copied\n", 7);
+        char buffer[8] = {};
+        ::read(STDIN_FILENO, buffer, sizeof buffer);
+        return kInstallation;
+    }, clock);
+    return 0;
+}
+
+namespace {
+
+TEST_F(ZeltoFreeBackupTest, AWriteAfterInspectionIsStaleAndWritesNoCopy)
+{
+    std::unique_ptr<ZeltoDemoRegister> store = openWithSale();
+    const ZeltoDemoRepository repository = store->repository();
+    const QByteArray backup = ZeltoFreeBackup::exportFrom(repository, clock);
+    const int64_t inspected = repository.load()->revision;
+    ASSERT_EQ(TestChild::run(QStringLiteral("sellInFreeBusiness"), {repository.url()}), 0);
+    const std::optional<ZeltoDemoState> changed = repository.load();
+
+    EXPECT_EQ(failureOf([&] { ZeltoFreeBackup::restore(backup, repository, inspected, installation, clock); }), kStale);
+    EXPECT_EQ(repository.load(), changed);
+    EXPECT_FALSE(QDir(ZeltoFreeBackup::backupsFolder(repository)).exists());
+}
+
+TEST_F(ZeltoFreeBackupTest, AWriteBetweenCopyAndSaveSurvivesAndTheRestoreIsRefused)
+{
+    std::unique_ptr<ZeltoDemoRegister> store = openWithSale();
+    const ZeltoDemoRepository repository = store->repository();
+    const QByteArray backup = ZeltoFreeBackup::exportFrom(repository, clock);
+    std::optional<ZeltoDemoState> written;
+    const auto sellMeanwhile = [&] {
+        EXPECT_EQ(TestChild::run(QStringLiteral("sellInFreeBusiness"), {repository.url()}), 0);
+        written = repository.load();
+        return kInstallation;
+    };
+    EXPECT_EQ(failureOf([&] {
+                  ZeltoFreeBackup::restore(backup, repository, store->state().revision, sellMeanwhile, clock);
+              }),
+              kOtherInstance);
+    ASSERT_TRUE(written);
+    EXPECT_EQ(repository.load(), written);
+    EXPECT_EQ(written->sales.size(), 2u);
+}
+
+TEST_F(ZeltoFreeBackupTest, ExportsWhileAnotherProgramSellsAreNeverTorn)
+{
+    std::unique_ptr<ZeltoDemoRegister> store = openWithSale();
+    const ZeltoDemoRepository repository = store->repository();
+    QProcess seller;
+    TestChild::start(seller, QStringLiteral("sellInFreeBusinessForever"), {repository.url()});
+    ASSERT_TRUE(seller.waitForReadyRead(30000));
+    int64_t lastCount = 0;
+    while (seller.state() == QProcess::Running) {
+        // While the other program holds the file an export may be refused
+        // with the database's message; one that is made is whole.
+        QByteArray bytes;
+        try {
+            bytes = ZeltoFreeBackup::exportFrom(repository, clock);
+        } catch (const ZeltoError&) {
+            seller.waitForFinished(0);
+            continue;
+        }
+        const int64_t count = ZeltoFreeBackup::inspect(bytes).saleCount;
+        EXPECT_GE(count, lastCount);
+        lastCount = count;
+        seller.waitForFinished(0);
+    }
+    EXPECT_EQ(seller.exitCode(), 0);
+    EXPECT_EQ(ZeltoFreeBackup::inspect(ZeltoFreeBackup::exportFrom(repository, clock)).saleCount, 401);
+}
+
+TEST_F(ZeltoFreeBackupTest, KilledDuringARestoreLeavesTheOldBusinessAndACompleteCopy)
+{
+    std::unique_ptr<ZeltoDemoRegister> store = openWithSale();
+    const ZeltoDemoRepository repository = store->repository();
+    const QString file = path(QStringLiteral("respaldo.json"));
+    ZeltoFiles::replaceAtomically(file, ZeltoFreeBackup::exportFrom(repository, clock));
+    sell(*store, QStringLiteral("pan"));
+    const ZeltoDemoState before = store->state();
+
+    QProcess restoring;
+    TestChild::start(restoring, QStringLiteral("restoreStoppingAfterCopy"), {repository.url(), file});
+    ASSERT_TRUE(restoring.waitForReadyRead(30000));
+    EXPECT_EQ(restoring.readAll(), "copied\n");
+    ::kill(pid_t(restoring.processId()), SIGKILL);
+    restoring.waitForFinished(30000);
+
+    EXPECT_EQ(repository.load(), before);
+    const QStringList copies = files(ZeltoFreeBackup::backupsFolder(repository));
+    ASSERT_EQ(copies.size(), 1);
+    const QByteArray copy = ZeltoFreeBackup::read(QDir(ZeltoFreeBackup::backupsFolder(repository)).filePath(copies[0]));
+    EXPECT_EQ(ZeltoFreeBackup::inspect(copy).saleCount, 2);
+}
+
+}  // namespace
