@@ -1,7 +1,9 @@
+#include <csignal>
 #include <cstdio>
 #include <random>
 
 #include <QTemporaryDir>
+#include <QTest>
 
 #include "GatewayTestFixture.h"
 #include "connected/gateway/ZeltoConnectedAccountTransport.h"
@@ -10,6 +12,7 @@
 #include "connected/sale/wire/ZeltoConnectedSaleWire.h"
 #include "connected/sale/wire/ZeltoConnectedSaleWireError.h"
 #include "support/FakeServiceSales.h"
+#include "support/TestChild.h"
 
 // A sale through the real account and journal against the loopback service
 // over TLS, with the service failing at named steps. Whatever fails, the
@@ -21,6 +24,7 @@ namespace {
 using Journal = ZeltoConnectedSaleJournal;
 using Failure = ZeltoConnectedSaleJournalFailure;
 using Reply = FakeService::Reply;
+using namespace std::chrono_literals;
 
 const QString kHash(64, 'c');
 const QUuid kDraft("{0F9619FF-8B86-D011-B42D-00CF4FC964FF}");
@@ -44,8 +48,9 @@ protected:
         sales_.emplace(operations);
     }
 
-    // Prepares the cash sale of one coffee; returns its entry.
-    Journal::Entry prepare(const QUuid& draft)
+public:
+    // Prepares the cash sale of one coffee in `journal`; returns its entry.
+    static Journal::Entry prepareIn(const Journal& journal, const QUuid& draft)
     {
         Journal::Preparation preparation{draft, owner(), "shift-1", 1160, 2000, "{}", Journal::PaymentPlan{"cash", 1160, 0, {}},
                                          false, std::nullopt, nullptr};
@@ -59,12 +64,29 @@ protected:
         return journal.prepare(preparation);
     }
 
+protected:
+    Journal::Entry prepare(const QUuid& draft) { return prepareIn(journal, draft); }
+
+    // What `task` gave. A request the service holds without answering ends
+    // at the transport's own time-out, reached on the test's clock.
+    template <typename T>
+    T answered(QCoro::Task<T> task)
+    {
+        const int held = service.heldCount();
+        ConnectedTest::Started<T> started(std::move(task));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return started.done() || service.heldCount() > held; }, 30000));
+        if (!started.done() && service.heldCount() > held)
+            if (const auto deadline = transportClock.nextDeadline())
+                transportClock.advance(*deadline + 1ms);
+        return started.result();
+    }
+
     // Sends the claimed sale and, when the service answered, links and
     // verifies it; what failed, or "" when the sale completed.
     QString finish(Journal::Claim& claim)
     {
         return describe([&] {
-            const auto reply = ConnectedTest::await(transport->saleSubmit(claim.entry().body(), owner()));
+            const auto reply = answered(transport->saleSubmit(claim.entry().body(), owner()));
             if (reply.status < 200 || reply.status > 299)
                 throw ZeltoConnectedSaleError::rejected();
             const auto created = ZeltoConnectedSaleWire::created(reply.body);
@@ -76,7 +98,7 @@ protected:
     void verify(Journal::Claim& claim)
     {
         const QString id = *claim.entry().serverOrderID();
-        const QByteArray readBack = ConnectedTest::await(transport->saleOrder(id, owner()));
+        const QByteArray readBack = answered(transport->saleOrder(id, owner()));
         const auto receipt = ZeltoConnectedSaleWire::receipt(readBack, id, quote(),
                                                              ZeltoConnectedSaleWire::intent(claim.entry().body(), false), {});
         journal.complete(claim, {id, receipt.orderNumber, receipt.totalCents, receipt.paidCents, receipt.remainingCents, readBack});
@@ -138,24 +160,39 @@ struct Fault {
     const char* name;
     std::function<void(FakeServiceSales&)> arm;
     Journal::State left;
+    // Armed before the cashier's first recovery, which it leaves failed
+    // with the sale where it was; the second recovery completes it.
+    std::function<void(FakeServiceSales&)> armResend = nullptr;
 };
+
+Reply stockRefusal()
+{
+    return Reply::json(409, parseJson(R"({"error":{"code":"STOCK_INSUFFICIENT"}})"));
+}
 
 const std::vector<Fault>& faults()
 {
     static const std::vector<Fault> list = {
         {"dropped before the service applies it", [](auto& s) { s.beforeCreate = Reply::drop(); }, Journal::State::awaitingOrder},
         {"applied, then dropped", [](auto& s) { s.afterCreate = Reply::drop(); }, Journal::State::awaitingOrder},
-        {"a 409 with a listed code",
-         [](auto& s) { s.beforeCreate = Reply::json(409, parseJson(R"({"error":{"code":"STOCK_INSUFFICIENT"}})")); },
+        {"silent until the time-out before the service applies it", [](auto& s) { s.beforeCreate = Reply::hold(); },
          Journal::State::awaitingOrder},
+        {"applied, then silent until the time-out", [](auto& s) { s.afterCreate = Reply::hold(); }, Journal::State::awaitingOrder},
+        {"a 409 with a listed code", [](auto& s) { s.beforeCreate = stockRefusal(); }, Journal::State::awaitingOrder},
+        // The first send may have made the order: a refusal of the resend
+        // proves nothing, and the next resend finds that order.
+        {"applied, then dropped; the resend refused with a 409 and a listed code", [](auto& s) { s.afterCreate = Reply::drop(); },
+         Journal::State::awaitingOrder, [](auto& s) { s.beforeCreate = stockRefusal(); }},
         {"a 500 on the read-back", [](auto& s) { s.readBackFault = Reply::json(500, JsonValue::emptyObject()); }, Journal::State::orderLinked},
         {"a malformed read-back", [](auto& s) { s.readBackFault = Reply::text(200, "{\"data\":"); }, Journal::State::orderLinked},
         {"a dropped read-back", [](auto& s) { s.readBackFault = Reply::drop(); }, Journal::State::orderLinked},
+        {"a read-back silent until the time-out", [](auto& s) { s.readBackFault = Reply::hold(); }, Journal::State::orderLinked},
     };
     return list;
 }
 
-// Each fault, then the cashier's recovery: the stored bytes resent once.
+// Each fault, then the cashier's recovery: the stored bytes resent once, or
+// twice when the first resend fails too.
 TEST_F(ZeltoConnectedSaleFaultsTest, EveryFaultEndsResolvedOrRecoverable)
 {
     for (const Fault& fault : faults()) {
@@ -163,17 +200,53 @@ TEST_F(ZeltoConnectedSaleFaultsTest, EveryFaultEndsResolvedOrRecoverable)
         QTemporaryDir place;
         journal = Journal(place.filePath("ventas.sqlite3"));
         operations.reset();
-        FakeServiceSales service(operations);
-        fault.arm(service);
+        FakeServiceSales sales(operations);
+        fault.arm(sales);
         {
             auto claim = journal.claim(prepare(kDraft), false);
             EXPECT_NE(finish(claim), "");
         }
         EXPECT_EQ(state(), fault.left);
+        if (fault.armResend) {
+            fault.armResend(sales);
+            EXPECT_EQ(recover(), fault.left);
+            EXPECT_EQ(state(), fault.left);
+        }
         EXPECT_EQ(recover(), Journal::State::completed);
-        EXPECT_EQ(service.orders().size(), 1u);
-        EXPECT_EQ(service.refusals, QStringList());
+        EXPECT_EQ(sales.orders().size(), 1u);
+        EXPECT_EQ(sales.refusals, QStringList());
     }
+}
+
+// Prepares and claims the sale in the journal at `arguments[0]`, then dies
+// before anything is sent.
+ZELTO_TEST_CHILD(claimSaleThenDie)
+{
+    const Journal journal(arguments.at(0));
+    auto claim = journal.claim(ZeltoConnectedSaleFaultsTest::prepareIn(journal, kDraft), false);
+    ::raise(SIGKILL);
+    return 0;
+}
+
+TEST_F(ZeltoConnectedSaleFaultsTest, ASellerKilledBeforeSendingLeavesTheSaleToRecover)
+{
+    EXPECT_EQ(TestChild::run("claimSaleThenDie", {journal.path()}), -1);
+    const auto row = journal.pending(owner());
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->state, Journal::State::awaitingOrder);
+    // The register is free again, but only the cashier's recovery may send.
+    EXPECT_NO_THROW(journal.acquire(Journal::keys(owner()).registerKey));
+    try {
+        journal.claim(*row, false);
+        ADD_FAILURE() << "an uncertain sale was claimed for a first send";
+    } catch (const Failure& failure) {
+        EXPECT_EQ(failure.kind(), Failure::Case::explicitRecoveryRequired);
+    }
+    EXPECT_EQ(journal.pending(owner()), row);
+    EXPECT_TRUE(sales_->orders().empty());
+    EXPECT_EQ(recover(), Journal::State::completed);
+    EXPECT_EQ(sales_->orders().size(), 1u);
+    EXPECT_EQ(sales_->orders().begin()->second.body, row->body());
 }
 
 // Not part of the suite (run with --gtest_also_run_disabled_tests): 100
