@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <random>
 
+#include <QCoreApplication>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -11,6 +12,8 @@
 #include "connected/sale/wire/ZeltoConnectedSaleJournal.h"
 #include "connected/sale/wire/ZeltoConnectedSaleWire.h"
 #include "connected/sale/wire/ZeltoConnectedSaleWireError.h"
+#include "connected/sale/wire/ZeltoConnectedTerminalWire.h"
+#include "connected/sale/wire/SaleWireMoney.h"
 #include "support/FakeServiceSales.h"
 #include "support/TestChild.h"
 
@@ -75,9 +78,12 @@ protected:
         const int held = service.heldCount();
         ConnectedTest::Started<T> started(std::move(task));
         EXPECT_TRUE(QTest::qWaitFor([&] { return started.done() || service.heldCount() > held; }, 30000));
-        if (!started.done() && service.heldCount() > held)
-            if (const auto deadline = transportClock.nextDeadline())
-                transportClock.advance(*deadline + 1ms);
+        if (service.heldCount() > held)
+            while (!started.done() && transportClock.nextDeadline()) {
+                transportClock.advance(*transportClock.nextDeadline() + 1ms);
+                QCoreApplication::processEvents();
+            }
+        EXPECT_TRUE(started.done()) << "the transport gave up at its time-out";
         return started.result();
     }
 
@@ -247,6 +253,113 @@ TEST_F(ZeltoConnectedSaleFaultsTest, ASellerKilledBeforeSendingLeavesTheSaleToRe
     EXPECT_EQ(recover(), Journal::State::completed);
     EXPECT_EQ(sales_->orders().size(), 1u);
     EXPECT_EQ(sales_->orders().begin()->second.body, row->body());
+}
+
+// A sale of 1160 cents, 160 in cash and 1000 on the register's Clip
+// terminal: the order is made with the cash only, then the card is charged.
+class ZeltoConnectedTerminalFaultsTest : public ZeltoConnectedSaleFaultsTest {
+protected:
+    static constexpr auto kClip = ZeltoConnectedTerminalProvider::clip;
+
+    // The mixed sale prepared, sent and linked to its order; its folio.
+    QString linkedSale(Journal::Claim& claim)
+    {
+        const auto created = ZeltoConnectedSaleWire::created(answered(transport->saleSubmit(claim.entry().body(), owner())).body);
+        journal.link(claim, created.documentID);
+        return *created.orderNumber;
+    }
+
+    Journal::Entry prepareMixed()
+    {
+        Journal::Preparation preparation{kDraft, owner(), "shift-1", 1160, 2000, "{}", Journal::PaymentPlan{"mixed", 160, 0, {}},
+                                         false, std::nullopt, nullptr};
+        preparation.paymentPlan->terminal = Journal::Terminal{"clip", "clip:T-1", "Caja 1", 1000, {}, false, {}, false, false};
+        preparation.makeBody = [](const QString& key) {
+            ZeltoConnectedSaleCreateRequest request;
+            request.lines = {{7, "CAF", "Café", 1160, 1, "standard", {}, {}}};
+            request.payments = {{"cash", SaleWireMoney::amount(160), {}, {}, {}}};
+            request.expectedTotalCents = 1160;
+            request.expectedQuoteHash = kHash;
+            request.idempotencyKey = key;
+            return ZeltoConnectedSaleWire::encode(request);
+        };
+        return journal.prepare(preparation);
+    }
+
+    // The charge as the register sends it: recorded as possibly sent first,
+    // identified only by an intent id the answer vouches for; what failed.
+    QString charge(Journal::Claim& claim, const QString& folio)
+    {
+        const ZeltoConnectedTerminal terminal{"clip:T-1", kClip, "T-1", "Caja 1", true, true, ZeltoConnectedTerminal::Assignment::branch};
+        const QByteArray body = ZeltoConnectedTerminalWire::chargeRequest(terminal, 1000, folio, owner());
+        journal.claimTerminalSend(claim, folio);
+        return describe([&] {
+            const auto reply = answered(transport->terminalCharge(kClip, body, owner()));
+            if (const auto intent = ZeltoConnectedTerminalWire::chargeResponse(reply.body, kClip).providerIntentID)
+                journal.identifyTerminalSend(claim, *intent);
+        });
+    }
+
+    // The card payment on the order, once the service shows it.
+    std::optional<ZeltoConnectedTerminalReceipt> cardPayment(const QString& orderID)
+    {
+        return ZeltoConnectedTerminalWire::receipt(answered(transport->terminalReceipts(orderID, owner())), owner(), orderID, 1160, 1000);
+    }
+};
+
+// The terminal may have charged, but nothing proves whether it did: the
+// attempt stays claimed, is never sent again, and the sale waits for the
+// card payment to show on the order.
+TEST_F(ZeltoConnectedTerminalFaultsTest, AChargeWithoutProofIsNeverReleasedOrResent)
+{
+    struct Case {
+        const char* name;
+        Reply reply;
+        QString failure;
+    };
+    const QString unavailable = "No se pudo conectar con Quembino. Vuelve a intentar cuando tengas conexión.";
+    const Case cases[] = {
+        {"the answer dropped after the charge", Reply::drop(), unavailable},
+        {"the answer silent until the time-out", Reply::hold(), unavailable},
+        {"an answer without an intent id", Reply::json(200, parseJson(R"({"status":"pending"})")), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir place;
+        journal = Journal(place.filePath("ventas.sqlite3"));
+        operations.reset();
+        FakeServiceSales sales(operations);
+        QString orderID;
+        {
+            auto claim = journal.claim(prepareMixed(), false);
+            const QString folio = linkedSale(claim);
+            orderID = *claim.entry().serverOrderID();
+            sales.chargeFault = c.reply;
+            EXPECT_EQ(charge(claim, folio), c.failure);
+        }
+        EXPECT_EQ(sales.charges(), (std::map<QString, int>{{"F-1", 1}}));
+        const auto row = journal.pending(owner());
+        ASSERT_TRUE(row);
+        EXPECT_EQ(row->state, Journal::State::orderLinked);
+        EXPECT_EQ(row->terminal(), (Journal::Terminal{"clip", "clip:T-1", "Caja 1", 1000, QString("F-1"), true, {}, false, false}));
+
+        // The cashier comes back to the sale: a second charge is refused
+        // before anything is sent.
+        auto again = journal.claim(*row, true);
+        try {
+            journal.claimTerminalSend(again, "F-1");
+            ADD_FAILURE() << "a charge without proof was claimed again";
+        } catch (const Failure& failure) {
+            EXPECT_EQ(failure.kind(), Failure::Case::explicitRecoveryRequired);
+        }
+        EXPECT_EQ(journal.pending(owner()), row);
+        EXPECT_EQ(sales.charges(), (std::map<QString, int>{{"F-1", 1}}));
+
+        EXPECT_EQ(cardPayment(orderID), std::nullopt);
+        sales.settleCharges();
+        EXPECT_EQ(cardPayment(orderID), (ZeltoConnectedTerminalReceipt{"pay-" + orderID, "TX-F-1", 1000}));
+        EXPECT_EQ(sales.orders().size(), 1u);
+    }
 }
 
 // Not part of the suite (run with --gtest_also_run_disabled_tests): 100
