@@ -255,6 +255,25 @@ TEST_F(ZeltoConnectedSaleFaultsTest, ASellerKilledBeforeSendingLeavesTheSaleToRe
     EXPECT_EQ(sales_->orders().begin()->second.body, row->body());
 }
 
+// The charge is made, then its answer proves nothing; what the charge
+// failed with ("" when it did not).
+struct ChargeFault {
+    const char* name;
+    Reply reply;
+    QString failure;
+};
+
+const std::vector<ChargeFault>& chargeFaults()
+{
+    static const QString unavailable = "No se pudo conectar con Quembino. Vuelve a intentar cuando tengas conexión.";
+    static const std::vector<ChargeFault> list = {
+        {"the answer dropped after the charge", Reply::drop(), unavailable},
+        {"the answer silent until the time-out", Reply::hold(), unavailable},
+        {"an answer without an intent id", Reply::json(200, parseJson(R"({"status":"pending"})")), ""},
+    };
+    return list;
+}
+
 // A sale of 1160 cents, 160 in cash and 1000 on the register's Clip
 // terminal: the order is made with the cash only, then the card is charged.
 class ZeltoConnectedTerminalFaultsTest : public ZeltoConnectedSaleFaultsTest {
@@ -269,9 +288,9 @@ protected:
         return *created.orderNumber;
     }
 
-    Journal::Entry prepareMixed()
+    Journal::Entry prepareMixed(const QUuid& draft = kDraft)
     {
-        Journal::Preparation preparation{kDraft, owner(), "shift-1", 1160, 2000, "{}", Journal::PaymentPlan{"mixed", 160, 0, {}},
+        Journal::Preparation preparation{draft, owner(), "shift-1", 1160, 2000, "{}", Journal::PaymentPlan{"mixed", 160, 0, {}},
                                          false, std::nullopt, nullptr};
         preparation.paymentPlan->terminal = Journal::Terminal{"clip", "clip:T-1", "Caja 1", 1000, {}, false, {}, false, false};
         preparation.makeBody = [](const QString& key) {
@@ -312,18 +331,7 @@ protected:
 // card payment to show on the order.
 TEST_F(ZeltoConnectedTerminalFaultsTest, AChargeWithoutProofIsNeverReleasedOrResent)
 {
-    struct Case {
-        const char* name;
-        Reply reply;
-        QString failure;
-    };
-    const QString unavailable = "No se pudo conectar con Quembino. Vuelve a intentar cuando tengas conexión.";
-    const Case cases[] = {
-        {"the answer dropped after the charge", Reply::drop(), unavailable},
-        {"the answer silent until the time-out", Reply::hold(), unavailable},
-        {"an answer without an intent id", Reply::json(200, parseJson(R"({"status":"pending"})")), ""},
-    };
-    for (const Case& c : cases) {
+    for (const ChargeFault& c : chargeFaults()) {
         SCOPED_TRACE(c.name);
         QTemporaryDir place;
         journal = Journal(place.filePath("ventas.sqlite3"));
@@ -363,9 +371,10 @@ TEST_F(ZeltoConnectedTerminalFaultsTest, AChargeWithoutProofIsNeverReleasedOrRes
 }
 
 // Not part of the suite (run with --gtest_also_run_disabled_tests): 100
-// sales, each with a fault drawn at random or none, each recovered by the
-// cashier as often as it takes.
-TEST_F(ZeltoConnectedSaleFaultsTest, DISABLED_StressRandomRuns)
+// sales, cash or part on the card terminal, each with a fault drawn at
+// random or none; a cash sale is recovered by the cashier, a card charge is
+// tried twice and looked up on its order.
+TEST_F(ZeltoConnectedTerminalFaultsTest, DISABLED_StressRandomRuns)
 {
     std::mt19937 random(20261214);
     int sales = 0;
@@ -373,10 +382,23 @@ TEST_F(ZeltoConnectedSaleFaultsTest, DISABLED_StressRandomRuns)
     for (int run = 0; run < 100; ++run) {
         QTemporaryDir place;
         journal = Journal(place.filePath("ventas.sqlite3"));
-        const std::size_t pick = random() % (faults().size() + 1);
+        const std::size_t pick = random() % (faults().size() + chargeFaults().size() + 1);
+        ++sales;
+        if (pick >= faults().size() && pick < faults().size() + chargeFaults().size()) {
+            // A card sale whose charge proves nothing; the cashier tries to
+            // charge again, then the payment shows on the order.
+            auto claim = journal.claim(prepareMixed(QUuid::createUuid()), false);
+            const QString folio = linkedSale(claim);
+            sales_->chargeFault = chargeFaults()[pick - faults().size()].reply;
+            charge(claim, folio);
+            describe([&] { charge(claim, folio); });
+            sales_->settleCharges();
+            if (!cardPayment(*claim.entry().serverOrderID()))
+                ++unresolved;
+            continue;
+        }
         if (pick < faults().size())
             faults()[pick].arm(*sales_);
-        ++sales;
         {
             auto claim = journal.claim(prepare(QUuid::createUuid()), false);
             finish(claim);
@@ -388,9 +410,13 @@ TEST_F(ZeltoConnectedSaleFaultsTest, DISABLED_StressRandomRuns)
             journal.acknowledge(*done);
     }
     const int doubles = sales - int(sales_->orders().size());
-    std::printf("%d double orders, %s\n", doubles,
+    int doubleCharges = 0;
+    for (const auto& [folio, count] : sales_->charges())
+        doubleCharges += count - 1;
+    std::printf("%d double orders, %d double charges, %s\n", doubles, doubleCharges,
                 unresolved == 0 ? "every sale ends resolved or offered for recovery" : "some sales were left unresolved");
     EXPECT_EQ(doubles, 0);
+    EXPECT_EQ(doubleCharges, 0);
     EXPECT_EQ(unresolved, 0);
 }
 
