@@ -1,5 +1,6 @@
 #include "support/FakeServiceSales.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "domain/ZeltoDecimal.h"
@@ -40,6 +41,48 @@ int64_t cents(const JsonValue& amount)
 FakeServiceSales::FakeServiceSales(FakeServiceOperations& operations) : m_operations(operations)
 {
     m_operations.answer("POST", QStringLiteral("/api/mobile/pos/orders"), [this](const auto& request) { return create(request); });
+    m_operations.answer("POST", QStringLiteral("/api/mobile/clip/payment"), [this](const auto& request) { return charge(request); });
+}
+
+void FakeServiceSales::settleCharges()
+{
+    for (const auto& [documentID, cents] : m_charged)
+        m_settled[documentID] = cents;
+}
+
+Reply FakeServiceSales::charge(const FakeService::Request& request)
+{
+    const JsonValue json = parseJson(request.body);
+    const QString folio = json.find("reference")->toQString();
+    const auto order = std::find_if(m_orders.begin(), m_orders.end(), [&](const auto& entry) { return entry.second.folio == folio; });
+    if (order == m_orders.end())
+        return Reply::json(404, JsonValue(JsonValue::Object{{"error", JsonValue(JsonValue::Object{{"code", QString("ORDER_NOT_FOUND")}})}}));
+    const int attempt = ++m_charges[folio];
+    m_charged[order->second.documentID] = cents(*json.find("amount"));
+    if (auto fault = std::exchange(chargeFault, std::nullopt))
+        return *fault;
+    return Reply::json(200, JsonValue(JsonValue::Object{{"providerIntentId", QStringLiteral("pinpad-%1-%2").arg(folio).arg(attempt, 8, 10, QChar('0'))},
+                                                        {"status", QString("pending")}}));
+}
+
+Reply FakeServiceSales::cardPayments(const Order& order) const
+{
+    JsonValue::Array rows;
+    if (const auto settled = m_settled.find(order.documentID); settled != m_settled.end()) {
+        const int64_t total = parseJson(order.body).find("expectedTotalCents")->exactInteger().value_or(0);
+        rows.push_back(JsonValue(JsonValue::Object{
+            {"payment", JsonValue(JsonValue::Object{{"documentId", QString("pay-" + order.documentID)},
+                                                    {"transactionId", QString("TX-" + order.folio)},
+                                                    {"amount", JsonValue(settled->second)},
+                                                    {"method", QString("credit_card")},
+                                                    {"status", QString("completed")},
+                                                    {"purpose", QString("checkout")}})},
+            {"order", JsonValue(JsonValue::Object{{"documentId", order.documentID}, {"total", JsonValue(total)}})},
+            {"branch", JsonValue(JsonValue::Object{{"documentId", QString("branch-1")}})},
+            {"tenant", JsonValue(JsonValue::Object{{"tenantId", QString("tenant-1")}})},
+        }));
+    }
+    return Reply::json(200, JsonValue(JsonValue::Object{{"data", JsonValue(std::move(rows))}}));
 }
 
 std::optional<QString> FakeServiceSales::nonCanonical(const QByteArray& body)
@@ -96,6 +139,8 @@ Reply FakeServiceSales::create(const FakeService::Request& request)
         const bool asText = number % 2 == 0;
         m_operations.answer("GET", QStringLiteral("/api/mobile/pos/orders/") + order.documentID,
                             [this, order, asText](const auto&) { return read(order, asText); });
+        m_operations.answer("GET", QStringLiteral("/api/mobile/pos/orders/%1/credit-payments").arg(order.documentID),
+                            [this, order](const auto&) { return cardPayments(order); });
     }
     if (auto fault = std::exchange(afterCreate, std::nullopt))
         return *fault;

@@ -13,7 +13,9 @@
 // "/" escaped, no key twice, amounts in their shortest form), deduplicates
 // by "idempotencyKey" (the same bytes give the same order marked
 // deduplicated, other bytes 422) and reads orders back, sending money as
-// integers on one order and as digit strings on the next.
+// integers on one order and as digit strings on the next. It also charges
+// an order's card amount on a Clip terminal, found by the order's folio;
+// the payment shows in the order's card payments only once it settles.
 class FakeServiceSales {
 public:
     struct Order {
@@ -34,6 +36,14 @@ public:
     std::optional<FakeService::Reply> beforeCreate;
     std::optional<FakeService::Reply> afterCreate;
     std::optional<FakeService::Reply> readBackFault;
+    // One-shot: the next charge is made, then answered with this instead of
+    // its intent id.
+    std::optional<FakeService::Reply> chargeFault;
+
+    // The charges made, by folio.
+    const std::map<QString, int>& charges() const { return m_charges; }
+    // The charges made so far reach their orders' card payments.
+    void settleCharges();
 
     // Whether `body` is in the one byte form the service takes; the reason
     // when it is not.
@@ -44,7 +54,13 @@ public:
 private:
     FakeService::Reply create(const FakeService::Request& request);
     FakeService::Reply read(const Order& order, bool moneyAsText);
+    FakeService::Reply charge(const FakeService::Request& request);
+    FakeService::Reply cardPayments(const Order& order) const;
 
     FakeServiceOperations& m_operations;
     std::map<QString, Order> m_orders;
+    std::map<QString, int> m_charges;
+    // Card amounts by order document id: charged, and settled.
+    std::map<QString, int64_t> m_charged;
+    std::map<QString, int64_t> m_settled;
 };
