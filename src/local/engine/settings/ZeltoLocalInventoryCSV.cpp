@@ -54,8 +54,18 @@ ZeltoLocalInventoryCSV::ZeltoLocalInventoryCSV(const std::vector<const ZeltoProd
     for (const char16_t* heading : {u"Nombre", u"SKU", u"Código de barras", u"Categoría", u"Subcategoría", u"Tipo",
                                     u"Existencias", u"Mínimo", u"Reorden", u"Estado", u"Precio MXN"})
         out.cell(QStringView(heading));
-    for (const ZeltoProduct* product : products)
-        writeRow(out, *product);
+    // The texts of the articles lie scattered in memory, in another order
+    // than the listing: asking for the next ones early hides most of the
+    // wait for them.
+    constexpr size_t kAhead = 4;
+    for (size_t i = 0; i < products.size(); ++i) {
+        if (i + kAhead < products.size()) {
+            const ZeltoProduct& next = *products[i + kAhead];
+            for (const QString* text : {&next.name, &next.sku, &next.barcode, &next.category})
+                __builtin_prefetch(text->constData());
+        }
+        writeRow(out, *products[i]);
+    }
     data = out.take();
 }
 
