@@ -89,7 +89,22 @@ QString input(int64_t cents)
 {
     const bool negative = cents < 0;
     const uint64_t magnitude = negative ? uint64_t(0) - uint64_t(cents) : uint64_t(cents);
-    return (negative ? QStringLiteral("-") : QString()) + QString::number(magnitude / 100) + u'.' + twoDigits(magnitude % 100);
+    // Written backwards into one buffer: an export formats every price.
+    char16_t text[24];
+    char16_t* start = std::end(text);
+    uint64_t rest = magnitude;
+    *--start = char16_t(u'0' + rest % 10);
+    rest /= 10;
+    *--start = char16_t(u'0' + rest % 10);
+    rest /= 10;
+    *--start = u'.';
+    do {
+        *--start = char16_t(u'0' + rest % 10);
+        rest /= 10;
+    } while (rest > 0);
+    if (negative)
+        *--start = u'-';
+    return QString(reinterpret_cast<const QChar*>(start), std::end(text) - start);
 }
 
 QString formatted(int64_t cents)

@@ -1,11 +1,14 @@
 #include "local/ZeltoCustomerDetail.h"
 
 #include <QApplication>
+#include <QButtonGroup>
 #include <QFormLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QStyle>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -41,41 +44,73 @@ ZeltoCustomerDetail::ZeltoCustomerDetail(const ZeltoCustomer& customer, std::vec
     ZeltoAccessibility::identify(this, QStringLiteral("zelto-local-customer-dossier"));
     setWindowTitle(customer.name);
     setModal(true);
-    setMinimumSize(560, 440);
+    setMinimumSize(650, 490);
 
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 24, 24, 24);
+    column->setContentsMargins(20, 20, 20, 20);
+    column->setSpacing(15);
+
     auto* header = new QHBoxLayout;
     m_name = heading(QString(), TextSize::title2, this);
-    header->addWidget(m_name);
-    header->addStretch(1);
-    m_edit = new QPushButton(QStringLiteral("Editar"), this);
+    // One line, cut at its end when the name is longer than the room.
+    m_name->setWordWrap(false);
+    m_name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    header->addWidget(m_name, 1);
+    m_edit = new QPushButton(QIcon::fromTheme(QStringLiteral("document-edit")), QStringLiteral("Editar"), this);
     m_edit->setAutoDefault(false);
     ZeltoAccessibility::identify(m_edit, QStringLiteral("zelto-edit-customer"));
     header->addWidget(m_edit);
+    auto* use = prominentButton(QStringLiteral("Usar en la orden"), this);
+    header->addWidget(use);
+    auto* close = new QPushButton(QStringLiteral("Cerrar"), this);
+    close->setAutoDefault(false);
+    header->addWidget(close);
     column->addLayout(header);
 
-    m_data = new QFormLayout;
-    column->addLayout(m_data);
+    auto* tabs = new QWidget(this);
+    ZeltoAccessibility::label(tabs, QStringLiteral("Ficha del cliente"));
+    auto* tabRow = new QHBoxLayout(tabs);
+    tabRow->setContentsMargins(0, 0, 0, 0);
+    tabRow->setSpacing(0);
+    auto* tabGroup = new QButtonGroup(this);
+    m_pages = new QStackedWidget(this);
+    for (const QString& title : {QStringLiteral("Datos"), QStringLiteral("Compras")}) {
+        auto* segment = new QPushButton(title, tabs);
+        segment->setCheckable(true);
+        segment->setAutoDefault(false);
+        tabGroup->addButton(segment, tabGroup->buttons().size());
+        tabRow->addWidget(segment);
+    }
+    tabGroup->button(0)->setChecked(true);
+    tabRow->addStretch(1);
+    column->addWidget(tabs);
 
-    m_table = new QTableWidget(0, 4, this);
+    auto* information = new QWidget(m_pages);
+    auto* sections = new QVBoxLayout(information);
+    sections->setContentsMargins(0, 0, 0, 0);
+    auto* contact = new QGroupBox(QStringLiteral("Contacto"), information);
+    m_contact = new QFormLayout(contact);
+    sections->addWidget(contact);
+    auto* address = new QGroupBox(QStringLiteral("Dirección"), information);
+    m_address = new QFormLayout(address);
+    sections->addWidget(address);
+    sections->addStretch(1);
+    m_pages->addWidget(information);
+
+    m_purchasePages = new QStackedWidget(m_pages);
+    m_purchasePages->addWidget(emptyState(QStringLiteral("Sin compras"), QString(), nullptr, m_purchasePages));
+    m_table = new QTableWidget(0, 4, m_purchasePages);
     m_table->setHorizontalHeaderLabels(
         {QStringLiteral("Folio"), QStringLiteral("Fecha"), QStringLiteral("Estado"), QStringLiteral("Total")});
     m_table->verticalHeader()->hide();
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setSelectionMode(QAbstractItemView::NoSelection);
     m_table->horizontalHeader()->setStretchLastSection(true);
-    column->addWidget(m_table, 1);
+    m_purchasePages->addWidget(m_table);
+    m_pages->addWidget(m_purchasePages);
+    column->addWidget(m_pages, 1);
 
-    auto* buttons = new QHBoxLayout;
-    auto* close = new QPushButton(QStringLiteral("Cerrar"), this);
-    close->setAutoDefault(false);
-    buttons->addWidget(close);
-    buttons->addStretch(1);
-    auto* use = prominentButton(QStringLiteral("Usar en la orden"), this);
-    buttons->addWidget(use);
-    column->addLayout(buttons);
-
+    connect(tabGroup, &QButtonGroup::idClicked, m_pages, &QStackedWidget::setCurrentIndex);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_edit, &QPushButton::clicked, this, [this] { m_onEdit(); });
     connect(use, &QPushButton::clicked, this, [this] { m_onUse(); });
@@ -97,22 +132,24 @@ void ZeltoCustomerDetail::refresh()
 {
     m_name->setText(m_customer.name);
     m_edit->setVisible(!isPublic(m_customer));
-    while (m_data->rowCount() > 0)
-        m_data->removeRow(0);
-    const std::pair<QString, std::optional<QString>> fields[] = {
-        {QStringLiteral("Correo"), m_customer.email},
-        {QStringLiteral("Teléfono"), m_customer.phone},
-        {QStringLiteral("WhatsApp"), m_customer.whatsapp},
-        {QStringLiteral("Dirección"), m_customer.address},
+    for (QFormLayout* form : {m_contact, m_address})
+        while (form->rowCount() > 0)
+            form->removeRow(0);
+    const std::tuple<QFormLayout*, QString, std::optional<QString>> fields[] = {
+        {m_contact, QStringLiteral("Correo electrónico"), m_customer.email},
+        {m_contact, QStringLiteral("Teléfono"), m_customer.phone},
+        {m_contact, QStringLiteral("WhatsApp"), m_customer.whatsapp},
+        {m_address, QStringLiteral("Dirección"), m_customer.address},
     };
-    for (const auto& [title, value] : fields) {
+    for (const auto& [form, title, value] : fields) {
         auto* text = new QLabel(value.value_or(QStringLiteral("—")), this);
         text->setWordWrap(true);
         text->setAccessibleName(title);
-        text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        m_data->addRow(title, text);
+        text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        form->addRow(title, text);
     }
 
+    m_purchasePages->setCurrentIndex(m_purchases.empty() ? 0 : 1);
     m_table->setRowCount(int(m_purchases.size()));
     int row = 0;
     for (const ZeltoSale& sale : m_purchases) {
@@ -120,10 +157,13 @@ void ZeltoCustomerDetail::refresh()
         folio->setToolTip(QStringLiteral("Abre el comprobante guardado"));
         folio->setForeground(QApplication::palette().brush(QPalette::Link));
         QFont font = folio->font();
+        font.setWeight(QFont::Medium);
         font.setUnderline(true);
         folio->setFont(font);
         m_table->setItem(row, 0, folio);
-        m_table->setItem(row, 1, cell(dayMonthTime(sale.saleDate())));
+        // Day, abbreviated month and year in this computer's time zone.
+        const QDateTime sold = sale.saleDate().toDateTime().toLocalTime();
+        m_table->setItem(row, 1, cell(displayLocale().toString(sold, QStringLiteral("d MMM yyyy"))));
         m_table->setItem(row, 2, cell(sale.statusTitle()));
         m_table->setItem(row, 3, cell(ZeltoMoney::formatted(sale.totals.totalCents()), Qt::AlignRight | Qt::AlignVCenter));
         ++row;

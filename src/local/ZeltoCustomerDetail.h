@@ -10,6 +10,7 @@
 class QFormLayout;
 class QLabel;
 class QPushButton;
+class QStackedWidget;
 class QTableWidget;
 
 // A customer's file: the customer's data and purchases. "Editar" (not for
@@ -43,7 +44,12 @@ private:
     OnReceipt m_onReceipt;
 
     QLabel* m_name;
-    QFormLayout* m_data;
     QPushButton* m_edit;
+    // "Datos" and "Compras".
+    QStackedWidget* m_pages;
+    QFormLayout* m_contact;
+    QFormLayout* m_address;
+    // "Sin compras" or the table.
+    QStackedWidget* m_purchasePages;
     QTableWidget* m_table;
 };

@@ -9,6 +9,7 @@
 
 class QLabel;
 class QLineEdit;
+class QPlainTextEdit;
 
 // The sheet that creates a local customer ("Nuevo cliente") or edits one
 // ("Editar cliente"). It only collects the five fields: `onSave` stores them
@@ -34,6 +35,6 @@ private:
     QLineEdit* m_email;
     QLineEdit* m_phone;
     QLineEdit* m_whatsapp;
-    QLineEdit* m_address;
+    QPlainTextEdit* m_address;
     QLabel* m_failure;
 };

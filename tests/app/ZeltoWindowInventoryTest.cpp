@@ -47,7 +47,7 @@ protected:
     void selectRowOf(ZeltoInventoryView* view, const QString& name)
     {
         for (size_t row = 0; row < view->visibleProducts().size(); ++row)
-            if (view->visibleProducts()[row].name == name) {
+            if (view->visibleProducts()[row]->name == name) {
                 view->table()->selectRow(int(row));
                 return;
             }

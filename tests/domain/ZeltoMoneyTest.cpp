@@ -51,6 +51,9 @@ TEST(ZeltoMoney, InputFormHasTwoDecimalsAndNoGrouping)
     EXPECT_EQ(ZeltoMoney::input(5), QStringLiteral("0.05"));
     EXPECT_EQ(ZeltoMoney::input(0), QStringLiteral("0.00"));
     EXPECT_EQ(ZeltoMoney::input(123456), QStringLiteral("1234.56"));
+    EXPECT_EQ(ZeltoMoney::input(-5), QStringLiteral("-0.05"));
+    EXPECT_EQ(ZeltoMoney::input(-1'250), QStringLiteral("-12.50"));
+    EXPECT_EQ(ZeltoMoney::input(std::numeric_limits<int64_t>::min()), QStringLiteral("-92233720368547758.08"));
     // The editable form reads back to the same amount.
     EXPECT_EQ(ZeltoMoney::cents(ZeltoMoney::input(99'999'999'999)), 99'999'999'999);
 }

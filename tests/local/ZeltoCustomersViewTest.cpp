@@ -103,7 +103,7 @@ protected:
     ZeltoCustomerEditor* editor(const QObject& root) const { return openSheet<ZeltoCustomerEditor>(root); }
     void fill(ZeltoCustomerEditor* sheet, const char* field, const QString& text) const
     {
-        type(accessible<QLineEdit>(*sheet, QString::fromUtf8(field)), text);
+        type(named<QLineEdit>(*sheet, QString::fromUtf8(field)), text);
     }
     void saveEditor(ZeltoCustomerEditor* sheet) const
     {
@@ -144,8 +144,8 @@ TEST_F(ZeltoCustomersViewTest, NewCustomerIsListedAndItsFileOpensWhenTheEditorCl
     EXPECT_EQ(sheet->windowTitle(), QStringLiteral("Nuevo cliente"));
 
     // A refusal stays in the editor with what was typed.
-    fill(sheet, "Nombre", QStringLiteral("Óscar Gil"));
-    fill(sheet, "Correo", QStringLiteral("oscar@"));
+    fill(sheet, "zelto-customer-name", QStringLiteral("Óscar Gil"));
+    fill(sheet, "zelto-customer-email", QStringLiteral("oscar@"));
     const size_t customersBefore = store->state().customers.size();
     saveEditor(sheet);
     EXPECT_EQ(editor(*pane), sheet);
@@ -153,9 +153,9 @@ TEST_F(ZeltoCustomersViewTest, NewCustomerIsListedAndItsFileOpensWhenTheEditorCl
     EXPECT_TRUE(error->isVisible());
     EXPECT_EQ(error->text(), QStringLiteral("Revisa la dirección de correo."));
     EXPECT_EQ(store->state().customers.size(), customersBefore);
-    EXPECT_EQ(accessible<QLineEdit>(*sheet, QStringLiteral("Nombre"))->text(), QStringLiteral("Óscar Gil"));
+    EXPECT_EQ(named<QLineEdit>(*sheet, QStringLiteral("zelto-customer-name"))->text(), QStringLiteral("Óscar Gil"));
 
-    fill(sheet, "Correo", QStringLiteral("oscar@gil.mx"));
+    fill(sheet, "zelto-customer-email", QStringLiteral("oscar@gil.mx"));
     saveEditor(sheet);
     EXPECT_EQ(editor(*pane), nullptr);
     ASSERT_EQ(store->state().customers.size(), customersBefore + 1);
@@ -222,8 +222,8 @@ TEST_F(ZeltoCustomersViewTest, EditingFromTheFileRedrawsItAndEmptiesAQueryItNoLo
     ZeltoCustomerEditor* sheet = editor(*file);
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(sheet->windowTitle(), QStringLiteral("Editar cliente"));
-    EXPECT_EQ(accessible<QLineEdit>(*sheet, QStringLiteral("Correo"))->text(), QStringLiteral("mari@paz.mx"));
-    fill(sheet, "Nombre", QStringLiteral("Mar Paz"));
+    EXPECT_EQ(named<QLineEdit>(*sheet, QStringLiteral("zelto-customer-email"))->text(), QStringLiteral("mari@paz.mx"));
+    fill(sheet, "zelto-customer-name", QStringLiteral("Mar Paz"));
     saveEditor(sheet);
     EXPECT_EQ(editor(*file), nullptr);
     EXPECT_EQ(openSheet<ZeltoCustomerDetail>(*pane), file);

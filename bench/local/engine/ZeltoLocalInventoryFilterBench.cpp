@@ -81,17 +81,24 @@ void BM_ContainsBaseline(benchmark::State& state)
     }
 }
 
+// Every article as the screen lists it with no filter set.
+const std::vector<const ZeltoProduct*>& listed()
+{
+    static const std::vector<const ZeltoProduct*> all = ZeltoLocalInventoryFilter().apply(prepared());
+    return all;
+}
+
 void BM_ExportAll(benchmark::State& state)
 {
-    const std::vector<ZeltoProduct>& products = prepared().products();
+    listed();
     for (auto _ : state)
-        benchmark::DoNotOptimize(ZeltoLocalInventoryCSV(products));
+        benchmark::DoNotOptimize(ZeltoLocalInventoryCSV(listed()));
 }
 
 void BM_WriteBaseline(benchmark::State& state)
 {
     QTemporaryDir folder;
-    const QByteArray bytes(ZeltoLocalInventoryCSV(prepared().products()).data.size(), 'x');
+    const QByteArray bytes(ZeltoLocalInventoryCSV(listed()).data.size(), 'x');
     const QString path = folder.filePath(QStringLiteral("inventario.csv"));
     for (auto _ : state)
         ZeltoFiles::replaceAtomically(path, bytes);

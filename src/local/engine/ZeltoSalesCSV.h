@@ -28,6 +28,29 @@ struct ZeltoSalesCSV {
     // last one.
     static QByteArray file(const std::vector<QStringList>& rows);
 
+    // The same file written cell by cell into one growing buffer, so that a
+    // large export makes no string per cell or per line.
+    class Writer {
+    public:
+        // `expectedSize` in bytes, a guess that spares regrowing.
+        explicit Writer(qsizetype expectedSize = 0);
+        // Starts the next row.
+        void row();
+        void cell(QStringView field);
+        void cell(int64_t number);
+        // The file so far; the writer is left empty.
+        QByteArray take();
+
+    private:
+        // Where at least `bytes` can be written past what is written.
+        char* room(qsizetype bytes);
+
+        QByteArray m_data;
+        qsizetype m_used = 0;
+        bool m_firstRow = true;
+        bool m_firstCell = true;
+    };
+
     // Writes exactly `data` at `path`, replacing any file there atomically.
     // Throws ZeltoFileError.
     void write(const QString& path) const;

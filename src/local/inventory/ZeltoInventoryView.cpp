@@ -134,17 +134,21 @@ class ZeltoInventoryTableModel final : public QAbstractTableModel {
 public:
     ZeltoInventoryTableModel(QObject* parent) : QAbstractTableModel(parent) {}
 
-    void setRows(const std::vector<ZeltoProduct>& products, ZeltoQuickNumbers* quickNumbers,
+    // `products` are places in `catalog`, which the model keeps alive for
+    // as long as it shows them.
+    void setRows(std::shared_ptr<const ZeltoLocalInventoryFilter::Prepared> catalog,
+                 const std::vector<const ZeltoProduct*>& products, ZeltoQuickNumbers* quickNumbers,
                  const ZeltoQuickNumberScope& scope, bool editable)
     {
         std::vector<std::optional<int64_t>> numbers;
         numbers.reserve(products.size());
-        for (const ZeltoProduct& product : products)
-            numbers.push_back(quickNumbers ? quickNumbers->number(product.id, scope) : std::nullopt);
+        for (const ZeltoProduct* product : products)
+            numbers.push_back(quickNumbers ? quickNumbers->number(product->id, scope) : std::nullopt);
         const bool sameRows = products.size() == m_products.size()
                               && std::equal(products.begin(), products.end(), m_products.begin(),
-                                            [](const auto& a, const auto& b) { return a.id == b.id; });
+                                            [](const auto* a, const auto* b) { return a->id == b->id; });
         if (sameRows) {
+            m_catalog = std::move(catalog);
             m_products = products;
             m_numbers = std::move(numbers);
             m_editable = editable;
@@ -153,13 +157,14 @@ public:
             return;
         }
         beginResetModel();
+        m_catalog = std::move(catalog);
         m_products = products;
         m_numbers = std::move(numbers);
         m_editable = editable;
         endResetModel();
     }
 
-    const ZeltoProduct& product(int row) const { return m_products[size_t(row)]; }
+    const ZeltoProduct& product(int row) const { return *m_products[size_t(row)]; }
 
     int rowCount(const QModelIndex& parent = {}) const override
     {
@@ -180,7 +185,7 @@ public:
     {
         if (!index.isValid() || size_t(index.row()) >= m_products.size())
             return {};
-        const ZeltoProduct& product = m_products[size_t(index.row())];
+        const ZeltoProduct& product = *m_products[size_t(index.row())];
         if (role == kProductIDRole)
             return product.id;
         const bool service = product.kind() == ZeltoInventoryProductKind::service;
@@ -268,7 +273,8 @@ public:
     }
 
 private:
-    std::vector<ZeltoProduct> m_products;
+    std::shared_ptr<const ZeltoLocalInventoryFilter::Prepared> m_catalog;
+    std::vector<const ZeltoProduct*> m_products;
     std::vector<std::optional<int64_t>> m_numbers;
     bool m_editable = false;
 };
@@ -594,8 +600,8 @@ void ZeltoInventoryView::selectInTable(const std::set<QString>& shown)
 {
     std::set<QString> next;
     std::set<QString> visible;
-    for (const ZeltoProduct& product : m_visible)
-        visible.insert(product.id);
+    for (const ZeltoProduct* product : m_visible)
+        visible.insert(product->id);
     for (const QString& id : m_selection)
         if (!visible.contains(id))
             next.insert(id);
@@ -608,14 +614,14 @@ void ZeltoInventoryView::selectInTable(const std::set<QString>& shown)
 void ZeltoInventoryView::toggleResults()
 {
     bool allSelected = true;
-    for (const ZeltoProduct& product : m_visible)
-        allSelected = allSelected && m_selection.contains(product.id);
+    for (const ZeltoProduct* product : m_visible)
+        allSelected = allSelected && m_selection.contains(product->id);
     std::set<QString> next = m_selection;
-    for (const ZeltoProduct& product : m_visible) {
+    for (const ZeltoProduct* product : m_visible) {
         if (allSelected)
-            next.erase(product.id);
+            next.erase(product->id);
         else
-            next.insert(product.id);
+            next.insert(product->id);
     }
     updateSelection(next);
 }
@@ -640,9 +646,9 @@ std::optional<ZeltoProduct> ZeltoInventoryView::selectedProduct() const
 {
     if (m_selection.size() != 1)
         return std::nullopt;
-    for (const ZeltoProduct& product : m_visible)
-        if (product.id == *m_selection.begin())
-            return product;
+    for (const ZeltoProduct* product : m_visible)
+        if (product->id == *m_selection.begin())
+            return *product;
     return std::nullopt;
 }
 
@@ -707,10 +713,8 @@ void ZeltoInventoryView::refreshCatalog()
         return;
     const ZeltoDemoState& state = m_register.state();
     m_summary->setSummary(ZeltoInventorySummary::of(state.catalog));
-    if (!m_prepared || m_preparedFrom != state.catalog) {
-        m_preparedFrom = state.catalog;
-        m_prepared.emplace(state.catalog);
-    }
+    if (!m_prepared || !m_prepared->isOf(state.catalog))
+        m_prepared = std::make_shared<const ZeltoLocalInventoryFilter::Prepared>(state.catalog);
     ZeltoLocalInventoryFilter filter = m_filter;
     filter.query = m_query;
     m_visible = filter.apply(*m_prepared);
@@ -728,7 +732,7 @@ void ZeltoInventoryView::refreshCatalog()
     m_stockPicker->setCurrentIndex(m_stockPicker->findData(int(m_filter.stock)));
 
     m_syncingSelection = true;
-    m_model->setRows(m_visible, m_quickNumbers, m_register.quickNumberScope(), m_register.canManageInventory());
+    m_model->setRows(m_prepared, m_visible, m_quickNumbers, m_register.quickNumberScope(), m_register.canManageInventory());
     m_syncingSelection = false;
     m_catalogContent->setCurrentIndex(m_visible.empty() ? 0 : 1);
     if (m_catalogEmptyText)
@@ -745,8 +749,8 @@ void ZeltoInventoryView::refreshStatus()
                                  QStringLiteral("resultados")));
     const bool canAssign = m_register.canAssignInventoryTax();
     bool allSelected = true;
-    for (const ZeltoProduct& product : m_visible)
-        allSelected = allSelected && m_selection.contains(product.id);
+    for (const ZeltoProduct* product : m_visible)
+        allSelected = allSelected && m_selection.contains(product->id);
     m_selectResults->setVisible(canAssign);
     m_selectResults->setText(allSelected && !m_visible.empty() ? QStringLiteral("Desmarcar resultados")
                                                                : QStringLiteral("Seleccionar resultados"));
@@ -782,7 +786,7 @@ void ZeltoInventoryView::syncTableSelection()
     const int last = m_model->columnCount() - 1;
     int start = -1;
     for (int row = 0; row <= int(m_visible.size()); ++row) {
-        const bool selected = row < int(m_visible.size()) && m_selection.contains(m_visible[size_t(row)].id);
+        const bool selected = row < int(m_visible.size()) && m_selection.contains(m_visible[size_t(row)]->id);
         if (selected && start < 0)
             start = row;
         if (!selected && start >= 0) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <set>
 #include <variant>
@@ -83,7 +84,8 @@ public:
     // "Asignar tratamiento fiscal".
     void assignTax();
 
-    const std::vector<ZeltoProduct>& visibleProducts() const { return m_visible; }
+    // Places in the catalog as last prepared, valid until the next change.
+    const std::vector<const ZeltoProduct*>& visibleProducts() const { return m_visible; }
     std::optional<ZeltoProduct> selectedProduct() const;
     std::vector<ZeltoInventoryMovement> visibleMovements() const;
     const std::optional<QString>& selectionFailure() const { return m_selectionFailure; }
@@ -140,10 +142,10 @@ private:
     std::vector<QString> m_categories;
     std::vector<QString> m_catalogIDs;
     bool m_couldAssignTax = false;
-    std::vector<ZeltoProduct> m_visible;
-    // The catalog the filter was prepared for, and that preparation.
-    std::vector<ZeltoProduct> m_preparedFrom;
-    std::optional<ZeltoLocalInventoryFilter::Prepared> m_prepared;
+    // The catalog made ready for the filter, shared with the table model
+    // that shows places in it, and the places listed.
+    std::shared_ptr<const ZeltoLocalInventoryFilter::Prepared> m_prepared;
+    std::vector<const ZeltoProduct*> m_visible;
     bool m_syncingSelection = false;
 
     QPushButton* m_catalogSegment;

@@ -93,6 +93,29 @@ TEST(ZeltoSalesCSVTest, FileHoldsExactBytes)
     EXPECT_EQ(ZeltoSalesCSV({first, second, third}).data, expected);
 }
 
+TEST(ZeltoSalesCSVTest, CellBytesAreTheUtf8QtWritesForAnyText)
+{
+    struct Case {
+        const char* name;
+        QString field;
+    };
+    const Case cases[] = {
+        {"two-byte letters", QStringLiteral("Jabón ñ")},
+        {"three-byte signs", QStringLiteral("€ 5 — ok")},
+        {"outside the basic plane", QStringLiteral("Pastel 🎂 con 𝄞")},
+        {"lone high surrogate", QStringLiteral("a") + QChar(0xD83C) + QStringLiteral("b")},
+        {"lone low surrogate", QChar(0xDF82) + QStringLiteral("b")},
+        {"high surrogate at the end", QStringLiteral("a") + QChar(0xD83C)},
+        {"longer than any first guess", QString(5'000, QChar(0x00E9))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ZeltoSalesCSV::file({{c.field, c.field}, {c.field}}),
+                  "\xEF\xBB\xBF\"" + c.field.toUtf8() + "\",\"" + c.field.toUtf8() + "\"\r\n\"" + c.field.toUtf8()
+                      + '"');
+    }
+}
+
 TEST(ZeltoSalesCSVTest, EmptyListGivesByteOrderMarkAndHeaderOnly)
 {
     EXPECT_EQ(ZeltoSalesCSV(std::vector<ZeltoSale>{}).data,

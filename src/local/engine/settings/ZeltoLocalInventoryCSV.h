@@ -17,6 +17,7 @@ struct ZeltoLocalInventoryCSV {
 
     ZeltoLocalInventoryCSV() = default;
     explicit ZeltoLocalInventoryCSV(const std::vector<ZeltoProduct>& products);
+    explicit ZeltoLocalInventoryCSV(const std::vector<const ZeltoProduct*>& products);
 
     // Writes exactly `data` at `path`, replacing any file there atomically.
     // Throws ZeltoFileError.

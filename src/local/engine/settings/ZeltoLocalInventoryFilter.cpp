@@ -48,33 +48,47 @@ bool codePointPrecedes(const QString& a, const QString& b)
 
 }  // namespace
 
-ZeltoLocalInventoryFilter::Prepared::Prepared(const std::vector<ZeltoProduct>& products) : m_products(products)
+ZeltoLocalInventoryFilter::Prepared::Prepared(const std::vector<ZeltoProduct>& products)
 {
-    std::vector<size_t> order(m_products.size());
+    std::vector<size_t> order(products.size());
     for (size_t i = 0; i < order.size(); ++i)
         order[i] = i;
     std::stable_sort(order.begin(), order.end(),
-                     [&](size_t a, size_t b) { return namePrecedes(m_products[a].name, m_products[b].name); });
-    std::vector<ZeltoProduct> sorted;
-    sorted.reserve(m_products.size());
-    m_folded.reserve(m_products.size());
+                     [&](size_t a, size_t b) { return namePrecedes(products[a].name, products[b].name); });
+    m_products.reserve(products.size());
+    m_folded.reserve(products.size());
     for (size_t index : order) {
-        m_folded.push_back(ZeltoText::folded(searchText(m_products[index])));
-        sorted.push_back(std::move(m_products[index]));
+        m_products.push_back(products[index]);
+        m_folded.push_back(ZeltoText::folded(searchText(products[index])));
     }
-    m_products = std::move(sorted);
+    m_from = std::move(order);
+}
+
+bool ZeltoLocalInventoryFilter::Prepared::isOf(const std::vector<ZeltoProduct>& products) const
+{
+    if (products.size() != m_products.size())
+        return false;
+    for (size_t i = 0; i < m_products.size(); ++i)
+        if (!(products[m_from[i]] == m_products[i]))
+            return false;
+    return true;
 }
 
 std::vector<ZeltoProduct> ZeltoLocalInventoryFilter::apply(const std::vector<ZeltoProduct>& products) const
 {
-    return apply(Prepared(products));
+    const Prepared catalog(products);
+    std::vector<ZeltoProduct> kept;
+    for (const ZeltoProduct* product : apply(catalog))
+        kept.push_back(*product);
+    return kept;
 }
 
-std::vector<ZeltoProduct> ZeltoLocalInventoryFilter::apply(const Prepared& catalog) const
+std::vector<const ZeltoProduct*> ZeltoLocalInventoryFilter::apply(const Prepared& catalog) const
 {
     const QString trimmedQuery = ZeltoLocalText::trimmed(query);
     const QString needle = ZeltoText::folded(trimmedQuery);
-    std::vector<ZeltoProduct> kept;
+    std::vector<const ZeltoProduct*> kept;
+    kept.reserve(catalog.m_products.size());
     for (size_t i = 0; i < catalog.m_products.size(); ++i) {
         const ZeltoProduct& product = catalog.m_products[i];
         if (category && product.category != *category)
@@ -85,7 +99,7 @@ std::vector<ZeltoProduct> ZeltoLocalInventoryFilter::apply(const Prepared& catal
             continue;
         if (!needle.isEmpty() && !catalog.m_folded[i].contains(needle))
             continue;
-        kept.push_back(product);
+        kept.push_back(&product);
     }
     return kept;
 }

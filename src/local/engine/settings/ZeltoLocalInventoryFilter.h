@@ -27,17 +27,24 @@ struct ZeltoLocalInventoryFilter {
         explicit Prepared(const std::vector<ZeltoProduct>& products);
         // In name order.
         const std::vector<ZeltoProduct>& products() const { return m_products; }
+        // Whether this was prepared from exactly `products`, in their order,
+        // without keeping a second copy to compare with.
+        bool isOf(const std::vector<ZeltoProduct>& products) const;
 
     private:
         friend struct ZeltoLocalInventoryFilter;
         std::vector<ZeltoProduct> m_products;
         std::vector<QString> m_folded;
+        // Where each of `m_products` stood in the catalog given.
+        std::vector<size_t> m_from;
     };
 
     // The products kept by every filter and the search, sorted by name; equal
     // names keep their order.
     std::vector<ZeltoProduct> apply(const std::vector<ZeltoProduct>& products) const;
-    std::vector<ZeltoProduct> apply(const Prepared& catalog) const;
+    // The same, as places in the prepared catalog, valid while it lives: a
+    // keystroke in a large catalog copies no article.
+    std::vector<const ZeltoProduct*> apply(const Prepared& catalog) const;
 
     // The distinct category texts of the products, as stored (a text of
     // spaces included, the empty one left out), in name order.

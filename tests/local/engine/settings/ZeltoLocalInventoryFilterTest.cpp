@@ -91,6 +91,41 @@ TEST(ZeltoLocalInventoryFilterTest, NamesSortIgnoringAccentsThenByCodePointAndSt
     EXPECT_FALSE(Filter::namePrecedes(QStringLiteral("Eclair"), QStringLiteral("Eclair")));
 }
 
+TEST(ZeltoLocalInventoryFilterTest, APreparedCatalogListsPlacesInItselfAndKnowsWhereItCameFrom)
+{
+    const std::vector<ZeltoProduct> catalog{LocalTest::product("b", "Zanahoria", 100, 1),
+                                            LocalTest::product("a", "Café", 100, 2),
+                                            LocalTest::product("c", "Azúcar", 100, 0)};
+    const Filter::Prepared prepared(catalog);
+    Filter filter;
+    filter.query = QStringLiteral("a");
+    filter.stock = Stock::available;
+    const std::vector<const ZeltoProduct*> kept = filter.apply(prepared);
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_EQ(kept[0], &prepared.products()[1]);
+    EXPECT_EQ(kept[0]->name, QStringLiteral("Café"));
+    EXPECT_EQ(kept[1]->name, QStringLiteral("Zanahoria"));
+
+    std::vector<ZeltoProduct> moved = catalog;
+    moved[1].stock = 3;
+    struct Case {
+        const char* name;
+        std::vector<ZeltoProduct> products;
+        bool isOf;
+    };
+    const Case cases[] = {
+        {"the same catalog", catalog, true},
+        {"the same articles in another order", {catalog[1], catalog[0], catalog[2]}, false},
+        {"one stock moved", moved, false},
+        {"one article fewer", {catalog[0], catalog[1]}, false},
+        {"one more", {catalog[0], catalog[1], catalog[2], catalog[2]}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(prepared.isOf(c.products), c.isOf);
+    }
+}
+
 TEST(ZeltoLocalInventoryFilterTest, CategoryChoicesAreTheDistinctStoredTexts)
 {
     std::vector<ZeltoProduct> products;
