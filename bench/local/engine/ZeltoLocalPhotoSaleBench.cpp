@@ -7,6 +7,12 @@
 // with a 2 MB photo each; BM_BareBlobUpdateOfPhotos measures, in the same
 // run, the bare SQLite update of a blob of the same size in the same kind of
 // file. The goal is a sale within 1.5 times the bare update.
+//
+// The bare update stores, each time, the very bytes a sale stores (made by a
+// twin register outside the timing). Storing the same bytes again would not
+// be a fair measure: SQLite compares a blob's overflow pages with the stored
+// ones and rewrites only those that differ, so it would write almost nothing,
+// where a sale's longer document moves every page after the new sale.
 
 #include <random>
 
@@ -87,12 +93,28 @@ void BM_CompleteSaleWithPhotos(benchmark::State& bench)
 void BM_BareBlobUpdateOfPhotos(benchmark::State& bench)
 {
     QTemporaryDir folder;
-    const QByteArray payload = business().encode();
+    const ZeltoDemoRepository repository(folder.filePath(QStringLiteral("register.sqlite3")), true);
+    ZeltoDemoState start = business();
+    start.revision = 1;
+    repository.save(start, 0);
+    ZeltoDemoRegister twin(repository, QStringLiteral("Regalos Robles"), QStringLiteral("Lucía Robles"),
+                           [] { return kInstallation; });
     const QString file = folder.filePath(QStringLiteral("blob.sqlite3"));
-    ZeltoBareBlob::create(file, payload);
+    ZeltoBareBlob::create(file, start.encode());
     int64_t revision = 1;
-    for (auto _ : bench)
+    int round = 0;
+    QByteArray payload;
+    for (auto _ : bench) {
+        bench.PauseTiming();
+        twin.add(QStringLiteral("articulo-%1").arg(round++ % kPhotos), 1);
+        const ZeltoOrder order = twin.state().order;
+        const int64_t total = ZeltoTotals(order).totalCents();
+        twin.complete(order,
+                      ZeltoPayment{ZeltoPayment::Method::cash, {ZeltoPaymentPart{ZeltoTender::cash, total, total, {}}}});
+        payload = twin.state().encode();
+        bench.ResumeTiming();
         ZeltoBareBlob::update(file, payload, revision);
+    }
     bench.counters["bytes_written"] = double(payload.size());
 }
 
