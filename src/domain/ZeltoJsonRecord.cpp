@@ -39,15 +39,24 @@ bool sameKey(std::string_view a, std::string_view b)
     if (a.size() != b.size())
         return false;
     size_t i = 0;
-    for (; i + 8 <= a.size(); i += 8) {
-        uint64_t left = 0;
-        uint64_t right = 0;
-        std::memcpy(&left, a.data() + i, 8);
-        std::memcpy(&right, b.data() + i, 8);
-        if (left != right)
-            return false;
+    const size_t size = a.size();
+    auto same = [&](size_t at, auto word) {
+        decltype(word) left = 0;
+        decltype(word) right = 0;
+        std::memcpy(&left, a.data() + at, sizeof(word));
+        std::memcpy(&right, b.data() + at, sizeof(word));
+        return left == right;
+    };
+    if (size >= 8) {
+        // The last word may overlap the one before it.
+        for (; i + 8 < size; i += 8)
+            if (!same(i, uint64_t()))
+                return false;
+        return same(size - 8, uint64_t());
     }
-    for (; i < a.size(); ++i)
+    if (size >= 4)
+        return same(0, uint32_t()) && same(size - 4, uint32_t());
+    for (; i < size; ++i)
         if (a[i] != b[i])
             return false;
     return true;
@@ -181,12 +190,13 @@ void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, int64_t&
         ZeltoJsonRead::failType(path);
     // Integers only: a fraction, or a number outside the signed 64-bit range,
     // is a wrong type rather than something to round. Plain integer text,
-    // by far the most common, is read directly.
+    // by far the most common, is read directly; anything else (a fraction,
+    // an exponent, too many digits) stops it short.
     const std::string_view text = json.numberText();
-    if (JsonNumber::isIntegerLiteral(text)) {
-        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-        if (error != std::errc() || end != text.data() + text.size())
-            ZeltoJsonRead::failType(path);
+    int64_t plain = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), plain);
+    if (error == std::errc() && end == text.data() + text.size()) {
+        value = plain;
         return;
     }
     const std::optional<int64_t> exact = JsonNumber::scaledInteger(text, 0);
@@ -260,10 +270,12 @@ void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, std::map
     value.clear();
     json.members([&](std::string_view name, JsonStreamReader::Value& member) {
         const ZeltoJsonPath at = path.member(name);
-        const auto inserted = value.emplace(QString::fromUtf8(name.data(), qsizetype(name.size())), 0);
-        if (!inserted.second)
+        // Written in key order, so each key usually goes last.
+        const size_t before = value.size();
+        const auto inserted = value.emplace_hint(value.end(), QString::fromUtf8(name.data(), qsizetype(name.size())), 0);
+        if (value.size() == before)
             ZeltoJsonRead::failRepeated(at);
-        readJson(member, at, inserted.first->second);
+        readJson(member, at, inserted->second);
     });
 }
 

@@ -3,6 +3,9 @@
 #include <simdjson.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <optional>
 
 #include "platform/JsonNumber.h"
@@ -46,17 +49,47 @@ std::string_view withoutTrailingSpace(std::string_view token)
     return token;
 }
 
+// The bytes of `word` equal to `byte`, each marked by its high bit; a mark
+// may also fall on a byte after a true match, never before the first one.
+constexpr uint64_t matching(uint64_t word, char byte)
+{
+    constexpr uint64_t kOnes = 0x0101010101010101;
+    constexpr uint64_t kHighs = 0x8080808080808080;
+    const uint64_t diff = word ^ (kOnes * uint8_t(byte));
+    return (diff - kOnes) & ~diff & kHighs;
+}
+
 // The text of a string without escapes, straight from the document (whose
 // UTF-8 and control characters the parser has checked), or nothing when it
 // holds an escape and must be unescaped. `raw` starts after the opening quote.
+// Every string is read this way, so it looks at eight bytes at once: the
+// document's copy is padded well past its last quote.
 std::optional<std::string_view> withoutEscapes(const char* raw)
 {
-    for (const char* end = raw;; ++end) {
-        if (*end == '"')
-            return std::string_view(raw, size_t(end - raw));
+    static_assert(std::endian::native == std::endian::little);
+    static_assert(simdjson::SIMDJSON_PADDING >= sizeof(uint64_t));
+    for (const char* at = raw;; at += sizeof(uint64_t)) {
+        uint64_t word = 0;
+        std::memcpy(&word, at, sizeof(word));
+        const uint64_t marks = matching(word, '"') | matching(word, '\\');
+        if (!marks)
+            continue;
+        const char* end = at + std::countr_zero(marks) / 8;
         if (*end == '\\')
             return std::nullopt;
+        return std::string_view(raw, size_t(end - raw));
     }
+}
+
+// A well-formed integer of at most 19 digits, which any double holds.
+bool isShortInteger(std::string_view text)
+{
+    const size_t sign = text.starts_with('-') ? 1 : 0;
+    if (text.size() == sign || text.size() > sign + 19)
+        return false;
+    if (text[sign] == '0')
+        return text.size() == sign + 1;
+    return std::all_of(text.begin() + sign, text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 JsonValue::Type typeOf(od::json_type type)
@@ -229,8 +262,9 @@ std::string_view JsonStreamReader::Value::numberText()
     // steps over it.
     const std::string_view text =
         m_handle ? withoutTrailingSpace(static_cast<od::value*>(m_handle)->raw_json_token()) : rootToken();
-    // Numbers too large for a double are refused as parseJson() does.
-    if (!JsonNumber::isReadable(text))
+    // Numbers too large for a double are refused as parseJson() does; short
+    // plain integers, most numbers of a document, are checked on the spot.
+    if (!isShortInteger(text) && !JsonNumber::isReadable(text))
         malformed("not a number a double can hold");
     return text;
 }

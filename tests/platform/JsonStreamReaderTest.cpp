@@ -55,6 +55,23 @@ std::optional<JsonValue> parsed(const std::string& text)
     }
 }
 
+// Keys and strings of every length across two words, each also with an
+// escape at every place, so that each end falls at every offset of a word.
+std::string stringsOfEveryLength()
+{
+    std::string text = "{";
+    for (size_t length = 0; length < 18; ++length) {
+        const std::string plain(length, 'k');
+        text += "\"" + plain + "\":\"" + plain + "\",";
+        for (size_t at = 0; at <= length; ++at) {
+            const std::string escaped = plain.substr(0, at) + "\\\"" + plain.substr(at);
+            text += "\"" + escaped + "\":[\"" + escaped + "\"],";
+        }
+    }
+    text += "\"end\":0}";
+    return text;
+}
+
 std::string nested(int depth)
 {
     return "{\"a\":" + std::string(size_t(depth - 1), '[') + std::string(size_t(depth - 1), ']') + "}";
@@ -91,6 +108,8 @@ TEST(JsonStreamReader, AcceptsAndReadsWhatTheParserDoes)
         {"false and white space as the whole document", "\rfalse  ", true},
         {"byte order mark skipped", "\xEF\xBB\xBF{}", true},
         {"nesting at the limit", nested(kMaxJsonDepth), true},
+        {"strings and keys of every length", stringsOfEveryLength(), true},
+        {"integers of 19 and 20 digits", "[-1234567890123456789,12345678901234567890,-0,0,7]", true},
 
         {"empty", "", false},
         {"only spaces", "  ", false},
@@ -109,6 +128,7 @@ TEST(JsonStreamReader, AcceptsAndReadsWhatTheParserDoes)
         {"letters after a string", R"(["abc"x])", false},
         {"letters after a number", "[12abc]", false},
         {"leading zero", "[01]", false},
+        {"negative leading zero", "[-00]", false},
         {"lone minus", "[-]", false},
         {"bare fraction", "[.5]", false},
         {"plus sign", "[+1]", false},
