@@ -12,7 +12,7 @@
 #include "local/engine/ZeltoCustomerInput.h"
 #include "local/engine/ZeltoDemoDiscountRules.h"
 #include "local/engine/ZeltoDemoRepository.h"
-#include "local/engine/ZeltoInventoryProductInput.h"
+#include "local/engine/inventory/ZeltoInventoryProductInput.h"
 #include "local/engine/ZeltoLocalTaxTreatment.h"
 
 // The store of a local register, the demonstration or the free local

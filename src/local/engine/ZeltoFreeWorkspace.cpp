@@ -7,7 +7,7 @@
 #include "domain/ZeltoError.h"
 #include "domain/ZeltoCashDenominationRules.h"
 #include "local/engine/ZeltoInventoryLimits.h"
-#include "local/engine/ZeltoInventoryProductInput.h"
+#include "local/engine/inventory/ZeltoInventoryProductInput.h"
 #include "local/engine/ZeltoLocalClassification.h"
 #include "local/engine/ZeltoLocalPreferenceRules.h"
 #include "local/engine/ZeltoUuidHash.h"

@@ -5,7 +5,7 @@
 
 #include <QString>
 
-#include "local/engine/ZeltoInventoryProductInput.h"
+#include "local/engine/inventory/ZeltoInventoryProductInput.h"
 #include "local/engine/inventory/ZeltoLocalInventoryTaxChoice.h"
 
 // What the product sheet's form holds: every number as the text the user

@@ -1,4 +1,4 @@
-#include "local/engine/ZeltoInventoryProductInput.h"
+#include "local/engine/inventory/ZeltoInventoryProductInput.h"
 
 #include "domain/ZeltoError.h"
 #include "local/engine/ZeltoLocalText.h"
