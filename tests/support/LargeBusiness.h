@@ -13,6 +13,19 @@ constexpr int kLargeBusinessCustomers = 500;
 constexpr int kLargeBusinessSales = 10'000;
 constexpr int kLargeBusinessClosedShifts = 60;
 
+// A product photo as the local document keeps it: the data URL of `bytes` of
+// picture, a PNG signature and bytes that do not compress, as a photo's do
+// not. The same picture for the same seed.
+inline QString largeBusinessPhoto(int seed, qsizetype bytes = 2'097'152)
+{
+    std::mt19937 random(uint32_t(seed) + 1);
+    QByteArray picture("\x89PNG\r\n\x1a\n", 8);
+    picture.resize(bytes);
+    for (qsizetype i = 8; i < picture.size(); ++i)
+        picture[i] = char(random());
+    return QStringLiteral("data:image/png;base64,") + QString::fromLatin1(picture.toBase64());
+}
+
 inline ZeltoDemoState largeBusiness(const ZeltoClock& clock)
 {
     std::mt19937_64 random(20260314);

@@ -14,7 +14,6 @@
 // ones and rewrites only those that differ, so it would write almost nothing,
 // where a sale's longer document moves every page after the new sale.
 
-#include <random>
 
 #include <benchmark/benchmark.h>
 
@@ -23,25 +22,12 @@
 #include "ZeltoBareBlob.h"
 #include "local/engine/ZeltoDemoRegister.h"
 #include "platform/ZeltoMemory.h"
+#include "support/LargeBusiness.h"
 
 namespace {
 
 const QString kInstallation = QStringLiteral("BENCH-INSTALLATION");
 constexpr int kPhotos = 50;
-constexpr qsizetype kPhotoBytes = 2'097'152;
-
-// A 2 MB picture's data URL: a PNG signature and bytes that do not
-// compress, as a photo's do not.
-QString photo(int seed)
-{
-    std::mt19937 random(uint32_t(seed) + 1);
-    QByteArray bytes("\x89PNG\r\n\x1a\n", 8);
-    bytes.resize(kPhotoBytes);
-    for (qsizetype i = 8; i < bytes.size(); ++i)
-        bytes[i] = char(random());
-    return QStringLiteral("data:image/png;base64,") + QString::fromLatin1(bytes.toBase64());
-}
-
 ZeltoDemoState business()
 {
     const ZeltoClock& clock = ZeltoClock::system();
@@ -55,7 +41,7 @@ ZeltoDemoState business()
         product.priceCents = 10'000 + i;
         product.category = QStringLiteral("Regalos");
         product.taxBasisPoints = 1'600;
-        product.image = photo(i);
+        product.image = largeBusinessPhoto(i);
         state.catalog.push_back(std::move(product));
     }
     ZeltoShift shift;

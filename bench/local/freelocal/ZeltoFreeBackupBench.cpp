@@ -13,7 +13,6 @@
 // its high-water resident size above what it inherited.
 
 #include <malloc.h>
-#include <random>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -33,18 +32,6 @@ namespace {
 
 const QString kInstallation = QStringLiteral("BENCH-INSTALLATION");
 constexpr int kPhotos = 50;
-constexpr qsizetype kPhotoBytes = 2'097'152;
-
-QString photo(int seed)
-{
-    std::mt19937 random(uint32_t(seed) + 1);
-    QByteArray bytes("\x89PNG\r\n\x1a\n", 8);
-    bytes.resize(kPhotoBytes);
-    for (qsizetype i = 8; i < bytes.size(); ++i)
-        bytes[i] = char(random());
-    return QStringLiteral("data:image/png;base64,") + QString::fromLatin1(bytes.toBase64());
-}
-
 // The large business made a free local one: one payment tender per sale,
 // closures counted again, no sample order, photos on the first 50 products.
 ZeltoDemoState business()
@@ -65,7 +52,7 @@ ZeltoDemoState business()
         shift.closure->countedCents = expected;
     }
     for (int i = 0; i < kPhotos; ++i)
-        state.catalog[size_t(i)].image = photo(i);
+        state.catalog[size_t(i)].image = largeBusinessPhoto(i);
     state.nextOrderNumber = 20'000;
     state.startOrder(clock);
     return state;
