@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QTimeZone>
 
+#include "connected/sale/wire/ZeltoConnectedSaleJournal.h"
 #include "domain/ZeltoDecimal.h"
 #include "printing/ZeltoThermalProfile.h"
 
@@ -99,20 +100,7 @@ struct ConnectedOrder {
 
 // What the register kept of a connected sale for its note: the order note
 // and, for service lines, who attends and when.
-struct ServiceDetails {
-    struct ServiceLine {
-        // Position of the order line it belongs to.
-        int64_t index = 0;
-        std::optional<QString> responsibleName;
-        std::optional<QDateTime> appointment;
-
-        bool operator==(const ServiceLine&) const = default;
-    };
-    QString orderNote;
-    std::vector<ServiceLine> services;
-
-    bool operator==(const ServiceDetails&) const = default;
-};
+using ServiceDetails = ZeltoConnectedSaleJournal::ReceiptDetails;
 
 // The pre-check of one portion of a restaurant table account.
 struct Precheck {
