@@ -105,4 +105,13 @@ qsizetype characterCount(const QString& text)
     return count;
 }
 
+QString leadingCharacters(const QString& text, qsizetype count)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype seen = 0;
+    while (seen < count && finder.toNextBoundary() != -1)
+        ++seen;
+    return seen < count || finder.position() < 0 ? text : text.left(finder.position());
+}
+
 }  // namespace ZeltoText

@@ -25,4 +25,8 @@ int compareIgnoringCaseAndAccents(const QString& a, const QString& b);
 // combining accent is one, as is an emoji with its modifiers.
 qsizetype characterCount(const QString& text);
 
+// The first `count` user-perceived characters of `text`: a cut never splits
+// an accent from its letter.
+QString leadingCharacters(const QString& text, qsizetype count);
+
 }  // namespace ZeltoText

@@ -3,9 +3,9 @@
 #include <QBuffer>
 #include <QPdfDocument>
 #include <QRegularExpression>
-#include <QTextBoundaryFinder>
 
 #include "domain/ZeltoError.h"
+#include "platform/ZeltoText.h"
 
 namespace {
 
@@ -16,26 +16,31 @@ bool opens(const QByteArray& data)
     buffer.open(QIODevice::ReadOnly);
     QPdfDocument pdf;
     pdf.load(&buffer);
-    // A locked document stays in its error state until a password is given.
+    // A locked document stays in its error state (IncorrectPassword) until a
+    // password is given; the register never has one.
     return pdf.status() == QPdfDocument::Status::Ready && pdf.error() == QPdfDocument::Error::None
         && pdf.pageCount() > 0;
 }
 
-// The first `count` user-perceived characters.
-QString leadingCharacters(const QString& text, int count)
-{
-    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
-    int seen = 0;
-    while (seen < count && graphemes.toNextBoundary() >= 0)
-        ++seen;
-    return seen < count || graphemes.position() < 0 ? text : text.left(graphemes.position());
-}
-
 QString cleanFileName(const QString& proposed)
 {
-    static const QRegularExpression unsafe(QStringLiteral("[^\\p{L}\\p{N} ._\\-]+"));
-    QString name = proposed;
-    name.replace(unsafe, QStringLiteral("_"));
+    // Judged by whole characters (\X), so a letter keeps its accents: a
+    // run of characters that do not begin with a letter, a digit, a space,
+    // ".", "_" or "-" becomes one "_".
+    static const QRegularExpression character(QStringLiteral("\\X"));
+    static const QRegularExpression safe(QStringLiteral("\\A[\\p{L}\\p{N} ._\\-]"));
+    QString name;
+    bool replacing = false;
+    for (auto characters = character.globalMatch(proposed); characters.hasNext();) {
+        const QString one = characters.next().captured();
+        if (safe.match(one).hasMatch()) {
+            name += one;
+            replacing = false;
+        } else if (!replacing) {
+            name += QLatin1Char('_');
+            replacing = true;
+        }
+    }
     qsizetype start = 0;
     qsizetype end = name.size();
     while (start < end && (name.at(start).isSpace() || name.at(start) == QLatin1Char('.')))
@@ -48,7 +53,7 @@ QString cleanFileName(const QString& proposed)
         name.truncate(dot);
     if (name.isEmpty())
         name = QStringLiteral("comprobante");
-    return leadingCharacters(name, 120) + QStringLiteral(".pdf");
+    return ZeltoText::leadingCharacters(name, 120) + QStringLiteral(".pdf");
 }
 
 }  // namespace
@@ -60,5 +65,5 @@ ZeltoConnectedDocument::ZeltoConnectedDocument(QByteArray pdfData, const QString
         throw ZeltoError::invalid(QStringLiteral("Quembino no devolvió un PDF que Zelto pueda abrir."));
     data = std::move(pdfData);
     fileName = cleanFileName(proposedName);
-    title = proposedTitle.isEmpty() ? QStringLiteral("Comprobante") : leadingCharacters(proposedTitle, 200);
+    title = proposedTitle.isEmpty() ? QStringLiteral("Comprobante") : ZeltoText::leadingCharacters(proposedTitle, 200);
 }

@@ -21,4 +21,7 @@ struct ZeltoConnectedDocument {
     QString fileName;
     // At most 200 characters; "Comprobante" when none was given.
     QString title;
+
+    // The file name without ".pdf": what the save dialog proposes.
+    QString suggestedName() const { return fileName.chopped(4); }
 };

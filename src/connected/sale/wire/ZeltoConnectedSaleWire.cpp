@@ -1,5 +1,6 @@
 #include "connected/sale/wire/ZeltoConnectedSaleWire.h"
 
+#include <algorithm>
 #include <initializer_list>
 #include <string_view>
 
@@ -283,7 +284,11 @@ bool ZeltoConnectedSaleWire::validReference(const QString& text, const QString& 
     const QString trimmed = text.trimmed();
     const qsizetype longest = method == QLatin1String("transfer") ? 64 : 100;
     return trimmed.size() >= 3 && trimmed.size() <= longest
-        && std::none_of(trimmed.begin(), trimmed.end(), [](QChar c) { return c.category() == QChar::Other_Control; });
+        && std::ranges::none_of(trimmed.toUcs4(), [](char32_t c) {
+               // Format characters (Cf) too: an invisible mark would make
+               // two references look alike.
+               return QChar::category(c) == QChar::Other_Control || QChar::category(c) == QChar::Other_Format;
+           });
 }
 
 QByteArray ZeltoConnectedSaleWire::encode(const ZeltoConnectedSaleCreateRequest& request)

@@ -62,7 +62,7 @@ ZeltoConnectedSaleReceipt receipt(const QByteArray& data, const QString& documen
                                   const std::optional<ZeltoConnectedSaleTerminalEvidence>& terminal);
 
 // A card or transfer reference: once trimmed, 3 to 100 UTF-16 units (64 for
-// a transfer) and no control character.
+// a transfer) and no control or format character (Cc, Cf).
 bool validReference(const QString& text, const QString& method);
 
 // The body's one byte form: compact, keys in character-code order at every

@@ -45,42 +45,55 @@ ZeltoConnectedTransferAttachment::ZeltoConnectedTransferAttachment(const QUrl& u
 {
     if (!url.isLocalFile())
         throw ZeltoConnectedError::invalidResponse();
+    const auto data = readFile(url.toLocalFile());
+    if (!data)
+        throw ZeltoError::invalid(kSizeMessage);
+    *this = fromData(*data);
+}
+
+std::optional<QByteArray> ZeltoConnectedTransferAttachment::readFile(const QString& path)
+{
     // One descriptor for the check and the read: a file swapped after the
     // check cannot be read instead, a link is not followed and a pipe does
     // not block the register.
-    const int fd = ::open(QFile::encodeName(url.toLocalFile()).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
-        throw ZeltoError::invalid(kSizeMessage);
+        return std::nullopt;
     const auto closing = qScopeGuard([fd] { ::close(fd); });
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 1 || info.st_size > kLargestFile)
-        throw ZeltoError::invalid(kSizeMessage);
-    // At most one byte more than allowed, in case the file grew.
-    QByteArray data(kLargestFile + 1, Qt::Uninitialized);
+        return std::nullopt;
+    QByteArray data(qsizetype(info.st_size), Qt::Uninitialized);
     qsizetype filled = 0;
     while (filled < data.size()) {
         const ssize_t got = ::read(fd, data.data() + filled, size_t(data.size() - filled));
         if (got < 0 && errno == EINTR)
             continue;
-        if (got < 0)
-            throw ZeltoError::invalid(kSizeMessage);
-        if (got == 0)
+        if (got <= 0)
             break;
         filled += got;
     }
-    data.truncate(filled);
-    if (data.isEmpty() || data.size() > kLargestFile)
-        throw ZeltoError::invalid(kSizeMessage);
+    // A file cut short after the check is not the file checked.
+    if (filled != data.size())
+        return std::nullopt;
+    return data;
+}
+
+ZeltoConnectedTransferAttachment ZeltoConnectedTransferAttachment::fromData(const QByteArray& data)
+{
     const auto detected = format(data);
-    if (!detected)
+    if (data.isEmpty() || data.size() > kLargestFile || !detected)
         throw ZeltoError::invalid(kTypeMessage);
 
+    ZeltoConnectedTransferAttachment attachment;
     const QByteArray boundary = "Zelto-" + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toLatin1();
-    body.reserve(data.size() + 256);
-    body += "--" + boundary + "\r\n";
-    body += "Content-Disposition: form-data; name=\"files\"; filename=\"comprobante." + detected->second + "\"\r\n";
-    body += "Content-Type: " + detected->first + "\r\n\r\n";
-    body += data;
-    body += "\r\n--" + boundary + "--\r\n";
-    contentType = "multipart/form-data; boundary=" + boundary;
+    attachment.body.reserve(data.size() + 256);
+    attachment.body += "--" + boundary + "\r\n";
+    attachment.body += "Content-Disposition: form-data; name=\"files\"; filename=\"comprobante." + detected->second
+        + "\"\r\n";
+    attachment.body += "Content-Type: " + detected->first + "\r\n\r\n";
+    attachment.body += data;
+    attachment.body += "\r\n--" + boundary + "--\r\n";
+    attachment.contentType = "multipart/form-data; boundary=" + boundary;
+    return attachment;
 }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <optional>
+
 #include <QByteArray>
+#include <QString>
 #include <QUrl>
 
 // A local file made ready for "/api/mobile/pos/upload": one multipart part
@@ -14,8 +17,20 @@ struct ZeltoConnectedTransferAttachment {
     // byte to 8 MB, and with the type message for data that is not a PDF,
     // JPEG, PNG, GIF, WebP or AVIF.
     explicit ZeltoConnectedTransferAttachment(const QUrl& url);
+    // The upload of bytes already read; throws ZeltoError with the type
+    // message for data that is not one of those six types.
+    static ZeltoConnectedTransferAttachment fromData(const QByteArray& data);
+
+    // The bytes of the regular file at `path`, 1 byte to 8 MB, read through
+    // one descriptor opened without following a link and without blocking
+    // on a pipe: exactly the size checked on that descriptor, so a file that
+    // grows meanwhile gives the bytes checked. Nothing for anything else.
+    static std::optional<QByteArray> readFile(const QString& path);
 
     QByteArray body;
     // "multipart/form-data; boundary=" and the body's boundary.
     QByteArray contentType;
+
+private:
+    ZeltoConnectedTransferAttachment() = default;
 };

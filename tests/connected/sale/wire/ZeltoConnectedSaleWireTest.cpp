@@ -4,13 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "connected/sale/wire/SaleWireMoney.h"
-#include "connected/sale/wire/ZeltoConnectedDocument.h"
 #include "connected/sale/wire/ZeltoConnectedSaleWire.h"
 #include "connected/sale/wire/ZeltoConnectedSaleWireError.h"
 #include "connected/sale/wire/ZeltoConnectedTransferAttachment.h"
 #include "connected/session/ZeltoConnectedError.h"
 #include "domain/ZeltoError.h"
-#include "support/FakeServiceOperations.h"
 
 namespace {
 
@@ -142,6 +140,34 @@ TEST(ZeltoConnectedSaleWire, AmountsAreWrittenFromCents)
     }
 }
 
+TEST(ZeltoConnectedSaleWire, ReferencesAreTrimmedAndPrintable)
+{
+    struct Case {
+        const char* name;
+        QString reference;
+        const char* method;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"3 characters", "A12", "card", true},
+        {"2 characters", "A1", "card", false},
+        {"100 for a card", QString(100, 'x'), "card", true},
+        {"101 for a card", QString(101, 'x'), "card", false},
+        {"64 for a transfer", QString(64, 'x'), "transfer", true},
+        {"65 for a transfer", QString(65, 'x'), "transfer", false},
+        {"spaces around are trimmed", "  SPEI-123  ", "transfer", true},
+        {"a tab inside (Cc)", "SPEI\t123", "transfer", false},
+        {"a zero-width space inside (Cf)", QString::fromUtf8("SPEI\u200B123"), "transfer", false},
+        {"a right-to-left mark (Cf)", QString::fromUtf8("AUT\u200F99"), "card", false},
+        {"a tag character beyond the first plane (Cf)", QString::fromUcs4(U"AUT\U000E0041" "99"), "card", false},
+        {"accented letters", QString::fromUtf8("Autorización 7"), "card", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ZeltoConnectedSaleWire::validReference(c.reference, c.method), c.valid);
+    }
+}
+
 TEST(ZeltoConnectedTransferAttachment, FilesByTheirFirstBytes)
 {
     QTemporaryDir folder;
@@ -196,38 +222,6 @@ TEST(ZeltoConnectedTransferAttachment, FilesByTheirFirstBytes)
             EXPECT_EQ(error.description(), c.failure);
         } catch (const ZeltoConnectedError& error) {
             EXPECT_EQ(error.description(), c.failure);
-        }
-    }
-}
-
-TEST(ZeltoConnectedDocument, OnlyPDFsThatOpenWithASafeName)
-{
-    const QByteArray pdf = FakeServiceOperations::samplePDF();
-    struct Case {
-        QString proposed;
-        QString fileName;
-    };
-    const Case cases[] = {
-        {"Recibo #A-12 (copia).PDF", "Recibo _A-12 _copia_.pdf"},
-        {"nota.final.pdf", "nota.final.pdf"},
-        {QString::fromUtf8("Ñandú 2024"), QString::fromUtf8("Ñandú 2024.pdf")},
-        {"", "comprobante.pdf"},
-        {"...", "comprobante.pdf"},
-        {".pdf", "pdf.pdf"},
-        {QString(300, 'a'), QString(120, 'a') + ".pdf"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.proposed.toStdString());
-        EXPECT_EQ(ZeltoConnectedDocument(pdf, c.proposed, "Remisión").fileName, c.fileName);
-    }
-    EXPECT_EQ(ZeltoConnectedDocument(pdf, "a", "").title, "Comprobante");
-    EXPECT_NE(ZeltoConnectedDocument(pdf, "a", "t").id, ZeltoConnectedDocument(pdf, "a", "t").id);
-    for (const QByteArray& refused : {QByteArray(), QByteArray("%PDF-1.7 broken"), QByteArray(QByteArray("hello") + pdf)}) {
-        try {
-            ZeltoConnectedDocument(refused, "a", "t");
-            ADD_FAILURE() << "accepted";
-        } catch (const ZeltoError& error) {
-            EXPECT_EQ(error.description(), "Quembino no devolvió un PDF que Zelto pueda abrir.");
         }
     }
 }

@@ -1,0 +1,155 @@
+#include <QBuffer>
+#include <QFile>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "connected/sale/wire/ZeltoConnectedDocument.h"
+#include "domain/ZeltoError.h"
+#include "support/PdfTools.h"
+
+namespace {
+
+const QString kRefused = QStringLiteral("Quembino no devolvió un PDF que Zelto pueda abrir.");
+
+// A PDF as the register itself renders one.
+QByteArray writtenPDF()
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        QPainter painter(&writer);
+        painter.drawText(100, 100, QStringLiteral("Remisión"));
+    }
+    return buffer.data();
+}
+
+// A PDF of exactly `size` bytes with `pages` blank pages, its length made up
+// by a page content stream of spaces, its cross-reference table exact.
+QByteArray paddedPDF(qsizetype size, int pages = 1)
+{
+    const auto build = [pages](qsizetype padding) {
+        QByteArray pdf = "%PDF-1.4\n";
+        QList<qsizetype> offsets;
+        const auto object = [&](const QByteArray& body) {
+            offsets.append(pdf.size());
+            pdf += QByteArray::number(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
+        };
+        object("<< /Type /Catalog /Pages 2 0 R >>");
+        object(pages > 0 ? "<< /Type /Pages /Kids [3 0 R] /Count 1 >>" : "<< /Type /Pages /Kids [] /Count 0 >>");
+        object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R >>");
+        object("<< /Length " + QByteArray::number(padding) + " >>\nstream\n" + QByteArray(padding, ' ')
+               + "\nendstream");
+        const qsizetype xref = pdf.size();
+        pdf += "xref\n0 " + QByteArray::number(offsets.size() + 1) + "\n0000000000 65535 f \n";
+        for (const qsizetype offset : offsets)
+            pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+        pdf += "trailer\n<< /Size " + QByteArray::number(offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
+            + QByteArray::number(xref) + "\n%%EOF\n";
+        return pdf;
+    };
+    qsizetype padding = 0;
+    QByteArray pdf = build(padding);
+    // The length's own digits grow with it: settle in a few rounds.
+    for (int round = 0; round < 4 && pdf.size() != size; ++round) {
+        padding += size - pdf.size();
+        pdf = build(padding);
+    }
+    return pdf;
+}
+
+// `pdf` encrypted by qpdf with a password needed to open it.
+QByteArray locked(const QByteArray& pdf)
+{
+    QTemporaryDir folder;
+    QFile plain(folder.filePath("plain.pdf"));
+    plain.open(QIODevice::WriteOnly);
+    plain.write(pdf);
+    plain.close();
+    int exitCode = -1;
+    runTool("qpdf", {"--encrypt", "clave", "duena", "256", "--", plain.fileName(), folder.filePath("locked.pdf")},
+            &exitCode);
+    QFile result(folder.filePath("locked.pdf"));
+    return exitCode == 0 && result.open(QIODevice::ReadOnly) ? result.readAll() : QByteArray();
+}
+
+}  // namespace
+
+TEST(ZeltoConnectedDocument, AdmitsOnlyPDFsThatOpenUnlockedWithPages)
+{
+    const QByteArray written = writtenPDF();
+    const QByteArray lockedCopy = locked(written);
+    ASSERT_TRUE(lockedCopy.startsWith("%PDF-")) << "qpdf did not encrypt the sample";
+    const QByteArray largest = paddedPDF(ZeltoConnectedDocument::kLargestPDF);
+    ASSERT_EQ(largest.size(), 24'000'000);
+    struct Case {
+        const char* name;
+        QByteArray data;
+        bool admitted;
+    };
+    const Case cases[] = {
+        {"rendered with QPdfWriter", written, true},
+        {"exactly 24,000,000 bytes", largest, true},
+        {"24,000,001 bytes", paddedPDF(ZeltoConnectedDocument::kLargestPDF + 1), false},
+        {"empty", QByteArray(), false},
+        {"locked with a password", lockedCopy, false},
+        {"truncated", written.left(written.size() / 3), false},
+        {"a single space before the header", " " + written, false},
+        {"the header and nothing a reader opens", "%PDF-1.7 broken", false},
+        {"without pages", paddedPDF(600, 0), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            const ZeltoConnectedDocument document(c.data, "remision.pdf", "Remisión");
+            EXPECT_TRUE(c.admitted);
+            EXPECT_EQ(document.data, c.data);
+        } catch (const ZeltoError& error) {
+            EXPECT_FALSE(c.admitted);
+            EXPECT_EQ(error.description(), kRefused);
+        }
+    }
+}
+
+TEST(ZeltoConnectedDocument, CleansTheFileNameAndCutsAtWholeCharacters)
+{
+    const QByteArray pdf = writtenPDF();
+    // "é" written as e and a combining accent: one character, two code units.
+    const QString combined = QStringLiteral("e\u0301");
+    struct Case {
+        const char* name;
+        QString proposed;
+        QString fileName;
+    };
+    const Case cases[] = {
+        {"signs and brackets", "Recibo #A-12 (copia).PDF", "Recibo _A-12 _copia_.pdf"},
+        {"inner dots kept", "nota.final.pdf", "nota.final.pdf"},
+        {"accented letters kept", QString::fromUtf8("Ñandú 2024"), QString::fromUtf8("Ñandú 2024.pdf")},
+        {"empty", "", "comprobante.pdf"},
+        {"only dots", "...", "comprobante.pdf"},
+        {"only the extension", ".pdf", "pdf.pdf"},
+        {"path separators", "a/b\\c:d", "a_b_c_d.pdf"},
+        {"300 letters", QString(300, 'a'), QString(120, 'a') + ".pdf"},
+        {"combined accents past the cut", combined.repeated(130), combined.repeated(120) + ".pdf"},
+        {"a sign with an accent on it", QStringLiteral("a#\u0301b"), "a_b.pdf"},
+        {"digits of other scripts", QString::fromUtf8("Factura ٣٤"), QString::fromUtf8("Factura ٣٤.pdf")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ZeltoConnectedDocument(pdf, c.proposed, "Remisión").fileName, c.fileName);
+    }
+}
+
+TEST(ZeltoConnectedDocument, TitleAndIdentity)
+{
+    const QByteArray pdf = writtenPDF();
+    const QString combined = QStringLiteral("e\u0301");
+    EXPECT_EQ(ZeltoConnectedDocument(pdf, "a", "").title, "Comprobante");
+    EXPECT_EQ(ZeltoConnectedDocument(pdf, "a", "   ").title, "   ");
+    EXPECT_EQ(ZeltoConnectedDocument(pdf, "a", combined.repeated(250)).title, combined.repeated(200));
+    EXPECT_EQ(ZeltoConnectedDocument(pdf, "nota.pdf", "t").suggestedName(), "nota");
+    EXPECT_NE(ZeltoConnectedDocument(pdf, "a", "t").id, ZeltoConnectedDocument(pdf, "a", "t").id);
+}
