@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 #include <qcoro/qcorotimer.h>
 
-#include "connected/sale/ZeltoConnectedPDFSheet.h"
+#include "printing/ZeltoConnectedPDFSheet.h"
 #include "domain/ZeltoError.h"
 #include "printing/ZeltoReceiptFile.h"
 #include "printing/ZeltoSystemPrint.h"
