@@ -194,4 +194,10 @@ TEST_F(DeliverySheetTest, NoDismissalWhileSending)
     sheet->reject();
     EXPECT_TRUE(sheet->isVisible());
     EXPECT_FALSE(find<QPushButton>(*sheet, "zelto-connected-send-close")->isEnabled());
+    service.answerHeld(service.heldIndex("/api/pos/orders/ord-1/send"),
+                       Reply::json(200, parseJson(std::string_view(R"({"success":true,"channels":["email"]})"))));
+    ASSERT_TRUE(waitFor([&] { return !sheet->sending(); }));
+    EXPECT_EQ(outcome(*sheet, ZeltoConnectedDeliveryChannel::email), "Envío confirmado");
+    sheet->reject();
+    EXPECT_FALSE(sheet->isVisible());
 }
