@@ -18,22 +18,8 @@ constexpr int64_t kLargestCents = 1'000'000'000'000;
     throw ZeltoError::invalid(QString::fromUtf8(message));
 }
 
-QString title(Tender tender)
-{
-    switch (tender) {
-    case Tender::cash:
-        return QStringLiteral("Efectivo");
-    case Tender::card:
-        return QStringLiteral("Tarjeta");
-    case Tender::transfer:
-        return QStringLiteral("Transferencia");
-    case Tender::credit:
-        return QStringLiteral("Crédito");
-    }
-    return {};
-}
-
-bool allows(const ZeltoConnectedCheckoutOptions& options, Tender tender)
+// The options' flag of the tender alone.
+bool enabled(const ZeltoConnectedCheckoutOptions& options, Tender tender)
 {
     switch (tender) {
     case Tender::cash:
@@ -46,16 +32,6 @@ bool allows(const ZeltoConnectedCheckoutOptions& options, Tender tender)
         return options.creditEnabled;
     }
     return false;
-}
-
-bool canUseCredit(const std::optional<ZeltoConnectedCheckoutCustomer>& customer)
-{
-    return customer && (customer->creditEnabled || customer->creditLimitCents >= 1);
-}
-
-int64_t creditAvailable(const ZeltoConnectedCheckoutCustomer& customer)
-{
-    return std::max<int64_t>(0, customer.creditLimitCents - customer.creditBalanceCents);
 }
 
 // The method's own tender, for the three single-tender methods.
@@ -77,6 +53,37 @@ std::optional<Tender> ownTender(Method method)
 }
 
 }  // namespace
+
+QString ZeltoConnectedCheckoutForm::title(Tender tender)
+{
+    switch (tender) {
+    case Tender::cash:
+        return QStringLiteral("Efectivo");
+    case Tender::card:
+        return QStringLiteral("Tarjeta");
+    case Tender::transfer:
+        return QStringLiteral("Transferencia");
+    case Tender::credit:
+        return QStringLiteral("Crédito");
+    }
+    return {};
+}
+
+bool ZeltoConnectedCheckoutForm::allows(Tender tender, const ZeltoConnectedCheckoutOptions& options,
+                                        const std::optional<ZeltoConnectedCheckoutCustomer>& customer)
+{
+    return enabled(options, tender) && (tender != Tender::credit || canUseCredit(customer));
+}
+
+bool ZeltoConnectedCheckoutForm::canUseCredit(const std::optional<ZeltoConnectedCheckoutCustomer>& customer)
+{
+    return customer && (customer->creditEnabled || customer->creditLimitCents >= 1);
+}
+
+int64_t ZeltoConnectedCheckoutForm::creditAvailable(const ZeltoConnectedCheckoutCustomer& customer)
+{
+    return std::max<int64_t>(0, customer.creditLimitCents - customer.creditBalanceCents);
+}
 
 std::optional<int64_t> ZeltoConnectedCheckoutForm::cents(const QString& text, bool blankIsZero)
 {
@@ -124,7 +131,7 @@ std::vector<std::pair<Tender, int64_t>> ZeltoConnectedCheckoutForm::paymentAmoun
     } else if (method == Method::mixed) {
         for (const Tender tender : ZeltoConnectedCheckoutTenders::allCases) {
             // A tender that cannot be used is never read, even when unreadable.
-            if (!allows(options, tender) || (tender == Tender::credit && !canUseCredit(customer)))
+            if (!allows(tender, options, customer))
                 continue;
             const auto typed = allocations.find(tender);
             const auto amount = cents(typed == allocations.end() ? QString() : typed->second, true);
@@ -157,7 +164,7 @@ std::vector<std::pair<Tender, int64_t>> ZeltoConnectedCheckoutForm::paymentAmoun
             return amounts;
     }
     for (const auto& [tender, amount] : amounts) {
-        if (!allows(options, tender))
+        if (!enabled(options, tender))
             fail("Una forma de pago de esta orden está deshabilitada.");
     }
     return amounts;

@@ -37,6 +37,17 @@ struct ZeltoConnectedCheckoutForm {
     // unreadable otherwise. Nothing when unreadable.
     static std::optional<int64_t> cents(const QString& text, bool blankIsZero);
 
+    // "Efectivo", "Tarjeta", "Transferencia", "Crédito".
+    static QString title(Tender tender);
+    // The options enable the tender and, for credit, the customer may buy
+    // on credit.
+    static bool allows(Tender tender, const ZeltoConnectedCheckoutOptions& options,
+                       const std::optional<ZeltoConnectedCheckoutCustomer>& customer);
+    // Credit enabled for the customer, or a limit of at least 1 cent.
+    static bool canUseCredit(const std::optional<ZeltoConnectedCheckoutCustomer>& customer);
+    // The limit less the balance, never below 0.
+    static int64_t creditAvailable(const ZeltoConnectedCheckoutCustomer& customer);
+
     // The tender's mixed amount; 0 when blank or unreadable.
     int64_t allocation(Tender tender) const;
     // Whether the chosen method takes money in `tender`.
