@@ -165,12 +165,14 @@ void ZeltoConnectedOrderDiscountEditor::requestApproval()
 
 QCoro::Task<> ZeltoConnectedOrderDiscountEditor::asking(QPointer<ZeltoConnectedOrderDiscountEditor> sheet)
 {
+    // Kept here: the request may outlive the sheet.
+    const Request request = sheet->m_request;
     std::optional<QString> answer;
     std::optional<QString> failure;
     try {
         // The discount is stored before the approval is asked for.
         sheet->m_apply(sheet->discount(), sheet->m_reason->toPlainText());
-        QCoro::Task<QString> asked = sheet->m_request();
+        QCoro::Task<QString> asked = request();
         answer = co_await asked;
     } catch (const std::exception& error) {
         failure = ZeltoOperationWidgets::failureText(error);

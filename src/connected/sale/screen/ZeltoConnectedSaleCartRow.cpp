@@ -208,6 +208,14 @@ int ZeltoConnectedSaleCartRow::wideWidth() const
     return 96 + m_stepper->sizeHint().width() + amount + m_remove->width() + 3 * m_grid->horizontalSpacing();
 }
 
+QSize ZeltoConnectedSaleCartRow::minimumSizeHint() const
+{
+    const int amount = m_amount->text().isEmpty() ? 0 : m_amount->sizeHint().width();
+    const int first = 96 + 6 + m_remove->width();
+    const int second = m_stepper->sizeHint().width() + m_grid->horizontalSpacing() + amount;
+    return QSize(std::max(first, second), QWidget::minimumSizeHint().height());
+}
+
 void ZeltoConnectedSaleCartRow::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);

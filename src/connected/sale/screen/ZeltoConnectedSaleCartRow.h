@@ -29,6 +29,8 @@ public:
     bool isCompact() const { return m_compact; }
     // The narrowest width that shows the row side by side.
     int wideWidth() const;
+    // As narrow as the two-row arrangement allows, so that a narrow panel can choose it.
+    QSize minimumSizeHint() const override;
 
 Q_SIGNALS:
     // The stepper or the remove button asks for this quantity (0 removes).

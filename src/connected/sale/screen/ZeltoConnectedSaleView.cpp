@@ -396,6 +396,7 @@ void ZeltoConnectedSaleView::presentCheckout()
     m_parts->checkoutSheet = sheet;
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     connect(sheet, &QDialog::finished, this, [this] {
+        m_parts->checkoutSheet = nullptr;
         m_checkoutPresented = false;
         render();
     });
@@ -971,6 +972,7 @@ void ZeltoConnectedSaleView::buildMoreRows()
             QFrame* divider = ZeltoOperationWidgets::divider(p.rowsHost);
             p.dividers.push_back(divider);
             p.rows->addWidget(divider);
+            divider->show();
         }
     }
     p.rows->addStretch(1);
@@ -1024,6 +1026,7 @@ void ZeltoConnectedSaleView::renderFooter()
         if (!identifier.isEmpty())
             row->setObjectName(identifier);
         p.amountRows->addWidget(row);
+        row->show();
     };
     const auto orderTotal = [this, &p](int64_t cents) {
         auto* row = new QWidget(p.amounts);
@@ -1044,6 +1047,7 @@ void ZeltoConnectedSaleView::renderFooter()
         code->setForegroundRole(QPalette::PlaceholderText);
         line->addWidget(code, 0, Qt::AlignBaseline);
         p.amountRows->addWidget(row);
+        row->show();
     };
     if (preview) {
         amountRow(QStringLiteral("Subtotal"), preview->subtotalCents);
@@ -1060,6 +1064,7 @@ void ZeltoConnectedSaleView::renderFooter()
             breakdown->setArrowType(p.taxesExpanded ? Qt::DownArrow : Qt::RightArrow);
             breakdown->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
             p.amountRows->addWidget(breakdown);
+            breakdown->show();
             connect(breakdown, &QToolButton::toggled, this, [this](bool on) {
                 m_parts->taxesExpanded = on;
                 render();
@@ -1070,7 +1075,9 @@ void ZeltoConnectedSaleView::renderFooter()
         }
         if (preview->tipCents >= 1)
             amountRow(QStringLiteral("Propina"), preview->tipCents);
-        p.amountRows->addWidget(ZeltoOperationWidgets::divider(p.amounts));
+        QFrame* rule = ZeltoOperationWidgets::divider(p.amounts);
+        p.amountRows->addWidget(rule);
+        rule->show();
         orderTotal(preview->totalCents);
     } else if (!in.lines.empty()) {
         if (const std::optional<int64_t> items = itemAmount(in.lines))
@@ -1112,6 +1119,7 @@ void ZeltoConnectedSaleView::renderSheets()
             }
             line->addLayout(texts, 1);
             p.heldRows->addWidget(widget);
+            widget->show();
             return std::make_pair(widget, line);
         };
         for (const auto& draft : m_inputs.heldDrafts) {
@@ -1195,6 +1203,7 @@ void ZeltoConnectedSaleView::openLineEditor(const ZeltoConnectedSaleLine& line)
                                                this, m_clock);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     m_parts->lineEditor = sheet;
+    connect(sheet, &QDialog::finished, this, [this] { m_parts->lineEditor = nullptr; });
     connect(sheet, &ZeltoConnectedLineEditor::failed, this, [this](const QString& message) {
         m_cartFailure = message;
         render();
@@ -1211,7 +1220,7 @@ void ZeltoConnectedSaleView::openLineEditor(const ZeltoConnectedSaleLine& line)
 void ZeltoConnectedSaleView::openCustomerPopover()
 {
     Parts& p = *m_parts;
-    if (p.customerPopover || !p.customer->isEnabled())
+    if ((p.customerPopover && p.customerPopover->isVisible()) || !p.customer->isEnabled())
         return;
     auto* popover = new QFrame(this, Qt::Popup);
     popover->setObjectName(QStringLiteral("zelto-connected-sale-customer-popover"));
@@ -1265,6 +1274,7 @@ void ZeltoConnectedSaleView::openHeldOrders()
     column->addWidget(close, 0, Qt::AlignRight);
     connect(close, &QPushButton::clicked, sheet, &QDialog::reject);
     connect(sheet, &QDialog::finished, this, [this] {
+        m_parts->heldSheet = nullptr;
         m_parts->heldRows = nullptr;
         m_parts->heldFailure = nullptr;
         m_parts->heldNotice = nullptr;
@@ -1328,7 +1338,10 @@ void ZeltoConnectedSaleView::openNoteEditor()
         m_preview.reset();
         render();
     });
-    connect(sheet, &QDialog::finished, this, [this] { m_parts->noteFailure = nullptr; });
+    connect(sheet, &QDialog::finished, this, [this] {
+        m_parts->noteSheet = nullptr;
+        m_parts->noteFailure = nullptr;
+    });
     p.noteSheet = sheet;
     renderSheets();
     sheet->open();
@@ -1346,6 +1359,7 @@ void ZeltoConnectedSaleView::openDiscount()
         m_inputs.quoteOnly ? ZeltoConnectedOrderDiscountEditor::Request() : m_inputs.onRequestDiscount, this);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     p.discountSheet = sheet;
+    connect(sheet, &QDialog::finished, this, [this] { m_parts->discountSheet = nullptr; });
     sheet->open();
 }
 
@@ -1363,6 +1377,7 @@ void ZeltoConnectedSaleView::confirmClearOrder()
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(clear, &QPushButton::clicked, this, &ZeltoConnectedSaleView::clearOrder);
     m_parts->clearConfirmation = dialog;
+    connect(dialog, &QDialog::finished, this, [this] { m_parts->clearConfirmation = nullptr; });
     dialog->open();
 }
 
@@ -1387,5 +1402,6 @@ void ZeltoConnectedSaleView::confirmDiscard()
             }
     });
     m_parts->discardConfirmation = dialog;
+    connect(dialog, &QDialog::finished, this, [this] { m_parts->discardConfirmation = nullptr; });
     dialog->open();
 }
