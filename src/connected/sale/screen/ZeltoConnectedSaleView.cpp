@@ -436,11 +436,6 @@ QCoro::Task<> ZeltoConnectedSaleView::recovering(QPointer<ZeltoConnectedSaleView
 
 // MARK: - Live amounts
 
-void ZeltoConnectedSaleView::resetPreview()
-{
-    m_preview.reset();
-}
-
 void ZeltoConnectedSaleView::updatePreviewTask()
 {
     std::optional<PreviewRequest> key = previewWhileActive();
@@ -914,9 +909,9 @@ void ZeltoConnectedSaleView::renderLines()
     p.empty->setVisible(lines.empty() && allowsCartChanges(m_inputs.state));
     // Rows whose line left the order go; the others are kept and updated.
     std::map<QString, ZeltoConnectedSaleCartRow*> kept;
-    const size_t shown = std::min(lines.size(), size_t(kMaximumLines));
-    for (size_t i = 0; i < shown; ++i) {
-        auto found = p.rowByID.find(lines[i].id);
+    const int shown = std::min(int(lines.size()), kMaximumLines);
+    for (int i = 0; i < shown; ++i) {
+        auto found = p.rowByID.find(lines[size_t(i)].id);
         if (found != p.rowByID.end()) {
             kept.insert(*found);
             p.rowByID.erase(found);
@@ -925,48 +920,45 @@ void ZeltoConnectedSaleView::renderLines()
     for (auto& [id, row] : p.rowByID)
         ZeltoOperationWidgets::discard(row);
     p.rowByID = std::move(kept);
-    for (QFrame* line : p.dividers)
-        ZeltoOperationWidgets::discard(line);
-    p.dividers.clear();
-    while (p.rows->count() > 0)
-        delete p.rows->takeAt(0);
-    p.builtRows = std::min(int(shown), std::max(p.builtRows, kRowBatch));
-    buildMoreRows();
+    p.builtRows = std::min(shown, std::max(p.builtRows, kRowBatch));
+    placeRows();
 }
 
 void ZeltoConnectedSaleView::buildMoreRows()
 {
     Parts& p = *m_parts;
+    const int shown = std::min(int(m_inputs.lines.size()), kMaximumLines);
+    if (p.builtRows >= shown)
+        return;
+    p.builtRows = std::min(shown, p.builtRows + kRowBatch);
+    placeRows();
+}
+
+void ZeltoConnectedSaleView::placeRows()
+{
+    Parts& p = *m_parts;
     const auto& lines = m_inputs.lines;
     const int shown = std::min(int(lines.size()), kMaximumLines);
-    // Rows already in the list stay; the next batch is added behind them.
-    const int placed = int(p.rowByID.size()) > 0 ? p.rows->count() : 0;
-    int target = std::min(shown, std::max(p.builtRows, placed / 2 + kRowBatch));
-    if (placed > 0 && p.rows->count() > 0 && placed >= 2 * target - 1)
-        return;
-    if (placed == 0)
-        target = std::min(shown, p.builtRows);
-    while (p.rows->count() > 0)
-        delete p.rows->takeAt(0);
+    while (QLayoutItem* item = p.rows->takeAt(0))
+        delete item;
     for (QFrame* line : p.dividers)
         ZeltoOperationWidgets::discard(line);
     p.dividers.clear();
     const bool can = canChangeLines();
     const auto format = [this](int64_t cents) { return formatMoney(cents); };
-    for (int i = 0; i < target; ++i) {
+    for (int i = 0; i < p.builtRows; ++i) {
         const ZeltoConnectedSaleLine& line = lines[size_t(i)];
         ZeltoConnectedSaleCartRow*& row = p.rowByID[line.id];
         if (!row) {
             row = new ZeltoConnectedSaleCartRow(p.rowsHost);
-            const QString id = line.id;
             connect(row, &ZeltoConnectedSaleCartRow::quantityRequested, this, [this, row](int64_t quantity) {
                 setQuantity(row->line(), quantity);
             });
             connect(row, &ZeltoConnectedSaleCartRow::editRequested, this, [this, row] { openLineEditor(row->line()); });
         }
         row->update(line, can, format);
-        row->show();
         p.rows->addWidget(row);
+        row->show();
         // A divider under every row but the last line's.
         if (i + 1 < shown) {
             QFrame* divider = ZeltoOperationWidgets::divider(p.rowsHost);
@@ -976,7 +968,6 @@ void ZeltoConnectedSaleView::buildMoreRows()
         }
     }
     p.rows->addStretch(1);
-    p.builtRows = target;
 }
 
 void ZeltoConnectedSaleView::renderFooter()

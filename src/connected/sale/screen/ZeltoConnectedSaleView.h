@@ -213,6 +213,7 @@ private:
     void renderFooter();
     void renderSheets();
     void buildMoreRows();
+    void placeRows();
     void openLineEditor(const ZeltoConnectedSaleLine& line);
     void setQuantity(const ZeltoConnectedSaleLine& line, int64_t quantity);
     void openCustomerPopover();
@@ -222,7 +223,6 @@ private:
     void confirmClearOrder();
     void confirmDiscard();
     void presentCheckout();
-    void resetPreview();
     void updatePreviewTask();
     void recoverFromCart();
     void pause();
