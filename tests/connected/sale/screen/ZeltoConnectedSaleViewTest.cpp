@@ -1,5 +1,7 @@
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QDialog>
 #include <QLabel>
 #include <QMessageBox>
@@ -12,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include "connected/sale/screen/ZeltoConnectedLineEditor.h"
+#include "connected/sale/screen/ZeltoConnectedOrderDiscountEditor.h"
 #include "connected/sale/screen/ZeltoConnectedSaleCartRow.h"
 #include "connected/sale/screen/ZeltoConnectedSaleView.h"
 #include "connected/session/ZeltoConnectedError.h"
@@ -839,6 +843,152 @@ TEST_F(SaleViewTest, TheNoteSheetSavesAsTypedOrKeepsItsTextOnARefusal)
     EXPECT_EQ(notes, std::vector<QString>{QString()});
     EXPECT_EQ(openDialog(QStringLiteral("zelto-connected-sale-note-editor")), nullptr);
     EXPECT_EQ(failureLine(), QString());
+}
+
+TEST_F(SaleViewTest, TheCustomerRowDependsOnWhatIsOpenAndWhatIsGiven)
+{
+    const QString control = QStringLiteral("zelto-connected-sale-customer");
+    const QString serve = QStringLiteral("zelto-connected-sale-serve-customer");
+    const auto search = [](const QString&) -> QCoro::Task<std::vector<ZeltoConnectedCheckoutCustomer>> {
+        co_return std::vector<ZeltoConnectedCheckoutCustomer>{};
+    };
+    const auto quote = [](const std::optional<QString>&) -> QCoro::Task<> { co_return; };
+    struct Case {
+        const char* name;
+        std::function<void(View::Inputs&)> setUp;
+        bool control;
+        bool serve;
+    };
+    const Case cases[] = {
+        {"working order with search and quote", [&](View::Inputs& in) {
+             in.onSearchCustomers = search;
+             in.onQuoteForCustomer = quote;
+         }, true, false},
+        {"no search", [&](View::Inputs& in) { in.onQuoteForCustomer = quote; }, false, false},
+        {"no customer quote", [&](View::Inputs& in) { in.onSearchCustomers = search; }, false, false},
+        {"kiosk order", [&](View::Inputs& in) {
+             in.onSearchCustomers = search;
+             in.onQuoteForCustomer = quote;
+             in.counterTitle = QStringLiteral("Zuzud · Pedido 3");
+             in.counterAllowsCustomer = true;
+             in.onEditServeCustomer = [] {};
+         }, true, false},
+        {"table account", [&](View::Inputs& in) {
+             in.onSearchCustomers = search;
+             in.onQuoteForCustomer = quote;
+             in.counterTitle = QStringLiteral("Vivid · Mesa 2");
+             in.onEditServeCustomer = [] {};
+         }, false, true},
+        {"table without its button", [&](View::Inputs& in) {
+             in.onSearchCustomers = search;
+             in.onQuoteForCustomer = quote;
+             in.counterTitle = QStringLiteral("Vivid · Mesa 2");
+         }, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        View::Inputs in = inputs({line(QStringLiteral("a"), 1)});
+        c.setUp(in);
+        view.setInputs(in);
+        EXPECT_EQ(shown(control), c.control);
+        EXPECT_EQ(shown(serve), c.serve);
+    }
+}
+
+TEST_F(SaleViewTest, TheCounterBannerPausesThroughTheDraftRuleAndLeavingShowsARefusal)
+{
+    int pauses = 0;
+    View::Inputs in = inputs({line(QStringLiteral("a"), 1)});
+    in.counterTitle = QStringLiteral("Vivid · Mesa 4");
+    in.onPauseCounter = [&] { ++pauses; };
+    in.onLeaveCounter = [] { throw ZeltoError::invalid(QStringLiteral("Cobra o pausa la mesa primero.")); };
+    view.setInputs(in);
+    EXPECT_EQ(find<QLabel>(QStringLiteral("zelto-connected-sale-counter-origin"))->text(), QStringLiteral("Vivid · Mesa 4"));
+    click(QStringLiteral("zelto-connected-sale-leave-counter"));
+    EXPECT_EQ(failureLine(), QStringLiteral("Cobra o pausa la mesa primero."));
+    click(QStringLiteral("zelto-connected-sale-pause-counter"));
+    EXPECT_EQ(pauses, 1);
+    EXPECT_EQ(failureLine(), QString());
+    // A new counter order starts without the old failures.
+    view.editDraft([] { throw ZeltoError::invalid(QStringLiteral("Sin conexión.")); });
+    in.counterTitle = QStringLiteral("Vivid · Mesa 5");
+    view.setInputs(in);
+    EXPECT_EQ(failureLine(), QString());
+}
+
+TEST_F(SaleViewTest, TheQuantityButtonOpensTheLineEditorWhoseChangeClearsTheFailures)
+{
+    std::vector<int64_t> edited;
+    View::Inputs in = inputs({line(QStringLiteral("a"), 2, 2550)});
+    in.onEditLine = [&](const QString&, int64_t quantity, int64_t, const std::optional<QString>&,
+                        const std::optional<QDateTime>&) { edited.push_back(quantity); };
+    view.setInputs(in);
+    view.editDraft([] { throw ZeltoError::invalid(QStringLiteral("Sin conexión.")); });
+    find<QToolButton>(QStringLiteral("zelto-connected-sale-quantity-a"))->click();
+    auto* editor = view.findChild<ZeltoConnectedLineEditor*>();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->findChild<QLabel*>(QStringLiteral("zelto-connected-line-error"))->text(),
+              QStringLiteral("Sin conexión."));
+    editor->findChild<QLineEdit*>(QStringLiteral("zelto-connected-line-quantity"))->setText(QStringLiteral("0"));
+    editor->apply();
+    EXPECT_EQ(failureLine(), QString::fromUtf8(ZeltoConnectedLineEditor::kQuantityRefused));
+    editor->findChild<QLineEdit*>(QStringLiteral("zelto-connected-line-quantity"))->setText(QStringLiteral("5"));
+    editor->apply();
+    EXPECT_EQ(edited, std::vector<int64_t>{5});
+    EXPECT_EQ(failureLine(), QString());
+    EXPECT_FALSE(editor->isVisible());
+}
+
+TEST_F(SaleViewTest, TheDiscountEntryOpensTheSheetOnTheOrdersDiscountWithoutApprovalForAQuote)
+{
+    for (const bool quoteOnly : {false, true}) {
+        SCOPED_TRACE(quoteOnly ? "quote only" : "sale");
+        View::Inputs in = inputs({line(QStringLiteral("a"), 1)});
+        in.onOpenQuotes = [] {};
+        in.quoteOnly = quoteOnly;
+        in.discount = ZeltoConnectedOrderDiscount::percent(1250);
+        in.discountReason = QStringLiteral("Cliente frecuente");
+        in.onApplyDiscount = [](const std::optional<ZeltoConnectedOrderDiscount>&, const QString&) {};
+        in.onRequestDiscount = []() -> QCoro::Task<QString> { co_return QStringLiteral("Pendiente"); };
+        view.setInputs(in);
+        if (!shown(QStringLiteral("zelto-connected-sale-discount")))
+            click(QStringLiteral("zelto-connected-sale-functions"));
+        click(QStringLiteral("zelto-connected-sale-discount"));
+        auto* sheet = qobject_cast<ZeltoConnectedOrderDiscountEditor*>(openDialog(QStringLiteral("zelto-connected-discount")));
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_EQ(sheet->findChild<QLineEdit*>(QStringLiteral("zelto-connected-discount-value"))->text(),
+                  QStringLiteral("12.50"));
+        EXPECT_EQ(sheet->findChild<QPushButton*>(QStringLiteral("zelto-connected-discount-request")) != nullptr,
+                  !quoteOnly);
+        sheet->reject();
+        QApplication::processEvents();
+    }
+}
+
+TEST_F(SaleViewTest, AnAnswerKeptBeforeTheCheckoutOpenedStaysWhileOneInFlightIsDropped)
+{
+    View::Inputs in = inputs({line(QStringLiteral("a"), 1)});
+    view.setInputs(in);
+    clock.advance(300ms);
+    service.advance(1s);
+    ASSERT_EQ(view.currentPreview(), display(11600));
+    // The catalog revision changes and the checkout opens while that preview is asked.
+    in.catalogRevision = 1;
+    view.setInputs(in);
+    clock.advance(300ms);
+    ASSERT_EQ(previews.size(), 2u);
+    click(QStringLiteral("zelto-connected-sale-checkout"));
+    service.advance(1s);
+    EXPECT_EQ(view.currentPreview(), std::nullopt);
+
+    View::Inputs other = inputs({line(QStringLiteral("b"), 1)});
+    view.finishSale();
+    view.setInputs(other);
+    clock.advance(300ms);
+    service.advance(1s);
+    ASSERT_EQ(view.currentPreview(), display(11600));
+    click(QStringLiteral("zelto-connected-sale-checkout"));
+    EXPECT_EQ(view.currentPreview(), display(11600));
 }
 
 TEST_F(SaleViewTest, CommandReturnChargesOnlyWhileChargeIsEnabled)
