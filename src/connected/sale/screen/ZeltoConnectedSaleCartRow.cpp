@@ -140,9 +140,9 @@ ZeltoConnectedSaleCartRow::ZeltoConnectedSaleCartRow(QWidget* parent) : QWidget(
 void ZeltoConnectedSaleCartRow::update(const ZeltoConnectedSaleLine& line, bool canChangeLines,
                                        const FormatMoney& formatMoney)
 {
-    const bool sourceChanged = line.photoSource != m_line.photoSource || !m_arranged;
+    const bool sourceChanged = line.photoSource != m_line.photoSource || !m_hasLine;
     m_line = line;
-    m_arranged = true;
+    m_hasLine = true;
     m_name->setText(line.name);
     if (line.unitPriceCents) {
         const QString price = formatMoney(*line.unitPriceCents);
@@ -198,8 +198,8 @@ void ZeltoConnectedSaleCartRow::update(const ZeltoConnectedSaleLine& line, bool 
     m_increase->setEnabled(canChangeLines && (!line.maximumQuantity || line.quantity < *line.maximumQuantity));
     m_quantity->setEnabled(canChangeLines);
     m_remove->setEnabled(canChangeLines);
-    if (width() > 0)
-        arrange(width() < wideWidth());
+    if (width() > 0 && (width() < wideWidth()) != m_compact)
+        arrange(!m_compact);
 }
 
 int ZeltoConnectedSaleCartRow::wideWidth() const

@@ -46,7 +46,7 @@ private:
 
     ZeltoConnectedSaleLine m_line;
     bool m_compact = false;
-    bool m_arranged = false;
+    bool m_hasLine = false;
 
     QGridLayout* m_grid = nullptr;
     QWidget* m_description = nullptr;
