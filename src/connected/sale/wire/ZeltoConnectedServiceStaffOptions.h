@@ -26,6 +26,9 @@ struct ZeltoConnectedServiceStaffOptions {
     bool operator==(const ZeltoConnectedServiceStaffOptions&) const = default;
 };
 
-// "users" (each with "id" and "name") and "canAssignOthers" required.
+// "users" (each with "id", text or whole number, and "name") and
+// "canAssignOthers" required. A wrong shape throws JsonError; an id outside
+// 1 to 128 UTF-8 bytes or with a blank, or a trimmed name outside 1 to 160
+// UTF-16 units or with a line break, throws ZeltoConnectedError::invalidResponse.
 template <>
 ZeltoConnectedServiceStaffOptions ZeltoConnectedJson::fromJson<ZeltoConnectedServiceStaffOptions>(const JsonValue& json);

@@ -1,0 +1,1013 @@
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include "connected/sale/screen/ZeltoConnectedLineEditor.h"
+#include "connected/sale/screen/ZeltoConnectedOrderDiscountEditor.h"
+#include "connected/sale/screen/ZeltoConnectedSaleCartRow.h"
+#include "connected/sale/screen/ZeltoConnectedSaleView.h"
+#include "connected/session/ZeltoConnectedError.h"
+#include "domain/ZeltoError.h"
+#include "support/FakeClock.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using View = ZeltoConnectedSaleView;
+using State = ZeltoConnectedSaleState;
+using Phase = ZeltoConnectedCheckoutTerminalPhase;
+
+ZeltoConnectedSaleLine line(const QString& id, int64_t quantity, std::optional<int64_t> price = 1000)
+{
+    ZeltoConnectedSaleLine result;
+    result.id = id;
+    result.name = QStringLiteral("Artículo ") + id;
+    result.quantity = quantity;
+    result.unitPriceCents = price;
+    return result;
+}
+
+ZeltoConnectedSaleQuoteDisplay display(int64_t total)
+{
+    ZeltoConnectedSaleQuoteDisplay result;
+    result.id = QStringLiteral("q-1");
+    result.subtotalCents = total - total / 10;
+    result.taxCents = total / 10;
+    result.totalCents = total;
+    return result;
+}
+
+ZeltoConnectedCheckoutTerminalStatus terminal()
+{
+    ZeltoConnectedCheckoutTerminalStatus status;
+    status.phase = Phase::pending;
+    status.orderFolio = QStringLiteral("T-77");
+    return status;
+}
+
+ZeltoConnectedSaleReceiptDisplay receipt()
+{
+    ZeltoConnectedSaleReceiptDisplay result;
+    result.folio = QStringLiteral("F-100");
+    result.totalCents = 2000;
+    return result;
+}
+
+// A panel over hand-made inputs whose actions record their calls. The
+// service's answers wait on their own clock, released by the test.
+class SaleViewTest : public ::testing::Test {
+protected:
+    SaleViewTest() : view(nullptr, clock)
+    {
+        view.resize(420, 800);
+        view.show();
+    }
+
+    View::Inputs inputs(std::vector<ZeltoConnectedSaleLine> lines = {})
+    {
+        View::Inputs in;
+        in.lines = std::move(lines);
+        in.canEdit = true;
+        in.canQuote = true;
+        in.catalogActive = true;
+        in.onSetQuantity = [this](const QString& id, int64_t quantity) {
+            quantities.emplace_back(id, quantity);
+            if (refuse)
+                throw ZeltoError::invalid(*refuse);
+        };
+        in.onQuote = [this]() -> QCoro::Task<> {
+            ++quotes;
+            co_await service.sleep(1s);
+            if (quoteFails)
+                throw ZeltoConnectedError::unavailable();
+        };
+        in.onReconcile = [this]() -> QCoro::Task<> {
+            ++reconciles;
+            co_await service.sleep(1s);
+        };
+        in.onDone = [this] { ++dones; };
+        in.onPreviewOrder = [this](const std::optional<QString>& customerID) -> QCoro::Task<ZeltoConnectedSaleQuoteDisplay> {
+            previews.push_back(customerID);
+            const int64_t total = previewTotal;
+            const bool fails = previewFails;
+            co_await service.sleep(1s);
+            if (fails)
+                throw ZeltoConnectedError::unavailable();
+            co_return display(total);
+        };
+        return in;
+    }
+
+    template <typename T = QWidget>
+    T* find(const QString& name) const
+    {
+        return view.findChild<T*>(name);
+    }
+    bool shown(const QString& name) const
+    {
+        const QWidget* widget = find(name);
+        return widget && widget->isVisible();
+    }
+    bool enabled(const QString& name) const
+    {
+        const QWidget* widget = find(name);
+        return widget && widget->isEnabled();
+    }
+    void click(const QString& name) { find<QPushButton>(name)->click(); }
+    QString failureLine() const
+    {
+        const auto* line = find<QLabel>(QStringLiteral("zelto-connected-sale-error"));
+        return line->isVisible() ? line->text() : QString();
+    }
+    QDialog* openDialog(const QString& name) const
+    {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (window->objectName() == name && window->isVisible())
+                return qobject_cast<QDialog*>(window);
+        return nullptr;
+    }
+
+    FakeClock clock;
+    FakeClock service;
+    View view;
+    std::vector<std::pair<QString, int64_t>> quantities;
+    std::optional<QString> refuse;
+    int quotes = 0;
+    bool quoteFails = false;
+    int reconciles = 0;
+    int dones = 0;
+    std::vector<std::optional<QString>> previews;
+    int64_t previewTotal = 11600;
+    bool previewFails = false;
+};
+
+// MARK: - Footer
+
+TEST_F(SaleViewTest, TheFooterFollowsTheStateTheTerminalAndQuoteOnly)
+{
+    const QStringList footerPieces{
+        QStringLiteral("zelto-connected-sale-terminal-open"), QStringLiteral("zelto-connected-sale-charging"),
+        QStringLiteral("zelto-connected-sale-recover"),       QStringLiteral("zelto-connected-sale-discard-unsent"),
+        QStringLiteral("zelto-connected-sale-view-receipt"),  QStringLiteral("zelto-connected-sale-amounts"),
+        QStringLiteral("zelto-connected-sale-checkout"),      QStringLiteral("zelto-connected-sale-shortcut-cash"),
+        QStringLiteral("zelto-connected-sale-create-quote"),  QStringLiteral("zelto-connected-sale-unavailable"),
+    };
+    struct Case {
+        const char* name;
+        State state;
+        bool terminal;
+        bool quoteOnly;
+        QStringList shown;
+        bool checkoutEnabled = false;
+    };
+    const QString amounts = QStringLiteral("zelto-connected-sale-amounts");
+    const QString checkout = QStringLiteral("zelto-connected-sale-checkout");
+    const QString quick = QStringLiteral("zelto-connected-sale-shortcut-cash");
+    const QString unavailable = QStringLiteral("zelto-connected-sale-unavailable");
+    const Case cases[] = {
+        {"editing", State::editing(), false, false, {amounts, unavailable, checkout, quick}, true},
+        {"quoting: shown but disabled", State::quoting(), false, false, {amounts, unavailable, checkout, quick}, false},
+        {"quoted", State::quoted(display(2000)), false, false, {amounts, unavailable, checkout, quick}, true},
+        {"editing, quote only", State::editing(), false, true,
+         {amounts, QStringLiteral("zelto-connected-sale-create-quote")}},
+        {"charging", State::charging(display(2000)), false, false, {QStringLiteral("zelto-connected-sale-charging")}},
+        {"recovery", State::recovery(QStringLiteral("Verifica la venta.")), false, false,
+         {QStringLiteral("zelto-connected-sale-recover"), QStringLiteral("zelto-connected-sale-discard-unsent")}},
+        {"receipt", State::receipt(receipt()), false, false, {QStringLiteral("zelto-connected-sale-view-receipt")}},
+        {"receipt wins over a terminal", State::receipt(receipt()), true, false,
+         {QStringLiteral("zelto-connected-sale-view-receipt")}},
+        {"terminal while editing", State::editing(), true, false, {QStringLiteral("zelto-connected-sale-terminal-open")}},
+        {"terminal while charging", State::charging(display(2000)), true, true,
+         {QStringLiteral("zelto-connected-sale-terminal-open")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        View::Inputs in = inputs({line(QStringLiteral("a"), 2)});
+        in.state = c.state;
+        in.quoteOnly = c.quoteOnly;
+        in.unavailableReason = QStringLiteral("Abre un turno para cobrar.");
+        in.onDiscardUnsent = [] {};
+        in.onCompletePayment = [](const QString&, const ZeltoConnectedCheckoutInput&) -> QCoro::Task<> { co_return; };
+        in.onOpenQuotes = [] {};
+        if (c.terminal)
+            in.terminalStatus = terminal();
+        view.setInputs(in);
+        for (const QString& piece : footerPieces)
+            EXPECT_EQ(shown(piece), c.shown.contains(piece)) << piece.toStdString();
+        if (c.shown.contains(checkout)) {
+            EXPECT_EQ(enabled(checkout), c.checkoutEnabled);
+            EXPECT_EQ(enabled(quick), c.checkoutEnabled);
+        }
+    }
+}
+
+TEST_F(SaleViewTest, TheAmountsComeFromTheLinesUntilThePreviewArrives)
+{
+    const QString article = QStringLiteral("zelto-connected-sale-article-amount");
+    const QString total = QStringLiteral("zelto-connected-sale-preview-total");
+    struct Case {
+        const char* name;
+        std::vector<ZeltoConnectedSaleLine> lines;
+        std::optional<QString> itemAmount;  // nothing: no article amount shown
+        bool totalShown;
+    };
+    ZeltoConnectedSaleLine withTotal = line(QStringLiteral("t"), 0, std::nullopt);
+    withTotal.lineTotalCents = 500;
+    const Case cases[] = {
+        {"empty order shows a zero total", {}, std::nullopt, true},
+        {"two lines", {line(QStringLiteral("a"), 2, 1050), line(QStringLiteral("b"), 1, 99)},
+         QStringLiteral("$21.99"), false},
+        {"a line total counts as given", {withTotal, line(QStringLiteral("a"), 1, 100)}, QStringLiteral("$6.00"), false},
+        {"missing price", {line(QStringLiteral("a"), 1, 1000), line(QStringLiteral("b"), 1, std::nullopt)},
+         std::nullopt, false},
+        {"quantity 0", {line(QStringLiteral("a"), 0, 1000)}, std::nullopt, false},
+        {"sum overflows",
+         {line(QStringLiteral("a"), 1, std::numeric_limits<int64_t>::max()), line(QStringLiteral("b"), 1, 1)},
+         std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        View::Inputs in = inputs(c.lines);
+        in.onPreviewOrder = nullptr;
+        view.setInputs(in);
+        EXPECT_EQ(shown(article), c.itemAmount.has_value());
+        if (c.itemAmount) {
+            const auto labels = find(article)->findChildren<QLabel*>();
+            EXPECT_EQ(labels.last()->text(), *c.itemAmount);
+        }
+        EXPECT_EQ(shown(total), c.totalShown);
+        EXPECT_EQ(find<QPushButton>(QStringLiteral("zelto-connected-sale-checkout"))->text(), QStringLiteral("Cobrar"));
+        EXPECT_EQ(enabled(QStringLiteral("zelto-connected-sale-checkout")), !c.lines.empty());
+    }
+    EXPECT_EQ(find<QLabel>(QStringLiteral("zelto-connected-sale-total-amount")), nullptr);
+    view.setInputs(inputs());
+    EXPECT_EQ(find<QLabel>(QStringLiteral("zelto-connected-sale-total-amount"))->text(), QStringLiteral("$0.00"));
+}
+
+// MARK: - Live amounts
+
+TEST_F(SaleViewTest, AQuickBurstOfChangesAsksForOnePreviewAndShowsIt)
+{
+    std::vector<ZeltoConnectedSaleLine> lines;
+    for (const char* id : {"a", "b", "c"}) {
+        lines.push_back(line(QString::fromLatin1(id), 1));
+        view.setInputs(inputs(lines));
+        clock.advance(100ms);
+    }
+    EXPECT_TRUE(previews.empty());
+    clock.advance(200ms);
+    ASSERT_EQ(previews.size(), 1u);
+    EXPECT_EQ(previews[0], std::nullopt);
+    EXPECT_TRUE(shown(QStringLiteral("zelto-connected-sale-article-amount")));
+    service.advance(1s);
+    EXPECT_EQ(view.currentPreview(), display(11600));
+    EXPECT_TRUE(shown(QStringLiteral("zelto-connected-sale-preview-total")));
+    EXPECT_FALSE(shown(QStringLiteral("zelto-connected-sale-article-amount")));
+    EXPECT_EQ(find<QPushButton>(QStringLiteral("zelto-connected-sale-checkout"))->text(), QStringLiteral("Cobrar $116.00"));
+    // Nothing changed: nothing more is asked.
+    clock.advance(1s);
+    EXPECT_EQ(previews.size(), 1u);
+}
+
+TEST_F(SaleViewTest, ALateAnswerForAChangedOrderIsNotShown)
+{
+    view.setInputs(inputs({line(QStringLiteral("a"), 1)}));
+    clock.advance(300ms);
+    ASSERT_EQ(previews.size(), 1u);
+    // The quantity changes while the first answer is held at the service.
+    previewTotal = 23200;
+    view.setInputs(inputs({line(QStringLiteral("a"), 2)}));
+    service.advance(1s);
+    EXPECT_EQ(view.currentPreview(), std::nullopt);
+    EXPECT_EQ(find<QPushButton>(QStringLiteral("zelto-connected-sale-checkout"))->text(), QStringLiteral("Cobrar"));
+    clock.advance(300ms);
+    ASSERT_EQ(previews.size(), 2u);
+    service.advance(1s);
+    EXPECT_EQ(view.currentPreview(), display(23200));
+}
+
+TEST_F(SaleViewTest, AFailedPreviewIsSilentAndTheArticleAmountShows)
+{
+    previewFails = true;
+    view.setInputs(inputs({line(QStringLiteral("a"), 3, 1500)}));
+    clock.advance(300ms);
+    service.advance(1s);
+    EXPECT_EQ(previews.size(), 1u);
+    EXPECT_EQ(view.currentPreview(), std::nullopt);
+    EXPECT_EQ(failureLine(), QString());
+    EXPECT_EQ(view.quoteFailure(), std::nullopt);
+    EXPECT_TRUE(shown(QStringLiteral("zelto-connected-sale-article-amount")));
+    EXPECT_EQ(find(QStringLiteral("zelto-connected-sale-article-amount"))->findChildren<QLabel*>().last()->text(),
+              QStringLiteral("$45.00"));
+}
+
+TEST_F(SaleViewTest, ARevisionBumpAloneAsksAgainAndNothingIsAskedWithoutAnOrderToPrice)
+{
+    View::Inputs in = inputs({line(QStringLiteral("a"), 1)});
+    view.setInputs(in);
+    clock.advance(300ms);
+    service.advance(1s);
+    ASSERT_EQ(previews.size(), 1u);
+    in.catalogRevision = 1;
+    view.setInputs(in);
+    // The old answer describes another catalog: it is gone at once.
+    EXPECT_EQ(view.currentPreview(), std::nullopt);
+    clock.advance(300ms);
+    EXPECT_EQ(previews.size(), 2u);
+    in.draftRevision = 1;
+    view.setInputs(in);
+    clock.advance(300ms);
+    EXPECT_EQ(previews.size(), 3u);
+    service.advance(1s);
+
+    struct Case {
+        const char* name;
+        std::function<void(View::Inputs&)> change;
+    };
+    const Case quiet[] = {
+        {"empty order", [](View::Inputs& i) { i.lines.clear(); }},
+        {"cannot quote", [](View::Inputs& i) { i.canQuote = false; }},
+        {"catalog not on screen", [](View::Inputs& i) { i.catalogActive = false; }},
+        {"no preview action", [](View::Inputs& i) { i.onPreviewOrder = nullptr; }},
+    };
+    for (const Case& c : quiet) {
+        SCOPED_TRACE(c.name);
+        previews.clear();
+        View::Inputs changed = inputs({line(QStringLiteral("z"), 5)});
+        c.change(changed);
+        view.setInputs(changed);
+        clock.advance(1s);
+        EXPECT_TRUE(previews.empty());
+    }
+}
+
+// MARK: - Quote guards and recovery
+
+TEST_F(SaleViewTest, ADoubleChargeStartsOneQuoteAndNoneStartsWhileTheSaleIsBusy)
+{
+    view.setInputs(inputs({line(QStringLiteral("a"), 1)}));
+    click(QStringLiteral("zelto-connected-sale-checkout"));
+    click(QStringLiteral("zelto-connected-sale-checkout"));
+    view.beginQuote();
+    EXPECT_EQ(quotes, 1);
+    EXPECT_TRUE(view.quoteStarting());
+    EXPECT_TRUE(view.checkoutPresented());
+    EXPECT_FALSE(enabled(QStringLiteral("zelto-connected-sale-checkout")));
+    quoteFails = true;
+    service.advance(1s);
+    EXPECT_FALSE(view.quoteStarting());
+    EXPECT_EQ(view.quoteFailure(),
+              QStringLiteral("No se pudo conectar con Quembino. Vuelve a intentar cuando tengas conexión."));
+
+    const State busy[] = {State::charging(display(1000)), State::recovery(QStringLiteral("Pendiente.")),
+                          State::receipt(receipt()), State::quoting()};
+    for (const State& state : busy) {
+        View::Inputs in = inputs({line(QStringLiteral("a"), 1)});
+        in.state = state;
+        view.setInputs(in);
+        view.beginQuote();
+        view.openCheckout(std::nullopt);
+    }
+    EXPECT_EQ(quotes, 1);
+}
+
+TEST_F(SaleViewTest, AQuickPaymentOpensTheCheckoutOnItsMethodAndQuotesForTheCustomer)
+{
+    std::vector<std::optional<QString>> quotedFor;
+    View::Inputs in = inputs({line(QStringLiteral("a"), 1)});
+    in.onCompletePayment = [](const QString&, const ZeltoConnectedCheckoutInput&) -> QCoro::Task<> { co_return; };
+    in.onQuoteForCustomer = [&](const std::optional<QString>& id) -> QCoro::Task<> {
+        quotedFor.push_back(id);
+        co_return;
+    };
+    in.storedCustomer = ZeltoConnectedCheckoutCustomer{QStringLiteral("c-1"), QStringLiteral("Ana"), false, 0, 0};
+    in.onStoreCustomer = [](const std::optional<ZeltoConnectedCheckoutCustomer>&) {};
+    int sheets = 0;
+    view.setCheckoutSheet([&](View& panel) {
+        ++sheets;
+        auto* sheet = new QDialog(&panel);
+        sheet->setObjectName(QStringLiteral("checkout"));
+        return sheet;
+    });
+    view.setInputs(in);
+    click(QStringLiteral("zelto-connected-sale-shortcut-transfer"));
+    EXPECT_EQ(view.checkoutMethod(), ZeltoConnectedCheckoutMethod::transfer);
+    EXPECT_EQ(sheets, 1);
+    EXPECT_EQ(quotes, 0);
+    EXPECT_EQ(quotedFor, (std::vector<std::optional<QString>>{QStringLiteral("c-1")}));
+    // The sheet ends the sale through the panel.
+    view.finishSale();
+    EXPECT_FALSE(view.checkoutPresented());
+    EXPECT_EQ(view.checkoutMethod(), std::nullopt);
+    EXPECT_EQ(dones, 1);
+}
+
+TEST_F(SaleViewTest, RecoveryRunsOnceShowsItsFailureAndTheReceiptOpensTheCheckout)
+{
+    View::Inputs in = inputs({line(QStringLiteral("a"), 1)});
+    in.state = State::recovery(QStringLiteral("Zelto aún no pudo confirmar la venta."));
+    in.onReconcile = [this]() -> QCoro::Task<> {
+        ++reconciles;
+        co_await service.sleep(1s);
+        throw ZeltoConnectedError::unavailable();
+    };
+    view.setInputs(in);
+    EXPECT_EQ(find<QLabel>(QStringLiteral("zelto-connected-sale-recovery-message"))->text(),
+              QStringLiteral("Zelto aún no pudo confirmar la venta."));
+    EXPECT_FALSE(shown(QStringLiteral("zelto-connected-sale-discard-unsent")));
+    click(QStringLiteral("zelto-connected-sale-recover"));
+    click(QStringLiteral("zelto-connected-sale-recover"));
+    EXPECT_EQ(reconciles, 1);
+    EXPECT_EQ(find<QPushButton>(QStringLiteral("zelto-connected-sale-recover"))->text(),
+              QStringLiteral("Consultando Quembino…"));
+    EXPECT_FALSE(enabled(QStringLiteral("zelto-connected-sale-recover")));
+    service.advance(1s);
+    EXPECT_EQ(failureLine(), QStringLiteral("No se pudo conectar con Quembino. Vuelve a intentar cuando tengas conexión."));
+    EXPECT_TRUE(enabled(QStringLiteral("zelto-connected-sale-recover")));
+
+    EXPECT_FALSE(view.checkoutPresented());
+    in.state = State::receipt(receipt());
+    view.setInputs(in);
+    EXPECT_TRUE(view.checkoutPresented());
+    EXPECT_EQ(failureLine(), QString());
+    EXPECT_EQ(find<QLabel>(QStringLiteral("zelto-connected-sale-folio"))->text(), QStringLiteral("F-100"));
+}
+
+TEST_F(SaleViewTest, DiscardingAsksFirstAndShowsARefusal)
+{
+    int discards = 0;
+    View::Inputs in = inputs({line(QStringLiteral("a"), 1)});
+    in.state = State::recovery(QStringLiteral("Pendiente."));
+    in.onDiscardUnsent = [&] {
+        ++discards;
+        throw ZeltoError::invalid(QStringLiteral("Ya hay una operación en curso."));
+    };
+    view.setInputs(in);
+    click(QStringLiteral("zelto-connected-sale-discard-unsent"));
+    EXPECT_EQ(discards, 0);
+    auto* confirmation = view.findChild<QMessageBox*>(QStringLiteral("zelto-connected-sale-discard-confirmation"));
+    ASSERT_NE(confirmation, nullptr);
+    confirmation->findChild<QPushButton*>(QStringLiteral("zelto-connected-sale-discard-confirm"))->click();
+    EXPECT_EQ(discards, 1);
+    EXPECT_EQ(failureLine(), QStringLiteral("Ya hay una operación en curso."));
+}
+
+// MARK: - Sale functions
+
+TEST_F(SaleViewTest, SaleFunctionsAreShownAndEnabledByTheInputsGiven)
+{
+    const QString header = QStringLiteral("zelto-connected-sale-functions");
+    const QStringList ids{
+        QStringLiteral("zelto-connected-sale-open-quotes"), QStringLiteral("zelto-connected-sale-pause"),
+        QStringLiteral("zelto-connected-sale-held"),        QStringLiteral("zelto-connected-sale-note"),
+        QStringLiteral("zelto-connected-sale-quote-only"),  QStringLiteral("zelto-connected-sale-discount"),
+        QStringLiteral("zelto-connected-sale-stock-exception"), QStringLiteral("zelto-connected-sale-clear-order"),
+    };
+    const auto everything = [this](View::Inputs& in) {
+        in.onOpenQuotes = [] {};
+        in.onPause = [] {};
+        in.onResume = [](const QUuid&) {};
+        in.onSaveNote = [](const QString&) {};
+        in.onToggleQuoteOnly = [] {};
+        in.onApplyDiscount = [](const std::optional<ZeltoConnectedOrderDiscount>&, const QString&) {};
+        in.onToggleStockException = [] {};
+        in.onClearOrder = [] {};
+        in.heldDrafts.resize(2);
+        in.heldCounters.resize(1);
+        (void)this;
+    };
+    struct Case {
+        const char* name;
+        std::function<void(View::Inputs&)> setUp;
+        bool group;
+        QStringList present;
+        QStringList disabled;
+    };
+    const Case cases[] = {
+        {"nothing given", [](View::Inputs&) {}, false, {}, {}},
+        {"only quotes", [](View::Inputs& in) { in.onOpenQuotes = [] {}; }, true,
+         {QStringLiteral("zelto-connected-sale-open-quotes")}, {}},
+        {"everything", everything, true, ids, {}},
+        {"counter order open", [&](View::Inputs& in) {
+             everything(in);
+             in.counterTitle = QStringLiteral("Vivid · Mesa 4");
+         }, false, {}, {}},
+        {"catalog hidden", [&](View::Inputs& in) {
+             everything(in);
+             in.catalogActive = false;
+         }, true, ids, {QStringLiteral("zelto-connected-sale-pause")}},
+        {"empty order", [&](View::Inputs& in) {
+             everything(in);
+             in.lines.clear();
+         }, true, ids,
+         {QStringLiteral("zelto-connected-sale-pause"), QStringLiteral("zelto-connected-sale-discount"),
+          QStringLiteral("zelto-connected-sale-clear-order")}},
+        {"nothing held", [&](View::Inputs& in) {
+             everything(in);
+             in.heldDrafts.clear();
+             in.heldCounters.clear();
+         }, true, ids, {QStringLiteral("zelto-connected-sale-held")}},
+        {"quote only", [&](View::Inputs& in) {
+             everything(in);
+             in.quoteOnly = true;
+         }, true, ids, {QStringLiteral("zelto-connected-sale-stock-exception")}},
+        {"stock exception on with lines", [&](View::Inputs& in) {
+             everything(in);
+             in.stockException = true;
+         }, true, ids, {QStringLiteral("zelto-connected-sale-stock-exception")}},
+        {"on the receipt", [&](View::Inputs& in) {
+             everything(in);
+             in.state = State::receipt(receipt());
+         }, true, ids,
+         {QStringLiteral("zelto-connected-sale-pause"), QStringLiteral("zelto-connected-sale-held"),
+          QStringLiteral("zelto-connected-sale-note"), QStringLiteral("zelto-connected-sale-quote-only"),
+          QStringLiteral("zelto-connected-sale-discount"), QStringLiteral("zelto-connected-sale-stock-exception"),
+          QStringLiteral("zelto-connected-sale-clear-order")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        View::Inputs in = inputs({line(QStringLiteral("a"), 1)});
+        c.setUp(in);
+        view.setInputs(in);
+        EXPECT_EQ(shown(header), c.group);
+        if (c.group && !shown(QStringLiteral("zelto-connected-sale-open-quotes"))
+            && !shown(QStringLiteral("zelto-connected-sale-clear-order")))
+            click(header);
+        for (const QString& id : ids) {
+            EXPECT_EQ(shown(id), c.present.contains(id)) << id.toStdString();
+            if (c.present.contains(id)) {
+                EXPECT_EQ(enabled(id), !c.disabled.contains(id)) << id.toStdString();
+            }
+        }
+    }
+    View::Inputs in = inputs({line(QStringLiteral("a"), 1)});
+    everything(in);
+    in.draftNote = QStringLiteral("Sin cebolla");
+    view.setInputs(in);
+    EXPECT_EQ(find<QPushButton>(QStringLiteral("zelto-connected-sale-held"))->text(),
+              QStringLiteral("Órdenes en espera (3)"));
+    EXPECT_EQ(find<QPushButton>(QStringLiteral("zelto-connected-sale-note"))->text(), QStringLiteral("Editar nota"));
+}
+
+TEST_F(SaleViewTest, TheHundredAndFirstPauseShowsTheModelsRefusal)
+{
+    int held = 0;
+    View::Inputs in = inputs({line(QStringLiteral("a"), 1)});
+    in.onOpenQuotes = [] {};
+    in.onPause = [&] {
+        if (held == 100)
+            throw ZeltoError::invalid(QStringLiteral("Recupera una de las 100 órdenes en espera."));
+        ++held;
+    };
+    view.setInputs(in);
+    click(QStringLiteral("zelto-connected-sale-functions"));
+    for (int i = 0; i < 100; ++i)
+        click(QStringLiteral("zelto-connected-sale-pause"));
+    EXPECT_EQ(held, 100);
+    EXPECT_EQ(failureLine(), QString());
+    click(QStringLiteral("zelto-connected-sale-pause"));
+    EXPECT_EQ(failureLine(), QStringLiteral("Recupera una de las 100 órdenes en espera."));
+    // The hidden command follows the same rule: not while the catalog is away.
+    in.catalogActive = false;
+    view.setInputs(in);
+    held = 0;
+    Q_EMIT find<QShortcut>(QStringLiteral("zelto-connected-sale-pause-shortcut"))->activated();
+    EXPECT_EQ(held, 0);
+    in.catalogActive = true;
+    view.setInputs(in);
+    Q_EMIT find<QShortcut>(QStringLiteral("zelto-connected-sale-pause-shortcut"))->activated();
+    EXPECT_EQ(held, 1);
+    EXPECT_EQ(failureLine(), QString());
+}
+
+TEST_F(SaleViewTest, ConsultingAHeldCounterOrderOpensItOnceTheSheetHasClosed)
+{
+    std::vector<QString> opened;
+    ZeltoConnectedHeldCounterOrder table;
+    table.kind = ZeltoConnectedHeldCounterOrder::Kind::serve;
+    table.reference = QStringLiteral("42");
+    table.label = QStringLiteral("Mesa 4");
+    View::Inputs in = inputs({line(QStringLiteral("a"), 1)});
+    in.onOpenQuotes = [] {};
+    in.onResume = [](const QUuid&) {};
+    in.heldCounters = {table};
+    in.onOpenCounter = [&](const ZeltoConnectedHeldCounterOrder& order) { opened.push_back(order.id()); };
+    view.setInputs(in);
+    click(QStringLiteral("zelto-connected-sale-functions"));
+
+    // Closed without a choice: nothing opens.
+    click(QStringLiteral("zelto-connected-sale-held"));
+    QDialog* sheet = openDialog(QStringLiteral("zelto-connected-sale-held-orders"));
+    ASSERT_NE(sheet, nullptr);
+    sheet->findChild<QPushButton*>(QStringLiteral("zelto-connected-sale-held-close"))->click();
+    EXPECT_TRUE(opened.empty());
+
+    click(QStringLiteral("zelto-connected-sale-held"));
+    sheet = openDialog(QStringLiteral("zelto-connected-sale-held-orders"));
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(sheet->findChild<QLabel*>() != nullptr);
+    sheet->findChild<QPushButton*>(QStringLiteral("zelto-connected-sale-consult-serve:42"))->click();
+    EXPECT_EQ(opened, std::vector<QString>{QStringLiteral("serve:42")});
+    EXPECT_EQ(openDialog(QStringLiteral("zelto-connected-sale-held-orders")), nullptr);
+    // Reopened and closed again: still one opening.
+    click(QStringLiteral("zelto-connected-sale-held"));
+    openDialog(QStringLiteral("zelto-connected-sale-held-orders"))->reject();
+    EXPECT_EQ(opened.size(), 1u);
+}
+
+TEST_F(SaleViewTest, AFailedResumeKeepsTheHeldSheetOpenWithTheMessage)
+{
+    View::Inputs in = inputs({line(QStringLiteral("a"), 1)});
+    in.onOpenQuotes = [] {};
+    ZeltoConnectedOrderDraft draft;
+    draft.id = QUuid::createUuid();
+    draft.lines.resize(1);
+    draft.lines[0].quantity = 1;
+    in.heldDrafts = {draft};
+    in.onResume = [](const QUuid&) { throw ZeltoError::invalid(QStringLiteral("No se pudo guardar.")); };
+    view.setInputs(in);
+    click(QStringLiteral("zelto-connected-sale-functions"));
+    click(QStringLiteral("zelto-connected-sale-held"));
+    QDialog* sheet = openDialog(QStringLiteral("zelto-connected-sale-held-orders"));
+    ASSERT_NE(sheet, nullptr);
+    const QStringList texts = [&] {
+        QStringList all;
+        for (auto* label : sheet->findChildren<QLabel*>())
+            all << label->text();
+        return all;
+    }();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Público general")));
+    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(),
+                            [](const QString& t) { return t.startsWith(QStringLiteral("1 artículos · ")); }));
+    sheet->findChild<QPushButton*>(QStringLiteral("zelto-connected-sale-resume-")
+                                   + draft.id.toString(QUuid::WithoutBraces))
+        ->click();
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(sheet->findChild<QLabel*>(QStringLiteral("zelto-connected-sale-held-error"))->text(),
+              QStringLiteral("No se pudo guardar."));
+}
+
+// MARK: - Lines and changes
+
+TEST_F(SaleViewTest, RowsFollowTheLinesAndTheirLimits)
+{
+    ZeltoConnectedSaleLine capped = line(QStringLiteral("b"), 3);
+    capped.maximumQuantity = 3;
+    view.setInputs(inputs({line(QStringLiteral("a"), 1), capped, line(QStringLiteral("c"), 2)}));
+    EXPECT_EQ(find<QLabel>(QStringLiteral("zelto-connected-sale-units"))->text(), QStringLiteral("6 artículos"));
+    EXPECT_FALSE(enabled(QStringLiteral("zelto-connected-sale-decrease-a")));
+    EXPECT_TRUE(enabled(QStringLiteral("zelto-connected-sale-increase-a")));
+    EXPECT_FALSE(enabled(QStringLiteral("zelto-connected-sale-increase-b")));
+    EXPECT_TRUE(enabled(QStringLiteral("zelto-connected-sale-decrease-b")));
+    find<QToolButton>(QStringLiteral("zelto-connected-sale-remove-a"))->click();
+    find<QToolButton>(QStringLiteral("zelto-connected-sale-increase-c"))->click();
+    EXPECT_EQ(quantities, (std::vector<std::pair<QString, int64_t>>{{QStringLiteral("a"), 0}, {QStringLiteral("c"), 3}}));
+
+    refuse = QStringLiteral("Ajusta las cantidades a la existencia disponible antes de cobrar.");
+    find<QToolButton>(QStringLiteral("zelto-connected-sale-increase-a"))->click();
+    EXPECT_EQ(failureLine(), *refuse);
+    refuse.reset();
+    find<QToolButton>(QStringLiteral("zelto-connected-sale-increase-a"))->click();
+    EXPECT_EQ(failureLine(), QString());
+
+    View::Inputs frozen = inputs({line(QStringLiteral("a"), 2)});
+    frozen.terminalStatus = terminal();
+    view.setInputs(frozen);
+    for (const char* id : {"zelto-connected-sale-decrease-a", "zelto-connected-sale-increase-a",
+                           "zelto-connected-sale-remove-a", "zelto-connected-sale-quantity-a"})
+        EXPECT_FALSE(enabled(QString::fromLatin1(id))) << id;
+    EXPECT_EQ(find<QLabel>(QStringLiteral("zelto-connected-sale-folio"))->text(), QStringLiteral("T-77"));
+
+    view.setInputs(inputs({line(QStringLiteral("a"), 1)}));
+    EXPECT_EQ(find<QLabel>(QStringLiteral("zelto-connected-sale-units"))->text(), QStringLiteral("1 artículo"));
+    View::Inputs empty = inputs();
+    view.setInputs(empty);
+    EXPECT_TRUE(shown(QStringLiteral("zelto-connected-sale-empty")));
+    EXPECT_FALSE(shown(QStringLiteral("zelto-connected-sale-units")));
+    empty.state = State::charging(display(0));
+    view.setInputs(empty);
+    EXPECT_FALSE(shown(QStringLiteral("zelto-connected-sale-empty")));
+}
+
+TEST_F(SaleViewTest, ALongOrderBuildsItsRowsLazilyUpToTheLimitAndNarrowRowsGoCompact)
+{
+    std::vector<ZeltoConnectedSaleLine> lines;
+    // Amounts that never elide: a large one needs the two-row arrangement at the narrowest panel.
+    for (int i = 0; i < 250; ++i)
+        lines.push_back(line(QString::number(i), 1, 99'999'999'99));
+    view.setInputs(inputs(lines));
+    const auto rows = [this] { return find(QStringLiteral("zelto-connected-sale-lines"))->findChildren<ZeltoConnectedSaleCartRow*>().size(); };
+    EXPECT_LT(rows(), 200);
+    EXPECT_GT(rows(), 0);
+    auto* scroll = find<QScrollArea>(QStringLiteral("zelto-connected-sale-lines"));
+    for (int i = 0; i < 20; ++i) {
+        QApplication::processEvents();
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    }
+    EXPECT_EQ(rows(), qsizetype(View::kMaximumLines));
+
+    auto* row = find(QStringLiteral("zelto-connected-sale-lines"))->findChildren<ZeltoConnectedSaleCartRow*>().first();
+    view.resize(280, 800);
+    QApplication::processEvents();
+    EXPECT_TRUE(row->isCompact());
+    view.resize(700, 800);
+    QApplication::processEvents();
+    EXPECT_FALSE(row->isCompact());
+}
+
+TEST_F(SaleViewTest, ClearingTheOrderAsksFirstAndResetsTheCustomer)
+{
+    std::vector<std::optional<QString>> selections;
+    int clears = 0;
+    View::Inputs in = inputs({line(QStringLiteral("a"), 1)});
+    in.onClearOrder = [&] { ++clears; };
+    in.onCustomerSelection = [&](const std::optional<QString>& id) { selections.push_back(id); };
+    view.setInputs(in);
+    click(QStringLiteral("zelto-connected-sale-functions"));
+    click(QStringLiteral("zelto-connected-sale-clear-order"));
+    EXPECT_EQ(clears, 0);
+    auto* confirmation = view.findChild<QMessageBox*>(QStringLiteral("zelto-connected-sale-clear-confirmation"));
+    ASSERT_NE(confirmation, nullptr);
+    confirmation->findChild<QPushButton*>(QStringLiteral("zelto-connected-sale-clear-confirm"))->click();
+    EXPECT_EQ(clears, 1);
+    EXPECT_EQ(selections, std::vector<std::optional<QString>>{std::nullopt});
+    // Not with a terminal charge under way.
+    in.terminalStatus = terminal();
+    view.setInputs(in);
+    view.clearOrder();
+    EXPECT_EQ(clears, 1);
+}
+
+TEST_F(SaleViewTest, ChoosingACustomerStoresItOrKeepsItForTheKioskOrder)
+{
+    const ZeltoConnectedCheckoutCustomer ana{QStringLiteral("c-1"), QStringLiteral("Ana"), true, 250000, 0};
+    std::vector<std::optional<ZeltoConnectedCheckoutCustomer>> stored;
+    std::vector<std::optional<QString>> selections;
+    bool storeFails = false;
+    View::Inputs in = inputs({line(QStringLiteral("a"), 1)});
+    in.onQuoteForCustomer = [](const std::optional<QString>&) -> QCoro::Task<> { co_return; };
+    in.onSearchCustomers = [](const QString&) -> QCoro::Task<std::vector<ZeltoConnectedCheckoutCustomer>> {
+        co_return std::vector<ZeltoConnectedCheckoutCustomer>{};
+    };
+    in.onStoreCustomer = [&](const std::optional<ZeltoConnectedCheckoutCustomer>& customer) {
+        if (storeFails)
+            throw ZeltoError::invalid(QStringLiteral("La orden ya no se puede cambiar."));
+        stored.push_back(customer);
+    };
+    in.onCustomerSelection = [&](const std::optional<QString>& id) { selections.push_back(id); };
+    view.setCustomerPicker([&](const std::optional<ZeltoConnectedCheckoutCustomer>&, const auto&, const auto& choose,
+                               QWidget* parent) {
+        auto* pick = new QPushButton(QStringLiteral("Ana"), parent);
+        pick->setObjectName(QStringLiteral("pick-ana"));
+        QObject::connect(pick, &QPushButton::clicked, [choose, ana] { choose(ana); });
+        return pick;
+    });
+    view.setInputs(in);
+    auto* customer = find<QPushButton>(QStringLiteral("zelto-connected-sale-customer"));
+    EXPECT_TRUE(customer->text().startsWith(QStringLiteral("Público general")));
+    customer->click();
+    QWidget* popover = find(QStringLiteral("zelto-connected-sale-customer-popover"));
+    ASSERT_NE(popover, nullptr);
+    popover->findChild<QPushButton*>(QStringLiteral("pick-ana"))->click();
+    EXPECT_EQ(stored.size(), 1u);
+    EXPECT_EQ(selections, std::vector<std::optional<QString>>{QStringLiteral("c-1")});
+    in.storedCustomer = ana;
+    view.setInputs(in);
+    EXPECT_TRUE(customer->text().startsWith(QStringLiteral("Ana")));
+    EXPECT_EQ(view.previewRequest().customerID, QStringLiteral("c-1"));
+
+    // A refused store shows the message and keeps the customer.
+    storeFails = true;
+    view.chooseCustomer(std::nullopt);
+    EXPECT_EQ(failureLine(), QStringLiteral("La orden ya no se puede cambiar."));
+    EXPECT_TRUE(customer->text().startsWith(QStringLiteral("Ana")));
+
+    // A kiosk order keeps its own customer, stored nowhere.
+    stored.clear();
+    selections.clear();
+    in.counterTitle = QStringLiteral("Zuzud · Pedido 12");
+    in.counterAllowsCustomer = true;
+    in.canEdit = false;
+    view.setInputs(in);
+    EXPECT_EQ(failureLine(), QString());
+    EXPECT_TRUE(customer->isEnabled());
+    view.chooseCustomer(ana);
+    EXPECT_TRUE(stored.empty());
+    EXPECT_TRUE(selections.empty());
+    EXPECT_EQ(view.checkoutCustomer(), ana);
+    in.counterTitle.reset();
+    view.setInputs(in);
+    in.counterTitle = QStringLiteral("Zuzud · Pedido 13");
+    view.setInputs(in);
+    EXPECT_EQ(view.checkoutCustomer(), std::nullopt);
+}
+
+TEST_F(SaleViewTest, TheNoteSheetSavesAsTypedOrKeepsItsTextOnARefusal)
+{
+    std::vector<QString> notes;
+    bool refuseNote = true;
+    View::Inputs in = inputs({line(QStringLiteral("a"), 1)});
+    in.onOpenQuotes = [] {};
+    in.draftNote = QStringLiteral("Para llevar");
+    in.onSaveNote = [&](const QString& note) {
+        if (refuseNote)
+            throw ZeltoError::invalid(QStringLiteral("La nota admite hasta 2,000 caracteres."));
+        notes.push_back(note);
+    };
+    view.setInputs(in);
+    click(QStringLiteral("zelto-connected-sale-functions"));
+    click(QStringLiteral("zelto-connected-sale-note"));
+    QDialog* sheet = openDialog(QStringLiteral("zelto-connected-sale-note-editor"));
+    ASSERT_NE(sheet, nullptr);
+    auto* text = sheet->findChild<QPlainTextEdit*>(QStringLiteral("zelto-connected-sale-note-text"));
+    EXPECT_EQ(text->toPlainText(), QStringLiteral("Para llevar"));
+    text->setPlainText(QString());
+    sheet->findChild<QPushButton*>(QStringLiteral("zelto-connected-sale-note-save"))->click();
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(sheet->findChild<QLabel*>(QStringLiteral("zelto-connected-sale-note-error"))->text(),
+              QStringLiteral("La nota admite hasta 2,000 caracteres."));
+    refuseNote = false;
+    sheet->findChild<QPushButton*>(QStringLiteral("zelto-connected-sale-note-save"))->click();
+    EXPECT_EQ(notes, std::vector<QString>{QString()});
+    EXPECT_EQ(openDialog(QStringLiteral("zelto-connected-sale-note-editor")), nullptr);
+    EXPECT_EQ(failureLine(), QString());
+}
+
+TEST_F(SaleViewTest, TheCustomerRowDependsOnWhatIsOpenAndWhatIsGiven)
+{
+    const QString control = QStringLiteral("zelto-connected-sale-customer");
+    const QString serve = QStringLiteral("zelto-connected-sale-serve-customer");
+    const auto search = [](const QString&) -> QCoro::Task<std::vector<ZeltoConnectedCheckoutCustomer>> {
+        co_return std::vector<ZeltoConnectedCheckoutCustomer>{};
+    };
+    const auto quote = [](const std::optional<QString>&) -> QCoro::Task<> { co_return; };
+    struct Case {
+        const char* name;
+        std::function<void(View::Inputs&)> setUp;
+        bool control;
+        bool serve;
+    };
+    const Case cases[] = {
+        {"working order with search and quote", [&](View::Inputs& in) {
+             in.onSearchCustomers = search;
+             in.onQuoteForCustomer = quote;
+         }, true, false},
+        {"no search", [&](View::Inputs& in) { in.onQuoteForCustomer = quote; }, false, false},
+        {"no customer quote", [&](View::Inputs& in) { in.onSearchCustomers = search; }, false, false},
+        {"kiosk order", [&](View::Inputs& in) {
+             in.onSearchCustomers = search;
+             in.onQuoteForCustomer = quote;
+             in.counterTitle = QStringLiteral("Zuzud · Pedido 3");
+             in.counterAllowsCustomer = true;
+             in.onEditServeCustomer = [] {};
+         }, true, false},
+        {"table account", [&](View::Inputs& in) {
+             in.onSearchCustomers = search;
+             in.onQuoteForCustomer = quote;
+             in.counterTitle = QStringLiteral("Vivid · Mesa 2");
+             in.onEditServeCustomer = [] {};
+         }, false, true},
+        {"table without its button", [&](View::Inputs& in) {
+             in.onSearchCustomers = search;
+             in.onQuoteForCustomer = quote;
+             in.counterTitle = QStringLiteral("Vivid · Mesa 2");
+         }, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        View::Inputs in = inputs({line(QStringLiteral("a"), 1)});
+        c.setUp(in);
+        view.setInputs(in);
+        EXPECT_EQ(shown(control), c.control);
+        EXPECT_EQ(shown(serve), c.serve);
+    }
+}
+
+TEST_F(SaleViewTest, TheCounterBannerPausesThroughTheDraftRuleAndLeavingShowsARefusal)
+{
+    int pauses = 0;
+    View::Inputs in = inputs({line(QStringLiteral("a"), 1)});
+    in.counterTitle = QStringLiteral("Vivid · Mesa 4");
+    in.onPauseCounter = [&] { ++pauses; };
+    in.onLeaveCounter = [] { throw ZeltoError::invalid(QStringLiteral("Cobra o pausa la mesa primero.")); };
+    view.setInputs(in);
+    EXPECT_EQ(find<QLabel>(QStringLiteral("zelto-connected-sale-counter-origin"))->text(), QStringLiteral("Vivid · Mesa 4"));
+    click(QStringLiteral("zelto-connected-sale-leave-counter"));
+    EXPECT_EQ(failureLine(), QStringLiteral("Cobra o pausa la mesa primero."));
+    click(QStringLiteral("zelto-connected-sale-pause-counter"));
+    EXPECT_EQ(pauses, 1);
+    EXPECT_EQ(failureLine(), QString());
+    // A new counter order starts without the old failures.
+    view.editDraft([] { throw ZeltoError::invalid(QStringLiteral("Sin conexión.")); });
+    in.counterTitle = QStringLiteral("Vivid · Mesa 5");
+    view.setInputs(in);
+    EXPECT_EQ(failureLine(), QString());
+}
+
+TEST_F(SaleViewTest, TheQuantityButtonOpensTheLineEditorWhoseChangeClearsTheFailures)
+{
+    std::vector<int64_t> edited;
+    View::Inputs in = inputs({line(QStringLiteral("a"), 2, 2550)});
+    in.onEditLine = [&](const QString&, int64_t quantity, int64_t, const std::optional<QString>&,
+                        const std::optional<QDateTime>&) { edited.push_back(quantity); };
+    view.setInputs(in);
+    view.editDraft([] { throw ZeltoError::invalid(QStringLiteral("Sin conexión.")); });
+    find<QToolButton>(QStringLiteral("zelto-connected-sale-quantity-a"))->click();
+    auto* editor = view.findChild<ZeltoConnectedLineEditor*>();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->findChild<QLabel*>(QStringLiteral("zelto-connected-line-error"))->text(),
+              QStringLiteral("Sin conexión."));
+    editor->findChild<QLineEdit*>(QStringLiteral("zelto-connected-line-quantity"))->setText(QStringLiteral("0"));
+    editor->apply();
+    EXPECT_EQ(failureLine(), QString::fromUtf8(ZeltoConnectedLineEditor::kQuantityRefused));
+    editor->findChild<QLineEdit*>(QStringLiteral("zelto-connected-line-quantity"))->setText(QStringLiteral("5"));
+    editor->apply();
+    EXPECT_EQ(edited, std::vector<int64_t>{5});
+    EXPECT_EQ(failureLine(), QString());
+    EXPECT_FALSE(editor->isVisible());
+}
+
+TEST_F(SaleViewTest, TheDiscountEntryOpensTheSheetOnTheOrdersDiscountWithoutApprovalForAQuote)
+{
+    for (const bool quoteOnly : {false, true}) {
+        SCOPED_TRACE(quoteOnly ? "quote only" : "sale");
+        View::Inputs in = inputs({line(QStringLiteral("a"), 1)});
+        in.onOpenQuotes = [] {};
+        in.quoteOnly = quoteOnly;
+        in.discount = ZeltoConnectedOrderDiscount::percent(1250);
+        in.discountReason = QStringLiteral("Cliente frecuente");
+        in.onApplyDiscount = [](const std::optional<ZeltoConnectedOrderDiscount>&, const QString&) {};
+        in.onRequestDiscount = []() -> QCoro::Task<QString> { co_return QStringLiteral("Pendiente"); };
+        view.setInputs(in);
+        if (!shown(QStringLiteral("zelto-connected-sale-discount")))
+            click(QStringLiteral("zelto-connected-sale-functions"));
+        click(QStringLiteral("zelto-connected-sale-discount"));
+        auto* sheet = qobject_cast<ZeltoConnectedOrderDiscountEditor*>(openDialog(QStringLiteral("zelto-connected-discount")));
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_EQ(sheet->findChild<QLineEdit*>(QStringLiteral("zelto-connected-discount-value"))->text(),
+                  QStringLiteral("12.50"));
+        EXPECT_EQ(sheet->findChild<QPushButton*>(QStringLiteral("zelto-connected-discount-request")) != nullptr,
+                  !quoteOnly);
+        sheet->reject();
+        QApplication::processEvents();
+    }
+}
+
+TEST_F(SaleViewTest, AnAnswerKeptBeforeTheCheckoutOpenedStaysWhileOneInFlightIsDropped)
+{
+    View::Inputs in = inputs({line(QStringLiteral("a"), 1)});
+    view.setInputs(in);
+    clock.advance(300ms);
+    service.advance(1s);
+    ASSERT_EQ(view.currentPreview(), display(11600));
+    // The catalog revision changes and the checkout opens while that preview is asked.
+    in.catalogRevision = 1;
+    view.setInputs(in);
+    clock.advance(300ms);
+    ASSERT_EQ(previews.size(), 2u);
+    click(QStringLiteral("zelto-connected-sale-checkout"));
+    service.advance(1s);
+    EXPECT_EQ(view.currentPreview(), std::nullopt);
+
+    View::Inputs other = inputs({line(QStringLiteral("b"), 1)});
+    view.finishSale();
+    view.setInputs(other);
+    clock.advance(300ms);
+    service.advance(1s);
+    ASSERT_EQ(view.currentPreview(), display(11600));
+    click(QStringLiteral("zelto-connected-sale-checkout"));
+    EXPECT_EQ(view.currentPreview(), display(11600));
+}
+
+TEST_F(SaleViewTest, CommandReturnChargesOnlyWhileChargeIsEnabled)
+{
+    auto* shortcut = find<QShortcut>(QStringLiteral("zelto-connected-sale-checkout-shortcut"));
+    View::Inputs in = inputs({line(QStringLiteral("a"), 1)});
+    in.catalogActive = false;
+    view.setInputs(in);
+    Q_EMIT shortcut->activated();
+    EXPECT_EQ(quotes, 0);
+    in.catalogActive = true;
+    in.quoteOnly = true;
+    view.setInputs(in);
+    Q_EMIT shortcut->activated();
+    EXPECT_EQ(quotes, 0);
+    in.quoteOnly = false;
+    view.setInputs(in);
+    Q_EMIT shortcut->activated();
+    EXPECT_EQ(quotes, 1);
+}
+
+}  // namespace
