@@ -19,7 +19,7 @@
 // against the loopback service over TLS. The service prices every line at
 // its discounted base plus 16 % and keeps shift "shift-1" open.
 class SaleModelTest : public GatewayTest {
-protected:
+public:
     using Journal = ZeltoConnectedSaleJournal;
     using Model = ZeltoConnectedSaleModel;
     using State = ZeltoConnectedSaleState;
