@@ -55,6 +55,19 @@ class ZeltoConnectedTerminalTransport;
 // they change, except `counter` and `review`, which notify on every write.
 class ZeltoConnectedSaleModel final : public QObject {
     Q_OBJECT
+    Q_PROPERTY(ZeltoConnectedOrderDrafts drafts READ drafts NOTIFY draftsChanged)
+    Q_PROPERTY(bool draftsLoaded READ draftsLoaded NOTIFY draftsLoadedChanged)
+    Q_PROPERTY(std::optional<QString> draftStorageError READ draftStorageError NOTIFY draftStorageErrorChanged)
+    Q_PROPERTY(ZeltoConnectedSaleModel::Availability availability READ availability NOTIFY availabilityChanged)
+    Q_PROPERTY(QUuid counterID READ counterID NOTIFY counterIDChanged)
+    Q_PROPERTY(std::optional<ZeltoConnectedSaleModel::CounterOrder> counter READ counter NOTIFY counterChanged)
+    Q_PROPERTY(std::optional<ZeltoConnectedSaleModel::Review> review READ review NOTIFY reviewChanged)
+    Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
+    Q_PROPERTY(ZeltoConnectedSaleState state READ state NOTIFY stateChanged)
+    Q_PROPERTY(std::optional<QString> unavailableReason READ unavailableReason NOTIFY unavailableReasonChanged)
+    Q_PROPERTY(bool canDiscardUnsent READ canDiscardUnsent NOTIFY canDiscardUnsentChanged)
+    Q_PROPERTY(std::optional<ZeltoConnectedCheckoutTerminalStatus> terminalStatus READ terminalStatus NOTIFY
+                   terminalStatusChanged)
 
 public:
     using Availability = std::map<QString, ZeltoConnectedStockAvailability>;

@@ -216,6 +216,10 @@ TEST_F(ZeltoConnectedSaleModelEditingTest, NoteRules)
 TEST_F(ZeltoConnectedSaleModelEditingTest, ObserversHearOnlyOfChanges)
 {
     auto model = makeModel();
+    const QMetaObject& meta = Model::staticMetaObject;
+    EXPECT_EQ(meta.propertyCount() - meta.propertyOffset(), 12);
+    for (int i = meta.propertyOffset(); i < meta.propertyCount(); ++i)
+        EXPECT_TRUE(meta.property(i).hasNotifySignal()) << meta.property(i).name();
     QSignalSpy state(model.get(), &Model::stateChanged);
     QSignalSpy review(model.get(), &Model::reviewChanged);
     QSignalSpy drafts(model.get(), &Model::draftsChanged);
