@@ -29,7 +29,7 @@ public:
     void SetUp() override
     {
         GatewayTest::SetUp();
-        open();
+        signIn();
         transport.emplace(*account);
         sales.emplace(operations);
         clock.setNow(QDateTime(QDate(2026, 3, 2), QTime(18, 0), QTimeZone::utc()));
@@ -42,6 +42,9 @@ public:
             return FakeService::Reply::json(200, quoteReply(request.json(), quoteTaxPercent(quoteReads)));
         });
     }
+
+    // The operator of the register; user-1 unless a suite says otherwise.
+    virtual void signIn() { open(); }
 
     static QByteArray openShift()
     {
@@ -109,7 +112,9 @@ public:
         return ZeltoConnectedOrderDraftStore(path("Ordenes"), owner(), clock);
     }
 
-    std::unique_ptr<Model> makeModel(bool withStore = true)
+    // `adjust` changes what the register workspace would give.
+    std::unique_ptr<Model> makeModel(bool withStore = true,
+                                     const std::function<void(Model::Dependencies&)>& adjust = {})
     {
         Model::Dependencies dependencies;
         dependencies.transport = &*transport;
@@ -125,6 +130,8 @@ public:
                 return ZeltoConnectedOrderDraftStore(path("Ordenes"), who, clock);
             };
         dependencies.clock = &clock;
+        if (adjust)
+            adjust(dependencies);
         auto model = std::make_unique<Model>(std::move(dependencies));
         model->restore();
         return model;
