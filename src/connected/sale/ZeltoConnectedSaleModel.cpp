@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include <QLocale>
+#include <QPointer>
 #include <QTimeZone>
 
 #include "connected/cash/ZeltoConnectedCashWire.h"
@@ -108,6 +109,14 @@ void validateKiosk(const ZeltoConnectedKioskOrder& order, const ZeltoConnectedKi
                       order.claim->registerDocumentId == handoff.registerDocumentId;
     if (!ours)
         throw ZeltoConnectedKioskReservationError(ZeltoConnectedKioskReservationError::Case::belongsToAnotherRegister);
+}
+
+// A model closed while one of its operations waited: the operation ends
+// there and touches nothing more.
+void ensureAlive(const QPointer<ZeltoConnectedSaleModel>& model)
+{
+    if (!model)
+        throw ZeltoCancelled();
 }
 
 template <typename T>
@@ -459,8 +468,10 @@ int64_t ZeltoConnectedSaleModel::stockLimit(const ZeltoConnectedProduct& product
 QCoro::Task<ZeltoConnectedShift> ZeltoConnectedSaleModel::activeShift(ZeltoConnectedOwner owner,
                                                                       std::optional<QString> expected)
 {
+    const QPointer<ZeltoConnectedSaleModel> self(this);
     auto read = m_transport->saleCurrentShift(owner);
     const QByteArray body = co_await read;
+    ensureAlive(self);
     const std::optional<ZeltoConnectedCashSession> session = ZeltoConnectedCashWire::session(body);
     if (!session)
         throw saleError(SaleError::Case::shiftRequired);
@@ -618,9 +629,11 @@ void ZeltoConnectedSaleModel::beginKiosk(const ZeltoConnectedKioskCheckout& chec
 
 QCoro::Task<ZeltoConnectedOwner> ZeltoConnectedSaleModel::authorizeKioskClaim()
 {
+    const QPointer<ZeltoConnectedSaleModel> self(this);
     const ZeltoConnectedOwner before = counterOwner(std::nullopt);
     auto shift = activeShift(before, std::nullopt);
     co_await shift;
+    ensureAlive(self);
     if (counterOwner(std::nullopt) != before)
         throw ZeltoConnectedError::scopeChanged();
     co_return before;
@@ -629,8 +642,10 @@ QCoro::Task<ZeltoConnectedOwner> ZeltoConnectedSaleModel::authorizeKioskClaim()
 QCoro::Task<ZeltoConnectedKioskOrder> ZeltoConnectedSaleModel::kioskOrder(ZeltoConnectedKioskHandoff handoff,
                                                                           ZeltoConnectedOwner owner)
 {
+    const QPointer<ZeltoConnectedSaleModel> self(this);
     auto read = m_transport->saleKioskOrder(handoff.documentId, owner);
     const std::optional<ZeltoConnectedKioskOrder> order = co_await read;
+    ensureAlive(self);
     if (!order)
         throw saleError(SaleError::Case::unverified);
     validateKiosk(*order, handoff, owner);
@@ -983,9 +998,11 @@ void ZeltoConnectedSaleModel::editLine(const QString& documentID, int64_t quanti
 
 QCoro::Task<std::vector<ZeltoConnectedServiceStaff>> ZeltoConnectedSaleModel::serviceStaff()
 {
+    const QPointer<ZeltoConnectedSaleModel> self(this);
     const ZeltoConnectedOwner before = owner();
     auto read = m_transport->saleServiceStaff(before);
     std::vector<ZeltoConnectedServiceStaff> staff = co_await read;
+    ensureAlive(self);
     if (owner() != before)
         throw ZeltoConnectedError::scopeChanged();
     co_return staff;
@@ -995,6 +1012,7 @@ QCoro::Task<std::vector<ZeltoConnectedServiceStaff>> ZeltoConnectedSaleModel::se
 
 QCoro::Task<> ZeltoConnectedSaleModel::refreshStock(QStringList ids, ZeltoCancelToken token)
 {
+    const QPointer<ZeltoConnectedSaleModel> self(this);
     if (ids.isEmpty())
         co_return;
     bool failed = false;
@@ -1002,6 +1020,7 @@ QCoro::Task<> ZeltoConnectedSaleModel::refreshStock(QStringList ids, ZeltoCancel
         const ZeltoConnectedOwner before = owner();
         auto read = m_transport->saleStock(ids, before);
         const Availability result = co_await read;
+        ensureAlive(self);
         if (token.isCancelled())
             co_return;
         if (owner() == before)
@@ -1014,7 +1033,7 @@ QCoro::Task<> ZeltoConnectedSaleModel::refreshStock(QStringList ids, ZeltoCancel
     }
     // A reading that could not be renewed is no reading: the limits fall
     // back to the catalog's stock.
-    if (failed && !token.isCancelled())
+    if (failed && self && !token.isCancelled())
         recordStock(ids, {});
 }
 
@@ -1106,6 +1125,7 @@ void ZeltoConnectedSaleModel::applyDiscount(const std::optional<ZeltoConnectedOr
 
 QCoro::Task<QString> ZeltoConnectedSaleModel::requestDiscount()
 {
+    const QPointer<ZeltoConnectedSaleModel> self(this);
     if (!canEdit() || m_drafts.active.quoteOnly || !m_discountClient)
         throw saleError(SaleError::Case::pending);
     setBusy(true);
@@ -1118,6 +1138,7 @@ QCoro::Task<QString> ZeltoConnectedSaleModel::requestDiscount()
             throw ZeltoConnectedError::scopeChanged();
         auto request = m_discountClient->requestForSale(items, m_drafts.active.discountReason.value_or(QString()));
         const std::optional<ZeltoConnectedServeDiscountApproval> approval = co_await request;
+        ensureAlive(self);
         if (owner() != before || checkoutItems() != items)
             throw ZeltoConnectedError::scopeChanged();
         // Stored while busy: the edit path itself refuses nothing for it.
@@ -1127,7 +1148,8 @@ QCoro::Task<QString> ZeltoConnectedSaleModel::requestDiscount()
             co_return QStringLiteral("El descuento está dentro del límite de tu rol.");
         co_return statusTitle(approval->effectiveStatus(now()));
     } catch (...) {
-        setBusy(false);
+        if (self)
+            setBusy(false);
         throw;
     }
 }
@@ -1135,12 +1157,15 @@ QCoro::Task<QString> ZeltoConnectedSaleModel::requestDiscount()
 QCoro::Task<std::optional<QString>> ZeltoConnectedSaleModel::validatedSaleDiscount(
     std::vector<ZeltoConnectedSaleItem> items, ZeltoConnectedOwner owner)
 {
+    const QPointer<ZeltoConnectedSaleModel> self(this);
     if (m_counter || !hasDiscount(items))
         co_return std::nullopt;
     if (!m_discountClient || m_discountClient->owner() != owner)
         throw ZeltoConnectedError::invalidScope();
     auto validation = m_discountClient->validateForSale(items, m_drafts.active.approval);
-    co_return co_await validation;
+    std::optional<QString> approvalID = co_await validation;
+    ensureAlive(self);
+    co_return approvalID;
 }
 
 // MARK: Notes
@@ -1159,6 +1184,7 @@ QString ZeltoConnectedSaleModel::appointmentText(const ZeltoDate& appointment) c
 
 QCoro::Task<ZeltoConnectedSaleModel::SaleNotes> ZeltoConnectedSaleModel::saleNotes(ZeltoConnectedOwner owner)
 {
+    const QPointer<ZeltoConnectedSaleModel> self(this);
     if (m_counter)
         co_return SaleNotes{m_counter->note(), std::nullopt};
     const Draft draft = m_drafts.active;
@@ -1173,6 +1199,7 @@ QCoro::Task<ZeltoConnectedSaleModel::SaleNotes> ZeltoConnectedSaleModel::saleNot
     if (namesStaff) {
         auto read = serviceStaff();
         staff = co_await read;
+        ensureAlive(self);
     }
     QStringList noteLines;
     if (!draft.note.isEmpty())
@@ -1212,11 +1239,13 @@ QCoro::Task<ZeltoConnectedSaleModel::SaleNotes> ZeltoConnectedSaleModel::saleNot
 QCoro::Task<ZeltoConnectedSaleModel::FetchedQuote> ZeltoConnectedSaleModel::fetchQuote(
     std::vector<ZeltoConnectedSaleItem> items, std::optional<QString> customerID, ZeltoConnectedOwner owner)
 {
+    const QPointer<ZeltoConnectedSaleModel> self(this);
     const std::optional<CounterOrder> counter = m_counter;
     if (counter && counter->kiosk()) {
         const ZeltoConnectedKioskCheckout checkout = *counter->kiosk();
         auto read = kioskOrder(checkout.handoff, owner);
         const ZeltoConnectedKioskOrder order = co_await read;
+        ensureAlive(self);
         if (order.status != ZeltoConnectedKioskOrder::Status::claimed || order.orderDocumentId ||
             !order.matchesRequest(checkout.order))
             throw ZeltoConnectedKioskReservationError::changed();
@@ -1225,6 +1254,7 @@ QCoro::Task<ZeltoConnectedSaleModel::FetchedQuote> ZeltoConnectedSaleModel::fetc
     const QByteArray body = ZeltoConnectedSaleWire::quoteRequest(items, customerID, serve);
     auto send = m_transport->saleQuote(body, owner);
     const ZeltoConnectedResponse reply = co_await send;
+    ensureAlive(self);
     if (reply.status < 200 || reply.status > 299)
         throw ZeltoConnectedError::status(reply.status);
     const std::optional<QString> approvalID = serveDiscountApprovalID(reply.body, counter, owner);
@@ -1241,6 +1271,7 @@ QCoro::Task<ZeltoConnectedSaleModel::FetchedQuote> ZeltoConnectedSaleModel::fetc
 
 QCoro::Task<> ZeltoConnectedSaleModel::confirmStock(ZeltoConnectedOwner owner)
 {
+    const QPointer<ZeltoConnectedSaleModel> self(this);
     std::vector<Draft::Line> tracked;
     for (const Draft::Line& line : m_drafts.active.lines)
         if (line.product.trackStock && !line.product.isService())
@@ -1252,6 +1283,7 @@ QCoro::Task<> ZeltoConnectedSaleModel::confirmStock(ZeltoConnectedOwner owner)
         ids.push_back(line.product.documentID);
     auto read = m_transport->saleStock(ids, owner);
     const Availability readings = co_await read;
+    ensureAlive(self);
     recordStock(ids, readings);
     for (const Draft::Line& line : tracked) {
         if (stockException() && line.product.stock < line.quantity) {
@@ -1266,6 +1298,7 @@ QCoro::Task<> ZeltoConnectedSaleModel::confirmStock(ZeltoConnectedOwner owner)
 
 QCoro::Task<> ZeltoConnectedSaleModel::quote(std::optional<QString> customerID)
 {
+    const QPointer<ZeltoConnectedSaleModel> self(this);
     if (!canQuote())
         throw saleError(SaleError::Case::quoteRequired);
     setBusy(true);
@@ -1276,9 +1309,11 @@ QCoro::Task<> ZeltoConnectedSaleModel::quote(std::optional<QString> customerID)
             throw saleError(SaleError::Case::pending);
         auto readShift = activeShift(current, std::nullopt);
         const ZeltoConnectedShift shift = co_await readShift;
+        ensureAlive(self);
         if (!m_counter) {
             auto stock = confirmStock(current);
             co_await stock;
+            ensureAlive(self);
         }
         const std::vector<ZeltoConnectedSaleItem> items = checkoutItems();
         std::optional<QString> customer = customerID;
@@ -1286,16 +1321,20 @@ QCoro::Task<> ZeltoConnectedSaleModel::quote(std::optional<QString> customerID)
             customer = serveCustomer() ? std::optional(serveCustomer()->id) : std::nullopt;
         auto fetch = fetchQuote(items, customer, current);
         FetchedQuote fetched = co_await fetch;
+        ensureAlive(self);
         auto validation = validatedSaleDiscount(items, current);
         const std::optional<QString> approvalID = co_await validation;
+        ensureAlive(self);
         Review review{uuidText(randomUuid()), shift.documentID, customer, items, std::move(fetched.quote), approvalID};
         const ZeltoConnectedSaleQuoteDisplay display = review.display();
         setReview(std::move(review));
         setState(ZeltoConnectedSaleState::quoted(display));
         setBusy(false);
     } catch (...) {
-        restoreFromJournal();
-        setBusy(false);
+        if (self) {
+            restoreFromJournal();
+            setBusy(false);
+        }
         throw;
     }
 }
@@ -1303,6 +1342,7 @@ QCoro::Task<> ZeltoConnectedSaleModel::quote(std::optional<QString> customerID)
 QCoro::Task<ZeltoConnectedSaleQuoteDisplay> ZeltoConnectedSaleModel::previewOrder(std::optional<QString> customerID,
                                                                                   ZeltoCancelToken token)
 {
+    const QPointer<ZeltoConnectedSaleModel> self(this);
     if (!canQuote())
         throw saleError(SaleError::Case::quoteRequired);
     const ZeltoConnectedOwner before = owner();
@@ -1314,6 +1354,7 @@ QCoro::Task<ZeltoConnectedSaleQuoteDisplay> ZeltoConnectedSaleModel::previewOrde
         customer = serveCustomer() ? std::optional(serveCustomer()->id) : std::nullopt;
     auto fetch = fetchQuote(items, customer, before);
     const FetchedQuote fetched = co_await fetch;
+    ensureAlive(self);
     token.throwIfCancelled();
     // The order on the screen may have changed while the service priced it.
     const bool current = canQuote() && owner() == before && m_counter.has_value() == counterOpen &&
@@ -1419,14 +1460,17 @@ void ZeltoConnectedSaleModel::discardUnsent()
 QCoro::Task<std::optional<QString>> ZeltoConnectedSaleModel::recoverCounterOrder(ZeltoConnectedSaleCreateRequest intent,
                                                                                  Journal::Entry entry)
 {
+    const QPointer<ZeltoConnectedSaleModel> self(this);
     if (intent.serveHandoff) {
         auto lookup = m_transport->saleServeLookup(entry.body(), entry.owner);
         const QByteArray data = co_await lookup;
+        ensureAlive(self);
         co_return ZeltoConnectedSaleWire::checkoutLookup(data);
     }
     if (intent.kioskHandoff) {
         auto read = kioskOrder(*intent.kioskHandoff, entry.owner);
         const ZeltoConnectedKioskOrder order = co_await read;
+        ensureAlive(self);
         // A card-terminal kiosk sale is never adopted from the kiosk order:
         // its stored request is sent again instead.
         if (entry.terminal())
@@ -1439,15 +1483,18 @@ QCoro::Task<std::optional<QString>> ZeltoConnectedSaleModel::recoverCounterOrder
 QCoro::Task<> ZeltoConnectedSaleModel::verifyCounterSettlement(ZeltoConnectedSaleCreateRequest intent,
                                                                Journal::Entry entry, QString orderID)
 {
+    const QPointer<ZeltoConnectedSaleModel> self(this);
     if (intent.serveHandoff) {
         auto lookup = m_transport->saleServeLookup(entry.body(), entry.owner);
         const QByteArray data = co_await lookup;
+        ensureAlive(self);
         if (ZeltoConnectedSaleWire::checkoutLookup(data) != orderID)
             throw saleError(SaleError::Case::unverified);
     }
     if (intent.kioskHandoff) {
         auto read = kioskOrder(*intent.kioskHandoff, entry.owner);
         const ZeltoConnectedKioskOrder order = co_await read;
+        ensureAlive(self);
         const bool settled = entry.remainingCents() == 0 || !entry.payload.paymentPlan;
         const auto expected =
             settled ? ZeltoConnectedKioskOrder::Status::completed : ZeltoConnectedKioskOrder::Status::claimed;
@@ -1496,6 +1543,7 @@ QCoro::Task<> ZeltoConnectedSaleModel::finishPrepared(Journal::Entry entry, Jour
 
 QCoro::Task<> ZeltoConnectedSaleModel::charge(QString quoteID, int64_t receivedCents, ZeltoCancelToken token)
 {
+    const QPointer<ZeltoConnectedSaleModel> self(this);
     if (!m_review || m_review->id != quoteID)
         throw saleError(SaleError::Case::quoteRequired);
     const int64_t total = m_review->quote.totalCents;
@@ -1509,11 +1557,13 @@ QCoro::Task<> ZeltoConnectedSaleModel::charge(QString quoteID, int64_t receivedC
     }
     auto submission = submit(quoteID, std::move(input), std::nullopt, std::move(token));
     co_await submission;
+    ensureAlive(self);
 }
 
 QCoro::Task<> ZeltoConnectedSaleModel::submit(QString quoteID, ZeltoConnectedCheckoutInput input,
                                               std::optional<ZeltoConnectedTerminal> terminal, ZeltoCancelToken token)
 {
+    const QPointer<ZeltoConnectedSaleModel> self(this);
     if (m_busy)
         throw saleError(SaleError::Case::busy);
     if (!m_review || m_review->id != quoteID || m_review->customerID != input.customerID)
@@ -1531,23 +1581,29 @@ QCoro::Task<> ZeltoConnectedSaleModel::submit(QString quoteID, ZeltoConnectedChe
         m_authorizeCash(current);
         auto firstShift = activeShift(current, review.shiftID);
         co_await firstShift;
+        ensureAlive(self);
         auto normalize = normalizedPayment(input, review.quote.totalCents, current, terminal);
         const ZeltoConnectedSalePaymentInput payment = co_await normalize;
+        ensureAlive(self);
         const bool working = !m_counter.has_value();
         if (working) {
             auto stock = confirmStock(current);
             co_await stock;
+            ensureAlive(self);
         }
         auto fetch = fetchQuote(review.items, input.customerID, current);
         const FetchedQuote fresh = co_await fetch;
+        ensureAlive(self);
         if (fresh.quote != review.quote)
             throw saleError(SaleError::Case::quoteChanged);
         auto secondShift = activeShift(current, review.shiftID);
         co_await secondShift;
+        ensureAlive(self);
         m_authorizeCash(current);
         token.throwIfCancelled();
         auto validation = validatedSaleDiscount(review.items, current);
         const std::optional<QString> saleApproval = co_await validation;
+        ensureAlive(self);
         if (saleApproval != review.saleDiscountApprovalID)
             throw saleError(SaleError::Case::quoteChanged);
         const std::optional<CounterOrder> counter = m_counter;
@@ -1569,6 +1625,7 @@ QCoro::Task<> ZeltoConnectedSaleModel::submit(QString quoteID, ZeltoConnectedChe
                                               payment.cardAmountCents(), std::nullopt, false, std::nullopt, false, false};
         auto notesTask = saleNotes(current);
         const SaleNotes notes = co_await notesTask;
+        ensureAlive(self);
         token.throwIfCancelled();
         if (working && m_draftStore && m_draftStore(current).load().revision != m_drafts.revision)
             throw ZeltoConnectedOrderDraftStore::Failure(ZeltoConnectedOrderDraftStore::Failure::Case::conflictingEdit);
@@ -1600,10 +1657,13 @@ QCoro::Task<> ZeltoConnectedSaleModel::submit(QString quoteID, ZeltoConnectedChe
         const Journal::Entry entry = journal.prepare(preparation);
         auto finish = finishPrepared(entry, journal, false, terminal ? TerminalAction::send : TerminalAction::check);
         co_await finish;
+        ensureAlive(self);
         setBusy(false);
     } catch (...) {
-        restoreFromJournal();
-        setBusy(false);
+        if (self) {
+            restoreFromJournal();
+            setBusy(false);
+        }
         throw;
     }
 }

@@ -252,6 +252,19 @@ TEST_F(ZeltoConnectedSaleModelEditingTest, ObserversHearOnlyOfChanges)
     EXPECT_EQ(busy.count(), 2);
 }
 
+TEST_F(ZeltoConnectedSaleModelEditingTest, ClosingTheRegisterWhileAQuoteWaitsEndsTheQuote)
+{
+    auto model = makeModel();
+    ASSERT_EQ(attempt([&] { model->add(product("cafe", 1, 1160)); }), "");
+    operations.answer("POST", QStringLiteral("/api/mobile/tax/quote"), FakeService::Reply::hold());
+    const auto quote = begin(model->quote());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service.heldCount() == 1; }, 30000));
+    model.reset();
+    service.answerHeld(service.heldIndex(QStringLiteral("/api/mobile/tax/quote")),
+                       FakeService::Reply::json(200, JsonValue::emptyObject()));
+    EXPECT_EQ(quote(), "cancelled");
+}
+
 TEST_F(ZeltoConnectedSaleModelEditingTest, StockReadings)
 {
     auto model = makeModel();
