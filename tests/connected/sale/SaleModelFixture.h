@@ -43,6 +43,9 @@ public:
         });
     }
 
+    // Table rows change the service's answers.
+    using GatewayTest::operations;
+
     // The operator of the register; user-1 unless a suite says otherwise.
     virtual void signIn() { open(); }
 

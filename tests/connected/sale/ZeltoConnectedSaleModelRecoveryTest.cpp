@@ -316,3 +316,78 @@ TEST_F(ZeltoConnectedSaleModelRecoveryTest, SubmissionRecordsTheSaleBeforeSendin
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ZeltoConnectedSaleModelRecoveryTest, QuoteRefusals)
+{
+    const auto message = [](ZeltoConnectedSaleError::Case kind) { return ZeltoConnectedSaleError::make(kind).description(); };
+    struct Case {
+        const char* name;
+        std::function<void(ZeltoConnectedSaleModelRecoveryTest&, Model&)> before;
+        QString message;
+        State::Case after;
+    };
+    const Case cases[] = {
+        {"an empty order", [](auto&, Model& m) { m.clearOrder(); }, message(ZeltoConnectedSaleError::Case::quoteRequired),
+         State::Case::editing},
+        {"a quotation", [](auto&, Model& m) { m.toggleQuoteOnly(); }, message(ZeltoConnectedSaleError::Case::quoteRequired),
+         State::Case::editing},
+        {"no open shift", [](ZeltoConnectedSaleModelRecoveryTest& t, Model&) { t.shiftOpen = [](int) { return false; }; },
+         message(ZeltoConnectedSaleError::Case::shiftRequired), State::Case::editing},
+        {"an unresolved sale", [](ZeltoConnectedSaleModelRecoveryTest& t, Model&) { t.prepareSale(kOtherSale, false); },
+         message(ZeltoConnectedSaleError::Case::pending), State::Case::recovery},
+        {"more than the service has",
+         [](ZeltoConnectedSaleModelRecoveryTest&, Model& m) { m.setQuantity("cafe", 5); },
+         message(ZeltoConnectedSaleError::Case::stockExceeded), State::Case::editing},
+        {"selling without stock, no reservation reported",
+         [](ZeltoConnectedSaleModelRecoveryTest& t, Model& m) {
+             m.setQuantity("cafe", 0);
+             m.toggleStockException();
+             // Reserved and none available: sold beyond the stock.
+             t.operations.answer("POST", QStringLiteral("/api/mobile/pos/stock/availability"),
+                                 FakeService::Reply::text(200, R"({"products":[{"productDocumentId":"escaso","reservedQuantity":0,"availableQuantity":0}]})"));
+             ConnectedTest::await(m.refreshStock({"escaso"}));
+             m.add(product("escaso", 4, 500, 1), 3);
+             t.operations.answer("POST", QStringLiteral("/api/mobile/pos/stock/availability"),
+                                 FakeService::Reply::text(200, R"({"products":[{"productDocumentId":"escaso","availableQuantity":9}]})"));
+         },
+         "Confirma las reservas de inventario antes de vender sin existencias.", State::Case::editing},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        row = c.name;
+        shiftOpen = [](int) { return true; };
+        auto model = makeModel();
+        ASSERT_EQ(attempt([&] { model->add(product("cafe", 1, 1160)); }), "");
+        c.before(*this, *model);
+        EXPECT_EQ(outcome(model->quote()), c.message);
+        EXPECT_FALSE(model->busy());
+        EXPECT_EQ(model->review(), std::nullopt);
+        EXPECT_EQ(model->state().kind(), c.after);
+    }
+}
+
+TEST_F(ZeltoConnectedSaleModelRecoveryTest, APreviewOfAnOrderThatChangedMeanwhileIsDropped)
+{
+    auto model = makeModel();
+    ASSERT_EQ(attempt([&] { model->add(product("cafe", 1, 1160)); }), "");
+    const QString shown = rendered(model->previewOrder(), [](const ZeltoConnectedSaleQuoteDisplay& d) {
+        return QString::number(d.totalCents);
+    });
+    EXPECT_EQ(shown, "1345");
+    EXPECT_EQ(model->state(), State::editing()) << "a preview holds nothing";
+    EXPECT_EQ(model->review(), std::nullopt);
+
+    operations.answer("POST", QStringLiteral("/api/mobile/tax/quote"), FakeService::Reply::hold());
+    const auto preview = begin(model->previewOrder());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service.heldCount() == 1; }, 30000));
+    ASSERT_EQ(attempt([&] { model->setQuantity("cafe", 2); }), "");
+    JsonValue request(JsonValue::Object{{"lines", JsonValue(JsonValue::Array{toJson(
+                                                        ZeltoConnectedSaleItem{1, "CAFE", "cafe", 1160, 1, "standard", {}, {}})})}});
+    service.answerHeld(service.heldIndex(QStringLiteral("/api/mobile/tax/quote")),
+                       FakeService::Reply::json(200, quoteReply(request, 16)));
+    EXPECT_EQ(preview(), "cancelled");
+}
+
+}  // namespace
