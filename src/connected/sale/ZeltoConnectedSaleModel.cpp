@@ -654,10 +654,10 @@ QCoro::Task<ZeltoConnectedKioskOrder> ZeltoConnectedSaleModel::kioskOrder(ZeltoC
 
 // MARK: Working orders
 
-void ZeltoConnectedSaleModel::saveDrafts(const ZeltoConnectedOrderDrafts& drafts, bool completing)
+void ZeltoConnectedSaleModel::saveDrafts(ZeltoConnectedOrderDrafts drafts, bool completing)
 {
     if (!m_draftStore) {
-        setDrafts(drafts);
+        setDrafts(std::move(drafts));
         return;
     }
     const ZeltoConnectedOwner current = owner();
@@ -665,7 +665,7 @@ void ZeltoConnectedSaleModel::saveDrafts(const ZeltoConnectedOrderDrafts& drafts
         throw saleError(SaleError::Case::pending);
     ZeltoConnectedOrderDrafts saved;
     try {
-        saved = m_draftStore(current).save(drafts);
+        saved = m_draftStore(current).save(std::move(drafts));
     } catch (const std::exception& error) {
         setDraftStorageError(message(error));
         throw;
@@ -682,7 +682,7 @@ void ZeltoConnectedSaleModel::updateDraft(bool invalidateApproval, const std::fu
     if (invalidateApproval)
         copy.active.approval.reset();
     copy.active.updatedAt = ZeltoDate::fromDateTime(now());
-    saveDrafts(copy, false);
+    saveDrafts(std::move(copy), false);
     clearReview();
 }
 
@@ -746,7 +746,7 @@ void ZeltoConnectedSaleModel::restoreFromJournal()
             copy.active.id = randomUuid();
             copy.active.approval.reset();
             copy.active.updatedAt = ZeltoDate::fromDateTime(now());
-            saveDrafts(copy, false);
+            saveDrafts(std::move(copy), false);
         }
         clearReview();
     } catch (const std::exception& error) {
@@ -765,7 +765,7 @@ void ZeltoConnectedSaleModel::pause()
     copy.active.updatedAt = ZeltoDate::fromDateTime(now());
     copy.held.insert(copy.held.begin(), copy.active);
     copy.active = freshDraft();
-    saveDrafts(copy, false);
+    saveDrafts(std::move(copy), false);
     clearReview();
 }
 
@@ -785,7 +785,7 @@ void ZeltoConnectedSaleModel::resume(const QUuid& id)
         copy.held.insert(copy.held.begin(), copy.active);
     }
     copy.active = std::move(resumed);
-    saveDrafts(copy, false);
+    saveDrafts(std::move(copy), false);
     clearReview();
 }
 
@@ -813,7 +813,7 @@ void ZeltoConnectedSaleModel::pauseCounter()
     others.insert(others.begin(), held);
     ZeltoConnectedOrderDrafts copy = m_drafts;
     copy.heldCounters = std::move(others);
-    saveDrafts(copy, false);
+    saveDrafts(std::move(copy), false);
     leaveCounter();
 }
 
@@ -835,7 +835,7 @@ void ZeltoConnectedSaleModel::removeHeldCounter(const QString& id)
             kept.push_back(order);
     ZeltoConnectedOrderDrafts copy = m_drafts;
     copy.heldCounters = std::move(kept);
-    saveDrafts(copy, false);
+    saveDrafts(std::move(copy), false);
 }
 
 // MARK: Lines
@@ -1404,7 +1404,7 @@ void ZeltoConnectedSaleModel::done()
             if (entry->draftID() == m_drafts.active.id) {
                 ZeltoConnectedOrderDrafts copy = m_drafts;
                 copy.active = freshDraft();
-                saveDrafts(copy, true);
+                saveDrafts(std::move(copy), true);
             }
         } else if (serve && !serve->portion && !serve->fixedAmountCents) {
             const std::vector<ZeltoConnectedHeldCounterOrder> held = heldCounters();
@@ -1415,7 +1415,7 @@ void ZeltoConnectedSaleModel::done()
             if (kept.size() != held.size()) {
                 ZeltoConnectedOrderDrafts copy = m_drafts;
                 copy.heldCounters = std::move(kept);
-                saveDrafts(copy, true);
+                saveDrafts(std::move(copy), true);
                 settledHeld = true;
             }
         }
@@ -1429,7 +1429,7 @@ void ZeltoConnectedSaleModel::done()
             if (kept.size() != held.size()) {
                 ZeltoConnectedOrderDrafts copy = m_drafts;
                 copy.heldCounters = std::move(kept);
-                saveDrafts(copy, true);
+                saveDrafts(std::move(copy), true);
             }
         }
         journal.acknowledge(*entry);

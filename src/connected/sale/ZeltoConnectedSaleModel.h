@@ -313,7 +313,7 @@ private:
     QCoro::Task<ZeltoConnectedKioskOrder> kioskOrder(ZeltoConnectedKioskHandoff handoff, ZeltoConnectedOwner owner);
 
     // Working orders.
-    void saveDrafts(const ZeltoConnectedOrderDrafts& drafts, bool completing);
+    void saveDrafts(ZeltoConnectedOrderDrafts drafts, bool completing);
     void updateDraft(bool invalidateApproval, const std::function<void(ZeltoConnectedOrderDraft&)>& change);
     void clearReview();
     void restoreFromJournal();
