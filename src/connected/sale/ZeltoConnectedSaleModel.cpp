@@ -1529,7 +1529,7 @@ QCoro::Task<ZeltoConnectedSalePaymentInput> ZeltoConnectedSaleModel::normalizedP
 }
 
 QCoro::Task<> ZeltoConnectedSaleModel::finishPrepared(Journal::Entry entry, Journal journal, bool allowRetry,
-                                                      TerminalAction action)
+                                                      TerminalAction action, ZeltoCancelToken token)
 {
     // Sending belongs to the sale's finish; until it is linked in, the
     // prepared sale waits in the journal for the cashier's recovery.
@@ -1537,6 +1537,7 @@ QCoro::Task<> ZeltoConnectedSaleModel::finishPrepared(Journal::Entry entry, Jour
     Q_UNUSED(allowRetry);
     Q_UNUSED(action);
     Q_UNUSED(entry);
+    Q_UNUSED(token);
     throw saleError(SaleError::Case::unverified);
     co_return;
 }
@@ -1655,7 +1656,8 @@ QCoro::Task<> ZeltoConnectedSaleModel::submit(QString quoteID, ZeltoConnectedChe
                                                           .saleDiscountApprovalID = saleApproval});
         };
         const Journal::Entry entry = journal.prepare(preparation);
-        auto finish = finishPrepared(entry, journal, false, terminal ? TerminalAction::send : TerminalAction::check);
+        auto finish =
+            finishPrepared(entry, journal, false, terminal ? TerminalAction::send : TerminalAction::check, token);
         co_await finish;
         ensureAlive(self);
         setBusy(false);

@@ -341,7 +341,7 @@ private:
     // Sends the prepared sale, verifies it and shows its receipt or its
     // terminal panel.
     QCoro::Task<> finishPrepared(ZeltoConnectedSaleJournal::Entry entry, ZeltoConnectedSaleJournal journal,
-                                 bool allowRetry, TerminalAction action);
+                                 bool allowRetry, TerminalAction action, ZeltoCancelToken token);
 
     // Table and kiosk sales: the order the service already made for them,
     // and the check that it settled them.
