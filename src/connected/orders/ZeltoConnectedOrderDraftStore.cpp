@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <limits>
+#include <map>
+#include <mutex>
 
 #include <QDir>
 
@@ -31,6 +33,31 @@ ZeltoLockFile lock(const QString& directory, const QString& path)
     if (!held)
         throw Failure(Failure::Case::conflictingEdit);
     return std::move(*held);
+}
+
+// The bytes of each document as this process last read or wrote them, with
+// their revision: a save whose file still holds exactly those bytes knows
+// its revision without decoding the whole document again.
+struct KnownDocument {
+    QByteArray bytes;
+    int64_t revision = 0;
+};
+std::mutex knownMutex;
+std::map<QString, KnownDocument> knownDocuments;
+
+std::optional<int64_t> knownRevision(const QString& path, const QByteArray& bytes)
+{
+    const std::lock_guard guard(knownMutex);
+    const auto found = knownDocuments.find(path);
+    if (found == knownDocuments.end() || found->second.bytes != bytes)
+        return std::nullopt;
+    return found->second.revision;
+}
+
+void remember(const QString& path, const QByteArray& bytes, int64_t revision)
+{
+    const std::lock_guard guard(knownMutex);
+    knownDocuments[path] = {bytes, revision};
 }
 
 }  // namespace
@@ -79,21 +106,22 @@ QString ZeltoConnectedOrderDraftStore::lockPath() const
     return m_directory + QLatin1Char('/') + m_name + QStringLiteral(".lock");
 }
 
-ZeltoConnectedOrderDrafts ZeltoConnectedOrderDraftStore::read() const
+std::optional<QByteArray> ZeltoConnectedOrderDraftStore::readBytes() const
 {
-    std::optional<QByteArray> bytes;
     try {
-        bytes = ZeltoFiles::read(documentPath(), kLargestDocument);
+        return ZeltoFiles::read(documentPath(), kLargestDocument);
     } catch (const ZeltoFileError& error) {
         if (error.errorNumber() == EFBIG)
             throw Failure(Failure::Case::corrupt);
         throw;
     }
-    if (!bytes)
-        return ZeltoConnectedOrderDrafts::make(*m_clock);
+}
+
+ZeltoConnectedOrderDrafts ZeltoConnectedOrderDraftStore::decode(const QByteArray& bytes) const
+{
     ZeltoConnectedOrderDrafts drafts;
     try {
-        drafts = ZeltoConnectedJson::fromJson<ZeltoConnectedOrderDrafts>(parseJson(*bytes));
+        drafts = ZeltoConnectedJson::fromJson<ZeltoConnectedOrderDrafts>(parseJson(bytes));
     } catch (const std::exception&) {
         // A malformed document, a missing key or a product the catalog
         // refuses: the file stays as it is for someone to look at.
@@ -101,7 +129,16 @@ ZeltoConnectedOrderDrafts ZeltoConnectedOrderDraftStore::read() const
     }
     if (!drafts.isValid(m_scope.branchID))
         throw Failure(Failure::Case::corrupt);
+    remember(documentPath(), bytes, drafts.revision);
     return drafts;
+}
+
+ZeltoConnectedOrderDrafts ZeltoConnectedOrderDraftStore::read() const
+{
+    const std::optional<QByteArray> bytes = readBytes();
+    if (!bytes)
+        return ZeltoConnectedOrderDrafts::make(*m_clock);
+    return decode(*bytes);
 }
 
 ZeltoConnectedOrderDrafts ZeltoConnectedOrderDraftStore::load() const
@@ -110,12 +147,15 @@ ZeltoConnectedOrderDrafts ZeltoConnectedOrderDraftStore::load() const
     return read();
 }
 
-ZeltoConnectedOrderDrafts ZeltoConnectedOrderDraftStore::save(const ZeltoConnectedOrderDrafts& drafts) const
+ZeltoConnectedOrderDrafts ZeltoConnectedOrderDraftStore::save(ZeltoConnectedOrderDrafts written) const
 {
     const ZeltoLockFile held = lock(m_directory, lockPath());
-    if (read().revision != drafts.revision)
+    const std::optional<QByteArray> stored = readBytes();
+    std::optional<int64_t> revision = stored ? knownRevision(documentPath(), *stored) : int64_t(0);
+    if (!revision)
+        revision = decode(*stored).revision;
+    if (*revision != written.revision)
         throw Failure(Failure::Case::conflictingEdit);
-    ZeltoConnectedOrderDrafts written = drafts;
     const auto tooMuch = [] {
         return ZeltoError::invalid(QStringLiteral("Las órdenes en espera superan la capacidad de almacenamiento."));
     };
@@ -128,5 +168,6 @@ ZeltoConnectedOrderDrafts ZeltoConnectedOrderDraftStore::save(const ZeltoConnect
     if (bytes.size() > kLargestDocument)
         throw tooMuch();
     ZeltoFiles::replaceAtomically(documentPath(), bytes);
+    remember(documentPath(), bytes, written.revision);
     return written;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <exception>
+#include <optional>
 
 #include <QByteArray>
 #include <QString>
@@ -58,9 +59,11 @@ public:
     // Throws what load() throws, conflictingEdit when the file moved on from
     // `drafts.revision`, and ZeltoError::invalid when the document breaks
     // the limits or is too large; nothing is written then.
-    ZeltoConnectedOrderDrafts save(const ZeltoConnectedOrderDrafts& drafts) const;
+    ZeltoConnectedOrderDrafts save(ZeltoConnectedOrderDrafts drafts) const;
 
 private:
+    std::optional<QByteArray> readBytes() const;
+    ZeltoConnectedOrderDrafts decode(const QByteArray& bytes) const;
     ZeltoConnectedOrderDrafts read() const;
 
     QString m_directory;

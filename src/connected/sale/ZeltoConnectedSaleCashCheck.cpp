@@ -6,7 +6,11 @@ namespace ZeltoConnectedSaleCashCheck {
 
 void authorize(const ZeltoConnectedOwner& owner, const ZeltoClock& clock)
 {
-    const ZeltoConnectedCashJournal journal = ZeltoConnectedCashJournal::inApplicationSupport(clock);
+    authorize(owner, ZeltoConnectedCashJournal::inApplicationSupport(clock));
+}
+
+void authorize(const ZeltoConnectedOwner& owner, const ZeltoConnectedCashJournal& journal)
+{
     if (journal.pending(owner))
         throw ZeltoConnectedCashJournal::Failure(ZeltoConnectedCashJournal::Failure::Case::unresolvedOperation);
 }

@@ -3,6 +3,7 @@
 #include "connected/session/ZeltoConnectedOwner.h"
 
 class ZeltoClock;
+class ZeltoConnectedCashJournal;
 
 // The register's own cash check before a sale: no sale while a cash-shift
 // request of the same owner is unresolved.
@@ -11,5 +12,7 @@ namespace ZeltoConnectedSaleCashCheck {
 // Opens the cash journal and refuses with its invalidOwner or
 // unresolvedOperation failure; the journal's own failures pass on.
 void authorize(const ZeltoConnectedOwner& owner, const ZeltoClock& clock);
+// The same check against `journal`.
+void authorize(const ZeltoConnectedOwner& owner, const ZeltoConnectedCashJournal& journal);
 
 }  // namespace ZeltoConnectedSaleCashCheck

@@ -2,6 +2,8 @@
 
 #include <functional>
 
+#include "connected/gateway/ZeltoConnectedDiscountApprovals.h"
+#include "connected/orders/ZeltoConnectedServeDiscountClient.h"
 #include "connected/session/AccountTestFixture.h"
 #include "connected/session/ZeltoConnectedError.h"
 #include "domain/ZeltoError.h"
@@ -34,6 +36,28 @@ protected:
     static ZeltoConnectedOwner owner(const QString& registerId = "reg-1")
     {
         return {destination(registerId), "device-1"};
+    }
+    // Signed in on reg-1 as `user`, the service's context naming the same.
+    void openAs(const QString& user)
+    {
+        fake.userId = user;
+        fake.context = FakeServiceAccount::makeContext(user, "tenant-1", "tdoc-1", "branch-1");
+        saveSession(destination("reg-1", user));
+        ConnectedTest::await(account->restore());
+        ASSERT_TRUE(account->scope()) << failure().toStdString();
+    }
+    // The register's discount approvals for `who`, through the account.
+    std::unique_ptr<ZeltoConnectedServeDiscountClient> discountClient(const ZeltoConnectedOwner& who, const ZeltoClock& clock)
+    {
+        return std::make_unique<ZeltoConnectedServeDiscountClient>(
+            who,
+            [this, who](ZeltoConnectedServeDiscountList list) {
+                return ZeltoConnectedDiscountApprovals::serveDiscountApprovals(*account, list, who);
+            },
+            [this, who](ZeltoConnectedServeDiscountMutation mutation) {
+                return ZeltoConnectedDiscountApprovals::serveDiscountMutation(*account, std::move(mutation), who);
+            },
+            clock);
     }
     // Company, branch and register as the service's context names them.
     void setRole(const QString& role, const std::optional<QString>& currency = std::nullopt)

@@ -49,20 +49,9 @@ protected:
     // Signed in on reg-1 as user 42, the decimal id approvals name.
     void openAs42()
     {
-        fake.userId = "42";
-        fake.context = FakeServiceAccount::makeContext("42", "tenant-1", "tdoc-1", "branch-1");
-        saveSession(destination("reg-1", "42"));
-        await(account->restore());
-        ASSERT_TRUE(account->scope()) << failure().toStdString();
+        openAs("42");
         service.clearLog();
-        const ZeltoConnectedOwner owner{destination("reg-1", "42"), "device-1"};
-        client = std::make_unique<Client>(
-            owner,
-            [this, owner](List list) { return ZeltoConnectedDiscountApprovals::serveDiscountApprovals(*account, list, owner); },
-            [this, owner](ZeltoConnectedServeDiscountMutation mutation) {
-                return ZeltoConnectedDiscountApprovals::serveDiscountMutation(*account, std::move(mutation), owner);
-            },
-            clock);
+        client = discountClient({destination("reg-1", "42"), "device-1"}, clock);
     }
     void mine(std::vector<Approval> data, const char* policy = nullptr)
     {

@@ -193,6 +193,27 @@ TEST_F(ZeltoConnectedOrderDraftStoreTest, RevisionCompareAndSet)
     EXPECT_EQ(b.save(reloaded).revision, 3);
 }
 
+TEST_F(ZeltoConnectedOrderDraftStoreTest, ASaveRereadsAFileChangedByAnotherWriter)
+{
+    const Store a = store();
+    Drafts seen = a.save(a.load());
+    // Another writer leaves the same revision with other content: still the
+    // revision this window saw, so its save goes through.
+    Drafts other = seen;
+    other.active.note = "Otra ventana";
+    ZeltoFiles::replaceAtomically(a.documentPath(), writeJsonBytes(toJson(other), {false, true}));
+    seen.active.note = "Esta ventana";
+    EXPECT_EQ(a.save(seen).revision, 2);
+    // A later revision written elsewhere refuses it; a broken file is kept.
+    other.revision = 7;
+    ZeltoFiles::replaceAtomically(a.documentPath(), writeJsonBytes(toJson(other), {false, true}));
+    seen.revision = 2;
+    expectFailure<Drafts>([&] { return a.save(seen); }, Failure::Case::conflictingEdit);
+    ZeltoFiles::replaceAtomically(a.documentPath(), "{");
+    expectFailure<Drafts>([&] { return a.save(seen); }, Failure::Case::corrupt);
+    EXPECT_EQ(*ZeltoFiles::read(a.documentPath(), 16), "{");
+}
+
 TEST_F(ZeltoConnectedOrderDraftStoreTest, LimitsOnReadingAndWriting)
 {
     struct Case {

@@ -1,5 +1,8 @@
 #include "connected/orders/wire/ZeltoConnectedKioskOrder.h"
 
+#include <algorithm>
+#include <tuple>
+
 #include <QSet>
 
 #include "connected/orders/wire/ZeltoConnectedKioskWire.h"
@@ -121,4 +124,18 @@ ZeltoConnectedKioskOrder ZeltoConnectedJson::fromJson<ZeltoConnectedKioskOrder>(
         order.claim = claimFrom(*claim);
     order.orderDocumentId = optionalString(json, "orderDocumentId");
     return order;
+}
+
+bool ZeltoConnectedKioskOrder::matchesRequest(const ZeltoConnectedKioskOrder& other) const
+{
+    const auto sorted = [](std::vector<Line> lines) {
+        std::sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) {
+            return std::tie(a.productDocumentId, a.quantity) < std::tie(b.productDocumentId, b.quantity);
+        });
+        return lines;
+    };
+    return documentId == other.documentId && folio == other.folio && localOrderId == other.localOrderId &&
+           branchDocumentId == other.branchDocumentId && sourceRegisterDocumentId == other.sourceRegisterDocumentId &&
+           fulfillment == other.fulfillment && note == other.note && quote == other.quote &&
+           sorted(lines) == sorted(other.lines);
 }

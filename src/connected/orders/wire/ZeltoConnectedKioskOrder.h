@@ -52,6 +52,10 @@ struct ZeltoConnectedKioskOrder {
     std::optional<QDateTime> date() const;
     // Well formed, and its status agrees with its claim and its sale order.
     bool hasValidState() const;
+    // Two readings of the same request: its identity, branch, register,
+    // hand-over, note, quote and lines (in any order) agree; status, claim,
+    // creation time and sale order may differ.
+    bool matchesRequest(const ZeltoConnectedKioskOrder& other) const;
 
     bool operator==(const ZeltoConnectedKioskOrder&) const = default;
 };

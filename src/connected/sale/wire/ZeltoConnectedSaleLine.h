@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <optional>
 
-#include <QDateTime>
 #include <QString>
 
 #include "connected/catalog/ZeltoProductPhotoSource.h"
+#include "platform/ZeltoClock.h"
 
 // One line as the connected sale screen lists it, from the working order or
 // from a table or kiosk counter order.
@@ -27,7 +27,7 @@ struct ZeltoConnectedSaleLine {
     // A fixed amount shown instead of quantity × unit price (table lines).
     std::optional<int64_t> lineTotalCents;
     std::optional<QString> serviceStaffID;
-    std::optional<QDateTime> serviceAppointment;
+    std::optional<ZeltoDate> serviceAppointment;
 
     bool operator==(const ZeltoConnectedSaleLine&) const = default;
 };

@@ -1,0 +1,376 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <variant>
+#include <vector>
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+
+#include <qcoro/qcorotask.h>
+
+#include "connected/catalog/ZeltoConnectedProduct.h"
+#include "connected/catalog/ZeltoConnectedShift.h"
+#include "connected/catalog/ZeltoConnectedStockAvailability.h"
+#include "connected/orders/ZeltoConnectedKioskCheckout.h"
+#include "connected/orders/ZeltoConnectedOrderDraftStore.h"
+#include "connected/orders/ZeltoConnectedOrderDrafts.h"
+#include "connected/orders/ZeltoConnectedServePrepared.h"
+#include "connected/orders/wire/ZeltoConnectedQuoteItem.h"
+#include "connected/sale/ZeltoConnectedSaleTransport.h"
+#include "connected/sale/wire/ZeltoConnectedCheckoutInput.h"
+#include "connected/sale/wire/ZeltoConnectedCheckoutTerminalStatus.h"
+#include "connected/sale/wire/ZeltoConnectedSaleCreateRequest.h"
+#include "connected/sale/wire/ZeltoConnectedSaleJournal.h"
+#include "connected/sale/wire/ZeltoConnectedSaleLine.h"
+#include "connected/sale/wire/ZeltoConnectedSalePaymentInput.h"
+#include "connected/sale/wire/ZeltoConnectedSaleQuote.h"
+#include "connected/sale/wire/ZeltoConnectedSaleState.h"
+#include "connected/sale/wire/ZeltoConnectedServiceStaffOptions.h"
+#include "connected/sale/wire/ZeltoConnectedTerminal.h"
+#include "connected/session/ZeltoCancelToken.h"
+
+class ZeltoClock;
+class ZeltoConnectedServeDiscountClient;
+class ZeltoConnectedTerminalTransport;
+
+// The connected register's sale: its working orders, the table or kiosk
+// order taken over for charging, the service's quote held for checkout, the
+// stage of the sale and the card-terminal panel. One per open register,
+// created by the register workspace and kept while the register is open.
+// Every edit is written at once to the register's working-order file; every
+// sale is written to the sale journal before it leaves, and every failed or
+// interrupted step rebuilds the screen from that journal, so that a register
+// with an unresolved sale shows it and refuses every other sale.
+//
+// Main thread only. Operations that wait for the service are coroutines
+// guarded by `busy`; none waits on a lock. Observed values notify only when
+// they change, except `counter` and `review`, which notify on every write.
+class ZeltoConnectedSaleModel final : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(ZeltoConnectedOrderDrafts drafts READ drafts NOTIFY draftsChanged)
+    Q_PROPERTY(bool draftsLoaded READ draftsLoaded NOTIFY draftsLoadedChanged)
+    Q_PROPERTY(std::optional<QString> draftStorageError READ draftStorageError NOTIFY draftStorageErrorChanged)
+    Q_PROPERTY(ZeltoConnectedSaleModel::Availability availability READ availability NOTIFY availabilityChanged)
+    Q_PROPERTY(QUuid counterID READ counterID NOTIFY counterIDChanged)
+    Q_PROPERTY(std::optional<ZeltoConnectedSaleModel::CounterOrder> counter READ counter NOTIFY counterChanged)
+    Q_PROPERTY(std::optional<ZeltoConnectedSaleModel::Review> review READ review NOTIFY reviewChanged)
+    Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
+    Q_PROPERTY(ZeltoConnectedSaleState state READ state NOTIFY stateChanged)
+    Q_PROPERTY(std::optional<QString> unavailableReason READ unavailableReason NOTIFY unavailableReasonChanged)
+    Q_PROPERTY(bool canDiscardUnsent READ canDiscardUnsent NOTIFY canDiscardUnsentChanged)
+    Q_PROPERTY(std::optional<ZeltoConnectedCheckoutTerminalStatus> terminalStatus READ terminalStatus NOTIFY
+                   terminalStatusChanged)
+
+public:
+    using Availability = std::map<QString, ZeltoConnectedStockAvailability>;
+    using OpenJournal = std::function<ZeltoConnectedSaleJournal()>;
+    using AuthorizeCash = std::function<void(const ZeltoConnectedOwner&)>;
+    using OpenDraftStore = std::function<ZeltoConnectedOrderDraftStore(const ZeltoConnectedOwner&)>;
+    // Keeps a previewed quote as the working order's estimate for offline
+    // preparations; its failures are ignored.
+    using RecordEstimate =
+        std::function<void(const ZeltoConnectedOwner&, const ZeltoConnectedOrderDraft&, const ZeltoConnectedSaleQuote&,
+                           const std::vector<ZeltoConnectedSaleItem>&, const QDateTime&)>;
+
+    // The four buttons of the card-terminal panel.
+    enum class TerminalAction { check, poll, cancel, send };
+
+    // The table or kiosk order charged in place of the working order.
+    class CounterOrder {
+    public:
+        explicit CounterOrder(ZeltoConnectedServePrepared serve) : m_value(std::move(serve)) {}
+        explicit CounterOrder(ZeltoConnectedKioskCheckout kiosk) : m_value(std::move(kiosk)) {}
+
+        const ZeltoConnectedServePrepared* serve() const { return std::get_if<ZeltoConnectedServePrepared>(&m_value); }
+        const ZeltoConnectedKioskCheckout* kiosk() const { return std::get_if<ZeltoConnectedKioskCheckout>(&m_value); }
+
+        std::vector<ZeltoConnectedSaleItem> items() const;
+        // A table's pre-check lines as "serve-<number>" with their totals, or
+        // the kiosk checkout's own lines.
+        std::vector<ZeltoConnectedSaleLine> lines() const;
+        std::optional<ZeltoConnectedServeHandoff> serveHandoff() const;
+        std::optional<ZeltoConnectedKioskHandoff> kioskHandoff() const;
+        std::optional<ZeltoConnectedCheckoutCustomer> serveCustomer() const;
+        // "Vivid · <table>" or "Zuzud · <folio>".
+        QString title() const;
+        // The kiosk checkout's note; "" for a table.
+        QString note() const;
+
+        bool operator==(const CounterOrder&) const = default;
+
+    private:
+        std::variant<ZeltoConnectedServePrepared, ZeltoConnectedKioskCheckout> m_value;
+    };
+
+    // The quote held for checkout.
+    struct Review {
+        // A new UUID text for each quote obtained.
+        QString id;
+        // The shift open when it was quoted; the sale is charged in it.
+        QString shiftID;
+        std::optional<QString> customerID;
+        std::vector<ZeltoConnectedSaleItem> items;
+        ZeltoConnectedSaleQuote quote;
+        std::optional<QString> saleDiscountApprovalID;
+
+        ZeltoConnectedSaleQuoteDisplay display() const;
+        bool operator==(const Review&) const = default;
+    };
+
+    // The order's notes as sent, and the ticket lines of its services.
+    struct SaleNotes {
+        QString wire;
+        std::optional<ZeltoConnectedSaleJournal::ReceiptDetails> receipt;
+        bool operator==(const SaleNotes&) const = default;
+    };
+
+    struct Dependencies {
+        // The connected account in the program; outlives the model. A
+        // transport that is also a ZeltoConnectedTerminalTransport charges
+        // card terminals.
+        ZeltoConnectedSaleTransport* transport = nullptr;
+        OpenJournal journal;
+        AuthorizeCash authorizeCash;
+        ZeltoConnectedScope scope;
+        // The register's discount approvals; none when the register's cash
+        // operator cannot be determined.
+        std::shared_ptr<ZeltoConnectedServeDiscountClient> discountClient;
+        // The company's locale and time zone identifiers, when it names them.
+        std::optional<QString> locale;
+        std::optional<QString> timeZone;
+        // Without it the working orders live in memory only.
+        OpenDraftStore draftStore;
+        // Without it previews are not kept as offline estimates.
+        RecordEstimate recordEstimate;
+        const ZeltoClock* clock = nullptr;
+    };
+
+    // The cash check every sale passes: no sale while a cash-shift request
+    // of the same owner is unresolved in the cash journal.
+    static AuthorizeCash defaultAuthorizeCash(const ZeltoClock& clock);
+
+    explicit ZeltoConnectedSaleModel(Dependencies dependencies, QObject* parent = nullptr);
+    ~ZeltoConnectedSaleModel() override;
+
+    // Observed values.
+    const ZeltoConnectedOrderDrafts& drafts() const { return m_drafts; }
+    bool draftsLoaded() const { return m_draftsLoaded; }
+    const std::optional<QString>& draftStorageError() const { return m_draftStorageError; }
+    const Availability& availability() const { return m_availability; }
+    const QUuid& counterID() const { return m_counterID; }
+    const std::optional<CounterOrder>& counter() const { return m_counter; }
+    const std::optional<Review>& review() const { return m_review; }
+    bool busy() const { return m_busy; }
+    const ZeltoConnectedSaleState& state() const { return m_state; }
+    const std::optional<QString>& unavailableReason() const { return m_unavailableReason; }
+    bool canDiscardUnsent() const { return m_canDiscardUnsent; }
+    const std::optional<ZeltoConnectedCheckoutTerminalStatus>& terminalStatus() const { return m_terminalStatus; }
+
+    // Derived values, read afresh from the observed ones.
+    std::vector<ZeltoConnectedSaleLine> catalogLines() const;
+    bool quoteOnly() const;
+    bool stockException() const;
+    std::optional<QString> discountStatus() const;
+    bool hasEditableState() const;
+    bool canEdit() const;
+    bool canQuote() const;
+    bool canChangeWorkspace() const;
+    std::optional<QUuid> quoteDraftID() const;
+    std::vector<ZeltoConnectedQuoteItem> quoteItems() const;
+    std::vector<ZeltoConnectedSaleLine> lines() const;
+    const QUuid& draftID() const { return m_drafts.active.id; }
+    int64_t draftRevision() const { return m_drafts.revision; }
+    const std::optional<ZeltoConnectedCheckoutCustomer>& draftCustomer() const { return m_drafts.active.customer; }
+    const QString& draftNote() const { return m_drafts.active.note; }
+    const std::optional<ZeltoConnectedOrderDiscount>& discount() const { return m_drafts.active.discount; }
+    QString discountReason() const { return m_drafts.active.discountReason.value_or(QString()); }
+    const std::vector<ZeltoConnectedOrderDraft>& heldDrafts() const { return m_drafts.held; }
+    std::vector<ZeltoConnectedHeldCounterOrder> heldCounters() const;
+    std::optional<QString> counterTitle() const;
+    bool counterAllowsCustomer() const;
+    std::optional<QString> serveAccountID() const;
+    std::optional<ZeltoConnectedCheckoutCustomer> serveCustomer() const;
+    std::optional<ZeltoConnectedCheckoutCustomer> customerForServeAccount(const QString& accountID) const;
+    bool canChooseCounterOrder() const;
+    bool canLeaveCounter() const;
+
+    // The highest quantity of `product` the order may hold, 0…9999.
+    int64_t stockLimit(const ZeltoConnectedProduct& product, bool ignoresQuoteOnly) const;
+
+    // Counter orders.
+    void beginServe(const ZeltoConnectedServePrepared& prepared);
+    void beginKiosk(const ZeltoConnectedKioskCheckout& checkout);
+    // The owner under which the kiosk window may reserve an order here.
+    QCoro::Task<ZeltoConnectedOwner> authorizeKioskClaim();
+
+    // Working orders.
+    void reloadDrafts();
+    void restore();
+    void pause();
+    void resume(const QUuid& id);
+    void pauseCounter();
+    void leaveCounter();
+    void removeHeldCounter(const QString& id);
+
+    // Lines.
+    void add(const ZeltoConnectedProduct& product, int64_t quantity = 1);
+    void setQuantity(const QString& documentID, int64_t quantity);
+    void addQuickProduct(const QString& name, const QString& sku, int64_t cents, int64_t quantity, int64_t costCents);
+    void editLine(const QString& documentID, int64_t quantity, int64_t unitPriceCents,
+                  const std::optional<QString>& staffID, const std::optional<ZeltoDate>& appointment);
+    QCoro::Task<std::vector<ZeltoConnectedServiceStaff>> serviceStaff();
+
+    // Stock and the order's flags.
+    QCoro::Task<> refreshStock(QStringList ids, ZeltoCancelToken token = {});
+    void toggleStockException();
+    void toggleQuoteOnly();
+
+    // Customer, note and discount.
+    void setCustomer(const std::optional<ZeltoConnectedCheckoutCustomer>& customer);
+    void saveNote(const QString& note);
+    void applyDiscount(const std::optional<ZeltoConnectedOrderDiscount>& discount, const QString& reason);
+    QCoro::Task<QString> requestDiscount();
+
+    // Quoting.
+    QCoro::Task<> quote(std::optional<QString> customerID = std::nullopt);
+    QCoro::Task<ZeltoConnectedSaleQuoteDisplay> previewOrder(std::optional<QString> customerID = std::nullopt,
+                                                             ZeltoCancelToken token = {});
+    void clearOrder();
+
+    // Charging.
+    QCoro::Task<> submit(QString quoteID, ZeltoConnectedCheckoutInput input,
+                         std::optional<ZeltoConnectedTerminal> terminal = std::nullopt, ZeltoCancelToken token = {});
+    QCoro::Task<> charge(QString quoteID, int64_t receivedCents, ZeltoCancelToken token = {});
+
+    // End of sale.
+    void done();
+    void discardUnsent();
+
+Q_SIGNALS:
+    void draftsChanged();
+    void draftsLoadedChanged();
+    void draftStorageErrorChanged();
+    void availabilityChanged();
+    void counterIDChanged();
+    void counterChanged();
+    void reviewChanged();
+    void busyChanged();
+    void stateChanged();
+    void unavailableReasonChanged();
+    void canDiscardUnsentChanged();
+    void terminalStatusChanged();
+
+private:
+    struct FetchedQuote {
+        QByteArray data;
+        ZeltoConnectedSaleQuote quote;
+    };
+
+    // Setters of the observed values (notify only on change, `counter` and
+    // `review` always).
+    void setDrafts(ZeltoConnectedOrderDrafts drafts);
+    void setDraftsLoaded(bool loaded);
+    void setDraftStorageError(std::optional<QString> error);
+    void setAvailability(Availability availability);
+    void setCounterID(QUuid id);
+    void setCounter(std::optional<CounterOrder> counter);
+    void setReview(std::optional<Review> review);
+    void setBusy(bool busy);
+    void setState(ZeltoConnectedSaleState state);
+    void setUnavailableReason(std::optional<QString> reason);
+    void setCanDiscardUnsent(bool can);
+    void setTerminalStatus(std::optional<ZeltoConnectedCheckoutTerminalStatus> status);
+
+    QDateTime now() const;
+    ZeltoConnectedOwner owner() const;
+    ZeltoConnectedSaleJournal openJournal() const;
+    ZeltoConnectedOrderDraft freshDraft() const;
+
+    // Receipt and terminal panel.
+    void show(const ZeltoConnectedSaleJournal::Receipt& receipt, const ZeltoConnectedSaleJournal::Entry& entry);
+    void presentTerminal(const ZeltoConnectedSaleJournal::Entry& entry,
+                         std::optional<ZeltoConnectedCheckoutTerminalPhase> phase, std::optional<QString> message);
+    // What a finished sale step left: its receipt, or its terminal panel.
+    void publish(const ZeltoConnectedSaleJournal::Entry& entry, std::optional<ZeltoConnectedCheckoutTerminalPhase> phase,
+                 std::optional<QString> message);
+
+    // The register's open shift, `expected` when given; shiftRequired else.
+    QCoro::Task<ZeltoConnectedShift> activeShift(ZeltoConnectedOwner owner, std::optional<QString> expected);
+
+    // Counter orders.
+    ZeltoConnectedOwner counterOwner(const std::optional<QString>& replacingServeAccountID);
+    std::optional<QString> serveDiscountApprovalID(const QByteArray& quoteResponse,
+                                                   const std::optional<CounterOrder>& order,
+                                                   const ZeltoConnectedOwner& owner) const;
+    QCoro::Task<ZeltoConnectedKioskOrder> kioskOrder(ZeltoConnectedKioskHandoff handoff, ZeltoConnectedOwner owner);
+
+    // Working orders.
+    void saveDrafts(ZeltoConnectedOrderDrafts drafts, bool completing);
+    void updateDraft(bool invalidateApproval, const std::function<void(ZeltoConnectedOrderDraft&)>& change);
+    void clearReview();
+    void restoreFromJournal();
+
+    // Lines.
+    ZeltoConnectedSaleItem item(const ZeltoConnectedOrderDraft::Line& line, int64_t orderDiscount) const;
+    std::vector<ZeltoConnectedSaleItem> checkoutItems() const;
+    std::optional<size_t> lineIndex(const QString& documentID) const;
+    int64_t quickID() const;
+
+    void recordStock(const QStringList& ids, const Availability& result);
+    QCoro::Task<std::optional<QString>> validatedSaleDiscount(std::vector<ZeltoConnectedSaleItem> items,
+                                                              ZeltoConnectedOwner owner);
+    QCoro::Task<SaleNotes> saleNotes(ZeltoConnectedOwner owner);
+    QString appointmentText(const ZeltoDate& appointment) const;
+
+    QCoro::Task<FetchedQuote> fetchQuote(std::vector<ZeltoConnectedSaleItem> items, std::optional<QString> customerID,
+                                         ZeltoConnectedOwner owner);
+    QCoro::Task<> confirmStock(ZeltoConnectedOwner owner);
+
+    // The checkout's tender as the sale records and sends it.
+    QCoro::Task<ZeltoConnectedSalePaymentInput> normalizedPayment(ZeltoConnectedCheckoutInput input, int64_t totalCents,
+                                                                  ZeltoConnectedOwner owner,
+                                                                  std::optional<ZeltoConnectedTerminal> terminal);
+    // Sends the prepared sale, verifies it and shows its receipt or its
+    // terminal panel.
+    QCoro::Task<> finishPrepared(ZeltoConnectedSaleJournal::Entry entry, ZeltoConnectedSaleJournal journal,
+                                 bool allowRetry, TerminalAction action, ZeltoCancelToken token);
+
+    // Table and kiosk sales: the order the service already made for them,
+    // and the check that it settled them.
+    QCoro::Task<std::optional<QString>> recoverCounterOrder(ZeltoConnectedSaleCreateRequest intent,
+                                                            ZeltoConnectedSaleJournal::Entry entry);
+    QCoro::Task<> verifyCounterSettlement(ZeltoConnectedSaleCreateRequest intent, ZeltoConnectedSaleJournal::Entry entry,
+                                          QString orderID);
+
+    ZeltoConnectedSaleTransport* m_transport;
+    OpenJournal m_journal;
+    AuthorizeCash m_authorizeCash;
+    ZeltoConnectedScope m_scope;
+    std::shared_ptr<ZeltoConnectedServeDiscountClient> m_discountClient;
+    std::optional<QString> m_locale;
+    std::optional<QString> m_timeZone;
+    OpenDraftStore m_draftStore;
+    RecordEstimate m_recordEstimate;
+    const ZeltoClock* m_clock;
+
+    ZeltoConnectedOrderDrafts m_drafts;
+    bool m_draftsLoaded = false;
+    std::optional<QString> m_draftStorageError;
+    Availability m_availability;
+    QUuid m_counterID;
+    std::optional<CounterOrder> m_counter;
+    std::optional<Review> m_review;
+    bool m_busy = false;
+    ZeltoConnectedSaleState m_state;
+    std::optional<QString> m_unavailableReason;
+    bool m_canDiscardUnsent = false;
+    std::optional<ZeltoConnectedCheckoutTerminalStatus> m_terminalStatus;
+};

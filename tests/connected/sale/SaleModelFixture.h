@@ -1,0 +1,170 @@
+#pragma once
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include "connected/cash/ZeltoConnectedCashJournal.h"
+#include "connected/gateway/GatewayTestFixture.h"
+#include "connected/gateway/ZeltoConnectedAccountTransport.h"
+#include "connected/sale/ZeltoConnectedSaleCashCheck.h"
+#include "connected/sale/ZeltoConnectedSaleModel.h"
+#include "connected/sale/wire/ZeltoConnectedSaleError.h"
+#include "connected/sale/wire/ZeltoConnectedSaleWire.h"
+#include "connected/sale/wire/ZeltoConnectedSaleWireError.h"
+#include "support/FakeClock.h"
+#include "support/FakeServiceSales.h"
+
+// A sale model of register reg-1 on the real account, its sale journal,
+// cash journal and working-order file in a folder of the test's own,
+// against the loopback service over TLS. The service prices every line at
+// its discounted base plus 16 % and keeps shift "shift-1" open.
+class SaleModelTest : public GatewayTest {
+public:
+    using Journal = ZeltoConnectedSaleJournal;
+    using Model = ZeltoConnectedSaleModel;
+    using State = ZeltoConnectedSaleState;
+
+    static constexpr const char* kHash = "cccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc";
+
+    void SetUp() override
+    {
+        GatewayTest::SetUp();
+        signIn();
+        transport.emplace(*account);
+        sales.emplace(operations);
+        clock.setNow(QDateTime(QDate(2026, 3, 2), QTime(18, 0), QTimeZone::utc()));
+        operations.answer("GET", QStringLiteral("/api/mobile/pos/sessions/current"), [this](const FakeService::Request&) {
+            ++shiftReads;
+            return FakeService::Reply::text(200, shiftOpen(shiftReads) ? openShift() : QByteArray(R"({"data":null})"));
+        });
+        operations.answer("POST", QStringLiteral("/api/mobile/tax/quote"), [this](const FakeService::Request& request) {
+            ++quoteReads;
+            return FakeService::Reply::json(200, quoteReply(request.json(), quoteTaxPercent(quoteReads)));
+        });
+    }
+
+    // Table rows change the service's answers.
+    using GatewayTest::operations;
+
+    // The operator of the register; user-1 unless a suite says otherwise.
+    virtual void signIn() { open(); }
+
+    static QByteArray openShift()
+    {
+        return R"({"data":{"documentId":"shift-1","session_status":"open","branch":{"documentId":"branch-1"},)"
+               R"("register":{"documentId":"reg-1","branch":{"documentId":"branch-1"}}}})";
+    }
+
+    // Net at the line's discounted base, tax `percent` of it, no summary.
+    static JsonValue quoteReply(const JsonValue& request, int64_t percent)
+    {
+        JsonValue::Array lines;
+        int64_t subtotal = 0, tax = 0;
+        for (const JsonValue& line : request.find("lines")->array()) {
+            const auto item = ZeltoConnectedJson::fromJson<ZeltoConnectedSaleItem>(line);
+            const int64_t net = item.discountedBase();
+            const int64_t added = net * percent / 100;
+            subtotal += net;
+            tax += added;
+            lines.push_back(JsonValue(JsonValue::Object{
+                {"id", JsonValue(item.id)}, {"net", JsonValue(net)}, {"tax", JsonValue(added)}, {"gross", JsonValue(net + added)}}));
+        }
+        return JsonValue(JsonValue::Object{{"subtotal", JsonValue(subtotal)},
+                                           {"taxTotal", JsonValue(tax)},
+                                           {"total", JsonValue(subtotal + tax)},
+                                           {"context", JsonValue(JsonValue::Object{{"quoteHash", JsonValue(kHash)}})},
+                                           {"lines", JsonValue(std::move(lines))},
+                                           {"taxSummary", JsonValue::emptyArray()}});
+    }
+
+    static ZeltoConnectedProduct product(const QString& documentID, int64_t numericID, int64_t priceCents,
+                                         int64_t stock = 50, bool tracked = true)
+    {
+        ZeltoConnectedProduct made;
+        made.documentID = documentID;
+        made.numericID = numericID;
+        made.name = documentID;
+        made.sku = documentID.toUpper();
+        made.priceCents = priceCents;
+        made.stock = stock;
+        made.trackStock = tracked;
+        made.branchID = QStringLiteral("branch-1");
+        made.taxCategoryCode = QStringLiteral("standard");
+        return made;
+    }
+    static ZeltoConnectedProduct serviceProduct(const QString& documentID, int64_t numericID, int64_t priceCents)
+    {
+        ZeltoConnectedProduct made = product(documentID, numericID, priceCents, 0, false);
+        made.kind = ZeltoConnectedProduct::Kind::service;
+        return made;
+    }
+
+    // Each row of a table keeps its files apart under its own name.
+    QString path(const QString& name) const { return folder.filePath(row.isEmpty() ? name : row + "/" + name); }
+    Journal journal() const
+    {
+        QDir().mkpath(QFileInfo(path("ventas.sqlite3")).path());
+        return Journal(path("ventas.sqlite3"));
+    }
+    ZeltoConnectedCashJournal cashJournal() const
+    {
+        return ZeltoConnectedCashJournal(path("turnos.sqlite3"), clock);
+    }
+    ZeltoConnectedOrderDraftStore store() const
+    {
+        return ZeltoConnectedOrderDraftStore(path("Ordenes"), owner(), clock);
+    }
+
+    // `adjust` changes what the register workspace would give.
+    std::unique_ptr<Model> makeModel(bool withStore = true,
+                                     const std::function<void(Model::Dependencies&)>& adjust = {})
+    {
+        Model::Dependencies dependencies;
+        dependencies.transport = &*transport;
+        dependencies.journal = [this] { return journal(); };
+        dependencies.authorizeCash = [this](const ZeltoConnectedOwner& who) {
+            ZeltoConnectedSaleCashCheck::authorize(who, cashJournal());
+        };
+        dependencies.scope = scope();
+        dependencies.locale = QStringLiteral("es_MX");
+        dependencies.timeZone = QStringLiteral("America/Mexico_City");
+        if (withStore)
+            dependencies.draftStore = [this](const ZeltoConnectedOwner& who) {
+                return ZeltoConnectedOrderDraftStore(path("Ordenes"), who, clock);
+            };
+        dependencies.clock = &clock;
+        if (adjust)
+            adjust(dependencies);
+        auto model = std::make_unique<Model>(std::move(dependencies));
+        model->restore();
+        return model;
+    }
+
+    // Edits that fail report their message; "" when the edit was taken.
+    static QString attempt(const std::function<void()>& edit) { return describe(edit); }
+
+    // The model holds a quote of its order.
+    void quoted(Model& model)
+    {
+        ASSERT_EQ(outcome(model.quote()), "");
+        ASSERT_EQ(model.state().kind(), State::Case::quoted);
+    }
+
+    int orderRequests() const
+    {
+        int count = 0;
+        for (const auto& request : service.requests())
+            if (request.method == "POST" && request.path == QLatin1String("/api/mobile/pos/orders"))
+                ++count;
+        return count;
+    }
+
+    std::function<bool(int)> shiftOpen = [](int) { return true; };
+    std::function<int64_t(int)> quoteTaxPercent = [](int) { return int64_t(16); };
+    QString row;
+    int shiftReads = 0;
+    int quoteReads = 0;
+    FakeClock clock;
+    std::optional<ZeltoConnectedAccountTransport> transport;
+    std::optional<FakeServiceSales> sales;
+};

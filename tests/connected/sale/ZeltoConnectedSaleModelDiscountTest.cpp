@@ -1,0 +1,100 @@
+#include "SaleModelFixture.h"
+
+// An order discount, its approval asked of the service and the approval the
+// sale carries: bound to exactly the priced lines, checked again at charge.
+
+namespace {
+
+using Approval = ZeltoConnectedServeDiscountApproval;
+using Status = Approval::Status;
+
+const QString kPath = QStringLiteral("/api/mobile/pos/discount-approvals");
+const char* const kStrict = R"({"enabled":true,"maxDiscountBasisPoints":1000,"roleAutoApprovalBasisPoints":{"cajero":0}})";
+
+// 500 off a gross of 5,000, asked by user 42, valid until the 3rd.
+Approval approval(Status status = Status::pending, const char* expires = "2026-03-03T00:00:00Z")
+{
+    return {"apr-1", status, "Cliente frecuente", std::nullopt, 5000, 500, 1000, QString(64, u'c'),
+            expires, std::nullopt, {42, "Ana"}, {"branch-1"}};
+}
+
+class ZeltoConnectedSaleModelDiscountTest : public SaleModelTest {
+public:
+    void signIn() override
+    {
+        openAs("42");
+        service.clearLog();
+        client = discountClient({destination("reg-1", "42"), "device-1"}, clock);
+    }
+    void mine(std::vector<Approval> data)
+    {
+        JsonValue list = JsonValue::emptyArray();
+        for (const auto& item : data)
+            list.push(toJson(item));
+        JsonValue meta(JsonValue::Object{{"scope", "mine"}, {"branchDocumentId", "branch-1"}, {"canApprove", false}});
+        meta.append("policy", parseJson(kStrict));
+        meta.append("userRole", "cajero");
+        operations.answer("GET", kPath,
+                          FakeService::Reply::json(200, JsonValue(JsonValue::Object{{"data", std::move(list)}, {"meta", std::move(meta)}})));
+    }
+    void created(const std::optional<Approval>& made)
+    {
+        operations.answer("POST", kPath,
+                          FakeService::Reply::json(200, JsonValue(JsonValue::Object{{"approval", made ? toJson(*made) : JsonValue()}})));
+    }
+    std::unique_ptr<Model> discountModel()
+    {
+        return makeModel(true, [this](Model::Dependencies& dependencies) { dependencies.discountClient = client; });
+    }
+
+    std::shared_ptr<ZeltoConnectedServeDiscountClient> client;
+};
+
+TEST_F(ZeltoConnectedSaleModelDiscountTest, AnApprovalBindsThePricedOrder)
+{
+    auto model = discountModel();
+    ASSERT_EQ(attempt([&] { model->add(product("cafe", 7, 2500), 2); }), "");
+    ASSERT_EQ(attempt([&] { model->applyDiscount(ZeltoConnectedOrderDiscount::fixed(500), "ok"); }), "");
+    // A reason of two characters is stored but not enough to ask.
+    EXPECT_EQ(outcome(model->requestDiscount()), "Escribe un motivo de 3 a 500 caracteres para solicitar la autorización.");
+    ASSERT_EQ(attempt([&] { model->applyDiscount(ZeltoConnectedOrderDiscount::fixed(500), "Cliente frecuente"); }), "");
+
+    created(approval());
+    QString answer;
+    ASSERT_EQ(describe([&] { answer = ConnectedTest::await(model->requestDiscount()); }), "");
+    EXPECT_EQ(answer, "Pendiente");
+    EXPECT_EQ(model->discountStatus(), "Pendiente");
+    EXPECT_FALSE(model->busy());
+
+    // The note does not touch what is sold: the approval stays.
+    ASSERT_EQ(attempt([&] { model->saveNote("Para llevar"); }), "");
+    EXPECT_TRUE(model->drafts().active.approval);
+
+    // Approved, it is the approval the quote binds to the sale.
+    mine({approval(Status::approved)});
+    quoted(*model);
+    EXPECT_EQ(model->review()->saleDiscountApprovalID, "apr-1");
+
+    // Expired before the charge: the sale stops before anything is recorded.
+    mine({approval(Status::approved, "2026-03-02T17:00:00Z")});
+    ZeltoConnectedCheckoutInput input{ZeltoConnectedCheckoutMethod::cash,
+                                      {{ZeltoConnectedCheckoutTender::cash, model->review()->quote.totalCents, {}, {}, {}}},
+                                      {}};
+    const QUuid draft = model->draftID();
+    EXPECT_EQ(outcome(model->submit(model->review()->id, input)),
+              "Este descuento requiere autorización. Consulta Funciones de venta.");
+    EXPECT_EQ(journal().record(draft, {destination("reg-1", "42"), "device-1"}), std::nullopt);
+    EXPECT_EQ(model->state(), State::editing());
+
+    // Any change of what is sold drops the approval.
+    ASSERT_EQ(attempt([&] { model->setQuantity("cafe", 3); }), "");
+    EXPECT_EQ(model->drafts().active.approval, std::nullopt);
+    EXPECT_EQ(model->discountStatus(), std::nullopt);
+
+    // A discount within the role's own limit needs none.
+    created(std::nullopt);
+    ASSERT_EQ(describe([&] { answer = ConnectedTest::await(model->requestDiscount()); }), "");
+    EXPECT_EQ(answer, "El descuento está dentro del límite de tu rol.");
+}
+
+}  // namespace
