@@ -1,0 +1,29 @@
+#pragma once
+
+#include <exception>
+
+#include <QByteArray>
+#include <QString>
+
+// Why a kiosk order cannot be charged at this register, with the sentence
+// shown for it.
+class ZeltoConnectedKioskReservationError final : public std::exception {
+public:
+    enum class Case {
+        // The order or its products changed since it was read.
+        changed,
+        belongsToAnotherRegister,
+    };
+
+    explicit ZeltoConnectedKioskReservationError(Case kind) : m_case(kind), m_what(description().toUtf8()) {}
+    static ZeltoConnectedKioskReservationError changed() { return ZeltoConnectedKioskReservationError(Case::changed); }
+
+    Case kind() const { return m_case; }
+    QString description() const;
+    const char* what() const noexcept override { return m_what.constData(); }
+    bool operator==(const ZeltoConnectedKioskReservationError& other) const { return m_case == other.m_case; }
+
+private:
+    Case m_case;
+    QByteArray m_what;
+};
