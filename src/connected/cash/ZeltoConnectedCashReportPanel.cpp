@@ -18,7 +18,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "connected/sale/ZeltoConnectedPDFSheet.h"
+#include "printing/ZeltoConnectedPDFSheet.h"
 #include "domain/ZeltoError.h"
 #include "domain/ZeltoMoney.h"
 #include "printing/ZeltoPrintingWidgets.h"

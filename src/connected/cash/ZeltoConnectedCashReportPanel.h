@@ -11,7 +11,7 @@
 #include "connected/cash/ZeltoConnectedCashClosure.h"
 #include "connected/cash/ZeltoConnectedCashSettlement.h"
 #include "connected/sale/wire/ZeltoConnectedDocument.h"
-#include "connected/sale/ZeltoConnectedPDFSheet.h"
+#include "printing/ZeltoConnectedPDFSheet.h"
 #include "printing/ZeltoThermalCashClose.h"
 #include "printing/ZeltoThermalPrinter.h"
 

@@ -9,7 +9,7 @@
 #include <QUuid>
 
 #include "connected/catalog/ZeltoConnectedProduct.h"
-#include "connected/orders/ZeltoConnectedCheckoutCustomer.h"
+#include "connected/sale/wire/ZeltoConnectedCheckoutCustomer.h"
 #include "connected/orders/ZeltoConnectedOrderDiscount.h"
 #include "connected/orders/ZeltoConnectedServeDiscountApproval.h"
 #include "platform/ZeltoClock.h"

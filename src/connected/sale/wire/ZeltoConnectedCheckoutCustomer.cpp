@@ -1,4 +1,4 @@
-#include "connected/orders/ZeltoConnectedCheckoutCustomer.h"
+#include "connected/sale/wire/ZeltoConnectedCheckoutCustomer.h"
 
 JsonValue toJson(const ZeltoConnectedCheckoutCustomer& customer)
 {

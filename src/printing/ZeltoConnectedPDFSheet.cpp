@@ -1,4 +1,4 @@
-#include "connected/sale/ZeltoConnectedPDFSheet.h"
+#include "printing/ZeltoConnectedPDFSheet.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,0 +1,8 @@
+#include "connected/sale/wire/ZeltoConnectedCheckoutOptions.h"
+
+ZeltoConnectedCheckoutOptions ZeltoConnectedCheckoutOptions::cashOnly()
+{
+    ZeltoConnectedCheckoutOptions options;
+    options.cashEnabled = true;
+    return options;
+}

@@ -1,0 +1,17 @@
+#include "connected/sale/wire/ZeltoConnectedCheckoutTender.h"
+
+namespace {
+
+constexpr std::array<std::string_view, 4> kRaws{"cash", "card", "transfer", "credit"};
+
+}  // namespace
+
+std::string_view rawValue(ZeltoConnectedCheckoutTender tender)
+{
+    return kRaws[size_t(tender)];
+}
+
+template <> std::optional<ZeltoConnectedCheckoutTender> fromRaw<ZeltoConnectedCheckoutTender>(std::string_view raw)
+{
+    return rawLookup<ZeltoConnectedCheckoutTender>(kRaws, raw);
+}
