@@ -42,6 +42,14 @@ FakeServiceSales::FakeServiceSales(FakeServiceOperations& operations) : m_operat
 {
     m_operations.answer("POST", QStringLiteral("/api/mobile/pos/orders"), [this](const auto& request) { return create(request); });
     m_operations.answer("POST", QStringLiteral("/api/mobile/clip/payment"), [this](const auto& request) { return charge(request); });
+    m_operations.answer("POST", QStringLiteral("/api/mobile/pos/terminal-recovery"),
+                        [this](const auto& request) { return recover(request); });
+    availability = parseJson(R"({"cardProvider":"clip","manualCardEnabled":true,"terminals":[)"
+                             R"({"key":"clip:T-1","provider":"clip","reference":"T-1","label":"Caja 1","enabled":true,)"
+                             R"("configured":true,"assignment":"branch"}],)"
+                             R"("tenantId":"tenant-1","branchDocumentId":"branch-1","userId":"user-1"})");
+    m_operations.answer("GET", QStringLiteral("/api/mobile/pos/card/availability"),
+                        [this](const auto&) { return Reply::json(200, availability); });
 }
 
 void FakeServiceSales::settleCharges()
@@ -58,11 +66,56 @@ Reply FakeServiceSales::charge(const FakeService::Request& request)
     if (order == m_orders.end())
         return Reply::json(404, JsonValue(JsonValue::Object{{"error", JsonValue(JsonValue::Object{{"code", QString("ORDER_NOT_FOUND")}})}}));
     const int attempt = ++m_charges[folio];
-    m_charged[order->second.documentID] = cents(*json.find("amount"));
+    const QString intent = QStringLiteral("pinpad-%1-%2").arg(folio).arg(attempt, 8, 10, QChar('0'));
+    const bool declined = std::exchange(declineNextCharge, false);
+    m_attempts[intent] = {order->second.documentID, declined, false};
+    if (declined)
+        m_charged.erase(order->second.documentID);
+    else
+        m_charged[order->second.documentID] = cents(*json.find("amount"));
     if (auto fault = std::exchange(chargeFault, std::nullopt))
         return *fault;
-    return Reply::json(200, JsonValue(JsonValue::Object{{"providerIntentId", QStringLiteral("pinpad-%1-%2").arg(folio).arg(attempt, 8, 10, QChar('0'))},
-                                                        {"status", QString("pending")}}));
+    return Reply::json(200, JsonValue(JsonValue::Object{{"providerIntentId", intent}, {"status", QString("pending")}}));
+}
+
+Reply FakeServiceSales::recover(const FakeService::Request& request)
+{
+    const JsonValue json = parseJson(request.body);
+    const QString action = json.find("action")->toQString();
+    const QString intent = json.find("providerIntentId")->toQString();
+    recoveries << action;
+    const auto attempt = m_attempts.find(intent);
+    if (attempt == m_attempts.end())
+        return Reply::json(404, JsonValue(JsonValue::Object{{"error", JsonValue(JsonValue::Object{{"code", QString("INTENT_NOT_FOUND")}})}}));
+    Attempt& known = attempt->second;
+    const bool paid = !known.declined && m_settled.contains(known.orderID);
+    QString status = QStringLiteral("pending");
+    QString message = QStringLiteral("El cobro sigue en la terminal.");
+    if (paid) {
+        status = QStringLiteral("paid");
+        message = QStringLiteral("Pago aprobado.");
+    } else if (known.declined || known.cancelRequested) {
+        // A cancellation goes through by the next question about it.
+        status = QStringLiteral("not_charged");
+        message = QStringLiteral("La terminal no cobró.");
+        m_charged.erase(known.orderID);
+    } else if (action == QLatin1String("cancel")) {
+        known.cancelRequested = true;
+        message = QStringLiteral("Cancelación solicitada en la terminal.");
+    }
+    JsonValue reply(JsonValue::Object{{"status", status},
+                                      {"providerIntentId", intent},
+                                      {"orderDocumentId", *json.find("orderDocumentId")},
+                                      {"reference", *json.find("reference")},
+                                      {"amountCents", *json.find("amountCents")},
+                                      {"cancelRequested", JsonValue(known.cancelRequested)},
+                                      {"message", message}});
+    if (paid) {
+        const auto order = std::find_if(m_orders.begin(), m_orders.end(),
+                                        [&](const auto& entry) { return entry.second.documentID == known.orderID; });
+        reply.append("transactionId", QString("TX-" + order->second.folio));
+    }
+    return Reply::json(200, reply);
 }
 
 Reply FakeServiceSales::cardPayments(const Order& order) const
@@ -115,7 +168,9 @@ Reply FakeServiceSales::read(const Order& order, bool moneyAsText)
 {
     if (auto fault = std::exchange(readBackFault, std::nullopt))
         return *fault;
-    return Reply::json(200, JsonValue(JsonValue::Object{{"data", readBack(order, moneyAsText)}}));
+    const auto settled = m_settled.find(order.documentID);
+    return Reply::json(200, JsonValue(JsonValue::Object{
+                                {"data", readBack(order, moneyAsText, settled == m_settled.end() ? 0 : settled->second)}}));
 }
 
 Reply FakeServiceSales::create(const FakeService::Request& request)
@@ -151,7 +206,7 @@ Reply FakeServiceSales::create(const FakeService::Request& request)
     return Reply::json(repeated ? 200 : 201, JsonValue(JsonValue::Object{{"data", std::move(data)}}));
 }
 
-JsonValue FakeServiceSales::readBack(const Order& order, bool moneyAsText)
+JsonValue FakeServiceSales::readBack(const Order& order, bool moneyAsText, int64_t card)
 {
     const JsonValue body = parseJson(order.body);
     const int64_t total = body.find("expectedTotalCents")->exactInteger().value_or(0);
@@ -171,6 +226,14 @@ JsonValue FakeServiceSales::readBack(const Order& order, bool moneyAsText)
         if (const JsonValue* attachment = payment.find("attachmentId"))
             row.append("attachment", JsonValue(JsonValue::Object{{"id", *attachment}}));
         payments.push_back(std::move(row));
+    }
+    if (card > 0) {
+        paid += card;
+        payments.push_back(JsonValue(JsonValue::Object{{"payment_method", QString("credit_card")},
+                                                       {"payment_status", QString("complete")},
+                                                       {"amount", money(card, moneyAsText)},
+                                                       {"purpose", QString("checkout")},
+                                                       {"transaction_id", QString("TX-" + order.folio)}}));
     }
     const int64_t remaining = total - paid;
     const bool cod = body.find("cod")->toBool();

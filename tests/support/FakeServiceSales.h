@@ -15,7 +15,10 @@
 // deduplicated, other bytes 422) and reads orders back, sending money as
 // integers on one order and as digit strings on the next. It also charges
 // an order's card amount on a Clip terminal, found by the order's folio;
-// the payment shows in the order's card payments only once it settles.
+// the payment shows in the order's card payments and its read-back only
+// once it settles. Recovery asks about an attempt by its intent id: paid
+// once settled, pending while the terminal waits, not charged once a
+// cancellation went through or the card was declined.
 class FakeServiceSales {
 public:
     struct Order {
@@ -40,6 +43,13 @@ public:
     // its intent id.
     std::optional<FakeService::Reply> chargeFault;
 
+    // One-shot: the next charge is declined at the terminal; it never settles.
+    bool declineNextCharge = false;
+    // The card availability the service answers for user-1 at branch-1.
+    JsonValue availability;
+    // The recovery actions asked, "check" or "cancel", oldest first.
+    QStringList recoveries;
+
     // The charges made, by folio.
     const std::map<QString, int>& charges() const { return m_charges; }
     // The charges made so far reach their orders' card payments.
@@ -49,13 +59,22 @@ public:
     // when it is not.
     static std::optional<QString> nonCanonical(const QByteArray& body);
     // The read-back of an order made from `body`.
-    static JsonValue readBack(const Order& order, bool moneyAsText);
+    // With `card`, the settled terminal payment of that amount is on it.
+    static JsonValue readBack(const Order& order, bool moneyAsText, int64_t card = 0);
 
 private:
     FakeService::Reply create(const FakeService::Request& request);
     FakeService::Reply read(const Order& order, bool moneyAsText);
     FakeService::Reply charge(const FakeService::Request& request);
     FakeService::Reply cardPayments(const Order& order) const;
+    FakeService::Reply recover(const FakeService::Request& request);
+
+    // One charge attempt, by its intent id.
+    struct Attempt {
+        QString orderID;
+        bool declined = false;
+        bool cancelRequested = false;
+    };
 
     FakeServiceOperations& m_operations;
     std::map<QString, Order> m_orders;
@@ -63,4 +82,5 @@ private:
     // Card amounts by order document id: charged, and settled.
     std::map<QString, int64_t> m_charged;
     std::map<QString, int64_t> m_settled;
+    std::map<QString, Attempt> m_attempts;
 };

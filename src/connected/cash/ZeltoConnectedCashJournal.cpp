@@ -1,5 +1,6 @@
 #include "connected/cash/ZeltoConnectedCashJournal.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QFileInfo>
@@ -7,6 +8,8 @@
 #include <sqlite3.h>
 
 #include "connected/session/ZeltoConnectedField.h"
+#include "domain/ZeltoCashDenominationRules.h"
+#include "domain/ZeltoError.h"
 #include "platform/ZeltoClock.h"
 #include "platform/ZeltoCrypto.h"
 #include "platform/ZeltoFiles.h"
@@ -132,6 +135,18 @@ QString ZeltoConnectedCashJournal::lockPath(const Owner& owner) const
     return m_path + QStringLiteral(".locks/") + QString::fromStdString(name);
 }
 
+ZeltoLockFile ZeltoConnectedCashJournal::acquire(const Owner& owner) const
+{
+    const QString lock = lockPath(owner);
+    std::optional<ZeltoLockFile> lease = storing([&] {
+        ZeltoFiles::ensureFolder(QFileInfo(lock).absolutePath());
+        return ZeltoLockFile::tryAcquire(lock);
+    });
+    if (!lease)
+        fail(Failure::Case::inFlight);
+    return std::move(*lease);
+}
+
 ZeltoSqlite ZeltoConnectedCashJournal::open() const
 {
     ZeltoFiles::ensureFolder(QFileInfo(m_path).absolutePath());
@@ -144,13 +159,7 @@ Journal::Claim ZeltoConnectedCashJournal::claim(const Command& command, const Ow
         fail(Failure::Case::invalidOwner);
     if (!command.valid())
         fail(Failure::Case::invalidCommand);
-    const QString lock = lockPath(owner);
-    std::optional<ZeltoLockFile> lease = storing([&] {
-        ZeltoFiles::ensureFolder(QFileInfo(lock).absolutePath());
-        return ZeltoLockFile::tryAcquire(lock);
-    });
-    if (!lease)
-        fail(Failure::Case::inFlight);
+    ZeltoLockFile lease = acquire(owner);
 
     // Through the stored double and back, so the entry in hand equals the
     // one read from the file later.
@@ -175,7 +184,7 @@ Journal::Claim ZeltoConnectedCashJournal::claim(const Command& command, const Ow
         existing.bind(1, idText(id));
         fail(existing.step() ? Failure::Case::reusedOperation : Failure::Case::unresolvedOperation);
     });
-    return Claim(std::move(entry), m_path, std::move(*lease));
+    return Claim(std::move(entry), m_path, std::move(lease));
 }
 
 void ZeltoConnectedCashJournal::confirm(const Claim& claim, const QString& serverSessionID) const
@@ -194,7 +203,22 @@ void ZeltoConnectedCashJournal::reject(const Claim& claim) const
     transition(claim.entry(), State::rejected, std::nullopt);
 }
 
-void ZeltoConnectedCashJournal::transition(const Entry& entry, State state, const std::optional<QString>& sessionID) const
+void ZeltoConnectedCashJournal::reconcile(const Entry& entry, const Owner& owner, const Evidence& evidence,
+                                          const QDateTime& now) const
+{
+    if (!validOwner(owner) || owner != entry.owner)
+        fail(Failure::Case::invalidOwner);
+    const ZeltoLockFile lease = acquire(owner);
+    const std::optional<Entry> stored = record(entry.id, owner);
+    if (!stored || *stored != entry || stored->state != State::pending)
+        fail(Failure::Case::staleOperation);
+    if (!proves(evidence, *stored, now))
+        fail(Failure::Case::invalidEvidence);
+    transition(*stored, State::reconciled, evidence.sessionID, evidence.eventID);
+}
+
+void ZeltoConnectedCashJournal::transition(const Entry& entry, State state, const std::optional<QString>& sessionID,
+                                           const std::optional<QString>& evidenceID) const
 {
     storing([&] {
         ZeltoSqlite db = open();
@@ -207,9 +231,20 @@ void ZeltoConnectedCashJournal::transition(const Entry& entry, State state, cons
             update.bind(2, *sessionID);
         else
             update.bindNull(2);
-        update.bindNull(3).bind(4, idText(entry.id));
+        if (evidenceID)
+            update.bind(3, *evidenceID);
+        else
+            update.bindNull(3);
+        update.bind(4, idText(entry.id));
         bindOwner(update, 5, entry.owner);
-        update.run();
+        try {
+            update.run();
+        } catch (const ZeltoSqliteError& error) {
+            // One audit event settles one entry of a register.
+            if (evidenceID && error.code() == SQLITE_CONSTRAINT_UNIQUE)
+                fail(Failure::Case::usedEvidence);
+            throw;
+        }
         if (db.changes() != 1)
             fail(Failure::Case::staleOperation);
     });
@@ -270,4 +305,75 @@ std::optional<Journal::Entry> ZeltoConnectedCashJournal::load(const Owner& owner
             fail(Failure::Case::storage);
         return entry;
     });
+}
+
+namespace {
+
+// Texts compared as the same characters, whatever their composition.
+bool sameText(const QString& a, const QString& b)
+{
+    return a.normalized(QString::NormalizationForm_C) == b.normalized(QString::NormalizationForm_C);
+}
+
+std::optional<int64_t> countTotal(const std::vector<ZeltoCashDenomination>& items)
+{
+    try {
+        return ZeltoCashDenominationRules::total(items);
+    } catch (const ZeltoError&) {
+        return std::nullopt;
+    }
+}
+
+std::vector<ZeltoCashDenomination> byFaceValue(std::vector<ZeltoCashDenomination> items)
+{
+    std::stable_sort(items.begin(), items.end(),
+                     [](const auto& a, const auto& b) { return a.denominationCents < b.denominationCents; });
+    return items;
+}
+
+}  // namespace
+
+bool ZeltoConnectedCashJournal::proves(const Evidence& evidence, const Entry& entry, const QDateTime& now)
+{
+    using Kind = Evidence::Kind;
+    const Command& command = entry.command;
+    const auto session = command.sessionID();
+    if (evidence.scope != entry.owner.scope() || evidence.actorID != entry.owner.destination.userId
+        || !ZeltoConnectedField::identifier(evidence.eventID) || !ZeltoConnectedField::identifier(evidence.sessionID)
+        || (session && *session != evidence.sessionID) || evidence.occurredAt < entry.preparedAt
+        || evidence.occurredAt > now.addSecs(300))
+        return false;
+
+    const QString note = evidence.note.trimmed();
+    const auto amountIs = [&](int64_t cents) { return evidence.amountCents == cents; };
+    switch (command.kind) {
+    case Command::Kind::open:
+        return evidence.kind == Kind::sessionOpened && amountIs(command.openingCashCents)
+            && sameText(note, command.note.trimmed());
+    case Command::Kind::close:
+        return (evidence.kind == Kind::closeRequested || evidence.kind == Kind::sessionClosed)
+            && amountIs(command.countedCashCents) && sameText(note, command.note.trimmed());
+    case Command::Kind::denominations: {
+        if (evidence.kind != Kind::denominationsRecorded || !evidence.denominations)
+            return false;
+        const auto total = countTotal(*evidence.denominations);
+        return total && amountIs(*total) && byFaceValue(*evidence.denominations) == byFaceValue(command.items);
+    }
+    case Command::Kind::decision:
+        return evidence.kind == (command.approved ? Kind::closeApproved : Kind::closeRequestRejected)
+            && sameText(note, command.reason.trimmed());
+    case Command::Kind::movement: {
+        const ZeltoConnectedCashMovement& movement = command.movement;
+        return evidence.kind == Kind::movementCreated && evidence.movementKind == movement.kind && amountIs(movement.cents)
+            && evidence.reference && sameText(*evidence.reference, movement.reference) && sameText(note, movement.reason);
+    }
+    case Command::Kind::revision: {
+        const ZeltoConnectedCashRevision& revision = command.revision;
+        if (Evidence::rawValue(evidence.kind) != revision.evidenceKind() || !sameText(note, command.reason))
+            return false;
+        return revision.kind != ZeltoConnectedCashRevision::Kind::adjust
+            || (amountIs(revision.counted) && evidence.expectedCents == revision.expected);
+    }
+    }
+    return false;
 }

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QUuid>
 
+#include "connected/cash/ZeltoConnectedCashEvidence.h"
 #include "connected/cash/ZeltoConnectedCashJournalCommand.h"
 #include "connected/session/ZeltoConnectedOwner.h"
 #include "platform/ZeltoLockFile.h"
@@ -27,6 +28,7 @@ class ZeltoConnectedCashJournal {
 public:
     using Owner = ZeltoConnectedOwner;
     using Command = ZeltoConnectedCashJournalCommand;
+    using Evidence = ZeltoConnectedCashEvidence;
 
     enum class State : int32_t { pending = 0, confirmed = 1, rejected = 2, reconciled = 3 };
 
@@ -113,6 +115,12 @@ public:
     void confirm(const Claim& claim, const QString& serverSessionID) const;
     // The service provably did not apply it.
     void reject(const Claim& claim) const;
+    // Settles the pending `entry` with an audit event that proves its
+    // command, under the register's lock: invalidOwner (also for an owner
+    // that is not the entry's), inFlight, staleOperation (the stored entry
+    // changed or is no longer pending), invalidEvidence, usedEvidence (the
+    // event already settled another entry of the register), storage.
+    void reconcile(const Entry& entry, const Owner& owner, const Evidence& evidence, const QDateTime& now) const;
     // The owner's entry of that id (any state); invalidOwner, storage (also
     // for a stored row that no longer reads as a sound entry).
     std::optional<Entry> record(const QUuid& id, const Owner& owner) const;
@@ -124,7 +132,13 @@ private:
     static bool validOwner(const Owner& owner);
     ZeltoSqlite open() const;
     std::optional<Entry> load(const Owner& owner, const char* condition, const std::optional<QString>& id) const;
-    void transition(const Entry& entry, State state, const std::optional<QString>& sessionID) const;
+    void transition(const Entry& entry, State state, const std::optional<QString>& sessionID,
+                    const std::optional<QString>& evidenceID = std::nullopt) const;
+    // Whether `evidence` proves the entry's command: the owner's own event
+    // in its register and shift, made after the claim and not later than
+    // five minutes past `now`, with the command's figures and texts.
+    static bool proves(const Evidence& evidence, const Entry& entry, const QDateTime& now);
+    ZeltoLockFile acquire(const Owner& owner) const;
 
     QString m_path;
     const ZeltoClock* m_clock;

@@ -1,6 +1,7 @@
 #include "connected/cash/ZeltoConnectedCashWire.h"
 
 #include <QRegularExpression>
+#include <QSet>
 
 #include "connected/session/ZeltoCashWireValue.h"
 #include "connected/session/ZeltoConnectedError.h"
@@ -87,29 +88,47 @@ std::optional<QString> actorID(const JsonValue& value)
     return QString::number(number);
 }
 
+struct Actor {
+    std::optional<QString> id;
+    std::optional<QString> name;
+};
+
+// An actor in any of the service's shapes: an id, or an object with its
+// own id and names or those of the user it relates to.
+Actor actorOf(const JsonValue& value)
+{
+    if (auto id = actorID(value))
+        return {id, std::nullopt};
+    if (!value.isObject())
+        invalid();
+    Actor related;
+    if (const JsonValue* data = optional(value, "data"))
+        related = actorOf(*data);
+    else if (const JsonValue* attributes = optional(value, "attributes"))
+        related = actorOf(*attributes);
+    Actor actor = related;
+    if (const JsonValue* id = optional(value, "id")) {
+        actor.id = actorID(*id);
+        if (!actor.id)
+            invalid();
+    }
+    QStringList names;
+    for (const auto& part : {optionalString(value, "firstName"), optionalString(value, "lastName")})
+        if (part)
+            names << *part;
+    const QString joined = names.join(u' ').trimmed();
+    const std::optional<QString> username = optionalString(value, "username");
+    if (!joined.isEmpty())
+        actor.name = joined;
+    else if (username)
+        actor.name = username;
+    return actor;
+}
+
 // The id of an actor in any of the service's shapes.
 std::optional<QString> actor(const JsonValue& value)
 {
-    if (auto id = actorID(value))
-        return id;
-    if (!value.isObject())
-        invalid();
-    std::optional<QString> related;
-    if (const JsonValue* data = optional(value, "data"))
-        related = actor(*data);
-    else if (const JsonValue* attributes = optional(value, "attributes"))
-        related = actor(*attributes);
-    if (const JsonValue* id = optional(value, "id")) {
-        auto own = actorID(*id);
-        if (!own)
-            invalid();
-        return own;
-    }
-    // The name keys must still have their types.
-    optionalString(value, "firstName");
-    optionalString(value, "lastName");
-    optionalString(value, "username");
-    return related;
+    return actorOf(value).id;
 }
 
 std::optional<QString> optionalDate(const JsonValue& object, std::string_view key)
@@ -196,7 +215,90 @@ bool ZeltoConnectedCashSession::isPendingReview() const
            && (shift.approvalStatus == QLatin1String("pending") || shift.closureStatus == QLatin1String("pending_review"));
 }
 
+namespace {
+
+std::optional<ZeltoConnectedCashEvent::Metadata::Adjustment> adjustment(const JsonValue* next)
+{
+    // Tolerated: a figure the service could not give is only not shown.
+    if (!next || !next->isObject())
+        return std::nullopt;
+    try {
+        const int64_t counted = requiredAmount(*next, "counted_cash_cents");
+        const int64_t expected = requiredAmount(*next, "expected_cash_cents");
+        if (counted < 0)
+            return std::nullopt;
+        return ZeltoConnectedCashEvent::Metadata::Adjustment{counted, expected};
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+ZeltoConnectedCashEvent::Metadata metadata(const JsonValue& json)
+{
+    object(json, "metadata_json");
+    ZeltoConnectedCashEvent::Metadata metadata;
+    metadata.openingCashCents = optionalAmount(json, "openingCashCents", false);
+    metadata.countedCashCents = optionalAmount(json, "countedCashCents", false);
+    metadata.expectedCashCents = optionalAmount(json, "expectedCashCents", true);
+    metadata.differenceCents = optionalAmount(json, "differenceCents", true);
+    metadata.totalCountedCents = optionalAmount(json, "totalCountedCents", false);
+    metadata.movementType = optionalString(json, "movementType");
+    metadata.amountCents = optionalAmount(json, "amountCents", false);
+    metadata.reference = optionalString(json, "reference");
+    metadata.next = adjustment(optional(json, "next"));
+    return metadata;
+}
+
+ZeltoConnectedCashEvent event(const JsonValue& json)
+{
+    object(json, "event");
+    ZeltoConnectedCashEvent event;
+    event.id = requiredString(json, "documentId");
+    event.eventType = requiredString(json, "event_type");
+    if (!ZeltoConnectedField::identifier(event.id) || !ZeltoConnectedField::identifier(event.eventType))
+        invalid();
+    // A present but bad "event_at" is not made good by "createdAt".
+    const auto at = optionalString(json, "event_at");
+    const std::optional<QString> text = at ? at : optionalString(json, "createdAt");
+    const auto date = text ? ZeltoCashWireValue::date(*text) : std::nullopt;
+    if (!date)
+        invalid();
+    event.date = *date;
+    if (const JsonValue* actor = optional(json, "actor")) {
+        const Actor who = actorOf(*actor);
+        event.actorId = who.id;
+        event.actorName = who.name;
+    }
+    event.actorRole = optionalString(json, "actor_role");
+    event.note = optionalString(json, "note").value_or(QString());
+    if (const JsonValue* figures = optional(json, "metadata_json"))
+        event.metadata = metadata(*figures);
+    return event;
+}
+
+}  // namespace
+
 namespace ZeltoConnectedCashWire {
+
+std::vector<ZeltoConnectedCashEvent> events(const QByteArray& body)
+{
+    try {
+        const JsonValue reply = parseJson(body);
+        std::vector<ZeltoConnectedCashEvent> events;
+        QSet<QString> ids;
+        for (const JsonValue& item : requiredArray(object(reply, "reply"), "data")) {
+            events.push_back(event(item));
+            if (events.size() > 200 || ids.contains(events.back().id))
+                invalid();
+            ids.insert(events.back().id);
+        }
+        return events;
+    } catch (const ZeltoConnectedError&) {
+        throw;
+    } catch (const std::exception&) {
+        invalid();
+    }
+}
 
 std::optional<ZeltoConnectedCashSession> session(const QByteArray& body)
 {

@@ -8,6 +8,7 @@
 
 #include "GatewayTestFixture.h"
 #include "connected/gateway/ZeltoConnectedAccountTransport.h"
+#include "connected/sale/ZeltoConnectedSaleFinish.h"
 #include "connected/sale/wire/ZeltoConnectedSaleError.h"
 #include "connected/sale/wire/ZeltoConnectedSaleJournal.h"
 #include "connected/sale/wire/ZeltoConnectedSaleWire.h"
@@ -92,11 +93,10 @@ protected:
     QString finish(Journal::Claim& claim)
     {
         return describe([&] {
-            const auto reply = answered(transport->saleSubmit(claim.entry().body(), owner()));
-            if (reply.status < 200 || reply.status > 299)
-                throw ZeltoConnectedSaleError::rejected();
-            const auto created = ZeltoConnectedSaleWire::created(reply.body);
-            journal.link(claim, created.documentID);
+            ZeltoConnectedSaleContext context;
+            context.transport = &*transport;
+            context.journal = journal;
+            answered(ZeltoConnectedSaleFinish::findOrCreateOrder(context, claim, claim.beganFromPrepared()));
             verify(claim);
         });
     }
@@ -110,7 +110,7 @@ protected:
         journal.complete(claim, {id, receipt.orderNumber, receipt.totalCents, receipt.paidCents, receipt.remainingCents, readBack});
     }
 
-    Journal::State state() const { return journal.pending(owner())->state; }
+    Journal::State state() const { return journal.record(kDraft, owner())->state; }
 
     // The cashier's recovery of the pending sale: the stored bytes resent,
     // or only the read-back asked again once the order is known.
@@ -184,7 +184,8 @@ const std::vector<Fault>& faults()
         {"silent until the time-out before the service applies it", [](auto& s) { s.beforeCreate = Reply::hold(); },
          Journal::State::awaitingOrder},
         {"applied, then silent until the time-out", [](auto& s) { s.afterCreate = Reply::hold(); }, Journal::State::awaitingOrder},
-        {"a 409 with a listed code", [](auto& s) { s.beforeCreate = stockRefusal(); }, Journal::State::awaitingOrder},
+        // Nothing was made, and the service says so for certain.
+        {"a 409 with a listed code", [](auto& s) { s.beforeCreate = stockRefusal(); }, Journal::State::rejected},
         // The first send may have made the order: a refusal of the resend
         // proves nothing, and the next resend finds that order.
         {"applied, then dropped; the resend refused with a 409 and a listed code", [](auto& s) { s.afterCreate = Reply::drop(); },
@@ -213,6 +214,10 @@ TEST_F(ZeltoConnectedSaleFaultsTest, EveryFaultEndsResolvedOrRecoverable)
             EXPECT_NE(finish(claim), "");
         }
         EXPECT_EQ(state(), fault.left);
+        if (fault.left == Journal::State::rejected) {
+            EXPECT_TRUE(sales.orders().empty());
+            continue;
+        }
         if (fault.armResend) {
             fault.armResend(sales);
             EXPECT_EQ(recover(), fault.left);
@@ -402,6 +407,9 @@ TEST_F(ZeltoConnectedTerminalFaultsTest, DISABLED_StressRandomRuns)
         {
             auto claim = journal.claim(prepare(QUuid::createUuid()), false);
             finish(claim);
+            // A sale the service refused for certain made no order.
+            if (claim.entry().state == Journal::State::rejected)
+                --sales;
         }
         const auto left = journal.pending(owner());
         if (left && left->state != Journal::State::completed && recover() != Journal::State::completed)
