@@ -46,6 +46,7 @@
 #include "printing/ZeltoSystemPrint.h"
 #include "printing/ZeltoThermalCashClose.h"
 #include "ui/ZeltoAccessibility.h"
+#include "ui/ZeltoBranchClock.h"
 #include "ui/ZeltoOperationWidgets.h"
 #include "ui/ZeltoPOSSidebar.h"
 #include "ui/ZeltoRegisterStyle.h"
@@ -174,6 +175,12 @@ ZeltoWindow::~ZeltoWindow()
             delete child;
 }
 
+void ZeltoWindow::setClock(ZeltoClock& clock)
+{
+    m_clock = &clock;
+    m_branchClock->setClock(clock);
+}
+
 QWidget* ZeltoWindow::makeToolbar()
 {
     auto* toolbar = new QWidget(this);
@@ -202,8 +209,8 @@ QWidget* ZeltoWindow::makeToolbar()
     row->addSpacing(10);
     row->addStretch(1);
 
-    // Status: the printer route symbol, then the mode label. Slot: the
-    // branch clock after them.
+    // Status: the printer route symbol, the mode label, then the branch
+    // clock (Mexico City time in Mexican Spanish: no company gives a zone).
     row->addWidget(new ZeltoPrinterRouteSymbol(m_printer, toolbar));
     m_modeLabel = new QLabel(toolbar);
     m_modeLabel->setObjectName(QStringLiteral("zelto-local-mode"));
@@ -211,6 +218,8 @@ QWidget* ZeltoWindow::makeToolbar()
     m_modeLabel->setFont(ZeltoTypography::zelto(ZeltoTextStyle::callout));
     m_modeLabel->setForegroundRole(QPalette::PlaceholderText);
     row->addWidget(m_modeLabel);
+    m_branchClock = new ZeltoBranchClock(*m_clock, std::nullopt, std::nullopt, toolbar);
+    row->addWidget(m_branchClock);
 
     // Primary action: the operator menu, kept visible.
     m_operatorProfile = new ZeltoDemoOperatorProfile(
