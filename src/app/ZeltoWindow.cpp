@@ -47,6 +47,7 @@
 #include "printing/ZeltoThermalCashClose.h"
 #include "ui/ZeltoAccessibility.h"
 #include "ui/ZeltoBranchClock.h"
+#include "ui/ZeltoOndravelGratisBadge.h"
 #include "ui/ZeltoOperationWidgets.h"
 #include "ui/ZeltoPOSSidebar.h"
 #include "ui/ZeltoRegisterStyle.h"
@@ -77,19 +78,6 @@ void requireOrder(const ZeltoDemoRegister& store, const QUuid& orderID)
         throw ZeltoError::invalid(kOrderChanged);
 }
 
-
-// The free local edition's "Gratis" capsule.
-QLabel* gratisBadge(bool dark)
-{
-    auto* badge = new QLabel(QStringLiteral("Gratis"));
-    badge->setFont(ZeltoTypography::zelto(ZeltoTextStyle::caption, QFont::DemiBold));
-    QColor fill = ZeltoRegisterStyle::accent(dark);
-    fill.setAlphaF(0.12f);
-    badge->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 8px; padding: 3px 7px; }")
-                             .arg(ZeltoRegisterStyle::css(ZeltoRegisterStyle::accent(dark)),
-                                  ZeltoRegisterStyle::css(fill)));
-    return badge;
-}
 
 // The operator's picture in the workspace popover.
 QLabel* operatorPicture(const QColor& ink)
@@ -576,7 +564,7 @@ void ZeltoWindow::presentWorkspace()
     mode->setSpacing(6);
     mode->addWidget(new QLabel(modeTitle()));
     if (m_store->isFreeLocal())
-        mode->addWidget(gratisBadge(dark));
+        mode->addWidget(zeltoOndravelGratisBadge(dark));
     mode->addStretch(1);
     form->addRow(QStringLiteral("Modo"), mode);
     form->addRow(QStringLiteral("Sucursal"), new QLabel(businessTitle()));

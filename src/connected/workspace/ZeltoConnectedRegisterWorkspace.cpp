@@ -1,0 +1,210 @@
+#include "connected/workspace/ZeltoConnectedRegisterWorkspace.h"
+
+#include <QHBoxLayout>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+#include "connected/gateway/ZeltoConnectedDiscountApprovals.h"
+#include "connected/orders/ZeltoConnectedServeDiscountClient.h"
+#include "connected/session/ZeltoConnectedAccount.h"
+#include "connected/session/ZeltoConnectedRegisterEvents.h"
+#include "ui/ZeltoBranchClock.h"
+#include "ui/ZeltoOperationWidgets.h"
+#include "ui/ZeltoSettingsNavigation.h"
+#include "ui/ZeltoWorkspacePanel.h"
+
+namespace {
+
+// A screen that a later part of the program fills: it names its place and
+// says it is coming.
+QWidget* comingSlot(const QString& name, const QString& title)
+{
+    QWidget* slot = ZeltoOperationWidgets::emptyState(title, QStringLiteral("Disponible próximamente"));
+    slot->setObjectName(name);
+    return slot;
+}
+
+}  // namespace
+
+ZeltoConnectedRegisterWorkspace::ZeltoConnectedRegisterWorkspace(
+    ZeltoConnectedScope scope, ZeltoConnectedAccount& account, ZeltoConnectedContext context, ZeltoSection section,
+    QString registerName, std::function<void(ZeltoSection)> selectSection, ZeltoSettingsNavigation* navigation,
+    ZeltoClock& clock, QWidget* parent)
+    : QWidget(parent),
+      m_scope(std::move(scope)),
+      m_account(account),
+      m_context(std::move(context)),
+      m_section(section),
+      m_registerName(std::move(registerName)),
+      m_selectSection(std::move(selectSection)),
+      m_navigation(navigation),
+      m_clock(clock),
+      m_events(std::make_unique<ZeltoConnectedRegisterEvents>(clock))
+{
+    setObjectName(QStringLiteral("zelto-connected-register-workspace"));
+
+    // The discount approvals carry the operator who opened the register; a
+    // register whose operator cannot be named opens without them.
+    if (const std::optional<ZeltoConnectedOwner> owner = actingOwner()) {
+        QPointer<ZeltoConnectedAccount> guarded(&m_account);
+        m_discounts = std::make_unique<ZeltoConnectedServeDiscountClient>(
+            *owner,
+            [guarded, owner = *owner](ZeltoConnectedServeDiscountList list) -> QCoro::Task<QByteArray> {
+                if (!guarded)
+                    throw ZeltoCancelled();
+                auto reading = ZeltoConnectedDiscountApprovals::serveDiscountApprovals(*guarded, list, owner);
+                co_return co_await reading;
+            },
+            [guarded, owner = *owner](ZeltoConnectedServeDiscountMutation mutation) -> QCoro::Task<QByteArray> {
+                if (!guarded)
+                    throw ZeltoCancelled();
+                auto writing = ZeltoConnectedDiscountApprovals::serveDiscountMutation(*guarded, mutation, owner);
+                co_return co_await writing;
+            },
+            clock);
+    }
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    // The status group: business time of the company's zone.
+    auto* status = new QWidget(this);
+    status->setObjectName(QStringLiteral("zelto-connected-status-toolbar"));
+    auto* statusRow = new QHBoxLayout(status);
+    statusRow->setContentsMargins(10, 4, 10, 4);
+    statusRow->addStretch(1);
+    m_branchClock = new ZeltoBranchClock(clock, m_context.tenant.timezone, m_context.tenant.locale, status);
+    statusRow->addWidget(m_branchClock);
+    column->addWidget(status);
+
+    auto* layers = new QWidget(this);
+    m_stack = new QStackedLayout(layers);
+    // The selling area stays built whatever the section, so it keeps its
+    // state while the person visits the others.
+    m_selling = comingSlot(QStringLiteral("zelto-slot-connected-sale"), ZeltoSections::title(ZeltoSection::register_));
+    m_stack->addWidget(m_selling);
+    column->addWidget(layers, 1);
+    showSection();
+
+    m_events->observeNetwork();
+    connect(&m_account, &ZeltoConnectedAccount::changed, this, &ZeltoConnectedRegisterWorkspace::followOperator);
+    followOperator();
+    applyLock();
+}
+
+ZeltoConnectedRegisterWorkspace::~ZeltoConnectedRegisterWorkspace()
+{
+    m_listening.cancel();
+    // Leaving the register lets the settings window change its data again.
+    if (m_navigation)
+        m_navigation->setScopeLocked(false, m_scope);
+}
+
+template <typename Change>
+void ZeltoConnectedRegisterWorkspace::update(Change&& change)
+{
+    State next = m_state;
+    change(next);
+    if (next == m_state)
+        return;
+    m_state = std::move(next);
+    Q_EMIT changed();
+}
+
+void ZeltoConnectedRegisterWorkspace::setSection(ZeltoSection section)
+{
+    if (section == m_section)
+        return;
+    const ZeltoSection old = m_section;
+    m_section = section;
+    update([&](State& state) {
+        // The quote requests are for one visit of the sales section.
+        if (old == ZeltoSection::sales) {
+            state.openQuotesOnEntry = false;
+            state.composeOnboardingQuote = false;
+        }
+        // The catalog reloads every time the person comes back to selling.
+        if (section == ZeltoSection::register_)
+            ++state.catalogRevision;
+    });
+    showSection();
+}
+
+void ZeltoConnectedRegisterWorkspace::setRegisterName(const QString& name)
+{
+    m_registerName = name;
+}
+
+void ZeltoConnectedRegisterWorkspace::setCanChangeWorkspace(bool canChange)
+{
+    update([&](State& state) { state.canChangeWorkspace = canChange; });
+    applyLock();
+}
+
+void ZeltoConnectedRegisterWorkspace::receive(ZeltoConnectedRegisterEvent event)
+{
+    switch (event) {
+    case ZeltoConnectedRegisterEvent::inventoryUpdate:
+    case ZeltoConnectedRegisterEvent::taxConfigurationUpdate:
+        update([](State& state) { ++state.catalogRevision; });
+        break;
+    case ZeltoConnectedRegisterEvent::paymentUpdate:
+        update([](State& state) { ++state.paymentRevision; });
+        break;
+    case ZeltoConnectedRegisterEvent::discountApproval:
+    case ZeltoConnectedRegisterEvent::supportChanged:
+        // The events client keeps its own revisions of these.
+        break;
+    }
+}
+
+void ZeltoConnectedRegisterWorkspace::showSection()
+{
+    if (m_sectionSlot) {
+        ZeltoOperationWidgets::discard(m_sectionSlot);
+        m_sectionSlot = nullptr;
+    }
+    if (m_section == ZeltoSection::register_) {
+        m_stack->setCurrentWidget(m_selling);
+        return;
+    }
+    const QString name = QStringLiteral("zelto-slot-connected-%1").arg(QString::fromLatin1(rawValue(m_section)));
+    m_sectionSlot = zeltoWorkspacePanel(comingSlot(name, ZeltoSections::title(m_section)));
+    m_stack->addWidget(m_sectionSlot);
+    m_stack->setCurrentWidget(m_sectionSlot);
+}
+
+std::optional<ZeltoConnectedOwner> ZeltoConnectedRegisterWorkspace::actingOwner() const
+{
+    try {
+        return m_account.cashOperator(m_scope).owner;
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+void ZeltoConnectedRegisterWorkspace::followOperator()
+{
+    const std::optional<ZeltoConnectedOwner> owner = actingOwner();
+    if (owner == m_listeningOwner)
+        return;
+    m_listening.cancel();
+    m_listening = ZeltoCancelToken();
+    m_listeningOwner = owner;
+    if (!owner)
+        return;
+    QPointer<ZeltoConnectedRegisterWorkspace> self(this);
+    m_events->listen(
+        *owner, &m_account,
+        [self](ZeltoConnectedRegisterEvent event) {
+            if (self)
+                self->receive(event);
+        },
+        m_listening);
+}
+
+void ZeltoConnectedRegisterWorkspace::applyLock()
+{
+    if (m_navigation)
+        m_navigation->setScopeLocked(!m_state.canChangeWorkspace, m_scope);
+}
