@@ -21,6 +21,7 @@ class QSplitter;
 class QStackedLayout;
 class QToolButton;
 class ZeltoBranchClock;
+class ZeltoRegisterShiftBadge;
 class ZeltoCatalogView;
 class ZeltoDemoOperatorProfile;
 class ZeltoDemoRegister;
@@ -191,7 +192,7 @@ private:
     std::optional<ZeltoSection> m_operationSection;
     QPointer<ZeltoSalesView> m_salesView;
     QToolButton* m_workspaceButton = nullptr;
-    QToolButton* m_shiftBadge = nullptr;
+    ZeltoRegisterShiftBadge* m_shiftBadge = nullptr;
     QLabel* m_modeLabel = nullptr;
     ZeltoBranchClock* m_branchClock = nullptr;
     ZeltoDemoOperatorProfile* m_operatorProfile = nullptr;

@@ -8,7 +8,10 @@
 #include "connected/orders/ZeltoConnectedServeDiscountClient.h"
 #include "connected/session/ZeltoConnectedAccount.h"
 #include "connected/session/ZeltoConnectedRegisterEvents.h"
-#include "ui/ZeltoBranchClock.h"
+#include "printing/ZeltoPrinterRouteSymbol.h"
+#include "ui/ZeltoAccessibility.h"
+#include "ui/ZeltoRegisterShiftBadge.h"
+#include "ui/ZeltoRegisterStatusToolbar.h"
 #include "ui/ZeltoOperationWidgets.h"
 #include "ui/ZeltoSettingsNavigation.h"
 #include "ui/ZeltoWorkspacePanel.h"
@@ -29,7 +32,7 @@ QWidget* comingSlot(const QString& name, const QString& title)
 ZeltoConnectedRegisterWorkspace::ZeltoConnectedRegisterWorkspace(
     ZeltoConnectedScope scope, ZeltoConnectedAccount& account, ZeltoConnectedContext context, ZeltoSection section,
     QString registerName, std::function<void(ZeltoSection)> selectSection, ZeltoSettingsNavigation* navigation,
-    ZeltoClock& clock, QWidget* parent)
+    ZeltoClock& clock, ZeltoThermalPrinter* printer, QWidget* parent)
     : QWidget(parent),
       m_scope(std::move(scope)),
       m_account(account),
@@ -67,15 +70,25 @@ ZeltoConnectedRegisterWorkspace::ZeltoConnectedRegisterWorkspace(
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    // The status group: business time of the company's zone.
-    auto* status = new QWidget(this);
-    status->setObjectName(QStringLiteral("zelto-connected-status-toolbar"));
-    auto* statusRow = new QHBoxLayout(status);
-    statusRow->setContentsMargins(10, 4, 10, 4);
-    statusRow->addStretch(1);
-    m_branchClock = new ZeltoBranchClock(clock, m_context.tenant.timezone, m_context.tenant.locale, status);
-    statusRow->addWidget(m_branchClock);
-    column->addWidget(status);
+    // The register's toolbar: the shift badge in selling only, then the
+    // status group with business time of the company's zone.
+    auto* toolbar = new QWidget(this);
+    toolbar->setObjectName(QStringLiteral("zelto-connected-register-toolbar"));
+    auto* toolbarRow = new QHBoxLayout(toolbar);
+    toolbarRow->setContentsMargins(0, 4, 0, 4);
+    m_shiftBadge = new ZeltoRegisterShiftBadge(toolbar);
+    ZeltoAccessibility::identify(m_shiftBadge, QStringLiteral("zelto-connected-shift"));
+    connect(m_shiftBadge, &QToolButton::clicked, this, [this] {
+        if (m_selectSection)
+            m_selectSection(ZeltoSection::cash);
+    });
+    toolbarRow->addWidget(m_shiftBadge);
+    toolbarRow->addSpacing(10);
+    toolbarRow->addStretch(1);
+    toolbarRow->addWidget(new ZeltoRegisterStatusToolbar(printer ? new ZeltoPrinterRouteSymbol(*printer) : nullptr,
+                                                         nullptr, clock, m_context.tenant.timezone,
+                                                         m_context.tenant.locale, toolbar));
+    column->addWidget(toolbar);
 
     auto* layers = new QWidget(this);
     m_stack = new QStackedLayout(layers);
@@ -141,6 +154,12 @@ void ZeltoConnectedRegisterWorkspace::setCanChangeWorkspace(bool canChange)
     applyLock();
 }
 
+void ZeltoConnectedRegisterWorkspace::setShiftStatus(ZeltoRegisterShiftStatus status)
+{
+    update([&](State& state) { state.shiftStatus = status; });
+    m_shiftBadge->setStatus(status);
+}
+
 void ZeltoConnectedRegisterWorkspace::receive(ZeltoConnectedRegisterEvent event)
 {
     switch (event) {
@@ -164,6 +183,7 @@ void ZeltoConnectedRegisterWorkspace::showSection()
         ZeltoOperationWidgets::discard(m_sectionSlot);
         m_sectionSlot = nullptr;
     }
+    m_shiftBadge->setVisible(m_section == ZeltoSection::register_);
     if (m_section == ZeltoSection::register_) {
         m_stack->setCurrentWidget(m_selling);
         return;

@@ -16,15 +16,17 @@
 #include "connected/session/ZeltoConnectedOwner.h"
 #include "connected/session/ZeltoConnectedRegisterEvent.h"
 #include "connected/session/ZeltoConnectedScope.h"
+#include "ui/ZeltoRegisterShiftStatus.h"
 #include "ui/ZeltoSection.h"
 
 class QStackedLayout;
-class ZeltoBranchClock;
 class ZeltoClock;
 class ZeltoConnectedAccount;
 class ZeltoConnectedRegisterEvents;
 class ZeltoConnectedServeDiscountClient;
+class ZeltoRegisterShiftBadge;
 class ZeltoSettingsNavigation;
+class ZeltoThermalPrinter;
 
 // One open connected register: made for one scope (company, company
 // document, branch, register) and dropped, with every model it owns, when the
@@ -47,6 +49,8 @@ public:
         bool createServiceRequest = false;
         bool createCustomerRequest = false;
         QUuid searchFocusRequest = QUuid::createUuid();
+        // The last shift status the catalog reported.
+        ZeltoRegisterShiftStatus shiftStatus = ZeltoRegisterShiftStatus::loading;
         // Whether the open order lets the register change: until the sale
         // model says otherwise, it does.
         bool canChangeWorkspace = true;
@@ -58,7 +62,7 @@ public:
                                     ZeltoConnectedContext context, ZeltoSection section, QString registerName,
                                     std::function<void(ZeltoSection)> selectSection,
                                     ZeltoSettingsNavigation* navigation, ZeltoClock& clock,
-                                    QWidget* parent = nullptr);
+                                    ZeltoThermalPrinter* printer = nullptr, QWidget* parent = nullptr);
     ~ZeltoConnectedRegisterWorkspace() override;
 
     const ZeltoConnectedScope& scope() const { return m_scope; }
@@ -74,6 +78,8 @@ public:
     void setRegisterName(const QString& name);
     // The sale model's answer; the settings window's lock follows it.
     void setCanChangeWorkspace(bool canChange);
+    // The catalog's shift read, shown by the shift badge.
+    void setShiftStatus(ZeltoRegisterShiftStatus status);
     // A live event of this register.
     void receive(ZeltoConnectedRegisterEvent event);
 
@@ -105,7 +111,7 @@ private:
     std::optional<ZeltoConnectedOwner> m_listeningOwner;
     ZeltoCancelToken m_listening;
 
-    ZeltoBranchClock* m_branchClock = nullptr;
+    ZeltoRegisterShiftBadge* m_shiftBadge = nullptr;
     QStackedLayout* m_stack = nullptr;
     QWidget* m_selling = nullptr;
     QWidget* m_sectionSlot = nullptr;

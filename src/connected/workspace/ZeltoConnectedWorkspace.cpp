@@ -24,6 +24,7 @@
 #include "ui/ZeltoSettingsNavigation.h"
 #include "ui/ZeltoStartupView.h"
 #include "ui/ZeltoTypography.h"
+#include "ui/ZeltoWorkspaceToolbarGroup.h"
 
 namespace {
 
@@ -68,13 +69,15 @@ QLabel* failureLine(const QString& text)
 
 ZeltoConnectedWorkspace::ZeltoConnectedWorkspace(ZeltoConnectedAccount& account, Action onDemo, Action onLocal,
                                                  ZeltoSettingsNavigation* navigation, bool uiTesting,
-                                                 ZeltoClock& clock, QWidget* parent, ZeltoProductPhotoCache* photos)
+                                                 ZeltoClock& clock, ZeltoThermalPrinter* printer, QWidget* parent,
+                                                 ZeltoProductPhotoCache* photos)
     : QWidget(parent),
       m_account(account),
       m_onDemo(std::move(onDemo)),
       m_onLocal(std::move(onLocal)),
       m_navigation(navigation),
       m_clock(clock),
+      m_printer(printer),
       m_photos(photos),
       m_restoring(!uiTesting)
 {
@@ -91,11 +94,10 @@ ZeltoConnectedWorkspace::ZeltoConnectedWorkspace(ZeltoConnectedAccount& account,
     m_switcher = new QToolButton(m_toolbar);
     ZeltoAccessibility::identify(m_switcher, QStringLiteral("zelto-connected-workspace"));
     m_switcher->setToolTip(QStringLiteral("Cambiar empresa, sucursal o caja"));
-    m_switcher->setFont(ZeltoTypography::zelto(ZeltoTextStyle::body, QFont::Medium));
-    m_switcher->setToolButtonStyle(Qt::ToolButtonTextOnly);
     m_switcher->setAutoRaise(true);
     connect(m_switcher, &QToolButton::clicked, this, [this] { setShowWorkspace(!m_showWorkspace); });
-    row->addWidget(m_switcher);
+    m_switcherGroup = zeltoWorkspaceToolbarGroup(m_switcher, m_toolbar);
+    row->addWidget(m_switcherGroup);
     row->addStretch(1);
     m_accountButton = new QToolButton(m_toolbar);
     ZeltoAccessibility::identify(m_accountButton, QStringLiteral("zelto-workspace-mode"));
@@ -362,7 +364,7 @@ void ZeltoConnectedWorkspace::refreshDetail()
     case Detail::registerWorkspace: {
         auto* workspace = new ZeltoConnectedRegisterWorkspace(
             *scope, m_account, context, m_section.value_or(ZeltoSection::register_), registerName,
-            [this](ZeltoSection section) { setSection(section); }, m_navigation, m_clock);
+            [this](ZeltoSection section) { setSection(section); }, m_navigation, m_clock, m_printer);
         m_register = workspace;
         shown = workspace;
         break;
@@ -404,12 +406,10 @@ void ZeltoConnectedWorkspace::refreshToolbar()
 {
     const auto& state = m_account.state();
     const bool chooser = !isStarting() && state.context.has_value();
-    m_switcher->setVisible(chooser);
-    if (chooser) {
-        const QString title = state.context->branch.name + kTitleSeparator +
-                              currentRegisterName().value_or(QStringLiteral("Seleccionar caja"));
-        m_switcher->setText(title);
-    }
+    m_switcherGroup->setVisible(chooser);
+    if (chooser)
+        zeltoSetWorkspaceToolbarLabel(m_switcher, state.context->branch.name + kTitleSeparator +
+                                                      currentRegisterName().value_or(QStringLiteral("Seleccionar caja")));
     const QString name = state.context && state.context->user.name && !state.context->user.name->isEmpty()
                              ? *state.context->user.name
                              : QStringLiteral("Cuenta conectada");

@@ -23,6 +23,7 @@ class ZeltoConnectedRegisterWorkspace;
 class ZeltoPOSSidebar;
 class ZeltoProductPhotoCache;
 class ZeltoSettingsNavigation;
+class ZeltoThermalPrinter;
 
 // The connected mode's whole window. From the account's state and a little
 // of its own it shows the start-up card while the saved session is restored,
@@ -40,11 +41,13 @@ public:
     using Action = std::function<void()>;
 
     // `navigation` may be null: section requests are then ignored and the
-    // register may always change. `photos` is the shared photo cache unless
+    // register may always change. `printer`, when given, names its route in
+    // the register's status group. `photos` is the shared photo cache unless
     // given.
     ZeltoConnectedWorkspace(ZeltoConnectedAccount& account, Action onDemo, Action onLocal,
                             ZeltoSettingsNavigation* navigation, bool uiTesting, ZeltoClock& clock,
-                            QWidget* parent = nullptr, ZeltoProductPhotoCache* photos = nullptr);
+                            ZeltoThermalPrinter* printer = nullptr, QWidget* parent = nullptr,
+                            ZeltoProductPhotoCache* photos = nullptr);
     ~ZeltoConnectedWorkspace() override;
 
     Screen screen() const { return m_screen; }
@@ -94,6 +97,7 @@ private:
     Action m_onLocal;
     QPointer<ZeltoSettingsNavigation> m_navigation;
     ZeltoClock& m_clock;
+    ZeltoThermalPrinter* m_printer;
     ZeltoProductPhotoCache* m_photos;
 
     bool m_restoring;
@@ -114,6 +118,7 @@ private:
 
     QWidget* m_toolbar = nullptr;
     QToolButton* m_switcher = nullptr;
+    QWidget* m_switcherGroup = nullptr;
     QToolButton* m_accountButton = nullptr;
     QMenu* m_accountMenu = nullptr;
     QWidget* m_body = nullptr;

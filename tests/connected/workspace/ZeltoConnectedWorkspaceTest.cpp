@@ -93,7 +93,7 @@ TEST_F(WorkspaceTest, ANewUserSignsInInTheBrowserChoosesARegisterAndSignsOut)
 
     EXPECT_EQ(workspace->detail(), Detail::chooseRegister);
     EXPECT_TRUE(shown("zelto-connected-no-register"));
-    EXPECT_EQ(named<QToolButton>("zelto-connected-workspace")->text(), QStringLiteral("Centro · Seleccionar caja"));
+    EXPECT_EQ(named<QToolButton>("zelto-connected-workspace")->accessibleDescription(), QStringLiteral("Centro · Seleccionar caja"));
     EXPECT_EQ(named<QToolButton>("zelto-workspace-mode")->text(), QStringLiteral("Ana"));
 
     named<QPushButton>("zelto-connected-choose-register")->click();
@@ -107,7 +107,7 @@ TEST_F(WorkspaceTest, ANewUserSignsInInTheBrowserChoosesARegisterAndSignsOut)
     ASSERT_TRUE(until([&] { return workspace->registerWorkspace() != nullptr; }));
     EXPECT_FALSE(workspace->showWorkspace()) << "a register taken closes the popover";
     EXPECT_EQ(workspace->registerWorkspace()->scope().registerID, QStringLiteral("reg-2"));
-    EXPECT_EQ(named<QToolButton>("zelto-connected-workspace")->text(), QStringLiteral("Centro · Caja 2"));
+    EXPECT_EQ(named<QToolButton>("zelto-connected-workspace")->accessibleDescription(), QStringLiteral("Centro · Caja 2"));
     EXPECT_TRUE(shown("zelto-slot-connected-sale"));
 
     menuEntry("zelto-workspace-sign-out")->trigger();
