@@ -15,6 +15,7 @@
 #include "ui/ZeltoRegisterStyle.h"
 #include "ui/ZeltoStartupView.h"
 #include "ui/ZeltoTypography.h"
+#include "ui/ZeltoWordmark.h"
 
 namespace {
 
@@ -41,12 +42,16 @@ ZeltoConnectedSignInCard::ZeltoConnectedSignInCard(ZeltoConnectedAccount& accoun
     column->setContentsMargins(30, 32, 30, 32);
     column->setSpacing(24);
 
+    auto* header = new QVBoxLayout;
+    header->setSpacing(13);
+    header->addWidget(new ZeltoWordmark(QSize(112, 34)), 0, Qt::AlignHCenter);
     auto* title = new QLabel(QStringLiteral("Cuenta conectada"));
     title->setObjectName(QStringLiteral("zelto-connected-title"));
     title->setAccessibleName(title->text());
     title->setFont(ZeltoTypography::zelto(ZeltoTextStyle::largeTitle, QFont::DemiBold));
     title->setAlignment(Qt::AlignCenter);
-    column->addWidget(title);
+    header->addWidget(title);
+    column->addLayout(header);
 
     auto* content = new QVBoxLayout;
     content->setSpacing(12);
@@ -124,7 +129,7 @@ ZeltoConnectedSignInCard::ZeltoConnectedSignInCard(ZeltoConnectedAccount& accoun
     m_failure->setTextFormat(Qt::PlainText);
     column->addWidget(m_failure);
 
-    column->addWidget(alternatives, 0, Qt::AlignHCenter);
+    column->addWidget(alternatives);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 24, 24, 24);

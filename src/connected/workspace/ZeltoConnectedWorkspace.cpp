@@ -65,6 +65,46 @@ QLabel* failureLine(const QString& text)
     return label;
 }
 
+// The two ways out side by side when they fit the width they are given,
+// else one above the other.
+class Alternatives final : public QWidget {
+public:
+    Alternatives(QWidget* first, QWidget* second) : m_first(first), m_second(second)
+    {
+        m_layout = new QBoxLayout(QBoxLayout::LeftToRight, this);
+        m_layout->setContentsMargins(0, 0, 0, 0);
+        m_layout->setSpacing(8);
+        m_layout->addStretch(1);
+        m_layout->addWidget(first, 0, Qt::AlignHCenter);
+        m_layout->addWidget(second, 0, Qt::AlignHCenter);
+        m_layout->addStretch(1);
+    }
+    // Narrow enough to stand stacked.
+    QSize minimumSizeHint() const override
+    {
+        const QSize first = wanted(m_first);
+        const QSize second = wanted(m_second);
+        return {std::max(first.width(), second.width()), first.height() + m_layout->spacing() + second.height()};
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        const int row = wanted(m_first).width() + m_layout->spacing() + wanted(m_second).width();
+        const auto direction = width() >= row ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+        if (direction != m_layout->direction())
+            m_layout->setDirection(direction);
+    }
+
+private:
+    static QSize wanted(const QWidget* button) { return button->sizeHint().expandedTo(button->minimumSize()); }
+
+    QWidget* m_first;
+    QWidget* m_second;
+    QBoxLayout* m_layout = nullptr;
+};
+
 }  // namespace
 
 ZeltoConnectedWorkspace::ZeltoConnectedWorkspace(ZeltoConnectedAccount& account, Action onDemo, Action onLocal,
@@ -255,11 +295,6 @@ void ZeltoConnectedWorkspace::showScreen(Screen screen)
 
 QWidget* ZeltoConnectedWorkspace::makeAlternatives()
 {
-    auto* row = new QWidget;
-    row->setObjectName(QStringLiteral("zelto-connected-alternatives"));
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(8);
     auto* demo = new QPushButton(QStringLiteral("Abrir demostración"));
     demo->setObjectName(QStringLiteral("zelto-connected-open-demo"));
     connect(demo, &QPushButton::clicked, this, [this] { leave(m_onDemo); });
@@ -277,8 +312,8 @@ QWidget* ZeltoConnectedWorkspace::makeAlternatives()
     localLabel->addWidget(badge);
     local->setMinimumSize(localLabel->sizeHint());
     connect(local, &QPushButton::clicked, this, [this] { leave(m_onLocal); });
-    layout->addWidget(demo);
-    layout->addWidget(local);
+    auto* row = new Alternatives(demo, local);
+    row->setObjectName(QStringLiteral("zelto-connected-alternatives"));
     return row;
 }
 

@@ -129,6 +129,26 @@ TEST_F(WorkspaceTest, LeavingDuringTheBrowserSignInSwitchesAtOnceAndCancelsInThe
     EXPECT_EQ(locals, 1);
 }
 
+TEST_F(WorkspaceTest, TheWaysOutSitSideBySideUnlessTheWindowIsNarrow)
+{
+    open(true);
+    struct Case {
+        const char* name;
+        int width;
+        bool stacked;
+    };
+    const Case cases[] = {{"wide", 1100, false}, {"narrow", 340, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        workspace->resize(c.width, 720);
+        QTest::qWait(0);
+        QTest::qWait(0);
+        const QRect demo = named("zelto-connected-open-demo")->geometry();
+        const QRect local = named("zelto-connected-open-local")->geometry();
+        EXPECT_EQ(local.top() >= demo.bottom(), c.stacked);
+    }
+}
+
 TEST_F(WorkspaceTest, TheRestoreOpensTheRememberedRegisterOnlyWhenItIsStillActive)
 {
     struct Case {
