@@ -280,6 +280,26 @@ TEST_F(WorkspaceTest, ALiveInventoryEventReloadsTheCatalogOnce)
     EXPECT_EQ(open->state().catalogRevision, before.catalogRevision + 1);
 }
 
+TEST_F(WorkspaceTest, WhileTheAccountWorksWithoutARegisterItSaysItIsAskingTheService)
+{
+    saveSession(destination(QStringLiteral("reg-9")));
+    await(account->restore());
+    open(true);
+    ASSERT_EQ(workspace->detail(), Detail::chooseRegister);
+    const JsonValue registers = fake.registers;
+    service.on("GET", QStringLiteral("/api/mobile/pos/registers"),
+               [](const FakeService::Request&) { return FakeService::Reply::hold(); });
+    Started<void> refreshing(account->refreshRegisters());
+    ASSERT_TRUE(until([&] { return service.heldCount() == 1; }));
+    EXPECT_EQ(workspace->detail(), Detail::loading);
+    EXPECT_TRUE(shown("zelto-connected-loading"));
+    EXPECT_FALSE(menuEntry("zelto-workspace-sign-out")->isEnabled()) << "no sign-out while the account works";
+    service.answerHeld(0, FakeService::Reply::json(200, JsonValue(JsonValue::Object{{"data", registers}})));
+    refreshing.result();
+    EXPECT_EQ(workspace->detail(), Detail::chooseRegister);
+    EXPECT_TRUE(menuEntry("zelto-workspace-sign-out")->isEnabled());
+}
+
 TEST_F(WorkspaceTest, ASettingsRequestForHelpBeforeAnyRegisterShowsHelp)
 {
     fake.context = FakeServiceAccount::makeContext("user-1", "tenant-1", "tdoc-1", "branch-1", false);
