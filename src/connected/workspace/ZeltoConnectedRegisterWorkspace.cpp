@@ -8,12 +8,14 @@
 #include "connected/orders/ZeltoConnectedServeDiscountClient.h"
 #include "connected/session/ZeltoConnectedAccount.h"
 #include "connected/session/ZeltoConnectedRegisterEvents.h"
+#include "connected/workspace/ZeltoConnectedCatalogView.h"
 #include "printing/ZeltoPrinterRouteSymbol.h"
 #include "ui/ZeltoAccessibility.h"
 #include "ui/ZeltoRegisterShiftBadge.h"
 #include "ui/ZeltoRegisterStatusToolbar.h"
 #include "ui/ZeltoOperationWidgets.h"
 #include "ui/ZeltoSettingsNavigation.h"
+#include "ui/ZeltoStartupView.h"
 #include "ui/ZeltoWorkspacePanel.h"
 
 namespace {
@@ -32,7 +34,7 @@ QWidget* comingSlot(const QString& name, const QString& title)
 ZeltoConnectedRegisterWorkspace::ZeltoConnectedRegisterWorkspace(
     ZeltoConnectedScope scope, ZeltoConnectedAccount& account, ZeltoConnectedContext context, ZeltoSection section,
     QString registerName, std::function<void(ZeltoSection)> selectSection, ZeltoSettingsNavigation* navigation,
-    ZeltoClock& clock, ZeltoThermalPrinter* printer, QWidget* parent)
+    ZeltoClock& clock, ZeltoSettingsStore& settings, bool uiTesting, ZeltoThermalPrinter* printer, QWidget* parent)
     : QWidget(parent),
       m_scope(std::move(scope)),
       m_account(account),
@@ -93,9 +95,32 @@ ZeltoConnectedRegisterWorkspace::ZeltoConnectedRegisterWorkspace(
     auto* layers = new QWidget(this);
     m_stack = new QStackedLayout(layers);
     // The selling area stays built whatever the section, so it keeps its
-    // state while the person visits the others.
-    m_selling = comingSlot(QStringLiteral("zelto-slot-connected-sale"), ZeltoSections::title(ZeltoSection::register_));
+    // state while the person visits the others: the catalog beside the
+    // sale panel's place.
+    m_selling = new QWidget(layers);
+    m_selling->setObjectName(QStringLiteral("zelto-connected-selling"));
+    auto* selling = new QHBoxLayout(m_selling);
+    selling->setContentsMargins(0, 0, 0, 0);
+    QPointer<ZeltoConnectedRegisterWorkspace> self(this);
+    m_catalog = new ZeltoConnectedCatalogView(
+        m_scope, m_account, settings, uiTesting, clock,
+        [self](ZeltoRegisterShiftStatus status) {
+            if (self)
+                self->setShiftStatus(status);
+        },
+        m_selling);
+    m_catalog->setRevision(m_state.catalogRevision);
+    selling->addWidget(m_catalog, 3);
+    selling->addWidget(comingSlot(QStringLiteral("zelto-slot-connected-sale"), QStringLiteral("Orden")), 2);
     m_stack->addWidget(m_selling);
+    // Until the first shift report the register says what it is preparing.
+    m_settling = new ZeltoStartupView(ZeltoStartupStage::connectedCatalog, std::nullopt);
+    m_settling->setObjectName(QStringLiteral("zelto-connected-settling"));
+    m_stack->addWidget(m_settling);
+    connect(this, &ZeltoConnectedRegisterWorkspace::changed, this, [this] {
+        m_catalog->setRevision(m_state.catalogRevision);
+        showSection();
+    });
     column->addWidget(layers, 1);
     showSection();
 
@@ -156,8 +181,13 @@ void ZeltoConnectedRegisterWorkspace::setCanChangeWorkspace(bool canChange)
 
 void ZeltoConnectedRegisterWorkspace::setShiftStatus(ZeltoRegisterShiftStatus status)
 {
-    update([&](State& state) { state.shiftStatus = status; });
     m_shiftBadge->setStatus(status);
+    update([&](State& state) {
+        state.shiftStatus = status;
+        // Settled for good at the first answer.
+        if (status != ZeltoRegisterShiftStatus::loading)
+            state.initialRegisterSettled = true;
+    });
 }
 
 void ZeltoConnectedRegisterWorkspace::receive(ZeltoConnectedRegisterEvent event)
@@ -179,13 +209,20 @@ void ZeltoConnectedRegisterWorkspace::receive(ZeltoConnectedRegisterEvent event)
 
 void ZeltoConnectedRegisterWorkspace::showSection()
 {
+    if (m_sectionSlot && m_shownSection == m_section) {
+        m_stack->setCurrentWidget(m_sectionSlot);
+        return;
+    }
+    m_shownSection = m_section;
     if (m_sectionSlot) {
         ZeltoOperationWidgets::discard(m_sectionSlot);
         m_sectionSlot = nullptr;
     }
     m_shiftBadge->setVisible(m_section == ZeltoSection::register_);
+    // Out of sight the selling area takes no input.
+    m_selling->setEnabled(m_section == ZeltoSection::register_ && m_state.initialRegisterSettled);
     if (m_section == ZeltoSection::register_) {
-        m_stack->setCurrentWidget(m_selling);
+        m_stack->setCurrentWidget(m_state.initialRegisterSettled ? m_selling : m_settling);
         return;
     }
     const QString name = QStringLiteral("zelto-slot-connected-%1").arg(QString::fromLatin1(rawValue(m_section)));

@@ -26,6 +26,8 @@ class ZeltoConnectedRegisterEvents;
 class ZeltoConnectedServeDiscountClient;
 class ZeltoRegisterShiftBadge;
 class ZeltoSettingsNavigation;
+class ZeltoSettingsStore;
+class ZeltoConnectedCatalogView;
 class ZeltoThermalPrinter;
 
 // One open connected register: made for one scope (company, company
@@ -51,6 +53,8 @@ public:
         QUuid searchFocusRequest = QUuid::createUuid();
         // The last shift status the catalog reported.
         ZeltoRegisterShiftStatus shiftStatus = ZeltoRegisterShiftStatus::loading;
+        // From the catalog's first answer on, the selling area takes input.
+        bool initialRegisterSettled = false;
         // Whether the open order lets the register change: until the sale
         // model says otherwise, it does.
         bool canChangeWorkspace = true;
@@ -62,6 +66,7 @@ public:
                                     ZeltoConnectedContext context, ZeltoSection section, QString registerName,
                                     std::function<void(ZeltoSection)> selectSection,
                                     ZeltoSettingsNavigation* navigation, ZeltoClock& clock,
+                                    ZeltoSettingsStore& settings, bool uiTesting,
                                     ZeltoThermalPrinter* printer = nullptr, QWidget* parent = nullptr);
     ~ZeltoConnectedRegisterWorkspace() override;
 
@@ -78,6 +83,7 @@ public:
     void setRegisterName(const QString& name);
     // The sale model's answer; the settings window's lock follows it.
     void setCanChangeWorkspace(bool canChange);
+    ZeltoConnectedCatalogView& catalog() const { return *m_catalog; }
     // The catalog's shift read, shown by the shift badge.
     void setShiftStatus(ZeltoRegisterShiftStatus status);
     // A live event of this register.
@@ -114,5 +120,8 @@ private:
     ZeltoRegisterShiftBadge* m_shiftBadge = nullptr;
     QStackedLayout* m_stack = nullptr;
     QWidget* m_selling = nullptr;
+    ZeltoConnectedCatalogView* m_catalog = nullptr;
+    QWidget* m_settling = nullptr;
+    std::optional<ZeltoSection> m_shownSection;
     QWidget* m_sectionSlot = nullptr;
 };

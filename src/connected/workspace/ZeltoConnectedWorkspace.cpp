@@ -108,7 +108,8 @@ private:
 }  // namespace
 
 ZeltoConnectedWorkspace::ZeltoConnectedWorkspace(ZeltoConnectedAccount& account, Action onDemo, Action onLocal,
-                                                 ZeltoSettingsNavigation* navigation, bool uiTesting,
+                                                 ZeltoSettingsNavigation* navigation, ZeltoSettingsStore& settings,
+                                                 bool uiTesting,
                                                  ZeltoClock& clock, ZeltoThermalPrinter* printer, QWidget* parent,
                                                  ZeltoProductPhotoCache* photos)
     : QWidget(parent),
@@ -116,6 +117,8 @@ ZeltoConnectedWorkspace::ZeltoConnectedWorkspace(ZeltoConnectedAccount& account,
       m_onDemo(std::move(onDemo)),
       m_onLocal(std::move(onLocal)),
       m_navigation(navigation),
+      m_settings(settings),
+      m_uiTesting(uiTesting),
       m_clock(clock),
       m_printer(printer),
       m_photos(photos),
@@ -399,7 +402,8 @@ void ZeltoConnectedWorkspace::refreshDetail()
     case Detail::registerWorkspace: {
         auto* workspace = new ZeltoConnectedRegisterWorkspace(
             *scope, m_account, context, m_section.value_or(ZeltoSection::register_), registerName,
-            [this](ZeltoSection section) { setSection(section); }, m_navigation, m_clock, m_printer);
+            [this](ZeltoSection section) { setSection(section); }, m_navigation, m_clock, m_settings, m_uiTesting,
+            m_printer);
         m_register = workspace;
         shown = workspace;
         break;

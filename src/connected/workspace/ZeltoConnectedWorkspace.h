@@ -23,6 +23,7 @@ class ZeltoConnectedRegisterWorkspace;
 class ZeltoPOSSidebar;
 class ZeltoProductPhotoCache;
 class ZeltoSettingsNavigation;
+class ZeltoSettingsStore;
 class ZeltoThermalPrinter;
 
 // The connected mode's whole window. From the account's state and a little
@@ -45,7 +46,8 @@ public:
     // the register's status group. `photos` is the shared photo cache unless
     // given.
     ZeltoConnectedWorkspace(ZeltoConnectedAccount& account, Action onDemo, Action onLocal,
-                            ZeltoSettingsNavigation* navigation, bool uiTesting, ZeltoClock& clock,
+                            ZeltoSettingsNavigation* navigation, ZeltoSettingsStore& settings, bool uiTesting,
+                            ZeltoClock& clock,
                             ZeltoThermalPrinter* printer = nullptr, QWidget* parent = nullptr,
                             ZeltoProductPhotoCache* photos = nullptr);
     ~ZeltoConnectedWorkspace() override;
@@ -96,6 +98,9 @@ private:
     Action m_onDemo;
     Action m_onLocal;
     QPointer<ZeltoSettingsNavigation> m_navigation;
+    // The stored settings the catalog keeps its layout and density in.
+    ZeltoSettingsStore& m_settings;
+    bool m_uiTesting;
     ZeltoClock& m_clock;
     ZeltoThermalPrinter* m_printer;
     ZeltoProductPhotoCache* m_photos;

@@ -9,9 +9,14 @@
 #include "connected/session/AccountTestFixture.h"
 #include "connected/session/ZeltoConnectedRegisterEvents.h"
 #include "connected/workspace/ZeltoConnectedAvatar.h"
+#include "connected/workspace/ZeltoConnectedCatalogView.h"
 #include "connected/workspace/ZeltoConnectedRegisterWorkspace.h"
 #include "connected/workspace/ZeltoConnectedWorkspace.h"
+#include "platform/ZeltoSettings.h"
 #include "support/FakeRealtime.h"
+#include "support/FakeServiceCatalog.h"
+#include "ui/ZeltoCatalogItemsView.h"
+#include "ui/ZeltoRegisterShiftBadge.h"
 #include "ui/ZeltoSettingsNavigation.h"
 
 using namespace ConnectedTest;
@@ -34,7 +39,7 @@ protected:
     ZeltoConnectedWorkspace& open(bool uiTesting)
     {
         workspace = std::make_unique<ZeltoConnectedWorkspace>(
-            *account, [this] { ++demos; }, [this] { ++locals; }, &navigation, uiTesting, workspaceClock);
+            *account, [this] { ++demos; }, [this] { ++locals; }, &navigation, settings, uiTesting, workspaceClock);
         workspace->resize(1100, 720);
         workspace->show();
         return *workspace;
@@ -65,7 +70,9 @@ protected:
         Q_EMIT picker->activated(row);
     }
 
+    FakeServiceCatalog catalog{service, fake};
     FakeClock workspaceClock;
+    ZeltoMemorySettingsStore settings;
     ZeltoSettingsNavigation navigation;
     std::unique_ptr<ZeltoConnectedWorkspace> workspace;
     int demos = 0;
@@ -74,6 +81,9 @@ protected:
 
 TEST_F(WorkspaceTest, ANewUserSignsInInTheBrowserChoosesARegisterAndSignsOut)
 {
+    catalog.products = {FakeServiceCatalog::product(QStringLiteral("p-1"), QStringLiteral("Café"), QStringLiteral("ABC"))};
+    catalog.shift = FakeServiceCatalog::openShift(QStringLiteral("shift-1"), QStringLiteral("reg-2"),
+                                                  QStringLiteral("branch-1"));
     open(true);
     EXPECT_EQ(workspace->screen(), Screen::signIn);
     EXPECT_TRUE(shown("zelto-connected-title"));
@@ -108,7 +118,13 @@ TEST_F(WorkspaceTest, ANewUserSignsInInTheBrowserChoosesARegisterAndSignsOut)
     EXPECT_FALSE(workspace->showWorkspace()) << "a register taken closes the popover";
     EXPECT_EQ(workspace->registerWorkspace()->scope().registerID, QStringLiteral("reg-2"));
     EXPECT_EQ(named<QToolButton>("zelto-connected-workspace")->accessibleDescription(), QStringLiteral("Centro · Caja 2"));
+    // The catalog and the shift read come first.
+    EXPECT_TRUE(shown("zelto-connected-settling"));
+    ASSERT_TRUE(until([&] { return workspace->registerWorkspace()->state().initialRegisterSettled; }));
     EXPECT_TRUE(shown("zelto-slot-connected-sale"));
+    EXPECT_EQ(named<ZeltoCatalogItemsView>("zelto-connected-catalog-items")->count(), 1)
+        << named<QLabel>("zelto-connected-catalog-notice")->text().toStdString();
+    EXPECT_EQ(named<ZeltoRegisterShiftBadge>("zelto-connected-shift")->text(), QStringLiteral("Turno abierto"));
 
     menuEntry("zelto-workspace-sign-out")->trigger();
     ASSERT_TRUE(until([&] { return workspace->screen() == Screen::signIn && !account->isBusy(); }));
@@ -278,6 +294,63 @@ TEST_F(WorkspaceTest, ALiveInventoryEventReloadsTheCatalogOnce)
     realtime.send("pos:payment-update", "private-branch-1", parseJson(std::string_view(R"({"tenant":"tenant-1"})")));
     ASSERT_TRUE(until([&] { return open->state().paymentRevision == before.paymentRevision + 1; }));
     EXPECT_EQ(open->state().catalogRevision, before.catalogRevision + 1);
+}
+
+TEST_F(WorkspaceTest, ACatalogReloadAskedDuringALoadWaitsForItThenReadsAgain)
+{
+    const QString products = QStringLiteral("/api/mobile/pos/products");
+    const QString shift = QStringLiteral("/api/mobile/pos/sessions/current");
+    ready();
+    // The load stays busy until its shift read is answered.
+    service.on("GET", shift, [](const FakeService::Request&) { return FakeService::Reply::hold(); });
+    service.clearLog();
+    open(true);
+    ASSERT_TRUE(until([&] { return service.heldCount() == 1; }));
+    ZeltoConnectedRegisterWorkspace* open = workspace->registerWorkspace();
+    EXPECT_TRUE(open->catalog().isBusy());
+    EXPECT_EQ(service.count(products), 1);
+
+    workspace->setSection(ZeltoSection::cash);
+    workspace->setSection(ZeltoSection::register_);
+    workspaceClock.advance(std::chrono::milliseconds(80));
+    EXPECT_EQ(service.count(products), 1) << "the second load waits for the first";
+    service.answerHeld(0, FakeService::Reply::json(200, JsonValue(JsonValue::Object{{"data", nullptr}})));
+    ASSERT_TRUE(until([&] { return !open->catalog().isBusy(); }));
+    EXPECT_EQ(open->state().shiftStatus, ZeltoRegisterShiftStatus::closed);
+    workspaceClock.advance(std::chrono::milliseconds(80));
+    ASSERT_TRUE(until([&] { return service.count(products) == 2; }));
+    EXPECT_EQ(service.requests(products).at(1).queryValue(QStringLiteral("page")), QStringLiteral("1"));
+}
+
+TEST_F(WorkspaceTest, TheShiftBadgeSaysWhatTheShiftReadFound)
+{
+    struct Case {
+        const char* name;
+        std::optional<JsonValue> shift;
+        bool fails;
+        QString title;
+    };
+    JsonValue closing = FakeServiceCatalog::openShift(QStringLiteral("shift-1"), QStringLiteral("reg-1"),
+                                                      QStringLiteral("branch-1"));
+    closing.set("pending_close_payload_json", "{}");
+    const Case cases[] = {
+        {"no shift", std::nullopt, false, QStringLiteral("Sin turno abierto")},
+        {"a close pending", closing, false, QStringLiteral("Turno en revisión")},
+        {"the read fails", std::nullopt, true, QStringLiteral("Turno sin confirmar")},
+    };
+    ready();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        catalog.shift = c.shift;
+        if (c.fails)
+            service.on("GET", QStringLiteral("/api/mobile/pos/sessions/current"),
+                       [](const FakeService::Request&) { return FakeService::Reply::empty(500); });
+        open(true);
+        ASSERT_TRUE(until([&] { return workspace->registerWorkspace()->state().initialRegisterSettled; }));
+        EXPECT_EQ(named<ZeltoRegisterShiftBadge>("zelto-connected-shift")->text(), c.title);
+        EXPECT_TRUE(named("zelto-connected-selling")->isEnabled());
+        workspace.reset();
+    }
 }
 
 TEST_F(WorkspaceTest, WhileTheAccountWorksWithoutARegisterItSaysItIsAskingTheService)
