@@ -1,6 +1,11 @@
 #include "connected/workspace/ZeltoConnectedCatalogView.h"
 
+#include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLabel>
+#include <QLineEdit>
+#include <QShortcut>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "connected/catalog/ZeltoConnectedCatalogClient.h"
@@ -53,6 +58,29 @@ ZeltoConnectedCatalogView::ZeltoConnectedCatalogView(ZeltoConnectedScope scope, 
     setObjectName(QStringLiteral("zelto-connected-catalog"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
+
+    auto* searchRow = new QHBoxLayout;
+    searchRow->setSpacing(8);
+    m_search = new QLineEdit(this);
+    m_search->setObjectName(QStringLiteral("zelto-connected-search"));
+    m_search->setAccessibleName(m_search->objectName());
+    m_search->setPlaceholderText(QStringLiteral("Buscar producto por nombre o SKU"));
+    m_search->setClearButtonEnabled(true);
+    QPointer<ZeltoConnectedCatalogView> self(this);
+    connect(m_search, &QLineEdit::returnPressed, this, [self] { search(self); });
+    searchRow->addWidget(m_search, 1);
+    m_searchButton = new QToolButton(this);
+    m_searchButton->setObjectName(QStringLiteral("zelto-connected-search-button"));
+    m_searchButton->setText(QStringLiteral("Ctrl+F"));
+    m_searchButton->setAccessibleName(QStringLiteral("Buscar productos"));
+    m_searchButton->setToolTip(QStringLiteral("Buscar productos (Ctrl+F)"));
+    m_searchButton->setAutoRaise(true);
+    connect(m_searchButton, &QToolButton::clicked, this, &ZeltoConnectedCatalogView::searchOrFocus);
+    auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this);
+    shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(shortcut, &QShortcut::activated, this, &ZeltoConnectedCatalogView::searchOrFocus);
+    searchRow->addWidget(m_searchButton);
+    column->addLayout(searchRow);
     m_notice = new QLabel(this);
     m_notice->setObjectName(QStringLiteral("zelto-connected-catalog-notice"));
     m_notice->setWordWrap(true);
@@ -97,21 +125,9 @@ QCoro::Task<> ZeltoConnectedCatalogView::refresh(QPointer<ZeltoConnectedCatalogV
     const ZeltoConnectedCatalogClient client = ZeltoConnectedCatalogClient::over(self->m_account);
     const ZeltoConnectedScope scope = self->m_scope;
 
-    std::optional<QString> notice;
-    std::optional<ZeltoConnectedProductPage> page;
-    try {
-        auto reading = client.products(scope, QString(), 1, kPageSize, std::nullopt, std::nullopt);
-        page = co_await reading;
-    } catch (const ZeltoCancelled&) {
-    } catch (const std::exception& error) {
-        notice = ZeltoOperationWidgets::failureText(error);
-    }
-    if (!self)
+    auto loading = loadFirstPage(self);
+    if (!co_await loading)
         co_return;
-    self->m_page = std::move(page);
-    self->m_notice->setText(notice.value_or(QString()));
-    self->m_notice->setVisible(notice.has_value());
-    self->showPage();
 
     std::optional<ZeltoRegisterShiftStatus> status;
     try {
@@ -127,6 +143,50 @@ QCoro::Task<> ZeltoConnectedCatalogView::refresh(QPointer<ZeltoConnectedCatalogV
     self->m_busy = false;
     if (status)
         self->report(*status);
+}
+
+QCoro::Task<bool> ZeltoConnectedCatalogView::loadFirstPage(QPointer<ZeltoConnectedCatalogView> self)
+{
+    const ZeltoConnectedCatalogClient client = ZeltoConnectedCatalogClient::over(self->m_account);
+    std::optional<QString> notice;
+    std::optional<ZeltoConnectedProductPage> page;
+    try {
+        auto reading =
+            client.products(self->m_scope, self->m_appliedQuery, 1, kPageSize, std::nullopt, std::nullopt);
+        page = co_await reading;
+    } catch (const ZeltoCancelled&) {
+    } catch (const std::exception& error) {
+        notice = ZeltoOperationWidgets::failureText(error);
+    }
+    if (!self)
+        co_return false;
+    self->m_page = std::move(page);
+    self->m_notice->setText(notice.value_or(QString()));
+    self->m_notice->setVisible(notice.has_value());
+    self->showPage();
+    co_return true;
+}
+
+QCoro::Task<> ZeltoConnectedCatalogView::search(QPointer<ZeltoConnectedCatalogView> self)
+{
+    if (!self || self->m_busy)
+        co_return;
+    self->m_busy = true;
+    self->m_appliedQuery = self->m_search->text().trimmed();
+    auto loading = loadFirstPage(self);
+    if (!co_await loading)
+        co_return;
+    self->m_busy = false;
+}
+
+void ZeltoConnectedCatalogView::searchOrFocus()
+{
+    if (m_busy)
+        return;
+    if (m_search->text().trimmed() != m_appliedQuery)
+        search(this);
+    else
+        m_search->setFocus(Qt::ShortcutFocusReason);
 }
 
 void ZeltoConnectedCatalogView::showPage()

@@ -14,6 +14,8 @@
 #include "ui/ZeltoRegisterShiftStatus.h"
 
 class QLabel;
+class QLineEdit;
+class QToolButton;
 class ZeltoCatalogItemsView;
 class ZeltoClock;
 class ZeltoConnectedAccount;
@@ -43,9 +45,15 @@ public:
     void setRevision(int64_t revision);
     const std::optional<ZeltoConnectedProductPage>& page() const { return m_page; }
     bool isBusy() const { return m_busy; }
+    const QString& appliedQuery() const { return m_appliedQuery; }
 
 private:
     static QCoro::Task<> refresh(QPointer<ZeltoConnectedCatalogView> self);
+    // Reads page 1 for the applied search; false when the view went.
+    static QCoro::Task<bool> loadFirstPage(QPointer<ZeltoConnectedCatalogView> self);
+    // Applies the typed search (dropped while a load runs).
+    static QCoro::Task<> search(QPointer<ZeltoConnectedCatalogView> self);
+    void searchOrFocus();
     void showPage();
     void report(ZeltoRegisterShiftStatus status);
 
@@ -57,6 +65,11 @@ private:
     bool m_busy = false;
     std::optional<ZeltoConnectedProductPage> m_page;
 
+    // The trimmed text of the last search; every page read uses it.
+    QString m_appliedQuery;
+
+    QLineEdit* m_search = nullptr;
+    QToolButton* m_searchButton = nullptr;
     ZeltoCatalogItemsView* m_items = nullptr;
     QLabel* m_notice = nullptr;
 };

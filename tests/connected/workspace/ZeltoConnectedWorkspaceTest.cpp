@@ -1,6 +1,7 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QToolButton>
@@ -320,6 +321,33 @@ TEST_F(WorkspaceTest, ACatalogReloadAskedDuringALoadWaitsForItThenReadsAgain)
     workspaceClock.advance(std::chrono::milliseconds(80));
     ASSERT_TRUE(until([&] { return service.count(products) == 2; }));
     EXPECT_EQ(service.requests(products).at(1).queryValue(QStringLiteral("page")), QStringLiteral("1"));
+}
+
+TEST_F(WorkspaceTest, ReturnInTheSearchReadsTheFirstPageForTheTrimmedText)
+{
+    const QString products = QStringLiteral("/api/mobile/pos/products");
+    catalog.products = {FakeServiceCatalog::product(QStringLiteral("p-1"), QStringLiteral("Café"), QStringLiteral("ABC")),
+                        FakeServiceCatalog::product(QStringLiteral("p-2"), QStringLiteral("Té"), QStringLiteral("TE1"))};
+    ready();
+    open(true);
+    ZeltoConnectedRegisterWorkspace* open = workspace->registerWorkspace();
+    ASSERT_TRUE(until([&] { return open->state().initialRegisterSettled; }));
+    auto* items = named<ZeltoCatalogItemsView>("zelto-connected-catalog-items");
+    EXPECT_EQ(items->count(), 2);
+    service.clearLog();
+    auto* search = named<QLineEdit>("zelto-connected-search");
+    search->setText(QStringLiteral("  abc "));
+    QTest::keyClick(search, Qt::Key_Return);
+    ASSERT_TRUE(until([&] { return service.count(products) == 1 && !open->catalog().isBusy(); }));
+    EXPECT_EQ(service.requests(products).at(0).queryValue(QStringLiteral("q")), QStringLiteral("abc"));
+    EXPECT_EQ(open->catalog().appliedQuery(), QStringLiteral("abc"));
+    EXPECT_EQ(items->count(), 1);
+    EXPECT_EQ(service.count(QStringLiteral("/api/mobile/pos/sessions/current")), 0) << "a search reads no shift";
+
+    // Nothing new to search: the shortcut only focuses the field.
+    named<QToolButton>("zelto-connected-search-button")->click();
+    QTest::qWait(0);
+    EXPECT_EQ(service.count(products), 1);
 }
 
 TEST_F(WorkspaceTest, TheShiftBadgeSaysWhatTheShiftReadFound)
