@@ -126,7 +126,10 @@ ZeltoConnectedRegisterWorkspace::ZeltoConnectedRegisterWorkspace(
 
     m_events->observeNetwork();
     connect(&m_account, &ZeltoConnectedAccount::changed, this, &ZeltoConnectedRegisterWorkspace::followOperator);
-    followOperator();
+    // On the next turn: the account finishes the change that made this
+    // register before the channel's first read.
+    QMetaObject::invokeMethod(
+        this, [this] { followOperator(); }, Qt::QueuedConnection);
     applyLock();
 }
 
