@@ -14,6 +14,7 @@
 #include "app/Quembino_ZeltoApp.h"
 #include "app/ZeltoFreeLocalView.h"
 #include "app/ZeltoWindow.h"
+#include "connected/workspace/ZeltoConnectedWorkspace.h"
 #include "domain/ZeltoError.h"
 #include "entry/store/ZeltoQuickNumbers.h"
 #include "platform/ZeltoPaths.h"
@@ -25,31 +26,6 @@ namespace {
 // How long the opening waits for a first frame that does not come (a window
 // shown minimised is never exposed).
 constexpr int kFirstFrameWait = 500;
-
-// A screen of a mode this build does not have yet: it says so and offers the
-// way back, so that a mode switch (and the flag it stored) never leaves the
-// user in front of an empty window.
-QWidget* unavailableMode(const char* name, const QString& title, QPushButton* back)
-{
-    auto* content = new QWidget;
-    auto* column = new QVBoxLayout(content);
-    auto* heading = new QLabel(title, content);
-    QFont font = heading->font();
-    font.setBold(true);
-    font.setPointSizeF(font.pointSizeF() * 1.4);
-    heading->setFont(font);
-    heading->setAlignment(Qt::AlignCenter);
-    auto* detail = new QLabel(QStringLiteral("Esta versión de Quembino Zelto todavía no incluye este modo."), content);
-    detail->setAlignment(Qt::AlignCenter);
-    back->setObjectName(QStringLiteral("zelto-slot-back"));
-    back->setAccessibleName(back->text());
-    column->addWidget(heading);
-    column->addWidget(detail);
-    column->addWidget(back, 0, Qt::AlignCenter);
-    QWidget* slot = zeltoCenteredState(content);
-    slot->setObjectName(QString::fromLatin1(name));
-    return slot;
-}
 
 }  // namespace
 
@@ -114,11 +90,12 @@ QWidget* ContentView::makeScreen(Screen screen)
 {
     switch (screen) {
     case Screen::connectedWorkspace: {
-        // Slot: the connected workspace (with the account and
-        // connectedOnDemo / connectedOnLocal as its ways out).
-        auto* back = new QPushButton(QStringLiteral("Volver a la demostración"));
-        connect(back, &QPushButton::clicked, this, [this] { connectedOnDemo(); });
-        return unavailableMode("zelto-slot-connected-workspace", QStringLiteral("Cuenta conectada"), back);
+        auto* workspace = new ZeltoConnectedWorkspace(
+            m_app.connectedAccount(), [this] { connectedOnDemo(); }, [this] { connectedOnLocal(); },
+            &m_app.settingsNavigation(), m_app.defaults(), m_app.isUITesting(), ZeltoClock::system(),
+            &m_app.thermalPrinter());
+        workspace->setOpenSettings([this] { m_app.openSettings(); });
+        return workspace;
     }
     case Screen::freeLocal:
         return new ZeltoFreeLocalView(m_app, [this] { freeLocalOnDemo(); }, [this] { freeLocalOnConnected(); });

@@ -89,7 +89,7 @@ QString uiTestingDatabase()
 }  // namespace
 
 ZeltoFreeLocalView::ZeltoFreeLocalView(Quembino_ZeltoApp& app, Action onDemo, Action onConnected,
-                                       const ZeltoClock& clock, QWidget* parent)
+                                       ZeltoClock& clock, QWidget* parent)
     : QWidget(parent),
       m_app(app),
       m_onDemo(std::move(onDemo)),

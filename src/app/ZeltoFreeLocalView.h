@@ -39,7 +39,7 @@ public:
     using ChooseOpenPath = std::function<std::optional<QString>(QWidget* parent)>;
 
     ZeltoFreeLocalView(Quembino_ZeltoApp& app, Action onDemo, Action onConnected,
-                       const ZeltoClock& clock = ZeltoClock::system(), QWidget* parent = nullptr);
+                       ZeltoClock& clock = ZeltoClock::system(), QWidget* parent = nullptr);
     ~ZeltoFreeLocalView() override;
 
     void setSavePathChooser(ChooseSavePath choose) { m_chooseSave = std::move(choose); }
@@ -84,7 +84,7 @@ private:
     Quembino_ZeltoApp& m_app;
     Action m_onDemo;
     Action m_onConnected;
-    const ZeltoClock& m_clock;
+    ZeltoClock& m_clock;
     ChooseSavePath m_chooseSave;
     ChooseOpenPath m_chooseOpen;
 

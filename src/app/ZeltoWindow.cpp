@@ -46,6 +46,11 @@
 #include "printing/ZeltoSystemPrint.h"
 #include "printing/ZeltoThermalCashClose.h"
 #include "ui/ZeltoAccessibility.h"
+#include "ui/ZeltoBranchClock.h"
+#include "ui/ZeltoRegisterShiftBadge.h"
+#include "ui/ZeltoRegisterStatusToolbar.h"
+#include "ui/ZeltoWorkspaceToolbarGroup.h"
+#include "ui/ZeltoOndravelGratisBadge.h"
 #include "ui/ZeltoOperationWidgets.h"
 #include "ui/ZeltoPOSSidebar.h"
 #include "ui/ZeltoRegisterStyle.h"
@@ -76,19 +81,6 @@ void requireOrder(const ZeltoDemoRegister& store, const QUuid& orderID)
         throw ZeltoError::invalid(kOrderChanged);
 }
 
-
-// The free local edition's "Gratis" capsule.
-QLabel* gratisBadge(bool dark)
-{
-    auto* badge = new QLabel(QStringLiteral("Gratis"));
-    badge->setFont(ZeltoTypography::zelto(ZeltoTextStyle::caption, QFont::DemiBold));
-    QColor fill = ZeltoRegisterStyle::accent(dark);
-    fill.setAlphaF(0.12f);
-    badge->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 8px; padding: 3px 7px; }")
-                             .arg(ZeltoRegisterStyle::css(ZeltoRegisterStyle::accent(dark)),
-                                  ZeltoRegisterStyle::css(fill)));
-    return badge;
-}
 
 // The operator's picture in the workspace popover.
 QLabel* operatorPicture(const QColor& ink)
@@ -174,6 +166,12 @@ ZeltoWindow::~ZeltoWindow()
             delete child;
 }
 
+void ZeltoWindow::setClock(ZeltoClock& clock)
+{
+    m_clock = &clock;
+    m_branchClock->setClock(clock);
+}
+
 QWidget* ZeltoWindow::makeToolbar()
 {
     auto* toolbar = new QWidget(this);
@@ -182,35 +180,31 @@ QWidget* ZeltoWindow::makeToolbar()
     row->setContentsMargins(10, 6, 10, 6);
     row->setSpacing(12);
 
-    // Navigation: the workspace button, then the shift badge.
+    // Navigation: the wordmark and the workspace button, then the shift badge.
     m_workspaceButton = new QToolButton(toolbar);
     ZeltoAccessibility::identify(m_workspaceButton, QStringLiteral("zelto-local-workspace"));
     m_workspaceButton->setToolTip(QStringLiteral("Espacio de trabajo"));
-    m_workspaceButton->setFont(ZeltoTypography::zelto(ZeltoTextStyle::body, QFont::Medium));
-    m_workspaceButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
     m_workspaceButton->setAutoRaise(true);
     connect(m_workspaceButton, &QToolButton::clicked, this, [this] { setShowWorkspace(!m_showWorkspace); });
-    row->addWidget(m_workspaceButton);
+    row->addWidget(zeltoWorkspaceToolbarGroup(m_workspaceButton, toolbar));
 
-    m_shiftBadge = new QToolButton(toolbar);
+    m_shiftBadge = new ZeltoRegisterShiftBadge(toolbar);
     ZeltoAccessibility::identify(m_shiftBadge, QStringLiteral("zelto-local-shift"));
-    m_shiftBadge->setToolTip(QStringLiteral("Abrir Caja"));
-    m_shiftBadge->setFont(ZeltoTypography::zelto(ZeltoTextStyle::callout, QFont::Medium));
-    m_shiftBadge->setCursor(Qt::PointingHandCursor);
     connect(m_shiftBadge, &QToolButton::clicked, this, [this] { setSelection(ZeltoSection::cash); });
     row->addWidget(m_shiftBadge);
     row->addSpacing(10);
     row->addStretch(1);
 
-    // Status: the printer route symbol, then the mode label. Slot: the
-    // branch clock after them.
-    row->addWidget(new ZeltoPrinterRouteSymbol(m_printer, toolbar));
-    m_modeLabel = new QLabel(toolbar);
+    // Status: the printer route symbol, the mode label, then the branch
+    // clock (Mexico City time in Mexican Spanish: no company gives a zone).
+    m_modeLabel = new QLabel;
     m_modeLabel->setObjectName(QStringLiteral("zelto-local-mode"));
     m_modeLabel->setToolTip(QStringLiteral("Guardado en este equipo"));
-    m_modeLabel->setFont(ZeltoTypography::zelto(ZeltoTextStyle::callout));
     m_modeLabel->setForegroundRole(QPalette::PlaceholderText);
-    row->addWidget(m_modeLabel);
+    auto* status = new ZeltoRegisterStatusToolbar(new ZeltoPrinterRouteSymbol(m_printer), m_modeLabel, *m_clock,
+                                                  std::nullopt, std::nullopt, toolbar);
+    m_branchClock = &status->clock();
+    row->addWidget(status);
 
     // Primary action: the operator menu, kept visible.
     m_operatorProfile = new ZeltoDemoOperatorProfile(
@@ -357,11 +351,8 @@ void ZeltoWindow::setShowOrder(bool show)
 void ZeltoWindow::refresh()
 {
     const ZeltoDemoState& state = m_store->state();
-    m_workspaceButton->setText(businessTitle() + QStringLiteral(" · ") + kRegisterName + QStringLiteral("  ▾"));
-    const QString shiftTitle =
-        state.activeShift ? QStringLiteral("Turno abierto") : QStringLiteral("Sin turno abierto");
-    m_shiftBadge->setText(shiftTitle);
-    m_shiftBadge->setAccessibleDescription(shiftTitle);
+    zeltoSetWorkspaceToolbarLabel(m_workspaceButton, businessTitle() + QStringLiteral(" · ") + kRegisterName);
+    m_shiftBadge->setStatus(state.activeShift ? ZeltoRegisterShiftStatus::open : ZeltoRegisterShiftStatus::closed);
     m_modeLabel->setText(modeTitle());
     m_catalog->setInputs(state.catalog, state.order.lines, m_store->allowsOutOfStockInCurrentOrder());
     if (m_salesView) {
@@ -567,7 +558,7 @@ void ZeltoWindow::presentWorkspace()
     mode->setSpacing(6);
     mode->addWidget(new QLabel(modeTitle()));
     if (m_store->isFreeLocal())
-        mode->addWidget(gratisBadge(dark));
+        mode->addWidget(zeltoOndravelGratisBadge(dark));
     mode->addStretch(1);
     form->addRow(QStringLiteral("Modo"), mode);
     form->addRow(QStringLiteral("Sucursal"), new QLabel(businessTitle()));

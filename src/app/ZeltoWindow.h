@@ -20,6 +20,8 @@ class QMessageBox;
 class QSplitter;
 class QStackedLayout;
 class QToolButton;
+class ZeltoBranchClock;
+class ZeltoRegisterShiftBadge;
 class ZeltoCatalogView;
 class ZeltoDemoOperatorProfile;
 class ZeltoDemoRegister;
@@ -124,7 +126,7 @@ public:
     // (backups, opening it again); without one the menu has no such entry.
     void setManageLocal(Action manage) { m_onManageLocal = std::move(manage); }
     // The clock of the quotes and approvals sheets (validity days, expiry).
-    void setClock(const ZeltoClock& clock) { m_clock = &clock; }
+    void setClock(ZeltoClock& clock);
 
     // "Zelto Ondravel" or "Demostración".
     QString modeTitle() const;
@@ -165,7 +167,7 @@ private:
     Action m_onSwitchMode;
     Action m_onConnected;
     Action m_onManageLocal;
-    const ZeltoClock* m_clock = &ZeltoClock::system();
+    ZeltoClock* m_clock = &ZeltoClock::system();
     QuickNumberLookup m_quickNumbers;
     QPointer<ZeltoQuickNumbers> m_quickNumberStore;
     QPointer<ZeltoSettingsNavigation> m_navigation;
@@ -190,8 +192,9 @@ private:
     std::optional<ZeltoSection> m_operationSection;
     QPointer<ZeltoSalesView> m_salesView;
     QToolButton* m_workspaceButton = nullptr;
-    QToolButton* m_shiftBadge = nullptr;
+    ZeltoRegisterShiftBadge* m_shiftBadge = nullptr;
     QLabel* m_modeLabel = nullptr;
+    ZeltoBranchClock* m_branchClock = nullptr;
     ZeltoDemoOperatorProfile* m_operatorProfile = nullptr;
     QPointer<QFrame> m_workspacePopover;
     QPointer<QMessageBox> m_clearConfirmation;

@@ -12,39 +12,9 @@
 #include "ui/ZeltoAppearance.h"
 #include "ui/ZeltoCenteredState.h"
 #include "ui/ZeltoTypography.h"
+#include "ui/ZeltoWordmark.h"
 
 namespace {
-
-// The product's wordmark, drawn in the brand face in the card's accent and
-// fitted inside its frame.
-class Wordmark final : public QWidget {
-public:
-    explicit Wordmark(QWidget* parent = nullptr) : QWidget(parent)
-    {
-        setFixedSize(166, 58);
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::TextAntialiasing);
-        QFont font = ZeltoTypography::zelto(ZeltoTextStyle::largeTitle, QFont::Bold);
-        const QString text = QStringLiteral("zelto");
-        // Largest size whose text still fits the frame.
-        qreal points = 48;
-        for (; points > 8; points -= 1) {
-            font.setPointSizeF(points);
-            const QRect bounds = QFontMetrics(font).tightBoundingRect(text);
-            if (bounds.width() <= width() && bounds.height() <= height())
-                break;
-        }
-        painter.setFont(font);
-        painter.setPen(ZeltoStartupView::accent(ZeltoAppearances::isDark(palette())));
-        painter.drawText(rect(), Qt::AlignCenter, text);
-    }
-};
 
 QLabel* makeLabel(const QString& text, const QFont& font, bool secondary)
 {
@@ -74,7 +44,7 @@ ZeltoStartupView::ZeltoStartupView(ZeltoStartupStage stage, std::optional<QStrin
     column->setSpacing(23);
     column->setContentsMargins(28, 28, 28, 28);
 
-    column->addWidget(new Wordmark, 0, Qt::AlignHCenter);
+    column->addWidget(new ZeltoWordmark(QSize(166, 58)), 0, Qt::AlignHCenter);
 
     auto* status = new QWidget;
     status->setObjectName(QStringLiteral("zelto-startup-status"));

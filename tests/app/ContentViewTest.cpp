@@ -25,7 +25,7 @@ const char* slotName(Screen screen)
 {
     switch (screen) {
     case Screen::connectedWorkspace:
-        return "zelto-slot-connected-workspace";
+        return "zelto-connected-workspace-root";
     case Screen::freeLocal:
         return "zelto-free-local";
     case Screen::registerWindow:
@@ -306,22 +306,19 @@ TEST(ContentView, ComingBackToTheDemonstrationReusesTheOpenRegister)
     EXPECT_EQ(root.view->demoRegister(), opened);
 }
 
-TEST(ContentView, AModeThisBuildLacksSaysSoAndLeadsBackToTheDemonstration)
+TEST(ContentView, TheConnectedModeOpensOnTheSignInCardUnderTestAndLeadsBackToTheDemonstration)
 {
-    // The free local business has its own start panel; only the connected
-    // account is missing.
-    for (const bool connected : {true}) {
-        Root root(connected, !connected);
-        expectShows(*root.view, Screen::connectedWorkspace);
-        EXPECT_NE(labelWithText(*root.view, QStringLiteral("Esta versión de Quembino Zelto todavía no incluye este modo.")),
-                  nullptr);
+    const QStringList arguments{QStringLiteral("zelto"), QStringLiteral("--ui-testing")};
+    Root root(true, false, arguments);
+    expectShows(*root.view, Screen::connectedWorkspace);
+    // Nothing is restored under test: the sign-in card at once.
+    EXPECT_NE(findNamed(*root.view, "zelto-connected-sign-in"), nullptr);
 
-        auto* back = findNamed<QPushButton>(*root.view, "zelto-slot-back");
-        ASSERT_NE(back, nullptr);
-        back->click();
-        drainEvents();
-        expectShows(*root.view, Screen::registerWindow);
-        EXPECT_FALSE(root.defaults.boolValue(kConnected));
-        EXPECT_FALSE(root.defaults.boolValue(kFreeLocal));
-    }
+    auto* demo = findNamed<QPushButton>(*root.view, "zelto-connected-open-demo");
+    ASSERT_NE(demo, nullptr);
+    demo->click();
+    drainEvents();
+    expectShows(*root.view, Screen::registerWindow);
+    EXPECT_FALSE(root.defaults.boolValue(ZeltoSettings::key(kConnected, true)));
+    EXPECT_FALSE(root.defaults.boolValue(ZeltoSettings::key(kFreeLocal, true)));
 }

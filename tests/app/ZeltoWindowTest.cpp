@@ -398,6 +398,9 @@ TEST_F(ZeltoWindowTest, TheWorkspacePopoverNamesOperatorModeBranchAndRegister)
         EXPECT_EQ(button->toolTip(), QStringLiteral("Espacio de trabajo"));
         EXPECT_EQ(named<QLabel>("zelto-local-mode")->text(), c.freeLocal ? QStringLiteral("Zelto Ondravel")
                                                                           : QStringLiteral("Demostración"));
+        // No company names a zone here: the clock keeps Mexico City time.
+        EXPECT_EQ(named<QLabel>("zelto-connected-clock")->toolTip(),
+                  QStringLiteral("Hora local · America/Mexico_City"));
 
         button->click();
         drainEvents();

@@ -1,0 +1,127 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <QPointer>
+#include <QUuid>
+#include <QWidget>
+
+#include <qcoro/qcorotask.h>
+
+#include "connected/session/ZeltoCancelToken.h"
+#include "connected/session/ZeltoConnectedContext.h"
+#include "connected/session/ZeltoConnectedOwner.h"
+#include "connected/session/ZeltoConnectedRegisterEvent.h"
+#include "connected/session/ZeltoConnectedScope.h"
+#include "ui/ZeltoRegisterShiftStatus.h"
+#include "ui/ZeltoSection.h"
+
+class QStackedLayout;
+class ZeltoClock;
+class ZeltoConnectedAccount;
+class ZeltoConnectedRegisterEvents;
+class ZeltoConnectedServeDiscountClient;
+class ZeltoRegisterShiftBadge;
+class ZeltoSettingsNavigation;
+class ZeltoSettingsStore;
+class ZeltoConnectedCatalogView;
+class ZeltoThermalPrinter;
+
+// One open connected register: made for one scope (company, company
+// document, branch, register) and dropped, with every model it owns, when the
+// account's scope changes in any of them. It owns the register's models for
+// as long as it lives (the live-events client and the discount approval
+// client today; the sale model, cash and delivery join here), keeps what its
+// screens share (the two reload counters, the one-shot requests between
+// sections), follows the live events into those counters and holds the
+// settings window's lock on its scope while the open order may not change.
+class ZeltoConnectedRegisterWorkspace final : public QWidget {
+    Q_OBJECT
+public:
+    struct State {
+        // Raised whenever catalog or stock data may have changed.
+        int64_t catalogRevision = 0;
+        // Raised on every payment event.
+        int64_t paymentRevision = 0;
+        bool openQuotesOnEntry = false;
+        bool composeOnboardingQuote = false;
+        bool createServiceRequest = false;
+        bool createCustomerRequest = false;
+        QUuid searchFocusRequest = QUuid::createUuid();
+        // The last shift status the catalog reported.
+        ZeltoRegisterShiftStatus shiftStatus = ZeltoRegisterShiftStatus::loading;
+        // From the catalog's first answer on, the selling area takes input.
+        bool initialRegisterSettled = false;
+        // Whether the open order lets the register change: until the sale
+        // model says otherwise, it does.
+        bool canChangeWorkspace = true;
+
+        bool operator==(const State&) const = default;
+    };
+
+    ZeltoConnectedRegisterWorkspace(ZeltoConnectedScope scope, ZeltoConnectedAccount& account,
+                                    ZeltoConnectedContext context, ZeltoSection section, QString registerName,
+                                    std::function<void(ZeltoSection)> selectSection,
+                                    ZeltoSettingsNavigation* navigation, ZeltoClock& clock,
+                                    ZeltoSettingsStore& settings, bool uiTesting,
+                                    ZeltoThermalPrinter* printer = nullptr, QWidget* parent = nullptr);
+    ~ZeltoConnectedRegisterWorkspace() override;
+
+    const ZeltoConnectedScope& scope() const { return m_scope; }
+    const QString& registerName() const { return m_registerName; }
+    ZeltoSection section() const { return m_section; }
+    const State& state() const { return m_state; }
+    ZeltoConnectedRegisterEvents& events() const { return *m_events; }
+    // Absent when no operator could be named for the scope at assembly.
+    ZeltoConnectedServeDiscountClient* serveDiscountClient() const { return m_discounts.get(); }
+
+    // The section on screen; entering selling reloads the catalog.
+    void setSection(ZeltoSection section);
+    void setRegisterName(const QString& name);
+    // The sale model's answer; the settings window's lock follows it.
+    void setCanChangeWorkspace(bool canChange);
+    ZeltoConnectedCatalogView& catalog() const { return *m_catalog; }
+    // The catalog's shift read, shown by the shift badge.
+    void setShiftStatus(ZeltoRegisterShiftStatus status);
+    // A live event of this register.
+    void receive(ZeltoConnectedRegisterEvent event);
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    template <typename Change>
+    void update(Change&& change);
+    void showSection();
+    // Starts the live events for the acting operator, or stops them when
+    // none can be named; a change of operator restarts them.
+    void followOperator();
+    std::optional<ZeltoConnectedOwner> actingOwner() const;
+    void applyLock();
+
+    ZeltoConnectedScope m_scope;
+    ZeltoConnectedAccount& m_account;
+    ZeltoConnectedContext m_context;
+    ZeltoSection m_section;
+    QString m_registerName;
+    std::function<void(ZeltoSection)> m_selectSection;
+    QPointer<ZeltoSettingsNavigation> m_navigation;
+    ZeltoClock& m_clock;
+    State m_state;
+
+    std::unique_ptr<ZeltoConnectedRegisterEvents> m_events;
+    std::unique_ptr<ZeltoConnectedServeDiscountClient> m_discounts;
+    std::optional<ZeltoConnectedOwner> m_listeningOwner;
+    ZeltoCancelToken m_listening;
+
+    ZeltoRegisterShiftBadge* m_shiftBadge = nullptr;
+    QStackedLayout* m_stack = nullptr;
+    QWidget* m_selling = nullptr;
+    ZeltoConnectedCatalogView* m_catalog = nullptr;
+    QWidget* m_settling = nullptr;
+    std::optional<ZeltoSection> m_shownSection;
+    QWidget* m_sectionSlot = nullptr;
+};

@@ -1,0 +1,515 @@
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QToolButton>
+
+#include "connected/catalog/PhotoTestSupport.h"
+#include "connected/session/AccountTestFixture.h"
+#include "connected/session/ZeltoConnectedRegisterEvents.h"
+#include "connected/workspace/ZeltoConnectedAvatar.h"
+#include "connected/workspace/ZeltoConnectedCatalogView.h"
+#include "connected/workspace/ZeltoConnectedRegisterWorkspace.h"
+#include "connected/workspace/ZeltoConnectedWorkspace.h"
+#include "platform/ZeltoSettings.h"
+#include "support/FakeRealtime.h"
+#include "support/FakeServiceCatalog.h"
+#include "ui/ZeltoCatalogItemsView.h"
+#include "ui/ZeltoRegisterShiftBadge.h"
+#include "ui/ZeltoSettingsNavigation.h"
+
+using namespace ConnectedTest;
+
+namespace {
+
+using Screen = ZeltoConnectedWorkspace::Screen;
+using Detail = ZeltoConnectedWorkspace::Detail;
+
+const QString kPoll = QStringLiteral("/api/zelto/auth/poll");
+
+class WorkspaceTest : public AccountTest {
+protected:
+    void TearDown() override
+    {
+        workspace.reset();
+        AccountTest::TearDown();
+    }
+
+    ZeltoConnectedWorkspace& open(bool uiTesting)
+    {
+        workspace = std::make_unique<ZeltoConnectedWorkspace>(
+            *account, [this] { ++demos; }, [this] { ++locals; }, &navigation, settings, uiTesting, workspaceClock);
+        workspace->resize(1100, 720);
+        workspace->show();
+        return *workspace;
+    }
+    template <typename T = QWidget>
+    T* named(const char* name) const
+    {
+        return workspace->findChild<T*>(QString::fromLatin1(name));
+    }
+    // The named control is on screen now.
+    bool shown(const char* name) const
+    {
+        QWidget* widget = named(name);
+        return widget && widget->isVisible();
+    }
+    QAction* menuEntry(const char* name) const
+    {
+        return named<QMenu>("zelto-workspace-mode-menu")->findChild<QAction*>(QString::fromLatin1(name));
+    }
+    bool until(const std::function<bool()>& done) { return QTest::qWaitFor(done, 20000); }
+    // The register chosen in the popover's picker by its row.
+    void chooseRegister(const QString& name)
+    {
+        auto* picker = named<QComboBox>("zelto-connected-register");
+        ASSERT_NE(picker, nullptr);
+        const int row = picker->findText(name);
+        ASSERT_GE(row, 0);
+        Q_EMIT picker->activated(row);
+    }
+
+    FakeServiceCatalog catalog{service, fake};
+    FakeClock workspaceClock;
+    ZeltoMemorySettingsStore settings;
+    ZeltoSettingsNavigation navigation;
+    std::unique_ptr<ZeltoConnectedWorkspace> workspace;
+    int demos = 0;
+    int locals = 0;
+};
+
+TEST_F(WorkspaceTest, ANewUserSignsInInTheBrowserChoosesARegisterAndSignsOut)
+{
+    catalog.products = {FakeServiceCatalog::product(QStringLiteral("p-1"), QStringLiteral("Café"), QStringLiteral("ABC"))};
+    catalog.shift = FakeServiceCatalog::openShift(QStringLiteral("shift-1"), QStringLiteral("reg-2"),
+                                                  QStringLiteral("branch-1"));
+    open(true);
+    EXPECT_EQ(workspace->screen(), Screen::signIn);
+    EXPECT_TRUE(shown("zelto-connected-title"));
+    EXPECT_EQ(menuEntry("zelto-workspace-sign-out"), nullptr) << "nothing to sign out of yet";
+    EXPECT_NE(menuEntry("zelto-workspace-open-demo"), nullptr);
+    EXPECT_NE(menuEntry("zelto-workspace-open-local"), nullptr);
+
+    named<QPushButton>("zelto-connected-sign-in")->click();
+    ASSERT_TRUE(until([&] { return shown("zelto-connected-code") && authClock.pendingSleeps() > 0; }));
+    EXPECT_EQ(named<QLabel>("zelto-connected-code")->text(), fake.userCode);
+    EXPECT_FALSE(shown("zelto-connected-sign-in"));
+    fake.approval = QStringLiteral("approved");
+    const int polls = service.count(kPoll);
+    authClock.advance(*authClock.nextDeadline());
+    ASSERT_TRUE(service.waitForRequests(kPoll, polls + 1));
+    ASSERT_TRUE(until([&] { return workspace->screen() == Screen::connected && !account->isBusy(); }));
+
+    EXPECT_EQ(workspace->detail(), Detail::chooseRegister);
+    EXPECT_TRUE(shown("zelto-connected-no-register"));
+    EXPECT_EQ(named<QToolButton>("zelto-connected-workspace")->accessibleDescription(), QStringLiteral("Centro · Seleccionar caja"));
+    EXPECT_EQ(named<QToolButton>("zelto-workspace-mode")->text(), QStringLiteral("Ana"));
+
+    named<QPushButton>("zelto-connected-choose-register")->click();
+    ASSERT_TRUE(workspace->showWorkspace());
+    EXPECT_TRUE(shown("zelto-connected-workspace-popover"));
+    EXPECT_EQ(named<QLabel>("zelto-connected-operator")->text(), QStringLiteral("Ana"));
+    EXPECT_EQ(named<QLabel>("zelto-connected-role")->text(), QStringLiteral("Owner"));
+    auto* picker = named<QComboBox>("zelto-connected-register");
+    EXPECT_EQ(picker->itemText(0), QStringLiteral("Seleccionar"));
+    chooseRegister(QStringLiteral("Caja 2"));
+    ASSERT_TRUE(until([&] { return workspace->registerWorkspace() != nullptr; }));
+    EXPECT_FALSE(workspace->showWorkspace()) << "a register taken closes the popover";
+    EXPECT_EQ(workspace->registerWorkspace()->scope().registerID, QStringLiteral("reg-2"));
+    EXPECT_EQ(named<QToolButton>("zelto-connected-workspace")->accessibleDescription(), QStringLiteral("Centro · Caja 2"));
+    // The catalog and the shift read come first.
+    EXPECT_TRUE(shown("zelto-connected-settling"));
+    ASSERT_TRUE(until([&] { return workspace->registerWorkspace()->state().initialRegisterSettled; }));
+    EXPECT_TRUE(shown("zelto-slot-connected-sale"));
+    EXPECT_EQ(named<ZeltoCatalogItemsView>("zelto-connected-catalog-items")->count(), 1)
+        << named<QLabel>("zelto-connected-catalog-notice")->text().toStdString();
+    EXPECT_EQ(named<ZeltoRegisterShiftBadge>("zelto-connected-shift")->text(), QStringLiteral("Turno abierto"));
+
+    menuEntry("zelto-workspace-sign-out")->trigger();
+    ASSERT_TRUE(until([&] { return workspace->screen() == Screen::signIn && !account->isBusy(); }));
+    EXPECT_TRUE(shown("zelto-connected-sign-in"));
+    EXPECT_EQ(workspace->registerWorkspace(), nullptr);
+}
+
+TEST_F(WorkspaceTest, LeavingDuringTheBrowserSignInSwitchesAtOnceAndCancelsInTheBackground)
+{
+    open(true);
+    named<QPushButton>("zelto-connected-sign-in")->click();
+    ASSERT_TRUE(until([&] { return shown("zelto-connected-code"); }));
+    named<QPushButton>("zelto-connected-open-demo")->click();
+    EXPECT_EQ(demos, 1) << "the mode changes before the service answers";
+    EXPECT_FALSE(account->state().challenge);
+    ASSERT_TRUE(until([&] { return !fake.signIns.isEmpty() && fake.signIns[0].cancelled; }));
+    named<QPushButton>("zelto-connected-open-local")->click();
+    EXPECT_EQ(locals, 1);
+}
+
+TEST_F(WorkspaceTest, TheWaysOutSitSideBySideUnlessTheWindowIsNarrow)
+{
+    open(true);
+    struct Case {
+        const char* name;
+        int width;
+        bool stacked;
+    };
+    const Case cases[] = {{"wide", 1100, false}, {"narrow", 340, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        workspace->resize(c.width, 720);
+        QTest::qWait(0);
+        QTest::qWait(0);
+        const QRect demo = named("zelto-connected-open-demo")->geometry();
+        const QRect local = named("zelto-connected-open-local")->geometry();
+        EXPECT_EQ(local.top() >= demo.bottom(), c.stacked);
+    }
+}
+
+TEST_F(WorkspaceTest, TheRestoreOpensTheRememberedRegisterOnlyWhenItIsStillActive)
+{
+    struct Case {
+        const char* name;
+        std::optional<QString> savedRegister;
+        bool uiTesting;
+        Screen screen;
+        Detail detail;
+        QString failureShown;
+    };
+    const Case cases[] = {
+        {"an active register", QStringLiteral("reg-1"), false, Screen::connected, Detail::registerWorkspace, {}},
+        {"a register no longer active", QStringLiteral("reg-9"), false, Screen::connected, Detail::chooseRegister,
+         QStringLiteral("zelto-connected-no-register")},
+        {"under test nothing is restored", QStringLiteral("reg-1"), true, Screen::signIn, Detail::none, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        saveSession(destination(*c.savedRegister));
+        service.clearLog();
+        open(c.uiTesting);
+        if (!c.uiTesting) {
+            EXPECT_EQ(workspace->screen(), Screen::starting);
+            EXPECT_TRUE(shown("zelto-connected-restoring"));
+        }
+        ASSERT_TRUE(until([&] { return !workspace->isStarting() && !account->isBusy(); }));
+        EXPECT_EQ(workspace->screen(), c.screen);
+        EXPECT_EQ(workspace->detail(), c.detail);
+        if (c.detail == Detail::chooseRegister) {
+            // The account's failure explains why no register opened.
+            ASSERT_TRUE(account->state().failure);
+            auto* placeholder = named(c.failureShown.toLatin1().constData());
+            ASSERT_NE(placeholder, nullptr);
+            bool explained = false;
+            for (QLabel* label : placeholder->findChildren<QLabel*>())
+                explained = explained || label->text() == *account->state().failure;
+            EXPECT_TRUE(explained);
+        }
+        if (c.uiTesting) {
+            EXPECT_TRUE(shown("zelto-connected-sign-in"));
+            EXPECT_TRUE(service.requests().isEmpty());
+        }
+        workspace.reset();
+        await(account->signOut());
+    }
+}
+
+TEST_F(WorkspaceTest, TheRegisterKeepsItsModelsUntilItsScopeChangesAndHoldsTheLockWhileOpen)
+{
+    ready();
+    open(true);
+    ZeltoConnectedRegisterWorkspace* first = workspace->registerWorkspace();
+    ASSERT_NE(first, nullptr);
+    QPointer<ZeltoConnectedRegisterWorkspace> firstGuard(first);
+    ZeltoConnectedRegisterEvents* firstEvents = &first->events();
+    EXPECT_NE(first->serveDiscountClient(), nullptr) << "the operator is known";
+    const ZeltoConnectedScope firstScope = first->scope();
+
+    // Redraws and section changes keep the same register and its models.
+    workspace->setSection(ZeltoSection::cash);
+    EXPECT_TRUE(shown("zelto-slot-connected-cash"));
+    EXPECT_FALSE(shown("zelto-slot-connected-sale"));
+    const int64_t revision = first->state().catalogRevision;
+    workspace->setSection(ZeltoSection::register_);
+    EXPECT_EQ(first->state().catalogRevision, revision + 1) << "coming back to selling reloads the catalog once";
+    account->setFailure(QStringLiteral("algo"));
+    EXPECT_EQ(workspace->registerWorkspace(), first);
+    EXPECT_EQ(&first->events(), firstEvents);
+
+    // The open order forbids changing the register; the popover says so.
+    first->setCanChangeWorkspace(false);
+    EXPECT_EQ(navigation.lockedScope(), firstScope);
+    workspace->setShowWorkspace(true);
+    EXPECT_TRUE(shown("zelto-connected-locked-note"));
+    EXPECT_FALSE(named<QComboBox>("zelto-connected-register")->isEnabled());
+    workspace->setShowWorkspace(false);
+    first->setCanChangeWorkspace(true);
+    EXPECT_FALSE(navigation.lockedScope());
+
+    first->setCanChangeWorkspace(false);
+    await(account->selectRegister(QStringLiteral("reg-2")));
+    ZeltoConnectedRegisterWorkspace* second = workspace->registerWorkspace();
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(second->scope().registerID, QStringLiteral("reg-2"));
+    until([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return firstGuard.isNull();
+    });
+    EXPECT_TRUE(firstGuard.isNull()) << "the old register goes with its models";
+    EXPECT_FALSE(navigation.lockedScope()) << "leaving releases the lock";
+
+    // The same register chosen again keeps the set.
+    await(account->selectRegister(QStringLiteral("reg-2")));
+    EXPECT_EQ(workspace->registerWorkspace(), second);
+}
+
+TEST_F(WorkspaceTest, ALiveInventoryEventReloadsTheCatalogOnce)
+{
+    FakeRealtime realtime;
+    service.on("GET", QStringLiteral("/api/mobile/realtime/pusher/config"), [this](const FakeService::Request& request) {
+        if (!fake.authorised(request))
+            return FakeService::Reply::empty(401);
+        return FakeService::Reply::json(200, JsonValue(JsonValue::Object{{"enabled", true},
+                                                                          {"key", "app-key"},
+                                                                          {"cluster", "us2"},
+                                                                          {"channel_name", "private-branch-1"},
+                                                                          {"user_channel_name", "private-user-1"}}));
+    });
+    service.on("POST", QStringLiteral("/api/mobile/realtime/pusher/auth"), [this](const FakeService::Request& request) {
+        if (!fake.authorised(request))
+            return FakeService::Reply::empty(401);
+        const QString channel = QString::fromStdString(request.json().find("channel_name")->string());
+        return FakeService::Reply::json(200, JsonValue(JsonValue::Object{{"auth", QString("app-key:" + channel)}}));
+    });
+    ready();
+    open(true);
+    ZeltoConnectedRegisterWorkspace* open = workspace->registerWorkspace();
+    ASSERT_NE(open, nullptr);
+    open->events().useEndpointForTesting(realtime.hostAndPort(), realtime.clientConfiguration());
+    ASSERT_TRUE(until([&] { return open->events().state().status == ZeltoConnectedRegisterEvents::Status::connected; }));
+    ASSERT_TRUE(until([&] { return realtime.received("pusher:subscribe").size() >= 2; }));
+
+    const ZeltoConnectedRegisterWorkspace::State before = open->state();
+    realtime.send("inventory:update", "private-branch-1",
+                  parseJson(std::string_view(R"({"tenant":"tenant-1","type":"inventory:update"})")));
+    realtime.send("pos:payment-update", "private-branch-1", parseJson(std::string_view(R"({"tenant":"tenant-1"})")));
+    ASSERT_TRUE(until([&] { return open->state().paymentRevision == before.paymentRevision + 1; }));
+    EXPECT_EQ(open->state().catalogRevision, before.catalogRevision + 1);
+}
+
+TEST_F(WorkspaceTest, ACatalogReloadAskedDuringALoadWaitsForItThenReadsAgain)
+{
+    const QString products = QStringLiteral("/api/mobile/pos/products");
+    const QString shift = QStringLiteral("/api/mobile/pos/sessions/current");
+    ready();
+    // The load stays busy until its shift read is answered.
+    service.on("GET", shift, [](const FakeService::Request&) { return FakeService::Reply::hold(); });
+    service.clearLog();
+    open(true);
+    ASSERT_TRUE(until([&] { return service.heldCount() == 1; }));
+    ZeltoConnectedRegisterWorkspace* open = workspace->registerWorkspace();
+    EXPECT_TRUE(open->catalog().isBusy());
+    EXPECT_EQ(service.count(products), 1);
+
+    workspace->setSection(ZeltoSection::cash);
+    workspace->setSection(ZeltoSection::register_);
+    workspaceClock.advance(std::chrono::milliseconds(80));
+    EXPECT_EQ(service.count(products), 1) << "the second load waits for the first";
+    service.answerHeld(0, FakeService::Reply::json(200, JsonValue(JsonValue::Object{{"data", nullptr}})));
+    ASSERT_TRUE(until([&] { return !open->catalog().isBusy(); }));
+    EXPECT_EQ(open->state().shiftStatus, ZeltoRegisterShiftStatus::closed);
+    workspaceClock.advance(std::chrono::milliseconds(80));
+    ASSERT_TRUE(until([&] { return service.count(products) == 2; }));
+    EXPECT_EQ(service.requests(products).at(1).queryValue(QStringLiteral("page")), QStringLiteral("1"));
+}
+
+TEST_F(WorkspaceTest, ReturnInTheSearchReadsTheFirstPageForTheTrimmedText)
+{
+    const QString products = QStringLiteral("/api/mobile/pos/products");
+    catalog.products = {FakeServiceCatalog::product(QStringLiteral("p-1"), QStringLiteral("Café"), QStringLiteral("ABC")),
+                        FakeServiceCatalog::product(QStringLiteral("p-2"), QStringLiteral("Té"), QStringLiteral("TE1"))};
+    ready();
+    open(true);
+    ZeltoConnectedRegisterWorkspace* open = workspace->registerWorkspace();
+    ASSERT_TRUE(until([&] { return open->state().initialRegisterSettled; }));
+    auto* items = named<ZeltoCatalogItemsView>("zelto-connected-catalog-items");
+    EXPECT_EQ(items->count(), 2);
+    service.clearLog();
+    auto* search = named<QLineEdit>("zelto-connected-search");
+    search->setText(QStringLiteral("  abc "));
+    QTest::keyClick(search, Qt::Key_Return);
+    ASSERT_TRUE(until([&] { return service.count(products) == 1 && !open->catalog().isBusy(); }));
+    EXPECT_EQ(service.requests(products).at(0).queryValue(QStringLiteral("q")), QStringLiteral("abc"));
+    EXPECT_EQ(open->catalog().appliedQuery(), QStringLiteral("abc"));
+    EXPECT_EQ(items->count(), 1);
+    EXPECT_EQ(service.count(QStringLiteral("/api/mobile/pos/sessions/current")), 0) << "a search reads no shift";
+
+    // Nothing new to search: the shortcut only focuses the field.
+    named<QToolButton>("zelto-connected-search-button")->click();
+    QTest::qWait(0);
+    EXPECT_EQ(service.count(products), 1);
+}
+
+TEST_F(WorkspaceTest, TheShiftBadgeSaysWhatTheShiftReadFound)
+{
+    struct Case {
+        const char* name;
+        std::optional<JsonValue> shift;
+        bool fails;
+        QString title;
+    };
+    JsonValue closing = FakeServiceCatalog::openShift(QStringLiteral("shift-1"), QStringLiteral("reg-1"),
+                                                      QStringLiteral("branch-1"));
+    closing.set("pending_close_payload_json", "{}");
+    const Case cases[] = {
+        {"no shift", std::nullopt, false, QStringLiteral("Sin turno abierto")},
+        {"a close pending", closing, false, QStringLiteral("Turno en revisión")},
+        {"the read fails", std::nullopt, true, QStringLiteral("Turno sin confirmar")},
+    };
+    ready();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        catalog.shift = c.shift;
+        if (c.fails)
+            service.on("GET", QStringLiteral("/api/mobile/pos/sessions/current"),
+                       [](const FakeService::Request&) { return FakeService::Reply::empty(500); });
+        open(true);
+        ASSERT_TRUE(until([&] { return workspace->registerWorkspace()->state().initialRegisterSettled; }));
+        EXPECT_EQ(named<ZeltoRegisterShiftBadge>("zelto-connected-shift")->text(), c.title);
+        EXPECT_TRUE(named("zelto-connected-selling")->isEnabled());
+        workspace.reset();
+    }
+}
+
+TEST_F(WorkspaceTest, WhileTheAccountWorksWithoutARegisterItSaysItIsAskingTheService)
+{
+    saveSession(destination(QStringLiteral("reg-9")));
+    await(account->restore());
+    open(true);
+    ASSERT_EQ(workspace->detail(), Detail::chooseRegister);
+    const JsonValue registers = fake.registers;
+    service.on("GET", QStringLiteral("/api/mobile/pos/registers"),
+               [](const FakeService::Request&) { return FakeService::Reply::hold(); });
+    Started<void> refreshing(account->refreshRegisters());
+    ASSERT_TRUE(until([&] { return service.heldCount() == 1; }));
+    EXPECT_EQ(workspace->detail(), Detail::loading);
+    EXPECT_TRUE(shown("zelto-connected-loading"));
+    EXPECT_FALSE(menuEntry("zelto-workspace-sign-out")->isEnabled()) << "no sign-out while the account works";
+    service.answerHeld(0, FakeService::Reply::json(200, JsonValue(JsonValue::Object{{"data", registers}})));
+    refreshing.result();
+    EXPECT_EQ(workspace->detail(), Detail::chooseRegister);
+    EXPECT_TRUE(menuEntry("zelto-workspace-sign-out")->isEnabled());
+}
+
+TEST_F(WorkspaceTest, ASettingsRequestForHelpBeforeAnyRegisterShowsHelp)
+{
+    fake.context = FakeServiceAccount::makeContext("user-1", "tenant-1", "tdoc-1", "branch-1", false);
+    saveSession(destination());
+    await(account->restore());
+    open(true);
+    EXPECT_EQ(workspace->detail(), Detail::restricted);
+    EXPECT_TRUE(shown("zelto-connected-no-access"));
+    navigation.open(ZeltoSettingsNavigation::Destination::localOptions());
+    EXPECT_TRUE(navigation.request()) << "the local register's options are not taken here";
+    navigation.open(ZeltoSettingsNavigation::Destination::to(ZeltoSection::support));
+    EXPECT_FALSE(navigation.request());
+    EXPECT_EQ(workspace->section(), ZeltoSection::support);
+    EXPECT_EQ(workspace->detail(), Detail::support);
+    EXPECT_TRUE(shown("zelto-slot-connected-support"));
+}
+
+TEST_F(WorkspaceTest, ThePickersOfferWhatTheContextAllows)
+{
+    struct Case {
+        const char* name;
+        JsonValue::Object extra;
+        bool posAccess;
+        QStringList companies;
+        bool branchEnabled;
+    };
+    const JsonValue::Object other{{"tenantId", "tenant-2"},
+                                  {"tenantDocumentId", "tdoc-2"},
+                                  {"tenantName", "Otra"},
+                                  {"role", "owner"},
+                                  {"primaryBranchDocumentId", "branch-9"},
+                                  {"primaryBranchName", "Norte"},
+                                  {"isActive", true}};
+    JsonValue branchless(other);
+    branchless.set("tenantId", "tenant-3");
+    branchless.set("tenantDocumentId", "tdoc-3");
+    branchless.set("tenantName", "Sin sucursal");
+    branchless.set("primaryBranchDocumentId", "");
+    const JsonValue::Array branches{JsonValue(JsonValue::Object{{"documentId", "branch-2"}, {"name", "Sur"}})};
+    const Case cases[] = {
+        {"a company without a primary branch is not offered",
+         {{"workspaces", JsonValue(JsonValue::Array{JsonValue(other), branchless})}},
+         true,
+         {QStringLiteral("Café Centro"), QStringLiteral("Otra")},
+         false},
+        {"branch options without the switching flag", {{"branchOptions", JsonValue(branches)}}, true,
+         {QStringLiteral("Café Centro")}, false},
+        {"branch switching allowed", {{"branchOptions", JsonValue(branches)}, {"canSwitchBranch", true}}, true,
+         {QStringLiteral("Café Centro")}, true},
+        {"no register access", {}, false, {QStringLiteral("Café Centro")}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        JsonValue context = FakeServiceAccount::makeContext("user-1", "tenant-1", "tdoc-1", "branch-1", c.posAccess);
+        for (const auto& [key, value] : c.extra)
+            context.set(key, value);
+        fake.context = context;
+        saveSession(destination());
+        await(account->restore());
+        open(true);
+        workspace->setShowWorkspace(true);
+        auto* company = named<QComboBox>("zelto-connected-company");
+        ASSERT_NE(company, nullptr);
+        QStringList offered;
+        for (int row = 0; row < company->count(); ++row)
+            offered << company->itemText(row);
+        EXPECT_EQ(offered, c.companies);
+        EXPECT_EQ(named<QComboBox>("zelto-connected-branch")->isEnabled(), c.branchEnabled);
+        EXPECT_EQ(shown("zelto-connected-register"), c.posAccess);
+        EXPECT_EQ(shown("zelto-connected-refresh-registers"), c.posAccess);
+        workspace.reset();
+        await(account->signOut());
+    }
+}
+
+class AvatarTest : public PhotoCacheTest {};
+
+TEST_F(AvatarTest, OnlyAnHttpsPictureIsFetched)
+{
+    serve("/ana.png", PhotoFiles::png(8, 8));
+    QUrl plain = host.url("/ana.png");
+    plain.setScheme(QStringLiteral("http"));
+    struct Case {
+        const char* name;
+        std::optional<QString> image;
+        bool fetched;
+    };
+    const Case cases[] = {
+        {"https", host.url("/ana.png").toString(), true},
+        {"http", plain.toString(), false},
+        {"a file", QStringLiteral("file:///etc/passwd"), false},
+        {"data", QStringLiteral("data:image/png;base64,iVBORw0KGgo="), false},
+        {"none", std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        host.server.clearLog();
+        ZeltoConnectedAvatar avatar(c.image, nullptr, cache.get());
+        avatar.show();
+        EXPECT_EQ(avatar.fetchesPicture(), c.fetched);
+        if (c.fetched) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return avatar.showsPicture(); }, 20000));
+            EXPECT_EQ(host.count("/ana.png"), 1);
+        } else {
+            QTest::qWait(0);
+            EXPECT_FALSE(avatar.showsPicture());
+            EXPECT_EQ(host.server.requests().size(), 0);
+        }
+    }
+}
+
+}  // namespace
