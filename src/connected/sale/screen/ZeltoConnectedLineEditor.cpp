@@ -39,7 +39,9 @@ ZeltoConnectedLineEditor::ZeltoConnectedLineEditor(ZeltoConnectedSaleLine line, 
     : QDialog(parent), m_line(std::move(line)), m_editLine(std::move(editLine)),
       m_setQuantity(std::move(setQuantity)), m_loadStaff(std::move(loadStaff)),
       m_branchTimeZone(std::move(branchTimeZone)), m_clock(clock), m_staffInput(m_line.serviceStaffID),
-      m_appointment(m_line.serviceAppointment), m_failure(std::move(failure))
+      m_appointment(m_line.serviceAppointment ? std::optional<QDateTime>(m_line.serviceAppointment->toDateTime())
+                                                       : std::nullopt),
+      m_failure(std::move(failure))
 {
     setObjectName(QStringLiteral("zelto-connected-line-editor"));
     setWindowTitle(m_line.name);
@@ -147,7 +149,8 @@ void ZeltoConnectedLineEditor::apply()
             const std::optional<int64_t> cents = ZeltoMoney::cents(m_price->text());
             if (!cents)
                 throw ZeltoError::invalid(QString::fromUtf8(kPriceRefused));
-            m_editLine(m_line.id, count, *cents, m_staffInput, m_appointment);
+            m_editLine(m_line.id, count, *cents, m_staffInput,
+                       m_appointment ? std::optional<ZeltoDate>(ZeltoDate::fromDateTime(*m_appointment)) : std::nullopt);
         } else {
             m_setQuantity(m_line.id, count);
         }

@@ -32,7 +32,7 @@ class ZeltoConnectedLineEditor final : public QDialog {
 public:
     using EditLine = std::function<void(const QString& id, int64_t quantity, int64_t unitPriceCents,
                                         const std::optional<QString>& staffID,
-                                        const std::optional<QDateTime>& appointment)>;
+                                        const std::optional<ZeltoDate>& appointment)>;
     using SetQuantity = std::function<void(const QString& id, int64_t quantity)>;
     using LoadStaff = std::function<QCoro::Task<std::vector<ZeltoConnectedServiceStaff>>()>;
 

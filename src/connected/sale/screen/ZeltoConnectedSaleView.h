@@ -95,7 +95,7 @@ public:
         std::optional<Customer> storedCustomer;
         std::function<void(const std::optional<Customer>& customer)> onStoreCustomer;
         std::function<void(const QString& id, int64_t quantity, int64_t unitPriceCents,
-                           const std::optional<QString>& staffID, const std::optional<QDateTime>& appointment)>
+                           const std::optional<QString>& staffID, const std::optional<ZeltoDate>& appointment)>
             onEditLine;
         std::function<QCoro::Task<std::vector<ZeltoConnectedServiceStaff>>()> onLoadServiceStaff;
         std::optional<QTimeZone> branchTimeZone;

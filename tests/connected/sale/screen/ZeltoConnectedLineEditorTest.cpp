@@ -24,7 +24,7 @@ struct Edit {
     int64_t quantity = 0;
     int64_t price = 0;
     std::optional<QString> staff;
-    std::optional<QDateTime> appointment;
+    std::optional<ZeltoDate> appointment;
     bool operator==(const Edit&) const = default;
 };
 
@@ -73,7 +73,7 @@ struct EditorTest : ::testing::Test {
         ZeltoConnectedLineEditor::EditLine edit;
         if (canEditLine)
             edit = [this](const QString& id, int64_t quantity, int64_t price, const std::optional<QString>& staffID,
-                          const std::optional<QDateTime>& appointment) {
+                          const std::optional<ZeltoDate>& appointment) {
                 edits.push_back({id, quantity, price, staffID, appointment});
                 if (refuseWith)
                     throw ZeltoError::invalid(*refuseWith);
@@ -247,7 +247,7 @@ TEST_F(EditorTest, TheAppointmentIsTypedInTheBranchsWallTime)
     EXPECT_EQ(picker->dateTime().time(), QTime(12, 0));
     child<QPushButton>(*sheet, "zelto-connected-line-apply")->click();
     ASSERT_EQ(edits.size(), 1u);
-    EXPECT_EQ(edits[0].appointment, clock.now());
+    EXPECT_EQ(edits[0].appointment, ZeltoDate::fromDateTime(clock.now()));
 
     edits.clear();
     auto typed = open(service());
@@ -256,7 +256,7 @@ TEST_F(EditorTest, TheAppointmentIsTypedInTheBranchsWallTime)
         ->setDateTime(QDateTime(QDate(2026, 3, 20), QTime(10, 30), Qt::UTC));
     child<QPushButton>(*typed, "zelto-connected-line-apply")->click();
     ASSERT_EQ(edits.size(), 1u);
-    EXPECT_EQ(edits[0].appointment, QDateTime(QDate(2026, 3, 20), QTime(16, 30), QTimeZone::utc()));
+    EXPECT_EQ(edits[0].appointment, ZeltoDate::fromDateTime(QDateTime(QDate(2026, 3, 20), QTime(16, 30), QTimeZone::utc())));
 
     edits.clear();
     auto cleared = open(service());

@@ -921,7 +921,7 @@ TEST_F(SaleViewTest, TheQuantityButtonOpensTheLineEditorWhoseChangeClearsTheFail
     std::vector<int64_t> edited;
     View::Inputs in = inputs({line(QStringLiteral("a"), 2, 2550)});
     in.onEditLine = [&](const QString&, int64_t quantity, int64_t, const std::optional<QString>&,
-                        const std::optional<QDateTime>&) { edited.push_back(quantity); };
+                        const std::optional<ZeltoDate>&) { edited.push_back(quantity); };
     view.setInputs(in);
     view.editDraft([] { throw ZeltoError::invalid(QStringLiteral("Sin conexión.")); });
     find<QToolButton>(QStringLiteral("zelto-connected-sale-quantity-a"))->click();
