@@ -120,11 +120,19 @@ auto ZeltoDemoRepository::withDatabase(Body&& body) const
 
 std::optional<ZeltoDemoState> ZeltoDemoRepository::load() const
 {
+    std::optional<Stored> stored = loadStored();
+    if (!stored)
+        return std::nullopt;
+    return std::move(stored->state);
+}
+
+std::optional<ZeltoDemoRepository::Stored> ZeltoDemoRepository::loadStored() const
+{
     struct Row {
         int64_t revision = 0;
         std::optional<QByteArray> payload;
     };
-    const std::optional<Row> row = withDatabase([](ZeltoSqlite& db) -> std::optional<Row> {
+    std::optional<Row> row = withDatabase([](ZeltoSqlite& db) -> std::optional<Row> {
         ZeltoSqliteStatement select = prepare(db, kSelectDocument);
         try {
             if (!select.step())
@@ -143,7 +151,8 @@ std::optional<ZeltoDemoState> ZeltoDemoRepository::load() const
     if (!row->payload || row->payload->isEmpty())
         throw ZeltoError::storage(QStringLiteral("No se pudo leer la demostración guardada."));
 
-    ZeltoDemoState state = ZeltoDemoState::decode(*row->payload);
+    Stored stored{ZeltoDemoState::decode(*row->payload), std::move(*row->payload)};
+    ZeltoDemoState& state = stored.state;
     if (state.version != ZeltoDemoState::kVersion || state.revision <= 0 || state.revision != row->revision)
         throw ZeltoError::storage(QStringLiteral("La revisión de la demostración guardada no es válida."));
     validateWorkspace(state);
@@ -152,7 +161,7 @@ std::optional<ZeltoDemoState> ZeltoDemoRepository::load() const
         held.validate();
     if (m_isFreeLocal)
         ZeltoFreeWorkspace::validate(state);
-    return state;
+    return stored;
 }
 
 std::optional<int64_t> ZeltoDemoRepository::storedRevision() const noexcept

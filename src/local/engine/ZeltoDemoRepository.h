@@ -37,6 +37,13 @@ public:
     // The stored document, checked (revision, mode, orders and, for the free
     // local business, its rules), or nothing when none was stored yet.
     std::optional<ZeltoDemoState> load() const;
+    struct Stored {
+        ZeltoDemoState state;
+        // The bytes `state` was read from.
+        QByteArray payload;
+    };
+    // The same with its stored bytes, for a caller that writes them out again.
+    std::optional<Stored> loadStored() const;
     // The revision of the stored document: 0 when none is stored, nothing
     // when the file cannot be read.
     std::optional<int64_t> storedRevision() const noexcept;

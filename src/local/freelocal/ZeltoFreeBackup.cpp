@@ -1,7 +1,11 @@
 #include "local/freelocal/ZeltoFreeBackup.h"
 
+#include <array>
 #include <cerrno>
 #include <cmath>
+#include <exception>
+#include <span>
+#include <string>
 #include <string_view>
 
 #include <QDir>
@@ -86,38 +90,73 @@ struct Decoded {
     bool comesFromWindows = false;
 };
 
-// The envelope of a backup file and its document, which must be unbound, at
-// revision 0 and pass the free local rules (whose message passes on).
-Decoded decodeEnvelope(const QByteArray& bytes)
-{
+// The members of a backup of this system, as read.
+struct Envelope {
     std::optional<std::string> format;
+    // A format that was not text at some point.
+    bool formatRefused = false;
     std::optional<int64_t> version;
     std::optional<ZeltoDate> createdAt;
     std::optional<ZeltoDemoState> state;
+};
+
+// Reads `version` and `createdAt`; false for any other member.
+bool readEnvelopeScalar(std::string_view key, JsonStreamReader::Value& value, Envelope& envelope)
+{
+    const ZeltoJsonPath path;
+    if (key == "version") {
+        int64_t number = 0;
+        readJson(value, path.member(key), number);
+        envelope.version = number;
+        return true;
+    }
+    if (key == "createdAt") {
+        ZeltoDate date;
+        readJson(value, path.member(key), date);
+        envelope.createdAt = date;
+        return true;
+    }
+    return false;
+}
+
+void readEnvelopeState(JsonStreamReader::Value& value, Envelope& envelope)
+{
+    ZeltoDemoState document;
+    readJson(value, ZeltoJsonPath().member("state"), document);
+    envelope.state = std::move(document);
+}
+
+// The document of an envelope, which must be unbound, at revision 0 and pass
+// the free local rules (whose message passes on).
+Decoded checked(Envelope&& envelope)
+{
+    const std::optional<ZeltoDate>& createdAt = envelope.createdAt;
+    const std::optional<ZeltoDemoState>& state = envelope.state;
+    if (envelope.formatRefused || envelope.format != kFormat || envelope.version != 1 || !createdAt
+        || !std::isfinite(createdAt->secondsSinceReference) || !state || state->freeInstallationID
+        || state->revision != 0)
+        fail(Error::Case::invalidFormat);
+    ZeltoFreeWorkspace::validate(*envelope.state);
+    return Decoded{createdAt, std::move(*envelope.state), false};
+}
+
+// The envelope of a backup file and its document.
+Decoded decodeEnvelope(const QByteArray& bytes)
+{
+    Envelope envelope;
     try {
         JsonStreamReader reader(view(bytes));
         JsonStreamReader::Value& root = reader.root();
         if (root.type() != JsonValue::Type::Object)
             fail(Error::Case::invalidFormat);
-        const ZeltoJsonPath path;
         root.members([&](std::string_view key, JsonStreamReader::Value& value) {
             if (key == "format") {
                 if (value.type() != JsonValue::Type::String)
                     fail(Error::Case::invalidFormat);
-                format = std::string(value.string());
-            } else if (key == "version") {
-                int64_t number = 0;
-                readJson(value, path.member(key), number);
-                version = number;
-            } else if (key == "createdAt") {
-                ZeltoDate date;
-                readJson(value, path.member(key), date);
-                createdAt = date;
+                envelope.format = std::string(value.string());
             } else if (key == "state") {
-                ZeltoDemoState document;
-                readJson(value, path.member(key), document);
-                state = std::move(document);
-            } else {
+                readEnvelopeState(value, envelope);
+            } else if (!readEnvelopeScalar(key, value, envelope)) {
                 value.skip();
             }
         });
@@ -127,18 +166,67 @@ Decoded decodeEnvelope(const QByteArray& bytes)
     } catch (const ZeltoError&) {
         fail(Error::Case::invalidFormat);
     }
-    if (!format || *format != kFormat || version != 1 || !createdAt || !std::isfinite(createdAt->secondsSinceReference)
-        || !state || state->freeInstallationID || state->revision != 0)
+    return checked(std::move(envelope));
+}
+
+// One pass over a file for what probe() finds and, when the file names this
+// system's backup format before its document, the envelope too: a backup is
+// read once. A refusal of the probe is thrown. Nothing when a value could
+// not be read, which refuses only a backup of this system: the caller then
+// reads the file as before, probe first.
+struct Scan {
+    Probe probe;
+    Envelope envelope;
+    // The document came before the format said it was a backup of this system.
+    bool stateSkipped = false;
+};
+
+std::optional<Scan> scan(const QByteArray& bytes)
+{
+    Scan found;
+    Envelope& envelope = found.envelope;
+    try {
+        JsonStreamReader reader(view(bytes));
+        JsonStreamReader::Value& root = reader.root();
+        if (root.type() != JsonValue::Type::Object)
+            fail(Error::Case::invalidFormat);
+        root.members([&](std::string_view key, JsonStreamReader::Value& value) {
+            if (key == "format") {
+                envelope.format = optionalText(value);
+                envelope.formatRefused = envelope.formatRefused || !envelope.format;
+            } else if (key == "originPlatform") {
+                found.probe.originPlatform = optionalText(value);
+            } else if (key == "nativeBackup") {
+                found.probe.nativeBackup = optionalText(value);
+            } else if (key == "state") {
+                found.stateSkipped = envelope.formatRefused || envelope.format != kFormat;
+                envelope.state.reset();
+                if (found.stateSkipped)
+                    value.skip();
+                else
+                    readEnvelopeState(value, envelope);
+            } else if (!readEnvelopeScalar(key, value, envelope)) {
+                value.skip();
+            }
+        });
+        reader.finish();
+    } catch (const JsonError&) {
+        return std::nullopt;
+    } catch (const ZeltoError&) {
+        return std::nullopt;
+    }
+    if (!envelope.format)
         fail(Error::Case::invalidFormat);
-    ZeltoFreeWorkspace::validate(*state);
-    return Decoded{createdAt, std::move(*state), false};
+    found.probe.format = *envelope.format;
+    return found;
 }
 
 Decoded decode(const QByteArray& bytes, const ZeltoWindowsBackup::Converter& windows)
 {
     if (bytes.size() > kSizeLimit)
         fail(Error::Case::tooLarge);
-    const Probe found = probe(bytes);
+    std::optional<Scan> scanned = scan(bytes);
+    const Probe found = scanned ? std::move(scanned->probe) : probe(bytes);
     const bool fromThisPlatform = found.originPlatform == kThisPlatform;
     if ((found.format == kWindowsFormat || found.format == kMigrationFormat) && !fromThisPlatform)
         return Decoded{std::nullopt, windows(bytes), true};
@@ -146,14 +234,114 @@ Decoded decode(const QByteArray& bytes, const ZeltoWindowsBackup::Converter& win
         const QByteArray embedded = QByteArray::fromStdString(*found.nativeBackup);
         return decodeEnvelope(embedded);
     }
+    if (scanned && !scanned->stateSkipped)
+        return checked(std::move(scanned->envelope));
     return decodeEnvelope(bytes);
 }
 
-std::optional<ZeltoDemoState> loadExisting(const ZeltoDemoRepository& repository)
+// The stored business, kept as the bytes it is stored as: they are the
+// document as this program writes it, so its backup is cut from them (the
+// revision set to 0, the installation binding left out) instead of being
+// encoded again, and the document itself need not stay in memory. Bytes laid
+// out otherwise keep the document, which is encoded as before.
+struct StoredBusiness {
+    int64_t revision = 0;
+    QByteArray payload;
+    // payload[0, revisionAt) "0" payload[revisionEnd, bindingAt) payload[bindingEnd, end)
+    size_t revisionAt = 0;
+    size_t revisionEnd = 0;
+    size_t bindingAt = 0;
+    size_t bindingEnd = 0;
+    std::optional<ZeltoDemoState> state;
+};
+
+std::string text(const std::function<void(JsonStreamWriter&)>& write)
+{
+    JsonStreamWriter json;
+    write(json);
+    return json.take();
+}
+
+// Finds the revision and the installation binding in the payload, when it is
+// laid out as writeJson() writes `state`.
+bool locateCuts(StoredBusiness& stored, const ZeltoDemoState& state)
+{
+    if (!state.freeInstallationID)
+        return false;
+    const std::string_view payload = view(stored.payload);
+    const std::string head = "{\"version\":" + std::to_string(state.version) + ",\"revision\":";
+    const std::string revision = std::to_string(state.revision) + ",";
+    if (!payload.starts_with(head) || !payload.substr(head.size()).starts_with(revision))
+        return false;
+    const std::string binding = "," + text([&](JsonStreamWriter& json) {
+        json.key("freeInstallationID");
+        writeJson(json, *state.freeInstallationID);
+    });
+    const size_t at = payload.rfind(std::string_view(binding).substr(0, binding.find(':') + 1));
+    if (at == std::string_view::npos || !payload.substr(at).starts_with(binding))
+        return false;
+    const std::string_view next = payload.substr(at + binding.size());
+    if (!next.starts_with(',') && !next.starts_with('}'))
+        return false;
+    stored.revisionAt = head.size();
+    stored.revisionEnd = head.size() + revision.size() - 1;
+    stored.bindingAt = at;
+    stored.bindingEnd = at + binding.size();
+    return true;
+}
+
+std::optional<StoredBusiness> loadStored(const ZeltoDemoRepository& repository)
 {
     if (!ZeltoFiles::exists(repository.url()))
         return std::nullopt;
-    return repository.load();
+    std::optional<ZeltoDemoRepository::Stored> loaded = repository.loadStored();
+    if (!loaded)
+        return std::nullopt;
+    StoredBusiness stored;
+    stored.revision = loaded->state.revision;
+    stored.payload = std::move(loaded->payload);
+    if (!locateCuts(stored, loaded->state)) {
+        stored.state = std::move(loaded->state);
+        stored.payload.clear();
+    }
+    return stored;
+}
+
+// Calls `write` with the pieces of the backup of `stored`, made now.
+void withBackupPieces(const StoredBusiness& stored, const ZeltoClock& clock,
+                      const std::function<void(std::span<const std::string_view>)>& write)
+{
+    if (stored.state) {
+        const QByteArray bytes = encode(*stored.state, clock);
+        const std::string_view whole = view(bytes);
+        write(std::span<const std::string_view>(&whole, 1));
+        return;
+    }
+    const std::string head = text([&](JsonStreamWriter& json) {
+        json.beginObject();
+        json.key("format");
+        json.string(std::string_view(kFormat));
+        json.key("version");
+        json.integer(1);
+        json.key("createdAt");
+        writeJson(json, ZeltoDate::now(clock));
+        json.key("state");
+    });
+    const std::string_view payload = view(stored.payload);
+    const std::array<std::string_view, 6> pieces{
+        head,
+        payload.substr(0, stored.revisionAt),
+        "0",
+        payload.substr(stored.revisionEnd, stored.bindingAt - stored.revisionEnd),
+        payload.substr(stored.bindingEnd),
+        "}",
+    };
+    int64_t size = 0;
+    for (const std::string_view piece : pieces)
+        size += int64_t(piece.size());
+    if (size > kSizeLimit)
+        fail(Error::Case::tooLarge);
+    write(pieces);
 }
 
 QString copyPath(const ZeltoDemoRepository& repository, const char* prefix)
@@ -205,10 +393,19 @@ QByteArray exportFrom(const ZeltoDemoRepository& repository, const ZeltoClock& c
 {
     if (!repository.isFreeLocal())
         fail(Error::Case::wrongWorkspace);
-    const std::optional<ZeltoDemoState> state = loadExisting(repository);
-    if (!state)
+    const std::optional<StoredBusiness> stored = loadStored(repository);
+    if (!stored)
         fail(Error::Case::emptyWorkspace);
-    return encode(*state, clock);
+    QByteArray bytes;
+    withBackupPieces(*stored, clock, [&](std::span<const std::string_view> pieces) {
+        qsizetype size = 0;
+        for (const std::string_view piece : pieces)
+            size += qsizetype(piece.size());
+        bytes.reserve(size);
+        for (const std::string_view piece : pieces)
+            bytes.append(piece.data(), qsizetype(piece.size()));
+    });
+    return bytes;
 }
 
 QByteArray read(const QString& path, int64_t limit, const std::function<void()>& afterOpen)
@@ -256,8 +453,19 @@ RestoreResult restore(const QByteArray& bytes, const ZeltoDemoRepository& reposi
 {
     if (!repository.isFreeLocal())
         fail(Error::Case::wrongWorkspace);
+    // The current business is read before the file is decoded and kept as
+    // its stored bytes only, so the two documents are never in memory at
+    // once; a failure to read it still comes after the file's own refusals.
+    std::optional<StoredBusiness> current;
+    std::exception_ptr unreadable;
+    try {
+        current = loadStored(repository);
+    } catch (...) {
+        unreadable = std::current_exception();
+    }
     Decoded decoded = decode(bytes, windows);
-    const std::optional<ZeltoDemoState> current = loadExisting(repository);
+    if (unreadable)
+        std::rethrow_exception(unreadable);
     if (expectedRevision < 0 || expectedRevision > kLargestRevision
         || expectedRevision != (current ? current->revision : 0))
         fail(Error::Case::staleWorkspace);
@@ -267,7 +475,10 @@ RestoreResult restore(const QByteArray& bytes, const ZeltoDemoRepository& reposi
         // Durable before the business is replaced: after a power loss the
         // old business is in the database or in this copy.
         const QString path = copyPath(repository, kPreviousPrefix);
-        ZeltoFiles::replaceAtomically(path, encode(*current, clock));
+        withBackupPieces(*current, clock, [&](std::span<const std::string_view> pieces) {
+            ZeltoFiles::replaceAtomically(path, pieces);
+        });
+        current.reset();
         result.previousBackupPath = path;
     }
     const QString installation = authorize();

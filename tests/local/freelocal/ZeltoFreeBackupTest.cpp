@@ -222,6 +222,23 @@ TEST_F(ZeltoFreeBackupTest, RestoreKeepsADurableCopyThatRestoresTheReplacedBusin
     EXPECT_EQ(back.state, expected);
 }
 
+TEST_F(ZeltoFreeBackupTest, TheExportAndTheSafetyCopyAreTheBytesOfTheEncodedBusiness)
+{
+    // Both are cut from the stored bytes, not encoded again: the same bytes.
+    std::unique_ptr<ZeltoDemoRegister> store = openWithSale();
+    const ZeltoDemoRepository repository = store->repository();
+    const ZeltoDemoState stored = store->state();
+    const QByteArray backup = ZeltoFreeBackup::exportFrom(repository, clock);
+    EXPECT_EQ(backup, ZeltoFreeBackup::encode(stored, clock));
+
+    sell(*store, QStringLiteral("pan"));
+    const ZeltoDemoState replaced = store->state();
+    const ZeltoFreeBackup::RestoreResult result =
+        ZeltoFreeBackup::restore(backup, repository, replaced.revision, installation, clock);
+    ASSERT_TRUE(result.previousBackupPath);
+    EXPECT_EQ(ZeltoFreeBackup::read(*result.previousBackupPath), ZeltoFreeBackup::encode(replaced, clock));
+}
+
 TEST_F(ZeltoFreeBackupTest, RestoreOnAnEmptyComputerWritesNoCopyAndStartsAtRevisionOne)
 {
     std::unique_ptr<ZeltoDemoRegister> store = openWithSale();
