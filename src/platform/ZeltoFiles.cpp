@@ -209,19 +209,20 @@ void ensureFolder(const QString& path)
 
 void replaceAtomically(const QString& path, const QByteArray& bytes)
 {
-    const std::string_view whole(bytes.constData(), size_t(bytes.size()));
-    replaceAtomically(path, std::span<const std::string_view>(&whole, 1));
+    replaceAtomically(path, [&](const std::function<void(std::string_view)>& write) {
+        write(std::string_view(bytes.constData(), size_t(bytes.size())));
+    });
 }
 
-void replaceAtomically(const QString& path, std::span<const std::string_view> pieces)
+void replaceAtomically(const QString& path,
+                       const std::function<void(const std::function<void(std::string_view)>& write)>& produce)
 {
     const QString temporary = temporaryBeside(path);
     Descriptor fd(::open(native(temporary).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kFileMode));
     if (fd.get() < 0)
         throw ZeltoFileError(errno, "open", temporary);
     try {
-        for (const std::string_view piece : pieces)
-            writeAll(fd.get(), piece, temporary);
+        produce([&](std::string_view piece) { writeAll(fd.get(), piece, temporary); });
         syncAndClose(fd, temporary);
         // rename() replaces a link at `path` itself, never its target.
         if (::rename(native(temporary).constData(), native(path).constData()) != 0)

@@ -120,13 +120,11 @@ auto ZeltoDemoRepository::withDatabase(Body&& body) const
 
 std::optional<ZeltoDemoState> ZeltoDemoRepository::load() const
 {
-    std::optional<Stored> stored = loadStored();
-    if (!stored)
-        return std::nullopt;
-    return std::move(stored->state);
+    return load({});
 }
 
-std::optional<ZeltoDemoRepository::Stored> ZeltoDemoRepository::loadStored() const
+std::optional<ZeltoDemoState> ZeltoDemoRepository::load(
+    const std::function<void(std::string_view payload)>& inspect) const
 {
     struct Row {
         int64_t revision = 0;
@@ -151,8 +149,9 @@ std::optional<ZeltoDemoRepository::Stored> ZeltoDemoRepository::loadStored() con
     if (!row->payload || row->payload->isEmpty())
         throw ZeltoError::storage(QStringLiteral("No se pudo leer la demostración guardada."));
 
-    Stored stored{ZeltoDemoState::decode(*row->payload), std::move(*row->payload)};
-    ZeltoDemoState& state = stored.state;
+    if (inspect)
+        inspect(std::string_view(row->payload->constData(), size_t(row->payload->size())));
+    ZeltoDemoState state = ZeltoDemoState::decode(std::move(*row->payload));
     if (state.version != ZeltoDemoState::kVersion || state.revision <= 0 || state.revision != row->revision)
         throw ZeltoError::storage(QStringLiteral("La revisión de la demostración guardada no es válida."));
     validateWorkspace(state);
@@ -161,7 +160,26 @@ std::optional<ZeltoDemoRepository::Stored> ZeltoDemoRepository::loadStored() con
         held.validate();
     if (m_isFreeLocal)
         ZeltoFreeWorkspace::validate(state);
-    return stored;
+    return state;
+}
+
+bool ZeltoDemoRepository::readPayload(int64_t revision, const std::function<void(std::string_view)>& piece) const
+{
+    return withDatabase([&](ZeltoSqlite& db) {
+        try {
+            // One read transaction: the revision and the bytes are of one
+            // document, whatever another program writes meanwhile.
+            db.exec("BEGIN");
+            ZeltoSqliteStatement select = prepare(db, kSelectRevision);
+            if (!select.step() || select.int64(0) != revision)
+                return false;
+            db.readBlob("demo_state", "payload", 1, piece);
+            db.exec("COMMIT");
+            return true;
+        } catch (const ZeltoSqliteError& error) {
+            throw storageFailure(error.what());
+        }
+    });
 }
 
 std::optional<int64_t> ZeltoDemoRepository::storedRevision() const noexcept

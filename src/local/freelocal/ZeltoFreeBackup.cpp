@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <cmath>
 #include <exception>
-#include <span>
+#include <utility>
 #include <string>
 #include <string_view>
 
@@ -239,19 +239,20 @@ Decoded decode(const QByteArray& bytes, const ZeltoWindowsBackup::Converter& win
     return decodeEnvelope(bytes);
 }
 
-// The stored business, kept as the bytes it is stored as: they are the
-// document as this program writes it, so its backup is cut from them (the
-// revision set to 0, the installation binding left out) instead of being
-// encoded again, and the document itself need not stay in memory. Bytes laid
-// out otherwise keep the document, which is encoded as before.
+// The stored business without its document: the revision and where, in the
+// bytes it is stored as, the revision and the installation binding are. Those
+// bytes are the document as writeJson() writes it, so its backup is cut from
+// them (the revision set to 0, the binding left out) while they are read
+// again, instead of being encoded anew or held in memory. Bytes laid out
+// otherwise keep the document, which is encoded as before.
 struct StoredBusiness {
     int64_t revision = 0;
-    QByteArray payload;
-    // payload[0, revisionAt) "0" payload[revisionEnd, bindingAt) payload[bindingEnd, end)
+    // payload[0, revisionAt) "0" payload[revisionEnd, bindingAt) payload[bindingEnd, size)
     size_t revisionAt = 0;
     size_t revisionEnd = 0;
     size_t bindingAt = 0;
     size_t bindingEnd = 0;
+    size_t size = 0;
     std::optional<ZeltoDemoState> state;
 };
 
@@ -262,62 +263,85 @@ std::string text(const std::function<void(JsonStreamWriter&)>& write)
     return json.take();
 }
 
-// Finds the revision and the installation binding in the payload, when it is
-// laid out as writeJson() writes `state`.
-bool locateCuts(StoredBusiness& stored, const ZeltoDemoState& state)
+constexpr std::string_view kBindingKey = ",\"freeInstallationID\":";
+
+// What the cuts will be checked against once the document is decoded.
+struct Layout {
+    std::string_view version;
+    std::string_view revision;
+    std::string binding;
+};
+
+// Finds the revision and the installation binding in `payload` as this
+// program lays them out; nothing when they are not found there.
+std::optional<Layout> findCuts(std::string_view payload, StoredBusiness& stored)
 {
-    if (!state.freeInstallationID)
-        return false;
-    const std::string_view payload = view(stored.payload);
-    const std::string head = "{\"version\":" + std::to_string(state.version) + ",\"revision\":";
-    const std::string revision = std::to_string(state.revision) + ",";
-    if (!payload.starts_with(head) || !payload.substr(head.size()).starts_with(revision))
-        return false;
-    const std::string binding = "," + text([&](JsonStreamWriter& json) {
-        json.key("freeInstallationID");
-        writeJson(json, *state.freeInstallationID);
-    });
-    const size_t at = payload.rfind(std::string_view(binding).substr(0, binding.find(':') + 1));
-    if (at == std::string_view::npos || !payload.substr(at).starts_with(binding))
-        return false;
-    const std::string_view next = payload.substr(at + binding.size());
-    if (!next.starts_with(',') && !next.starts_with('}'))
-        return false;
-    stored.revisionAt = head.size();
-    stored.revisionEnd = head.size() + revision.size() - 1;
+    constexpr std::string_view kVersion = "{\"version\":";
+    constexpr std::string_view kRevision = ",\"revision\":";
+    const auto digits = [&](size_t from) {
+        size_t end = from;
+        while (end < payload.size() && payload[end] >= '0' && payload[end] <= '9')
+            ++end;
+        return end;
+    };
+    if (!payload.starts_with(kVersion))
+        return std::nullopt;
+    const size_t versionEnd = digits(kVersion.size());
+    if (payload.substr(versionEnd, kRevision.size()) != kRevision)
+        return std::nullopt;
+    const size_t revisionAt = versionEnd + kRevision.size();
+    const size_t revisionEnd = digits(revisionAt);
+    const size_t at = payload.rfind(kBindingKey);
+    if (payload.substr(revisionEnd, 1) != "," || at == std::string_view::npos
+        || payload.substr(at + kBindingKey.size(), 1) != "\"")
+        return std::nullopt;
+    // The binding is a string: it ends at the first quote not escaped.
+    size_t end = at + kBindingKey.size() + 1;
+    while (end < payload.size() && payload[end] != '"')
+        end += payload[end] == '\\' ? 2 : 1;
+    if (end >= payload.size() || (payload[end + 1] != ',' && payload[end + 1] != '}'))
+        return std::nullopt;
+    stored.revisionAt = revisionAt;
+    stored.revisionEnd = revisionEnd;
     stored.bindingAt = at;
-    stored.bindingEnd = at + binding.size();
-    return true;
+    stored.bindingEnd = end + 1;
+    stored.size = payload.size();
+    return Layout{payload.substr(kVersion.size(), versionEnd - kVersion.size()),
+                  payload.substr(revisionAt, revisionEnd - revisionAt),
+                  std::string(payload.substr(at, end + 1 - at))};
+}
+
+// The found cuts are those of `state` written by writeJson().
+bool matches(const Layout& layout, const ZeltoDemoState& state)
+{
+    return state.freeInstallationID && layout.version == std::to_string(state.version)
+           && layout.revision == std::to_string(state.revision)
+           && layout.binding == std::string(kBindingKey.substr(0, 1)) + text([&](JsonStreamWriter& json) {
+                  json.key("freeInstallationID");
+                  writeJson(json, *state.freeInstallationID);
+              });
 }
 
 std::optional<StoredBusiness> loadStored(const ZeltoDemoRepository& repository)
 {
     if (!ZeltoFiles::exists(repository.url()))
         return std::nullopt;
-    std::optional<ZeltoDemoRepository::Stored> loaded = repository.loadStored();
-    if (!loaded)
-        return std::nullopt;
     StoredBusiness stored;
-    stored.revision = loaded->state.revision;
-    stored.payload = std::move(loaded->payload);
-    if (!locateCuts(stored, loaded->state)) {
-        stored.state = std::move(loaded->state);
-        stored.payload.clear();
-    }
+    std::optional<Layout> layout;
+    std::optional<ZeltoDemoState> state =
+        repository.load([&](std::string_view payload) { layout = findCuts(payload, stored); });
+    if (!state)
+        return std::nullopt;
+    stored.revision = state->revision;
+    if (!layout || !matches(*layout, *state))
+        stored.state = std::move(state);
     return stored;
 }
 
-// Calls `write` with the pieces of the backup of `stored`, made now.
-void withBackupPieces(const StoredBusiness& stored, const ZeltoClock& clock,
-                      const std::function<void(std::span<const std::string_view>)>& write)
+// The head of a backup made now, up to its document.
+std::string envelopeHead(const ZeltoClock& clock)
 {
-    if (stored.state) {
-        const QByteArray bytes = encode(*stored.state, clock);
-        const std::string_view whole = view(bytes);
-        write(std::span<const std::string_view>(&whole, 1));
-        return;
-    }
-    const std::string head = text([&](JsonStreamWriter& json) {
+    return text([&](JsonStreamWriter& json) {
         json.beginObject();
         json.key("format");
         json.string(std::string_view(kFormat));
@@ -327,21 +351,52 @@ void withBackupPieces(const StoredBusiness& stored, const ZeltoClock& clock,
         writeJson(json, ZeltoDate::now(clock));
         json.key("state");
     });
-    const std::string_view payload = view(stored.payload);
-    const std::array<std::string_view, 6> pieces{
-        head,
-        payload.substr(0, stored.revisionAt),
-        "0",
-        payload.substr(stored.revisionEnd, stored.bindingAt - stored.revisionEnd),
-        payload.substr(stored.bindingEnd),
-        "}",
-    };
-    int64_t size = 0;
-    for (const std::string_view piece : pieces)
-        size += int64_t(piece.size());
-    if (size > kSizeLimit)
+}
+
+// Writes the backup of `stored`, made now, through `write`: the stored bytes
+// are read again, and cut, as they are written. False when the stored
+// document is no longer at the revision `stored` was loaded at.
+bool writeBackup(const ZeltoDemoRepository& repository, const StoredBusiness& stored, const ZeltoClock& clock,
+                 const std::function<void(std::string_view)>& write, const std::function<void(size_t)>& expect = {})
+{
+    if (stored.state) {
+        const QByteArray bytes = encode(*stored.state, clock);
+        if (expect)
+            expect(size_t(bytes.size()));
+        write(view(bytes));
+        return true;
+    }
+    const std::string head = envelopeHead(clock);
+    const size_t size = head.size() + stored.size + 2 - (stored.revisionEnd - stored.revisionAt)
+                        - (stored.bindingEnd - stored.bindingAt);
+    if (int64_t(size) > kSizeLimit)
         fail(Error::Case::tooLarge);
-    write(pieces);
+    if (expect)
+        expect(size);
+    write(head);
+    // The kept ranges of the stored bytes, "0" written where the first ends.
+    const std::array<std::pair<size_t, size_t>, 3> kept{{{0, stored.revisionAt},
+                                                         {stored.revisionEnd, stored.bindingAt},
+                                                         {stored.bindingEnd, stored.size}}};
+    size_t offset = 0;
+    const bool current = repository.readPayload(stored.revision, [&](std::string_view piece) {
+        const size_t end = offset + piece.size();
+        for (const auto& [from, to] : kept) {
+            const size_t start = std::max(from, offset);
+            const size_t stop = std::min(to, end);
+            if (start < stop)
+                write(piece.substr(start - offset, stop - start));
+            if (from == 0 && offset < to && to <= end)
+                write("0");
+        }
+        offset = end;
+    });
+    if (!current)
+        return false;
+    if (offset != stored.size)
+        throw ZeltoError::storage(QStringLiteral("No se pudo leer la demostración guardada."));
+    write("}");
+    return true;
 }
 
 QString copyPath(const ZeltoDemoRepository& repository, const char* prefix)
@@ -393,19 +448,24 @@ QByteArray exportFrom(const ZeltoDemoRepository& repository, const ZeltoClock& c
 {
     if (!repository.isFreeLocal())
         fail(Error::Case::wrongWorkspace);
-    const std::optional<StoredBusiness> stored = loadStored(repository);
-    if (!stored)
+    // The stored bytes are read twice; another program that saves in between
+    // makes this try again, and in the end take the document as loaded.
+    constexpr int kAttempts = 3;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        const std::optional<StoredBusiness> stored = loadStored(repository);
+        if (!stored)
+            fail(Error::Case::emptyWorkspace);
+        QByteArray bytes;
+        const bool current = writeBackup(
+            repository, *stored, clock, [&](std::string_view piece) { bytes.append(piece.data(), qsizetype(piece.size())); },
+            [&](size_t size) { bytes.reserve(qsizetype(size)); });
+        if (current)
+            return bytes;
+    }
+    const std::optional<ZeltoDemoState> state = repository.load();
+    if (!state)
         fail(Error::Case::emptyWorkspace);
-    QByteArray bytes;
-    withBackupPieces(*stored, clock, [&](std::span<const std::string_view> pieces) {
-        qsizetype size = 0;
-        for (const std::string_view piece : pieces)
-            size += qsizetype(piece.size());
-        bytes.reserve(size);
-        for (const std::string_view piece : pieces)
-            bytes.append(piece.data(), qsizetype(piece.size()));
-    });
-    return bytes;
+    return encode(*state, clock);
 }
 
 QByteArray read(const QString& path, int64_t limit, const std::function<void()>& afterOpen)
@@ -475,8 +535,10 @@ RestoreResult restore(const QByteArray& bytes, const ZeltoDemoRepository& reposi
         // Durable before the business is replaced: after a power loss the
         // old business is in the database or in this copy.
         const QString path = copyPath(repository, kPreviousPrefix);
-        withBackupPieces(*current, clock, [&](std::span<const std::string_view> pieces) {
-            ZeltoFiles::replaceAtomically(path, pieces);
+        ZeltoFiles::replaceAtomically(path, [&](const std::function<void(std::string_view)>& write) {
+            // Another program saved since the business was read.
+            if (!writeBackup(repository, *current, clock, write))
+                fail(Error::Case::staleWorkspace);
         });
         current.reset();
         result.previousBackupPath = path;
