@@ -265,10 +265,11 @@ std::string text(const std::function<void(JsonStreamWriter&)>& write)
 
 constexpr std::string_view kBindingKey = ",\"freeInstallationID\":";
 
-// What the cuts will be checked against once the document is decoded.
+// What the cuts are checked against once the document is decoded (the
+// stored bytes are gone by then).
 struct Layout {
-    std::string_view version;
-    std::string_view revision;
+    std::string version;
+    std::string revision;
     std::string binding;
 };
 
@@ -306,8 +307,8 @@ std::optional<Layout> findCuts(std::string_view payload, StoredBusiness& stored)
     stored.bindingAt = at;
     stored.bindingEnd = end + 1;
     stored.size = payload.size();
-    return Layout{payload.substr(kVersion.size(), versionEnd - kVersion.size()),
-                  payload.substr(revisionAt, revisionEnd - revisionAt),
+    return Layout{std::string(payload.substr(kVersion.size(), versionEnd - kVersion.size())),
+                  std::string(payload.substr(revisionAt, revisionEnd - revisionAt)),
                   std::string(payload.substr(at, end + 1 - at))};
 }
 
