@@ -300,7 +300,7 @@ std::optional<Layout> findCuts(std::string_view payload, StoredBusiness& stored)
     size_t end = at + kBindingKey.size() + 1;
     while (end < payload.size() && payload[end] != '"')
         end += payload[end] == '\\' ? 2 : 1;
-    if (end >= payload.size() || (payload[end + 1] != ',' && payload[end + 1] != '}'))
+    if (end + 1 >= payload.size() || (payload[end + 1] != ',' && payload[end + 1] != '}'))
         return std::nullopt;
     stored.revisionAt = revisionAt;
     stored.revisionEnd = revisionEnd;
@@ -317,7 +317,7 @@ bool matches(const Layout& layout, const ZeltoDemoState& state)
 {
     return state.freeInstallationID && layout.version == std::to_string(state.version)
            && layout.revision == std::to_string(state.revision)
-           && layout.binding == std::string(kBindingKey.substr(0, 1)) + text([&](JsonStreamWriter& json) {
+           && layout.binding == "," + text([&](JsonStreamWriter& json) {
                   json.key("freeInstallationID");
                   writeJson(json, *state.freeInstallationID);
               });
@@ -514,9 +514,9 @@ RestoreResult restore(const QByteArray& bytes, const ZeltoDemoRepository& reposi
 {
     if (!repository.isFreeLocal())
         fail(Error::Case::wrongWorkspace);
-    // The current business is read before the file is decoded and kept as
-    // its stored bytes only, so the two documents are never in memory at
-    // once; a failure to read it still comes after the file's own refusals.
+    // The current business is read and let go before the file is decoded,
+    // so the two documents are never in memory at once; a failure to read it
+    // still comes after the file's own refusals.
     std::optional<StoredBusiness> current;
     std::exception_ptr unreadable;
     try {

@@ -352,6 +352,29 @@ TEST_F(ZeltoFreeBackupTest, AWriteAfterInspectionIsStaleAndWritesNoCopy)
     EXPECT_FALSE(QDir(ZeltoFreeBackup::backupsFolder(repository)).exists());
 }
 
+TEST_F(ZeltoFreeBackupTest, AWriteWhileTheFileIsReadIsStaleAndWritesNoCopy)
+{
+    // The safety copy reads the stored business again: a sale saved after it
+    // was first read, here while the converter runs, is not lost in a copy
+    // of the older business.
+    std::unique_ptr<ZeltoDemoRegister> store = openWithSale();
+    const ZeltoDemoRepository repository = store->repository();
+    const int64_t inspected = store->state().revision;
+    ZeltoDemoState unbound = ZeltoFreeWorkspace::empty(QString(), clock);
+    unbound.freeInstallationID.reset();
+    const auto converter = [&](const QByteArray&) {
+        sell(*store, QStringLiteral("pan"));
+        return unbound;
+    };
+    const QByteArray windows = "{\"format\":\"quembino-zelto-free-backup\"}";
+
+    EXPECT_EQ(failureOf([&] { ZeltoFreeBackup::restore(windows, repository, inspected, installation, clock, converter); }),
+              kStale);
+    EXPECT_EQ(repository.load(), store->state());
+    EXPECT_EQ(store->state().sales.size(), 2u);
+    EXPECT_TRUE(files(ZeltoFreeBackup::backupsFolder(repository)).isEmpty());
+}
+
 TEST_F(ZeltoFreeBackupTest, AWriteBetweenCopyAndSaveSurvivesAndTheRestoreIsRefused)
 {
     std::unique_ptr<ZeltoDemoRegister> store = openWithSale();
