@@ -126,11 +126,11 @@ QByteArray ZeltoDemoState::encode() const
     }
 }
 
-ZeltoDemoState ZeltoDemoState::decode(const QByteArray& utf8)
+namespace {
+
+ZeltoDemoState readDocument(JsonStreamReader& reader)
 {
-    const std::string_view text(utf8.constData(), size_t(utf8.size()));
     try {
-        JsonStreamReader reader(text);
         ZeltoDemoState state;
         readJson(reader.root(), ZeltoJsonPath(), state);
         reader.finish();
@@ -140,10 +140,37 @@ ZeltoDemoState ZeltoDemoState::decode(const QByteArray& utf8)
     } catch (const ZeltoError&) {
         // Text that is not JSON is reported as such, even when the reading
         // stopped at a wrong value before reaching the fault.
-        if (!JsonStreamReader::isWellFormed(text))
+        if (!JsonStreamReader::isWellFormed(reader.text()))
             throw notJson();
         throw;
     }
+}
+
+void open(std::optional<JsonStreamReader>& reader, const QByteArray& utf8)
+{
+    try {
+        reader.emplace(std::string_view(utf8.constData(), size_t(utf8.size())));
+    } catch (const JsonError&) {
+        throw notJson();
+    }
+}
+
+}  // namespace
+
+ZeltoDemoState ZeltoDemoState::decode(const QByteArray& utf8)
+{
+    std::optional<JsonStreamReader> reader;
+    open(reader, utf8);
+    return readDocument(*reader);
+}
+
+ZeltoDemoState ZeltoDemoState::decode(QByteArray&& utf8)
+{
+    std::optional<JsonStreamReader> reader;
+    open(reader, utf8);
+    // The reader has its own copy: the bytes go before the document grows.
+    utf8 = QByteArray();
+    return readDocument(*reader);
 }
 
 void writeJson(JsonStreamWriter& json, const ZeltoDemoState& value)

@@ -67,6 +67,8 @@ struct ZeltoDemoState {
     // the first problem; nothing is repaired or defaulted but absent optional
     // fields. Checks neither `version` nor the order rules: the store does.
     static ZeltoDemoState decode(const QByteArray& utf8);
+    // The same, letting the bytes go as soon as they are no longer needed.
+    static ZeltoDemoState decode(QByteArray&& utf8);
 
     bool operator==(const ZeltoDemoState&) const = default;
 };

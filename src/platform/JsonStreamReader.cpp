@@ -169,6 +169,11 @@ JsonStreamReader::JsonStreamReader(std::string_view utf8) : m_impl(std::make_uni
 
 JsonStreamReader::~JsonStreamReader() = default;
 
+std::string_view JsonStreamReader::text() const
+{
+    return m_impl->text;
+}
+
 JsonStreamReader::Value& JsonStreamReader::root()
 {
     return m_impl->root;

@@ -33,6 +33,9 @@ public:
     Value& root();
     // Checks the rest of the root value and that nothing follows it.
     void finish();
+    // The reader's own copy of the text (without a byte order mark): the
+    // caller's bytes are no longer needed once the reader is made.
+    std::string_view text() const;
 
     // True when parseJson() would read `utf8` without an error.
     static bool isWellFormed(std::string_view utf8);

@@ -46,10 +46,10 @@ private:
     int m_fd;
 };
 
-void writeAll(int fd, const QByteArray& bytes, const QString& path)
+void writeAll(int fd, std::string_view bytes, const QString& path)
 {
-    const char* data = bytes.constData();
-    qsizetype left = bytes.size();
+    const char* data = bytes.data();
+    size_t left = bytes.size();
     while (left > 0) {
         const ssize_t written = ::write(fd, data, size_t(left));
         if (written < 0) {
@@ -58,8 +58,13 @@ void writeAll(int fd, const QByteArray& bytes, const QString& path)
             throw ZeltoFileError(errno, "write", path);
         }
         data += written;
-        left -= written;
+        left -= size_t(written);
     }
+}
+
+void writeAll(int fd, const QByteArray& bytes, const QString& path)
+{
+    writeAll(fd, std::string_view(bytes.constData(), size_t(bytes.size())), path);
 }
 
 void syncAndClose(Descriptor& fd, const QString& path)
@@ -204,12 +209,20 @@ void ensureFolder(const QString& path)
 
 void replaceAtomically(const QString& path, const QByteArray& bytes)
 {
+    replaceAtomically(path, [&](const std::function<void(std::string_view)>& write) {
+        write(std::string_view(bytes.constData(), size_t(bytes.size())));
+    });
+}
+
+void replaceAtomically(const QString& path,
+                       const std::function<void(const std::function<void(std::string_view)>& write)>& produce)
+{
     const QString temporary = temporaryBeside(path);
     Descriptor fd(::open(native(temporary).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kFileMode));
     if (fd.get() < 0)
         throw ZeltoFileError(errno, "open", temporary);
     try {
-        writeAll(fd.get(), bytes, temporary);
+        produce([&](std::string_view piece) { writeAll(fd.get(), piece, temporary); });
         syncAndClose(fd, temporary);
         // rename() replaces a link at `path` itself, never its target.
         if (::rename(native(temporary).constData(), native(path).constData()) != 0)

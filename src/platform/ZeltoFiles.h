@@ -5,6 +5,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include <QByteArray>
 #include <QString>
@@ -45,6 +46,10 @@ void ensureFolder(const QString& path);
 // `path` and syncs the folder: readers see the old bytes or the new, never a
 // torn file, and after a crash the file holds one of them.
 void replaceAtomically(const QString& path, const QByteArray& bytes);
+// The same for a file that `produce` writes through the function it is
+// given, piece by piece, so a large file is never assembled in memory.
+void replaceAtomically(const QString& path,
+                       const std::function<void(const std::function<void(std::string_view)>& write)>& produce);
 
 // Creates `path` only when nothing exists there (not even a dangling link),
 // writes and syncs it and the folder. Returns false when it already exists.

@@ -1,5 +1,8 @@
 #include "platform/ZeltoSqlite.h"
 
+#include <algorithm>
+#include <memory>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -89,6 +92,27 @@ void ZeltoSqlite::exec(const std::string& sql)
         const std::string message = error ? error : sqlite3_errstr(result);
         sqlite3_free(error);
         throw ZeltoSqliteError(sqlite3_extended_errcode(m_db), message);
+    }
+}
+
+void ZeltoSqlite::readBlob(const char* table, const char* column, int64_t rowid,
+                           const std::function<void(std::string_view)>& piece)
+{
+    sqlite3_blob* blob = nullptr;
+    const int opened = sqlite3_blob_open(m_db, "main", table, column, rowid, 0, &blob);
+    // Closed on every path: an open handle keeps the connection from closing.
+    const std::unique_ptr<sqlite3_blob, int (*)(sqlite3_blob*)> handle(blob, sqlite3_blob_close);
+    if (opened != SQLITE_OK)
+        throwFrom(m_db, opened);
+    constexpr int kPiece = 1 << 20;
+    const auto buffer = std::make_unique_for_overwrite<char[]>(kPiece);
+    const int size = sqlite3_blob_bytes(blob);
+    for (int offset = 0; offset < size; offset += kPiece) {
+        const int count = std::min(kPiece, size - offset);
+        const int read = sqlite3_blob_read(blob, buffer.get(), count, offset);
+        if (read != SQLITE_OK)
+            throwFrom(m_db, read);
+        piece(std::string_view(buffer.get(), size_t(count)));
     }
 }
 

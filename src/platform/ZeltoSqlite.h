@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -104,6 +105,10 @@ public:
 
     void exec(const std::string& sql);
     ZeltoSqliteStatement prepare(std::string_view sql);
+    // Hands the blob in `column` of the row `rowid` of `table` to `piece` a
+    // part at a time, so a value of a hundred megabytes is never held whole.
+    void readBlob(const char* table, const char* column, int64_t rowid,
+                  const std::function<void(std::string_view)>& piece);
     // Rows changed by the last INSERT, UPDATE or DELETE.
     int changes() const;
     int64_t lastInsertRowId() const;

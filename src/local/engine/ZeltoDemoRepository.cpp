@@ -28,6 +28,9 @@ constexpr int kBusyTimeoutMilliseconds = 350;
 
 constexpr const char* kSelectRevision = "SELECT revision FROM demo_state WHERE id = 1";
 constexpr const char* kSelectDocument = "SELECT revision, payload FROM demo_state WHERE id = 1";
+// A blob's length is known without reading it; any other value is read whole.
+constexpr const char* kSelectDocumentSize =
+    "SELECT revision, typeof(payload) = 'blob', length(payload) FROM demo_state WHERE id = 1";
 constexpr const char* kInsertDocument =
     "INSERT OR IGNORE INTO demo_state (id, revision, payload) SELECT 1, ?, ? WHERE NOT EXISTS (SELECT 1 FROM "
     "mac_migration WHERE id = 1 AND read_only = 1)";
@@ -120,30 +123,56 @@ auto ZeltoDemoRepository::withDatabase(Body&& body) const
 
 std::optional<ZeltoDemoState> ZeltoDemoRepository::load() const
 {
+    return load({});
+}
+
+std::optional<ZeltoDemoState> ZeltoDemoRepository::load(
+    const std::function<void(std::string_view payload)>& inspect) const
+{
     struct Row {
         int64_t revision = 0;
         std::optional<QByteArray> payload;
     };
-    const std::optional<Row> row = withDatabase([](ZeltoSqlite& db) -> std::optional<Row> {
-        ZeltoSqliteStatement select = prepare(db, kSelectDocument);
+    std::optional<Row> row = withDatabase([](ZeltoSqlite& db) -> std::optional<Row> {
         try {
+            // The bytes are read a part at a time into one buffer of their
+            // size, not copied whole by SQLite first; one read transaction
+            // keeps them and the revision of one document.
+            db.exec("BEGIN");
+            ZeltoSqliteStatement select = prepare(db, kSelectDocumentSize);
             if (!select.step())
                 return std::nullopt;
+            Row found;
+            found.revision = select.int64(0);
+            if (select.int64(1) == 1) {
+                QByteArray payload;
+                payload.reserve(qsizetype(select.int64(2)));
+                db.readBlob("demo_state", "payload", 1, [&](std::string_view piece) {
+                    payload.append(piece.data(), qsizetype(piece.size()));
+                });
+                found.payload = std::move(payload);
+            } else {
+                ZeltoSqliteStatement whole = prepare(db, kSelectDocument);
+                if (!whole.step())
+                    return std::nullopt;
+                found.revision = whole.int64(0);
+                if (!whole.isNull(1))
+                    found.payload = whole.blob(1);
+            }
+            db.exec("COMMIT");
+            return found;
         } catch (const ZeltoSqliteError& error) {
             throw storageFailure(error.what());
         }
-        Row found;
-        found.revision = select.int64(0);
-        if (!select.isNull(1))
-            found.payload = select.blob(1);
-        return found;
     });
     if (!row)
         return std::nullopt;
     if (!row->payload || row->payload->isEmpty())
         throw ZeltoError::storage(QStringLiteral("No se pudo leer la demostración guardada."));
 
-    ZeltoDemoState state = ZeltoDemoState::decode(*row->payload);
+    if (inspect)
+        inspect(std::string_view(row->payload->constData(), size_t(row->payload->size())));
+    ZeltoDemoState state = ZeltoDemoState::decode(std::move(*row->payload));
     if (state.version != ZeltoDemoState::kVersion || state.revision <= 0 || state.revision != row->revision)
         throw ZeltoError::storage(QStringLiteral("La revisión de la demostración guardada no es válida."));
     validateWorkspace(state);
@@ -153,6 +182,25 @@ std::optional<ZeltoDemoState> ZeltoDemoRepository::load() const
     if (m_isFreeLocal)
         ZeltoFreeWorkspace::validate(state);
     return state;
+}
+
+bool ZeltoDemoRepository::readPayload(int64_t revision, const std::function<void(std::string_view)>& piece) const
+{
+    return withDatabase([&](ZeltoSqlite& db) {
+        try {
+            // One read transaction: the revision and the bytes are of one
+            // document, whatever another program writes meanwhile.
+            db.exec("BEGIN");
+            ZeltoSqliteStatement select = prepare(db, kSelectRevision);
+            if (!select.step() || select.int64(0) != revision)
+                return false;
+            db.readBlob("demo_state", "payload", 1, piece);
+            db.exec("COMMIT");
+            return true;
+        } catch (const ZeltoSqliteError& error) {
+            throw storageFailure(error.what());
+        }
+    });
 }
 
 std::optional<int64_t> ZeltoDemoRepository::storedRevision() const noexcept

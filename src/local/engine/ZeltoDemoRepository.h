@@ -1,7 +1,9 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 #include "domain/ZeltoDemoState.h"
 #include "domain/ZeltoError.h"
@@ -37,6 +39,12 @@ public:
     // The stored document, checked (revision, mode, orders and, for the free
     // local business, its rules), or nothing when none was stored yet.
     std::optional<ZeltoDemoState> load() const;
+    // The same, showing `inspect` the stored bytes before they are decoded
+    // and let go.
+    std::optional<ZeltoDemoState> load(const std::function<void(std::string_view payload)>& inspect) const;
+    // Hands the stored bytes to `piece` a part at a time, when the stored
+    // document is still at `revision`; false when it is not (or none is).
+    bool readPayload(int64_t revision, const std::function<void(std::string_view)>& piece) const;
     // The revision of the stored document: 0 when none is stored, nothing
     // when the file cannot be read.
     std::optional<int64_t> storedRevision() const noexcept;

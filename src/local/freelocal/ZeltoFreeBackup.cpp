@@ -1,7 +1,11 @@
 #include "local/freelocal/ZeltoFreeBackup.h"
 
+#include <array>
 #include <cerrno>
 #include <cmath>
+#include <exception>
+#include <utility>
+#include <string>
 #include <string_view>
 
 #include <QDir>
@@ -86,38 +90,73 @@ struct Decoded {
     bool comesFromWindows = false;
 };
 
-// The envelope of a backup file and its document, which must be unbound, at
-// revision 0 and pass the free local rules (whose message passes on).
-Decoded decodeEnvelope(const QByteArray& bytes)
-{
+// The members of a backup of this system, as read.
+struct Envelope {
     std::optional<std::string> format;
+    // A format that was not text at some point.
+    bool formatRefused = false;
     std::optional<int64_t> version;
     std::optional<ZeltoDate> createdAt;
     std::optional<ZeltoDemoState> state;
+};
+
+// Reads `version` and `createdAt`; false for any other member.
+bool readEnvelopeScalar(std::string_view key, JsonStreamReader::Value& value, Envelope& envelope)
+{
+    const ZeltoJsonPath path;
+    if (key == "version") {
+        int64_t number = 0;
+        readJson(value, path.member(key), number);
+        envelope.version = number;
+        return true;
+    }
+    if (key == "createdAt") {
+        ZeltoDate date;
+        readJson(value, path.member(key), date);
+        envelope.createdAt = date;
+        return true;
+    }
+    return false;
+}
+
+void readEnvelopeState(JsonStreamReader::Value& value, Envelope& envelope)
+{
+    ZeltoDemoState document;
+    readJson(value, ZeltoJsonPath().member("state"), document);
+    envelope.state = std::move(document);
+}
+
+// The document of an envelope, which must be unbound, at revision 0 and pass
+// the free local rules (whose message passes on).
+Decoded checked(Envelope&& envelope)
+{
+    const std::optional<ZeltoDate>& createdAt = envelope.createdAt;
+    const std::optional<ZeltoDemoState>& state = envelope.state;
+    if (envelope.formatRefused || envelope.format != kFormat || envelope.version != 1 || !createdAt
+        || !std::isfinite(createdAt->secondsSinceReference) || !state || state->freeInstallationID
+        || state->revision != 0)
+        fail(Error::Case::invalidFormat);
+    ZeltoFreeWorkspace::validate(*envelope.state);
+    return Decoded{createdAt, std::move(*envelope.state), false};
+}
+
+// The envelope of a backup file and its document.
+Decoded decodeEnvelope(const QByteArray& bytes)
+{
+    Envelope envelope;
     try {
         JsonStreamReader reader(view(bytes));
         JsonStreamReader::Value& root = reader.root();
         if (root.type() != JsonValue::Type::Object)
             fail(Error::Case::invalidFormat);
-        const ZeltoJsonPath path;
         root.members([&](std::string_view key, JsonStreamReader::Value& value) {
             if (key == "format") {
                 if (value.type() != JsonValue::Type::String)
                     fail(Error::Case::invalidFormat);
-                format = std::string(value.string());
-            } else if (key == "version") {
-                int64_t number = 0;
-                readJson(value, path.member(key), number);
-                version = number;
-            } else if (key == "createdAt") {
-                ZeltoDate date;
-                readJson(value, path.member(key), date);
-                createdAt = date;
+                envelope.format = std::string(value.string());
             } else if (key == "state") {
-                ZeltoDemoState document;
-                readJson(value, path.member(key), document);
-                state = std::move(document);
-            } else {
+                readEnvelopeState(value, envelope);
+            } else if (!readEnvelopeScalar(key, value, envelope)) {
                 value.skip();
             }
         });
@@ -127,18 +166,67 @@ Decoded decodeEnvelope(const QByteArray& bytes)
     } catch (const ZeltoError&) {
         fail(Error::Case::invalidFormat);
     }
-    if (!format || *format != kFormat || version != 1 || !createdAt || !std::isfinite(createdAt->secondsSinceReference)
-        || !state || state->freeInstallationID || state->revision != 0)
+    return checked(std::move(envelope));
+}
+
+// One pass over a file for what probe() finds and, when the file names this
+// system's backup format before its document, the envelope too: a backup is
+// read once. A refusal of the probe is thrown. Nothing when a value could
+// not be read, which refuses only a backup of this system: the caller then
+// reads the file as before, probe first.
+struct Scan {
+    Probe probe;
+    Envelope envelope;
+    // The document came before the format said it was a backup of this system.
+    bool stateSkipped = false;
+};
+
+std::optional<Scan> scan(const QByteArray& bytes)
+{
+    Scan found;
+    Envelope& envelope = found.envelope;
+    try {
+        JsonStreamReader reader(view(bytes));
+        JsonStreamReader::Value& root = reader.root();
+        if (root.type() != JsonValue::Type::Object)
+            fail(Error::Case::invalidFormat);
+        root.members([&](std::string_view key, JsonStreamReader::Value& value) {
+            if (key == "format") {
+                envelope.format = optionalText(value);
+                envelope.formatRefused = envelope.formatRefused || !envelope.format;
+            } else if (key == "originPlatform") {
+                found.probe.originPlatform = optionalText(value);
+            } else if (key == "nativeBackup") {
+                found.probe.nativeBackup = optionalText(value);
+            } else if (key == "state") {
+                found.stateSkipped = envelope.formatRefused || envelope.format != kFormat;
+                envelope.state.reset();
+                if (found.stateSkipped)
+                    value.skip();
+                else
+                    readEnvelopeState(value, envelope);
+            } else if (!readEnvelopeScalar(key, value, envelope)) {
+                value.skip();
+            }
+        });
+        reader.finish();
+    } catch (const JsonError&) {
+        return std::nullopt;
+    } catch (const ZeltoError&) {
+        return std::nullopt;
+    }
+    if (!envelope.format)
         fail(Error::Case::invalidFormat);
-    ZeltoFreeWorkspace::validate(*state);
-    return Decoded{createdAt, std::move(*state), false};
+    found.probe.format = *envelope.format;
+    return found;
 }
 
 Decoded decode(const QByteArray& bytes, const ZeltoWindowsBackup::Converter& windows)
 {
     if (bytes.size() > kSizeLimit)
         fail(Error::Case::tooLarge);
-    const Probe found = probe(bytes);
+    std::optional<Scan> scanned = scan(bytes);
+    const Probe found = scanned ? std::move(scanned->probe) : probe(bytes);
     const bool fromThisPlatform = found.originPlatform == kThisPlatform;
     if ((found.format == kWindowsFormat || found.format == kMigrationFormat) && !fromThisPlatform)
         return Decoded{std::nullopt, windows(bytes), true};
@@ -146,14 +234,170 @@ Decoded decode(const QByteArray& bytes, const ZeltoWindowsBackup::Converter& win
         const QByteArray embedded = QByteArray::fromStdString(*found.nativeBackup);
         return decodeEnvelope(embedded);
     }
+    if (scanned && !scanned->stateSkipped)
+        return checked(std::move(scanned->envelope));
     return decodeEnvelope(bytes);
 }
 
-std::optional<ZeltoDemoState> loadExisting(const ZeltoDemoRepository& repository)
+// The stored business without its document: the revision and where, in the
+// bytes it is stored as, the revision and the installation binding are. Those
+// bytes are the document as writeJson() writes it, so its backup is cut from
+// them (the revision set to 0, the binding left out) while they are read
+// again, instead of being encoded anew or held in memory. Bytes laid out
+// otherwise keep the document, which is encoded as before.
+struct StoredBusiness {
+    int64_t revision = 0;
+    // payload[0, revisionAt) "0" payload[revisionEnd, bindingAt) payload[bindingEnd, size)
+    size_t revisionAt = 0;
+    size_t revisionEnd = 0;
+    size_t bindingAt = 0;
+    size_t bindingEnd = 0;
+    size_t size = 0;
+    std::optional<ZeltoDemoState> state;
+};
+
+std::string text(const std::function<void(JsonStreamWriter&)>& write)
+{
+    JsonStreamWriter json;
+    write(json);
+    return json.take();
+}
+
+constexpr std::string_view kBindingKey = ",\"freeInstallationID\":";
+
+// What the cuts are checked against once the document is decoded (the
+// stored bytes are gone by then).
+struct Layout {
+    std::string version;
+    std::string revision;
+    std::string binding;
+};
+
+// Finds the revision and the installation binding in `payload` as this
+// program lays them out; nothing when they are not found there.
+std::optional<Layout> findCuts(std::string_view payload, StoredBusiness& stored)
+{
+    constexpr std::string_view kVersion = "{\"version\":";
+    constexpr std::string_view kRevision = ",\"revision\":";
+    const auto digits = [&](size_t from) {
+        size_t end = from;
+        while (end < payload.size() && payload[end] >= '0' && payload[end] <= '9')
+            ++end;
+        return end;
+    };
+    if (!payload.starts_with(kVersion))
+        return std::nullopt;
+    const size_t versionEnd = digits(kVersion.size());
+    if (payload.substr(versionEnd, kRevision.size()) != kRevision)
+        return std::nullopt;
+    const size_t revisionAt = versionEnd + kRevision.size();
+    const size_t revisionEnd = digits(revisionAt);
+    const size_t at = payload.rfind(kBindingKey);
+    if (payload.substr(revisionEnd, 1) != "," || at == std::string_view::npos
+        || payload.substr(at + kBindingKey.size(), 1) != "\"")
+        return std::nullopt;
+    // The binding is a string: it ends at the first quote not escaped.
+    size_t end = at + kBindingKey.size() + 1;
+    while (end < payload.size() && payload[end] != '"')
+        end += payload[end] == '\\' ? 2 : 1;
+    if (end + 1 >= payload.size() || (payload[end + 1] != ',' && payload[end + 1] != '}'))
+        return std::nullopt;
+    stored.revisionAt = revisionAt;
+    stored.revisionEnd = revisionEnd;
+    stored.bindingAt = at;
+    stored.bindingEnd = end + 1;
+    stored.size = payload.size();
+    return Layout{std::string(payload.substr(kVersion.size(), versionEnd - kVersion.size())),
+                  std::string(payload.substr(revisionAt, revisionEnd - revisionAt)),
+                  std::string(payload.substr(at, end + 1 - at))};
+}
+
+// The found cuts are those of `state` written by writeJson().
+bool matches(const Layout& layout, const ZeltoDemoState& state)
+{
+    return state.freeInstallationID && layout.version == std::to_string(state.version)
+           && layout.revision == std::to_string(state.revision)
+           && layout.binding == "," + text([&](JsonStreamWriter& json) {
+                  json.key("freeInstallationID");
+                  writeJson(json, *state.freeInstallationID);
+              });
+}
+
+std::optional<StoredBusiness> loadStored(const ZeltoDemoRepository& repository)
 {
     if (!ZeltoFiles::exists(repository.url()))
         return std::nullopt;
-    return repository.load();
+    StoredBusiness stored;
+    std::optional<Layout> layout;
+    std::optional<ZeltoDemoState> state =
+        repository.load([&](std::string_view payload) { layout = findCuts(payload, stored); });
+    if (!state)
+        return std::nullopt;
+    stored.revision = state->revision;
+    if (!layout || !matches(*layout, *state))
+        stored.state = std::move(state);
+    return stored;
+}
+
+// The head of a backup made now, up to its document.
+std::string envelopeHead(const ZeltoClock& clock)
+{
+    return text([&](JsonStreamWriter& json) {
+        json.beginObject();
+        json.key("format");
+        json.string(std::string_view(kFormat));
+        json.key("version");
+        json.integer(1);
+        json.key("createdAt");
+        writeJson(json, ZeltoDate::now(clock));
+        json.key("state");
+    });
+}
+
+// Writes the backup of `stored`, made now, through `write`: the stored bytes
+// are read again, and cut, as they are written. False when the stored
+// document is no longer at the revision `stored` was loaded at.
+bool writeBackup(const ZeltoDemoRepository& repository, const StoredBusiness& stored, const ZeltoClock& clock,
+                 const std::function<void(std::string_view)>& write, const std::function<void(size_t)>& expect = {})
+{
+    if (stored.state) {
+        const QByteArray bytes = encode(*stored.state, clock);
+        if (expect)
+            expect(size_t(bytes.size()));
+        write(view(bytes));
+        return true;
+    }
+    const std::string head = envelopeHead(clock);
+    const size_t size = head.size() + stored.size + 2 - (stored.revisionEnd - stored.revisionAt)
+                        - (stored.bindingEnd - stored.bindingAt);
+    if (int64_t(size) > kSizeLimit)
+        fail(Error::Case::tooLarge);
+    if (expect)
+        expect(size);
+    write(head);
+    // The kept ranges of the stored bytes, "0" written where the first ends.
+    const std::array<std::pair<size_t, size_t>, 3> kept{{{0, stored.revisionAt},
+                                                         {stored.revisionEnd, stored.bindingAt},
+                                                         {stored.bindingEnd, stored.size}}};
+    size_t offset = 0;
+    const bool current = repository.readPayload(stored.revision, [&](std::string_view piece) {
+        const size_t end = offset + piece.size();
+        for (const auto& [from, to] : kept) {
+            const size_t start = std::max(from, offset);
+            const size_t stop = std::min(to, end);
+            if (start < stop)
+                write(piece.substr(start - offset, stop - start));
+            if (from == 0 && offset < to && to <= end)
+                write("0");
+        }
+        offset = end;
+    });
+    if (!current)
+        return false;
+    if (offset != stored.size)
+        throw ZeltoError::storage(QStringLiteral("No se pudo leer la demostración guardada."));
+    write("}");
+    return true;
 }
 
 QString copyPath(const ZeltoDemoRepository& repository, const char* prefix)
@@ -205,7 +449,21 @@ QByteArray exportFrom(const ZeltoDemoRepository& repository, const ZeltoClock& c
 {
     if (!repository.isFreeLocal())
         fail(Error::Case::wrongWorkspace);
-    const std::optional<ZeltoDemoState> state = loadExisting(repository);
+    // The stored bytes are read twice; another program that saves in between
+    // makes this try again, and in the end take the document as loaded.
+    constexpr int kAttempts = 3;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        const std::optional<StoredBusiness> stored = loadStored(repository);
+        if (!stored)
+            fail(Error::Case::emptyWorkspace);
+        QByteArray bytes;
+        const bool current = writeBackup(
+            repository, *stored, clock, [&](std::string_view piece) { bytes.append(piece.data(), qsizetype(piece.size())); },
+            [&](size_t size) { bytes.reserve(qsizetype(size)); });
+        if (current)
+            return bytes;
+    }
+    const std::optional<ZeltoDemoState> state = repository.load();
     if (!state)
         fail(Error::Case::emptyWorkspace);
     return encode(*state, clock);
@@ -256,8 +514,19 @@ RestoreResult restore(const QByteArray& bytes, const ZeltoDemoRepository& reposi
 {
     if (!repository.isFreeLocal())
         fail(Error::Case::wrongWorkspace);
+    // The current business is read and let go before the file is decoded,
+    // so the two documents are never in memory at once; a failure to read it
+    // still comes after the file's own refusals.
+    std::optional<StoredBusiness> current;
+    std::exception_ptr unreadable;
+    try {
+        current = loadStored(repository);
+    } catch (...) {
+        unreadable = std::current_exception();
+    }
     Decoded decoded = decode(bytes, windows);
-    const std::optional<ZeltoDemoState> current = loadExisting(repository);
+    if (unreadable)
+        std::rethrow_exception(unreadable);
     if (expectedRevision < 0 || expectedRevision > kLargestRevision
         || expectedRevision != (current ? current->revision : 0))
         fail(Error::Case::staleWorkspace);
@@ -267,7 +536,12 @@ RestoreResult restore(const QByteArray& bytes, const ZeltoDemoRepository& reposi
         // Durable before the business is replaced: after a power loss the
         // old business is in the database or in this copy.
         const QString path = copyPath(repository, kPreviousPrefix);
-        ZeltoFiles::replaceAtomically(path, encode(*current, clock));
+        ZeltoFiles::replaceAtomically(path, [&](const std::function<void(std::string_view)>& write) {
+            // Another program saved since the business was read.
+            if (!writeBackup(repository, *current, clock, write))
+                fail(Error::Case::staleWorkspace);
+        });
+        current.reset();
         result.previousBackupPath = path;
     }
     const QString installation = authorize();

@@ -222,6 +222,23 @@ TEST_F(ZeltoFreeBackupTest, RestoreKeepsADurableCopyThatRestoresTheReplacedBusin
     EXPECT_EQ(back.state, expected);
 }
 
+TEST_F(ZeltoFreeBackupTest, TheExportAndTheSafetyCopyAreTheBytesOfTheEncodedBusiness)
+{
+    // Both are cut from the stored bytes, not encoded again: the same bytes.
+    std::unique_ptr<ZeltoDemoRegister> store = openWithSale();
+    const ZeltoDemoRepository repository = store->repository();
+    const ZeltoDemoState stored = store->state();
+    const QByteArray backup = ZeltoFreeBackup::exportFrom(repository, clock);
+    EXPECT_EQ(backup, ZeltoFreeBackup::encode(stored, clock));
+
+    sell(*store, QStringLiteral("pan"));
+    const ZeltoDemoState replaced = store->state();
+    const ZeltoFreeBackup::RestoreResult result =
+        ZeltoFreeBackup::restore(backup, repository, replaced.revision, installation, clock);
+    ASSERT_TRUE(result.previousBackupPath);
+    EXPECT_EQ(ZeltoFreeBackup::read(*result.previousBackupPath), ZeltoFreeBackup::encode(replaced, clock));
+}
+
 TEST_F(ZeltoFreeBackupTest, RestoreOnAnEmptyComputerWritesNoCopyAndStartsAtRevisionOne)
 {
     std::unique_ptr<ZeltoDemoRegister> store = openWithSale();
@@ -333,6 +350,29 @@ TEST_F(ZeltoFreeBackupTest, AWriteAfterInspectionIsStaleAndWritesNoCopy)
     EXPECT_EQ(failureOf([&] { ZeltoFreeBackup::restore(backup, repository, inspected, installation, clock); }), kStale);
     EXPECT_EQ(repository.load(), changed);
     EXPECT_FALSE(QDir(ZeltoFreeBackup::backupsFolder(repository)).exists());
+}
+
+TEST_F(ZeltoFreeBackupTest, AWriteWhileTheFileIsReadIsStaleAndWritesNoCopy)
+{
+    // The safety copy reads the stored business again: a sale saved after it
+    // was first read, here while the converter runs, is not lost in a copy
+    // of the older business.
+    std::unique_ptr<ZeltoDemoRegister> store = openWithSale();
+    const ZeltoDemoRepository repository = store->repository();
+    const int64_t inspected = store->state().revision;
+    ZeltoDemoState unbound = ZeltoFreeWorkspace::empty(QString(), clock);
+    unbound.freeInstallationID.reset();
+    const auto converter = [&](const QByteArray&) {
+        sell(*store, QStringLiteral("pan"));
+        return unbound;
+    };
+    const QByteArray windows = "{\"format\":\"quembino-zelto-free-backup\"}";
+
+    EXPECT_EQ(failureOf([&] { ZeltoFreeBackup::restore(windows, repository, inspected, installation, clock, converter); }),
+              kStale);
+    EXPECT_EQ(repository.load(), store->state());
+    EXPECT_EQ(store->state().sales.size(), 2u);
+    EXPECT_TRUE(files(ZeltoFreeBackup::backupsFolder(repository)).isEmpty());
 }
 
 TEST_F(ZeltoFreeBackupTest, AWriteBetweenCopyAndSaveSurvivesAndTheRestoreIsRefused)
