@@ -1,0 +1,169 @@
+#include <QFile>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QUuid>
+
+#include "connected/gateway/GatewayTestFixture.h"
+#include "connected/gateway/ZeltoConnectedAccountReceipts.h"
+#include "connected/sale/ZeltoConnectedDeliverySheet.h"
+#include "connected/sale/checkout/ZeltoConnectedCheckoutReceipt.h"
+#include "platform/ZeltoSettings.h"
+#include "printing/ZeltoConnectedPDFSheet.h"
+#include "printing/ZeltoPrintJournal.h"
+#include "support/LoopbackPrinter.h"
+#include "support/WaitFor.h"
+
+namespace {
+
+using Panel = ZeltoConnectedCheckoutReceipt;
+using Actions = ZeltoConnectedReceiptActions;
+
+// The receipt panel of a sale just made, against the fake service, with a
+// network printer on loopback that prints every sale by itself.
+class CheckoutReceiptTest : public GatewayTest {
+protected:
+    void SetUp() override
+    {
+        GatewayTest::SetUp();
+        open();
+        thermal.save(network.route(true));
+        // Markers outlive a run: every test sells its own order.
+        orderID = "ord-" + QUuid::createUuid().toString(QUuid::Id128).left(12);
+        answerOrder("{}");
+    }
+    void TearDown() override
+    {
+        panels.clear();
+        QFile::remove(ZeltoPrintJournal::ConnectedAttempt(scope(), orderID).marker());
+        GatewayTest::TearDown();
+    }
+
+    // The service's order: F-000123, 15000 paid in full, with `fields` set.
+    void answerOrder(const char* fields)
+    {
+        JsonValue order = parseJson(std::string_view(
+            R"({"order_number":"F-000123","order_status":"completed","total":15000,"paid":15000,"remaining":0,)"
+            R"("customer":{"firstName":"Ana","email":"ana@tienda.mx"},)"
+            R"("order_items":[{"product_name":"Café","quantity":1,"unit_price":15000}],)"
+            R"("payments":[{"amount":15000,"payment_method":"cash","payment_status":"paid"}]})"));
+        order.set("documentId", orderID);
+        const JsonValue changes = parseJson(std::string_view(fields));
+        for (const auto& [key, value] : changes.object())
+            order.set(key, value);
+        operations.answer("GET", "/api/mobile/pos/orders/" + orderID,
+                          FakeService::Reply::json(200, JsonValue(JsonValue::Object{{"data", order}})));
+    }
+
+    // A new panel for the sale, shown; waits for its first job.
+    Panel& show(bool uiTesting = false)
+    {
+        const ZeltoConnectedSaleReceiptDisplay sale{"F-000123", 15000, 20000, 5000, ZeltoConnectedCheckoutMethod::cash,
+                                                    15000, 0, orderID};
+        auto made = std::make_unique<Panel>(
+            sale, orderID, Actions(*account, std::make_shared<ZeltoConnectedAccountReceipts>(*account), scope()),
+            &thermal, uiTesting);
+        made->show();
+        Panel& panel = *made;
+        panels.push_back(std::move(made));
+        settle(panel);
+        return panel;
+    }
+    static void settle(Panel& panel)
+    {
+        EXPECT_TRUE(waitFor([&] { return panel.job() == Panel::Job::idle && !panel.working(); }));
+    }
+    static QString status(const Panel& panel)
+    {
+        auto* line = panel.findChild<QLabel*>("zelto-connected-sale-receipt-delivery-status");
+        return line->isVisible() ? line->text() : QString();
+    }
+    int requests(const QString& suffix) const
+    {
+        int count = 0;
+        for (const auto& request : service.requests())
+            count += request.path == "/api/mobile/pos/orders/" + orderID + suffix;
+        return count;
+    }
+    bool marked() const { return QFile::exists(ZeltoPrintJournal::ConnectedAttempt(scope(), orderID).marker()); }
+
+    ZeltoMemorySettingsStore settings;
+    ZeltoThermalPrinter thermal{settings};
+    LoopbackPrinter network;
+    QString orderID;
+    std::vector<std::unique_ptr<Panel>> panels;
+};
+
+}  // namespace
+
+TEST_F(CheckoutReceiptTest, AnAutomaticPrintComesOutOnceAndACopyIsAskedFor)
+{
+    Panel& first = show();
+    ASSERT_TRUE(first.outcome());
+    EXPECT_TRUE(first.outcome()->accepted);
+    EXPECT_EQ(status(first), first.outcome()->message);
+    ASSERT_TRUE(network.waitForFinishedConnections(1));
+    EXPECT_EQ(requests("/remission"), 0);
+
+    // The same sale shown again prints nothing.
+    Panel& again = show();
+    EXPECT_EQ(status(again), Actions::kAlreadySent);
+    EXPECT_EQ(network.connections(), 1);
+
+    // A copy after a possible print is asked about first.
+    again.findChild<QPushButton*>("zelto-connected-sale-ticket-print")->click();
+    auto* question = again.findChild<QMessageBox*>("zelto-connected-sale-reprint-confirmation");
+    ASSERT_NE(question, nullptr);
+    EXPECT_EQ(again.job(), Panel::Job::idle);
+    for (auto* button : question->buttons())
+        if (button->text() == "Imprimir otra copia")
+            button->click();
+    settle(again);
+    ASSERT_TRUE(network.waitForFinishedConnections(2));
+    EXPECT_EQ(network.connections(), 2);
+}
+
+TEST_F(CheckoutReceiptTest, UnderUITestingThePDFIsPreparedInsteadOfPrinting)
+{
+    Panel& panel = show(true);
+    EXPECT_FALSE(panel.outcome());
+    EXPECT_TRUE(panel.preparedPDF());
+    EXPECT_EQ(requests("/remission"), 1);
+    EXPECT_EQ(network.connections(), 0);
+    EXPECT_FALSE(marked());
+
+    // The first opening shows what was prepared, without asking again.
+    panel.findChild<QPushButton*>("zelto-connected-sale-receipt-pdf")->click();
+    settle(panel);
+    EXPECT_NE(panel.findChild<ZeltoConnectedPDFSheet*>(), nullptr);
+    EXPECT_EQ(requests("/remission"), 1);
+}
+
+TEST_F(CheckoutReceiptTest, AnOrderChangedAtTheServiceIsNotPrinted)
+{
+    answerOrder(R"({"order_number":"F-000124"})");
+    Panel& panel = show();
+    EXPECT_EQ(status(panel), Actions::kOrderChanged);
+    EXPECT_FALSE(panel.outcome());
+    EXPECT_FALSE(marked());
+    EXPECT_EQ(network.connections(), 0);
+}
+
+TEST_F(CheckoutReceiptTest, SendingReadsTheOrderAndOpensTheSheetWithItsContact)
+{
+    ZeltoPrinterConfiguration system = thermal.configuration();
+    system.route = ZeltoPrinterConfiguration::Route::system;
+    thermal.save(system);
+    Panel& panel = show();
+    // No printer to print on: the PDF is prepared instead.
+    EXPECT_FALSE(panel.findChild<QPushButton*>("zelto-connected-sale-ticket-print")->isVisible());
+    EXPECT_TRUE(panel.preparedPDF());
+    const int reads = requests("");
+    panel.findChild<QPushButton*>("zelto-connected-sale-receipt-send")->click();
+    settle(panel);
+    EXPECT_EQ(requests(""), reads + 1);
+    auto* sheet = panel.findChild<ZeltoConnectedDeliverySheet*>();
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_EQ(sheet->requests().size(), 1U);
+    EXPECT_EQ(sheet->requests()[0].toEmail, "ana@tienda.mx");
+}
