@@ -215,6 +215,13 @@ ZeltoConnectedRegisterWorkspace::ZeltoConnectedRegisterWorkspace(
     // register before the channel's first read.
     QMetaObject::invokeMethod(
         this, [this] { followOperator(); }, Qt::QueuedConnection);
+    // Drafts the settings window imported for this register show at once.
+    if (m_navigation)
+        connect(m_navigation, &ZeltoSettingsNavigation::importedDraftChangeChanged, this, [this] {
+            const auto& change = m_navigation->importedDraftChange();
+            if (change && change->scope == m_scope)
+                m_sale->reloadDrafts();
+        });
     // Once per register: the working orders, then a sale the journal left
     // unresolved, before the cashier works.
     QMetaObject::invokeMethod(

@@ -397,6 +397,26 @@ TEST_F(RegisterSaleTest, AnArticleOutsideTheCatalogGoesInThroughTheQuickProductS
     EXPECT_TRUE(shown(row.constData()));
 }
 
+TEST_F(RegisterSaleTest, DraftsImportedForThisRegisterShowAtOnceAndOthersAreIgnored)
+{
+    ZeltoConnectedRegisterWorkspace& open = settled();
+    ASSERT_TRUE(until([&] { return open.sale().draftsLoaded(); }));
+    // The settings window writes this register's working orders.
+    const ZeltoConnectedOrderDraftStore store =
+        ZeltoConnectedOrderDraftStore::inApplicationSupport(account->saleOwner(open.scope()), workspaceClock);
+    ZeltoConnectedOrderDrafts drafts = store.load();
+    drafts.active.note = QStringLiteral("Importada");
+    store.save(drafts);
+
+    ZeltoConnectedScope other = open.scope();
+    other.registerID = QStringLiteral("reg-2");
+    navigation.notifyImportedDraftChange(other);
+    EXPECT_EQ(open.sale().draftNote(), QString());
+    navigation.notifyImportedDraftChange(open.scope());
+    EXPECT_EQ(open.sale().draftNote(), QStringLiteral("Importada"));
+    EXPECT_EQ(open.salePanel().inputs().draftNote, QStringLiteral("Importada"));
+}
+
 TEST_F(RegisterSaleTest, AnotherRegisterDropsTheSaleAndALateAnswerTouchesNothingGone)
 {
     ZeltoConnectedRegisterWorkspace& first = settled();
