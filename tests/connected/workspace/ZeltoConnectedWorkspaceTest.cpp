@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QSplitter>
 #include <QToolButton>
 
 #include "connected/catalog/PhotoTestSupport.h"
@@ -344,6 +345,16 @@ TEST_F(RegisterSaleTest, ArticlesAddedFromTheCatalogShowInTheOrderColumnAndCobra
     ZeltoConnectedRegisterWorkspace& open = settled();
     EXPECT_TRUE(shown("zelto-connected-sale"));
     EXPECT_TRUE(shown("zelto-connected-sale-empty"));
+    // The order column keeps its width limits beside the catalog, however
+    // wide or narrow the window.
+    auto* split = named<QSplitter>("zelto-connected-selling-split");
+    for (const int width : {700, 1100, 1800}) {
+        workspace->resize(width, 720);
+        QCoreApplication::processEvents();
+        EXPECT_GE(split->widget(0)->width(), 384) << width;
+        EXPECT_GE(split->widget(1)->width(), 288) << width;
+        EXPECT_LE(split->widget(1)->width(), 420) << width;
+    }
     EXPECT_FALSE(navigation.lockedScope()) << "an empty order lets the register change";
     addTwoArticles(open);
 
