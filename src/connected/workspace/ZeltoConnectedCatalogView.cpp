@@ -1,5 +1,7 @@
 #include "connected/workspace/ZeltoConnectedCatalogView.h"
 
+#include <algorithm>
+
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QLabel>
@@ -24,7 +26,7 @@ using namespace std::chrono_literals;
 // has ended.
 constexpr auto kBusyStep = 80ms;
 
-ZeltoCatalogItem item(const ZeltoConnectedProduct& product)
+ZeltoCatalogItem item(const ZeltoConnectedProduct& product, int64_t inOrder)
 {
     ZeltoCatalogItem tile;
     tile.id = product.documentID;
@@ -34,6 +36,7 @@ ZeltoCatalogItem item(const ZeltoConnectedProduct& product)
     tile.isService = product.isService();
     if (!product.isService() && product.trackStock)
         tile.stock = product.stock;
+    tile.quantityInOrder = inOrder;
     return tile;
 }
 
@@ -67,7 +70,7 @@ ZeltoConnectedCatalogView::ZeltoConnectedCatalogView(ZeltoConnectedScope scope, 
     m_search->setPlaceholderText(QStringLiteral("Buscar producto por nombre o SKU"));
     m_search->setClearButtonEnabled(true);
     QPointer<ZeltoConnectedCatalogView> self(this);
-    connect(m_search, &QLineEdit::returnPressed, this, [self] { search(self); });
+    connect(m_search, &QLineEdit::returnPressed, this, [self] { searchAndAdd(self); });
     searchRow->addWidget(m_search, 1);
     m_searchButton = new QToolButton(this);
     m_searchButton->setObjectName(QStringLiteral("zelto-connected-search-button"));
@@ -87,7 +90,12 @@ ZeltoConnectedCatalogView::ZeltoConnectedCatalogView(ZeltoConnectedScope scope, 
     m_notice->setTextFormat(Qt::PlainText);
     m_notice->hide();
     column->addWidget(m_notice);
-    m_items = new ZeltoCatalogItemsView([](const ZeltoCatalogItem&) {}, settings, uiTesting, this);
+    m_items = new ZeltoCatalogItemsView(
+        [self](const ZeltoCatalogItem& tile) {
+            if (self)
+                self->addProduct(tile.id);
+        },
+        settings, uiTesting, this);
     m_items->setObjectName(QStringLiteral("zelto-connected-catalog-items"));
     column->addWidget(m_items, 1);
 }
@@ -161,8 +169,7 @@ QCoro::Task<bool> ZeltoConnectedCatalogView::loadFirstPage(QPointer<ZeltoConnect
     if (!self)
         co_return false;
     self->m_page = std::move(page);
-    self->m_notice->setText(notice.value_or(QString()));
-    self->m_notice->setVisible(notice.has_value());
+    self->setNotice(notice);
     self->showPage();
     co_return true;
 }
@@ -179,6 +186,59 @@ QCoro::Task<> ZeltoConnectedCatalogView::search(QPointer<ZeltoConnectedCatalogVi
     self->m_busy = false;
 }
 
+QCoro::Task<> ZeltoConnectedCatalogView::searchAndAdd(QPointer<ZeltoConnectedCatalogView> self)
+{
+    const QString text = self->m_search->text().trimmed();
+    auto searching = search(self);
+    co_await searching;
+    if (!self || text.isEmpty() || !self->m_order.canAdd || !self->m_page)
+        co_return;
+    for (const ZeltoConnectedProduct& product : self->m_page->products) {
+        const bool named = product.sku.compare(text, Qt::CaseInsensitive) == 0
+                           || (product.barcode && product.barcode->compare(text, Qt::CaseInsensitive) == 0)
+                           || product.name.compare(text, Qt::CaseInsensitive) == 0;
+        if (named) {
+            self->addProduct(product.documentID);
+            co_return;
+        }
+    }
+}
+
+void ZeltoConnectedCatalogView::setOrder(Order order)
+{
+    m_order = std::move(order);
+    showPage();
+}
+
+QString ZeltoConnectedCatalogView::notice() const
+{
+    return m_notice->isVisibleTo(this) ? m_notice->text() : QString();
+}
+
+void ZeltoConnectedCatalogView::setNotice(const std::optional<QString>& text)
+{
+    m_notice->setText(text.value_or(QString()));
+    m_notice->setVisible(text.has_value());
+}
+
+void ZeltoConnectedCatalogView::addProduct(const QString& id)
+{
+    if (!m_page || !m_order.canAdd || !m_order.add)
+        return;
+    const auto found = std::find_if(m_page->products.begin(), m_page->products.end(),
+                                    [&](const ZeltoConnectedProduct& product) { return product.documentID == id; });
+    if (found == m_page->products.end())
+        return;
+    // A copy: adding redraws the page the product came from.
+    const ZeltoConnectedProduct product = *found;
+    try {
+        m_order.add(product);
+        setNotice(std::nullopt);
+    } catch (const std::exception& error) {
+        setNotice(ZeltoOperationWidgets::failureText(error));
+    }
+}
+
 void ZeltoConnectedCatalogView::searchOrFocus()
 {
     if (m_busy)
@@ -193,11 +253,12 @@ void ZeltoConnectedCatalogView::showPage()
 {
     std::vector<ZeltoCatalogItem> tiles;
     if (m_page)
-        for (const ZeltoConnectedProduct& product : m_page->products)
-            tiles.push_back(item(product));
+        for (const ZeltoConnectedProduct& product : m_page->products) {
+            const auto inOrder = m_order.quantities.find(product.documentID);
+            tiles.push_back(item(product, inOrder == m_order.quantities.end() ? 0 : inOrder->second));
+        }
     ZeltoCatalogItemsView::Options options;
     options.connectedStyle = true;
-    // The order takes articles once the sale screen is here.
-    options.canAdd = false;
+    options.canAdd = m_order.canAdd;
     m_items->setItems(std::move(tiles), options);
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 
 #include <QPointer>
@@ -27,14 +28,25 @@ class ZeltoSettingsStore;
 // A refresh runs at its first revision (the register builds it hidden, so
 // that its answer settles the register) and at every new one; a refresh
 // asked while one runs waits for it, then reads the same page again.
-// Adding to the order waits for the sale screen: the add buttons stay
-// disabled, with their reason.
+// Its add buttons and Return in the search hand articles to the open order
+// through what the register gives it (`setOrder`).
 class ZeltoConnectedCatalogView final : public QWidget {
     Q_OBJECT
 public:
     using OnShiftStatus = std::function<void(ZeltoRegisterShiftStatus)>;
 
     static constexpr int64_t kPageSize = 100;
+
+    // What the open order lets the catalog do, handed again on every change
+    // of the sale.
+    struct Order {
+        // The order takes articles now.
+        bool canAdd = false;
+        // Units of each product already in the order, by document id.
+        std::map<QString, int64_t> quantities;
+        // Adds one unit; throws the refusal to show.
+        std::function<void(const ZeltoConnectedProduct&)> add;
+    };
 
     ZeltoConnectedCatalogView(ZeltoConnectedScope scope, ZeltoConnectedAccount& account, ZeltoSettingsStore& settings,
                               bool uiTesting, ZeltoClock& clock, OnShiftStatus onShiftStatus,
@@ -46,6 +58,9 @@ public:
     const std::optional<ZeltoConnectedProductPage>& page() const { return m_page; }
     bool isBusy() const { return m_busy; }
     const QString& appliedQuery() const { return m_appliedQuery; }
+    void setOrder(Order order);
+    // The message under the search; empty when none is shown.
+    QString notice() const;
 
 private:
     static QCoro::Task<> refresh(QPointer<ZeltoConnectedCatalogView> self);
@@ -53,6 +68,11 @@ private:
     static QCoro::Task<bool> loadFirstPage(QPointer<ZeltoConnectedCatalogView> self);
     // Applies the typed search (dropped while a load runs).
     static QCoro::Task<> search(QPointer<ZeltoConnectedCatalogView> self);
+    // Return in the search: applies it, then adds the article whose SKU,
+    // barcode or name is the text.
+    static QCoro::Task<> searchAndAdd(QPointer<ZeltoConnectedCatalogView> self);
+    void addProduct(const QString& id);
+    void setNotice(const std::optional<QString>& text);
     void searchOrFocus();
     void showPage();
     void report(ZeltoRegisterShiftStatus status);
@@ -64,6 +84,7 @@ private:
     std::optional<int64_t> m_revision;
     bool m_busy = false;
     std::optional<ZeltoConnectedProductPage> m_page;
+    Order m_order;
 
     // The trimmed text of the last search; every page read uses it.
     QString m_appliedQuery;

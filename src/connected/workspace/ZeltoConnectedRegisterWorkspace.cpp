@@ -1,11 +1,18 @@
 #include "connected/workspace/ZeltoConnectedRegisterWorkspace.h"
 
 #include <QHBoxLayout>
+#include <QPushButton>
+#include <QSplitter>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
+#include "connected/catalog/ZeltoConnectedQuickProductView.h"
+#include "connected/gateway/ZeltoConnectedAccountTransport.h"
 #include "connected/gateway/ZeltoConnectedDiscountApprovals.h"
+#include "connected/orders/ZeltoConnectedOrderDraftStore.h"
 #include "connected/orders/ZeltoConnectedServeDiscountClient.h"
+#include "connected/sale/ZeltoConnectedSaleModel.h"
+#include "connected/session/ZeltoCancelled.h"
 #include "connected/session/ZeltoConnectedAccount.h"
 #include "connected/session/ZeltoConnectedRegisterEvents.h"
 #include "connected/workspace/ZeltoConnectedCatalogView.h"
@@ -27,6 +34,23 @@ QWidget* comingSlot(const QString& name, const QString& title)
     QWidget* slot = ZeltoOperationWidgets::emptyState(title, QStringLiteral("Disponible próximamente"));
     slot->setObjectName(name);
     return slot;
+}
+
+// The width limits of the order column beside the catalog.
+constexpr int kCatalogMinimumWidth = 384;
+constexpr int kOrderMinimumWidth = 288;
+constexpr int kOrderIdealWidth = 368;
+constexpr int kOrderMaximumWidth = 420;
+
+using Sale = QPointer<ZeltoConnectedSaleModel>;
+
+// The panel's actions hold the model weakly: a task of the panel that
+// outlives the register finds it gone and stops there.
+ZeltoConnectedSaleModel& alive(const Sale& sale)
+{
+    if (!sale)
+        throw ZeltoCancelled();
+    return *sale;
 }
 
 }  // namespace
@@ -52,7 +76,7 @@ ZeltoConnectedRegisterWorkspace::ZeltoConnectedRegisterWorkspace(
     // register whose operator cannot be named opens without them.
     if (const std::optional<ZeltoConnectedOwner> owner = actingOwner()) {
         QPointer<ZeltoConnectedAccount> guarded(&m_account);
-        m_discounts = std::make_unique<ZeltoConnectedServeDiscountClient>(
+        m_discounts = std::make_shared<ZeltoConnectedServeDiscountClient>(
             *owner,
             [guarded, owner = *owner](ZeltoConnectedServeDiscountList list) -> QCoro::Task<QByteArray> {
                 if (!guarded)
@@ -68,6 +92,23 @@ ZeltoConnectedRegisterWorkspace::ZeltoConnectedRegisterWorkspace(
             },
             clock);
     }
+
+    // The register's sale, with the same approvals client; its journal and
+    // working orders live in the data folder.
+    m_transport = std::make_unique<ZeltoConnectedAccountTransport>(m_account);
+    ZeltoConnectedSaleModel::Dependencies sale;
+    sale.transport = m_transport.get();
+    sale.journal = [uiTesting] { return ZeltoConnectedSaleJournal::inApplicationSupport(uiTesting); };
+    sale.scope = m_scope;
+    sale.discountClient = m_discounts;
+    sale.locale = m_context.tenant.locale;
+    sale.timeZone = m_context.tenant.timezone;
+    sale.draftStore = [&clock](const ZeltoConnectedOwner& owner) {
+        return ZeltoConnectedOrderDraftStore::inApplicationSupport(owner, clock);
+    };
+    sale.authorizeCash = ZeltoConnectedSaleModel::defaultAuthorizeCash(clock);
+    sale.clock = &clock;
+    m_sale = std::make_unique<ZeltoConnectedSaleModel>(std::move(sale));
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -100,18 +141,47 @@ ZeltoConnectedRegisterWorkspace::ZeltoConnectedRegisterWorkspace(
     m_selling = new QWidget(layers);
     m_selling->setObjectName(QStringLiteral("zelto-connected-selling"));
     auto* selling = new QHBoxLayout(m_selling);
-    selling->setContentsMargins(0, 0, 0, 0);
+    selling->setContentsMargins(9, 8, 9, 9);
+    auto* split = new QSplitter(Qt::Horizontal, m_selling);
+    split->setObjectName(QStringLiteral("zelto-connected-selling-split"));
+    split->setChildrenCollapsible(false);
+    selling->addWidget(split);
     QPointer<ZeltoConnectedRegisterWorkspace> self(this);
+    auto* catalogColumn = new QWidget(split);
+    catalogColumn->setMinimumWidth(kCatalogMinimumWidth);
+    auto* catalogLayout = new QVBoxLayout(catalogColumn);
+    catalogLayout->setContentsMargins(0, 0, 5, 0);
+    catalogLayout->setSpacing(8);
+    // The counter's actions over the catalog: an article that is not in it.
+    auto* actions = new QHBoxLayout;
+    m_quickProductButton = new QPushButton(QStringLiteral("Producto rápido"), catalogColumn);
+    m_quickProductButton->setObjectName(QStringLiteral("zelto-connected-quick-product"));
+    m_quickProductButton->setAccessibleName(m_quickProductButton->text());
+    connect(m_quickProductButton, &QPushButton::clicked, this, &ZeltoConnectedRegisterWorkspace::openQuickProduct);
+    actions->addWidget(m_quickProductButton);
+    actions->addStretch(1);
+    catalogLayout->addLayout(actions);
     m_catalog = new ZeltoConnectedCatalogView(
         m_scope, m_account, settings, uiTesting, clock,
         [self](ZeltoRegisterShiftStatus status) {
             if (self)
                 self->setShiftStatus(status);
         },
-        m_selling);
+        catalogColumn);
     m_catalog->setRevision(m_state.catalogRevision);
-    selling->addWidget(m_catalog, 3);
-    selling->addWidget(comingSlot(QStringLiteral("zelto-slot-connected-sale"), QStringLiteral("Orden")), 2);
+    catalogLayout->addWidget(m_catalog, 1);
+    split->addWidget(catalogColumn);
+    auto* orderColumn = new QWidget(split);
+    orderColumn->setMinimumWidth(kOrderMinimumWidth);
+    orderColumn->setMaximumWidth(kOrderMaximumWidth);
+    auto* orderLayout = new QVBoxLayout(orderColumn);
+    orderLayout->setContentsMargins(5, 0, 0, 0);
+    m_salePanel = new ZeltoConnectedSaleView(orderColumn, clock);
+    orderLayout->addWidget(m_salePanel);
+    split->addWidget(orderColumn);
+    split->setStretchFactor(0, 1);
+    split->setStretchFactor(1, 0);
+    split->setSizes({kCatalogMinimumWidth, kOrderIdealWidth});
     m_stack->addWidget(m_selling);
     // Until the first shift report the register says what it is preparing.
     m_settling = new ZeltoStartupView(ZeltoStartupStage::connectedCatalog, std::nullopt);
@@ -120,7 +190,22 @@ ZeltoConnectedRegisterWorkspace::ZeltoConnectedRegisterWorkspace(
     connect(this, &ZeltoConnectedRegisterWorkspace::changed, this, [this] {
         m_catalog->setRevision(m_state.catalogRevision);
         showSection();
+        showSale();
     });
+    // Every change of the sale redraws the order column and the catalog's
+    // add buttons, and moves the settings window's lock.
+    for (auto signal : {&ZeltoConnectedSaleModel::draftsChanged, &ZeltoConnectedSaleModel::draftsLoadedChanged,
+                        &ZeltoConnectedSaleModel::draftStorageErrorChanged,
+                        &ZeltoConnectedSaleModel::availabilityChanged, &ZeltoConnectedSaleModel::counterIDChanged,
+                        &ZeltoConnectedSaleModel::counterChanged, &ZeltoConnectedSaleModel::reviewChanged,
+                        &ZeltoConnectedSaleModel::busyChanged, &ZeltoConnectedSaleModel::stateChanged,
+                        &ZeltoConnectedSaleModel::unavailableReasonChanged,
+                        &ZeltoConnectedSaleModel::canDiscardUnsentChanged,
+                        &ZeltoConnectedSaleModel::terminalStatusChanged})
+        connect(m_sale.get(), signal, this, [this] {
+            showSale();
+            setCanChangeWorkspace(m_sale->canChangeWorkspace());
+        });
     column->addWidget(layers, 1);
     showSection();
 
@@ -130,12 +215,28 @@ ZeltoConnectedRegisterWorkspace::ZeltoConnectedRegisterWorkspace(
     // register before the channel's first read.
     QMetaObject::invokeMethod(
         this, [this] { followOperator(); }, Qt::QueuedConnection);
+    // Drafts the settings window imported for this register show at once.
+    if (m_navigation)
+        connect(m_navigation, &ZeltoSettingsNavigation::importedDraftChangeChanged, this, [this] {
+            const auto& change = m_navigation->importedDraftChange();
+            if (change && change->scope == m_scope)
+                m_sale->reloadDrafts();
+        });
+    // Once per register: the working orders, then a sale the journal left
+    // unresolved, before the cashier works.
+    QMetaObject::invokeMethod(
+        this, [this] { m_sale->restore(); }, Qt::QueuedConnection);
+    showSale();
+    setCanChangeWorkspace(m_sale->canChangeWorkspace());
     applyLock();
 }
 
 ZeltoConnectedRegisterWorkspace::~ZeltoConnectedRegisterWorkspace()
 {
     m_listening.cancel();
+    // The sale goes first, saying nothing more to the screens it fed.
+    disconnect(m_sale.get(), nullptr, this, nullptr);
+    m_sale.reset();
     // Leaving the register lets the settings window change its data again.
     if (m_navigation)
         m_navigation->setScopeLocked(false, m_scope);
@@ -169,6 +270,7 @@ void ZeltoConnectedRegisterWorkspace::setSection(ZeltoSection section)
             ++state.catalogRevision;
     });
     showSection();
+    showSale();
 }
 
 void ZeltoConnectedRegisterWorkspace::setRegisterName(const QString& name)
@@ -267,4 +369,128 @@ void ZeltoConnectedRegisterWorkspace::applyLock()
 {
     if (m_navigation)
         m_navigation->setScopeLocked(!m_state.canChangeWorkspace, m_scope);
+}
+
+void ZeltoConnectedRegisterWorkspace::finishSale()
+{
+    m_sale->done();
+    if (m_sale->state().kind() == ZeltoConnectedSaleState::Case::editing)
+        update([](State& state) { ++state.catalogRevision; });
+}
+
+void ZeltoConnectedRegisterWorkspace::openQuickProduct()
+{
+    if (!m_sale->canEdit() || m_sale->quoteOnly() || m_quickProduct)
+        return;
+    const Sale sale(m_sale.get());
+    m_quickProduct = new ZeltoConnectedQuickProductView(
+        [sale](const QString& name, const QString& sku, int64_t cents, int64_t quantity, int64_t costCents) {
+            alive(sale).addQuickProduct(name, sku, cents, quantity, costCents);
+        },
+        this);
+    m_quickProduct->setAttribute(Qt::WA_DeleteOnClose);
+    m_quickProduct->open();
+}
+
+void ZeltoConnectedRegisterWorkspace::showSale()
+{
+    m_salePanel->setInputs(panelInputs());
+    ZeltoConnectedCatalogView::Order order;
+    order.canAdd = m_sale->canEdit();
+    for (const ZeltoConnectedSaleLine& line : m_sale->catalogLines())
+        order.quantities[line.id] += line.quantity;
+    const Sale sale(m_sale.get());
+    order.add = [sale](const ZeltoConnectedProduct& product) { alive(sale).add(product); };
+    m_catalog->setOrder(std::move(order));
+    m_quickProductButton->setEnabled(m_sale->canEdit() && !m_sale->quoteOnly());
+}
+
+ZeltoConnectedSaleView::Inputs ZeltoConnectedRegisterWorkspace::panelInputs()
+{
+    const ZeltoConnectedSaleModel& model = *m_sale;
+    const Sale sale(m_sale.get());
+    const QPointer<ZeltoConnectedRegisterWorkspace> self(this);
+    ZeltoConnectedSaleView::Inputs in;
+    in.lines = model.counter() ? model.counter()->lines() : model.catalogLines();
+    in.state = model.state();
+    in.canEdit = model.canEdit();
+    in.canQuote = model.canQuote();
+    in.unavailableReason = model.unavailableReason();
+    in.currencyCode = m_context.tenant.currencyCode;
+    in.localeIdentifier = m_context.tenant.locale;
+    in.terminalStatus = model.terminalStatus();
+    in.catalogActive = m_section == ZeltoSection::register_;
+    in.catalogRevision = m_state.catalogRevision;
+    in.draftRevision = model.draftRevision();
+    in.storedCustomer = model.draftCustomer();
+    if (m_context.tenant.timezone) {
+        const QTimeZone zone(m_context.tenant.timezone->toUtf8());
+        if (zone.isValid())
+            in.branchTimeZone = zone;
+    }
+    in.discount = model.discount();
+    in.discountReason = model.discountReason();
+    in.discountStatus = model.discountStatus();
+    in.draftNote = model.draftNote();
+    in.heldDrafts = model.heldDrafts();
+    in.heldCounters = model.heldCounters();
+    in.quoteOnly = model.quoteOnly();
+    in.stockException = model.stockException();
+    in.draftStorageError = model.draftStorageError();
+    in.counterTitle = model.counterTitle();
+    in.counterAllowsCustomer = model.counterAllowsCustomer();
+    in.serveCustomer = model.serveCustomer();
+
+    // Each action is the model's operation of the same meaning, its
+    // arguments passed on; asynchronous ones hand back the model's own task.
+    in.onSetQuantity = [sale](const QString& id, int64_t quantity) { alive(sale).setQuantity(id, quantity); };
+    in.onQuote = [sale]() { return alive(sale).quote(); };
+    in.onCharge = [sale](const QString& quoteID, int64_t received) { return alive(sale).charge(quoteID, received); };
+    in.onDone = [self] {
+        if (self)
+            self->finishSale();
+    };
+    if (model.canDiscardUnsent())
+        in.onDiscardUnsent = [sale] { alive(sale).discardUnsent(); };
+    in.onQuoteForCustomer = [sale](const std::optional<QString>& customerID) {
+        return alive(sale).quote(customerID);
+    };
+    in.onCompletePayment = [sale](const QString& quoteID, const ZeltoConnectedCheckoutInput& input) {
+        return alive(sale).submit(quoteID, input);
+    };
+    in.onStartTerminal = [sale](const QString& quoteID, const ZeltoConnectedCheckoutInput& input,
+                                const ZeltoConnectedTerminal& terminal) {
+        return alive(sale).submit(quoteID, input, terminal);
+    };
+    in.onPreviewOrder = [sale](const std::optional<QString>& customerID) {
+        return alive(sale).previewOrder(customerID);
+    };
+    in.onStoreCustomer = [sale](const std::optional<ZeltoConnectedCheckoutCustomer>& customer) {
+        alive(sale).setCustomer(customer);
+    };
+    in.onEditLine = [sale](const QString& id, int64_t quantity, int64_t unitPriceCents,
+                           const std::optional<QString>& staffID, const std::optional<ZeltoDate>& appointment) {
+        alive(sale).editLine(id, quantity, unitPriceCents, staffID, appointment);
+    };
+    in.onLoadServiceStaff = [sale]() { return alive(sale).serviceStaff(); };
+    in.onApplyDiscount = [sale](const std::optional<ZeltoConnectedOrderDiscount>& discount, const QString& reason) {
+        alive(sale).applyDiscount(discount, reason);
+    };
+    in.onRequestDiscount = [sale]() { return alive(sale).requestDiscount(); };
+    // The table and kiosk panels that resume a held order come with the
+    // counter sheets; until then a held counter order stays held.
+    in.onRemoveHeldCounter = [sale](const QString& id) { alive(sale).removeHeldCounter(id); };
+    const bool canLeaveCounter = model.canLeaveCounter();
+    if (canLeaveCounter) {
+        in.onPauseCounter = [sale] { alive(sale).pauseCounter(); };
+        in.onLeaveCounter = [sale] { alive(sale).leaveCounter(); };
+    }
+    in.onToggleStockException = [sale] { alive(sale).toggleStockException(); };
+    in.onReloadDrafts = [sale] { alive(sale).restore(); };
+    in.onPause = [sale] { alive(sale).pause(); };
+    in.onResume = [sale](const QUuid& id) { alive(sale).resume(id); };
+    in.onSaveNote = [sale](const QString& note) { alive(sale).saveNote(note); };
+    in.onToggleQuoteOnly = [sale] { alive(sale).toggleQuoteOnly(); };
+    in.onClearOrder = [sale] { alive(sale).clearOrder(); };
+    return in;
 }

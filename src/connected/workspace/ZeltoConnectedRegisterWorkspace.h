@@ -11,6 +11,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "connected/sale/screen/ZeltoConnectedSaleView.h"
 #include "connected/session/ZeltoCancelToken.h"
 #include "connected/session/ZeltoConnectedContext.h"
 #include "connected/session/ZeltoConnectedOwner.h"
@@ -22,8 +23,12 @@
 class QStackedLayout;
 class ZeltoClock;
 class ZeltoConnectedAccount;
+class ZeltoConnectedAccountTransport;
+class ZeltoConnectedQuickProductView;
 class ZeltoConnectedRegisterEvents;
+class ZeltoConnectedSaleModel;
 class ZeltoConnectedServeDiscountClient;
+class QPushButton;
 class ZeltoRegisterShiftBadge;
 class ZeltoSettingsNavigation;
 class ZeltoSettingsStore;
@@ -33,8 +38,8 @@ class ZeltoThermalPrinter;
 // One open connected register: made for one scope (company, company
 // document, branch, register) and dropped, with every model it owns, when the
 // account's scope changes in any of them. It owns the register's models for
-// as long as it lives (the live-events client and the discount approval
-// client today; the sale model, cash and delivery join here), keeps what its
+// as long as it lives (the live-events client, the discount approval client
+// and the sale model; cash and delivery join here), keeps what its
 // screens share (the two reload counters, the one-shot requests between
 // sections), follows the live events into those counters and holds the
 // settings window's lock on its scope while the open order may not change.
@@ -55,8 +60,8 @@ public:
         ZeltoRegisterShiftStatus shiftStatus = ZeltoRegisterShiftStatus::loading;
         // From the catalog's first answer on, the selling area takes input.
         bool initialRegisterSettled = false;
-        // Whether the open order lets the register change: until the sale
-        // model says otherwise, it does.
+        // Whether the open order lets the register change, as the sale
+        // model last said.
         bool canChangeWorkspace = true;
 
         bool operator==(const State&) const = default;
@@ -77,12 +82,20 @@ public:
     ZeltoConnectedRegisterEvents& events() const { return *m_events; }
     // Absent when no operator could be named for the scope at assembly.
     ZeltoConnectedServeDiscountClient* serveDiscountClient() const { return m_discounts.get(); }
+    ZeltoConnectedSaleModel& sale() const { return *m_sale; }
+    // The order column beside the catalog.
+    ZeltoConnectedSaleView& salePanel() const { return *m_salePanel; }
 
     // The section on screen; entering selling reloads the catalog.
     void setSection(ZeltoSection section);
     void setRegisterName(const QString& name);
     // The sale model's answer; the settings window's lock follows it.
     void setCanChangeWorkspace(bool canChange);
+    // "Nueva venta": ends the sale on screen; a register back at editing
+    // reads its catalog and stock again.
+    void finishSale();
+    // The "Producto rápido" sheet, over the register.
+    void openQuickProduct();
     ZeltoConnectedCatalogView& catalog() const { return *m_catalog; }
     // The catalog's shift read, shown by the shift badge.
     void setShiftStatus(ZeltoRegisterShiftStatus status);
@@ -101,6 +114,9 @@ private:
     void followOperator();
     std::optional<ZeltoConnectedOwner> actingOwner() const;
     void applyLock();
+    // Hands the order column and the catalog what the sale holds now.
+    void showSale();
+    ZeltoConnectedSaleView::Inputs panelInputs();
 
     ZeltoConnectedScope m_scope;
     ZeltoConnectedAccount& m_account;
@@ -113,7 +129,9 @@ private:
     State m_state;
 
     std::unique_ptr<ZeltoConnectedRegisterEvents> m_events;
-    std::unique_ptr<ZeltoConnectedServeDiscountClient> m_discounts;
+    std::shared_ptr<ZeltoConnectedServeDiscountClient> m_discounts;
+    std::unique_ptr<ZeltoConnectedAccountTransport> m_transport;
+    std::unique_ptr<ZeltoConnectedSaleModel> m_sale;
     std::optional<ZeltoConnectedOwner> m_listeningOwner;
     ZeltoCancelToken m_listening;
 
@@ -122,6 +140,9 @@ private:
     QWidget* m_selling = nullptr;
     ZeltoConnectedCatalogView* m_catalog = nullptr;
     QWidget* m_settling = nullptr;
+    ZeltoConnectedSaleView* m_salePanel = nullptr;
+    QPushButton* m_quickProductButton = nullptr;
+    QPointer<ZeltoConnectedQuickProductView> m_quickProduct;
     std::optional<ZeltoSection> m_shownSection;
     QWidget* m_sectionSlot = nullptr;
 };

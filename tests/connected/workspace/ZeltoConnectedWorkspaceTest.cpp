@@ -4,9 +4,14 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QSplitter>
 #include <QToolButton>
 
 #include "connected/catalog/PhotoTestSupport.h"
+#include "connected/catalog/ZeltoConnectedQuickProductView.h"
+#include "connected/sale/SaleModelFixture.h"
+#include "connected/sale/ZeltoConnectedSaleModel.h"
+#include "connected/sale/screen/ZeltoConnectedSaleView.h"
 #include "connected/session/AccountTestFixture.h"
 #include "connected/session/ZeltoConnectedRegisterEvents.h"
 #include "connected/workspace/ZeltoConnectedAvatar.h"
@@ -16,6 +21,7 @@
 #include "platform/ZeltoSettings.h"
 #include "support/FakeRealtime.h"
 #include "support/FakeServiceCatalog.h"
+#include "ui/ScreenTestSupport.h"
 #include "ui/ZeltoCatalogItemsView.h"
 #include "ui/ZeltoRegisterShiftBadge.h"
 #include "ui/ZeltoSettingsNavigation.h"
@@ -122,7 +128,7 @@ TEST_F(WorkspaceTest, ANewUserSignsInInTheBrowserChoosesARegisterAndSignsOut)
     // The catalog and the shift read come first.
     EXPECT_TRUE(shown("zelto-connected-settling"));
     ASSERT_TRUE(until([&] { return workspace->registerWorkspace()->state().initialRegisterSettled; }));
-    EXPECT_TRUE(shown("zelto-slot-connected-sale"));
+    EXPECT_TRUE(shown("zelto-connected-sale"));
     EXPECT_EQ(named<ZeltoCatalogItemsView>("zelto-connected-catalog-items")->count(), 1)
         << named<QLabel>("zelto-connected-catalog-notice")->text().toStdString();
     EXPECT_EQ(named<ZeltoRegisterShiftBadge>("zelto-connected-shift")->text(), QStringLiteral("Turno abierto"));
@@ -261,6 +267,202 @@ TEST_F(WorkspaceTest, TheRegisterKeepsItsModelsUntilItsScopeChangesAndHoldsTheLo
     // The same register chosen again keeps the set.
     await(account->selectRegister(QStringLiteral("reg-2")));
     EXPECT_EQ(workspace->registerWorkspace(), second);
+}
+
+// A register with two articles whose stock is not followed (no stock read
+// before the quote) and a service that prices quotes.
+class RegisterSaleTest : public WorkspaceTest {
+protected:
+    void SetUp() override
+    {
+        WorkspaceTest::SetUp();
+        // The sale journal and the working orders live in the data folder.
+        oldData = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", (folder.path() + "/data").toUtf8());
+        const auto sellable = [](int64_t id) {
+            return JsonValue::Object{
+                {"trackStock", JsonValue(false)}, {"id", JsonValue(id)}, {"taxCategoryCode", JsonValue("standard")}};
+        };
+        JsonValue::Object tea = sellable(2);
+        tea.emplace_back("price", JsonValue::number("25"));
+        catalog.products = {FakeServiceCatalog::product(QStringLiteral("p-1"), QStringLiteral("Café"), QStringLiteral("ABC"), sellable(1)),
+                            FakeServiceCatalog::product(QStringLiteral("p-2"), QStringLiteral("Té"), QStringLiteral("TE1"), tea)};
+        catalog.shift = FakeServiceCatalog::openShift(QStringLiteral("shift-1"), QStringLiteral("reg-1"),
+                                                      QStringLiteral("branch-1"));
+        service.on("POST", kQuote, [this](const FakeService::Request& request) {
+            if (holdQuotes)
+                return FakeService::Reply::hold();
+            return FakeService::Reply::json(200, SaleModelTest::quoteReply(request.json(), 16));
+        });
+    }
+    void TearDown() override
+    {
+        WorkspaceTest::TearDown();
+        qputenv("XDG_DATA_HOME", oldData);
+    }
+
+    // The register open on reg-1, settled.
+    ZeltoConnectedRegisterWorkspace& settled()
+    {
+        ready();
+        open(true);
+        ZeltoConnectedRegisterWorkspace* open = workspace->registerWorkspace();
+        EXPECT_NE(open, nullptr);
+        EXPECT_TRUE(until([&] { return open->state().initialRegisterSettled && !open->catalog().isBusy(); }));
+        return *open;
+    }
+    QPushButton* addButton(const QString& id) const
+    {
+        for (QWidget* tile : ScreenTest::catalogTiles(*named("zelto-connected-catalog-items")))
+            if (tile->property("productID").toString() == id)
+                return tile->findChild<QPushButton*>(QStringLiteral("zelto-catalog-add-product"));
+        return nullptr;
+    }
+    // Café by "abc" + Return, Té by its tile's button.
+    void addTwoArticles(ZeltoConnectedRegisterWorkspace& open)
+    {
+        auto* search = named<QLineEdit>("zelto-connected-search");
+        search->setText(QStringLiteral("abc"));
+        QTest::keyClick(search, Qt::Key_Return);
+        ASSERT_TRUE(until([&] { return open.sale().catalogLines().size() == 1 && !open.catalog().isBusy(); }))
+            << open.catalog().notice().toStdString();
+        search->clear();
+        QTest::keyClick(search, Qt::Key_Return);
+        ASSERT_TRUE(until([&] { return addButton(QStringLiteral("p-2")) != nullptr && !open.catalog().isBusy(); }));
+        QPushButton* tea = addButton(QStringLiteral("p-2"));
+        ASSERT_TRUE(tea->isEnabled());
+        tea->click();
+        ASSERT_EQ(open.sale().catalogLines().size(), 2u) << open.catalog().notice().toStdString();
+    }
+
+    const QString kQuote = QStringLiteral("/api/mobile/tax/quote");
+    bool holdQuotes = false;
+    QByteArray oldData;
+};
+
+TEST_F(RegisterSaleTest, ArticlesAddedFromTheCatalogShowInTheOrderColumnAndCobrarAsksTheServiceForTheQuote)
+{
+    ZeltoConnectedRegisterWorkspace& open = settled();
+    EXPECT_TRUE(shown("zelto-connected-sale"));
+    EXPECT_TRUE(shown("zelto-connected-sale-empty"));
+    // The order column keeps its width limits beside the catalog, however
+    // wide or narrow the window.
+    auto* split = named<QSplitter>("zelto-connected-selling-split");
+    for (const int width : {700, 1100, 1800}) {
+        workspace->resize(width, 720);
+        QCoreApplication::processEvents();
+        EXPECT_GE(split->widget(0)->width(), 384) << width;
+        EXPECT_GE(split->widget(1)->width(), 288) << width;
+        EXPECT_LE(split->widget(1)->width(), 420) << width;
+    }
+    EXPECT_FALSE(navigation.lockedScope()) << "an empty order lets the register change";
+    addTwoArticles(open);
+
+    // The order column: both lines, the units and their amount.
+    EXPECT_TRUE(shown("zelto-connected-sale-quantity-p-1"));
+    EXPECT_TRUE(shown("zelto-connected-sale-quantity-p-2"));
+    EXPECT_EQ(named<QLabel>("zelto-connected-sale-units")->text(), QStringLiteral("2 artículos"));
+    QStringList amounts;
+    for (QLabel* label : named("zelto-connected-sale-article-amount")->findChildren<QLabel*>())
+        amounts << label->text();
+    EXPECT_TRUE(amounts.contains(QStringLiteral("$37.50"))) << amounts.join(u'|').toStdString();
+    EXPECT_EQ(navigation.lockedScope(), open.scope()) << "an order with lines holds the settings window's lock";
+
+    // The tile counts what the order holds.
+    addButton(QStringLiteral("p-2"))->click();
+    EXPECT_EQ(open.sale().catalogLines().at(1).quantity, 2);
+
+    // "Cobrar": the service prices the order; the checkout sheet follows it.
+    service.clearLog();
+    named<QPushButton>("zelto-connected-sale-checkout")->click();
+    ASSERT_TRUE(until([&] { return open.sale().state().kind() == ZeltoConnectedSaleState::Case::quoted; }))
+        << open.salePanel().quoteFailure().value_or(QString()).toStdString();
+    EXPECT_EQ(service.count(kQuote), 1);
+    EXPECT_EQ(open.salePanel().inputs().state.kind(), ZeltoConnectedSaleState::Case::quoted);
+    EXPECT_FALSE(open.salePanel().quoteFailure());
+}
+
+TEST_F(RegisterSaleTest, AnArticleOutsideTheCatalogGoesInThroughTheQuickProductSheet)
+{
+    ZeltoConnectedRegisterWorkspace& open = settled();
+    // A quote-only order takes no quick product.
+    open.sale().toggleQuoteOnly();
+    EXPECT_FALSE(named<QPushButton>("zelto-connected-quick-product")->isEnabled());
+    open.sale().toggleQuoteOnly();
+    ASSERT_TRUE(named<QPushButton>("zelto-connected-quick-product")->isEnabled());
+
+    named<QPushButton>("zelto-connected-quick-product")->click();
+    auto* sheet = workspace->findChild<ZeltoConnectedQuickProductView*>();
+    ASSERT_NE(sheet, nullptr);
+    QList<QLineEdit*> fields = sheet->findChildren<QLineEdit*>();
+    ASSERT_GE(fields.size(), 3);
+    fields.at(0)->setText(QStringLiteral("Bolsa"));
+    fields.at(1)->setText(QStringLiteral("5"));
+    fields.at(2)->setText(QStringLiteral("2"));
+    sheet->add();
+    ASSERT_FALSE(sheet->failure()) << sheet->failure()->toStdString();
+    ASSERT_EQ(open.sale().catalogLines().size(), 1u);
+    EXPECT_EQ(open.sale().catalogLines().at(0).name, QStringLiteral("Bolsa"));
+    EXPECT_EQ(open.sale().catalogLines().at(0).quantity, 2);
+    const QByteArray row = "zelto-connected-sale-quantity-" + open.sale().catalogLines().at(0).id.toUtf8();
+    EXPECT_TRUE(shown(row.constData()));
+}
+
+TEST_F(RegisterSaleTest, DraftsImportedForThisRegisterShowAtOnceAndOthersAreIgnored)
+{
+    ZeltoConnectedRegisterWorkspace& open = settled();
+    ASSERT_TRUE(until([&] { return open.sale().draftsLoaded(); }));
+    // The settings window writes this register's working orders.
+    const ZeltoConnectedOrderDraftStore store =
+        ZeltoConnectedOrderDraftStore::inApplicationSupport(account->saleOwner(open.scope()), workspaceClock);
+    ZeltoConnectedOrderDrafts drafts = store.load();
+    drafts.active.note = QStringLiteral("Importada");
+    store.save(drafts);
+
+    ZeltoConnectedScope other = open.scope();
+    other.registerID = QStringLiteral("reg-2");
+    navigation.notifyImportedDraftChange(other);
+    EXPECT_EQ(open.sale().draftNote(), QString());
+    navigation.notifyImportedDraftChange(open.scope());
+    EXPECT_EQ(open.sale().draftNote(), QStringLiteral("Importada"));
+    EXPECT_EQ(open.salePanel().inputs().draftNote, QStringLiteral("Importada"));
+}
+
+TEST_F(RegisterSaleTest, AnotherRegisterDropsTheSaleAndALateAnswerTouchesNothingGone)
+{
+    ZeltoConnectedRegisterWorkspace& first = settled();
+    addTwoArticles(first);
+    QPointer<ZeltoConnectedSaleModel> firstSale(&first.sale());
+    QPointer<ZeltoConnectedSaleView> firstPanel(&first.salePanel());
+
+    // The quote is held at the service while the register changes.
+    holdQuotes = true;
+    named<QPushButton>("zelto-connected-sale-checkout")->click();
+    ASSERT_TRUE(until([&] { return service.heldCount() == 1; }));
+    await(account->selectRegister(QStringLiteral("reg-2")));
+    ZeltoConnectedRegisterWorkspace* second = workspace->registerWorkspace();
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->scope().registerID, QStringLiteral("reg-2"));
+    ASSERT_TRUE(until([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return firstSale.isNull() && firstPanel.isNull();
+    }));
+    EXPECT_NE(&second->sale(), nullptr);
+    EXPECT_TRUE(second->sale().catalogLines().empty()) << "another register has its own working order";
+
+    // The late answer reaches a quote whose model and panel are gone.
+    holdQuotes = false;
+    service.answerHeld(0, FakeService::Reply::json(200, JsonValue(JsonValue::Object{{"total", JsonValue(0)}})));
+    QTest::qWait(50);
+    EXPECT_TRUE(second->sale().catalogLines().empty());
+
+    // Back on reg-1 a new sale model restores its working order at opening.
+    await(account->selectRegister(QStringLiteral("reg-1")));
+    ZeltoConnectedRegisterWorkspace* again = workspace->registerWorkspace();
+    ASSERT_NE(again, nullptr);
+    ASSERT_TRUE(until([&] { return again->sale().draftsLoaded(); }));
+    EXPECT_EQ(again->sale().catalogLines().size(), 2u);
+    EXPECT_TRUE(until([&] { return shown("zelto-connected-sale-quantity-p-1"); }));
 }
 
 TEST_F(WorkspaceTest, ALiveInventoryEventReloadsTheCatalogOnce)
