@@ -215,6 +215,10 @@ TEST_F(ZeltoConnectedSaleModelDayTest, AConnectedDay)
     QUuid held;
     {
         auto model = dayModel();
+        std::optional<ZeltoConnectedCheckoutOptions> options;
+        ASSERT_EQ(describe([&] { options = ConnectedTest::await(model->paymentOptions()); }), "");
+        EXPECT_TRUE(options->creditEnabled && options->codEnabled && options->transferEnabled && options->cardEnabled);
+        EXPECT_EQ(options->preferredTerminalKey, kClip.key);
         // An order put on hold first, for the next model to finish.
         ASSERT_EQ(attempt([&] { model->add(product("te", 2, 900), 3); }), "");
         held = model->draftID();
@@ -399,5 +403,32 @@ TEST_F(ZeltoConnectedSaleModelDayTest, TwoInstancesOnOneRegisterMakeOneOrder)
     EXPECT_EQ(model->state().receiptDisplay()->folio, made.folio);
 }
 
-}  // namespace
+// While a sale is being sent the recovery and the terminal buttons wait
+// their turn: refused, nothing changed.
+TEST_F(ZeltoConnectedSaleModelDayTest, OneOperationAtATime)
+{
+    auto model = dayModel();
+    ASSERT_EQ(attempt([&] { model->add(product("cafe", 1, 1000)); }), "");
+    quoted(*model);
+    sales->beforeCreate = FakeService::Reply::hold();
+    const auto sending = begin(model->charge(model->review()->id, 2000));
+    const QString orders = QStringLiteral("/api/mobile/pos/orders");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service.heldIndex(orders) >= 0; }, 30000));
+    ASSERT_TRUE(model->busy());
+    const QString busy = ZeltoConnectedSaleError::make(ZeltoConnectedSaleError::Case::busy).description();
+    EXPECT_EQ(outcome(model->reconcile()), busy);
+    for (const Action action : {Action::check, Action::poll, Action::cancel, Action::send})
+        EXPECT_EQ(outcome(model->performTerminal(action)), busy);
+    EXPECT_TRUE(model->busy());
+    EXPECT_EQ(model->state().kind(), State::Case::charging);
 
+    service.answerHeld(service.heldIndex(orders), FakeService::Reply::json(503, JsonValue::emptyObject()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->busy(); }, 30000));
+    EXPECT_EQ(sending(), kUnverified);
+    EXPECT_EQ(model->state().kind(), State::Case::recovery);
+    EXPECT_EQ(outcome(model->reconcile()), "");
+    EXPECT_EQ(model->state().kind(), State::Case::receipt);
+    EXPECT_EQ(sales->orders().size(), 1u);
+}
+
+}  // namespace
