@@ -1720,35 +1720,32 @@ QCoro::Task<int64_t> ZeltoConnectedSaleModel::uploadAttachment(QUrl file)
 
 QCoro::Task<> ZeltoConnectedSaleModel::reconcile(ZeltoCancelToken token)
 {
-    const QPointer<ZeltoConnectedSaleModel> self(this);
-    if (m_busy)
-        throw saleError(SaleError::Case::busy);
-    setBusy(true);
-    try {
-        auto recovering = ZeltoConnectedSaleFinish::reconcile(saleContext(openJournal(), std::move(token)), m_scope);
-        const ZeltoConnectedSaleOutcome outcome = co_await recovering;
-        ensureAlive(self);
-        publish(outcome.entry, outcome.phase, outcome.message);
-        setBusy(false);
-    } catch (...) {
-        if (self) {
-            restoreFromJournal();
-            setBusy(false);
-        }
-        throw;
-    }
+    auto settling = settle(std::nullopt, std::move(token));
+    co_await settling;
 }
 
 QCoro::Task<> ZeltoConnectedSaleModel::performTerminal(TerminalAction action, ZeltoCancelToken token)
+{
+    auto settling = settle(action, std::move(token));
+    co_await settling;
+}
+
+QCoro::Task<> ZeltoConnectedSaleModel::settle(std::optional<TerminalAction> action, ZeltoCancelToken token)
 {
     const QPointer<ZeltoConnectedSaleModel> self(this);
     if (m_busy)
         throw saleError(SaleError::Case::busy);
     setBusy(true);
     try {
-        auto pressing =
-            ZeltoConnectedSaleFinish::performTerminal(saleContext(openJournal(), std::move(token)), m_scope, action);
-        const std::optional<ZeltoConnectedSaleOutcome> outcome = co_await pressing;
+        ZeltoConnectedSaleContext context = saleContext(openJournal(), std::move(token));
+        std::optional<ZeltoConnectedSaleOutcome> outcome;
+        if (action) {
+            auto pressing = ZeltoConnectedSaleFinish::performTerminal(std::move(context), m_scope, *action);
+            outcome = co_await pressing;
+        } else {
+            auto recovering = ZeltoConnectedSaleFinish::reconcile(std::move(context), m_scope);
+            outcome = co_await recovering;
+        }
         ensureAlive(self);
         if (outcome)
             publish(outcome->entry, outcome->phase, outcome->message);

@@ -361,6 +361,10 @@ private:
     // `token` and this model's own checks and terminal panel.
     ZeltoConnectedSaleContext saleContext(ZeltoConnectedSaleJournal journal, ZeltoCancelToken token);
     QCoro::Task<> requireShift(ZeltoConnectedOwner owner, std::optional<QString> expected);
+    // The cashier's recovery (no action) or a terminal button, under
+    // `busy`: shows where it left the sale, and after a failure rebuilds
+    // the screen from the journal, except after a poll.
+    QCoro::Task<> settle(std::optional<TerminalAction> action, ZeltoCancelToken token);
     // Sends the prepared sale, verifies it and shows its receipt or its
     // terminal panel.
     QCoro::Task<> finishPrepared(ZeltoConnectedSaleJournal::Entry entry, ZeltoConnectedSaleJournal journal,
