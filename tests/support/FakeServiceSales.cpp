@@ -170,7 +170,8 @@ Reply FakeServiceSales::read(const Order& order, bool moneyAsText)
         return *fault;
     const auto settled = m_settled.find(order.documentID);
     return Reply::json(200, JsonValue(JsonValue::Object{
-                                {"data", readBack(order, moneyAsText, settled == m_settled.end() ? 0 : settled->second)}}));
+                                {"data", readBack(order, moneyAsText, settled == m_settled.end() ? 0 : settled->second,
+                                                  taxOf ? taxOf(parseJson(order.body)) : 0)}}));
 }
 
 Reply FakeServiceSales::create(const FakeService::Request& request)
@@ -206,7 +207,7 @@ Reply FakeServiceSales::create(const FakeService::Request& request)
     return Reply::json(repeated ? 200 : 201, JsonValue(JsonValue::Object{{"data", std::move(data)}}));
 }
 
-JsonValue FakeServiceSales::readBack(const Order& order, bool moneyAsText, int64_t card)
+JsonValue FakeServiceSales::readBack(const Order& order, bool moneyAsText, int64_t card, int64_t tax)
 {
     const JsonValue body = parseJson(order.body);
     const int64_t total = body.find("expectedTotalCents")->exactInteger().value_or(0);
@@ -241,8 +242,8 @@ JsonValue FakeServiceSales::readBack(const Order& order, bool moneyAsText, int64
         {"documentId", order.documentID},
         {"order_number", order.folio},
         {"order_status", QString(remaining == 0 ? "complete" : cod ? "cod_pending" : "pending")},
-        {"subtotal", money(total, moneyAsText)},
-        {"tax", money(0, moneyAsText)},
+        {"subtotal", money(total - tax, moneyAsText)},
+        {"tax", money(tax, moneyAsText)},
         {"total", money(total, moneyAsText)},
         {"paid_cents", money(paid, moneyAsText)},
         {"remaining", money(remaining, moneyAsText)},

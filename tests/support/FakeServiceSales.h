@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 
 #include <QByteArray>
@@ -45,6 +46,9 @@ public:
 
     // One-shot: the next charge is declined at the terminal; it never settles.
     bool declineNextCharge = false;
+    // The tax the service priced into an order made from a body; without
+    // it every order is untaxed.
+    std::function<int64_t(const JsonValue& body)> taxOf;
     // The card availability the service answers for user-1 at branch-1.
     JsonValue availability;
     // The recovery actions asked, "check" or "cancel", oldest first.
@@ -60,7 +64,8 @@ public:
     static std::optional<QString> nonCanonical(const QByteArray& body);
     // The read-back of an order made from `body`.
     // With `card`, the settled terminal payment of that amount is on it.
-    static JsonValue readBack(const Order& order, bool moneyAsText, int64_t card = 0);
+    // `tax` is the part of the total that is tax.
+    static JsonValue readBack(const Order& order, bool moneyAsText, int64_t card = 0, int64_t tax = 0);
 
 private:
     FakeService::Reply create(const FakeService::Request& request);

@@ -12,7 +12,10 @@
 #include "connected/orders/ZeltoConnectedServeDiscountError.h"
 #include "connected/orders/wire/ZeltoConnectedKioskReservationError.h"
 #include "connected/orders/wire/ZeltoConnectedOrderWire.h"
+#include "connected/sale/ZeltoConnectedCheckoutPayment.h"
 #include "connected/sale/ZeltoConnectedSaleCashCheck.h"
+#include "connected/sale/ZeltoConnectedSaleFinish.h"
+#include "connected/sale/ZeltoConnectedTerminalTransport.h"
 #include "connected/sale/wire/ZeltoConnectedSaleError.h"
 #include "connected/sale/wire/ZeltoConnectedSaleWire.h"
 #include "connected/sale/wire/ZeltoConnectedSaleWireError.h"
@@ -1505,41 +1508,64 @@ QCoro::Task<> ZeltoConnectedSaleModel::verifyCounterSettlement(ZeltoConnectedSal
 
 // MARK: Submission
 
-QCoro::Task<ZeltoConnectedSalePaymentInput> ZeltoConnectedSaleModel::normalizedPayment(
-    ZeltoConnectedCheckoutInput input, int64_t totalCents, ZeltoConnectedOwner owner,
-    std::optional<ZeltoConnectedTerminal> terminal)
+ZeltoConnectedTerminalTransport* ZeltoConnectedSaleModel::terminalTransport() const
 {
-    // The tender as entered; the checkout's own payment rules (enabled
-    // tenders, terminals, the customer's credit) are applied by the
-    // checkout payment steps linked in here.
-    Q_UNUSED(owner);
-    ZeltoConnectedSalePaymentInput payment;
-    payment.customerID = input.customerID;
-    payment.cod = input.method == ZeltoConnectedCheckoutMethod::cod;
-    for (const ZeltoConnectedCheckoutPart& part : input.parts) {
-        const std::string_view raw = rawValue(part.method);
-        const auto method = saleWirePaymentMethod(QString::fromLatin1(raw.data(), qsizetype(raw.size())));
-        if (!method)
-            throw ZeltoConnectedSaleWireError(ZeltoConnectedSaleWireError::Case::invalidPayment);
-        payment.parts.push_back({*method, part.amountCents, part.receivedCents, part.reference, part.attachmentID});
-    }
-    Q_UNUSED(terminal);
-    payment.validate(totalCents);
-    co_return payment;
+    return dynamic_cast<ZeltoConnectedTerminalTransport*>(m_transport);
+}
+
+bool ZeltoConnectedSaleModel::tableService() const
+{
+    return m_counter && m_counter->serve();
+}
+
+QCoro::Task<> ZeltoConnectedSaleModel::requireShift(ZeltoConnectedOwner owner, std::optional<QString> expected)
+{
+    auto reading = activeShift(std::move(owner), std::move(expected));
+    co_await reading;
+}
+
+ZeltoConnectedSaleContext ZeltoConnectedSaleModel::saleContext(Journal journal, ZeltoCancelToken token)
+{
+    // The steps run while this model awaits them; a model closed meanwhile
+    // ends them as cancelled.
+    const QPointer<ZeltoConnectedSaleModel> self(this);
+    const auto alive = [self] {
+        ensureAlive(self);
+        return self.data();
+    };
+    ZeltoConnectedSaleContext context;
+    context.transport = m_transport;
+    context.terminal = terminalTransport();
+    context.journal = std::move(journal);
+    context.token = std::move(token);
+    context.authorizeCash = m_authorizeCash;
+    context.activeShift = [alive](ZeltoConnectedOwner owner, std::optional<QString> expected) {
+        return alive()->requireShift(std::move(owner), std::move(expected));
+    };
+    context.recoverCounterOrder = [alive](ZeltoConnectedSaleCreateRequest intent, Journal::Entry entry) {
+        return alive()->recoverCounterOrder(std::move(intent), std::move(entry));
+    };
+    context.verifyCounterSettlement = [alive](ZeltoConnectedSaleCreateRequest intent, Journal::Entry entry,
+                                              QString orderID) {
+        return alive()->verifyCounterSettlement(std::move(intent), std::move(entry), std::move(orderID));
+    };
+    context.presentTerminal = [self](const Journal::Entry& entry, std::optional<Phase> phase,
+                                     std::optional<QString> message) {
+        if (self)
+            self->presentTerminal(entry, phase, std::move(message));
+    };
+    return context;
 }
 
 QCoro::Task<> ZeltoConnectedSaleModel::finishPrepared(Journal::Entry entry, Journal journal, bool allowRetry,
                                                       TerminalAction action, ZeltoCancelToken token)
 {
-    // Sending belongs to the sale's finish; until it is linked in, the
-    // prepared sale waits in the journal for the cashier's recovery.
-    Q_UNUSED(journal);
-    Q_UNUSED(allowRetry);
-    Q_UNUSED(action);
-    Q_UNUSED(entry);
-    Q_UNUSED(token);
-    throw saleError(SaleError::Case::unverified);
-    co_return;
+    const QPointer<ZeltoConnectedSaleModel> self(this);
+    auto finishing =
+        ZeltoConnectedSaleFinish::finish(saleContext(std::move(journal), std::move(token)), std::move(entry), allowRetry, action);
+    const ZeltoConnectedSaleOutcome outcome = co_await finishing;
+    ensureAlive(self);
+    publish(outcome.entry, outcome.phase, outcome.message);
 }
 
 QCoro::Task<> ZeltoConnectedSaleModel::charge(QString quoteID, int64_t receivedCents, ZeltoCancelToken token)
@@ -1583,7 +1609,9 @@ QCoro::Task<> ZeltoConnectedSaleModel::submit(QString quoteID, ZeltoConnectedChe
         auto firstShift = activeShift(current, review.shiftID);
         co_await firstShift;
         ensureAlive(self);
-        auto normalize = normalizedPayment(input, review.quote.totalCents, current, terminal);
+        auto normalize = ZeltoConnectedCheckoutPayment::normalizedPayment(
+            m_transport, terminalTransport(), input, review.quote.totalCents, current, terminal, tableService(),
+            m_scope.branchID);
         const ZeltoConnectedSalePaymentInput payment = co_await normalize;
         ensureAlive(self);
         const bool working = !m_counter.has_value();
@@ -1664,6 +1692,69 @@ QCoro::Task<> ZeltoConnectedSaleModel::submit(QString quoteID, ZeltoConnectedChe
     } catch (...) {
         if (self) {
             restoreFromJournal();
+            setBusy(false);
+        }
+        throw;
+    }
+}
+
+// MARK: Checkout payment and recovery
+
+QCoro::Task<ZeltoConnectedCheckoutOptions> ZeltoConnectedSaleModel::paymentOptions()
+{
+    auto loading = ZeltoConnectedCheckoutPayment::paymentOptions(m_transport, terminalTransport(), m_scope, tableService());
+    co_return co_await loading;
+}
+
+QCoro::Task<std::vector<ZeltoConnectedCheckoutCustomer>> ZeltoConnectedSaleModel::searchCustomers(QString query)
+{
+    auto searching = ZeltoConnectedCheckoutPayment::searchCustomers(m_transport, m_scope, std::move(query));
+    co_return co_await searching;
+}
+
+QCoro::Task<int64_t> ZeltoConnectedSaleModel::uploadAttachment(QUrl file)
+{
+    auto uploading = ZeltoConnectedCheckoutPayment::uploadAttachment(m_transport, m_scope, std::move(file));
+    co_return co_await uploading;
+}
+
+QCoro::Task<> ZeltoConnectedSaleModel::reconcile(ZeltoCancelToken token)
+{
+    auto settling = settle(std::nullopt, std::move(token));
+    co_await settling;
+}
+
+QCoro::Task<> ZeltoConnectedSaleModel::performTerminal(TerminalAction action, ZeltoCancelToken token)
+{
+    auto settling = settle(action, std::move(token));
+    co_await settling;
+}
+
+QCoro::Task<> ZeltoConnectedSaleModel::settle(std::optional<TerminalAction> action, ZeltoCancelToken token)
+{
+    const QPointer<ZeltoConnectedSaleModel> self(this);
+    if (m_busy)
+        throw saleError(SaleError::Case::busy);
+    setBusy(true);
+    try {
+        ZeltoConnectedSaleContext context = saleContext(openJournal(), std::move(token));
+        std::optional<ZeltoConnectedSaleOutcome> outcome;
+        if (action) {
+            auto pressing = ZeltoConnectedSaleFinish::performTerminal(std::move(context), m_scope, *action);
+            outcome = co_await pressing;
+        } else {
+            auto recovering = ZeltoConnectedSaleFinish::reconcile(std::move(context), m_scope);
+            outcome = co_await recovering;
+        }
+        ensureAlive(self);
+        if (outcome)
+            publish(outcome->entry, outcome->phase, outcome->message);
+        setBusy(false);
+    } catch (...) {
+        if (self) {
+            // A failed poll leaves the panel as it was; it only looked.
+            if (action != TerminalAction::poll)
+                restoreFromJournal();
             setBusy(false);
         }
         throw;

@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <QUuid>
 
 #include <qcoro/qcorotask.h>
@@ -24,8 +25,12 @@
 #include "connected/orders/ZeltoConnectedOrderDrafts.h"
 #include "connected/orders/ZeltoConnectedServePrepared.h"
 #include "connected/orders/wire/ZeltoConnectedQuoteItem.h"
+#include "connected/sale/ZeltoConnectedSaleContext.h"
 #include "connected/sale/ZeltoConnectedSaleTransport.h"
+#include "connected/sale/ZeltoConnectedTerminalCharge.h"
+#include "connected/sale/wire/ZeltoConnectedCheckoutCustomer.h"
 #include "connected/sale/wire/ZeltoConnectedCheckoutInput.h"
+#include "connected/sale/wire/ZeltoConnectedCheckoutOptions.h"
 #include "connected/sale/wire/ZeltoConnectedCheckoutTerminalStatus.h"
 #include "connected/sale/wire/ZeltoConnectedSaleCreateRequest.h"
 #include "connected/sale/wire/ZeltoConnectedSaleJournal.h"
@@ -81,7 +86,7 @@ public:
                            const std::vector<ZeltoConnectedSaleItem>&, const QDateTime&)>;
 
     // The four buttons of the card-terminal panel.
-    enum class TerminalAction { check, poll, cancel, send };
+    using TerminalAction = ZeltoConnectedTerminalCharge::Action;
 
     // The table or kiosk order charged in place of the working order.
     class CounterOrder {
@@ -250,6 +255,21 @@ public:
                          std::optional<ZeltoConnectedTerminal> terminal = std::nullopt, ZeltoCancelToken token = {});
     QCoro::Task<> charge(QString quoteID, int64_t receivedCents, ZeltoCancelToken token = {});
 
+    // The checkout's tenders, terminals and transfer instructions; credit
+    // and payment on delivery are off for a table.
+    QCoro::Task<ZeltoConnectedCheckoutOptions> paymentOptions();
+    // The branch's usable customers matching `query`.
+    QCoro::Task<std::vector<ZeltoConnectedCheckoutCustomer>> searchCustomers(QString query);
+    // The media id of the transfer proof at `file`, once uploaded.
+    QCoro::Task<int64_t> uploadAttachment(QUrl file);
+
+    // The cashier's recovery of the register's unresolved sale: its stored
+    // request is sent again unchanged, or its order looked up, and its
+    // receipt or terminal panel shown.
+    QCoro::Task<> reconcile(ZeltoCancelToken token = {});
+    // A button of the card-terminal panel on the unresolved card sale.
+    QCoro::Task<> performTerminal(TerminalAction action, ZeltoCancelToken token = {});
+
     // End of sale.
     void done();
     void discardUnsent();
@@ -334,10 +354,17 @@ private:
                                          ZeltoConnectedOwner owner);
     QCoro::Task<> confirmStock(ZeltoConnectedOwner owner);
 
-    // The checkout's tender as the sale records and sends it.
-    QCoro::Task<ZeltoConnectedSalePaymentInput> normalizedPayment(ZeltoConnectedCheckoutInput input, int64_t totalCents,
-                                                                  ZeltoConnectedOwner owner,
-                                                                  std::optional<ZeltoConnectedTerminal> terminal);
+    // The card-terminal side of the transport; null without it.
+    ZeltoConnectedTerminalTransport* terminalTransport() const;
+    bool tableService() const;
+    // What the sale's finishing steps work with: the transports, `journal`,
+    // `token` and this model's own checks and terminal panel.
+    ZeltoConnectedSaleContext saleContext(ZeltoConnectedSaleJournal journal, ZeltoCancelToken token);
+    QCoro::Task<> requireShift(ZeltoConnectedOwner owner, std::optional<QString> expected);
+    // The cashier's recovery (no action) or a terminal button, under
+    // `busy`: shows where it left the sale, and after a failure rebuilds
+    // the screen from the journal, except after a poll.
+    QCoro::Task<> settle(std::optional<TerminalAction> action, ZeltoCancelToken token);
     // Sends the prepared sale, verifies it and shows its receipt or its
     // terminal panel.
     QCoro::Task<> finishPrepared(ZeltoConnectedSaleJournal::Entry entry, ZeltoConnectedSaleJournal journal,

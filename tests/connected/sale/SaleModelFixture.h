@@ -32,6 +32,11 @@ public:
         signIn();
         transport.emplace(*account);
         sales.emplace(operations);
+        // Orders are taxed as their lines were quoted.
+        sales->taxOf = [this](const JsonValue& body) {
+            const JsonValue request(JsonValue::Object{{"lines", *body.find("lines")}});
+            return quoteReply(request, quoteTaxPercent(quoteReads)).find("taxTotal")->exactInteger().value_or(0);
+        };
         clock.setNow(QDateTime(QDate(2026, 3, 2), QTime(18, 0), QTimeZone::utc()));
         operations.answer("GET", QStringLiteral("/api/mobile/pos/sessions/current"), [this](const FakeService::Request&) {
             ++shiftReads;

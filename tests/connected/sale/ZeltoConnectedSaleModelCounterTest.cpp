@@ -81,6 +81,13 @@ TEST_F(ZeltoConnectedSaleModelCounterTest, ATableIsChargedInPlaceOfTheWorkingOrd
     EXPECT_EQ(attempt([&] { model->beginServe(table("acc-2")); }),
               ZeltoConnectedSaleError::make(ZeltoConnectedSaleError::Case::pending).description());
 
+    // A table pays now: no credit, nothing on delivery.
+    std::optional<ZeltoConnectedCheckoutOptions> options;
+    ASSERT_EQ(describe([&] { options = ConnectedTest::await(model->paymentOptions()); }), "");
+    EXPECT_FALSE(options->creditEnabled);
+    EXPECT_FALSE(options->codEnabled);
+    EXPECT_TRUE(options->cashEnabled);
+
     // Its quote carries the table's customer whatever the screen passes.
     ASSERT_EQ(outcome(model->quote(QString("cus_otro"))), "");
     EXPECT_EQ(model->review()->customerID, "cus_9");

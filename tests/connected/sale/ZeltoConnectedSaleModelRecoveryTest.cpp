@@ -297,8 +297,9 @@ TEST_F(ZeltoConnectedSaleModelRecoveryTest, SubmissionRecordsTheSaleBeforeSendin
               ZeltoConnectedSaleError::make(ZeltoConnectedSaleError::Case::cashInsufficient).description());
     EXPECT_EQ(journal().record(draft, owner()), std::nullopt);
 
-    outcome(model->charge(model->review()->id, 30'000));
+    EXPECT_EQ(outcome(model->charge(model->review()->id, 30'000)), "");
     EXPECT_FALSE(model->busy());
+    EXPECT_EQ(model->state().kind(), State::Case::receipt);
     const auto entry = journal().record(draft, owner());
     ASSERT_TRUE(entry);
     EXPECT_EQ(entry->totalCents(), total);
