@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <limits>
+#include <mutex>
 #include <set>
+
+#include "platform/JsonStreamWriter.h"
 
 namespace {
 
@@ -346,11 +349,16 @@ JsonValue toJson(const Held& order)
     return json;
 }
 
-JsonValue toJson(const ZeltoConnectedOrderDrafts& drafts)
+namespace {
+
+// The document with an empty "held" array when `withHeld` is false, for a
+// writer that puts the kept text of each held order there.
+JsonValue documentJson(const ZeltoConnectedOrderDrafts& drafts, bool withHeld)
 {
     JsonValue held = JsonValue::emptyArray();
-    for (const Draft& order : drafts.held)
-        held.push(toJson(order));
+    if (withHeld)
+        for (const Draft& order : drafts.held)
+            held.push(toJson(order));
     JsonValue json(JsonValue::Object{{"revision", drafts.revision}, {"active", toJson(drafts.active)}, {"held", std::move(held)}});
     if (drafts.heldCounters) {
         JsonValue counters = JsonValue::emptyArray();
@@ -363,6 +371,93 @@ JsonValue toJson(const ZeltoConnectedOrderDrafts& drafts)
     if (drafts.offlineRecoveries)
         json.append("offlineRecoveries", uuidMap(*drafts.offlineRecoveries));
     return json;
+}
+
+}  // namespace
+
+JsonValue toJson(const ZeltoConnectedOrderDrafts& drafts)
+{
+    return documentJson(drafts, true);
+}
+
+QByteArray writeJsonBytes(const ZeltoConnectedOrderDrafts& drafts, const JsonWriteOptions& options)
+{
+    // Kept texts hold their members in the order written, not sorted.
+    if (options.sortedKeys)
+        return writeJsonBytes(toJson(drafts), options);
+    const JsonValue document = documentJson(drafts, false);
+    size_t heldBytes = 0;
+    for (size_t i = 0; i < drafts.held.size(); ++i)
+        heldBytes += drafts.held.json(i, options.escapeSlashes).size() + 1;
+    JsonStreamWriter writer(options);
+    writer.reserve(heldBytes + 65'536);
+    writer.beginObject();
+    for (const auto& [key, value] : document.object()) {
+        writer.key(key);
+        if (key != "held") {
+            writer.value(value);
+            continue;
+        }
+        writer.beginArray();
+        for (size_t i = 0; i < drafts.held.size(); ++i)
+            writer.raw(drafts.held.json(i, options.escapeSlashes));
+        writer.endArray();
+    }
+    writer.endObject();
+    return writer.takeBytes();
+}
+
+struct ZeltoConnectedHeldDrafts::Entry {
+    Draft draft;
+    // Without and with "/" escaped.
+    mutable std::once_flag encoded[2];
+    mutable std::string json[2];
+};
+
+const ZeltoConnectedOrderDraft& ZeltoConnectedHeldDrafts::const_iterator::operator*() const
+{
+    return (*m_at)->draft;
+}
+
+std::shared_ptr<const ZeltoConnectedHeldDrafts::Entry> ZeltoConnectedHeldDrafts::entry(Draft&& draft)
+{
+    auto made = std::make_shared<Entry>();
+    made->draft = std::move(draft);
+    return made;
+}
+
+void ZeltoConnectedHeldDrafts::push_back(Draft draft)
+{
+    m_entries.push_back(entry(std::move(draft)));
+}
+
+ZeltoConnectedHeldDrafts::const_iterator ZeltoConnectedHeldDrafts::insert(const_iterator at, Draft draft)
+{
+    return const_iterator(m_entries.insert(at.m_at, entry(std::move(draft))));
+}
+
+ZeltoConnectedHeldDrafts::const_iterator ZeltoConnectedHeldDrafts::erase(const_iterator at)
+{
+    return const_iterator(m_entries.erase(at.m_at));
+}
+
+void ZeltoConnectedHeldDrafts::replace(size_t index, Draft draft)
+{
+    m_entries.at(index) = entry(std::move(draft));
+}
+
+const std::string& ZeltoConnectedHeldDrafts::json(size_t index, bool escapeSlashes) const
+{
+    const Entry& kept = *m_entries.at(index);
+    const int slot = escapeSlashes ? 1 : 0;
+    std::call_once(kept.encoded[slot], [&] { kept.json[slot] = writeJson(toJson(kept.draft), {false, escapeSlashes}); });
+    return kept.json[slot];
+}
+
+bool ZeltoConnectedHeldDrafts::operator==(const ZeltoConnectedHeldDrafts& other) const
+{
+    return std::equal(m_entries.begin(), m_entries.end(), other.m_entries.begin(), other.m_entries.end(),
+                      [](const auto& a, const auto& b) { return a == b || a->draft == b->draft; });
 }
 
 template <>
