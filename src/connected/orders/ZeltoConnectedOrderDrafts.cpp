@@ -255,7 +255,10 @@ bool ZeltoConnectedOrderDrafts::isValid(const QString& branchID) const
             return false;
     if (!validDraft(active, branchID))
         return false;
-    return std::all_of(held.begin(), held.end(), [&](const Draft& order) { return validDraft(order, branchID); });
+    for (size_t i = 0; i < held.size(); ++i)
+        if (!held.isValid(i, branchID))
+            return false;
+    return true;
 }
 
 JsonValue productSnapshot(const ZeltoConnectedProduct& product)
@@ -412,6 +415,8 @@ struct ZeltoConnectedHeldDrafts::Entry {
     // Without and with "/" escaped.
     mutable std::once_flag encoded[2];
     mutable std::string json[2];
+    mutable std::mutex checking;
+    mutable std::optional<QString> validAt;
 };
 
 const ZeltoConnectedOrderDraft& ZeltoConnectedHeldDrafts::const_iterator::operator*() const
@@ -452,6 +457,15 @@ const std::string& ZeltoConnectedHeldDrafts::json(size_t index, bool escapeSlash
     const int slot = escapeSlashes ? 1 : 0;
     std::call_once(kept.encoded[slot], [&] { kept.json[slot] = writeJson(toJson(kept.draft), {false, escapeSlashes}); });
     return kept.json[slot];
+}
+
+bool ZeltoConnectedHeldDrafts::isValid(size_t index, const QString& branchID) const
+{
+    const Entry& kept = *m_entries.at(index);
+    const std::lock_guard guard(kept.checking);
+    if (kept.validAt != branchID && validDraft(kept.draft, branchID))
+        kept.validAt = branchID;
+    return kept.validAt == branchID;
 }
 
 bool ZeltoConnectedHeldDrafts::operator==(const ZeltoConnectedHeldDrafts& other) const

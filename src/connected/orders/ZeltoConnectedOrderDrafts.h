@@ -113,6 +113,8 @@ public:
     // The compact JSON text of the order at `index` with `escapeSlashes`,
     // encoded at its first use and kept while the order is in any list.
     const std::string& json(size_t index, bool escapeSlashes) const;
+    // The limits of one order at `branchID`, checked once per order and branch.
+    bool isValid(size_t index, const QString& branchID) const;
 
     bool operator==(const ZeltoConnectedHeldDrafts& other) const;
 
