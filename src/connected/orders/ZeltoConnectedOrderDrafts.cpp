@@ -388,26 +388,43 @@ QByteArray writeJsonBytes(const ZeltoConnectedOrderDrafts& drafts, const JsonWri
     // Kept texts hold their members in the order written, not sorted.
     if (options.sortedKeys)
         return writeJsonBytes(toJson(drafts), options);
+    // The members before the held orders with the key "held", then those
+    // after them as an object of their own, joined around the kept texts
+    // in one buffer of the final size.
     const JsonValue document = documentJson(drafts, false);
-    size_t heldBytes = 0;
-    for (size_t i = 0; i < drafts.held.size(); ++i)
-        heldBytes += drafts.held.json(i, options.escapeSlashes).size() + 1;
-    JsonStreamWriter writer(options);
-    writer.reserve(heldBytes + 65'536);
-    writer.beginObject();
+    JsonStreamWriter before(options);
+    JsonStreamWriter after(options);
+    before.beginObject();
+    after.beginObject();
+    bool heldWritten = false;
     for (const auto& [key, value] : document.object()) {
-        writer.key(key);
-        if (key != "held") {
-            writer.value(value);
-            continue;
-        }
-        writer.beginArray();
-        for (size_t i = 0; i < drafts.held.size(); ++i)
-            writer.raw(drafts.held.json(i, options.escapeSlashes));
-        writer.endArray();
+        JsonStreamWriter& out = heldWritten ? after : before;
+        out.key(key);
+        if (key == "held")
+            heldWritten = true;
+        else
+            out.value(value);
     }
-    writer.endObject();
-    return writer.takeBytes();
+    after.endObject();
+    const std::string_view rest = std::string_view(after.text()).substr(1);
+    qsizetype size = qsizetype(before.text().size() + rest.size()) + 3;
+    for (size_t i = 0; i < drafts.held.size(); ++i)
+        size += qsizetype(drafts.held.json(i, options.escapeSlashes).size()) + 1;
+    QByteArray bytes;
+    bytes.reserve(size);
+    const auto append = [&bytes](std::string_view text) { bytes.append(text.data(), qsizetype(text.size())); };
+    append(before.text());
+    bytes.append('[');
+    for (size_t i = 0; i < drafts.held.size(); ++i) {
+        if (i > 0)
+            bytes.append(',');
+        append(drafts.held.json(i, options.escapeSlashes));
+    }
+    bytes.append(']');
+    if (rest.size() > 1)
+        bytes.append(',');
+    append(rest);
+    return bytes;
 }
 
 struct ZeltoConnectedHeldDrafts::Entry {
