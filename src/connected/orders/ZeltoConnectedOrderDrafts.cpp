@@ -463,11 +463,6 @@ ZeltoConnectedHeldDrafts::const_iterator ZeltoConnectedHeldDrafts::erase(const_i
     return const_iterator(m_entries.erase(at.m_at));
 }
 
-void ZeltoConnectedHeldDrafts::replace(size_t index, Draft draft)
-{
-    m_entries.at(index) = entry(std::move(draft));
-}
-
 const std::string& ZeltoConnectedHeldDrafts::json(size_t index, bool escapeSlashes) const
 {
     const Entry& kept = *m_entries.at(index);

@@ -54,7 +54,7 @@ struct ZeltoConnectedOrderDraft {
 };
 
 // The held orders of a document: a list of orders that are never changed in
-// place, only added, removed or replaced. Copies share the orders, and each
+// place, only added or removed. Copies share the orders, and each
 // order keeps its JSON text once written, so an edit of the active order
 // neither copies nor encodes the held ones again.
 class ZeltoConnectedHeldDrafts {
@@ -107,8 +107,6 @@ public:
     void push_back(ZeltoConnectedOrderDraft draft);
     const_iterator insert(const_iterator at, ZeltoConnectedOrderDraft draft);
     const_iterator erase(const_iterator at);
-    void replace(size_t index, ZeltoConnectedOrderDraft draft);
-    void clear() { m_entries.clear(); }
 
     // The compact JSON text of the order at `index` with `escapeSlashes`,
     // encoded at its first use and kept while the order is in any list.
