@@ -164,7 +164,7 @@ ZeltoConnectedOrderDrafts ZeltoConnectedOrderDraftStore::save(ZeltoConnectedOrde
     ++written.revision;
     if (!written.isValid(m_scope.branchID))
         throw tooMuch();
-    const QByteArray bytes = writeJsonBytes(toJson(written), kWriteOptions);
+    const QByteArray bytes = writeJsonBytes(written, kWriteOptions);
     if (bytes.size() > kLargestDocument)
         throw tooMuch();
     ZeltoFiles::replaceAtomically(documentPath(), bytes);

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <limits>
+#include <mutex>
 #include <set>
+
+#include "platform/JsonStreamWriter.h"
 
 namespace {
 
@@ -252,7 +255,10 @@ bool ZeltoConnectedOrderDrafts::isValid(const QString& branchID) const
             return false;
     if (!validDraft(active, branchID))
         return false;
-    return std::all_of(held.begin(), held.end(), [&](const Draft& order) { return validDraft(order, branchID); });
+    for (size_t i = 0; i < held.size(); ++i)
+        if (!held.isValid(i, branchID))
+            return false;
+    return true;
 }
 
 JsonValue productSnapshot(const ZeltoConnectedProduct& product)
@@ -346,11 +352,16 @@ JsonValue toJson(const Held& order)
     return json;
 }
 
-JsonValue toJson(const ZeltoConnectedOrderDrafts& drafts)
+namespace {
+
+// The document with an empty "held" array when `withHeld` is false, for a
+// writer that puts the kept text of each held order there.
+JsonValue documentJson(const ZeltoConnectedOrderDrafts& drafts, bool withHeld)
 {
     JsonValue held = JsonValue::emptyArray();
-    for (const Draft& order : drafts.held)
-        held.push(toJson(order));
+    if (withHeld)
+        for (const Draft& order : drafts.held)
+            held.push(toJson(order));
     JsonValue json(JsonValue::Object{{"revision", drafts.revision}, {"active", toJson(drafts.active)}, {"held", std::move(held)}});
     if (drafts.heldCounters) {
         JsonValue counters = JsonValue::emptyArray();
@@ -363,6 +374,116 @@ JsonValue toJson(const ZeltoConnectedOrderDrafts& drafts)
     if (drafts.offlineRecoveries)
         json.append("offlineRecoveries", uuidMap(*drafts.offlineRecoveries));
     return json;
+}
+
+}  // namespace
+
+JsonValue toJson(const ZeltoConnectedOrderDrafts& drafts)
+{
+    return documentJson(drafts, true);
+}
+
+QByteArray writeJsonBytes(const ZeltoConnectedOrderDrafts& drafts, const JsonWriteOptions& options)
+{
+    // Kept texts hold their members in the order written, not sorted.
+    if (options.sortedKeys)
+        return writeJsonBytes(toJson(drafts), options);
+    // The members before the held orders with the key "held", then those
+    // after them as an object of their own, joined around the kept texts
+    // in one buffer of the final size.
+    const JsonValue document = documentJson(drafts, false);
+    JsonStreamWriter before(options);
+    JsonStreamWriter after(options);
+    before.beginObject();
+    after.beginObject();
+    bool heldWritten = false;
+    for (const auto& [key, value] : document.object()) {
+        JsonStreamWriter& out = heldWritten ? after : before;
+        out.key(key);
+        if (key == "held")
+            heldWritten = true;
+        else
+            out.value(value);
+    }
+    after.endObject();
+    const std::string_view rest = std::string_view(after.text()).substr(1);
+    qsizetype size = qsizetype(before.text().size() + rest.size()) + 3;
+    for (size_t i = 0; i < drafts.held.size(); ++i)
+        size += qsizetype(drafts.held.json(i, options.escapeSlashes).size()) + 1;
+    QByteArray bytes;
+    bytes.reserve(size);
+    const auto append = [&bytes](std::string_view text) { bytes.append(text.data(), qsizetype(text.size())); };
+    append(before.text());
+    bytes.append('[');
+    for (size_t i = 0; i < drafts.held.size(); ++i) {
+        if (i > 0)
+            bytes.append(',');
+        append(drafts.held.json(i, options.escapeSlashes));
+    }
+    bytes.append(']');
+    if (rest.size() > 1)
+        bytes.append(',');
+    append(rest);
+    return bytes;
+}
+
+struct ZeltoConnectedHeldDrafts::Entry {
+    Draft draft;
+    // Without and with "/" escaped.
+    mutable std::once_flag encoded[2];
+    mutable std::string json[2];
+    mutable std::mutex checking;
+    mutable std::optional<QString> validAt;
+};
+
+const ZeltoConnectedOrderDraft& ZeltoConnectedHeldDrafts::const_iterator::operator*() const
+{
+    return (*m_at)->draft;
+}
+
+std::shared_ptr<const ZeltoConnectedHeldDrafts::Entry> ZeltoConnectedHeldDrafts::entry(Draft&& draft)
+{
+    auto made = std::make_shared<Entry>();
+    made->draft = std::move(draft);
+    return made;
+}
+
+void ZeltoConnectedHeldDrafts::push_back(Draft draft)
+{
+    m_entries.push_back(entry(std::move(draft)));
+}
+
+ZeltoConnectedHeldDrafts::const_iterator ZeltoConnectedHeldDrafts::insert(const_iterator at, Draft draft)
+{
+    return const_iterator(m_entries.insert(at.m_at, entry(std::move(draft))));
+}
+
+ZeltoConnectedHeldDrafts::const_iterator ZeltoConnectedHeldDrafts::erase(const_iterator at)
+{
+    return const_iterator(m_entries.erase(at.m_at));
+}
+
+const std::string& ZeltoConnectedHeldDrafts::json(size_t index, bool escapeSlashes) const
+{
+    const Entry& kept = *m_entries.at(index);
+    const int slot = escapeSlashes ? 1 : 0;
+    std::call_once(kept.encoded[slot], [&] { kept.json[slot] = writeJson(toJson(kept.draft), {false, escapeSlashes}); });
+    return kept.json[slot];
+}
+
+bool ZeltoConnectedHeldDrafts::isValid(size_t index, const QString& branchID) const
+{
+    const Entry& kept = *m_entries.at(index);
+    const std::lock_guard guard(kept.checking);
+    if (kept.validAt != branchID && validDraft(kept.draft, branchID))
+        kept.validAt = branchID;
+    return kept.validAt == branchID;
+}
+
+bool ZeltoConnectedHeldDrafts::operator==(const ZeltoConnectedHeldDrafts& other) const
+{
+    return std::equal(m_entries.begin(), m_entries.end(), other.m_entries.begin(), other.m_entries.end(),
+                      [](const auto& a, const auto& b) { return a == b || a->draft == b->draft; });
 }
 
 template <>

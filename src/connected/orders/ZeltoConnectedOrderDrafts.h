@@ -1,8 +1,12 @@
 #pragma once
 
+#include <compare>
 #include <cstdint>
+#include <iterator>
 #include <map>
+#include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include <QString>
@@ -49,6 +53,75 @@ struct ZeltoConnectedOrderDraft {
     bool operator==(const ZeltoConnectedOrderDraft&) const = default;
 };
 
+// The held orders of a document: a list of orders that are never changed in
+// place, only added or removed. Copies share the orders, and each
+// order keeps its JSON text once written, so an edit of the active order
+// neither copies nor encodes the held ones again.
+class ZeltoConnectedHeldDrafts {
+    struct Entry;
+    using Entries = std::vector<std::shared_ptr<const Entry>>;
+
+public:
+    class const_iterator {
+    public:
+        using iterator_category = std::random_access_iterator_tag;
+        using value_type = ZeltoConnectedOrderDraft;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const ZeltoConnectedOrderDraft*;
+        using reference = const ZeltoConnectedOrderDraft&;
+
+        const_iterator() = default;
+        reference operator*() const;
+        pointer operator->() const { return &**this; }
+        reference operator[](difference_type n) const { return *(*this + n); }
+        const_iterator& operator++() { ++m_at; return *this; }
+        const_iterator operator++(int) { return const_iterator(m_at++); }
+        const_iterator& operator--() { --m_at; return *this; }
+        const_iterator operator--(int) { return const_iterator(m_at--); }
+        const_iterator& operator+=(difference_type n) { m_at += n; return *this; }
+        const_iterator& operator-=(difference_type n) { m_at -= n; return *this; }
+        friend const_iterator operator+(const_iterator at, difference_type n) { return at += n; }
+        friend const_iterator operator+(difference_type n, const_iterator at) { return at += n; }
+        friend const_iterator operator-(const_iterator at, difference_type n) { return at -= n; }
+        friend difference_type operator-(const const_iterator& a, const const_iterator& b) { return a.m_at - b.m_at; }
+        bool operator==(const const_iterator&) const = default;
+        auto operator<=>(const const_iterator&) const = default;
+
+    private:
+        friend class ZeltoConnectedHeldDrafts;
+        explicit const_iterator(Entries::const_iterator at) : m_at(at) {}
+        Entries::const_iterator m_at;
+    };
+    using iterator = const_iterator;
+    using value_type = ZeltoConnectedOrderDraft;
+    using size_type = size_t;
+
+    size_t size() const { return m_entries.size(); }
+    bool empty() const { return m_entries.empty(); }
+    const_iterator begin() const { return const_iterator(m_entries.begin()); }
+    const_iterator end() const { return const_iterator(m_entries.end()); }
+    const ZeltoConnectedOrderDraft& operator[](size_t index) const { return begin()[std::ptrdiff_t(index)]; }
+    const ZeltoConnectedOrderDraft& front() const { return *begin(); }
+    const ZeltoConnectedOrderDraft& back() const { return *(end() - 1); }
+
+    void push_back(ZeltoConnectedOrderDraft draft);
+    const_iterator insert(const_iterator at, ZeltoConnectedOrderDraft draft);
+    const_iterator erase(const_iterator at);
+
+    // The compact JSON text of the order at `index` with `escapeSlashes`,
+    // encoded at its first use and kept while the order is in any list.
+    const std::string& json(size_t index, bool escapeSlashes) const;
+    // The limits of one order at `branchID`, checked once per order and branch.
+    bool isValid(size_t index, const QString& branchID) const;
+
+    bool operator==(const ZeltoConnectedHeldDrafts& other) const;
+
+private:
+    static std::shared_ptr<const Entry> entry(ZeltoConnectedOrderDraft&& draft);
+
+    Entries m_entries;
+};
+
 // A table-service account or a kiosk order put on hold at the register.
 struct ZeltoConnectedHeldCounterOrder {
     enum class Kind { serve, kiosk };
@@ -70,7 +143,7 @@ struct ZeltoConnectedHeldCounterOrder {
 struct ZeltoConnectedOrderDrafts {
     int64_t revision = 0;
     ZeltoConnectedOrderDraft active;
-    std::vector<ZeltoConnectedOrderDraft> held;
+    ZeltoConnectedHeldDrafts held;
     std::optional<std::vector<ZeltoConnectedHeldCounterOrder>> heldCounters;
     // Record identifier of the free local mode → working order created from it.
     std::optional<std::map<QString, QUuid>> importedOrders;
@@ -96,6 +169,9 @@ JsonValue productSnapshot(const ZeltoConnectedProduct& product);
 JsonValue toJson(const ZeltoConnectedOrderDraft& draft);
 JsonValue toJson(const ZeltoConnectedHeldCounterOrder& order);
 JsonValue toJson(const ZeltoConnectedOrderDrafts& drafts);
+// The bytes of writeJsonBytes(toJson(drafts), options), with the kept text
+// of every held order.
+QByteArray writeJsonBytes(const ZeltoConnectedOrderDrafts& drafts, const JsonWriteOptions& options);
 
 // Strict about the keys each record lists, deaf to the others; `null` is an
 // absent optional. Throws JsonError or the catalog's error for a product.

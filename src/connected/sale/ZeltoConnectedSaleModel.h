@@ -197,7 +197,7 @@ public:
     const QString& draftNote() const { return m_drafts.active.note; }
     const std::optional<ZeltoConnectedOrderDiscount>& discount() const { return m_drafts.active.discount; }
     QString discountReason() const { return m_drafts.active.discountReason.value_or(QString()); }
-    const std::vector<ZeltoConnectedOrderDraft>& heldDrafts() const { return m_drafts.held; }
+    const ZeltoConnectedHeldDrafts& heldDrafts() const { return m_drafts.held; }
     std::vector<ZeltoConnectedHeldCounterOrder> heldCounters() const;
     std::optional<QString> counterTitle() const;
     bool counterAllowsCustomer() const;

@@ -193,6 +193,44 @@ TEST_F(ZeltoConnectedOrderDraftStoreTest, RevisionCompareAndSet)
     EXPECT_EQ(b.save(reloaded).revision, 3);
 }
 
+TEST_F(ZeltoConnectedOrderDraftStoreTest, KeptHeldOrdersWriteTheBytesOfAFullEncoding)
+{
+    const Store saving = store();
+    Drafts drafts = saving.load();
+    drafts.active.lines.push_back(line("p-1"));
+    for (int i = 0; i < 3; ++i) {
+        Draft order = heldOrder(clock, QStringLiteral("p/%1").arg(i));
+        order.note = QStringLiteral("Mesa %1 / terraza").arg(i);
+        drafts.held.push_back(order);
+    }
+    Drafts written = saving.save(drafts);
+    const auto fileBytes = [&] { return *ZeltoFiles::read(saving.documentPath(), Store::kLargestDocument); };
+    const auto fullEncoding = [](const Drafts& d, bool escapeSlashes) { return writeJsonBytes(toJson(d), {false, escapeSlashes}); };
+    EXPECT_EQ(fileBytes(), fullEncoding(written, true));
+
+    // Edits of the active order, then an order held and one resumed, each
+    // written from the kept texts of the copies before.
+    written.active.lines[0].quantity = 5;
+    written = saving.save(written);
+    EXPECT_EQ(fileBytes(), fullEncoding(written, true));
+    Draft resumed = written.held[1];
+    written.held.erase(written.held.begin() + 1);
+    written.held.insert(written.held.begin(), written.active);
+    written.active = resumed;
+    written = saving.save(written);
+    EXPECT_EQ(fileBytes(), fullEncoding(written, true));
+    EXPECT_TRUE(fileBytes().contains(R"("note":"Mesa 0 \/ terraza")"));
+
+    // A reloaded document, its held orders encoded afresh, writes the same.
+    Drafts reloaded = store().load();
+    EXPECT_EQ(reloaded, written);
+    reloaded.active.note = "Otra nota";
+    written = saving.save(reloaded);
+    EXPECT_EQ(fileBytes(), fullEncoding(written, true));
+    EXPECT_EQ(writeJsonBytes(written, {false, false}), fullEncoding(written, false));
+    EXPECT_EQ(writeJsonBytes(written, {true, true}), writeJsonBytes(toJson(written), {true, true}));
+}
+
 TEST_F(ZeltoConnectedOrderDraftStoreTest, ASaveRereadsAFileChangedByAnotherWriter)
 {
     const Store a = store();
@@ -225,7 +263,7 @@ TEST_F(ZeltoConnectedOrderDraftStoreTest, LimitsOnReadingAndWriting)
         {"100 held orders", [&](Drafts& d) { for (int i = 0; i < 100; ++i) d.held.push_back(heldOrder(clock)); }, true},
         {"101 held orders", [&](Drafts& d) { for (int i = 0; i < 101; ++i) d.held.push_back(heldOrder(clock)); }, false},
         {"a held order without lines", [&](Drafts& d) { d.held.push_back(Draft::make(clock)); }, false},
-        {"a held order with the active order's id", [&](Drafts& d) { d.held.push_back(heldOrder(clock)); d.held.back().id = d.active.id; }, false},
+        {"a held order with the active order's id", [&](Drafts& d) { Draft same = heldOrder(clock); same.id = d.active.id; d.held.push_back(same); }, false},
         {"the same article twice", [&](Drafts& d) { d.active.lines = {line("p-1"), line("p-1")}; }, false},
         {"quantity 0", [&](Drafts& d) { d.active.lines = {line("p-1", 0)}; }, false},
         {"quantity 9,999", [&](Drafts& d) { d.active.lines = {line("p-1", 9999)}; }, true},
