@@ -107,7 +107,8 @@ public:
         // Asks for approval of the stored discount; answers the text to show.
         std::function<QCoro::Task<QString>()> onRequestDiscount;
         QString draftNote;
-        std::vector<ZeltoConnectedOrderDraft> heldDrafts;
+        // Shared with the model's document: the view copies no held order.
+        ZeltoConnectedHeldDrafts heldDrafts;
         std::vector<ZeltoConnectedHeldCounterOrder> heldCounters;
         std::function<void(const ZeltoConnectedHeldCounterOrder& order)> onOpenCounter;
         // A held counter order's id: its kind, ":" and its reference.

@@ -484,7 +484,8 @@ TEST_F(SaleViewTest, SaleFunctionsAreShownAndEnabledByTheInputsGiven)
         in.onApplyDiscount = [](const std::optional<ZeltoConnectedOrderDiscount>&, const QString&) {};
         in.onToggleStockException = [] {};
         in.onClearOrder = [] {};
-        in.heldDrafts.resize(2);
+        in.heldDrafts.push_back({});
+        in.heldDrafts.push_back({});
         in.heldCounters.resize(1);
         (void)this;
     };
@@ -516,7 +517,7 @@ TEST_F(SaleViewTest, SaleFunctionsAreShownAndEnabledByTheInputsGiven)
           QStringLiteral("zelto-connected-sale-clear-order")}},
         {"nothing held", [&](View::Inputs& in) {
              everything(in);
-             in.heldDrafts.clear();
+             in.heldDrafts = {};
              in.heldCounters.clear();
          }, true, ids, {QStringLiteral("zelto-connected-sale-held")}},
         {"quote only", [&](View::Inputs& in) {
@@ -635,7 +636,7 @@ TEST_F(SaleViewTest, AFailedResumeKeepsTheHeldSheetOpenWithTheMessage)
     draft.id = QUuid::createUuid();
     draft.lines.resize(1);
     draft.lines[0].quantity = 1;
-    in.heldDrafts = {draft};
+    in.heldDrafts.push_back(draft);
     in.onResume = [](const QUuid&) { throw ZeltoError::invalid(QStringLiteral("No se pudo guardar.")); };
     view.setInputs(in);
     click(QStringLiteral("zelto-connected-sale-functions"));
