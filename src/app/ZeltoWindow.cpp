@@ -49,6 +49,7 @@
 #include "ui/ZeltoBranchClock.h"
 #include "ui/ZeltoRegisterShiftBadge.h"
 #include "ui/ZeltoRegisterStatusToolbar.h"
+#include "ui/ZeltoWorkspacePopover.h"
 #include "ui/ZeltoWorkspaceToolbarGroup.h"
 #include "ui/ZeltoOndravelGratisBadge.h"
 #include "ui/ZeltoOperationWidgets.h"
@@ -518,16 +519,8 @@ void ZeltoWindow::presentWorkspace()
         old->hide();
         old->deleteLater();
     }
-    auto* popover = new QFrame(this, Qt::Popup);
-    popover->setObjectName(QStringLiteral("zelto-local-workspace-popover"));
-    // A click on the workspace button while the popover is up only closes it.
-    popover->setAttribute(Qt::WA_NoMouseReplay);
-    popover->setFrameShape(QFrame::StyledPanel);
-    popover->setFixedWidth(345);
-    popover->setFont(ZeltoTypography::zelto(ZeltoTextStyle::body));
-    auto* column = new QVBoxLayout(popover);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    QFrame* popover = ZeltoWorkspacePopover::make(this, QStringLiteral("zelto-local-workspace-popover"));
+    auto* column = static_cast<QVBoxLayout*>(popover->layout());
 
     auto* header = new QHBoxLayout;
     header->setContentsMargins(16, 16, 16, 16);
@@ -568,9 +561,7 @@ void ZeltoWindow::presentWorkspace()
     // Closing by a click elsewhere or Escape ends the popover's state too.
     popover->installEventFilter(this);
     m_workspacePopover = popover;
-    popover->adjustSize();
-    popover->move(m_workspaceButton->mapToGlobal(QPoint(0, m_workspaceButton->height())));
-    popover->show();
+    ZeltoWorkspacePopover::showBelow(popover, m_workspaceButton);
 }
 
 bool ZeltoWindow::eventFilter(QObject* watched, QEvent* event)

@@ -24,6 +24,7 @@
 #include "ui/ZeltoSettingsNavigation.h"
 #include "ui/ZeltoStartupView.h"
 #include "ui/ZeltoTypography.h"
+#include "ui/ZeltoWorkspacePopover.h"
 #include "ui/ZeltoWorkspaceToolbarGroup.h"
 
 namespace {
@@ -515,15 +516,8 @@ void ZeltoConnectedWorkspace::presentWorkspace()
         old->deleteLater();
     }
     const ZeltoConnectedContext::User& user = state.context->user;
-    auto* popover = new QFrame(this, Qt::Popup);
-    popover->setObjectName(QStringLiteral("zelto-connected-workspace-popover"));
-    popover->setAttribute(Qt::WA_NoMouseReplay);
-    popover->setFrameShape(QFrame::StyledPanel);
-    popover->setFixedWidth(345);
-    popover->setFont(ZeltoTypography::zelto(ZeltoTextStyle::body));
-    auto* column = new QVBoxLayout(popover);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    QFrame* popover = ZeltoWorkspacePopover::make(this, QStringLiteral("zelto-connected-workspace-popover"));
+    auto* column = static_cast<QVBoxLayout*>(popover->layout());
 
     auto* header = new QHBoxLayout;
     header->setContentsMargins(16, 16, 16, 16);
@@ -589,9 +583,7 @@ void ZeltoConnectedWorkspace::presentWorkspace()
     // Closing by a click elsewhere or Escape ends the popover's state too.
     popover->installEventFilter(this);
     m_popover = popover;
-    popover->adjustSize();
-    popover->move(m_switcher->mapToGlobal(QPoint(0, m_switcher->height())));
-    popover->show();
+    ZeltoWorkspacePopover::showBelow(popover, m_switcher);
 }
 
 bool ZeltoConnectedWorkspace::eventFilter(QObject* watched, QEvent* event)
