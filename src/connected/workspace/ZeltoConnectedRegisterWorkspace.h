@@ -116,6 +116,9 @@ private:
     void applyLock();
     // Hands the order column and the catalog what the sale holds now.
     void showSale();
+    // The order panel's checkout sheet and customer picker, bound to the
+    // sale through the panel's inputs.
+    void bindSheets(ZeltoClock& clock, ZeltoThermalPrinter* printer);
     ZeltoConnectedSaleView::Inputs panelInputs();
 
     ZeltoConnectedScope m_scope;
