@@ -96,6 +96,27 @@ ZeltoConnectedSaleCheckout::Inputs checkoutInputs(ZeltoConnectedSaleView& panel,
     return sheet;
 }
 
+// The sale's transport, one per account and kept as long as the account:
+// an operation still waiting for the service when its register closes (the
+// checkout's payment options, a customer search) comes back to a transport
+// that is still there, and its model, gone, stops it.
+class AccountTransportHolder final : public QObject {
+public:
+    explicit AccountTransportHolder(ZeltoConnectedAccount& account) : QObject(&account), transport(account)
+    {
+        setObjectName(QStringLiteral("zelto-connected-sale-transport"));
+    }
+    ZeltoConnectedAccountTransport transport;
+};
+
+ZeltoConnectedAccountTransport& accountTransport(ZeltoConnectedAccount& account)
+{
+    for (QObject* child : account.children())
+        if (auto* holder = dynamic_cast<AccountTransportHolder*>(child))
+            return holder->transport;
+    return (new AccountTransportHolder(account))->transport;
+}
+
 }  // namespace
 
 ZeltoConnectedRegisterWorkspace::ZeltoConnectedRegisterWorkspace(
@@ -138,9 +159,8 @@ ZeltoConnectedRegisterWorkspace::ZeltoConnectedRegisterWorkspace(
 
     // The register's sale, with the same approvals client; its journal and
     // working orders live in the data folder.
-    m_transport = std::make_unique<ZeltoConnectedAccountTransport>(m_account);
     ZeltoConnectedSaleModel::Dependencies sale;
-    sale.transport = m_transport.get();
+    sale.transport = &accountTransport(m_account);
     sale.journal = [uiTesting] { return ZeltoConnectedSaleJournal::inApplicationSupport(uiTesting); };
     sale.scope = m_scope;
     sale.discountClient = m_discounts;

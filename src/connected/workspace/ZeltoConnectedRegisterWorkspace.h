@@ -23,7 +23,6 @@
 class QStackedLayout;
 class ZeltoClock;
 class ZeltoConnectedAccount;
-class ZeltoConnectedAccountTransport;
 class ZeltoConnectedQuickProductView;
 class ZeltoConnectedRegisterEvents;
 class ZeltoConnectedSaleModel;
@@ -133,7 +132,6 @@ private:
 
     std::unique_ptr<ZeltoConnectedRegisterEvents> m_events;
     std::shared_ptr<ZeltoConnectedServeDiscountClient> m_discounts;
-    std::unique_ptr<ZeltoConnectedAccountTransport> m_transport;
     std::unique_ptr<ZeltoConnectedSaleModel> m_sale;
     std::optional<ZeltoConnectedOwner> m_listeningOwner;
     ZeltoCancelToken m_listening;

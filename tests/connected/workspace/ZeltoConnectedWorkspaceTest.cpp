@@ -382,6 +382,10 @@ TEST_F(RegisterSaleTest, ArticlesAddedFromTheCatalogShowInTheOrderColumnAndCobra
     EXPECT_EQ(service.count(kQuote), 1);
     EXPECT_EQ(open.salePanel().inputs().state.kind(), ZeltoConnectedSaleState::Case::quoted);
     EXPECT_FALSE(open.salePanel().quoteFailure());
+    auto* sheet = workspace->findChild<ZeltoConnectedSaleCheckout*>();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(sheet->isVisible());
+    ASSERT_TRUE(until([&] { return sheet->view().options.has_value(); })) << "the sheet asks for the tenders";
 }
 
 TEST_F(RegisterSaleTest, AnArticleOutsideTheCatalogGoesInThroughTheQuickProductSheet)
@@ -465,6 +469,28 @@ TEST_F(RegisterSaleTest, AnotherRegisterDropsTheSaleAndALateAnswerTouchesNothing
     ASSERT_TRUE(until([&] { return again->sale().draftsLoaded(); }));
     EXPECT_EQ(again->sale().catalogLines().size(), 2u);
     EXPECT_TRUE(until([&] { return shown("zelto-connected-sale-quantity-p-1"); }));
+}
+
+TEST_F(RegisterSaleTest, ARegisterClosedWhileTheCheckoutAsksForTheTendersIsLeftAlone)
+{
+    service.on("GET", QStringLiteral("/api/mobile/pos/card/availability"),
+               [](const FakeService::Request&) { return FakeService::Reply::hold(); });
+    ZeltoConnectedRegisterWorkspace& first = settled();
+    addTwoArticles(first);
+    QPointer<ZeltoConnectedSaleModel> firstSale(&first.sale());
+    named<QPushButton>("zelto-connected-sale-checkout")->click();
+    ASSERT_TRUE(until([&] { return service.heldCount() == 1; }));
+    await(account->selectRegister(QStringLiteral("reg-2")));
+    ASSERT_TRUE(until([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return firstSale.isNull();
+    }));
+
+    // The late answer reaches an operation whose register is gone.
+    service.answerHeld(0, FakeService::Reply::json(200, JsonValue(JsonValue::Object{{"data", nullptr}})));
+    QTest::qWait(50);
+    ASSERT_NE(workspace->registerWorkspace(), nullptr);
+    EXPECT_TRUE(workspace->registerWorkspace()->sale().catalogLines().empty());
 }
 
 // The same register, whose service also takes orders: it taxes them at
