@@ -173,10 +173,11 @@ QCoro::Task<std::vector<ZeltoConnectedCheckoutCustomer>> ZeltoConnectedCheckoutP
 }
 
 QCoro::Task<int64_t> ZeltoConnectedCheckoutPayment::uploadAttachment(ZeltoConnectedSaleTransport* transport,
-                                                                     ZeltoConnectedScope scope, QUrl file)
+                                                                     ZeltoConnectedScope scope,
+                                                                     ZeltoConnectedTransferAttachment attachment)
 {
     const ZeltoConnectedOwner owner = transport->saleOwner(scope);
-    auto uploading = transport->saleUploadAttachment(ZeltoConnectedTransferAttachment(file), owner);
+    auto uploading = transport->saleUploadAttachment(std::move(attachment), owner);
     const int64_t mediaID = co_await uploading;
     requireSameOwner(transport, scope, owner);
     co_return mediaID;

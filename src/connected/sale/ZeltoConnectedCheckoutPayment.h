@@ -5,7 +5,6 @@
 #include <vector>
 
 #include <QString>
-#include <QUrl>
 
 #include <qcoro/qcorotask.h>
 
@@ -15,6 +14,7 @@
 #include "connected/sale/wire/ZeltoConnectedCheckoutOptions.h"
 #include "connected/sale/wire/ZeltoConnectedSalePaymentInput.h"
 #include "connected/sale/wire/ZeltoConnectedTerminal.h"
+#include "connected/sale/wire/ZeltoConnectedTransferAttachment.h"
 
 class ZeltoConnectedTerminalTransport;
 
@@ -39,9 +39,9 @@ QCoro::Task<ZeltoConnectedCheckoutOptions> paymentOptions(ZeltoConnectedSaleTran
 QCoro::Task<std::vector<ZeltoConnectedCheckoutCustomer>> searchCustomers(ZeltoConnectedSaleTransport* transport,
                                                                          ZeltoConnectedScope scope, QString query);
 
-// The media id of the transfer proof at `file` once uploaded; the file's
-// own size and type refusals as the proof reader gives them.
-QCoro::Task<int64_t> uploadAttachment(ZeltoConnectedSaleTransport* transport, ZeltoConnectedScope scope, QUrl file);
+// The media id of the transfer proof once uploaded, sent as it was read.
+QCoro::Task<int64_t> uploadAttachment(ZeltoConnectedSaleTransport* transport, ZeltoConnectedScope scope,
+                                      ZeltoConnectedTransferAttachment attachment);
 
 // The card terminals and manual card of the owner; terminalUnavailable
 // without terminal operations.

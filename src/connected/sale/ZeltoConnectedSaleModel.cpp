@@ -1712,9 +1712,9 @@ QCoro::Task<std::vector<ZeltoConnectedCheckoutCustomer>> ZeltoConnectedSaleModel
     co_return co_await searching;
 }
 
-QCoro::Task<int64_t> ZeltoConnectedSaleModel::uploadAttachment(QUrl file)
+QCoro::Task<int64_t> ZeltoConnectedSaleModel::uploadAttachment(ZeltoConnectedTransferAttachment attachment)
 {
-    auto uploading = ZeltoConnectedCheckoutPayment::uploadAttachment(m_transport, m_scope, std::move(file));
+    auto uploading = ZeltoConnectedCheckoutPayment::uploadAttachment(m_transport, m_scope, std::move(attachment));
     co_return co_await uploading;
 }
 

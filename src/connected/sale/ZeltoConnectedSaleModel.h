@@ -12,7 +12,6 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
-#include <QUrl>
 #include <QUuid>
 
 #include <qcoro/qcorotask.h>
@@ -40,6 +39,7 @@
 #include "connected/sale/wire/ZeltoConnectedSaleState.h"
 #include "connected/sale/wire/ZeltoConnectedServiceStaffOptions.h"
 #include "connected/sale/wire/ZeltoConnectedTerminal.h"
+#include "connected/sale/wire/ZeltoConnectedTransferAttachment.h"
 #include "connected/session/ZeltoCancelToken.h"
 
 class ZeltoClock;
@@ -260,8 +260,9 @@ public:
     QCoro::Task<ZeltoConnectedCheckoutOptions> paymentOptions();
     // The branch's usable customers matching `query`.
     QCoro::Task<std::vector<ZeltoConnectedCheckoutCustomer>> searchCustomers(QString query);
-    // The media id of the transfer proof at `file`, once uploaded.
-    QCoro::Task<int64_t> uploadAttachment(QUrl file);
+    // The media id of the transfer proof once uploaded: the bytes read and
+    // checked when the cashier chose it, whatever the file became since.
+    QCoro::Task<int64_t> uploadAttachment(ZeltoConnectedTransferAttachment attachment);
 
     // The cashier's recovery of the register's unresolved sale: its stored
     // request is sent again unchanged, or its order looked up, and its

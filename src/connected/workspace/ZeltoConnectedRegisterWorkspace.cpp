@@ -7,11 +7,14 @@
 #include <QVBoxLayout>
 
 #include "connected/catalog/ZeltoConnectedQuickProductView.h"
+#include "connected/gateway/ZeltoConnectedAccountReceipts.h"
 #include "connected/gateway/ZeltoConnectedAccountTransport.h"
 #include "connected/gateway/ZeltoConnectedDiscountApprovals.h"
 #include "connected/orders/ZeltoConnectedOrderDraftStore.h"
 #include "connected/orders/ZeltoConnectedServeDiscountClient.h"
 #include "connected/sale/ZeltoConnectedSaleModel.h"
+#include "connected/sale/checkout/ZeltoConnectedSaleCheckout.h"
+#include "connected/sale/checkout/ZeltoConnectedSaleCustomers.h"
 #include "connected/session/ZeltoCancelled.h"
 #include "connected/session/ZeltoConnectedAccount.h"
 #include "connected/session/ZeltoConnectedRegisterEvents.h"
@@ -51,6 +54,67 @@ ZeltoConnectedSaleModel& alive(const Sale& sale)
     if (!sale)
         throw ZeltoCancelled();
     return *sale;
+}
+
+// The checkout sheet shows what the order panel holds now: its inputs, its
+// quote in progress and its customer; quoting and the end of the sale go
+// through the panel, so that both stay in step.
+ZeltoConnectedSaleCheckout::Inputs checkoutInputs(ZeltoConnectedSaleView& panel,
+                                                  std::optional<ZeltoConnectedReceiptActions> receiptActions)
+{
+    const ZeltoConnectedSaleView::Inputs& in = panel.inputs();
+    const QPointer<ZeltoConnectedSaleView> view(&panel);
+    ZeltoConnectedSaleCheckout::Inputs sheet;
+    sheet.state = in.state;
+    sheet.canCharge = in.canQuote;
+    sheet.quoteStarting = panel.quoteStarting();
+    sheet.quoteFailure = panel.quoteFailure();
+    sheet.customer = panel.checkoutCustomer();
+    sheet.formatMoney = [view](int64_t cents) { return view ? view->formatMoney(cents) : QString(); };
+    sheet.onQuote = [view] {
+        if (view)
+            view->beginQuote();
+    };
+    sheet.onCharge = in.onCharge;
+    sheet.onReconcile = in.onReconcile;
+    sheet.onDone = [view] {
+        if (view)
+            view->finishSale();
+    };
+    sheet.onDiscardUnsent = in.onDiscardUnsent;
+    sheet.terminalStatus = in.terminalStatus;
+    sheet.onCompletePayment = in.onCompletePayment;
+    sheet.onLoadPaymentOptions = in.onLoadPaymentOptions;
+    sheet.onUploadAttachment = in.onUploadAttachment;
+    sheet.onStartTerminal = in.onStartTerminal;
+    sheet.onCheckTerminal = in.onCheckTerminal;
+    sheet.onPollTerminal = in.onPollTerminal;
+    sheet.onCancelTerminal = in.onCancelTerminal;
+    sheet.onRetryTerminal = in.onRetryTerminal;
+    sheet.initialMethod = panel.checkoutMethod();
+    sheet.receiptActions = std::move(receiptActions);
+    return sheet;
+}
+
+// The sale's transport, one per account and kept as long as the account:
+// an operation still waiting for the service when its register closes (the
+// checkout's payment options, a customer search) comes back to a transport
+// that is still there, and its model, gone, stops it.
+class AccountTransportHolder final : public QObject {
+public:
+    explicit AccountTransportHolder(ZeltoConnectedAccount& account) : QObject(&account), transport(account)
+    {
+        setObjectName(QStringLiteral("zelto-connected-sale-transport"));
+    }
+    ZeltoConnectedAccountTransport transport;
+};
+
+ZeltoConnectedAccountTransport& accountTransport(ZeltoConnectedAccount& account)
+{
+    for (QObject* child : account.children())
+        if (auto* holder = dynamic_cast<AccountTransportHolder*>(child))
+            return holder->transport;
+    return (new AccountTransportHolder(account))->transport;
 }
 
 }  // namespace
@@ -95,9 +159,8 @@ ZeltoConnectedRegisterWorkspace::ZeltoConnectedRegisterWorkspace(
 
     // The register's sale, with the same approvals client; its journal and
     // working orders live in the data folder.
-    m_transport = std::make_unique<ZeltoConnectedAccountTransport>(m_account);
     ZeltoConnectedSaleModel::Dependencies sale;
-    sale.transport = m_transport.get();
+    sale.transport = &accountTransport(m_account);
     sale.journal = [uiTesting] { return ZeltoConnectedSaleJournal::inApplicationSupport(uiTesting); };
     sale.scope = m_scope;
     sale.discountClient = m_discounts;
@@ -177,6 +240,7 @@ ZeltoConnectedRegisterWorkspace::ZeltoConnectedRegisterWorkspace(
     auto* orderLayout = new QVBoxLayout(orderColumn);
     orderLayout->setContentsMargins(5, 0, 0, 0);
     m_salePanel = new ZeltoConnectedSaleView(orderColumn, clock);
+    bindSheets(clock, printer);
     orderLayout->addWidget(m_salePanel);
     split->addWidget(orderColumn);
     split->setStretchFactor(0, 1);
@@ -392,6 +456,33 @@ void ZeltoConnectedRegisterWorkspace::openQuickProduct()
     m_quickProduct->open();
 }
 
+void ZeltoConnectedRegisterWorkspace::bindSheets(ZeltoClock& clock, ZeltoThermalPrinter* printer)
+{
+    // The receipt's print, PDF and sending act for the operator selling when
+    // the sheet opened; a program without a thermal printer offers no print.
+    auto receipts = std::make_shared<ZeltoConnectedAccountReceipts>(m_account);
+    const QPointer<ZeltoConnectedAccount> account(&m_account);
+    const QPointer<ZeltoThermalPrinter> thermal(printer);
+    const ZeltoConnectedScope scope = m_scope;
+    m_salePanel->setCheckoutSheet(
+        [&clock, receipts, account, thermal, scope](ZeltoConnectedSaleView& panel) -> QDialog* {
+            std::optional<ZeltoConnectedReceiptActions> actions;
+            if (account)
+                actions.emplace(*account, receipts, scope);
+            auto* sheet = new ZeltoConnectedSaleCheckout(checkoutInputs(panel, actions), clock, thermal.data(),
+                                                         std::make_shared<ZeltoConnectedProofDialog>(), &panel);
+            QObject::connect(&panel, &ZeltoConnectedSaleView::changed, sheet,
+                             [sheet, &panel, actions] { sheet->setInputs(checkoutInputs(panel, actions)); });
+            return sheet;
+        });
+    m_salePanel->setCustomerPicker([&clock](const std::optional<ZeltoConnectedCheckoutCustomer>& selection,
+                                            const auto& search, const auto& choose, QWidget* parent) -> QWidget* {
+        if (!search)
+            return nullptr;
+        return new ZeltoConnectedSaleCustomers(selection, search, choose, clock, parent);
+    });
+}
+
 void ZeltoConnectedRegisterWorkspace::showSale()
 {
     m_salePanel->setInputs(panelInputs());
@@ -446,6 +537,17 @@ ZeltoConnectedSaleView::Inputs ZeltoConnectedRegisterWorkspace::panelInputs()
     in.onSetQuantity = [sale](const QString& id, int64_t quantity) { alive(sale).setQuantity(id, quantity); };
     in.onQuote = [sale]() { return alive(sale).quote(); };
     in.onCharge = [sale](const QString& quoteID, int64_t received) { return alive(sale).charge(quoteID, received); };
+    in.onReconcile = [sale]() { return alive(sale).reconcile(); };
+    in.onSearchCustomers = [sale](const QString& text) { return alive(sale).searchCustomers(text); };
+    in.onLoadPaymentOptions = [sale]() { return alive(sale).paymentOptions(); };
+    in.onUploadAttachment = [sale](ZeltoConnectedTransferAttachment attachment) {
+        return alive(sale).uploadAttachment(std::move(attachment));
+    };
+    using Terminal = ZeltoConnectedSaleModel::TerminalAction;
+    in.onCheckTerminal = [sale]() { return alive(sale).performTerminal(Terminal::check); };
+    in.onPollTerminal = [sale]() { return alive(sale).performTerminal(Terminal::poll); };
+    in.onCancelTerminal = [sale]() { return alive(sale).performTerminal(Terminal::cancel); };
+    in.onRetryTerminal = [sale]() { return alive(sale).performTerminal(Terminal::send); };
     in.onDone = [self] {
         if (self)
             self->finishSale();

@@ -23,7 +23,6 @@
 class QStackedLayout;
 class ZeltoClock;
 class ZeltoConnectedAccount;
-class ZeltoConnectedAccountTransport;
 class ZeltoConnectedQuickProductView;
 class ZeltoConnectedRegisterEvents;
 class ZeltoConnectedSaleModel;
@@ -116,6 +115,9 @@ private:
     void applyLock();
     // Hands the order column and the catalog what the sale holds now.
     void showSale();
+    // The order panel's checkout sheet and customer picker, bound to the
+    // sale through the panel's inputs.
+    void bindSheets(ZeltoClock& clock, ZeltoThermalPrinter* printer);
     ZeltoConnectedSaleView::Inputs panelInputs();
 
     ZeltoConnectedScope m_scope;
@@ -130,7 +132,6 @@ private:
 
     std::unique_ptr<ZeltoConnectedRegisterEvents> m_events;
     std::shared_ptr<ZeltoConnectedServeDiscountClient> m_discounts;
-    std::unique_ptr<ZeltoConnectedAccountTransport> m_transport;
     std::unique_ptr<ZeltoConnectedSaleModel> m_sale;
     std::optional<ZeltoConnectedOwner> m_listeningOwner;
     ZeltoCancelToken m_listening;

@@ -179,7 +179,7 @@ TEST_F(ZeltoConnectedSaleModelDayTest, AConnectedDay)
          Method::mixed, false},
         {"transfer with its proof", cafe, {},
          [](ZeltoConnectedSaleModelDayTest& t, Model& model, int64_t total) {
-             const int64_t media = ConnectedTest::await(model.uploadAttachment(t.proof()));
+             const int64_t media = ConnectedTest::await(model.uploadAttachment(ZeltoConnectedTransferAttachment(t.proof())));
              return ZeltoConnectedCheckoutInput{Method::transfer, {part(Tender::transfer, total, {}, "SPEI-99", media)}, {}};
          },
          Method::transfer, false},

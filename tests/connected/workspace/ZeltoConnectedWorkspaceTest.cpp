@@ -11,6 +11,7 @@
 #include "connected/catalog/ZeltoConnectedQuickProductView.h"
 #include "connected/sale/SaleModelFixture.h"
 #include "connected/sale/ZeltoConnectedSaleModel.h"
+#include "connected/sale/checkout/ZeltoConnectedSaleCheckout.h"
 #include "connected/sale/screen/ZeltoConnectedSaleView.h"
 #include "connected/session/AccountTestFixture.h"
 #include "connected/session/ZeltoConnectedRegisterEvents.h"
@@ -21,6 +22,7 @@
 #include "platform/ZeltoSettings.h"
 #include "support/FakeRealtime.h"
 #include "support/FakeServiceCatalog.h"
+#include "support/FakeServiceSales.h"
 #include "ui/ScreenTestSupport.h"
 #include "ui/ZeltoCatalogItemsView.h"
 #include "ui/ZeltoRegisterShiftBadge.h"
@@ -380,6 +382,10 @@ TEST_F(RegisterSaleTest, ArticlesAddedFromTheCatalogShowInTheOrderColumnAndCobra
     EXPECT_EQ(service.count(kQuote), 1);
     EXPECT_EQ(open.salePanel().inputs().state.kind(), ZeltoConnectedSaleState::Case::quoted);
     EXPECT_FALSE(open.salePanel().quoteFailure());
+    auto* sheet = workspace->findChild<ZeltoConnectedSaleCheckout*>();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(sheet->isVisible());
+    ASSERT_TRUE(until([&] { return sheet->view().options.has_value(); })) << "the sheet asks for the tenders";
 }
 
 TEST_F(RegisterSaleTest, AnArticleOutsideTheCatalogGoesInThroughTheQuickProductSheet)
@@ -463,6 +469,159 @@ TEST_F(RegisterSaleTest, AnotherRegisterDropsTheSaleAndALateAnswerTouchesNothing
     ASSERT_TRUE(until([&] { return again->sale().draftsLoaded(); }));
     EXPECT_EQ(again->sale().catalogLines().size(), 2u);
     EXPECT_TRUE(until([&] { return shown("zelto-connected-sale-quantity-p-1"); }));
+}
+
+TEST_F(RegisterSaleTest, ARegisterClosedWhileTheCheckoutAsksForTheTendersIsLeftAlone)
+{
+    service.on("GET", QStringLiteral("/api/mobile/pos/card/availability"),
+               [](const FakeService::Request&) { return FakeService::Reply::hold(); });
+    ZeltoConnectedRegisterWorkspace& first = settled();
+    addTwoArticles(first);
+    QPointer<ZeltoConnectedSaleModel> firstSale(&first.sale());
+    named<QPushButton>("zelto-connected-sale-checkout")->click();
+    ASSERT_TRUE(until([&] { return service.heldCount() == 1; }));
+    await(account->selectRegister(QStringLiteral("reg-2")));
+    ASSERT_TRUE(until([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return firstSale.isNull();
+    }));
+
+    // The late answer reaches an operation whose register is gone.
+    service.answerHeld(0, FakeService::Reply::json(200, JsonValue(JsonValue::Object{{"data", nullptr}})));
+    QTest::qWait(50);
+    ASSERT_NE(workspace->registerWorkspace(), nullptr);
+    EXPECT_TRUE(workspace->registerWorkspace()->sale().catalogLines().empty());
+}
+
+// The same register, whose service also takes orders: it taxes them at
+// the quote's 16 % and keeps every create body it was sent.
+class RegisterCheckoutTest : public RegisterSaleTest {
+protected:
+    void SetUp() override
+    {
+        RegisterSaleTest::SetUp();
+        sales.taxOf = [](const JsonValue& body) {
+            const JsonValue request(JsonValue::Object{{"lines", *body.find("lines")}});
+            return SaleModelTest::quoteReply(request, 16).find("taxTotal")->exactInteger().value_or(0);
+        };
+    }
+    void TearDown() override
+    {
+        EXPECT_EQ(operations.refusals, QStringList()) << "every request had its route's form";
+        RegisterSaleTest::TearDown();
+    }
+
+    // The checkout sheet over the order column, while it is on screen.
+    ZeltoConnectedSaleCheckout* sheet() const
+    {
+        auto* found = workspace->findChild<ZeltoConnectedSaleCheckout*>();
+        return found && found->isVisible() ? found : nullptr;
+    }
+    template <typename T = QWidget>
+    T* inSheet(const char* name) const
+    {
+        ZeltoConnectedSaleCheckout* open = sheet();
+        T* found = open ? open->findChild<T*>(QString::fromLatin1(name)) : nullptr;
+        return found && found->isVisible() ? found : nullptr;
+    }
+    // "Cobrar", then cash of $50.00 for the $43.50 of the two articles.
+    void payCash(ZeltoConnectedRegisterWorkspace& open)
+    {
+        named<QPushButton>("zelto-connected-sale-checkout")->click();
+        ASSERT_TRUE(until([&] { return inSheet("zelto-connected-sale-cash-received") != nullptr; }))
+            << open.salePanel().quoteFailure().value_or(QString()).toStdString();
+        EXPECT_EQ(open.sale().state().kind(), ZeltoConnectedSaleState::Case::quoted);
+        QTest::keyClicks(inSheet<QLineEdit>("zelto-connected-sale-cash-received"), QStringLiteral("50"));
+        auto* submit = inSheet<QPushButton>("zelto-connected-sale-submit");
+        ASSERT_NE(submit, nullptr);
+        ASSERT_TRUE(submit->isEnabled());
+        submit->click();
+    }
+    std::vector<QByteArray> createBodies() const
+    {
+        std::vector<QByteArray> bodies;
+        for (const auto& request : service.requests())
+            if (request.method == "POST" && request.path == QLatin1String("/api/mobile/pos/orders"))
+                bodies.push_back(request.body);
+        return bodies;
+    }
+    // The bytes the sale journal keeps for the sale of `draft`.
+    QByteArray storedBody(ZeltoConnectedRegisterWorkspace& open, const QUuid& draft) const
+    {
+        const auto entry = ZeltoConnectedSaleJournal::inApplicationSupport(true).record(
+            draft, account->saleOwner(open.scope()));
+        return entry ? entry->body() : QByteArray();
+    }
+    // The receipt in the sheet, with the change to hand back.
+    void expectReceipt()
+    {
+        ASSERT_TRUE(until([&] { return inSheet("zelto-connected-sale-recorded") != nullptr; }));
+        bool change = false;
+        for (QLabel* label : inSheet("zelto-connected-sale-receipt-change")->findChildren<QLabel*>())
+            change = change || label->text() == QStringLiteral("$6.50");
+        EXPECT_TRUE(change);
+    }
+    // "Nueva venta" ends the sale: the sheet closes on an empty order.
+    void newSale(ZeltoConnectedRegisterWorkspace& open)
+    {
+        inSheet<QPushButton>("zelto-connected-sale-done")->click();
+        ASSERT_TRUE(until([&] { return sheet() == nullptr; }));
+        EXPECT_EQ(open.sale().state().kind(), ZeltoConnectedSaleState::Case::editing);
+        EXPECT_TRUE(open.sale().catalogLines().empty());
+        EXPECT_TRUE(shown("zelto-connected-sale-empty"));
+        bool empty = false;
+        for (QLabel* label : named("zelto-connected-sale-empty")->findChildren<QLabel*>())
+            empty = empty || label->text() == QStringLiteral("Orden vacía");
+        EXPECT_TRUE(empty);
+    }
+
+    FakeServiceOperations operations{service, fake};
+    FakeServiceSales sales{operations};
+};
+
+TEST_F(RegisterCheckoutTest, ACashSaleThroughThePanelLeavesOneOrderOfTheJournalsBytes)
+{
+    ZeltoConnectedRegisterWorkspace& open = settled();
+    addTwoArticles(open);
+    const QUuid draft = open.sale().draftID();
+    payCash(open);
+    expectReceipt();
+    const QByteArray stored = storedBody(open, draft);
+    ASSERT_FALSE(stored.isEmpty());
+    EXPECT_EQ(createBodies(), std::vector<QByteArray>{stored}) << "the sale left once, as the journal keeps it";
+    ASSERT_EQ(sales.orders().size(), 1u);
+    EXPECT_EQ(sales.orders().begin()->second.body, stored);
+    newSale(open);
+}
+
+TEST_F(RegisterCheckoutTest, ALostAnswerIsRecoveredFromTheFooterWithTheSameBytes)
+{
+    ZeltoConnectedRegisterWorkspace& open = settled();
+    addTwoArticles(open);
+    const QUuid draft = open.sale().draftID();
+    sales.afterCreate = FakeService::Reply::drop();
+    payCash(open);
+    ASSERT_TRUE(until([&] { return inSheet("zelto-connected-sale-recovery") != nullptr; }));
+    EXPECT_EQ(open.sale().state().kind(), ZeltoConnectedSaleState::Case::recovery);
+
+    // The sheet closed, the order column says what is pending.
+    inSheet<QPushButton>("zelto-connected-sale-recovery-close")->click();
+    ASSERT_TRUE(until([&] { return sheet() == nullptr; }));
+    ASSERT_TRUE(shown("zelto-connected-sale-recovery"));
+    bool pending = false;
+    for (QLabel* label : named("zelto-connected-sale-recovery")->findChildren<QLabel*>())
+        pending = pending || (label->isVisible() && label->text() == QStringLiteral("Venta por verificar"));
+    EXPECT_TRUE(pending);
+    EXPECT_FALSE(shown("zelto-connected-sale-discard-unsent")) << "the request left";
+
+    named<QPushButton>("zelto-connected-sale-recover")->click();
+    expectReceipt();
+    const QByteArray stored = storedBody(open, draft);
+    ASSERT_FALSE(stored.isEmpty());
+    EXPECT_EQ(createBodies(), (std::vector<QByteArray>{stored, stored})) << "the recovery resent the same bytes";
+    ASSERT_EQ(sales.orders().size(), 1u);
+    EXPECT_EQ(sales.orders().begin()->second.body, stored);
+    newSale(open);
 }
 
 TEST_F(WorkspaceTest, ALiveInventoryEventReloadsTheCatalogOnce)

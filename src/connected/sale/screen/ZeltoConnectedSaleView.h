@@ -26,6 +26,7 @@
 #include "connected/sale/wire/ZeltoConnectedSaleState.h"
 #include "connected/sale/wire/ZeltoConnectedServiceStaffOptions.h"
 #include "connected/sale/wire/ZeltoConnectedTerminal.h"
+#include "connected/sale/wire/ZeltoConnectedTransferAttachment.h"
 #include "platform/ZeltoClock.h"
 
 class QDialog;
@@ -75,8 +76,8 @@ public:
         std::function<QCoro::Task<>(const QString& quoteID, const ZeltoConnectedCheckoutInput& input)>
             onCompletePayment;
         std::function<QCoro::Task<ZeltoConnectedCheckoutOptions>()> onLoadPaymentOptions;
-        // A proof file's path; answers its media id.
-        std::function<QCoro::Task<int64_t>(const QString& path)> onUploadAttachment;
+        // The proof's bytes as checked when chosen; answers its media id.
+        std::function<QCoro::Task<int64_t>(ZeltoConnectedTransferAttachment attachment)> onUploadAttachment;
         std::function<QCoro::Task<>(const QString& quoteID, const ZeltoConnectedCheckoutInput& input,
                                     const ZeltoConnectedTerminal& terminal)>
             onStartTerminal;
