@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSplitter>
 #include <QToolButton>
@@ -622,6 +623,31 @@ TEST_F(RegisterCheckoutTest, ALostAnswerIsRecoveredFromTheFooterWithTheSameBytes
     ASSERT_EQ(sales.orders().size(), 1u);
     EXPECT_EQ(sales.orders().begin()->second.body, stored);
     newSale(open);
+}
+
+TEST_F(RegisterCheckoutTest, ASaleTheAccountNeverSentIsDiscardedFromTheFooterAndKeepsItsLines)
+{
+    ZeltoConnectedRegisterWorkspace& open = settled();
+    addTwoArticles(open);
+    // Another write of the register holds the account: the sale does not leave.
+    account->setPOSWriting(true);
+    payCash(open);
+    ASSERT_TRUE(until([&] { return inSheet("zelto-connected-sale-recovery") != nullptr; }));
+    EXPECT_TRUE(open.sale().canDiscardUnsent());
+    inSheet<QPushButton>("zelto-connected-sale-recovery-close")->click();
+    ASSERT_TRUE(until([&] { return sheet() == nullptr; }));
+    account->setPOSWriting(false);
+
+    ASSERT_TRUE(shown("zelto-connected-sale-discard-unsent"));
+    named<QPushButton>("zelto-connected-sale-discard-unsent")->click();
+    auto* confirmation =
+        workspace->findChild<QMessageBox*>(QStringLiteral("zelto-connected-sale-discard-confirmation"));
+    ASSERT_NE(confirmation, nullptr);
+    confirmation->findChild<QPushButton*>(QStringLiteral("zelto-connected-sale-discard-confirm"))->click();
+    ASSERT_TRUE(until([&] { return open.sale().state().kind() == ZeltoConnectedSaleState::Case::editing; }));
+    EXPECT_EQ(open.sale().catalogLines().size(), 2u) << "discarding keeps the order to quote again";
+    EXPECT_TRUE(createBodies().empty()) << "nothing was sent";
+    EXPECT_TRUE(sales.orders().empty());
 }
 
 TEST_F(WorkspaceTest, ALiveInventoryEventReloadsTheCatalogOnce)
