@@ -4,12 +4,7 @@
 #include <QProcess>
 #include <QUuid>
 
-#include "connected/gateway/GatewayTestFixture.h"
-#include "connected/gateway/ZeltoConnectedAccountReceipts.h"
-#include "connected/sale/ZeltoConnectedReceiptActions.h"
-#include "platform/ZeltoSettings.h"
-#include "printing/ZeltoPrintJournal.h"
-#include "support/LoopbackPrinter.h"
+#include "connected/gateway/ReceiptOrderFixture.h"
 #include "support/TestChild.h"
 
 namespace {
@@ -35,48 +30,9 @@ ZELTO_TEST_CHILD(claimOrderThenHang)
     return 0;
 }
 
-// The register's actions against the fake service, printing to a network
-// printer on loopback that prints every sale by itself.
-class ReceiptActionsTest : public GatewayTest {
+// The register's actions against the fake service and the loopback printer.
+class ReceiptActionsTest : public ReceiptOrderTest {
 protected:
-    void SetUp() override
-    {
-        GatewayTest::SetUp();
-        open();
-        thermal.save(network.route(true));
-        // Markers outlive a run: every test sells its own order.
-        orderID = "ord-" + QUuid::createUuid().toString(QUuid::Id128).left(12);
-        answerOrder("{}");
-    }
-    void TearDown() override
-    {
-        QFile::remove(ZeltoPrintJournal::ConnectedAttempt(scope(), orderID).marker());
-        GatewayTest::TearDown();
-    }
-
-    Actions actions() { return Actions(*account, std::make_shared<ZeltoConnectedAccountReceipts>(*account), scope()); }
-
-    // The service's order: F-000123, 15000 paid in full, with `fields` set.
-    void answerOrder(const char* fields)
-    {
-        JsonValue order = parseJson(std::string_view(
-            R"({"order_number":"F-000123","order_status":"completed","total":15000,"paid":15000,"remaining":0,)"
-            R"("order_items":[{"product_name":"Café","quantity":1,"unit_price":15000}],)"
-            R"("payments":[{"amount":15000,"payment_method":"cash","payment_status":"paid"}]})"));
-        order.set("documentId", orderID);
-        const JsonValue changes = parseJson(std::string_view(fields));
-        for (const auto& [key, value] : changes.object())
-            order.set(key, value);
-        operations.answer("GET", "/api/mobile/pos/orders/" + orderID,
-                          Reply::json(200, JsonValue(JsonValue::Object{{"data", order}})));
-    }
-
-    // The sale the cashier was shown.
-    ZeltoConnectedSaleReceiptDisplay sale() const
-    {
-        return {"F-000123", 15000, 20000, 5000, ZeltoConnectedCheckoutMethod::cash, 15000, 0, orderID};
-    }
-
     Outcome print(std::optional<ZeltoConnectedSaleReceiptDisplay> confirmed, bool automatic)
     {
         return ConnectedTest::await(actions().printTicket(orderID, thermal, std::move(confirmed), automatic));
@@ -85,19 +41,6 @@ protected:
     {
         return outcome(actions().printTicket(orderID, thermal, std::move(confirmed), automatic));
     }
-    bool marked() const { return QFile::exists(ZeltoPrintJournal::ConnectedAttempt(scope(), orderID).marker()); }
-    int orderReads() const
-    {
-        int reads = 0;
-        for (const auto& request : service.requests())
-            reads += request.path == "/api/mobile/pos/orders/" + orderID;
-        return reads;
-    }
-
-    ZeltoMemorySettingsStore settings;
-    ZeltoThermalPrinter thermal{settings};
-    LoopbackPrinter network;
-    QString orderID;
 };
 
 }  // namespace
@@ -191,7 +134,7 @@ TEST_F(ReceiptActionsTest, AnotherOperatorCannotUseTheActions)
                                     std::nullopt},
                                    orderID)),
               changed);
-    EXPECT_EQ(orderReads(), 0);
+    EXPECT_EQ(requests(), 0);
     EXPECT_FALSE(marked());
 }
 

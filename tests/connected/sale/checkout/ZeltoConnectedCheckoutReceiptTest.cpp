@@ -4,14 +4,10 @@
 #include <QPushButton>
 #include <QUuid>
 
-#include "connected/gateway/GatewayTestFixture.h"
-#include "connected/gateway/ZeltoConnectedAccountReceipts.h"
+#include "connected/gateway/ReceiptOrderFixture.h"
 #include "connected/sale/ZeltoConnectedDeliverySheet.h"
 #include "connected/sale/checkout/ZeltoConnectedCheckoutReceipt.h"
-#include "platform/ZeltoSettings.h"
 #include "printing/ZeltoConnectedPDFSheet.h"
-#include "printing/ZeltoPrintJournal.h"
-#include "support/LoopbackPrinter.h"
 #include "support/WaitFor.h"
 
 namespace {
@@ -21,48 +17,25 @@ using Actions = ZeltoConnectedReceiptActions;
 
 // The receipt panel of a sale just made, against the fake service, with a
 // network printer on loopback that prints every sale by itself.
-class CheckoutReceiptTest : public GatewayTest {
+class CheckoutReceiptTest : public ReceiptOrderTest {
 protected:
+    static constexpr const char* kCustomer = R"({"customer":{"firstName":"Ana","email":"ana@tienda.mx"}})";
+
     void SetUp() override
     {
-        GatewayTest::SetUp();
-        open();
-        thermal.save(network.route(true));
-        // Markers outlive a run: every test sells its own order.
-        orderID = "ord-" + QUuid::createUuid().toString(QUuid::Id128).left(12);
-        answerOrder("{}");
+        ReceiptOrderTest::SetUp();
+        answerOrder(kCustomer);
     }
     void TearDown() override
     {
         panels.clear();
-        QFile::remove(ZeltoPrintJournal::ConnectedAttempt(scope(), orderID).marker());
-        GatewayTest::TearDown();
-    }
-
-    // The service's order: F-000123, 15000 paid in full, with `fields` set.
-    void answerOrder(const char* fields)
-    {
-        JsonValue order = parseJson(std::string_view(
-            R"({"order_number":"F-000123","order_status":"completed","total":15000,"paid":15000,"remaining":0,)"
-            R"("customer":{"firstName":"Ana","email":"ana@tienda.mx"},)"
-            R"("order_items":[{"product_name":"Café","quantity":1,"unit_price":15000}],)"
-            R"("payments":[{"amount":15000,"payment_method":"cash","payment_status":"paid"}]})"));
-        order.set("documentId", orderID);
-        const JsonValue changes = parseJson(std::string_view(fields));
-        for (const auto& [key, value] : changes.object())
-            order.set(key, value);
-        operations.answer("GET", "/api/mobile/pos/orders/" + orderID,
-                          FakeService::Reply::json(200, JsonValue(JsonValue::Object{{"data", order}})));
+        ReceiptOrderTest::TearDown();
     }
 
     // A new panel for the sale, shown; waits for its first job.
     Panel& show(bool uiTesting = false)
     {
-        const ZeltoConnectedSaleReceiptDisplay sale{"F-000123", 15000, 20000, 5000, ZeltoConnectedCheckoutMethod::cash,
-                                                    15000, 0, orderID};
-        auto made = std::make_unique<Panel>(
-            sale, orderID, Actions(*account, std::make_shared<ZeltoConnectedAccountReceipts>(*account), scope()),
-            &thermal, uiTesting);
+        auto made = std::make_unique<Panel>(sale(), orderID, actions(), &thermal, uiTesting);
         made->show();
         Panel& panel = *made;
         panels.push_back(std::move(made));
@@ -78,19 +51,6 @@ protected:
         auto* line = panel.findChild<QLabel*>("zelto-connected-sale-receipt-delivery-status");
         return line->isVisible() ? line->text() : QString();
     }
-    int requests(const QString& suffix) const
-    {
-        int count = 0;
-        for (const auto& request : service.requests())
-            count += request.path == "/api/mobile/pos/orders/" + orderID + suffix;
-        return count;
-    }
-    bool marked() const { return QFile::exists(ZeltoPrintJournal::ConnectedAttempt(scope(), orderID).marker()); }
-
-    ZeltoMemorySettingsStore settings;
-    ZeltoThermalPrinter thermal{settings};
-    LoopbackPrinter network;
-    QString orderID;
     std::vector<std::unique_ptr<Panel>> panels;
 };
 
@@ -141,7 +101,7 @@ TEST_F(CheckoutReceiptTest, UnderUITestingThePDFIsPreparedInsteadOfPrinting)
 
 TEST_F(CheckoutReceiptTest, AnOrderChangedAtTheServiceIsNotPrinted)
 {
-    answerOrder(R"({"order_number":"F-000124"})");
+    answerOrder(R"({"order_number":"F-000124","customer":{"firstName":"Ana","email":"ana@tienda.mx"}})");
     Panel& panel = show();
     EXPECT_EQ(status(panel), Actions::kOrderChanged);
     EXPECT_FALSE(panel.outcome());
