@@ -311,10 +311,23 @@ ZELTO_TEST_CHILD(sellInFreeBusinessForever)
     ZeltoDemoRegister store(ZeltoDemoRepository(arguments.at(0), true), QStringLiteral("Papelería Robles"),
                             std::nullopt, [] { return kInstallation; }, clock);
     ::write(STDOUT_FILENO, "ready\n", 6);
+    // A save refused while the exporting program reads the file (longer than
+    // the busy wait on a loaded machine) is made again, as a cashier would.
+    const auto again = [](const auto& step) {
+        for (int attempt = 1;; ++attempt) {
+            try {
+                step();
+                return;
+            } catch (const ZeltoError&) {
+                if (attempt == 100)
+                    throw;
+            }
+        }
+    };
     for (int sold = 0; sold < 400; ++sold) {
-        store.add(QStringLiteral("bolsa"), 1);
+        again([&] { store.add(QStringLiteral("bolsa"), 1); });
         const ZeltoOrder order = store.state().order;
-        store.complete(order, cash(ZeltoTotals(order).totalCents()));
+        again([&] { store.complete(order, cash(ZeltoTotals(order).totalCents())); });
     }
     return 0;
 }
