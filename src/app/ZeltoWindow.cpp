@@ -547,6 +547,9 @@ void ZeltoWindow::presentWorkspace()
 
     auto* form = new QFormLayout;
     form->setContentsMargins(16, 16, 16, 16);
+    // Its own gap: a form inherits the popover column's spacing of 0, which
+    // glued "Sucursal" to its value.
+    form->setHorizontalSpacing(12);
     auto* mode = new QHBoxLayout;
     mode->setSpacing(6);
     mode->addWidget(new QLabel(modeTitle()));
