@@ -214,11 +214,6 @@ void ZeltoConnectedWorkspace::setSection(std::optional<ZeltoSection> section)
     refreshDetail();
 }
 
-void ZeltoConnectedWorkspace::setCatalogReflections(std::vector<ZeltoCatalogReflectionColor> reflections)
-{
-    m_catalogReflections = std::move(reflections);
-}
-
 void ZeltoConnectedWorkspace::restoreSession()
 {
     runRestore(this, &m_account);
@@ -249,12 +244,6 @@ void ZeltoConnectedWorkspace::leave(const Action& action)
 void ZeltoConnectedWorkspace::refresh()
 {
     const auto& state = m_account.state();
-    const std::optional<ZeltoConnectedScope> scope = m_account.scope();
-    if (scope != m_seenScope) {
-        // The sidebar never shows another register's tints.
-        m_catalogReflections.clear();
-        m_seenScope = scope;
-    }
     const Screen screen = isStarting() ? Screen::starting : state.context ? Screen::connected : Screen::signIn;
     const bool stageMoved = screen == Screen::starting && m_shownStage != stageOf(state.startupPhase);
     if (!m_screenShown || screen != m_screen || stageMoved)

@@ -10,7 +10,6 @@
 #include <qcoro/qcorotask.h>
 
 #include "connected/session/ZeltoConnectedScope.h"
-#include "ui/ZeltoCatalogReflectionColor.h"
 #include "ui/ZeltoSection.h"
 #include "ui/ZeltoStartupStage.h"
 
@@ -55,7 +54,6 @@ public:
     Screen screen() const { return m_screen; }
     Detail detail() const { return m_detail; }
     bool isStarting() const;
-    bool isRestoring() const { return m_restoring; }
     // The name of the chosen register in the account's list, if listed.
     std::optional<QString> currentRegisterName() const;
     std::optional<ZeltoSection> section() const { return m_section; }
@@ -64,9 +62,6 @@ public:
     void setShowWorkspace(bool show);
     // The open register, while the account has a scope.
     ZeltoConnectedRegisterWorkspace* registerWorkspace() const;
-    // The catalog's tints, emptied on every change of scope.
-    const std::vector<ZeltoCatalogReflectionColor>& catalogReflections() const { return m_catalogReflections; }
-    void setCatalogReflections(std::vector<ZeltoCatalogReflectionColor> reflections);
 
     // The sidebar's settings row.
     void setOpenSettings(Action openSettings) { m_openSettings = std::move(openSettings); }
@@ -108,9 +103,7 @@ private:
     bool m_restoring;
     std::optional<ZeltoSection> m_section;
     bool m_showWorkspace = false;
-    std::vector<ZeltoCatalogReflectionColor> m_catalogReflections;
     // The scope last seen, to tell a change of it.
-    std::optional<ZeltoConnectedScope> m_seenScope;
     // The stage the shown start-up card names, to redraw it when it moves.
     std::optional<ZeltoStartupStage> m_shownStage;
     Action m_openSettings;
