@@ -21,7 +21,7 @@
 
 #include "domain/ZeltoError.h"
 #include "domain/ZeltoMoney.h"
-#include "local/ZeltoScanQuantityControl.h"
+#include "entry/ZeltoScanQuantityControl.h"
 #include "local/engine/ZeltoLocalText.h"
 #include "platform/ZeltoText.h"
 #include "ui/ZeltoAccessibility.h"

@@ -285,7 +285,20 @@ FakeService::Reply FakeServiceOperations::handle(const Request& request)
                       return std::nullopt;
                   },
                   empty),
-            route("GET", "/api/mobile/pos/orders", none, empty),
+            route("GET", "/api/mobile/pos/orders",
+                  [](const Request& r) -> std::optional<QString> {
+                      // branch, q, page, pageSize 30, then the status filter only when one is asked.
+                      QStringList names;
+                      for (const auto& item : r.query)
+                          names << item.first;
+                      const QStringList plain{"branch", "q", "page", "pageSize"};
+                      if ((names != plain && names != plain + QStringList{"status"})
+                          || r.queryValue("branch").value_or(QString()).toUtf8() != r.header("X-Branch-DocumentId")
+                          || r.queryValue("pageSize") != QStringLiteral("30"))
+                          return QStringLiteral("not the order list's query");
+                      return std::nullopt;
+                  },
+                  empty),
             route("GET", with("/api/mobile/pos/orders/"), none, data),
             route("GET", with("/api/mobile/pos/orders/", "/remission"), none, documentAnswer),
             route("GET", with("/api/mobile/pos/orders/", "/credit-payments"), none, empty),

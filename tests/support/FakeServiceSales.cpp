@@ -41,6 +41,7 @@ int64_t cents(const JsonValue& amount)
 FakeServiceSales::FakeServiceSales(FakeServiceOperations& operations) : m_operations(operations)
 {
     m_operations.answer("POST", QStringLiteral("/api/mobile/pos/orders"), [this](const auto& request) { return create(request); });
+    m_operations.answer("GET", QStringLiteral("/api/mobile/pos/orders"), [this](const auto& request) { return history(request); });
     m_operations.answer("POST", QStringLiteral("/api/mobile/clip/payment"), [this](const auto& request) { return charge(request); });
     m_operations.answer("POST", QStringLiteral("/api/mobile/pos/terminal-recovery"),
                         [this](const auto& request) { return recover(request); });
@@ -254,4 +255,50 @@ JsonValue FakeServiceSales::readBack(const Order& order, bool moneyAsText, int64
     if (const JsonValue* customer = body.find("customer"))
         data.append("customer", *customer);
     return data;
+}
+
+Reply FakeServiceSales::history(const FakeService::Request& request)
+{
+    const QString search = request.queryValue("q").value_or(QString());
+    const std::optional<QString> status = request.queryValue("status");
+    historySearches << search;
+    std::vector<const Order*> made;
+    for (const auto& [key, order] : m_orders)
+        made.push_back(&order);
+    std::sort(made.begin(), made.end(), [](const Order* a, const Order* b) {
+        return a->documentID.mid(4).toInt() > b->documentID.mid(4).toInt();
+    });
+    JsonValue::Array rows;
+    for (const Order* order : made) {
+        JsonValue row = readBack(*order, false);
+        if (row.find("order_status")->toQString() == QLatin1String("complete"))
+            row.set("order_status", QString("completed"));
+        rows.push_back(std::move(row));
+    }
+    rows.insert(rows.end(), pastSales.begin(), pastSales.end());
+    const auto holds = [&](const JsonValue& row, const char* key) {
+        const JsonValue* value = row.find(key);
+        return value && value->isString() && value->toQString().contains(search, Qt::CaseInsensitive);
+    };
+    JsonValue::Array found;
+    for (const JsonValue& row : rows) {
+        const JsonValue* rowStatus = row.find("order_status");
+        if (status && !(rowStatus && rowStatus->isString() && rowStatus->toQString() == *status))
+            continue;
+        if (search.isEmpty() || holds(row, "documentId") || holds(row, "order_number"))
+            found.push_back(row);
+    }
+    const int64_t pageSize = 30;
+    const int64_t page = request.queryValue("page").value_or("1").toLongLong();
+    const int64_t total = int64_t(found.size());
+    JsonValue::Array data;
+    for (int64_t i = (page - 1) * pageSize; i < std::min(total, page * pageSize); ++i)
+        data.push_back(found[size_t(i)]);
+    JsonValue pagination(JsonValue::Object{{"page", page},
+                                           {"pageSize", pageSize},
+                                           {"pageCount", (total + pageSize - 1) / pageSize},
+                                           {"total", total}});
+    return Reply::json(200, JsonValue(JsonValue::Object{
+                                {"data", JsonValue(std::move(data))},
+                                {"meta", JsonValue(JsonValue::Object{{"pagination", std::move(pagination)}})}}));
 }

@@ -19,7 +19,8 @@
 // the payment shows in the order's card payments and its read-back only
 // once it settles. Recovery asks about an attempt by its intent id: paid
 // once settled, pending while the terminal waits, not charged once a
-// cancellation went through or the card was declined.
+// cancellation went through or the card was declined. Its order list
+// (the sales history) holds those orders and the branch's earlier sales.
 class FakeServiceSales {
 public:
     struct Order {
@@ -54,6 +55,12 @@ public:
     // The recovery actions asked, "check" or "cancel", oldest first.
     QStringList recoveries;
 
+    // The branch's earlier sales, rows of the order list as the service
+    // sends them; the history lists them after the orders made here.
+    JsonValue::Array pastSales;
+    // The "q" of every history read answered, oldest first.
+    QStringList historySearches;
+
     // The charges made, by folio.
     const std::map<QString, int>& charges() const { return m_charges; }
     // The charges made so far reach their orders' card payments.
@@ -73,6 +80,10 @@ private:
     FakeService::Reply charge(const FakeService::Request& request);
     FakeService::Reply cardPayments(const Order& order) const;
     FakeService::Reply recover(const FakeService::Request& request);
+    // A page of the branch's order list: the orders made here, newest
+    // first, then `pastSales`, those whose id or folio holds "q" ignoring
+    // case and that have the "status" asked.
+    FakeService::Reply history(const FakeService::Request& request);
 
     // One charge attempt, by its intent id.
     struct Attempt {

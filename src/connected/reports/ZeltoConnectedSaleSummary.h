@@ -1,11 +1,44 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
+
+#include <QDateTime>
 #include <QString>
 
-// One sale of the branch's sales list.
+#include "connected/session/ZeltoConnectedJson.h"
+
+// One sale of the branch's sales list, as the service's order list sends it.
 struct ZeltoConnectedSaleSummary {
     enum class Status { pending, completed, canceled, refunded, cod_pending, unknown };
+
+    // The order's document id; never empty.
+    QString id;
+    // The folio shown to people, trimmed; none when blank.
+    std::optional<QString> folio;
+    // The folio an imported order had in the system it came from.
+    std::optional<QString> originalFolio;
+    // First and last name joined; none when neither is given.
+    std::optional<QString> customer;
+    Status status = Status::unknown;
+    std::optional<QDateTime> date;
+    int64_t totalCents = 0;
+    std::optional<int64_t> paidCents;
+    std::optional<int64_t> remainingCents;
+
+    bool operator==(const ZeltoConnectedSaleSummary&) const = default;
 };
 
 // The status as the service writes it: the case name.
 QString rawValue(ZeltoConnectedSaleSummary::Status status);
+// The status a raw value names, matched exactly; nothing for any other text.
+std::optional<ZeltoConnectedSaleSummary::Status> saleStatus(const QString& raw);
+
+// Keys "documentId" (required, not empty), "order_number",
+// "zelto_source_number", "customer" {"firstName", "lastName"},
+// "order_status" (an unknown word reads `unknown`), "date" else "createdAt",
+// "total" (required), "paid" else "paid_cents", "remaining" else
+// "remaining_cents". Amounts are whole cents from 0 to 10^12, as a JSON
+// integer or a string of ASCII digits; anything else throws JsonError.
+template <>
+ZeltoConnectedSaleSummary ZeltoConnectedJson::fromJson<ZeltoConnectedSaleSummary>(const JsonValue& json);

@@ -52,4 +52,17 @@ int64_t quantity(const QString& text)
     throw ZeltoError::invalid(QStringLiteral("Escribe una cantidad del 1 al 9999."));
 }
 
+std::optional<int64_t> scanQuantity(const QString& text)
+{
+    if (text.isEmpty() || text.size() > 4)
+        return std::nullopt;
+    for (const QChar c : text)
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+    const int64_t value = text.toLongLong();
+    if (value < 1)
+        return std::nullopt;
+    return value;
+}
+
 }  // namespace ZeltoQuickNumberInput

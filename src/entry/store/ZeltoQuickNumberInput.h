@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include <QString>
 
@@ -13,5 +14,8 @@ namespace ZeltoQuickNumberInput {
 int64_t number(const QString& text);
 // Throws ZeltoError::invalid "Escribe una cantidad del 1 al 9999.".
 int64_t quantity(const QString& text);
+// The per-scan quantity, stricter: one to four ASCII digits giving 1 to
+// 9 999, nothing around them.
+std::optional<int64_t> scanQuantity(const QString& text);
 
 }  // namespace ZeltoQuickNumberInput

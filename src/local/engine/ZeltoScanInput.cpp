@@ -31,14 +31,4 @@ std::optional<int64_t> localFolio(const QString& text)
     return number;
 }
 
-std::optional<int64_t> quantity(const QString& text)
-{
-    if (text.size() > 4 || !allAsciiDigits(text))
-        return std::nullopt;
-    const int64_t value = text.toLongLong();
-    if (value < 1 || value > 9'999)
-        return std::nullopt;
-    return value;
-}
-
 }  // namespace ZeltoScanInput

@@ -15,7 +15,4 @@ namespace ZeltoScanInput {
 // Anything else, or a number too large to be a folio, gives nothing.
 std::optional<int64_t> localFolio(const QString& text);
 
-// The per-scan quantity: one to four ASCII digits giving 1 to 9 999.
-std::optional<int64_t> quantity(const QString& text);
-
 }  // namespace ZeltoScanInput

@@ -172,4 +172,27 @@ TEST_F(ZeltoQuickNumbersTest, NumbersOfArticlesThatLeftTheCatalogAreFreedInOneWr
     EXPECT_EQ(store.removeAbsent({QStringLiteral("cafe"), QStringLiteral("pan")}, kDemo), 0);
 }
 
+TEST(ZeltoQuickNumberInputTest, ReadsScanQuantities)
+{
+    struct Case {
+        const char* name;
+        QString text;
+        std::optional<int64_t> quantity;
+    };
+    const Case cases[] = {
+        {"one", QStringLiteral("1"), 1},
+        {"largest", QStringLiteral("9999"), 9'999},
+        {"leading zeros within four digits", QStringLiteral("0005"), 5},
+        {"zero", QStringLiteral("0"), std::nullopt},
+        {"five digits", QStringLiteral("10000"), std::nullopt},
+        {"blank around", QStringLiteral(" 5"), std::nullopt},
+        {"empty", QString(), std::nullopt},
+        {"negative", QStringLiteral("-1"), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ZeltoQuickNumberInput::scanQuantity(c.text), c.quantity);
+    }
+}
+
 }  // namespace

@@ -30,28 +30,4 @@ TEST(ZeltoScanInputTest, ReadsLocalFolios)
         EXPECT_EQ(ZeltoScanInput::localFolio(c.text), c.folio);
     }
 }
-
-TEST(ZeltoScanInputTest, ReadsScanQuantities)
-{
-    struct Case {
-        const char* name;
-        QString text;
-        std::optional<int64_t> quantity;
-    };
-    const Case cases[] = {
-        {"one", QStringLiteral("1"), 1},
-        {"largest", QStringLiteral("9999"), 9'999},
-        {"leading zeros within four digits", QStringLiteral("0005"), 5},
-        {"zero", QStringLiteral("0"), std::nullopt},
-        {"five digits", QStringLiteral("10000"), std::nullopt},
-        {"blank around", QStringLiteral(" 5"), std::nullopt},
-        {"empty", QString(), std::nullopt},
-        {"negative", QStringLiteral("-1"), std::nullopt},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(ZeltoScanInput::quantity(c.text), c.quantity);
-    }
-}
-
 }  // namespace

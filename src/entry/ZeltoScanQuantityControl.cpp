@@ -1,4 +1,4 @@
-#include "local/ZeltoScanQuantityControl.h"
+#include "entry/ZeltoScanQuantityControl.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "local/engine/ZeltoScanInput.h"
+#include "entry/store/ZeltoQuickNumberInput.h"
 #include "ui/ZeltoAccessibility.h"
 #include "ui/ZeltoOperationWidgets.h"
 #include "ui/ZeltoRegisterStyle.h"
@@ -64,7 +64,7 @@ void ZeltoScanQuantityControl::openEditor()
     column->addLayout(buttons);
 
     connect(m_field, &QLineEdit::textChanged, m_done, [this, refusal](const QString& text) {
-        const bool valid = ZeltoScanInput::quantity(text).has_value();
+        const bool valid = ZeltoQuickNumberInput::scanQuantity(text).has_value();
         m_done->setEnabled(valid);
         ZeltoOperationWidgets::showFailure(
             refusal, valid || text.trimmed().isEmpty() ? QString()
@@ -86,7 +86,7 @@ void ZeltoScanQuantityControl::closeEditor(bool confirmed)
     QDialog* editor = m_editor;
     std::optional<int64_t> typed;
     if (confirmed)
-        typed = ZeltoScanInput::quantity(m_field->text());
+        typed = ZeltoQuickNumberInput::scanQuantity(m_field->text());
     if (confirmed && !typed)
         return;
     m_editor = nullptr;

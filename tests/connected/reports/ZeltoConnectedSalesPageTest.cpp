@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+
+#include "connected/reports/ZeltoConnectedSalesPage.h"
+#include "connected/session/ZeltoConnectedError.h"
+
+namespace {
+
+using Status = ZeltoConnectedSaleSummary::Status;
+
+// A reply of one row whose members are `members`, with the pagination
+// given (none: no "meta").
+QByteArray reply(const QByteArray& members, const QByteArray& pagination = R"({"page":1,"pageCount":4,"total":97})")
+{
+    QByteArray text = R"({"data":[{"documentId":"ord-1","total":1250)" + members + "}]";
+    if (!pagination.isEmpty())
+        text += R"(,"meta":{"pagination":)" + pagination + "}";
+    return text + "}";
+}
+
+ZeltoConnectedSaleSummary onlySale(const QByteArray& data)
+{
+    const ZeltoConnectedSalesPage page = ZeltoConnectedSalesPage::decode(data, 1);
+    EXPECT_EQ(page.sales.size(), 1u);
+    return page.sales.empty() ? ZeltoConnectedSaleSummary{} : page.sales.front();
+}
+
+TEST(ZeltoConnectedSalesPageTest, ReadsThePageAndItsRows)
+{
+    const QByteArray data = R"({"data":[)"
+                            R"({"documentId":"ord-2","order_number":"  F-2 ","zelto_source_number":" ","order_status":"cod_pending",)"
+                            R"("customer":{"firstName":"  ","lastName":" Pérez "},"date":"2025-03-14","createdAt":"2025-03-14T18:05:09.250Z",)"
+                            R"("total":"0012","paid":null,"paid_cents":500,"remaining":"7","extra":[1]},)"
+                            R"({"documentId":"ord-1","order_status":"Completed","total":1000000000000,"customer":null}],)"
+                            R"("meta":{"pagination":{"page":2,"pageCount":5,"total":140}}})";
+    const ZeltoConnectedSalesPage page = ZeltoConnectedSalesPage::decode(data, 2);
+    EXPECT_EQ(page.page, 2);
+    EXPECT_EQ(page.pageCount, 5);
+    EXPECT_EQ(page.total, 140);
+    ASSERT_EQ(page.sales.size(), 2u);
+    const ZeltoConnectedSaleSummary& first = page.sales[0];
+    EXPECT_EQ(first.id, QStringLiteral("ord-2"));
+    EXPECT_EQ(first.folio, QStringLiteral("F-2"));
+    EXPECT_EQ(first.originalFolio, std::nullopt);
+    EXPECT_EQ(first.customer, QStringLiteral("Pérez"));
+    EXPECT_EQ(first.status, Status::cod_pending);
+    EXPECT_EQ(first.date, QDateTime(QDate(2025, 3, 14), QTime(18, 5, 9, 250), Qt::UTC));
+    EXPECT_EQ(first.totalCents, 12);
+    EXPECT_EQ(first.paidCents, 500);
+    EXPECT_EQ(first.remainingCents, 7);
+    const ZeltoConnectedSaleSummary& second = page.sales[1];
+    EXPECT_EQ(second.folio, std::nullopt);
+    EXPECT_EQ(second.customer, std::nullopt);
+    EXPECT_EQ(second.status, Status::unknown) << "the raw values match exactly";
+    EXPECT_EQ(second.date, std::nullopt);
+    EXPECT_EQ(second.totalCents, 1'000'000'000'000);
+    EXPECT_EQ(second.paidCents, std::nullopt);
+}
+
+TEST(ZeltoConnectedSalesPageTest, PagesWithoutPaginationOrWithPartOfItAreAccepted)
+{
+    struct Case {
+        const char* name;
+        QByteArray data;
+        int64_t page;
+        int64_t pageCount;
+        std::optional<int64_t> total;
+    };
+    const Case cases[] = {
+        {"no meta counts as the last page", R"({"data":[]})", 3, 3, std::nullopt},
+        {"meta null", R"({"data":[],"meta":null})", 3, 3, std::nullopt},
+        {"meta without pagination", R"({"data":[],"meta":{}})", 2, 2, std::nullopt},
+        {"no page in the pagination", R"({"data":[],"meta":{"pagination":{"pageCount":1}}})", 2, 1, std::nullopt},
+        {"an empty first page", R"({"data":[],"meta":{"pagination":{"page":1,"pageCount":0,"total":0}}})", 1, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ZeltoConnectedSalesPage page = ZeltoConnectedSalesPage::decode(c.data, c.page);
+        EXPECT_EQ(page.page, c.page);
+        EXPECT_EQ(page.pageCount, c.pageCount);
+        EXPECT_EQ(page.total, c.total);
+        EXPECT_TRUE(page.sales.empty());
+    }
+}
+
+TEST(ZeltoConnectedSalesPageTest, OneBadRowOrAContradictingPaginationRefusesTheWholePage)
+{
+    QByteArray thirtyOne = R"({"data":[)";
+    for (int i = 0; i < 31; ++i)
+        thirtyOne += (i ? "," : "") + QByteArray(R"({"documentId":"ord-)") + QByteArray::number(i) + R"(","total":1})";
+    thirtyOne += "]}";
+    struct Case {
+        const char* name;
+        QByteArray data;
+    };
+    const Case cases[] = {
+        {"not JSON", "<html>"},
+        {"no data", R"({"meta":{}})"},
+        {"a row that is not an object", R"({"data":[7]})"},
+        {"no document id", R"({"data":[{"total":1}]})"},
+        {"an empty document id", R"({"data":[{"documentId":"","total":1}]})"},
+        {"no total", R"({"data":[{"documentId":"ord-1"}]})"},
+        {"a null total", reply(R"(,"total":null)").replace(R"("total":1250,)", "")},
+        {"a total with decimals", reply("").replace("1250", R"("12.50")")},
+        {"a signed total", reply("").replace("1250", R"("-1")")},
+        {"a total with a space", reply("").replace("1250", R"(" 1")")},
+        {"an empty total", reply("").replace("1250", R"("")")},
+        {"a fractional number", reply("").replace("1250", "12.5")},
+        {"a boolean total", reply("").replace("1250", "true")},
+        {"a total over 10^12", reply("").replace("1250", "1000000000001")},
+        {"a text total over 10^12", reply("").replace("1250", R"("1000000000001")")},
+        {"a total past 64 bits", reply("").replace("1250", R"("99999999999999999999")")},
+        {"a negative total", reply("").replace("1250", "-1")},
+        {"an invalid paid does not fall back", reply(R"(,"paid":"1a","paid_cents":5)")},
+        {"a number as folio", reply(R"(,"order_number":12)")},
+        {"a number as status", reply(R"(,"order_status":1)")},
+        {"a customer that is a text", reply(R"(,"customer":"Ana")")},
+        {"a number as first name", reply(R"(,"customer":{"firstName":1})")},
+        {"thirty-one rows", thirtyOne},
+        {"one id twice", R"({"data":[{"documentId":"a","total":1},{"documentId":"a","total":2}]})"},
+        {"another page than asked", reply("", R"({"page":2,"pageCount":4})")},
+        {"pagination without page count", reply("", R"({"page":1})")},
+        {"a negative page count", reply("", R"({"page":1,"pageCount":-1})")},
+        {"a negative total count", reply("", R"({"pageCount":1,"total":-1})")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            ZeltoConnectedSalesPage::decode(c.data, 1);
+            ADD_FAILURE() << "accepted " << c.data.toStdString();
+        } catch (const ZeltoConnectedError& error) {
+            EXPECT_EQ(error.kind(), ZeltoConnectedError::Case::invalidResponse);
+        }
+    }
+}
+
+TEST(ZeltoConnectedSalesPageTest, AmountsAndFallbacksOfOneRow)
+{
+    EXPECT_EQ(onlySale(reply(R"(,"paid":null,"paid_cents":"500")")).paidCents, 500);
+    EXPECT_EQ(onlySale(reply(R"(,"remaining_cents":0)")).remainingCents, 0);
+    EXPECT_EQ(onlySale(reply(R"(,"date":"ayer","createdAt":"2025-03-14T18:05:09Z")")).date,
+              QDateTime(QDate(2025, 3, 14), QTime(18, 5, 9), Qt::UTC));
+    EXPECT_EQ(onlySale(reply(R"(,"date":"2025-03-14T12:05:09-0600")")).date,
+              QDateTime(QDate(2025, 3, 14), QTime(18, 5, 9), Qt::UTC));
+    EXPECT_EQ(onlySale(reply(R"(,"customer":{"firstName":" Ana ","lastName":"Ruiz"})")).customer, QStringLiteral("Ana Ruiz"));
+    EXPECT_EQ(onlySale(reply(R"(,"order_number":"   ")")).folio, std::nullopt);
+}
+
+TEST(ZeltoConnectedSalesPageTest, AStatusIsBuiltOnlyFromItsExactRawValue)
+{
+    for (const Status status : {Status::pending, Status::completed, Status::canceled, Status::refunded,
+                                Status::cod_pending, Status::unknown})
+        EXPECT_EQ(saleStatus(rawValue(status)), status);
+    EXPECT_EQ(saleStatus(QStringLiteral("Pending")), std::nullopt);
+    EXPECT_EQ(saleStatus(QString()), std::nullopt);
+}
+
+}  // namespace
