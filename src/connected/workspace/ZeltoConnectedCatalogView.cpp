@@ -13,6 +13,7 @@
 #include "connected/catalog/ZeltoConnectedCatalogClient.h"
 #include "connected/catalog/ZeltoConnectedShift.h"
 #include "connected/session/ZeltoCancelled.h"
+#include "connected/workspace/ZeltoConnectedCodeRow.h"
 #include "domain/ZeltoMoney.h"
 #include "platform/ZeltoClock.h"
 #include "ui/ZeltoCatalogItemsView.h"
@@ -84,6 +85,7 @@ ZeltoConnectedCatalogView::ZeltoConnectedCatalogView(ZeltoConnectedScope scope, 
     connect(shortcut, &QShortcut::activated, this, &ZeltoConnectedCatalogView::searchOrFocus);
     searchRow->addWidget(m_searchButton);
     column->addLayout(searchRow);
+    column->addWidget(m_codeRow = new ZeltoConnectedCodeRow(codeRowInputs(self), this));
     m_notice = new QLabel(this);
     m_notice->setObjectName(QStringLiteral("zelto-connected-catalog-notice"));
     m_notice->setWordWrap(true);
@@ -128,7 +130,7 @@ QCoro::Task<> ZeltoConnectedCatalogView::refresh(QPointer<ZeltoConnectedCatalogV
     }
     if (!self)
         co_return;
-    self->m_busy = true;
+    self->setBusy(true);
     self->report(ZeltoRegisterShiftStatus::loading);
     const ZeltoConnectedCatalogClient client = ZeltoConnectedCatalogClient::over(self->m_account);
     const ZeltoConnectedScope scope = self->m_scope;
@@ -148,7 +150,7 @@ QCoro::Task<> ZeltoConnectedCatalogView::refresh(QPointer<ZeltoConnectedCatalogV
     }
     if (!self)
         co_return;
-    self->m_busy = false;
+    self->setBusy(false);
     if (status)
         self->report(*status);
 }
@@ -169,6 +171,7 @@ QCoro::Task<bool> ZeltoConnectedCatalogView::loadFirstPage(QPointer<ZeltoConnect
     if (!self)
         co_return false;
     self->m_page = std::move(page);
+    self->m_lookup.reset();
     self->setNotice(notice);
     self->showPage();
     co_return true;
@@ -178,12 +181,12 @@ QCoro::Task<> ZeltoConnectedCatalogView::search(QPointer<ZeltoConnectedCatalogVi
 {
     if (!self || self->m_busy)
         co_return;
-    self->m_busy = true;
+    self->setBusy(true);
     self->m_appliedQuery = self->m_search->text().trimmed();
     auto loading = loadFirstPage(self);
     if (!co_await loading)
         co_return;
-    self->m_busy = false;
+    self->setBusy(false);
 }
 
 QCoro::Task<> ZeltoConnectedCatalogView::searchAndAdd(QPointer<ZeltoConnectedCatalogView> self)
@@ -225,11 +228,11 @@ void ZeltoConnectedCatalogView::addProduct(const QString& id)
 {
     if (!m_page || !m_order.canAdd || !m_order.add)
         return;
-    const auto found = std::find_if(m_page->products.begin(), m_page->products.end(),
+    const std::vector<ZeltoConnectedProduct> shown = m_lookup ? std::vector{*m_lookup} : m_page->products;
+    const auto found = std::find_if(shown.begin(), shown.end(),
                                     [&](const ZeltoConnectedProduct& product) { return product.documentID == id; });
-    if (found == m_page->products.end())
+    if (found == shown.end())
         return;
-    // A copy: adding redraws the page the product came from.
     const ZeltoConnectedProduct product = *found;
     try {
         m_order.add(product);
@@ -252,13 +255,66 @@ void ZeltoConnectedCatalogView::searchOrFocus()
 void ZeltoConnectedCatalogView::showPage()
 {
     std::vector<ZeltoCatalogItem> tiles;
-    if (m_page)
-        for (const ZeltoConnectedProduct& product : m_page->products) {
-            const auto inOrder = m_order.quantities.find(product.documentID);
-            tiles.push_back(item(product, inOrder == m_order.quantities.end() ? 0 : inOrder->second));
-        }
+    // A scanned article is shown alone.
+    const std::vector<ZeltoConnectedProduct> shown =
+        m_lookup ? std::vector{*m_lookup} : m_page ? m_page->products : std::vector<ZeltoConnectedProduct>{};
+    for (const ZeltoConnectedProduct& product : shown) {
+        const auto inOrder = m_order.quantities.find(product.documentID);
+        tiles.push_back(item(product, inOrder == m_order.quantities.end() ? 0 : inOrder->second));
+    }
     ZeltoCatalogItemsView::Options options;
     options.connectedStyle = true;
     options.canAdd = m_order.canAdd;
     m_items->setItems(std::move(tiles), options);
+}
+
+void ZeltoConnectedCatalogView::setBusy(bool busy)
+{
+    m_busy = busy;
+    m_codeRow->busyChanged();
+}
+
+ZeltoConnectedCodeRow::Inputs ZeltoConnectedCatalogView::codeRowInputs(QPointer<ZeltoConnectedCatalogView> self)
+{
+    // The scan's steps find the catalog gone as a cancellation.
+    ZeltoConnectedCodeRow::Inputs in;
+    in.steps.product = [self](QString code) -> QCoro::Task<std::optional<ZeltoConnectedProduct>> {
+        if (!self)
+            throw ZeltoCancelled();
+        const ZeltoConnectedCatalogClient client = ZeltoConnectedCatalogClient::over(self->m_account);
+        auto finding = client.productMatchingScan(self->m_scope, code);
+        co_return co_await finding;
+    };
+    in.steps.canAdd = [self] { return self && self->m_order.canAdd; };
+    in.steps.add = [self](const ZeltoConnectedProduct& product, int64_t quantity) {
+        if (!self || !self->m_order.addScanned)
+            throw ZeltoCancelled();
+        self->m_order.addScanned(product, quantity);
+    };
+    in.steps.findOrder = [self](QString code) -> QCoro::Task<bool> {
+        if (!self)
+            throw ZeltoCancelled();
+        if (!self->m_findOrder)
+            co_return false;
+        // A copy: the view may go while the order is looked up.
+        const FindOrder findOrder = self->m_findOrder;
+        auto finding = findOrder(code);
+        co_return co_await finding;
+    };
+    in.isBusy = [self] { return self && self->m_busy; };
+    in.setBusy = [self](bool busy) {
+        if (self)
+            self->setBusy(busy);
+    };
+    in.showLookup = [self](const std::optional<ZeltoConnectedProduct>& product) {
+        if (!self)
+            return;
+        self->m_lookup = product;
+        self->showPage();
+    };
+    in.showNotice = [self](const std::optional<QString>& text) {
+        if (self)
+            self->setNotice(text);
+    };
+    return in;
 }

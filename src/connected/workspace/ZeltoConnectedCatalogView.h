@@ -12,6 +12,7 @@
 
 #include "connected/catalog/ZeltoConnectedProductPage.h"
 #include "connected/session/ZeltoConnectedScope.h"
+#include "connected/workspace/ZeltoConnectedCodeRow.h"
 #include "ui/ZeltoRegisterShiftStatus.h"
 
 class QLabel;
@@ -34,6 +35,8 @@ class ZeltoConnectedCatalogView final : public QWidget {
     Q_OBJECT
 public:
     using OnShiftStatus = std::function<void(ZeltoRegisterShiftStatus)>;
+    // Opens the branch's order a scanned code names; true when one opened.
+    using FindOrder = std::function<QCoro::Task<bool>(QString)>;
 
     static constexpr int64_t kPageSize = 100;
 
@@ -46,6 +49,9 @@ public:
         std::map<QString, int64_t> quantities;
         // Adds one unit; throws the refusal to show.
         std::function<void(const ZeltoConnectedProduct&)> add;
+        // Adds a scanned article with the per-scan quantity; throws the
+        // refusal to show.
+        std::function<void(const ZeltoConnectedProduct&, int64_t)> addScanned;
     };
 
     ZeltoConnectedCatalogView(ZeltoConnectedScope scope, ZeltoConnectedAccount& account, ZeltoSettingsStore& settings,
@@ -59,6 +65,10 @@ public:
     bool isBusy() const { return m_busy; }
     const QString& appliedQuery() const { return m_appliedQuery; }
     void setOrder(Order order);
+    void setFindOrder(FindOrder findOrder) { m_findOrder = std::move(findOrder); }
+    ZeltoConnectedCodeRow& codeRow() const { return *m_codeRow; }
+    // The article of the last scan, shown alone until the next page read.
+    const std::optional<ZeltoConnectedProduct>& lookup() const { return m_lookup; }
     // The message under the search; empty when none is shown.
     QString notice() const;
 
@@ -76,6 +86,8 @@ private:
     void searchOrFocus();
     void showPage();
     void report(ZeltoRegisterShiftStatus status);
+    void setBusy(bool busy);
+    static ZeltoConnectedCodeRow::Inputs codeRowInputs(QPointer<ZeltoConnectedCatalogView> self);
 
     ZeltoConnectedScope m_scope;
     ZeltoConnectedAccount& m_account;
@@ -85,6 +97,8 @@ private:
     bool m_busy = false;
     std::optional<ZeltoConnectedProductPage> m_page;
     Order m_order;
+    FindOrder m_findOrder;
+    std::optional<ZeltoConnectedProduct> m_lookup;
 
     // The trimmed text of the last search; every page read uses it.
     QString m_appliedQuery;
@@ -93,4 +107,5 @@ private:
     QToolButton* m_searchButton = nullptr;
     ZeltoCatalogItemsView* m_items = nullptr;
     QLabel* m_notice = nullptr;
+    ZeltoConnectedCodeRow* m_codeRow = nullptr;
 };

@@ -19,6 +19,8 @@
 #include "connected/session/ZeltoConnectedAccount.h"
 #include "connected/session/ZeltoConnectedRegisterEvents.h"
 #include "connected/workspace/ZeltoConnectedCatalogView.h"
+#include "connected/workspace/ZeltoConnectedLinkedOrderPanel.h"
+#include "connected/workspace/ZeltoConnectedScannedOrder.h"
 #include "printing/ZeltoPrinterRouteSymbol.h"
 #include "ui/ZeltoAccessibility.h"
 #include "ui/ZeltoRegisterShiftBadge.h"
@@ -232,6 +234,7 @@ ZeltoConnectedRegisterWorkspace::ZeltoConnectedRegisterWorkspace(
         },
         catalogColumn);
     m_catalog->setRevision(m_state.catalogRevision);
+    m_catalog->setFindOrder([self](QString text) { return openScannedOrder(self, std::move(text)); });
     catalogLayout->addWidget(m_catalog, 1);
     split->addWidget(catalogColumn);
     auto* orderColumn = new QWidget(split);
@@ -456,6 +459,46 @@ void ZeltoConnectedRegisterWorkspace::openQuickProduct()
     m_quickProduct->open();
 }
 
+void ZeltoConnectedRegisterWorkspace::setCounterSheet(std::optional<LinkedOrder> sheet)
+{
+    update([&](State& state) { state.counterSheet = sheet; });
+    if (m_counterPanel && sheet && m_counterPanel->orderID() == sheet->id && m_counterPanel->readOnly() == sheet->readOnly)
+        return;
+    if (m_counterPanel) {
+        // Closed by the program: its ending says nothing more.
+        ZeltoConnectedLinkedOrderPanel* old = m_counterPanel;
+        m_counterPanel = nullptr;
+        old->disconnect(this);
+        old->hide();
+        old->deleteLater();
+    }
+    if (!sheet)
+        return;
+    m_counterPanel = new ZeltoConnectedLinkedOrderPanel(sheet->id, sheet->readOnly, this);
+    connect(m_counterPanel, &QDialog::finished, this, [this] {
+        m_counterPanel->deleteLater();
+        m_counterPanel = nullptr;
+        update([](State& state) { state.counterSheet.reset(); });
+    });
+    m_counterPanel->open();
+}
+
+QCoro::Task<bool> ZeltoConnectedRegisterWorkspace::openScannedOrder(QPointer<ZeltoConnectedRegisterWorkspace> self,
+                                                                     QString text)
+{
+    if (!self)
+        throw ZeltoCancelled();
+    auto finding = ZeltoConnectedScannedOrder::find(self->m_account, self->m_scope, std::move(text));
+    const std::optional<QString> id = co_await finding;
+    // A register closed meanwhile opens nothing.
+    if (!self)
+        throw ZeltoCancelled();
+    if (!id)
+        co_return false;
+    self->setCounterSheet(LinkedOrder{*id, false});
+    co_return true;
+}
+
 void ZeltoConnectedRegisterWorkspace::bindSheets(ZeltoClock& clock, ZeltoThermalPrinter* printer)
 {
     // The receipt's print, PDF and sending act for the operator selling when
@@ -492,6 +535,9 @@ void ZeltoConnectedRegisterWorkspace::showSale()
         order.quantities[line.id] += line.quantity;
     const Sale sale(m_sale.get());
     order.add = [sale](const ZeltoConnectedProduct& product) { alive(sale).add(product); };
+    order.addScanned = [sale](const ZeltoConnectedProduct& product, int64_t quantity) {
+        alive(sale).add(product, quantity);
+    };
     m_catalog->setOrder(std::move(order));
     m_quickProductButton->setEnabled(m_sale->canEdit() && !m_sale->quoteOnly());
 }

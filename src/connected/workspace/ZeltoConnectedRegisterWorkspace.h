@@ -32,6 +32,7 @@ class ZeltoRegisterShiftBadge;
 class ZeltoSettingsNavigation;
 class ZeltoSettingsStore;
 class ZeltoConnectedCatalogView;
+class ZeltoConnectedLinkedOrderPanel;
 class ZeltoThermalPrinter;
 
 // One open connected register: made for one scope (company, company
@@ -45,6 +46,15 @@ class ZeltoThermalPrinter;
 class ZeltoConnectedRegisterWorkspace final : public QWidget {
     Q_OBJECT
 public:
+    // An order of the branch open in the counter sheet ("Pedido"); the other
+    // counter sheets join with their panels.
+    struct LinkedOrder {
+        QString id;
+        bool readOnly = false;
+
+        bool operator==(const LinkedOrder&) const = default;
+    };
+
     struct State {
         // Raised whenever catalog or stock data may have changed.
         int64_t catalogRevision = 0;
@@ -62,6 +72,8 @@ public:
         // Whether the open order lets the register change, as the sale
         // model last said.
         bool canChangeWorkspace = true;
+        // The counter sheet on screen.
+        std::optional<LinkedOrder> counterSheet;
 
         bool operator==(const State&) const = default;
     };
@@ -100,6 +112,13 @@ public:
     void setShiftStatus(ZeltoRegisterShiftStatus status);
     // A live event of this register.
     void receive(ZeltoConnectedRegisterEvent event);
+    // Presents the counter sheet (none closes it); a sheet of another order
+    // replaces the one on screen.
+    void setCounterSheet(std::optional<LinkedOrder> sheet);
+    // The catalog's folio look-up: opens, editable, the branch's sale whose
+    // id or folio (ignoring case) a scanned or typed code names, and says
+    // whether one opened. Throws the read's failure.
+    static QCoro::Task<bool> openScannedOrder(QPointer<ZeltoConnectedRegisterWorkspace> self, QString text);
 
 Q_SIGNALS:
     void changed();
@@ -144,6 +163,7 @@ private:
     ZeltoConnectedSaleView* m_salePanel = nullptr;
     QPushButton* m_quickProductButton = nullptr;
     QPointer<ZeltoConnectedQuickProductView> m_quickProduct;
+    QPointer<ZeltoConnectedLinkedOrderPanel> m_counterPanel;
     std::optional<ZeltoSection> m_shownSection;
     QWidget* m_sectionSlot = nullptr;
 };
