@@ -1,0 +1,349 @@
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+
+#include "connected/sale/ZeltoConnectedSaleModel.h"
+#include "connected/session/AccountTestFixture.h"
+#include "connected/session/ZeltoCancelled.h"
+#include "connected/workspace/ZeltoConnectedCatalogView.h"
+#include "connected/workspace/ZeltoConnectedCodeRow.h"
+#include "connected/workspace/ZeltoConnectedCodeScan.h"
+#include "connected/workspace/ZeltoConnectedLinkedOrderPanel.h"
+#include "connected/workspace/ZeltoConnectedRegisterWorkspace.h"
+#include "connected/workspace/ZeltoConnectedScannedOrder.h"
+#include "connected/workspace/ZeltoConnectedWorkspace.h"
+#include "domain/ZeltoError.h"
+#include "entry/ZeltoScanQuantityControl.h"
+#include "platform/ZeltoSettings.h"
+#include "support/FakeServiceCatalog.h"
+#include "support/FakeServiceSales.h"
+#include "ui/ScreenTestSupport.h"
+#include "ui/ZeltoSettingsNavigation.h"
+
+using namespace ConnectedTest;
+
+namespace {
+
+const QString kProducts = QStringLiteral("/api/mobile/pos/products");
+const QString kOrders = QStringLiteral("/api/mobile/pos/orders");
+
+JsonValue pastSale(const char* id, const char* folio)
+{
+    return JsonValue(JsonValue::Object{{"documentId", JsonValue(id)},
+                                       {"order_number", JsonValue(folio)},
+                                       {"order_status", JsonValue("completed")},
+                                       {"total", JsonValue(int64_t(1250))}});
+}
+
+// The register open on reg-1 with one article, Café (SKU "ABC"), and two
+// earlier sales of the branch in the service's history.
+class ScanTest : public AccountTest {
+protected:
+    void SetUp() override
+    {
+        AccountTest::SetUp();
+        oldData = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", (folder.path() + "/data").toUtf8());
+        catalog.products = {FakeServiceCatalog::product(
+            QStringLiteral("p-1"), QStringLiteral("Café"), QStringLiteral("ABC"),
+            {{"trackStock", JsonValue(false)}, {"id", JsonValue(1)}, {"taxCategoryCode", JsonValue("standard")}})};
+        catalog.shift = FakeServiceCatalog::openShift(QStringLiteral("shift-1"), QStringLiteral("reg-1"),
+                                                      QStringLiteral("branch-1"));
+        sales.pastSales = {pastSale("ord-77", "F-77"), pastSale("doc-9", "A-12")};
+    }
+    void TearDown() override
+    {
+        workspace.reset();
+        AccountTest::TearDown();
+        qputenv("XDG_DATA_HOME", oldData);
+    }
+
+    ZeltoConnectedRegisterWorkspace& settled()
+    {
+        ready();
+        workspace = std::make_unique<ZeltoConnectedWorkspace>(
+            *account, [] {}, [] {}, &navigation, settings, true, workspaceClock);
+        workspace->resize(1100, 720);
+        workspace->show();
+        ZeltoConnectedRegisterWorkspace* open = workspace->registerWorkspace();
+        EXPECT_NE(open, nullptr);
+        EXPECT_TRUE(until([&] { return open->state().initialRegisterSettled && !open->catalog().isBusy(); }));
+        return *open;
+    }
+    template <typename T = QWidget>
+    T* named(const char* name) const
+    {
+        return workspace->findChild<T*>(QString::fromLatin1(name));
+    }
+    bool until(const std::function<bool()>& done) { return QTest::qWaitFor(done, 20000); }
+    QLineEdit* field() const { return named<QLineEdit>("zelto-connected-scan"); }
+    // The code as a keyboard-wedge scanner sends it: the text, then Return.
+    void submit(ZeltoConnectedRegisterWorkspace& open, const QString& code)
+    {
+        field()->setText(code);
+        QTest::keyClick(field(), Qt::Key_Return);
+        ASSERT_TRUE(until([&] { return !open.catalog().isBusy(); }));
+    }
+    void setScanQuantity(const QString& typed)
+    {
+        auto* control = named<ZeltoScanQuantityControl>("zelto-connected-scan-quantity");
+        control->click();
+        ASSERT_NE(control->editor(), nullptr);
+        control->editor()->findChild<QLineEdit*>()->setText(typed);
+        control->editor()->findChild<QPushButton*>(control->objectName() + QStringLiteral("-done"))->click();
+    }
+    ZeltoConnectedLinkedOrderPanel* orderSheet() const
+    {
+        auto* panel = workspace->findChild<ZeltoConnectedLinkedOrderPanel*>();
+        return panel && panel->isVisible() ? panel : nullptr;
+    }
+
+    FakeServiceCatalog catalog{service, fake};
+    FakeServiceOperations operations{service, fake};
+    FakeServiceSales sales{operations};
+    FakeClock workspaceClock;
+    ZeltoMemorySettingsStore settings;
+    ZeltoSettingsNavigation navigation;
+    std::unique_ptr<ZeltoConnectedWorkspace> workspace;
+    QByteArray oldData;
+};
+
+TEST_F(ScanTest, AScannedCodeOpensOnlyTheSaleWhoseIdOrFolioItNames)
+{
+    ZeltoConnectedRegisterWorkspace& open = settled();
+    const QString longest = QString(200, u'7');
+    struct Case {
+        const char* name;
+        QString code;
+        std::optional<QString> opened;
+        // The "q" of each history read; none: the service is not asked.
+        QStringList searches;
+    };
+    const Case cases[] = {
+        {"the exact document id", QStringLiteral("ord-77"), QStringLiteral("ord-77"), {"ord-77"}},
+        {"the folio in another case", QStringLiteral("f-77\n"), QStringLiteral("ord-77"), {"f-77"}},
+        {"a leading #", QStringLiteral("#F-77"), QStringLiteral("ord-77"), {"F-77"}},
+        {"one sale found that it does not name", QStringLiteral("A-1"), std::nullopt, {"A-1"}},
+        {"# alone", QStringLiteral(" # # "), std::nullopt, {}},
+        {"201 bytes", longest + u'7', std::nullopt, {}},
+        {"200 bytes are searched", longest, std::nullopt, {longest}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        open.setCounterSheet(std::nullopt);
+        sales.historySearches.clear();
+        submit(open, c.code);
+        EXPECT_EQ(sales.historySearches, c.searches);
+        EXPECT_EQ(operations.refusals, QStringList());
+        if (c.opened) {
+            ASSERT_TRUE(open.state().counterSheet);
+            EXPECT_EQ(open.state().counterSheet->id, *c.opened);
+            EXPECT_FALSE(open.state().counterSheet->readOnly);
+            ASSERT_NE(orderSheet(), nullptr);
+            EXPECT_EQ(orderSheet()->orderID(), *c.opened);
+            EXPECT_EQ(open.catalog().notice(), QString());
+        } else {
+            EXPECT_EQ(open.state().counterSheet, std::nullopt);
+            EXPECT_EQ(orderSheet(), nullptr);
+            EXPECT_EQ(open.catalog().notice(), ZeltoConnectedCodeScan::kNoMatch);
+        }
+        EXPECT_EQ(field()->text(), QString()) << "a verdict empties the field";
+        EXPECT_TRUE(open.sale().catalogLines().empty());
+    }
+}
+
+TEST_F(ScanTest, ClosingTheOrderSheetLeavesTheCounterFree)
+{
+    ZeltoConnectedRegisterWorkspace& open = settled();
+    submit(open, QStringLiteral("F-77"));
+    ASSERT_NE(orderSheet(), nullptr);
+    orderSheet()->findChild<QPushButton*>(QStringLiteral("zelto-connected-linked-order-close"))->click();
+    EXPECT_TRUE(until([&] { return orderSheet() == nullptr; }));
+    EXPECT_EQ(open.state().counterSheet, std::nullopt);
+}
+
+TEST_F(ScanTest, ASecondSubmitWhileTheFirstRunsIsIgnored)
+{
+    ZeltoConnectedRegisterWorkspace& open = settled();
+    const int reads = service.count(kProducts);
+    field()->setText(QStringLiteral("F-77"));
+    QTest::keyClick(field(), Qt::Key_Return);
+    QTest::keyClick(field(), Qt::Key_Return);
+    named<QToolButton>("zelto-connected-scan-look-up")->click();
+    ASSERT_TRUE(until([&] { return !open.catalog().isBusy(); }));
+    EXPECT_EQ(service.count(kProducts) - reads, 1);
+    EXPECT_EQ(sales.historySearches, QStringList{"F-77"});
+    EXPECT_EQ(open.state().counterSheet->id, QStringLiteral("ord-77"));
+}
+
+TEST_F(ScanTest, AScannedArticleGoesInWithTheScanQuantityWhichThenReturnsToOne)
+{
+    ZeltoConnectedRegisterWorkspace& open = settled();
+    setScanQuantity(QStringLiteral("5"));
+    submit(open, QStringLiteral("abc"));
+    ASSERT_EQ(open.sale().catalogLines().size(), 1u) << open.catalog().notice().toStdString();
+    EXPECT_EQ(open.sale().catalogLines().front().quantity, 5);
+    EXPECT_EQ(named<ZeltoConnectedCodeRow>("zelto-connected-code-row")->scanQuantity(), 1);
+    EXPECT_EQ(field()->text(), QString());
+    ASSERT_TRUE(open.catalog().lookup());
+    EXPECT_EQ(open.catalog().lookup()->documentID, QStringLiteral("p-1"));
+    EXPECT_EQ(ScreenTest::catalogTiles(*named("zelto-connected-catalog-items")).size(), 1u);
+    EXPECT_EQ(sales.historySearches, QStringList()) << "an article is no order";
+}
+
+TEST_F(ScanTest, ACodeTypedWhileTheLookupRunsStaysInTheField)
+{
+    ZeltoConnectedRegisterWorkspace& open = settled();
+    setScanQuantity(QStringLiteral("5"));
+    // While the catalog is read the quantity cannot change, and the person
+    // starts typing the next code.
+    std::optional<bool> quantityEnabled;
+    catalog.alter = [&](const FakeService::Request& request, JsonValue&) {
+        if (quantityEnabled || request.path != kProducts)
+            return;
+        quantityEnabled = named("zelto-connected-scan-quantity")->isEnabled();
+        field()->setText(QStringLiteral("abc7"));
+    };
+    submit(open, QStringLiteral("abc"));
+    EXPECT_EQ(quantityEnabled, false);
+    ASSERT_EQ(open.sale().catalogLines().size(), 1u) << open.catalog().notice().toStdString();
+    EXPECT_EQ(open.sale().catalogLines().front().quantity, 5);
+    EXPECT_EQ(named<ZeltoConnectedCodeRow>("zelto-connected-code-row")->scanQuantity(), 1);
+    EXPECT_EQ(field()->text(), QStringLiteral("abc7"));
+}
+
+TEST_F(ScanTest, AFailedLookupKeepsTheCodeForAnotherAttempt)
+{
+    ZeltoConnectedRegisterWorkspace& open = settled();
+    service.on("GET", kProducts, [](const FakeService::Request&) { return FakeService::Reply::empty(503); });
+    submit(open, QStringLiteral("abc"));
+    EXPECT_FALSE(open.catalog().notice().isEmpty());
+    EXPECT_EQ(field()->text(), QStringLiteral("abc"));
+    EXPECT_TRUE(named<QToolButton>("zelto-connected-scan-look-up")->isEnabled());
+    EXPECT_EQ(open.catalog().lookup(), std::nullopt);
+    EXPECT_TRUE(open.sale().catalogLines().empty());
+    EXPECT_EQ(sales.historySearches, QStringList());
+}
+
+TEST_F(ScanTest, TheCameraWaitsForItsScannerAndABlankCodeDoesNothing)
+{
+    ZeltoConnectedRegisterWorkspace& open = settled();
+    auto* camera = named<QToolButton>("zelto-connected-camera-scan");
+    ASSERT_NE(camera, nullptr);
+    EXPECT_FALSE(camera->isEnabled());
+    EXPECT_TRUE(camera->toolTip().contains(QStringLiteral("disponible próximamente")));
+    const int reads = service.count(kProducts);
+    submit(open, QStringLiteral("   "));
+    EXPECT_EQ(service.count(kProducts), reads);
+    EXPECT_EQ(field()->text(), QStringLiteral("   "));
+    EXPECT_FALSE(named<QToolButton>("zelto-connected-scan-look-up")->isEnabled());
+    // What the camera reads replaces what was typed and is looked up.
+    named<ZeltoConnectedCodeRow>("zelto-connected-code-row")->onScan(QStringLiteral("F-77"));
+    ASSERT_TRUE(until([&] { return !open.catalog().isBusy(); }));
+    EXPECT_EQ(open.state().counterSheet->id, QStringLiteral("ord-77"));
+}
+
+// The outcome rules of one scan, with steps that answer at once.
+TEST(CodeScanTest, TheOutcomeFollowsWhatEachStepAnswered)
+{
+    const ZeltoConnectedProduct cafe = [] {
+        ZeltoConnectedProduct product;
+        product.documentID = QStringLiteral("p-1");
+        return product;
+    }();
+    enum class Product { found, none, fails, cancelled };
+    enum class Order { opens, none, fails };
+    enum class Add { works, refused };
+    struct Case {
+        const char* name;
+        Product product;
+        bool canAdd;
+        Add add;
+        Order order;
+        std::optional<QString> notice;
+        bool settled;
+        bool added;
+        int adds;
+    };
+    const QString refusal = QStringLiteral("La orden admite hasta 200 productos distintos.");
+    const Case cases[] = {
+        {"an article that goes in", Product::found, true, Add::works, Order::none, std::nullopt, true, true, 1},
+        {"an article the order cannot take now", Product::found, false, Add::works, Order::none, std::nullopt, true,
+         false, 0},
+        {"an article the order refuses", Product::found, true, Add::refused, Order::none, refusal, false, false, 1},
+        {"an order's folio", Product::none, true, Add::works, Order::opens, std::nullopt, true, false, 0},
+        {"neither", Product::none, true, Add::works, Order::none, ZeltoConnectedCodeScan::kNoMatch, true, false, 0},
+        {"the order read fails", Product::none, true, Add::works, Order::fails, QStringLiteral("Sin conexión."),
+         false, false, 0},
+        {"the catalog read fails", Product::fails, true, Add::works, Order::none, QStringLiteral("Sin conexión."),
+         false, false, 0},
+        {"the catalog read is cancelled", Product::cancelled, true, Add::works, Order::none, std::nullopt, false,
+         false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int adds = 0;
+        int64_t addedQuantity = 0;
+        QStringList asked;
+        ZeltoConnectedCodeScan::Steps steps;
+        steps.product = [&](QString code) -> QCoro::Task<std::optional<ZeltoConnectedProduct>> {
+            asked << code;
+            if (c.product == Product::fails)
+                throw ZeltoError::invalid(QStringLiteral("Sin conexión."));
+            if (c.product == Product::cancelled)
+                throw ZeltoCancelled();
+            co_return c.product == Product::found ? std::optional(cafe) : std::nullopt;
+        };
+        steps.canAdd = [&] { return c.canAdd; };
+        steps.add = [&](const ZeltoConnectedProduct&, int64_t quantity) {
+            ++adds;
+            addedQuantity = quantity;
+            if (c.add == Add::refused)
+                throw ZeltoError::invalid(refusal);
+        };
+        steps.findOrder = [&](QString code) -> QCoro::Task<bool> {
+            asked << code;
+            if (c.order == Order::fails)
+                throw ZeltoError::invalid(QStringLiteral("Sin conexión."));
+            co_return c.order == Order::opens;
+        };
+        const auto outcome = await(ZeltoConnectedCodeScan::run(QStringLiteral(" abc\n"), 4, steps));
+        EXPECT_EQ(outcome.notice, c.notice);
+        EXPECT_EQ(outcome.settled, c.settled);
+        EXPECT_EQ(outcome.added, c.added);
+        EXPECT_EQ(adds, c.adds);
+        if (adds) {
+            EXPECT_EQ(addedQuantity, 4);
+        }
+        EXPECT_EQ(outcome.lookup.has_value(), c.product == Product::found) << "a found article stays shown";
+        for (const QString& code : asked)
+            EXPECT_EQ(code, QStringLiteral(" abc\n")) << "the code goes out as it was read";
+    }
+}
+
+TEST(ScannedOrderTest, TheSearchTextAndThePick)
+{
+    EXPECT_EQ(ZeltoConnectedScannedOrder::searchText(QStringLiteral(" ##F-1#\n")), QStringLiteral("F-1"));
+    EXPECT_EQ(ZeltoConnectedScannedOrder::searchText(QStringLiteral("#\t#")), std::nullopt);
+    // 100 two-byte letters are 200 bytes; one more letter is too long.
+    EXPECT_EQ(ZeltoConnectedScannedOrder::searchText(QString(100, QChar(0xF1))), QString(100, QChar(0xF1)));
+    EXPECT_EQ(ZeltoConnectedScannedOrder::searchText(QString(100, QChar(0xF1)) + u'a'), std::nullopt);
+
+    const auto sale = [](const char* id, std::optional<QString> folio) {
+        ZeltoConnectedSaleSummary summary;
+        summary.id = QString::fromLatin1(id);
+        summary.folio = std::move(folio);
+        return summary;
+    };
+    const std::vector<ZeltoConnectedSaleSummary> sales{sale("ord-1", std::nullopt), sale("ord-2", QStringLiteral("Ñ-2")),
+                                                       sale("ORD-1", QStringLiteral("ord-1"))};
+    EXPECT_EQ(ZeltoConnectedScannedOrder::pick(QStringLiteral("ord-1"), sales), QStringLiteral("ord-1"));
+    EXPECT_EQ(ZeltoConnectedScannedOrder::pick(QStringLiteral("ñ-2"), sales), QStringLiteral("ord-2"));
+    EXPECT_EQ(ZeltoConnectedScannedOrder::pick(QStringLiteral("Ord-1"), sales), QStringLiteral("ORD-1"))
+        << "an id matches exactly, a folio ignoring case";
+    EXPECT_EQ(ZeltoConnectedScannedOrder::pick(QStringLiteral("ord"), {sale("ord-3", QStringLiteral("F-3"))}),
+              std::nullopt)
+        << "the only sale found is no answer";
+}
+
+}  // namespace
