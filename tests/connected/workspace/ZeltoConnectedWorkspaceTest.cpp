@@ -593,6 +593,13 @@ TEST_F(RegisterCheckoutTest, ACashSaleThroughThePanelLeavesOneOrderOfTheJournals
     ASSERT_EQ(sales.orders().size(), 1u);
     EXPECT_EQ(sales.orders().begin()->second.body, stored);
     newSale(open);
+    // The sale is in the branch's history: its folio, scanned, opens it.
+    const FakeServiceSales::Order& made = sales.orders().begin()->second;
+    auto* code = named<QLineEdit>("zelto-connected-scan");
+    code->setText(made.folio.toLower());
+    QTest::keyClick(code, Qt::Key_Return);
+    ASSERT_TRUE(until([&] { return open.state().counterSheet.has_value(); }));
+    EXPECT_EQ(open.state().counterSheet->id, made.documentID);
 }
 
 TEST_F(RegisterCheckoutTest, ALostAnswerIsRecoveredFromTheFooterWithTheSameBytes)
