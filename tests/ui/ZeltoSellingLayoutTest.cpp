@@ -9,6 +9,7 @@
 #include "ui/ScreenTestSupport.h"
 #include "ui/ZeltoCatalogItemsView.h"
 #include "ui/ZeltoCatalogPictureSource.h"
+#include "ui/ZeltoPOSSidebar.h"
 #include "ui/ZeltoRegisterStyle.h"
 #include "ui/ZeltoRegisterSurface.h"
 #include "ui/ZeltoSellingLayout.h"
@@ -156,7 +157,8 @@ TEST_F(SellingLayoutTest, TheCoverSitsOnTheCatalogEdgeFacingTheOrderColumn)
         const QRect order = layout->orderColumn()->geometry();
         const std::optional<QRectF> cover = layout->dividerCover();
         ASSERT_TRUE(cover.has_value());
-        const qreal facingEdge = c.direction == Qt::LeftToRight ? catalog.x() + catalog.width() + 0.5 : catalog.x() - 0.5;
+        const qreal facingEdge =
+            c.direction == Qt::LeftToRight ? catalog.x() + catalog.width() + 0.5 : catalog.x() - 0.5;
         EXPECT_DOUBLE_EQ(cover->center().x(), facingEdge);
         EXPECT_DOUBLE_EQ(cover->width(), 2);
         EXPECT_DOUBLE_EQ(cover->top(), 0);
@@ -240,7 +242,8 @@ TEST(ZeltoRegisterSurfaceTest, GlowColoursAndSideFollowTheSamplesTheEdgeAndTheDi
         {"no samples, dark", {}, CatalogEdge::leading, false, true, ZeltoRegisterStyle::accent(true), blue, -0.06},
         {"no samples, light", {}, CatalogEdge::trailing, false, false, ZeltoRegisterStyle::primaryAction(), blue, 1.06},
         {"one sample", {a}, CatalogEdge::leading, false, true, a.light(true), blue, -0.06},
-        {"three on a leading edge", {a, b, c}, CatalogEdge::leading, false, false, c.light(false), b.light(false), -0.06},
+        {"three on a leading edge", {a, b, c}, CatalogEdge::leading, false, false, c.light(false), b.light(false),
+         -0.06},
         {"three on a trailing edge", {a, b, c}, CatalogEdge::trailing, false, false, a.light(false), b.light(false),
          1.06},
         {"leading, right to left", {a, b, c}, CatalogEdge::leading, true, false, c.light(false), b.light(false), 1.06},
@@ -307,6 +310,34 @@ TEST(ZeltoRegisterSurfaceTest, TheGlassRedrawsWithNewSamplesOnTheSideFacingTheCa
     const QColor nearAfter = after.pixelColor(6, 180);
     EXPECT_GT(nearAfter.red() - nearAfter.blue(), nearBefore.red() - nearBefore.blue());
     EXPECT_EQ(after.pixelColor(295, 180), before.pixelColor(295, 180));
+}
+
+TEST(ZeltoPOSSidebarTest, TheRowsFloatOnGlassFacingTheCatalogOnTheTrailingSide)
+{
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        SCOPED_TRACE(direction == Qt::LeftToRight ? "left to right" : "right to left");
+        ZeltoPOSSidebar sidebar;
+        sidebar.setLayoutDirection(direction);
+        sidebar.resize(180, 700);
+        sidebar.show();
+        drain();
+        ZeltoRegisterSurface* glass = sidebar.surface();
+        EXPECT_EQ(glass->surface(), ZeltoRegisterStyle::Surface::glass);
+        EXPECT_EQ(glass->catalogEdge(), CatalogEdge::trailing);
+        EXPECT_TRUE(glass->isAncestorOf(sidebar.row(ZeltoSection::register_)));
+        // 8 points on the leading side, 3 beside the catalog, 8 above, 9 below.
+        const QRect panel = glass->geometry();
+        const int left = panel.left();
+        const int right = sidebar.width() - (panel.x() + panel.width());
+        EXPECT_EQ(direction == Qt::LeftToRight ? std::pair(left, right) : std::pair(right, left), std::pair(8, 3));
+        EXPECT_EQ(panel.top(), 8);
+        EXPECT_EQ(sidebar.height() - (panel.y() + panel.height()), 9);
+        sidebar.setCatalogReflections({{1, 0, 0}});
+        EXPECT_EQ(glass->catalogReflections(), Colors({{1, 0, 0}}));
+        // Beside a catalog on its trailing side the first colour leads.
+        const ZeltoCatalogReflectionColor red{1, 0, 0};
+        EXPECT_EQ(glass->targetGlow().primary, red.light(ZeltoRegisterStyle::isDark(glass)));
+    }
 }
 
 TEST(ZeltoRegisterStyleTest, BackdropIsTheWindowBackgroundAndTheLightAccentIsThePrimaryAction)
