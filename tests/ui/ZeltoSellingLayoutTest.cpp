@@ -312,6 +312,26 @@ TEST(ZeltoRegisterSurfaceTest, TheGlassRedrawsWithNewSamplesOnTheSideFacingTheCa
     EXPECT_EQ(after.pixelColor(295, 180), before.pixelColor(295, 180));
 }
 
+TEST(ZeltoRegisterSurfaceTest, NewColoursMoveInUnlessMotionIsReduced)
+{
+    for (const bool reduceMotion : {false, true}) {
+        SCOPED_TRACE(reduceMotion ? "reduce motion" : "standard");
+        ZeltoRegisterSurface glass(ZeltoRegisterStyle::Surface::glass, CatalogEdge::leading, nullptr);
+        glass.setAccessibility({false, false, reduceMotion});
+        glass.resize(300, 600);
+        glass.show();
+        const ZeltoRegisterSurface::Glow before = glass.currentGlow();
+        glass.setCatalogReflections({{1, 0, 0}});
+        // The change starts from the glow on screen, or lands at once.
+        EXPECT_EQ(glass.currentGlow(), reduceMotion ? glass.targetGlow() : before);
+        EXPECT_NE(glass.targetGlow(), before);
+        // The same colours again change nothing.
+        const ZeltoRegisterSurface::Glow now = glass.currentGlow();
+        glass.setCatalogReflections({{1, 0, 0}});
+        EXPECT_EQ(glass.currentGlow(), now);
+    }
+}
+
 TEST(ZeltoPOSSidebarTest, TheRowsFloatOnGlassFacingTheCatalogOnTheTrailingSide)
 {
     for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
