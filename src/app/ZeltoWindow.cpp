@@ -11,7 +11,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QShowEvent>
-#include <QSplitter>
 #include <QStackedLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -54,6 +53,7 @@
 #include "ui/ZeltoOndravelGratisBadge.h"
 #include "ui/ZeltoOperationWidgets.h"
 #include "ui/ZeltoPOSSidebar.h"
+#include "ui/ZeltoSellingLayout.h"
 #include "ui/ZeltoRegisterStyle.h"
 #include "ui/ZeltoSettingsNavigation.h"
 #include "ui/ZeltoStartupView.h"
@@ -219,14 +219,6 @@ QWidget* ZeltoWindow::makeToolbar()
 
 QWidget* ZeltoWindow::makeSellingArea()
 {
-    auto* area = new QWidget(this);
-    area->setObjectName(QStringLiteral("zelto-local-selling"));
-    auto* layout = new QVBoxLayout(area);
-    layout->setContentsMargins(9, 8, 9, 9);
-    m_sellingSplit = new QSplitter(Qt::Horizontal, area);
-    m_sellingSplit->setChildrenCollapsible(false);
-    layout->addWidget(m_sellingSplit);
-
     const ZeltoDemoState& state = m_store->state();
     m_catalog = new ZeltoCatalogView(
         state.catalog, state.order.lines,
@@ -239,8 +231,6 @@ QWidget* ZeltoWindow::makeSellingArea()
         [this](const QString& text) { return openScannedOrder(text); },
         [this] { setSheet(ZeltoSheet::of(ZeltoSheet::Kind::product)); }, [this] { requestQuickNumber(); },
         m_store->allowsOutOfStockInCurrentOrder(), m_settings, m_uiTesting);
-    m_catalog->setMinimumWidth(384);
-    m_sellingSplit->addWidget(m_catalog);
 
     using Kind = ZeltoSheet::Kind;
     m_orderColumn = new ZeltoOrderInspector(
@@ -252,13 +242,11 @@ QWidget* ZeltoWindow::makeSellingArea()
         [this](ZeltoPayment::Method method) { setSheet(ZeltoSheet::checkout(method)); },
         [this] { setSelection(ZeltoSection::cash); },
         [this](const std::function<void()>& operation) { perform(operation); });
-    m_orderColumn->setMinimumWidth(288);
-    m_orderColumn->setMaximumWidth(420);
-    m_sellingSplit->addWidget(m_orderColumn);
-    m_sellingSplit->setStretchFactor(0, 1);
-    m_sellingSplit->setStretchFactor(1, 0);
-    m_sellingSplit->setSizes({1000, 368});
-    return area;
+    m_sellingLayout = new ZeltoSellingLayout(m_catalog, m_orderColumn, m_showOrder, this);
+    m_sellingLayout->setObjectName(QStringLiteral("zelto-local-selling"));
+    connect(m_sellingLayout, &ZeltoSellingLayout::catalogReflectionsChanged, this,
+            &ZeltoWindow::setCatalogReflections);
+    return m_sellingLayout;
 }
 
 QWidget* ZeltoWindow::makeOperationPane(ZeltoSection section)
@@ -308,10 +296,26 @@ void ZeltoWindow::setSelection(std::optional<ZeltoSection> selection)
     showSection();
 }
 
+void ZeltoWindow::setCatalogReflections(const ZeltoCatalogReflectionColors& colors)
+{
+    m_catalogReflections = colors;
+    m_sellingLayout->setCatalogReflections(colors);
+    showSidebarReflections();
+}
+
+void ZeltoWindow::showSidebarReflections()
+{
+    // The sidebar takes the catalog's colours only while the catalog is
+    // beside it.
+    const bool selling = !m_selection || m_selection == ZeltoSection::register_;
+    m_sidebar->setCatalogReflections(selling ? m_catalogReflections : ZeltoCatalogReflectionColors());
+}
+
 void ZeltoWindow::showSection()
 {
     const ZeltoSection shown = section();
     m_sidebar->setSelection(m_selection);
+    showSidebarReflections();
     // A pane is made afresh each time its section is chosen and kept while
     // the section stays chosen.
     if (m_operationPanel && m_operationSection != shown) {
@@ -346,7 +350,7 @@ void ZeltoWindow::showSection()
 void ZeltoWindow::setShowOrder(bool show)
 {
     m_showOrder = show;
-    m_orderColumn->setVisible(show);
+    m_sellingLayout->setShowsOrder(show);
 }
 
 void ZeltoWindow::refresh()

@@ -10,6 +10,7 @@
 
 #include "app/ZeltoQuickNumberItem.h"
 #include "platform/ZeltoClock.h"
+#include "ui/ZeltoCatalogReflectionColor.h"
 #include "ui/ZeltoSection.h"
 #include "ui/ZeltoSheet.h"
 
@@ -17,7 +18,6 @@ class QFrame;
 class QLabel;
 class QMenu;
 class QMessageBox;
-class QSplitter;
 class QStackedLayout;
 class QToolButton;
 class ZeltoBranchClock;
@@ -29,6 +29,7 @@ struct ZeltoOrder;
 class ZeltoPOSSidebar;
 class ZeltoQuickNumbers;
 class ZeltoSalesView;
+class ZeltoSellingLayout;
 class ZeltoSettingsNavigation;
 struct ZeltoShift;
 class ZeltoSettingsStore;
@@ -71,6 +72,8 @@ public:
     void setSelection(std::optional<ZeltoSection> selection);
 
     bool showOrder() const { return m_showOrder; }
+    // The colours the catalog publishes; the sidebar shows them while selling.
+    const ZeltoCatalogReflectionColors& catalogReflections() const { return m_catalogReflections; }
     void setShowOrder(bool show);
     bool showWorkspace() const { return m_showWorkspace; }
     void setShowWorkspace(bool show);
@@ -147,6 +150,8 @@ private:
     QWidget* makeSellingArea();
     QWidget* makeOperationPane(ZeltoSection section);
     void showSection();
+    void setCatalogReflections(const ZeltoCatalogReflectionColors& colors);
+    void showSidebarReflections();
     void refresh();
     // The window's entries of the operator menu, read each time it opens.
     void addOperatorActions(QMenu* menu);
@@ -185,7 +190,9 @@ private:
     ZeltoPOSSidebar* m_sidebar = nullptr;
     QStackedLayout* m_detail = nullptr;
     QWidget* m_sellingArea = nullptr;
-    QSplitter* m_sellingSplit = nullptr;
+    ZeltoSellingLayout* m_sellingLayout = nullptr;
+    // The colours the catalog publishes, for the order column and the sidebar.
+    ZeltoCatalogReflectionColors m_catalogReflections;
     ZeltoCatalogView* m_catalog = nullptr;
     QWidget* m_orderColumn = nullptr;
     QPointer<QWidget> m_operationPanel;

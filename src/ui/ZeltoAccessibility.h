@@ -22,4 +22,8 @@ inline void label(QWidget* widget, const QString& label)
     widget->setAccessibleName(label);
 }
 
+// Leaves a purely decorative widget out of what assistive technology
+// reads: it reports itself invisible and without a role.
+void hide(QWidget* widget);
+
 }  // namespace ZeltoAccessibility

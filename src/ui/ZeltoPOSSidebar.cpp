@@ -7,6 +7,7 @@
 #include "ui/ZeltoAccessibility.h"
 #include "ui/ZeltoAppearance.h"
 #include "ui/ZeltoRegisterStyle.h"
+#include "ui/ZeltoRegisterSurface.h"
 #include "ui/ZeltoTypography.h"
 
 namespace {
@@ -36,14 +37,23 @@ ZeltoPOSSidebar::ZeltoPOSSidebar(QWidget* parent) : QWidget(parent)
     setObjectName(QStringLiteral("zelto-pos-sidebar"));
     setMinimumWidth(kMinimumWidth);
     setMaximumWidth(kMaximumWidth);
-    auto* layout = new QVBoxLayout(this);
+    // The rows float on glass beside the catalog, which lies on its
+    // trailing side.
+    auto* rows = new QWidget;
+    auto* layout = new QVBoxLayout(rows);
     layout->setContentsMargins(8, 12, 8, 12);
     layout->setSpacing(4);
+    m_surface = new ZeltoRegisterSurface(ZeltoRegisterStyle::Surface::glass, ZeltoRegisterStyle::CatalogEdge::trailing,
+                                         rows, this);
+    auto* column = new QVBoxLayout(this);
+    column->setSpacing(0);
+    column->addWidget(m_surface);
+    applyMargins();
 
     const auto addSection = [&](ZeltoSection section) {
         const std::string_view raw = rawValue(section);
         const QString name = QStringLiteral("zelto-pos-") + QString::fromLatin1(raw.data(), qsizetype(raw.size()));
-        auto* row = makeRow(ZeltoSections::title(section), name, this);
+        auto* row = makeRow(ZeltoSections::title(section), name, rows);
         connect(row, &QPushButton::clicked, this, [this, section] { Q_EMIT sectionChosen(section); });
         m_rows.emplace(section, row);
         layout->addWidget(row);
@@ -56,7 +66,7 @@ ZeltoPOSSidebar::ZeltoPOSSidebar(QWidget* parent) : QWidget(parent)
     addSection(ZeltoSection::support);
 
     // Settings opens the settings window on the section it shows already.
-    auto* settings = makeRow(QStringLiteral("Ajustes"), QStringLiteral("zelto-pos-settings"), this);
+    auto* settings = makeRow(QStringLiteral("Ajustes"), QStringLiteral("zelto-pos-settings"), rows);
     connect(settings, &QPushButton::clicked, this, &ZeltoPOSSidebar::settingsRequested);
     layout->addWidget(settings);
     m_settingsRow = settings;
@@ -70,11 +80,32 @@ void ZeltoPOSSidebar::setSelection(std::optional<ZeltoSection> selection)
     restyle();
 }
 
+void ZeltoPOSSidebar::setCatalogReflections(const ZeltoCatalogReflectionColors& colors)
+{
+    m_surface->setCatalogReflections(colors);
+}
+
+const ZeltoCatalogReflectionColors& ZeltoPOSSidebar::catalogReflections() const
+{
+    return m_surface->catalogReflections();
+}
+
 void ZeltoPOSSidebar::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::PaletteChange)
         restyle();
+    if (event->type() == QEvent::LayoutDirectionChange)
+        applyMargins();
+}
+
+void ZeltoPOSSidebar::applyMargins()
+{
+    // 8 on the leading side, 3 on the trailing one next to the catalog;
+    // layout margins are physical, so they swap by hand.
+    const int leading = 8;
+    const int trailing = 3;
+    layout()->setContentsMargins(isRightToLeft() ? trailing : leading, 8, isRightToLeft() ? leading : trailing, 9);
 }
 
 void ZeltoPOSSidebar::restyle()

@@ -12,6 +12,26 @@ QColor primaryAction()
     return QColor::fromRgbF(0.32f, 0.19f, 0.83f);
 }
 
+QColor windowBackground(bool dark)
+{
+    return dark ? QColor(37, 37, 40) : QColor(237, 237, 240);
+}
+
+QColor backdrop(bool dark)
+{
+    return windowBackground(dark);
+}
+
+QColor panelFill(bool dark)
+{
+    return dark ? QColor::fromRgbF(0.13f, 0.13f, 0.17f) : QColor::fromRgbF(0.94f, 0.94f, 0.98f);
+}
+
+QColor catalogFill(bool dark)
+{
+    return dark ? QColor::fromRgbF(0.12f, 0.12f, 0.15f) : QColor::fromRgbF(0.99f, 0.985f, 0.982f);
+}
+
 QColor accent(bool dark)
 {
     return dark ? QColor::fromRgbF(0.77f, 0.69f, 1.0f) : primaryAction();

@@ -10,8 +10,23 @@ class QWidget;
 // is on.
 namespace ZeltoRegisterStyle {
 
+// The two kinds of panel a register lays its panes on: the translucent
+// glass, which glows with the catalog's colours along the edge facing the
+// catalog, and the opaque panel of the catalog and the operation panes.
+enum class Surface { glass, catalog };
+// The edge of a glass panel that faces the catalog, in layout terms:
+// leading and trailing swap sides in a right-to-left layout.
+enum class CatalogEdge { leading, trailing };
+
 // The tint of prominent buttons: sRGB (0.32, 0.19, 0.83).
 QColor primaryAction();
+// Behind every register window; the backdrop is the same colour.
+QColor windowBackground(bool dark);
+QColor backdrop(bool dark);
+// The glass panel's own fill, and the whole of it when it turns opaque.
+QColor panelFill(bool dark);
+// The opaque fill of the catalog surface.
+QColor catalogFill(bool dark);
 // Placeholder symbols and selected tabs.
 QColor accent(bool dark);
 // Hairline border of fields and compact controls.

@@ -11,6 +11,7 @@
 
 #include "ui/ZeltoAppearance.h"
 #include "ui/ZeltoCenteredState.h"
+#include "ui/ZeltoRegisterStyle.h"
 #include "ui/ZeltoTypography.h"
 #include "ui/ZeltoWordmark.h"
 
@@ -110,7 +111,7 @@ void ZeltoStartupView::setIncreasedContrast(bool increased)
 
 QColor ZeltoStartupView::windowBackground(bool dark)
 {
-    return dark ? QColor(37, 37, 40) : QColor(237, 237, 240);
+    return ZeltoRegisterStyle::windowBackground(dark);
 }
 
 QColor ZeltoStartupView::accent(bool dark)

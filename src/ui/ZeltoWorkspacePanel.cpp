@@ -1,33 +1,28 @@
 #include "ui/ZeltoWorkspacePanel.h"
 
 #include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
 
 #include "ui/ZeltoAppearance.h"
-#include "ui/ZeltoStartupView.h"
+#include "ui/ZeltoRegisterStyle.h"
+#include "ui/ZeltoRegisterSurface.h"
 
 namespace {
 
 constexpr int kMargin = 9;
-constexpr qreal kCornerRadius = 12;
+// Keeps the pane clear of the surface's rounded corners.
+constexpr int kCornerClearance = 6;
 
-// The backdrop and, inset by the margin, the surface the pane sits on.
-class WorkspacePanel final : public QWidget {
+// The window background around the pane's surface.
+class WorkspaceBackground final : public QWidget {
 public:
-    explicit WorkspacePanel(QWidget* parent) : QWidget(parent) {}
+    explicit WorkspaceBackground(QWidget* parent) : QWidget(parent) {}
 
 protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const bool dark = ZeltoAppearances::isDark(palette());
-        painter.fillRect(rect(), ZeltoStartupView::windowBackground(dark));
-        QPainterPath surface;
-        surface.addRoundedRect(QRectF(rect()).adjusted(kMargin, kMargin, -kMargin, -kMargin), kCornerRadius,
-                               kCornerRadius);
-        painter.fillPath(surface, palette().color(QPalette::Base));
+        painter.fillRect(rect(), ZeltoRegisterStyle::windowBackground(ZeltoAppearances::isDark(palette())));
     }
 };
 
@@ -35,12 +30,18 @@ protected:
 
 QWidget* zeltoWorkspacePanel(QWidget* content, QWidget* parent)
 {
-    auto* panel = new WorkspacePanel(parent);
+    auto* panel = new WorkspaceBackground(parent);
     panel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    auto* layout = new QVBoxLayout(panel);
-    // The pane keeps clear of the surface's rounded corners.
-    layout->setContentsMargins(kMargin + 6, kMargin + 6, kMargin + 6, kMargin + 6);
+    auto* inner = new QWidget;
+    auto* innerLayout = new QVBoxLayout(inner);
+    innerLayout->setContentsMargins(kCornerClearance, kCornerClearance, kCornerClearance, kCornerClearance);
     content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    layout->addWidget(content);
+    innerLayout->addWidget(content);
+    // An operation pane never glows: the catalog surface, without colours.
+    auto* surface = new ZeltoRegisterSurface(ZeltoRegisterStyle::Surface::catalog,
+                                             ZeltoRegisterStyle::CatalogEdge::leading, inner, panel);
+    auto* layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
+    layout->addWidget(surface);
     return panel;
 }

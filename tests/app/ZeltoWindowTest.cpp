@@ -10,6 +10,7 @@
 #include "app/WindowTestSupport.h"
 #include "domain/ZeltoMoney.h"
 #include "local/ZeltoCashView.h"
+#include "local/ZeltoCatalogView.h"
 #include "local/ZeltoCustomerDetail.h"
 #include "local/ZeltoCustomersView.h"
 #include "local/ZeltoOrderInspector.h"
@@ -17,6 +18,9 @@
 #include "local/ZeltoProductSheet.h"
 #include "local/ZeltoSalesView.h"
 #include "local/inventory/ZeltoInventoryView.h"
+#include "ui/ZeltoPOSSidebar.h"
+#include "ui/ZeltoRegisterSurface.h"
+#include "ui/ZeltoSellingLayout.h"
 #include "ui/ZeltoSettingsNavigation.h"
 
 namespace {
@@ -351,6 +355,38 @@ TEST_F(ZeltoWindowTest, TheOperatorMenuSwitchesModesAndTogglesTheOrder)
     operatorEntry(QStringLiteral("Abrir Cuenta conectada"))->trigger();
     EXPECT_EQ(switches, 1);
     EXPECT_EQ(connects, 1);
+}
+
+TEST_F(ZeltoWindowTest, TheRegisterSellsInTheSharedLayoutWhoseColoursTintTheSidebarOnlyWhileSelling)
+{
+    openDemoWindow(business());
+    auto* layout = window->findChild<ZeltoSellingLayout*>();
+    ASSERT_NE(layout, nullptr);
+    EXPECT_TRUE(layout->catalogSurface()->isAncestorOf(window->findChild<ZeltoCatalogView*>()));
+    EXPECT_TRUE(layout->orderSurface()->isAncestorOf(window->findChild<ZeltoOrderInspector*>()));
+    EXPECT_TRUE(layout->showsOrder());
+    operatorEntry(QStringLiteral("Ocultar orden"))->trigger();
+    drainEvents();
+    EXPECT_FALSE(layout->showsOrder());
+    EXPECT_FALSE(layout->dividerCover().has_value());
+    operatorEntry(QStringLiteral("Mostrar orden"))->trigger();
+    drainEvents();
+    EXPECT_TRUE(layout->showsOrder());
+
+    // What the catalog publishes reaches the order column and the sidebar,
+    // and leaves the sidebar while another section is shown.
+    auto* sidebar = window->findChild<ZeltoPOSSidebar*>();
+    const ZeltoCatalogReflectionColors red{{1, 0, 0}};
+    Q_EMIT layout->catalogReflectionsChanged(red);
+    EXPECT_EQ(window->catalogReflections(), red);
+    EXPECT_EQ(layout->orderSurface()->catalogReflections(), red);
+    EXPECT_EQ(sidebar->catalogReflections(), red);
+    click("zelto-pos-sales");
+    EXPECT_TRUE(sidebar->catalogReflections().isEmpty());
+    EXPECT_EQ(layout->orderSurface()->catalogReflections(), red);
+    click("zelto-pos-register");
+    EXPECT_EQ(sidebar->catalogReflections(), red);
+    EXPECT_TRUE(layout->catalogSurface()->catalogReflections().isEmpty());
 }
 
 TEST_F(ZeltoWindowTest, ChoosingARoleGoesThroughTheStoreAndItsAlert)

@@ -26,6 +26,7 @@
 #include "ui/ZeltoRegisterShiftBadge.h"
 #include "ui/ZeltoRegisterStatusToolbar.h"
 #include "ui/ZeltoOperationWidgets.h"
+#include "ui/ZeltoSellingLayout.h"
 #include "ui/ZeltoSettingsNavigation.h"
 #include "ui/ZeltoStartupView.h"
 #include "ui/ZeltoWorkspacePanel.h"
@@ -40,12 +41,6 @@ QWidget* comingSlot(const QString& name, const QString& title)
     slot->setObjectName(name);
     return slot;
 }
-
-// The width limits of the order column beside the catalog.
-constexpr int kCatalogMinimumWidth = 384;
-constexpr int kOrderMinimumWidth = 288;
-constexpr int kOrderIdealWidth = 368;
-constexpr int kOrderMaximumWidth = 420;
 
 using Sale = QPointer<ZeltoConnectedSaleModel>;
 
@@ -203,19 +198,11 @@ ZeltoConnectedRegisterWorkspace::ZeltoConnectedRegisterWorkspace(
     // The selling area stays built whatever the section, so it keeps its
     // state while the person visits the others: the catalog beside the
     // sale panel's place.
-    m_selling = new QWidget(layers);
-    m_selling->setObjectName(QStringLiteral("zelto-connected-selling"));
-    auto* selling = new QHBoxLayout(m_selling);
-    selling->setContentsMargins(9, 8, 9, 9);
-    auto* split = new QSplitter(Qt::Horizontal, m_selling);
-    split->setObjectName(QStringLiteral("zelto-connected-selling-split"));
-    split->setChildrenCollapsible(false);
-    selling->addWidget(split);
     QPointer<ZeltoConnectedRegisterWorkspace> self(this);
-    auto* catalogColumn = new QWidget(split);
-    catalogColumn->setMinimumWidth(kCatalogMinimumWidth);
+    auto* catalogColumn = new QWidget;
     auto* catalogLayout = new QVBoxLayout(catalogColumn);
-    catalogLayout->setContentsMargins(0, 0, 5, 0);
+    // Clear of the surface's rounded corners.
+    catalogLayout->setContentsMargins(8, 8, 8, 8);
     catalogLayout->setSpacing(8);
     // The counter's actions over the catalog: an article that is not in it.
     auto* actions = new QHBoxLayout;
@@ -236,19 +223,12 @@ ZeltoConnectedRegisterWorkspace::ZeltoConnectedRegisterWorkspace(
     m_catalog->setRevision(m_state.catalogRevision);
     m_catalog->setFindOrder([self](QString text) { return openScannedOrder(self, std::move(text)); });
     catalogLayout->addWidget(m_catalog, 1);
-    split->addWidget(catalogColumn);
-    auto* orderColumn = new QWidget(split);
-    orderColumn->setMinimumWidth(kOrderMinimumWidth);
-    orderColumn->setMaximumWidth(kOrderMaximumWidth);
-    auto* orderLayout = new QVBoxLayout(orderColumn);
-    orderLayout->setContentsMargins(5, 0, 0, 0);
-    m_salePanel = new ZeltoConnectedSaleView(orderColumn, clock);
+    m_salePanel = new ZeltoConnectedSaleView(nullptr, clock);
     bindSheets(clock, printer);
-    orderLayout->addWidget(m_salePanel);
-    split->addWidget(orderColumn);
-    split->setStretchFactor(0, 1);
-    split->setStretchFactor(1, 0);
-    split->setSizes({kCatalogMinimumWidth, kOrderIdealWidth});
+    // The connected register always shows its order column.
+    m_selling = new ZeltoSellingLayout(catalogColumn, m_salePanel, true, layers);
+    m_selling->setObjectName(QStringLiteral("zelto-connected-selling"));
+    m_selling->splitter()->setObjectName(QStringLiteral("zelto-connected-selling-split"));
     m_stack->addWidget(m_selling);
     // Until the first shift report the register says what it is preparing.
     m_settling = new ZeltoStartupView(ZeltoStartupStage::connectedCatalog, std::nullopt);

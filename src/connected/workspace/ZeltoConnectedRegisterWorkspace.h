@@ -29,6 +29,7 @@ class ZeltoConnectedSaleModel;
 class ZeltoConnectedServeDiscountClient;
 class QPushButton;
 class ZeltoRegisterShiftBadge;
+class ZeltoSellingLayout;
 class ZeltoSettingsNavigation;
 class ZeltoSettingsStore;
 class ZeltoConnectedCatalogView;
@@ -108,6 +109,8 @@ public:
     // The "Producto rápido" sheet, over the register.
     void openQuickProduct();
     ZeltoConnectedCatalogView& catalog() const { return *m_catalog; }
+    // The catalog beside the order column; it reports the catalog's colours.
+    ZeltoSellingLayout* sellingLayout() const { return m_selling; }
     // The catalog's shift read, shown by the shift badge.
     void setShiftStatus(ZeltoRegisterShiftStatus status);
     // A live event of this register.
@@ -157,7 +160,7 @@ private:
 
     ZeltoRegisterShiftBadge* m_shiftBadge = nullptr;
     QStackedLayout* m_stack = nullptr;
-    QWidget* m_selling = nullptr;
+    ZeltoSellingLayout* m_selling = nullptr;
     ZeltoConnectedCatalogView* m_catalog = nullptr;
     QWidget* m_settling = nullptr;
     ZeltoConnectedSaleView* m_salePanel = nullptr;

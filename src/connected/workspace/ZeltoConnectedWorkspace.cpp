@@ -20,6 +20,7 @@
 #include "ui/ZeltoOndravelGratisBadge.h"
 #include "ui/ZeltoOperationWidgets.h"
 #include "ui/ZeltoPOSSidebar.h"
+#include "ui/ZeltoSellingLayout.h"
 #include "ui/ZeltoRegisterStyle.h"
 #include "ui/ZeltoSettingsNavigation.h"
 #include "ui/ZeltoStartupView.h"
@@ -212,6 +213,23 @@ void ZeltoConnectedWorkspace::setSection(std::optional<ZeltoSection> section)
     if (m_register)
         m_register->setSection(m_section.value_or(ZeltoSection::register_));
     refreshDetail();
+    showCatalogReflections();
+}
+
+void ZeltoConnectedWorkspace::setCatalogReflections(const ZeltoCatalogReflectionColors& colors)
+{
+    m_catalogReflections = colors;
+    showCatalogReflections();
+}
+
+void ZeltoConnectedWorkspace::showCatalogReflections()
+{
+    if (m_register)
+        m_register->sellingLayout()->setCatalogReflections(m_catalogReflections);
+    // The sidebar takes them only while the catalog is beside it.
+    if (m_sidebar)
+        m_sidebar->setCatalogReflections(m_section == ZeltoSection::register_ ? m_catalogReflections
+                                                                              : ZeltoCatalogReflectionColors());
 }
 
 void ZeltoConnectedWorkspace::restoreSession()
@@ -244,6 +262,12 @@ void ZeltoConnectedWorkspace::leave(const Action& action)
 void ZeltoConnectedWorkspace::refresh()
 {
     const auto& state = m_account.state();
+    const std::optional<ZeltoConnectedScope> scope = m_account.scope();
+    if (scope != m_seenScope) {
+        // The sidebar never shows another register's colours.
+        m_seenScope = scope;
+        setCatalogReflections({});
+    }
     const Screen screen = isStarting() ? Screen::starting : state.context ? Screen::connected : Screen::signIn;
     const bool stageMoved = screen == Screen::starting && m_shownStage != stageOf(state.startupPhase);
     if (!m_screenShown || screen != m_screen || stageMoved)
@@ -334,6 +358,7 @@ QWidget* ZeltoConnectedWorkspace::makeConnected()
     row->setSpacing(0);
     m_sidebar = new ZeltoPOSSidebar(split);
     m_sidebar->setSelection(m_section);
+    showCatalogReflections();
     connect(m_sidebar, &ZeltoPOSSidebar::sectionChosen, this,
             [this](ZeltoSection section) { setSection(section); });
     connect(m_sidebar, &ZeltoPOSSidebar::settingsRequested, this, [this] {
@@ -395,6 +420,9 @@ void ZeltoConnectedWorkspace::refreshDetail()
             [this](ZeltoSection section) { setSection(section); }, m_navigation, m_clock, m_settings, m_uiTesting,
             m_printer);
         m_register = workspace;
+        workspace->sellingLayout()->setCatalogReflections(m_catalogReflections);
+        connect(workspace->sellingLayout(), &ZeltoSellingLayout::catalogReflectionsChanged, this,
+                &ZeltoConnectedWorkspace::setCatalogReflections);
         shown = workspace;
         break;
     }

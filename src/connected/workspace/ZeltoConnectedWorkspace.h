@@ -10,6 +10,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "connected/session/ZeltoConnectedScope.h"
+#include "ui/ZeltoCatalogReflectionColor.h"
 #include "ui/ZeltoSection.h"
 #include "ui/ZeltoStartupStage.h"
 
@@ -62,6 +63,10 @@ public:
     void setShowWorkspace(bool show);
     // The open register, while the account has a scope.
     ZeltoConnectedRegisterWorkspace* registerWorkspace() const;
+    // The colours the catalog publishes, shown by the order column's glass
+    // and, while selling, the sidebar's; emptied on every change of scope.
+    const ZeltoCatalogReflectionColors& catalogReflections() const { return m_catalogReflections; }
+    void setCatalogReflections(const ZeltoCatalogReflectionColors& colors);
 
     // The sidebar's settings row.
     void setOpenSettings(Action openSettings) { m_openSettings = std::move(openSettings); }
@@ -83,6 +88,7 @@ private:
     QWidget* makeAlternatives();
     void refreshToolbar();
     void refreshDetail();
+    void showCatalogReflections();
     void refreshMenu();
     void presentWorkspace();
     void followSettingsRequest();
@@ -103,7 +109,9 @@ private:
     bool m_restoring;
     std::optional<ZeltoSection> m_section;
     bool m_showWorkspace = false;
+    ZeltoCatalogReflectionColors m_catalogReflections;
     // The scope last seen, to tell a change of it.
+    std::optional<ZeltoConnectedScope> m_seenScope;
     // The stage the shown start-up card names, to redraw it when it moves.
     std::optional<ZeltoStartupStage> m_shownStage;
     Action m_openSettings;

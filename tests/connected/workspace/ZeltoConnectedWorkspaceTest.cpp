@@ -26,7 +26,10 @@
 #include "support/FakeServiceSales.h"
 #include "ui/ScreenTestSupport.h"
 #include "ui/ZeltoCatalogItemsView.h"
+#include "ui/ZeltoPOSSidebar.h"
 #include "ui/ZeltoRegisterShiftBadge.h"
+#include "ui/ZeltoRegisterSurface.h"
+#include "ui/ZeltoSellingLayout.h"
 #include "ui/ZeltoSettingsNavigation.h"
 
 using namespace ConnectedTest;
@@ -270,6 +273,41 @@ TEST_F(WorkspaceTest, TheRegisterKeepsItsModelsUntilItsScopeChangesAndHoldsTheLo
     // The same register chosen again keeps the set.
     await(account->selectRegister(QStringLiteral("reg-2")));
     EXPECT_EQ(workspace->registerWorkspace(), second);
+}
+
+TEST_F(WorkspaceTest, TheCatalogColoursTintTheSidebarWhileSellingAndGoWithTheRegister)
+{
+    ready();
+    open(true);
+    ZeltoConnectedRegisterWorkspace* first = workspace->registerWorkspace();
+    ASSERT_NE(first, nullptr);
+    ZeltoSellingLayout* layout = first->sellingLayout();
+    EXPECT_TRUE(layout->catalogSurface()->isAncestorOf(&first->catalog()));
+    EXPECT_TRUE(layout->orderSurface()->isAncestorOf(named("zelto-connected-sale")));
+    EXPECT_TRUE(layout->showsOrder());
+    auto* sidebar = named<ZeltoPOSSidebar>("zelto-pos-sidebar");
+    ASSERT_NE(sidebar, nullptr);
+
+    // The workspace keeps what the catalog publishes; the sidebar shows it
+    // only while the selling section is chosen.
+    const ZeltoCatalogReflectionColors red{{1, 0, 0}};
+    Q_EMIT layout->catalogReflectionsChanged(red);
+    EXPECT_EQ(workspace->catalogReflections(), red);
+    EXPECT_EQ(layout->orderSurface()->catalogReflections(), red);
+    EXPECT_TRUE(sidebar->catalogReflections().isEmpty()) << "no section chosen yet";
+    workspace->setSection(ZeltoSection::register_);
+    EXPECT_EQ(sidebar->catalogReflections(), red);
+    workspace->setSection(ZeltoSection::cash);
+    EXPECT_TRUE(sidebar->catalogReflections().isEmpty());
+    workspace->setSection(ZeltoSection::register_);
+    EXPECT_EQ(sidebar->catalogReflections(), red);
+
+    // Another register starts without the first one's colours.
+    await(account->selectRegister(QStringLiteral("reg-2")));
+    ASSERT_NE(workspace->registerWorkspace(), first);
+    EXPECT_TRUE(workspace->catalogReflections().isEmpty());
+    EXPECT_TRUE(sidebar->catalogReflections().isEmpty());
+    EXPECT_TRUE(workspace->registerWorkspace()->sellingLayout()->orderSurface()->catalogReflections().isEmpty());
 }
 
 // A register with two articles whose stock is not followed (no stock read
