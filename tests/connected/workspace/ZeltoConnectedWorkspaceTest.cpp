@@ -318,7 +318,7 @@ protected:
     {
         for (QWidget* tile : ScreenTest::catalogTiles(*named("zelto-connected-catalog-items")))
             if (tile->property("productID").toString() == id)
-                return tile->findChild<QPushButton*>(QStringLiteral("zelto-catalog-add-product"));
+                return tile->findChild<QPushButton*>(QStringLiteral("zelto-connected-add-product"));
         return nullptr;
     }
     // Café by "abc" + Return, Té by its tile's button.
