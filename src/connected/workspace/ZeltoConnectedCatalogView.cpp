@@ -215,7 +215,7 @@ void ZeltoConnectedCatalogView::buildSearch(QVBoxLayout* column)
     m_search->setPlaceholderText(QStringLiteral("Buscar producto por nombre o SKU"));
     m_search->setFrame(false);
     QPointer<ZeltoConnectedCatalogView> self(this);
-    connect(m_search, &QLineEdit::textEdited, this, [this](const QString& text) {
+    connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) {
         m_state.query = text;
         sync();
     });

@@ -684,7 +684,7 @@ TEST_F(WorkspaceTest, ALiveInventoryEventReloadsTheCatalogOnce)
     EXPECT_EQ(open->state().catalogRevision, before.catalogRevision + 1);
 }
 
-TEST_F(WorkspaceTest, ACatalogReloadAskedDuringALoadWaitsForItThenReadsAgain)
+TEST_F(WorkspaceTest, ANewCatalogRevisionReplacesTheRunningLoadWhichStillEnds)
 {
     const QString products = QStringLiteral("/api/mobile/pos/products");
     const QString shift = QStringLiteral("/api/mobile/pos/sessions/current");
@@ -693,21 +693,24 @@ TEST_F(WorkspaceTest, ACatalogReloadAskedDuringALoadWaitsForItThenReadsAgain)
     service.on("GET", shift, [](const FakeService::Request&) { return FakeService::Reply::hold(); });
     service.clearLog();
     open(true);
-    ASSERT_TRUE(until([&] { return service.heldCount() == 1; }));
+    ASSERT_TRUE(until([&] { return service.heldCount() == 1 && service.count(products) == 1; }));
     ZeltoConnectedRegisterWorkspace* open = workspace->registerWorkspace();
     EXPECT_TRUE(open->catalog().isBusy());
-    EXPECT_EQ(service.count(products), 1);
 
+    // Coming back to selling raises the revision: the running load gives up
+    // its shift read and frees the view, and the new one reads again.
     workspace->setSection(ZeltoSection::cash);
     workspace->setSection(ZeltoSection::register_);
-    workspaceClock.advance(std::chrono::milliseconds(80));
-    EXPECT_EQ(service.count(products), 1) << "the second load waits for the first";
-    service.answerHeld(0, FakeService::Reply::json(200, JsonValue(JsonValue::Object{{"data", nullptr}})));
+    ASSERT_TRUE(until([&] {
+        workspaceClock.advance(std::chrono::milliseconds(80));
+        return service.count(products) == 2 && service.count(shift) == 2;
+    }));
+    EXPECT_EQ(service.requests(products).at(1).queryValue(QStringLiteral("page")), QStringLiteral("1"));
+    EXPECT_EQ(open->state().shiftStatus, ZeltoRegisterShiftStatus::loading) << "the abandoned read reports nothing";
+    while (service.heldCount() > 0)
+        service.answerHeld(0, FakeService::Reply::json(200, JsonValue(JsonValue::Object{{"data", nullptr}})));
     ASSERT_TRUE(until([&] { return !open->catalog().isBusy(); }));
     EXPECT_EQ(open->state().shiftStatus, ZeltoRegisterShiftStatus::closed);
-    workspaceClock.advance(std::chrono::milliseconds(80));
-    ASSERT_TRUE(until([&] { return service.count(products) == 2; }));
-    EXPECT_EQ(service.requests(products).at(1).queryValue(QStringLiteral("page")), QStringLiteral("1"));
 }
 
 TEST_F(WorkspaceTest, ReturnInTheSearchReadsTheFirstPageForTheTrimmedText)
