@@ -153,7 +153,7 @@ ZeltoConnectedCatalogView::ZeltoConnectedCatalogView(ZeltoConnectedScope scope, 
     buildSearch(column);
     buildControls(column);
     m_notice = new QLabel(this);
-    m_notice->setObjectName(QStringLiteral("zelto-connected-catalog-notice"));
+    m_notice->setObjectName(QStringLiteral("zelto-connected-notice"));
     m_notice->setAccessibleName(m_notice->objectName());
     m_notice->setWordWrap(true);
     m_notice->setTextFormat(Qt::PlainText);

@@ -1,6 +1,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QToolButton>
 
 #include "connected/catalog/ZeltoConnectedCatalogClient.h"
@@ -205,6 +206,124 @@ TEST_F(CatalogViewTest, ARefreshAskedDuringAFilterLoadWaitsThenReadsTheSamePageA
     EXPECT_EQ(reports, (QList<Status>{Status::loading, Status::open}));
 }
 
+TEST_F(CatalogViewTest, ARefreshKeepsThePageAndTheFilterThatStillExist)
+{
+    // 110 cold drinks (two pages), 5 hot ones, 5 loaves.
+    for (int i = 0; i < 120; ++i)
+        catalog.products.push_back(FakeServiceCatalog::product(
+            QStringLiteral("p-%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("Artículo %1").arg(i),
+            QStringLiteral("S%1").arg(i), i < 110 ? tracked(1, 10) : i < 115 ? tracked(1, 11) : tracked(2)));
+    const JsonValue cold = FakeServiceCatalog::subcategory(10, QStringLiteral("s-10"), QStringLiteral("Frías"));
+    const JsonValue hot = FakeServiceCatalog::subcategory(11, QStringLiteral("s-11"), QStringLiteral("Calientes"));
+    const JsonValue bread = FakeServiceCatalog::category(2, QStringLiteral("c-2"), QStringLiteral("Pan"));
+    const auto drinks = [](JsonValue::Array subcategories) {
+        return FakeServiceCatalog::category(1, QStringLiteral("c-1"), QStringLiteral("Bebidas"), std::move(subcategories));
+    };
+    struct Case {
+        const char* name;
+        std::vector<JsonValue> categories;
+        bool categoriesBroken;
+        QString page;
+        std::optional<int64_t> category;
+        std::optional<int64_t> subcategory;
+    };
+    const Case cases[] = {
+        {"both still exist: the same page", {drinks({cold, hot}), bread}, false, QStringLiteral("2"), 1, 10},
+        {"the subcategory is gone", {drinks({hot}), bread}, false, QStringLiteral("1"), 1, std::nullopt},
+        {"the category is gone", {bread}, false, QStringLiteral("1"), std::nullopt, std::nullopt},
+        {"the category read fails: all stays", {bread}, true, QStringLiteral("2"), 1, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        catalog.categories = {drinks({cold, hot}), bread};
+        catalog.alter = nullptr;
+        open();
+        for (const char* press : {"zelto-connected-category-1", "zelto-connected-subcategory-10",
+                                  "zelto-connected-next-page"}) {
+            click(QString::fromLatin1(press));
+            ASSERT_TRUE(until([&] { return !view->isBusy(); }));
+        }
+        ASSERT_EQ(view->state().pageNumber, 2);
+        catalog.categories = c.categories;
+        catalog.alter = [&](const FakeService::Request& request, JsonValue& reply) {
+            if (c.categoriesBroken && request.path == kCategories)
+                reply = JsonValue(JsonValue::Object{{"data", JsonValue(5)}});
+        };
+        catalog.hold = [&](const FakeService::Request& request) { return request.path == kProducts; };
+        const int reads = service.count(kProducts);
+        view->setRevision(1);
+        ASSERT_TRUE(until([&] { return service.heldCount() == 1; }));
+        // Over the results on screen: no additions, the small indicator.
+        EXPECT_FALSE(named<ZeltoCatalogItemsView>(QStringLiteral("zelto-connected-catalog-items"))->options().canAdd);
+        EXPECT_TRUE(shown(QStringLiteral("zelto-connected-catalog-progress")));
+        catalog.hold = nullptr;
+        ASSERT_TRUE(catalog.release(kProducts));
+        ASSERT_TRUE(idle());
+        ASSERT_EQ(service.count(kProducts), reads + 1);
+        EXPECT_EQ(lastRead(QStringLiteral("page")), c.page);
+        EXPECT_EQ(view->state().categoryID, c.category);
+        EXPECT_EQ(view->state().subcategoryID, c.subcategory);
+        EXPECT_EQ(view->notice(), QString());
+        EXPECT_TRUE(named<ZeltoCatalogItemsView>(QStringLiteral("zelto-connected-catalog-items"))->options().canAdd);
+        EXPECT_FALSE(shown(QStringLiteral("zelto-connected-catalog-progress")));
+        view.reset();
+    }
+    catalog.alter = nullptr;
+}
+
+TEST_F(CatalogViewTest, FocusRequestsAndTheClearButton)
+{
+    catalog.products = {FakeServiceCatalog::product(QStringLiteral("p-1"), QStringLiteral("Café"), QStringLiteral("ABC")),
+                        FakeServiceCatalog::product(QStringLiteral("p-2"), QStringLiteral("Té"), QStringLiteral("T"))};
+    open();
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    auto* search = named<QLineEdit>(QStringLiteral("zelto-connected-search"));
+    auto* refresh = named<QToolButton>(QStringLiteral("zelto-connected-catalog-refresh"));
+    struct Case {
+        const char* name;
+        bool isActive;
+        bool newRequest;
+        bool focused;
+    };
+    const Case cases[] = {
+        {"the same request again", true, false, false},
+        {"a request while the catalog is away", false, true, false},
+        {"a request on the selling surface", true, true, true},
+    };
+    QUuid request = view->inputs().focusRequest;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        refresh->setFocus();
+        ZeltoConnectedCatalogView::Inputs in = inputs();
+        in.isActive = c.isActive;
+        if (c.newRequest)
+            request = QUuid::createUuid();
+        in.focusRequest = request;
+        view->setInputs(in);
+        EXPECT_EQ(search->hasFocus(), c.focused);
+    }
+
+    // The clear button shows only with text, searches again only when a
+    // search was applied, and always gives the field the keyboard.
+    EXPECT_FALSE(shown(QStringLiteral("zelto-connected-search-clear")));
+    submit(QStringLiteral("abc"));
+    ASSERT_TRUE(until([&] { return view->appliedQuery() == QStringLiteral("abc") && !view->isBusy(); }));
+    EXPECT_TRUE(shown(QStringLiteral("zelto-connected-search-clear")));
+    const int reads = service.count(kProducts);
+    refresh->setFocus();
+    click(QStringLiteral("zelto-connected-search-clear"));
+    ASSERT_TRUE(until([&] { return service.count(kProducts) == reads + 1 && !view->isBusy(); }));
+    EXPECT_EQ(view->appliedQuery(), QString());
+    EXPECT_EQ(search->text(), QString());
+    EXPECT_TRUE(search->hasFocus());
+    EXPECT_FALSE(shown(QStringLiteral("zelto-connected-search-clear")));
+    QTest::keyClicks(search, QStringLiteral("x"));
+    click(QStringLiteral("zelto-connected-search-clear"));
+    QTest::qWait(0);
+    EXPECT_EQ(service.count(kProducts), reads + 1) << "nothing applied, nothing read";
+}
+
 TEST_F(CatalogViewTest, ChipsAndPageButtonsReadThePagesOfTheFilter)
 {
     // 230 articles: 120 in "Bebidas" (110 cold, 10 hot), 110 in "Pan".
@@ -267,9 +386,14 @@ TEST_F(CatalogViewTest, ChipsAndPageButtonsReadThePagesOfTheFilter)
     for (const Step& s : steps) {
         SCOPED_TRACE(s.name);
         const int reads = service.count(kProducts);
+        QScrollBar* scroll =
+            named<ZeltoCatalogItemsView>(QStringLiteral("zelto-connected-catalog-items"))->verticalScrollBar();
+        scroll->setValue(scroll->maximum());
+        ASSERT_GT(scroll->value(), 0);
         click(s.press);
         ASSERT_TRUE(until([&] { return !view->isBusy(); }));
         QTest::qWait(0);
+        EXPECT_EQ(scroll->value() == 0, s.page.has_value()) << "other results start at the top";
         if (s.page) {
             ASSERT_EQ(service.count(kProducts), reads + 1);
             EXPECT_EQ(lastRead(QStringLiteral("page")), *s.page);
@@ -368,7 +492,7 @@ TEST_F(CatalogViewTest, AFailedPageChangeEmptiesTheResultsAndShowsWhy)
     EXPECT_FALSE(view->page());
     EXPECT_EQ(view->state().pageNumber, 1) << "a failed read keeps the page number";
     EXPECT_NE(view->notice(), QString());
-    EXPECT_TRUE(shown(QStringLiteral("zelto-connected-catalog-notice")));
+    EXPECT_TRUE(shown(QStringLiteral("zelto-connected-notice")));
     EXPECT_FALSE(shown(QStringLiteral("zelto-connected-next-page")));
     EXPECT_TRUE(shown(QStringLiteral("zelto-connected-catalog-empty")));
     // With no page, "Todos" reads page 1 again.

@@ -133,7 +133,7 @@ TEST_F(WorkspaceTest, ANewUserSignsInInTheBrowserChoosesARegisterAndSignsOut)
     ASSERT_TRUE(until([&] { return workspace->registerWorkspace()->state().initialRegisterSettled; }));
     EXPECT_TRUE(shown("zelto-connected-sale"));
     EXPECT_EQ(named<ZeltoCatalogItemsView>("zelto-connected-catalog-items")->count(), 1)
-        << named<QLabel>("zelto-connected-catalog-notice")->text().toStdString();
+        << named<QLabel>("zelto-connected-notice")->text().toStdString();
     EXPECT_EQ(named<ZeltoRegisterShiftBadge>("zelto-connected-shift")->text(), QStringLiteral("Turno abierto"));
 
     menuEntry("zelto-workspace-sign-out")->trigger();
