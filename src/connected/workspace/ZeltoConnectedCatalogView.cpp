@@ -214,6 +214,7 @@ void ZeltoConnectedCatalogView::buildSearch(QVBoxLayout* column)
     ZeltoAccessibility::identify(m_search, QStringLiteral("zelto-connected-search"));
     m_search->setPlaceholderText(QStringLiteral("Buscar producto por nombre o SKU"));
     m_search->setFrame(false);
+    m_search->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
     QPointer<ZeltoConnectedCatalogView> self(this);
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) {
         m_state.query = text;
@@ -327,7 +328,9 @@ void ZeltoConnectedCatalogView::buildResults(QVBoxLayout* column)
     m_filterLoading = new QFrame(results);
     ZeltoAccessibility::identify(m_filterLoading, QStringLiteral("zelto-connected-catalog-filter-loading"),
                                  QStringLiteral("Actualizando catálogo…"));
-    m_filterLoading->setStyleSheet(QStringLiteral("QFrame { background: palette(window); border-radius: 10px; }"));
+    m_filterLoading->setAttribute(Qt::WA_StyledBackground);
+    m_filterLoading->setStyleSheet(QStringLiteral(
+        "#zelto-connected-catalog-filter-loading { background: palette(base); border-radius: 10px; }"));
     auto* status = new QHBoxLayout(m_filterLoading);
     status->setContentsMargins(14, 10, 14, 10);
     status->setSpacing(10);
