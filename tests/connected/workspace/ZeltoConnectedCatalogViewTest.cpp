@@ -10,7 +10,9 @@
 #include "domain/ZeltoMoney.h"
 #include "platform/ZeltoSettings.h"
 #include "support/FakeServiceCatalog.h"
+#include "ui/ZeltoCatalogDensity.h"
 #include "ui/ZeltoCatalogItemsView.h"
+#include "ui/ZeltoCatalogLayoutPicker.h"
 #include "ui/ZeltoScenePhase.h"
 
 using namespace ConnectedTest;
@@ -676,6 +678,23 @@ TEST_F(CatalogViewTest, ReturnOpensAnOrderByFolioOrAddsTheExactMatch)
         EXPECT_EQ(named<QLineEdit>(QStringLiteral("zelto-connected-search"))->text(), c.text) << "the field keeps the text";
         view.reset();
     }
+}
+
+TEST_F(CatalogViewTest, TheResultsFollowTheStoredLayoutAndDensity)
+{
+    catalog.products = {FakeServiceCatalog::product(QStringLiteral("p-1"), QStringLiteral("Café"), QStringLiteral("C"))};
+    ZeltoCatalogDensities::store(settings, true, ZeltoCatalogDensity::compact);
+    open();
+    auto* items = named<ZeltoCatalogItemsView>(QStringLiteral("zelto-connected-catalog-items"));
+    EXPECT_EQ(items->density(), ZeltoCatalogDensity::compact);
+    EXPECT_TRUE(items->options().useGrid);
+    EXPECT_TRUE(items->options().connectedStyle);
+    // A change made elsewhere (the settings window) repacks the open grid.
+    ZeltoCatalogDensities::store(settings, true, ZeltoCatalogDensity::comfortable);
+    EXPECT_EQ(items->density(), ZeltoCatalogDensity::comfortable);
+    named<ZeltoCatalogLayoutPicker>(QStringLiteral("zelto-catalog-layout"))->setUseGrid(false);
+    EXPECT_FALSE(items->options().useGrid);
+    EXPECT_FALSE(ZeltoCatalogLayoutPicker::storedUseGrid(settings, true)) << "the one stored layout of every catalog";
 }
 
 }  // namespace
