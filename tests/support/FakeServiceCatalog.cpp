@@ -53,7 +53,7 @@ JsonValue::Array slice(const std::vector<JsonValue>& items, int64_t page, int64_
 FakeServiceCatalog::FakeServiceCatalog(FakeService& service, FakeServiceAccount& account)
     : m_service(service), m_account(account)
 {
-    m_service.on("GET", "/api/mobile/pos/products", [this](const FakeService::Request& request) {
+    serve("/api/mobile/pos/products", false, [this](const FakeService::Request& request) {
         if (!m_account.authorised(request))
             return FakeService::Reply::empty(401);
         const QString branch = request.queryValue("branch").value_or(QString());
@@ -81,7 +81,7 @@ FakeServiceCatalog::FakeServiceCatalog(FakeService& service, FakeServiceAccount&
             {"meta", JsonValue(JsonValue::Object{{"pagination", pagination(page, pageSize, int64_t(matching.size()))}})}});
         return send(request, std::move(reply));
     });
-    m_service.onPrefix("GET", "/api/mobile/pos/products/", [this](const FakeService::Request& request) {
+    serve("/api/mobile/pos/products/", true, [this](const FakeService::Request& request) {
         if (!m_account.authorised(request))
             return FakeService::Reply::empty(401);
         const QString id = request.path.mid(QStringLiteral("/api/mobile/pos/products/").size());
@@ -90,7 +90,7 @@ FakeServiceCatalog::FakeServiceCatalog(FakeService& service, FakeServiceAccount&
                 return send(request, JsonValue(JsonValue::Object{{"data", item}}));
         return FakeService::Reply::empty(404);
     });
-    m_service.on("GET", "/api/mobile/pos/categories", [this](const FakeService::Request& request) {
+    serve("/api/mobile/pos/categories", false, [this](const FakeService::Request& request) {
         if (!m_account.authorised(request))
             return FakeService::Reply::empty(401);
         const int64_t page = queryNumber(request, "page", 1);
@@ -100,11 +100,38 @@ FakeServiceCatalog::FakeServiceCatalog(FakeService& service, FakeServiceAccount&
         JsonValue reply(JsonValue::Object{{"data", JsonValue(slice(categories, page, pageSize))}, {"meta", meta}});
         return send(request, std::move(reply));
     });
-    m_service.on("GET", "/api/mobile/pos/sessions/current", [this](const FakeService::Request& request) {
+    serve("/api/mobile/pos/sessions/current", false, [this](const FakeService::Request& request) {
         if (!m_account.authorised(request))
             return FakeService::Reply::empty(401);
         return send(request, JsonValue(JsonValue::Object{{"data", shift ? *shift : JsonValue()}}));
     });
+}
+
+void FakeServiceCatalog::serve(const QString& path, bool prefix, FakeService::Handler answer)
+{
+    FakeService::Handler handler = [this, answer](const FakeService::Request& request) {
+        if (hold && hold(request)) {
+            m_held.push_back({request, answer});
+            return FakeService::Reply::hold();
+        }
+        return answer(request);
+    };
+    if (prefix)
+        m_service.onPrefix("GET", path, std::move(handler));
+    else
+        m_service.on("GET", path, std::move(handler));
+}
+
+bool FakeServiceCatalog::release(const QString& path)
+{
+    const int index = m_service.heldIndex(path);
+    const auto held = std::find_if(m_held.begin(), m_held.end(), [&](const Held& entry) { return entry.request.path == path; });
+    if (index < 0 || held == m_held.end())
+        return false;
+    const Held entry = *held;
+    m_held.erase(held);
+    m_service.answerHeld(index, entry.answer(entry.request));
+    return true;
 }
 
 FakeService::Reply FakeServiceCatalog::send(const FakeService::Request& request, JsonValue reply) const

@@ -29,6 +29,8 @@ public:
     std::vector<JsonValue> categories;
     // The register's current shift object; none answers {"data": null}.
     std::optional<JsonValue> shift;
+    // A request it is true for waits unanswered until release().
+    std::function<bool(const FakeService::Request& request)> hold;
     // Called with each request and the reply it is about to get.
     std::function<void(const FakeService::Request& request, JsonValue& reply)> alter;
 
@@ -43,9 +45,20 @@ public:
     // An open shift of the register in the branch.
     static JsonValue openShift(const QString& documentID, const QString& registerID, const QString& branchID);
 
+    // Answers the oldest held read of `path` with the catalog as it is now;
+    // false when none is held.
+    bool release(const QString& path);
+
 private:
+    struct Held {
+        FakeService::Request request;
+        FakeService::Handler answer;
+    };
+
+    void serve(const QString& path, bool prefix, FakeService::Handler answer);
     FakeService::Reply send(const FakeService::Request& request, JsonValue reply) const;
 
     FakeService& m_service;
     FakeServiceAccount& m_account;
+    std::vector<Held> m_held;
 };

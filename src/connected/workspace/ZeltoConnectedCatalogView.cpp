@@ -1,79 +1,237 @@
 #include "connected/workspace/ZeltoConnectedCatalogView.h"
 
 #include <algorithm>
+#include <set>
+#include <unordered_map>
 
+#include <QApplication>
+#include <QGraphicsOpacityEffect>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
+#include <QStackedWidget>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "connected/catalog/ZeltoConnectedCatalogClient.h"
+#include "connected/catalog/ZeltoConnectedCatalogPictures.h"
 #include "connected/catalog/ZeltoConnectedShift.h"
 #include "connected/session/ZeltoCancelled.h"
-#include "connected/workspace/ZeltoConnectedCodeRow.h"
 #include "domain/ZeltoMoney.h"
 #include "platform/ZeltoClock.h"
+#include "ui/ZeltoAccessibility.h"
 #include "ui/ZeltoCatalogItemsView.h"
+#include "ui/ZeltoCatalogLayoutPicker.h"
+#include "ui/ZeltoCenteredLoading.h"
 #include "ui/ZeltoOperationWidgets.h"
+#include "ui/ZeltoRegisterStyle.h"
+#include "ui/ZeltoScenePhase.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
-// How long a refresh waits before looking again whether the running one
+// How long a refresh waits before looking again whether the running load
 // has ended.
 constexpr auto kBusyStep = 80ms;
+// How often the stock of the articles on screen is asked again.
+constexpr auto kStockInterval = 15s;
+// The search field's and the code field's least widths side by side.
+constexpr int kSearchMinimumWidth = 205;
+constexpr int kCodeMinimumWidth = 160;
 
-ZeltoCatalogItem item(const ZeltoConnectedProduct& product, int64_t inOrder)
+// What a shift read ended in.
+enum class ShiftRead { cancelled, failed, closed, open, review };
+
+QCoro::Task<std::optional<std::vector<ZeltoConnectedCatalogCategory>>> readCategories(
+    ZeltoConnectedCatalogClient client, ZeltoConnectedScope scope, ZeltoCancelToken token)
 {
-    ZeltoCatalogItem tile;
-    tile.id = product.documentID;
-    tile.name = product.name;
-    tile.sku = product.sku;
-    tile.price = ZeltoMoney::formatted(product.priceCents);
-    tile.isService = product.isService();
-    if (!product.isService() && product.trackStock)
-        tile.stock = product.stock;
-    tile.quantityInOrder = inOrder;
-    return tile;
+    // A failed category read keeps the chips there are, without a word.
+    try {
+        auto reading = client.categories(std::move(scope), token);
+        co_return co_await reading;
+    } catch (...) {
+        co_return std::nullopt;
+    }
 }
 
-ZeltoRegisterShiftStatus statusOf(const std::optional<ZeltoConnectedShift>& shift)
+QCoro::Task<ShiftRead> readShift(ZeltoConnectedCatalogClient client, ZeltoConnectedScope scope,
+                                 ZeltoCancelToken token)
 {
-    if (!shift)
+    try {
+        auto reading = client.currentShift(std::move(scope), token);
+        const std::optional<ZeltoConnectedShift> shift = co_await reading;
+        if (!shift)
+            co_return ShiftRead::closed;
+        co_return shift->isOpen() ? ShiftRead::open : ShiftRead::review;
+    } catch (const ZeltoCancelled&) {
+        co_return ShiftRead::cancelled;
+    } catch (...) {
+        co_return ShiftRead::failed;
+    }
+}
+
+std::optional<ZeltoRegisterShiftStatus> statusOf(ShiftRead read)
+{
+    switch (read) {
+    case ShiftRead::cancelled:
+        return std::nullopt;
+    case ShiftRead::failed:
+        return ZeltoRegisterShiftStatus::unavailable;
+    case ShiftRead::closed:
         return ZeltoRegisterShiftStatus::closed;
-    return shift->isOpen() ? ZeltoRegisterShiftStatus::open : ZeltoRegisterShiftStatus::review;
+    case ShiftRead::open:
+        return ZeltoRegisterShiftStatus::open;
+    case ShiftRead::review:
+        return ZeltoRegisterShiftStatus::review;
+    }
+    return std::nullopt;
+}
+
+QToolButton* iconButton(const QString& label, QStyle::StandardPixmap icon, const QString& help, QWidget* parent)
+{
+    auto* button = new QToolButton(parent);
+    button->setIcon(parent->style()->standardIcon(icon));
+    button->setAutoRaise(true);
+    button->setToolTip(help);
+    ZeltoAccessibility::label(button, label);
+    return button;
+}
+
+// A horizontal strip of chips that scrolls without showing bars.
+QScrollArea* chipStrip(const QString& identifier, QWidget* parent)
+{
+    auto* area = new QScrollArea(parent);
+    ZeltoAccessibility::identify(area, identifier);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setWidgetResizable(true);
+    area->setFixedHeight(31);
+    area->viewport()->setAutoFillBackground(false);
+    return area;
+}
+
+// Space kept for a control that comes and goes, so nothing beside it moves.
+void keepSpaceWhenHidden(QWidget* widget)
+{
+    QSizePolicy policy = widget->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    widget->setSizePolicy(policy);
 }
 
 }  // namespace
 
-ZeltoConnectedCatalogView::ZeltoConnectedCatalogView(ZeltoConnectedScope scope, ZeltoConnectedAccount& account,
+ZeltoConnectedCatalogView::ZeltoConnectedCatalogView(ZeltoConnectedScope scope, ZeltoConnectedCatalogClient client,
                                                      ZeltoSettingsStore& settings, bool uiTesting, ZeltoClock& clock,
-                                                     OnShiftStatus onShiftStatus, QWidget* parent)
+                                                     ZeltoScenePhase& phase, OnShiftStatus onShiftStatus,
+                                                     QWidget* parent)
     : QWidget(parent),
       m_scope(std::move(scope)),
-      m_account(account),
+      m_client(std::move(client)),
+      m_settings(settings),
+      m_uiTesting(uiTesting),
       m_clock(clock),
+      m_phase(phase),
       m_onShiftStatus(std::move(onShiftStatus))
 {
     setObjectName(QStringLiteral("zelto-connected-catalog"));
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
+    column->setContentsMargins(20, 17, 20, 14);
+    column->setSpacing(13);
+    buildHeader(column);
+    m_counterSlot = new QVBoxLayout;
+    m_counterSlot->setContentsMargins(0, 0, 0, 0);
+    column->addLayout(m_counterSlot);
+    buildSearch(column);
+    buildControls(column);
+    m_notice = new QLabel(this);
+    m_notice->setObjectName(QStringLiteral("zelto-connected-notice"));
+    m_notice->setAccessibleName(m_notice->objectName());
+    m_notice->setWordWrap(true);
+    m_notice->setTextFormat(Qt::PlainText);
+    m_notice->setContentsMargins(9, 9, 9, 9);
+    m_notice->setStyleSheet(QStringLiteral("QLabel { background: rgba(128, 128, 128, 0.1); border-radius: 8px; }"));
+    m_notice->hide();
+    column->addWidget(m_notice);
+    buildResults(column);
+    buildPagination(column);
+    connect(&m_phase, &ZeltoScenePhase::changed, this, &ZeltoConnectedCatalogView::followStock);
+    sync();
+}
 
-    auto* searchRow = new QHBoxLayout;
-    searchRow->setSpacing(8);
-    m_search = new QLineEdit(this);
-    m_search->setObjectName(QStringLiteral("zelto-connected-search"));
-    m_search->setAccessibleName(m_search->objectName());
-    m_search->setPlaceholderText(QStringLiteral("Buscar producto por nombre o SKU"));
-    m_search->setClearButtonEnabled(true);
+ZeltoConnectedCatalogView::~ZeltoConnectedCatalogView()
+{
+    // The view's own tasks end with it; a page change or a header refresh
+    // finds the view gone after its read.
+    m_refreshing.cancel();
+    m_filtering.cancel();
+    m_polling.cancel();
+}
+
+void ZeltoConnectedCatalogView::buildHeader(QVBoxLayout* column)
+{
+    auto* header = new QHBoxLayout;
+    header->setSpacing(10);
+    QLabel* title = ZeltoOperationWidgets::heading(QStringLiteral("Catálogo"), ZeltoOperationWidgets::TextSize::largeTitle, this);
+    title->setAccessibleDescription(QStringLiteral("Encabezado"));
+    header->addWidget(title);
+    header->addStretch(1);
+    header->addSpacing(4);
+    m_refreshButton = iconButton(QStringLiteral("Actualizar catálogo"), QStyle::SP_BrowserReload,
+                                 QStringLiteral("Actualizar catálogo y turno"), this);
+    m_refreshButton->setObjectName(QStringLiteral("zelto-connected-catalog-refresh"));
+    m_refreshButton->setFixedSize(30, 30);
     QPointer<ZeltoConnectedCatalogView> self(this);
-    connect(m_search, &QLineEdit::returnPressed, this, [self] { searchAndAdd(self); });
-    searchRow->addWidget(m_search, 1);
-    m_searchButton = new QToolButton(this);
+    // Not the view's task: a refresh asked by hand runs to its end.
+    connect(m_refreshButton, &QToolButton::clicked, this, [self] { refresh(self, ZeltoCancelToken()); });
+    header->addWidget(m_refreshButton);
+    column->addLayout(header);
+}
+
+void ZeltoConnectedCatalogView::buildSearch(QVBoxLayout* column)
+{
+    m_searchControls = new QBoxLayout(QBoxLayout::LeftToRight);
+    m_searchControls->setSpacing(8);
+    m_searchField = new QFrame(this);
+    m_searchField->setObjectName(QStringLiteral("zelto-connected-search-field"));
+    m_searchField->setMinimumWidth(kSearchMinimumWidth);
+    m_searchField->setFixedHeight(36);
+    auto* row = new QHBoxLayout(m_searchField);
+    row->setContentsMargins(10, 0, 10, 0);
+    row->setSpacing(8);
+    auto* glass = new QLabel(QStringLiteral("⌕"), m_searchField);
+    glass->setAccessibleName(QString());
+    row->addWidget(glass);
+    m_search = new QLineEdit(m_searchField);
+    ZeltoAccessibility::identify(m_search, QStringLiteral("zelto-connected-search"));
+    m_search->setPlaceholderText(QStringLiteral("Buscar producto por nombre o SKU"));
+    m_search->setFrame(false);
+    m_search->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
+    QPointer<ZeltoConnectedCatalogView> self(this);
+    connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) {
+        m_state.query = text;
+        sync();
+    });
+    connect(m_search, &QLineEdit::returnPressed, this, [self] { searchAndOpen(self); });
+    row->addWidget(m_search, 1);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* before, QWidget* now) {
+        if (before == m_search || now == m_search)
+            showSearchBorder();
+    });
+    m_clearButton = iconButton(QStringLiteral("Borrar búsqueda"), QStyle::SP_LineEditClearButton,
+                               QStringLiteral("Borrar búsqueda"), m_searchField);
+    m_clearButton->setObjectName(QStringLiteral("zelto-connected-search-clear"));
+    connect(m_clearButton, &QToolButton::clicked, this, &ZeltoConnectedCatalogView::clearSearch);
+    row->addWidget(m_clearButton);
+    m_searchButton = new QToolButton(m_searchField);
     m_searchButton->setObjectName(QStringLiteral("zelto-connected-search-button"));
     m_searchButton->setText(QStringLiteral("Ctrl+F"));
     m_searchButton->setAccessibleName(QStringLiteral("Buscar productos"));
@@ -82,37 +240,197 @@ ZeltoConnectedCatalogView::ZeltoConnectedCatalogView(ZeltoConnectedScope scope, 
     connect(m_searchButton, &QToolButton::clicked, this, &ZeltoConnectedCatalogView::searchOrFocus);
     auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this);
     shortcut->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(shortcut, &QShortcut::activated, this, &ZeltoConnectedCatalogView::searchOrFocus);
-    searchRow->addWidget(m_searchButton);
-    column->addLayout(searchRow);
-    column->addWidget(m_codeRow = new ZeltoConnectedCodeRow(codeRowInputs(self), this));
-    m_notice = new QLabel(this);
-    m_notice->setObjectName(QStringLiteral("zelto-connected-catalog-notice"));
-    m_notice->setWordWrap(true);
-    m_notice->setTextFormat(Qt::PlainText);
-    m_notice->hide();
-    column->addWidget(m_notice);
-    m_items = new ZeltoCatalogItemsView(
-        [self](const ZeltoCatalogItem& tile) {
-            if (self)
-                self->addProduct(tile.id);
-        },
-        settings, uiTesting, this);
-    m_items->setObjectName(QStringLiteral("zelto-connected-catalog-items"));
-    column->addWidget(m_items, 1);
+    connect(shortcut, &QShortcut::activated, this, [this] {
+        if (!m_state.busy)
+            searchOrFocus();
+    });
+    row->addWidget(m_searchButton);
+    m_searchControls->addWidget(m_searchField, 1);
+    m_codeRow = new ZeltoConnectedCodeRow(codeRowInputs(self), this);
+    m_codeRow->setMinimumWidth(kCodeMinimumWidth);
+    m_searchControls->addWidget(m_codeRow, 1);
+    column->addLayout(m_searchControls);
 }
 
-ZeltoConnectedCatalogView::~ZeltoConnectedCatalogView() = default;
+void ZeltoConnectedCatalogView::buildControls(QVBoxLayout* column)
+{
+    auto* controls = new QVBoxLayout;
+    controls->setSpacing(8);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(10);
+    m_categories = chipStrip(QStringLiteral("zelto-connected-categories"), this);
+    row->addWidget(m_categories, 1);
+    m_categorySpace = new QWidget(this);
+    m_categorySpace->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    row->addWidget(m_categorySpace, 1);
+    auto* progress = new QProgressBar(this);
+    progress->setObjectName(QStringLiteral("zelto-connected-catalog-progress"));
+    progress->setRange(0, 0);
+    progress->setTextVisible(false);
+    progress->setFixedSize(16, 16);
+    keepSpaceWhenHidden(progress);
+    m_miniProgress = progress;
+    row->addWidget(m_miniProgress);
+    m_count = new QLabel(this);
+    ZeltoAccessibility::identify(m_count, QStringLiteral("zelto-connected-result-count"));
+    m_count->setStyleSheet(QStringLiteral("QLabel { color: palette(placeholder-text); font-weight: 500; }"));
+    keepSpaceWhenHidden(m_count);
+    row->addWidget(m_count);
+    m_layoutPicker = new ZeltoCatalogLayoutPicker(m_settings, m_uiTesting, this);
+    connect(m_layoutPicker, &ZeltoCatalogLayoutPicker::useGridChanged, this, &ZeltoConnectedCatalogView::sync);
+    row->addWidget(m_layoutPicker);
+    controls->addLayout(row);
+    m_subcategories = chipStrip(QStringLiteral("zelto-connected-subcategories"), this);
+    controls->addWidget(m_subcategories);
+    column->addLayout(controls);
+}
+
+void ZeltoConnectedCatalogView::buildResults(QVBoxLayout* column)
+{
+    auto* results = new QWidget(this);
+    auto* layers = new QGridLayout(results);
+    layers->setContentsMargins(0, 0, 0, 0);
+    m_content = new QStackedWidget(results);
+    QPointer<ZeltoConnectedCatalogView> self(this);
+    m_items = new ZeltoCatalogItemsView(
+        [self](const ZeltoCatalogItem& tile) {
+            if (!self || self->m_state.busy)
+                return;
+            // The article the tile was built from, copied: adding redraws
+            // the rows it lives in.
+            const auto rows = self->rows();
+            const auto found = std::find_if(rows.begin(), rows.end(), [&](const ZeltoConnectedProduct& product) {
+                return product.documentID == tile.id;
+            });
+            if (found == rows.end())
+                return;
+            const ZeltoConnectedProduct product = *found;
+            self->addProduct(product);
+        },
+        m_settings, m_uiTesting, m_content);
+    m_items->setObjectName(QStringLiteral("zelto-connected-catalog-items"));
+    m_items->setAccessibleName(m_items->objectName());
+    m_items->setPictureSource(new ZeltoConnectedCatalogPictures(m_items));
+    m_content->addWidget(m_items);
+    m_loading = new ZeltoCenteredLoading(QStringLiteral("Consultando catálogo…"), m_content);
+    m_content->addWidget(m_loading);
+    m_emptyDetail = ZeltoOperationWidgets::secondary(QString());
+    m_emptyDetail->setAlignment(Qt::AlignCenter);
+    m_empty = ZeltoOperationWidgets::emptyState(QStringLiteral("Sin productos ni servicios"), QString(), m_emptyDetail,
+                                                m_content, &m_emptyTitle);
+    m_empty->setObjectName(QStringLiteral("zelto-connected-catalog-empty"));
+    m_content->addWidget(m_empty);
+    m_blank = new QWidget(m_content);
+    m_content->addWidget(m_blank);
+    m_dimming = new QGraphicsOpacityEffect(m_content);
+    m_dimming->setOpacity(0.28);
+    m_dimming->setEnabled(false);
+    m_content->setGraphicsEffect(m_dimming);
+    layers->addWidget(m_content, 0, 0);
+
+    m_filterLoading = new QFrame(results);
+    ZeltoAccessibility::identify(m_filterLoading, QStringLiteral("zelto-connected-catalog-filter-loading"),
+                                 QStringLiteral("Actualizando catálogo…"));
+    m_filterLoading->setAttribute(Qt::WA_StyledBackground);
+    m_filterLoading->setStyleSheet(QStringLiteral(
+        "#zelto-connected-catalog-filter-loading { background: palette(base); border-radius: 10px; }"));
+    auto* status = new QHBoxLayout(m_filterLoading);
+    status->setContentsMargins(14, 10, 14, 10);
+    status->setSpacing(10);
+    auto* spinner = new QProgressBar(m_filterLoading);
+    spinner->setRange(0, 0);
+    spinner->setTextVisible(false);
+    spinner->setFixedSize(16, 16);
+    status->addWidget(spinner);
+    status->addWidget(ZeltoOperationWidgets::label(QStringLiteral("Actualizando catálogo…"),
+                                                   ZeltoOperationWidgets::TextSize::callout, true, m_filterLoading));
+    m_filterLoading->hide();
+    auto* overlay = new QVBoxLayout;
+    overlay->setContentsMargins(0, 32, 0, 0);
+    overlay->addWidget(m_filterLoading, 0, Qt::AlignHCenter | Qt::AlignTop);
+    overlay->addStretch(1);
+    layers->addLayout(overlay, 0, 0);
+    column->addWidget(results, 1);
+}
+
+void ZeltoConnectedCatalogView::buildPagination(QVBoxLayout* column)
+{
+    m_pagination = new QWidget(this);
+    m_pagination->setObjectName(QStringLiteral("zelto-connected-pagination"));
+    auto* area = new QHBoxLayout(m_pagination);
+    area->setContentsMargins(0, 0, 0, 0);
+    area->setSpacing(10);
+    m_backButton = new QPushButton(style()->standardIcon(QStyle::SP_ArrowBack), QStringLiteral("Volver al catálogo"),
+                                   m_pagination);
+    ZeltoAccessibility::identify(m_backButton, QStringLiteral("zelto-connected-back-to-catalog"));
+    m_backButton->setFlat(true);
+    connect(m_backButton, &QPushButton::clicked, this, [this] {
+        // The page on screen before the scan comes back as it was.
+        m_state.lookup.reset();
+        m_state.notice.reset();
+        sync();
+    });
+    area->addWidget(m_backButton);
+    m_pagingRow = new QWidget(m_pagination);
+    auto* paging = new QHBoxLayout(m_pagingRow);
+    paging->setContentsMargins(0, 0, 0, 0);
+    paging->setSpacing(10);
+    m_pageLabel = new QLabel(m_pagingRow);
+    ZeltoAccessibility::identify(m_pageLabel, QStringLiteral("zelto-connected-page"));
+    paging->addWidget(m_pageLabel);
+    paging->addStretch(1);
+    QPointer<ZeltoConnectedCatalogView> self(this);
+    m_previousButton = iconButton(QStringLiteral("Página anterior"), QStyle::SP_ArrowLeft,
+                                  QStringLiteral("Página anterior"), m_pagingRow);
+    m_previousButton->setObjectName(QStringLiteral("zelto-connected-previous-page"));
+    connect(m_previousButton, &QToolButton::clicked, this,
+            [self] { loadPage(self, self->m_state.pageNumber - 1); });
+    paging->addWidget(m_previousButton);
+    m_nextButton = iconButton(QStringLiteral("Página siguiente"), QStyle::SP_ArrowRight,
+                              QStringLiteral("Página siguiente"), m_pagingRow);
+    m_nextButton->setObjectName(QStringLiteral("zelto-connected-next-page"));
+    connect(m_nextButton, &QToolButton::clicked, this, [self] { loadPage(self, self->m_state.pageNumber + 1); });
+    paging->addWidget(m_nextButton);
+    area->addWidget(m_pagingRow, 1);
+    keepSpaceWhenHidden(m_pagination);
+    column->addWidget(m_pagination);
+}
+
+void ZeltoConnectedCatalogView::setCounterActions(QWidget* actions)
+{
+    actions->setParent(this);
+    m_counterSlot->addWidget(actions);
+}
 
 void ZeltoConnectedCatalogView::setRevision(int64_t revision)
 {
     if (m_revision == revision)
         return;
     m_revision = revision;
+    // The reload of the previous revision gives way to this one.
+    m_refreshing.cancel();
+    m_refreshing = ZeltoCancelToken();
+    const ZeltoCancelToken token = m_refreshing;
     // On the next turn: the account finishes the change that made this
     // register before its reads start.
+    QPointer<ZeltoConnectedCatalogView> self(this);
     QMetaObject::invokeMethod(
-        this, [this] { refresh(this); }, Qt::QueuedConnection);
+        this,
+        [self, token] {
+            if (!token.isCancelled())
+                refresh(self, token);
+        },
+        Qt::QueuedConnection);
+}
+
+void ZeltoConnectedCatalogView::setInputs(Inputs inputs)
+{
+    const bool focusAsked = m_inputsSet && inputs.focusRequest != m_inputs.focusRequest;
+    m_inputs = std::move(inputs);
+    m_inputsSet = true;
+    if (focusAsked && m_inputs.isActive)
+        m_search->setFocus(Qt::OtherFocusReason);
+    sync();
 }
 
 void ZeltoConnectedCatalogView::report(ZeltoRegisterShiftStatus status)
@@ -121,157 +439,545 @@ void ZeltoConnectedCatalogView::report(ZeltoRegisterShiftStatus status)
         m_onShiftStatus(status);
 }
 
-QCoro::Task<> ZeltoConnectedCatalogView::refresh(QPointer<ZeltoConnectedCatalogView> self)
+std::span<const ZeltoConnectedProduct> ZeltoConnectedCatalogView::rows() const
 {
-    // One load of this view at a time: a later one waits for the running one.
-    while (self && self->m_busy) {
-        auto pause = self->m_clock.sleep(kBusyStep);
-        co_await pause;
-    }
-    if (!self)
-        co_return;
-    self->setBusy(true);
-    self->report(ZeltoRegisterShiftStatus::loading);
-    const ZeltoConnectedCatalogClient client = ZeltoConnectedCatalogClient::over(self->m_account);
-    const ZeltoConnectedScope scope = self->m_scope;
-
-    auto loading = loadFirstPage(self);
-    if (!co_await loading)
-        co_return;
-
-    std::optional<ZeltoRegisterShiftStatus> status;
-    try {
-        auto reading = client.currentShift(scope);
-        const std::optional<ZeltoConnectedShift> shift = co_await reading;
-        status = statusOf(shift);
-    } catch (const ZeltoCancelled&) {
-    } catch (...) {
-        status = ZeltoRegisterShiftStatus::unavailable;
-    }
-    if (!self)
-        co_return;
-    self->setBusy(false);
-    if (status)
-        self->report(*status);
+    if (m_state.lookup)
+        return {&*m_state.lookup, 1};
+    if (m_state.page)
+        return m_state.page->products;
+    return {};
 }
 
-QCoro::Task<bool> ZeltoConnectedCatalogView::loadFirstPage(QPointer<ZeltoConnectedCatalogView> self)
+QString ZeltoConnectedCatalogView::resultCount() const
 {
-    const ZeltoConnectedCatalogClient client = ZeltoConnectedCatalogClient::over(self->m_account);
-    std::optional<QString> notice;
-    std::optional<ZeltoConnectedProductPage> page;
+    if (m_state.lookup)
+        return QStringLiteral("Resultado del escaneo");
+    int64_t count = int64_t(rows().size());
+    if (m_state.page && m_state.page->pagination && m_state.page->pagination->total)
+        count = *m_state.page->pagination->total;
+    return ZeltoOperationWidgets::count(count, QStringLiteral("artículo"), QStringLiteral("artículos"));
+}
+
+std::vector<ZeltoConnectedCatalogCategory::Subcategory> ZeltoConnectedCatalogView::availableSubcategories() const
+{
+    if (m_state.categoryID) {
+        for (const ZeltoConnectedCatalogCategory& category : m_state.categories)
+            if (category.id == *m_state.categoryID)
+                return category.subcategories;
+        return {};
+    }
+    std::vector<ZeltoConnectedCatalogCategory::Subcategory> all;
+    std::set<int64_t> seen;
+    for (const ZeltoConnectedCatalogCategory& category : m_state.categories)
+        for (const auto& subcategory : category.subcategories)
+            if (seen.insert(subcategory.id).second)
+                all.push_back(subcategory);
+    return all;
+}
+
+QStringList ZeltoConnectedCatalogView::stockRequestIDs() const
+{
+    if (!m_inputs.isActive || !m_phase.isActive())
+        return {};
+    QStringList ids;
+    for (const ZeltoConnectedProduct& product : rows())
+        if (product.trackStock && !product.isService())
+            ids.append(product.documentID);
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+ZeltoConnectedCatalogView::CollectionPosition ZeltoConnectedCatalogView::collectionPosition() const
+{
+    CollectionPosition position;
+    position.query = m_state.appliedQuery;
+    position.page = m_state.pageNumber;
+    if (m_state.lookup)
+        position.scan = m_state.lookup->documentID;
+    position.category = m_state.categoryID;
+    position.subcategory = m_state.subcategoryID;
+    return position;
+}
+
+ZeltoCatalogItem ZeltoConnectedCatalogView::item(const ZeltoConnectedProduct& product,
+                                                 const ZeltoConnectedSaleLine* cartLine) const
+{
+    ZeltoCatalogItem tile;
+    tile.id = product.documentID;
+    tile.name = product.name;
+    tile.sku = product.sku;
+    tile.price = ZeltoMoney::formatted(product.priceCents, m_inputs.currency, m_inputs.locale);
+    tile.isService = product.isService();
+    const auto entry = m_inputs.stock.find(product.documentID);
+    const ZeltoConnectedStockAvailability* availability = entry == m_inputs.stock.end() ? nullptr : &entry->second;
+    if (product.trackStock && !product.isService()) {
+        tile.stock = availability && availability->availableQuantity ? *availability->availableQuantity : product.stock;
+        tile.availabilityDetail =
+            availability ? availability->detail() : QStringLiteral("Disponibilidad sin confirmar");
+    }
+    tile.quantityInOrder = cartLine ? cartLine->quantity : 0;
+    if (product.photoSource)
+        tile.image = ZeltoCatalogImageSource::remote(product.photoSource->url.toString(), product.photoSource->mediaID);
+    tile.photoRefreshRevision = m_state.photoRefreshRevision;
+    tile.allowsOutOfStock = m_inputs.quoteOnly
+                            || (m_inputs.stockException && availability && availability->reservedQuantity == 0);
+    return tile;
+}
+
+void ZeltoConnectedCatalogView::applyFilter(std::optional<int64_t> category, std::optional<int64_t> subcategory)
+{
+    if (m_state.busy)
+        return;
+    if (category == m_state.categoryID && subcategory == m_state.subcategoryID && m_state.page)
+        return;
+    m_state.busy = true;
+    m_state.applyingFilter = true;
+    m_state.notice.reset();
+    m_state.categoryID = category;
+    m_state.subcategoryID = subcategory;
+    m_state.pageNumber = 1;
+    m_filtering = ZeltoCancelToken();
+    sync();
+    loadFilteredPage(this, m_filtering);
+}
+
+void ZeltoConnectedCatalogView::addProduct(const ZeltoConnectedProduct& product)
+{
     try {
-        auto reading =
-            client.products(self->m_scope, self->m_appliedQuery, 1, kPageSize, std::nullopt, std::nullopt);
+        if (!m_inputs.add)
+            return;
+        m_inputs.add(product);
+        m_state.notice.reset();
+    } catch (const std::exception& error) {
+        m_state.notice = ZeltoOperationWidgets::failureText(error);
+    }
+    sync();
+}
+
+QCoro::Task<> ZeltoConnectedCatalogView::refresh(QPointer<ZeltoConnectedCatalogView> self, ZeltoCancelToken token)
+{
+    if (!self)
+        co_return;
+    ZeltoClock& clock = self->m_clock;
+    // One load of this view at a time: a refresh waits for the running one.
+    while (self && self->m_state.busy && !token.isCancelled()) {
+        try {
+            auto pause = token.sleep(clock, kBusyStep);
+            co_await pause;
+        } catch (const ZeltoCancelled&) {
+            co_return;
+        }
+    }
+    if (!self || token.isCancelled())
+        co_return;
+    self->m_state.busy = true;
+    self->sync();
+    self->report(ZeltoRegisterShiftStatus::loading);
+
+    // Both reads run at once; the categories are used first, then the page
+    // is read, then the shift is reported.
+    auto categoriesRead = readCategories(self->m_client, self->m_scope, token);
+    auto shiftRead = readShift(self->m_client, self->m_scope, token);
+    const std::optional<std::vector<ZeltoConnectedCatalogCategory>> categories = co_await categoriesRead;
+    if (self && categories && !token.isCancelled()) {
+        State& state = self->m_state;
+        state.categories = *categories;
+        const bool categoryKnown =
+            std::any_of(categories->begin(), categories->end(),
+                        [&](const ZeltoConnectedCatalogCategory& category) { return category.id == state.categoryID; });
+        if (state.categoryID && !categoryKnown) {
+            state.categoryID.reset();
+            state.subcategoryID.reset();
+            state.pageNumber = 1;
+        } else if (state.subcategoryID) {
+            const auto available = self->availableSubcategories();
+            const bool subcategoryKnown = std::any_of(available.begin(), available.end(), [&](const auto& subcategory) {
+                return subcategory.id == state.subcategoryID;
+            });
+            if (!subcategoryKnown) {
+                state.subcategoryID.reset();
+                state.pageNumber = 1;
+            }
+        }
+        self->sync();
+    }
+    if (self && !token.isCancelled()) {
+        auto reading = fetchPage(self, self->m_state.pageNumber, token);
+        co_await reading;
+    } else {
+        token.cancel();
+    }
+    const ShiftRead shift = co_await shiftRead;
+    if (!self)
+        co_return;
+    if (!token.isCancelled())
+        if (const auto status = statusOf(shift))
+            self->report(*status);
+    self->m_state.busy = false;
+    self->sync();
+}
+
+QCoro::Task<> ZeltoConnectedCatalogView::fetchPage(QPointer<ZeltoConnectedCatalogView> self, int64_t number,
+                                                   ZeltoCancelToken token)
+{
+    self->m_state.notice.reset();
+    self->m_state.lookup.reset();
+    self->sync();
+    const State& asked = self->m_state;
+    const ZeltoConnectedCatalogClient client = self->m_client;
+    std::optional<ZeltoConnectedProductPage> page;
+    std::optional<QString> failure;
+    try {
+        auto reading = client.products(self->m_scope, asked.appliedQuery, number, kPageSize, asked.categoryID,
+                                       asked.subcategoryID, token);
         page = co_await reading;
     } catch (const ZeltoCancelled&) {
     } catch (const std::exception& error) {
-        notice = ZeltoOperationWidgets::failureText(error);
+        failure = ZeltoOperationWidgets::failureText(error);
     }
     if (!self)
-        co_return false;
-    self->m_page = std::move(page);
-    self->m_lookup.reset();
-    self->setNotice(notice);
-    self->showPage();
-    co_return true;
+        co_return;
+    State& state = self->m_state;
+    if (page) {
+        state.page = std::move(page);
+        state.pageNumber = number;
+        ++state.photoRefreshRevision;
+    } else if (failure && !token.isCancelled()) {
+        state.page.reset();
+        state.notice = failure;
+    }
+    self->sync();
+}
+
+QCoro::Task<> ZeltoConnectedCatalogView::loadPage(QPointer<ZeltoConnectedCatalogView> self, int64_t number)
+{
+    if (!self || self->m_state.busy || number < 1)
+        co_return;
+    self->m_state.busy = true;
+    self->sync();
+    // Not the view's task: the page read runs on when the view goes.
+    auto reading = fetchPage(self, number, ZeltoCancelToken());
+    co_await reading;
+    if (!self)
+        co_return;
+    self->m_state.busy = false;
+    self->sync();
+}
+
+QCoro::Task<> ZeltoConnectedCatalogView::loadFilteredPage(QPointer<ZeltoConnectedCatalogView> self,
+                                                          ZeltoCancelToken token)
+{
+    auto reading = fetchPage(self, 1, token);
+    co_await reading;
+    if (!self)
+        co_return;
+    State& state = self->m_state;
+    if (token.isCancelled())
+        state.page.reset();
+    state.busy = false;
+    state.applyingFilter = false;
+    self->sync();
 }
 
 QCoro::Task<> ZeltoConnectedCatalogView::search(QPointer<ZeltoConnectedCatalogView> self)
 {
-    if (!self || self->m_busy)
+    if (!self || self->m_state.busy)
         co_return;
-    self->setBusy(true);
-    self->m_appliedQuery = self->m_search->text().trimmed();
-    auto loading = loadFirstPage(self);
-    if (!co_await loading)
-        co_return;
-    self->setBusy(false);
+    self->m_state.appliedQuery = self->m_state.query.trimmed();
+    auto loading = loadPage(self, 1);
+    co_await loading;
 }
 
-QCoro::Task<> ZeltoConnectedCatalogView::searchAndAdd(QPointer<ZeltoConnectedCatalogView> self)
+QCoro::Task<> ZeltoConnectedCatalogView::searchAndOpen(QPointer<ZeltoConnectedCatalogView> self)
 {
-    const QString text = self->m_search->text().trimmed();
+    if (!self)
+        co_return;
+    const QString text = self->m_state.query.trimmed();
+    if (text.startsWith(QLatin1Char('#')) && !self->m_state.busy) {
+        // A second Return while the folio is looked up would open it twice.
+        if (self->m_openingOrder)
+            co_return;
+        self->m_openingOrder = true;
+        std::optional<QString> notice;
+        try {
+            bool found = false;
+            // A copy: the register may hand new inputs while the order opens.
+            if (const auto open = self->m_inputs.openScannedOrder) {
+                auto opening = open(text);
+                found = co_await opening;
+            }
+            if (!found)
+                notice = QStringLiteral("No se encontró un pedido con ese folio.");
+        } catch (const ZeltoCancelled&) {
+        } catch (const std::exception& error) {
+            notice = ZeltoOperationWidgets::failureText(error);
+        }
+        if (!self)
+            co_return;
+        self->m_openingOrder = false;
+        if (notice) {
+            self->m_state.notice = notice;
+            self->sync();
+        }
+        co_return;
+    }
     auto searching = search(self);
     co_await searching;
-    if (!self || text.isEmpty() || !self->m_order.canAdd || !self->m_page)
+    if (!self || text.isEmpty() || !self->m_inputs.canAdd)
         co_return;
-    for (const ZeltoConnectedProduct& product : self->m_page->products) {
+    for (const ZeltoConnectedProduct& product : self->rows()) {
         const bool named = product.sku.compare(text, Qt::CaseInsensitive) == 0
                            || (product.barcode && product.barcode->compare(text, Qt::CaseInsensitive) == 0)
                            || product.name.compare(text, Qt::CaseInsensitive) == 0;
         if (named) {
-            self->addProduct(product.documentID);
+            const ZeltoConnectedProduct match = product;
+            self->addProduct(match);
             co_return;
         }
     }
 }
 
-void ZeltoConnectedCatalogView::setOrder(Order order)
+QCoro::Task<> ZeltoConnectedCatalogView::pollStock(QPointer<ZeltoConnectedCatalogView> self, QStringList ids,
+                                                   ZeltoCancelToken token)
 {
-    m_order = std::move(order);
-    showPage();
-}
-
-QString ZeltoConnectedCatalogView::notice() const
-{
-    return m_notice->isVisibleTo(this) ? m_notice->text() : QString();
-}
-
-void ZeltoConnectedCatalogView::setNotice(const std::optional<QString>& text)
-{
-    m_notice->setText(text.value_or(QString()));
-    m_notice->setVisible(text.has_value());
-}
-
-void ZeltoConnectedCatalogView::addProduct(const QString& id)
-{
-    if (!m_page || !m_order.canAdd || !m_order.add)
-        return;
-    const std::vector<ZeltoConnectedProduct> shown = m_lookup ? std::vector{*m_lookup} : m_page->products;
-    const auto found = std::find_if(shown.begin(), shown.end(),
-                                    [&](const ZeltoConnectedProduct& product) { return product.documentID == id; });
-    if (found == shown.end())
-        return;
-    const ZeltoConnectedProduct product = *found;
-    try {
-        m_order.add(product);
-        setNotice(std::nullopt);
-    } catch (const std::exception& error) {
-        setNotice(ZeltoOperationWidgets::failureText(error));
+    if (!self || ids.isEmpty())
+        co_return;
+    ZeltoClock& clock = self->m_clock;
+    while (self && !token.isCancelled()) {
+        // Nothing comes back here: the answers reach the tiles as `stock`.
+        try {
+            if (const auto ask = self->m_inputs.refreshStock) {
+                auto asking = ask(ids);
+                co_await asking;
+            }
+        } catch (...) {
+        }
+        try {
+            auto pause = token.sleep(clock, kStockInterval);
+            co_await pause;
+        } catch (const ZeltoCancelled&) {
+            co_return;
+        }
     }
 }
 
 void ZeltoConnectedCatalogView::searchOrFocus()
 {
-    if (m_busy)
-        return;
-    if (m_search->text().trimmed() != m_appliedQuery)
+    if (m_state.query.trimmed() != m_state.appliedQuery)
         search(this);
     else
         m_search->setFocus(Qt::ShortcutFocusReason);
 }
 
-void ZeltoConnectedCatalogView::showPage()
+void ZeltoConnectedCatalogView::clearSearch()
 {
-    std::vector<ZeltoCatalogItem> tiles;
-    // A scanned article is shown alone.
-    const std::vector<ZeltoConnectedProduct> shown =
-        m_lookup ? std::vector{*m_lookup} : m_page ? m_page->products : std::vector<ZeltoConnectedProduct>{};
-    for (const ZeltoConnectedProduct& product : shown) {
-        const auto inOrder = m_order.quantities.find(product.documentID);
-        tiles.push_back(item(product, inOrder == m_order.quantities.end() ? 0 : inOrder->second));
-    }
-    ZeltoCatalogItemsView::Options options;
-    options.connectedStyle = true;
-    options.canAdd = m_order.canAdd;
-    m_items->setItems(std::move(tiles), options);
+    m_state.query.clear();
+    m_search->clear();
+    if (!m_state.appliedQuery.isEmpty())
+        search(this);
+    m_search->setFocus(Qt::OtherFocusReason);
+    sync();
 }
 
-void ZeltoConnectedCatalogView::setBusy(bool busy)
+void ZeltoConnectedCatalogView::followStock()
 {
-    m_busy = busy;
-    m_codeRow->busyChanged();
+    const QStringList ids = stockRequestIDs();
+    if (m_polledIDs == ids)
+        return;
+    m_polledIDs = ids;
+    m_polling.cancel();
+    m_polling = ZeltoCancelToken();
+    pollStock(this, ids, m_polling);
+}
+
+void ZeltoConnectedCatalogView::showSearchBorder()
+{
+    const bool dark = ZeltoRegisterStyle::isDark(this);
+    QColor focusBorder = ZeltoRegisterStyle::accent(dark);
+    focusBorder.setAlphaF(0.5f);
+    const QString css =
+        QStringLiteral("#zelto-connected-search-field { background: %1; border: 1px solid %2; border-radius: 9px; }")
+            .arg(ZeltoRegisterStyle::css(ZeltoRegisterStyle::controlFill(dark)),
+                 ZeltoRegisterStyle::css(m_search->hasFocus() ? focusBorder : ZeltoRegisterStyle::border(dark)));
+    if (m_searchField->styleSheet() != css)
+        m_searchField->setStyleSheet(css);
+}
+
+void ZeltoConnectedCatalogView::sync()
+{
+    const bool busy = m_state.busy;
+    if (m_search->text() != m_state.query)
+        m_search->setText(m_state.query);
+    m_refreshButton->setEnabled(!busy);
+    m_clearButton->setVisible(!m_state.query.isEmpty());
+    m_clearButton->setEnabled(!busy);
+    m_searchButton->setEnabled(!busy);
+    if (m_codeRow)
+        m_codeRow->busyChanged();
+    showSearchBorder();
+    m_notice->setText(m_state.notice.value_or(QString()));
+    m_notice->setVisible(m_state.notice.has_value());
+    showChips();
+    m_miniProgress->setVisible(busy && !m_state.applyingFilter && !rows().empty());
+    m_count->setText(resultCount());
+    m_count->setVisible((m_state.page || m_state.lookup) && !m_state.applyingFilter);
+    showResults();
+    showPagination();
+    followStock();
+    Q_EMIT changed();
+}
+
+QPushButton* ZeltoConnectedCatalogView::chip(const QString& title, const QString& identifier,
+                                             std::function<void()> action)
+{
+    auto* button = new QPushButton(title);
+    ZeltoAccessibility::identify(button, identifier, title);
+    button->setCheckable(true);
+    button->setAutoDefault(false);
+    button->setFixedHeight(29);
+    connect(button, &QPushButton::clicked, this, [this, action = std::move(action)] {
+        action();
+        // A dropped press leaves the chips as they were.
+        sync();
+    });
+    return button;
+}
+
+void ZeltoConnectedCatalogView::showChips()
+{
+    const bool dark = ZeltoRegisterStyle::isDark(this);
+    const QColor accent = ZeltoRegisterStyle::accent(dark);
+    QColor fill = accent;
+    fill.setAlphaF(0.12f);
+    const QString selectedStyle = QStringLiteral("QPushButton { color: %1; background: %2; border: none; "
+                                                 "border-radius: 7px; padding: 0 10px; font-weight: 600; }")
+                                      .arg(ZeltoRegisterStyle::css(accent), ZeltoRegisterStyle::css(fill));
+    const QString plainStyle = QStringLiteral("QPushButton { background: transparent; border: none; "
+                                              "border-radius: 7px; padding: 0 10px; font-weight: 500; }");
+    const auto fillStrip = [&](QScrollArea* area, std::vector<std::pair<int64_t, QString>>& shown,
+                               std::vector<std::pair<int64_t, QString>> options, const QString& prefix,
+                               const QString& allTitle, const std::optional<int64_t>& selection,
+                               const std::function<void(std::optional<int64_t>)>& choose) {
+        if (!area->widget() || shown != options) {
+            shown = std::move(options);
+            // Later: the press that led here may still run in one of them.
+            if (QWidget* old = area->takeWidget())
+                old->deleteLater();
+            auto* strip = new QWidget;
+            auto* row = new QHBoxLayout(strip);
+            row->setContentsMargins(0, 0, 0, 0);
+            row->setSpacing(5);
+            row->addWidget(chip(allTitle, prefix + QStringLiteral("all"), [choose] { choose(std::nullopt); }));
+            for (const auto& [id, name] : shown)
+                row->addWidget(chip(name, prefix + QString::number(id), [choose, id] { choose(id); }));
+            row->addStretch(1);
+            area->setWidget(strip);
+        }
+        for (QPushButton* button : area->widget()->findChildren<QPushButton*>()) {
+            const QString suffix = button->objectName().mid(prefix.size());
+            const bool selected = suffix == QStringLiteral("all") ? !selection
+                                                                  : selection && suffix == QString::number(*selection);
+            button->setChecked(selected);
+            const QString& look = selected ? selectedStyle : plainStyle;
+            if (button->styleSheet() != look)
+                button->setStyleSheet(look);
+            button->setEnabled(!m_state.busy);
+        }
+    };
+
+    const bool browsing = !m_state.lookup;
+    const bool hasCategories = browsing && !m_state.categories.empty();
+    m_categories->setVisible(hasCategories);
+    m_categorySpace->setVisible(!hasCategories);
+    if (hasCategories) {
+        std::vector<std::pair<int64_t, QString>> options;
+        for (const ZeltoConnectedCatalogCategory& category : m_state.categories)
+            options.emplace_back(category.id, category.name);
+        fillStrip(m_categories, m_shownCategories, std::move(options), QStringLiteral("zelto-connected-category-"),
+                  QStringLiteral("Todos"), m_state.categoryID,
+                  [this](std::optional<int64_t> id) { applyFilter(id, std::nullopt); });
+    }
+    const auto subcategories = availableSubcategories();
+    const bool hasSubcategories = browsing && !subcategories.empty();
+    m_subcategories->setVisible(hasSubcategories);
+    if (hasSubcategories) {
+        std::vector<std::pair<int64_t, QString>> options;
+        for (const auto& subcategory : subcategories)
+            options.emplace_back(subcategory.id, subcategory.name);
+        fillStrip(m_subcategories, m_shownSubcategories, std::move(options),
+                  QStringLiteral("zelto-connected-subcategory-"), QStringLiteral("Todas"), m_state.subcategoryID,
+                  [this](std::optional<int64_t> id) { applyFilter(m_state.categoryID, id); });
+    }
+}
+
+void ZeltoConnectedCatalogView::showResults()
+{
+    const auto shown = rows();
+    const bool filtering = m_state.applyingFilter;
+    if (shown.empty() && filtering) {
+        m_content->setCurrentWidget(m_blank);
+    } else if (shown.empty() && m_state.busy) {
+        m_content->setCurrentWidget(m_loading);
+    } else if (!shown.empty()) {
+        // The order's lines by id, once per drawing.
+        std::unordered_map<QString, const ZeltoConnectedSaleLine*> lines;
+        for (const ZeltoConnectedSaleLine& line : m_inputs.cartLines)
+            lines.emplace(line.id, &line);
+        std::vector<ZeltoCatalogItem> tiles;
+        tiles.reserve(shown.size());
+        for (const ZeltoConnectedProduct& product : shown) {
+            const auto line = lines.find(product.documentID);
+            tiles.push_back(item(product, line == lines.end() ? nullptr : line->second));
+        }
+        ZeltoCatalogItemsView::Options options;
+        options.useGrid = m_layoutPicker->useGrid();
+        options.canAdd = m_inputs.canAdd && !m_state.busy;
+        options.addButtonIdentifier = QStringLiteral("zelto-connected-add-product");
+        options.connectedStyle = true;
+        m_items->setItems(std::move(tiles), options);
+        m_content->setCurrentWidget(m_items);
+    } else if (!m_state.appliedQuery.isEmpty()) {
+        m_emptyTitle->setText(QStringLiteral("Sin resultados para “%1”").arg(m_state.appliedQuery));
+        m_emptyDetail->setText(QStringLiteral("Revisa la ortografía o haz una nueva búsqueda."));
+        m_content->setCurrentWidget(m_empty);
+    } else {
+        m_emptyTitle->setText(QStringLiteral("Sin productos ni servicios"));
+        m_emptyDetail->clear();
+        m_content->setCurrentWidget(m_empty);
+    }
+    // Another search, page, scan or filter starts the results at the top.
+    const CollectionPosition position = collectionPosition();
+    if (m_shownPosition != position) {
+        m_shownPosition = position;
+        m_items->verticalScrollBar()->setValue(0);
+    }
+    m_dimming->setEnabled(filtering);
+    m_content->setEnabled(!filtering);
+    m_filterLoading->setVisible(filtering);
+}
+
+void ZeltoConnectedCatalogView::showPagination()
+{
+    const bool scanned = m_state.lookup.has_value();
+    const auto& pagination = m_state.page ? m_state.page->pagination : std::nullopt;
+    const bool paged = !scanned && pagination && pagination->pageCount >= 2;
+    m_backButton->setVisible(scanned);
+    m_pagingRow->setVisible(paged);
+    if (paged) {
+        m_pageLabel->setText(QStringLiteral("Página %1 de %2")
+                                 .arg(QString::number(m_state.pageNumber), QString::number(pagination->pageCount)));
+        m_previousButton->setEnabled(!m_state.busy && m_state.pageNumber >= 2);
+        m_nextButton->setEnabled(!m_state.busy && m_state.pageNumber < pagination->pageCount);
+    }
+    m_pagination->setVisible((scanned || paged) && !m_state.applyingFilter);
+}
+
+void ZeltoConnectedCatalogView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    // Side by side while the search and the code field both fit.
+    const int needed = kSearchMinimumWidth + kCodeMinimumWidth + m_searchControls->spacing() + 40;
+    m_searchControls->setDirection(width() >= needed ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
 }
 
 ZeltoConnectedCodeRow::Inputs ZeltoConnectedCatalogView::codeRowInputs(QPointer<ZeltoConnectedCatalogView> self)
@@ -281,40 +987,44 @@ ZeltoConnectedCodeRow::Inputs ZeltoConnectedCatalogView::codeRowInputs(QPointer<
     in.steps.product = [self](QString code) -> QCoro::Task<std::optional<ZeltoConnectedProduct>> {
         if (!self)
             throw ZeltoCancelled();
-        const ZeltoConnectedCatalogClient client = ZeltoConnectedCatalogClient::over(self->m_account);
+        // A copy: the view may go while the catalog is read.
+        const ZeltoConnectedCatalogClient client = self->m_client;
         auto finding = client.productMatchingScan(self->m_scope, code);
         co_return co_await finding;
     };
-    in.steps.canAdd = [self] { return self && self->m_order.canAdd; };
+    in.steps.canAdd = [self] { return self && self->m_inputs.canAdd; };
     in.steps.add = [self](const ZeltoConnectedProduct& product, int64_t quantity) {
-        if (!self || !self->m_order.addScanned)
+        if (!self || !self->m_inputs.addScanned)
             throw ZeltoCancelled();
-        self->m_order.addScanned(product, quantity);
+        self->m_inputs.addScanned(product, quantity);
     };
     in.steps.findOrder = [self](QString code) -> QCoro::Task<bool> {
         if (!self)
             throw ZeltoCancelled();
-        if (!self->m_findOrder)
+        if (!self->m_inputs.openScannedOrder)
             co_return false;
-        // A copy: the view may go while the order is looked up.
-        const FindOrder findOrder = self->m_findOrder;
-        auto finding = findOrder(code);
+        const auto openOrder = self->m_inputs.openScannedOrder;
+        auto finding = openOrder(code);
         co_return co_await finding;
     };
-    in.isBusy = [self] { return self && self->m_busy; };
+    in.isBusy = [self] { return self && self->m_state.busy; };
     in.setBusy = [self](bool busy) {
-        if (self)
-            self->setBusy(busy);
+        if (!self)
+            return;
+        self->m_state.busy = busy;
+        self->sync();
     };
     in.showLookup = [self](const std::optional<ZeltoConnectedProduct>& product) {
         if (!self)
             return;
-        self->m_lookup = product;
-        self->showPage();
+        self->m_state.lookup = product;
+        self->sync();
     };
     in.showNotice = [self](const std::optional<QString>& text) {
-        if (self)
-            self->setNotice(text);
+        if (!self)
+            return;
+        self->m_state.notice = text;
+        self->sync();
     };
     return in;
 }

@@ -6,6 +6,7 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
+#include "connected/catalog/ZeltoConnectedCatalogClient.h"
 #include "connected/catalog/ZeltoConnectedQuickProductView.h"
 #include "connected/gateway/ZeltoConnectedAccountReceipts.h"
 #include "connected/gateway/ZeltoConnectedAccountTransport.h"
@@ -25,6 +26,7 @@
 #include "ui/ZeltoAccessibility.h"
 #include "ui/ZeltoRegisterShiftBadge.h"
 #include "ui/ZeltoRegisterStatusToolbar.h"
+#include "ui/ZeltoScenePhase.h"
 #include "ui/ZeltoOperationWidgets.h"
 #include "ui/ZeltoSellingLayout.h"
 #include "ui/ZeltoSettingsNavigation.h"
@@ -205,23 +207,25 @@ ZeltoConnectedRegisterWorkspace::ZeltoConnectedRegisterWorkspace(
     catalogLayout->setContentsMargins(8, 8, 8, 8);
     catalogLayout->setSpacing(8);
     // The counter's actions over the catalog: an article that is not in it.
-    auto* actions = new QHBoxLayout;
-    m_quickProductButton = new QPushButton(QStringLiteral("Producto rápido"), catalogColumn);
+    auto* counterActions = new QWidget(catalogColumn);
+    auto* actions = new QHBoxLayout(counterActions);
+    actions->setContentsMargins(0, 0, 0, 0);
+    m_quickProductButton = new QPushButton(QStringLiteral("Producto rápido"), counterActions);
     m_quickProductButton->setObjectName(QStringLiteral("zelto-connected-quick-product"));
     m_quickProductButton->setAccessibleName(m_quickProductButton->text());
     connect(m_quickProductButton, &QPushButton::clicked, this, &ZeltoConnectedRegisterWorkspace::openQuickProduct);
     actions->addWidget(m_quickProductButton);
     actions->addStretch(1);
-    catalogLayout->addLayout(actions);
     m_catalog = new ZeltoConnectedCatalogView(
-        m_scope, m_account, settings, uiTesting, clock,
+        m_scope, ZeltoConnectedCatalogClient::over(m_account), settings, uiTesting, clock,
+        ZeltoScenePhase::application(),
         [self](ZeltoRegisterShiftStatus status) {
             if (self)
                 self->setShiftStatus(status);
         },
         catalogColumn);
+    m_catalog->setCounterActions(counterActions);
     m_catalog->setRevision(m_state.catalogRevision);
-    m_catalog->setFindOrder([self](QString text) { return openScannedOrder(self, std::move(text)); });
     catalogLayout->addWidget(m_catalog, 1);
     m_salePanel = new ZeltoConnectedSaleView(nullptr, clock);
     bindSheets(clock, printer);
@@ -509,16 +513,25 @@ void ZeltoConnectedRegisterWorkspace::bindSheets(ZeltoClock& clock, ZeltoThermal
 void ZeltoConnectedRegisterWorkspace::showSale()
 {
     m_salePanel->setInputs(panelInputs());
-    ZeltoConnectedCatalogView::Order order;
-    order.canAdd = m_sale->canEdit();
-    for (const ZeltoConnectedSaleLine& line : m_sale->catalogLines())
-        order.quantities[line.id] += line.quantity;
+    ZeltoConnectedCatalogView::Inputs catalog;
+    catalog.currency = m_context.tenant.currencyCode;
+    catalog.locale = m_context.tenant.locale;
+    catalog.isActive = m_section == ZeltoSection::register_;
+    catalog.focusRequest = m_state.searchFocusRequest;
+    catalog.canAdd = m_sale->canEdit();
+    catalog.quoteOnly = m_sale->quoteOnly();
+    catalog.stockException = m_sale->stockException();
+    catalog.stock = m_sale->availability();
+    catalog.cartLines = m_sale->catalogLines();
     const Sale sale(m_sale.get());
-    order.add = [sale](const ZeltoConnectedProduct& product) { alive(sale).add(product); };
-    order.addScanned = [sale](const ZeltoConnectedProduct& product, int64_t quantity) {
+    catalog.add = [sale](const ZeltoConnectedProduct& product) { alive(sale).add(product); };
+    catalog.addScanned = [sale](const ZeltoConnectedProduct& product, int64_t quantity) {
         alive(sale).add(product, quantity);
     };
-    m_catalog->setOrder(std::move(order));
+    catalog.refreshStock = [sale](QStringList ids) { return alive(sale).refreshStock(std::move(ids)); };
+    const QPointer<ZeltoConnectedRegisterWorkspace> self(this);
+    catalog.openScannedOrder = [self](QString text) { return openScannedOrder(self, std::move(text)); };
+    m_catalog->setInputs(std::move(catalog));
     m_quickProductButton->setEnabled(m_sale->canEdit() && !m_sale->quoteOnly());
 }
 

@@ -185,8 +185,8 @@ TEST_F(ScanTest, AScannedArticleGoesInWithTheScanQuantityWhichThenReturnsToOne)
     EXPECT_EQ(open.sale().catalogLines().front().quantity, 5);
     EXPECT_EQ(named<ZeltoConnectedCodeRow>("zelto-connected-code-row")->scanQuantity(), 1);
     EXPECT_EQ(field()->text(), QString());
-    ASSERT_TRUE(open.catalog().lookup());
-    EXPECT_EQ(open.catalog().lookup()->documentID, QStringLiteral("p-1"));
+    ASSERT_TRUE(open.catalog().state().lookup);
+    EXPECT_EQ(open.catalog().state().lookup->documentID, QStringLiteral("p-1"));
     EXPECT_EQ(ScreenTest::catalogTiles(*named("zelto-connected-catalog-items")).size(), 1u);
     EXPECT_EQ(sales.historySearches, QStringList()) << "an article is no order";
 }
@@ -220,7 +220,7 @@ TEST_F(ScanTest, AFailedLookupKeepsTheCodeForAnotherAttempt)
     EXPECT_FALSE(open.catalog().notice().isEmpty());
     EXPECT_EQ(field()->text(), QStringLiteral("abc"));
     EXPECT_TRUE(named<QToolButton>("zelto-connected-scan-look-up")->isEnabled());
-    EXPECT_EQ(open.catalog().lookup(), std::nullopt);
+    EXPECT_EQ(open.catalog().state().lookup, std::nullopt);
     EXPECT_TRUE(open.sale().catalogLines().empty());
     EXPECT_EQ(sales.historySearches, QStringList());
 }

@@ -136,7 +136,7 @@ TEST_F(WorkspaceTest, ANewUserSignsInInTheBrowserChoosesARegisterAndSignsOut)
     ASSERT_TRUE(until([&] { return workspace->registerWorkspace()->state().initialRegisterSettled; }));
     EXPECT_TRUE(shown("zelto-connected-sale"));
     EXPECT_EQ(named<ZeltoCatalogItemsView>("zelto-connected-catalog-items")->count(), 1)
-        << named<QLabel>("zelto-connected-catalog-notice")->text().toStdString();
+        << named<QLabel>("zelto-connected-notice")->text().toStdString();
     EXPECT_EQ(named<ZeltoRegisterShiftBadge>("zelto-connected-shift")->text(), QStringLiteral("Turno abierto"));
 
     menuEntry("zelto-workspace-sign-out")->trigger();
@@ -356,7 +356,7 @@ protected:
     {
         for (QWidget* tile : ScreenTest::catalogTiles(*named("zelto-connected-catalog-items")))
             if (tile->property("productID").toString() == id)
-                return tile->findChild<QPushButton*>(QStringLiteral("zelto-catalog-add-product"));
+                return tile->findChild<QPushButton*>(QStringLiteral("zelto-connected-add-product"));
         return nullptr;
     }
     // Café by "abc" + Return, Té by its tile's button.
@@ -729,7 +729,7 @@ TEST_F(WorkspaceTest, ALiveInventoryEventReloadsTheCatalogOnce)
     EXPECT_EQ(open->state().catalogRevision, before.catalogRevision + 1);
 }
 
-TEST_F(WorkspaceTest, ACatalogReloadAskedDuringALoadWaitsForItThenReadsAgain)
+TEST_F(WorkspaceTest, ANewCatalogRevisionReplacesTheRunningLoadWhichStillEnds)
 {
     const QString products = QStringLiteral("/api/mobile/pos/products");
     const QString shift = QStringLiteral("/api/mobile/pos/sessions/current");
@@ -738,21 +738,24 @@ TEST_F(WorkspaceTest, ACatalogReloadAskedDuringALoadWaitsForItThenReadsAgain)
     service.on("GET", shift, [](const FakeService::Request&) { return FakeService::Reply::hold(); });
     service.clearLog();
     open(true);
-    ASSERT_TRUE(until([&] { return service.heldCount() == 1; }));
+    ASSERT_TRUE(until([&] { return service.heldCount() == 1 && service.count(products) == 1; }));
     ZeltoConnectedRegisterWorkspace* open = workspace->registerWorkspace();
     EXPECT_TRUE(open->catalog().isBusy());
-    EXPECT_EQ(service.count(products), 1);
 
+    // Coming back to selling raises the revision: the running load gives up
+    // its shift read and frees the view, and the new one reads again.
     workspace->setSection(ZeltoSection::cash);
     workspace->setSection(ZeltoSection::register_);
-    workspaceClock.advance(std::chrono::milliseconds(80));
-    EXPECT_EQ(service.count(products), 1) << "the second load waits for the first";
-    service.answerHeld(0, FakeService::Reply::json(200, JsonValue(JsonValue::Object{{"data", nullptr}})));
+    ASSERT_TRUE(until([&] {
+        workspaceClock.advance(std::chrono::milliseconds(80));
+        return service.count(products) == 2 && service.count(shift) == 2;
+    }));
+    EXPECT_EQ(service.requests(products).at(1).queryValue(QStringLiteral("page")), QStringLiteral("1"));
+    EXPECT_EQ(open->state().shiftStatus, ZeltoRegisterShiftStatus::loading) << "the abandoned read reports nothing";
+    while (service.heldCount() > 0)
+        service.answerHeld(0, FakeService::Reply::json(200, JsonValue(JsonValue::Object{{"data", nullptr}})));
     ASSERT_TRUE(until([&] { return !open->catalog().isBusy(); }));
     EXPECT_EQ(open->state().shiftStatus, ZeltoRegisterShiftStatus::closed);
-    workspaceClock.advance(std::chrono::milliseconds(80));
-    ASSERT_TRUE(until([&] { return service.count(products) == 2; }));
-    EXPECT_EQ(service.requests(products).at(1).queryValue(QStringLiteral("page")), QStringLiteral("1"));
 }
 
 TEST_F(WorkspaceTest, ReturnInTheSearchReadsTheFirstPageForTheTrimmedText)
