@@ -17,17 +17,24 @@
 #include "connected/session/ZeltoConnectedOwner.h"
 #include "connected/session/ZeltoConnectedRegisterEvent.h"
 #include "connected/session/ZeltoConnectedScope.h"
+#include "connected/workspace/ZeltoConnectedCounterSheet.h"
+#include "entry/store/ZeltoQuickNumberItem.h"
 #include "ui/ZeltoRegisterShiftStatus.h"
 #include "ui/ZeltoSection.h"
 
 class QStackedLayout;
+class QUrl;
+class ZeltoConnectedBusinessTaskBanner;
+class ZeltoConnectedCounterActions;
+class ZeltoConnectedRegisterStatusItem;
+class ZeltoQuickNumbers;
+struct ZeltoConnectedKioskCheckout;
 class ZeltoClock;
 class ZeltoConnectedAccount;
-class ZeltoConnectedQuickProductView;
 class ZeltoConnectedRegisterEvents;
 class ZeltoConnectedSaleModel;
 class ZeltoConnectedServeDiscountClient;
-class QPushButton;
+class QDialog;
 class ZeltoRegisterShiftBadge;
 class ZeltoSettingsNavigation;
 class ZeltoSettingsStore;
@@ -55,6 +62,12 @@ public:
         bool createServiceRequest = false;
         bool createCustomerRequest = false;
         QUuid searchFocusRequest = QUuid::createUuid();
+        // The profile whose first-task suggestion the person hid.
+        std::optional<ZeltoConnectedBusinessProfile> hiddenBusinessProfile;
+        // The sheet over the counter, and the order sheet that follows it
+        // once it has closed.
+        std::optional<ZeltoConnectedCounterSheet> counterSheet;
+        std::optional<ZeltoConnectedCounterSheet> queuedLinkedOrder;
         // The last shift status the catalog reported.
         ZeltoRegisterShiftStatus shiftStatus = ZeltoRegisterShiftStatus::loading;
         // From the catalog's first answer on, the selling area takes input.
@@ -101,6 +114,39 @@ public:
     // A live event of this register.
     void receive(ZeltoConnectedRegisterEvent event);
 
+    // The branch's quick numbers on this computer; none refuses every lookup
+    // as unreadable.
+    void setQuickNumbers(ZeltoQuickNumbers* quickNumbers);
+    // Opens an address in the browser; the desktop's when none is given.
+    void setOpenURL(std::function<void(const QUrl&)> openURL);
+
+    // The counter sheets: another identity replaces the one shown; closing
+    // one brings up the order sheet a panel queued meanwhile.
+    void presentCounterSheet(const ZeltoConnectedCounterSheet& sheet);
+    void dismissCounterSheet();
+    // A panel's request to open an order once its own sheet has closed.
+    void queueLinkedOrder(const QString& orderID, bool readOnly);
+    // A kiosk order handed to the counter: one that already has its service
+    // order opens that order instead of being charged again. Throws the sale
+    // model's refusal.
+    void handOffKioskOrder(const ZeltoConnectedKioskCheckout& checkout);
+    // "Agregar por número": only over the register, with no sheet shown and
+    // an order that can change.
+    void openQuickNumber();
+
+    // The quick-number bar's checks and lookup for the order it was opened for.
+    void validateQuickNumberOrder(const QUuid& orderID) const;
+    QCoro::Task<ZeltoQuickNumberItem> lookupQuickNumber(int64_t number, const QUuid& orderID) const;
+
+    // Whether the register is idle enough to suggest the first task.
+    bool businessTaskEligible() const;
+    // The task the banner offers now, if any.
+    std::optional<ZeltoConnectedBusinessProfile::Task> businessTask() const;
+    // Starts a suggested task; does nothing unless the register is eligible.
+    void startBusinessTask(ZeltoConnectedBusinessProfile::Task task);
+    // Hides the suggestion until the profile changes; focus goes to search.
+    void dismissBusinessTask();
+
 Q_SIGNALS:
     void changed();
 
@@ -119,6 +165,12 @@ private:
     // sale through the panel's inputs.
     void bindSheets(ZeltoClock& clock, ZeltoThermalPrinter* printer);
     ZeltoConnectedSaleView::Inputs panelInputs();
+    // The counter-action row with the business task banner under it.
+    QWidget* counterColumn(QWidget* parent);
+    // Redraws the row, the status item and the banner from what they read.
+    void showCounter();
+    void showCounterSheet();
+    void focusSearch();
 
     ZeltoConnectedScope m_scope;
     ZeltoConnectedAccount& m_account;
@@ -142,8 +194,15 @@ private:
     ZeltoConnectedCatalogView* m_catalog = nullptr;
     QWidget* m_settling = nullptr;
     ZeltoConnectedSaleView* m_salePanel = nullptr;
-    QPushButton* m_quickProductButton = nullptr;
-    QPointer<ZeltoConnectedQuickProductView> m_quickProduct;
+    ZeltoConnectedCounterActions* m_counterActions = nullptr;
+    ZeltoConnectedRegisterStatusItem* m_statusItem = nullptr;
+    QWidget* m_bannerHolder = nullptr;
+    QPointer<ZeltoConnectedBusinessTaskBanner> m_banner;
+    std::optional<std::pair<ZeltoConnectedBusinessProfile::Task, bool>> m_bannerShown;
+    QPointer<QDialog> m_sheet;
+    QString m_sheetID;
+    QPointer<ZeltoQuickNumbers> m_quickNumbers;
+    std::function<void(const QUrl&)> m_openURL;
     std::optional<ZeltoSection> m_shownSection;
     QWidget* m_sectionSlot = nullptr;
 };

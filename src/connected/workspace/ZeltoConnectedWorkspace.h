@@ -23,6 +23,7 @@ class ZeltoPOSSidebar;
 class ZeltoProductPhotoCache;
 class ZeltoSettingsNavigation;
 class ZeltoSettingsStore;
+class ZeltoQuickNumbers;
 class ZeltoThermalPrinter;
 
 // The connected mode's whole window. From the account's state and a little
@@ -63,6 +64,9 @@ public:
     // The open register, while the account has a scope.
     ZeltoConnectedRegisterWorkspace* registerWorkspace() const;
 
+    // The quick numbers every open register of this computer reads.
+    void setQuickNumbers(ZeltoQuickNumbers* quickNumbers);
+
     // The sidebar's settings row.
     void setOpenSettings(Action openSettings) { m_openSettings = std::move(openSettings); }
 
@@ -98,6 +102,7 @@ private:
     bool m_uiTesting;
     ZeltoClock& m_clock;
     ZeltoThermalPrinter* m_printer;
+    QPointer<ZeltoQuickNumbers> m_quickNumbers;
     ZeltoProductPhotoCache* m_photos;
 
     bool m_restoring;
