@@ -84,6 +84,8 @@ FakeServiceCatalog::FakeServiceCatalog(FakeService& service, FakeServiceAccount&
     m_service.onPrefix("GET", "/api/mobile/pos/products/", [this](const FakeService::Request& request) {
         if (!m_account.authorised(request))
             return FakeService::Reply::empty(401);
+        if (productFailure)
+            return FakeService::Reply::empty(*productFailure);
         const QString id = request.path.mid(QStringLiteral("/api/mobile/pos/products/").size());
         for (const JsonValue& item : products)
             if (text(item, "documentId") == id)

@@ -29,6 +29,8 @@ public:
     std::vector<JsonValue> categories;
     // The register's current shift object; none answers {"data": null}.
     std::optional<JsonValue> shift;
+    // When set, the one-product read answers this status with no body.
+    std::optional<int> productFailure;
     // Called with each request and the reply it is about to get.
     std::function<void(const FakeService::Request& request, JsonValue& reply)> alter;
 

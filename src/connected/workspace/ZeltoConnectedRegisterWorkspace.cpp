@@ -363,6 +363,14 @@ void ZeltoConnectedRegisterWorkspace::setRegisterName(const QString& name)
     m_registerName = name;
 }
 
+void ZeltoConnectedRegisterWorkspace::setContext(const ZeltoConnectedContext& context)
+{
+    if (context == m_context)
+        return;
+    m_context = context;
+    showCounter();
+}
+
 void ZeltoConnectedRegisterWorkspace::setCanChangeWorkspace(bool canChange)
 {
     update([&](State& state) { state.canChangeWorkspace = canChange; });
@@ -693,6 +701,7 @@ void ZeltoConnectedRegisterWorkspace::showCounter()
         },
         m_bannerHolder);
     m_bannerHolder->layout()->addWidget(m_banner);
+    m_banner->show();
 }
 
 void ZeltoConnectedRegisterWorkspace::presentCounterSheet(const ZeltoConnectedCounterSheet& sheet)

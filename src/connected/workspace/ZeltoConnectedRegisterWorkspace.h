@@ -101,6 +101,10 @@ public:
     // The section on screen; entering selling reloads the catalog.
     void setSection(ZeltoSection section);
     void setRegisterName(const QString& name);
+    // The account's context as it is now; the models keep the one they were
+    // made with.
+    void setContext(const ZeltoConnectedContext& context);
+    const ZeltoConnectedContext& context() const { return m_context; }
     // The sale model's answer; the settings window's lock follows it.
     void setCanChangeWorkspace(bool canChange);
     // "Nueva venta": ends the sale on screen; a register back at editing

@@ -376,6 +376,7 @@ void ZeltoConnectedWorkspace::refreshDetail()
     if (detail == Detail::registerWorkspace && m_register && m_register->scope() == *scope) {
         // The same register: its models and their work carry on.
         m_register->setRegisterName(registerName);
+        m_register->setContext(context);
         m_detail = detail;
         return;
     }
