@@ -14,6 +14,7 @@
 #include "connected/workspace/ZeltoConnectedRegisterStatusItem.h"
 #include "connected/workspace/ZeltoConnectedRegisterWorkspace.h"
 #include "domain/ZeltoError.h"
+#include "domain/ZeltoMoney.h"
 #include "entry/store/ZeltoQuickNumbers.h"
 #include "platform/ZeltoSettings.h"
 #include "support/FakeServiceCatalog.h"
@@ -227,6 +228,20 @@ TEST_F(RegisterDutiesTest, AQuickNumberShowsThePriceTheOrderChargesAndAddsIntoIt
     // Once the order is paused the bar's item adds nowhere.
     open.sale().pause();
     EXPECT_EQ(failure([&] { item.add(1); }), QStringLiteral("Cambió la orden. Abre de nuevo Agregar por número."));
+}
+
+TEST_F(RegisterDutiesTest, AQuickNumbersPriceIsWrittenInTheCompanysCurrencyAndLocale)
+{
+    JsonValue tenant = *fake.context.find("tenant");
+    tenant.set("currencyCode", JsonValue("MXN"));
+    tenant.set("locale", JsonValue("en_US"));
+    fake.context.set("tenant", tenant);
+    assign(7, QStringLiteral("p-1"));
+    ZeltoConnectedRegisterWorkspace& open = this->open();
+    ZeltoQuickNumberItem item;
+    ASSERT_EQ(failure([&] { item = await(open.lookupQuickNumber(7, open.sale().draftID())); }), QString());
+    EXPECT_EQ(item.price, ZeltoMoney::formatted(1250, QStringLiteral("MXN"), QStringLiteral("en_US")));
+    EXPECT_NE(item.price, ZeltoMoney::formatted(1250));
 }
 
 TEST_F(RegisterDutiesTest, RegistersOfOneBranchShareTheirNumbersAndAnotherBranchKeepsItsOwn)
