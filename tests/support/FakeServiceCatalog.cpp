@@ -86,6 +86,8 @@ FakeServiceCatalog::FakeServiceCatalog(FakeService& service, FakeServiceAccount&
             return FakeService::Reply::empty(401);
         if (productFailure)
             return FakeService::Reply::empty(*productFailure);
+        if (holdProductReads)
+            return FakeService::Reply::hold();
         const QString id = request.path.mid(QStringLiteral("/api/mobile/pos/products/").size());
         for (const JsonValue& item : products)
             if (text(item, "documentId") == id)

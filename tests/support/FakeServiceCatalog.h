@@ -31,6 +31,8 @@ public:
     std::optional<JsonValue> shift;
     // When set, the one-product read answers this status with no body.
     std::optional<int> productFailure;
+    // When true, the one-product read is held until the test answers it.
+    bool holdProductReads = false;
     // Called with each request and the reply it is about to get.
     std::function<void(const FakeService::Request& request, JsonValue& reply)> alter;
 

@@ -319,6 +319,9 @@ ZeltoConnectedRegisterWorkspace::ZeltoConnectedRegisterWorkspace(
 ZeltoConnectedRegisterWorkspace::~ZeltoConnectedRegisterWorkspace()
 {
     m_listening.cancel();
+    // A counter sheet closing with the register is no dismissal to follow.
+    if (m_sheet)
+        m_sheet->disconnect(this);
     // The sale goes first, saying nothing more to the screens it fed.
     disconnect(m_sale.get(), nullptr, this, nullptr);
     m_sale.reset();

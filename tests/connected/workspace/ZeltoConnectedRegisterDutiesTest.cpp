@@ -195,6 +195,35 @@ TEST_F(RegisterDutiesTest, AQuickNumberIsRefusedWhenItsRegisterOrderOrArticleNoL
     }
 }
 
+TEST_F(RegisterDutiesTest, AnOrderPausedWhileTheArticleIsReadRefusesTheLookup)
+{
+    assign(7, QStringLiteral("p-1"));
+    ZeltoConnectedRegisterWorkspace& open = this->open();
+    // An order with a line, so that it can be paused.
+    open.sale().add(product(QStringLiteral("p-2")));
+    catalog.holdProductReads = true;
+    QString refused;
+    bool done = false;
+    auto looking = [](ZeltoConnectedRegisterWorkspace& open, QUuid order, QString& refused,
+                      bool& done) -> QCoro::Task<> {
+        try {
+            auto lookup = open.lookupQuickNumber(7, order);
+            co_await lookup;
+        } catch (const ZeltoError& error) {
+            refused = error.description();
+        }
+        done = true;
+    }(open, open.sale().draftID(), refused, done);
+    const QString path = kProducts + QStringLiteral("p-1");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service.heldIndex(path) >= 0; }, 20000));
+    open.sale().pause();
+    service.answerHeld(service.heldIndex(path),
+                       FakeService::Reply::json(200, JsonValue(JsonValue::Object{{"data", catalog.products.at(0)}})));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 20000));
+    EXPECT_EQ(refused, QStringLiteral("Cambió la orden. Abre de nuevo Agregar por número."));
+    EXPECT_TRUE(open.sale().catalogLines().empty()) << "nothing went into the order now on the counter";
+}
+
 TEST_F(RegisterDutiesTest, AnUnreadableStoreOfNumbersRefusesEveryLookup)
 {
     ZeltoConnectedRegisterWorkspace& open = this->open();
