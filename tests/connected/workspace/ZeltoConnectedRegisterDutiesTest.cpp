@@ -4,6 +4,7 @@
 #include <QToolButton>
 
 #include "connected/catalog/ZeltoConnectedCatalogClient.h"
+#include "connected/orders/wire/ZeltoConnectedKioskReservationError.h"
 #include "connected/sale/ZeltoConnectedSaleModel.h"
 #include "connected/session/AccountTestFixture.h"
 #include "connected/session/ZeltoConnectedError.h"
@@ -502,9 +503,20 @@ TEST_F(RegisterDutiesTest, TheCounterRowRestsWhileTheAccountWorksAndFollowsTheOr
     EXPECT_EQ(open.state().counterSheet, Sheet::quickNumber(open.sale().draftID()));
     EXPECT_TRUE(open.findChild<QWidget*>(QStringLiteral("zelto-slot-quick-number-bar"))->isVisible());
 
-    // The panels of an empty counter may hand their orders over.
+    open.dismissCounterSheet();
+    open.sale().toggleQuoteOnly();
+
+    // The panels of an idle counter may hand their orders over; while a
+    // quote is being asked for, neither may.
     EXPECT_TRUE(ZeltoConnectedCounterActions::offersServeCheckout(open.sale()));
     EXPECT_TRUE(ZeltoConnectedCounterActions::offersKioskClaim(open.sale()));
+    service.on("POST", QStringLiteral("/api/mobile/tax/quote"),
+               [](const FakeService::Request&) { return FakeService::Reply::hold(); });
+    open.sale().add(product(QStringLiteral("p-1")));
+    auto quoting = open.sale().quote();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return open.sale().busy(); }, 20000));
+    EXPECT_FALSE(ZeltoConnectedCounterActions::offersServeCheckout(open.sale()));
+    EXPECT_FALSE(ZeltoConnectedCounterActions::offersKioskClaim(open.sale()));
 }
 
 TEST_F(RegisterDutiesTest, CtrlKOpensTheNumberBarOnlyOverTheRegisterWithNoSheetShown)
@@ -546,6 +558,11 @@ TEST_F(RegisterDutiesTest, AnOrderAPanelOpensFollowsOnlyOnceItsSheetHasClosed)
     EXPECT_EQ(open.state().counterSheet, Sheet::of(Sheet::Case::kiosk)) << "the kiosk sheet stays until it closes";
     EXPECT_EQ(open.state().queuedLinkedOrder, Sheet::linkedOrder(QStringLiteral("ord-7"), false));
     EXPECT_TRUE(open.sale().catalogLines().empty());
+
+    // One not yet charged goes to the sale model, whose refusal comes back
+    // as it is.
+    EXPECT_THROW(open.handOffKioskOrder(ZeltoConnectedKioskCheckout{}), ZeltoConnectedKioskReservationError);
+    EXPECT_EQ(open.state().queuedLinkedOrder, Sheet::linkedOrder(QStringLiteral("ord-7"), false));
 
     // Closing the kiosk sheet by its own button brings the order.
     auto* sheet = open.findChild<QWidget*>(QStringLiteral("zelto-slot-connected-kiosk"))->window();
