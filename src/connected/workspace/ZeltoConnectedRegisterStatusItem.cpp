@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
+#include <QPainter>
 #include <QStyle>
 
 namespace {
@@ -68,10 +69,15 @@ void ZeltoConnectedRegisterStatusItem::setEvents(const ZeltoConnectedRegisterEve
     if (next == m_shown && !m_symbol->pixmap().isNull())
         return;
     m_shown = next;
-    m_symbol->setPixmap(icon(next.symbol, *style()).pixmap(16, 16));
-    m_symbol->setProperty("symbol", next.symbol);
     const QColor ink = next.tint == Tint::green ? QColor(0x2e, 0xa0, 0x43) : palette().color(QPalette::PlaceholderText);
-    m_symbol->setStyleSheet(QStringLiteral("color: %1;").arg(ink.name()));
+    // The symbol takes the status colour whatever the icon theme drew.
+    QPixmap symbol = icon(next.symbol, *style()).pixmap(16, 16);
+    QPainter painter(&symbol);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(symbol.rect(), ink);
+    painter.end();
+    m_symbol->setPixmap(symbol);
+    m_symbol->setProperty("symbol", next.symbol);
     m_text->setText(next.text);
     m_text->setVisible(!next.text.isEmpty());
     m_text->setStyleSheet(QStringLiteral("color: %1;").arg(ink.name()));
