@@ -1,14 +1,14 @@
 #include "connected/workspace/ZeltoConnectedCounterSheet.h"
 
-QString ZeltoConnectedCounterSheet::id() const
+QString ZeltoConnectedCounterSheet::identity() const
 {
     switch (kind) {
     case Case::serveAccount:
-        return QStringLiteral("serve-account-") + reference;
+        return QStringLiteral("serve-account-") + id;
     case Case::quickNumber:
         return QStringLiteral("quick-number");
     case Case::linkedOrder:
-        return QStringLiteral("counter-order-") + reference
+        return QStringLiteral("counter-order-") + id
             + (readOnly ? QStringLiteral("-true") : QStringLiteral("-false"));
     case Case::heldCounter:
         return held ? QStringLiteral("held-") + ZeltoConnectedHeldCounterOrder::rawValue(held->kind) + u':'
@@ -28,11 +28,11 @@ ZeltoConnectedCounterSheet::Route ZeltoConnectedCounterSheet::route() const
 {
     switch (kind) {
     case Case::serveAccount:
-        return {Panel::serve, reference};
+        return {Panel::serve, id};
     case Case::quickNumber:
         return {Panel::quickNumber, std::nullopt};
     case Case::linkedOrder:
-        return {Panel::linkedOrder, reference};
+        return {Panel::linkedOrder, id};
     case Case::heldCounter:
         if (held && held->kind == ZeltoConnectedHeldCounterOrder::Kind::kiosk)
             return {Panel::kiosk, held->reference};

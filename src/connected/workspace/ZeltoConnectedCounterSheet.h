@@ -23,7 +23,7 @@ struct ZeltoConnectedCounterSheet {
 
     Case kind = Case::serve;
     // The table account (serveAccount) or the order document id (linkedOrder).
-    QString reference;
+    QString id;
     // The working order the quick-number bar was opened for.
     QUuid orderID;
     bool readOnly = false;
@@ -49,7 +49,7 @@ struct ZeltoConnectedCounterSheet {
 
     // "serve-account-<id>", "quick-number", "counter-order-<id>-<true|false>",
     // "held-<serve|kiosk>:<reference>", "serve", "kiosk", "quick-product".
-    QString id() const;
+    QString identity() const;
     Route route() const;
 
     bool operator==(const ZeltoConnectedCounterSheet&) const = default;

@@ -478,7 +478,7 @@ void ZeltoConnectedRegisterWorkspace::openQuickProduct()
 {
     if (!m_sale->canEdit() || m_sale->quoteOnly())
         return;
-    presentCounterSheet(ZeltoConnectedCounterSheet::of(ZeltoConnectedCounterSheet::Case::quickProduct));
+    setCounterSheet(ZeltoConnectedCounterSheet::of(ZeltoConnectedCounterSheet::Case::quickProduct));
 }
 
 void ZeltoConnectedRegisterWorkspace::bindSheets(ZeltoClock& clock, ZeltoThermalPrinter* printer)
@@ -638,7 +638,7 @@ QWidget* ZeltoConnectedRegisterWorkspace::counterColumn(QWidget* parent)
     const auto present = [self](ZeltoConnectedCounterSheet::Case kind) {
         return [self, kind] {
             if (self)
-                self->presentCounterSheet(ZeltoConnectedCounterSheet::of(kind));
+                self->setCounterSheet(ZeltoConnectedCounterSheet::of(kind));
         };
     };
     using Case = ZeltoConnectedCounterSheet::Case;
@@ -707,14 +707,13 @@ void ZeltoConnectedRegisterWorkspace::showCounter()
     m_banner->show();
 }
 
-void ZeltoConnectedRegisterWorkspace::presentCounterSheet(const ZeltoConnectedCounterSheet& sheet)
+void ZeltoConnectedRegisterWorkspace::setCounterSheet(std::optional<ZeltoConnectedCounterSheet> sheet)
 {
-    update([&](State& state) { state.counterSheet = sheet; });
-}
-
-void ZeltoConnectedRegisterWorkspace::dismissCounterSheet()
-{
-    update([](State& state) {
+    update([&](State& state) {
+        if (sheet) {
+            state.counterSheet = std::move(sheet);
+            return;
+        }
         state.counterSheet = std::move(state.queuedLinkedOrder);
         state.queuedLinkedOrder.reset();
     });
@@ -739,12 +738,12 @@ void ZeltoConnectedRegisterWorkspace::openQuickNumber()
 {
     if (m_section != ZeltoSection::register_ || m_state.counterSheet || !m_sale->canEdit())
         return;
-    presentCounterSheet(ZeltoConnectedCounterSheet::quickNumber(m_sale->draftID()));
+    setCounterSheet(ZeltoConnectedCounterSheet::quickNumber(m_sale->draftID()));
 }
 
 void ZeltoConnectedRegisterWorkspace::showCounterSheet()
 {
-    const QString wanted = m_state.counterSheet ? m_state.counterSheet->id() : QString();
+    const QString wanted = m_state.counterSheet ? m_state.counterSheet->identity() : QString();
     if (wanted == m_sheetID)
         return;
     if (m_sheet) {
@@ -802,7 +801,7 @@ void ZeltoConnectedRegisterWorkspace::showCounterSheet()
             return;
         m_sheet = nullptr;
         m_sheetID.clear();
-        dismissCounterSheet();
+        setCounterSheet(std::nullopt);
     });
     dialog->open();
 }

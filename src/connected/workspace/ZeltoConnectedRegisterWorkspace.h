@@ -124,10 +124,9 @@ public:
     // Opens an address in the browser; the desktop's when none is given.
     void setOpenURL(std::function<void(const QUrl&)> openURL);
 
-    // The counter sheets: another identity replaces the one shown; closing
-    // one brings up the order sheet a panel queued meanwhile.
-    void presentCounterSheet(const ZeltoConnectedCounterSheet& sheet);
-    void dismissCounterSheet();
+    // The counter sheet: another identity replaces the one shown; none
+    // closes it and brings up the order sheet a panel queued meanwhile.
+    void setCounterSheet(std::optional<ZeltoConnectedCounterSheet> sheet);
     // A panel's request to open an order once its own sheet has closed.
     void queueLinkedOrder(const QString& orderID, bool readOnly);
     // A kiosk order handed to the counter: one that already has its service

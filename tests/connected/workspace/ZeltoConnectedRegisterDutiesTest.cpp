@@ -503,7 +503,7 @@ TEST_F(RegisterDutiesTest, TheCounterRowRestsWhileTheAccountWorksAndFollowsTheOr
     EXPECT_EQ(open.state().counterSheet, Sheet::quickNumber(open.sale().draftID()));
     EXPECT_TRUE(open.findChild<QWidget*>(QStringLiteral("zelto-slot-quick-number-bar"))->isVisible());
 
-    open.dismissCounterSheet();
+    open.setCounterSheet(std::nullopt);
     open.sale().toggleQuoteOnly();
 
     // The panels of an idle counter may hand their orders over; while a
@@ -534,10 +534,10 @@ TEST_F(RegisterDutiesTest, CtrlKOpensTheNumberBarOnlyOverTheRegisterWithNoSheetS
     EXPECT_FALSE(open.state().counterSheet) << "not outside the register";
     open.setSection(ZeltoSection::register_);
 
-    open.presentCounterSheet(Sheet::of(Sheet::Case::serve));
+    open.setCounterSheet(Sheet::of(Sheet::Case::serve));
     open.openQuickNumber();
     EXPECT_EQ(open.state().counterSheet, Sheet::of(Sheet::Case::serve)) << "not over another sheet";
-    open.dismissCounterSheet();
+    open.setCounterSheet(std::nullopt);
 
     search->setFocus();
     press();
@@ -575,7 +575,7 @@ TEST_F(RegisterDutiesTest, AnOrderAPanelOpensFollowsOnlyOnceItsSheetHasClosed)
     }));
 
     // Nothing queued: closing leaves no sheet.
-    open.dismissCounterSheet();
+    open.setCounterSheet(std::nullopt);
     EXPECT_FALSE(open.state().counterSheet);
 }
 
@@ -608,7 +608,7 @@ TEST(CounterSheet, EachSheetNamesItselfAndThePanelItShows)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id.toStdString());
-        EXPECT_EQ(c.sheet.id(), c.id);
+        EXPECT_EQ(c.sheet.identity(), c.id);
         EXPECT_EQ(c.sheet.route(), c.route);
     }
 }
