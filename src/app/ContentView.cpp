@@ -95,6 +95,7 @@ QWidget* ContentView::makeScreen(Screen screen)
             &m_app.settingsNavigation(), m_app.defaults(), m_app.isUITesting(), ZeltoClock::system(),
             &m_app.thermalPrinter());
         workspace->setOpenSettings([this] { m_app.openSettings(); });
+        workspace->setQuickNumbers(&quickNumbers());
         return workspace;
     }
     case Screen::freeLocal:

@@ -8,7 +8,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "app/ZeltoQuickNumberItem.h"
+#include "entry/store/ZeltoQuickNumberItem.h"
 #include "platform/ZeltoClock.h"
 #include "ui/ZeltoCatalogReflectionColor.h"
 #include "ui/ZeltoSection.h"

@@ -84,6 +84,10 @@ FakeServiceCatalog::FakeServiceCatalog(FakeService& service, FakeServiceAccount&
     serve("/api/mobile/pos/products/", true, [this](const FakeService::Request& request) {
         if (!m_account.authorised(request))
             return FakeService::Reply::empty(401);
+        if (productFailure)
+            return FakeService::Reply::empty(*productFailure);
+        if (holdProductReads)
+            return FakeService::Reply::hold();
         const QString id = request.path.mid(QStringLiteral("/api/mobile/pos/products/").size());
         for (const JsonValue& item : products)
             if (text(item, "documentId") == id)

@@ -31,6 +31,10 @@ public:
     std::optional<JsonValue> shift;
     // A request it is true for waits unanswered until release().
     std::function<bool(const FakeService::Request& request)> hold;
+    // When set, the one-product read answers this status with no body.
+    std::optional<int> productFailure;
+    // When true, the one-product read is held until the test answers it.
+    bool holdProductReads = false;
     // Called with each request and the reply it is about to get.
     std::function<void(const FakeService::Request& request, JsonValue& reply)> alter;
 

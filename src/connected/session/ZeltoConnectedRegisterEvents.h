@@ -50,6 +50,9 @@ public:
 
     // Starts following the network's reachability into `online`, once.
     void observeNetwork();
+    // What a source of the network's reachability reports; observeNetwork()
+    // feeds it the system's, tests their own.
+    void setOnline(bool online);
 
     // Keeps the register's live events until `cancel` is cancelled or the
     // service's configuration does not allow them. `didReceive` is called
@@ -78,7 +81,6 @@ private:
     friend class Connection;
 
     void setStatus(Status status);
-    void setOnline(bool online);
     void bump(ZeltoConnectedRegisterEvent event);
     // Watches one connection at `interval` until it ends or `token` is
     // cancelled. What was awaited at the start of an interval (the

@@ -1,13 +1,19 @@
 #include "connected/workspace/ZeltoConnectedRegisterWorkspace.h"
 
+#include <QDesktopServices>
+#include <QDialogButtonBox>
 #include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSplitter>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
 #include "connected/catalog/ZeltoConnectedCatalogClient.h"
 #include "connected/catalog/ZeltoConnectedQuickProductView.h"
+#include "connected/directory/ZeltoConnectedDirectoryAdministration.h"
 #include "connected/gateway/ZeltoConnectedAccountReceipts.h"
 #include "connected/gateway/ZeltoConnectedAccountTransport.h"
 #include "connected/gateway/ZeltoConnectedDiscountApprovals.h"
@@ -19,9 +25,14 @@
 #include "connected/session/ZeltoCancelled.h"
 #include "connected/session/ZeltoConnectedAccount.h"
 #include "connected/session/ZeltoConnectedRegisterEvents.h"
+#include "connected/workspace/ZeltoConnectedBusinessTaskBanner.h"
 #include "connected/workspace/ZeltoConnectedCatalogView.h"
 #include "connected/workspace/ZeltoConnectedLinkedOrderPanel.h"
 #include "connected/workspace/ZeltoConnectedScannedOrder.h"
+#include "connected/workspace/ZeltoConnectedCounterActions.h"
+#include "connected/workspace/ZeltoConnectedQuickNumberLookup.h"
+#include "connected/workspace/ZeltoConnectedRegisterStatusItem.h"
+#include "entry/store/ZeltoQuickNumbers.h"
 #include "printing/ZeltoPrinterRouteSymbol.h"
 #include "ui/ZeltoAccessibility.h"
 #include "ui/ZeltoRegisterShiftBadge.h"
@@ -190,8 +201,9 @@ ZeltoConnectedRegisterWorkspace::ZeltoConnectedRegisterWorkspace(
     toolbarRow->addWidget(m_shiftBadge);
     toolbarRow->addSpacing(10);
     toolbarRow->addStretch(1);
+    m_statusItem = new ZeltoConnectedRegisterStatusItem;
     toolbarRow->addWidget(new ZeltoRegisterStatusToolbar(printer ? new ZeltoPrinterRouteSymbol(*printer) : nullptr,
-                                                         nullptr, clock, m_context.tenant.timezone,
+                                                         m_statusItem, clock, m_context.tenant.timezone,
                                                          m_context.tenant.locale, toolbar));
     column->addWidget(toolbar);
 
@@ -206,15 +218,12 @@ ZeltoConnectedRegisterWorkspace::ZeltoConnectedRegisterWorkspace(
     // Clear of the surface's rounded corners.
     catalogLayout->setContentsMargins(8, 8, 8, 8);
     catalogLayout->setSpacing(8);
-    // The counter's actions over the catalog: an article that is not in it.
+    // The counter's actions over the catalog, the first-task suggestion
+    // under them.
     auto* counterActions = new QWidget(catalogColumn);
     auto* actions = new QHBoxLayout(counterActions);
     actions->setContentsMargins(0, 0, 0, 0);
-    m_quickProductButton = new QPushButton(QStringLiteral("Producto rápido"), counterActions);
-    m_quickProductButton->setObjectName(QStringLiteral("zelto-connected-quick-product"));
-    m_quickProductButton->setAccessibleName(m_quickProductButton->text());
-    connect(m_quickProductButton, &QPushButton::clicked, this, &ZeltoConnectedRegisterWorkspace::openQuickProduct);
-    actions->addWidget(m_quickProductButton);
+    actions->addWidget(counterColumn(counterActions), 100);
     actions->addStretch(1);
     m_catalog = new ZeltoConnectedCatalogView(
         m_scope, ZeltoConnectedCatalogClient::over(m_account), settings, uiTesting, clock,
@@ -242,6 +251,18 @@ ZeltoConnectedRegisterWorkspace::ZeltoConnectedRegisterWorkspace(
         m_catalog->setRevision(m_state.catalogRevision);
         showSection();
         showSale();
+        showCounterSheet();
+    });
+    // The counter row, the status and the suggestion follow the account,
+    // the live events and the sale.
+    connect(&m_account, &ZeltoConnectedAccount::changed, this, &ZeltoConnectedRegisterWorkspace::showCounter);
+    connect(m_events.get(), &ZeltoConnectedRegisterEvents::changed, this, &ZeltoConnectedRegisterWorkspace::showCounter);
+    // Ctrl+K: the quick-number bar, as the row's button when it may act.
+    auto* quickNumber = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_K), this);
+    quickNumber->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(quickNumber, &QShortcut::activated, this, [this] {
+        if (!m_account.isBusy())
+            openQuickNumber();
     });
     // Every change of the sale redraws the order column and the catalog's
     // add buttons, and moves the settings window's lock.
@@ -285,6 +306,9 @@ ZeltoConnectedRegisterWorkspace::ZeltoConnectedRegisterWorkspace(
 ZeltoConnectedRegisterWorkspace::~ZeltoConnectedRegisterWorkspace()
 {
     m_listening.cancel();
+    // A counter sheet closing with the register is no dismissal to follow.
+    if (m_sheet)
+        m_sheet->disconnect(this);
     // The sale goes first, saying nothing more to the screens it fed.
     disconnect(m_sale.get(), nullptr, this, nullptr);
     m_sale.reset();
@@ -327,6 +351,14 @@ void ZeltoConnectedRegisterWorkspace::setSection(ZeltoSection section)
 void ZeltoConnectedRegisterWorkspace::setRegisterName(const QString& name)
 {
     m_registerName = name;
+}
+
+void ZeltoConnectedRegisterWorkspace::setContext(const ZeltoConnectedContext& context)
+{
+    if (context == m_context)
+        return;
+    m_context = context;
+    showCounter();
 }
 
 void ZeltoConnectedRegisterWorkspace::setCanChangeWorkspace(bool canChange)
@@ -431,40 +463,9 @@ void ZeltoConnectedRegisterWorkspace::finishSale()
 
 void ZeltoConnectedRegisterWorkspace::openQuickProduct()
 {
-    if (!m_sale->canEdit() || m_sale->quoteOnly() || m_quickProduct)
+    if (!m_sale->canEdit() || m_sale->quoteOnly())
         return;
-    const Sale sale(m_sale.get());
-    m_quickProduct = new ZeltoConnectedQuickProductView(
-        [sale](const QString& name, const QString& sku, int64_t cents, int64_t quantity, int64_t costCents) {
-            alive(sale).addQuickProduct(name, sku, cents, quantity, costCents);
-        },
-        this);
-    m_quickProduct->setAttribute(Qt::WA_DeleteOnClose);
-    m_quickProduct->open();
-}
-
-void ZeltoConnectedRegisterWorkspace::setCounterSheet(std::optional<LinkedOrder> sheet)
-{
-    update([&](State& state) { state.counterSheet = sheet; });
-    if (m_counterPanel && sheet && m_counterPanel->orderID() == sheet->id && m_counterPanel->readOnly() == sheet->readOnly)
-        return;
-    if (m_counterPanel) {
-        // Closed by the program: its ending says nothing more.
-        ZeltoConnectedLinkedOrderPanel* old = m_counterPanel;
-        m_counterPanel = nullptr;
-        old->disconnect(this);
-        old->hide();
-        old->deleteLater();
-    }
-    if (!sheet)
-        return;
-    m_counterPanel = new ZeltoConnectedLinkedOrderPanel(sheet->id, sheet->readOnly, this);
-    connect(m_counterPanel, &QDialog::finished, this, [this] {
-        m_counterPanel->deleteLater();
-        m_counterPanel = nullptr;
-        update([](State& state) { state.counterSheet.reset(); });
-    });
-    m_counterPanel->open();
+    setCounterSheet(ZeltoConnectedCounterSheet::of(ZeltoConnectedCounterSheet::Case::quickProduct));
 }
 
 QCoro::Task<bool> ZeltoConnectedRegisterWorkspace::openScannedOrder(QPointer<ZeltoConnectedRegisterWorkspace> self,
@@ -479,7 +480,7 @@ QCoro::Task<bool> ZeltoConnectedRegisterWorkspace::openScannedOrder(QPointer<Zel
         throw ZeltoCancelled();
     if (!id)
         co_return false;
-    self->setCounterSheet(LinkedOrder{*id, false});
+    self->setCounterSheet(ZeltoConnectedCounterSheet::linkedOrder(*id, false));
     co_return true;
 }
 
@@ -532,7 +533,7 @@ void ZeltoConnectedRegisterWorkspace::showSale()
     const QPointer<ZeltoConnectedRegisterWorkspace> self(this);
     catalog.openScannedOrder = [self](QString text) { return openScannedOrder(self, std::move(text)); };
     m_catalog->setInputs(std::move(catalog));
-    m_quickProductButton->setEnabled(m_sale->canEdit() && !m_sale->quoteOnly());
+    showCounter();
 }
 
 ZeltoConnectedSaleView::Inputs ZeltoConnectedRegisterWorkspace::panelInputs()
@@ -634,4 +635,283 @@ ZeltoConnectedSaleView::Inputs ZeltoConnectedRegisterWorkspace::panelInputs()
     in.onToggleQuoteOnly = [sale] { alive(sale).toggleQuoteOnly(); };
     in.onClearOrder = [sale] { alive(sale).clearOrder(); };
     return in;
+}
+
+QWidget* ZeltoConnectedRegisterWorkspace::counterColumn(QWidget* parent)
+{
+    auto* column = new QWidget(parent);
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    const QPointer<ZeltoConnectedRegisterWorkspace> self(this);
+    const auto act = [self](void (ZeltoConnectedRegisterWorkspace::*action)()) {
+        return [self, action] {
+            if (self)
+                (self->*action)();
+        };
+    };
+    const auto present = [self](ZeltoConnectedCounterSheet::Case kind) {
+        return [self, kind] {
+            if (self)
+                self->setCounterSheet(ZeltoConnectedCounterSheet::of(kind));
+        };
+    };
+    using Case = ZeltoConnectedCounterSheet::Case;
+    m_counterActions = new ZeltoConnectedCounterActions(
+        {act(&ZeltoConnectedRegisterWorkspace::openQuickProduct), act(&ZeltoConnectedRegisterWorkspace::openQuickNumber),
+         present(Case::serve), present(Case::kiosk)},
+        column);
+    layout->addWidget(m_counterActions);
+    // The delivery platforms' entry joins the row with their inbox.
+    m_bannerHolder = new QWidget(column);
+    m_bannerHolder->setObjectName(QStringLiteral("zelto-connected-business-task-place"));
+    auto* banner = new QVBoxLayout(m_bannerHolder);
+    banner->setContentsMargins(0, 0, 0, 0);
+    m_bannerHolder->hide();
+    layout->addWidget(m_bannerHolder);
+    return column;
+}
+
+void ZeltoConnectedRegisterWorkspace::setQuickNumbers(ZeltoQuickNumbers* quickNumbers)
+{
+    m_quickNumbers = quickNumbers;
+}
+
+void ZeltoConnectedRegisterWorkspace::setOpenURL(std::function<void(const QUrl&)> openURL)
+{
+    m_openURL = std::move(openURL);
+}
+
+void ZeltoConnectedRegisterWorkspace::showCounter()
+{
+    if (!m_counterActions)
+        return;
+    m_counterActions->setInputs({m_account.isBusy(), m_sale->canEdit(), m_sale->quoteOnly()});
+    m_statusItem->setEvents(m_events->state());
+
+    std::optional<std::pair<ZeltoConnectedBusinessProfile::Task, bool>> next;
+    if (const auto task = businessTask())
+        next.emplace(*task, !m_sale->catalogLines().empty());
+    if (next == m_bannerShown)
+        return;
+    m_bannerShown = next;
+    // The banner may be the one whose button got us here: it goes on the
+    // next turn.
+    if (m_banner) {
+        m_banner->hide();
+        m_banner->deleteLater();
+        m_banner = nullptr;
+    }
+    m_bannerHolder->setVisible(next.has_value());
+    if (!next)
+        return;
+    const QPointer<ZeltoConnectedRegisterWorkspace> self(this);
+    const ZeltoConnectedBusinessProfile::Task task = next->first;
+    m_banner = new ZeltoConnectedBusinessTaskBanner(
+        task, next->second,
+        [self, task] {
+            if (self)
+                self->startBusinessTask(task);
+        },
+        [self] {
+            if (self)
+                self->dismissBusinessTask();
+        },
+        m_bannerHolder);
+    m_bannerHolder->layout()->addWidget(m_banner);
+    m_banner->show();
+}
+
+void ZeltoConnectedRegisterWorkspace::setCounterSheet(std::optional<ZeltoConnectedCounterSheet> sheet)
+{
+    update([&](State& state) {
+        if (sheet) {
+            state.counterSheet = std::move(sheet);
+            return;
+        }
+        state.counterSheet = std::move(state.queuedLinkedOrder);
+        state.queuedLinkedOrder.reset();
+    });
+}
+
+void ZeltoConnectedRegisterWorkspace::queueLinkedOrder(const QString& orderID, bool readOnly)
+{
+    update([&](State& state) { state.queuedLinkedOrder = ZeltoConnectedCounterSheet::linkedOrder(orderID, readOnly); });
+}
+
+void ZeltoConnectedRegisterWorkspace::handOffKioskOrder(const ZeltoConnectedKioskCheckout& checkout)
+{
+    // Its service order exists already: that order opens, never a second charge.
+    if (checkout.order.orderDocumentId) {
+        queueLinkedOrder(*checkout.order.orderDocumentId, false);
+        return;
+    }
+    m_sale->beginKiosk(checkout);
+}
+
+void ZeltoConnectedRegisterWorkspace::openQuickNumber()
+{
+    if (m_section != ZeltoSection::register_ || m_state.counterSheet || !m_sale->canEdit())
+        return;
+    setCounterSheet(ZeltoConnectedCounterSheet::quickNumber(m_sale->draftID()));
+}
+
+void ZeltoConnectedRegisterWorkspace::showCounterSheet()
+{
+    const QString wanted = m_state.counterSheet ? m_state.counterSheet->identity() : QString();
+    if (wanted == m_sheetID)
+        return;
+    if (m_sheet) {
+        // Replaced or withdrawn: closing it is not the person's dismissal.
+        QDialog* old = m_sheet;
+        m_sheet = nullptr;
+        old->disconnect(this);
+        old->close();
+        old->deleteLater();
+    }
+    m_sheetID = wanted;
+    if (!m_state.counterSheet)
+        return;
+
+    QDialog* dialog = nullptr;
+    const ZeltoConnectedCounterSheet::Route route = m_state.counterSheet->route();
+    if (route.panel == ZeltoConnectedCounterSheet::Panel::quickProduct) {
+        const Sale sale(m_sale.get());
+        dialog = new ZeltoConnectedQuickProductView(
+            [sale](const QString& name, const QString& sku, int64_t cents, int64_t quantity, int64_t costCents) {
+                alive(sale).addQuickProduct(name, sku, cents, quantity, costCents);
+            },
+            this);
+    } else if (route.panel == ZeltoConnectedCounterSheet::Panel::linkedOrder) {
+        dialog = new ZeltoConnectedLinkedOrderPanel(route.resume.value_or(QString()), m_state.counterSheet->readOnly,
+                                                    this);
+    } else {
+        // The table, kiosk and quick-number screens come with their
+        // own parts of the program; until then the sheet says so.
+        struct Slot {
+            ZeltoConnectedCounterSheet::Panel panel;
+            const char* name;
+            const char* title;
+        };
+        static constexpr Slot kSlots[] = {
+            {ZeltoConnectedCounterSheet::Panel::serve, "zelto-slot-connected-serve", "Mesas de Vivid"},
+            {ZeltoConnectedCounterSheet::Panel::kiosk, "zelto-slot-connected-kiosk", "Pedidos de Zuzud"},
+            {ZeltoConnectedCounterSheet::Panel::quickNumber, "zelto-slot-quick-number-bar", "Agregar por número"},
+        };
+        dialog = new QDialog(this);
+        auto* layout = new QVBoxLayout(dialog);
+        for (const Slot& slot : kSlots)
+            if (slot.panel == route.panel)
+                layout->addWidget(comingSlot(QString::fromLatin1(slot.name), QString::fromUtf8(slot.title)));
+        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, dialog);
+        buttons->button(QDialogButtonBox::Close)->setText(QStringLiteral("Cerrar"));
+        connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+        layout->addWidget(buttons);
+    }
+    dialog->setProperty("sheetID", wanted);
+    if (dialog->objectName().isEmpty())
+        dialog->setObjectName(QStringLiteral("zelto-connected-counter-sheet"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    m_sheet = dialog;
+    connect(dialog, &QDialog::finished, this, [this, dialog] {
+        if (m_sheet != dialog)
+            return;
+        m_sheet = nullptr;
+        m_sheetID.clear();
+        setCounterSheet(std::nullopt);
+    });
+    dialog->open();
+}
+
+void ZeltoConnectedRegisterWorkspace::validateQuickNumberOrder(const QUuid& orderID) const
+{
+    ZeltoConnectedQuickNumberLookup{&m_account, m_scope, m_context, m_sale.get(), m_quickNumbers}.validate(orderID);
+}
+
+QCoro::Task<ZeltoQuickNumberItem> ZeltoConnectedRegisterWorkspace::lookupQuickNumber(int64_t number,
+                                                                                     const QUuid& orderID) const
+{
+    return ZeltoConnectedQuickNumberLookup::lookup(
+        {&m_account, m_scope, m_context, m_sale.get(), m_quickNumbers}, number, orderID);
+}
+
+bool ZeltoConnectedRegisterWorkspace::businessTaskEligible() const
+{
+    return m_section == ZeltoSection::register_ && m_sale->canEdit() && !m_sale->counterTitle()
+        && !m_account.isBusy() && m_events->state().online && m_account.scope() == m_scope
+        && m_account.state().context == m_context;
+}
+
+std::optional<ZeltoConnectedBusinessProfile::Task> ZeltoConnectedRegisterWorkspace::businessTask() const
+{
+    if (!businessTaskEligible() || !m_context.businessProfile)
+        return std::nullopt;
+    if (m_state.hiddenBusinessProfile == m_context.businessProfile)
+        return std::nullopt;
+    const ZeltoConnectedDirectoryAdministration administration{&m_account, m_scope, m_context.user.role, std::nullopt};
+    return m_context.businessProfile->eligibleTask(administration.canManageInventory(),
+                                                   administration.canManageCustomers());
+}
+
+void ZeltoConnectedRegisterWorkspace::focusSearch()
+{
+    update([](State& state) { state.searchFocusRequest = QUuid::createUuid(); });
+    if (auto* search = m_catalog->findChild<QLineEdit*>(QStringLiteral("zelto-connected-search")))
+        search->setFocus(Qt::OtherFocusReason);
+}
+
+void ZeltoConnectedRegisterWorkspace::startBusinessTask(ZeltoConnectedBusinessProfile::Task task)
+{
+    if (!businessTaskEligible())
+        return;
+    using Task = ZeltoConnectedBusinessProfile::Task;
+    using Destination = ZeltoSettingsNavigation::Destination;
+    switch (task) {
+    case Task::firstSale:
+        focusSearch();
+        break;
+    case Task::prepareMenu:
+        if (m_openURL)
+            m_openURL(ZeltoConnectedBusinessProfile::catalogURL(m_context.tenant.subdomain));
+        else
+            QDesktopServices::openUrl(ZeltoConnectedBusinessProfile::catalogURL(m_context.tenant.subdomain));
+        break;
+    case Task::addService:
+        if (!m_navigation)
+            break;
+        update([](State& state) { state.createServiceRequest = true; });
+        m_navigation->open(Destination::to(ZeltoSection::inventory));
+        break;
+    case Task::createQuote:
+        // A quote is made from the order on the counter; with nothing in it
+        // the first step is finding an article.
+        if (m_sale->catalogLines().empty()) {
+            focusSearch();
+            break;
+        }
+        update([](State& state) {
+            state.openQuotesOnEntry = true;
+            state.composeOnboardingQuote = true;
+        });
+        if (m_selectSection)
+            m_selectSection(ZeltoSection::sales);
+        break;
+    case Task::addCustomer:
+        if (!m_navigation)
+            break;
+        update([](State& state) { state.createCustomerRequest = true; });
+        m_navigation->open(Destination::to(ZeltoSection::customers));
+        break;
+    case Task::manageInventory:
+        if (m_navigation)
+            m_navigation->open(Destination::to(ZeltoSection::inventory));
+        break;
+    }
+}
+
+void ZeltoConnectedRegisterWorkspace::dismissBusinessTask()
+{
+    update([this](State& state) { state.hiddenBusinessProfile = m_context.businessProfile; });
+    focusSearch();
+    showCounter();
 }

@@ -17,23 +17,29 @@
 #include "connected/session/ZeltoConnectedOwner.h"
 #include "connected/session/ZeltoConnectedRegisterEvent.h"
 #include "connected/session/ZeltoConnectedScope.h"
+#include "connected/workspace/ZeltoConnectedCounterSheet.h"
+#include "entry/store/ZeltoQuickNumberItem.h"
 #include "ui/ZeltoRegisterShiftStatus.h"
 #include "ui/ZeltoSection.h"
 
 class QStackedLayout;
+class QUrl;
+class ZeltoConnectedBusinessTaskBanner;
+class ZeltoConnectedCounterActions;
+class ZeltoConnectedRegisterStatusItem;
+class ZeltoQuickNumbers;
+struct ZeltoConnectedKioskCheckout;
 class ZeltoClock;
 class ZeltoConnectedAccount;
-class ZeltoConnectedQuickProductView;
 class ZeltoConnectedRegisterEvents;
 class ZeltoConnectedSaleModel;
 class ZeltoConnectedServeDiscountClient;
-class QPushButton;
+class QDialog;
 class ZeltoRegisterShiftBadge;
 class ZeltoSellingLayout;
 class ZeltoSettingsNavigation;
 class ZeltoSettingsStore;
 class ZeltoConnectedCatalogView;
-class ZeltoConnectedLinkedOrderPanel;
 class ZeltoThermalPrinter;
 
 // One open connected register: made for one scope (company, company
@@ -47,15 +53,6 @@ class ZeltoThermalPrinter;
 class ZeltoConnectedRegisterWorkspace final : public QWidget {
     Q_OBJECT
 public:
-    // An order of the branch open in the counter sheet ("Pedido"); the other
-    // counter sheets join with their panels.
-    struct LinkedOrder {
-        QString id;
-        bool readOnly = false;
-
-        bool operator==(const LinkedOrder&) const = default;
-    };
-
     struct State {
         // Raised whenever catalog or stock data may have changed.
         int64_t catalogRevision = 0;
@@ -66,6 +63,12 @@ public:
         bool createServiceRequest = false;
         bool createCustomerRequest = false;
         QUuid searchFocusRequest = QUuid::createUuid();
+        // The profile whose first-task suggestion the person hid.
+        std::optional<ZeltoConnectedBusinessProfile> hiddenBusinessProfile;
+        // The sheet over the counter, and the order sheet that follows it
+        // once it has closed.
+        std::optional<ZeltoConnectedCounterSheet> counterSheet;
+        std::optional<ZeltoConnectedCounterSheet> queuedLinkedOrder;
         // The last shift status the catalog reported.
         ZeltoRegisterShiftStatus shiftStatus = ZeltoRegisterShiftStatus::loading;
         // From the catalog's first answer on, the selling area takes input.
@@ -73,8 +76,6 @@ public:
         // Whether the open order lets the register change, as the sale
         // model last said.
         bool canChangeWorkspace = true;
-        // The counter sheet on screen.
-        std::optional<LinkedOrder> counterSheet;
 
         bool operator==(const State&) const = default;
     };
@@ -101,6 +102,10 @@ public:
     // The section on screen; entering selling reloads the catalog.
     void setSection(ZeltoSection section);
     void setRegisterName(const QString& name);
+    // The account's context as it is now; the models keep the one they were
+    // made with.
+    void setContext(const ZeltoConnectedContext& context);
+    const ZeltoConnectedContext& context() const { return m_context; }
     // The sale model's answer; the settings window's lock follows it.
     void setCanChangeWorkspace(bool canChange);
     // "Nueva venta": ends the sale on screen; a register back at editing
@@ -115,13 +120,42 @@ public:
     void setShiftStatus(ZeltoRegisterShiftStatus status);
     // A live event of this register.
     void receive(ZeltoConnectedRegisterEvent event);
-    // Presents the counter sheet (none closes it); a sheet of another order
-    // replaces the one on screen.
-    void setCounterSheet(std::optional<LinkedOrder> sheet);
     // The catalog's folio look-up: opens, editable, the branch's sale whose
     // id or folio (ignoring case) a scanned or typed code names, and says
     // whether one opened. Throws the read's failure.
     static QCoro::Task<bool> openScannedOrder(QPointer<ZeltoConnectedRegisterWorkspace> self, QString text);
+
+    // The branch's quick numbers on this computer; none refuses every lookup
+    // as unreadable.
+    void setQuickNumbers(ZeltoQuickNumbers* quickNumbers);
+    // Opens an address in the browser; the desktop's when none is given.
+    void setOpenURL(std::function<void(const QUrl&)> openURL);
+
+    // The counter sheet: another identity replaces the one shown; none
+    // closes it and brings up the order sheet a panel queued meanwhile.
+    void setCounterSheet(std::optional<ZeltoConnectedCounterSheet> sheet);
+    // A panel's request to open an order once its own sheet has closed.
+    void queueLinkedOrder(const QString& orderID, bool readOnly);
+    // A kiosk order handed to the counter: one that already has its service
+    // order opens that order instead of being charged again. Throws the sale
+    // model's refusal.
+    void handOffKioskOrder(const ZeltoConnectedKioskCheckout& checkout);
+    // "Agregar por número": only over the register, with no sheet shown and
+    // an order that can change.
+    void openQuickNumber();
+
+    // The quick-number bar's checks and lookup for the order it was opened for.
+    void validateQuickNumberOrder(const QUuid& orderID) const;
+    QCoro::Task<ZeltoQuickNumberItem> lookupQuickNumber(int64_t number, const QUuid& orderID) const;
+
+    // Whether the register is idle enough to suggest the first task.
+    bool businessTaskEligible() const;
+    // The task the banner offers now, if any.
+    std::optional<ZeltoConnectedBusinessProfile::Task> businessTask() const;
+    // Starts a suggested task; does nothing unless the register is eligible.
+    void startBusinessTask(ZeltoConnectedBusinessProfile::Task task);
+    // Hides the suggestion until the profile changes; focus goes to search.
+    void dismissBusinessTask();
 
 Q_SIGNALS:
     void changed();
@@ -141,6 +175,12 @@ private:
     // sale through the panel's inputs.
     void bindSheets(ZeltoClock& clock, ZeltoThermalPrinter* printer);
     ZeltoConnectedSaleView::Inputs panelInputs();
+    // The counter-action row with the business task banner under it.
+    QWidget* counterColumn(QWidget* parent);
+    // Redraws the row, the status item and the banner from what they read.
+    void showCounter();
+    void showCounterSheet();
+    void focusSearch();
 
     ZeltoConnectedScope m_scope;
     ZeltoConnectedAccount& m_account;
@@ -164,9 +204,15 @@ private:
     ZeltoConnectedCatalogView* m_catalog = nullptr;
     QWidget* m_settling = nullptr;
     ZeltoConnectedSaleView* m_salePanel = nullptr;
-    QPushButton* m_quickProductButton = nullptr;
-    QPointer<ZeltoConnectedQuickProductView> m_quickProduct;
-    QPointer<ZeltoConnectedLinkedOrderPanel> m_counterPanel;
+    ZeltoConnectedCounterActions* m_counterActions = nullptr;
+    ZeltoConnectedRegisterStatusItem* m_statusItem = nullptr;
+    QWidget* m_bannerHolder = nullptr;
+    QPointer<ZeltoConnectedBusinessTaskBanner> m_banner;
+    std::optional<std::pair<ZeltoConnectedBusinessProfile::Task, bool>> m_bannerShown;
+    QPointer<QDialog> m_sheet;
+    QString m_sheetID;
+    QPointer<ZeltoQuickNumbers> m_quickNumbers;
+    std::function<void(const QUrl&)> m_openURL;
     std::optional<ZeltoSection> m_shownSection;
     QWidget* m_sectionSlot = nullptr;
 };

@@ -15,6 +15,7 @@
 #include "connected/workspace/ZeltoConnectedDestinationFields.h"
 #include "connected/workspace/ZeltoConnectedRegisterWorkspace.h"
 #include "connected/workspace/ZeltoConnectedSignInCard.h"
+#include "entry/store/ZeltoQuickNumbers.h"
 #include "ui/ZeltoAccessibility.h"
 #include "ui/ZeltoCenteredLoading.h"
 #include "ui/ZeltoOndravelGratisBadge.h"
@@ -400,6 +401,7 @@ void ZeltoConnectedWorkspace::refreshDetail()
     if (detail == Detail::registerWorkspace && m_register && m_register->scope() == *scope) {
         // The same register: its models and their work carry on.
         m_register->setRegisterName(registerName);
+        m_register->setContext(context);
         m_detail = detail;
         return;
     }
@@ -419,6 +421,7 @@ void ZeltoConnectedWorkspace::refreshDetail()
             *scope, m_account, context, m_section.value_or(ZeltoSection::register_), registerName,
             [this](ZeltoSection section) { setSection(section); }, m_navigation, m_clock, m_settings, m_uiTesting,
             m_printer);
+        workspace->setQuickNumbers(m_quickNumbers);
         m_register = workspace;
         workspace->sellingLayout()->setCatalogReflections(m_catalogReflections);
         connect(workspace->sellingLayout(), &ZeltoSellingLayout::catalogReflectionsChanged, this,
@@ -625,4 +628,11 @@ void ZeltoConnectedWorkspace::followSettingsRequest()
     const QUuid id = request->id;
     setSection(request->destination.section);
     m_navigation->handled(id);
+}
+
+void ZeltoConnectedWorkspace::setQuickNumbers(ZeltoQuickNumbers* quickNumbers)
+{
+    m_quickNumbers = quickNumbers;
+    if (m_register)
+        m_register->setQuickNumbers(quickNumbers);
 }

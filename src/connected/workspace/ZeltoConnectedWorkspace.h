@@ -24,6 +24,7 @@ class ZeltoPOSSidebar;
 class ZeltoProductPhotoCache;
 class ZeltoSettingsNavigation;
 class ZeltoSettingsStore;
+class ZeltoQuickNumbers;
 class ZeltoThermalPrinter;
 
 // The connected mode's whole window. From the account's state and a little
@@ -68,6 +69,9 @@ public:
     const ZeltoCatalogReflectionColors& catalogReflections() const { return m_catalogReflections; }
     void setCatalogReflections(const ZeltoCatalogReflectionColors& colors);
 
+    // The quick numbers every open register of this computer reads.
+    void setQuickNumbers(ZeltoQuickNumbers* quickNumbers);
+
     // The sidebar's settings row.
     void setOpenSettings(Action openSettings) { m_openSettings = std::move(openSettings); }
 
@@ -104,6 +108,7 @@ private:
     bool m_uiTesting;
     ZeltoClock& m_clock;
     ZeltoThermalPrinter* m_printer;
+    QPointer<ZeltoQuickNumbers> m_quickNumbers;
     ZeltoProductPhotoCache* m_photos;
 
     bool m_restoring;

@@ -1,0 +1,616 @@
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+
+#include "connected/catalog/ZeltoConnectedCatalogClient.h"
+#include "connected/orders/wire/ZeltoConnectedKioskReservationError.h"
+#include "connected/sale/ZeltoConnectedSaleModel.h"
+#include "connected/session/AccountTestFixture.h"
+#include "connected/session/ZeltoConnectedError.h"
+#include "connected/session/ZeltoConnectedRegisterEvents.h"
+#include "connected/workspace/ZeltoConnectedBusinessTaskBanner.h"
+#include "connected/workspace/ZeltoConnectedCatalogView.h"
+#include "connected/workspace/ZeltoConnectedCounterActions.h"
+#include "connected/workspace/ZeltoConnectedRegisterStatusItem.h"
+#include "connected/workspace/ZeltoConnectedRegisterWorkspace.h"
+#include "domain/ZeltoError.h"
+#include "domain/ZeltoMoney.h"
+#include "entry/store/ZeltoQuickNumbers.h"
+#include "platform/ZeltoSettings.h"
+#include "support/FakeServiceCatalog.h"
+#include "ui/ZeltoSettingsNavigation.h"
+
+using namespace ConnectedTest;
+
+namespace {
+
+using Task = ZeltoConnectedBusinessProfile::Task;
+using Sheet = ZeltoConnectedCounterSheet;
+
+const QString kProducts = QStringLiteral("/api/mobile/pos/products/");
+
+// One register of the fake branch opened on its own, with the quick numbers
+// of this computer, a recorded browser and the live events online.
+class RegisterDutiesTest : public AccountTest {
+protected:
+    void SetUp() override
+    {
+        AccountTest::SetUp();
+        oldData = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", (folder.path() + "/data").toUtf8());
+        // Sellable: a numeric id and a tax treatment, stock not followed.
+        const auto sellable = [](int64_t id) {
+            return JsonValue::Object{
+                {"trackStock", JsonValue(false)}, {"id", JsonValue(id)}, {"taxCategoryCode", JsonValue("standard")}};
+        };
+        JsonValue::Object tea = sellable(2);
+        tea.emplace_back("price", JsonValue::number("25"));
+        catalog.products = {
+            FakeServiceCatalog::product(QStringLiteral("p-1"), QStringLiteral("Café"), QStringLiteral("ABC"), sellable(1)),
+            FakeServiceCatalog::product(QStringLiteral("p-2"), QStringLiteral("Té"), QStringLiteral("TE1"), tea)};
+        catalog.shift = FakeServiceCatalog::openShift(QStringLiteral("shift-1"), QStringLiteral("reg-1"),
+                                                      QStringLiteral("branch-1"));
+    }
+    void TearDown() override
+    {
+        registers.clear();
+        AccountTest::TearDown();
+        qputenv("XDG_DATA_HOME", oldData);
+    }
+
+    // A context whose business suggests `task` to an operator of `role`.
+    void suggest(const char* task, const char* role = "owner", int64_t revision = 1)
+    {
+        JsonValue user = *fake.context.find("user");
+        user.set("role", JsonValue(QString::fromLatin1(role)));
+        fake.context.set("user", user);
+        fake.context.set("businessProfile", JsonValue(JsonValue::Object{{"status", "configured"},
+                                                                        {"scope", "company"},
+                                                                        {"revision", JsonValue(revision)},
+                                                                        {"firstTask", task}}));
+    }
+    // The register the account has chosen now, ready to sell.
+    ZeltoConnectedRegisterWorkspace& open()
+    {
+        if (!account->scope())
+            ready();
+        auto workspace = std::make_unique<ZeltoConnectedRegisterWorkspace>(
+            scope(), *account, *account->state().context, ZeltoSection::register_, QStringLiteral("Caja"),
+            [this](ZeltoSection section) {
+                selected.append(section);
+                registers.back()->setSection(section);
+            },
+            &navigation, clock, settings, true);
+        workspace->setQuickNumbers(&quickNumbers);
+        workspace->setOpenURL([this](const QUrl& url) { browsed.append(url); });
+        workspace->events().setOnline(true);
+        workspace->resize(1000, 700);
+        workspace->show();
+        ZeltoConnectedRegisterWorkspace& opened = *workspace;
+        registers.push_back(std::move(workspace));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                return opened.sale().draftsLoaded() && opened.sale().canEdit() && opened.state().initialRegisterSettled
+                    && !opened.catalog().isBusy();
+            },
+            20000));
+        return opened;
+    }
+    ZeltoConnectedProduct product(const QString& id)
+    {
+        return await(ZeltoConnectedCatalogClient::over(*account).product(scope(), id));
+    }
+    void assign(int64_t number, const QString& productID, const QString& branch = QStringLiteral("branch-1"))
+    {
+        quickNumbers.save(QString::number(number), productID, productID,
+                          ZeltoQuickNumberScope::connected(QStringLiteral("tdoc-1"), branch));
+    }
+    // What the lookup refused with, or nothing when it found the article.
+    static QString failure(const std::function<void()>& run)
+    {
+        try {
+            run();
+        } catch (const ZeltoError& error) {
+            return error.description();
+        } catch (const ZeltoConnectedError& error) {
+            return error.description();
+        }
+        return {};
+    }
+    QString lookupFailure(ZeltoConnectedRegisterWorkspace& open, int64_t number, const QUuid& order)
+    {
+        return failure([&] { await(open.lookupQuickNumber(number, order)); });
+    }
+    ZeltoConnectedBusinessTaskBanner* banner(ZeltoConnectedRegisterWorkspace& open) const
+    {
+        for (auto* shown : open.findChildren<ZeltoConnectedBusinessTaskBanner*>())
+            if (shown->isVisibleTo(&open))
+                return shown;
+        return nullptr;
+    }
+
+    FakeServiceCatalog catalog{service, fake};
+    FakeClock clock;
+    ZeltoMemorySettingsStore settings;
+    ZeltoMemorySettingsStore quickSettings;
+    ZeltoQuickNumbers quickNumbers{quickSettings, QStringLiteral("zelto.quick-numbers.v1")};
+    ZeltoSettingsNavigation navigation;
+    std::vector<std::unique_ptr<ZeltoConnectedRegisterWorkspace>> registers;
+    QList<ZeltoSection> selected;
+    QList<QUrl> browsed;
+    QByteArray oldData;
+};
+
+TEST_F(RegisterDutiesTest, AQuickNumberIsRefusedWhenItsRegisterOrderOrArticleNoLongerHolds)
+{
+    assign(7, QStringLiteral("p-1"));
+    assign(8, QStringLiteral("p-gone"));
+    const QString scopeChanged = QStringLiteral("Cambió el espacio de trabajo. Actualiza la consulta.");
+    struct Case {
+        const char* name;
+        int64_t number;
+        std::function<void(ZeltoConnectedRegisterWorkspace&)> before;
+        bool otherOrder;
+        QString message;
+        bool readsCatalog;
+    };
+    const Case cases[] = {
+        {"another register chosen", 7,
+         [&](auto&) { await(account->selectRegister(QStringLiteral("reg-2"))); }, false, scopeChanged, false},
+        {"another operator", 7,
+         [&](auto&) {
+             ZeltoConnectedContext context = *account->state().context;
+             context.user.id = QStringLiteral("user-9");
+             account->setContext(context);
+         },
+         false, scopeChanged, false},
+        {"the order changed", 7, nullptr, true, QStringLiteral("Cambió la orden. Abre de nuevo Agregar por número."),
+         false},
+        {"a number nobody holds", 99, nullptr, false,
+         QStringLiteral("El número 99 no está asignado en este inventario."), false},
+        {"an article gone from the catalog", 8, nullptr, false,
+         QStringLiteral("El artículo asignado a ese número ya no está en el catálogo."), true},
+        {"the service failing", 7, [&](auto&) { catalog.productFailure = 500; }, false,
+         ZeltoConnectedError::status(500).description(), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        catalog.productFailure.reset();
+        if (account->scope() && account->scope()->registerID != QStringLiteral("reg-1"))
+            await(account->selectRegister(QStringLiteral("reg-1")));
+        if (!account->scope() || account->state().context->user.id != QStringLiteral("user-1")) {
+            await(account->signOut());
+            ready();
+        }
+        ZeltoConnectedRegisterWorkspace& open = this->open();
+        const QUuid order = open.sale().draftID();
+        if (c.before)
+            c.before(open);
+        service.clearLog();
+        EXPECT_EQ(lookupFailure(open, c.number, c.otherOrder ? QUuid::createUuid() : order), c.message);
+        EXPECT_EQ(service.count(kProducts + QStringLiteral("p-1")) + service.count(kProducts + QStringLiteral("p-gone")) > 0,
+                  c.readsCatalog);
+        EXPECT_TRUE(open.sale().catalogLines().empty());
+        registers.clear();
+    }
+}
+
+TEST_F(RegisterDutiesTest, AnOrderPausedWhileTheArticleIsReadRefusesTheLookup)
+{
+    assign(7, QStringLiteral("p-1"));
+    ZeltoConnectedRegisterWorkspace& open = this->open();
+    // An order with a line, so that it can be paused.
+    open.sale().add(product(QStringLiteral("p-2")));
+    catalog.holdProductReads = true;
+    QString refused;
+    bool done = false;
+    auto looking = [](ZeltoConnectedRegisterWorkspace& open, QUuid order, QString& refused,
+                      bool& done) -> QCoro::Task<> {
+        try {
+            auto lookup = open.lookupQuickNumber(7, order);
+            co_await lookup;
+        } catch (const ZeltoError& error) {
+            refused = error.description();
+        }
+        done = true;
+    }(open, open.sale().draftID(), refused, done);
+    const QString path = kProducts + QStringLiteral("p-1");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service.heldIndex(path) >= 0; }, 20000));
+    open.sale().pause();
+    service.answerHeld(service.heldIndex(path),
+                       FakeService::Reply::json(200, JsonValue(JsonValue::Object{{"data", catalog.products.at(0)}})));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 20000));
+    EXPECT_EQ(refused, QStringLiteral("Cambió la orden. Abre de nuevo Agregar por número."));
+    EXPECT_TRUE(open.sale().catalogLines().empty()) << "nothing went into the order now on the counter";
+}
+
+TEST_F(RegisterDutiesTest, AnUnreadableStoreOfNumbersRefusesEveryLookup)
+{
+    ZeltoConnectedRegisterWorkspace& open = this->open();
+    ZeltoMemorySettingsStore broken;
+    broken.setValue(QStringLiteral("zelto.quick-numbers.v1"), QByteArray("{not json"));
+    ZeltoQuickNumbers unreadable(broken, QStringLiteral("zelto.quick-numbers.v1"));
+    open.setQuickNumbers(&unreadable);
+    EXPECT_EQ(lookupFailure(open, 7, open.sale().draftID()), QString::fromUtf8(ZeltoQuickNumbers::kUnreadable));
+    EXPECT_EQ(service.count(kProducts + QStringLiteral("p-1")), 0);
+}
+
+TEST_F(RegisterDutiesTest, AQuickNumberShowsThePriceTheOrderChargesAndAddsIntoItsLine)
+{
+    assign(7, QStringLiteral("p-1"));
+    ZeltoConnectedRegisterWorkspace& open = this->open();
+    const QUuid order = open.sale().draftID();
+    ZeltoQuickNumberItem item;
+    ASSERT_EQ(failure([&] { item = await(open.lookupQuickNumber(7, order)); }), QString());
+    EXPECT_EQ(item.name, QStringLiteral("Café"));
+    EXPECT_EQ(item.price, QStringLiteral("$12.50"));
+    item.add(1);
+    ASSERT_EQ(open.sale().catalogLines().size(), 1u);
+
+    open.sale().editLine(QStringLiteral("p-1"), 1, 900, std::nullopt, std::nullopt);
+    item = await(open.lookupQuickNumber(7, order));
+    EXPECT_EQ(item.price, QStringLiteral("$9.00")) << "the edited price of the line, not the catalog's";
+    item.add(2);
+    ASSERT_EQ(open.sale().catalogLines().size(), 1u);
+    EXPECT_EQ(open.sale().catalogLines().at(0).quantity, 3);
+
+    // Once the order is paused the bar's item adds nowhere.
+    open.sale().pause();
+    EXPECT_EQ(failure([&] { item.add(1); }), QStringLiteral("Cambió la orden. Abre de nuevo Agregar por número."));
+}
+
+TEST_F(RegisterDutiesTest, AQuickNumbersPriceIsWrittenInTheCompanysCurrencyAndLocale)
+{
+    JsonValue tenant = *fake.context.find("tenant");
+    tenant.set("currencyCode", JsonValue("MXN"));
+    tenant.set("locale", JsonValue("en_US"));
+    fake.context.set("tenant", tenant);
+    assign(7, QStringLiteral("p-1"));
+    ZeltoConnectedRegisterWorkspace& open = this->open();
+    ZeltoQuickNumberItem item;
+    ASSERT_EQ(failure([&] { item = await(open.lookupQuickNumber(7, open.sale().draftID())); }), QString());
+    EXPECT_EQ(item.price, ZeltoMoney::formatted(1250, QStringLiteral("MXN"), QStringLiteral("en_US")));
+    EXPECT_NE(item.price, ZeltoMoney::formatted(1250));
+}
+
+TEST_F(RegisterDutiesTest, RegistersOfOneBranchShareTheirNumbersAndAnotherBranchKeepsItsOwn)
+{
+    assign(7, QStringLiteral("p-2"));
+    assign(9, QStringLiteral("p-1"), QStringLiteral("branch-2"));
+    ZeltoConnectedRegisterWorkspace& first = open();
+    EXPECT_EQ(await(first.lookupQuickNumber(7, first.sale().draftID())).name, QStringLiteral("Té"));
+    EXPECT_EQ(lookupFailure(first, 9, first.sale().draftID()),
+              QStringLiteral("El número 9 no está asignado en este inventario."));
+    registers.clear();
+
+    await(account->selectRegister(QStringLiteral("reg-2")));
+    ZeltoConnectedRegisterWorkspace& second = open();
+    EXPECT_EQ(second.scope().registerID, QStringLiteral("reg-2"));
+    EXPECT_EQ(await(second.lookupQuickNumber(7, second.sale().draftID())).name, QStringLiteral("Té"));
+}
+
+TEST_F(RegisterDutiesTest, TheStatusItemSaysWhetherTheComputerIsOnlineAndHowTheEventsAre)
+{
+    using Status = ZeltoConnectedRegisterEvents::Status;
+    using Item = ZeltoConnectedRegisterStatusItem;
+    struct Case {
+        const char* name;
+        bool online;
+        Status status;
+        QString symbol;
+        Item::Tint tint;
+        QString text;
+        QString label;
+        QString help;
+    };
+    const QString offlineHelp = QStringLiteral("Zelto conserva tus órdenes de esta caja.");
+    const Case cases[] = {
+        {"offline while connected", false, Status::connected, "wifi.slash", Item::Tint::secondary, "Sin red", "Sin red",
+         offlineHelp},
+        {"offline while unavailable", false, Status::unavailable, "wifi.slash", Item::Tint::secondary, "Sin red",
+         "Sin red", offlineHelp},
+        {"connected", true, Status::connected, "bolt.horizontal.circle", Item::Tint::green, "", "Eventos en línea",
+         "Eventos en línea"},
+        {"connecting", true, Status::connecting, "bolt.slash.circle", Item::Tint::secondary, "",
+         "Conectando eventos", "Conectando eventos"},
+        {"unavailable", true, Status::unavailable, "bolt.slash.circle", Item::Tint::secondary, "",
+         "Eventos sin conexión", "Eventos sin conexión"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZeltoConnectedRegisterEvents::State events;
+        events.online = c.online;
+        events.status = c.status;
+        EXPECT_EQ(Item::appearance(events), (Item::Appearance{c.symbol, c.tint, c.text, c.label, c.help}));
+    }
+
+    // The register's toolbar follows its events' network flag.
+    ZeltoConnectedRegisterWorkspace& open = this->open();
+    auto* item = open.findChild<Item*>(QStringLiteral("zelto-connected-register-status"));
+    ASSERT_NE(item, nullptr);
+    open.events().setOnline(false);
+    EXPECT_EQ(item->toolTip(), offlineHelp);
+    EXPECT_EQ(item->accessibleName(), QStringLiteral("Sin red"));
+    open.events().setOnline(true);
+    EXPECT_NE(item->accessibleName(), QStringLiteral("Sin red"));
+}
+
+TEST_F(RegisterDutiesTest, TheFirstTaskIsOfferedOnlyOverAnIdleOnlineRegister)
+{
+    suggest("prepare_menu");
+    ZeltoConnectedRegisterWorkspace& open = this->open();
+    ASSERT_TRUE(open.businessTaskEligible());
+    ASSERT_NE(banner(open), nullptr);
+    EXPECT_EQ(open.businessTask(), Task::prepareMenu);
+    const ZeltoConnectedContext context = *account->state().context;
+    ZeltoConnectedContext renamed = context;
+    renamed.tenant.name = QStringLiteral("Otro nombre");
+
+    struct Case {
+        const char* name;
+        std::function<void()> apply;
+        std::function<void()> undo;
+    };
+    const Case cases[] = {
+        {"another section", [&] { open.setSection(ZeltoSection::cash); },
+         [&] { open.setSection(ZeltoSection::register_); }},
+        {"the account busy", [&] { account->setPOSWriting(true); }, [&] { account->setPOSWriting(false); }},
+        {"offline", [&] { open.events().setOnline(false); }, [&] { open.events().setOnline(true); }},
+        {"another register chosen", [&] { await(account->selectRegister(QStringLiteral("reg-2"))); },
+         [&] { await(account->selectRegister(QStringLiteral("reg-1"))); }},
+        {"the account's context changed", [&] { account->setContext(renamed); },
+         [&] { account->setContext(context); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.apply();
+        EXPECT_FALSE(open.businessTaskEligible());
+        EXPECT_EQ(banner(open), nullptr);
+        open.startBusinessTask(Task::prepareMenu);
+        EXPECT_TRUE(browsed.isEmpty()) << "an ineligible register starts nothing";
+        c.undo();
+        ASSERT_TRUE(open.businessTaskEligible());
+        EXPECT_NE(banner(open), nullptr);
+    }
+
+    // Eligible: the banner's link opens the company's web catalog.
+    banner(open)->findChild<QPushButton*>(QStringLiteral("zelto-connected-business-task-action"))->click();
+    ASSERT_EQ(browsed.size(), 1);
+    EXPECT_EQ(browsed.at(0), ZeltoConnectedBusinessProfile::catalogURL(context.tenant.subdomain));
+}
+
+TEST_F(RegisterDutiesTest, TheRoleLimitsTheOfferedTask)
+{
+    struct Case {
+        const char* role;
+        const char* task;
+        std::optional<Task> offered;
+    };
+    const Case cases[] = {
+        {"cajero", "add_customer", Task::addCustomer},
+        {"cajero", "manage_inventory", std::nullopt},
+        {"gerente", "manage_inventory", Task::manageInventory},
+        {"mesero", "first_sale", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.role) + " " + c.task);
+        suggest(c.task, c.role);
+        ready();
+        ZeltoConnectedRegisterWorkspace& open = this->open();
+        EXPECT_EQ(open.businessTask(), c.offered);
+        EXPECT_EQ(banner(open) != nullptr, c.offered.has_value());
+        registers.clear();
+        await(account->signOut());
+    }
+}
+
+TEST_F(RegisterDutiesTest, TheQuoteTaskGoesToQuotesOnlyWithAnOrderAndTheRequestsEndWithTheVisit)
+{
+    suggest("create_quote");
+    ZeltoConnectedRegisterWorkspace& open = this->open();
+    auto* action = banner(open)->findChild<QPushButton*>(QStringLiteral("zelto-connected-business-task-action"));
+    EXPECT_EQ(action->text(), QStringLiteral("Buscar un artículo"));
+
+    // An empty order: the search is where the first article comes from.
+    const QUuid focus = open.state().searchFocusRequest;
+    open.startBusinessTask(Task::createQuote);
+    EXPECT_NE(open.state().searchFocusRequest, focus);
+    EXPECT_EQ(open.section(), ZeltoSection::register_);
+    EXPECT_FALSE(open.state().openQuotesOnEntry);
+
+    open.sale().add(product(QStringLiteral("p-1")));
+    action = banner(open)->findChild<QPushButton*>(QStringLiteral("zelto-connected-business-task-action"));
+    EXPECT_EQ(action->text(), QStringLiteral("Ir a cotizaciones"));
+    action->click();
+    EXPECT_EQ(selected, QList<ZeltoSection>{ZeltoSection::sales});
+    EXPECT_EQ(open.section(), ZeltoSection::sales);
+    EXPECT_TRUE(open.state().openQuotesOnEntry);
+    EXPECT_TRUE(open.state().composeOnboardingQuote);
+    EXPECT_TRUE(open.findChild<QWidget*>(QStringLiteral("zelto-slot-connected-sales"))->isVisible());
+
+    // Leaving the sales section ends both requests.
+    open.setSection(ZeltoSection::customers);
+    EXPECT_FALSE(open.state().openQuotesOnEntry);
+    EXPECT_FALSE(open.state().composeOnboardingQuote);
+    EXPECT_TRUE(open.findChild<QWidget*>(QStringLiteral("zelto-slot-connected-customers"))->isVisible());
+}
+
+TEST_F(RegisterDutiesTest, TheSettingsTasksAskTheBrokerForTheirSection)
+{
+    suggest("add_service");
+    ZeltoConnectedRegisterWorkspace& open = this->open();
+    struct Case {
+        Task task;
+        ZeltoSection section;
+        bool service;
+        bool customer;
+    };
+    const Case cases[] = {{Task::addService, ZeltoSection::inventory, true, false},
+                          {Task::addCustomer, ZeltoSection::customers, true, true},
+                          {Task::manageInventory, ZeltoSection::inventory, true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(ZeltoConnectedBusinessProfile::rawValue(c.task).toStdString());
+        open.startBusinessTask(c.task);
+        ASSERT_TRUE(navigation.request());
+        EXPECT_EQ(navigation.request()->destination, ZeltoSettingsNavigation::Destination::to(c.section));
+        EXPECT_EQ(open.state().createServiceRequest, c.service);
+        EXPECT_EQ(open.state().createCustomerRequest, c.customer);
+    }
+}
+
+TEST_F(RegisterDutiesTest, ADismissedSuggestionStaysHiddenUntilTheProfileChanges)
+{
+    suggest("first_sale");
+    ZeltoConnectedRegisterWorkspace& open = this->open();
+    ASSERT_NE(banner(open), nullptr);
+    const QUuid focus = open.state().searchFocusRequest;
+    banner(open)->findChild<QToolButton*>(QStringLiteral("zelto-connected-business-task-dismiss"))->click();
+    EXPECT_EQ(banner(open), nullptr);
+    EXPECT_NE(open.state().searchFocusRequest, focus) << "the search takes the focus";
+    EXPECT_EQ(open.state().hiddenBusinessProfile, account->state().context->businessProfile);
+
+    // The same profile again: still hidden; a new revision: offered again.
+    ZeltoConnectedContext context = *account->state().context;
+    open.setContext(context);
+    EXPECT_EQ(banner(open), nullptr);
+    context.businessProfile->revision = 2;
+    account->setContext(context);
+    open.setContext(context);
+    EXPECT_NE(banner(open), nullptr);
+}
+
+TEST_F(RegisterDutiesTest, TheCounterRowRestsWhileTheAccountWorksAndFollowsTheOrder)
+{
+    ZeltoConnectedRegisterWorkspace& open = this->open();
+    const auto button = [&](const char* name) { return open.findChild<QPushButton*>(QString::fromLatin1(name)); };
+    const char* const row[] = {"zelto-connected-quick-product", "zelto-quick-number-open", "zelto-connected-serve-open",
+                               "zelto-connected-kiosk-open"};
+    for (const char* name : row)
+        EXPECT_TRUE(button(name)->isEnabled()) << name;
+    EXPECT_EQ(button("zelto-quick-number-open")->toolTip(), QStringLiteral("Agregar por número (Ctrl+K)"));
+
+    account->setPOSWriting(true);
+    for (const char* name : row)
+        EXPECT_FALSE(button(name)->isEnabled()) << name;
+    account->setPOSWriting(false);
+
+    // A quote-only order takes no quick product but still numbers.
+    open.sale().toggleQuoteOnly();
+    EXPECT_FALSE(button("zelto-connected-quick-product")->isEnabled());
+    EXPECT_TRUE(button("zelto-quick-number-open")->isEnabled());
+    button("zelto-quick-number-open")->click();
+    EXPECT_EQ(open.state().counterSheet, Sheet::quickNumber(open.sale().draftID()));
+    EXPECT_TRUE(open.findChild<QWidget*>(QStringLiteral("zelto-slot-quick-number-bar"))->isVisible());
+
+    open.setCounterSheet(std::nullopt);
+    open.sale().toggleQuoteOnly();
+
+    // The panels of an idle counter may hand their orders over; while a
+    // quote is being asked for, neither may.
+    EXPECT_TRUE(ZeltoConnectedCounterActions::offersServeCheckout(open.sale()));
+    EXPECT_TRUE(ZeltoConnectedCounterActions::offersKioskClaim(open.sale()));
+    service.on("POST", QStringLiteral("/api/mobile/tax/quote"),
+               [](const FakeService::Request&) { return FakeService::Reply::hold(); });
+    open.sale().add(product(QStringLiteral("p-1")));
+    auto quoting = open.sale().quote();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return open.sale().busy(); }, 20000));
+    EXPECT_FALSE(ZeltoConnectedCounterActions::offersServeCheckout(open.sale()));
+    EXPECT_FALSE(ZeltoConnectedCounterActions::offersKioskClaim(open.sale()));
+}
+
+TEST_F(RegisterDutiesTest, CtrlKOpensTheNumberBarOnlyOverTheRegisterWithNoSheetShown)
+{
+    ZeltoConnectedRegisterWorkspace& open = this->open();
+    open.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&open));
+    auto* search = open.findChild<QLineEdit*>(QStringLiteral("zelto-connected-search"));
+    ASSERT_NE(search, nullptr);
+    search->setFocus();
+    const auto press = [&] { QTest::keyClick(search, Qt::Key_K, Qt::ControlModifier); };
+
+    open.setSection(ZeltoSection::cash);
+    press();
+    EXPECT_FALSE(open.state().counterSheet) << "not outside the register";
+    open.setSection(ZeltoSection::register_);
+
+    open.setCounterSheet(Sheet::of(Sheet::Case::serve));
+    open.openQuickNumber();
+    EXPECT_EQ(open.state().counterSheet, Sheet::of(Sheet::Case::serve)) << "not over another sheet";
+    open.setCounterSheet(std::nullopt);
+
+    search->setFocus();
+    press();
+    EXPECT_EQ(open.state().counterSheet, Sheet::quickNumber(open.sale().draftID()));
+}
+
+TEST_F(RegisterDutiesTest, AnOrderAPanelOpensFollowsOnlyOnceItsSheetHasClosed)
+{
+    ZeltoConnectedRegisterWorkspace& open = this->open();
+    open.findChild<QPushButton*>(QStringLiteral("zelto-connected-kiosk-open"))->click();
+    ASSERT_EQ(open.state().counterSheet, Sheet::of(Sheet::Case::kiosk));
+    EXPECT_TRUE(open.findChild<QWidget*>(QStringLiteral("zelto-slot-connected-kiosk"))->isVisible());
+
+    // A kiosk order already charged opens its service order, editable.
+    ZeltoConnectedKioskCheckout charged;
+    charged.order.orderDocumentId = QStringLiteral("ord-7");
+    open.handOffKioskOrder(charged);
+    EXPECT_EQ(open.state().counterSheet, Sheet::of(Sheet::Case::kiosk)) << "the kiosk sheet stays until it closes";
+    EXPECT_EQ(open.state().queuedLinkedOrder, Sheet::linkedOrder(QStringLiteral("ord-7"), false));
+    EXPECT_TRUE(open.sale().catalogLines().empty());
+
+    // One not yet charged goes to the sale model, whose refusal comes back
+    // as it is.
+    EXPECT_THROW(open.handOffKioskOrder(ZeltoConnectedKioskCheckout{}), ZeltoConnectedKioskReservationError);
+    EXPECT_EQ(open.state().queuedLinkedOrder, Sheet::linkedOrder(QStringLiteral("ord-7"), false));
+
+    // Closing the kiosk sheet by its own button brings the order.
+    auto* sheet = open.findChild<QWidget*>(QStringLiteral("zelto-slot-connected-kiosk"))->window();
+    sheet->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Close)->click();
+    EXPECT_EQ(open.state().counterSheet, Sheet::linkedOrder(QStringLiteral("ord-7"), false));
+    EXPECT_FALSE(open.state().queuedLinkedOrder);
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        auto* order = open.findChild<QWidget*>(QStringLiteral("zelto-slot-connected-order-workspace"));
+        return order && order->isVisible();
+    }));
+
+    // Nothing queued: closing leaves no sheet.
+    open.setCounterSheet(std::nullopt);
+    EXPECT_FALSE(open.state().counterSheet);
+}
+
+TEST(CounterSheet, EachSheetNamesItselfAndThePanelItShows)
+{
+    using Panel = Sheet::Panel;
+    ZeltoConnectedHeldCounterOrder table;
+    table.kind = ZeltoConnectedHeldCounterOrder::Kind::serve;
+    table.reference = QStringLiteral("acc-3");
+    ZeltoConnectedHeldCounterOrder kiosk = table;
+    kiosk.kind = ZeltoConnectedHeldCounterOrder::Kind::kiosk;
+    kiosk.reference = QStringLiteral("K-12");
+    struct Case {
+        Sheet sheet;
+        QString id;
+        Sheet::Route route;
+    };
+    const Case cases[] = {
+        {Sheet::serveAccount(QStringLiteral("acc-1")), "serve-account-acc-1", {Panel::serve, QStringLiteral("acc-1")}},
+        {Sheet::quickNumber(QUuid::createUuid()), "quick-number", {Panel::quickNumber, std::nullopt}},
+        {Sheet::linkedOrder(QStringLiteral("o-1"), true), "counter-order-o-1-true",
+         {Panel::linkedOrder, QStringLiteral("o-1")}},
+        {Sheet::linkedOrder(QStringLiteral("o-1"), false), "counter-order-o-1-false",
+         {Panel::linkedOrder, QStringLiteral("o-1")}},
+        {Sheet::heldCounter(table), "held-serve:acc-3", {Panel::serve, QStringLiteral("acc-3")}},
+        {Sheet::heldCounter(kiosk), "held-kiosk:K-12", {Panel::kiosk, QStringLiteral("K-12")}},
+        {Sheet::of(Sheet::Case::serve), "serve", {Panel::serve, std::nullopt}},
+        {Sheet::of(Sheet::Case::kiosk), "kiosk", {Panel::kiosk, std::nullopt}},
+        {Sheet::of(Sheet::Case::quickProduct), "quick-product", {Panel::quickProduct, std::nullopt}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id.toStdString());
+        EXPECT_EQ(c.sheet.identity(), c.id);
+        EXPECT_EQ(c.sheet.route(), c.route);
+    }
+}
+
+}  // namespace
