@@ -1,7 +1,10 @@
 #include "connected/workspace/ZeltoConnectedCounterActions.h"
 
-#include <QHBoxLayout>
+#include <algorithm>
+
+#include <QGridLayout>
 #include <QPushButton>
+#include <QResizeEvent>
 
 #include "connected/sale/ZeltoConnectedSaleModel.h"
 #include "ui/ZeltoTypography.h"
@@ -19,9 +22,9 @@ bool ZeltoConnectedCounterActions::offersKioskClaim(const ZeltoConnectedSaleMode
 ZeltoConnectedCounterActions::ZeltoConnectedCounterActions(Actions actions, QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("zelto-connected-counter-actions"));
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
+    m_grid = new QGridLayout(this);
+    m_grid->setContentsMargins(0, 0, 0, 0);
+    m_grid->setSpacing(8);
     m_quickProduct = button(QStringLiteral("Producto rápido"), QStringLiteral("zelto-connected-quick-product"),
                             actions.quickProduct);
     m_quickNumber = button(QStringLiteral("Agregar por número"), QStringLiteral("zelto-quick-number-open"),
@@ -29,7 +32,7 @@ ZeltoConnectedCounterActions::ZeltoConnectedCounterActions(Actions actions, QWid
     m_quickNumber->setToolTip(QStringLiteral("Agregar por número (Ctrl+K)"));
     button(QStringLiteral("Mesas de Vivid"), QStringLiteral("zelto-connected-serve-open"), actions.serve);
     button(QStringLiteral("Pedidos de Zuzud"), QStringLiteral("zelto-connected-kiosk-open"), actions.kiosk);
-    row->addStretch(1);
+    arrange(static_cast<int>(m_buttons.size()));
     setInputs({});
 }
 
@@ -43,8 +46,49 @@ QPushButton* ZeltoConnectedCounterActions::button(const QString& text, const QSt
         if (action)
             action();
     });
-    layout()->addWidget(button);
+    // The row picks its own columns from the width it gets, so a button's
+    // label does not hold the catalog column open.
+    button->setMinimumWidth(1);
+    m_buttons.push_back(button);
     return button;
+}
+
+int ZeltoConnectedCounterActions::columnsFitting(int width) const
+{
+    // Four in a row when their labels fit, else two by two, else one under
+    // the other: a label is never cut.
+    for (const int columns : {4, 2}) {
+        int widest = 0;
+        for (size_t first = 0; first < m_buttons.size(); first += columns) {
+            int row = m_grid->spacing() * (columns - 1);
+            for (size_t i = first; i < first + columns && i < m_buttons.size(); ++i)
+                row += m_buttons[i]->sizeHint().width();
+            widest = std::max(widest, row);
+        }
+        if (widest <= width)
+            return columns;
+    }
+    return 1;
+}
+
+void ZeltoConnectedCounterActions::arrange(int columns)
+{
+    if (columns == m_columns)
+        return;
+    m_columns = columns;
+    for (QPushButton* button : m_buttons)
+        m_grid->removeWidget(button);
+    for (size_t i = 0; i < m_buttons.size(); ++i)
+        m_grid->addWidget(m_buttons[i], static_cast<int>(i) / columns, static_cast<int>(i) % columns);
+    // Extra width stays after the last column.
+    for (int column = 0; column < 5; ++column)
+        m_grid->setColumnStretch(column, column == columns ? 1 : 0);
+}
+
+void ZeltoConnectedCounterActions::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    arrange(columnsFitting(event->size().width()));
 }
 
 void ZeltoConnectedCounterActions::setInputs(const Inputs& inputs)

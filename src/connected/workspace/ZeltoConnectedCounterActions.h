@@ -2,10 +2,12 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include <QString>
 #include <QWidget>
 
+class QGridLayout;
 class QPushButton;
 class ZeltoConnectedSaleModel;
 
@@ -41,8 +43,17 @@ public:
 
     void setInputs(const Inputs& inputs);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     QPushButton* button(const QString& text, const QString& id, const Action& action);
+    int columnsFitting(int width) const;
+    void arrange(int columns);
+
+    QGridLayout* m_grid = nullptr;
+    std::vector<QPushButton*> m_buttons;
+    int m_columns = 0;
 
     QPushButton* m_quickProduct = nullptr;
     QPushButton* m_quickNumber = nullptr;

@@ -1,3 +1,5 @@
+#include <set>
+
 #include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -614,3 +616,30 @@ TEST(CounterSheet, EachSheetNamesItselfAndThePanelItShows)
 }
 
 }  // namespace
+
+TEST(CounterActions, ANarrowColumnStacksTheButtonsRatherThanCuttingTheirLabels)
+{
+    ZeltoConnectedCounterActions row({});
+    const QList<QPushButton*> buttons = row.findChildren<QPushButton*>();
+    ASSERT_EQ(buttons.size(), 4);
+    int rowWidth = 8 * 3;
+    for (QPushButton* button : buttons)
+        rowWidth += button->sizeHint().width();
+    struct Case {
+        int width;
+        int rows;
+    };
+    for (const Case c : {Case{rowWidth + 40, 1}, Case{rowWidth - 10, 2}, Case{120, 4}}) {
+        row.resize(c.width, 200);
+        row.show();
+        QCoreApplication::processEvents();
+        std::set<int> tops;
+        for (QPushButton* button : buttons) {
+            tops.insert(button->geometry().top());
+            if (c.width >= button->sizeHint().width()) {
+                EXPECT_GE(button->width(), button->sizeHint().width()) << c.width;
+            }
+        }
+        EXPECT_EQ(static_cast<int>(tops.size()), c.rows) << c.width;
+    }
+}
