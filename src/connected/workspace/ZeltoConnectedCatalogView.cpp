@@ -32,7 +32,6 @@
 #include "ui/ZeltoCenteredLoading.h"
 #include "ui/ZeltoOperationWidgets.h"
 #include "ui/ZeltoRegisterStyle.h"
-#include "ui/ZeltoScenePhase.h"
 
 namespace {
 
@@ -131,7 +130,7 @@ void keepSpaceWhenHidden(QWidget* widget)
 
 ZeltoConnectedCatalogView::ZeltoConnectedCatalogView(ZeltoConnectedScope scope, ZeltoConnectedCatalogClient client,
                                                      ZeltoSettingsStore& settings, bool uiTesting, ZeltoClock& clock,
-                                                     ZeltoScenePhase& phase, OnShiftStatus onShiftStatus,
+                                                     OnShiftStatus onShiftStatus,
                                                      QWidget* parent)
     : QWidget(parent),
       m_scope(std::move(scope)),
@@ -139,7 +138,6 @@ ZeltoConnectedCatalogView::ZeltoConnectedCatalogView(ZeltoConnectedScope scope, 
       m_settings(settings),
       m_uiTesting(uiTesting),
       m_clock(clock),
-      m_phase(phase),
       m_onShiftStatus(std::move(onShiftStatus))
 {
     setObjectName(QStringLiteral("zelto-connected-catalog"));
@@ -163,7 +161,6 @@ ZeltoConnectedCatalogView::ZeltoConnectedCatalogView(ZeltoConnectedScope scope, 
     column->addWidget(m_notice);
     buildResults(column);
     buildPagination(column);
-    connect(&m_phase, &ZeltoScenePhase::changed, this, &ZeltoConnectedCatalogView::followStock);
     sync();
 }
 
@@ -238,8 +235,9 @@ void ZeltoConnectedCatalogView::buildSearch(QVBoxLayout* column)
     m_searchButton->setToolTip(QStringLiteral("Buscar productos (Ctrl+F)"));
     m_searchButton->setAutoRaise(true);
     connect(m_searchButton, &QToolButton::clicked, this, &ZeltoConnectedCatalogView::searchOrFocus);
+    // Anywhere in the window, as long as the catalog is on screen.
     auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this);
-    shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+    shortcut->setContext(Qt::WindowShortcut);
     connect(shortcut, &QShortcut::activated, this, [this] {
         if (!m_state.busy)
             searchOrFocus();
@@ -477,7 +475,7 @@ std::vector<ZeltoConnectedCatalogCategory::Subcategory> ZeltoConnectedCatalogVie
 
 QStringList ZeltoConnectedCatalogView::stockRequestIDs() const
 {
-    if (!m_inputs.isActive || !m_phase.isActive())
+    if (!m_inputs.isActive)
         return {};
     QStringList ids;
     for (const ZeltoConnectedProduct& product : rows())

@@ -37,7 +37,6 @@ class QVBoxLayout;
 class ZeltoCatalogItemsView;
 class ZeltoCatalogLayoutPicker;
 class ZeltoClock;
-class ZeltoScenePhase;
 class ZeltoSettingsStore;
 
 // The selling catalog of an open connected register: the branch's articles
@@ -46,7 +45,7 @@ class ZeltoSettingsStore;
 // then what the service said). One load runs at a time (`busy`): a refresh
 // waits for the running one in short steps, a search, a page change or a
 // filter change asked meanwhile is dropped. While it is the live selling
-// surface and the program is in front, the stock of the tracked articles on
+// surface, the stock of the tracked articles on
 // screen is asked again every 15 s. Articles reach the open order through
 // what the register hands it (`setInputs`).
 class ZeltoConnectedCatalogView final : public QWidget {
@@ -121,7 +120,7 @@ public:
     };
 
     ZeltoConnectedCatalogView(ZeltoConnectedScope scope, ZeltoConnectedCatalogClient client,
-                              ZeltoSettingsStore& settings, bool uiTesting, ZeltoClock& clock, ZeltoScenePhase& phase,
+                              ZeltoSettingsStore& settings, bool uiTesting, ZeltoClock& clock,
                               OnShiftStatus onShiftStatus, QWidget* parent = nullptr);
     ~ZeltoConnectedCatalogView() override;
 
@@ -148,7 +147,7 @@ public:
     // Of the chosen category; of every category, each id once, when none is.
     std::vector<ZeltoConnectedCatalogCategory::Subcategory> availableSubcategories() const;
     // The tracked articles on screen, sorted; none while the catalog is not
-    // the live surface or the program is not in front.
+    // the live surface.
     QStringList stockRequestIDs() const;
     CollectionPosition collectionPosition() const;
     // The tile of `product`, with its line of the order when it has one.
@@ -200,7 +199,6 @@ private:
     ZeltoSettingsStore& m_settings;
     bool m_uiTesting = false;
     ZeltoClock& m_clock;
-    ZeltoScenePhase& m_phase;
     OnShiftStatus m_onShiftStatus;
     Inputs m_inputs;
     State m_state;

@@ -37,7 +37,6 @@
 #include "ui/ZeltoAccessibility.h"
 #include "ui/ZeltoRegisterShiftBadge.h"
 #include "ui/ZeltoRegisterStatusToolbar.h"
-#include "ui/ZeltoScenePhase.h"
 #include "ui/ZeltoOperationWidgets.h"
 #include "ui/ZeltoSellingLayout.h"
 #include "ui/ZeltoSettingsNavigation.h"
@@ -227,7 +226,6 @@ ZeltoConnectedRegisterWorkspace::ZeltoConnectedRegisterWorkspace(
     actions->addStretch(1);
     m_catalog = new ZeltoConnectedCatalogView(
         m_scope, ZeltoConnectedCatalogClient::over(m_account), settings, uiTesting, clock,
-        ZeltoScenePhase::application(),
         [self](ZeltoRegisterShiftStatus status) {
             if (self)
                 self->setShiftStatus(status);
@@ -259,7 +257,7 @@ ZeltoConnectedRegisterWorkspace::ZeltoConnectedRegisterWorkspace(
     connect(m_events.get(), &ZeltoConnectedRegisterEvents::changed, this, &ZeltoConnectedRegisterWorkspace::showCounter);
     // Ctrl+K: the quick-number bar, as the row's button when it may act.
     auto* quickNumber = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_K), this);
-    quickNumber->setContext(Qt::WidgetWithChildrenShortcut);
+    quickNumber->setContext(Qt::WindowShortcut);
     connect(quickNumber, &QShortcut::activated, this, [this] {
         if (!m_account.isBusy())
             openQuickNumber();

@@ -311,11 +311,8 @@ void ZeltoConnectedWorkspace::showScreen(Screen screen)
     m_current->show();
 }
 
-QWidget* ZeltoConnectedWorkspace::makeAlternatives()
+QPushButton* ZeltoConnectedWorkspace::makeLocalButton()
 {
-    auto* demo = new QPushButton(QStringLiteral("Abrir demostración"));
-    demo->setObjectName(QStringLiteral("zelto-connected-open-demo"));
-    connect(demo, &QPushButton::clicked, this, [this] { leave(m_onDemo); });
     auto* local = new QPushButton;
     local->setObjectName(QStringLiteral("zelto-connected-open-local"));
     local->setAccessibleName(QStringLiteral("Abrir Zelto Ondravel"));
@@ -330,7 +327,20 @@ QWidget* ZeltoConnectedWorkspace::makeAlternatives()
     localLabel->addWidget(badge);
     local->setMinimumSize(localLabel->sizeHint());
     connect(local, &QPushButton::clicked, this, [this] { leave(m_onLocal); });
-    auto* row = new Alternatives(demo, local);
+    return local;
+}
+
+QPushButton* ZeltoConnectedWorkspace::makeDemoButton()
+{
+    auto* demo = new QPushButton(QStringLiteral("Abrir demostración"));
+    demo->setObjectName(QStringLiteral("zelto-connected-open-demo"));
+    connect(demo, &QPushButton::clicked, this, [this] { leave(m_onDemo); });
+    return demo;
+}
+
+QWidget* ZeltoConnectedWorkspace::makeAlternatives()
+{
+    auto* row = new Alternatives(makeDemoButton(), makeLocalButton());
     row->setObjectName(QStringLiteral("zelto-connected-alternatives"));
     return row;
 }
@@ -339,13 +349,8 @@ QWidget* ZeltoConnectedWorkspace::makeStarting()
 {
     const ZeltoStartupStage stage = stageOf(m_account.state().startupPhase);
     m_shownStage = stage;
-    auto* demo = new QPushButton(QStringLiteral("Abrir demostración"));
-    demo->setObjectName(QStringLiteral("zelto-connected-open-demo"));
-    connect(demo, &QPushButton::clicked, this, [this] { leave(m_onDemo); });
-    auto* local = new QPushButton(QStringLiteral("Abrir Zelto Ondravel · Gratis"));
-    local->setObjectName(QStringLiteral("zelto-connected-open-local"));
-    connect(local, &QPushButton::clicked, this, [this] { leave(m_onLocal); });
-    auto* view = new ZeltoStartupView(stage, std::nullopt, {demo, local});
+    // The same ways out as the sign-in card's.
+    auto* view = new ZeltoStartupView(stage, std::nullopt, {makeDemoButton(), makeLocalButton()});
     view->setObjectName(QStringLiteral("zelto-connected-restoring"));
     return view;
 }

@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QWidget>
 
+class QPushButton;
+
 #include <qcoro/qcorotask.h>
 
 #include "connected/session/ZeltoConnectedScope.h"
@@ -89,6 +91,8 @@ private:
     void showScreen(Screen screen);
     QWidget* makeStarting();
     QWidget* makeConnected();
+    QPushButton* makeDemoButton();
+    QPushButton* makeLocalButton();
     QWidget* makeAlternatives();
     void refreshToolbar();
     void refreshDetail();

@@ -13,7 +13,6 @@
 #include "ui/ZeltoCatalogDensity.h"
 #include "ui/ZeltoCatalogItemsView.h"
 #include "ui/ZeltoCatalogLayoutPicker.h"
-#include "ui/ZeltoScenePhase.h"
 
 using namespace ConnectedTest;
 using namespace std::chrono_literals;
@@ -57,7 +56,7 @@ protected:
     {
         reports.clear();
         view = std::make_unique<ZeltoConnectedCatalogView>(
-            scope(), ZeltoConnectedCatalogClient::over(*account), settings, true, clock, phase,
+            scope(), ZeltoConnectedCatalogClient::over(*account), settings, true, clock,
             [this](Status status) { reports.append(status); });
         view->setInputs(given ? std::move(*given) : inputs());
         view->resize(900, 700);
@@ -103,7 +102,6 @@ protected:
 
     FakeServiceCatalog catalog{service, fake};
     FakeClock clock;
-    ZeltoScenePhase phase;
     ZeltoMemorySettingsStore settings;
     std::unique_ptr<ZeltoConnectedCatalogView> view;
     QList<Status> reports;
@@ -537,11 +535,9 @@ TEST_F(CatalogViewTest, StockIsAskedEvery15SecondsForTheTrackedArticlesOnScreenW
     ASSERT_TRUE(until([&] { return service.count(kProducts) == 2 && !view->isBusy(); }));
     EXPECT_TRUE(asked(2));
 
-    // Not while another program is in front; at once when it is back.
-    phase.setState(Qt::ApplicationInactive);
-    clock.advance(30s);
-    EXPECT_TRUE(asked(2));
-    phase.setState(Qt::ApplicationActive);
+    // Another program in front does not stop it: the register behind it
+    // keeps its stock current.
+    clock.advance(15s);
     EXPECT_TRUE(asked(3));
 
     // Not while the catalog is not the selling surface.

@@ -541,9 +541,18 @@ TEST_F(RegisterDutiesTest, CtrlKOpensTheNumberBarOnlyOverTheRegisterWithNoSheetS
     EXPECT_EQ(open.state().counterSheet, Sheet::of(Sheet::Case::serve)) << "not over another sheet";
     open.setCounterSheet(std::nullopt);
 
-    search->setFocus();
-    press();
+    // From anywhere in the window, the order column included.
+    QWidget* elsewhere = open.salePanel().findChild<QPushButton*>();
+    ASSERT_NE(elsewhere, nullptr);
+    elsewhere->setFocus();
+    QTest::keyClick(elsewhere, Qt::Key_K, Qt::ControlModifier);
     EXPECT_EQ(open.state().counterSheet, Sheet::quickNumber(open.sale().draftID()));
+    open.setCounterSheet(std::nullopt);
+
+    // So is Ctrl+F, which takes the keyboard to the catalog's search.
+    elsewhere->setFocus();
+    QTest::keyClick(elsewhere, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return search->hasFocus(); }));
 }
 
 TEST_F(RegisterDutiesTest, AnOrderAPanelOpensFollowsOnlyOnceItsSheetHasClosed)
