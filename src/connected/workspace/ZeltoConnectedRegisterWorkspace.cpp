@@ -617,10 +617,29 @@ ZeltoConnectedSaleView::Inputs ZeltoConnectedRegisterWorkspace::panelInputs()
         alive(sale).applyDiscount(discount, reason);
     };
     in.onRequestDiscount = [sale]() { return alive(sale).requestDiscount(); };
-    // The table and kiosk panels that resume a held order come with the
-    // counter sheets; until then a held counter order stays held.
     in.onRemoveHeldCounter = [sale](const QString& id) { alive(sale).removeHeldCounter(id); };
+    // A held table or kiosk order reopens in its panel.
+    in.onOpenCounter = [self](const ZeltoConnectedHeldCounterOrder& order) {
+        if (self)
+            self->setCounterSheet(ZeltoConnectedCounterSheet::heldCounter(order));
+    };
+    in.onOpenQuotes = [self] {
+        // Copies: the update hands the panel new inputs, which drops this
+        // action while it runs.
+        const QPointer<ZeltoConnectedRegisterWorkspace> workspace = self;
+        if (!workspace)
+            return;
+        workspace->update([](State& state) { state.openQuotesOnEntry = true; });
+        if (workspace && workspace->m_selectSection)
+            workspace->m_selectSection(ZeltoSection::sales);
+    };
     const bool canLeaveCounter = model.canLeaveCounter();
+    // The table account as it is now: the panel reopens on this one.
+    if (const std::optional<QString> table = model.serveAccountID(); table && canLeaveCounter)
+        in.onEditServeCustomer = [self, account = *table] {
+            if (self)
+                self->setCounterSheet(ZeltoConnectedCounterSheet::serveAccount(account));
+        };
     if (canLeaveCounter) {
         in.onPauseCounter = [sale] { alive(sale).pauseCounter(); };
         in.onLeaveCounter = [sale] { alive(sale).leaveCounter(); };

@@ -590,6 +590,32 @@ TEST_F(RegisterDutiesTest, AnOrderAPanelOpensFollowsOnlyOnceItsSheetHasClosed)
     EXPECT_FALSE(open.state().counterSheet);
 }
 
+TEST_F(RegisterDutiesTest, TheOrderPanelOpensHeldCountersAndQuotesThroughTheRegister)
+{
+    ZeltoConnectedRegisterWorkspace& open = this->open();
+    const ZeltoConnectedSaleView::Inputs& in = open.salePanel().inputs();
+    // No table portion is open: nothing to edit the table's customer on.
+    EXPECT_FALSE(in.onEditServeCustomer);
+
+    ZeltoConnectedHeldCounterOrder kiosk;
+    kiosk.kind = ZeltoConnectedHeldCounterOrder::Kind::kiosk;
+    kiosk.reference = QStringLiteral("K-12");
+    ASSERT_TRUE(in.onOpenCounter);
+    in.onOpenCounter(kiosk);
+    EXPECT_EQ(open.state().counterSheet, Sheet::heldCounter(kiosk));
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        auto* slot = open.findChild<QWidget*>(QStringLiteral("zelto-slot-connected-kiosk"));
+        return slot && slot->isVisible();
+    }));
+    open.setCounterSheet(std::nullopt);
+
+    ASSERT_TRUE(open.salePanel().inputs().onOpenQuotes);
+    open.salePanel().inputs().onOpenQuotes();
+    EXPECT_EQ(selected, QList<ZeltoSection>{ZeltoSection::sales});
+    EXPECT_TRUE(open.state().openQuotesOnEntry);
+    EXPECT_FALSE(open.state().composeOnboardingQuote);
+}
+
 TEST(CounterSheet, EachSheetNamesItselfAndThePanelItShows)
 {
     using Panel = Sheet::Panel;
