@@ -140,7 +140,7 @@ ZeltoConnectedCatalogView::ZeltoConnectedCatalogView(ZeltoConnectedScope scope, 
       m_clock(clock),
       m_onShiftStatus(std::move(onShiftStatus))
 {
-    setObjectName(QStringLiteral("zelto-connected-catalog"));
+    setObjectName(QStringLiteral("zelto-connected-catalog-view"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(20, 17, 20, 14);
     column->setSpacing(13);
@@ -306,7 +306,7 @@ void ZeltoConnectedCatalogView::buildResults(QVBoxLayout* column)
             self->addProduct(product);
         },
         m_settings, m_uiTesting, m_content);
-    m_items->setObjectName(QStringLiteral("zelto-connected-catalog-items"));
+    m_items->setObjectName(QStringLiteral("zelto-connected-catalog"));
     m_items->setAccessibleName(m_items->objectName());
     m_items->setPictureSource(new ZeltoConnectedCatalogPictures(m_items));
     m_content->addWidget(m_items);

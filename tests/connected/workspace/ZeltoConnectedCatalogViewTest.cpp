@@ -153,7 +153,7 @@ TEST_F(CatalogViewTest, EveryRefreshReportsLoadingThenWhatTheShiftReadFound)
         EXPECT_EQ(reports, (QList<Status>{Status::loading, c.status}));
         EXPECT_EQ(view->notice(), QString()) << "neither the shift nor the categories speak in the catalog";
         EXPECT_EQ(view->state().categories.size(), c.categoriesBroken ? 0u : 1u);
-        EXPECT_EQ(named<ZeltoCatalogItemsView>(QStringLiteral("zelto-connected-catalog-items"))->count(), 1);
+        EXPECT_EQ(named<ZeltoCatalogItemsView>(QStringLiteral("zelto-connected-catalog"))->count(), 1);
         view.reset();
     }
     catalog.alter = nullptr;
@@ -254,7 +254,7 @@ TEST_F(CatalogViewTest, ARefreshKeepsThePageAndTheFilterThatStillExist)
         view->setRevision(1);
         ASSERT_TRUE(until([&] { return service.heldCount() == 1; }));
         // Over the results on screen: no additions, the small indicator.
-        EXPECT_FALSE(named<ZeltoCatalogItemsView>(QStringLiteral("zelto-connected-catalog-items"))->options().canAdd);
+        EXPECT_FALSE(named<ZeltoCatalogItemsView>(QStringLiteral("zelto-connected-catalog"))->options().canAdd);
         EXPECT_TRUE(shown(QStringLiteral("zelto-connected-catalog-progress")));
         catalog.hold = nullptr;
         ASSERT_TRUE(catalog.release(kProducts));
@@ -264,7 +264,7 @@ TEST_F(CatalogViewTest, ARefreshKeepsThePageAndTheFilterThatStillExist)
         EXPECT_EQ(view->state().categoryID, c.category);
         EXPECT_EQ(view->state().subcategoryID, c.subcategory);
         EXPECT_EQ(view->notice(), QString());
-        EXPECT_TRUE(named<ZeltoCatalogItemsView>(QStringLiteral("zelto-connected-catalog-items"))->options().canAdd);
+        EXPECT_TRUE(named<ZeltoCatalogItemsView>(QStringLiteral("zelto-connected-catalog"))->options().canAdd);
         EXPECT_FALSE(shown(QStringLiteral("zelto-connected-catalog-progress")));
         view.reset();
     }
@@ -387,7 +387,7 @@ TEST_F(CatalogViewTest, ChipsAndPageButtonsReadThePagesOfTheFilter)
         SCOPED_TRACE(s.name);
         const int reads = service.count(kProducts);
         QScrollBar* scroll =
-            named<ZeltoCatalogItemsView>(QStringLiteral("zelto-connected-catalog-items"))->verticalScrollBar();
+            named<ZeltoCatalogItemsView>(QStringLiteral("zelto-connected-catalog"))->verticalScrollBar();
         scroll->setValue(scroll->maximum());
         ASSERT_GT(scroll->value(), 0);
         click(s.press);
@@ -681,7 +681,7 @@ TEST_F(CatalogViewTest, TheResultsFollowTheStoredLayoutAndDensity)
     catalog.products = {FakeServiceCatalog::product(QStringLiteral("p-1"), QStringLiteral("Café"), QStringLiteral("C"))};
     ZeltoCatalogDensities::store(settings, true, ZeltoCatalogDensity::compact);
     open();
-    auto* items = named<ZeltoCatalogItemsView>(QStringLiteral("zelto-connected-catalog-items"));
+    auto* items = named<ZeltoCatalogItemsView>(QStringLiteral("zelto-connected-catalog"));
     EXPECT_EQ(items->density(), ZeltoCatalogDensity::compact);
     EXPECT_TRUE(items->options().useGrid);
     EXPECT_TRUE(items->options().connectedStyle);

@@ -187,7 +187,7 @@ TEST_F(ScanTest, AScannedArticleGoesInWithTheScanQuantityWhichThenReturnsToOne)
     EXPECT_EQ(field()->text(), QString());
     ASSERT_TRUE(open.catalog().state().lookup);
     EXPECT_EQ(open.catalog().state().lookup->documentID, QStringLiteral("p-1"));
-    EXPECT_EQ(ScreenTest::catalogTiles(*named("zelto-connected-catalog-items")).size(), 1u);
+    EXPECT_EQ(ScreenTest::catalogTiles(*named("zelto-connected-catalog")).size(), 1u);
     EXPECT_EQ(sales.historySearches, QStringList()) << "an article is no order";
 }
 

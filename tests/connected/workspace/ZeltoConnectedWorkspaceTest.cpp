@@ -135,7 +135,7 @@ TEST_F(WorkspaceTest, ANewUserSignsInInTheBrowserChoosesARegisterAndSignsOut)
     EXPECT_TRUE(shown("zelto-connected-settling"));
     ASSERT_TRUE(until([&] { return workspace->registerWorkspace()->state().initialRegisterSettled; }));
     EXPECT_TRUE(shown("zelto-connected-sale"));
-    EXPECT_EQ(named<ZeltoCatalogItemsView>("zelto-connected-catalog-items")->count(), 1)
+    EXPECT_EQ(named<ZeltoCatalogItemsView>("zelto-connected-catalog")->count(), 1)
         << named<QLabel>("zelto-connected-notice")->text().toStdString();
     EXPECT_EQ(named<ZeltoRegisterShiftBadge>("zelto-connected-shift")->text(), QStringLiteral("Turno abierto"));
 
@@ -354,7 +354,7 @@ protected:
     }
     QPushButton* addButton(const QString& id) const
     {
-        for (QWidget* tile : ScreenTest::catalogTiles(*named("zelto-connected-catalog-items")))
+        for (QWidget* tile : ScreenTest::catalogTiles(*named("zelto-connected-catalog")))
             if (tile->property("productID").toString() == id)
                 return tile->findChild<QPushButton*>(QStringLiteral("zelto-connected-add-product"));
         return nullptr;
@@ -767,7 +767,7 @@ TEST_F(WorkspaceTest, ReturnInTheSearchReadsTheFirstPageForTheTrimmedText)
     open(true);
     ZeltoConnectedRegisterWorkspace* open = workspace->registerWorkspace();
     ASSERT_TRUE(until([&] { return open->state().initialRegisterSettled; }));
-    auto* items = named<ZeltoCatalogItemsView>("zelto-connected-catalog-items");
+    auto* items = named<ZeltoCatalogItemsView>("zelto-connected-catalog");
     EXPECT_EQ(items->count(), 2);
     service.clearLog();
     auto* search = named<QLineEdit>("zelto-connected-search");
