@@ -4,12 +4,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include "connected/session/ZeltoConnectedAccount.h"
 #include "ui/ZeltoAccessibility.h"
+#include "ui/ZeltoProgressRing.h"
 #include "ui/ZeltoCenteredState.h"
 #include "ui/ZeltoOperationWidgets.h"
 #include "ui/ZeltoRegisterStyle.h"
@@ -80,10 +80,8 @@ ZeltoConnectedSignInCard::ZeltoConnectedSignInCard(ZeltoConnectedAccount& accoun
     auto* progress = new QVBoxLayout(m_progress);
     progress->setContentsMargins(0, 0, 0, 0);
     progress->setSpacing(12);
-    auto* ring = new QProgressBar;
-    ring->setRange(0, 0);
-    ring->setTextVisible(false);
-    ring->setMaximumWidth(164);
+    auto* ring = new ZeltoProgressRing;
+    ring->setObjectName(QStringLiteral("zelto-connected-sign-in-ring"));
     progress->addWidget(ring, 0, Qt::AlignHCenter);
     auto* preparing = new QLabel(QStringLiteral("Preparando el acceso…"));
     preparing->setFont(ZeltoTypography::zelto(ZeltoTextStyle::callout, QFont::Medium));

@@ -6,7 +6,6 @@
 
 class QAbstractButton;
 class QLabel;
-class QProgressBar;
 class QPushButton;
 class ZeltoConnectedAccount;
 
