@@ -145,6 +145,18 @@ FakeService::Reply FakeServiceCatalog::send(const FakeService::Request& request,
     return FakeService::Reply::json(200, reply);
 }
 
+std::vector<JsonValue> FakeServiceCatalog::cafeAndTea()
+{
+    const auto sellable = [](int64_t id) {
+        return JsonValue::Object{
+            {"trackStock", JsonValue(false)}, {"id", JsonValue(id)}, {"taxCategoryCode", JsonValue("standard")}};
+    };
+    JsonValue::Object tea = sellable(2);
+    tea.emplace_back("price", JsonValue::number("25"));
+    return {product(QStringLiteral("p-1"), QStringLiteral("Café"), QStringLiteral("ABC"), sellable(1)),
+            product(QStringLiteral("p-2"), QStringLiteral("Té"), QStringLiteral("TE1"), tea)};
+}
+
 JsonValue FakeServiceCatalog::product(const QString& documentID, const QString& name, const QString& sku,
                                       JsonValue::Object extra)
 {

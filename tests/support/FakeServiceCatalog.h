@@ -42,6 +42,9 @@ public:
     // added or replace the defaults.
     static JsonValue product(const QString& documentID, const QString& name, const QString& sku,
                              JsonValue::Object extra = {});
+    // Café ("p-1", SKU "ABC", the default price) and Té ("p-2", SKU "TE1",
+    // 25): sellable (numeric ids, a tax treatment), stock not followed.
+    static std::vector<JsonValue> cafeAndTea();
     static JsonValue category(int64_t id, const QString& documentID, const QString& name,
                               JsonValue::Array subcategories = {}, JsonValue::Object extra = {});
     static JsonValue subcategory(int64_t id, const QString& documentID, const QString& name,

@@ -320,14 +320,7 @@ protected:
         // The sale journal and the working orders live in the data folder.
         oldData = qgetenv("XDG_DATA_HOME");
         qputenv("XDG_DATA_HOME", (folder.path() + "/data").toUtf8());
-        const auto sellable = [](int64_t id) {
-            return JsonValue::Object{
-                {"trackStock", JsonValue(false)}, {"id", JsonValue(id)}, {"taxCategoryCode", JsonValue("standard")}};
-        };
-        JsonValue::Object tea = sellable(2);
-        tea.emplace_back("price", JsonValue::number("25"));
-        catalog.products = {FakeServiceCatalog::product(QStringLiteral("p-1"), QStringLiteral("Café"), QStringLiteral("ABC"), sellable(1)),
-                            FakeServiceCatalog::product(QStringLiteral("p-2"), QStringLiteral("Té"), QStringLiteral("TE1"), tea)};
+        catalog.products = FakeServiceCatalog::cafeAndTea();
         catalog.shift = FakeServiceCatalog::openShift(QStringLiteral("shift-1"), QStringLiteral("reg-1"),
                                                       QStringLiteral("branch-1"));
         service.on("POST", kQuote, [this](const FakeService::Request& request) {
