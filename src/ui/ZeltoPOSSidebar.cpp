@@ -1,21 +1,53 @@
 #include "ui/ZeltoPOSSidebar.h"
 
 #include <QEvent>
+#include <QIcon>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include "ui/ZeltoAccessibility.h"
 #include "ui/ZeltoAppearance.h"
+#include "ui/ZeltoOperationWidgets.h"
 #include "ui/ZeltoRegisterStyle.h"
 #include "ui/ZeltoRegisterSurface.h"
 #include "ui/ZeltoTypography.h"
+#include "ui/ZeltoWordmark.h"
 
 namespace {
 
-// The ink of rows that are not selected.
+// The ink of register rows that are not selected.
 QColor sidebarInk(bool dark)
 {
     return dark ? QColor::fromRgbF(0.91f, 0.90f, 0.96f, 1.0f) : QColor::fromRgbF(0.18f, 0.16f, 0.24f, 1.0f);
+}
+
+// The desktop icon nearest to each section's symbol; a theme without it
+// leaves the entry with its title alone.
+QIcon sectionIcon(ZeltoSection section)
+{
+    switch (section) {
+    case ZeltoSection::register_:
+        return QIcon::fromTheme(QStringLiteral("shopping-cart"));
+    case ZeltoSection::sales:
+        return QIcon::fromTheme(QStringLiteral("document-open-recent"));
+    case ZeltoSection::cash:
+        return QIcon::fromTheme(QStringLiteral("accessories-calculator"));
+    case ZeltoSection::inventory:
+        return QIcon::fromTheme(QStringLiteral("package-x-generic"));
+    case ZeltoSection::customers:
+        return QIcon::fromTheme(QStringLiteral("system-users"));
+    case ZeltoSection::support:
+        // A life preserver in the usual desktop themes.
+        return QIcon::fromTheme(QStringLiteral("help-browser"));
+    }
+    return {};
+}
+
+QString sectionName(ZeltoSection section)
+{
+    const std::string_view raw = rawValue(section);
+    return QStringLiteral("zelto-pos-") + QString::fromLatin1(raw.data(), qsizetype(raw.size()));
 }
 
 QPushButton* makeRow(const QString& title, const QString& name, QWidget* parent)
@@ -25,9 +57,17 @@ QPushButton* makeRow(const QString& title, const QString& name, QWidget* parent)
     row->setFlat(true);
     row->setAutoDefault(false);
     row->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    row->setFixedHeight(37);
     row->setCursor(Qt::PointingHandCursor);
     return row;
+}
+
+QString rgba(const QColor& color)
+{
+    return QStringLiteral("rgba(%1, %2, %3, %4)")
+        .arg(color.red())
+        .arg(color.green())
+        .arg(color.blue())
+        .arg(color.alpha());
 }
 
 }  // namespace
@@ -37,6 +77,68 @@ ZeltoPOSSidebar::ZeltoPOSSidebar(QWidget* parent) : QWidget(parent)
     setObjectName(QStringLiteral("zelto-pos-sidebar"));
     setMinimumWidth(kMinimumWidth);
     setMaximumWidth(kMaximumWidth);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    build();
+}
+
+void ZeltoPOSSidebar::setRegisterStyle(bool registerStyle)
+{
+    if (registerStyle == m_registerStyle)
+        return;
+    m_registerStyle = registerStyle;
+    build();
+}
+
+void ZeltoPOSSidebar::build()
+{
+    // The layout that goes may still be running the click that led here.
+    if (m_page)
+        ZeltoOperationWidgets::discard(m_page);
+    m_rows.clear();
+    m_settingsRow = nullptr;
+    m_surface = nullptr;
+    m_page = m_registerStyle ? buildRegister() : buildStandard();
+    layout()->addWidget(m_page);
+    // A page added to a sidebar on screen would otherwise wait for the
+    // event loop to appear.
+    m_page->show();
+    applyMargins();
+    restyle();
+}
+
+QAbstractButton* ZeltoPOSSidebar::addSection(ZeltoSection section, QBoxLayout* layout)
+{
+    auto* row = makeRow(ZeltoSections::title(section), sectionName(section), layout->parentWidget());
+    // Checked carries the highlight to assistive technology.
+    row->setCheckable(true);
+    connect(row, &QPushButton::clicked, this, [this, section] {
+        QPointer self(this);
+        Q_EMIT sectionChosen(section);
+        // The click toggled the row by itself; a builder that keeps its
+        // selection does not call back, so the highlight is set again here.
+        if (self)
+            restyle();
+    });
+    m_rows.emplace(section, row);
+    layout->addWidget(row);
+    return row;
+}
+
+QAbstractButton* ZeltoPOSSidebar::addSettings(QBoxLayout* layout)
+{
+    // Settings opens the settings window on the section it shows already.
+    auto* settings = makeRow(QStringLiteral("Ajustes"), QStringLiteral("zelto-pos-settings"), layout->parentWidget());
+    connect(settings, &QPushButton::clicked, this, &ZeltoPOSSidebar::settingsRequested);
+    layout->addWidget(settings);
+    m_settingsRow = settings;
+    return settings;
+}
+
+QWidget* ZeltoPOSSidebar::buildRegister()
+{
+    auto* page = new QWidget(this);
     // The rows float on glass beside the catalog, which lies on its
     // trailing side.
     auto* rows = new QWidget;
@@ -44,33 +146,60 @@ ZeltoPOSSidebar::ZeltoPOSSidebar(QWidget* parent) : QWidget(parent)
     layout->setContentsMargins(8, 12, 8, 12);
     layout->setSpacing(4);
     m_surface = new ZeltoRegisterSurface(ZeltoRegisterStyle::Surface::glass, ZeltoRegisterStyle::CatalogEdge::trailing,
-                                         rows, this);
-    auto* column = new QVBoxLayout(this);
+                                         rows, page);
+    m_surface->setCatalogReflections(m_reflections);
+    auto* column = new QVBoxLayout(page);
     column->setSpacing(0);
     column->addWidget(m_surface);
-    applyMargins();
 
-    const auto addSection = [&](ZeltoSection section) {
-        const std::string_view raw = rawValue(section);
-        const QString name = QStringLiteral("zelto-pos-") + QString::fromLatin1(raw.data(), qsizetype(raw.size()));
-        auto* row = makeRow(ZeltoSections::title(section), name, rows);
-        connect(row, &QPushButton::clicked, this, [this, section] { Q_EMIT sectionChosen(section); });
-        m_rows.emplace(section, row);
-        layout->addWidget(row);
-    };
     for (ZeltoSection section : ZeltoSections::allCases)
         if (section != ZeltoSection::support)
-            addSection(section);
+            addSection(section, layout)->setFixedHeight(37);
     layout->addSpacing(12);
     layout->addStretch(1);
-    addSection(ZeltoSection::support);
+    addSection(ZeltoSection::support, layout)->setFixedHeight(37);
+    addSettings(layout)->setFixedHeight(37);
+    return page;
+}
 
-    // Settings opens the settings window on the section it shows already.
-    auto* settings = makeRow(QStringLiteral("Ajustes"), QStringLiteral("zelto-pos-settings"), rows);
-    connect(settings, &QPushButton::clicked, this, &ZeltoPOSSidebar::settingsRequested);
-    layout->addWidget(settings);
-    m_settingsRow = settings;
-    restyle();
+QWidget* ZeltoPOSSidebar::buildStandard()
+{
+    auto* page = new QWidget(this);
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 9, 0, 0);
+    column->setSpacing(0);
+
+    // Box layouts mirror under right-to-left, so the space stays leading.
+    auto* brand = new QHBoxLayout;
+    brand->setContentsMargins(0, 0, 0, 0);
+    brand->addSpacing(16);
+    brand->addWidget(new ZeltoWordmark(QSize(96, 39), page));
+    brand->addStretch(1);
+    column->addLayout(brand);
+    column->addSpacing(9 + 10);
+
+    auto* list = new QWidget(page);
+    list->setObjectName(QStringLiteral("zelto-pos-list"));
+    auto* rows = new QVBoxLayout(list);
+    rows->setContentsMargins(9, 0, 9, 0);
+    rows->setSpacing(2);
+    for (ZeltoSection section : ZeltoSections::allCases)
+        if (section != ZeltoSection::support) {
+            QAbstractButton* row = addSection(section, rows);
+            row->setIcon(sectionIcon(section));
+            row->setFixedHeight(28);
+        }
+    rows->addStretch(1);
+    column->addWidget(list, 1);
+
+    auto* entries = new QWidget(page);
+    auto* bottom = new QVBoxLayout(entries);
+    bottom->setContentsMargins(9, 0, 9, 10);
+    bottom->setSpacing(7);
+    addSection(ZeltoSection::support, bottom)->setIcon(sectionIcon(ZeltoSection::support));
+    addSettings(bottom)->setIcon(QIcon::fromTheme(QStringLiteral("emblem-system")));
+    column->addWidget(entries);
+    return page;
 }
 
 void ZeltoPOSSidebar::setSelection(std::optional<ZeltoSection> selection)
@@ -82,12 +211,9 @@ void ZeltoPOSSidebar::setSelection(std::optional<ZeltoSection> selection)
 
 void ZeltoPOSSidebar::setCatalogReflections(const ZeltoCatalogReflectionColors& colors)
 {
-    m_surface->setCatalogReflections(colors);
-}
-
-const ZeltoCatalogReflectionColors& ZeltoPOSSidebar::catalogReflections() const
-{
-    return m_surface->catalogReflections();
+    m_reflections = colors;
+    if (m_surface)
+        m_surface->setCatalogReflections(colors);
 }
 
 void ZeltoPOSSidebar::changeEvent(QEvent* event)
@@ -101,31 +227,72 @@ void ZeltoPOSSidebar::changeEvent(QEvent* event)
 
 void ZeltoPOSSidebar::applyMargins()
 {
+    if (!m_registerStyle)
+        return;
     // 8 on the leading side, 3 on the trailing one next to the catalog;
     // layout margins are physical, so they swap by hand.
     const int leading = 8;
     const int trailing = 3;
-    layout()->setContentsMargins(isRightToLeft() ? trailing : leading, 8, isRightToLeft() ? leading : trailing, 9);
+    m_page->layout()->setContentsMargins(isRightToLeft() ? trailing : leading, 8, isRightToLeft() ? leading : trailing,
+                                         9);
 }
 
 void ZeltoPOSSidebar::restyle()
 {
-    const bool dark = ZeltoAppearances::isDark(palette());
+    for (const auto& [section, row] : m_rows)
+        row->setChecked(m_selection == section);
+    if (m_registerStyle)
+        restyleRegister(ZeltoAppearances::isDark(palette()));
+    else
+        restyleStandard();
+}
+
+void ZeltoPOSSidebar::restyleRegister(bool dark)
+{
     for (const auto& [section, row] : m_rows) {
-        const bool selected = m_selection == section;
+        const bool selected = row->isChecked();
         row->setFont(ZeltoTypography::zelto(ZeltoTextStyle::body, selected ? QFont::DemiBold : QFont::Medium));
         row->setStyleSheet(
-            QStringLiteral("QPushButton { text-align: left; padding: 0 9px; border: none; border-radius: 8px;"
+            QStringLiteral("QPushButton { text-align: left; padding: 0 9px; "
+                           "border: none; border-radius: 8px;"
                            " color: %1; background: %2; }")
                 .arg(selected ? QStringLiteral("white") : sidebarInk(dark).name(),
                      selected ? ZeltoRegisterStyle::primaryAction().name() : QStringLiteral("transparent")));
-        // Checked carries the selected state to assistive technology.
-        row->setCheckable(true);
-        row->setChecked(selected);
     }
     m_settingsRow->setFont(ZeltoTypography::zelto(ZeltoTextStyle::body, QFont::Medium));
-    m_settingsRow->setStyleSheet(
-        QStringLiteral("QPushButton { text-align: left; padding: 0 9px; border: none; color: %1;"
-                       " background: transparent; }")
-            .arg(sidebarInk(dark).name()));
+    m_settingsRow->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 0 9px; border: "
+                                                "none; color: %1;"
+                                                " background: transparent; }")
+                                     .arg(sidebarInk(dark).name()));
+}
+
+void ZeltoPOSSidebar::restyleStandard()
+{
+    // The list draws its choice as the desktop draws a selected item; help,
+    // below it, only takes a faint wash of the application's accent.
+    const QPalette colors = palette();
+    for (const auto& [section, row] : m_rows) {
+        const bool selected = row->isChecked();
+        QString sheet;
+        if (section == ZeltoSection::support) {
+            QColor wash = ZeltoAppearances::accent();
+            wash.setAlphaF(0.13f);
+            sheet = QStringLiteral("QPushButton { text-align: left; padding: 6px "
+                                   "8px; border: none; border-radius: 7px;"
+                                   " color: %1; background: %2; }")
+                        .arg(colors.color(QPalette::WindowText).name(),
+                             selected ? rgba(wash) : QStringLiteral("transparent"));
+        } else {
+            sheet = QStringLiteral("QPushButton { text-align: left; padding: 0 8px; "
+                                   "border: none; border-radius: 6px;"
+                                   " color: %1; background: %2; }")
+                        .arg(colors.color(selected ? QPalette::HighlightedText : QPalette::WindowText).name(),
+                             selected ? colors.color(QPalette::Highlight).name() : QStringLiteral("transparent"));
+        }
+        row->setStyleSheet(sheet);
+    }
+    m_settingsRow->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 6px 8px; "
+                                                "border: none; color: %1;"
+                                                " background: transparent; }")
+                                     .arg(colors.color(QPalette::WindowText).name()));
 }

@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "platform/ZeltoSettings.h"
+#include "ui/ZeltoAppearance.h"
 #include "ui/ScreenTestSupport.h"
 #include "ui/ZeltoCatalogItemsView.h"
 #include "ui/ZeltoCatalogPictureSource.h"
@@ -358,6 +359,144 @@ TEST(ZeltoPOSSidebarTest, TheRowsFloatOnGlassFacingTheCatalogOnTheTrailingSide)
         const ZeltoCatalogReflectionColor red{1, 0, 0};
         EXPECT_EQ(glass->targetGlow().primary, red.light(ZeltoRegisterStyle::isDark(glass)));
     }
+}
+
+// The identifier a section's row carries in both layouts.
+QString rowName(ZeltoSection section)
+{
+    const std::string_view raw = rawValue(section);
+    return QStringLiteral("zelto-pos-") + QString::fromLatin1(raw.data(), qsizetype(raw.size()));
+}
+
+TEST(ZeltoPOSSidebarTest, EachLayoutHighlightsTheChosenSectionAloneAndNamesEveryRowOnce)
+{
+    const std::optional<ZeltoSection> selections[] = {std::nullopt, ZeltoSection::register_, ZeltoSection::cash,
+                                                      ZeltoSection::support};
+    ZeltoPOSSidebar sidebar;
+    sidebar.resize(180, 700);
+    sidebar.show();
+    for (const bool registerStyle : {true, false}) {
+        sidebar.setRegisterStyle(registerStyle);
+        drain();
+        for (const std::optional<ZeltoSection>& selection : selections) {
+            SCOPED_TRACE(std::string(registerStyle ? "register layout, " : "standard layout, ")
+                         + (selection ? std::string(rawValue(*selection)) : std::string("no section")));
+            sidebar.setSelection(selection);
+            EXPECT_EQ(sidebar.surface() != nullptr, registerStyle) << "only the register layout lies on glass";
+            for (const ZeltoSection section : ZeltoSections::allCases) {
+                QAbstractButton* row = sidebar.row(section);
+                EXPECT_EQ(row->objectName(), rowName(section));
+                EXPECT_EQ(sidebar.findChildren<QAbstractButton*>(rowName(section)).size(), 1);
+                EXPECT_TRUE(row->isVisible());
+                EXPECT_EQ(row->isChecked(), selection == section) << rawValue(section);
+            }
+            EXPECT_EQ(sidebar.settingsRow()->objectName(), QStringLiteral("zelto-pos-settings"));
+            EXPECT_EQ(sidebar.findChildren<QAbstractButton*>(QStringLiteral("zelto-pos-settings")).size(), 1);
+            EXPECT_FALSE(sidebar.settingsRow()->isChecked());
+        }
+    }
+}
+
+TEST(ZeltoPOSSidebarTest, TheStandardLayoutListsTheSectionsUnderTheWordmarkWithHelpAndSettingsBelow)
+{
+    ZeltoPOSSidebar sidebar;
+    sidebar.setRegisterStyle(false);
+    sidebar.resize(180, 700);
+    sidebar.show();
+    drain();
+    const auto top = [&](QWidget* widget) { return widget->mapTo(&sidebar, QPoint(0, 0)).y(); };
+    QWidget* wordmark = nullptr;
+    for (QWidget* child : sidebar.findChildren<QWidget*>())
+        if (child->accessibleName() == QStringLiteral("Quembino Zelto"))
+            wordmark = child;
+    ASSERT_NE(wordmark, nullptr);
+    EXPECT_TRUE(wordmark->isVisible());
+    int above = top(wordmark);
+    const ZeltoSection order[] = {ZeltoSection::register_, ZeltoSection::sales, ZeltoSection::cash,
+                                  ZeltoSection::inventory, ZeltoSection::customers, ZeltoSection::support};
+    for (const ZeltoSection section : order) {
+        QAbstractButton* row = sidebar.row(section);
+        EXPECT_GT(top(row), above) << rawValue(section);
+        EXPECT_EQ(row->text(), ZeltoSections::title(section));
+        above = top(row);
+    }
+    EXPECT_GT(top(sidebar.settingsRow()), above);
+    EXPECT_EQ(sidebar.settingsRow()->text(), QStringLiteral("Ajustes"));
+    // Help and settings sit at the bottom, the list takes the space between.
+    EXPECT_GT(top(sidebar.row(ZeltoSection::support)), sidebar.height() / 2);
+    EXPECT_LT(top(sidebar.row(ZeltoSection::customers)), sidebar.height() / 2);
+}
+
+TEST(ZeltoPOSSidebarTest, ChoosingARowReportsItsSectionAndSettingsOnlyAsksForTheSettingsWindow)
+{
+    for (const bool registerStyle : {true, false}) {
+        SCOPED_TRACE(registerStyle ? "register layout" : "standard layout");
+        ZeltoPOSSidebar sidebar;
+        sidebar.setRegisterStyle(registerStyle);
+        sidebar.show();
+        std::vector<ZeltoSection> chosen;
+        QObject::connect(&sidebar, &ZeltoPOSSidebar::sectionChosen,
+                         [&](ZeltoSection section) { chosen.push_back(section); });
+        QSignalSpy settings(&sidebar, &ZeltoPOSSidebar::settingsRequested);
+        for (const ZeltoSection section : ZeltoSections::allCases) {
+            sidebar.row(section)->click();
+            EXPECT_EQ(chosen, std::vector{section});
+            chosen.clear();
+        }
+        // The chosen row again reports again and stays highlighted, though
+        // the builder, whose selection did not change, does not call back.
+        sidebar.setSelection(ZeltoSection::support);
+        sidebar.row(ZeltoSection::support)->click();
+        EXPECT_EQ(chosen, std::vector{ZeltoSection::support});
+        EXPECT_TRUE(sidebar.row(ZeltoSection::support)->isChecked());
+        chosen.clear();
+        sidebar.settingsRow()->click();
+        EXPECT_EQ(settings.size(), 1);
+        EXPECT_TRUE(chosen.empty());
+        EXPECT_FALSE(sidebar.settingsRow()->isChecked());
+        EXPECT_TRUE(sidebar.row(ZeltoSection::support)->isChecked()) << "settings leaves the selection alone";
+    }
+}
+
+TEST(ZeltoPOSSidebarTest, TheStandardHelpEntryTakesAFaintAccentWashOnlyWhileHelpIsChosen)
+{
+    ZeltoPOSSidebar sidebar;
+    sidebar.setRegisterStyle(false);
+    sidebar.setAutoFillBackground(true);
+    QPalette white = sidebar.palette();
+    white.setColor(QPalette::Window, Qt::white);
+    sidebar.setPalette(white);
+    sidebar.resize(180, 700);
+    sidebar.show();
+    drain();
+    QWidget* help = sidebar.row(ZeltoSection::support);
+    // Inside the rounded rectangle, clear of the icon and the title.
+    const QPoint probe = help->mapTo(&sidebar, QPoint(2, help->height() / 2));
+    const auto sample = [&] { return sidebar.grab().toImage().pixelColor(probe); };
+    EXPECT_EQ(sample(), QColor(Qt::white));
+    sidebar.setSelection(ZeltoSection::support);
+    const QColor washed = sample();
+    const QColor accent = ZeltoAppearances::accent();
+    const auto over = [](int ink, int paper) { return paper + (ink - paper) * 0.13; };
+    EXPECT_NEAR(washed.red(), over(accent.red(), 255), 2);
+    EXPECT_NEAR(washed.green(), over(accent.green(), 255), 2);
+    EXPECT_NEAR(washed.blue(), over(accent.blue(), 255), 2);
+    sidebar.setSelection(ZeltoSection::cash);
+    EXPECT_EQ(sample(), QColor(Qt::white));
+}
+
+TEST(ZeltoPOSSidebarTest, SwitchingLayoutsKeepsTheSelectionAndTheCatalogColours)
+{
+    ZeltoPOSSidebar sidebar;
+    sidebar.setSelection(ZeltoSection::inventory);
+    sidebar.setCatalogReflections({{1, 0, 0}});
+    sidebar.setRegisterStyle(false);
+    EXPECT_TRUE(sidebar.row(ZeltoSection::inventory)->isChecked());
+    EXPECT_EQ(sidebar.catalogReflections(), Colors({{1, 0, 0}}));
+    sidebar.setRegisterStyle(true);
+    ASSERT_NE(sidebar.surface(), nullptr);
+    EXPECT_EQ(sidebar.surface()->catalogReflections(), Colors({{1, 0, 0}}));
+    EXPECT_TRUE(sidebar.row(ZeltoSection::inventory)->isChecked());
 }
 
 TEST(ZeltoRegisterStyleTest, BackdropIsTheWindowBackgroundAndTheLightAccentIsThePrimaryAction)

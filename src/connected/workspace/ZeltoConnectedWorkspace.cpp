@@ -227,10 +227,14 @@ void ZeltoConnectedWorkspace::showCatalogReflections()
 {
     if (m_register)
         m_register->sellingLayout()->setCatalogReflections(m_catalogReflections);
+    if (!m_sidebar)
+        return;
+    // The register layout belongs to a chosen register; before that the
+    // plain list. Every change of scope comes through here.
+    m_sidebar->setRegisterStyle(m_account.scope().has_value());
     // The sidebar takes them only while the catalog is beside it.
-    if (m_sidebar)
-        m_sidebar->setCatalogReflections(m_section == ZeltoSection::register_ ? m_catalogReflections
-                                                                              : ZeltoCatalogReflectionColors());
+    m_sidebar->setCatalogReflections(m_section == ZeltoSection::register_ ? m_catalogReflections
+                                                                          : ZeltoCatalogReflectionColors());
 }
 
 void ZeltoConnectedWorkspace::restoreSession()

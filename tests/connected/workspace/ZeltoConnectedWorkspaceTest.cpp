@@ -846,6 +846,78 @@ TEST_F(WorkspaceTest, ASettingsRequestForHelpBeforeAnyRegisterShowsHelp)
     EXPECT_TRUE(shown("zelto-slot-connected-support"));
 }
 
+TEST_F(WorkspaceTest, TheSidebarIsAPlainListUntilARegisterIsChosenAndFollowsTheChoice)
+{
+    saveSession(destination(QStringLiteral("reg-9")));
+    await(account->restore());
+    open(true);
+    int settingsOpened = 0;
+    workspace->setOpenSettings([&] { ++settingsOpened; });
+    auto* sidebar = named<ZeltoPOSSidebar>("zelto-pos-sidebar");
+    ASSERT_NE(sidebar, nullptr);
+    EXPECT_FALSE(sidebar->registerStyle());
+
+    struct Case {
+        const char* name;
+        bool registerChosen;
+        std::optional<ZeltoSection> section;
+        Detail detail;
+    };
+    const Case cases[] = {
+        {"no register, nothing chosen", false, std::nullopt, Detail::chooseRegister},
+        {"no register, selling", false, ZeltoSection::register_, Detail::chooseRegister},
+        {"no register, cash", false, ZeltoSection::cash, Detail::chooseRegister},
+        {"no register, help", false, ZeltoSection::support, Detail::support},
+        {"a register, help", true, ZeltoSection::support, Detail::registerWorkspace},
+        {"a register, cash", true, ZeltoSection::cash, Detail::registerWorkspace},
+        {"a register, nothing chosen", true, std::nullopt, Detail::registerWorkspace},
+        {"the register gone, help", false, ZeltoSection::support, Detail::support},
+        {"the register gone, customers", false, ZeltoSection::customers, Detail::chooseRegister},
+    };
+    const JsonValue registers = fake.registers;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.registerChosen != account->scope().has_value()) {
+            if (c.registerChosen) {
+                await(account->selectRegister(QStringLiteral("reg-1")));
+            } else {
+                // The register leaves the branch's active ones.
+                fake.registers = JsonValue(JsonValue::Array{});
+                await(account->refreshRegisters());
+                fake.registers = registers;
+            }
+        }
+        ASSERT_EQ(account->scope().has_value(), c.registerChosen);
+        // The same sidebar changes its layout in place.
+        ASSERT_EQ(named<ZeltoPOSSidebar>("zelto-pos-sidebar"), sidebar);
+        EXPECT_EQ(sidebar->registerStyle(), c.registerChosen);
+        if (c.section)
+            sidebar->row(*c.section)->click();
+        else
+            workspace->setSection(std::nullopt);
+        EXPECT_EQ(workspace->section(), c.section);
+        EXPECT_EQ(workspace->detail(), c.detail);
+        for (const ZeltoSection section : ZeltoSections::allCases) {
+            QAbstractButton* row = named<QAbstractButton>(("zelto-pos-" + std::string(rawValue(section))).c_str());
+            ASSERT_EQ(row, sidebar->row(section));
+            EXPECT_TRUE(row->isVisible());
+            EXPECT_EQ(row->isChecked(), c.section == section) << rawValue(section);
+        }
+        // The wordmark heads the plain list only.
+        bool wordmark = false;
+        for (QWidget* child : sidebar->findChildren<QWidget*>())
+            wordmark = wordmark || (child->isVisible() && child->accessibleName() == QStringLiteral("Quembino Zelto"));
+        EXPECT_EQ(wordmark, !c.registerChosen);
+
+        // Settings opens the settings window and leaves the section as it is.
+        const int opened = settingsOpened;
+        named<QAbstractButton>("zelto-pos-settings")->click();
+        EXPECT_EQ(settingsOpened, opened + 1);
+        EXPECT_EQ(workspace->section(), c.section);
+        EXPECT_EQ(workspace->detail(), c.detail);
+    }
+}
+
 TEST_F(WorkspaceTest, ThePickersOfferWhatTheContextAllows)
 {
     struct Case {
