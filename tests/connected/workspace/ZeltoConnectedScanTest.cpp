@@ -178,7 +178,11 @@ TEST_F(ScanTest, ASecondSubmitWhileTheFirstRunsIsIgnored)
 
 TEST_F(ScanTest, AScannedArticleGoesInWithTheScanQuantityWhichThenReturnsToOne)
 {
+    // A second article on the page, which the scan's result leaves out.
+    catalog.products.push_back(FakeServiceCatalog::product(QStringLiteral("p-2"), QStringLiteral("Té"),
+                                                           QStringLiteral("TE1"), {{"trackStock", JsonValue(false)}}));
     ZeltoConnectedRegisterWorkspace& open = settled();
+    EXPECT_EQ(ScreenTest::catalogTiles(*named("zelto-connected-catalog")).size(), 2u);
     setScanQuantity(QStringLiteral("5"));
     submit(open, QStringLiteral("abc"));
     ASSERT_EQ(open.sale().catalogLines().size(), 1u) << open.catalog().notice().toStdString();
@@ -189,6 +193,16 @@ TEST_F(ScanTest, AScannedArticleGoesInWithTheScanQuantityWhichThenReturnsToOne)
     EXPECT_EQ(open.catalog().state().lookup->documentID, QStringLiteral("p-1"));
     EXPECT_EQ(ScreenTest::catalogTiles(*named("zelto-connected-catalog")).size(), 1u);
     EXPECT_EQ(sales.historySearches, QStringList()) << "an article is no order";
+
+    // The scan says what it shows, and the way back brings the page again.
+    EXPECT_EQ(open.catalog().resultCount(), QStringLiteral("Resultado del escaneo"));
+    auto* back = named<QPushButton>("zelto-connected-back-to-catalog");
+    ASSERT_TRUE(back->isVisible());
+    back->click();
+    EXPECT_FALSE(open.catalog().state().lookup);
+    EXPECT_EQ(open.catalog().resultCount(), QStringLiteral("2 artículos"));
+    EXPECT_EQ(ScreenTest::catalogTiles(*named("zelto-connected-catalog")).size(), 2u);
+    EXPECT_FALSE(back->isVisible());
 }
 
 TEST_F(ScanTest, ACodeTypedWhileTheLookupRunsStaysInTheField)
