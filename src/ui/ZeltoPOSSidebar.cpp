@@ -11,10 +11,13 @@
 #include "ui/ZeltoOperationWidgets.h"
 #include "ui/ZeltoRegisterStyle.h"
 #include "ui/ZeltoRegisterSurface.h"
+#include "ui/ZeltoSectionSymbol.h"
 #include "ui/ZeltoTypography.h"
 #include "ui/ZeltoWordmark.h"
 
 namespace {
+
+constexpr int kSymbolSize = 15;
 
 // The ink of register rows that are not selected.
 QColor sidebarInk(bool dark)
@@ -22,26 +25,12 @@ QColor sidebarInk(bool dark)
     return dark ? QColor::fromRgbF(0.91f, 0.90f, 0.96f, 1.0f) : QColor::fromRgbF(0.18f, 0.16f, 0.24f, 1.0f);
 }
 
-// The desktop icon nearest to each section's symbol; a theme without it
-// leaves the entry with its title alone.
-QIcon sectionIcon(ZeltoSection section)
+// Help is a question mark among the register's rows and a life preserver
+// under the standard list.
+QString rowSymbol(ZeltoSection section, bool registerStyle)
 {
-    switch (section) {
-    case ZeltoSection::register_:
-        return QIcon::fromTheme(QStringLiteral("shopping-cart"));
-    case ZeltoSection::sales:
-        return QIcon::fromTheme(QStringLiteral("document-open-recent"));
-    case ZeltoSection::cash:
-        return QIcon::fromTheme(QStringLiteral("accessories-calculator"));
-    case ZeltoSection::inventory:
-        return QIcon::fromTheme(QStringLiteral("package-x-generic"));
-    case ZeltoSection::customers:
-        return QIcon::fromTheme(QStringLiteral("system-users"));
-    case ZeltoSection::support:
-        // A life preserver in the usual desktop themes.
-        return QIcon::fromTheme(QStringLiteral("help-browser"));
-    }
-    return {};
+    return section == ZeltoSection::support && registerStyle ? QStringLiteral("questionmark.circle")
+                                                             : ZeltoSections::symbol(section);
 }
 
 QString sectionName(ZeltoSection section)
@@ -58,6 +47,7 @@ QPushButton* makeRow(const QString& title, const QString& name, QWidget* parent)
     row->setAutoDefault(false);
     row->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     row->setCursor(Qt::PointingHandCursor);
+    row->setIconSize(QSize(kSymbolSize, kSymbolSize));
     return row;
 }
 
@@ -185,9 +175,7 @@ QWidget* ZeltoPOSSidebar::buildStandard()
     rows->setSpacing(2);
     for (ZeltoSection section : ZeltoSections::allCases)
         if (section != ZeltoSection::support) {
-            QAbstractButton* row = addSection(section, rows);
-            row->setIcon(sectionIcon(section));
-            row->setFixedHeight(28);
+            addSection(section, rows)->setFixedHeight(28);
         }
     rows->addStretch(1);
     column->addWidget(list, 1);
@@ -196,8 +184,8 @@ QWidget* ZeltoPOSSidebar::buildStandard()
     auto* bottom = new QVBoxLayout(entries);
     bottom->setContentsMargins(9, 0, 9, 10);
     bottom->setSpacing(7);
-    addSection(ZeltoSection::support, bottom)->setIcon(sectionIcon(ZeltoSection::support));
-    addSettings(bottom)->setIcon(QIcon::fromTheme(QStringLiteral("emblem-system")));
+    addSection(ZeltoSection::support, bottom);
+    addSettings(bottom);
     column->addWidget(entries);
     return page;
 }
@@ -251,6 +239,8 @@ void ZeltoPOSSidebar::restyleRegister(bool dark)
 {
     for (const auto& [section, row] : m_rows) {
         const bool selected = row->isChecked();
+        row->setIcon(ZeltoSectionSymbol::icon(rowSymbol(section, true), kSymbolSize,
+                                              selected ? QColor(Qt::white) : sidebarInk(dark)));
         row->setFont(ZeltoTypography::zelto(ZeltoTextStyle::body, selected ? QFont::DemiBold : QFont::Medium));
         row->setStyleSheet(
             QStringLiteral("QPushButton { text-align: left; padding: 0 9px; "
@@ -259,6 +249,7 @@ void ZeltoPOSSidebar::restyleRegister(bool dark)
                 .arg(selected ? QStringLiteral("white") : sidebarInk(dark).name(),
                      selected ? ZeltoRegisterStyle::primaryAction().name() : QStringLiteral("transparent")));
     }
+    m_settingsRow->setIcon(ZeltoSectionSymbol::icon(QStringLiteral("gearshape"), kSymbolSize, sidebarInk(dark)));
     m_settingsRow->setFont(ZeltoTypography::zelto(ZeltoTextStyle::body, QFont::Medium));
     m_settingsRow->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 0 9px; border: "
                                                 "none; color: %1;"
@@ -271,8 +262,11 @@ void ZeltoPOSSidebar::restyleStandard()
     // The list draws its choice as the desktop draws a selected item; help,
     // below it, only takes a faint wash of the application's accent.
     const QPalette colors = palette();
+    // The symbols take the application's tint.
+    const QColor tint = ZeltoAppearances::accent();
     for (const auto& [section, row] : m_rows) {
         const bool selected = row->isChecked();
+        row->setIcon(ZeltoSectionSymbol::icon(rowSymbol(section, false), kSymbolSize, tint));
         QString sheet;
         if (section == ZeltoSection::support) {
             QColor wash = ZeltoAppearances::accent();
@@ -291,6 +285,7 @@ void ZeltoPOSSidebar::restyleStandard()
         }
         row->setStyleSheet(sheet);
     }
+    m_settingsRow->setIcon(ZeltoSectionSymbol::icon(QStringLiteral("gearshape"), kSymbolSize, tint));
     m_settingsRow->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 6px 8px; "
                                                 "border: none; color: %1;"
                                                 " background: transparent; }")

@@ -18,6 +18,25 @@ template <> std::optional<ZeltoSection> fromRaw<ZeltoSection>(std::string_view r
 
 namespace ZeltoSections {
 
+QString symbol(ZeltoSection section)
+{
+    switch (section) {
+    case ZeltoSection::register_:
+        return QStringLiteral("cart");
+    case ZeltoSection::sales:
+        return QStringLiteral("clock.arrow.circlepath");
+    case ZeltoSection::cash:
+        return QStringLiteral("wallet.bifold");
+    case ZeltoSection::inventory:
+        return QStringLiteral("shippingbox");
+    case ZeltoSection::customers:
+        return QStringLiteral("person.2");
+    case ZeltoSection::support:
+        return QStringLiteral("lifepreserver");
+    }
+    return {};
+}
+
 QString title(ZeltoSection section)
 {
     switch (section) {

@@ -24,5 +24,8 @@ constexpr std::array<ZeltoSection, 6> allCases{ZeltoSection::register_, ZeltoSec
 
 // "Vender", "Ventas", "Caja", "Inventario", "Clientes", "Ayuda".
 QString title(ZeltoSection section);
+// The symbol beside the title: "cart", "clock.arrow.circlepath",
+// "wallet.bifold", "shippingbox", "person.2", "lifepreserver".
+QString symbol(ZeltoSection section);
 
 }  // namespace ZeltoSections

@@ -13,6 +13,7 @@
 #include "ui/ZeltoPOSSidebar.h"
 #include "ui/ZeltoRegisterStyle.h"
 #include "ui/ZeltoRegisterSurface.h"
+#include "ui/ZeltoSectionSymbol.h"
 #include "ui/ZeltoSellingLayout.h"
 
 namespace {
@@ -395,6 +396,38 @@ TEST(ZeltoPOSSidebarTest, EachLayoutHighlightsTheChosenSectionAloneAndNamesEvery
             EXPECT_FALSE(sidebar.settingsRow()->isChecked());
         }
     }
+}
+
+TEST(ZeltoPOSSidebarTest, EveryRowCarriesItsSymbolWhiteOnTheChosenRegisterRow)
+{
+    // The colour of an icon's last fully opaque pixel, if any.
+    const auto ink = [](const QIcon& icon) {
+        const QImage image = icon.pixmap(QSize(15, 15)).toImage();
+        std::optional<QColor> found;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qAlpha(image.pixel(x, y)) == 255)
+                    found = QColor(image.pixel(x, y));
+        return found;
+    };
+    ZeltoPOSSidebar sidebar;
+    sidebar.resize(180, 700);
+    sidebar.show();
+    sidebar.setSelection(ZeltoSection::cash);
+    for (const bool registerStyle : {true, false}) {
+        sidebar.setRegisterStyle(registerStyle);
+        drain();
+        for (const ZeltoSection section : ZeltoSections::allCases) {
+            const std::optional<QColor> color = ink(sidebar.row(section)->icon());
+            ASSERT_TRUE(color) << rawValue(section) << " " << registerStyle;
+            if (registerStyle) {
+                EXPECT_EQ(*color == QColor(Qt::white), section == ZeltoSection::cash) << rawValue(section);
+            }
+        }
+        EXPECT_TRUE(ink(sidebar.settingsRow()->icon())) << registerStyle;
+    }
+    // A name it does not know draws nothing rather than a wrong symbol.
+    EXPECT_TRUE(ZeltoSectionSymbol::icon(QStringLiteral("cart.badge.plus"), 15, Qt::black).isNull());
 }
 
 TEST(ZeltoPOSSidebarTest, TheStandardLayoutListsTheSectionsUnderTheWordmarkWithHelpAndSettingsBelow)
