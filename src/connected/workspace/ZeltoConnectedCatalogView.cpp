@@ -166,6 +166,9 @@ ZeltoConnectedCatalogView::ZeltoConnectedCatalogView(ZeltoConnectedScope scope, 
 
 ZeltoConnectedCatalogView::~ZeltoConnectedCatalogView()
 {
+    // The search field leaving with the keyboard focus would otherwise call
+    // back into this half-destroyed view.
+    disconnect(qApp, nullptr, this, nullptr);
     // The view's own tasks end with it; a page change or a header refresh
     // finds the view gone after its read.
     m_refreshing.cancel();

@@ -417,6 +417,10 @@ void ZeltoConnectedWorkspace::refreshDetail()
     if (detail == m_detail && text == m_detailText && detail != Detail::registerWorkspace)
         return;
 
+    // A register on its way out may still publish its catalog's colours;
+    // they must not reach the next one.
+    if (m_register)
+        disconnect(m_register->sellingLayout(), nullptr, this, nullptr);
     if (m_detailWidget)
         ZeltoOperationWidgets::discard(m_detailWidget);
     if (m_register && detail != Detail::registerWorkspace)

@@ -531,6 +531,9 @@ TEST_F(RegisterDutiesTest, CtrlKOpensTheNumberBarOnlyOverTheRegisterWithNoSheetS
     open.openQuickNumber();
     EXPECT_EQ(open.state().counterSheet, Sheet::of(Sheet::Case::serve)) << "not over another sheet";
     open.setCounterSheet(std::nullopt);
+    // The closed sheet hands the keyboard back to the register's window.
+    open.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&open));
 
     // From anywhere in the window, the order column included.
     QWidget* elsewhere = open.salePanel().findChild<QPushButton*>();
@@ -539,6 +542,8 @@ TEST_F(RegisterDutiesTest, CtrlKOpensTheNumberBarOnlyOverTheRegisterWithNoSheetS
     QTest::keyClick(elsewhere, Qt::Key_K, Qt::ControlModifier);
     EXPECT_EQ(open.state().counterSheet, Sheet::quickNumber(open.sale().draftID()));
     open.setCounterSheet(std::nullopt);
+    open.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&open));
 
     // So is Ctrl+F, which takes the keyboard to the catalog's search.
     elsewhere->setFocus();
