@@ -1,6 +1,9 @@
 #include "ui/ZeltoPOSSidebar.h"
 
+#include <algorithm>
+
 #include <QEvent>
+#include <QKeyEvent>
 #include <QIcon>
 #include <QPointer>
 #include <QPushButton>
@@ -173,10 +176,11 @@ QWidget* ZeltoPOSSidebar::buildStandard()
     auto* rows = new QVBoxLayout(list);
     rows->setContentsMargins(9, 0, 9, 0);
     rows->setSpacing(2);
-    for (ZeltoSection section : ZeltoSections::allCases)
-        if (section != ZeltoSection::support) {
-            addSection(section, rows)->setFixedHeight(28);
-        }
+    for (ZeltoSection section : listSections()) {
+        QAbstractButton* row = addSection(section, rows);
+        row->setFixedHeight(28);
+        row->installEventFilter(this);
+    }
     rows->addStretch(1);
     column->addWidget(list, 1);
 
@@ -188,6 +192,36 @@ QWidget* ZeltoPOSSidebar::buildStandard()
     addSettings(bottom);
     column->addWidget(entries);
     return page;
+}
+
+std::vector<ZeltoSection> ZeltoPOSSidebar::listSections() const
+{
+    std::vector<ZeltoSection> sections;
+    for (ZeltoSection section : ZeltoSections::allCases)
+        if (section != ZeltoSection::support)
+            sections.push_back(section);
+    return sections;
+}
+
+bool ZeltoPOSSidebar::eventFilter(QObject* watched, QEvent* event)
+{
+    if (m_registerStyle || event->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(watched, event);
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key != Qt::Key_Up && key != Qt::Key_Down)
+        return QWidget::eventFilter(watched, event);
+    const std::vector<ZeltoSection> sections = listSections();
+    const auto from = std::find_if(sections.begin(), sections.end(),
+                                   [&](ZeltoSection section) { return m_rows.at(section) == watched; });
+    if (from == sections.end())
+        return QWidget::eventFilter(watched, event);
+    const auto to = key == Qt::Key_Up ? (from == sections.begin() ? from : from - 1)
+                                      : (from + 1 == sections.end() ? from : from + 1);
+    if (to != from) {
+        m_rows.at(*to)->setFocus(Qt::OtherFocusReason);
+        Q_EMIT sectionChosen(*to);
+    }
+    return true;
 }
 
 void ZeltoPOSSidebar::setSelection(std::optional<ZeltoSection> selection)

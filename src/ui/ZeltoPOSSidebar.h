@@ -2,6 +2,7 @@
 
 #include <map>
 #include <optional>
+#include <vector>
 
 #include <QWidget>
 
@@ -58,11 +59,16 @@ Q_SIGNALS:
 
 protected:
     void changeEvent(QEvent* event) override;
+    // The standard list's arrow keys move the choice to the row above or
+    // below, as a list's do.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void build();
     QWidget* buildRegister();
     QWidget* buildStandard();
+    // The sections of the standard list, in order (help is below it).
+    std::vector<ZeltoSection> listSections() const;
     QAbstractButton* addSection(ZeltoSection section, QBoxLayout* layout);
     QAbstractButton* addSettings(QBoxLayout* layout);
     void restyle();

@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QSignalSpy>
 #include <QSplitter>
+#include <QTest>
 #include <QVBoxLayout>
 
 #include "platform/ZeltoSettings.h"
@@ -488,6 +489,30 @@ TEST(ZeltoPOSSidebarTest, ChoosingARowReportsItsSectionAndSettingsOnlyAsksForThe
         EXPECT_TRUE(chosen.empty());
         EXPECT_FALSE(sidebar.settingsRow()->isChecked());
         EXPECT_TRUE(sidebar.row(ZeltoSection::support)->isChecked()) << "settings leaves the selection alone";
+    }
+}
+
+TEST(ZeltoPOSSidebarTest, TheStandardListsArrowKeysChooseTheRowAboveOrBelow)
+{
+    ZeltoPOSSidebar sidebar;
+    sidebar.setRegisterStyle(false);
+    sidebar.show();
+    std::vector<ZeltoSection> chosen;
+    QObject::connect(&sidebar, &ZeltoPOSSidebar::sectionChosen,
+                     [&](ZeltoSection section) { chosen.push_back(section); });
+    struct Case {
+        ZeltoSection from;
+        Qt::Key key;
+        std::optional<ZeltoSection> to;
+    };
+    // The list ends at its first and last rows; help lies below it.
+    for (const Case c : {Case{ZeltoSection::register_, Qt::Key_Down, ZeltoSection::sales},
+                         Case{ZeltoSection::cash, Qt::Key_Up, ZeltoSection::sales},
+                         Case{ZeltoSection::register_, Qt::Key_Up, std::nullopt},
+                         Case{ZeltoSection::customers, Qt::Key_Down, std::nullopt}}) {
+        chosen.clear();
+        QTest::keyClick(sidebar.row(c.from), c.key);
+        EXPECT_EQ(chosen, c.to ? std::vector{*c.to} : std::vector<ZeltoSection>{}) << rawValue(c.from);
     }
 }
 
