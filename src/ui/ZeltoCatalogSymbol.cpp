@@ -1,5 +1,8 @@
 #include "ui/ZeltoCatalogSymbol.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
@@ -8,7 +11,7 @@
 
 namespace ZeltoCatalogSymbol {
 
-void paint(QPainter& painter, const QString& name, const QRectF& box, const QColor& color, qreal weight)
+bool paint(QPainter& painter, const QString& name, const QRectF& box, const QColor& color, qreal weight)
 {
     const qreal side = std::min(box.width(), box.height());
     const QRectF square(box.center().x() - side / 2, box.center().y() - side / 2, side, side);
@@ -21,6 +24,7 @@ void paint(QPainter& painter, const QString& name, const QRectF& box, const QCol
     painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);
 
+    bool drawn = true;
     if (name == QLatin1String("plus")) {
         painter.drawLine(at(0.5, 0.15), at(0.5, 0.85));
         painter.drawLine(at(0.15, 0.5), at(0.85, 0.5));
@@ -64,8 +68,82 @@ void paint(QPainter& painter, const QString& name, const QRectF& box, const QCol
             painter.drawPoint(at(0.18, y));
             painter.drawLine(at(0.36, y), at(0.86, y));
         }
+    } else if (name == QLatin1String("cart")) {
+        QPainterPath basket;
+        basket.moveTo(at(0.06, 0.16));
+        basket.lineTo(at(0.2, 0.16));
+        basket.lineTo(at(0.32, 0.64));
+        basket.lineTo(at(0.8, 0.64));
+        basket.lineTo(at(0.9, 0.3));
+        basket.lineTo(at(0.24, 0.3));
+        painter.drawPath(basket);
+        painter.setBrush(color);
+        painter.drawEllipse(at(0.36, 0.82), side * 0.06, side * 0.06);
+        painter.drawEllipse(at(0.74, 0.82), side * 0.06, side * 0.06);
+    } else if (name == QLatin1String("clock.arrow.circlepath")) {
+        // A clock whose rim turns back on itself.
+        painter.drawArc(span(0.12, 0.12, 0.76, 0.76), 150 * 16, -300 * 16);
+        QPainterPath head;
+        head.moveTo(at(0.04, 0.22));
+        head.lineTo(at(0.17, 0.33));
+        head.lineTo(at(0.3, 0.2));
+        painter.drawPath(head);
+        painter.drawLine(at(0.5, 0.5), at(0.5, 0.3));
+        painter.drawLine(at(0.5, 0.5), at(0.64, 0.6));
+    } else if (name == QLatin1String("wallet.bifold")) {
+        painter.drawRoundedRect(span(0.1, 0.22, 0.8, 0.6), side * 0.1, side * 0.1);
+        painter.drawRoundedRect(span(0.56, 0.42, 0.34, 0.2), side * 0.06, side * 0.06);
+        painter.drawLine(at(0.2, 0.22), at(0.68, 0.12));
+    } else if (name == QLatin1String("person.2")) {
+        painter.drawEllipse(span(0.12, 0.16, 0.3, 0.3));
+        painter.drawArc(span(0.02, 0.54, 0.5, 0.5), 0, 180 * 16);
+        painter.drawEllipse(span(0.56, 0.2, 0.26, 0.26));
+        painter.drawArc(span(0.5, 0.56, 0.44, 0.44), 0, 150 * 16);
+    } else if (name == QLatin1String("lifepreserver")) {
+        painter.drawEllipse(span(0.1, 0.1, 0.8, 0.8));
+        painter.drawEllipse(span(0.32, 0.32, 0.36, 0.36));
+        // The four bands between the rims.
+        for (const qreal degrees : {45.0, 135.0, 225.0, 315.0}) {
+            const qreal radians = degrees * M_PI / 180;
+            const qreal cosine = std::cos(radians);
+            const qreal sine = std::sin(radians);
+            painter.drawLine(at(0.5 + 0.18 * cosine, 0.5 - 0.18 * sine), at(0.5 + 0.4 * cosine, 0.5 - 0.4 * sine));
+        }
+    } else if (name == QLatin1String("questionmark.circle")) {
+        painter.drawEllipse(span(0.1, 0.1, 0.8, 0.8));
+        QPainterPath mark;
+        mark.moveTo(at(0.38, 0.38));
+        mark.arcTo(span(0.38, 0.26, 0.24, 0.24), 180, -240);
+        mark.lineTo(at(0.5, 0.58));
+        painter.drawPath(mark);
+        painter.setBrush(color);
+        painter.drawEllipse(at(0.5, 0.71), side * 0.035, side * 0.035);
+    } else if (name == QLatin1String("gearshape")) {
+        painter.drawEllipse(span(0.36, 0.36, 0.28, 0.28));
+        painter.drawEllipse(span(0.2, 0.2, 0.6, 0.6));
+        for (int tooth = 0; tooth < 8; ++tooth) {
+            const qreal radians = tooth * M_PI / 4;
+            const qreal cosine = std::cos(radians);
+            const qreal sine = std::sin(radians);
+            painter.drawLine(at(0.5 + 0.3 * cosine, 0.5 - 0.3 * sine), at(0.5 + 0.42 * cosine, 0.5 - 0.42 * sine));
+        }
+    } else {
+        drawn = false;
     }
     painter.restore();
+    return drawn;
+}
+
+QIcon icon(const QString& name, int size, const QColor& color)
+{
+    const qreal scale = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
+    QPixmap pixmap(QSize(size, size) * scale);
+    pixmap.setDevicePixelRatio(scale);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    const bool drawn = paint(painter, name, QRectF(0, 0, size, size), color, 1.06);
+    painter.end();
+    return drawn ? QIcon(pixmap) : QIcon();
 }
 
 QIcon icon(const QString& name, int size)

@@ -7,18 +7,23 @@
 
 class QPainter;
 
-// The catalog's small line symbols, drawn rather than taken from an icon
+// The program's small line symbols, drawn rather than taken from an icon
 // theme so they look alike on every desktop. Known names: "plus",
 // "shippingbox", "wrench.and.screwdriver", "checkmark.circle",
-// "minus.circle", "square.grid.2x2", "list.bullet".
+// "minus.circle", "square.grid.2x2", "list.bullet", and the sidebar's
+// "cart", "clock.arrow.circlepath", "wallet.bifold", "person.2",
+// "lifepreserver", "questionmark.circle", "gearshape".
 namespace ZeltoCatalogSymbol {
 
 // Draws `name` centred in `box` (a square is best) with strokes of `color`;
 // `weight` thickens the strokes (1 regular, about 1.4 semibold).
-void paint(QPainter& painter, const QString& name, const QRectF& box, const QColor& color, qreal weight = 1);
+// False, drawing nothing, for a name it does not know.
+bool paint(QPainter& painter, const QString& name, const QRectF& box, const QColor& color, qreal weight = 1);
 
 // The symbol as an icon for a tool button, in the text colour of the
 // application palette.
 QIcon icon(const QString& name, int size = 16);
+// The symbol in `color`; an empty icon for a name it does not know.
+QIcon icon(const QString& name, int size, const QColor& color);
 
 }  // namespace ZeltoCatalogSymbol

@@ -14,7 +14,7 @@
 #include "ui/ZeltoOperationWidgets.h"
 #include "ui/ZeltoRegisterStyle.h"
 #include "ui/ZeltoRegisterSurface.h"
-#include "ui/ZeltoSectionSymbol.h"
+#include "ui/ZeltoCatalogSymbol.h"
 #include "ui/ZeltoTypography.h"
 #include "ui/ZeltoWordmark.h"
 
@@ -273,7 +273,7 @@ void ZeltoPOSSidebar::restyleRegister(bool dark)
 {
     for (const auto& [section, row] : m_rows) {
         const bool selected = row->isChecked();
-        row->setIcon(ZeltoSectionSymbol::icon(rowSymbol(section, true), kSymbolSize,
+        row->setIcon(ZeltoCatalogSymbol::icon(rowSymbol(section, true), kSymbolSize,
                                               selected ? QColor(Qt::white) : sidebarInk(dark)));
         row->setFont(ZeltoTypography::zelto(ZeltoTextStyle::body, selected ? QFont::DemiBold : QFont::Medium));
         row->setStyleSheet(
@@ -283,7 +283,7 @@ void ZeltoPOSSidebar::restyleRegister(bool dark)
                 .arg(selected ? QStringLiteral("white") : sidebarInk(dark).name(),
                      selected ? ZeltoRegisterStyle::primaryAction().name() : QStringLiteral("transparent")));
     }
-    m_settingsRow->setIcon(ZeltoSectionSymbol::icon(QStringLiteral("gearshape"), kSymbolSize, sidebarInk(dark)));
+    m_settingsRow->setIcon(ZeltoCatalogSymbol::icon(QStringLiteral("gearshape"), kSymbolSize, sidebarInk(dark)));
     m_settingsRow->setFont(ZeltoTypography::zelto(ZeltoTextStyle::body, QFont::Medium));
     m_settingsRow->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 0 9px; border: "
                                                 "none; color: %1;"
@@ -300,7 +300,7 @@ void ZeltoPOSSidebar::restyleStandard()
     const QColor tint = ZeltoAppearances::accent();
     for (const auto& [section, row] : m_rows) {
         const bool selected = row->isChecked();
-        row->setIcon(ZeltoSectionSymbol::icon(rowSymbol(section, false), kSymbolSize, tint));
+        row->setIcon(ZeltoCatalogSymbol::icon(rowSymbol(section, false), kSymbolSize, tint));
         QString sheet;
         if (section == ZeltoSection::support) {
             QColor wash = ZeltoAppearances::accent();
@@ -319,7 +319,7 @@ void ZeltoPOSSidebar::restyleStandard()
         }
         row->setStyleSheet(sheet);
     }
-    m_settingsRow->setIcon(ZeltoSectionSymbol::icon(QStringLiteral("gearshape"), kSymbolSize, tint));
+    m_settingsRow->setIcon(ZeltoCatalogSymbol::icon(QStringLiteral("gearshape"), kSymbolSize, tint));
     m_settingsRow->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 6px 8px; "
                                                 "border: none; color: %1;"
                                                 " background: transparent; }")

@@ -14,7 +14,7 @@
 #include "ui/ZeltoPOSSidebar.h"
 #include "ui/ZeltoRegisterStyle.h"
 #include "ui/ZeltoRegisterSurface.h"
-#include "ui/ZeltoSectionSymbol.h"
+#include "ui/ZeltoCatalogSymbol.h"
 #include "ui/ZeltoSellingLayout.h"
 
 namespace {
@@ -428,7 +428,7 @@ TEST(ZeltoPOSSidebarTest, EveryRowCarriesItsSymbolWhiteOnTheChosenRegisterRow)
         EXPECT_TRUE(ink(sidebar.settingsRow()->icon())) << registerStyle;
     }
     // A name it does not know draws nothing rather than a wrong symbol.
-    EXPECT_TRUE(ZeltoSectionSymbol::icon(QStringLiteral("cart.badge.plus"), 15, Qt::black).isNull());
+    EXPECT_TRUE(ZeltoCatalogSymbol::icon(QStringLiteral("cart.badge.plus"), 15, Qt::black).isNull());
 }
 
 TEST(ZeltoPOSSidebarTest, TheStandardLayoutListsTheSectionsUnderTheWordmarkWithHelpAndSettingsBelow)
