@@ -44,13 +44,7 @@ bool awaitLine(QProcess& child, const QByteArray& line)
 ZELTO_TEST_CHILD(attemptThenHang)
 {
     const bool created = ZeltoPrintJournal::attempt(QUuid::fromString(arguments[1]), arguments[0]);
-    QFile out;
-    out.open(stdout, QIODevice::WriteOnly);
-    out.write(created ? "attempted\n" : "refused\n");
-    out.flush();
-    QFile in;
-    in.open(stdin, QIODevice::ReadOnly);
-    in.readAll();
+    TestChild::sayThenWait(created ? "attempted" : "refused");
     return 0;
 }
 
@@ -68,13 +62,7 @@ ZELTO_TEST_CHILD(claimThenHang)
     ZeltoConnectedScope scope{QStringLiteral("t"), QStringLiteral("d"), QStringLiteral("b"), std::nullopt};
     const ZeltoPrintJournal::ConnectedAttempt attempt(scope, QStringLiteral("order-1"), arguments[0]);
     const bool claimed = attempt.claim() == Claim::claimed;
-    QFile out;
-    out.open(stdout, QIODevice::WriteOnly);
-    out.write(claimed ? "claimed\n" : "refused\n");
-    out.flush();
-    QFile in;
-    in.open(stdin, QIODevice::ReadOnly);
-    in.readAll();
+    TestChild::sayThenWait(claimed ? "claimed" : "refused");
     return 0;
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include <QCoreApplication>
+#include <QFile>
 
 namespace {
 
@@ -50,6 +51,18 @@ int run(const QString& name, const QStringList& arguments, int timeoutMillisecon
         return -1;
     }
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+void sayThenWait(const char* line)
+{
+    QFile out;
+    out.open(stdout, QIODevice::WriteOnly);
+    out.write(line);
+    out.write("\n");
+    out.flush();
+    QFile in;
+    in.open(stdin, QIODevice::ReadOnly);
+    in.readAll();
 }
 
 }  // namespace TestChild

@@ -24,6 +24,10 @@ void start(QProcess& process, const QString& name, const QStringList& arguments)
 // Runs the child to the end and returns its exit code (-1 when it crashed).
 int run(const QString& name, const QStringList& arguments, int timeoutMilliseconds = 60000);
 
+// Inside a child: writes `line` and a line break to the parent, then waits
+// until the parent closes its stdin or kills it.
+void sayThenWait(const char* line);
+
 }  // namespace TestChild
 
 #define ZELTO_TEST_CHILD(name)                                                               \

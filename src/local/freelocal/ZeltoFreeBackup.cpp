@@ -339,19 +339,23 @@ std::optional<StoredBusiness> loadStored(const ZeltoDemoRepository& repository)
     return stored;
 }
 
+// Opens a backup made now, up to the key of its document.
+void writeEnvelopeHead(JsonStreamWriter& json, const ZeltoClock& clock)
+{
+    json.beginObject();
+    json.key("format");
+    json.string(std::string_view(kFormat));
+    json.key("version");
+    json.integer(1);
+    json.key("createdAt");
+    writeJson(json, ZeltoDate::now(clock));
+    json.key("state");
+}
+
 // The head of a backup made now, up to its document.
 std::string envelopeHead(const ZeltoClock& clock)
 {
-    return text([&](JsonStreamWriter& json) {
-        json.beginObject();
-        json.key("format");
-        json.string(std::string_view(kFormat));
-        json.key("version");
-        json.integer(1);
-        json.key("createdAt");
-        writeJson(json, ZeltoDate::now(clock));
-        json.key("state");
-    });
+    return text([&](JsonStreamWriter& json) { writeEnvelopeHead(json, clock); });
 }
 
 // Writes the backup of `stored`, made now, through `write`: the stored bytes
@@ -426,14 +430,7 @@ QByteArray encode(const ZeltoDemoState& state, const ZeltoClock& clock)
     std::string bytes;
     try {
         JsonStreamWriter json;
-        json.beginObject();
-        json.key("format");
-        json.string(std::string_view(kFormat));
-        json.key("version");
-        json.integer(1);
-        json.key("createdAt");
-        writeJson(json, ZeltoDate::now(clock));
-        json.key("state");
+        writeEnvelopeHead(json, clock);
         writeJson(json, copy);
         json.endObject();
         bytes = json.take();

@@ -20,13 +20,7 @@ ZELTO_TEST_CHILD(claimOrderThenHang)
     const ZeltoConnectedScope scope{arguments[0], arguments[1], arguments[2], arguments[3]};
     const bool claimed = ZeltoPrintJournal::ConnectedAttempt(scope, arguments[4]).claim()
         == ZeltoPrintJournal::ConnectedAttempt::Claim::claimed;
-    QFile out;
-    out.open(stdout, QIODevice::WriteOnly);
-    out.write(claimed ? "claimed\n" : "refused\n");
-    out.flush();
-    QFile in;
-    in.open(stdin, QIODevice::ReadOnly);
-    in.readAll();
+    TestChild::sayThenWait(claimed ? "claimed" : "refused");
     return 0;
 }
 
