@@ -139,6 +139,18 @@ Reply FakeServiceSales::cardPayments(const Order& order) const
     return Reply::json(200, JsonValue(JsonValue::Object{{"data", JsonValue(std::move(rows))}}));
 }
 
+QByteArray FakeServiceSales::purchase(const QByteArray& body)
+{
+    JsonValue json = parseJson(body);
+    JsonValue::Object kept;
+    for (const auto& [key, value] : json.object())
+        if (key != "idempotencyKey")
+            kept.emplace_back(key, value);
+    JsonStreamWriter writer({.sortedKeys = true, .escapeSlashes = true});
+    writer.value(JsonValue(std::move(kept)));
+    return writer.takeBytes();
+}
+
 std::optional<QString> FakeServiceSales::nonCanonical(const QByteArray& body)
 {
     JsonValue json;
@@ -169,6 +181,9 @@ Reply FakeServiceSales::read(const Order& order, bool moneyAsText)
 {
     if (auto fault = std::exchange(readBackFault, std::nullopt))
         return *fault;
+    if (eachReadBack)
+        if (auto fault = eachReadBack())
+            return *fault;
     const auto settled = m_settled.find(order.documentID);
     return Reply::json(200, JsonValue(JsonValue::Object{
                                 {"data", readBack(order, moneyAsText, settled == m_settled.end() ? 0 : settled->second,
@@ -179,6 +194,9 @@ Reply FakeServiceSales::create(const FakeService::Request& request)
 {
     if (auto fault = std::exchange(beforeCreate, std::nullopt))
         return *fault;
+    if (eachBeforeCreate)
+        if (auto fault = eachBeforeCreate())
+            return *fault;
     if (const auto reason = nonCanonical(request.body)) {
         refusals << *reason;
         return Reply::json(400, JsonValue(JsonValue::Object{{"error", JsonValue(JsonValue::Object{{"message", *reason}})}}));
@@ -191,8 +209,10 @@ Reply FakeServiceSales::create(const FakeService::Request& request)
     const bool repeated = known != m_orders.end();
     if (!repeated) {
         const int number = int(m_orders.size()) + 1;
-        Order order{QStringLiteral("ord-%1").arg(number), QStringLiteral("F-%1").arg(number), request.body};
+        Order order{QStringLiteral("ord-%1").arg(number), QStringLiteral("F-%1").arg(number), request.body,
+                    (clock ? *clock : ZeltoClock::system()).now()};
         m_orders.emplace(key, order);
+        m_applied.push_back(order);
         const bool asText = number % 2 == 0;
         m_operations.answer("GET", QStringLiteral("/api/mobile/pos/orders/") + order.documentID,
                             [this, order, asText](const auto&) { return read(order, asText); });
@@ -201,6 +221,9 @@ Reply FakeServiceSales::create(const FakeService::Request& request)
     }
     if (auto fault = std::exchange(afterCreate, std::nullopt))
         return *fault;
+    if (eachAfterCreate)
+        if (auto fault = eachAfterCreate())
+            return *fault;
     const Order& order = m_orders.at(key);
     JsonValue data(JsonValue::Object{{"documentId", order.documentID}, {"order_number", order.folio}});
     if (repeated)
@@ -250,7 +273,7 @@ JsonValue FakeServiceSales::readBack(const Order& order, bool moneyAsText, int64
         {"remaining", money(remaining, moneyAsText)},
         {"tax_snapshot", JsonValue(JsonValue::Object{{"quoteHash", *body.find("expectedQuoteHash")}})},
         {"payments", JsonValue(std::move(payments))},
-        {"createdAt", QString("2026-03-01T18:30:00.000Z")},
+        {"createdAt", order.createdAt.toUTC().toString(Qt::ISODateWithMs)},
     });
     if (const JsonValue* customer = body.find("customer"))
         data.append("customer", *customer);

@@ -2,11 +2,15 @@
 
 #include <functional>
 #include <map>
+#include <vector>
+
+#include <QDateTime>
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 
+#include "platform/ZeltoClock.h"
 #include "support/FakeServiceOperations.h"
 
 // The service's side of a connected sale behind FakeServiceOperations: it
@@ -27,12 +31,22 @@ public:
         QString documentID;
         QString folio;
         QByteArray body;
+        // When the service made it, as its read-back dates it.
+        QDateTime createdAt;
     };
 
     explicit FakeServiceSales(FakeServiceOperations& operations);
 
     // The orders made, by idempotency key; one per key by construction.
     const std::map<QString, Order>& orders() const { return m_orders; }
+    // Every order made, oldest first. A fault run counts these by what was
+    // bought (`purchase`), never by key: a second key for one purchase is a
+    // second order here.
+    const std::vector<Order>& applied() const { return m_applied; }
+    // A create body without its idempotency key, in one byte form.
+    static QByteArray purchase(const QByteArray& body);
+    // Orders are dated by this clock; the system's when unset.
+    const ZeltoClock* clock = nullptr;
     // Create requests answered 400 for their form, with the reason.
     QStringList refusals;
     // One-shot faults: the next create answers `beforeCreate` without
@@ -41,6 +55,12 @@ public:
     std::optional<FakeService::Reply> beforeCreate;
     std::optional<FakeService::Reply> afterCreate;
     std::optional<FakeService::Reply> readBackFault;
+    // Faults that last: asked on every create (in place of applying it, or
+    // after applying it) and every read-back until cleared; an empty answer
+    // lets the request through.
+    std::function<std::optional<FakeService::Reply>()> eachBeforeCreate;
+    std::function<std::optional<FakeService::Reply>()> eachAfterCreate;
+    std::function<std::optional<FakeService::Reply>()> eachReadBack;
     // One-shot: the next charge is made, then answered with this instead of
     // its intent id.
     std::optional<FakeService::Reply> chargeFault;
@@ -94,6 +114,7 @@ private:
 
     FakeServiceOperations& m_operations;
     std::map<QString, Order> m_orders;
+    std::vector<Order> m_applied;
     std::map<QString, int> m_charges;
     // Card amounts by order document id: charged, and settled.
     std::map<QString, int64_t> m_charged;

@@ -27,6 +27,8 @@ const ZeltoConnectedOwner kOwner{{"user-1", "tenant-1", "tdoc-1", "branch-1", "r
 class OwnerOnlyTransport final : public ZeltoConnectedSaleTransport {
 public:
     ZeltoConnectedOwner saleOwner(const ZeltoConnectedScope&) const override { return kOwner; }
+    ZeltoConnectedCashOperator saleOperator(const ZeltoConnectedScope&) const override { return {kOwner, "cajero"}; }
+    std::optional<QString> saleOperatorName() const override { return std::nullopt; }
     QCoro::Task<ZeltoConnectedResponse> saleQuote(QByteArray, ZeltoConnectedOwner) override { co_return {}; }
     QCoro::Task<ZeltoConnectedResponse> saleSubmit(QByteArray, ZeltoConnectedOwner) override { co_return {}; }
     QCoro::Task<QByteArray> saleOrder(QString, ZeltoConnectedOwner) override { co_return {}; }
@@ -45,6 +47,7 @@ public:
     QCoro::Task<int64_t> saleUploadAttachment(ZeltoConnectedTransferAttachment, ZeltoConnectedOwner) override { co_return 0; }
     QCoro::Task<QByteArray> saleTransferSettings(ZeltoConnectedOwner) override { co_return {}; }
     QCoro::Task<QByteArray> saleCurrentShift(ZeltoConnectedOwner) override { co_return {}; }
+    QCoro::Task<QByteArray> saleHistory(int64_t, ZeltoConnectedOwner) override { co_return {}; }
 };
 
 ZeltoConnectedOrderDraft order(int number)

@@ -1,8 +1,10 @@
 #include "connected/gateway/ZeltoConnectedAccountTransport.h"
 
 #include "connected/gateway/ZeltoConnectedDirectoryReads.h"
+#include "connected/gateway/ZeltoConnectedHistoryReads.h"
 #include "connected/gateway/ZeltoConnectedSaleRequests.h"
 #include "connected/gateway/ZeltoConnectedTerminalRequests.h"
+#include "connected/session/ZeltoConnectedError.h"
 
 // Each operation returns the gateway's task unawaited: the task owns its
 // arguments and runs on the account like any direct call.
@@ -10,6 +12,21 @@
 ZeltoConnectedOwner ZeltoConnectedAccountTransport::saleOwner(const ZeltoConnectedScope& scope) const
 {
     return m_account.saleOwner(scope);
+}
+
+ZeltoConnectedCashOperator ZeltoConnectedAccountTransport::saleOperator(const ZeltoConnectedScope& scope) const
+{
+    return {m_account.saleOwner(scope), m_account.cashOperator(scope).role};
+}
+
+std::optional<QString> ZeltoConnectedAccountTransport::saleOperatorName() const
+{
+    const auto& context = m_account.state().context;
+    if (!context)
+        return std::nullopt;
+    if (context->user.name && !context->user.name->trimmed().isEmpty())
+        return context->user.name->trimmed();
+    return context->user.email;
 }
 
 QCoro::Task<ZeltoConnectedResponse> ZeltoConnectedAccountTransport::saleQuote(QByteArray body, ZeltoConnectedOwner owner)
@@ -70,6 +87,14 @@ QCoro::Task<QByteArray> ZeltoConnectedAccountTransport::saleTransferSettings(Zel
 QCoro::Task<QByteArray> ZeltoConnectedAccountTransport::saleCurrentShift(ZeltoConnectedOwner owner)
 {
     return ZeltoConnectedSaleRequests::saleCurrentShift(m_account, std::move(owner));
+}
+
+QCoro::Task<QByteArray> ZeltoConnectedAccountTransport::saleHistory(int64_t page, ZeltoConnectedOwner owner)
+{
+    // Only for the selling operator, like every other operation here.
+    if (m_account.saleOwner(owner.scope()) != owner)
+        throw ZeltoConnectedError::scopeChanged();
+    return ZeltoConnectedHistoryReads::saleHistory(m_account, QString(), page, std::nullopt, owner.scope());
 }
 
 QCoro::Task<QByteArray> ZeltoConnectedAccountTransport::terminalAvailability(ZeltoConnectedOwner owner)

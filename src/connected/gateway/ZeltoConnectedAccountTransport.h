@@ -12,6 +12,8 @@ public:
     explicit ZeltoConnectedAccountTransport(ZeltoConnectedAccount& account) : m_account(account) {}
 
     ZeltoConnectedOwner saleOwner(const ZeltoConnectedScope& scope) const override;
+    ZeltoConnectedCashOperator saleOperator(const ZeltoConnectedScope& scope) const override;
+    std::optional<QString> saleOperatorName() const override;
     QCoro::Task<ZeltoConnectedResponse> saleQuote(QByteArray body, ZeltoConnectedOwner owner) override;
     QCoro::Task<ZeltoConnectedResponse> saleSubmit(QByteArray body, ZeltoConnectedOwner owner) override;
     QCoro::Task<QByteArray> saleOrder(QString documentID, ZeltoConnectedOwner owner) override;
@@ -25,6 +27,7 @@ public:
     QCoro::Task<int64_t> saleUploadAttachment(ZeltoConnectedTransferAttachment attachment, ZeltoConnectedOwner owner) override;
     QCoro::Task<QByteArray> saleTransferSettings(ZeltoConnectedOwner owner) override;
     QCoro::Task<QByteArray> saleCurrentShift(ZeltoConnectedOwner owner) override;
+    QCoro::Task<QByteArray> saleHistory(int64_t page, ZeltoConnectedOwner owner) override;
 
     QCoro::Task<QByteArray> terminalAvailability(ZeltoConnectedOwner owner) override;
     QCoro::Task<QByteArray> terminalReceipts(QString orderID, ZeltoConnectedOwner owner) override;

@@ -53,6 +53,7 @@ QCoro::Task<Journal::Entry> complete(ZeltoConnectedSaleContext context, Journal:
         auto reading = context.transport->saleOrder(orderID, owner);
         const QByteArray data = co_await reading;
         const ZeltoConnectedSaleReceipt receipt = ZeltoConnectedSaleWire::receipt(data, orderID, quote, intent, std::nullopt);
+        ZeltoConnectedSaleWire::requireMadeFor(receipt, claim.entry().preparedAt());
         if (context.verifyCounterSettlement) {
             auto settled = context.verifyCounterSettlement(intent, claim.entry(), orderID);
             co_await settled;
@@ -113,6 +114,15 @@ std::exception_ptr ZeltoConnectedSaleFinish::rejectionError(const std::optional<
     return std::make_exception_ptr(SaleError::rejected(code));
 }
 
+ZeltoConnectedSaleFinish::Stored ZeltoConnectedSaleFinish::stored(const Journal::Entry& entry)
+{
+    ZeltoConnectedSaleCreateRequest intent = ZeltoConnectedSaleWire::intent(entry.body(), entry.stockException());
+    ZeltoConnectedSaleQuote quote = ZeltoConnectedSaleWire::quote(
+        entry.quoteResponse(), intent.lines, intent.serveHandoff, intent.serveHandoff ? intent.discountApprovalId : std::nullopt);
+    checkConsistency(entry, intent, quote);
+    return {std::move(intent), std::move(quote)};
+}
+
 QCoro::Task<QString> ZeltoConnectedSaleFinish::findOrCreateOrder(ZeltoConnectedSaleContext context, Journal::Claim& claim,
                                                                  bool initial)
 {
@@ -158,11 +168,9 @@ QCoro::Task<ZeltoConnectedSaleFinish::Outcome> ZeltoConnectedSaleFinish::finish(
                                                                                   Journal::Entry entry, bool allowRetry,
                                                                                   ZeltoConnectedTerminalCharge::Action action)
 {
-    const ZeltoConnectedSaleCreateRequest intent = ZeltoConnectedSaleWire::intent(entry.body(), entry.stockException());
-    const ZeltoConnectedSaleQuote quote =
-        ZeltoConnectedSaleWire::quote(entry.quoteResponse(), intent.lines, intent.serveHandoff,
-                                      intent.serveHandoff ? intent.discountApprovalId : std::nullopt);
-    checkConsistency(entry, intent, quote);
+    const Stored read = stored(entry);
+    const ZeltoConnectedSaleCreateRequest& intent = read.intent;
+    const ZeltoConnectedSaleQuote& quote = read.quote;
 
     const ZeltoConnectedOwner owner = entry.owner;
     std::optional<Journal::Claim> claim;

@@ -32,6 +32,15 @@ bool isDefinitiveRejection(int64_t status, const std::optional<QString>& code);
 // The error a definitive refusal of a first send stands for, by its code.
 std::exception_ptr rejectionError(const std::optional<QString>& code);
 
+// The entry's stored request and quote, re-read strictly and checked
+// against each other and the entry: the wire's errors, or invalidResponse
+// for stored data that disagree.
+struct Stored {
+    ZeltoConnectedSaleCreateRequest intent;
+    ZeltoConnectedSaleQuote quote;
+};
+Stored stored(const ZeltoConnectedSaleJournal::Entry& entry);
+
 // Re-reads the entry's stored body and quote, checks that they belong
 // together and to the entry, obtains the order (first send, recovery of a
 // lost answer, or the order already linked), and completes the sale or hands

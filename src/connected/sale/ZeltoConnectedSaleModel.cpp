@@ -21,6 +21,7 @@
 #include "connected/sale/wire/ZeltoConnectedSaleWireError.h"
 #include "connected/session/ZeltoConnectedError.h"
 #include "domain/ZeltoError.h"
+#include "domain/ZeltoMoney.h"
 #include "platform/JsonValue.h"
 #include "platform/ZeltoClock.h"
 #include "platform/ZeltoCrypto.h"
@@ -285,6 +286,12 @@ void ZeltoConnectedSaleModel::setTerminalStatus(std::optional<ZeltoConnectedChec
         Q_EMIT terminalStatusChanged();
 }
 
+void ZeltoConnectedSaleModel::setPendingSale(std::optional<PendingSale> pending)
+{
+    if (assign(m_pendingSale, std::move(pending)))
+        Q_EMIT pendingSaleChanged();
+}
+
 QDateTime ZeltoConnectedSaleModel::now() const
 {
     return m_clock->now();
@@ -297,7 +304,7 @@ ZeltoConnectedOwner ZeltoConnectedSaleModel::owner() const
 
 ZeltoConnectedSaleJournal ZeltoConnectedSaleModel::openJournal() const
 {
-    return m_journal();
+    return m_journal().withClock(*m_clock);
 }
 
 ZeltoConnectedOrderDraft ZeltoConnectedSaleModel::freshDraft() const
@@ -726,23 +733,35 @@ void ZeltoConnectedSaleModel::restoreFromJournal()
     try {
         const ZeltoConnectedOwner current = owner();
         setUnavailableReason(std::nullopt);
-        if (const std::optional<Journal::Entry> entry = openJournal().pending(current)) {
-            if (entry->receipt()) {
-                show(*entry->receipt(), *entry);
-            } else if (entry->terminal()) {
-                setCanDiscardUnsent(entry->state == Journal::State::prepared);
-                presentTerminal(*entry, std::nullopt, std::nullopt);
+        const Journal journal = openJournal();
+        if (const std::optional<Journal::RegisterEntry> found = journal.registerPending(current)) {
+            const Journal::Entry& entry = found->entry;
+            setPendingSale(entry.receipt() && found->own ? std::nullopt : std::optional(describePending(*found)));
+            if (!found->own) {
+                // Another operator's sale blocks this register: shown with
+                // whose it is and what can be done, never hidden.
+                setCanDiscardUnsent(found->actionable && entry.state == Journal::State::prepared
+                                    && m_transport->saleOperator(m_scope).canAuthorize());
+                setReview(std::nullopt);
+                setState(ZeltoConnectedSaleState::recovery(othersSentence(*found)));
+            } else if (entry.receipt()) {
+                show(*entry.receipt(), entry);
+            } else if (entry.terminal()) {
+                setCanDiscardUnsent(entry.state == Journal::State::prepared);
+                presentTerminal(entry, std::nullopt, std::nullopt);
             } else {
-                setCanDiscardUnsent(entry->state == Journal::State::prepared);
+                setCanDiscardUnsent(entry.state == Journal::State::prepared);
                 setReview(std::nullopt);
                 setState(ZeltoConnectedSaleState::recovery(
-                    QString::fromUtf8(entry->serverOrderID() ? kRecoverByOrder : kRecoverByResend)));
+                    QString::fromUtf8(entry.serverOrderID() ? kRecoverByOrder : kRecoverByResend)));
             }
             return;
         }
+        setPendingSale(std::nullopt);
+        m_finding.reset();
         if (m_counter) {
             setCounterID(randomUuid());
-        } else if (openJournal().record(m_drafts.active.id, current)) {
+        } else if (journal.record(m_drafts.active.id, current)) {
             // The order's identity already names a recorded sale: the same
             // lines go on under a new one, without the approval of that sale.
             ZeltoConnectedOrderDrafts copy = m_drafts;
@@ -756,6 +775,100 @@ void ZeltoConnectedSaleModel::restoreFromJournal()
         setUnavailableReason(message(error));
         clearReview();
     }
+}
+
+namespace {
+
+// A sale sent, whose order a read of the sales list may find: one awaiting
+// its order, or linked to one without a card charge that may have left.
+bool searchable(const Journal::Entry& entry)
+{
+    if (entry.state == Journal::State::awaitingOrder)
+        return true;
+    const auto terminal = entry.terminal();
+    return entry.state == Journal::State::orderLinked && !(terminal && terminal->sendClaimed);
+}
+
+}  // namespace
+
+QString ZeltoConnectedSaleModel::shownMoment(const QDateTime& moment) const
+{
+    const QLocale locale(m_locale.value_or(QStringLiteral("es_MX")));
+    QTimeZone zone = QTimeZone::systemTimeZone();
+    if (m_timeZone) {
+        const QTimeZone named(m_timeZone->toUtf8());
+        if (named.isValid())
+            zone = named;
+    }
+    return locale.toString(moment.toTimeZone(zone), QLocale::ShortFormat);
+}
+
+ZeltoConnectedSaleModel::PendingSale ZeltoConnectedSaleModel::describePending(const Journal::RegisterEntry& found) const
+{
+    const Journal::Entry& entry = found.entry;
+    PendingSale pending;
+    pending.own = found.own;
+    if (!found.own) {
+        const auto& recorder = entry.payload.recordedBy;
+        pending.recordedBy = recorder && recorder->name ? *recorder->name : QStringLiteral("Otro operador");
+    }
+    pending.totalCents = entry.totalCents();
+    const auto terminal = entry.terminal();
+    pending.handBackCents = entry.totalCents() - entry.remainingCents() - (terminal ? terminal->amountCents : 0);
+    pending.preparedAt = entry.preparedAt();
+    pending.canSearch = found.actionable && searchable(entry);
+    pending.canEnd = !found.own && found.actionable && entry.receipt().has_value();
+    const QDateTime provable = entry.lastSentAt().addSecs(std::chrono::seconds(ZeltoConnectedSaleSearch::kInFlight).count());
+    if (m_finding && m_finding->id == entry.id && m_finding->revision == entry.revision && pending.canSearch) {
+        using Kind = ZeltoConnectedSaleSearch::Outcome::Kind;
+        const bool proves = m_finding->startedAt >= provable;
+        const bool mayAbandon = found.own || m_transport->saleOperator(m_scope).canAuthorize();
+        if (m_finding->kind == Kind::several) {
+            pending.finding = QStringLiteral("Quembino tiene %1 ventas que coinciden con este cobro. Revisa la sección de "
+                                             "ventas de Quembino para saber cuál es.")
+                                  .arg(m_finding->count);
+        } else if (!proves) {
+            pending.finding = QStringLiteral("Quembino aún no tiene esta venta. Si no aparece, vuelve a buscarla a partir "
+                                             "de %1.")
+                                  .arg(shownMoment(provable));
+        } else if (!mayAbandon) {
+            pending.finding = QStringLiteral("Quembino no tiene esta venta. Solo %1 o un supervisor puede anular el cobro.")
+                                  .arg(pending.recordedBy);
+        } else {
+            pending.canAbandon = true;
+            pending.finding = QStringLiteral("Quembino no tiene esta venta. Puedes anular el cobro pendiente y devolver "
+                                             "%1 al cliente.")
+                                  .arg(ZeltoMoney::formatted(pending.handBackCents));
+        }
+    }
+    return pending;
+}
+
+QString ZeltoConnectedSaleModel::othersSentence(const Journal::RegisterEntry& found) const
+{
+    const Journal::Entry& entry = found.entry;
+    const PendingSale pending = describePending(found);
+    const QString amount = ZeltoMoney::formatted(entry.totalCents());
+    const QString when = shownMoment(entry.preparedAt());
+    if (entry.receipt())
+        return QStringLiteral("%1 registró la venta %2 por %3 y no la terminó en su pantalla. Termínala para vender en esta "
+                              "caja.")
+            .arg(pending.recordedBy, entry.receipt()->folio, amount);
+    if (!found.actionable)
+        return QStringLiteral("Hay una venta pendiente de otro operador por %1, registrada el %2. Pídele que la recupere "
+                              "en esta caja.")
+            .arg(amount, when);
+    if (entry.state == Journal::State::prepared)
+        return QStringLiteral("%1 dejó sin enviar una venta por %2, registrada el %3. Puede enviarla al volver, o un "
+                              "supervisor puede descartarla.")
+            .arg(pending.recordedBy, amount, when);
+    if (!pending.canSearch)
+        return QStringLiteral("%1 tiene un cobro con tarjeta por %2 sin confirmar, registrado el %3. Solo esa persona "
+                              "puede consultarlo en la terminal.")
+            .arg(pending.recordedBy, amount, when);
+    return QStringLiteral("%1 tiene una venta por %2 sin confirmar, registrada el %3. Búscala en Quembino para "
+                          "continuar.")
+        .arg(pending.recordedBy, amount, when);
 }
 
 void ZeltoConnectedSaleModel::pause()
@@ -1175,14 +1288,7 @@ QCoro::Task<std::optional<QString>> ZeltoConnectedSaleModel::validatedSaleDiscou
 
 QString ZeltoConnectedSaleModel::appointmentText(const ZeltoDate& appointment) const
 {
-    const QLocale locale(m_locale.value_or(QStringLiteral("es_MX")));
-    QTimeZone zone = QTimeZone::systemTimeZone();
-    if (m_timeZone) {
-        const QTimeZone named(m_timeZone->toUtf8());
-        if (named.isValid())
-            zone = named;
-    }
-    return locale.toString(appointment.toDateTime().toTimeZone(zone), QLocale::ShortFormat);
+    return shownMoment(appointment.toDateTime());
 }
 
 QCoro::Task<ZeltoConnectedSaleModel::SaleNotes> ZeltoConnectedSaleModel::saleNotes(ZeltoConnectedOwner owner)
@@ -1451,12 +1557,87 @@ void ZeltoConnectedSaleModel::discardUnsent()
 {
     if (m_busy || m_state.kind() != ZeltoConnectedSaleState::Case::recovery)
         throw saleError(SaleError::Case::busy);
-    const ZeltoConnectedOwner current = owner();
     const Journal journal = openJournal();
-    const std::optional<Journal::Entry> entry = journal.pending(current);
-    if (!entry || entry->state != Journal::State::prepared)
+    const Journal::RegisterEntry found = actionablePending(journal, owner());
+    if (found.entry.state != Journal::State::prepared)
         throw saleError(SaleError::Case::unverified);
-    journal.discardPrepared(*entry);
+    if (!found.own && !m_transport->saleOperator(m_scope).canAuthorize())
+        throw invalid("Solo quien registró la venta o un supervisor puede descartarla.");
+    journal.discardPrepared(found.entry);
+    restoreFromJournal();
+}
+
+Journal::RegisterEntry ZeltoConnectedSaleModel::actionablePending(const Journal& journal, const ZeltoConnectedOwner& reader) const
+{
+    std::optional<Journal::RegisterEntry> found = journal.registerPending(reader);
+    if (!found || !found->actionable)
+        throw saleError(SaleError::Case::unverified);
+    return std::move(*found);
+}
+
+QCoro::Task<> ZeltoConnectedSaleModel::searchPending(ZeltoCancelToken token)
+{
+    const QPointer<ZeltoConnectedSaleModel> self(this);
+    if (m_busy)
+        throw saleError(SaleError::Case::busy);
+    setBusy(true);
+    try {
+        const ZeltoConnectedOwner reader = owner();
+        const Journal journal = openJournal();
+        const Journal::RegisterEntry found = actionablePending(journal, reader);
+        if (!searchable(found.entry))
+            throw saleError(SaleError::Case::unverified);
+        const QDateTime startedAt = now();
+        auto searching = ZeltoConnectedSaleSearch::search(saleContext(journal, std::move(token)), reader, found.entry);
+        const ZeltoConnectedSaleSearch::Outcome outcome = co_await searching;
+        ensureAlive(self);
+        m_finding = Finding{found.entry.id, found.entry.revision, startedAt, outcome.kind, outcome.count};
+        if (outcome.entry && found.own)
+            publish(*outcome.entry, std::nullopt, std::nullopt);
+        else
+            restoreFromJournal();
+        setBusy(false);
+    } catch (...) {
+        if (self) {
+            restoreFromJournal();
+            setBusy(false);
+        }
+        throw;
+    }
+}
+
+void ZeltoConnectedSaleModel::abandonPending(const QString& reason)
+{
+    if (m_busy)
+        throw saleError(SaleError::Case::busy);
+    const QString why = reason.trimmed();
+    if (why.isEmpty())
+        throw invalid("Escribe el motivo para anular el cobro pendiente.");
+    if (why.size() > Journal::kLongestAbandonReason)
+        throw invalid("El motivo admite hasta 500 caracteres.");
+    const ZeltoConnectedOwner reader = owner();
+    const Journal journal = openJournal();
+    const Journal::RegisterEntry found = actionablePending(journal, reader);
+    if (!found.own && !m_transport->saleOperator(m_scope).canAuthorize())
+        throw invalid("Solo quien registró la venta o un supervisor puede anular el cobro pendiente.");
+    if (!describePending(found).canAbandon)
+        throw invalid("Busca la venta en Quembino antes de anular el cobro pendiente.");
+    Journal::Claim claim = journal.claimToSettle(found.entry);
+    journal.abandon(claim, {reader.destination.userId, m_transport->saleOperatorName(),
+                            double(now().toMSecsSinceEpoch()) / 1000.0, why, std::nullopt});
+    m_finding.reset();
+    restoreFromJournal();
+}
+
+void ZeltoConnectedSaleModel::endPendingSale()
+{
+    if (m_busy)
+        throw saleError(SaleError::Case::busy);
+    const Journal journal = openJournal();
+    const Journal::RegisterEntry found = actionablePending(journal, owner());
+    if (found.own || !found.entry.receipt())
+        throw saleError(SaleError::Case::unverified);
+    journal.acknowledge(found.entry);
     restoreFromJournal();
 }
 
@@ -1601,6 +1782,10 @@ QCoro::Task<> ZeltoConnectedSaleModel::submit(QString quoteID, ZeltoConnectedChe
     setBusy(true);
     setState(ZeltoConnectedSaleState::charging(review.display()));
     try {
+        // The journal dates every sale; a date before 1970 cannot be kept.
+        if (now().toMSecsSinceEpoch() <= 0)
+            throw invalid("La fecha de esta computadora es incorrecta. Corrige la fecha y la hora del sistema antes de "
+                          "cobrar.");
         const ZeltoConnectedOwner current = owner();
         const Journal journal = openJournal();
         if (journal.pending(current))
@@ -1669,6 +1854,7 @@ QCoro::Task<> ZeltoConnectedSaleModel::submit(QString quoteID, ZeltoConnectedChe
         preparation.paymentPlan = plan;
         preparation.stockException = outOfStock;
         preparation.receiptDetails = notes.receipt;
+        preparation.operatorName = m_transport->saleOperatorName();
         const std::optional<ZeltoConnectedKioskHandoff> kiosk = counter ? counter->kioskHandoff() : std::nullopt;
         preparation.makeBody = [&](const QString& key) {
             return ZeltoConnectedSaleWire::createRequest({.items = review.items,

@@ -25,6 +25,7 @@
 #include "connected/orders/ZeltoConnectedServePrepared.h"
 #include "connected/orders/wire/ZeltoConnectedQuoteItem.h"
 #include "connected/sale/ZeltoConnectedSaleContext.h"
+#include "connected/sale/ZeltoConnectedSaleSearch.h"
 #include "connected/sale/ZeltoConnectedSaleTransport.h"
 #include "connected/sale/ZeltoConnectedTerminalCharge.h"
 #include "connected/sale/wire/ZeltoConnectedCheckoutCustomer.h"
@@ -33,6 +34,7 @@
 #include "connected/sale/wire/ZeltoConnectedCheckoutTerminalStatus.h"
 #include "connected/sale/wire/ZeltoConnectedSaleCreateRequest.h"
 #include "connected/sale/wire/ZeltoConnectedSaleJournal.h"
+#include "connected/sale/wire/ZeltoConnectedPendingSale.h"
 #include "connected/sale/wire/ZeltoConnectedSaleLine.h"
 #include "connected/sale/wire/ZeltoConnectedSalePaymentInput.h"
 #include "connected/sale/wire/ZeltoConnectedSaleQuote.h"
@@ -73,6 +75,7 @@ class ZeltoConnectedSaleModel final : public QObject {
     Q_PROPERTY(bool canDiscardUnsent READ canDiscardUnsent NOTIFY canDiscardUnsentChanged)
     Q_PROPERTY(std::optional<ZeltoConnectedCheckoutTerminalStatus> terminalStatus READ terminalStatus NOTIFY
                    terminalStatusChanged)
+    Q_PROPERTY(std::optional<ZeltoConnectedPendingSale> pendingSale READ pendingSale NOTIFY pendingSaleChanged)
 
 public:
     using Availability = std::map<QString, ZeltoConnectedStockAvailability>;
@@ -130,6 +133,8 @@ public:
         bool operator==(const Review&) const = default;
     };
 
+    using PendingSale = ZeltoConnectedPendingSale;
+
     // The order's notes as sent, and the ticket lines of its services.
     struct SaleNotes {
         QString wire;
@@ -178,6 +183,7 @@ public:
     const std::optional<QString>& unavailableReason() const { return m_unavailableReason; }
     bool canDiscardUnsent() const { return m_canDiscardUnsent; }
     const std::optional<ZeltoConnectedCheckoutTerminalStatus>& terminalStatus() const { return m_terminalStatus; }
+    const std::optional<PendingSale>& pendingSale() const { return m_pendingSale; }
 
     // Derived values, read afresh from the observed ones.
     std::vector<ZeltoConnectedSaleLine> catalogLines() const;
@@ -270,6 +276,17 @@ public:
     QCoro::Task<> reconcile(ZeltoCancelToken token = {});
     // A button of the card-terminal panel on the unresolved card sale.
     QCoro::Task<> performTerminal(TerminalAction action, ZeltoCancelToken token = {});
+    // "Buscar la venta en Quembino": the branch's sales list read for the
+    // unresolved sale's order, by any operator of the register. Exactly one
+    // order that is the sale completes it.
+    QCoro::Task<> searchPending(ZeltoCancelToken token = {});
+    // "Anular cobro pendiente": once a search began long enough after the
+    // sale's last send and found nothing, the sale is given up for good with
+    // who, when and `reason` kept, and the register sells again. The
+    // recorder or a supervisor only.
+    void abandonPending(const QString& reason);
+    // Ends another operator's finished sale so that the register sells again.
+    void endPendingSale();
 
     // End of sale.
     void done();
@@ -288,6 +305,7 @@ Q_SIGNALS:
     void unavailableReasonChanged();
     void canDiscardUnsentChanged();
     void terminalStatusChanged();
+    void pendingSaleChanged();
 
 private:
     struct FetchedQuote {
@@ -309,6 +327,7 @@ private:
     void setUnavailableReason(std::optional<QString> reason);
     void setCanDiscardUnsent(bool can);
     void setTerminalStatus(std::optional<ZeltoConnectedCheckoutTerminalStatus> status);
+    void setPendingSale(std::optional<PendingSale> pending);
 
     QDateTime now() const;
     ZeltoConnectedOwner owner() const;
@@ -338,6 +357,16 @@ private:
     void updateDraft(bool invalidateApproval, const std::function<void(ZeltoConnectedOrderDraft&)>& change);
     void clearReview();
     void restoreFromJournal();
+    // The pending sale's description and ways out; the recovery sentence of
+    // another operator's sale.
+    PendingSale describePending(const ZeltoConnectedSaleJournal::RegisterEntry& found) const;
+    QString othersSentence(const ZeltoConnectedSaleJournal::RegisterEntry& found) const;
+    // A moment as the company's locale and time zone write it.
+    QString shownMoment(const QDateTime& moment) const;
+    // The register's unresolved sale as `reader` may act on it; unverified
+    // when there is none or it cannot be acted on.
+    ZeltoConnectedSaleJournal::RegisterEntry actionablePending(const ZeltoConnectedSaleJournal& journal,
+                                                               const ZeltoConnectedOwner& reader) const;
 
     // Lines.
     ZeltoConnectedSaleItem item(const ZeltoConnectedOrderDraft::Line& line, int64_t orderDiscount) const;
@@ -401,4 +430,15 @@ private:
     std::optional<QString> m_unavailableReason;
     bool m_canDiscardUnsent = false;
     std::optional<ZeltoConnectedCheckoutTerminalStatus> m_terminalStatus;
+    std::optional<PendingSale> m_pendingSale;
+
+    // What the last search found for a sale, as it stood then.
+    struct Finding {
+        QUuid id;
+        int64_t revision = 0;
+        QDateTime startedAt;
+        ZeltoConnectedSaleSearch::Outcome::Kind kind{};
+        int count = 0;
+    };
+    std::optional<Finding> m_finding;
 };

@@ -14,6 +14,7 @@
 #include "connected/orders/wire/ZeltoConnectedKioskOrder.h"
 #include "connected/sale/wire/ZeltoConnectedServiceStaffOptions.h"
 #include "connected/sale/wire/ZeltoConnectedTransferAttachment.h"
+#include "connected/session/ZeltoConnectedCashOperator.h"
 #include "connected/session/ZeltoConnectedOwner.h"
 #include "connected/session/ZeltoConnectedRequest.h"
 #include "connected/session/ZeltoConnectedScope.h"
@@ -29,6 +30,10 @@ public:
     // The operator selling in `scope`; ZeltoError::invalid for a company
     // that does not sell in MXN.
     virtual ZeltoConnectedOwner saleOwner(const ZeltoConnectedScope& scope) const = 0;
+    // That operator with the role the service gave them.
+    virtual ZeltoConnectedCashOperator saleOperator(const ZeltoConnectedScope& scope) const = 0;
+    // The name the signed-in operator goes by, when the service gave one.
+    virtual std::optional<QString> saleOperatorName() const = 0;
     virtual QCoro::Task<ZeltoConnectedResponse> saleQuote(QByteArray body, ZeltoConnectedOwner owner) = 0;
     // Sends the journalled body exactly once; notSent when it never left.
     virtual QCoro::Task<ZeltoConnectedResponse> saleSubmit(QByteArray body, ZeltoConnectedOwner owner) = 0;
@@ -45,4 +50,6 @@ public:
                                                       ZeltoConnectedOwner owner) = 0;
     virtual QCoro::Task<QByteArray> saleTransferSettings(ZeltoConnectedOwner owner) = 0;
     virtual QCoro::Task<QByteArray> saleCurrentShift(ZeltoConnectedOwner owner) = 0;
+    // One page of 30 of the branch's sales list, unsearched and unfiltered.
+    virtual QCoro::Task<QByteArray> saleHistory(int64_t page, ZeltoConnectedOwner owner) = 0;
 };

@@ -60,6 +60,7 @@ QCoro::Task<Outcome> send(ZeltoConnectedSaleContext context, Journal::Claim& cla
     auto readingOrder = context.transport->saleOrder(orderID, owner);
     const QByteArray data = co_await readingOrder;
     const ZeltoConnectedSaleReceipt order = ZeltoConnectedSaleWire::receipt(data, orderID, quote, intent, std::nullopt);
+    ZeltoConnectedSaleWire::requireMadeFor(order, entry.preparedAt());
     // The order must still owe exactly the card amount, under its folio.
     if (order.remainingCents != entry.remainingCents() + record.amountCents
         || (record.orderFolio && order.orderNumber != *record.orderFolio))
@@ -179,6 +180,7 @@ QCoro::Task<bool> ZeltoConnectedTerminalCharge::completeTerminalIfPaid(ZeltoConn
     const QByteArray data = co_await reading;
     const ZeltoConnectedSaleReceipt order = ZeltoConnectedSaleWire::receipt(
         data, orderID, quote, intent, ZeltoConnectedSaleTerminalEvidence{payment->amountCents, payment->transactionID});
+    ZeltoConnectedSaleWire::requireMadeFor(order, entry.preparedAt());
     if (!record->orderFolio || order.orderNumber != *record->orderFolio || order.remainingCents != entry.remainingCents())
         fail(TerminalError::Case::pendingConfirmation);
     if (context.verifyCounterSettlement) {

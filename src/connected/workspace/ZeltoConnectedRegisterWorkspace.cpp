@@ -271,7 +271,7 @@ ZeltoConnectedRegisterWorkspace::ZeltoConnectedRegisterWorkspace(
                         &ZeltoConnectedSaleModel::busyChanged, &ZeltoConnectedSaleModel::stateChanged,
                         &ZeltoConnectedSaleModel::unavailableReasonChanged,
                         &ZeltoConnectedSaleModel::canDiscardUnsentChanged,
-                        &ZeltoConnectedSaleModel::terminalStatusChanged})
+                        &ZeltoConnectedSaleModel::terminalStatusChanged, &ZeltoConnectedSaleModel::pendingSaleChanged})
         connect(m_sale.get(), signal, this, [this] {
             showSale();
             setCanChangeWorkspace(m_sale->canChangeWorkspace());
@@ -548,6 +548,7 @@ ZeltoConnectedSaleView::Inputs ZeltoConnectedRegisterWorkspace::panelInputs()
     in.currencyCode = m_context.tenant.currencyCode;
     in.localeIdentifier = m_context.tenant.locale;
     in.terminalStatus = model.terminalStatus();
+    in.pendingSale = model.pendingSale();
     in.catalogActive = m_section == ZeltoSection::register_;
     in.catalogRevision = m_state.catalogRevision;
     in.draftRevision = model.draftRevision();
@@ -576,6 +577,9 @@ ZeltoConnectedSaleView::Inputs ZeltoConnectedRegisterWorkspace::panelInputs()
     in.onQuote = [sale]() { return alive(sale).quote(); };
     in.onCharge = [sale](const QString& quoteID, int64_t received) { return alive(sale).charge(quoteID, received); };
     in.onReconcile = [sale]() { return alive(sale).reconcile(); };
+    in.onSearchPending = [sale]() { return alive(sale).searchPending(); };
+    in.onAbandonPending = [sale](const QString& reason) { alive(sale).abandonPending(reason); };
+    in.onEndPendingSale = [sale] { alive(sale).endPendingSale(); };
     in.onSearchCustomers = [sale](const QString& text) { return alive(sale).searchCustomers(text); };
     in.onLoadPaymentOptions = [sale]() { return alive(sale).paymentOptions(); };
     in.onUploadAttachment = [sale](ZeltoConnectedTransferAttachment attachment) {

@@ -57,7 +57,7 @@ public:
     static Journal::Entry prepareIn(const Journal& journal, const QUuid& draft)
     {
         Journal::Preparation preparation{draft, owner(), "shift-1", 1160, 2000, "{}", Journal::PaymentPlan{"cash", 1160, 0, {}},
-                                         false, std::nullopt, nullptr};
+                                         false, std::nullopt, nullptr, std::nullopt};
         preparation.makeBody = [](const QString& key) {
             return ZeltoConnectedSaleWire::createRequest(
                 {.items = {{7, "CAF/1", "Café", 1160, 1, "standard", {}, {}}},
@@ -296,7 +296,7 @@ protected:
     Journal::Entry prepareMixed(const QUuid& draft = kDraft)
     {
         Journal::Preparation preparation{draft, owner(), "shift-1", 1160, 2000, "{}", Journal::PaymentPlan{"mixed", 160, 0, {}},
-                                         false, std::nullopt, nullptr};
+                                         false, std::nullopt, nullptr, std::nullopt};
         preparation.paymentPlan->terminal = Journal::Terminal{"clip", "clip:T-1", "Caja 1", 1000, {}, false, {}, false, false};
         preparation.makeBody = [](const QString& key) {
             ZeltoConnectedSaleCreateRequest request;

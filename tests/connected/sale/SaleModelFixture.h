@@ -32,6 +32,7 @@ public:
         signIn();
         transport.emplace(*account);
         sales.emplace(operations);
+        sales->clock = &clock;
         // Orders are taxed as their lines were quoted.
         sales->taxOf = [this](const JsonValue& body) {
             const JsonValue request(JsonValue::Object{{"lines", *body.find("lines")}});
@@ -109,7 +110,7 @@ public:
     Journal journal() const
     {
         QDir().mkpath(QFileInfo(path("ventas.sqlite3")).path());
-        return Journal(path("ventas.sqlite3"));
+        return Journal(path("ventas.sqlite3"), &clock);
     }
     ZeltoConnectedCashJournal cashJournal() const
     {

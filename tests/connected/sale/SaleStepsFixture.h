@@ -48,7 +48,7 @@ protected:
     Journal::Entry prepareCash(const QByteArray& storedQuote = quoteReply())
     {
         Journal::Preparation preparation{kDraft, owner(), "shift-1", 1160, 2000, storedQuote,
-                                         Journal::PaymentPlan{"cash", 1160, 0, {}}, false, std::nullopt, nullptr};
+                                         Journal::PaymentPlan{"cash", 1160, 0, {}}, false, std::nullopt, nullptr, std::nullopt};
         preparation.makeBody = [](const QString& key) {
             return ZeltoConnectedSaleWire::createRequest(
                 {.items = {coffee()},
@@ -63,7 +63,7 @@ protected:
     Journal::Entry prepareCard()
     {
         Journal::Preparation preparation{kDraft, owner(), "shift-1", 1160, 160, quoteReply(),
-                                         Journal::PaymentPlan{"mixed", 160, 0, {}}, false, std::nullopt, nullptr};
+                                         Journal::PaymentPlan{"mixed", 160, 0, {}}, false, std::nullopt, nullptr, std::nullopt};
         preparation.paymentPlan->terminal = Journal::Terminal{"clip", "clip:T-1", "Caja 1", 1000, {}, false, {}, false, false};
         preparation.makeBody = [](const QString& key) {
             return ZeltoConnectedSaleWire::createRequest(

@@ -217,7 +217,8 @@ TEST_F(ZeltoConnectedSaleModelEditingTest, ObserversHearOnlyOfChanges)
 {
     auto model = makeModel();
     const QMetaObject& meta = Model::staticMetaObject;
-    EXPECT_EQ(meta.propertyCount() - meta.propertyOffset(), 12);
+    // The twelve of the sale and the register's pending sale.
+    EXPECT_EQ(meta.propertyCount() - meta.propertyOffset(), 13);
     for (int i = meta.propertyOffset(); i < meta.propertyCount(); ++i)
         EXPECT_TRUE(meta.property(i).hasNotifySignal()) << meta.property(i).name();
     QSignalSpy state(model.get(), &Model::stateChanged);

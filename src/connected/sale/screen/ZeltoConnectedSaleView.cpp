@@ -5,6 +5,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -20,6 +21,7 @@
 #include "connected/sale/screen/ZeltoConnectedSaleCartRow.h"
 #include "connected/sale/screen/ZeltoConnectedSaleMoney.h"
 #include "connected/session/ZeltoCancelled.h"
+#include "domain/ZeltoMoney.h"
 #include "ui/ZeltoAccessibility.h"
 #include "ui/ZeltoAmountLabel.h"
 #include "ui/ZeltoOperationWidgets.h"
@@ -132,6 +134,11 @@ struct ZeltoConnectedSaleView::Parts {
     QLabel* recoveryMessage = nullptr;
     QPushButton* recover = nullptr;
     QPushButton* discard = nullptr;
+    QWidget* pendingWays = nullptr;
+    QLabel* pendingFinding = nullptr;
+    QPushButton* searchPending = nullptr;
+    QPushButton* abandonPending = nullptr;
+    QPushButton* endPending = nullptr;
     QPushButton* viewReceipt = nullptr;
     QWidget* amounts = nullptr;
     QVBoxLayout* amountRows = nullptr;
@@ -155,6 +162,7 @@ struct ZeltoConnectedSaleView::Parts {
     QPointer<ZeltoConnectedOrderDiscountEditor> discountSheet;
     QPointer<QMessageBox> clearConfirmation;
     QPointer<QMessageBox> discardConfirmation;
+    QPointer<QDialog> abandonSheet;
 };
 
 ZeltoConnectedSaleView::ZeltoConnectedSaleView(QWidget* parent, ZeltoClock& clock)
@@ -409,17 +417,28 @@ void ZeltoConnectedSaleView::recoverFromCart()
         return;
     m_recovering = true;
     m_cartFailure.reset();
-    recovering(this);
+    recovering(this, m_inputs.onReconcile);
     render();
 }
 
-QCoro::Task<> ZeltoConnectedSaleView::recovering(QPointer<ZeltoConnectedSaleView> view)
+void ZeltoConnectedSaleView::searchFromCart()
 {
-    const auto reconcile = view->m_inputs.onReconcile;
+    if (m_recovering || !m_inputs.pendingSale || !m_inputs.onSearchPending)
+        return;
+    m_recovering = true;
+    m_searching = true;
+    m_cartFailure.reset();
+    recovering(this, m_inputs.onSearchPending);
+    render();
+}
+
+QCoro::Task<> ZeltoConnectedSaleView::recovering(QPointer<ZeltoConnectedSaleView> view,
+                                                 std::function<QCoro::Task<>()> action)
+{
     std::optional<QString> failure;
     try {
-        if (reconcile) {
-            QCoro::Task<> settling = reconcile();
+        if (action) {
+            QCoro::Task<> settling = action();
             co_await settling;
         }
     } catch (const ZeltoCancelled&) {
@@ -431,6 +450,7 @@ QCoro::Task<> ZeltoConnectedSaleView::recovering(QPointer<ZeltoConnectedSaleView
     if (failure)
         view->m_cartFailure = failure;
     view->m_recovering = false;
+    view->m_searching = false;
     view->render();
 }
 
@@ -730,6 +750,36 @@ void ZeltoConnectedSaleView::build()
     connect(p.recover, &QPushButton::clicked, this, &ZeltoConnectedSaleView::recoverFromCart);
     connect(p.discard, &QPushButton::clicked, this, &ZeltoConnectedSaleView::confirmDiscard);
 
+    // The ways out of a sale whose answer was lost, under its banner or its
+    // card-terminal panel alike.
+    p.pendingWays = new QWidget(this);
+    auto* ways = new QVBoxLayout(p.pendingWays);
+    ways->setContentsMargins(0, 0, 0, 0);
+    p.pendingFinding = ZeltoOperationWidgets::secondary(QString(), p.pendingWays);
+    p.pendingFinding->setObjectName(QStringLiteral("zelto-connected-sale-pending-finding"));
+    ways->addWidget(p.pendingFinding);
+    p.searchPending = button(QStringLiteral("Buscar la venta en Quembino"),
+                             QStringLiteral("zelto-connected-sale-search-pending"), p.pendingWays);
+    ways->addWidget(p.searchPending);
+    p.endPending = button(QStringLiteral("Terminar la venta"), QStringLiteral("zelto-connected-sale-end-pending"),
+                          p.pendingWays);
+    ZeltoRegisterStyle::makeProminent(p.endPending);
+    ways->addWidget(p.endPending);
+    p.abandonPending = button(QStringLiteral("Anular cobro pendiente"), QStringLiteral("zelto-connected-sale-abandon-pending"),
+                              p.pendingWays);
+    p.abandonPending->setStyleSheet(QStringLiteral("color: #d70015;"));
+    ways->addWidget(p.abandonPending);
+    footer->addWidget(p.pendingWays);
+    connect(p.searchPending, &QPushButton::clicked, this, &ZeltoConnectedSaleView::searchFromCart);
+    connect(p.abandonPending, &QPushButton::clicked, this, &ZeltoConnectedSaleView::confirmAbandon);
+    connect(p.endPending, &QPushButton::clicked, this, [this] {
+        if (const auto end = m_inputs.onEndPendingSale)
+            if (const std::optional<QString> refused = attempt(end)) {
+                m_cartFailure = refused;
+                render();
+            }
+    });
+
     p.viewReceipt = button(QStringLiteral("Ver comprobante"), QStringLiteral("zelto-connected-sale-view-receipt"), this);
     ZeltoRegisterStyle::makeProminent(p.viewReceipt);
     footer->addWidget(p.viewReceipt);
@@ -983,10 +1033,26 @@ void ZeltoConnectedSaleView::renderFooter()
     p.charging->setVisible(!terminal && state == State::charging);
     p.recovery->setVisible(!terminal && state == State::recovery);
     p.recoveryMessage->setText(in.state.recoveryMessage() ? *in.state.recoveryMessage() : QString());
-    p.recover->setText(m_recovering ? QStringLiteral("Consultando Quembino…") : QStringLiteral("Recuperar venta"));
+    p.recover->setText(m_recovering && !m_searching ? QStringLiteral("Consultando Quembino…")
+                                                    : QStringLiteral("Recuperar venta"));
     p.recover->setEnabled(!m_recovering);
+    // Only the operator who recorded a sale can send it again.
+    p.recover->setVisible(!in.pendingSale || in.pendingSale->own);
     p.discard->setVisible(bool(in.onDiscardUnsent));
     p.discard->setEnabled(!m_recovering);
+    const std::optional<ZeltoConnectedPendingSale>& pending = in.pendingSale;
+    p.pendingWays->setVisible(pending && (terminal || state == State::recovery)
+                              && (pending->finding || pending->canSearch || pending->canEnd));
+    p.pendingFinding->setVisible(pending && pending->finding);
+    p.pendingFinding->setText(pending && pending->finding ? *pending->finding : QString());
+    p.searchPending->setVisible(pending && pending->canSearch && in.onSearchPending);
+    p.searchPending->setText(m_searching ? QStringLiteral("Buscando en Quembino…")
+                                         : QStringLiteral("Buscar la venta en Quembino"));
+    p.searchPending->setEnabled(!m_recovering);
+    p.abandonPending->setVisible(pending && pending->canAbandon && in.onAbandonPending);
+    p.abandonPending->setEnabled(!m_recovering);
+    p.endPending->setVisible(pending && pending->canEnd && in.onEndPendingSale);
+    p.endPending->setEnabled(!m_recovering);
     p.viewReceipt->setVisible(!terminal && state == State::receipt);
 
     p.amounts->setVisible(order);
@@ -1370,6 +1436,66 @@ void ZeltoConnectedSaleView::confirmClearOrder()
     m_parts->clearConfirmation = dialog;
     connect(dialog, &QDialog::finished, this, [this] { m_parts->clearConfirmation = nullptr; });
     dialog->open();
+}
+
+void ZeltoConnectedSaleView::confirmAbandon()
+{
+    if (m_recovering || !m_inputs.onAbandonPending || !m_inputs.pendingSale || m_parts->abandonSheet)
+        return;
+    const ZeltoConnectedPendingSale pending = *m_inputs.pendingSale;
+    auto* sheet = new QDialog(this);
+    sheet->setObjectName(QStringLiteral("zelto-connected-sale-abandon-sheet"));
+    sheet->setWindowTitle(QStringLiteral("Anular cobro pendiente"));
+    auto* column = new QVBoxLayout(sheet);
+    auto* heading = new QLabel(QStringLiteral("¿Anular el cobro pendiente?"), sheet);
+    heading->setFont(ZeltoTypography::zelto(ZeltoTextStyle::headline));
+    column->addWidget(heading);
+    auto* explanation = new QLabel(
+        QStringLiteral("Quembino no registró esta venta de %1. Devuelve %2 al cliente: el cobro queda anulado y se "
+                       "guarda quién lo anuló, cuándo y por qué.")
+            .arg(ZeltoMoney::formatted(pending.totalCents), ZeltoMoney::formatted(pending.handBackCents)),
+        sheet);
+    explanation->setObjectName(QStringLiteral("zelto-connected-sale-abandon-amount"));
+    explanation->setWordWrap(true);
+    column->addWidget(explanation);
+    auto* reason = new QLineEdit(sheet);
+    reason->setObjectName(QStringLiteral("zelto-connected-sale-abandon-reason"));
+    reason->setAccessibleName(QStringLiteral("Motivo"));
+    reason->setPlaceholderText(QStringLiteral("Motivo (por ejemplo: se devolvió el efectivo)"));
+    reason->setMaxLength(500);
+    column->addWidget(reason);
+    // Shown from the start, empty, so that a refusal moves no button.
+    auto* refusal = redLine(QStringLiteral("zelto-connected-sale-abandon-error"), sheet);
+    refusal->setMinimumHeight(refusal->fontMetrics().lineSpacing() * 2);
+    refusal->show();
+    column->addWidget(refusal);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto* cancel = button(QStringLiteral("Cancelar"), QStringLiteral("zelto-connected-sale-abandon-cancel"), sheet);
+    buttons->addWidget(cancel);
+    auto* confirm = button(QStringLiteral("Anular cobro"), QStringLiteral("zelto-connected-sale-abandon-confirm"), sheet);
+    confirm->setStyleSheet(QStringLiteral("color: #d70015;"));
+    confirm->setEnabled(false);
+    buttons->addWidget(confirm);
+    column->addLayout(buttons);
+    connect(reason, &QLineEdit::textChanged, confirm, [confirm](const QString& text) {
+        confirm->setEnabled(!text.trimmed().isEmpty());
+    });
+    connect(cancel, &QPushButton::clicked, sheet, &QDialog::reject);
+    connect(confirm, &QPushButton::clicked, sheet, [this, sheet, reason, refusal] {
+        const auto abandon = m_inputs.onAbandonPending;
+        if (!abandon)
+            return;
+        const QString why = reason->text();
+        if (const std::optional<QString> refused = attempt([&] { abandon(why); })) {
+            refusal->setText(*refused);
+            return;
+        }
+        sheet->accept();
+    });
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    m_parts->abandonSheet = sheet;
+    sheet->open();
 }
 
 void ZeltoConnectedSaleView::confirmDiscard()

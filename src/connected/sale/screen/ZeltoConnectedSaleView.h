@@ -21,6 +21,7 @@
 #include "connected/sale/wire/ZeltoConnectedCheckoutMethod.h"
 #include "connected/sale/wire/ZeltoConnectedCheckoutOptions.h"
 #include "connected/sale/wire/ZeltoConnectedCheckoutTerminalStatus.h"
+#include "connected/sale/wire/ZeltoConnectedPendingSale.h"
 #include "connected/sale/wire/ZeltoConnectedSaleLine.h"
 #include "connected/sale/wire/ZeltoConnectedSaleQuoteDisplay.h"
 #include "connected/sale/wire/ZeltoConnectedSaleState.h"
@@ -71,6 +72,11 @@ public:
         std::function<void()> onDone;
         std::function<void()> onDiscardUnsent;
         std::optional<ZeltoConnectedCheckoutTerminalStatus> terminalStatus;
+        // The register's unresolved sale and its ways out.
+        std::optional<ZeltoConnectedPendingSale> pendingSale;
+        std::function<QCoro::Task<>()> onSearchPending;
+        std::function<void(const QString& reason)> onAbandonPending;
+        std::function<void()> onEndPendingSale;
         std::function<QCoro::Task<>(const std::optional<QString>& customerID)> onQuoteForCustomer;
         std::function<QCoro::Task<std::vector<Customer>>(const QString& text)> onSearchCustomers;
         std::function<QCoro::Task<>(const QString& quoteID, const ZeltoConnectedCheckoutInput& input)>
@@ -224,13 +230,17 @@ private:
     void openDiscount();
     void confirmClearOrder();
     void confirmDiscard();
+    // The sheet that names what to hand back and asks why before a pending
+    // sale is given up.
+    void confirmAbandon();
     void presentCheckout();
     void updatePreviewTask();
     void recoverFromCart();
+    void searchFromCart();
     void pause();
     static QCoro::Task<> previewing(QPointer<ZeltoConnectedSaleView> view, uint64_t generation);
     static QCoro::Task<> quoting(QPointer<ZeltoConnectedSaleView> view);
-    static QCoro::Task<> recovering(QPointer<ZeltoConnectedSaleView> view);
+    static QCoro::Task<> recovering(QPointer<ZeltoConnectedSaleView> view, std::function<QCoro::Task<>()> action);
 
     ZeltoClock& m_clock;
     Inputs m_inputs;
@@ -244,6 +254,8 @@ private:
     std::optional<QString> m_quoteFailure;
     std::optional<QString> m_cartFailure;
     bool m_recovering = false;
+    // The running recovery is a search of the sales list.
+    bool m_searching = false;
     std::optional<Customer> m_customer;
     std::optional<Customer> m_kioskCustomer;
     bool m_showSaleFunctions = false;

@@ -44,6 +44,20 @@ const char* const ZeltoConnectedSaleJournal::kOrderIndex =
     "    ON sale_intents (owner_key, register_key, json_extract(CAST(payload AS TEXT), '$.serverOrderID'))\n"
     "    WHERE state IN (3, 4);";
 
+// A reply that names an order already linked to another sale of the
+// register proves nothing about this one. The statements that link check
+// it themselves; the index makes that check cheap and stops a slip. A file
+// in which two sales already share an order (written before this check)
+// cannot take the index, and the statements' own check still holds there.
+const char* const kLinkedOrderIndex =
+    "CREATE UNIQUE INDEX IF NOT EXISTS sale_register_order\n"
+    "    ON sale_intents (register_key, json_extract(CAST(payload AS TEXT), '$.serverOrderID'))\n"
+    "    WHERE json_extract(CAST(payload AS TEXT), '$.serverOrderID') IS NOT NULL;";
+
+constexpr const char* kOtherLinked =
+    "SELECT 1 FROM sale_intents AS other WHERE other.register_key = ? AND other.id <> ?\n"
+    "AND json_extract(CAST(other.payload AS TEXT), '$.serverOrderID') = ?";
+
 ZeltoConnectedSaleJournal ZeltoConnectedSaleJournal::inApplicationSupport(bool uiTesting)
 {
     const QString relative = QString::fromUtf8(kRelativePath);
@@ -110,7 +124,18 @@ ZeltoConnectedSaleJournal::WriteLease ZeltoConnectedSaleJournal::acquire(const Q
 ZeltoSqlite ZeltoConnectedSaleJournal::open() const
 {
     ZeltoFiles::ensureFolder(QFileInfo(m_path).absolutePath());
-    return ZeltoSqlite::open(m_path, {.schema = {kSchema, kOrderIndex}, .busyTimeoutMilliseconds = 500});
+    ZeltoSqlite db = ZeltoSqlite::open(m_path, {.schema = {kSchema, kOrderIndex}, .busyTimeoutMilliseconds = 500});
+    try {
+        db.exec(kLinkedOrderIndex);
+    } catch (const ZeltoSqliteError&) {
+    }
+    return db;
+}
+
+double ZeltoConnectedSaleJournal::nowSeconds() const
+{
+    const ZeltoClock& clock = m_clock ? *m_clock : ZeltoClock::system();
+    return double(clock.now().toMSecsSinceEpoch()) / 1000.0;
 }
 
 namespace {
@@ -148,6 +173,49 @@ std::optional<ZeltoConnectedSaleJournal::Entry> ZeltoConnectedSaleJournal::load(
     });
 }
 
+std::optional<ZeltoConnectedSaleJournal::RegisterEntry> ZeltoConnectedSaleJournal::registerPending(
+    const ZeltoConnectedOwner& reader) const
+{
+    const Keys keys = ZeltoConnectedSaleJournal::keys(reader);
+    return withDatabase([&](ZeltoSqlite& db) -> std::optional<RegisterEntry> {
+        auto statement = db.prepare("SELECT id, owner_key, state, revision, payload FROM sale_intents\n"
+                                    "WHERE register_key = ? AND state IN (0, 1, 2, 3)");
+        statement.bind(1, keys.registerKey);
+        if (!statement.step())
+            return std::nullopt;
+        const QUuid id = QUuid::fromString(statement.text(0));
+        const QString ownerKey = statement.text(1);
+        const int64_t state = statement.int64(2);
+        const int64_t revision = statement.int64(3);
+        const auto payload = decode(statement.blob(4));
+        if (id.isNull() || state < 0 || state > 3 || revision < 1 || !payload || payload->key != key(id, ownerKey)
+            || !valid(*payload, State(state)) || statement.step())
+            fail(Failure::Case::storage);
+        if (ownerKey == keys.ownerKey)
+            return RegisterEntry{{id, reader, State(state), revision, *payload}, true, true};
+        if (!payload->recordedBy)
+            return RegisterEntry{{id, reader, State(state), revision, *payload}, false, false};
+        ZeltoConnectedOwner recorder = reader;
+        recorder.destination.userId = payload->recordedBy->userId;
+        recorder.destination.tenantId = payload->recordedBy->tenantId;
+        recorder.deviceID = payload->recordedBy->deviceID;
+        // The row names its recorder; the name must be the one its keys
+        // were made from, or the row is not what it claims.
+        if (!recorder.destination.isValid() || !validIdentifier(recorder.deviceID)
+            || ZeltoConnectedSaleJournal::keys(recorder) != Keys{ownerKey, keys.registerKey})
+            fail(Failure::Case::storage);
+        return RegisterEntry{{id, recorder, State(state), revision, *payload}, false, true};
+    });
+}
+
+bool ZeltoConnectedSaleJournal::linkedElsewhere(const Entry& entry, const QString& serverOrderID) const
+{
+    const Keys keys = ZeltoConnectedSaleJournal::keys(entry.owner);
+    return withDatabase([&](ZeltoSqlite& db) {
+        return db.prepare(kOtherLinked).bind(1, keys.registerKey).bind(2, canonical(entry.id)).bind(3, serverOrderID).step();
+    });
+}
+
 std::optional<ZeltoConnectedSaleJournal::Entry> ZeltoConnectedSaleJournal::pending(const ZeltoConnectedOwner& owner) const
 {
     return load(owner, "state IN (0, 1, 2, 3)", {});
@@ -175,20 +243,34 @@ ZeltoConnectedSaleJournal::Entry ZeltoConnectedSaleJournal::transition(const Ent
         fail(Failure::Case::storage);
     const Keys keys = ZeltoConnectedSaleJournal::keys(entry.owner);
     const QByteArray bytes = encode(payload);
+    // One statement: the row unchanged since it was read and, for a linked
+    // order, no other sale of the register linked to it.
+    std::string sql = "UPDATE sale_intents SET state = ?, revision = ?, payload = ?\n"
+                      "WHERE id = ? AND owner_key = ? AND register_key = ? AND state = ? AND revision = ?";
+    if (payload.serverOrderID)
+        sql += std::string("\nAND NOT EXISTS (") + kOtherLinked + ")";
     withDatabase([&](ZeltoSqlite& db) {
-        db.prepare("UPDATE sale_intents SET state = ?, revision = ?, payload = ?\n"
-                   "WHERE id = ? AND owner_key = ? AND register_key = ? AND state = ? AND revision = ?")
-            .bind(1, int64_t(target))
+        auto statement = db.prepare(sql);
+        statement.bind(1, int64_t(target))
             .bind(2, entry.revision + 1)
             .bindBlob(3, bytes)
             .bind(4, canonical(entry.id))
             .bind(5, keys.ownerKey)
             .bind(6, keys.registerKey)
             .bind(7, int64_t(entry.state))
-            .bind(8, entry.revision)
-            .run();
+            .bind(8, entry.revision);
+        if (payload.serverOrderID)
+            statement.bind(9, keys.registerKey).bind(10, canonical(entry.id)).bind(11, *payload.serverOrderID);
+        statement.run();
         if (db.changes() != 1)
-            fail(Failure::Case::staleEntry);
+            fail(payload.serverOrderID
+                         && db.prepare(kOtherLinked)
+                                .bind(1, keys.registerKey)
+                                .bind(2, canonical(entry.id))
+                                .bind(3, *payload.serverOrderID)
+                                .step()
+                     ? Failure::Case::invalidReceipt
+                     : Failure::Case::staleEntry);
     });
     return Entry{entry.id, entry.owner, target, entry.revision + 1, payload};
 }
@@ -209,11 +291,13 @@ ZeltoConnectedSaleJournal::Entry ZeltoConnectedSaleJournal::prepare(const Prepar
     payload.totalCents = preparation.totalCents;
     payload.receivedCents = preparation.receivedCents;
     payload.quoteResponse = preparation.quoteResponse;
-    payload.preparedAt = double(ZeltoClock::system().now().toMSecsSinceEpoch()) / 1000.0;
+    payload.preparedAt = nowSeconds();
     if (preparation.stockException)
         payload.stockException = true;
     payload.paymentPlan = preparation.paymentPlan;
     payload.receiptDetails = preparation.receiptDetails;
+    const auto& place = preparation.owner.destination;
+    payload.recordedBy = Recorder{place.userId, place.tenantId, preparation.owner.deviceID, preparation.operatorName};
     if (!valid(payload, State::prepared))
         fail(Failure::Case::invalidIntent);
 
@@ -248,21 +332,81 @@ ZeltoConnectedSaleJournal::Claim ZeltoConnectedSaleJournal::claim(const Entry& e
     const auto row = record(entry.id, entry.owner);
     if (!row || *row != entry)
         fail(Failure::Case::staleEntry);
+    // A claim out of prepared or of an uncertain send may send the body:
+    // the moment is kept, since no read can prove the sale absent while a
+    // request could still be on its way.
+    Payload sending = row->payload;
+    sending.sentAt = nowSeconds();
     switch (row->state) {
     case State::completed:
     case State::acknowledged:
     case State::rejected:
         fail(Failure::Case::alreadyResolved);
     case State::prepared:
-        return Claim(transition(*row, State::awaitingOrder, row->payload), true, m_path, std::move(lease));
+        return Claim(transition(*row, State::awaitingOrder, sending), true, m_path, std::move(lease));
     case State::awaitingOrder:
         if (!allowUncertainResend)
             fail(Failure::Case::explicitRecoveryRequired);
-        return Claim(transition(*row, State::awaitingOrder, row->payload), false, m_path, std::move(lease));
+        return Claim(transition(*row, State::awaitingOrder, sending), false, m_path, std::move(lease));
     case State::orderLinked:
         break;
     }
     return Claim(*row, false, m_path, std::move(lease));
+}
+
+ZeltoConnectedSaleJournal::Claim ZeltoConnectedSaleJournal::claimToSettle(const Entry& entry) const
+{
+    const Keys keys = ZeltoConnectedSaleJournal::keys(entry.owner);
+    WriteLease lease = acquire(keys.registerKey);
+    const auto row = record(entry.id, entry.owner);
+    if (!row || *row != entry)
+        fail(Failure::Case::staleEntry);
+    switch (row->state) {
+    case State::completed:
+    case State::acknowledged:
+    case State::rejected:
+        fail(Failure::Case::alreadyResolved);
+    case State::prepared:
+        fail(Failure::Case::explicitRecoveryRequired);
+    case State::awaitingOrder:
+    case State::orderLinked:
+        break;
+    }
+    return Claim(*row, false, m_path, std::move(lease));
+}
+
+ZeltoConnectedSaleJournal::Entry ZeltoConnectedSaleJournal::settle(Claim& claim, const Receipt& receipt) const
+{
+    const Entry& entry = claim.m_entry;
+    if (claim.m_journalPath != m_path
+        || (entry.state != State::awaitingOrder && entry.state != State::orderLinked))
+        fail(Failure::Case::staleEntry);
+    if (!valid(receipt, entry.totalCents(), entry.remainingCents()))
+        fail(Failure::Case::invalidReceipt);
+    Payload payload = entry.payload;
+    payload.serverOrderID = receipt.documentID;
+    payload.receipt = receipt;
+    advance(claim, State::completed, payload);
+    return claim.m_entry;
+}
+
+ZeltoConnectedSaleJournal::Entry ZeltoConnectedSaleJournal::abandon(Claim& claim, const Abandonment& abandonment) const
+{
+    const Entry& entry = claim.m_entry;
+    if (claim.m_journalPath != m_path
+        || (entry.state != State::awaitingOrder && entry.state != State::orderLinked))
+        fail(Failure::Case::staleEntry);
+    // A card charge that may have left has its own ways out on its panel.
+    if (const auto terminal = entry.terminal(); terminal && terminal->sendClaimed)
+        fail(Failure::Case::explicitRecoveryRequired);
+    Payload payload = entry.payload;
+    payload.abandonment = abandonment;
+    payload.abandonment->linkedOrderID = payload.serverOrderID;
+    payload.serverOrderID.reset();
+    if (!valid(payload, State::rejected))
+        fail(Failure::Case::invalidIntent);
+    advance(claim, State::rejected, payload);
+    return claim.m_entry;
 }
 
 ZeltoConnectedSaleJournal::Entry ZeltoConnectedSaleJournal::link(Claim& claim, const QString& serverOrderID) const

@@ -19,6 +19,8 @@
 #include "platform/ZeltoLockFile.h"
 #include "platform/ZeltoSqlite.h"
 
+class ZeltoClock;
+
 // The connected register's outbox of sales: one SQLite file in which every
 // sale is written, with its exact request body and idempotency key, before
 // its create request leaves this computer. The value holds only the file's
@@ -86,6 +88,32 @@ public:
         bool operator==(const Receipt&) const = default;
     };
 
+    // Who recorded a sale, so that whoever else the unresolved sale blocks
+    // can act on its row: the rest of the owner is the register's own.
+    struct Recorder {
+        QString userId;
+        QString tenantId;
+        QString deviceID;
+        // The name the operator signed in with, shown to the others.
+        std::optional<QString> name;
+        bool operator==(const Recorder&) const = default;
+    };
+
+    // Why a sent sale was given up: a read of the branch's orders found it
+    // absent long after its last send, and a person confirmed it. The row
+    // keeps it for good.
+    struct Abandonment {
+        QString userId;
+        std::optional<QString> name;
+        // Seconds since 1970.
+        double at = 0;
+        QString reason;
+        // The order the sale had been linked to, which the read did not
+        // find to be this sale.
+        std::optional<QString> linkedOrderID;
+        bool operator==(const Abandonment&) const = default;
+    };
+
     // The ticket lines of a service sale.
     struct ReceiptDetails {
         struct ServiceLine {
@@ -117,6 +145,11 @@ public:
         std::optional<QString> serverOrderID;
         std::optional<Receipt> receipt;
         std::optional<ReceiptDetails> receiptDetails;
+        // Seconds since 1970 at the last claim that could send the body;
+        // absent in rows written before it was kept (preparedAt stands in).
+        std::optional<double> sentAt;
+        std::optional<Recorder> recordedBy;
+        std::optional<Abandonment> abandonment;
         bool operator==(const Payload&) const = default;
     };
 
@@ -139,6 +172,10 @@ public:
         const std::optional<Receipt>& receipt() const { return payload.receipt; }
         const std::optional<ReceiptDetails>& receiptDetails() const { return payload.receiptDetails; }
         QDateTime preparedAt() const;
+        // The last moment the body may have left; the preparation for rows
+        // that predate the mark.
+        QDateTime lastSentAt() const;
+        const std::optional<Abandonment>& abandonment() const { return payload.abandonment; }
         bool stockException() const { return payload.stockException == true; }
         QString method() const;
         int64_t cashAppliedCents() const;
@@ -165,6 +202,17 @@ public:
         bool stockException = false;
         std::optional<ReceiptDetails> receiptDetails;
         std::function<QByteArray(const QString&)> makeBody;
+        // The operator's name as the service gave it.
+        std::optional<QString> operatorName;
+    };
+
+    // The register's unresolved sale whoever recorded it. `actionable` is
+    // false for a row of another operator written before rows named their
+    // recorder: its owner is then the reader's, and only shown.
+    struct RegisterEntry {
+        Entry entry;
+        bool own = true;
+        bool actionable = true;
     };
 
     class Claim {
@@ -195,17 +243,24 @@ public:
 
     static constexpr const char* kRelativePath = "Quembino Zelto/Conectado/ventas.sqlite3";
     static constexpr qsizetype kLargestPayload = 4'250'000;
+    // UTF-16 units of the reason given for abandoning a sale.
+    static constexpr qsizetype kLongestAbandonReason = 500;
     // The database's schema, run on every opening.
     static const char* const kSchema;
     // The index of finished sales by service order, run after the schema.
     static const char* const kOrderIndex;
 
-    explicit ZeltoConnectedSaleJournal(QString path) : m_path(std::move(path)) {}
+    explicit ZeltoConnectedSaleJournal(QString path, const ZeltoClock* clock = nullptr)
+        : m_path(std::move(path)), m_clock(clock)
+    {
+    }
     // A run under "--ui-testing" keeps its sales, and their locks, apart.
     static constexpr const char* kUITestingFileName = "ventas-pruebas-de-interfaz.sqlite3";
 
     // The journal in the user's data folder; the folder's own error passes on.
     static ZeltoConnectedSaleJournal inApplicationSupport(bool uiTesting = false);
+    // The same journal reading time from `clock`.
+    ZeltoConnectedSaleJournal withClock(const ZeltoClock& clock) const { return ZeltoConnectedSaleJournal(m_path, &clock); }
 
     const QString& path() const { return m_path; }
 
@@ -238,6 +293,11 @@ public:
     // The owner's completed or acknowledged sale linked to that service
     // order; invalidIntent for an id that is not a valid identifier.
     std::optional<Entry> completedRecord(const QString& orderID, const ZeltoConnectedOwner& owner) const;
+    // The unresolved sale of `reader`'s register, recorded by `reader` or by
+    // anyone else.
+    std::optional<RegisterEntry> registerPending(const ZeltoConnectedOwner& reader) const;
+    // Whether another sale of the register is linked to that service order.
+    bool linkedElsewhere(const Entry& entry, const QString& serverOrderID) const;
 
     // Records a sale before anything is sent; the same draft with the same
     // content returns the row already there.
@@ -254,6 +314,19 @@ public:
     void reject(Claim& claim) const;
     void discardPrepared(const Entry& entry) const;
     Entry acknowledge(const Entry& entry) const;
+
+    // Takes the register for settling a sent sale found by a read, without
+    // sending anything: the entry must still be as read and awaiting its
+    // order or linked to one. Its revision does not move.
+    Claim claimToSettle(const Entry& entry) const;
+    // The order a read found to be the sale, verified: the sale is
+    // completed with it, linked or not before. invalidReceipt when another
+    // sale of the register is linked to that order or the receipt does not
+    // match.
+    Entry settle(Claim& claim, const Receipt& receipt) const;
+    // Gives up a sale a read found absent: final, kept with who, when and
+    // why. explicitRecoveryRequired for a card charge already claimed.
+    Entry abandon(Claim& claim, const Abandonment& abandonment) const;
 
     // inFlight when the register's lease is held elsewhere, in this process
     // or another one; storage when the lock file cannot be made.
@@ -284,6 +357,9 @@ private:
     void updateTerminal(Claim& claim, const std::function<bool(Terminal&)>& change,
                         ZeltoConnectedSaleJournalFailure::Case refusal) const;
     void settleFirstAttempt(Claim& claim, State target) const;
+    Entry transitionUnlinked(const Entry& entry, State target, const Payload& payload) const;
+    double nowSeconds() const;
 
     QString m_path;
+    const ZeltoClock* m_clock = nullptr;
 };

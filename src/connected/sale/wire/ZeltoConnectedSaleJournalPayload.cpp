@@ -106,7 +106,34 @@ JsonValue toJson(const Journal::Payload& payload)
         json.append("receiptDetails", JsonValue(JsonValue::Object{{"orderNote", details->orderNote},
                                                                   {"services", JsonValue(std::move(services))}}));
     }
+    if (payload.sentAt)
+        json.append("sentAt", JsonValue::fromDouble(*payload.sentAt));
+    if (const auto& recorder = payload.recordedBy) {
+        JsonValue item(JsonValue::Object{
+            {"userId", recorder->userId}, {"tenantId", recorder->tenantId}, {"deviceID", recorder->deviceID}});
+        if (recorder->name)
+            item.append("name", *recorder->name);
+        json.append("recordedBy", std::move(item));
+    }
+    if (const auto& abandonment = payload.abandonment) {
+        JsonValue item(JsonValue::Object{{"userId", abandonment->userId}});
+        if (abandonment->name)
+            item.append("name", *abandonment->name);
+        item.append("at", JsonValue::fromDouble(abandonment->at));
+        item.append("reason", abandonment->reason);
+        if (abandonment->linkedOrderID)
+            item.append("linkedOrderID", *abandonment->linkedOrderID);
+        json.append("abandonment", std::move(item));
+    }
     return json;
+}
+
+double requiredSeconds(const JsonValue& json, std::string_view key)
+{
+    const JsonValue& value = required(json, key);
+    if (!value.isNumber())
+        throw JsonError("expected a number of seconds");
+    return value.toDouble();
 }
 
 Journal::Terminal terminalFromJson(const JsonValue& json)
@@ -129,10 +156,7 @@ Journal::Payload payloadFromJson(const JsonValue& json)
     payload.receivedCents = requiredInteger(json, "receivedCents");
     payload.body = requiredBytes(json, "body");
     payload.quoteResponse = requiredBytes(json, "quoteResponse");
-    const JsonValue& prepared = required(json, "preparedAt");
-    if (!prepared.isNumber())
-        throw JsonError("\"preparedAt\": expected a number");
-    payload.preparedAt = prepared.toDouble();
+    payload.preparedAt = requiredSeconds(json, "preparedAt");
     payload.stockException = optionalBool(json, "stockException");
     if (const JsonValue* plan = optional(json, "paymentPlan")) {
         object(*plan, "paymentPlan");
@@ -165,7 +189,46 @@ Journal::Payload payloadFromJson(const JsonValue& json)
         }
         payload.receiptDetails = std::move(read);
     }
+    if (optional(json, "sentAt"))
+        payload.sentAt = requiredSeconds(json, "sentAt");
+    if (const JsonValue* recorder = optional(json, "recordedBy")) {
+        object(*recorder, "recordedBy");
+        payload.recordedBy = Journal::Recorder{requiredString(*recorder, "userId"), requiredString(*recorder, "tenantId"),
+                                               requiredString(*recorder, "deviceID"), optionalString(*recorder, "name")};
+    }
+    if (const JsonValue* abandonment = optional(json, "abandonment")) {
+        object(*abandonment, "abandonment");
+        payload.abandonment = Journal::Abandonment{requiredString(*abandonment, "userId"),
+                                                   optionalString(*abandonment, "name"),
+                                                   requiredSeconds(*abandonment, "at"),
+                                                   requiredString(*abandonment, "reason"),
+                                                   optionalString(*abandonment, "linkedOrderID")};
+    }
     return payload;
+}
+
+bool moment(double seconds)
+{
+    return std::isfinite(seconds) && seconds > 0;
+}
+
+bool shortName(const std::optional<QString>& name)
+{
+    return !name || name->size() <= 200;
+}
+
+bool validRecorder(const Journal::Recorder& recorder)
+{
+    return textOf(recorder.userId, 200) && textOf(recorder.tenantId, 200) && Journal::validIdentifier(recorder.deviceID)
+        && shortName(recorder.name);
+}
+
+bool validAbandonment(const Journal::Abandonment& abandonment)
+{
+    const QString reason = abandonment.reason.trimmed();
+    return textOf(abandonment.userId, 200) && shortName(abandonment.name) && moment(abandonment.at) && !reason.isEmpty()
+        && abandonment.reason.size() <= Journal::kLongestAbandonReason
+        && (!abandonment.linkedOrderID || Journal::validIdentifier(*abandonment.linkedOrderID));
 }
 
 // The four keys of the body the rules need, whatever else it holds.
@@ -221,7 +284,10 @@ std::optional<ZeltoConnectedSaleJournal::Payload> ZeltoConnectedSaleJournal::dec
 bool ZeltoConnectedSaleJournal::valid(const Payload& payload, State state)
 {
     const auto money = [](int64_t cents) { return cents >= 0 && cents <= kLargestMoney; };
-    if (!validIdentifier(payload.shiftID) || !std::isfinite(payload.preparedAt) || payload.preparedAt <= 0)
+    if (!validIdentifier(payload.shiftID) || !moment(payload.preparedAt) || (payload.sentAt && !moment(*payload.sentAt)))
+        return false;
+    if ((payload.recordedBy && !validRecorder(*payload.recordedBy))
+        || (payload.abandonment && (state != State::rejected || !validAbandonment(*payload.abandonment))))
         return false;
     if (!money(payload.totalCents) || !money(payload.receivedCents) || !sized(payload.body) || !sized(payload.quoteResponse))
         return false;
@@ -326,6 +392,12 @@ bool ZeltoConnectedSaleJournal::ReceiptDetails::isValid(const std::vector<ZeltoC
 QDateTime ZeltoConnectedSaleJournal::Entry::preparedAt() const
 {
     return QDateTime::fromMSecsSinceEpoch(qint64(std::llround(payload.preparedAt * 1000.0)), Qt::UTC);
+}
+
+QDateTime ZeltoConnectedSaleJournal::Entry::lastSentAt() const
+{
+    const double seconds = payload.sentAt.value_or(payload.preparedAt);
+    return QDateTime::fromMSecsSinceEpoch(qint64(std::llround(seconds * 1000.0)), Qt::UTC);
 }
 
 QString ZeltoConnectedSaleJournal::Entry::method() const

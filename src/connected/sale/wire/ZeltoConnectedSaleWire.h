@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+
 #include <QByteArray>
 
 #include "connected/sale/wire/ZeltoConnectedSaleCreateRequest.h"
@@ -60,6 +62,14 @@ ZeltoConnectedSaleReceipt receipt(const QByteArray& data, const QString& documen
                                   const ZeltoConnectedSaleQuote& quote,
                                   const std::optional<ZeltoConnectedSaleCreateRequest>& intent,
                                   const std::optional<ZeltoConnectedSaleTerminalEvidence>& terminal);
+
+// The register's and the service's clocks may disagree by a few minutes;
+// an order dated more than this before its sale was prepared was made for
+// another sale, however well it matches.
+constexpr std::chrono::minutes kOrderPredatesSale{5};
+// unverifiedReceipt when the order read back carries a date more than
+// kOrderPredatesSale before `preparedAt`; an order without a date passes.
+void requireMadeFor(const ZeltoConnectedSaleReceipt& receipt, const QDateTime& preparedAt);
 
 // A card or transfer reference: once trimmed, 3 to 100 UTF-16 units (64 for
 // a transfer) and no control or format character (Cc, Cf).

@@ -233,3 +233,9 @@ ZeltoConnectedSaleReceipt ZeltoConnectedSaleWire::receipt(const QByteArray& data
         throw WireError(WireError::Case::unverifiedReceipt);
     }
 }
+
+void ZeltoConnectedSaleWire::requireMadeFor(const ZeltoConnectedSaleReceipt& receipt, const QDateTime& preparedAt)
+{
+    if (receipt.date && *receipt.date < preparedAt.addSecs(-std::chrono::seconds(kOrderPredatesSale).count()))
+        throw WireError(WireError::Case::unverifiedReceipt);
+}

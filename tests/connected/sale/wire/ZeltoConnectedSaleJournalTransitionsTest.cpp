@@ -9,6 +9,7 @@
 #include "connected/sale/wire/SaleWireMoney.h"
 #include "connected/sale/wire/ZeltoConnectedSaleJournal.h"
 #include "connected/sale/wire/ZeltoConnectedSaleWire.h"
+#include "support/FakeClock.h"
 #include "support/TestChild.h"
 
 namespace {
@@ -30,7 +31,7 @@ Journal::Preparation preparation(bool terminal = false, int64_t received = 2000,
                                  const ZeltoConnectedOwner& who = owner())
 {
     Journal::Preparation prepared{draft, who, "shift-1", 1160, received, "{\"quote\":1}", std::nullopt, false,
-                                  std::nullopt, nullptr};
+                                  std::nullopt, nullptr, std::nullopt};
     const int64_t cash = terminal ? 160 : 1160;
     prepared.paymentPlan = Journal::PaymentPlan{terminal ? "mixed" : "cash", cash, 0, std::nullopt};
     if (terminal)
@@ -58,7 +59,7 @@ std::string outcome(const auto& call)
         call();
         return "done";
     } catch (const Failure& error) {
-        static const char* names[] = {"invalidOwner", "invalidIntent", "changedIntent", "inFlight", "unresolvedSale",
+        static const char* const names[] = {"invalidOwner", "invalidIntent", "changedIntent", "inFlight", "unresolvedSale",
                                       "staleEntry", "explicitRecoveryRequired", "alreadyResolved", "invalidReceipt", "storage"};
         return names[int(error.kind())];
     }
@@ -259,6 +260,206 @@ TEST_F(ZeltoConnectedSaleJournalTransitionsTest, AHandEditedPayloadMakesEveryRea
     EXPECT_EQ(outcome([&] { journal.pending(owner()); }), "storage");
     EXPECT_EQ(outcome([&] { journal.record(kDraft, owner()); }), "storage");
     EXPECT_EQ(outcome([&] { journal.claim(entry, false); }), "storage");
+}
+
+// A change is written only over the row it was made from: another writer
+// that moved the state or the revision meanwhile stops it, and the row
+// keeps what that writer left.
+TEST_F(ZeltoConnectedSaleJournalTransitionsTest, AChangeNeverOverwritesARowThatMovedUnderIt)
+{
+    struct Case {
+        const char* name;
+        const char* sql;
+        const char* row;
+    };
+    const std::vector<Case> cases = {
+        {"revision moved", "UPDATE sale_intents SET revision = revision + 5;", "awaitingOrder/7"},
+        {"state moved", "UPDATE sale_intents SET state = 0;", "prepared/2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir place;
+        const Journal here(place.filePath("ventas.sqlite3"));
+        auto claim = here.claim(here.prepare(preparation()), false);
+        here.withDatabase([&](ZeltoSqlite& db) {
+            db.exec(c.sql);
+            return 0;
+        });
+        const auto before = here.record(kDraft, owner());
+        EXPECT_EQ(outcome([&] { here.link(claim, "ord-1"); }), "staleEntry");
+        EXPECT_EQ(outcome([&] { here.releaseUnsent(claim); }), "staleEntry");
+        const auto after = here.record(kDraft, owner());
+        EXPECT_EQ(after, before);
+        static const char* const names[] = {"prepared", "awaitingOrder", "orderLinked", "completed", "acknowledged", "rejected"};
+        EXPECT_EQ(std::string(names[int(after->state)]) + "/" + std::to_string(after->revision), c.row);
+        EXPECT_EQ(after->serverOrderID(), std::nullopt);
+    }
+}
+
+// The same draft with other bytes (another note) is never the row already
+// there: refused, and the stored bytes stay the ones that may have left.
+TEST_F(ZeltoConnectedSaleJournalTransitionsTest, ADraftRecordedOnceKeepsItsBytes)
+{
+    const auto first = journal.prepare(preparation());
+    auto changed = preparation();
+    const auto make = changed.makeBody;
+    changed.makeBody = [make](const QString& key) {
+        QByteArray body = make(key);
+        body.replace("\"notes\":\"\"", "\"notes\":\"sin cebolla\"");
+        return body;
+    };
+    ASSERT_NE(changed.makeBody("k"), preparation().makeBody("k"));
+    for (const State state : {State::prepared, State::awaitingOrder}) {
+        SCOPED_TRACE(int(state));
+        const auto stored = journal.record(kDraft, owner());
+        EXPECT_EQ(outcome([&] { journal.prepare(changed); }), "changedIntent");
+        EXPECT_EQ(journal.record(kDraft, owner()), stored);
+        EXPECT_EQ(journal.record(kDraft, owner())->body(), first.body());
+        if (state == State::prepared)
+            journal.claim(first, false);
+    }
+}
+
+// A row is read only under its own id: the same payload under another id
+// (a copy, a hand edit) makes every read that meets it fail.
+TEST_F(ZeltoConnectedSaleJournalTransitionsTest, ARowUnderAnotherIdIsRefused)
+{
+    journal.discardPrepared(journal.prepare(preparation()));
+    const QUuid copy("{7F9619FF-8B86-D011-B42D-00CF4FC964FF}");
+    journal.withDatabase([&](ZeltoSqlite& db) {
+        db.prepare("INSERT INTO sale_intents (id, owner_key, register_key, state, revision, payload)\n"
+                   "SELECT ?, owner_key, register_key, 0, 1, payload FROM sale_intents")
+            .bind(1, copy.toString(QUuid::WithoutBraces).toUpper())
+            .run();
+        return 0;
+    });
+    EXPECT_EQ(outcome([&] { journal.record(copy, owner()); }), "storage");
+    EXPECT_EQ(outcome([&] { journal.pending(owner()); }), "storage");
+    EXPECT_EQ(outcome([&] { journal.registerPending(owner("U2")); }), "storage");
+    EXPECT_EQ(journal.record(kDraft, owner())->state, State::rejected);
+}
+
+// An order the service names for one sale cannot become the proof of
+// another sale of the register.
+TEST_F(ZeltoConnectedSaleJournalTransitionsTest, AnOrderIsLinkedToOneSaleOnly)
+{
+    {
+        auto first = journal.claim(journal.prepare(preparation()), false);
+        journal.link(first, "ord-1");
+        journal.acknowledge(journal.complete(first, receipt()));
+    }
+    const QUuid second = QUuid::createUuid();
+    auto claim = journal.claim(journal.prepare(preparation(false, 2000, second)), false);
+    const auto before = claim.entry();
+    EXPECT_EQ(outcome([&] { journal.link(claim, "ord-1"); }), "invalidReceipt");
+    EXPECT_EQ(claim.entry(), before);
+    EXPECT_EQ(journal.record(second, owner()), before);
+    EXPECT_TRUE(journal.linkedElsewhere(before, "ord-1"));
+    EXPECT_FALSE(journal.linkedElsewhere(before, "ord-2"));
+    EXPECT_EQ(outcome([&] { journal.settle(claim, receipt("ord-1")); }), "invalidReceipt");
+    EXPECT_EQ(journal.record(second, owner()), before);
+    EXPECT_EQ(journal.link(claim, "ord-2").serverOrderID(), QString("ord-2"));
+    // The file itself refuses a second link, whatever wrote it.
+    EXPECT_ANY_THROW(journal.withDatabase([](ZeltoSqlite& db) {
+        db.exec("UPDATE sale_intents SET payload = CAST(replace(CAST(payload AS TEXT), '\"ord-2\"', '\"ord-1\"') AS BLOB) "
+                "WHERE state = 2;");
+        return 0;
+    }));
+}
+
+// The register's unresolved sale is seen by every operator of the register,
+// with its recorder; only rows that name their recorder can be acted on.
+TEST_F(ZeltoConnectedSaleJournalTransitionsTest, EveryOperatorOfTheRegisterSeesItsPendingSale)
+{
+    auto prepared = preparation();
+    prepared.operatorName = "Ana López";
+    const auto entry = journal.prepare(prepared);
+    EXPECT_EQ(journal.pending(owner("U2")), std::nullopt);
+    const auto seen = journal.registerPending(owner("U2"));
+    ASSERT_TRUE(seen);
+    EXPECT_FALSE(seen->own);
+    EXPECT_TRUE(seen->actionable);
+    EXPECT_EQ(seen->entry, entry);
+    EXPECT_EQ(seen->entry.payload.recordedBy->name, QString("Ana López"));
+    const auto mine = journal.registerPending(owner());
+    EXPECT_TRUE(mine->own);
+    EXPECT_EQ(mine->entry, entry);
+    EXPECT_EQ(journal.registerPending(ZeltoConnectedOwner{{"U2", "t1", "T1", "B1", "R2"}, "dev-1"}), std::nullopt);
+
+    // A row written before rows named their recorder is shown, not acted on.
+    journal.withDatabase([](ZeltoSqlite& db) {
+        db.exec("UPDATE sale_intents SET payload = CAST(json_remove(CAST(payload AS TEXT), '$.recordedBy') AS BLOB);");
+        return 0;
+    });
+    EXPECT_FALSE(journal.registerPending(owner("U2"))->actionable);
+    EXPECT_TRUE(journal.registerPending(owner())->actionable);
+    // A recorder other than the one its keys were made from is refused.
+    journal.withDatabase([](ZeltoSqlite& db) {
+        db.exec("UPDATE sale_intents SET payload = CAST(json_set(CAST(payload AS TEXT), '$.recordedBy', "
+                "json_object('userId', 'U3', 'tenantId', 't1', 'deviceID', 'dev-1')) AS BLOB);");
+        return 0;
+    });
+    EXPECT_EQ(outcome([&] { journal.registerPending(owner("U2")); }), "storage");
+}
+
+// A sale found by a read is settled without a send; one proved absent is
+// given up for good, with who, when and why kept in its row.
+TEST_F(ZeltoConnectedSaleJournalTransitionsTest, ASentSaleIsSettledOrGivenUpWithoutSending)
+{
+    FakeClock clock(QDateTime(QDate(2026, 3, 2), QTime(18, 0), QTimeZone::utc()));
+    const Journal timed = journal.withClock(clock);
+    const auto prepared = timed.prepare(preparation());
+    EXPECT_EQ(prepared.lastSentAt(), clock.now());
+    EXPECT_EQ(outcome([&] { timed.claimToSettle(prepared); }), "explicitRecoveryRequired");
+    clock.advance(std::chrono::minutes(3));
+    const auto sent = [&] { auto claim = timed.claim(prepared, false); return claim.entry(); }();
+    EXPECT_EQ(sent.lastSentAt(), clock.now());
+    clock.advance(std::chrono::minutes(3));
+    const auto resent = [&] { auto claim = timed.claim(sent, true); return claim.entry(); }();
+    EXPECT_EQ(resent.lastSentAt(), clock.now());
+
+    {
+        auto settling = timed.claimToSettle(resent);
+        EXPECT_EQ(settling.entry(), resent) << "taking the register to settle moves nothing";
+        EXPECT_EQ(outcome([&] { timed.claimToSettle(resent); }), "inFlight");
+        EXPECT_EQ(outcome([&] { timed.settle(settling, receipt("ord-1", 1000)); }), "invalidReceipt");
+        const auto settled = timed.settle(settling, receipt("ord-7"));
+        EXPECT_EQ(settled.state, State::completed);
+        EXPECT_EQ(settled.serverOrderID(), QString("ord-7"));
+        EXPECT_EQ(timed.record(kDraft, owner()), settled);
+    }
+
+    // Another sale, linked to an order that is not it, then given up.
+    const QUuid draft = QUuid::createUuid();
+    timed.acknowledge(*timed.pending(owner()));
+    auto claim = timed.claim(timed.prepare(preparation(false, 2000, draft)), false);
+    timed.link(claim, "ord-9");
+    const auto linked = claim.entry();
+    { auto dropped = std::move(claim); }
+    const auto given = [&] {
+        auto giving = timed.claimToSettle(linked);
+        EXPECT_EQ(outcome([&] { timed.abandon(giving, {"U1", "Ana", 1.8e9, "   ", std::nullopt}); }), "invalidIntent");
+        return timed.abandon(giving, {"U1", "Ana", 1.8e9, "Se devolvió el efectivo", std::nullopt});
+    }();
+    EXPECT_EQ(given.state, State::rejected);
+    EXPECT_EQ(given.serverOrderID(), std::nullopt);
+    EXPECT_EQ(given.abandonment(), (Journal::Abandonment{"U1", "Ana", 1.8e9, "Se devolvió el efectivo", QString("ord-9")}));
+    EXPECT_EQ(timed.record(draft, owner()), given);
+    EXPECT_EQ(timed.pending(owner()), std::nullopt);
+    // The order it had been linked to may prove another sale now.
+    EXPECT_FALSE(timed.linkedElsewhere(prepared, "ord-9"));
+
+    // A card charge that may have left is never given up here.
+    const QUuid card = QUuid::createUuid();
+    auto charging = timed.claim(timed.prepare(preparation(true, 2000, card)), false);
+    timed.link(charging, "ord-10");
+    timed.claimTerminalSend(charging, "A-17");
+    const auto charged = charging.entry();
+    { auto dropped = std::move(charging); }
+    auto refused = timed.claimToSettle(charged);
+    EXPECT_EQ(outcome([&] { timed.abandon(refused, {"U1", "Ana", 1.8e9, "Motivo", std::nullopt}); }),
+              "explicitRecoveryRequired");
+    EXPECT_EQ(timed.record(card, owner()), charged);
 }
 
 TEST(ZeltoConnectedSaleJournalPayload, RulesOfEachState)

@@ -1,0 +1,284 @@
+#include "SaleModelFixture.h"
+
+// Every sale left unresolved has a way out a person at the register can
+// take: resent, found in the branch's sales list, or given up once a read
+// proves it absent long after its last send. Each row is one fault the
+// service or the register meets, run through the real account over TLS;
+// the service's own record of what it made is the judge.
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const QString kUnverified =
+    "Zelto aún no pudo confirmar la venta. Recupera la operación original antes de registrar otro cobro.";
+const QString kReason = "Se devolvió el efectivo al cliente";
+
+FakeService::Reply conflict(const char* code)
+{
+    return FakeService::Reply::json(409, parseJson(QByteArray(R"({"error":{"code":")") + code + R"("}})"));
+}
+
+FakeService::Reply created(const QString& id, const QString& folio)
+{
+    return FakeService::Reply::json(201, JsonValue(JsonValue::Object{
+                                             {"data", JsonValue(JsonValue::Object{{"documentId", id}, {"order_number", folio}})}}));
+}
+
+class ZeltoConnectedSaleWaysOutTest : public SaleModelTest {
+public:
+    // One coffee (or `quantity`) quoted and charged in cash; what the
+    // charge failed with, "" when it completed.
+    QString sell(Model& model, int64_t quantity = 1)
+    {
+        if (QString added = attempt([&] { model.add(product("cafe", 1, 1000), quantity); }); !added.isEmpty())
+            return added;
+        if (QString quoting = outcome(model.quote()); !quoting.isEmpty())
+            return quoting;
+        return outcome(model.charge(model.review()->id, 5000));
+    }
+
+    // The register's unresolved sale, whoever recorded it.
+    std::optional<Journal::Entry> pending() const
+    {
+        const auto found = journal().registerPending(owner());
+        return found ? std::optional(found->entry) : std::nullopt;
+    }
+
+    // How many orders the service made of the purchase in `entry` after its
+    // first `since` orders.
+    int made(const Journal::Entry& entry, int since) const
+    {
+        const QByteArray bought = FakeServiceSales::purchase(entry.body());
+        return int(std::count_if(sales->applied().begin() + since, sales->applied().end(),
+                                 [&](const auto& order) { return FakeServiceSales::purchase(order.body) == bought; }));
+    }
+
+    // Another window signed in on reg-1 as `user` with `role`: a fresh
+    // account on the same saved session store.
+    void signInAs(const QString& user, const QString& role)
+    {
+        auto auth = std::make_unique<ZeltoConnectedAuth>(
+            ZeltoConnectedHTTP::send, [](const QUrl&) { return true; }, "1.0.0", authClock);
+        account = std::make_unique<ZeltoConnectedAccount>(AccountTest::store, ZeltoConnectedHTTP::send, std::move(auth),
+                                                          [] { return QStringLiteral("device-1"); });
+        transport.emplace(*account);
+        JsonValue context = FakeServiceAccount::makeContext(user, "tenant-1", "tdoc-1", "branch-1");
+        JsonValue* person = const_cast<JsonValue*>(context.find("user"));
+        person->set("role", role);
+        person->set("name", user == "user-2" ? QString("Beto") : QString("Ana"));
+        fake.userId = user;
+        fake.context = context;
+        saveSession(destination("reg-1", user));
+        ConnectedTest::await(account->restore());
+        ASSERT_TRUE(account->scope()) << failure().toStdString();
+    }
+};
+
+// The ways out of one unresolved sale, as a cashier takes them: search,
+// and, when the sale is nowhere, search again ten minutes after the last
+// send and give it up.
+TEST_F(ZeltoConnectedSaleWaysOutTest, EveryUnresolvedSaleEndsFoundOrGivenUp)
+{
+    fake.rotateRefreshToken = false;
+    struct Case {
+        const char* name;
+        // The service and register before the sale.
+        std::function<void(ZeltoConnectedSaleWaysOutTest&)> arm;
+        // What the charge ends with and where it leaves the sale.
+        QString failure;
+        Journal::State left;
+        // What the cashier meets before searching; "" for nothing.
+        std::function<QString(ZeltoConnectedSaleWaysOutTest&, Model&)> between;
+        // The search finds the sale's order.
+        bool found;
+    };
+    const auto resendFails = [](ZeltoConnectedSaleWaysOutTest&, Model& model) { return outcome(model.reconcile()); };
+    const std::vector<Case> cases = {
+        {"the answer names an earlier sale of the same cart",
+         [](ZeltoConnectedSaleWaysOutTest& t) {
+             auto earlier = t.makeModel();
+             ASSERT_EQ(t.sell(*earlier), "");
+             earlier->done();
+             t.sales->beforeCreate = created("ord-1", "F-1");
+         },
+         kUnverified, Journal::State::awaitingOrder, nullptr, false},
+        {"the answer names another register's order",
+         [](ZeltoConnectedSaleWaysOutTest& t) {
+             // Sold at another register: its journal never saw this order.
+             const QString here = t.row;
+             t.row = here + " (otra caja)";
+             auto other = t.makeModel();
+             ASSERT_EQ(t.sell(*other, 2), "");
+             other->done();
+             t.row = here;
+             t.sales->beforeCreate = created("ord-1", "F-1");
+         },
+         kUnverified, Journal::State::orderLinked, resendFails, false},
+        {"the first answer lost, every resend refused with TAX_QUOTE_CHANGED",
+         [](ZeltoConnectedSaleWaysOutTest& t) {
+             t.sales->beforeCreate = FakeService::Reply::drop();
+             t.sales->eachBeforeCreate = [&t] {
+                 return t.orderRequests() > 1 ? std::optional(conflict("TAX_QUOTE_CHANGED")) : std::nullopt;
+             };
+         },
+         kUnverified, Journal::State::awaitingOrder, resendFails, false},
+        {"an unknown 409 on every send",
+         [](ZeltoConnectedSaleWaysOutTest& t) {
+             t.sales->eachBeforeCreate = [] { return std::optional(conflict("ORDER_ENGINE_PAUSED")); };
+         },
+         kUnverified, Journal::State::awaitingOrder, resendFails, false},
+        {"the order made, its answer lost, then the shift closed",
+         [](ZeltoConnectedSaleWaysOutTest& t) { t.sales->afterCreate = FakeService::Reply::drop(); }, kUnverified,
+         Journal::State::awaitingOrder,
+         [](ZeltoConnectedSaleWaysOutTest& t, Model& model) {
+             t.shiftOpen = [](int) { return false; };
+             return outcome(model.reconcile());
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        row = c.name;
+        SetUp();
+        shiftOpen = [](int) { return true; };
+        c.arm(*this);
+        auto model = makeModel();
+        const int before = int(sales->applied().size());
+        EXPECT_EQ(sell(*model), c.failure);
+        const auto stuck = pending();
+        ASSERT_TRUE(stuck);
+        EXPECT_EQ(stuck->state, c.left);
+        EXPECT_EQ(model->state().kind(), State::Case::recovery);
+        ASSERT_TRUE(model->pendingSale());
+        EXPECT_TRUE(model->pendingSale()->canSearch);
+        EXPECT_FALSE(model->pendingSale()->canAbandon);
+        if (c.between) {
+            EXPECT_NE(c.between(*this, *model), "") << "the cashier's resend settles nothing here";
+            EXPECT_EQ(pending()->id, stuck->id);
+        }
+
+        EXPECT_EQ(outcome(model->searchPending()), "");
+        if (c.found) {
+            ASSERT_EQ(model->state().kind(), State::Case::receipt);
+            EXPECT_EQ(model->state().receiptDisplay()->folio, sales->applied().back().folio);
+            EXPECT_EQ(made(*stuck, before), 1);
+            EXPECT_EQ(journal().record(stuck->id, owner())->state, Journal::State::completed);
+            continue;
+        }
+        // Nothing yet, but a request may still be on its way.
+        ASSERT_TRUE(model->pendingSale());
+        EXPECT_FALSE(model->pendingSale()->canAbandon);
+        EXPECT_TRUE(model->pendingSale()->finding->startsWith("Quembino aún no tiene esta venta."))
+            << model->pendingSale()->finding->toStdString();
+        EXPECT_NE(attempt([&] { model->abandonPending(kReason); }), "");
+        clock.advance(10min);
+        EXPECT_EQ(outcome(model->searchPending()), "");
+        ASSERT_TRUE(model->pendingSale());
+        EXPECT_TRUE(model->pendingSale()->canAbandon);
+        EXPECT_EQ(model->pendingSale()->finding,
+                  "Quembino no tiene esta venta. Puedes anular el cobro pendiente y devolver $11.60 al cliente.");
+        EXPECT_EQ(attempt([&] { model->abandonPending("  "); }), "Escribe el motivo para anular el cobro pendiente.");
+        EXPECT_EQ(attempt([&] { model->abandonPending(kReason); }), "");
+        EXPECT_EQ(model->state().kind(), State::Case::editing);
+        EXPECT_EQ(model->pendingSale(), std::nullopt);
+        const auto given = journal().record(stuck->id, owner());
+        EXPECT_EQ(given->state, Journal::State::rejected);
+        ASSERT_TRUE(given->abandonment());
+        EXPECT_EQ(given->abandonment()->userId, "user-1");
+        EXPECT_EQ(given->abandonment()->reason, kReason);
+        EXPECT_EQ(given->abandonment()->at, double(clock.now().toMSecsSinceEpoch()) / 1000.0);
+        EXPECT_EQ(made(*stuck, before), 0) << "no order of this purchase at the service";
+        EXPECT_EQ(int(sales->applied().size()), before);
+        // The register sells again, the same lines under a new sale.
+        sales->beforeCreate.reset();
+        sales->eachBeforeCreate = nullptr;
+        ASSERT_EQ(outcome(model->quote()), "");
+        EXPECT_EQ(outcome(model->charge(model->review()->id, 5000)), "");
+        EXPECT_EQ(model->state().kind(), State::Case::receipt);
+    }
+}
+
+// A sale another cashier left unresolved is shown to whoever it blocks,
+// with whose it is; any of them may look it up, only its recorder or a
+// supervisor may give it up.
+TEST_F(ZeltoConnectedSaleWaysOutTest, AnotherOperatorsSaleIsShownWithItsWaysOut)
+{
+    fake.rotateRefreshToken = false;
+    sales->beforeCreate = FakeService::Reply::drop();
+    {
+        auto first = makeModel();
+        EXPECT_EQ(sell(*first), kUnverified);
+    }
+    const auto stuck = pending();
+    ASSERT_TRUE(stuck);
+
+    signInAs("user-2", "cajero");
+    auto model = makeModel();
+    EXPECT_EQ(model->state(),
+              State::recovery("Ana tiene una venta por $11.60 sin confirmar, registrada el 02/03/26 12:00. Búscala en "
+                              "Quembino para continuar."));
+    ASSERT_TRUE(model->pendingSale());
+    EXPECT_FALSE(model->pendingSale()->own);
+    EXPECT_EQ(model->pendingSale()->recordedBy, "Ana");
+    EXPECT_EQ(model->pendingSale()->totalCents, 1160);
+    EXPECT_TRUE(model->pendingSale()->canSearch);
+    EXPECT_EQ(outcome(model->reconcile()), kUnverified) << "only its recorder resends it";
+
+    clock.advance(10min);
+    EXPECT_EQ(outcome(model->searchPending()), "");
+    EXPECT_EQ(model->pendingSale()->finding, "Quembino no tiene esta venta. Solo Ana o un supervisor puede anular el cobro.");
+    EXPECT_FALSE(model->pendingSale()->canAbandon);
+    EXPECT_EQ(attempt([&] { model->abandonPending(kReason); }),
+              "Solo quien registró la venta o un supervisor puede anular el cobro pendiente.");
+    EXPECT_EQ(pending(), stuck);
+
+    model.reset();
+    signInAs("user-2", "supervisor");
+    model = makeModel();
+    EXPECT_EQ(outcome(model->searchPending()), "");
+    EXPECT_TRUE(model->pendingSale()->canAbandon);
+    EXPECT_EQ(attempt([&] { model->abandonPending(kReason); }), "");
+    EXPECT_EQ(pending(), std::nullopt);
+    const auto given = journal().record(stuck->id, owner());
+    EXPECT_EQ(given->abandonment()->userId, "user-2");
+    EXPECT_EQ(given->abandonment()->name, QString("Beto"));
+    EXPECT_EQ(model->state().kind(), State::Case::editing);
+    EXPECT_TRUE(sales->applied().empty());
+}
+
+// Another cashier's finished sale that was never ended on their screen is
+// ended by whoever it blocks.
+TEST_F(ZeltoConnectedSaleWaysOutTest, AnotherOperatorsFinishedSaleIsEndedToSellAgain)
+{
+    fake.rotateRefreshToken = false;
+    {
+        auto first = makeModel();
+        ASSERT_EQ(sell(*first), "");
+    }
+    signInAs("user-2", "cajero");
+    auto model = makeModel();
+    EXPECT_EQ(model->state(), State::recovery("Ana registró la venta F-1 por $11.60 y no la terminó en su pantalla. "
+                                              "Termínala para vender en esta caja."));
+    ASSERT_TRUE(model->pendingSale());
+    EXPECT_TRUE(model->pendingSale()->canEnd);
+    EXPECT_FALSE(model->pendingSale()->canSearch);
+    EXPECT_EQ(attempt([&] { model->endPendingSale(); }), "");
+    EXPECT_EQ(model->state().kind(), State::Case::editing);
+    EXPECT_EQ(journal().completedRecord("ord-1", owner())->state, Journal::State::acknowledged);
+}
+
+// A computer whose date is before 1970 cannot record a sale; it says so.
+TEST_F(ZeltoConnectedSaleWaysOutTest, AClockBefore1970IsNamed)
+{
+    auto model = makeModel();
+    ASSERT_EQ(attempt([&] { model->add(product("cafe", 1, 1000)); }), "");
+    quoted(*model);
+    clock.setNow(QDateTime(QDate(1969, 12, 31), QTime(23, 0), QTimeZone::utc()));
+    EXPECT_EQ(outcome(model->charge(model->review()->id, 5000)),
+              "La fecha de esta computadora es incorrecta. Corrige la fecha y la hora del sistema antes de cobrar.");
+    EXPECT_EQ(pending(), std::nullopt);
+    EXPECT_EQ(orderRequests(), 0);
+}
+
+}  // namespace
