@@ -464,6 +464,70 @@ TEST_F(SaleViewTest, DiscardingAsksFirstAndShowsARefusal)
     EXPECT_EQ(failureLine(), QStringLiteral("Ya hay una operación en curso."));
 }
 
+// A sale whose answer was lost: searched once per press, its finding shown,
+// given up only through the sheet that names what to hand back and asks why;
+// another operator's sale offers no resend.
+TEST_F(SaleViewTest, APendingSaleIsSearchedAndGivenUpOnlyWithAReason)
+{
+    int searches = 0;
+    std::vector<QString> reasons;
+    View::Inputs in = inputs({line(QStringLiteral("a"), 1)});
+    in.state = State::recovery(QStringLiteral("Beto tiene una venta por $11.60 sin confirmar."));
+    ZeltoConnectedPendingSale pending;
+    pending.own = false;
+    pending.recordedBy = QStringLiteral("Beto");
+    pending.totalCents = 1160;
+    pending.handBackCents = 1160;
+    pending.canSearch = true;
+    in.pendingSale = pending;
+    in.onSearchPending = [&]() -> QCoro::Task<> {
+        ++searches;
+        co_await service.sleep(1s);
+    };
+    in.onAbandonPending = [&](const QString& reason) {
+        reasons.push_back(reason);
+        if (reasons.size() == 1)
+            throw ZeltoError::invalid(QStringLiteral("Busca la venta en Quembino antes de anular el cobro pendiente."));
+    };
+    view.setInputs(in);
+    EXPECT_FALSE(shown(QStringLiteral("zelto-connected-sale-recover"))) << "only its recorder resends it";
+    EXPECT_TRUE(shown(QStringLiteral("zelto-connected-sale-search-pending")));
+    EXPECT_FALSE(shown(QStringLiteral("zelto-connected-sale-abandon-pending")));
+    click(QStringLiteral("zelto-connected-sale-search-pending"));
+    click(QStringLiteral("zelto-connected-sale-search-pending"));
+    EXPECT_EQ(searches, 1);
+    EXPECT_EQ(find<QPushButton>(QStringLiteral("zelto-connected-sale-search-pending"))->text(),
+              QStringLiteral("Buscando en Quembino…"));
+    service.advance(1s);
+    EXPECT_TRUE(enabled(QStringLiteral("zelto-connected-sale-search-pending")));
+
+    pending.canAbandon = true;
+    pending.finding = QStringLiteral("Quembino no tiene esta venta.");
+    in.pendingSale = pending;
+    view.setInputs(in);
+    EXPECT_EQ(find<QLabel>(QStringLiteral("zelto-connected-sale-pending-finding"))->text(),
+              QStringLiteral("Quembino no tiene esta venta."));
+    click(QStringLiteral("zelto-connected-sale-abandon-pending"));
+    EXPECT_TRUE(reasons.empty());
+    QDialog* sheet = view.findChild<QDialog*>(QStringLiteral("zelto-connected-sale-abandon-sheet"));
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(sheet->findChild<QLabel*>(QStringLiteral("zelto-connected-sale-abandon-amount"))->text().contains("$11.60"));
+    auto* confirm = sheet->findChild<QPushButton*>(QStringLiteral("zelto-connected-sale-abandon-confirm"));
+    auto* reason = sheet->findChild<QLineEdit*>(QStringLiteral("zelto-connected-sale-abandon-reason"));
+    EXPECT_FALSE(confirm->isEnabled()) << "no reason, no abandonment";
+    reason->setText(QStringLiteral("  "));
+    EXPECT_FALSE(confirm->isEnabled());
+    reason->setText(QStringLiteral("Se devolvió el efectivo"));
+    confirm->click();
+    EXPECT_EQ(reasons, std::vector<QString>{QStringLiteral("Se devolvió el efectivo")});
+    EXPECT_EQ(sheet->findChild<QLabel*>(QStringLiteral("zelto-connected-sale-abandon-error"))->text(),
+              QStringLiteral("Busca la venta en Quembino antes de anular el cobro pendiente."));
+    EXPECT_TRUE(sheet->isVisible()) << "a refusal keeps the sheet and its reason";
+    confirm->click();
+    EXPECT_EQ(reasons.size(), 2u);
+    EXPECT_FALSE(sheet->isVisible());
+}
+
 // MARK: - Sale functions
 
 TEST_F(SaleViewTest, SaleFunctionsAreShownAndEnabledByTheInputsGiven)
