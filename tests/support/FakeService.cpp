@@ -13,6 +13,23 @@ struct FakeService::Connection {
     QByteArray buffer;
 };
 
+// The listening side, which lets the current connection fault take a new
+// connection before its TLS handshake starts.
+class FakeService::Server final : public QSslServer {
+public:
+    explicit Server(FakeService* service) : QSslServer(service), m_service(service) {}
+
+protected:
+    void incomingConnection(qintptr descriptor) override
+    {
+        if (!m_service->takenByFault(descriptor))
+            QSslServer::incomingConnection(descriptor);
+    }
+
+private:
+    FakeService* m_service;
+};
+
 namespace {
 
 QByteArray reason(int status)
@@ -104,7 +121,7 @@ FakeService::FakeService()
     for (int attempt = 0; attempt < 50 && !m_server; ++attempt) {
         const QHostAddress address = FakeServiceCertificate::randomLoopback();
         auto certificate = FakeServiceCertificate::generate(address);
-        auto* server = new QSslServer(this);
+        auto* server = new Server(this);
         server->setSslConfiguration(certificate.serverConfiguration());
         if (!server->listen(address, 443)) {
             delete server;
@@ -184,6 +201,49 @@ void FakeService::dropConnections()
     for (auto& connection : m_connections)
         if (connection->socket)
             connection->socket->abort();
+}
+
+void FakeService::setConnectionFault(ConnectionFault fault)
+{
+    m_fault = fault;
+    if (fault == ConnectionFault::refused) {
+        m_server->close();
+        return;
+    }
+    if (!m_server->isListening() && !m_server->listen(m_address, 443))
+        throw std::runtime_error("the fake service could not listen again on its address");
+    if (fault == ConnectionFault::untrustedCertificate && !m_stranger)
+        m_stranger = FakeServiceCertificate::generate(m_address);
+    m_server->setSslConfiguration(fault == ConnectionFault::untrustedCertificate ? m_stranger->serverConfiguration()
+                                                                                : m_certificate.serverConfiguration());
+}
+
+bool FakeService::takenByFault(qintptr descriptor)
+{
+    switch (m_fault) {
+    case ConnectionFault::none:
+    case ConnectionFault::refused:
+        return false;
+    case ConnectionFault::untrustedCertificate:
+        // The server's own configuration offers the stranger's certificate.
+        ++m_faultedConnections;
+        return false;
+    case ConnectionFault::closedInHandshake: {
+        ++m_faultedConnections;
+        QTcpSocket socket;
+        socket.setSocketDescriptor(descriptor);
+        socket.close();
+        return true;
+    }
+    case ConnectionFault::silentHandshake: {
+        ++m_faultedConnections;
+        auto* socket = new QTcpSocket(this);
+        socket->setSocketDescriptor(descriptor);
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        return true;
+    }
+    }
+    return false;
 }
 
 void FakeService::accept(QTcpSocket* socket)

@@ -17,7 +17,6 @@
 #include "platform/JsonValue.h"
 #include "support/FakeServiceCertificate.h"
 
-class QSslServer;
 class QTcpSocket;
 
 // The web service on loopback: an HTTPS server (HTTP/1.1, keep-alive) on port
@@ -97,6 +96,22 @@ public:
     // Closes every open connection.
     void dropConnections();
 
+    // Connections that fail before any request can arrive, for what a
+    // client may conclude from them: that nothing of its request left. A
+    // fault holds for every new connection until set back to none;
+    // connections already open go on as they were.
+    enum class ConnectionFault {
+        none,
+        refused,               // nothing listens: the system refuses to connect
+        closedInHandshake,     // accepted, then closed before the TLS handshake
+        silentHandshake,       // accepted, and the TLS handshake never answered
+        untrustedCertificate,  // the handshake offers a certificate clients do not trust
+    };
+    // Throws std::runtime_error when listening again fails.
+    void setConnectionFault(ConnectionFault fault);
+    // Connections accepted while a fault other than `refused` held.
+    int faultedConnections() const { return m_faultedConnections; }
+
 private:
     struct Connection;
     struct Held {
@@ -104,6 +119,10 @@ private:
         Request request;
     };
 
+    class Server;
+
+    // True when `descriptor` was taken by the current fault.
+    bool takenByFault(qintptr descriptor);
     void accept(QTcpSocket* socket);
     void readFrom(Connection& connection);
     void handle(Connection& connection, Request request);
@@ -111,7 +130,12 @@ private:
 
     QHostAddress m_address;
     FakeServiceCertificate m_certificate;
-    QSslServer* m_server = nullptr;
+    Server* m_server = nullptr;
+    ConnectionFault m_fault = ConnectionFault::none;
+    int m_faultedConnections = 0;
+    // Made when first needed: a certificate for this address that no
+    // client configuration trusts.
+    std::optional<FakeServiceCertificate> m_stranger;
     QList<std::pair<std::pair<QByteArray, QString>, Handler>> m_routes;
     QList<std::pair<std::pair<QByteArray, QString>, Handler>> m_prefixRoutes;
     QList<Request> m_log;

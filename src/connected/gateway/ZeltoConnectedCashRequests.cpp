@@ -45,7 +45,8 @@ QCoro::Task<ZeltoConnectedResponse> cashWrite(ZeltoConnectedAccount& account, Ze
     }();
     if (acting != owner || body.isEmpty() || body.size() > kLargestBody || !path || !accountMayWrite(account, cancel))
         throw ZeltoConnectedCashError::notSent();
-    auto sending = account.sendWrite(writeFor(owner, *path, write.method(), 15s, body), cancel);
+    auto sending =
+        sendOrNotSent(account, writeFor(owner, *path, write.method(), 15s, body), ZeltoConnectedCashError::notSent(), cancel);
     co_return co_await sending;
 }
 

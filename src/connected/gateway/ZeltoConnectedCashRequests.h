@@ -25,7 +25,7 @@ QCoro::Task<QByteArray> cashRead(ZeltoConnectedAccount& account, ZeltoConnectedC
 // ZeltoConnectedCashError::notSent, sending nothing, unless the task is
 // live, the account idle, `owner` the acting operator, the body 1 to 65,536
 // bytes, the stored session the saved one, the destination valid and a
-// token held.
+// token held; notSent too for a failure that proves the body never left.
 QCoro::Task<ZeltoConnectedResponse> cashWrite(ZeltoConnectedAccount& account, ZeltoConnectedCashWrite write,
                                               QByteArray body, ZeltoConnectedOwner owner, ZeltoCancelToken cancel = {});
 

@@ -18,7 +18,8 @@ QCoro::Task<QByteArray> deliveryOrders(ZeltoConnectedAccount& account, ZeltoConn
 // Accepts, rejects or hands off one order, sent exactly once (24 s) with
 // the body {"registerId", "action"}. An id that is not 1 to 128 bytes of
 // ASCII letters, digits, "-" and "_" is invalidScope; a refusal of the write
-// checks is ZeltoConnectedSaleError::notSent; after the reply a changed
+// checks, or a failure that proves the request never left, is
+// ZeltoConnectedSaleError::notSent; after the reply a changed
 // workspace is scopeChanged, then a status outside 2xx status(code).
 QCoro::Task<QByteArray> actOnDeliveryOrder(ZeltoConnectedAccount& account, QString id, ZeltoConnectedDeliveryAction action,
                                            ZeltoConnectedScope scope, ZeltoCancelToken cancel = {});

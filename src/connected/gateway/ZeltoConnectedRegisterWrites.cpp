@@ -53,8 +53,21 @@ QCoro::Task<ZeltoConnectedResponse> registerScopedPost(ZeltoConnectedAccount& ac
         writeFor(post.owner, post.path, post.method, post.timeout, post.payload, post.contentType);
     write.query = post.query;
     write.posBranch = post.posBranch;
-    auto sending = account.sendWrite(std::move(write), cancel);
+    auto sending = sendOrNotSent(account, std::move(write), ZeltoConnectedSaleError::notSent(), cancel);
     co_return co_await sending;
+}
+
+QCoro::Task<ZeltoConnectedResponse> sendOrNotSent(ZeltoConnectedAccount& account, ZeltoConnectedWrite write,
+                                                  std::exception_ptr notSent, ZeltoCancelToken cancel)
+{
+    try {
+        auto sending = account.sendWrite(std::move(write), std::move(cancel));
+        co_return co_await sending;
+    } catch (const ZeltoConnectedError& error) {
+        if (!error.nothingSent())
+            throw;
+    }
+    std::rethrow_exception(notSent);
 }
 
 void requireSuccess(int64_t status)

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <chrono>
+#include <concepts>
+#include <exception>
 #include <optional>
 
 #include <QByteArray>
@@ -44,10 +46,27 @@ struct Post {
 // idle, the payload is 1 to 8,400,000 bytes (or absent), the stored session
 // is still the saved one and a token is held; these checks and the raising
 // of posWriting happen in one step. Any refusal throws
-// ZeltoConnectedSaleError::notSent and sends nothing. Every status is
-// returned unjudged; a 401 is not renewed.
+// ZeltoConnectedSaleError::notSent and sends nothing, and so does a failure
+// that proves the request never left. Every status is returned unjudged; a
+// 401 is not renewed.
 QCoro::Task<ZeltoConnectedResponse> registerScopedPost(ZeltoConnectedAccount& account, Post post,
                                                        ZeltoCancelToken cancel = {});
+
+// Sends `write` through account.sendWrite() (posWriting raised before this
+// returns). A failure that proves no byte of the request left
+// (ZeltoConnectedError::nothingSent()) is thrown as `notSent`, the caller's
+// own "never left" error, so that the write's journal entry can go back to
+// unsent; every other outcome, uncertain failures and cancellation
+// included, passes unchanged.
+QCoro::Task<ZeltoConnectedResponse> sendOrNotSent(ZeltoConnectedAccount& account, ZeltoConnectedWrite write,
+                                                  std::exception_ptr notSent, ZeltoCancelToken cancel = {});
+template <typename NotSent>
+    requires std::derived_from<NotSent, std::exception>
+QCoro::Task<ZeltoConnectedResponse> sendOrNotSent(ZeltoConnectedAccount& account, ZeltoConnectedWrite write,
+                                                  NotSent notSent, ZeltoCancelToken cancel = {})
+{
+    return sendOrNotSent(account, std::move(write), std::make_exception_ptr(std::move(notSent)), std::move(cancel));
+}
 
 // What every write of a register needs at the moment it is sent: not
 // cancelled, the account idle, the saved session still the stored one, an

@@ -51,7 +51,8 @@ QCoro::Task<ZeltoConnectedResponse> saleSubmit(ZeltoConnectedAccount& account, Q
     }();
     if (!mayAct || body.isEmpty() || body.size() > kLargestBody || !accountMayWrite(account, cancel))
         throw ZeltoConnectedSaleError::notSent();
-    auto sending = account.sendWrite(writeFor(owner, QStringLiteral("/api/mobile/pos/orders"), "POST", 15s, body), cancel);
+    auto sending = sendOrNotSent(account, writeFor(owner, QStringLiteral("/api/mobile/pos/orders"), "POST", 15s, body),
+                                 ZeltoConnectedSaleError::notSent(), cancel);
     co_return co_await sending;
 }
 

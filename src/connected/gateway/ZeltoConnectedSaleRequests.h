@@ -27,7 +27,8 @@ QCoro::Task<ZeltoConnectedResponse> saleQuote(ZeltoConnectedAccount& account, QB
 
 // POST "/api/mobile/pos/orders" with the journalled body, exactly once
 // (15 s): the reply and its status unjudged, even when the workspace changed
-// meanwhile. Every refusal before sending is notSent.
+// meanwhile. Every refusal before sending is notSent, and so is a failure
+// that proves the request never left.
 QCoro::Task<ZeltoConnectedResponse> saleSubmit(ZeltoConnectedAccount& account, QByteArray body, ZeltoConnectedOwner owner,
                                                ZeltoCancelToken cancel = {});
 

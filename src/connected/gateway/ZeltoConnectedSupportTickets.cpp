@@ -37,7 +37,9 @@ QCoro::Task<ZeltoConnectedResponse> supportTicketsRequest(ZeltoConnectedAccount&
         write.branch = context.branch.documentId;
         write.contentType = request.contentType.toUtf8();
         write.body = request.body;
-        auto sending = account.sendWrite(std::move(write), cancel);
+        // A ticket that never left is refused as one the account would not
+        // send: the same 409, so that its caller needs to know only one.
+        auto sending = sendOrNotSent(account, std::move(write), Error::status(409), cancel);
         reply = co_await sending;
     }
     requireSameContext(account, revision, context);

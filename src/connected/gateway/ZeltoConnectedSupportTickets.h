@@ -11,7 +11,8 @@ namespace ZeltoConnectedSupportTickets {
 
 // "GET" is an authorised read (its body is not sent); any other method a
 // write sent exactly once (45 s), refused with status(409) while the account
-// is busy or signed out. Every status is returned with the bytes; a changed
+// is busy or signed out, or when it failed before any byte of it left.
+// Every status is returned with the bytes; a changed
 // context or workspace meanwhile is scopeChanged, and no context at all is
 // invalidScope.
 QCoro::Task<ZeltoConnectedResponse> supportTicketsRequest(ZeltoConnectedAccount& account,

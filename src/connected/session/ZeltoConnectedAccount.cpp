@@ -989,7 +989,7 @@ QCoro::Task<ZeltoConnectedResponse> ZeltoConnectedAccount::sendOnce(ZeltoConnect
 {
     const auto url = serviceURL(write.path, write.query);
     if (!url || !m_accessToken)
-        throw Error::invalidResponse();
+        throw Error::invalidResponse().markedNothingSent();
     ZeltoConnectedRequest request =
         framed(*url, write.method, write.timeout, write.deviceID, m_userAgent, *m_accessToken, cancel);
     request.setHeader("X-Tenant-Id", write.tenant.toUtf8());

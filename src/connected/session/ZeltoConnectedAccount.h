@@ -151,7 +151,8 @@ public:
     bool savedSessionStillStored() const;
     // Sends a request its operation has just checked, exactly once, on the
     // common frame with the current token: no renewal, no retry, every status
-    // returned unjudged; a URL that cannot be formed throws invalidResponse.
+    // returned unjudged; a URL that cannot be formed or a missing token
+    // throws invalidResponse, marked nothingSent().
     QCoro::Task<ZeltoConnectedResponse> sendOnce(ZeltoConnectedWrite write, ZeltoCancelToken cancel = {});
     // sendOnce() for a write: raises posWriting before returning and lowers
     // it on every way out.

@@ -5,6 +5,13 @@ ZeltoConnectedError::ZeltoConnectedError(Case kind, int64_t code)
 {
 }
 
+ZeltoConnectedError ZeltoConnectedError::markedNothingSent() const
+{
+    ZeltoConnectedError marked = *this;
+    marked.m_nothingSent = true;
+    return marked;
+}
+
 QString ZeltoConnectedError::description() const
 {
     switch (m_case) {

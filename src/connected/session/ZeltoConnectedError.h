@@ -8,6 +8,11 @@
 
 // The common failure of connected requests. Its description is the Spanish
 // text the screens show unchanged; what() gives the same text in UTF-8.
+//
+// An error may also carry proof that no byte of its request left this
+// program. Only the transport and the account's last step before it give
+// that proof; every other error may have followed a request that reached
+// the service, which is what a write must assume unless told otherwise.
 class ZeltoConnectedError final : public std::exception {
 public:
     enum class Case { status, invalidResponse, unavailable, accountChanged, scopeChanged, invalidScope, registerRequired };
@@ -26,7 +31,14 @@ public:
     QString description() const;
     const char* what() const noexcept override { return m_what.c_str(); }
 
-    // Same case and, for `status`, the same code.
+    // True when no byte of the request was handed to the connection: the
+    // write it carried can be sent again without asking the service first.
+    bool nothingSent() const { return m_nothingSent; }
+    // This error, as proof that nothing of its request left.
+    ZeltoConnectedError markedNothingSent() const;
+
+    // Same case and, for `status`, the same code. Whether the request left
+    // is not part of what the error says to a person.
     bool operator==(const ZeltoConnectedError& other) const { return m_case == other.m_case && m_code == other.m_code; }
 
 private:
@@ -34,4 +46,5 @@ private:
     Case m_case;
     int64_t m_code;
     std::string m_what;
+    bool m_nothingSent = false;
 };

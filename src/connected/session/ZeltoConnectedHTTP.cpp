@@ -136,7 +136,8 @@ std::optional<QByteArray> requestBytes(const ZeltoConnectedRequest& request, con
 // after the TLS handshake, and nothing here ever writes it again: when the
 // connection ends early the exchange ends with it. Whether any byte of an
 // answer had arrived decides between "no answer" and "an answer that
-// cannot be trusted".
+// cannot be trusted"; whether the request had been handed to the socket
+// decides whether the failure proves that nothing of it left.
 struct Exchange {
     enum class End { open, answered, noAnswer, untrusted, timedOut, cancelled };
 
@@ -145,6 +146,9 @@ struct Exchange {
     QPointer<QSslSocket> socket;
     ZeltoConnectedHTTPReply reply;
     QByteArray outgoing;
+    // Set the moment the request goes to the socket: from then on the
+    // service may have it, whatever the socket reports afterwards.
+    bool handedOver = false;
     End end = End::open;
     std::shared_ptr<ZeltoCancelGate> finished = std::make_shared<ZeltoCancelGate>();
     std::chrono::nanoseconds started{};
@@ -242,10 +246,10 @@ QCoro::Task<ZeltoConnectedResponse> send(ZeltoConnectedRequest request)
     request.cancel.throwIfCancelled();
     const std::optional<QUrl> url = acceptedURL(request.url);
     if (!url)
-        throw ZeltoConnectedError::invalidResponse();
+        throw ZeltoConnectedError::invalidResponse().markedNothingSent();
     const std::optional<QByteArray> outgoing = requestBytes(request, *url);
     if (!outgoing)
-        throw ZeltoConnectedError::invalidResponse();
+        throw ZeltoConnectedError::invalidResponse().markedNothingSent();
 
     ZeltoClock& timer = serviceClock();
     auto exchange = std::make_shared<Exchange>(responseLimit(request.method, *url), request.method == "HEAD");
@@ -270,8 +274,10 @@ QCoro::Task<ZeltoConnectedResponse> send(ZeltoConnectedRequest request)
     QObject::connect(socket, &QSslSocket::connected, socket, progressed);
     QObject::connect(socket, &QSslSocket::encrypted, socket, [weak, progressed] {
         progressed();
-        if (auto e = weak.lock(); e && e->socket && e->end == Exchange::End::open)
+        if (auto e = weak.lock(); e && e->socket && e->end == Exchange::End::open) {
+            e->handedOver = true;
             e->socket->write(std::exchange(e->outgoing, QByteArray()));
+        }
     });
     QObject::connect(socket, &QSslSocket::encryptedBytesWritten, socket, progressed);
     QObject::connect(socket, &QSslSocket::readyRead, socket, [weak, progressed] {
@@ -307,22 +313,27 @@ QCoro::Task<ZeltoConnectedResponse> send(ZeltoConnectedRequest request)
 
     if (exchange->end == Exchange::End::cancelled || request.cancel.isCancelled())
         throw ZeltoCancelled();
+    // Until the request was handed over (refused, unknown host, a handshake
+    // that failed or never ended), it was still in this program.
+    const auto failure = [&exchange](ZeltoConnectedError error) {
+        return exchange->handedOver ? error : error.markedNothingSent();
+    };
     switch (exchange->end) {
     case Exchange::End::answered:
         co_return ZeltoConnectedResponse{exchange->reply.body(), exchange->reply.status()};
     case Exchange::End::timedOut:
         // Silence part-way through an answer leaves it as untrusted as a cut.
         if (exchange->reply.started())
-            throw ZeltoConnectedError::invalidResponse();
-        throw ZeltoConnectedError::unavailable();
+            throw failure(ZeltoConnectedError::invalidResponse());
+        throw failure(ZeltoConnectedError::unavailable());
     case Exchange::End::noAnswer:
-        throw ZeltoConnectedError::unavailable();
+        throw failure(ZeltoConnectedError::unavailable());
     case Exchange::End::untrusted:
     case Exchange::End::open:
     case Exchange::End::cancelled:
         break;
     }
-    throw ZeltoConnectedError::invalidResponse();
+    throw failure(ZeltoConnectedError::invalidResponse());
 }
 
 void useForTesting(const QUrl& origin, const QSslConfiguration& ssl, ZeltoClock* clock)

@@ -21,6 +21,8 @@ class ZeltoClock;
 // before any byte of an answer is `unavailable`, one that ends part-way
 // through an answer `invalidResponse`: whether the service acted on the
 // request is then the caller's question, never answered here by re-sending.
+// What can be answered here is whether the request left at all: a failure
+// before it was handed to the socket is marked nothingSent().
 // Runs on the calling thread's event loop (the main thread in the program).
 namespace ZeltoConnectedHTTP {
 
@@ -39,7 +41,10 @@ QUrl origin();
 // (not HTTP, cut short, undecodable, larger than the route allows),
 // ::unavailable when no byte of an answer arrived (no connection, TLS
 // failure, silence, connection closed first), and ZeltoCancelled when the
-// request's token was cancelled.
+// request's token was cancelled. An error thrown before the request was
+// handed to the socket (URL refused, connection refused, host not found,
+// TLS handshake failed or not finished in time) is marked nothingSent();
+// once it was handed over, none is.
 QCoro::Task<ZeltoConnectedResponse> send(ZeltoConnectedRequest request);
 
 // Tests only: the loopback service, the certificate it is trusted with and

@@ -45,7 +45,10 @@ const Family kDeliveryAction{"delivery action", [](auto& account, QByteArray, au
                                            ZeltoCancelToken c) -> QCoro::Task<ZeltoConnectedResponse> {
                                      auto acting = ZeltoConnectedDeliveryRequests::actOnDeliveryOrder(
                                          a, "ue-1", ZeltoConnectedDeliveryAction::accept, scope, c);
-                                     co_return ZeltoConnectedResponse{co_await acting, 200};
+                                     // Awaited in a statement of its own: GCC destroys the
+                                     // result twice when the co_await sits inside the braces.
+                                     QByteArray body = co_await acting;
+                                     co_return ZeltoConnectedResponse{std::move(body), 200};
                                  }(account, owner.scope(), cancel);
                              }};
 const Family kSupportWrite{"support ticket write", [](auto& account, QByteArray body, auto, auto cancel) {
@@ -150,6 +153,96 @@ TEST_F(RegisterWritesTest, RefusalsBeforeSendingSendNothing)
         EXPECT_EQ(account->state().posWriting, writing);
         account->setPOSWriting(false);
     }
+}
+
+TEST_F(RegisterWritesTest, AWriteThatNeverLeftIsNotSentOneThatLeftStaysUncertain)
+{
+    using Fault = FakeService::ConnectionFault;
+    const QString unavailable = "No se pudo conectar con Quembino. Vuelve a intentar cuando tengas conexión.";
+    // Each write as its operation sends it, where it goes, and how its
+    // operation says that it never left.
+    struct Route {
+        const Family& family;
+        QByteArray body;
+        QByteArray method;
+        QString path;
+        QString notSent;
+    };
+    const Route routes[] = {
+        {kRegisterScoped, kSmall, "POST", kCharge, kNotSent},
+        {kSaleSubmission, kSale, "POST", "/api/mobile/pos/orders", kNotSent},
+        {kCashWrite, kSmall, ZeltoConnectedCashWrite::open().method(), ZeltoConnectedCashWrite::open().destination(),
+         kCashNotSent},
+        {kDeliveryAction, {}, "POST", "/api/mobile/pos/delivery/orders/ue-1/action", kNotSent},
+        {kSupportWrite, kSmall, "POST", "/api/support/tickets", "Quembino no pudo completar la consulta."},
+    };
+    int faultedBefore = 0;
+    const auto nothing = [](const Route&) {};
+    const auto fault = [this](Fault f) { return [this, f](const Route&) { service.setConnectionFault(f); }; };
+    const auto answer = [this](FakeService::Reply reply) {
+        return [this, reply](const Route& r) { operations.answer(r.method, r.path, reply); };
+    };
+    // Past every time a write may take, once what the case waits for happened.
+    const auto timeOut = [this](std::function<bool(const Route&)> reached) {
+        return [this, reached](const Route& r) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return reached(r); }, 20000));
+            transportClock.advance(ZeltoConnectedHTTP::kResourceTimeout);
+        };
+    };
+    struct Case {
+        const char* name;
+        std::function<void(const Route&)> arrange;
+        std::function<void(const Route&)> whileOut;
+        bool left;
+    };
+    const Case cases[] = {
+        {"connection refused", fault(Fault::refused), nothing, false},
+        {"host not found",
+         [this](const Route&) {
+             ZeltoConnectedHTTP::useForTesting(QUrl("https://servicio-ausente.invalid"), service.clientConfiguration(),
+                                               &transportClock);
+         },
+         nothing, false},
+        {"closed by the service during the TLS handshake", fault(Fault::closedInHandshake), nothing, false},
+        {"certificate not trusted", fault(Fault::untrustedCertificate), nothing, false},
+        {"TLS handshake silent until the time-out", fault(Fault::silentHandshake),
+         timeOut([&](const Route&) { return service.faultedConnections() > faultedBefore; }), false},
+        {"connection reset after the request", answer(FakeService::Reply::drop()), nothing, true},
+        {"silent after the request until the time-out", answer(FakeService::Reply::hold()),
+         timeOut([this](const Route& r) { return service.count(r.path) > 0; }), true},
+    };
+    for (const auto& route : routes) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(route.family.name) + ", " + c.name);
+            service.setConnectionFault(Fault::none);
+            SetUp();
+            open();
+            c.arrange(route);
+            faultedBefore = service.faultedConnections();
+            Started<ZeltoConnectedResponse> sending(route.family.send(*account, route.body, owner(), {}));
+            c.whileOut(route);
+            EXPECT_EQ(describe([&] { sending.result(); }), c.left ? unavailable : route.notSent);
+            EXPECT_FALSE(account->state().posWriting);
+            EXPECT_EQ(service.count(route.path), c.left ? 1 : 0);
+
+            // Once the service can be reached again, the same write goes out.
+            service.setConnectionFault(Fault::none);
+            ZeltoConnectedHTTP::useForTesting(service.origin(), service.clientConfiguration(), &transportClock);
+            EXPECT_EQ(operations.refusals, QStringList()) << "every request had its route's form";
+            operations.reset();
+            EXPECT_EQ(attempt(route.family, route.body, owner()), "");
+            EXPECT_EQ(service.count(route.path), c.left ? 2 : 1);
+        }
+    }
+
+    // A path the transport's allow-list refuses never leaves either.
+    SetUp();
+    open();
+    ZeltoConnectedRegisterWrites::Post outside("/mobile/clip/payment", kSmall, owner(), 65s);
+    outside.requiresSaleCurrency = true;
+    EXPECT_EQ(outcome(ZeltoConnectedRegisterWrites::registerScopedPost(*account, outside)), kNotSent);
+    EXPECT_EQ(traffic(), 0);
+    EXPECT_FALSE(account->state().posWriting);
 }
 
 TEST_F(RegisterWritesTest, LargestPayloadAndNoPayloadGoOutOnceAsTheyAre)

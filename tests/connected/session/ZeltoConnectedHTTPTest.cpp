@@ -395,6 +395,91 @@ TEST_F(ZeltoConnectedHTTPTest, UntrustedCertificateIsUnavailable)
     EXPECT_EQ(service.count("/api/ok"), 0);
 }
 
+TEST_F(ZeltoConnectedHTTPTest, OnlyAFailureBeforeTheRequestWasHandedOverProvesThatNothingLeft)
+{
+    using Fault = FakeService::ConnectionFault;
+    const QString path = "/api/mobile/pos/orders";
+    const auto nothing = [] {};
+    const auto fault = [this](Fault f) { return [this, f] { service.setConnectionFault(f); }; };
+    const auto answer = [this, &path](FakeService::Reply reply) {
+        return [this, &path, reply] {
+            service.on("POST", path, [reply](const FakeService::Request&) { return reply; });
+        };
+    };
+    // The whole time a request may take, once what the case waits for happened.
+    const auto timeOutOnce = [this](std::function<bool()> reached) {
+        return [this, reached] {
+            ASSERT_TRUE(QTest::qWaitFor(reached, 20000));
+            clock.advance(ZeltoConnectedHTTP::kRequestTimeout);
+        };
+    };
+    int faultedBefore = 0;
+    const QByteArray head = "HTTP/1.1 201 Created\r\nContent-Length: 100\r\n\r\n";
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        // The URL in place of the service's own; empty for the service's.
+        QString url;
+        std::function<void()> whileOut;
+        Error error;
+        bool nothingSent;
+        // Connections the service accepted and the fault then took.
+        int faulted;
+    };
+    const Case cases[] = {
+        {"connection refused", fault(Fault::refused), {}, nothing, Error::unavailable(), true, 0},
+        {"host not found",
+         [this] {
+             ZeltoConnectedHTTP::useForTesting(QUrl("https://servicio-ausente.invalid"), service.clientConfiguration(),
+                                               &clock);
+         },
+         "https://servicio-ausente.invalid/api/mobile/pos/orders", nothing, Error::unavailable(), true, 0},
+        {"closed by the service during the TLS handshake", fault(Fault::closedInHandshake), {}, nothing,
+         Error::unavailable(), true, 1},
+        {"certificate not trusted", fault(Fault::untrustedCertificate), {}, nothing, Error::unavailable(), true, 1},
+        {"TLS handshake silent until the time-out", fault(Fault::silentHandshake), {},
+         timeOutOnce([&] { return service.faultedConnections() > faultedBefore; }), Error::unavailable(), true, 1},
+        {"URL refused by the allow-list", nothing, "http://" + service.address().toString() + path, nothing,
+         Error::invalidResponse(), true, 0},
+        {"connection reset after the request", answer(FakeService::Reply::drop()), {}, nothing, Error::unavailable(),
+         false, 0},
+        {"connection closed after the request", answer(FakeService::Reply::raw("")), {}, nothing,
+         Error::unavailable(), false, 0},
+        {"silent after the request until the time-out", answer(FakeService::Reply::hold()), {},
+         timeOutOnce([&] { return service.count(path) > 0; }), Error::unavailable(), false, 0},
+        {"reply cut short", answer(FakeService::Reply::raw(head)), {}, nothing, Error::invalidResponse(), false, 0},
+    };
+    service.on("GET", "/api/ok", [](const FakeService::Request&) { return FakeService::Reply::empty(200); });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        service.setConnectionFault(Fault::none);
+        service.on("POST", path, [](const FakeService::Request&) { return FakeService::Reply::empty(201); });
+        service.clearLog();
+        c.arrange();
+        auto r = request(path, "POST");
+        if (!c.url.isEmpty())
+            r.url = c.url;
+        r.body = QByteArray("{\"total\":\"120.00\"}");
+        faultedBefore = service.faultedConnections();
+        Started<ZeltoConnectedResponse> task(ZeltoConnectedHTTP::send(r));
+        c.whileOut();
+        const auto error = failure<Error>(task);
+        ASSERT_TRUE(error);
+        EXPECT_EQ(*error, c.error);
+        EXPECT_EQ(error->description(), c.error.description());
+        EXPECT_EQ(error->nothingSent(), c.nothingSent);
+        EXPECT_EQ(service.faultedConnections() - faultedBefore, c.faulted);
+
+        // A request on a sound connection arrives after anything the failed
+        // one could still have delivered.
+        SetUp();
+        service.setConnectionFault(Fault::none);
+        await(ZeltoConnectedHTTP::send(request("/api/ok")));
+        EXPECT_EQ(service.count(path), c.nothingSent ? 0 : 1);
+    }
+}
+
 TEST_F(ZeltoConnectedHTTPTest, AnswerThatIsNotHTTPCannotBeTrusted)
 {
     service.on("GET", "/api/garbage", [](const FakeService::Request&) {
@@ -442,6 +527,14 @@ TEST(ZeltoConnectedError, DescriptionsAndEquality)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(c.error.description(), QString::fromUtf8(c.text));
         EXPECT_STREQ(c.error.what(), c.text);
+        // Whether the request left changes neither what the error says nor
+        // what it equals; only the transport and the account mark it.
+        const Error marked = c.error.markedNothingSent();
+        EXPECT_FALSE(c.error.nothingSent());
+        EXPECT_TRUE(marked.nothingSent());
+        EXPECT_EQ(marked, c.error);
+        EXPECT_EQ(marked.description(), c.error.description());
+        EXPECT_STREQ(marked.what(), c.text);
     }
     EXPECT_EQ(Error::status(401), Error::status(401));
     EXPECT_NE(Error::status(401), Error::status(403));
