@@ -46,7 +46,7 @@ QCoro::Task<ZeltoConnectedResponse> cashWrite(ZeltoConnectedAccount& account, Ze
     if (acting != owner || body.isEmpty() || body.size() > kLargestBody || !path || !accountMayWrite(account, cancel))
         throw ZeltoConnectedCashError::notSent();
     auto sending =
-        sendOrNotSent(account, writeFor(owner, *path, write.method(), 15s, body), ZeltoConnectedCashError::notSent(), cancel);
+        sendOrNotSent(account, writeFor(owner, *path, write.method(), 15s, body), cashNotSent, cancel);
     co_return co_await sending;
 }
 

@@ -37,7 +37,7 @@ QCoro::Task<QByteArray> actOnDeliveryOrder(ZeltoConnectedAccount& account, QStri
     const QUuid revision = account.scopeRevision();
     ZeltoConnectedWrite write = writeFor(owner, QStringLiteral("/api/mobile/pos/delivery/orders/") + id + QStringLiteral("/action"),
                                          "POST", 24s, body);
-    auto sending = sendOrNotSent(account, std::move(write), ZeltoConnectedSaleError::notSent(), cancel);
+    auto sending = sendOrNotSent(account, std::move(write), saleNotSent, cancel);
     const ZeltoConnectedResponse reply = co_await sending;
     requireSameOperator(account, revision, owner);
     requireSuccess(reply.status);

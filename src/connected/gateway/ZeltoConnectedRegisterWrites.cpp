@@ -1,6 +1,7 @@
 #include "connected/gateway/ZeltoConnectedRegisterWrites.h"
 
 #include "connected/sale/wire/ZeltoConnectedSaleError.h"
+#include "connected/session/ZeltoConnectedCashError.h"
 #include "connected/session/ZeltoConnectedError.h"
 
 namespace ZeltoConnectedRegisterWrites {
@@ -53,21 +54,36 @@ QCoro::Task<ZeltoConnectedResponse> registerScopedPost(ZeltoConnectedAccount& ac
         writeFor(post.owner, post.path, post.method, post.timeout, post.payload, post.contentType);
     write.query = post.query;
     write.posBranch = post.posBranch;
-    auto sending = sendOrNotSent(account, std::move(write), ZeltoConnectedSaleError::notSent(), cancel);
+    auto sending = sendOrNotSent(account, std::move(write), saleNotSent, cancel);
     co_return co_await sending;
 }
 
 QCoro::Task<ZeltoConnectedResponse> sendOrNotSent(ZeltoConnectedAccount& account, ZeltoConnectedWrite write,
-                                                  std::exception_ptr notSent, ZeltoCancelToken cancel)
+                                                  NotSent notSent, ZeltoCancelToken cancel)
 {
+    QString because;
     try {
         auto sending = account.sendWrite(std::move(write), std::move(cancel));
         co_return co_await sending;
     } catch (const ZeltoConnectedError& error) {
         if (!error.nothingSent())
             throw;
+        // A connection that never opened is said as such; a refusal of our
+        // own before sending keeps the operation's general sentence.
+        if (error.kind() == ZeltoConnectedError::Case::unavailable)
+            because = error.description();
     }
-    std::rethrow_exception(notSent);
+    std::rethrow_exception(notSent(because));
+}
+
+std::exception_ptr saleNotSent(const QString& because)
+{
+    return std::make_exception_ptr(ZeltoConnectedSaleError::notSent(because));
+}
+
+std::exception_ptr cashNotSent(const QString& because)
+{
+    return std::make_exception_ptr(ZeltoConnectedCashError::notSent(because));
 }
 
 void requireSuccess(int64_t status)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <concepts>
 #include <exception>
 #include <optional>
@@ -52,21 +53,20 @@ struct Post {
 QCoro::Task<ZeltoConnectedResponse> registerScopedPost(ZeltoConnectedAccount& account, Post post,
                                                        ZeltoCancelToken cancel = {});
 
+// The caller's own "never left" error, made from the failure's sentence
+// (the connection's, which tells the person more than a refusal would).
+using NotSent = std::function<std::exception_ptr(const QString& because)>;
+
 // Sends `write` through account.sendWrite() (posWriting raised before this
 // returns). A failure that proves no byte of the request left
-// (ZeltoConnectedError::nothingSent()) is thrown as `notSent`, the caller's
-// own "never left" error, so that the write's journal entry can go back to
-// unsent; every other outcome, uncertain failures and cancellation
-// included, passes unchanged.
+// (ZeltoConnectedError::nothingSent()) is thrown as `notSent` made from it,
+// so that the write's journal entry can go back to unsent; every other
+// outcome, uncertain failures and cancellation included, passes unchanged.
 QCoro::Task<ZeltoConnectedResponse> sendOrNotSent(ZeltoConnectedAccount& account, ZeltoConnectedWrite write,
-                                                  std::exception_ptr notSent, ZeltoCancelToken cancel = {});
-template <typename NotSent>
-    requires std::derived_from<NotSent, std::exception>
-QCoro::Task<ZeltoConnectedResponse> sendOrNotSent(ZeltoConnectedAccount& account, ZeltoConnectedWrite write,
-                                                  NotSent notSent, ZeltoCancelToken cancel = {})
-{
-    return sendOrNotSent(account, std::move(write), std::make_exception_ptr(std::move(notSent)), std::move(cancel));
-}
+                                                  NotSent notSent, ZeltoCancelToken cancel = {});
+// The sale's and the cash section's "never left".
+std::exception_ptr saleNotSent(const QString& because);
+std::exception_ptr cashNotSent(const QString& because);
 
 // What every write of a register needs at the moment it is sent: not
 // cancelled, the account idle, the saved session still the stored one, an

@@ -52,7 +52,7 @@ QCoro::Task<ZeltoConnectedResponse> saleSubmit(ZeltoConnectedAccount& account, Q
     if (!mayAct || body.isEmpty() || body.size() > kLargestBody || !accountMayWrite(account, cancel))
         throw ZeltoConnectedSaleError::notSent();
     auto sending = sendOrNotSent(account, writeFor(owner, QStringLiteral("/api/mobile/pos/orders"), "POST", 15s, body),
-                                 ZeltoConnectedSaleError::notSent(), cancel);
+                                 saleNotSent, cancel);
     co_return co_await sending;
 }
 

@@ -39,7 +39,7 @@ QCoro::Task<ZeltoConnectedResponse> supportTicketsRequest(ZeltoConnectedAccount&
         write.body = request.body;
         // A ticket that never left is refused as one the account would not
         // send: the same 409, so that its caller needs to know only one.
-        auto sending = sendOrNotSent(account, std::move(write), Error::status(409), cancel);
+        auto sending = sendOrNotSent(account, std::move(write), [](const QString&) { return std::make_exception_ptr(Error::status(409)); }, cancel);
         reply = co_await sending;
     }
     requireSameContext(account, revision, context);

@@ -129,19 +129,20 @@ QCoro::Task<QString> ZeltoConnectedSaleFinish::findOrCreateOrder(ZeltoConnectedS
     if (const auto& linked = claim.entry().serverOrderID())
         co_return *linked;
     std::optional<ZeltoConnectedResponse> reply;
-    bool neverSent = false;
+    std::optional<SaleError> neverSent;
     try {
         // The stored bytes as they stand: a resend carries the same key,
         // and the service answers the order it already made.
         auto sending = context.transport->saleSubmit(claim.entry().body(), claim.entry().owner);
         reply = co_await sending;
     } catch (const SaleError& error) {
-        neverSent = error.kind() == SaleError::Case::notSent;
+        if (error.kind() == SaleError::Case::notSent)
+            neverSent = error;
     } catch (...) {
     }
     if (neverSent && initial) {
         context.journal.releaseUnsent(claim);
-        throw SaleError::notSent();
+        throw *neverSent;
     }
     if (!reply)
         unverified();

@@ -79,17 +79,18 @@ QCoro::Task<Outcome> send(ZeltoConnectedSaleContext context, Journal::Claim& cla
                                 QStringLiteral("Esperando la respuesta de ") + title(provider) + u'.');
 
     std::optional<ZeltoConnectedResponse> reply;
-    bool neverSent = false;
+    std::optional<ZeltoConnectedSaleError> neverSent;
     try {
         auto charging = context.terminal->terminalCharge(provider, body, owner);
         reply = co_await charging;
     } catch (const ZeltoConnectedSaleError& error) {
-        neverSent = error.kind() == ZeltoConnectedSaleError::Case::notSent;
+        if (error.kind() == ZeltoConnectedSaleError::Case::notSent)
+            neverSent = error;
     } catch (...) {
     }
     if (neverSent) {
         context.journal.releaseTerminalUnsent(claim);
-        throw ZeltoConnectedSaleError::notSent();
+        throw *neverSent;
     }
     // Lost after it may have left: the claim stays until the service tells.
     if (!reply)

@@ -12,6 +12,16 @@ ZeltoConnectedCashError ZeltoConnectedCashError::rejected(int64_t status, std::o
     return ZeltoConnectedCashError(Case::rejected, status, std::move(code));
 }
 
+ZeltoConnectedCashError ZeltoConnectedCashError::notSent(std::optional<QString> because)
+{
+    ZeltoConnectedCashError error(Case::notSent, 0, std::nullopt);
+    if (because && !because->isEmpty()) {
+        error.m_because = std::move(because);
+        error.m_what = error.description().toUtf8();
+    }
+    return error;
+}
+
 ZeltoConnectedCashError ZeltoConnectedCashError::make(Case kind)
 {
     return ZeltoConnectedCashError(kind, 0, std::nullopt);
@@ -31,6 +41,8 @@ QString ZeltoConnectedCashError::description() const
             return QStringLiteral("El turno importado se puede consultar.");
         return ZeltoConnectedError::status(m_status).description();
     case Case::notSent:
+        if (m_because)
+            return *m_because;
         return QStringLiteral("Cambió la sesión, el registro o los permisos antes del envío. Vuelve a cargar Caja.");
     case Case::alreadyOpen:
         return QStringLiteral("Esta caja ya tiene un turno abierto. Revisa el turno actual.");

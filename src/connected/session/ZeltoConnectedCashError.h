@@ -27,12 +27,15 @@ public:
 
     static ZeltoConnectedCashError rejected(int64_t status, std::optional<QString> code);
     static ZeltoConnectedCashError make(Case kind);
-    static ZeltoConnectedCashError notSent() { return make(Case::notSent); }
+    // `because`, when given, is what proved that nothing left (a connection
+    // that never opened), said in place of the general sentence.
+    static ZeltoConnectedCashError notSent(std::optional<QString> because = std::nullopt);
     static ZeltoConnectedCashError invalidResponse() { return make(Case::invalidResponse); }
 
     Case kind() const { return m_case; }
     QString description() const;
     const char* what() const noexcept override { return m_what.constData(); }
+    // Not what proved a write unsent.
     bool operator==(const ZeltoConnectedCashError& other) const
     {
         return m_case == other.m_case && m_status == other.m_status && m_code == other.m_code;
@@ -43,5 +46,6 @@ private:
     Case m_case;
     int64_t m_status;
     std::optional<QString> m_code;
+    std::optional<QString> m_because;
     QByteArray m_what;
 };

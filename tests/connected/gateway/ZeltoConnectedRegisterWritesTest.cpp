@@ -5,6 +5,8 @@
 #include "connected/gateway/ZeltoConnectedRegisterWrites.h"
 #include "connected/gateway/ZeltoConnectedSaleRequests.h"
 #include "connected/gateway/ZeltoConnectedSupportTickets.h"
+#include "connected/sale/wire/ZeltoConnectedSaleError.h"
+#include "connected/session/ZeltoConnectedCashError.h"
 #include "support/TestChild.h"
 
 using namespace ConnectedTest;
@@ -160,7 +162,8 @@ TEST_F(RegisterWritesTest, AWriteThatNeverLeftIsNotSentOneThatLeftStaysUncertain
     using Fault = FakeService::ConnectionFault;
     const QString unavailable = "No se pudo conectar con Quembino. Vuelve a intentar cuando tengas conexión.";
     // Each write as its operation sends it, where it goes, and how its
-    // operation says that it never left.
+    // operation says that it never left: its "not sent" error with the
+    // connection's sentence, or the support desk's own refusal.
     struct Route {
         const Family& family;
         QByteArray body;
@@ -168,13 +171,31 @@ TEST_F(RegisterWritesTest, AWriteThatNeverLeftIsNotSentOneThatLeftStaysUncertain
         QString path;
         QString notSent;
     };
+    const QString unsent = "sin enviar: " + unavailable;
     const Route routes[] = {
-        {kRegisterScoped, kSmall, "POST", kCharge, kNotSent},
-        {kSaleSubmission, kSale, "POST", "/api/mobile/pos/orders", kNotSent},
+        {kRegisterScoped, kSmall, "POST", kCharge, unsent},
+        {kSaleSubmission, kSale, "POST", "/api/mobile/pos/orders", unsent},
         {kCashWrite, kSmall, ZeltoConnectedCashWrite::open().method(), ZeltoConnectedCashWrite::open().destination(),
-         kCashNotSent},
-        {kDeliveryAction, {}, "POST", "/api/mobile/pos/delivery/orders/ue-1/action", kNotSent},
+         unsent},
+        {kDeliveryAction, {}, "POST", "/api/mobile/pos/delivery/orders/ue-1/action", unsent},
         {kSupportWrite, kSmall, "POST", "/api/support/tickets", "Quembino no pudo completar la consulta."},
+    };
+    // The sentence a write ended with, marked when its operation reports
+    // that it never left.
+    const auto verdict = [](auto& sending) {
+        bool neverLeft = false;
+        const QString text = describe([&] {
+            try {
+                sending.result();
+            } catch (const ZeltoConnectedSaleError& error) {
+                neverLeft = error.kind() == ZeltoConnectedSaleError::Case::notSent;
+                throw;
+            } catch (const ZeltoConnectedCashError& error) {
+                neverLeft = error.kind() == ZeltoConnectedCashError::Case::notSent;
+                throw;
+            }
+        });
+        return neverLeft ? "sin enviar: " + text : text;
     };
     int faultedBefore = 0;
     const auto nothing = [](const Route&) {};
@@ -221,7 +242,7 @@ TEST_F(RegisterWritesTest, AWriteThatNeverLeftIsNotSentOneThatLeftStaysUncertain
             faultedBefore = service.faultedConnections();
             Started<ZeltoConnectedResponse> sending(route.family.send(*account, route.body, owner(), {}));
             c.whileOut(route);
-            EXPECT_EQ(describe([&] { sending.result(); }), c.left ? unavailable : route.notSent);
+            EXPECT_EQ(verdict(sending), c.left ? unavailable : route.notSent);
             EXPECT_FALSE(account->state().posWriting);
             EXPECT_EQ(service.count(route.path), c.left ? 1 : 0);
 

@@ -27,6 +27,10 @@ FakeService::Reply created(const QString& id, const QString& folio)
 
 class ZeltoConnectedSaleWaysOutTest : public SaleModelTest {
 public:
+    // Table rows reach the service and the transport's clock.
+    using AccountTest::service;
+    using AccountTest::transportClock;
+
     // One coffee (or `quantity`) quoted and charged in cash; what the
     // charge failed with, "" when it completed.
     QString sell(Model& model, int64_t quantity = 1)
@@ -196,6 +200,64 @@ TEST_F(ZeltoConnectedSaleWaysOutTest, EveryUnresolvedSaleEndsFoundOrGivenUp)
         ASSERT_EQ(outcome(model->quote()), "");
         EXPECT_EQ(outcome(model->charge(model->review()->id, 5000)), "");
         EXPECT_EQ(model->state().kind(), State::Case::receipt);
+    }
+}
+
+// A create that provably never left (the connection refused, the host
+// unknown, the TLS handshake refused) puts the sale back to unsent: no
+// order, the connection's own sentence, and the cashier sends it again.
+TEST_F(ZeltoConnectedSaleWaysOutTest, ASaleThatNeverLeftGoesBackToUnsent)
+{
+    using Fault = FakeService::ConnectionFault;
+    const QString unavailable = "No se pudo conectar con Quembino. Vuelve a intentar cuando tengas conexión.";
+    struct Case {
+        const char* name;
+        std::function<void(ZeltoConnectedSaleWaysOutTest&)> fail;
+        std::function<void(ZeltoConnectedSaleWaysOutTest&)> heal;
+    };
+    const std::vector<Case> cases = {
+        {"connection refused", [](auto& t) { t.service.setConnectionFault(Fault::refused); },
+         [](auto& t) { t.service.setConnectionFault(Fault::none); }},
+        {"host not found",
+         [](auto& t) {
+             ZeltoConnectedHTTP::useForTesting(QUrl("https://servicio-ausente.invalid"), t.service.clientConfiguration(),
+                                               &t.transportClock);
+         },
+         [](auto& t) {
+             ZeltoConnectedHTTP::useForTesting(t.service.origin(), t.service.clientConfiguration(), &t.transportClock);
+         }},
+        {"TLS handshake refused", [](auto& t) { t.service.setConnectionFault(Fault::untrustedCertificate); },
+         [](auto& t) { t.service.setConnectionFault(Fault::none); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        row = c.name;
+        SetUp();
+        auto model = makeModel();
+        ASSERT_EQ(attempt([&] { model->add(product("cafe", 1, 1000)); }), "");
+        quoted(*model);
+        // The charge reads the shift twice; the create is the next request.
+        const int createAfter = shiftReads + 2;
+        shiftOpen = [&, this](int reads) {
+            if (reads == createAfter)
+                c.fail(*this);
+            return true;
+        };
+        EXPECT_EQ(outcome(model->charge(model->review()->id, 5000)), unavailable);
+        shiftOpen = [](int) { return true; };
+        const auto unsent = pending();
+        ASSERT_TRUE(unsent);
+        EXPECT_EQ(unsent->state, Journal::State::prepared);
+        EXPECT_EQ(orderRequests(), 0);
+        EXPECT_TRUE(sales->applied().empty());
+        EXPECT_EQ(model->state().kind(), State::Case::recovery);
+        EXPECT_TRUE(model->canDiscardUnsent());
+
+        c.heal(*this);
+        EXPECT_EQ(outcome(model->reconcile()), "");
+        ASSERT_EQ(model->state().kind(), State::Case::receipt);
+        EXPECT_EQ(made(*unsent, 0), 1);
+        EXPECT_EQ(sales->applied().front().body, unsent->body()) << "the stored bytes, unchanged";
     }
 }
 

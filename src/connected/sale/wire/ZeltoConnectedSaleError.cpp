@@ -10,6 +10,16 @@ ZeltoConnectedSaleError ZeltoConnectedSaleError::rejected(std::optional<QString>
     return ZeltoConnectedSaleError(Case::rejected, std::move(code));
 }
 
+ZeltoConnectedSaleError ZeltoConnectedSaleError::notSent(std::optional<QString> because)
+{
+    ZeltoConnectedSaleError error(Case::notSent, std::nullopt);
+    if (because && !because->isEmpty()) {
+        error.m_because = std::move(because);
+        error.m_what = error.description().toUtf8();
+    }
+    return error;
+}
+
 ZeltoConnectedSaleError ZeltoConnectedSaleError::make(Case kind)
 {
     return ZeltoConnectedSaleError(kind, std::nullopt);
@@ -43,6 +53,8 @@ QString ZeltoConnectedSaleError::description() const
     case Case::busy:
         return QStringLiteral("Ya hay una operación en curso.");
     case Case::notSent:
+        if (m_because)
+            return *m_because;
         return QStringLiteral("La sesión o caja cambió antes del envío. Vuelve a verificar el turno.");
     case Case::unverified:
         return QStringLiteral("Zelto aún no pudo confirmar la venta. Recupera la operación original antes de "

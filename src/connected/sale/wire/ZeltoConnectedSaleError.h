@@ -29,13 +29,16 @@ public:
     // The service refused; `code` is its error code when one was read.
     static ZeltoConnectedSaleError rejected(std::optional<QString> code = std::nullopt);
     static ZeltoConnectedSaleError make(Case kind);
-    static ZeltoConnectedSaleError notSent() { return make(Case::notSent); }
+    // `because`, when given, is what proved that nothing left (a connection
+    // that never opened), said in place of the general sentence.
+    static ZeltoConnectedSaleError notSent(std::optional<QString> because = std::nullopt);
 
     Case kind() const { return m_case; }
     const std::optional<QString>& code() const { return m_code; }
     QString description() const;
     const char* what() const noexcept override { return m_what.constData(); }
 
+    // The case and the code; not what proved a write unsent.
     bool operator==(const ZeltoConnectedSaleError& other) const
     {
         return m_case == other.m_case && m_code == other.m_code;
@@ -45,5 +48,6 @@ private:
     ZeltoConnectedSaleError(Case kind, std::optional<QString> code);
     Case m_case;
     std::optional<QString> m_code;
+    std::optional<QString> m_because;
     QByteArray m_what;
 };
