@@ -1446,6 +1446,7 @@ void ZeltoConnectedSaleView::confirmAbandon()
     auto* sheet = new QDialog(this);
     sheet->setObjectName(QStringLiteral("zelto-connected-sale-abandon-sheet"));
     sheet->setWindowTitle(QStringLiteral("Anular cobro pendiente"));
+    sheet->setMinimumWidth(460);
     auto* column = new QVBoxLayout(sheet);
     auto* heading = new QLabel(QStringLiteral("¿Anular el cobro pendiente?"), sheet);
     heading->setFont(ZeltoTypography::zelto(ZeltoTextStyle::headline));
