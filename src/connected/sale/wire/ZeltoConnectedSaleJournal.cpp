@@ -325,43 +325,44 @@ ZeltoConnectedSaleJournal::Entry ZeltoConnectedSaleJournal::prepare(const Prepar
     return Entry{preparation.draftID, preparation.owner, State::prepared, 1, payload};
 }
 
-ZeltoConnectedSaleJournal::Claim ZeltoConnectedSaleJournal::claim(const Entry& entry, bool allowUncertainResend) const
+ZeltoConnectedSaleJournal::WriteLease ZeltoConnectedSaleJournal::takeUnchanged(const Entry& entry) const
 {
-    const Keys keys = ZeltoConnectedSaleJournal::keys(entry.owner);
-    WriteLease lease = acquire(keys.registerKey);
+    WriteLease lease = acquire(keys(entry.owner).registerKey);
     const auto row = record(entry.id, entry.owner);
     if (!row || *row != entry)
         fail(Failure::Case::staleEntry);
+    return lease;
+}
+
+ZeltoConnectedSaleJournal::Claim ZeltoConnectedSaleJournal::claim(const Entry& entry, bool allowUncertainResend) const
+{
+    WriteLease lease = takeUnchanged(entry);
     // A claim out of prepared or of an uncertain send may send the body:
     // the moment is kept, since no read can prove the sale absent while a
     // request could still be on its way.
-    Payload sending = row->payload;
+    Payload sending = entry.payload;
     sending.sentAt = nowSeconds();
-    switch (row->state) {
+    switch (entry.state) {
     case State::completed:
     case State::acknowledged:
     case State::rejected:
         fail(Failure::Case::alreadyResolved);
     case State::prepared:
-        return Claim(transition(*row, State::awaitingOrder, sending), true, m_path, std::move(lease));
+        return Claim(transition(entry, State::awaitingOrder, sending), true, m_path, std::move(lease));
     case State::awaitingOrder:
         if (!allowUncertainResend)
             fail(Failure::Case::explicitRecoveryRequired);
-        return Claim(transition(*row, State::awaitingOrder, sending), false, m_path, std::move(lease));
+        return Claim(transition(entry, State::awaitingOrder, sending), false, m_path, std::move(lease));
     case State::orderLinked:
         break;
     }
-    return Claim(*row, false, m_path, std::move(lease));
+    return Claim(entry, false, m_path, std::move(lease));
 }
 
 ZeltoConnectedSaleJournal::Claim ZeltoConnectedSaleJournal::claimToSettle(const Entry& entry) const
 {
-    const Keys keys = ZeltoConnectedSaleJournal::keys(entry.owner);
-    WriteLease lease = acquire(keys.registerKey);
-    const auto row = record(entry.id, entry.owner);
-    if (!row || *row != entry)
-        fail(Failure::Case::staleEntry);
-    switch (row->state) {
+    WriteLease lease = takeUnchanged(entry);
+    switch (entry.state) {
     case State::completed:
     case State::acknowledged:
     case State::rejected:
@@ -372,7 +373,7 @@ ZeltoConnectedSaleJournal::Claim ZeltoConnectedSaleJournal::claimToSettle(const 
     case State::orderLinked:
         break;
     }
-    return Claim(*row, false, m_path, std::move(lease));
+    return Claim(entry, false, m_path, std::move(lease));
 }
 
 ZeltoConnectedSaleJournal::Entry ZeltoConnectedSaleJournal::settle(Claim& claim, const Receipt& receipt) const

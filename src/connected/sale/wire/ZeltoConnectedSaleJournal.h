@@ -357,7 +357,9 @@ private:
     void updateTerminal(Claim& claim, const std::function<bool(Terminal&)>& change,
                         ZeltoConnectedSaleJournalFailure::Case refusal) const;
     void settleFirstAttempt(Claim& claim, State target) const;
-    Entry transitionUnlinked(const Entry& entry, State target, const Payload& payload) const;
+    // The register's lease, with the row read again and still `entry`;
+    // staleEntry when it moved.
+    WriteLease takeUnchanged(const Entry& entry) const;
     double nowSeconds() const;
 
     QString m_path;
