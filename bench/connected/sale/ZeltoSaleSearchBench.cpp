@@ -74,13 +74,14 @@ JsonValue orderRow(int order)
         const int64_t amount = i + 1 == paymentCount ? left : left / 2;
         left -= amount;
         const QString method = QString::fromLatin1(kMethods[(order + i) % 4]);
-        JsonValue payment(JsonValue::Object{{"id", JsonValue(int64_t(order) * 3 + i)},
-                                            {"documentId", QStringLiteral("pay%1x%2").arg(QString::number(order), QString::number(i))},
-                                            {"payment_method", method},
-                                            {"payment_status", QStringLiteral("complete")},
-                                            {"amount", money(amount, asText)},
-                                            {"purpose", QStringLiteral("checkout")},
-                                            {"createdAt", isoDate(made)}});
+        JsonValue payment(JsonValue::Object{
+            {"id", JsonValue(int64_t(order) * 3 + i)},
+            {"documentId", QStringLiteral("pay%1x%2").arg(QString::number(order), QString::number(i))},
+            {"payment_method", method},
+            {"payment_status", QStringLiteral("complete")},
+            {"amount", money(amount, asText)},
+            {"purpose", QStringLiteral("checkout")},
+            {"createdAt", isoDate(made)}});
         if (method != QLatin1String("cash"))
             payment.append("transaction_id", QStringLiteral("TX-%1-%2").arg(folio, QString::number(i)));
         payments.push_back(std::move(payment));
@@ -103,7 +104,8 @@ JsonValue orderRow(int order)
 
     JsonValue row(JsonValue::Object{
         {"id", JsonValue(int64_t(90'000 + order))},
-        {"documentId", QStringLiteral("ord%1k%2").arg(QString::number(order), QString::number(100'000 + order * 7919 % 100'000))},
+        {"documentId",
+         QStringLiteral("ord%1k%2").arg(QString::number(order), QString::number(100'000 + order * 7919 % 100'000))},
         {"order_number", folio},
         {"order_status", status},
         {"subtotal", money(total - tax, asText)},
@@ -127,8 +129,10 @@ JsonValue orderRow(int order)
                                                                                  {"amount", JsonValue(tax)}})})}})},
         {"payments", JsonValue(std::move(payments))},
         {"customer", customer},
-        {"register", JsonValue(JsonValue::Object{{"documentId", QStringLiteral("reg-1")}, {"name", QStringLiteral("Caja 1")}})},
-        {"cashier", JsonValue(JsonValue::Object{{"documentId", QStringLiteral("usr-4")}, {"username", QStringLiteral("lupita")}})},
+        {"register",
+         JsonValue(JsonValue::Object{{"documentId", QStringLiteral("reg-1")}, {"name", QStringLiteral("Caja 1")}})},
+        {"cashier",
+         JsonValue(JsonValue::Object{{"documentId", QStringLiteral("usr-4")}, {"username", QStringLiteral("lupita")}})},
         {"createdAt", isoDate(made)},
         {"updatedAt", isoDate(made.addSecs(3))},
         {"publishedAt", isoDate(made.addSecs(3))},
