@@ -6,7 +6,7 @@
 #include <QDateTime>
 #include <QString>
 
-#include "connected/session/ZeltoConnectedJson.h"
+#include "platform/JsonStreamReader.h"
 
 // One sale of the branch's sales list, as the service's order list sends it.
 struct ZeltoConnectedSaleSummary {
@@ -34,11 +34,12 @@ QString rawValue(ZeltoConnectedSaleSummary::Status status);
 // The status a raw value names, matched exactly; nothing for any other text.
 std::optional<ZeltoConnectedSaleSummary::Status> saleStatus(const QString& raw);
 
+// One row of the list as the reply holds it, read straight from its text.
 // Keys "documentId" (required, not empty), "order_number",
 // "zelto_source_number", "customer" {"firstName", "lastName"},
 // "order_status" (an unknown word reads `unknown`), "date" else "createdAt",
 // "total" (required), "paid" else "paid_cents", "remaining" else
-// "remaining_cents". Amounts are whole cents from 0 to 10^12, as a JSON
-// integer or a string of ASCII digits; anything else throws JsonError.
-template <>
-ZeltoConnectedSaleSummary ZeltoConnectedJson::fromJson<ZeltoConnectedSaleSummary>(const JsonValue& json);
+// "remaining_cents"; other keys are skipped, and of a key given twice the
+// first counts. Amounts are whole cents from 0 to 10^12, as a JSON integer
+// or a string of ASCII digits; anything else throws JsonError.
+ZeltoConnectedSaleSummary readSaleSummary(JsonStreamReader::Value& row);

@@ -71,6 +71,11 @@ TEST(ZeltoConnectedSalesPageTest, PagesWithoutPaginationOrWithPartOfItAreAccepte
         {"meta without pagination", R"({"data":[],"meta":{}})", 2, 2, std::nullopt},
         {"no page in the pagination", R"({"data":[],"meta":{"pagination":{"pageCount":1}}})", 2, 1, std::nullopt},
         {"an empty first page", R"({"data":[],"meta":{"pagination":{"page":1,"pageCount":0,"total":0}}})", 1, 0, 0},
+        {"meta before data", R"({"meta":{"pagination":{"pageCount":3}},"data":[]})", 2, 3, std::nullopt},
+        {"of a key given twice the first counts",
+         R"({"data":[],"data":7,"meta":{"pagination":{"pageCount":2,"pageCount":-1,"total":null,"total":-5}},"meta":3})",
+         1, 2, std::nullopt},
+        {"a NUL byte ends the reply", QByteArray("{\"data\":[]}\0]", 13), 3, 3, std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -95,6 +100,15 @@ TEST(ZeltoConnectedSalesPageTest, OneBadRowOrAContradictingPaginationRefusesTheW
     const Case cases[] = {
         {"not JSON", "<html>"},
         {"no data", R"({"meta":{}})"},
+        {"null data", R"({"data":null})"},
+        {"data that is an object", R"({"data":{}})"},
+        {"a NUL byte inside the reply", QByteArray("{\"data\":[\0]}", 12)},
+        {"text after the reply", R"({"data":[]} [])"},
+        {"a malformed value under a key not read", reply(R"(,"tax_snapshot":{"quoteHash":"a","version":tru})")},
+        {"a number no double holds under a key not read", reply(R"(,"subtotal":1e400)")},
+        {"a first total that is null", reply(R"(,"total":1250)").replace(R"("total":1250,)", R"("total":null,)")},
+        {"a creation date that is not a text beside a good date",
+         reply(R"(,"date":"2025-03-14T18:05:09Z","createdAt":1741975509)")},
         {"a row that is not an object", R"({"data":[7]})"},
         {"no document id", R"({"data":[{"total":1}]})"},
         {"an empty document id", R"({"data":[{"documentId":"","total":1}]})"},
@@ -121,6 +135,10 @@ TEST(ZeltoConnectedSalesPageTest, OneBadRowOrAContradictingPaginationRefusesTheW
         {"pagination without page count", reply("", R"({"page":1})")},
         {"a negative page count", reply("", R"({"page":1,"pageCount":-1})")},
         {"a negative total count", reply("", R"({"pageCount":1,"total":-1})")},
+        {"meta that is not an object", R"({"data":[],"meta":[]})"},
+        {"pagination that is not an object", R"({"data":[],"meta":{"pagination":"1/4"}})"},
+        {"a page count that is not whole", reply("", R"({"page":1,"pageCount":1.5})")},
+        {"a page count in a text", reply("", R"({"page":1,"pageCount":"4"})")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -143,6 +161,29 @@ TEST(ZeltoConnectedSalesPageTest, AmountsAndFallbacksOfOneRow)
               QDateTime(QDate(2025, 3, 14), QTime(18, 5, 9), Qt::UTC));
     EXPECT_EQ(onlySale(reply(R"(,"customer":{"firstName":" Ana ","lastName":"Ruiz"})")).customer, QStringLiteral("Ana Ruiz"));
     EXPECT_EQ(onlySale(reply(R"(,"order_number":"   ")")).folio, std::nullopt);
+    // A number is read exactly, whatever its form.
+    EXPECT_EQ(onlySale(reply("").replace("1250", "1e2")).totalCents, 100);
+    EXPECT_EQ(onlySale(reply("").replace("1250", "1250.0")).totalCents, 1250);
+}
+
+// The row is read as the service wrote it, whatever the order of its keys:
+// the first of a key given twice counts, and a fallback key stands in only
+// for a key that is missing or null, so a bad fallback beside a good key is
+// never looked at.
+TEST(ZeltoConnectedSalesPageTest, RepeatedKeysAndFallbacksOfOneRow)
+{
+    const ZeltoConnectedSaleSummary sale = onlySale(
+        R"({"data":[{"paid_cents":"bad","remaining_cents":"4","createdAt":"2025-03-14T18:05:09Z","total":1250,)"
+        R"("documentId":"ord-1","documentId":"ord-9","customer":{"extra":[{"firstName":7}],"lastName":"Ruiz","lastName":7},)"
+        R"("total":"x","paid":7,"remaining":null,"remaining":3,"order_status":"canceled","order_status":"completed",)"
+        R"("customer":7,"date":null,"date":"2025-03-14T10:00:00Z"}]})");
+    EXPECT_EQ(sale.id, QStringLiteral("ord-1"));
+    EXPECT_EQ(sale.totalCents, 1250);
+    EXPECT_EQ(sale.customer, QStringLiteral("Ruiz"));
+    EXPECT_EQ(sale.status, Status::canceled);
+    EXPECT_EQ(sale.date, QDateTime(QDate(2025, 3, 14), QTime(18, 5, 9), Qt::UTC));
+    EXPECT_EQ(sale.paidCents, 7);
+    EXPECT_EQ(sale.remainingCents, 4);
 }
 
 TEST(ZeltoConnectedSalesPageTest, AStatusIsBuiltOnlyFromItsExactRawValue)
