@@ -81,6 +81,9 @@ public:
     bool hasInFlightWrite() const { return m_posWriting; }
     // Present when a context with register access is loaded and a register is chosen.
     std::optional<ZeltoConnectedScope> scope() const;
+    // The access page of the sign-in that shows `challenge`, for a phone or
+    // another computer; nothing while no code is shown.
+    std::optional<QUrl> signInAddress() const;
     const QString& userAgent() const { return m_userAgent; }
     QUuid identity() const { return m_identity; }
     QUuid scopeRevision() const { return m_scopeRevision; }
@@ -185,11 +188,13 @@ private:
     QCoro::Task<ZeltoConnectedContext> fetchContext(std::optional<QString> tenant, std::optional<QString> branch,
                                                     ZeltoCancelToken cancel = {});
     QCoro::Task<> showContext(ZeltoConnectedContext context, std::optional<QString> restoreRegister);
+    QCoro::Task<std::optional<ZeltoConnectedContext>> lapsedPlace(ZeltoConnectedDestination place);
     QCoro::Task<std::vector<ZeltoConnectedRegister>> activeRegisters(ZeltoConnectedContext context,
                                                                      ZeltoCancelToken cancel = {});
     void acceptRegister(const QString& registerID);
     void remember(const std::optional<ZeltoConnectedDestination>& destination);
     void clearLocalSession();
+    void endLapsedSession();
     QCoro::Task<> runRenewal(std::shared_ptr<Renewal> renewal, QUuid noted, ZeltoConnectedSavedSession notedSaved);
     ZeltoConnectedRequest deviceRequest(const QString& path, const ZeltoConnectedSavedSession& session) const;
     void checkOwner(const ZeltoConnectedOwner& owner) const;
@@ -209,5 +214,8 @@ private:
     std::optional<QUuid> m_action;
     bool m_posWriting = false;
     std::shared_ptr<Renewal> m_renewing;
+    // Where the register sold when the service ended its session: the next
+    // browser sign-in goes back there when the service allows it.
+    std::optional<ZeltoConnectedDestination> m_lapsedPlace;
     State m_state;
 };

@@ -15,6 +15,7 @@
 #include "connected/sale/checkout/ZeltoConnectedSaleCheckout.h"
 #include "connected/sale/screen/ZeltoConnectedSaleView.h"
 #include "connected/session/AccountTestFixture.h"
+#include "connected/session/ZeltoConnectedError.h"
 #include "connected/session/ZeltoConnectedRegisterEvents.h"
 #include "connected/workspace/ZeltoConnectedAvatar.h"
 #include "connected/workspace/ZeltoConnectedCatalogView.h"
@@ -143,6 +144,38 @@ TEST_F(WorkspaceTest, ANewUserSignsInInTheBrowserChoosesARegisterAndSignsOut)
     ASSERT_TRUE(until([&] { return workspace->screen() == Screen::signIn && !account->isBusy(); }));
     EXPECT_TRUE(shown("zelto-connected-sign-in"));
     EXPECT_EQ(workspace->registerWorkspace(), nullptr);
+}
+
+TEST_F(WorkspaceTest, ASessionTheServiceEndsFallsBackToTheSignInCardAndSignsInToTheSameRegister)
+{
+    saveSession(destination(QStringLiteral("reg-2")));
+    await(account->restore());
+    open(true);
+    ASSERT_NE(workspace->registerWorkspace(), nullptr);
+
+    // The access token runs out and the service will not renew it.
+    fake.issueAccessToken();
+    fake.refreshAnswer = FakeService::Reply::empty(401);
+    EXPECT_TRUE(thrown<ZeltoConnectedError>([&] {
+        await(account->authorizedReadResponse(QStringLiteral("/api/mobile/session/context"), {}, std::nullopt,
+                                              std::nullopt, std::nullopt, std::nullopt, std::nullopt));
+    }));
+    fake.refreshAnswer.reset();
+    ASSERT_TRUE(until([&] { return workspace->screen() == Screen::signIn; }));
+    EXPECT_EQ(workspace->registerWorkspace(), nullptr);
+    EXPECT_TRUE(shown("zelto-connected-error"));
+    EXPECT_EQ(named<QLabel>("zelto-connected-error")->text(), QStringLiteral("Tu sesión venció. Vuelve a iniciar sesión."));
+
+    named<QPushButton>("zelto-connected-sign-in")->click();
+    ASSERT_TRUE(until([&] { return shown("zelto-connected-code") && authClock.pendingSleeps() > 0; }));
+    EXPECT_FALSE(shown("zelto-connected-error"));
+    fake.approval = QStringLiteral("approved");
+    const int polls = service.count(kPoll);
+    authClock.advance(*authClock.nextDeadline());
+    ASSERT_TRUE(service.waitForRequests(kPoll, polls + 1));
+    ASSERT_TRUE(until([&] { return workspace->registerWorkspace() != nullptr && !account->isBusy(); }));
+    EXPECT_EQ(workspace->registerWorkspace()->scope().registerID, QStringLiteral("reg-2"));
+    EXPECT_EQ(named<QToolButton>("zelto-connected-workspace")->accessibleDescription(), QStringLiteral("Centro · Caja 2"));
 }
 
 TEST_F(WorkspaceTest, LeavingDuringTheBrowserSignInSwitchesAtOnceAndCancelsInTheBackground)
