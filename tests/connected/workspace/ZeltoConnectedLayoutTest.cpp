@@ -1,0 +1,383 @@
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+
+#include "connected/sale/SaleModelFixture.h"
+#include "connected/sale/ZeltoConnectedSaleModel.h"
+#include "connected/sale/checkout/ZeltoConnectedSaleCheckout.h"
+#include "connected/sale/screen/ZeltoConnectedSaleView.h"
+#include "connected/session/AccountTestFixture.h"
+#include "connected/workspace/ZeltoConnectedCatalogView.h"
+#include "connected/workspace/ZeltoConnectedRegisterWorkspace.h"
+#include "connected/workspace/ZeltoConnectedWorkspace.h"
+#include "domain/ZeltoError.h"
+#include "domain/ZeltoMoney.h"
+#include "platform/ZeltoSettings.h"
+#include "support/FakeServiceCatalog.h"
+#include "support/FakeServiceSales.h"
+#include "support/LayoutCheck.h"
+#include "ui/ScreenTestSupport.h"
+#include "ui/ZeltoSettingsNavigation.h"
+
+// Every sheet the connected register opens, and the order column with a
+// sale left unresolved, in a window that fills a screen of 1,024 × 768:
+// each button lies on the screen and no text is cut.
+
+using namespace ConnectedTest;
+using namespace std::chrono_literals;
+
+namespace {
+
+using Method = ZeltoConnectedCheckoutMethod;
+using Phase = ZeltoConnectedCheckoutTerminalPhase;
+using Case = ZeltoConnectedSaleState::Case;
+
+const QString kQuote = QStringLiteral("/api/mobile/tax/quote");
+
+// What the layout check finds wrong, one fault a line; "" when nothing.
+std::string faultsOf(const QWidget& root)
+{
+    return LayoutCheck::faults(root).join(QLatin1Char('\n')).toStdString();
+}
+
+class ConnectedLayoutTest : public AccountTest {
+protected:
+    void SetUp() override
+    {
+        AccountTest::SetUp();
+        // The sale journal and the working orders live in the data folder.
+        oldData = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", (folder.path() + "/data").toUtf8());
+        catalog.products = FakeServiceCatalog::cafeAndTea();
+        catalog.shift = FakeServiceCatalog::openShift(QStringLiteral("shift-1"), QStringLiteral("reg-1"),
+                                                      QStringLiteral("branch-1"));
+        service.on("POST", kQuote, [this](const FakeService::Request& request) {
+            if (holdQuotes) {
+                heldQuote = request.json();
+                return FakeService::Reply::hold();
+            }
+            return FakeService::Reply::json(200, SaleModelTest::quoteReply(request.json(), 16));
+        });
+        // The longest transfer details a company is likely to write.
+        operations.answer(
+            "GET", QStringLiteral("/api/mobile/pos/transfer/settings"),
+            FakeService::Reply::json(
+                200, JsonValue(JsonValue::Object{
+                         {"settings",
+                          JsonValue(JsonValue::Object{
+                              {"enabled", JsonValue(true)},
+                              {"bank_name", QStringLiteral("Banco Mercantil del Norte")},
+                              {"account_holder", QStringLiteral("Abarrotes y Papelería La Esperanza del Centro")},
+                              {"clabe", QStringLiteral("072180001234567891")},
+                              {"instructions", QStringLiteral("Envía el comprobante por WhatsApp al 55 1234 5678 con el "
+                                                              "folio del pedido.")}})}})));
+    }
+    void TearDown() override
+    {
+        workspace.reset();
+        AccountTest::TearDown();
+        qputenv("XDG_DATA_HOME", oldData);
+    }
+
+    bool until(const std::function<bool()>& done) { return QTest::qWaitFor(done, 20000); }
+    template <typename T = QWidget>
+    T* named(const char* name) const
+    {
+        return workspace->findChild<T*>(QString::fromLatin1(name));
+    }
+
+    // Register reg-1, settled, in a window that fills the screen.
+    ZeltoConnectedRegisterWorkspace& open()
+    {
+        ready();
+        workspace = std::make_unique<ZeltoConnectedWorkspace>(
+            *account, [] {}, [] {}, &navigation, settings, true, clock);
+        workspace->showMaximized();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(workspace.get()));
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        EXPECT_EQ(screen, QRect(0, 0, 1024, 768));
+        EXPECT_EQ(workspace->frameGeometry(), screen);
+        ZeltoConnectedRegisterWorkspace* opened = workspace->registerWorkspace();
+        EXPECT_NE(opened, nullptr);
+        EXPECT_TRUE(until([&] { return opened->state().initialRegisterSettled && !opened->catalog().isBusy(); }));
+        return *opened;
+    }
+    // Café by "abc" + Return, Té by its tile's button.
+    void addTwoArticles(ZeltoConnectedRegisterWorkspace& opened)
+    {
+        auto* search = named<QLineEdit>("zelto-connected-search");
+        search->setText(QStringLiteral("abc"));
+        QTest::keyClick(search, Qt::Key_Return);
+        ASSERT_TRUE(until([&] { return opened.sale().catalogLines().size() == 1 && !opened.catalog().isBusy(); }));
+        search->clear();
+        QTest::keyClick(search, Qt::Key_Return);
+        QPushButton* tea = nullptr;
+        ASSERT_TRUE(until([&] {
+            for (QWidget* tile : ScreenTest::catalogTiles(*named("zelto-connected-catalog")))
+                if (tile->property("productID").toString() == QStringLiteral("p-2"))
+                    tea = tile->findChild<QPushButton*>(QStringLiteral("zelto-connected-add-product"));
+            return tea && !opened.catalog().isBusy();
+        }));
+        tea->click();
+        ASSERT_EQ(opened.sale().catalogLines().size(), 2u);
+    }
+    // The checkout sheet while it is on screen.
+    ZeltoConnectedSaleCheckout* sheet() const
+    {
+        auto* found = workspace->findChild<ZeltoConnectedSaleCheckout*>();
+        return found && found->isVisible() ? found : nullptr;
+    }
+    template <typename T = QWidget>
+    T* inSheet(const char* name) const
+    {
+        ZeltoConnectedSaleCheckout* shown = sheet();
+        T* found = shown ? shown->findChild<T*>(QString::fromLatin1(name)) : nullptr;
+        return found && found->isVisible() ? found : nullptr;
+    }
+    // "Cobrar" with `method` chosen, until the sheet offers its fields. The
+    // sheet opens while the service prices the order, and grows once it
+    // answers; `whileQuoting` sees it before.
+    ZeltoConnectedSaleCheckout* charge(ZeltoConnectedRegisterWorkspace& opened, Method method,
+                                       const std::function<void(ZeltoConnectedSaleCheckout&)>& whileQuoting = {})
+    {
+        holdQuotes = true;
+        opened.salePanel().openCheckout(method);
+        EXPECT_TRUE(until([&] { return sheet() && service.heldIndex(kQuote) >= 0; }));
+        ScreenTest::drain();
+        if (sheet() && whileQuoting)
+            whileQuoting(*sheet());
+        holdQuotes = false;
+        service.answerHeld(service.heldIndex(kQuote),
+                           FakeService::Reply::json(200, SaleModelTest::quoteReply(heldQuote, 16)));
+        EXPECT_TRUE(until([&] { return sheet() && opened.sale().state().kind() == Case::quoted && sheet()->view().options; }))
+            << opened.salePanel().quoteFailure().value_or(QString()).toStdString();
+        ScreenTest::drain();
+        return sheet();
+    }
+    void type(const char* field, const QString& text)
+    {
+        auto* line = inSheet<QLineEdit>(field);
+        ASSERT_NE(line, nullptr) << field;
+        line->setFocus();
+        QTest::keyClicks(line, text);
+        ScreenTest::drain();
+    }
+    // The footer's button that sends the payment, whichever is shown.
+    QPushButton* sendButton() const
+    {
+        if (auto* terminal = inSheet<QPushButton>("zelto-connected-sale-terminal-start"))
+            return terminal;
+        return inSheet<QPushButton>("zelto-connected-sale-submit");
+    }
+
+    FakeServiceCatalog catalog{service, fake};
+    FakeServiceOperations operations{service, fake};
+    FakeServiceSales sales{operations};
+    FakeClock clock;
+    ZeltoMemorySettingsStore settings;
+    ZeltoSettingsNavigation navigation;
+    std::unique_ptr<ZeltoConnectedWorkspace> workspace;
+    bool holdQuotes = false;
+    JsonValue heldQuote;
+    QByteArray oldData;
+};
+
+}  // namespace
+
+TEST_F(ConnectedLayoutTest, TheCheckoutOfEveryTenderLiesWholeOnTheScreen)
+{
+    ZeltoConnectedRegisterWorkspace& opened = open();
+    addTwoArticles(opened);
+    // A customer with credit and a long name: the summary's tallest form.
+    opened.sale().setCustomer(ZeltoConnectedCheckoutCustomer{
+        QStringLiteral("cus-1"), QStringLiteral("Abarrotes y Papelería La Esperanza del Centro"), true, 500000, 120000});
+    struct Row {
+        const char* name;
+        Method method;
+        // Fields typed in, in order, to show every input the tender has.
+        std::vector<std::pair<const char*, QString>> typed;
+        // The advance paid by this tender.
+        const char* deposit;
+    };
+    const Row rows[] = {
+        {"cash", Method::cash, {{"zelto-connected-sale-cash-received", QStringLiteral("500")}}, nullptr},
+        {"card", Method::card, {}, nullptr},
+        {"transfer", Method::transfer, {{"zelto-connected-sale-transfer-reference", QStringLiteral("SPEI 0123456789")}},
+         nullptr},
+        {"mixed",
+         Method::mixed,
+         {{"zelto-connected-sale-mixed-cash", QStringLiteral("10")},
+          {"zelto-connected-sale-mixed-card", QStringLiteral("10")},
+          {"zelto-connected-sale-mixed-transfer", QStringLiteral("10")}},
+         nullptr},
+        {"credit", Method::credit, {{"zelto-connected-sale-deposit", QStringLiteral("10")}}, "Transferencia"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ZeltoConnectedSaleCheckout* shown = charge(opened, row.method, [](ZeltoConnectedSaleCheckout& quoting) {
+            EXPECT_EQ(faultsOf(quoting), "") << "while the service prices the order";
+        });
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->view().form.method, row.method);
+        for (const auto& [field, text] : row.typed)
+            type(field, text);
+        if (row.deposit) {
+            auto* tender = inSheet<QComboBox>("zelto-connected-sale-deposit-method");
+            ASSERT_NE(tender, nullptr);
+            const int index = tender->findText(QString::fromLatin1(row.deposit));
+            tender->setCurrentIndex(index);
+            Q_EMIT tender->activated(index);
+            ScreenTest::drain();
+        }
+        EXPECT_EQ(faultsOf(*shown), "");
+        ASSERT_NE(sendButton(), nullptr);
+        EXPECT_TRUE(ScreenTest::wholeInView(sendButton(), *shown));
+        inSheet<QPushButton>("zelto-connected-sale-cancel")->click();
+        ASSERT_TRUE(until([&] { return sheet() == nullptr; }));
+    }
+}
+
+// The terminal panel as the sale model fills it in each phase, each with
+// the ways it offers and a failed check's message.
+TEST_F(ConnectedLayoutTest, TheTerminalPanelOfEveryPhaseLiesWholeOnTheScreen)
+{
+    ZeltoConnectedRegisterWorkspace& opened = open();
+    const QString failure = QStringLiteral("Quembino no respondió a tiempo. Revisa tu conexión e inténtalo de nuevo en "
+                                           "unos segundos.");
+    struct Row {
+        const char* name;
+        Phase phase;
+        QString message;
+        bool canCancel;
+        bool canRetry;
+        bool discard;
+    };
+    const Row rows[] = {
+        {"preparing", Phase::preparing,
+         QStringLiteral("Consulta el pedido original antes de enviar el cobro a la terminal."), false, false, true},
+        {"ready to send", Phase::readyToSend,
+         QStringLiteral("El pedido está preparado. Confirma el envío del cobro a la terminal."), false, true, false},
+        {"pending", Phase::pending, QStringLiteral("Esperando la respuesta de Clip."), true, false, false},
+        {"pending, after a cancellation", Phase::pending,
+         QStringLiteral("Se solicitó cancelar el cobro. Consulta el resultado antes de volver a intentarlo."), false, false,
+         false},
+        {"uncertain", Phase::uncertain,
+         QStringLiteral("Quembino aún no confirma el pago. Si el lector ya cobró, consulta de nuevo el pedido cuando se "
+                        "sincronice."),
+         false, false, false},
+        {"declined", Phase::declined,
+         QStringLiteral("La terminal rechazó la tarjeta. Pide otra forma de pago o autoriza otro intento para el mismo "
+                        "pedido."),
+         false, true, false},
+        {"approved", Phase::approved,
+         QStringLiteral("El proveedor confirmó el pago. Quembino aún está conciliando el pedido."), false, false, false},
+        {"verified, no charge", Phase::verifiedNoCharge,
+         QStringLiteral("El proveedor confirmó que este intento no se cobró. Puedes autorizar otro intento para el mismo "
+                        "pedido."),
+         false, true, false},
+        {"needs review", Phase::needsReview,
+         QStringLiteral("El proveedor pide revisar este cobro en su portal antes de intentarlo de nuevo."), true, false,
+         false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ZeltoConnectedCheckoutTerminalStatus status;
+        status.phase = row.phase;
+        status.message = row.message;
+        status.orderFolio = QStringLiteral("PV-000123456");
+        status.terminalLabel = QStringLiteral("Caja 1 · Clip Plus 2");
+        status.amountCents = 1'234'567'89;
+        status.canCheck = true;
+        status.canCancel = row.canCancel;
+        status.canRetry = row.canRetry;
+        ZeltoConnectedSaleCheckout::Inputs in;
+        in.state = ZeltoConnectedSaleState::recovery(row.message);
+        in.formatMoney = [](int64_t cents) { return ZeltoMoney::formatted(cents); };
+        in.terminalStatus = status;
+        in.onCheckTerminal = [failure]() -> QCoro::Task<> {
+            throw ZeltoError::invalid(failure);
+            co_return;
+        };
+        in.onCancelTerminal = []() -> QCoro::Task<> { co_return; };
+        in.onRetryTerminal = []() -> QCoro::Task<> { co_return; };
+        if (row.discard)
+            in.onDiscardUnsent = [] {};
+        auto* shown = new ZeltoConnectedSaleCheckout(std::move(in), clock, nullptr, nullptr, &opened.salePanel());
+        shown->setAttribute(Qt::WA_DeleteOnClose);
+        shown->open();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(shown));
+        EXPECT_EQ(faultsOf(*shown), "");
+
+        shown->findChild<QPushButton*>(QStringLiteral("zelto-connected-sale-terminal-check"))->click();
+        ASSERT_TRUE(until([&] { return shown->view().actionFailure == failure; }));
+        ScreenTest::drain();
+        EXPECT_EQ(faultsOf(*shown), "");
+        QPointer<ZeltoConnectedSaleCheckout> closing(shown);
+        shown->findChild<QPushButton*>(QStringLiteral("zelto-connected-sale-terminal-close"))->click();
+        ASSERT_TRUE(until([&] { return closing.isNull(); }));
+    }
+}
+
+// A sale whose answer never came: the checkout's recovery, then the order
+// column's ways out, then the sheet that gives the sale up.
+TEST_F(ConnectedLayoutTest, AnUnresolvedSaleAndItsWaysOutLieWholeOnTheScreen)
+{
+    ZeltoConnectedRegisterWorkspace& opened = open();
+    addTwoArticles(opened);
+    sales.beforeCreate = FakeService::Reply::drop();
+    charge(opened, Method::cash);
+    type("zelto-connected-sale-cash-received", QStringLiteral("50"));
+    sendButton()->click();
+    ASSERT_TRUE(until([&] { return inSheet("zelto-connected-sale-recovery") != nullptr && !sheet()->working(); }));
+    ScreenTest::drain();
+    EXPECT_EQ(faultsOf(*sheet()), "");
+    inSheet<QPushButton>("zelto-connected-sale-recovery-close")->click();
+    ASSERT_TRUE(until([&] { return sheet() == nullptr; }));
+
+    // Searched at once, then ten minutes after the last send: absent.
+    const auto search = [&] {
+        named<QPushButton>("zelto-connected-sale-search-pending")->click();
+        ASSERT_TRUE(until([&] {
+            const auto pending = opened.sale().pendingSale();
+            return pending && pending->finding && !opened.sale().busy();
+        }));
+        ScreenTest::drain();
+    };
+    search();
+    EXPECT_EQ(faultsOf(opened.salePanel()), "");
+    clock.advance(10min);
+    search();
+    auto* abandon = named<QPushButton>("zelto-connected-sale-abandon-pending");
+    ASSERT_TRUE(until([&] { return abandon->isVisible(); }));
+    EXPECT_EQ(faultsOf(opened.salePanel()), "");
+
+    abandon->click();
+    QWidget* giveUp = nullptr;
+    ASSERT_TRUE(until([&] {
+        giveUp = named("zelto-connected-sale-abandon-sheet");
+        return giveUp && giveUp->isVisible();
+    }));
+    ScreenTest::drain();
+    EXPECT_EQ(faultsOf(*giveUp), "");
+}
+
+TEST_F(ConnectedLayoutTest, TheHeldOrdersSheetLiesWholeOnTheScreen)
+{
+    ZeltoConnectedRegisterWorkspace& opened = open();
+    for (int held = 0; held < 3; ++held) {
+        addTwoArticles(opened);
+        named<QPushButton>("zelto-connected-sale-pause")->click();
+        ASSERT_TRUE(until([&] { return opened.sale().catalogLines().empty(); }));
+    }
+    addTwoArticles(opened);
+    named<QPushButton>("zelto-connected-sale-held")->click();
+    QWidget* held = nullptr;
+    ASSERT_TRUE(until([&] {
+        held = named("zelto-connected-sale-held-orders");
+        return held && held->isVisible();
+    }));
+    ScreenTest::drain();
+    EXPECT_EQ(faultsOf(*held), "");
+}
