@@ -381,3 +381,49 @@ TEST_F(ConnectedLayoutTest, TheHeldOrdersSheetLiesWholeOnTheScreen)
     ScreenTest::drain();
     EXPECT_EQ(faultsOf(*held), "");
 }
+
+// The catalog beside the order: every category chip is reachable, and a
+// search without results says so whole.
+TEST_F(ConnectedLayoutTest, TheCatalogShowsEveryCategoryAndAnEmptySearchWhole)
+{
+    const QStringList names{QStringLiteral("Bebidas calientes"), QStringLiteral("Bebidas frías"),
+                            QStringLiteral("Panadería"), QStringLiteral("Postres y pasteles"),
+                            QStringLiteral("Abarrotes"), QStringLiteral("Limpieza del hogar")};
+    for (int i = 0; i < names.size(); ++i)
+        catalog.categories.push_back(FakeServiceCatalog::category(
+            i + 1, QStringLiteral("c-%1").arg(i + 1), names.at(i),
+            {FakeServiceCatalog::subcategory(10 * (i + 1), QStringLiteral("s-%1").arg(i + 1), names.at(i) + QStringLiteral(" de temporada"))}));
+    ZeltoConnectedRegisterWorkspace& opened = open();
+    ASSERT_TRUE(until([&] { return named(QStringLiteral("zelto-connected-category-6").toLatin1().constData()) != nullptr; }));
+    ScreenTest::drain();
+    EXPECT_EQ(faultsOf(opened.catalog()), "");
+
+    auto* search = named<QLineEdit>("zelto-connected-search");
+    search->setText(QStringLiteral("galletas de avena con chispas de chocolate"));
+    QTest::keyClick(search, Qt::Key_Return);
+    ASSERT_TRUE(until([&] { return named("zelto-connected-catalog-empty")->isVisible() && !opened.catalog().isBusy(); }));
+    ScreenTest::drain();
+    EXPECT_EQ(faultsOf(opened.catalog()), "");
+}
+
+// The plain list before a register is chosen carries the wordmark, the
+// toolbar beside the register layout: the window shows it once.
+TEST_F(ConnectedLayoutTest, TheWordmarkShowsOnceWithAndWithoutARegister)
+{
+    const auto wordmarks = [&] {
+        int shown = 0;
+        for (QWidget* child : workspace->findChildren<QWidget*>())
+            shown += child->isVisible() && child->accessibleName() == QStringLiteral("Quembino Zelto");
+        return shown;
+    };
+    open();
+    EXPECT_EQ(wordmarks(), 1);
+
+    // The register leaves the branch's active ones.
+    fake.registers = JsonValue(JsonValue::Array{});
+    await(account->refreshRegisters());
+    ASSERT_FALSE(account->scope());
+    ScreenTest::drain();
+    EXPECT_EQ(wordmarks(), 1);
+    EXPECT_EQ(faultsOf(*workspace), "");
+}
