@@ -90,6 +90,17 @@ QString withoutMnemonics(QString text)
     return text;
 }
 
+std::optional<QString> tooSmall(const QSize& needed, const QSize& room)
+{
+    if (needed.width() <= room.width() && needed.height() <= room.height())
+        return std::nullopt;
+    return QStringLiteral("its text needs %1×%2 and has %3×%4")
+        .arg(needed.width())
+        .arg(needed.height())
+        .arg(room.width())
+        .arg(room.height());
+}
+
 std::optional<QString> labelFault(const QLabel& label)
 {
     if (label.text().isEmpty() || !label.pixmap().isNull())
@@ -121,13 +132,7 @@ std::optional<QString> labelFault(const QLabel& label)
     } else {
         needed = QFontMetrics(label.font()).size(0, label.text());
     }
-    if (needed.width() <= room.width() && needed.height() <= room.height())
-        return std::nullopt;
-    return QStringLiteral("its text needs %1×%2 and has %3×%4")
-        .arg(needed.width())
-        .arg(needed.height())
-        .arg(room.width())
-        .arg(room.height());
+    return tooSmall(needed, room.size());
 }
 
 std::optional<QString> pushButtonFault(const QPushButton& button)
@@ -159,13 +164,7 @@ std::optional<QString> pushButtonFault(const QPushButton& button)
         needed.rwidth() += button.iconSize().width() + kIconSpacing;
         needed.setHeight(std::max(needed.height(), button.iconSize().height()));
     }
-    if (needed.width() <= room.width() && needed.height() <= room.height())
-        return std::nullopt;
-    return QStringLiteral("its text needs %1×%2 and has %3×%4")
-        .arg(needed.width())
-        .arg(needed.height())
-        .arg(room.width())
-        .arg(room.height());
+    return tooSmall(needed, room.size());
 }
 
 }  // namespace

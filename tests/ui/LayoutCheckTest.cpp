@@ -32,6 +32,20 @@ T* placed(T* widget, const char* name, const QRect& geometry)
     return widget;
 }
 
+// A scroll area of `window` whose content, of `content` size, holds push
+// buttons named and titled by their names.
+QScrollArea* scrollArea(QWidget& window, const char* name, const QRect& geometry, const QSize& content,
+                        std::initializer_list<std::pair<const char*, QRect>> buttons)
+{
+    auto* area = placed(new QScrollArea(&window), name, geometry);
+    auto* inside = new QWidget;
+    inside->resize(content);
+    for (const auto& [button, place] : buttons)
+        placed(new QPushButton(QString::fromLatin1(button), inside), button, place);
+    area->setWidget(inside);
+    return area;
+}
+
 constexpr const char* kSentence = "Zelto consultará el resultado de la cancelación en Quembino.";
 
 }  // namespace
@@ -103,27 +117,21 @@ TEST(LayoutCheck, NamesEveryButtonOffTheScreenAndEveryTextCut)
          "window, button"},
         {"a row cut by a scroll area without a scroll bar",
          [&](QWidget& window) {
-             auto* area = placed(new QScrollArea(&window), "strip", QRect(0, 0, 150, 40));
+             QScrollArea* area = scrollArea(window, "strip", QRect(0, 0, 150, 40), QSize(400, 30),
+                                            {{"first", QRect(0, 0, 100, 30)},
+                                             {"second", QRect(110, 0, 100, 30)},
+                                             {"third", QRect(220, 0, 100, 30)}});
              area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
              area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-             auto* row = new QWidget;
-             row->resize(400, 30);
-             placed(new QPushButton(QStringLiteral("Bebidas"), row), "first", QRect(0, 0, 100, 30));
-             placed(new QPushButton(QStringLiteral("Alimentos"), row), "second", QRect(110, 0, 100, 30));
-             placed(new QPushButton(QStringLiteral("Postres"), row), "third", QRect(220, 0, 100, 30));
-             area->setWidget(row);
          },
          "second, third"},
         {"a column a scroll bar scrolls",
          [&](QWidget& window) {
-             auto* area = placed(new QScrollArea(&window), "fields", QRect(0, 0, 250, 100));
+             QScrollArea* area = scrollArea(window, "fields", QRect(0, 0, 250, 100), QSize(200, 400),
+                                            {{"first", QRect(0, 0, 100, 30)},
+                                             {"cut", QRect(0, 80, 100, 30)},
+                                             {"away", QRect(0, 300, 100, 30)}});
              area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-             auto* column = new QWidget;
-             column->resize(200, 400);
-             placed(new QPushButton(QStringLiteral("Efectivo"), column), "first", QRect(0, 0, 100, 30));
-             placed(new QPushButton(QStringLiteral("Tarjeta"), column), "cut", QRect(0, 80, 100, 30));
-             placed(new QPushButton(QStringLiteral("Mixto"), column), "away", QRect(0, 300, 100, 30));
-             area->setWidget(column);
          },
          ""},
         {"an amount drawn smaller to fit, and one that cannot be",

@@ -1,25 +1,9 @@
-#include <QComboBox>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
 #include <QScreen>
 
-#include "connected/sale/SaleModelFixture.h"
-#include "connected/sale/ZeltoConnectedSaleModel.h"
-#include "connected/sale/checkout/ZeltoConnectedSaleCheckout.h"
-#include "connected/sale/screen/ZeltoConnectedSaleView.h"
-#include "connected/session/AccountTestFixture.h"
-#include "connected/workspace/ZeltoConnectedCatalogView.h"
-#include "connected/workspace/ZeltoConnectedRegisterWorkspace.h"
-#include "connected/workspace/ZeltoConnectedWorkspace.h"
+#include "connected/workspace/WorkspaceTestFixture.h"
 #include "domain/ZeltoError.h"
 #include "domain/ZeltoMoney.h"
-#include "platform/ZeltoSettings.h"
-#include "support/FakeServiceCatalog.h"
-#include "support/FakeServiceSales.h"
 #include "support/LayoutCheck.h"
-#include "ui/ScreenTestSupport.h"
-#include "ui/ZeltoSettingsNavigation.h"
 
 // Every sheet the connected register opens, and the order column with a
 // sale left unresolved, in a window that fills a screen of 1,024 × 768:
@@ -34,33 +18,22 @@ using Method = ZeltoConnectedCheckoutMethod;
 using Phase = ZeltoConnectedCheckoutTerminalPhase;
 using Case = ZeltoConnectedSaleState::Case;
 
-const QString kQuote = QStringLiteral("/api/mobile/tax/quote");
-
 // What the layout check finds wrong, one fault a line; "" when nothing.
+// A resize lays a window out again over a few turns of the event loop:
+// a fault counts once it outlasts them.
 std::string faultsOf(const QWidget& root)
 {
+    [[maybe_unused]] const bool settled = QTest::qWaitFor([&] { return LayoutCheck::faults(root).isEmpty(); }, 2000);
     return LayoutCheck::faults(root).join(QLatin1Char('\n')).toStdString();
 }
 
-class ConnectedLayoutTest : public AccountTest {
+// The register selling café and té, whose company takes transfers and
+// writes the longest details it is likely to.
+class ConnectedLayoutTest : public RegisterCheckoutTest {
 protected:
     void SetUp() override
     {
-        AccountTest::SetUp();
-        // The sale journal and the working orders live in the data folder.
-        oldData = qgetenv("XDG_DATA_HOME");
-        qputenv("XDG_DATA_HOME", (folder.path() + "/data").toUtf8());
-        catalog.products = FakeServiceCatalog::cafeAndTea();
-        catalog.shift = FakeServiceCatalog::openShift(QStringLiteral("shift-1"), QStringLiteral("reg-1"),
-                                                      QStringLiteral("branch-1"));
-        service.on("POST", kQuote, [this](const FakeService::Request& request) {
-            if (holdQuotes) {
-                heldQuote = request.json();
-                return FakeService::Reply::hold();
-            }
-            return FakeService::Reply::json(200, SaleModelTest::quoteReply(request.json(), 16));
-        });
-        // The longest transfer details a company is likely to write.
+        RegisterCheckoutTest::SetUp();
         operations.answer(
             "GET", QStringLiteral("/api/mobile/pos/transfer/settings"),
             FakeService::Reply::json(
@@ -74,67 +47,17 @@ protected:
                               {"instructions", QStringLiteral("Envía el comprobante por WhatsApp al 55 1234 5678 con el "
                                                               "folio del pedido.")}})}})));
     }
-    void TearDown() override
-    {
-        workspace.reset();
-        AccountTest::TearDown();
-        qputenv("XDG_DATA_HOME", oldData);
-    }
-
-    bool until(const std::function<bool()>& done) { return QTest::qWaitFor(done, 20000); }
-    template <typename T = QWidget>
-    T* named(const char* name) const
-    {
-        return workspace->findChild<T*>(QString::fromLatin1(name));
-    }
 
     // Register reg-1, settled, in a window that fills the screen.
     ZeltoConnectedRegisterWorkspace& open()
     {
-        ready();
-        workspace = std::make_unique<ZeltoConnectedWorkspace>(
-            *account, [] {}, [] {}, &navigation, settings, true, clock);
+        ZeltoConnectedRegisterWorkspace& opened = settled();
         workspace->showMaximized();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(workspace.get()));
         const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
         EXPECT_EQ(screen, QRect(0, 0, 1024, 768));
-        EXPECT_EQ(workspace->frameGeometry(), screen);
-        ZeltoConnectedRegisterWorkspace* opened = workspace->registerWorkspace();
-        EXPECT_NE(opened, nullptr);
-        EXPECT_TRUE(until([&] { return opened->state().initialRegisterSettled && !opened->catalog().isBusy(); }));
-        return *opened;
-    }
-    // Café by "abc" + Return, Té by its tile's button.
-    void addTwoArticles(ZeltoConnectedRegisterWorkspace& opened)
-    {
-        auto* search = named<QLineEdit>("zelto-connected-search");
-        search->setText(QStringLiteral("abc"));
-        QTest::keyClick(search, Qt::Key_Return);
-        ASSERT_TRUE(until([&] { return opened.sale().catalogLines().size() == 1 && !opened.catalog().isBusy(); }));
-        search->clear();
-        QTest::keyClick(search, Qt::Key_Return);
-        QPushButton* tea = nullptr;
-        ASSERT_TRUE(until([&] {
-            for (QWidget* tile : ScreenTest::catalogTiles(*named("zelto-connected-catalog")))
-                if (tile->property("productID").toString() == QStringLiteral("p-2"))
-                    tea = tile->findChild<QPushButton*>(QStringLiteral("zelto-connected-add-product"));
-            return tea && !opened.catalog().isBusy();
-        }));
-        tea->click();
-        ASSERT_EQ(opened.sale().catalogLines().size(), 2u);
-    }
-    // The checkout sheet while it is on screen.
-    ZeltoConnectedSaleCheckout* sheet() const
-    {
-        auto* found = workspace->findChild<ZeltoConnectedSaleCheckout*>();
-        return found && found->isVisible() ? found : nullptr;
-    }
-    template <typename T = QWidget>
-    T* inSheet(const char* name) const
-    {
-        ZeltoConnectedSaleCheckout* shown = sheet();
-        T* found = shown ? shown->findChild<T*>(QString::fromLatin1(name)) : nullptr;
-        return found && found->isVisible() ? found : nullptr;
+        EXPECT_TRUE(until([&] { return workspace->frameGeometry() == screen; }));
+        return opened;
     }
     // "Cobrar" with `method` chosen, until the sheet offers its fields. The
     // sheet opens while the service prices the order, and grows once it
@@ -149,8 +72,11 @@ protected:
         if (sheet() && whileQuoting)
             whileQuoting(*sheet());
         holdQuotes = false;
-        service.answerHeld(service.heldIndex(kQuote),
-                           FakeService::Reply::json(200, SaleModelTest::quoteReply(heldQuote, 16)));
+        JsonValue asked;
+        for (const auto& request : service.requests())
+            if (request.method == "POST" && request.path == kQuote)
+                asked = request.json();
+        service.answerHeld(service.heldIndex(kQuote), FakeService::Reply::json(200, SaleModelTest::quoteReply(asked, 16)));
         EXPECT_TRUE(until([&] { return sheet() && opened.sale().state().kind() == Case::quoted && sheet()->view().options; }))
             << opened.salePanel().quoteFailure().value_or(QString()).toStdString();
         ScreenTest::drain();
@@ -164,6 +90,17 @@ protected:
         QTest::keyClicks(line, text);
         ScreenTest::drain();
     }
+    // The named sheet of the order column, once it is on screen.
+    QWidget* shownSheet(const char* name)
+    {
+        QWidget* found = nullptr;
+        EXPECT_TRUE(until([&] {
+            found = named(name);
+            return found && found->isVisible();
+        }));
+        ScreenTest::drain();
+        return found;
+    }
     // The footer's button that sends the payment, whichever is shown.
     QPushButton* sendButton() const
     {
@@ -171,17 +108,6 @@ protected:
             return terminal;
         return inSheet<QPushButton>("zelto-connected-sale-submit");
     }
-
-    FakeServiceCatalog catalog{service, fake};
-    FakeServiceOperations operations{service, fake};
-    FakeServiceSales sales{operations};
-    FakeClock clock;
-    ZeltoMemorySettingsStore settings;
-    ZeltoSettingsNavigation navigation;
-    std::unique_ptr<ZeltoConnectedWorkspace> workspace;
-    bool holdQuotes = false;
-    JsonValue heldQuote;
-    QByteArray oldData;
 };
 
 }  // namespace
@@ -304,7 +230,7 @@ TEST_F(ConnectedLayoutTest, TheTerminalPanelOfEveryPhaseLiesWholeOnTheScreen)
         in.onRetryTerminal = []() -> QCoro::Task<> { co_return; };
         if (row.discard)
             in.onDiscardUnsent = [] {};
-        auto* shown = new ZeltoConnectedSaleCheckout(std::move(in), clock, nullptr, nullptr, &opened.salePanel());
+        auto* shown = new ZeltoConnectedSaleCheckout(std::move(in), workspaceClock, nullptr, nullptr, &opened.salePanel());
         shown->setAttribute(Qt::WA_DeleteOnClose);
         shown->open();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(shown));
@@ -347,19 +273,15 @@ TEST_F(ConnectedLayoutTest, AnUnresolvedSaleAndItsWaysOutLieWholeOnTheScreen)
     };
     search();
     EXPECT_EQ(faultsOf(opened.salePanel()), "");
-    clock.advance(10min);
+    workspaceClock.advance(10min);
     search();
     auto* abandon = named<QPushButton>("zelto-connected-sale-abandon-pending");
     ASSERT_TRUE(until([&] { return abandon->isVisible(); }));
     EXPECT_EQ(faultsOf(opened.salePanel()), "");
 
     abandon->click();
-    QWidget* giveUp = nullptr;
-    ASSERT_TRUE(until([&] {
-        giveUp = named("zelto-connected-sale-abandon-sheet");
-        return giveUp && giveUp->isVisible();
-    }));
-    ScreenTest::drain();
+    QWidget* giveUp = shownSheet("zelto-connected-sale-abandon-sheet");
+    ASSERT_NE(giveUp, nullptr);
     EXPECT_EQ(faultsOf(*giveUp), "");
 }
 
@@ -373,12 +295,8 @@ TEST_F(ConnectedLayoutTest, TheHeldOrdersSheetLiesWholeOnTheScreen)
     }
     addTwoArticles(opened);
     named<QPushButton>("zelto-connected-sale-held")->click();
-    QWidget* held = nullptr;
-    ASSERT_TRUE(until([&] {
-        held = named("zelto-connected-sale-held-orders");
-        return held && held->isVisible();
-    }));
-    ScreenTest::drain();
+    QWidget* held = shownSheet("zelto-connected-sale-held-orders");
+    ASSERT_NE(held, nullptr);
     EXPECT_EQ(faultsOf(*held), "");
 }
 
@@ -394,7 +312,7 @@ TEST_F(ConnectedLayoutTest, TheCatalogShowsEveryCategoryAndAnEmptySearchWhole)
             i + 1, QStringLiteral("c-%1").arg(i + 1), names.at(i),
             {FakeServiceCatalog::subcategory(10 * (i + 1), QStringLiteral("s-%1").arg(i + 1), names.at(i) + QStringLiteral(" de temporada"))}));
     ZeltoConnectedRegisterWorkspace& opened = open();
-    ASSERT_TRUE(until([&] { return named(QStringLiteral("zelto-connected-category-6").toLatin1().constData()) != nullptr; }));
+    ASSERT_TRUE(until([&] { return named("zelto-connected-category-6") != nullptr; }));
     ScreenTest::drain();
     EXPECT_EQ(faultsOf(opened.catalog()), "");
 
