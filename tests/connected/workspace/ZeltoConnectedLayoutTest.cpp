@@ -1,4 +1,6 @@
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include "connected/workspace/WorkspaceTestFixture.h"
 #include "domain/ZeltoError.h"
@@ -23,6 +25,8 @@ using Case = ZeltoConnectedSaleState::Case;
 // a fault counts once it outlasts them.
 std::string faultsOf(const QWidget& root)
 {
+    // Widgets added to a window on screen show on the next turn.
+    ScreenTest::drain();
     [[maybe_unused]] const bool settled = QTest::qWaitFor([&] { return LayoutCheck::faults(root).isEmpty(); }, 2000);
     return LayoutCheck::faults(root).join(QLatin1Char('\n')).toStdString();
 }
@@ -344,4 +348,61 @@ TEST_F(ConnectedLayoutTest, TheWordmarkShowsOnceWithAndWithoutARegister)
     ScreenTest::drain();
     EXPECT_EQ(wordmarks(), 1);
     EXPECT_EQ(faultsOf(*workspace), "");
+}
+
+// A sheet whose content outgrows the screen (here a refusal far longer
+// than any the service sends) keeps its buttons in view: its fields give up
+// height and scroll.
+TEST_F(ConnectedLayoutTest, ASheetTallerThanTheScreenKeepsItsButtonsInView)
+{
+    ZeltoConnectedRegisterWorkspace& opened = open();
+    QStringList sentences;
+    for (int i = 0; i < 14; ++i)
+        sentences << QStringLiteral("Quembino rechazó el cobro porque el turno de la caja cambió mientras se enviaba.");
+    const QString refusal = sentences.join(QLatin1Char(' '));
+    ZeltoConnectedSaleQuoteDisplay quote;
+    quote.id = QStringLiteral("q-1");
+    quote.subtotalCents = 3750;
+    quote.taxCents = 600;
+    quote.totalCents = 4350;
+    ZeltoConnectedSaleCheckout::Inputs in;
+    in.state = ZeltoConnectedSaleState::quoted(quote);
+    in.canCharge = true;
+    in.formatMoney = [](int64_t cents) { return ZeltoMoney::formatted(cents); };
+    in.initialMethod = Method::mixed;
+    in.onLoadPaymentOptions = []() -> QCoro::Task<ZeltoConnectedCheckoutOptions> {
+        ZeltoConnectedCheckoutOptions options;
+        options.cashEnabled = options.cardEnabled = options.transferEnabled = options.manualCardEnabled = true;
+        co_return options;
+    };
+    in.onCompletePayment = [refusal](const QString&, const ZeltoConnectedCheckoutInput&) -> QCoro::Task<> {
+        throw ZeltoError::invalid(refusal);
+        co_return;
+    };
+    auto* shown = new ZeltoConnectedSaleCheckout(std::move(in), workspaceClock, nullptr, nullptr, &opened.salePanel());
+    shown->setAttribute(Qt::WA_DeleteOnClose);
+    shown->open();
+    ASSERT_TRUE(until([&] { return shown->view().options.has_value(); }));
+    ScreenTest::drain();
+    for (const auto& [field, text] : {std::pair{"zelto-connected-sale-mixed-cash", "20"},
+                                      std::pair{"zelto-connected-sale-mixed-card", "23.50"},
+                                      std::pair{"zelto-connected-sale-card-reference", "AUT-123456"}}) {
+        auto* line = shown->findChild<QLineEdit*>(QString::fromLatin1(field));
+        ASSERT_NE(line, nullptr) << field;
+        line->setFocus();
+        QTest::keyClicks(line, QString::fromLatin1(text));
+        ScreenTest::drain();
+    }
+    auto* submit = shown->findChild<QPushButton*>(QStringLiteral("zelto-connected-sale-submit"));
+    ASSERT_TRUE(until([&] { return submit->isEnabled(); }))
+        << shown->findChild<QLabel*>(QStringLiteral("zelto-connected-sale-payment-validation"))->text().toStdString();
+    submit->click();
+    ASSERT_TRUE(until([&] { return shown->view().actionFailure == refusal; }));
+
+    EXPECT_EQ(faultsOf(*shown), "");
+    EXPECT_TRUE(ScreenTest::wholeInView(submit, *shown));
+    auto* scroll = shown->findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_LT(scroll->height(), 320) << "the fields gave up height";
+    EXPECT_TRUE(scroll->verticalScrollBar()->isVisible());
 }
