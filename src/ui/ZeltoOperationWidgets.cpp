@@ -205,21 +205,23 @@ QWidget* emptyState(const QString& title, const QString& text, QWidget* extra, Q
     frame->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     auto* outer = new QVBoxLayout(frame);
     outer->addStretch(1);
+    // Across the whole width and centred inside it: a wrapping label given
+    // only its own preferred width gets too little height.
     QLabel* titleLabel = label(title, TextSize::title2, true, frame);
     titleLabel->setAlignment(Qt::AlignCenter);
-    outer->addWidget(titleLabel, 0, Qt::AlignHCenter);
+    titleLabel->setWordWrap(true);
+    outer->addWidget(titleLabel);
     if (titleLabelOut)
         *titleLabelOut = titleLabel;
     if (!text.isEmpty()) {
-        // Across the whole width and centred inside it: a wrapping label
-        // given only its own preferred width gets too little height.
         QLabel* textLabel = secondary(text, frame);
         textLabel->setAlignment(Qt::AlignCenter);
         outer->addWidget(textLabel);
     }
     if (extra) {
         extra->setParent(frame);
-        outer->addWidget(extra, 0, Qt::AlignHCenter);
+        const auto* wrapping = qobject_cast<const QLabel*>(extra);
+        outer->addWidget(extra, 0, wrapping && wrapping->wordWrap() ? Qt::Alignment() : Qt::AlignHCenter);
     }
     outer->addStretch(1);
     return frame;

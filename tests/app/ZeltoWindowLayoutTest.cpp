@@ -13,6 +13,7 @@
 #include "domain/ZeltoMoney.h"
 #include "local/ZeltoCashView.h"
 #include "local/ZeltoCheckoutView.h"
+#include "support/LayoutCheck.h"
 #include "ui/ScreenTestSupport.h"
 
 using namespace ScreenTest;
@@ -104,6 +105,7 @@ TEST_F(ZeltoWindowLayoutTest, TheCheckoutShowsEveryRowOfEachMethodAtTheMinimumWi
         if (c.method == ZeltoPayment::Method::cash) {
             EXPECT_EQ(sheet->findChild<QLabel*>(QStringLiteral("checkout-change"))->text(), ZeltoMoney::formatted(0));
         }
+        EXPECT_EQ(LayoutCheck::faults(*sheet).join(QLatin1Char('\n')).toStdString(), "");
         window->setSheet(std::nullopt);
         window.reset();
         drainEvents();
