@@ -13,6 +13,8 @@ using namespace std::chrono_literals;
 const QString kUnverified =
     "Zelto aún no pudo confirmar la venta. Recupera la operación original antes de registrar otro cobro.";
 const QString kReason = "Se devolvió el efectivo al cliente";
+const ZeltoConnectedTerminal kClip{"clip:T-1", ZeltoConnectedTerminalProvider::clip, "T-1", "Caja 1", true, true,
+                                   ZeltoConnectedTerminal::Assignment::branch};
 
 FakeService::Reply conflict(const char* code)
 {
@@ -31,14 +33,22 @@ public:
     using AccountTest::service;
     using AccountTest::transportClock;
 
-    // One coffee (or `quantity`) quoted and charged in cash; what the
-    // charge failed with, "" when it completed.
-    QString sell(Model& model, int64_t quantity = 1)
+    // One coffee (or `quantity`) quoted and charged in cash, or by card on
+    // the register's terminal; what the charge failed with, "" when it
+    // completed.
+    QString sell(Model& model, int64_t quantity = 1, bool card = false)
     {
         if (QString added = attempt([&] { model.add(product("cafe", 1, 1000), quantity); }); !added.isEmpty())
             return added;
         if (QString quoting = outcome(model.quote()); !quoting.isEmpty())
             return quoting;
+        const int64_t total = model.review()->quote.totalCents;
+        if (card)
+            return outcome(model.submit(model.review()->id,
+                                        {ZeltoConnectedCheckoutMethod::card,
+                                         {{ZeltoConnectedCheckoutTender::card, total, {}, {}, {}}},
+                                         {}},
+                                        kClip));
         return outcome(model.charge(model.review()->id, 5000));
     }
 
@@ -96,6 +106,8 @@ TEST_F(ZeltoConnectedSaleWaysOutTest, EveryUnresolvedSaleEndsFoundOrGivenUp)
         std::function<QString(ZeltoConnectedSaleWaysOutTest&, Model&)> between;
         // The search finds the sale's order.
         bool found;
+        // Paid by card on the register's terminal.
+        bool card = false;
     };
     const auto resendFails = [](ZeltoConnectedSaleWaysOutTest&, Model& model) { return outcome(model.reconcile()); };
     const std::vector<Case> cases = {
@@ -140,6 +152,13 @@ TEST_F(ZeltoConnectedSaleWaysOutTest, EveryUnresolvedSaleEndsFoundOrGivenUp)
              return outcome(model.reconcile());
          },
          true},
+        // Every resend lost too: only the search finds the order, which
+        // still owes the card, so the sale goes on to its charge.
+        {"a card sale's order made, every answer lost",
+         [](ZeltoConnectedSaleWaysOutTest& t) {
+             t.sales->eachAfterCreate = [] { return std::optional(FakeService::Reply::drop()); };
+         },
+         kUnverified, Journal::State::awaitingOrder, resendFails, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -149,7 +168,7 @@ TEST_F(ZeltoConnectedSaleWaysOutTest, EveryUnresolvedSaleEndsFoundOrGivenUp)
         c.arm(*this);
         auto model = makeModel();
         const int before = int(sales->applied().size());
-        EXPECT_EQ(sell(*model), c.failure);
+        EXPECT_EQ(sell(*model, 1, c.card), c.failure);
         const auto stuck = pending();
         ASSERT_TRUE(stuck);
         EXPECT_EQ(stuck->state, c.left);
@@ -163,6 +182,17 @@ TEST_F(ZeltoConnectedSaleWaysOutTest, EveryUnresolvedSaleEndsFoundOrGivenUp)
         }
 
         EXPECT_EQ(outcome(model->searchPending()), "");
+        if (c.found && c.card) {
+            EXPECT_EQ(journal().record(stuck->id, owner())->serverOrderID(), sales->applied().back().documentID);
+            ASSERT_TRUE(model->terminalStatus());
+            EXPECT_EQ(model->terminalStatus()->phase, ZeltoConnectedCheckoutTerminalPhase::readyToSend);
+            EXPECT_TRUE(model->terminalStatus()->canRetry);
+            EXPECT_EQ(sales->charges(), (std::map<QString, int>{})) << "nothing charged before the cashier sends it";
+            EXPECT_EQ(outcome(model->performTerminal(Model::TerminalAction::send)), "");
+            sales->settleCharges();
+            EXPECT_EQ(outcome(model->performTerminal(Model::TerminalAction::check)), "");
+            EXPECT_EQ(sales->charges(), (std::map<QString, int>{{sales->applied().back().folio, 1}}));
+        }
         if (c.found) {
             ASSERT_EQ(model->state().kind(), State::Case::receipt);
             EXPECT_EQ(model->state().receiptDisplay()->folio, sales->applied().back().folio);

@@ -391,6 +391,25 @@ ZeltoConnectedSaleJournal::Entry ZeltoConnectedSaleJournal::settle(Claim& claim,
     return claim.m_entry;
 }
 
+ZeltoConnectedSaleJournal::Entry ZeltoConnectedSaleJournal::linkFound(Claim& claim, const QString& serverOrderID) const
+{
+    const Entry& entry = claim.m_entry;
+    if (claim.m_journalPath != m_path
+        || (entry.state != State::awaitingOrder && entry.state != State::orderLinked))
+        fail(Failure::Case::staleEntry);
+    if (!validIdentifier(serverOrderID))
+        fail(Failure::Case::invalidReceipt);
+    // A charge that may have left was made on the order linked then.
+    if (const auto terminal = entry.terminal(); !terminal || terminal->sendClaimed)
+        fail(Failure::Case::explicitRecoveryRequired);
+    if (entry.state == State::orderLinked && entry.payload.serverOrderID == serverOrderID)
+        return entry;
+    Payload payload = entry.payload;
+    payload.serverOrderID = serverOrderID;
+    advance(claim, State::orderLinked, payload);
+    return claim.m_entry;
+}
+
 ZeltoConnectedSaleJournal::Entry ZeltoConnectedSaleJournal::abandon(Claim& claim, const Abandonment& abandonment) const
 {
     const Entry& entry = claim.m_entry;

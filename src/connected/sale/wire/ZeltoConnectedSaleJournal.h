@@ -324,6 +324,12 @@ public:
     // sale of the register is linked to that order or the receipt does not
     // match.
     Entry settle(Claim& claim, const Receipt& receipt) const;
+    // The order a read found to be a card sale whose charge never left,
+    // verified: the sale is linked to it, linked or not before, and its
+    // charge may be sent. explicitRecoveryRequired for a sale without a card
+    // charge or with one already claimed; invalidReceipt when another sale
+    // of the register is linked to that order.
+    Entry linkFound(Claim& claim, const QString& serverOrderID) const;
     // Gives up a sale a read found absent: final, kept with who, when and
     // why. explicitRecoveryRequired for a card charge already claimed.
     Entry abandon(Claim& claim, const Abandonment& abandonment) const;

@@ -130,24 +130,27 @@ TEST_F(ZeltoConnectedSaleJournalTransitionsTest, TheWholeTable)
         {"releaseUnsent", [](Setup& s) { s.journal.releaseUnsent(*s.claim); }},
         {"discard", [](Setup& s) { s.claim.reset(); s.journal.discardPrepared(s.entry); }},
         {"acknowledge", [](Setup& s) { s.journal.acknowledge(s.entry); }},
+        {"linkFound", [](Setup& s) { s.journal.linkFound(*s.claim, "ord-2"); }},
     };
     // Per state, each operation's outcome and the row afterwards.
     const std::map<State, std::vector<std::string>> table = {
-        {State::prepared, {"done prepared/1", "done awaitingOrder/2", "", "", "", "", "done rejected/2", "alreadyResolved prepared/1"}},
+        {State::prepared, {"done prepared/1", "done awaitingOrder/2", "", "", "", "", "done rejected/2", "alreadyResolved prepared/1",
+                           ""}},
         {State::awaitingOrder, {"done awaitingOrder/2", "explicitRecoveryRequired awaitingOrder/2", "done orderLinked/3",
                                 "invalidReceipt awaitingOrder/2", "staleEntry awaitingOrder/2", "done prepared/3",
-                                "explicitRecoveryRequired awaitingOrder/2", "alreadyResolved awaitingOrder/2"}},
+                                "explicitRecoveryRequired awaitingOrder/2", "alreadyResolved awaitingOrder/2",
+                                "done orderLinked/3"}},
         {State::orderLinked, {"done orderLinked/3", "done orderLinked/3", "staleEntry orderLinked/3", "done completed/4",
                               "done orderLinked/4", "staleEntry orderLinked/3", "explicitRecoveryRequired orderLinked/3",
-                              "alreadyResolved orderLinked/3"}},
+                              "alreadyResolved orderLinked/3", "done orderLinked/4"}},
         {State::completed, {"done completed/4", "alreadyResolved completed/4", "staleEntry completed/4",
                             "invalidReceipt completed/4", "staleEntry completed/4", "staleEntry completed/4",
-                            "explicitRecoveryRequired completed/4", "done acknowledged/5"}},
+                            "explicitRecoveryRequired completed/4", "done acknowledged/5", "staleEntry completed/4"}},
         {State::acknowledged, {"done acknowledged/5", "alreadyResolved acknowledged/5", "", "", "", "",
-                               "explicitRecoveryRequired acknowledged/5", "alreadyResolved acknowledged/5"}},
+                               "explicitRecoveryRequired acknowledged/5", "alreadyResolved acknowledged/5", ""}},
         {State::rejected, {"done rejected/3", "alreadyResolved rejected/3", "staleEntry rejected/3",
                            "invalidReceipt rejected/3", "staleEntry rejected/3", "staleEntry rejected/3",
-                           "explicitRecoveryRequired rejected/3", "alreadyResolved rejected/3"}},
+                           "explicitRecoveryRequired rejected/3", "alreadyResolved rejected/3", "staleEntry rejected/3"}},
     };
     for (const auto& [state, expected] : table) {
         for (size_t index = 0; index < operations.size(); ++index) {
@@ -438,6 +441,8 @@ TEST_F(ZeltoConnectedSaleJournalTransitionsTest, ASentSaleIsSettledOrGivenUpWith
     { auto dropped = std::move(claim); }
     const auto given = [&] {
         auto giving = timed.claimToSettle(linked);
+        EXPECT_EQ(outcome([&] { timed.linkFound(giving, "ord-13"); }), "explicitRecoveryRequired")
+            << "a sale without a card charge is settled by the order found, not linked to it";
         EXPECT_EQ(outcome([&] { timed.abandon(giving, {"U1", "Ana", 1.8e9, "   ", std::nullopt}); }), "invalidIntent");
         return timed.abandon(giving, {"U1", "Ana", 1.8e9, "Se devolvió el efectivo", std::nullopt});
     }();
@@ -449,6 +454,34 @@ TEST_F(ZeltoConnectedSaleJournalTransitionsTest, ASentSaleIsSettledOrGivenUpWith
     // The order it had been linked to may prove another sale now.
     EXPECT_FALSE(timed.linkedElsewhere(prepared, "ord-9"));
 
+    // A card sale whose charge never left owes its card on the order a read
+    // found: it is linked to that order for the charge, from awaiting its
+    // order or from an order that was not it, never to another sale's.
+    const QUuid found = QUuid::createUuid();
+    const auto awaiting = [&] {
+        auto claim = timed.claim(timed.prepare(preparation(true, 2000, found)), false);
+        return claim.entry();
+    }();
+    const auto relinked = [&] {
+        auto linking = timed.claimToSettle(awaiting);
+        EXPECT_EQ(outcome([&] { timed.linkFound(linking, "ord-7"); }), "invalidReceipt");
+        EXPECT_EQ(linking.entry(), awaiting);
+        const auto first = timed.linkFound(linking, "ord-11");
+        EXPECT_EQ(first.state, State::orderLinked);
+        EXPECT_EQ(first.serverOrderID(), QString("ord-11"));
+        const auto second = timed.linkFound(linking, "ord-12");
+        EXPECT_EQ(second.serverOrderID(), QString("ord-12"));
+        EXPECT_EQ(second.revision, first.revision + 1);
+        EXPECT_EQ(timed.linkFound(linking, "ord-12"), second) << "the same order again moves nothing";
+        return second;
+    }();
+    EXPECT_EQ(timed.record(found, owner()), relinked);
+    EXPECT_EQ(relinked.terminal()->sendClaimed, false);
+    {
+        auto giving = timed.claimToSettle(relinked);
+        timed.abandon(giving, {"U1", "Ana", 1.8e9, "Se fue sin pagar", std::nullopt});
+    }
+
     // A card charge that may have left is never given up here.
     const QUuid card = QUuid::createUuid();
     auto charging = timed.claim(timed.prepare(preparation(true, 2000, card)), false);
@@ -459,6 +492,8 @@ TEST_F(ZeltoConnectedSaleJournalTransitionsTest, ASentSaleIsSettledOrGivenUpWith
     auto refused = timed.claimToSettle(charged);
     EXPECT_EQ(outcome([&] { timed.abandon(refused, {"U1", "Ana", 1.8e9, "Motivo", std::nullopt}); }),
               "explicitRecoveryRequired");
+    EXPECT_EQ(outcome([&] { timed.linkFound(refused, "ord-13"); }), "explicitRecoveryRequired")
+        << "the charge was made on the order linked then";
     EXPECT_EQ(timed.record(card, owner()), charged);
 }
 
