@@ -470,6 +470,23 @@ void ZeltoWindow::reloadFromFile()
         offerLostOrder(before);
 }
 
+bool ZeltoWindow::followOtherWrites()
+{
+    if (!m_store->noticeOtherWrite())
+        return false;
+    setFailure(ZeltoDemoRepository::changedElsewhere().description());
+    return true;
+}
+
+void ZeltoWindow::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // A sheet or the confirmation up has the front; the check waits until
+    // they close and the window has it again.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && !m_sheetDialog && !m_clearConfirmation)
+        followOtherWrites();
+}
+
 void ZeltoWindow::offerLostOrder(const ZeltoOrder& order)
 {
     if (m_lostOrderAlert)
@@ -638,6 +655,10 @@ void ZeltoWindow::setSheet(std::optional<ZeltoSheet> sheet)
         old->hide();
         old->deleteLater();
     }
+    // A sheet drawn from a document another instance replaced would only
+    // fail at its end: the alert and its way back come instead.
+    if (m_sheet && followOtherWrites())
+        m_sheet.reset();
     if (m_sheet)
         presentSheet();
 }
@@ -696,6 +717,7 @@ QDialog* ZeltoWindow::sheetContent(const ZeltoSheet& sheet)
         checkout->setReceiptFactory([this](const ZeltoSale& sale, QWidget* parent) -> QWidget* {
             return new ZeltoReceiptView(sale, true, m_printer, m_uiTesting, parent);
         });
+        checkout->setReopen([this] { reloadFromFile(); });
         return checkout;
     }
     case ZeltoSheet::Kind::product:
@@ -741,6 +763,7 @@ QDialog* ZeltoWindow::sheetContent(const ZeltoSheet& sheet)
         services.checkoutReceipt = [this](const ZeltoSale& sale, QWidget* parent) -> QWidget* {
             return new ZeltoReceiptView(sale, true, m_printer, m_uiTesting, parent);
         };
+        services.reopen = [this] { reloadFromFile(); };
         services.pdf = [](const ZeltoDemoQuote& quote) { return ZeltoReceiptPDF::makeQuote(quote); };
         services.print = [](const QByteArray& pdf, QWidget* parent) { ZeltoSystemPrint::run(pdf, parent); };
         services.save = [](const QByteArray& pdf, const QString& name, QWidget* parent) {

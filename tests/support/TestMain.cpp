@@ -50,6 +50,12 @@ int main(int argc, char** argv)
     }
 
     if (argc >= 3 && std::strcmp(argv[1], TestChild::kArgument) == 0) {
+        if (TestChild::runsWithoutApplication(argv[2])) {
+            QStringList arguments;
+            for (int index = 3; index < argc; ++index)
+                arguments << QString::fromLocal8Bit(argv[index]);
+            return TestChild::runRegistered(argv[2], arguments);
+        }
         QApplication app(argc, argv);
         return TestChild::runRegistered(argv[2], QCoreApplication::arguments().mid(3));
     }

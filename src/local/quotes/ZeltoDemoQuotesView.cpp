@@ -309,6 +309,7 @@ void ZeltoDemoQuotesView::charge()
     auto* checkout = new ZeltoCheckoutView(m_store, *order, ZeltoPayment::Method::cash, this);
     if (m_services.checkoutReceipt)
         checkout->setReceiptFactory(m_services.checkoutReceipt);
+    checkout->setReopen(m_services.reopen);
     present(checkout);
     refresh();
 }
