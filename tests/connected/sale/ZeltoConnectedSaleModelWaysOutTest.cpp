@@ -291,6 +291,88 @@ TEST_F(ZeltoConnectedSaleWaysOutTest, ASaleThatNeverLeftGoesBackToUnsent)
     }
 }
 
+// A card the terminal did not charge has a way on: the order stays at the
+// service owing the card part, named to the cashier, and the register sells
+// again. A charge the provider never named needs ten minutes and a read of
+// the order's payments that finds none; one that did charge is never left
+// owing.
+TEST_F(ZeltoConnectedSaleWaysOutTest, ACardThatWasNotChargedLeavesItsOrderOwing)
+{
+    using Phase = ZeltoConnectedCheckoutTerminalPhase;
+    using Action = Model::TerminalAction;
+    const QString owing = "El pedido F-1 quedó en Quembino con $11.60 por cobrar. Cóbralo desde la sección de ventas.";
+    const QString early = "El cobro se envió a la terminal hace menos de 10 minutos. Podrás dejar el pedido con saldo "
+                          "pendiente a partir de 02/03/26 12:10 si Quembino no registra el pago.";
+    struct Case {
+        const char* name;
+        std::function<void(FakeServiceSales&)> arm;
+        // What the cashier does on the terminal panel before leaving it.
+        std::function<void(Model&)> before;
+        Phase phase;
+        // Refused before ten minutes, with this sentence.
+        QString tooEarly;
+        // The card was in fact charged: never left owing.
+        bool charged;
+    };
+    const std::vector<Case> cases = {
+        {"declined, and the provider confirmed no charge",
+         [](auto& s) { s.declineNextCharge = true; },
+         [](Model& m) { EXPECT_EQ(outcome(m.performTerminal(Action::check)), ""); }, Phase::verifiedNoCharge, "", false},
+        {"declined, the charge's answer lost",
+         [](auto& s) {
+             s.declineNextCharge = true;
+             s.chargeFault = FakeService::Reply::drop();
+         },
+         nullptr, Phase::uncertain, early, false},
+        {"charged, the charge's answer lost, the payment on the order",
+         [](auto& s) { s.chargeFault = FakeService::Reply::drop(); }, nullptr, Phase::uncertain, early, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        row = c.name;
+        SetUp();
+        c.arm(*sales);
+        auto model = makeModel();
+        sell(*model, 1, true);
+        if (c.before)
+            c.before(*model);
+        ASSERT_TRUE(model->terminalStatus());
+        EXPECT_EQ(model->terminalStatus()->phase, c.phase);
+        ASSERT_TRUE(model->pendingSale());
+        EXPECT_TRUE(model->pendingSale()->canLeaveUnpaid);
+        EXPECT_EQ(model->pendingSale()->unpaidCents, 1160);
+        const auto stuck = pending();
+        if (!c.tooEarly.isEmpty()) {
+            EXPECT_EQ(outcome(model->leaveUnpaid("Tarjeta rechazada")), c.tooEarly);
+            EXPECT_EQ(pending(), stuck);
+            clock.advance(10min);
+        }
+        if (c.charged) {
+            sales->settleCharges();
+            EXPECT_EQ(outcome(model->leaveUnpaid("Tarjeta rechazada")),
+                      "Quembino ya registró el pago con tarjeta de este pedido. Consulta el cobro en la terminal.");
+            EXPECT_EQ(pending(), stuck);
+            EXPECT_EQ(outcome(model->performTerminal(Action::check)), "");
+            EXPECT_EQ(model->state().kind(), State::Case::receipt);
+            continue;
+        }
+        EXPECT_EQ(outcome(model->leaveUnpaid("  ")), "Escribe el motivo para dejar el pedido con saldo pendiente.");
+        QString said;
+        EXPECT_EQ(describe([&] { said = ConnectedTest::await(model->leaveUnpaid("Tarjeta rechazada")); }), "");
+        EXPECT_EQ(said, owing);
+        EXPECT_EQ(pending(), std::nullopt);
+        EXPECT_EQ(model->state().kind(), State::Case::editing);
+        EXPECT_TRUE(model->lines().empty()) << "the goods went with the customer";
+        const auto left = journal().record(stuck->id, owner());
+        ASSERT_TRUE(left->abandonment());
+        EXPECT_TRUE(left->abandonment()->orderKept);
+        EXPECT_EQ(left->abandonment()->linkedOrderID, sales->applied().front().documentID);
+        EXPECT_EQ(left->abandonment()->reason, "Tarjeta rechazada");
+        EXPECT_EQ(sales->applied().size(), 1u);
+        EXPECT_EQ(sales->charges().at("F-1"), 1) << "nothing charged again";
+    }
+}
+
 // A sale another cashier left unresolved is shown to whoever it blocks,
 // with whose it is; any of them may look it up, only its recorder or a
 // supervisor may give it up.

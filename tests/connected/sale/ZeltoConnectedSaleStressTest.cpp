@@ -256,9 +256,9 @@ struct Draw {
 
 // How the sale ended on the screen.
 struct Ending {
-    enum class Kind { receipt, givenUp, unresolved };
+    enum class Kind { receipt, givenUp, leftOwing, unresolved };
     Kind kind = Kind::unresolved;
-    // The receipt's order.
+    // The receipt's order, or the order left owing its card part.
     std::optional<QString> documentID;
 };
 
@@ -281,9 +281,10 @@ public:
     // the service holds ends at the transport's own time-out, reached on the
     // transport's clock: it is the last request to have started, so its
     // time-out is the newest sleep there.
-    QString act(QCoro::Task<> task)
+    template <typename T>
+    QString act(QCoro::Task<T> task)
     {
-        ConnectedTest::Started<void> started(std::move(task));
+        ConnectedTest::Started<T> started(std::move(task));
         int held = service.heldCount();
         while (!started.done()) {
             if (!spinUntil([&] { return started.done() || service.heldCount() > held; }))
@@ -303,6 +304,8 @@ public:
     bool passed = false;
     // A fault closed the sale's shift.
     bool shiftClosed = false;
+    // The order this run's card sale was left owing its card part.
+    std::optional<QString> leftOwing;
     // The quote request that is held, counting from 1; 0 for none.
     int holdQuote = 0;
     // The orders the service made before this run.
@@ -561,12 +564,7 @@ void ZeltoConnectedSaleStressTest::arm(const Draw& run)
         };
     };
     sales->eachReadBack = lasting(run.readBack, run.readBackAttempts, 0);
-    // A declined charge whose answer was lost has no way out at the
-    // register: nothing names the attempt to ask about, and the payment
-    // that alone could settle it never comes. Until the register can
-    // release such an attempt, the declined charge keeps its answer and
-    // the faults hit the charges after it.
-    sales->eachCharge = lasting(run.charge, run.chargeAttempts, run.declined ? 1 : 0);
+    sales->eachCharge = lasting(run.charge, run.chargeAttempts, 0);
     sales->declineNextCharge = run.declined;
 }
 
@@ -663,6 +661,7 @@ void ZeltoConnectedSaleStressTest::recover(Model& model, const Draw& run)
     customerTurn(run, steps);
     bool cancelled = false;
     bool searched = false;
+    bool leavesOwing = false;
     for (int step = 0; step < kMostSteps && model.state().kind() == State::Case::recovery; ++step) {
         if (step == run.patience) {
             passed = true;
@@ -680,6 +679,19 @@ void ZeltoConnectedSaleStressTest::recover(Model& model, const Draw& run)
         if (step >= run.patience && shiftClosed && (searched || !searchable)) {
             shiftClosed = false;
             shiftOpen = [](int) { return true; };
+        }
+        // A card part the terminal did not charge: the order stays owing it.
+        // A charge the provider never named needs ten minutes first, in
+        // which a charge the terminal did take reaches the order.
+        if (step >= run.patience && !searchable && !leavesOwing && model.pendingSale()
+            && model.pendingSale()->canLeaveUnpaid) {
+            leavesOwing = true;
+            clock.advance(10min);
+            sales->settleCharges();
+            const QUuid id = journal().registerPending(owner())->entry.id;
+            if (act(model.leaveUnpaid(QStringLiteral("La tarjeta no pasó"))).isEmpty())
+                leftOwing = journal().record(id, owner())->abandonment()->linkedOrderID;
+            continue;
         }
         if (step >= run.patience && searchable && !searched) {
             searched = true;
@@ -705,6 +717,8 @@ Ending ZeltoConnectedSaleStressTest::ending(Model& model)
 {
     if (model.state().kind() == State::Case::receipt)
         return {Ending::Kind::receipt, model.state().receiptDisplay()->documentID};
+    if (leftOwing)
+        return {Ending::Kind::leftOwing, leftOwing};
     if (model.state().kind() == State::Case::recovery || model.pendingSale() || model.unavailableReason())
         return {Ending::Kind::unresolved, std::nullopt};
     return {Ending::Kind::givenUp, std::nullopt};
@@ -717,6 +731,11 @@ struct Count {
     int lostSales = 0;
     int blockedRegisters = 0;
     int givenUpApplied = 0;
+    int leftOwingCharged = 0;
+    // How the runs ended: receipt, given up, left owing.
+    int receipts = 0;
+    int givenUp = 0;
+    int leftOwing = 0;
 };
 
 TEST_F(ZeltoConnectedSaleStressTest, RandomSalesUnderFaults)
@@ -773,6 +792,7 @@ TEST_F(ZeltoConnectedSaleStressTest, RandomSalesUnderFaults)
         std::vector<std::string> problems;
         switch (end.kind) {
         case Ending::Kind::receipt:
+            ++count.receipts;
             if (orders.empty() || std::none_of(orders.begin(), orders.end(), [&](const auto* order) {
                     return order->documentID == end.documentID;
                 })) {
@@ -781,9 +801,21 @@ TEST_F(ZeltoConnectedSaleStressTest, RandomSalesUnderFaults)
             }
             break;
         case Ending::Kind::givenUp:
+            ++count.givenUp;
             if (!orders.empty()) {
                 ++count.givenUpApplied;
                 problems.push_back("given up, although the service applied it");
+            }
+            break;
+        case Ending::Kind::leftOwing:
+            ++count.leftOwing;
+            // Its order stays at the service, owing a card part no terminal took.
+            if (orders.size() != 1 || orders.front()->documentID != end.documentID) {
+                ++count.lostSales;
+                problems.push_back("left owing, but not this sale's order");
+            } else if (sales->taken().count(orders.front()->folio) && sales->taken().at(orders.front()->folio) > 0) {
+                ++count.leftOwingCharged;
+                problems.push_back("left owing, although its card was charged");
             }
             break;
         case Ending::Kind::unresolved:
@@ -810,6 +842,7 @@ TEST_F(ZeltoConnectedSaleStressTest, RandomSalesUnderFaults)
         sales->declineNextCharge = false;
         shiftOpen = [](int) { return true; };
         shiftClosed = false;
+        leftOwing.reset();
         if (HasFatalFailure())
             break;
     }
@@ -825,15 +858,16 @@ TEST_F(ZeltoConnectedSaleStressTest, RandomSalesUnderFaults)
             ++count.doubleCharges;
 
     std::printf("%" PRIu64 " seed, %d runs: %d double orders, %d double charges, %d lost sales, %d blocked registers, %d "
-                "given up although applied\n",
+                "given up although applied, %d left owing although charged (%d receipts, %d given up, %d left owing)\n",
                 seed, runs, count.doubleOrders, count.doubleCharges, count.lostSales, count.blockedRegisters,
-                count.givenUpApplied);
+                count.givenUpApplied, count.leftOwingCharged, count.receipts, count.givenUp, count.leftOwing);
     std::fflush(stdout);
     EXPECT_EQ(count.doubleOrders, 0);
     EXPECT_EQ(count.doubleCharges, 0);
     EXPECT_EQ(count.lostSales, 0);
     EXPECT_EQ(count.blockedRegisters, 0);
     EXPECT_EQ(count.givenUpApplied, 0);
+    EXPECT_EQ(count.leftOwingCharged, 0);
     EXPECT_EQ(sales->refusals, QStringList()) << "every create was in its one byte form";
 }
 

@@ -410,6 +410,25 @@ ZeltoConnectedSaleJournal::Entry ZeltoConnectedSaleJournal::linkFound(Claim& cla
     return claim.m_entry;
 }
 
+ZeltoConnectedSaleJournal::Entry ZeltoConnectedSaleJournal::leaveUnpaid(Claim& claim, const Abandonment& abandonment) const
+{
+    const Entry& entry = claim.m_entry;
+    if (claim.m_journalPath != m_path || entry.state != State::orderLinked)
+        fail(Failure::Case::staleEntry);
+    const auto terminal = entry.terminal();
+    if (!terminal || (terminal->providerIntentID && !terminal->confirmedNoCharge))
+        fail(Failure::Case::explicitRecoveryRequired);
+    Payload payload = entry.payload;
+    payload.abandonment = abandonment;
+    payload.abandonment->linkedOrderID = payload.serverOrderID;
+    payload.abandonment->orderKept = true;
+    payload.serverOrderID.reset();
+    if (!valid(payload, State::rejected))
+        fail(Failure::Case::invalidIntent);
+    advance(claim, State::rejected, payload);
+    return claim.m_entry;
+}
+
 ZeltoConnectedSaleJournal::Entry ZeltoConnectedSaleJournal::abandon(Claim& claim, const Abandonment& abandonment) const
 {
     const Entry& entry = claim.m_entry;
@@ -422,6 +441,7 @@ ZeltoConnectedSaleJournal::Entry ZeltoConnectedSaleJournal::abandon(Claim& claim
     Payload payload = entry.payload;
     payload.abandonment = abandonment;
     payload.abandonment->linkedOrderID = payload.serverOrderID;
+    payload.abandonment->orderKept = false;
     payload.serverOrderID.reset();
     if (!valid(payload, State::rejected))
         fail(Failure::Case::invalidIntent);
@@ -457,7 +477,7 @@ ZeltoConnectedSaleJournal::Entry ZeltoConnectedSaleJournal::complete(Claim& clai
 }
 
 void ZeltoConnectedSaleJournal::updateTerminal(Claim& claim, const std::function<bool(Terminal&)>& change,
-                                               Failure::Case refusal) const
+                                               Failure::Case refusal, bool sends) const
 {
     const Entry& entry = claim.m_entry;
     if (claim.m_journalPath != m_path || entry.state != State::orderLinked || !entry.terminal())
@@ -465,6 +485,10 @@ void ZeltoConnectedSaleJournal::updateTerminal(Claim& claim, const std::function
     Payload payload = entry.payload;
     if (!change(*payload.paymentPlan->terminal))
         fail(refusal);
+    // A charge claimed now may leave from now on: no read can prove it
+    // absent while it could still reach the provider.
+    if (sends)
+        payload.sentAt = nowSeconds();
     advance(claim, State::orderLinked, payload);
 }
 
@@ -482,7 +506,7 @@ void ZeltoConnectedSaleJournal::claimTerminalSend(Claim& claim, const QString& f
             terminal.confirmedNoCharge = false;
             return true;
         },
-        Failure::Case::explicitRecoveryRequired);
+        Failure::Case::explicitRecoveryRequired, true);
 }
 
 void ZeltoConnectedSaleJournal::identifyTerminalSend(Claim& claim, const QString& providerIntentID) const

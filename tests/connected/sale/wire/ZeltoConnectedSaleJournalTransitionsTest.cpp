@@ -443,12 +443,12 @@ TEST_F(ZeltoConnectedSaleJournalTransitionsTest, ASentSaleIsSettledOrGivenUpWith
         auto giving = timed.claimToSettle(linked);
         EXPECT_EQ(outcome([&] { timed.linkFound(giving, "ord-13"); }), "explicitRecoveryRequired")
             << "a sale without a card charge is settled by the order found, not linked to it";
-        EXPECT_EQ(outcome([&] { timed.abandon(giving, {"U1", "Ana", 1.8e9, "   ", std::nullopt}); }), "invalidIntent");
-        return timed.abandon(giving, {"U1", "Ana", 1.8e9, "Se devolvió el efectivo", std::nullopt});
+        EXPECT_EQ(outcome([&] { timed.abandon(giving, {"U1", "Ana", 1.8e9, "   ", std::nullopt, false}); }), "invalidIntent");
+        return timed.abandon(giving, {"U1", "Ana", 1.8e9, "Se devolvió el efectivo", std::nullopt, false});
     }();
     EXPECT_EQ(given.state, State::rejected);
     EXPECT_EQ(given.serverOrderID(), std::nullopt);
-    EXPECT_EQ(given.abandonment(), (Journal::Abandonment{"U1", "Ana", 1.8e9, "Se devolvió el efectivo", QString("ord-9")}));
+    EXPECT_EQ(given.abandonment(), (Journal::Abandonment{"U1", "Ana", 1.8e9, "Se devolvió el efectivo", QString("ord-9"), false}));
     EXPECT_EQ(timed.record(draft, owner()), given);
     EXPECT_EQ(timed.pending(owner()), std::nullopt);
     // The order it had been linked to may prove another sale now.
@@ -479,7 +479,7 @@ TEST_F(ZeltoConnectedSaleJournalTransitionsTest, ASentSaleIsSettledOrGivenUpWith
     EXPECT_EQ(relinked.terminal()->sendClaimed, false);
     {
         auto giving = timed.claimToSettle(relinked);
-        timed.abandon(giving, {"U1", "Ana", 1.8e9, "Se fue sin pagar", std::nullopt});
+        timed.abandon(giving, {"U1", "Ana", 1.8e9, "Se fue sin pagar", std::nullopt, false});
     }
 
     // A card charge that may have left is never given up here.
@@ -490,11 +490,72 @@ TEST_F(ZeltoConnectedSaleJournalTransitionsTest, ASentSaleIsSettledOrGivenUpWith
     const auto charged = charging.entry();
     { auto dropped = std::move(charging); }
     auto refused = timed.claimToSettle(charged);
-    EXPECT_EQ(outcome([&] { timed.abandon(refused, {"U1", "Ana", 1.8e9, "Motivo", std::nullopt}); }),
+    EXPECT_EQ(outcome([&] { timed.abandon(refused, {"U1", "Ana", 1.8e9, "Motivo", std::nullopt, false}); }),
               "explicitRecoveryRequired");
     EXPECT_EQ(outcome([&] { timed.linkFound(refused, "ord-13"); }), "explicitRecoveryRequired")
         << "the charge was made on the order linked then";
     EXPECT_EQ(timed.record(card, owner()), charged);
+}
+
+// A card sale whose card part was not charged ends with its order kept
+// owing that part: from a charge never sent, one the provider confirmed did
+// not charge, or one it never named; never from a named charge the provider
+// has not settled, nor a sale without a card part or an order.
+TEST_F(ZeltoConnectedSaleJournalTransitionsTest, ACardSaleEndsWithItsOrderOwingOnlyWhenNothingWasCharged)
+{
+    struct Case {
+        const char* name;
+        bool terminal;
+        std::function<void(const Journal&, Journal::Claim&)> reach;
+        std::string outcome;
+    };
+    const auto linked = [](const Journal& j, Journal::Claim& c) { j.link(c, "ord-1"); };
+    const std::vector<Case> cases = {
+        {"charge never sent", true, linked, "done"},
+        {"charge sent, never named", true,
+         [&](const Journal& j, Journal::Claim& c) {
+             linked(j, c);
+             j.claimTerminalSend(c, "A-17");
+         },
+         "done"},
+        {"charge named, not settled", true,
+         [&](const Journal& j, Journal::Claim& c) {
+             linked(j, c);
+             j.claimTerminalSend(c, "A-17");
+             j.identifyTerminalSend(c, "pinpad-1");
+         },
+         "explicitRecoveryRequired"},
+        {"charge confirmed not charged", true,
+         [&](const Journal& j, Journal::Claim& c) {
+             linked(j, c);
+             j.claimTerminalSend(c, "A-17");
+             j.identifyTerminalSend(c, "pinpad-1");
+             j.confirmTerminalNotCharged(c, "pinpad-1");
+         },
+         "done"},
+        {"a cash sale", false, linked, "explicitRecoveryRequired"},
+        {"no order yet", true, [](const Journal&, Journal::Claim&) {}, "staleEntry"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir place;
+        const Journal here(place.filePath("ventas.sqlite3"));
+        auto claim = here.claim(here.prepare(preparation(c.terminal)), false);
+        c.reach(here, claim);
+        const auto before = claim.entry();
+        EXPECT_EQ(outcome([&] { here.leaveUnpaid(claim, {"U1", "Ana", 1.8e9, "Tarjeta rechazada", std::nullopt, false}); }),
+                  c.outcome);
+        const auto row = here.record(kDraft, owner());
+        if (c.outcome != "done") {
+            EXPECT_EQ(row, before);
+            continue;
+        }
+        EXPECT_EQ(row->state, State::rejected);
+        EXPECT_EQ(row->abandonment(),
+                  (Journal::Abandonment{"U1", "Ana", 1.8e9, "Tarjeta rechazada", QString("ord-1"), true}));
+        EXPECT_EQ(row->terminal(), before.terminal()) << "the charge's record is kept as it stood";
+        EXPECT_EQ(here.pending(owner()), std::nullopt);
+    }
 }
 
 TEST(ZeltoConnectedSaleJournalPayload, RulesOfEachState)
