@@ -782,7 +782,8 @@ QCoro::Task<ZeltoThermalCashClose> localCashTicket(std::weak_ptr<ZeltoDemoRegist
         throw ZeltoError::invalid(QStringLiteral("La caja ya no está abierta."));
     const ZeltoCashClosureDetails::TicketIdentity heading = ZeltoCashClosureDetails::ticketIdentity(*open);
     const ZeltoThermalCashClose::Identity identity{heading.businessName, heading.branchName, heading.registerName,
-                                                   heading.operatorName, heading.footer, heading.live};
+                                                   heading.operatorName, heading.footer, heading.live,
+                                                   heading.demonstration};
     co_return ZeltoThermalCashClose::local(shift, open->state().sales, identity);
 }
 

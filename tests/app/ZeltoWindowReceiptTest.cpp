@@ -56,6 +56,52 @@ protected:
     {
         return ZeltoPrintJournal::localFolder() + u'/' + saleID.toString(QUuid::WithoutBraces).toUpper();
     }
+
+    // The report of the newest close, opened from the cash section's history
+    // and drawn; null (with the reason reported) when a step fails.
+    ZeltoConnectedCashReportPanel* newestCloseReport()
+    {
+        click("zelto-pos-cash");
+        click("zelto-local-cash-history");
+        auto* history = window->findChild<QDialog*>(QStringLiteral("zelto-local-cash-history-sheet"));
+        if (!history) {
+            ADD_FAILURE() << "no close history";
+            return nullptr;
+        }
+        history->findChild<QTableWidget*>(QStringLiteral("cash-history-table"))->selectRow(0);
+        drainEvents();
+        buttonLabelled(*history, QStringLiteral("Ver cierre"))->click();
+        drainEvents();
+        auto* report = history->findChild<QAbstractButton*>(QStringLiteral("zelto-local-cash-report"));
+        if (!report || !report->isEnabled()) {
+            ADD_FAILURE() << "no report button to press";
+            return nullptr;
+        }
+        report->click();
+        drainEvents();
+        auto* panel = window->findChild<ZeltoConnectedCashReportPanel*>();
+        if (!panel || !waitFor([&] { return panel->document().has_value(); })) {
+            ADD_FAILURE() << "no report drawn";
+            return nullptr;
+        }
+        return panel;
+    }
+
+    // The rows of the close's ticket printed from its report on the network
+    // printer.
+    QStringList printCloseTicket(ZeltoConnectedCashReportPanel& panel)
+    {
+        auto* thermal = panel.findChild<QAbstractButton*>(QStringLiteral("zelto-cash-report-thermal"));
+        EXPECT_FALSE(thermal->isVisibleTo(&panel));
+        useNetworkPrinter(false);
+        EXPECT_TRUE(thermal->isVisibleTo(&panel));
+        thermal->click();
+        if (!sent(1) || !waitFor([&] { return !panel.thermalBusy(); })) {
+            ADD_FAILURE() << "no ticket sent";
+            return {};
+        }
+        return printedRows(network.received());
+    }
 };
 
 }  // namespace
@@ -172,22 +218,8 @@ TEST_F(ZeltoWindowReceiptTest, TheReportOfADaysCloseIsAPageAndACashCloseTicket)
     store->closeShift(expected - 1'000, QStringLiteral("Faltó cambio"), std::nullopt, shiftID);
 
     // Cash section, history, the close, its report.
-    click("zelto-pos-cash");
-    click("zelto-local-cash-history");
-    auto* history = window->findChild<QDialog*>(QStringLiteral("zelto-local-cash-history-sheet"));
-    ASSERT_NE(history, nullptr);
-    history->findChild<QTableWidget*>(QStringLiteral("cash-history-table"))->selectRow(0);
-    drainEvents();
-    buttonLabelled(*history, QStringLiteral("Ver cierre"))->click();
-    drainEvents();
-    auto* report = history->findChild<QAbstractButton*>(QStringLiteral("zelto-local-cash-report"));
-    ASSERT_NE(report, nullptr);
-    ASSERT_TRUE(report->isEnabled());
-    report->click();
-    drainEvents();
-    auto* panel = window->findChild<ZeltoConnectedCashReportPanel*>();
+    ZeltoConnectedCashReportPanel* panel = newestCloseReport();
     ASSERT_NE(panel, nullptr);
-    ASSERT_TRUE(waitFor([&] { return panel->document().has_value(); }));
 
     const PdfFile pdf(panel->document()->data);
     EXPECT_TRUE(pdf.passesCheck());
@@ -201,20 +233,17 @@ TEST_F(ZeltoWindowReceiptTest, TheReportOfADaysCloseIsAPageAndACashCloseTicket)
         EXPECT_TRUE(text.contains(shown)) << shown.toStdString() << "\n" << text.toStdString();
     EXPECT_EQ(panel->document()->fileName, QStringLiteral("Cierre de caja - Centro _ Caja 01 _ Demostración.pdf"));
 
-    // On the receipt printer: the close's ticket with both tenders.
-    auto* thermal = panel->findChild<QAbstractButton*>(QStringLiteral("zelto-cash-report-thermal"));
-    EXPECT_FALSE(thermal->isVisibleTo(panel));
-    useNetworkPrinter(false);
-    ASSERT_TRUE(thermal->isVisibleTo(panel));
-    thermal->click();
-    ASSERT_TRUE(sent(1));
-    ASSERT_TRUE(waitFor([&] { return !panel->thermalBusy(); }));
-    const QStringList rows = printedRows(network.received());
+    // On the receipt printer: the close's ticket with both tenders, saying
+    // it is the demonstration's, with the receipts' footer.
+    const QStringList rows = printCloseTicket(*panel);
     EXPECT_TRUE(rows.contains(QStringLiteral("CIERRE DE CAJA")));
     EXPECT_TRUE(hasRowStarting(rows, QStringLiteral("Tarjeta")));
+    EXPECT_TRUE(rows.contains(QStringLiteral("DEMOSTRACIÓN · SIN VALIDEZ FISCAL")));
+    EXPECT_TRUE(rows.contains(QStringLiteral("Gracias por tu compra")));
     EXPECT_EQ(panel->thermalMessage(), QStringLiteral("Datos enviados. Revisa el ticket en papel."));
 
     // A second copy is asked for first.
+    auto* thermal = panel->findChild<QAbstractButton*>(QStringLiteral("zelto-cash-report-thermal"));
     thermal->click();
     drainEvents();
     auto* question = panel->findChild<QMessageBox*>(QStringLiteral("zelto-cash-report-reprint"));
@@ -224,4 +253,25 @@ TEST_F(ZeltoWindowReceiptTest, TheReportOfADaysCloseIsAPageAndACashCloseTicket)
     drainEvents();
     EXPECT_FALSE(printer.isBusy());
     EXPECT_EQ(network.connections(), 1);
+}
+
+TEST_F(ZeltoWindowReceiptTest, AFreeLocalBusinesssCloseTicketIsNoDemonstrationAndHasNoCustomerFooter)
+{
+    openWindow(std::shared_ptr<ZeltoDemoRegister>(openFree(business(true))));
+    ZeltoLocalOperationPreferences preferences = store->localSettings();
+    preferences.receiptFooter = QStringLiteral("Vuelve pronto");
+    store->saveLocalSettings(preferences);
+    const ZeltoSale sold = sell(QStringLiteral("cafe"));
+    const int64_t expected = 50'000 + sold.totals.totalCents();
+    store->closeShift(expected, QString(), std::nullopt, store->state().activeShift->id);
+
+    ZeltoConnectedCashReportPanel* panel = newestCloseReport();
+    ASSERT_NE(panel, nullptr);
+    const QStringList rows = printCloseTicket(*panel);
+    ASSERT_TRUE(rows.contains(QStringLiteral("CIERRE DE CAJA"))) << rows.join(u'\n').toStdString();
+    EXPECT_TRUE(rows.contains(QStringLiteral("Papelería Robles")));
+    EXPECT_TRUE(rows.contains(QStringLiteral("VENTA LOCAL · NO ES CFDI")));
+    EXPECT_TRUE(rows.filter(QStringLiteral("DEMOSTRACI")).isEmpty()) << rows.join(u'\n').toStdString();
+    EXPECT_FALSE(rows.contains(QStringLiteral("Vuelve pronto")));
+    EXPECT_FALSE(rows.contains(QStringLiteral("Gracias por tu compra")));
 }
