@@ -1,3 +1,4 @@
+#include <QDateEdit>
 #include <QDir>
 #include <QTableView>
 #include <QTableWidget>
@@ -274,4 +275,56 @@ TEST_F(ZeltoWindowReceiptTest, AFreeLocalBusinesssCloseTicketIsNoDemonstrationAn
     EXPECT_TRUE(rows.filter(QStringLiteral("DEMOSTRACI")).isEmpty()) << rows.join(u'\n').toStdString();
     EXPECT_FALSE(rows.contains(QStringLiteral("Vuelve pronto")));
     EXPECT_FALSE(rows.contains(QStringLiteral("Gracias por tu compra")));
+}
+
+TEST_F(ZeltoWindowReceiptTest, ASaleAtTenToMidnightInTijuanaKeepsTijuanasTimeAndDayEverywhere)
+{
+    const ScopedTimeZone zone("America/Tijuana");
+    // 23:50 on 14 March in Tijuana (UTC-7) is 06:50 UTC on the 15th, already
+    // the 15th in Mexico City.
+    clock.setNow(QDateTime(QDate(2026, 3, 15), QTime(6, 50), QTimeZone::utc()));
+    useNetworkPrinter(true);
+    openDemoWindow(business());
+    window->setClock(clock);
+
+    auto* toolbarClock = named<QLabel>("zelto-connected-clock");
+    EXPECT_EQ(toolbarClock->text(), QStringLiteral("sáb, 14 de mar de 2026, 23:50"));
+    EXPECT_EQ(toolbarClock->toolTip(), QStringLiteral("Hora local · America/Tijuana"));
+
+    // Charged: the ticket printed at once and the receipt PDF beside it.
+    ZeltoCheckoutView* checkout = charge(QStringLiteral("cafe"));
+    ASSERT_NE(checkout, nullptr);
+    ASSERT_TRUE(sent(1));
+    const QStringList dated = printedRows(network.received()).filter(QStringLiteral("Fecha"));
+    ASSERT_EQ(dated.size(), 1);
+    EXPECT_TRUE(dated.front().endsWith(QStringLiteral(" 14/03/26, 11:50 p.m."))) << dated.front().toStdString();
+    auto* receipt = checkout->findChild<ZeltoReceiptView*>();
+    ASSERT_NE(receipt, nullptr);
+    ASSERT_TRUE(receipt->exportFile().has_value());
+    const QString pdf = PdfFile(receipt->exportFile()->data).text();
+    EXPECT_TRUE(pdf.contains(QStringLiteral("Fecha: 14 mar 2026, 11:50 p. m."))) << pdf.toStdString();
+    checkout->findChild<QAbstractButton*>(QStringLiteral("receipt-done"))->click();
+    drainEvents();
+
+    // The sales list shows the sale's time and keeps it on its own day.
+    click("zelto-pos-sales");
+    auto* table = named<QTableView>("zelto-local-sales-table");
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(table->model()->rowCount(), 1);
+    QStringList row;
+    for (int column = 0; column < table->model()->columnCount(); ++column)
+        row << table->model()->index(0, column).data().toString();
+    EXPECT_TRUE(row.contains(QStringLiteral("14 mar, 23:50"))) << row.join(u'|').toStdString();
+    buttonLabelled(*window, QStringLiteral("Filtrar por día"))->click();
+    drainEvents();
+    QDateEdit* day = nullptr;
+    for (QDateEdit* picker : window->findChildren<QDateEdit*>())
+        if (picker->accessibleName() == QStringLiteral("Día") && picker->isVisibleTo(window.get()))
+            day = picker;
+    ASSERT_NE(day, nullptr);
+    EXPECT_EQ(day->date(), QDate(2026, 3, 14));
+    EXPECT_EQ(table->model()->rowCount(), 1);
+    day->setDate(QDate(2026, 3, 15));
+    drainEvents();
+    EXPECT_EQ(table->model()->rowCount(), 0);
 }
