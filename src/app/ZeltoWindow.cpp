@@ -197,13 +197,15 @@ QWidget* ZeltoWindow::makeToolbar()
     row->addStretch(1);
 
     // Status: the printer route symbol, the mode label, then the branch
-    // clock (Mexico City time in Mexican Spanish: no company gives a zone).
+    // clock in Mexican Spanish and in the zone every list, receipt and
+    // ticket of this register uses, so the toolbar never disagrees with them.
     m_modeLabel = new QLabel;
     m_modeLabel->setObjectName(QStringLiteral("zelto-local-mode"));
     m_modeLabel->setToolTip(QStringLiteral("Guardado en este equipo"));
     m_modeLabel->setForegroundRole(QPalette::PlaceholderText);
     auto* status = new ZeltoRegisterStatusToolbar(new ZeltoPrinterRouteSymbol(m_printer), m_modeLabel, *m_clock,
-                                                  std::nullopt, std::nullopt, toolbar);
+                                                  QString::fromUtf8(ZeltoTimeZone::local().id()), std::nullopt,
+                                                  toolbar);
     m_branchClock = &status->clock();
     row->addWidget(status);
 
@@ -259,7 +261,7 @@ QWidget* ZeltoWindow::makeOperationPane(ZeltoSection section)
         auto* pane = new ZeltoSalesView(
             store.state().sales, [this](const ZeltoSale& sale) { setSheet(ZeltoSheet::receipt(sale)); },
             [this](const QUuid& saleID, const QString& reason) { m_store->cancelSale(saleID, reason); },
-            store.canCancelSales());
+            store.canCancelSales(), nullptr, *m_clock);
         m_salesView = pane;
         return pane;
     }
@@ -805,7 +807,8 @@ QCoro::Task<ZeltoThermalCashClose> localCashTicket(std::weak_ptr<ZeltoDemoRegist
         throw ZeltoError::invalid(QStringLiteral("La caja ya no está abierta."));
     const ZeltoCashClosureDetails::TicketIdentity heading = ZeltoCashClosureDetails::ticketIdentity(*open);
     const ZeltoThermalCashClose::Identity identity{heading.businessName, heading.branchName, heading.registerName,
-                                                   heading.operatorName, heading.footer, heading.live};
+                                                   heading.operatorName, heading.footer, heading.live,
+                                                   heading.demonstration};
     co_return ZeltoThermalCashClose::local(shift, open->state().sales, identity);
 }
 

@@ -23,6 +23,7 @@
 #include "domain/ZeltoMoney.h"
 #include "local/ZeltoLocalOperationSearch.h"
 #include "local/ZeltoLocalSaleCancellationPanel.h"
+#include "platform/ZeltoClock.h"
 #include "platform/ZeltoFiles.h"
 #include "ui/ZeltoAccessibility.h"
 #include "ui/ZeltoOperationWidgets.h"
@@ -162,7 +163,7 @@ namespace {
 
 QDate businessDate(ZeltoDate date)
 {
-    return ZeltoTimeZone::businessDay(date.toDateTime(), ZeltoSalesFilter::calendar());
+    return ZeltoTimeZone::businessDay(date.toDateTime(), ZeltoTimeZone::local());
 }
 
 }  // namespace
@@ -294,9 +295,9 @@ ZeltoSalesView::ZeltoSalesView(std::vector<ZeltoSale> sales, OnReceipt onReceipt
         refresh();
     });
     connect(m_dayPicker, &QDateEdit::dateChanged, this, [this](QDate day) {
-        // Noon of the chosen day in the business zone: the filter compares
-        // calendar days there.
-        m_day = ZeltoDate::fromDateTime(QDateTime(day, QTime(12, 0), ZeltoSalesFilter::calendar()));
+        // Noon of the chosen day: the filter compares calendar days of the
+        // same zone.
+        m_day = ZeltoDate::fromDateTime(QDateTime(day, QTime(12, 0), ZeltoTimeZone::local()));
         refresh();
     });
     connect(m_table->selectionModel(), &QItemSelectionModel::selectionChanged, this,

@@ -23,6 +23,7 @@
 #include "domain/ZeltoError.h"
 #include "domain/ZeltoMoney.h"
 #include "domain/ZeltoTotals.h"
+#include "platform/ZeltoClock.h"
 #include "ui/ZeltoAmountLabel.h"
 
 namespace ZeltoOperationWidgets {
@@ -271,7 +272,7 @@ QString documentsFolder()
 QString abbreviatedDateTime(ZeltoDate date)
 {
     const QLocale& locale = displayLocale();
-    const QDateTime local = date.toDateTime().toLocalTime();
+    const QDateTime local = date.toDateTime().toTimeZone(ZeltoTimeZone::local());
     // Some locales' short time carries seconds; the screens show minutes.
     QString shortTime = locale.timeFormat(QLocale::ShortFormat);
     shortTime.remove(QRegularExpression(QStringLiteral("[:.]ss")));
@@ -282,7 +283,7 @@ QString abbreviatedDateTime(ZeltoDate date)
 QString dayMonthTime(ZeltoDate date)
 {
     const QLocale& locale = displayLocale();
-    const QDateTime local = date.toDateTime().toLocalTime();
+    const QDateTime local = date.toDateTime().toTimeZone(ZeltoTimeZone::local());
     // The locale's own short time decides between a 12-hour clock with its
     // marker and a 24-hour clock.
     const bool twelveHour = locale.timeFormat(QLocale::ShortFormat).contains(u'a', Qt::CaseInsensitive);

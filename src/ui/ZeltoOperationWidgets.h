@@ -101,10 +101,10 @@ QString count(int64_t number, const QString& singular, const QString& plural);
 QString documentsFolder();
 
 // "14 mar 2026, 5:05 p.m.": abbreviated date and short time in Mexican
-// Spanish and this computer's time zone.
+// Spanish, both in the local modes' zone (ZeltoTimeZone::local).
 QString abbreviatedDateTime(ZeltoDate date);
 // "14 mar, 5:05 p.m.": day, abbreviated month, hour (with the AM/PM marker
-// where the locale uses one) and minutes, without the year.
+// where the locale uses one) and minutes, without the year; same zone.
 QString dayMonthTime(ZeltoDate date);
 
 }  // namespace ZeltoOperationWidgets
