@@ -53,6 +53,30 @@ FakeServiceSales::FakeServiceSales(FakeServiceOperations& operations) : m_operat
                         [this](const auto&) { return Reply::json(200, availability); });
 }
 
+JsonValue FakeServiceSales::quoteReply(const JsonValue& request, int64_t taxPercent)
+{
+    JsonValue::Array lines;
+    int64_t subtotal = 0, tax = 0;
+    for (const JsonValue& line : request.find("lines")->array()) {
+        const auto whole = [&line](std::string_view key) {
+            const JsonValue* value = line.find(key);
+            return value && value->isNumber() ? value->exactInteger().value_or(0) : int64_t(0);
+        };
+        const int64_t net = whole("price") * whole("qty") - whole("discountCents");
+        const int64_t added = net * taxPercent / 100;
+        subtotal += net;
+        tax += added;
+        lines.push_back(JsonValue(JsonValue::Object{
+            {"id", *line.find("id")}, {"net", JsonValue(net)}, {"tax", JsonValue(added)}, {"gross", JsonValue(net + added)}}));
+    }
+    return JsonValue(JsonValue::Object{{"subtotal", JsonValue(subtotal)},
+                                       {"taxTotal", JsonValue(tax)},
+                                       {"total", JsonValue(subtotal + tax)},
+                                       {"context", JsonValue(JsonValue::Object{{"quoteHash", JsonValue(kQuoteHash)}})},
+                                       {"lines", JsonValue(std::move(lines))},
+                                       {"taxSummary", JsonValue::emptyArray()}});
+}
+
 void FakeServiceSales::settleCharges()
 {
     for (const auto& [documentID, cents] : m_charged)

@@ -103,6 +103,12 @@ public:
     // The charges made so far reach their orders' card payments.
     void settleCharges();
 
+    // The hash every reply of quoteReply() carries.
+    static constexpr const char* kQuoteHash = "cccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc";
+    // The tax quote's reply to a quote request: each of its lines net at
+    // price × qty − discountCents, tax `taxPercent` of that, no summary.
+    static JsonValue quoteReply(const JsonValue& request, int64_t taxPercent);
+
     // Whether `body` is in the one byte form the service takes; the reason
     // when it is not.
     static std::optional<QString> nonCanonical(const QByteArray& body);

@@ -110,9 +110,12 @@ struct ZeltoConnectedAccount::Renewal {
 
 std::unique_ptr<ZeltoConnectedAccount> ZeltoConnectedAccount::create(ZeltoSettingsStore& settings, QObject* parent)
 {
-    return std::make_unique<ZeltoConnectedAccount>(
+    auto account = std::make_unique<ZeltoConnectedAccount>(
         std::make_shared<ZeltoConnectedSessionKeychain>(), ZeltoConnectedHTTP::send, std::make_unique<ZeltoConnectedAuth>(),
         [&settings] { return installationID(settings); }, parent);
+    if (const std::optional<QString> refusal = ZeltoConnectedHTTP::serviceRefusal())
+        account->refuseService(*refusal);
+    return account;
 }
 
 ZeltoConnectedAccount::ZeltoConnectedAccount(std::shared_ptr<ZeltoConnectedSessionStore> store, ZeltoConnectedSend send,
@@ -169,6 +172,11 @@ void ZeltoConnectedAccount::setFailure(std::optional<QString> failure)
     update([&](State& s) { s.failure = std::move(failure); });
 }
 
+void ZeltoConnectedAccount::refuseService(QString reason)
+{
+    update([&](State& s) { s.serviceRefusal = std::move(reason); });
+}
+
 void ZeltoConnectedAccount::setContext(std::optional<ZeltoConnectedContext> context)
 {
     update([&](State& s) { s.context = std::move(context); });
@@ -209,7 +217,7 @@ void ZeltoConnectedAccount::checkIdentity(const QUuid& noted, const ZeltoCancelT
 
 QCoro::Task<> ZeltoConnectedAccount::perform(std::function<QCoro::Task<>()> body)
 {
-    if (isBusy())
+    if (isBusy() || m_state.serviceRefusal)
         co_return;
     const QUuid id = QUuid::createUuid();
     m_action = id;

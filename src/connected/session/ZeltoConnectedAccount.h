@@ -49,6 +49,10 @@ public:
         bool tryingBrowser = false;
         std::optional<ZeltoConnectedStartupPhase> startupPhase;
         std::optional<QString> failure;
+        // Why this run has no web service at all (ZeltoConnectedHTTP::
+        // serviceRefusal): no action runs, and the screens say so in place of
+        // any way in.
+        std::optional<QString> serviceRefusal;
         // Mirrors of private state, so observers see their changes.
         bool hasSavedSession = false;
         bool actionRunning = false;
@@ -63,7 +67,8 @@ public:
     static constexpr std::chrono::milliseconds kRequestTimeout{15'000};
 
     // The program's account: the keyring store, the checked HTTPS transport,
-    // a new sign-in client and the installation id kept in `settings`.
+    // a new sign-in client and the installation id kept in `settings`;
+    // refused from the start when the transport has no service.
     static std::unique_ptr<ZeltoConnectedAccount> create(ZeltoSettingsStore& settings, QObject* parent = nullptr);
     ZeltoConnectedAccount(std::shared_ptr<ZeltoConnectedSessionStore> store, ZeltoConnectedSend send,
                           std::unique_ptr<ZeltoConnectedAuth> auth, DeviceID deviceID, QObject* parent = nullptr);
@@ -94,6 +99,9 @@ public:
     void setTryingBrowser(bool trying);
     // Raised by the gateway's register-scoped writes while one is in flight.
     void setPOSWriting(bool writing);
+    // From now on no account action runs, and `reason` is what the screens
+    // show for the connected mode.
+    void refuseService(QString reason);
     // Brings the program to the front when a browser sign-in completes.
     void setActivateApplication(std::function<void()> activate) { m_activate = std::move(activate); }
 

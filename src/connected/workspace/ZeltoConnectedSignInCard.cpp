@@ -190,10 +190,12 @@ ZeltoConnectedSignInCard::ZeltoConnectedSignInCard(ZeltoConnectedAccount& accoun
 void ZeltoConnectedSignInCard::refresh()
 {
     const auto& state = m_account.state();
+    // Without a service there is no way in: only the reason and the ways out.
+    const bool refused = state.serviceRefusal.has_value();
     const bool challenged = state.challenge.has_value();
-    m_challenge->setVisible(challenged);
-    m_progress->setVisible(!challenged && state.tryingBrowser);
-    m_invitation->setVisible(!challenged && !state.tryingBrowser);
+    m_challenge->setVisible(challenged && !refused);
+    m_progress->setVisible(!challenged && state.tryingBrowser && !refused);
+    m_invitation->setVisible(!challenged && !state.tryingBrowser && !refused);
     // A second browser sign-in is never offered over a saved session.
     m_restore->setVisible(state.hasSavedSession);
     m_signIn->setVisible(!state.hasSavedSession);
@@ -208,12 +210,12 @@ void ZeltoConnectedSignInCard::refresh()
     } else {
         m_address->clear();
     }
-    QString failure = state.failure.value_or(QString());
+    QString failure = refused ? *state.serviceRefusal : state.failure.value_or(QString());
     if (challenged && failure == browserFailure())
         failure = browserFailureShown();
     m_failure->setText(failure);
     m_failure->setAccessibleName(failure);
-    m_failure->setVisible(state.failure.has_value());
+    m_failure->setVisible(refused || state.failure.has_value());
     reserveFailureSpace();
 }
 

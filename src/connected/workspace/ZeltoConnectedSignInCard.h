@@ -14,10 +14,11 @@ class ZeltoConnectedAccount;
 // context: the browser sign-in with the code to compare, the saved session to
 // resume instead, the account's last failure in red, and the two ways out of
 // the connected mode. While the code is shown, so is the address of the same
-// page, to copy or type on a phone when this computer has no browser. It
-// keeps no state: every line follows the account, and every button calls one
-// account operation (or the workspace's, for the restore and the ways out),
-// except "Copiar enlace", which only fills the clipboard.
+// page, to copy or type on a phone when this computer has no browser; when
+// the run has no service, only why and the ways out. It keeps no state:
+// every line follows the account, and every button calls one account
+// operation (or the workspace's, for the restore and the ways out), except
+// "Copiar enlace", which only fills the clipboard.
 class ZeltoConnectedSignInCard final : public QWidget {
     Q_OBJECT
 public:

@@ -20,6 +20,29 @@
 #include "support/FakeClock.h"
 #include "support/FakeKeyring.h"
 
+// A sale model as another process of the program opens one: on the
+// register of `scope`, through `transport`, with its sale and cash journals
+// and its working orders in `files`. `clock` outlives the model.
+inline std::unique_ptr<ZeltoConnectedSaleModel> openSaleModel(ZeltoConnectedSaleTransport& transport,
+                                                              ZeltoConnectedScope scope, const QString& files,
+                                                              const ZeltoClock& clock)
+{
+    ZeltoConnectedSaleModel::Dependencies dependencies;
+    dependencies.transport = &transport;
+    dependencies.journal = [files, &clock] { return ZeltoConnectedSaleJournal(files + "/ventas.sqlite3", &clock); };
+    dependencies.authorizeCash = [files, &clock](const ZeltoConnectedOwner& who) {
+        ZeltoConnectedSaleCashCheck::authorize(who, ZeltoConnectedCashJournal(files + "/turnos.sqlite3", clock));
+    };
+    dependencies.scope = std::move(scope);
+    dependencies.draftStore = [files, &clock](const ZeltoConnectedOwner& who) {
+        return ZeltoConnectedOrderDraftStore(files + "/Ordenes", who, clock);
+    };
+    dependencies.clock = &clock;
+    auto model = std::make_unique<ZeltoConnectedSaleModel>(std::move(dependencies));
+    model->restore();
+    return model;
+}
+
 // A second instance of the program on the register of a SaleModelTest, for
 // a TestChild: it restores the session the test saved in `sessionFolder`
 // against the test's service and opens its own sale model on the working
@@ -44,19 +67,7 @@ public:
         if (!m_account->scope())
             return;
         m_transport.emplace(*m_account);
-        ZeltoConnectedSaleModel::Dependencies dependencies;
-        dependencies.transport = &*m_transport;
-        dependencies.journal = [this, files] { return ZeltoConnectedSaleJournal(files + "/ventas.sqlite3", &m_clock); };
-        dependencies.authorizeCash = [this, files](const ZeltoConnectedOwner& who) {
-            ZeltoConnectedSaleCashCheck::authorize(who, ZeltoConnectedCashJournal(files + "/turnos.sqlite3", m_clock));
-        };
-        dependencies.scope = *m_account->scope();
-        dependencies.draftStore = [this, files](const ZeltoConnectedOwner& who) {
-            return ZeltoConnectedOrderDraftStore(files + "/Ordenes", who, m_clock);
-        };
-        dependencies.clock = &m_clock;
-        m_model = std::make_unique<ZeltoConnectedSaleModel>(std::move(dependencies));
-        m_model->restore();
+        m_model = openSaleModel(*m_transport, *m_account->scope(), files, m_clock);
     }
     ~SaleModelChild()
     {
