@@ -528,6 +528,52 @@ TEST_F(SaleViewTest, APendingSaleIsSearchedAndGivenUpOnlyWithAReason)
     EXPECT_FALSE(sheet->isVisible());
 }
 
+// A card the terminal did not charge: the order is left owing it only
+// through the sheet that asks why; a refusal keeps the sheet, success names
+// the order in an alert.
+TEST_F(SaleViewTest, AnUnchargedCardLeavesTheOrderOwingOnlyWithAReason)
+{
+    std::vector<QString> reasons;
+    View::Inputs in = inputs({line(QStringLiteral("a"), 1)});
+    in.state = State::recovery(QStringLiteral("El proveedor confirmó que este intento no se cobró."));
+    ZeltoConnectedPendingSale pending;
+    pending.totalCents = 1160;
+    pending.canLeaveUnpaid = true;
+    pending.unpaidCents = 1160;
+    in.pendingSale = pending;
+    in.onLeaveUnpaid = [&](const QString& reason) -> QCoro::Task<QString> {
+        reasons.push_back(reason);
+        co_await service.sleep(1s);
+        if (reasons.size() == 1)
+            throw ZeltoError::invalid(QStringLiteral("Consulta el cobro en la terminal antes de dejar el pedido con saldo "
+                                                     "pendiente."));
+        co_return QStringLiteral("El pedido F-1 quedó en Quembino con $11.60 por cobrar.");
+    };
+    view.setInputs(in);
+    EXPECT_FALSE(shown(QStringLiteral("zelto-connected-sale-abandon-pending")));
+    click(QStringLiteral("zelto-connected-sale-leave-unpaid"));
+    QDialog* sheet = view.findChild<QDialog*>(QStringLiteral("zelto-connected-sale-abandon-sheet"));
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(sheet->findChild<QLabel*>(QStringLiteral("zelto-connected-sale-abandon-amount"))->text().contains("$11.60"));
+    auto* confirm = sheet->findChild<QPushButton*>(QStringLiteral("zelto-connected-sale-abandon-confirm"));
+    EXPECT_EQ(confirm->text(), QStringLiteral("Dejar con saldo"));
+    EXPECT_FALSE(confirm->isEnabled());
+    sheet->findChild<QLineEdit*>(QStringLiteral("zelto-connected-sale-abandon-reason"))->setText(QStringLiteral("Rechazada"));
+    confirm->click();
+    EXPECT_FALSE(confirm->isEnabled()) << "one request at a time";
+    service.advance(1s);
+    EXPECT_EQ(sheet->findChild<QLabel*>(QStringLiteral("zelto-connected-sale-abandon-error"))->text(),
+              QStringLiteral("Consulta el cobro en la terminal antes de dejar el pedido con saldo pendiente."));
+    EXPECT_TRUE(sheet->isVisible());
+    confirm->click();
+    service.advance(1s);
+    EXPECT_EQ(reasons, (std::vector<QString>{QStringLiteral("Rechazada"), QStringLiteral("Rechazada")}));
+    EXPECT_FALSE(sheet->isVisible());
+    auto* notice = view.findChild<QMessageBox*>(QStringLiteral("zelto-connected-sale-left-unpaid"));
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(notice->text(), QStringLiteral("El pedido F-1 quedó en Quembino con $11.60 por cobrar."));
+}
+
 // MARK: - Sale functions
 
 TEST_F(SaleViewTest, SaleFunctionsAreShownAndEnabledByTheInputsGiven)
