@@ -615,7 +615,9 @@ void ZeltoConnectedSaleView::build()
     p.stockException->setObjectName(QStringLiteral("zelto-connected-sale-stock-exception"));
     p.clear = entry(QStringLiteral("zelto-connected-sale-clear-order"), p.entries);
     p.clear->setText(QStringLiteral("Vaciar orden"));
-    p.clear->setStyleSheet(p.clear->styleSheet() + QStringLiteral(" color: #d70015;"));
+    // Red only while it can be pressed: a disabled entry reads as disabled.
+    p.clear->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 0 8px 3px 8px; } "
+                                          "QPushButton:enabled { color: #d70015; }"));
     for (QWidget* item : std::initializer_list<QWidget*>{p.openQuotes, p.pause, p.held, p.note, p.quoteOnly,
                                                          p.discount, p.stockException, p.clear})
         entries->addWidget(item, 0, Qt::AlignLeft);
