@@ -221,6 +221,7 @@ int main(int argc, char** argv)
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // As the program itself does at start-up.
+    ZeltoLocalization::prepare();
     ZeltoMemory::keepFreedMemoryForReuse();
     QApplication application(argc, argv);
     ZeltoLocalization::install();

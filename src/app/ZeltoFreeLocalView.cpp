@@ -184,13 +184,13 @@ QWidget* ZeltoFreeLocalView::makePanel()
     m_businessName->setObjectName(QStringLiteral("zelto-free-business-name"));
     m_businessName->setAccessibleName(QStringLiteral("Nombre del negocio"));
     m_businessName->setPlaceholderText(QStringLiteral("Nombre del negocio"));
-    m_businessName->setMaxLength(ZeltoFreeLocalProfile::kNameLimit);
+    // No length cap: a pasted name that is too long stays whole, and opening
+    // says what the limit is instead of cutting it unseen.
     profile->addWidget(m_businessName);
     m_ownerName = new QLineEdit(m_profile);
     m_ownerName->setObjectName(QStringLiteral("zelto-free-owner-name"));
     m_ownerName->setAccessibleName(QStringLiteral("Nombre del propietario"));
     m_ownerName->setPlaceholderText(QStringLiteral("Nombre del propietario (opcional)"));
-    m_ownerName->setMaxLength(ZeltoFreeLocalProfile::kNameLimit);
     profile->addWidget(m_ownerName);
     column->addWidget(m_profile);
 
@@ -217,16 +217,24 @@ QWidget* ZeltoFreeLocalView::makePanel()
     connect(restore, &QPushButton::clicked, this, &ZeltoFreeLocalView::chooseBackup);
     column->addWidget(restore, 0, Qt::AlignLeft);
 
-    m_failureLabel = new QLabel(card);
+    // The error and the notice share one place, three lines high whether or
+    // not one shows, so the card keeps its size and its buttons their place.
+    auto* notices = new QWidget(card);
+    auto* noticeColumn = new QVBoxLayout(notices);
+    noticeColumn->setContentsMargins(0, 0, 0, 0);
+    m_failureLabel = new QLabel(notices);
     m_failureLabel->setObjectName(QStringLiteral("zelto-free-error"));
     m_failureLabel->setWordWrap(true);
     m_failureLabel->setStyleSheet(QStringLiteral("color: #d70015;"));
-    column->addWidget(m_failureLabel);
-    m_messageLabel = new QLabel(card);
+    noticeColumn->addWidget(m_failureLabel);
+    m_messageLabel = new QLabel(notices);
     m_messageLabel->setObjectName(QStringLiteral("zelto-free-message"));
     m_messageLabel->setWordWrap(true);
     m_messageLabel->setForegroundRole(QPalette::PlaceholderText);
-    column->addWidget(m_messageLabel);
+    noticeColumn->addWidget(m_messageLabel);
+    noticeColumn->addStretch(1);
+    notices->setMinimumHeight(3 * m_failureLabel->fontMetrics().lineSpacing());
+    column->addWidget(notices);
 
     auto* actions = new QHBoxLayout;
     QPushButton* save = button(QStringLiteral("Guardar respaldo…"), "zelto-free-save-backup", card);
@@ -392,15 +400,20 @@ void ZeltoFreeLocalView::followSettingsRequest()
     refresh();
 }
 
+// The error and the notice answer the last action: a newer one of either
+// kind takes the older one's place, so no success stands beside an error it
+// has made stale, nor the other way round.
 void ZeltoFreeLocalView::setFailure(const QString& text)
 {
     m_failure = text;
+    m_message.reset();
     refresh();
 }
 
 void ZeltoFreeLocalView::setMessage(const QString& text)
 {
     m_message = text;
+    m_failure.reset();
     refresh();
 }
 

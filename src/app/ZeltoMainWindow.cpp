@@ -1,23 +1,30 @@
 #include "app/ZeltoMainWindow.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
+#include <QStyle>
 
 #include "app/ContentView.h"
 #include "app/Quembino_ZeltoApp.h"
 #include "app/ZeltoGuideCommands.h"
 #include "app/ZeltoNativeCloseGuard.h"
+#include "platform/ZeltoSettings.h"
 #include "ui/ZeltoTypography.h"
 
-ZeltoMainWindow::ZeltoMainWindow(Quembino_ZeltoApp& app, QWidget* parent) : QMainWindow(parent)
+ZeltoMainWindow::ZeltoMainWindow(Quembino_ZeltoApp& app, QWidget* parent)
+    : QMainWindow(parent),
+      m_defaults(app.defaults()),
+      m_geometryKey(ZeltoSettings::key(QString::fromLatin1(kGeometryKey), app.isUITesting()))
 {
     setObjectName(QStringLiteral("zelto-main-window"));
     setWindowTitle(QStringLiteral("Quembino Zelto"));
-    setMinimumSize(kMinimumWidth, kMinimumHeight);
-    resize(kDefaultWidth, kDefaultHeight);
+    placeOnScreen();
     setFont(ZeltoTypography::zelto(ZeltoTextStyle::body));
 
     // The desktop has no application menu of its own: the settings window
@@ -43,9 +50,50 @@ ZeltoMainWindow::ZeltoMainWindow(Quembino_ZeltoApp& app, QWidget* parent) : QMai
     new ZeltoNativeCloseGuard(app.closeCoordinator(), app.connectedWrites(), this);
 }
 
+namespace {
+
+// `place` made to fit `room`: no larger, and moved inside it.
+QRect inside(QRect place, const QRect& room, const QSize& minimum)
+{
+    place.setSize(place.size().boundedTo(room.size()).expandedTo(minimum));
+    place.moveLeft(std::clamp(place.left(), room.left(), std::max(room.left(), room.right() + 1 - place.width())));
+    place.moveTop(std::clamp(place.top(), room.top(), std::max(room.top(), room.bottom() + 1 - place.height())));
+    return place;
+}
+
+}  // namespace
+
+void ZeltoMainWindow::placeOnScreen()
+{
+    const QRect free = screen()->availableGeometry();
+    // A screen smaller than the minimum size still holds the whole window.
+    setMinimumSize(QSize(kMinimumWidth, kMinimumHeight).boundedTo(free.size()));
+    // The window manager's frame is known only once the window is shown:
+    // the window keeps room for a title bar above it.
+    const QRect room = free.adjusted(0, style()->pixelMetric(QStyle::PM_TitleBarHeight), 0, 0);
+    const QByteArray saved = m_defaults.value(m_geometryKey).toByteArray();
+    if (!saved.isEmpty() && restoreGeometry(saved)) {
+        // Qt keeps a saved place whose corner is on this screen, however far
+        // past the screen it reaches.
+        if (!(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+            setGeometry(inside(geometry(), room, minimumSize()));
+        return;
+    }
+    const QSize size(kDefaultWidth, kDefaultHeight);
+    QRect place(QPoint(), size);
+    place.moveCenter(room.center());
+    setGeometry(inside(place, room, minimumSize()));
+    // Without room for the default size, the window manager fits the window
+    // to the screen, frame included.
+    if (room.width() < size.width() || room.height() < size.height())
+        setWindowState(windowState() | Qt::WindowMaximized);
+}
+
 void ZeltoMainWindow::closeEvent(QCloseEvent* event)
 {
     QMainWindow::closeEvent(event);
-    if (event->isAccepted())
-        Q_EMIT closed();
+    if (!event->isAccepted())
+        return;
+    m_defaults.setValue(m_geometryKey, saveGeometry());
+    Q_EMIT closed();
 }

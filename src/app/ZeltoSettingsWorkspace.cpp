@@ -1,6 +1,7 @@
 #include "app/ZeltoSettingsWorkspace.h"
 
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QScrollArea>
@@ -178,7 +179,7 @@ void ZeltoSettingsWorkspace::setMode(ZeltoSettingsMode mode)
     if (m_section) {
         const std::vector<Section> listed = sections();
         if (std::find(listed.begin(), listed.end(), *m_section) == listed.end())
-            m_section = Section::account;
+            m_section.reset();
     }
     refresh();
 }
@@ -210,6 +211,9 @@ ZeltoSettingsSection ZeltoSettingsWorkspace::currentSection() const
     const std::vector<Section> listed = sections();
     if (m_section && std::find(listed.begin(), listed.end(), *m_section) != listed.end())
         return *m_section;
+    for (const Section section : listed)
+        if (isBuilt(section))
+            return section;
     return Section::account;
 }
 
@@ -270,6 +274,18 @@ ZeltoSettingsWorkspace::PaneKey ZeltoSettingsWorkspace::keyFor(ZeltoSettingsSect
         break;
     }
     return PaneKey{comingSoonVariant, nullptr};
+}
+
+bool ZeltoSettingsWorkspace::isBuilt(ZeltoSettingsSection section) const
+{
+    switch (keyFor(section).variant) {
+    case comingSoonVariant:
+        return false;
+    case printerAloneVariant:
+        return bool(m_actions.printerPane);
+    default:
+        return true;
+    }
 }
 
 QWidget* ZeltoSettingsWorkspace::makePane(ZeltoSettingsSection section)
@@ -456,6 +472,17 @@ void ZeltoSettingsWorkspace::syncPanes()
         }
     }
     m_paneArea->setCurrentWidget(m_panes.at(current).widget);
+}
+
+void ZeltoSettingsWorkspace::keyPressEvent(QKeyEvent* event)
+{
+    // Escape closes the window, as it closes the program's sheets; a control
+    // that uses the key itself (an open list, an edit) keeps it.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void ZeltoSettingsWorkspace::paintEvent(QPaintEvent*)

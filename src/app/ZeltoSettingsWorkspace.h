@@ -49,14 +49,16 @@ public:
 
     ZeltoSettingsMode mode() const { return m_mode; }
     // Follows the program's mode; a section no longer listed gives way to
-    // the account section.
+    // the first section whose pane is built.
     void setMode(ZeltoSettingsMode mode);
 
     // The sections listed in this mode, in sidebar order.
     std::vector<ZeltoSettingsSection> sections() const;
     // The listed sections that answer the search text.
     std::vector<ZeltoSettingsSection> filteredSections() const;
-    // The section picked last while it is listed, else the account section.
+    // The section picked last while it is listed, else the first listed
+    // section whose pane is built in this mode (not a place that says it is
+    // coming), which the window opens on.
     ZeltoSettingsSection currentSection() const;
     void setSection(ZeltoSettingsSection section);
     const std::set<ZeltoSettingsSection>& visited() const { return m_visited; }
@@ -75,6 +77,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     // What a section's pane is built from: its variant and the store it
@@ -91,6 +94,7 @@ private:
 
     QObject* localStore() const;
     PaneKey keyFor(ZeltoSettingsSection section) const;
+    bool isBuilt(ZeltoSettingsSection section) const;
     QWidget* makePane(ZeltoSettingsSection section);
     QPushButton* cashButton();
     QWidget* localSalesPane();
@@ -109,7 +113,7 @@ private:
     Actions m_actions;
 
     std::optional<ZeltoSettingsSection> m_section;
-    std::set<ZeltoSettingsSection> m_visited{ZeltoSettingsSection::account};
+    std::set<ZeltoSettingsSection> m_visited;
     QString m_query;
     std::map<ZeltoSettingsSection, KeptPane> m_panes;
 

@@ -197,13 +197,15 @@ QWidget* ZeltoWindow::makeToolbar()
     row->addStretch(1);
 
     // Status: the printer route symbol, the mode label, then the branch
-    // clock (Mexico City time in Mexican Spanish: no company gives a zone).
+    // clock in Mexican Spanish and in the zone every list, receipt and
+    // ticket of this register uses, so the toolbar never disagrees with them.
     m_modeLabel = new QLabel;
     m_modeLabel->setObjectName(QStringLiteral("zelto-local-mode"));
     m_modeLabel->setToolTip(QStringLiteral("Guardado en este equipo"));
     m_modeLabel->setForegroundRole(QPalette::PlaceholderText);
     auto* status = new ZeltoRegisterStatusToolbar(new ZeltoPrinterRouteSymbol(m_printer), m_modeLabel, *m_clock,
-                                                  std::nullopt, std::nullopt, toolbar);
+                                                  QString::fromUtf8(ZeltoTimeZone::local().id()), std::nullopt,
+                                                  toolbar);
     m_branchClock = &status->clock();
     row->addWidget(status);
 
@@ -259,7 +261,7 @@ QWidget* ZeltoWindow::makeOperationPane(ZeltoSection section)
         auto* pane = new ZeltoSalesView(
             store.state().sales, [this](const ZeltoSale& sale) { setSheet(ZeltoSheet::receipt(sale)); },
             [this](const QUuid& saleID, const QString& reason) { m_store->cancelSale(saleID, reason); },
-            store.canCancelSales());
+            store.canCancelSales(), nullptr, *m_clock);
         m_salesView = pane;
         return pane;
     }
@@ -470,6 +472,23 @@ void ZeltoWindow::reloadFromFile()
         offerLostOrder(before);
 }
 
+bool ZeltoWindow::followOtherWrites()
+{
+    if (!m_store->noticeOtherWrite())
+        return false;
+    setFailure(ZeltoDemoRepository::changedElsewhere().description());
+    return true;
+}
+
+void ZeltoWindow::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // A sheet or the confirmation up has the front; the check waits until
+    // they close and the window has it again.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && !m_sheetDialog && !m_clearConfirmation)
+        followOtherWrites();
+}
+
 void ZeltoWindow::offerLostOrder(const ZeltoOrder& order)
 {
     if (m_lostOrderAlert)
@@ -638,6 +657,10 @@ void ZeltoWindow::setSheet(std::optional<ZeltoSheet> sheet)
         old->hide();
         old->deleteLater();
     }
+    // A sheet drawn from a document another instance replaced would only
+    // fail at its end: the alert and its way back come instead.
+    if (m_sheet && followOtherWrites())
+        m_sheet.reset();
     if (m_sheet)
         presentSheet();
 }
@@ -696,6 +719,7 @@ QDialog* ZeltoWindow::sheetContent(const ZeltoSheet& sheet)
         checkout->setReceiptFactory([this](const ZeltoSale& sale, QWidget* parent) -> QWidget* {
             return new ZeltoReceiptView(sale, true, m_printer, m_uiTesting, parent);
         });
+        checkout->setReopen([this] { reloadFromFile(); });
         return checkout;
     }
     case ZeltoSheet::Kind::product:
@@ -741,6 +765,7 @@ QDialog* ZeltoWindow::sheetContent(const ZeltoSheet& sheet)
         services.checkoutReceipt = [this](const ZeltoSale& sale, QWidget* parent) -> QWidget* {
             return new ZeltoReceiptView(sale, true, m_printer, m_uiTesting, parent);
         };
+        services.reopen = [this] { reloadFromFile(); };
         services.pdf = [](const ZeltoDemoQuote& quote) { return ZeltoReceiptPDF::makeQuote(quote); };
         services.print = [](const QByteArray& pdf, QWidget* parent) { ZeltoSystemPrint::run(pdf, parent); };
         services.save = [](const QByteArray& pdf, const QString& name, QWidget* parent) {
@@ -782,7 +807,8 @@ QCoro::Task<ZeltoThermalCashClose> localCashTicket(std::weak_ptr<ZeltoDemoRegist
         throw ZeltoError::invalid(QStringLiteral("La caja ya no está abierta."));
     const ZeltoCashClosureDetails::TicketIdentity heading = ZeltoCashClosureDetails::ticketIdentity(*open);
     const ZeltoThermalCashClose::Identity identity{heading.businessName, heading.branchName, heading.registerName,
-                                                   heading.operatorName, heading.footer, heading.live};
+                                                   heading.operatorName, heading.footer, heading.live,
+                                                   heading.demonstration};
     co_return ZeltoThermalCashClose::local(shift, open->state().sales, identity);
 }
 

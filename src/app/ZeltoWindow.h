@@ -143,6 +143,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -156,6 +157,11 @@ private:
     // The window's entries of the operator menu, read each time it opens.
     void addOperatorActions(QMenu* menu);
     void setFailure(const QString& message);
+    // Shows the failure alert with its way back when another instance of
+    // the program stored the business since this window last heard of it;
+    // true when it did. Run when the window comes to the front and before a
+    // sheet opens, so a window left behind says so before it is used.
+    bool followOtherWrites();
     void offerLostOrder(const ZeltoOrder& order);
     void presentSheet();
     QDialog* sheetContent(const ZeltoSheet& sheet);

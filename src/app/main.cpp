@@ -37,6 +37,7 @@ void scheduleScreenshot(ZeltoMainWindow& window, const QString& path)
 
 int main(int argc, char** argv)
 {
+    ZeltoLocalization::prepare();
     ZeltoMemory::keepFreedMemoryForReuse();
     ZeltoSessionBus::useSessionBusOnly();
     QApplication application(argc, argv);

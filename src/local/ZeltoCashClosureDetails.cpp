@@ -189,6 +189,7 @@ ZeltoCashClosureDetails::TicketIdentity ZeltoCashClosureDetails::ticketIdentity(
     identity.footer = !preferences.receiptFooter.isEmpty() ? preferences.receiptFooter
                                                            : QStringLiteral("Gracias por tu compra");
     identity.live = false;
+    identity.demonstration = !store.isFreeLocal();
     return identity;
 }
 

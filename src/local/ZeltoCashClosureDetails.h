@@ -49,6 +49,8 @@ public:
         QString footer;
         // Local closes are never live: the ticket says it has no fiscal value.
         bool live = false;
+        // Only the demonstration's close says it is one.
+        bool demonstration = false;
 
         bool operator==(const TicketIdentity&) const = default;
     };

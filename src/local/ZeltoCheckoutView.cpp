@@ -20,6 +20,7 @@
 #include "local/engine/ZeltoDemoRegister.h"
 #include "local/engine/ZeltoLocalPreferenceRules.h"
 #include "local/engine/ZeltoLocalText.h"
+#include "local/engine/ZeltoTypedAmount.h"
 #include "ui/ZeltoAccessibility.h"
 #include "ui/ZeltoOperationWidgets.h"
 #include "ui/ZeltoRegisterStyle.h"
@@ -73,7 +74,7 @@ ZeltoPaymentPart ZeltoCheckoutView::DraftPart::paymentPart(std::optional<int64_t
 {
     std::optional<int64_t> amountCents = assignedCents;
     if (!amountCents)
-        amountCents = ZeltoMoney::cents(amount);
+        amountCents = ZeltoTypedAmount::cents(amount);
     if (!amountCents)
         throw ZeltoError::invalid(QStringLiteral("Ingresa el importe de cada parte del pago."));
     ZeltoPaymentPart part;
@@ -85,7 +86,7 @@ ZeltoPaymentPart ZeltoCheckoutView::DraftPart::paymentPart(std::optional<int64_t
         return part;
     }
     if (!received.isEmpty()) {
-        const std::optional<int64_t> receivedCents = ZeltoMoney::cents(received);
+        const std::optional<int64_t> receivedCents = ZeltoTypedAmount::cents(received);
         if (!receivedCents)
             throw ZeltoError::invalid(QStringLiteral("Revisa el efectivo recibido."));
         part.receivedCents = *receivedCents;
@@ -110,6 +111,10 @@ ZeltoCheckoutView::ZeltoCheckoutView(ZeltoDemoRegister& store, ZeltoOrder order,
     setWindowTitle(QStringLiteral("Cobrar"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
+    // The form's sheet is as tall as its content whatever the method and
+    // its parts: no row goes out of sight, and none leaves blank space
+    // behind when it goes.
+    outer->setSizeConstraint(QLayout::SetFixedSize);
     m_pages = new QStackedWidget(this);
     outer->addWidget(m_pages);
 
@@ -163,13 +168,26 @@ ZeltoCheckoutView::ZeltoCheckoutView(ZeltoDemoRegister& store, ZeltoOrder order,
     m_formColumn->addWidget(m_errorLabel);
 
     auto* footer = new QHBoxLayout;
-    if (!m_store.isFreeLocal())
-        footer->addWidget(secondaryLine(QStringLiteral("◌"), form));
-    QLabel* origin = secondaryLine(m_store.isFreeLocal() ? m_store.businessName().value_or(QString())
-                                                     : QStringLiteral("Venta de demostración"),
-                               form);
-    origin->setObjectName(QStringLiteral("checkout-origin"));
-    footer->addWidget(origin);
+    if (!m_store.isFreeLocal()) {
+        m_originSymbol = secondaryLine(QStringLiteral("◌"), form);
+        footer->addWidget(m_originSymbol);
+    }
+    m_origin = secondaryLine(m_store.isFreeLocal() ? m_store.businessName().value_or(QString())
+                                                   : QStringLiteral("Venta de demostración"),
+                             form);
+    m_origin->setObjectName(QStringLiteral("checkout-origin"));
+    footer->addWidget(m_origin);
+    // In the origin's place once the register changed elsewhere: the flexible
+    // space after it keeps "Cancelar" and "Registrar cobro" where they were.
+    m_reopenButton = new QPushButton(QStringLiteral("Volver a abrir la caja"), form);
+    ZeltoAccessibility::identify(m_reopenButton, QStringLiteral("checkout-reopen"), m_reopenButton->text());
+    m_reopenButton->setAutoDefault(false);
+    m_reopenButton->hide();
+    connect(m_reopenButton, &QPushButton::clicked, this, [this] {
+        if (m_reopen)
+            m_reopen();
+    });
+    footer->addWidget(m_reopenButton);
     footer->addStretch(1);
     auto* cancel = new QPushButton(QStringLiteral("Cancelar"), form);
     cancel->setObjectName(QStringLiteral("checkout-cancel"));
@@ -343,12 +361,6 @@ void ZeltoCheckoutView::rebuildMethodArea()
     refreshChange();
     refreshAssigned();
     refreshConfirm();
-    // The sheet is as tall as its content: no row goes out of sight, and no
-    // blank space stays behind, as the method changes.
-    if (isVisible()) {
-        layout()->activate();
-        resize(sizeHint());
-    }
 }
 
 QWidget* ZeltoCheckoutView::instructionsBox(QWidget* parent) const
@@ -545,7 +557,7 @@ void ZeltoCheckoutView::refreshChange()
 {
     if (!m_changeRow)
         return;
-    const std::optional<int64_t> received = ZeltoMoney::cents(m_cashReceived);
+    const std::optional<int64_t> received = ZeltoTypedAmount::cents(m_cashReceived);
     const bool shown = received && *received >= totalCents();
     m_changeRow->setVisible(shown);
     m_changeValue->setText(shown ? ZeltoMoney::formatted(*received - totalCents()) : QString());
@@ -557,7 +569,7 @@ void ZeltoCheckoutView::refreshAssigned()
         return;
     int64_t sum = 0;
     for (const DraftPart& part : m_parts)
-        sum += ZeltoMoney::cents(part.amount).value_or(0);
+        sum += ZeltoTypedAmount::cents(part.amount).value_or(0);
     m_assigned->setText(QStringLiteral("Asignado ") + ZeltoMoney::formatted(sum));
 }
 
@@ -571,6 +583,11 @@ void ZeltoCheckoutView::showError()
 {
     m_errorLabel->setText(m_error.value_or(QString()));
     m_errorLabel->setVisible(m_error.has_value());
+    const bool reopens = m_error && m_reopen && m_store.changedElsewhere();
+    m_origin->setVisible(!reopens);
+    if (m_originSymbol)
+        m_originSymbol->setVisible(!reopens);
+    m_reopenButton->setVisible(reopens);
 }
 
 void ZeltoCheckoutView::complete()
@@ -586,8 +603,9 @@ void ZeltoCheckoutView::complete()
         ZeltoPayment payment;
         payment.method = m_method;
         if (const std::optional<ZeltoTender> single = tender(m_method)) {
-            if (*single == ZeltoTender::cash && !ZeltoMoney::cents(m_cashReceived))
-                throw ZeltoError::invalid(QStringLiteral("Ingresa el efectivo recibido."));
+            // A text that is no amount is refused saying what is wrong with it.
+            if (*single == ZeltoTender::cash)
+                ZeltoTypedAmount::cashReceived(m_cashReceived);
             const DraftPart part{QUuid(), *single, {}, m_cashReceived,
                                  *single == ZeltoTender::cash ? QString() : m_reference};
             payment.parts = {part.paymentPart(totalCents())};
@@ -629,7 +647,13 @@ void ZeltoCheckoutView::showReceipt()
     m_assigned = nullptr;
     m_confirmation = nullptr;
     m_errorLabel = nullptr;
+    m_origin = nullptr;
+    m_originSymbol = nullptr;
+    m_reopenButton = nullptr;
     m_register = nullptr;
     page->setFocus();
+    // The receipt is sized as any other sheet, and may be enlarged by hand.
+    layout()->setSizeConstraint(QLayout::SetDefaultConstraint);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     adjustSize();
 }

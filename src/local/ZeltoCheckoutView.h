@@ -35,6 +35,7 @@ public:
     // closing the sheet itself. Without one the sheet closes once the sale is
     // recorded.
     using ReceiptFactory = std::function<QWidget*(const ZeltoSale& sale, QWidget* parent)>;
+    using Action = std::function<void()>;
 
     // `order` is the order to charge (the store's current order, or the
     // converted order of a quote); `initialMethod` only picks the first method.
@@ -42,6 +43,10 @@ public:
                       QWidget* parent = nullptr);
 
     void setReceiptFactory(ReceiptFactory factory) { m_receiptFactory = std::move(factory); }
+    // The way back once another instance of the program wrote the register
+    // ("Volver a abrir la caja"), offered with the failure that says so.
+    // Without one the failure stands alone.
+    void setReopen(Action reopen) { m_reopen = std::move(reopen); }
 
     // "Registrar cobro".
     void complete();
@@ -87,6 +92,7 @@ private:
     ZeltoDemoRegister& m_store;
     ZeltoOrder m_order;
     ReceiptFactory m_receiptFactory;
+    Action m_reopen;
 
     ZeltoPayment::Method m_method = ZeltoPayment::Method::cash;
     QString m_cashReceived;
@@ -111,6 +117,9 @@ private:
     QLabel* m_assigned = nullptr;
     QCheckBox* m_confirmation = nullptr;
     QLabel* m_errorLabel = nullptr;
+    QLabel* m_origin = nullptr;
+    QLabel* m_originSymbol = nullptr;
+    QPushButton* m_reopenButton = nullptr;
     QPushButton* m_register = nullptr;
     QPointer<QWidget> m_firstField;
     QVBoxLayout* m_formColumn = nullptr;

@@ -15,6 +15,7 @@
 
 #include "domain/ZeltoMoney.h"
 #include "local/engine/ZeltoCustomerInput.h"
+#include "platform/ZeltoClock.h"
 #include "ui/ZeltoAccessibility.h"
 #include "ui/ZeltoOperationWidgets.h"
 
@@ -161,8 +162,8 @@ void ZeltoCustomerDetail::refresh()
         font.setUnderline(true);
         folio->setFont(font);
         m_table->setItem(row, 0, folio);
-        // Day, abbreviated month and year in this computer's time zone.
-        const QDateTime sold = sale.saleDate().toDateTime().toLocalTime();
+        // Day, abbreviated month and year.
+        const QDateTime sold = sale.saleDate().toDateTime().toTimeZone(ZeltoTimeZone::local());
         m_table->setItem(row, 1, cell(displayLocale().toString(sold, QStringLiteral("d MMM yyyy"))));
         m_table->setItem(row, 2, cell(sale.statusTitle()));
         m_table->setItem(row, 3, cell(ZeltoMoney::formatted(sale.totals.totalCents()), Qt::AlignRight | Qt::AlignVCenter));

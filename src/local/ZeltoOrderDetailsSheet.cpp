@@ -13,7 +13,7 @@
 
 #include "domain/ZeltoMoney.h"
 #include "local/engine/ZeltoLocalText.h"
-#include "local/engine/ZeltoSalesFilter.h"
+#include "platform/ZeltoClock.h"
 #include "ui/ZeltoOperationWidgets.h"
 
 using namespace ZeltoOperationWidgets;
@@ -37,18 +37,18 @@ ZeltoOrderDetailsSheet::DiscountKind kindOf(const ZeltoDiscount& discount)
     return ZeltoOrderDetailsSheet::DiscountKind::none;
 }
 
-// The picker has no time zone of its own on this Qt, so it shows the
-// business zone's wall time as if it were UTC and the sheet converts both
-// ways; the computer's own zone never takes part.
+// The picker has no time zone of its own on this Qt: it holds the wall time
+// of the local modes' zone as if it were UTC and the sheet converts both
+// ways, so the picker never applies an idea of local time of its own.
 QDateTime wallTime(ZeltoDate date)
 {
-    const QDateTime business = date.toDateTime().toTimeZone(ZeltoSalesFilter::calendar());
-    return QDateTime(business.date(), business.time(), QTimeZone::utc());
+    const QDateTime local = date.toDateTime().toTimeZone(ZeltoTimeZone::local());
+    return QDateTime(local.date(), local.time(), QTimeZone::utc());
 }
 
 ZeltoDate fromWallTime(const QDateTime& wall)
 {
-    return ZeltoDate::fromDateTime(QDateTime(wall.date(), wall.time(), ZeltoSalesFilter::calendar()));
+    return ZeltoDate::fromDateTime(QDateTime(wall.date(), wall.time(), ZeltoTimeZone::local()));
 }
 
 }  // namespace

@@ -31,10 +31,14 @@ using ZeltoOperationWidgets::failureText;
 using ZeltoOperationWidgets::secondaryLine;
 using ZeltoOperationWidgets::styled;
 
-// A wide row needs its description (at least 96), the quantity control, the
-// amount and the remove button side by side, 8 apart; below that a line takes
-// two rows.
-constexpr int kDescriptionMinimum = 96;
+// A wide row needs its description, the quantity control, the amount and
+// the remove button side by side, 8 apart; below that a line takes two rows.
+// The description is the artwork and, beside it, the name and the unit
+// price: at least 72 for the name to wrap in, and never less than the unit
+// price at its full size, so a large amount does not squeeze the name.
+constexpr int kArtworkRoom = 33 + 8;
+constexpr int kNameMinimum = 72;
+constexpr int kDescriptionMinimum = kArtworkRoom + kNameMinimum;
 constexpr int kRemoveWidth = 20;
 constexpr int kPanelInset = 18;
 
@@ -354,7 +358,9 @@ std::vector<bool> ZeltoOrderInspector::wideRows(const ZeltoOrder& order) const
         const QString quantity = ZeltoOperationWidgets::displayLocale().toString(qlonglong(line.quantity));
         const int stepper = 2 * 22 + std::max(21, plain.horizontalAdvance(quantity) + 10) + 4;
         const int amount = bold.horizontalAdvance(ZeltoMoney::formatted(line.grossCents())) + 2;
-        wide.push_back(room >= kDescriptionMinimum + stepper + amount + kRemoveWidth + 3 * 8);
+        const int unitPrice = plain.horizontalAdvance(ZeltoMoney::formatted(line.unitCents())) + 2;
+        const int description = kArtworkRoom + std::max(kNameMinimum, unitPrice);
+        wide.push_back(room >= description + stepper + amount + kRemoveWidth + 3 * 8);
     }
     return wide;
 }

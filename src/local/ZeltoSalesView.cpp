@@ -23,6 +23,7 @@
 #include "domain/ZeltoMoney.h"
 #include "local/ZeltoLocalOperationSearch.h"
 #include "local/ZeltoLocalSaleCancellationPanel.h"
+#include "platform/ZeltoClock.h"
 #include "platform/ZeltoFiles.h"
 #include "ui/ZeltoAccessibility.h"
 #include "ui/ZeltoOperationWidgets.h"
@@ -162,7 +163,7 @@ namespace {
 
 QDate businessDate(ZeltoDate date)
 {
-    return ZeltoTimeZone::businessDay(date.toDateTime(), ZeltoSalesFilter::calendar());
+    return ZeltoTimeZone::businessDay(date.toDateTime(), ZeltoTimeZone::local());
 }
 
 }  // namespace
@@ -227,12 +228,15 @@ ZeltoSalesView::ZeltoSalesView(std::vector<ZeltoSale> sales, OnReceipt onReceipt
     m_dayPicker->setVisible(false);
     filters->addWidget(m_dayPicker);
     filters->addStretch(1);
-    // Where the last export went; at the end of the row, so nothing moves
-    // when it appears.
+    column->addLayout(filters);
+    // Where the last export went, on a line of its own that is there before
+    // it says anything, so the table does not move when it appears and the
+    // filters keep their room.
     m_exportDone = secondaryLine(QString(), this);
     m_exportDone->setObjectName(QStringLiteral("sales-export-done"));
-    filters->addWidget(m_exportDone);
-    column->addLayout(filters);
+    m_exportDone->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    m_exportDone->setFixedHeight(m_exportDone->fontMetrics().height());
+    column->addWidget(m_exportDone);
 
     // Content: the empty state or the table with its summary.
     m_content = new QStackedWidget(this);
@@ -291,9 +295,9 @@ ZeltoSalesView::ZeltoSalesView(std::vector<ZeltoSale> sales, OnReceipt onReceipt
         refresh();
     });
     connect(m_dayPicker, &QDateEdit::dateChanged, this, [this](QDate day) {
-        // Noon of the chosen day in the business zone: the filter compares
-        // calendar days there.
-        m_day = ZeltoDate::fromDateTime(QDateTime(day, QTime(12, 0), ZeltoSalesFilter::calendar()));
+        // Noon of the chosen day: the filter compares calendar days of the
+        // same zone.
+        m_day = ZeltoDate::fromDateTime(QDateTime(day, QTime(12, 0), ZeltoTimeZone::local()));
         refresh();
     });
     connect(m_table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
@@ -438,7 +442,8 @@ void ZeltoSalesView::exportCSV()
     const std::optional<QString> path = m_choosePath(this, QString::fromLatin1(kExportFileName));
     if (!path)
         return;
-    m_exportDone->clear();
+    m_exportNotice.clear();
+    showExportNotice();
     try {
         m_report->write(*path);
     } catch (const ZeltoFileError& error) {
@@ -448,11 +453,27 @@ void ZeltoSalesView::exportCSV()
         showExportError(QString::fromUtf8(error.what()));
         return;
     }
-    m_exportDone->setText(QStringLiteral("CSV guardado: %1 en %2.")
-                              .arg(ZeltoOperationWidgets::count(int64_t(m_visible.size()), QStringLiteral("venta"),
-                                                                QStringLiteral("ventas")),
-                                   QFileInfo(*path).fileName()));
+    m_exportNotice = QStringLiteral("CSV guardado: %1 en %2.")
+                         .arg(ZeltoOperationWidgets::count(int64_t(m_visible.size()), QStringLiteral("venta"),
+                                                           QStringLiteral("ventas")),
+                              QFileInfo(*path).fileName());
     m_exportDone->setToolTip(*path);
+    showExportNotice();
+}
+
+void ZeltoSalesView::showExportNotice()
+{
+    // Whole at any width the window allows; only a file name longer than
+    // the line gives up its middle, and the tooltip keeps the whole path.
+    m_exportDone->setText(
+        m_exportDone->fontMetrics().elidedText(m_exportNotice, Qt::ElideMiddle, m_exportDone->contentsRect().width()));
+    m_exportDone->setAccessibleName(m_exportNotice);
+}
+
+void ZeltoSalesView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    showExportNotice();
 }
 
 void ZeltoSalesView::showExportError(const QString& message)

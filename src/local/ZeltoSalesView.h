@@ -67,6 +67,9 @@ public:
     // The sale of the selected row when it is listed.
     std::optional<ZeltoSale> selectedSale() const;
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     ZeltoSalesFilter filter() const;
     void refresh();
@@ -75,6 +78,8 @@ private:
     void presentCancellation();
     void exportCSV();
     void showExportError(const QString& message);
+    // Shows where the last export went in the room its line has.
+    void showExportNotice();
 
     std::vector<ZeltoSale> m_sales;
     std::vector<ZeltoSale> m_visible;
@@ -92,6 +97,7 @@ private:
     ZeltoDate m_day;
     std::optional<ZeltoSalesCSV> m_report;
     std::optional<QString> m_exportError;
+    QString m_exportNotice;
     QPointer<ZeltoLocalSaleCancellationPanel> m_cancellation;
     bool m_restoringSelection = false;
 

@@ -67,4 +67,9 @@ QDateTime startOfDay(QDate day, const QTimeZone& zone)
     return day.startOfDay(zone);
 }
 
+QTimeZone local()
+{
+    return QTimeZone::systemTimeZone();
+}
+
 }  // namespace ZeltoTimeZone

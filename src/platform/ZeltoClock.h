@@ -46,5 +46,11 @@ QTimeZone branch(const QString& ianaName = QString::fromLatin1(kDefaultBranchZon
 QDate businessDay(const QDateTime& moment, const QTimeZone& zone);
 // The first instant of `day` in `zone`.
 QDateTime startOfDay(QDate day, const QTimeZone& zone);
+// The zone the local modes read and show every time in: the toolbar clock,
+// the lists and their day filters, receipts, tickets and the cash close. A
+// local business names no zone of its own, so it is this computer's: a shop
+// in Tijuana sees Tijuana time everywhere, never one place in Mexico City
+// time and another in its own.
+QTimeZone local();
 
 }  // namespace ZeltoTimeZone

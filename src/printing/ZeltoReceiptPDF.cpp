@@ -15,6 +15,7 @@
 #include "domain/ZeltoError.h"
 #include "domain/ZeltoMoney.h"
 #include "domain/ZeltoSale.h"
+#include "platform/ZeltoClock.h"
 #include "printing/ZeltoPaperWidthInput.h"
 #include "printing/ZeltoReceiptImage.h"
 
@@ -70,10 +71,11 @@ QString quantity(int64_t value)
     return ZeltoMoney::locale().toString(qlonglong(value));
 }
 
-// "5 mar 2025, 4:07 p.m.", in this computer's time zone.
+// "5 mar 2025, 4:07 p.m.".
 QString receiptDate(const ZeltoDate& date)
 {
-    return ZeltoMoney::locale().toString(date.toDateTime().toLocalTime(), QStringLiteral("d MMM yyyy, h:mm ap"));
+    return ZeltoMoney::locale().toString(date.toDateTime().toTimeZone(ZeltoTimeZone::local()),
+                                         QStringLiteral("d MMM yyyy, h:mm ap"));
 }
 
 // The standard decimal form of the money locale: grouped, up to three

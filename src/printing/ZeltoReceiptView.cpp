@@ -8,11 +8,11 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QStyle>
-#include <QTimeZone>
 #include <QVBoxLayout>
 
 #include "domain/ZeltoError.h"
 #include "domain/ZeltoMoney.h"
+#include "platform/ZeltoClock.h"
 #include "printing/ZeltoPDFPreview.h"
 #include "printing/ZeltoPrintJournal.h"
 #include "printing/ZeltoPrintingWidgets.h"
@@ -233,7 +233,7 @@ void ZeltoReceiptView::autoPrintIfConfigured()
         return;
     QByteArray ticket;
     try {
-        ticket = ZeltoThermalTicket::receipt(m_sale, configuration.thermal, QTimeZone::systemTimeZone());
+        ticket = ZeltoThermalTicket::receipt(m_sale, configuration.thermal, ZeltoTimeZone::local());
         // Claimed before a byte leaves: whoever finds the marker does not
         // print this sale automatically again.
         if (!ZeltoPrintJournal::attempt(m_sale.id)) {
@@ -273,7 +273,7 @@ void ZeltoReceiptView::printTicket()
 {
     QByteArray ticket;
     try {
-        ticket = ZeltoThermalTicket::receipt(m_sale, m_printer.configuration().thermal, QTimeZone::systemTimeZone());
+        ticket = ZeltoThermalTicket::receipt(m_sale, m_printer.configuration().thermal, ZeltoTimeZone::local());
     } catch (const std::exception& error) {
         setTicketOutcome(Outcome{failureText(error), false, false});
         return;

@@ -7,6 +7,7 @@
 #include "domain/ZeltoError.h"
 #include "domain/ZeltoSale.h"
 #include "domain/ZeltoShift.h"
+#include "platform/ZeltoClock.h"
 
 namespace {
 
@@ -81,7 +82,7 @@ ZeltoThermalCashClose ZeltoThermalCashClose::local(const ZeltoShift& shift, cons
     }
     figures.validate();
     return {identity,     shift.openedAt.toDateTime(), shift.closure->date.toDateTime(), figures, shift.closure->notes,
-            std::nullopt, QTimeZone::systemTimeZone()};
+            std::nullopt, ZeltoTimeZone::local()};
 }
 
 ZeltoThermalCashClose ZeltoThermalCashClose::connected(const QByteArray& reply, const QString& sessionID,
@@ -117,5 +118,5 @@ ZeltoThermalCashClose ZeltoThermalCashClose::connected(const QByteArray& reply, 
     figures.validate();
     if (difference != figures.countedCents - figures.expectedCents || (deposit && !inRange(*deposit, 0, kLimit)))
         refuse();
-    return {identity, *openedAt, *closedAt, figures, note, deposit, QTimeZone::systemTimeZone()};
+    return {identity, *openedAt, *closedAt, figures, note, deposit, ZeltoTimeZone::local()};
 }

@@ -24,9 +24,14 @@ struct ZeltoThermalCashClose {
         QString branchName;
         QString registerName;
         QString operatorName;
+        // Printed only on a close of the demonstration: a real business's
+        // close is an internal report, not a customer's ticket.
         QString footer = QStringLiteral("Gracias por tu compra");
         // A close of the connected service; false for a local register.
         bool live = false;
+        // A close of the demonstration, the only one that says so; false for
+        // a free local business and for the connected service.
+        bool demonstration = false;
 
         bool operator==(const Identity&) const = default;
     };

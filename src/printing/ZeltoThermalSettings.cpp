@@ -46,8 +46,15 @@ QString raw(std::string_view value)
     return QString::fromLatin1(value.data(), qsizetype(value.size()));
 }
 
+// Selects the row whose value is `current`; none when no row has it.
+void select(QComboBox* picker, const QVariant& current)
+{
+    picker->setCurrentIndex(picker->findData(current));
+}
+
 // Puts `options` in the picker (only when they changed, so an open list is
-// not disturbed) and selects `current`.
+// not disturbed) and selects `current`. Pickers whose choices never change
+// get them once and are only selected afterwards.
 void setOptions(QComboBox* picker, const std::vector<Option>& options, const QVariant& current)
 {
     bool same = picker->count() == int(options.size());
@@ -58,7 +65,7 @@ void setOptions(QComboBox* picker, const std::vector<Option>& options, const QVa
         for (const Option& option : options)
             picker->addItem(option.title, option.value);
     }
-    picker->setCurrentIndex(picker->findData(current));
+    select(picker, current);
 }
 
 void setText(QLineEdit* field, const QString& text)
@@ -288,6 +295,7 @@ QWidget* ZeltoThermalSettings::buildConnection()
 
     m_serialGroup = buildSerial();
     m_serialToggle = disclosure(QStringLiteral("Ajustes del puerto"), m_serialGroup, section);
+    m_serialToggle->setObjectName(QStringLiteral("zelto-printer-serial-settings"));
     m_connection->addRow(m_serialToggle);
     m_connection->addRow(m_serialGroup);
 
@@ -318,6 +326,7 @@ QWidget* ZeltoThermalSettings::buildSerial()
         });
     };
     m_baud = picker(QStringLiteral("Velocidad"), group);
+    m_baud->setObjectName(QStringLiteral("zelto-printer-baud-rate"));
     std::vector<Option> rates;
     for (const int64_t rate : kBaudRates)
         rates.push_back({QString::number(rate), qlonglong(rate)});
@@ -325,14 +334,17 @@ QWidget* ZeltoThermalSettings::buildSerial()
     connectPicker(m_baud, [](auto& draft, const QVariant& value) { draft.serial.baudRate = value.toLongLong(); });
     form->addRow(QStringLiteral("Velocidad"), m_baud);
     m_dataBits = picker(QStringLiteral("Bits de datos"), group);
+    m_dataBits->setObjectName(QStringLiteral("zelto-printer-data-bits"));
     setOptions(m_dataBits, {{QStringLiteral("7"), 7LL}, {QStringLiteral("8"), 8LL}}, QVariant());
     connectPicker(m_dataBits, [](auto& draft, const QVariant& value) { draft.serial.dataBits = value.toLongLong(); });
     form->addRow(QStringLiteral("Bits de datos"), m_dataBits);
     m_stopBits = picker(QStringLiteral("Bits de parada"), group);
+    m_stopBits->setObjectName(QStringLiteral("zelto-printer-stop-bits"));
     setOptions(m_stopBits, {{QStringLiteral("1"), 1LL}, {QStringLiteral("2"), 2LL}}, QVariant());
     connectPicker(m_stopBits, [](auto& draft, const QVariant& value) { draft.serial.stopBits = value.toLongLong(); });
     form->addRow(QStringLiteral("Bits de parada"), m_stopBits);
     m_parity = picker(QStringLiteral("Paridad"), group);
+    m_parity->setObjectName(QStringLiteral("zelto-printer-parity"));
     setOptions(m_parity,
                {{QStringLiteral("Ninguna"), int(ZeltoThermalSerial::Parity::none)},
                 {QStringLiteral("Par"), int(ZeltoThermalSerial::Parity::even)},
@@ -343,6 +355,7 @@ QWidget* ZeltoThermalSettings::buildSerial()
     });
     form->addRow(QStringLiteral("Paridad"), m_parity);
     m_flow = picker(QStringLiteral("Control de flujo"), group);
+    m_flow->setObjectName(QStringLiteral("zelto-printer-flow-control"));
     setOptions(m_flow,
                {{QStringLiteral("Ninguno"), int(ZeltoThermalSerial::FlowControl::none)},
                 {QStringLiteral("RTS/CTS"), int(ZeltoThermalSerial::FlowControl::hardware)},
@@ -448,6 +461,7 @@ QWidget* ZeltoThermalSettings::buildProfile()
     m_profileForm->addRow(windows);
 
     m_codePage = picker(QStringLiteral("Caracteres"), m_profileGroup);
+    m_codePage->setObjectName(QStringLiteral("zelto-printer-code-page"));
     std::vector<Option> pages;
     for (const ZeltoThermalProfile::CodePage page : kZeltoThermalCodePages)
         pages.push_back({title(page), raw(rawValue(page))});
@@ -487,6 +501,7 @@ QWidget* ZeltoThermalSettings::buildProfile()
             [this](bool on) { edit([&](ZeltoPrinterConfiguration& draft) { draft.thermal.setPrintArea = on; }); });
     m_profileForm->addRow(m_printArea);
     m_cut = picker(QStringLiteral("Corte"), m_profileGroup);
+    m_cut->setObjectName(QStringLiteral("zelto-printer-cut"));
     setOptions(m_cut,
                {{QStringLiteral("Sin corte"), raw(rawValue(ZeltoThermalProfile::Cut::none))},
                 {QStringLiteral("Completo"), raw(rawValue(ZeltoThermalProfile::Cut::full))},
@@ -564,7 +579,7 @@ void ZeltoThermalSettings::refresh()
     m_refreshing = true;
     const ZeltoThermalSettingsModel::State& state = m_model->state();
     m_content->setEnabled(!m_model->printer().isBusy());
-    m_route->setCurrentIndex(m_route->findData(raw(rawValue(state.draft.route))));
+    select(m_route, raw(rawValue(state.draft.route)));
     refreshDestinations();
     refreshPaper();
     refreshProfile();
@@ -714,7 +729,7 @@ void ZeltoThermalSettings::refreshProfile()
 {
     const ZeltoThermalProfile& thermal = m_model->state().draft.thermal;
     m_profileSection->setVisible(m_model->state().draft.route != Route::system);
-    setOptions(m_codePage, std::vector<Option>(), raw(rawValue(thermal.codePage)));
+    select(m_codePage, raw(rawValue(thermal.codePage)));
     m_selectCodePage->setChecked(thermal.selectCodePage);
     const bool tables = thermal.selectCodePage && thermal.codePage != ZeltoThermalProfile::CodePage::ascii;
     m_manualIndex->setChecked(thermal.codePageIndex.has_value());
@@ -722,7 +737,7 @@ void ZeltoThermalSettings::refreshProfile()
     setValue(m_codePageIndex, int(thermal.codePageIndex.value_or(-1)));
     m_profileForm->setRowVisible(m_codePageIndex, tables && thermal.codePageIndex.has_value());
     m_printArea->setChecked(thermal.setPrintArea);
-    setOptions(m_cut, std::vector<Option>(), raw(rawValue(thermal.cut)));
+    select(m_cut, raw(rawValue(thermal.cut)));
     setValue(m_feed, int(thermal.feedLines));
     m_feedLabel->setText(QStringLiteral("Avance final · ") + QString::number(thermal.feedLines) +
                          QStringLiteral(" líneas"));
@@ -731,11 +746,11 @@ void ZeltoThermalSettings::refreshProfile()
 void ZeltoThermalSettings::refreshSerial()
 {
     const ZeltoThermalSerial::Profile& serial = m_model->state().draft.serial;
-    setOptions(m_baud, std::vector<Option>(), qlonglong(serial.baudRate));
-    setOptions(m_dataBits, std::vector<Option>(), qlonglong(serial.dataBits));
-    setOptions(m_stopBits, std::vector<Option>(), qlonglong(serial.stopBits));
-    setOptions(m_parity, std::vector<Option>(), int(serial.parity));
-    setOptions(m_flow, std::vector<Option>(), int(serial.flowControl));
+    select(m_baud, qlonglong(serial.baudRate));
+    select(m_dataBits, qlonglong(serial.dataBits));
+    select(m_stopBits, qlonglong(serial.stopBits));
+    select(m_parity, int(serial.parity));
+    select(m_flow, int(serial.flowControl));
 }
 
 void ZeltoThermalSettings::refreshActions()

@@ -320,7 +320,8 @@ QByteArray test(const ZeltoThermalProfile& profile, bool includesWidthGuide)
         ticket.text(QStringLiteral("Área imprimible: ") + plainNumber(profile.effectivePrintableWidthMM())
                     + QStringLiteral(" mm"));
     ticket.divider();
-    ticket.center(QStringLiteral("DEMOSTRACIÓN · SIN VALIDEZ FISCAL"));
+    // Printed from the settings of any mode: no sale, no mode to name.
+    ticket.center(QStringLiteral("SIN VALIDEZ FISCAL"));
     ticket.center(QStringLiteral("Prueba de configuración"));
     ticket.center(Builder::kVendorAddress);
     return ticket.finish(std::nullopt);
@@ -371,9 +372,14 @@ QByteArray cashClose(const ZeltoThermalCashClose& close, const ZeltoThermalProfi
     if (!close.note.isEmpty())
         ticket.text(QStringLiteral("Nota: ") + close.note);
     ticket.divider();
-    ticket.center(identity.live ? QStringLiteral("NOTA DE VENTA · NO ES CFDI")
-                                : QStringLiteral("DEMOSTRACIÓN · SIN VALIDEZ FISCAL"));
-    ticket.center(identity.footer);
+    if (identity.live) {
+        ticket.center(QStringLiteral("NOTA DE VENTA · NO ES CFDI"));
+    } else if (identity.demonstration) {
+        ticket.center(QStringLiteral("DEMOSTRACIÓN · SIN VALIDEZ FISCAL"));
+        ticket.center(identity.footer);
+    } else {
+        ticket.center(QStringLiteral("VENTA LOCAL · NO ES CFDI"));
+    }
     ticket.center(Builder::kVendorAddress);
     return ticket.finish(std::nullopt);
 }

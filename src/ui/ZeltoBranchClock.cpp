@@ -61,7 +61,7 @@ QTimeZone ZeltoBranchClock::resolvedZone(const std::optional<QString>& timeZoneI
             return named;
     }
     QTimeZone mexico{QByteArray(ZeltoTimeZone::kDefaultBranchZone)};
-    return mexico.isValid() ? mexico : QTimeZone::systemTimeZone();
+    return mexico.isValid() ? mexico : ZeltoTimeZone::local();
 }
 
 QString ZeltoBranchClock::formatted(const QDateTime& date, const QTimeZone& zone, const QString& localeID)

@@ -15,7 +15,8 @@ class ZeltoClock;
 // The branch's local date and time in the register's status bar, so that an
 // operator whose computer runs in another zone still sees business time. The
 // connected register gives the company's zone and locale; the local modes give
-// neither and get Mexico City time in Mexican Spanish. It redraws at each
+// the zone of all their other times (ZeltoTimeZone::local) and no locale, so
+// Mexican Spanish. Without a zone it shows Mexico City time. It redraws at each
 // minute boundary of the injected clock while it is on screen, and not at all
 // while hidden.
 class ZeltoBranchClock final : public QLabel {

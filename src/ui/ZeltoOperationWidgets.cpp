@@ -23,6 +23,7 @@
 #include "domain/ZeltoDescribedError.h"
 #include "domain/ZeltoMoney.h"
 #include "domain/ZeltoTotals.h"
+#include "platform/ZeltoClock.h"
 #include "ui/ZeltoAmountLabel.h"
 
 namespace ZeltoOperationWidgets {
@@ -214,21 +215,23 @@ QWidget* emptyState(const QString& title, const QString& text, QWidget* extra, Q
     frame->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     auto* outer = new QVBoxLayout(frame);
     outer->addStretch(1);
+    // Across the whole width and centred inside it: a wrapping label given
+    // only its own preferred width gets too little height.
     QLabel* titleLabel = label(title, TextSize::title2, true, frame);
     titleLabel->setAlignment(Qt::AlignCenter);
-    outer->addWidget(titleLabel, 0, Qt::AlignHCenter);
+    titleLabel->setWordWrap(true);
+    outer->addWidget(titleLabel);
     if (titleLabelOut)
         *titleLabelOut = titleLabel;
     if (!text.isEmpty()) {
-        // Across the whole width and centred inside it: a wrapping label
-        // given only its own preferred width gets too little height.
         QLabel* textLabel = secondary(text, frame);
         textLabel->setAlignment(Qt::AlignCenter);
         outer->addWidget(textLabel);
     }
     if (extra) {
         extra->setParent(frame);
-        outer->addWidget(extra, 0, Qt::AlignHCenter);
+        const auto* wrapping = qobject_cast<const QLabel*>(extra);
+        outer->addWidget(extra, 0, wrapping && wrapping->wordWrap() ? Qt::Alignment() : Qt::AlignHCenter);
     }
     outer->addStretch(1);
     return frame;
@@ -275,7 +278,7 @@ QString documentsFolder()
 
 QString abbreviatedDateTime(ZeltoDate date)
 {
-    return abbreviated(date.toDateTime().toLocalTime());
+    return abbreviated(date.toDateTime().toTimeZone(ZeltoTimeZone::local()));
 }
 
 QString abbreviatedDateTime(ZeltoDate date, const QTimeZone& zone)
@@ -286,7 +289,7 @@ QString abbreviatedDateTime(ZeltoDate date, const QTimeZone& zone)
 QString dayMonthTime(ZeltoDate date)
 {
     const QLocale& locale = displayLocale();
-    const QDateTime local = date.toDateTime().toLocalTime();
+    const QDateTime local = date.toDateTime().toTimeZone(ZeltoTimeZone::local());
     // The locale's own short time decides between a 12-hour clock with its
     // marker and a 24-hour clock.
     const bool twelveHour = locale.timeFormat(QLocale::ShortFormat).contains(u'a', Qt::CaseInsensitive);

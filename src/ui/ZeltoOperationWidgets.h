@@ -102,11 +102,11 @@ QString count(int64_t number, const QString& singular, const QString& plural);
 QString documentsFolder();
 
 // "14 mar 2026, 5:05 p.m.": abbreviated date and short time in Mexican
-// Spanish and this computer's time zone, or in `zone`.
+// Spanish, in the local modes' zone (ZeltoTimeZone::local) or in `zone`.
 QString abbreviatedDateTime(ZeltoDate date);
 QString abbreviatedDateTime(ZeltoDate date, const QTimeZone& zone);
 // "14 mar, 5:05 p.m.": day, abbreviated month, hour (with the AM/PM marker
-// where the locale uses one) and minutes, without the year.
+// where the locale uses one) and minutes, without the year; same zone.
 QString dayMonthTime(ZeltoDate date);
 
 }  // namespace ZeltoOperationWidgets

@@ -1,7 +1,9 @@
 #include <functional>
 
 #include <QDir>
+#include <QFile>
 #include <QLabel>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -11,8 +13,10 @@
 #include "app/AppTestSupport.h"
 #include "app/ContentView.h"
 #include "app/Quembino_ZeltoApp.h"
+#include "connected/session/ZeltoConnectedHTTP.h"
 #include "platform/ZeltoPaths.h"
 #include "platform/ZeltoSettings.h"
+#include "support/TestChild.h"
 
 namespace {
 
@@ -63,6 +67,32 @@ struct Root {
     std::unique_ptr<Quembino_ZeltoApp> app;
     std::unique_ptr<ContentView> view;
 };
+
+// The program showing the connected mode, started with service variables
+// it cannot use: prints where requests would go, what the sign-in card says
+// and which of its buttons a person is offered.
+ZELTO_TEST_CHILD(connectedModeWithoutAService)
+{
+    Root root(true, false);
+    QStringList lines;
+    lines << (ZeltoConnectedHTTP::origin().isEmpty() ? "no origin" : ZeltoConnectedHTTP::origin().toString());
+    const QWidget* card = findNamed(*root.view, "zelto-connected-sign-in-card");
+    const auto* failure = findNamed<QLabel>(*root.view, "zelto-connected-error");
+    lines << (card ? "sign-in card" : "no sign-in card");
+    lines << (failure && failure->isVisibleTo(card) ? failure->text() : "no failure shown");
+    QStringList offered;
+    for (const char* name : {"zelto-connected-sign-in", "zelto-connected-restore", "zelto-connected-open-demo",
+                             "zelto-connected-open-local"}) {
+        const QWidget* button = findNamed(*root.view, name);
+        if (button && button->isVisibleTo(card))
+            offered << QString::fromLatin1(name);
+    }
+    lines << offered.join(", ");
+    QFile out;
+    out.open(stdout, QIODevice::WriteOnly);
+    out.write(lines.join('\n').toUtf8() + '\n');
+    return 0;
+}
 
 QLabel* labelWithText(const QWidget& root, const QString& text)
 {
@@ -304,6 +334,21 @@ TEST(ContentView, ComingBackToTheDemonstrationReusesTheOpenRegister)
     expectShows(*root.view, Screen::registerWindow);
     EXPECT_EQ(root.opener.calls(), 1);
     EXPECT_EQ(root.view->demoRegister(), opened);
+}
+
+TEST(ContentView, ServiceVariablesThatCannotBeUsedLeaveTheConnectedModeWithOnlyTheWaysOut)
+{
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("ZELTO_SERVICE_ORIGIN", "http://127.0.0.1:8443");
+    child.setProcessEnvironment(environment);
+    TestChild::start(child, "connectedModeWithoutAService", {});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    EXPECT_EQ(child.exitCode(), 0);
+    EXPECT_EQ(QString::fromUtf8(child.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts),
+              (QStringList{"no origin", "sign-in card",
+                           "ZELTO_SERVICE_ORIGIN debe empezar con https://. El modo conectado no está disponible.",
+                           "zelto-connected-open-demo, zelto-connected-open-local"}));
 }
 
 TEST(ContentView, TheConnectedModeOpensOnTheSignInCardUnderTestAndLeadsBackToTheDemonstration)

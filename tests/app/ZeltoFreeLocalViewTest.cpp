@@ -1,6 +1,8 @@
 #include <sys/stat.h>
 
 #include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,6 +21,7 @@
 #include "domain/ZeltoTotals.h"
 #include "local/engine/LocalTestSupport.h"
 #include "local/freelocal/ZeltoFreeInstallation.h"
+#include "local/freelocal/ZeltoFreeLocalProfile.h"
 #include "platform/JsonValue.h"
 #include "platform/ZeltoFiles.h"
 #include "platform/ZeltoSettings.h"
@@ -209,8 +212,8 @@ TEST_F(ZeltoFreeLocalViewTest, ANewOwnerSellsSavesAndRestoresTheBusiness)
     restoreFrom(backup, QStringLiteral("El archivo contiene 0 productos con existencias y 1 ventas. Zelto guardará "
                                        "una copia del negocio actual antes de reemplazarlo."));
     EXPECT_EQ(messageText(), QStringLiteral("Respaldo restaurado. Zelto conservó una copia del negocio anterior."));
-    // An earlier error stays until a newer one replaces it.
-    EXPECT_EQ(errorText(), QStringLiteral("Escribe el nombre del negocio, de 1 a 80 caracteres."));
+    // The notice takes the place of the earlier error it made stale.
+    EXPECT_EQ(errorText(), QString());
     EXPECT_EQ(view()->openRegister()->state().sales.size(), 1u);
     // Asked from the register window, the panel stays with its notice.
     EXPECT_TRUE(panelShown());
@@ -273,6 +276,72 @@ TEST_F(ZeltoFreeLocalViewTest, TheSettingsWindowBringsUpTheOptionsOverTheOpenBus
     click("zelto-free-open");
     EXPECT_FALSE(panelShown());
     EXPECT_NE(view()->openRegister(), open);
+}
+
+TEST_F(ZeltoFreeLocalViewTest, TheErrorAndTheNoticeTakeEachOthersPlaceAndMoveNoButton)
+{
+    startFreeLocal();
+    auto* save = named<QWidget>("zelto-free-save-backup");
+    const QPoint saveAt = save->mapTo(root.get(), QPoint());
+
+    click("zelto-free-open");
+    EXPECT_EQ(errorText(), QStringLiteral("Escribe el nombre del negocio, de 1 a 80 caracteres."));
+    EXPECT_EQ(save->mapTo(root.get(), QPoint()), saveAt);
+
+    typeProfile(QStringLiteral("Papelería Robles"), QString());
+    click("zelto-free-open");
+    sellOne(QStringLiteral("Cuaderno"), 4'500);
+    chooseFromMenu(*view()->registerWindow(), QStringLiteral("Respaldos y negocio local…"));
+    const QPoint savedProfileAt = save->mapTo(root.get(), QPoint());
+    view()->setSavePathChooser(
+        [&](QWidget*, const QString&) { return std::optional<QString>(files.filePath(QStringLiteral("r.json"))); });
+    click("zelto-free-save-backup");
+    EXPECT_EQ(messageText(), QStringLiteral("Respaldo guardado."));
+    EXPECT_EQ(errorText(), QString());
+    EXPECT_EQ(save->mapTo(root.get(), QPoint()), savedProfileAt);
+
+    // A file that is no backup: its error replaces the notice.
+    const QString notBackup = files.filePath(QStringLiteral("notas.json"));
+    ZeltoFiles::replaceAtomically(notBackup, QByteArray("{}"));
+    view()->setOpenPathChooser([&](QWidget*) { return std::optional<QString>(notBackup); });
+    click("zelto-free-restore-backup");
+    EXPECT_NE(errorText(), QString());
+    EXPECT_EQ(messageText(), QString());
+    EXPECT_EQ(save->mapTo(root.get(), QPoint()), savedProfileAt);
+}
+
+TEST_F(ZeltoFreeLocalViewTest, APastedNameOverTheLimitStaysWholeAndOpeningSaysTheLimit)
+{
+    struct Case {
+        const char* name;
+        const char* field;
+        QString business;
+        QString message;
+    };
+    const QString tooLong = QString(81, u'a');
+    const Case cases[] = {
+        {"business name of 81", "zelto-free-business-name", QString(),
+         QStringLiteral("Escribe el nombre del negocio, de 1 a 80 caracteres.")},
+        {"owner name of 81", "zelto-free-owner-name", QStringLiteral("Papelería Robles"),
+         QStringLiteral("Escribe el nombre del propietario, de hasta 80 caracteres.")},
+    };
+    startFreeLocal();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        typeProfile(c.business, QString());
+        auto* field = named<QLineEdit>(c.field);
+        field->clear();
+        QGuiApplication::clipboard()->setText(tooLong);
+        field->paste();
+        EXPECT_EQ(field->text(), tooLong);
+
+        click("zelto-free-open");
+        EXPECT_EQ(errorText(), c.message);
+        EXPECT_EQ(field->text(), tooLong);
+        EXPECT_EQ(view()->openRegister(), nullptr);
+        EXPECT_FALSE(ZeltoFreeLocalProfile::load(defaults, false).has_value());
+        EXPECT_TRUE(panelShown());
+    }
 }
 
 TEST(ZeltoFreeLocalView, TheSuggestedNameIsTheDayInUniversalTime)

@@ -1,10 +1,20 @@
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <string>
+
+#include <QApplication>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QEventLoop>
 #include <QFileDialog>
+#include <QFileIconProvider>
+#include <QFileSystemModel>
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -24,6 +34,25 @@ void say(const QString& line)
 {
     const QByteArray bytes = line.toUtf8() + '\n';
     ::write(STDOUT_FILENO, bytes.constData(), size_t(bytes.size()));
+}
+
+// What a child prints when the system's locale is C, with its exit status
+// when that is not 0.
+std::string saidUnderACLocale(const char* child)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    environment.remove(QStringLiteral("LANGUAGE"));
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    TestChild::start(process, QString::fromLatin1(child), {});
+    if (!process.waitForFinished(60000))
+        return "no terminó";
+    const QString said = QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+    if (process.exitCode() != 0)
+        return "salida " + std::to_string(process.exitCode()) + ": " + said.toStdString();
+    return said.toStdString();
 }
 
 }  // namespace
@@ -53,21 +82,61 @@ ZELTO_TEST_CHILD(showWhatTheUserReads)
 
 TEST(ZeltoLocalizationTest, UnderACLocaleTheStandardDialogsDatesAndNumbersAreMexicanSpanish)
 {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
-    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
-    environment.remove(QStringLiteral("LANGUAGE"));
-    QProcess child;
-    child.setProcessEnvironment(environment);
-    TestChild::start(child, QStringLiteral("showWhatTheUserReads"), {});
-    ASSERT_TRUE(child.waitForFinished(60000));
-    ASSERT_EQ(child.exitCode(), 0);
-    const QString said = QString::fromUtf8(child.readAllStandardOutput()).trimmed();
-    EXPECT_EQ(said.toStdString(), (QStringList{QStringLiteral("botones: Guardar|Cancelar"), QStringLiteral("buscar en: Ver en:"),
-                                  QStringLiteral("mes: diciembre"), QStringLiteral("fecha: 3 dic 2025"),
-                                  QStringLiteral("número: 1,234,567.5")})
-                                      .join(u'\n')
-                                      .toStdString());
+    EXPECT_EQ(saidUnderACLocale("showWhatTheUserReads"),
+              (QStringList{QStringLiteral("botones: Guardar|Cancelar"), QStringLiteral("buscar en: Ver en:"),
+                           QStringLiteral("mes: diciembre"), QStringLiteral("fecha: 3 dic 2025"),
+                           QStringLiteral("número: 1,234,567.5")})
+                  .join(u'\n')
+                  .toStdString());
+}
+
+// Starts as the program does, the locale read before the application object
+// exists, and prints what the file dialog's detail view says of a folder
+// changed at 13:05 on 14 December 2026 and of the root drive, and what the
+// environment holds then.
+ZELTO_TEST_CHILD_WITHOUT_APPLICATION(showTheFileDialogsFolder)
+{
+    ZeltoLocalization::prepare();
+    static int argc = 1;
+    static char program[] = "zelto";
+    static char* argv[] = {program, nullptr};
+    QApplication application(argc, argv);
+    ZeltoLocalization::install();
+
+    QTemporaryDir folder;
+    const QString backups = folder.filePath(QStringLiteral("Respaldos"));
+    QDir().mkdir(backups);
+    const QDateTime changed(QDate(2026, 12, 14), QTime(13, 5));
+    const struct timespec times[2] = {{changed.toSecsSinceEpoch(), 0}, {changed.toSecsSinceEpoch(), 0}};
+    ::utimensat(AT_FDCWD, QFile::encodeName(backups).constData(), times, 0);
+
+    QFileDialog dialog(nullptr, QStringLiteral("Restaurar respaldo"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setViewMode(QFileDialog::Detail);
+    auto* files = dialog.findChild<QFileSystemModel*>();
+    QEventLoop loaded;
+    QObject::connect(files, &QFileSystemModel::directoryLoaded, &loaded, [&](const QString& path) {
+        if (path == folder.path())
+            loaded.quit();
+    });
+    dialog.setDirectory(folder.path());
+    loaded.exec();
+    const QModelIndex row = files->index(backups);
+    say(QStringLiteral("tipo: ") + files->index(row.row(), 2, row.parent()).data().toString());
+    say(QStringLiteral("modificado: ") + files->index(row.row(), 3, row.parent()).data().toString());
+    say(QStringLiteral("raíz: ") + QFileIconProvider().type(QFileInfo(QStringLiteral("/"))));
+    say(QStringLiteral("LC_ALL: ") + qEnvironmentVariable("LC_ALL"));
+    return 0;
+}
+
+TEST(ZeltoLocalizationTest, UnderACLocaleTheFileDialogsFoldersAndDatesAreMexicanSpanish)
+{
+    // The program's own environment, which child processes get, stays as it was.
+    EXPECT_EQ(saidUnderACLocale("showTheFileDialogsFolder"),
+              (QStringList{QStringLiteral("tipo: Carpeta"), QStringLiteral("modificado: 14/12/26 13:05"),
+                           QStringLiteral("raíz: Unidad"), QStringLiteral("LC_ALL: C.UTF-8")})
+                  .join(u'\n')
+                  .toStdString());
 }
 
 TEST(ZeltoLocalizationTest, TheScreensDatesAreMexicanSpanishWithoutTheStartUp)

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -13,7 +14,7 @@
 #include "app/ZeltoMainWindow.h"
 #include "platform/ZeltoSettings.h"
 
-TEST(ZeltoMainWindow, OpensTitledAtItsDefaultAndMinimumSizes)
+TEST(ZeltoMainWindow, OpensTitledWithinTheScreenAtItsMinimumSize)
 {
     ZeltoMemorySettingsStore defaults;
     RecordingOpener opener;
@@ -28,10 +29,62 @@ TEST(ZeltoMainWindow, OpensTitledAtItsDefaultAndMinimumSizes)
             found = qobject_cast<QMainWindow*>(widget);
     ASSERT_NE(found, nullptr);
     EXPECT_EQ(found->windowTitle(), QStringLiteral("Quembino Zelto"));
-    EXPECT_EQ(found->size(), QSize(1440, 900));
     EXPECT_EQ(found->minimumSize(), QSize(1024, 700));
     EXPECT_EQ(found->centralWidget(), &window.content());
     window.close();
+}
+
+// The test screen is 1,024 × 768: the default 1,440 × 900 does not fit it.
+TEST(ZeltoMainWindow, OpensWhereItLastClosedElseWithinTheScreen)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    ASSERT_EQ(screen, QRect(0, 0, 1024, 768));
+    struct Case {
+        const char* name;
+        std::optional<QRect> closedAt;
+        QByteArray stored;
+        bool uiTesting;
+        QRect opensAt;
+    };
+    const Case cases[] = {
+        {"first start: the whole screen", std::nullopt, {}, false, screen},
+        {"where it closed", QRect(0, 40, 1024, 720), {}, false, QRect(0, 40, 1024, 720)},
+        {"where it closed, moved back onto the screen", QRect(600, 300, 1024, 700), {}, false, QRect(0, 68, 1024, 700)},
+        {"an unreadable place: the whole screen", std::nullopt, QByteArrayLiteral("not a geometry"), false, screen},
+        {"a test run keeps a place of its own", QRect(0, 40, 1024, 720), {}, true, screen},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZeltoMemorySettingsStore defaults;
+        RecordingOpener opener;
+        if (!c.stored.isEmpty())
+            defaults.setValue(QString::fromLatin1(ZeltoMainWindow::kGeometryKey), c.stored);
+        if (c.closedAt) {
+            Quembino_ZeltoApp before(defaults, {QStringLiteral("zelto")}, opener.opener());
+            ZeltoMainWindow& window = before.mainWindow();
+            window.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+            window.setWindowState(Qt::WindowNoState);
+            window.setGeometry(*c.closedAt);
+            drainEvents();
+            ASSERT_TRUE(window.close());
+            // Off the screen: its saved place is only the first part of it.
+            if (!screen.contains(*c.closedAt)) {
+                ASSERT_EQ(window.geometry(), *c.closedAt);
+            }
+        }
+        QStringList arguments{QStringLiteral("zelto")};
+        if (c.uiTesting)
+            arguments << QStringLiteral("--ui-testing");
+        Quembino_ZeltoApp app(defaults, arguments, opener.opener());
+        ZeltoMainWindow& window = app.mainWindow();
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        drainEvents();
+        EXPECT_EQ(window.frameGeometry(), c.opensAt);
+        EXPECT_TRUE(screen.contains(window.frameGeometry()));
+        window.close();
+    }
 }
 
 namespace {

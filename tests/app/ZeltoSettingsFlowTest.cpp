@@ -72,12 +72,18 @@ protected:
 
     QWidget& pane(ZeltoSettingsSection section) const { return *settings().pane(section); }
 
-    // The "Agregar" button of a catalog tile.
+    // The "Agregar" button of a catalog tile, the article found by its name
+    // as on a screen too small for the whole catalog.
     void addFromCatalog(const QString& name)
     {
+        auto* search = findNamed<QLineEdit>(registerWindow(), "catalog-search");
+        ASSERT_NE(search, nullptr);
+        search->setText(name);
+        drainEvents();
         for (QAbstractButton* button : registerWindow().findChildren<QAbstractButton*>())
             if (button->isVisibleTo(&registerWindow()) && button->accessibleDescription() == QStringLiteral("Agregar ") + name) {
                 button->click();
+                search->clear();
                 drainEvents();
                 return;
             }

@@ -2,6 +2,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTabWidget>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -86,15 +87,35 @@ protected:
     }
 };
 
-TEST_F(ZeltoSettingsWorkspaceTest, EveryModeListsTheSameSectionsWithoutTheTeam)
+TEST_F(ZeltoSettingsWorkspaceTest, EveryModeListsTheSameSectionsWithoutTheTeamAndOpensOnABuiltPane)
 {
-    for (const Mode mode : {Mode::demonstration, Mode::local, Mode::connected}) {
-        openWindow(mode);
+    struct Case {
+        const char* name;
+        Mode mode;
+        bool localWindow;
+        const char* shows;
+    };
+    // The account pane is still to come in every mode: the window opens on
+    // the first pane that is there.
+    const Case cases[] = {
+        {"demonstration without its window", Mode::demonstration, false, "zelto-settings-open-cash"},
+        {"demonstration with its window", Mode::demonstration, true, "zelto-local-operation-settings"},
+        {"free local with its window", Mode::local, true, "zelto-local-operation-settings"},
+        {"connected", Mode::connected, false, "zelto-settings-open-cash"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        navigation.hide(store.get());
+        if (c.localWindow)
+            showStore();
+        openWindow(c.mode);
         EXPECT_EQ(rowNames(*window),
                   (QStringList{"account", "sales", "printing", "catalog", "data", "kiosk", "device"}));
-        EXPECT_EQ(window->currentSection(), Section::account);
-        EXPECT_EQ(findNamed<QLabel>(*window, "zelto-settings-header")->text(), QStringLiteral("Cuenta y sucursal"));
-        EXPECT_EQ(window->visited(), std::set{Section::account});
+        EXPECT_EQ(window->currentSection(), Section::sales);
+        EXPECT_EQ(findNamed<QLabel>(*window, "zelto-settings-header")->text(), QStringLiteral("Ventas y caja"));
+        EXPECT_TRUE(shownPaneHolds(c.shows));
+        EXPECT_EQ(window->visited(), std::set{Section::sales});
+        EXPECT_EQ(window->pane(Section::account), nullptr);
     }
     for (const Section section : ZeltoSettingsSections::allCases)
         EXPECT_EQ(fromRaw<Section>(rawValue(section)), section);
@@ -172,8 +193,8 @@ TEST_F(ZeltoSettingsWorkspaceTest, SearchNarrowsTheListAndMovesTheSelectionToThe
     };
     const QStringList all{"account", "sales", "printing", "catalog", "data", "kiosk", "device"};
     const Case cases[] = {
-        {"", all, Section::account},
-        {"   ", all, Section::account},
+        {"", all, Section::sales},
+        {"   ", all, Section::sales},
         {"IMPRESORA", {"printing"}, Section::printing},
         {"camara", {"device"}, Section::device},
         {"iva", {"catalog"}, Section::catalog},
@@ -182,8 +203,8 @@ TEST_F(ZeltoSettingsWorkspaceTest, SearchNarrowsTheListAndMovesTheSelectionToThe
         {"pos", {"printing", "kiosk"}, Section::printing},
         {"pago clip", {"sales"}, Section::sales},
         {" clip\u00A0\tpago ", {"sales"}, Section::sales},
-        {"pago logo", {}, Section::account},
-        {"operadores", {}, Section::account},
+        {"pago logo", {}, Section::sales},
+        {"operadores", {}, Section::sales},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.query);
@@ -196,7 +217,7 @@ TEST_F(ZeltoSettingsWorkspaceTest, SearchNarrowsTheListAndMovesTheSelectionToThe
         EXPECT_EQ(placeholder->isVisibleTo(window.get()), c.listed.isEmpty());
         if (c.listed.isEmpty()) {
             EXPECT_TRUE(placeholder->text().contains(QString::fromUtf8(c.query)));
-            EXPECT_EQ(findNamed<QLabel>(*window, "zelto-settings-header")->text(), QStringLiteral("Cuenta y sucursal"));
+            EXPECT_EQ(findNamed<QLabel>(*window, "zelto-settings-header")->text(), QStringLiteral("Ventas y caja"));
         }
     }
     // A section that answers keeps the selection.
@@ -216,7 +237,7 @@ TEST_F(ZeltoSettingsWorkspaceTest, AKeptPaneKeepsItsEditsUntilAnotherStoreIsShow
     card->click();
     pick(Section::catalog);
     EXPECT_FALSE(sales->isEnabled());
-    EXPECT_EQ(window->visited(), (std::set{Section::account, Section::sales, Section::catalog}));
+    EXPECT_EQ(window->visited(), (std::set{Section::sales, Section::catalog}));
     pick(Section::sales);
     EXPECT_EQ(window->pane(Section::sales), sales);
     EXPECT_FALSE(findNamed<QCheckBox>(*sales, "zelto-local-settings-card")->isChecked());
@@ -264,6 +285,34 @@ TEST_F(ZeltoSettingsWorkspaceTest, ButtonsSendTheRegisterWindowToTheirPlace)
         EXPECT_EQ(modeChanges, c.modeChanges);
     }
     EXPECT_FALSE(findNamed<QAbstractButton>(*window->pane(Section::data), "zelto-settings-migrate")->isEnabled());
+}
+
+TEST_F(ZeltoSettingsWorkspaceTest, EscapeClosesTheWindowFromWhereverTheFocusIs)
+{
+    struct Case {
+        const char* name;
+        const char* focus;
+    };
+    const Case cases[] = {
+        {"the window itself", nullptr},
+        {"the search field", "zelto-settings-search"},
+        {"a section row", "zelto-settings-section-data"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        openWindow(Mode::demonstration);
+        QWidget* target = c.focus ? findNamed(*window, c.focus) : window.get();
+        ASSERT_NE(target, nullptr);
+        QTest::keyClick(target, Qt::Key_Escape);
+        drainEvents();
+        EXPECT_FALSE(window->isVisible());
+    }
+    // Any other key leaves it open.
+    openWindow(Mode::demonstration);
+    QTest::keyClick(window.get(), Qt::Key_Escape, Qt::ShiftModifier);
+    QTest::keyClick(findNamed(*window, "zelto-settings-search"), Qt::Key_A);
+    drainEvents();
+    EXPECT_TRUE(window->isVisible());
 }
 
 }  // namespace

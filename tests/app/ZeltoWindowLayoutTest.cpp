@@ -13,7 +13,10 @@
 #include "domain/ZeltoMoney.h"
 #include "local/ZeltoCashView.h"
 #include "local/ZeltoCheckoutView.h"
+#include "local/ZeltoSalesView.h"
+#include "support/LayoutCheck.h"
 #include "ui/ScreenTestSupport.h"
+#include "ui/ZeltoAmountLabel.h"
 
 using namespace ScreenTest;
 
@@ -104,6 +107,7 @@ TEST_F(ZeltoWindowLayoutTest, TheCheckoutShowsEveryRowOfEachMethodAtTheMinimumWi
         if (c.method == ZeltoPayment::Method::cash) {
             EXPECT_EQ(sheet->findChild<QLabel*>(QStringLiteral("checkout-change"))->text(), ZeltoMoney::formatted(0));
         }
+        EXPECT_EQ(LayoutCheck::faults(*sheet).join(QLatin1Char('\n')).toStdString(), "");
         window->setSheet(std::nullopt);
         window.reset();
         drainEvents();
@@ -184,6 +188,88 @@ TEST_F(ZeltoWindowLayoutTest, TheLargestAmountsShowWholeInEveryPane)
     ASSERT_NE(history, nullptr);
     for (int column = 0; column + 1 < history->columnCount(); ++column)
         EXPECT_TRUE(columnWhole(history, column)) << history->horizontalHeaderItem(column)->text().toStdString();
+}
+
+TEST_F(ZeltoWindowLayoutTest, AMillionPesoLineKeepsItsAmountsWholeAndGivesItsNameRoom)
+{
+    ZeltoDemoState state = business();
+    state.catalog.push_back(
+        LocalTest::product("reloj", "Reloj de oro con diamantes incrustados", 100'000'000, std::nullopt));
+    openDemoWindow(state);
+    atMinimumSize();
+    store->add(QStringLiteral("reloj"), 1);
+    drainEvents();
+
+    auto* line = named<QWidget>("order-line");
+    ASSERT_NE(line, nullptr);
+    for (const char* name : {"order-line-amount", "order-line-unit-price"}) {
+        auto* amount = line->findChild<ZeltoAmountLabel*>(QString::fromLatin1(name));
+        ASSERT_NE(amount, nullptr) << name;
+        EXPECT_EQ(amount->text(), QStringLiteral("$1,000,000.00")) << name;
+        EXPECT_EQ(amount->drawnFont(), amount->font()) << name << ": drawn at its full size";
+        EXPECT_TRUE(wholeInView(amount, *window)) << name;
+    }
+    // The name wraps between words, none cut, every line of it seen.
+    auto* productName = line->findChild<QLabel*>(QStringLiteral("order-line-name"));
+    ASSERT_NE(productName, nullptr);
+    const QFontMetrics metrics(productName->font());
+    for (const QString& word : productName->text().split(u' '))
+        EXPECT_LE(metrics.horizontalAdvance(word), productName->contentsRect().width()) << word.toStdString();
+    EXPECT_GE(productName->height(), productName->heightForWidth(productName->width()));
+    EXPECT_TRUE(wholeInView(productName, *window));
+}
+
+TEST_F(ZeltoWindowLayoutTest, TheInventoryGivesTheArticleRoomAndCutsNoOtherColumn)
+{
+    ZeltoDemoState state = business();
+    state.catalog.push_back(LocalTest::product("reloj", "Reloj de colección", 100'000'000, std::nullopt));
+    state.catalog.back().category = QStringLiteral("Relojería fina");
+    openDemoWindow(state);
+    atMinimumSize();
+    click("zelto-pos-inventory");
+    auto* table = named<QTableView>("zelto-local-inventory-table");
+    ASSERT_NE(table, nullptr);
+    const QStringList headings{"Artículo", "SKU",        "Número rápido", "Tipo",
+                               "Categoría", "Existencia", "Precio",        "Impuesto"};
+    for (int column = 0; column < table->model()->columnCount(); ++column) {
+        SCOPED_TRACE(headings.value(column).toStdString());
+        EXPECT_EQ(table->model()->headerData(column, Qt::Horizontal).toString(), headings.value(column));
+        EXPECT_TRUE(columnWhole(table, column));
+    }
+    EXPECT_GE(table->horizontalHeader()->sectionSize(0), 160);
+
+    // With room to spare the two flexible columns share it.
+    window->resize(1600, 900);
+    drainEvents();
+    EXPECT_EQ(table->horizontalHeader()->sectionSize(1), 110);
+    EXPECT_LE(std::abs(table->horizontalHeader()->sectionSize(0) - table->horizontalHeader()->sectionSize(4)), 1);
+}
+
+TEST_F(ZeltoWindowLayoutTest, TheCsvNoticeShowsWholeAndMovesNothing)
+{
+    openDemoWindow(business());
+    for (int sale = 0; sale < 3; ++sale)
+        sell(QStringLiteral("cafe"));
+    atMinimumSize();
+    click("zelto-pos-sales");
+    auto* pane = window->findChild<ZeltoSalesView*>();
+    ASSERT_NE(pane, nullptr);
+    pane->setExportPathChooser(
+        [this](QWidget*, const QString& name) -> std::optional<QString> { return path(name); });
+    auto* table = named<QTableView>("zelto-local-sales-table");
+    auto* filterByDay = buttonLabelled(*window, QStringLiteral("Filtrar por día"));
+    ASSERT_NE(filterByDay, nullptr);
+    const QRect tableBefore = placeOf(table);
+    const QRect filterBefore = placeOf(filterByDay);
+
+    click("sales-export-csv");
+    auto* notice = named<QLabel>("sales-export-done");
+    EXPECT_EQ(notice->text(), QStringLiteral("CSV guardado: 3 ventas en quembino-ventas-demo.csv."));
+    EXPECT_TRUE(textWhole(notice));
+    EXPECT_TRUE(wholeInView(notice, *window));
+    EXPECT_EQ(window->width(), kMinimumWidth);
+    EXPECT_EQ(placeOf(table), tableBefore);
+    EXPECT_EQ(placeOf(filterByDay), filterBefore);
 }
 
 TEST_F(ZeltoWindowLayoutTest, ASheetsButtonsStayPutWhenItsFailureLineAppears)

@@ -1,3 +1,4 @@
+#include <QDateEdit>
 #include <QDir>
 #include <QTableView>
 #include <QTableWidget>
@@ -55,6 +56,52 @@ protected:
     static QString marker(const QUuid& saleID)
     {
         return ZeltoPrintJournal::localFolder() + u'/' + saleID.toString(QUuid::WithoutBraces).toUpper();
+    }
+
+    // The report of the newest close, opened from the cash section's history
+    // and drawn; null (with the reason reported) when a step fails.
+    ZeltoConnectedCashReportPanel* newestCloseReport()
+    {
+        click("zelto-pos-cash");
+        click("zelto-local-cash-history");
+        auto* history = window->findChild<QDialog*>(QStringLiteral("zelto-local-cash-history-sheet"));
+        if (!history) {
+            ADD_FAILURE() << "no close history";
+            return nullptr;
+        }
+        history->findChild<QTableWidget*>(QStringLiteral("cash-history-table"))->selectRow(0);
+        drainEvents();
+        buttonLabelled(*history, QStringLiteral("Ver cierre"))->click();
+        drainEvents();
+        auto* report = history->findChild<QAbstractButton*>(QStringLiteral("zelto-local-cash-report"));
+        if (!report || !report->isEnabled()) {
+            ADD_FAILURE() << "no report button to press";
+            return nullptr;
+        }
+        report->click();
+        drainEvents();
+        auto* panel = window->findChild<ZeltoConnectedCashReportPanel*>();
+        if (!panel || !waitFor([&] { return panel->document().has_value(); })) {
+            ADD_FAILURE() << "no report drawn";
+            return nullptr;
+        }
+        return panel;
+    }
+
+    // The rows of the close's ticket printed from its report on the network
+    // printer.
+    QStringList printCloseTicket(ZeltoConnectedCashReportPanel& panel)
+    {
+        auto* thermal = panel.findChild<QAbstractButton*>(QStringLiteral("zelto-cash-report-thermal"));
+        EXPECT_FALSE(thermal->isVisibleTo(&panel));
+        useNetworkPrinter(false);
+        EXPECT_TRUE(thermal->isVisibleTo(&panel));
+        thermal->click();
+        if (!sent(1) || !waitFor([&] { return !panel.thermalBusy(); })) {
+            ADD_FAILURE() << "no ticket sent";
+            return {};
+        }
+        return printedRows(network.received());
     }
 };
 
@@ -172,22 +219,8 @@ TEST_F(ZeltoWindowReceiptTest, TheReportOfADaysCloseIsAPageAndACashCloseTicket)
     store->closeShift(expected - 1'000, QStringLiteral("Faltó cambio"), std::nullopt, shiftID);
 
     // Cash section, history, the close, its report.
-    click("zelto-pos-cash");
-    click("zelto-local-cash-history");
-    auto* history = window->findChild<QDialog*>(QStringLiteral("zelto-local-cash-history-sheet"));
-    ASSERT_NE(history, nullptr);
-    history->findChild<QTableWidget*>(QStringLiteral("cash-history-table"))->selectRow(0);
-    drainEvents();
-    buttonLabelled(*history, QStringLiteral("Ver cierre"))->click();
-    drainEvents();
-    auto* report = history->findChild<QAbstractButton*>(QStringLiteral("zelto-local-cash-report"));
-    ASSERT_NE(report, nullptr);
-    ASSERT_TRUE(report->isEnabled());
-    report->click();
-    drainEvents();
-    auto* panel = window->findChild<ZeltoConnectedCashReportPanel*>();
+    ZeltoConnectedCashReportPanel* panel = newestCloseReport();
     ASSERT_NE(panel, nullptr);
-    ASSERT_TRUE(waitFor([&] { return panel->document().has_value(); }));
 
     const PdfFile pdf(panel->document()->data);
     EXPECT_TRUE(pdf.passesCheck());
@@ -201,20 +234,17 @@ TEST_F(ZeltoWindowReceiptTest, TheReportOfADaysCloseIsAPageAndACashCloseTicket)
         EXPECT_TRUE(text.contains(shown)) << shown.toStdString() << "\n" << text.toStdString();
     EXPECT_EQ(panel->document()->fileName, QStringLiteral("Cierre de caja - Centro _ Caja 01 _ Demostración.pdf"));
 
-    // On the receipt printer: the close's ticket with both tenders.
-    auto* thermal = panel->findChild<QAbstractButton*>(QStringLiteral("zelto-cash-report-thermal"));
-    EXPECT_FALSE(thermal->isVisibleTo(panel));
-    useNetworkPrinter(false);
-    ASSERT_TRUE(thermal->isVisibleTo(panel));
-    thermal->click();
-    ASSERT_TRUE(sent(1));
-    ASSERT_TRUE(waitFor([&] { return !panel->thermalBusy(); }));
-    const QStringList rows = printedRows(network.received());
+    // On the receipt printer: the close's ticket with both tenders, saying
+    // it is the demonstration's, with the receipts' footer.
+    const QStringList rows = printCloseTicket(*panel);
     EXPECT_TRUE(rows.contains(QStringLiteral("CIERRE DE CAJA")));
     EXPECT_TRUE(hasRowStarting(rows, QStringLiteral("Tarjeta")));
+    EXPECT_TRUE(rows.contains(QStringLiteral("DEMOSTRACIÓN · SIN VALIDEZ FISCAL")));
+    EXPECT_TRUE(rows.contains(QStringLiteral("Gracias por tu compra")));
     EXPECT_EQ(panel->thermalMessage(), QStringLiteral("Datos enviados. Revisa el ticket en papel."));
 
     // A second copy is asked for first.
+    auto* thermal = panel->findChild<QAbstractButton*>(QStringLiteral("zelto-cash-report-thermal"));
     thermal->click();
     drainEvents();
     auto* question = panel->findChild<QMessageBox*>(QStringLiteral("zelto-cash-report-reprint"));
@@ -224,4 +254,77 @@ TEST_F(ZeltoWindowReceiptTest, TheReportOfADaysCloseIsAPageAndACashCloseTicket)
     drainEvents();
     EXPECT_FALSE(printer.isBusy());
     EXPECT_EQ(network.connections(), 1);
+}
+
+TEST_F(ZeltoWindowReceiptTest, AFreeLocalBusinesssCloseTicketIsNoDemonstrationAndHasNoCustomerFooter)
+{
+    openWindow(std::shared_ptr<ZeltoDemoRegister>(openFree(business(true))));
+    ZeltoLocalOperationPreferences preferences = store->localSettings();
+    preferences.receiptFooter = QStringLiteral("Vuelve pronto");
+    store->saveLocalSettings(preferences);
+    const ZeltoSale sold = sell(QStringLiteral("cafe"));
+    const int64_t expected = 50'000 + sold.totals.totalCents();
+    store->closeShift(expected, QString(), std::nullopt, store->state().activeShift->id);
+
+    ZeltoConnectedCashReportPanel* panel = newestCloseReport();
+    ASSERT_NE(panel, nullptr);
+    const QStringList rows = printCloseTicket(*panel);
+    ASSERT_TRUE(rows.contains(QStringLiteral("CIERRE DE CAJA"))) << rows.join(u'\n').toStdString();
+    EXPECT_TRUE(rows.contains(QStringLiteral("Papelería Robles")));
+    EXPECT_TRUE(rows.contains(QStringLiteral("VENTA LOCAL · NO ES CFDI")));
+    EXPECT_TRUE(rows.filter(QStringLiteral("DEMOSTRACI")).isEmpty()) << rows.join(u'\n').toStdString();
+    EXPECT_FALSE(rows.contains(QStringLiteral("Vuelve pronto")));
+    EXPECT_FALSE(rows.contains(QStringLiteral("Gracias por tu compra")));
+}
+
+TEST_F(ZeltoWindowReceiptTest, ASaleAtTenToMidnightInTijuanaKeepsTijuanasTimeAndDayEverywhere)
+{
+    const ScopedTimeZone zone("America/Tijuana");
+    // 23:50 on 14 March in Tijuana (UTC-7) is 06:50 UTC on the 15th, already
+    // the 15th in Mexico City.
+    clock.setNow(QDateTime(QDate(2026, 3, 15), QTime(6, 50), QTimeZone::utc()));
+    useNetworkPrinter(true);
+    openDemoWindow(business());
+    window->setClock(clock);
+
+    auto* toolbarClock = named<QLabel>("zelto-connected-clock");
+    EXPECT_EQ(toolbarClock->text(), QStringLiteral("sáb, 14 de mar de 2026, 23:50"));
+    EXPECT_EQ(toolbarClock->toolTip(), QStringLiteral("Hora local · America/Tijuana"));
+
+    // Charged: the ticket printed at once and the receipt PDF beside it.
+    ZeltoCheckoutView* checkout = charge(QStringLiteral("cafe"));
+    ASSERT_NE(checkout, nullptr);
+    ASSERT_TRUE(sent(1));
+    const QStringList dated = printedRows(network.received()).filter(QStringLiteral("Fecha"));
+    ASSERT_EQ(dated.size(), 1);
+    EXPECT_TRUE(dated.front().endsWith(QStringLiteral(" 14/03/26, 11:50 p.m."))) << dated.front().toStdString();
+    auto* receipt = checkout->findChild<ZeltoReceiptView*>();
+    ASSERT_NE(receipt, nullptr);
+    ASSERT_TRUE(receipt->exportFile().has_value());
+    const QString pdf = PdfFile(receipt->exportFile()->data).text();
+    EXPECT_TRUE(pdf.contains(QStringLiteral("Fecha: 14 mar 2026, 11:50 p. m."))) << pdf.toStdString();
+    checkout->findChild<QAbstractButton*>(QStringLiteral("receipt-done"))->click();
+    drainEvents();
+
+    // The sales list shows the sale's time and keeps it on its own day.
+    click("zelto-pos-sales");
+    auto* table = named<QTableView>("zelto-local-sales-table");
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(table->model()->rowCount(), 1);
+    QStringList row;
+    for (int column = 0; column < table->model()->columnCount(); ++column)
+        row << table->model()->index(0, column).data().toString();
+    EXPECT_TRUE(row.contains(QStringLiteral("14 mar, 23:50"))) << row.join(u'|').toStdString();
+    buttonLabelled(*window, QStringLiteral("Filtrar por día"))->click();
+    drainEvents();
+    QDateEdit* day = nullptr;
+    for (QDateEdit* picker : window->findChildren<QDateEdit*>())
+        if (picker->accessibleName() == QStringLiteral("Día") && picker->isVisibleTo(window.get()))
+            day = picker;
+    ASSERT_NE(day, nullptr);
+    EXPECT_EQ(day->date(), QDate(2026, 3, 14));
+    EXPECT_EQ(table->model()->rowCount(), 1);
+    day->setDate(QDate(2026, 3, 15));
+    drainEvents();
+    EXPECT_EQ(table->model()->rowCount(), 0);
 }

@@ -18,6 +18,7 @@
 #include "local/ZeltoProductSheet.h"
 #include "local/ZeltoSalesView.h"
 #include "local/inventory/ZeltoInventoryView.h"
+#include "support/ScopedTimeZone.h"
 #include "ui/ZeltoPOSSidebar.h"
 #include "ui/ZeltoRegisterSurface.h"
 #include "ui/ZeltoSellingLayout.h"
@@ -406,6 +407,7 @@ TEST_F(ZeltoWindowTest, ChoosingARoleGoesThroughTheStoreAndItsAlert)
 
 TEST_F(ZeltoWindowTest, TheWorkspacePopoverNamesOperatorModeBranchAndRegister)
 {
+    const ScopedTimeZone zone("America/Tijuana");
     struct Case {
         const char* name;
         bool freeLocal;
@@ -434,9 +436,8 @@ TEST_F(ZeltoWindowTest, TheWorkspacePopoverNamesOperatorModeBranchAndRegister)
         EXPECT_EQ(button->toolTip(), QStringLiteral("Espacio de trabajo"));
         EXPECT_EQ(named<QLabel>("zelto-local-mode")->text(), c.freeLocal ? QStringLiteral("Zelto Ondravel")
                                                                           : QStringLiteral("Demostración"));
-        // No company names a zone here: the clock keeps Mexico City time.
-        EXPECT_EQ(named<QLabel>("zelto-connected-clock")->toolTip(),
-                  QStringLiteral("Hora local · America/Mexico_City"));
+        // No company names a zone here: the clock keeps this computer's time.
+        EXPECT_EQ(named<QLabel>("zelto-connected-clock")->toolTip(), QStringLiteral("Hora local · America/Tijuana"));
 
         button->click();
         drainEvents();

@@ -129,7 +129,7 @@ TEST_F(ZeltoCashClosureDetailsTest, ReportFiguresAndTicketHeading)
     EXPECT_EQ(ZeltoCashClosureDetails::ticketIdentity(*demo),
               (ZeltoCashClosureDetails::TicketIdentity{QStringLiteral("Quembino Zelto"), QStringLiteral("Centro"),
                                                        QStringLiteral("Caja 01"), demo->cashOperatorName(),
-                                                       QStringLiteral("Gracias por tu compra"), false}));
+                                                       QStringLiteral("Gracias por tu compra"), false, true}));
 
     auto free = openFree(business(true));
     EXPECT_EQ(ZeltoCashClosureDetails::ticketIdentity(*free).businessName, QStringLiteral("Papelería Robles"));
@@ -144,6 +144,7 @@ TEST_F(ZeltoCashClosureDetailsTest, ReportFiguresAndTicketHeading)
     EXPECT_EQ(identity.operatorName, QStringLiteral("Lucía Robles"));
     EXPECT_EQ(identity.footer, QStringLiteral("Vuelve pronto"));
     EXPECT_FALSE(identity.live);
+    EXPECT_FALSE(identity.demonstration);
 }
 
 }  // namespace

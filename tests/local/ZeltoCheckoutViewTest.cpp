@@ -202,7 +202,8 @@ TEST_F(CheckoutViewTest, InvalidAmountInEachFieldIsRefusedBeforeTheStoreWithItsO
         {"cash received empty", ZeltoPayment::Method::cash, {{QStringLiteral("cash-received"), QString()}},
          QStringLiteral("Ingresa el efectivo recibido.")},
         {"cash received not an amount", ZeltoPayment::Method::cash,
-         {{QStringLiteral("cash-received"), QStringLiteral("99.999")}}, QStringLiteral("Ingresa el efectivo recibido.")},
+         {{QStringLiteral("cash-received"), QStringLiteral("99.999")}},
+         QStringLiteral("El efectivo recibido admite hasta dos decimales.")},
         {"mixed amount empty", ZeltoPayment::Method::mixed,
          {{QStringLiteral("checkout-part-2-amount"), QStringLiteral("49")}},
          QStringLiteral("Ingresa el importe de cada parte del pago.")},
@@ -231,6 +232,86 @@ TEST_F(CheckoutViewTest, InvalidAmountInEachFieldIsRefusedBeforeTheStoreWithItsO
         for (const auto& [name, text] : c.typed)
             EXPECT_EQ(field<QLineEdit>(name)->text(), text);
     }
+}
+
+TEST_F(CheckoutViewTest, CashReceivedReadsThousandsAndAPesoSignOrSaysWhatIsWrong)
+{
+    struct Case {
+        const char* typed;
+        // The cents received when the text is read.
+        std::optional<int64_t> receivedCents;
+        QString message;
+    };
+    const QString commas = QStringLiteral("Revisa las comas del efectivo recibido: separan los miles, como en 1,500.50.");
+    const QString digits = QStringLiteral("Escribe el efectivo recibido con cifras, por ejemplo 1,500.50.");
+    const Case cases[] = {
+        {"1,000", 100'000, {}},
+        {"$500", 50'000, {}},
+        {" $ 1,234.5 ", 123'450, {}},
+        {"$99", 9'900, {}},
+        {"1,000,000.00", 100'000'000, {}},
+        {"$", std::nullopt, QStringLiteral("Ingresa el efectivo recibido.")},
+        {"1,00", std::nullopt, commas},
+        {"1000,50", std::nullopt, commas},
+        {"1.000,50", std::nullopt, commas},
+        {"99.999", std::nullopt, QStringLiteral("El efectivo recibido admite hasta dos decimales.")},
+        {"cien", std::nullopt, digits},
+        {"500$", std::nullopt, digits},
+        {"-100", std::nullopt, digits},
+        {"1.000.00", std::nullopt, digits},
+        {"1,000,000,000", std::nullopt, QStringLiteral("El efectivo recibido no puede pasar de $999,999,999.99.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        open();
+        const ZeltoDemoState before = store->state();
+        auto* received = field<QLineEdit>(QStringLiteral("cash-received"));
+        type(received, QString::fromUtf8(c.typed));
+        EXPECT_EQ(shown(field(QStringLiteral("checkout-change-row")), *sheet), c.receivedCents.has_value());
+        if (c.receivedCents) {
+            EXPECT_EQ(field<QLabel>(QStringLiteral("checkout-change"))->text(),
+                      ZeltoMoney::formatted(*c.receivedCents - 9'900));
+        }
+        registerCharge();
+        if (!c.receivedCents) {
+            EXPECT_EQ(error(), c.message);
+            EXPECT_EQ(store->state(), before);
+            EXPECT_EQ(received->text(), QString::fromUtf8(c.typed));
+            continue;
+        }
+        EXPECT_EQ(error(), QString());
+        ASSERT_TRUE(sheet->sale().has_value());
+        EXPECT_EQ(sheet->sale()->payment.parts.front().receivedCents, *c.receivedCents);
+    }
+}
+
+TEST_F(CheckoutViewTest, TheSheetGrowsWithTheMethodAndItsPartsAndShrinksBack)
+{
+    open();
+    drain();
+    const int cash = sheet->height();
+    choose(ZeltoPayment::Method::mixed);
+    const int mixed = sheet->height();
+    EXPECT_GT(mixed, cash);
+
+    // Four parts need more than the area's ideal height.
+    for (int added = 0; added < 2; ++added) {
+        field<QPushButton>(QStringLiteral("checkout-add-part"))->click();
+        drain();
+    }
+    EXPECT_GT(sheet->height(), mixed);
+    for (const int number : {4, 3}) {
+        field<QPushButton>(part(number, "remove"))->click();
+        drain();
+    }
+    EXPECT_EQ(sheet->height(), mixed);
+
+    choose(ZeltoPayment::Method::card);
+    EXPECT_LT(sheet->height(), mixed);
+    choose(ZeltoPayment::Method::cash);
+    EXPECT_EQ(sheet->height(), cash);
+    EXPECT_TRUE(wholeInView(field(QStringLiteral("confirm-checkout")), *sheet));
+    EXPECT_TRUE(wholeInView(field(QStringLiteral("checkout-change-row")), *sheet));
 }
 
 TEST_F(CheckoutViewTest, StoreRefusalKeepsTheSheetAndEveryTypedValue)

@@ -7,6 +7,7 @@
 
 #include "local/ZeltoOrderDetailsSheet.h"
 #include "local/engine/LocalTestSupport.h"
+#include "support/ScopedTimeZone.h"
 #include "ui/ScreenTestSupport.h"
 
 using namespace LocalTest;
@@ -37,6 +38,9 @@ void PrintTo(const Saved& saved, std::ostream* out)
 
 class ZeltoOrderDetailsSheetTest : public Fixture {
 protected:
+    // The register's times are this computer's: here, Tijuana's (UTC-8,
+    // UTC-7 from 8 March 2026).
+    const ScopedTimeZone zone{"America/Tijuana"};
     std::vector<Saved> saves;
     std::unique_ptr<ZeltoOrderDetailsSheet> sheet;
 
@@ -102,9 +106,9 @@ TEST_F(ZeltoOrderDetailsSheetTest, OpensWithTheOrdersValues)
         EXPECT_EQ(notes()->toPlainText(), QStringLiteral("Sin cebolla"));
         EXPECT_FALSE(usesDate()->isChecked());
         EXPECT_FALSE(shown(datePicker(), *sheet));
-        // The current time is prepared in the picker, in Mexico City time.
+        // The current time is prepared in the picker, in this computer's time.
         EXPECT_EQ(sheet->saleDate(), ZeltoDate::now(clock));
-        EXPECT_EQ(datePicker()->dateTime(), QDateTime(QDate(2026, 3, 14), QTime(12, 0), QTimeZone::utc()));
+        EXPECT_EQ(datePicker()->dateTime(), QDateTime(QDate(2026, 3, 14), QTime(11, 0), QTimeZone::utc()));
     }
 }
 
@@ -200,16 +204,16 @@ TEST_F(ZeltoOrderDetailsSheetTest, StoreRefusalKeepsTheSheetOpenAndTheOrderUncha
     EXPECT_EQ(store->state().order.notes, QStringLiteral(" Para llevar "));
 }
 
-TEST_F(ZeltoOrderDetailsSheetTest, SaleDateIsEditedInMexicoCityTime)
+TEST_F(ZeltoOrderDetailsSheetTest, SaleDateIsEditedInThisComputersTime)
 {
-    // 05:30 UTC on the 15th is 23:30 on the 14th in Mexico City.
+    // 05:30 UTC on the 15th is 22:30 on the 14th in Tijuana.
     ZeltoOrder dated = order();
     dated.saleDate = utc(2026, 3, 15, 5, 30, 42);
     open(dated);
     ASSERT_TRUE(usesDate()->isChecked());
     ASSERT_TRUE(shown(datePicker(), *sheet));
     EXPECT_EQ(datePicker()->dateTime().date(), QDate(2026, 3, 14));
-    EXPECT_EQ(datePicker()->dateTime().time().hour(), 23);
+    EXPECT_EQ(datePicker()->dateTime().time().hour(), 22);
     EXPECT_EQ(datePicker()->dateTime().time().minute(), 30);
 
     // Unchanged, the stored date goes back whole, seconds included.
@@ -217,13 +221,14 @@ TEST_F(ZeltoOrderDetailsSheetTest, SaleDateIsEditedInMexicoCityTime)
     ASSERT_EQ(saves.size(), 1u);
     EXPECT_EQ(saves[0].saleDate, utc(2026, 3, 15, 5, 30, 42));
 
-    // 10:15 on the 2nd of March in Mexico City is 16:15 UTC.
+    // 10:15 on the 2nd of March in Tijuana, before its summer time, is 18:15
+    // UTC.
     saves.clear();
     open(dated);
     datePicker()->setDateTime(QDateTime(QDate(2026, 3, 2), QTime(10, 15), QTimeZone::utc()));
     save();
     ASSERT_EQ(saves.size(), 1u);
-    EXPECT_EQ(saves[0].saleDate, utc(2026, 3, 2, 16, 15));
+    EXPECT_EQ(saves[0].saleDate, utc(2026, 3, 2, 18, 15));
 
     // Turning the choice off clears a date chosen before, and hides it.
     saves.clear();

@@ -5,6 +5,7 @@
 #include "platform/ZeltoClock.h"
 #include "platform/ZeltoPaths.h"
 #include "support/FakeClock.h"
+#include "support/ScopedTimeZone.h"
 
 #include <sys/stat.h>
 
@@ -34,6 +35,27 @@ TEST(ZeltoTimeZone, BusinessDayFollowsTheBranchZone)
     EXPECT_EQ(ZeltoTimeZone::businessDay(utc(2026, 3, 15, 6, 30), mexico), QDate(2026, 3, 15));
     EXPECT_EQ(ZeltoTimeZone::startOfDay(QDate(2026, 3, 15), mexico), utc(2026, 3, 15, 6, 0));
     EXPECT_EQ(ZeltoTimeZone::branch(QStringLiteral("Nowhere/Invalid")).id(), QByteArray("America/Mexico_City"));
+}
+
+TEST(ZeltoTimeZone, TheLocalModesUseThisComputersZone)
+{
+    struct Case {
+        const char* zone;
+        QDate day;
+    };
+    // 07:50 UTC on the 15th: 23:50 on the 14th in Tijuana (UTC-8 then).
+    const QDateTime moment = utc(2026, 1, 15, 7, 50);
+    const Case cases[] = {
+        {"America/Tijuana", QDate(2026, 1, 14)},
+        {"America/Mexico_City", QDate(2026, 1, 15)},
+        {"Europe/Madrid", QDate(2026, 1, 15)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.zone);
+        const ScopedTimeZone computer(c.zone);
+        EXPECT_EQ(ZeltoTimeZone::local().id(), QByteArray(c.zone));
+        EXPECT_EQ(ZeltoTimeZone::businessDay(moment, ZeltoTimeZone::local()), c.day);
+    }
 }
 
 QCoro::Task<> sleepThenRecord(ZeltoClock& clock, int milliseconds, std::vector<int>& log)

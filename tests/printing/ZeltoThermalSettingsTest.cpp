@@ -1,3 +1,4 @@
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -402,4 +403,75 @@ TEST_F(ThermalSettingsTest, EachGuidePreviewIsANewSheet)
     named<QPushButton>("zelto-printer-preview-width-guide")->click();
     EXPECT_EQ(model().state().failure, QString::fromUtf8(ZeltoThermalSettingsModel::kPrintableWidthRefused));
     EXPECT_EQ(pane->widthGuideSheet(), nullptr);
+}
+
+TEST_F(ThermalSettingsTest, EachProfileAndSerialPickerOpensOnItsChoicesAndPicksEveryOne)
+{
+    const auto text = [](std::string_view raw) { return QString::fromLatin1(raw.data(), qsizetype(raw.size())); };
+    struct Case {
+        const char* name;
+        QStringList titles;
+        // The draft's field each row stands for, as text.
+        QStringList values;
+        std::function<QString(const ZeltoPrinterConfiguration&)> read;
+    };
+    const QStringList rates{QStringLiteral("1200"),  QStringLiteral("2400"),  QStringLiteral("4800"),
+                            QStringLiteral("9600"),  QStringLiteral("19200"), QStringLiteral("38400"),
+                            QStringLiteral("57600"), QStringLiteral("115200"), QStringLiteral("230400")};
+    const std::vector<Case> cases{
+        {"zelto-printer-code-page",
+         {QStringLiteral("ASCII"), QStringLiteral("CP850"), QStringLiteral("CP858")},
+         {QStringLiteral("ascii"), QStringLiteral("cp850"), QStringLiteral("cp858")},
+         [&](const ZeltoPrinterConfiguration& d) { return text(rawValue(d.thermal.codePage)); }},
+        {"zelto-printer-cut",
+         {QStringLiteral("Sin corte"), QStringLiteral("Completo"), QStringLiteral("Parcial")},
+         {QStringLiteral("none"), QStringLiteral("full"), QStringLiteral("partial")},
+         [&](const ZeltoPrinterConfiguration& d) { return text(rawValue(d.thermal.cut)); }},
+        {"zelto-printer-baud-rate", rates, rates,
+         [](const ZeltoPrinterConfiguration& d) { return QString::number(d.serial.baudRate); }},
+        {"zelto-printer-data-bits",
+         {QStringLiteral("7"), QStringLiteral("8")},
+         {QStringLiteral("7"), QStringLiteral("8")},
+         [](const ZeltoPrinterConfiguration& d) { return QString::number(d.serial.dataBits); }},
+        {"zelto-printer-stop-bits",
+         {QStringLiteral("1"), QStringLiteral("2")},
+         {QStringLiteral("1"), QStringLiteral("2")},
+         [](const ZeltoPrinterConfiguration& d) { return QString::number(d.serial.stopBits); }},
+        {"zelto-printer-parity",
+         {QStringLiteral("Ninguna"), QStringLiteral("Par"), QStringLiteral("Impar")},
+         {QStringLiteral("none"), QStringLiteral("even"), QStringLiteral("odd")},
+         [&](const ZeltoPrinterConfiguration& d) { return text(rawValue(d.serial.parity)); }},
+        {"zelto-printer-flow-control",
+         {QStringLiteral("Ninguno"), QStringLiteral("RTS/CTS"), QStringLiteral("XON/XOFF")},
+         {QStringLiteral("none"), QStringLiteral("hardware"), QStringLiteral("software")},
+         [&](const ZeltoPrinterConfiguration& d) { return text(rawValue(d.serial.flowControl)); }},
+    };
+    open();
+    ZeltoPrinterConfiguration draft = model().state().draft;
+    draft.route = Route::serial;
+    model().setDraft(draft);
+    named<QToolButton>("zelto-printer-profile")->click();
+    named<QToolButton>("zelto-printer-serial-settings")->click();
+    QCoreApplication::processEvents();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* picker = named<QComboBox>(c.name);
+        ASSERT_NE(picker, nullptr);
+        ASSERT_TRUE(picker->isVisibleTo(pane.get()));
+        // What the draft holds is what the picker shows.
+        EXPECT_EQ(picker->currentIndex(), c.values.indexOf(c.read(model().state().draft)));
+        for (qsizetype row = 0; row < c.titles.size(); ++row) {
+            picker->showPopup();
+            QAbstractItemView* list = picker->view();
+            ASSERT_TRUE(list->isVisible());
+            EXPECT_EQ(items(picker), c.titles);
+            list->setCurrentIndex(list->model()->index(int(row), 0));
+            QTest::keyClick(list, Qt::Key_Return);
+            EXPECT_FALSE(list->isVisible());
+            EXPECT_EQ(c.read(model().state().draft), c.values[row]);
+            // The refresh the choice causes keeps the list and the choice.
+            EXPECT_EQ(picker->currentText(), c.titles[row]);
+            EXPECT_EQ(items(picker), c.titles);
+        }
+    }
 }

@@ -52,7 +52,7 @@ ZeltoSale freeLocalSale()
     return made;
 }
 
-ZeltoThermalCashClose cashCloseOf(bool live)
+ZeltoThermalCashClose cashCloseOf(bool live, bool demonstration = false)
 {
     ZeltoThermalCashClose close;
     close.identity = {QStringLiteral("Cafetería"),
@@ -60,7 +60,8 @@ ZeltoThermalCashClose cashCloseOf(bool live)
                       QStringLiteral("Caja 1"),
                       QStringLiteral("Ana"),
                       QStringLiteral("Gracias por tu compra"),
-                      live};
+                      live,
+                      demonstration};
     close.openedAt = QDateTime(QDate(2025, 3, 5), QTime(14, 0), QTimeZone::utc());
     close.closedAt = QDateTime(QDate(2025, 3, 5), QTime(22, 7), QTimeZone::utc());
     close.figures.openingCents = 50000;
@@ -285,7 +286,11 @@ TEST(ZeltoThermalTicketTest, TestPagesShowTheProfileAtWork)
         lines,
         {QStringLiteral("Papel 57.5 mm · 31 columnas"), QStringLiteral("Página de caracteres: CP858"),
          QStringLiteral("Español: á é í ó ú ü ñ Ñ ¿ ¡"), amount(QStringLiteral("Total de prueba"), 123456, columns),
-         QStringLiteral("Área imprimible: 47.5 mm"), QString(columns, u'-')}));
+         QStringLiteral("Área imprimible: 47.5 mm"), QString(columns, u'-'),
+         centred(QStringLiteral("SIN VALIDEZ FISCAL"), columns),
+         centred(QStringLiteral("Prueba de configuración"), columns)}));
+    // Printed from the settings of any mode, it claims none.
+    EXPECT_TRUE(lines.filter(QStringLiteral("DEMOSTRACIÓN")).isEmpty());
     EXPECT_EQ(page.first(Kind::cut)->value, 0);
     EXPECT_EQ(page.count(Kind::drawerKick), 0);
     EXPECT_FALSE(
@@ -297,24 +302,36 @@ TEST(ZeltoThermalTicketCashClose, PrintsFiguresByKindOfClose)
     struct Case {
         const char* name;
         bool live;
+        bool demonstration;
         QStringList present;
         QStringList absent;
     };
+    const QString footer = centred(QStringLiteral("Gracias por tu compra"));
     const std::vector<Case> cases{
-        {"connected close",
+        {"connected close: no customer footer",
          true,
+         false,
          {amount(QStringLiteral("Tarjeta débito"), 30000), amount(QStringLiteral("Tarjeta crédito"), 0),
-          amount(QStringLiteral("Impuestos"), 16551), centred(QStringLiteral("NOTA DE VENTA · NO ES CFDI"))},
-         {amount(QStringLiteral("IVA"), 16551)}},
-        {"local close: one card row, IVA and the demonstration notice",
+          amount(QStringLiteral("Impuestos"), 16551), centred(QStringLiteral("NOTA DE VENTA · NO ES CFDI")),
+          centred(QStringLiteral("quembino.com"))},
+         {amount(QStringLiteral("IVA"), 16551), footer}},
+        {"demonstration close: one card row, IVA, the demonstration notice and the footer",
+         false,
+         true,
+         {amount(QStringLiteral("Tarjeta"), 30000), amount(QStringLiteral("IVA"), 16551),
+          centred(QStringLiteral("DEMOSTRACIÓN · SIN VALIDEZ FISCAL")), footer, centred(QStringLiteral("quembino.com"))},
+         {amount(QStringLiteral("Tarjeta crédito"), 0), amount(QStringLiteral("Tarjeta débito"), 30000)}},
+        {"free local close: the local notice and no customer footer",
+         false,
          false,
          {amount(QStringLiteral("Tarjeta"), 30000), amount(QStringLiteral("IVA"), 16551),
-          centred(QStringLiteral("DEMOSTRACIÓN · SIN VALIDEZ FISCAL"))},
-         {amount(QStringLiteral("Tarjeta crédito"), 0), amount(QStringLiteral("Tarjeta débito"), 30000)}},
+          centred(QStringLiteral("VENTA LOCAL · NO ES CFDI")), centred(QStringLiteral("quembino.com"))},
+         {amount(QStringLiteral("Tarjeta crédito"), 0), footer}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const EscPosTicket decoded = decode(ZeltoThermalTicket::cashClose(cashCloseOf(c.live), profile80()));
+        const EscPosTicket decoded =
+            decode(ZeltoThermalTicket::cashClose(cashCloseOf(c.live, c.demonstration), profile80()));
         const QStringList lines = decoded.lines();
         EXPECT_TRUE(inOrder(
             lines, {centred(QStringLiteral("CIERRE DE CAJA")), QStringLiteral("Centro · Caja 1"),
@@ -324,6 +341,7 @@ TEST(ZeltoThermalTicketCashClose, PrintsFiguresByKindOfClose)
         EXPECT_TRUE(inOrder(lines, c.present)) << lines.join(u'\n').toStdString();
         for (const QString& missing : c.absent)
             EXPECT_FALSE(lines.contains(missing)) << missing.toStdString();
+        EXPECT_EQ(lines.filter(QStringLiteral("DEMOSTRACIÓN")).isEmpty(), !c.demonstration);
         EXPECT_EQ(decoded.count(Kind::raster), 0);
         EXPECT_EQ(decoded.count(Kind::drawerKick), 0);
         EXPECT_FALSE(lines.contains(QStringLiteral("Nota: ")));

@@ -91,3 +91,11 @@ std::optional<std::chrono::milliseconds> FakeClock::nextDeadline() const
     }
     return best;
 }
+
+std::optional<std::chrono::milliseconds> FakeClock::newestDeadline() const
+{
+    for (auto weak = m_sleepers.rbegin(); weak != m_sleepers.rend(); ++weak)
+        if (const auto sleeper = weak->lock(); sleeper && !sleeper->fired)
+            return std::chrono::duration_cast<std::chrono::milliseconds>(sleeper->deadline - m_monotonic);
+    return std::nullopt;
+}

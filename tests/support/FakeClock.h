@@ -26,6 +26,9 @@ public:
     int pendingSleeps() const;
     // The shortest time left among pending sleeps (nothing when none).
     std::optional<std::chrono::milliseconds> nextDeadline() const;
+    // The time left on the pending sleep begun last (nothing when none): a
+    // request's time-out, when that request was the last thing to start.
+    std::optional<std::chrono::milliseconds> newestDeadline() const;
 
 private:
     struct Sleeper;

@@ -2,6 +2,7 @@
 
 #include <random>
 #include <stdexcept>
+#include <string>
 
 #include <QSslServer>
 #include <QSslSocket>
@@ -118,25 +119,37 @@ FakeService::Reply FakeService::Reply::raw(QByteArray bytes)
 
 FakeService::FakeService()
 {
-    for (int attempt = 0; attempt < 50 && !m_server; ++attempt) {
-        const QHostAddress address = FakeServiceCertificate::randomLoopback();
-        auto certificate = FakeServiceCertificate::generate(address);
-        auto* server = new Server(this);
-        server->setSslConfiguration(certificate.serverConfiguration());
-        if (!server->listen(address, 443)) {
-            delete server;
-            continue;
-        }
-        m_address = address;
-        m_certificate = std::move(certificate);
-        m_server = server;
-    }
+    for (int attempt = 0; attempt < 50 && !m_server; ++attempt)
+        listen(FakeServiceCertificate::randomLoopback(), 443);
     if (!m_server)
         throw std::runtime_error("no loopback address with a free port 443 (tests need to bind port 443)");
+}
+
+FakeService::FakeService(const QHostAddress& address, quint16 port)
+{
+    if (!listen(address, port))
+        throw std::runtime_error("the fake service could not listen on " + address.toString().toStdString() + ":"
+                                 + std::to_string(port));
+}
+
+bool FakeService::listen(const QHostAddress& address, quint16 port)
+{
+    auto certificate = FakeServiceCertificate::generate(address);
+    auto* server = new Server(this);
+    server->setSslConfiguration(certificate.serverConfiguration());
+    if (!server->listen(address, port)) {
+        delete server;
+        return false;
+    }
+    m_address = address;
+    m_port = server->serverPort();
+    m_certificate = std::move(certificate);
+    m_server = server;
     connect(m_server, &QTcpServer::pendingConnectionAvailable, this, [this] {
         while (QTcpSocket* socket = m_server->nextPendingConnection())
             accept(socket);
     });
+    return true;
 }
 
 FakeService::~FakeService()
@@ -148,7 +161,10 @@ FakeService::~FakeService()
 
 QUrl FakeService::origin() const
 {
-    return QUrl(QStringLiteral("https://") + m_address.toString());
+    QUrl url(QStringLiteral("https://") + m_address.toString());
+    if (m_port != 443)
+        url.setPort(m_port);
+    return url;
 }
 
 void FakeService::on(const QByteArray& method, const QString& path, Handler handler)
@@ -210,7 +226,7 @@ void FakeService::setConnectionFault(ConnectionFault fault)
         m_server->close();
         return;
     }
-    if (!m_server->isListening() && !m_server->listen(m_address, 443))
+    if (!m_server->isListening() && !m_server->listen(m_address, m_port))
         throw std::runtime_error("the fake service could not listen again on its address");
     if (fault == ConnectionFault::untrustedCertificate && !m_stranger)
         m_stranger = FakeServiceCertificate::generate(m_address);

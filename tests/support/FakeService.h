@@ -21,9 +21,10 @@ class QTcpSocket;
 
 // The web service on loopback: an HTTPS server (HTTP/1.1, keep-alive) on port
 // 443 of a loopback address of its own, so its origin has no explicit port
-// and parallel tests never share an address. A certificate is made for that
-// address at start; clients trust it through clientConfiguration(). Routes
-// answer through per-route handlers; every request is logged.
+// and parallel tests never share an address, or on a given address and port.
+// A certificate is made for that address at start; clients trust it through
+// clientConfiguration(). Routes answer through per-route handlers; every
+// request is logged.
 class FakeService final : public QObject {
 public:
     struct Request {
@@ -67,11 +68,16 @@ public:
 
     // Binds a fresh 127.x.y.z:443; throws std::runtime_error when it cannot.
     FakeService();
+    // Binds `address` and `port` (0: one the system finds free), as a
+    // staging service listens on a port of its own; throws
+    // std::runtime_error when it cannot.
+    FakeService(const QHostAddress& address, quint16 port);
     ~FakeService() override;
 
-    // "https://127.x.y.z", no port.
+    // "https://127.x.y.z", with the port unless it is 443.
     QUrl origin() const;
     QHostAddress address() const { return m_address; }
+    quint16 port() const { return m_port; }
     QSslConfiguration clientConfiguration() const { return m_certificate.clientConfiguration(); }
     const FakeServiceCertificate& certificate() const { return m_certificate; }
 
@@ -121,6 +127,9 @@ private:
 
     class Server;
 
+    // Takes `address` and `port` with a certificate made for the address;
+    // false when they cannot be bound.
+    bool listen(const QHostAddress& address, quint16 port);
     // True when `descriptor` was taken by the current fault.
     bool takenByFault(qintptr descriptor);
     void accept(QTcpSocket* socket);
@@ -129,6 +138,7 @@ private:
     void write(QTcpSocket* socket, const Reply& reply);
 
     QHostAddress m_address;
+    quint16 m_port = 443;
     FakeServiceCertificate m_certificate;
     Server* m_server = nullptr;
     ConnectionFault m_fault = ConnectionFault::none;

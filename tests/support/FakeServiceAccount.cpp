@@ -63,6 +63,8 @@ FakeServiceAccount::FakeServiceAccount(FakeService& service) : m_service(service
         return FakeService::Reply::empty(204);
     });
     m_service.on("POST", "/api/mobile/auth/refresh", [this](const FakeService::Request& request) {
+        if (refreshAnswer)
+            return *refreshAnswer;
         if (holdRefreshes) {
             m_heldRefreshes.append(request);
             return FakeService::Reply::hold();

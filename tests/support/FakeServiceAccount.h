@@ -2,6 +2,7 @@
 
 #include <deque>
 #include <functional>
+#include <optional>
 
 #include <QList>
 #include <QString>
@@ -50,6 +51,9 @@ public:
     bool loseRefreshAnswers = false;
     // Refresh requests wait unanswered until releaseHeldRefreshes().
     bool holdRefreshes = false;
+    // When set, every refresh gets this answer instead, as when the service
+    // ends the session.
+    std::optional<FakeService::Reply> refreshAnswer;
     void releaseHeldRefreshes();
 
     // ---- Reads ("/api/mobile/session/context", "/api/mobile/pos/registers")

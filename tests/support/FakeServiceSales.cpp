@@ -53,10 +53,39 @@ FakeServiceSales::FakeServiceSales(FakeServiceOperations& operations) : m_operat
                         [this](const auto&) { return Reply::json(200, availability); });
 }
 
+JsonValue FakeServiceSales::quoteReply(const JsonValue& request, int64_t taxPercent)
+{
+    JsonValue::Array lines;
+    int64_t subtotal = 0, tax = 0;
+    for (const JsonValue& line : request.find("lines")->array()) {
+        const auto whole = [&line](std::string_view key) {
+            const JsonValue* value = line.find(key);
+            return value && value->isNumber() ? value->exactInteger().value_or(0) : int64_t(0);
+        };
+        const int64_t net = whole("price") * whole("qty") - whole("discountCents");
+        const int64_t added = net * taxPercent / 100;
+        subtotal += net;
+        tax += added;
+        lines.push_back(JsonValue(JsonValue::Object{
+            {"id", *line.find("id")}, {"net", JsonValue(net)}, {"tax", JsonValue(added)}, {"gross", JsonValue(net + added)}}));
+    }
+    return JsonValue(JsonValue::Object{{"subtotal", JsonValue(subtotal)},
+                                       {"taxTotal", JsonValue(tax)},
+                                       {"total", JsonValue(subtotal + tax)},
+                                       {"context", JsonValue(JsonValue::Object{{"quoteHash", JsonValue(kQuoteHash)}})},
+                                       {"lines", JsonValue(std::move(lines))},
+                                       {"taxSummary", JsonValue::emptyArray()}});
+}
+
 void FakeServiceSales::settleCharges()
 {
     for (const auto& [documentID, cents] : m_charged)
         m_settled[documentID] = cents;
+    for (auto& [intent, attempt] : m_attempts)
+        if (!attempt.declined && !attempt.voided && !attempt.taken) {
+            attempt.taken = true;
+            ++m_taken[attempt.folio];
+        }
 }
 
 Reply FakeServiceSales::charge(const FakeService::Request& request)
@@ -69,13 +98,16 @@ Reply FakeServiceSales::charge(const FakeService::Request& request)
     const int attempt = ++m_charges[folio];
     const QString intent = QStringLiteral("pinpad-%1-%2").arg(folio).arg(attempt, 8, 10, QChar('0'));
     const bool declined = std::exchange(declineNextCharge, false);
-    m_attempts[intent] = {order->second.documentID, declined, false};
+    m_attempts[intent] = {order->second.documentID, folio, declined, false, false, false};
     if (declined)
         m_charged.erase(order->second.documentID);
     else
         m_charged[order->second.documentID] = cents(*json.find("amount"));
     if (auto fault = std::exchange(chargeFault, std::nullopt))
         return *fault;
+    if (eachCharge)
+        if (auto fault = eachCharge())
+            return *fault;
     return Reply::json(200, JsonValue(JsonValue::Object{{"providerIntentId", intent}, {"status", QString("pending")}}));
 }
 
@@ -100,6 +132,7 @@ Reply FakeServiceSales::recover(const FakeService::Request& request)
         status = QStringLiteral("not_charged");
         message = QStringLiteral("La terminal no cobró.");
         m_charged.erase(known.orderID);
+        known.voided = true;
     } else if (action == QLatin1String("cancel")) {
         known.cancelRequested = true;
         message = QStringLiteral("Cancelación solicitada en la terminal.");
@@ -192,11 +225,31 @@ Reply FakeServiceSales::read(const Order& order, bool moneyAsText)
 
 Reply FakeServiceSales::create(const FakeService::Request& request)
 {
-    if (auto fault = std::exchange(beforeCreate, std::nullopt))
+    std::optional<Reply> early = std::exchange(beforeCreate, std::nullopt);
+    if (!early && eachBeforeCreate)
+        early = eachBeforeCreate();
+    if (early) {
+        if (early->kind == Reply::Kind::hold)
+            m_heldCreates.push_back(request);
+        return *early;
+    }
+    bool repeated = false;
+    if (auto refusal = apply(request, repeated))
+        return *refusal;
+    if (auto fault = std::exchange(afterCreate, std::nullopt))
         return *fault;
-    if (eachBeforeCreate)
-        if (auto fault = eachBeforeCreate())
+    if (eachAfterCreate)
+        if (auto fault = eachAfterCreate())
             return *fault;
+    const Order& order = m_orders.at(parseJson(request.body).find("idempotencyKey")->toQString());
+    JsonValue data(JsonValue::Object{{"documentId", order.documentID}, {"order_number", order.folio}});
+    if (repeated)
+        data.append("deduplicated", JsonValue(true));
+    return Reply::json(repeated ? 200 : 201, JsonValue(JsonValue::Object{{"data", std::move(data)}}));
+}
+
+std::optional<Reply> FakeServiceSales::apply(const FakeService::Request& request, bool& repeated)
+{
     if (const auto reason = nonCanonical(request.body)) {
         refusals << *reason;
         return Reply::json(400, JsonValue(JsonValue::Object{{"error", JsonValue(JsonValue::Object{{"message", *reason}})}}));
@@ -206,7 +259,7 @@ Reply FakeServiceSales::create(const FakeService::Request& request)
     const auto known = m_orders.find(key);
     if (known != m_orders.end() && known->second.body != request.body)
         return Reply::json(422, JsonValue(JsonValue::Object{{"error", JsonValue(JsonValue::Object{{"code", QString("IDEMPOTENCY_KEY_REUSED")}})}}));
-    const bool repeated = known != m_orders.end();
+    repeated = known != m_orders.end();
     if (!repeated) {
         const int number = int(m_orders.size()) + 1;
         Order order{QStringLiteral("ord-%1").arg(number), QStringLiteral("F-%1").arg(number), request.body,
@@ -219,16 +272,23 @@ Reply FakeServiceSales::create(const FakeService::Request& request)
         m_operations.answer("GET", QStringLiteral("/api/mobile/pos/orders/%1/credit-payments").arg(order.documentID),
                             [this, order](const auto&) { return cardPayments(order); });
     }
-    if (auto fault = std::exchange(afterCreate, std::nullopt))
-        return *fault;
-    if (eachAfterCreate)
-        if (auto fault = eachAfterCreate())
-            return *fault;
-    const Order& order = m_orders.at(key);
-    JsonValue data(JsonValue::Object{{"documentId", order.documentID}, {"order_number", order.folio}});
-    if (repeated)
-        data.append("deduplicated", JsonValue(true));
-    return Reply::json(repeated ? 200 : 201, JsonValue(JsonValue::Object{{"data", std::move(data)}}));
+    return std::nullopt;
+}
+
+void FakeServiceSales::makeElsewhere(const QByteArray& body)
+{
+    FakeService::Request request;
+    request.body = body;
+    bool repeated = false;
+    apply(request, repeated);
+}
+
+void FakeServiceSales::applyHeldCreates()
+{
+    for (const FakeService::Request& request : std::exchange(m_heldCreates, {})) {
+        bool repeated = false;
+        apply(request, repeated);
+    }
 }
 
 JsonValue FakeServiceSales::readBack(const Order& order, bool moneyAsText, int64_t card, int64_t tax)

@@ -61,9 +61,23 @@ public:
     std::function<std::optional<FakeService::Reply>()> eachBeforeCreate;
     std::function<std::optional<FakeService::Reply>()> eachAfterCreate;
     std::function<std::optional<FakeService::Reply>()> eachReadBack;
+    // The creates held before they were applied (`beforeCreate` or
+    // `eachBeforeCreate` answering hold): applyHeldCreates() applies them
+    // now, once per key like any other, as a service does that takes a
+    // request in after its client gave up (their answers go nowhere);
+    // forgetHeldCreates() leaves them never applied.
+    void applyHeldCreates();
+    void forgetHeldCreates() { m_heldCreates.clear(); }
+    // An order another register of the branch makes from `body`, as any
+    // create makes it.
+    void makeElsewhere(const QByteArray& body);
+
     // One-shot: the next charge is made, then answered with this instead of
     // its intent id.
     std::optional<FakeService::Reply> chargeFault;
+    // Lasting: asked on every charge once made, after `chargeFault`; an
+    // empty answer gives the intent id.
+    std::function<std::optional<FakeService::Reply>()> eachCharge;
 
     // One-shot: the next charge is declined at the terminal; it never settles.
     bool declineNextCharge = false;
@@ -83,8 +97,17 @@ public:
 
     // The charges made, by folio.
     const std::map<QString, int>& charges() const { return m_charges; }
+    // The charges that took the customer's money, by folio: settled, neither
+    // declined nor cancelled before they settled.
+    const std::map<QString, int>& taken() const { return m_taken; }
     // The charges made so far reach their orders' card payments.
     void settleCharges();
+
+    // The hash every reply of quoteReply() carries.
+    static constexpr const char* kQuoteHash = "cccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc";
+    // The tax quote's reply to a quote request: each of its lines net at
+    // price × qty − discountCents, tax `taxPercent` of that, no summary.
+    static JsonValue quoteReply(const JsonValue& request, int64_t taxPercent);
 
     // Whether `body` is in the one byte form the service takes; the reason
     // when it is not.
@@ -96,6 +119,10 @@ public:
 
 private:
     FakeService::Reply create(const FakeService::Request& request);
+    // Makes the order of a canonical create body once per key; the refusal
+    // of a body in another form or of a key reused with other bytes.
+    // `repeated` when the key's order was already made.
+    std::optional<FakeService::Reply> apply(const FakeService::Request& request, bool& repeated);
     FakeService::Reply read(const Order& order, bool moneyAsText);
     FakeService::Reply charge(const FakeService::Request& request);
     FakeService::Reply cardPayments(const Order& order) const;
@@ -108,16 +135,22 @@ private:
     // One charge attempt, by its intent id.
     struct Attempt {
         QString orderID;
+        QString folio;
         bool declined = false;
         bool cancelRequested = false;
+        // Answered not charged: declined, or cancelled before it was paid.
+        bool voided = false;
+        bool taken = false;
     };
 
     FakeServiceOperations& m_operations;
     std::map<QString, Order> m_orders;
     std::vector<Order> m_applied;
     std::map<QString, int> m_charges;
+    std::map<QString, int> m_taken;
     // Card amounts by order document id: charged, and settled.
     std::map<QString, int64_t> m_charged;
     std::map<QString, int64_t> m_settled;
     std::map<QString, Attempt> m_attempts;
+    std::vector<FakeService::Request> m_heldCreates;
 };

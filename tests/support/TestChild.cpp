@@ -1,6 +1,7 @@
 #include "support/TestChild.h"
 
 #include <map>
+#include <set>
 #include <string>
 
 #include <QCoreApplication>
@@ -14,6 +15,12 @@ std::map<std::string, TestChild::Function>& registry()
     return functions;
 }
 
+std::set<std::string>& withoutApplication()
+{
+    static std::set<std::string> names;
+    return names;
+}
+
 }  // namespace
 
 namespace TestChild {
@@ -22,6 +29,17 @@ bool registerFunction(const char* name, Function function)
 {
     registry()[name] = std::move(function);
     return true;
+}
+
+bool registerFunctionWithoutApplication(const char* name, Function function)
+{
+    withoutApplication().insert(name);
+    return registerFunction(name, std::move(function));
+}
+
+bool runsWithoutApplication(const char* name)
+{
+    return withoutApplication().count(name) != 0;
 }
 
 int runRegistered(const char* name, const QStringList& arguments)

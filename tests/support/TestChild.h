@@ -17,6 +17,10 @@ constexpr const char* kArgument = "--zelto-test-child";
 using Function = std::function<int(const QStringList& arguments)>;
 
 bool registerFunction(const char* name, Function function);
+// A child that makes the application object itself, for what a program does
+// before it has one.
+bool registerFunctionWithoutApplication(const char* name, Function function);
+bool runsWithoutApplication(const char* name);
 int runRegistered(const char* name, const QStringList& arguments);
 
 // Starts the child with stdin/stdout as pipes; waits until it has started.
@@ -34,4 +38,10 @@ void sayThenWait(const char* line);
     static int zeltoTestChild_##name(const QStringList& arguments);                          \
     [[maybe_unused]] static const bool zeltoTestChildRegistered_##name =                      \
         TestChild::registerFunction(#name, zeltoTestChild_##name);                           \
+    static int zeltoTestChild_##name([[maybe_unused]] const QStringList& arguments)
+
+#define ZELTO_TEST_CHILD_WITHOUT_APPLICATION(name)                                           \
+    static int zeltoTestChild_##name(const QStringList& arguments);                          \
+    [[maybe_unused]] static const bool zeltoTestChildRegistered_##name =                      \
+        TestChild::registerFunctionWithoutApplication(#name, zeltoTestChild_##name);          \
     static int zeltoTestChild_##name([[maybe_unused]] const QStringList& arguments)

@@ -2,15 +2,26 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include "support/TestChild.h"
 
-// Every suite runs under a QApplication on the offscreen platform, with the
-// XDG folders pointed at a private temporary folder so no test reads or writes
-// the user's real data or settings.
+namespace {
+
+// The smallest screen the program is made for, whose windows have no frame
+// (as on a display without a window manager). The offscreen platform's own
+// screen is too small for a register window of its minimum size.
+constexpr const char* kScreen = R"({"windowFrameMargins": false, "screens": [{"name": "zelto-test", "x": 0, "y": 0,
+    "width": 1024, "height": 768, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1.0}]})";
+
+}  // namespace
+
+// Every suite runs under a QApplication on the offscreen platform, on a
+// screen of 1024 × 768, with the XDG folders pointed at a private temporary
+// folder so no test reads or writes the user's real data or settings.
 int main(int argc, char** argv)
 {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
@@ -29,8 +40,22 @@ int main(int argc, char** argv)
     qputenv("XDG_RUNTIME_DIR", root + "/runtime");
     QDir().mkpath(QString::fromUtf8(root + "/runtime"));
     QFile::setPermissions(QString::fromUtf8(root + "/runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    if (qgetenv("QT_QPA_PLATFORM") == "offscreen") {
+        const QByteArray screen = root + "/screen.json";
+        QFile file(QString::fromUtf8(screen));
+        if (file.open(QIODevice::WriteOnly) && file.write(kScreen) > 0) {
+            file.close();
+            qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + screen);
+        }
+    }
 
     if (argc >= 3 && std::strcmp(argv[1], TestChild::kArgument) == 0) {
+        if (TestChild::runsWithoutApplication(argv[2])) {
+            QStringList arguments;
+            for (int index = 3; index < argc; ++index)
+                arguments << QString::fromLocal8Bit(argv[index]);
+            return TestChild::runRegistered(argv[2], arguments);
+        }
         QApplication app(argc, argv);
         return TestChild::runRegistered(argv[2], QCoreApplication::arguments().mid(3));
     }

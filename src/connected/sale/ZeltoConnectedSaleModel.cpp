@@ -19,6 +19,7 @@
 #include "connected/sale/wire/ZeltoConnectedSaleError.h"
 #include "connected/sale/wire/ZeltoConnectedSaleWire.h"
 #include "connected/sale/wire/ZeltoConnectedSaleWireError.h"
+#include "connected/sale/wire/ZeltoConnectedTerminalWire.h"
 #include "connected/session/ZeltoConnectedError.h"
 #include "domain/ZeltoDescribedError.h"
 #include "domain/ZeltoError.h"
@@ -498,6 +499,7 @@ QCoro::Task<ZeltoConnectedShift> ZeltoConnectedSaleModel::activeShift(ZeltoConne
 
 void ZeltoConnectedSaleModel::show(const Journal::Receipt& receipt, const Journal::Entry& entry)
 {
+    setPendingSale(std::nullopt);
     setUnavailableReason(std::nullopt);
     setCanDiscardUnsent(false);
     setTerminalStatus(std::nullopt);
@@ -554,6 +556,8 @@ void ZeltoConnectedSaleModel::presentTerminal(const Journal::Entry& entry, std::
     status.canRetry = (linked && !record->sendClaimed) || record->confirmedNoCharge;
     const QString shown = status.message;
     setTerminalStatus(std::move(status));
+    // The panel's ways out follow the record just shown.
+    setPendingSale(describePending({entry, true, true}));
     // The first send from the checkout keeps its charging state and review.
     if (m_busy && message && phase == Phase::pending && m_state.kind() == ZeltoConnectedSaleState::Case::charging)
         return;
@@ -821,8 +825,16 @@ ZeltoConnectedSaleModel::PendingSale ZeltoConnectedSaleModel::describePending(co
     pending.preparedAt = entry.preparedAt();
     pending.canSearch = found.actionable && searchable(entry);
     pending.canEnd = !found.own && found.actionable && entry.receipt().has_value();
+    if (terminal && found.actionable && entry.state == Journal::State::orderLinked
+        && (!terminal->providerIntentID || terminal->confirmedNoCharge)) {
+        pending.canLeaveUnpaid = found.own || m_transport->saleOperator(m_scope).canAuthorize();
+        pending.unpaidCents = terminal->amountCents;
+    }
     const QDateTime provable = entry.lastSentAt().addSecs(std::chrono::seconds(ZeltoConnectedSaleSearch::kInFlight).count());
-    if (m_finding && m_finding->id == entry.id && m_finding->revision == entry.revision && pending.canSearch) {
+    // Only a search that found nothing, or too much, has something to say;
+    // one that found the order has settled or linked the sale already.
+    if (m_finding && m_finding->id == entry.id && m_finding->revision == entry.revision && pending.canSearch
+        && m_finding->kind != ZeltoConnectedSaleSearch::Outcome::Kind::settled) {
         using Kind = ZeltoConnectedSaleSearch::Outcome::Kind;
         const bool proves = m_finding->startedAt >= provable;
         const bool mayAbandon = found.own || m_transport->saleOperator(m_scope).canAuthorize();
@@ -1614,23 +1626,102 @@ void ZeltoConnectedSaleModel::abandonPending(const QString& reason)
 {
     if (m_busy)
         throw saleError(SaleError::Case::busy);
-    const QString why = reason.trimmed();
-    if (why.isEmpty())
-        throw invalid("Escribe el motivo para anular el cobro pendiente.");
-    if (why.size() > Journal::kLongestAbandonReason)
-        throw invalid("El motivo admite hasta 500 caracteres.");
+    const QString why = givenReason(reason, "Escribe el motivo para anular el cobro pendiente.");
     const ZeltoConnectedOwner reader = owner();
     const Journal journal = openJournal();
     const Journal::RegisterEntry found = actionablePending(journal, reader);
-    if (!found.own && !m_transport->saleOperator(m_scope).canAuthorize())
-        throw invalid("Solo quien registró la venta o un supervisor puede anular el cobro pendiente.");
+    requireMayEnd(found, "Solo quien registró la venta o un supervisor puede anular el cobro pendiente.");
     if (!describePending(found).canAbandon)
         throw invalid("Busca la venta en Quembino antes de anular el cobro pendiente.");
     Journal::Claim claim = journal.claimToSettle(found.entry);
     journal.abandon(claim, {reader.destination.userId, m_transport->saleOperatorName(),
-                            double(now().toMSecsSinceEpoch()) / 1000.0, why, std::nullopt});
+                            double(now().toMSecsSinceEpoch()) / 1000.0, why, std::nullopt, false});
     m_finding.reset();
     restoreFromJournal();
+}
+
+QString ZeltoConnectedSaleModel::givenReason(const QString& reason, const char* missing)
+{
+    const QString why = reason.trimmed();
+    if (why.isEmpty())
+        throw invalid(missing);
+    if (why.size() > Journal::kLongestAbandonReason)
+        throw invalid("El motivo admite hasta 500 caracteres.");
+    return why;
+}
+
+void ZeltoConnectedSaleModel::requireMayEnd(const Journal::RegisterEntry& found, const char* refusal) const
+{
+    if (!found.own && !m_transport->saleOperator(m_scope).canAuthorize())
+        throw invalid(refusal);
+}
+
+QCoro::Task<QString> ZeltoConnectedSaleModel::leaveUnpaid(QString reason)
+{
+    const QPointer<ZeltoConnectedSaleModel> self(this);
+    if (m_busy)
+        throw saleError(SaleError::Case::busy);
+    const QString why = givenReason(reason, "Escribe el motivo para dejar el pedido con saldo pendiente.");
+    setBusy(true);
+    try {
+        const ZeltoConnectedOwner reader = owner();
+        const Journal journal = openJournal();
+        const Journal::RegisterEntry found = actionablePending(journal, reader);
+        requireMayEnd(found, "Solo quien registró la venta o un supervisor puede dejar el pedido con saldo pendiente.");
+        const Journal::Entry& entry = found.entry;
+        const std::optional<Journal::Terminal> terminal = entry.terminal();
+        if (entry.state != Journal::State::orderLinked || !terminal
+            || (terminal->providerIntentID && !terminal->confirmedNoCharge))
+            throw invalid("Consulta el cobro en la terminal antes de dejar el pedido con saldo pendiente.");
+        const QString orderID = *entry.serverOrderID();
+        std::optional<QString> folio = terminal->orderFolio;
+        if (terminal->sendClaimed && !terminal->confirmedNoCharge) {
+            // The charge left and the provider never named it: only the
+            // order's payments can tell, once no answer can still come.
+            const QDateTime provable =
+                entry.lastSentAt().addSecs(std::chrono::seconds(ZeltoConnectedSaleSearch::kInFlight).count());
+            if (now() < provable)
+                throw ZeltoError::invalid(
+                    QStringLiteral("El cobro se envió a la terminal hace menos de 10 minutos. Podrás dejar el pedido con "
+                                   "saldo pendiente a partir de %1 si Quembino no registra el pago.")
+                        .arg(shownMoment(provable)));
+            ZeltoConnectedTerminalTransport* terminals = terminalTransport();
+            if (!terminals)
+                throw saleError(SaleError::Case::unverified);
+            auto reading = terminals->terminalReceipts(orderID, reader);
+            const QByteArray payments = co_await reading;
+            ensureAlive(self);
+            if (ZeltoConnectedTerminalWire::receipt(payments, reader, orderID, entry.totalCents(), terminal->amountCents))
+                throw invalid("Quembino ya registró el pago con tarjeta de este pedido. Consulta el cobro en la terminal.");
+        } else if (!folio) {
+            auto reading = m_transport->saleOrder(orderID, reader);
+            const QByteArray data = co_await reading;
+            ensureAlive(self);
+            folio = ZeltoConnectedSaleWire::orderNumber(data);
+        }
+        Journal::Claim claim = journal.claimToSettle(entry);
+        journal.leaveUnpaid(claim, {reader.destination.userId, m_transport->saleOperatorName(),
+                                    double(now().toMSecsSinceEpoch()) / 1000.0, why, std::nullopt, true});
+        // The goods went with the customer: the sold order is put away as
+        // after any sale.
+        if (entry.draftID() == m_drafts.active.id) {
+            ZeltoConnectedOrderDrafts copy = m_drafts;
+            copy.active = freshDraft();
+            saveDrafts(std::move(copy), true);
+        }
+        setCounter(std::nullopt);
+        m_finding.reset();
+        restoreFromJournal();
+        setBusy(false);
+        co_return QStringLiteral("El pedido %1 quedó en Quembino con %2 por cobrar. Cóbralo desde la sección de ventas.")
+            .arg(folio.value_or(orderID), ZeltoMoney::formatted(terminal->amountCents));
+    } catch (...) {
+        if (self) {
+            restoreFromJournal();
+            setBusy(false);
+        }
+        throw;
+    }
 }
 
 void ZeltoConnectedSaleModel::endPendingSale()

@@ -287,6 +287,13 @@ public:
     void abandonPending(const QString& reason);
     // Ends another operator's finished sale so that the register sells again.
     void endPendingSale();
+    // "Dejar pedido con saldo pendiente": a card sale whose card part was
+    // not charged ends with its order at the service owing that part, kept
+    // in the journal with who, when and `reason`; the register sells again.
+    // A charge that left without the provider naming it needs ten minutes
+    // and a read of the order's payments that finds none. The recorder or a
+    // supervisor only. Answers the sentence naming the order to follow up.
+    QCoro::Task<QString> leaveUnpaid(QString reason);
 
     // End of sale.
     void done();
@@ -372,6 +379,11 @@ private:
     // when there is none or it cannot be acted on.
     ZeltoConnectedSaleJournal::RegisterEntry actionablePending(const ZeltoConnectedSaleJournal& journal,
                                                                const ZeltoConnectedOwner& reader) const;
+    // The recorder of `found` or a supervisor; else the refusal naming `what`.
+    void requireMayEnd(const ZeltoConnectedSaleJournal::RegisterEntry& found, const char* refusal) const;
+    // The reason a person gave for ending a sale, trimmed; refused with
+    // `missing` when empty, and when too long.
+    static QString givenReason(const QString& reason, const char* missing);
 
     // Lines.
     ZeltoConnectedSaleItem item(const ZeltoConnectedOrderDraft::Line& line, int64_t orderDiscount) const;

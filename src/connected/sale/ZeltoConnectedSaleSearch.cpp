@@ -97,6 +97,13 @@ QCoro::Task<ZeltoConnectedSaleSearch::Outcome> ZeltoConnectedSaleSearch::search(
     if (matches.size() > 1)
         co_return Outcome{Outcome::Kind::several, std::nullopt, int(matches.size())};
     const Match& found = matches.front();
+    // A card sale's order owes its card part until the terminal charges it:
+    // finding it settles which order the charge is for, not the sale, whose
+    // completion checks the rest once the card is paid.
+    if (entry.terminal()) {
+        Journal::Claim claim = context.journal.claimToSettle(entry);
+        co_return Outcome{Outcome::Kind::settled, context.journal.linkFound(claim, found.id), 1};
+    }
     if (context.verifyCounterSettlement) {
         auto settled = context.verifyCounterSettlement(stored.intent, entry, found.id);
         co_await settled;

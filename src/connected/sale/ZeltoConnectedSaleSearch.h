@@ -49,7 +49,8 @@ PageScan scan(const QByteArray& reply, int64_t page, int64_t totalCents, const Q
 struct Outcome {
     enum class Kind { settled, none, several };
     Kind kind = Kind::none;
-    // The sale completed with the order found (settled).
+    // The sale completed with the order found, or linked to it for its
+    // card charge (settled).
     std::optional<ZeltoConnectedSaleJournal::Entry> entry;
     // How many orders proved to be the sale (several).
     int count = 0;
@@ -58,8 +59,9 @@ struct Outcome {
 // Reads the list as `reader` (any operator of the register) for `entry`'s
 // order, reads each candidate back and verifies it against the stored
 // request and quote. Exactly one verified order, not linked to another
-// sale: the entry is completed with it. Throws the reads' errors, the
-// journal's, and ZeltoError::invalid when the list runs past
+// sale: the entry is completed with it, or, for a sale whose card charge
+// is still to be sent, linked to it for that charge. Throws the reads'
+// errors, the journal's, and ZeltoError::invalid when the list runs past
 // kLargestPageCount pages.
 QCoro::Task<Outcome> search(ZeltoConnectedSaleContext context, ZeltoConnectedOwner reader,
                             ZeltoConnectedSaleJournal::Entry entry);

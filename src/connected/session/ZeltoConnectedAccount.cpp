@@ -97,9 +97,12 @@ struct ZeltoConnectedAccount::Renewal {
 
 std::unique_ptr<ZeltoConnectedAccount> ZeltoConnectedAccount::create(ZeltoSettingsStore& settings, QObject* parent)
 {
-    return std::make_unique<ZeltoConnectedAccount>(
+    auto account = std::make_unique<ZeltoConnectedAccount>(
         std::make_shared<ZeltoConnectedSessionKeychain>(), ZeltoConnectedHTTP::send, std::make_unique<ZeltoConnectedAuth>(),
         [&settings] { return installationID(settings); }, parent);
+    if (const std::optional<QString> refusal = ZeltoConnectedHTTP::serviceRefusal())
+        account->refuseService(*refusal);
+    return account;
 }
 
 ZeltoConnectedAccount::ZeltoConnectedAccount(std::shared_ptr<ZeltoConnectedSessionStore> store, ZeltoConnectedSend send,
@@ -156,6 +159,11 @@ void ZeltoConnectedAccount::setFailure(std::optional<QString> failure)
     update([&](State& s) { s.failure = std::move(failure); });
 }
 
+void ZeltoConnectedAccount::refuseService(QString reason)
+{
+    update([&](State& s) { s.serviceRefusal = std::move(reason); });
+}
+
 void ZeltoConnectedAccount::setContext(std::optional<ZeltoConnectedContext> context)
 {
     update([&](State& s) { s.context = std::move(context); });
@@ -179,6 +187,13 @@ std::optional<ZeltoConnectedScope> ZeltoConnectedAccount::scope() const
     return m_state.context->scope(m_state.registerID);
 }
 
+std::optional<QUrl> ZeltoConnectedAccount::signInAddress() const
+{
+    if (!m_state.challenge)
+        return std::nullopt;
+    return m_auth->accessAddress(*m_state.challenge);
+}
+
 void ZeltoConnectedAccount::checkIdentity(const QUuid& noted, const ZeltoCancelToken& cancel) const
 {
     if (cancel.isCancelled() || m_identity != noted)
@@ -189,7 +204,7 @@ void ZeltoConnectedAccount::checkIdentity(const QUuid& noted, const ZeltoCancelT
 
 QCoro::Task<> ZeltoConnectedAccount::perform(std::function<QCoro::Task<>()> body)
 {
-    if (isBusy())
+    if (isBusy() || m_state.serviceRefusal)
         co_return;
     const QUuid id = QUuid::createUuid();
     m_action = id;
@@ -331,14 +346,26 @@ QCoro::Task<> ZeltoConnectedAccount::signInBody()
         co_await acknowledging;
         checkIdentity(attempt);
 
-        auto fetching = fetchContext(std::nullopt, std::nullopt);
-        const auto context = co_await fetching;
-        if (context.user.id != credentials.userID) {
+        std::optional<ZeltoConnectedContext> context;
+        std::optional<QString> reopen;
+        const std::optional<ZeltoConnectedDestination> lapsed = m_lapsedPlace;
+        if (lapsed) {
+            auto returning = lapsedPlace(*lapsed);
+            context = co_await returning;
+            if (context)
+                reopen = lapsed->registerId;
+        }
+        if (!context) {
+            auto fetching = fetchContext(std::nullopt, std::nullopt);
+            context = co_await fetching;
+        }
+        if (context->user.id != credentials.userID) {
             clearLocalSession();
             throw Error::accountChanged();
         }
-        auto showing = showContext(context, std::nullopt);
+        auto showing = showContext(*context, reopen);
         co_await showing;
+        m_lapsedPlace.reset();
         if (m_activate)
             m_activate();
         update([](State& s) {
@@ -370,7 +397,11 @@ void ZeltoConnectedAccount::reopenBrowser()
         m_auth->openBrowser(*m_state.challenge);
     } catch (const ZeltoConnectedAuthError& error) {
         setFailure(error.description());
+        return;
     }
+    // The page is open now: saying it could not be opened would be false.
+    if (m_state.failure == ZeltoConnectedAuthError(ZeltoConnectedAuthError::Case::browser).description())
+        setFailure(std::nullopt);
 }
 
 QCoro::Task<> ZeltoConnectedAccount::cancelSignIn()
@@ -460,6 +491,8 @@ QCoro::Task<> ZeltoConnectedAccount::signOutBody()
     const auto token = m_accessToken;
     const auto session = m_saved ? m_saved : m_store->load();
     setSaved(session);
+    // Signing out is leaving on purpose: the next sign-in starts afresh.
+    m_lapsedPlace.reset();
 
     std::exception_ptr clearing;
     try {
@@ -552,6 +585,24 @@ QCoro::Task<> ZeltoConnectedAccount::showContext(ZeltoConnectedContext context, 
     setFailure(kRegisterGone);
 }
 
+QCoro::Task<std::optional<ZeltoConnectedContext>> ZeltoConnectedAccount::lapsedPlace(ZeltoConnectedDestination place)
+{
+    // Nothing when the service no longer lets this user sell there, so that
+    // the sign-in lands where the service puts any new session.
+    std::optional<QString> tenant = place.tenantId;
+    std::optional<QString> branch = place.branchId;
+    try {
+        auto fetching = fetchContext(tenant, branch);
+        ZeltoConnectedContext context = co_await fetching;
+        if (context.tenant.documentId == place.tenantDocumentId && context.hasPOSAccess)
+            co_return context;
+    } catch (const ZeltoConnectedError& error) {
+        if (error != Error::status(403) && error != Error::status(404) && error != Error::invalidScope())
+            throw;
+    }
+    co_return std::nullopt;
+}
+
 QCoro::Task<std::vector<ZeltoConnectedRegister>> ZeltoConnectedAccount::activeRegisters(ZeltoConnectedContext context,
                                                                                          ZeltoCancelToken cancel)
 {
@@ -638,6 +689,23 @@ void ZeltoConnectedAccount::clearLocalSession()
     m_store->replace(kept, std::nullopt);
 }
 
+void ZeltoConnectedAccount::endLapsedSession()
+{
+    // Otherwise the register would fall back to the sign-in card without a
+    // word, and the next sign-in would have to look for the register again.
+    const auto place = m_saved ? m_saved->destination : std::nullopt;
+    std::exception_ptr clearing;
+    try {
+        clearLocalSession();
+    } catch (...) {
+        clearing = std::current_exception();
+    }
+    m_lapsedPlace = place;
+    setFailure(Error::status(401).description());
+    if (clearing)
+        std::rethrow_exception(clearing);
+}
+
 // ---- Token renewal ---------------------------------------------------------------
 
 JsonValue ZeltoConnectedAccount::deviceBody(const ZeltoConnectedSavedSession& session) const
@@ -697,10 +765,13 @@ QCoro::Task<> ZeltoConnectedAccount::runRenewal(std::shared_ptr<Renewal> renewal
                                                 ZeltoConnectedSavedSession notedSaved)
 {
     // Clears the local session where the rules end it; a failure to clear
-    // takes the place of the reason.
-    const auto endSession = [this](const std::exception_ptr& reason) {
+    // takes the place of the reason. `lapsed`: the service itself ended it.
+    const auto endSession = [this](const std::exception_ptr& reason, bool lapsed) {
         try {
-            clearLocalSession();
+            if (lapsed)
+                endLapsedSession();
+            else
+                clearLocalSession();
         } catch (...) {
             return std::current_exception();
         }
@@ -718,7 +789,7 @@ QCoro::Task<> ZeltoConnectedAccount::runRenewal(std::shared_ptr<Renewal> renewal
         } catch (const ZeltoConnectedError& error) {
             refused = std::current_exception();
             if ((error == Error::status(401) || error == Error::status(403)) && m_identity == noted)
-                refused = endSession(refused);
+                refused = endSession(refused, true);
         }
         if (refused)
             std::rethrow_exception(refused);
@@ -739,13 +810,13 @@ QCoro::Task<> ZeltoConnectedAccount::runRenewal(std::shared_ptr<Renewal> renewal
             else if (m_state.context)
                 expected = m_state.context->user.id;
             if (expected && *expected != *tokens.userID)
-                std::rethrow_exception(endSession(std::make_exception_ptr(Error::accountChanged())));
+                std::rethrow_exception(endSession(std::make_exception_ptr(Error::accountChanged()), false));
         }
         QString refreshToken = m_saved->refreshToken;
         if (tokens.refreshToken)
             refreshToken = *tokens.refreshToken;
         else if (tokens.hasRefreshTokenField)
-            std::rethrow_exception(endSession(std::make_exception_ptr(Error::status(401))));
+            std::rethrow_exception(endSession(std::make_exception_ptr(Error::status(401)), true));
         const auto rotated = ZeltoConnectedSavedSession::make(refreshToken, m_saved->deviceId, m_saved->destination);
         m_store->replace(m_saved, rotated);
         setSaved(rotated);

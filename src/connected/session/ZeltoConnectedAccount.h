@@ -49,6 +49,10 @@ public:
         bool tryingBrowser = false;
         std::optional<ZeltoConnectedStartupPhase> startupPhase;
         std::optional<QString> failure;
+        // Why this run has no web service at all (ZeltoConnectedHTTP::
+        // serviceRefusal): no action runs, and the screens say so in place of
+        // any way in.
+        std::optional<QString> serviceRefusal;
         // Mirrors of private state, so observers see their changes.
         bool hasSavedSession = false;
         bool actionRunning = false;
@@ -63,7 +67,8 @@ public:
     static constexpr std::chrono::milliseconds kRequestTimeout{15'000};
 
     // The program's account: the keyring store, the checked HTTPS transport,
-    // a new sign-in client and the installation id kept in `settings`.
+    // a new sign-in client and the installation id kept in `settings`;
+    // refused from the start when the transport has no service.
     static std::unique_ptr<ZeltoConnectedAccount> create(ZeltoSettingsStore& settings, QObject* parent = nullptr);
     ZeltoConnectedAccount(std::shared_ptr<ZeltoConnectedSessionStore> store, ZeltoConnectedSend send,
                           std::unique_ptr<ZeltoConnectedAuth> auth, DeviceID deviceID, QObject* parent = nullptr);
@@ -81,6 +86,9 @@ public:
     bool hasInFlightWrite() const { return m_posWriting; }
     // Present when a context with register access is loaded and a register is chosen.
     std::optional<ZeltoConnectedScope> scope() const;
+    // The access page of the sign-in that shows `challenge`, for a phone or
+    // another computer; nothing while no code is shown.
+    std::optional<QUrl> signInAddress() const;
     const QString& userAgent() const { return m_userAgent; }
     QUuid identity() const { return m_identity; }
     QUuid scopeRevision() const { return m_scopeRevision; }
@@ -91,6 +99,9 @@ public:
     void setTryingBrowser(bool trying);
     // Raised by the gateway's register-scoped writes while one is in flight.
     void setPOSWriting(bool writing);
+    // From now on no account action runs, and `reason` is what the screens
+    // show for the connected mode.
+    void refuseService(QString reason);
     // Brings the program to the front when a browser sign-in completes.
     void setActivateApplication(std::function<void()> activate) { m_activate = std::move(activate); }
 
@@ -189,11 +200,13 @@ private:
     QCoro::Task<ZeltoConnectedContext> fetchContext(std::optional<QString> tenant, std::optional<QString> branch,
                                                     ZeltoCancelToken cancel = {});
     QCoro::Task<> showContext(ZeltoConnectedContext context, std::optional<QString> restoreRegister);
+    QCoro::Task<std::optional<ZeltoConnectedContext>> lapsedPlace(ZeltoConnectedDestination place);
     QCoro::Task<std::vector<ZeltoConnectedRegister>> activeRegisters(ZeltoConnectedContext context,
                                                                      ZeltoCancelToken cancel = {});
     void acceptRegister(const QString& registerID);
     void remember(const std::optional<ZeltoConnectedDestination>& destination);
     void clearLocalSession();
+    void endLapsedSession();
     QCoro::Task<> runRenewal(std::shared_ptr<Renewal> renewal, QUuid noted, ZeltoConnectedSavedSession notedSaved);
     ZeltoConnectedRequest deviceRequest(const QString& path, const ZeltoConnectedSavedSession& session) const;
     void checkOwner(const ZeltoConnectedOwner& owner) const;
@@ -213,5 +226,8 @@ private:
     std::optional<QUuid> m_action;
     bool m_posWriting = false;
     std::shared_ptr<Renewal> m_renewing;
+    // Where the register sold when the service ended its session: the next
+    // browser sign-in goes back there when the service allows it.
+    std::optional<ZeltoConnectedDestination> m_lapsedPlace;
     State m_state;
 };

@@ -212,6 +212,13 @@ bool ZeltoConnectedAuth::isCurrent(const ZeltoConnectedAuthChallenge& challenge)
         && (m_phase == Phase::waiting || m_phase == Phase::polling || m_phase == Phase::delivered);
 }
 
+std::optional<QUrl> ZeltoConnectedAuth::accessAddress(const ZeltoConnectedAuthChallenge& challenge) const
+{
+    if (!isCurrent(challenge) || m_phase == Phase::delivered)
+        return std::nullopt;
+    return browserURL(m_attempt->requestID);
+}
+
 QCoro::Task<ZeltoConnectedAuthChallenge> ZeltoConnectedAuth::start(QString deviceID, ZeltoCancelToken cancel)
 {
     if (m_phase != Phase::idle)
@@ -300,7 +307,7 @@ void ZeltoConnectedAuth::openBrowser(const ZeltoConnectedAuthChallenge& challeng
         fail(Case::cancelled);
     if (m_clock.monotonic() >= m_attempt->deadline)
         fail(Case::expired);
-    const auto url = browserURL(m_attempt->requestID);
+    const auto url = accessAddress(challenge);
     if (!url)
         fail(Case::invalidResponse);
     if (!m_open(*url))

@@ -71,6 +71,10 @@ public:
                                                                ZeltoCancelToken cancel = {});
     // The current attempt (waiting, polling or delivered) has this challenge.
     bool isCurrent(const ZeltoConnectedAuthChallenge& challenge) const;
+    // The access page openBrowser() opens for this challenge, for the person
+    // to open on another device; nothing once the attempt is over. It names
+    // the request, never the verifier that redeems it.
+    std::optional<QUrl> accessAddress(const ZeltoConnectedAuthChallenge& challenge) const;
     // Ends a delivered attempt and tells the service; never fails.
     QCoro::Task<> acknowledge(ZeltoConnectedAuthChallenge challenge);
     // Ends the current attempt (no challenge), or this one if it is current,

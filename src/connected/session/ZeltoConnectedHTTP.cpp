@@ -13,13 +13,33 @@
 #include "connected/session/ZeltoCancelToken.h"
 #include "connected/session/ZeltoConnectedError.h"
 #include "connected/session/ZeltoConnectedHTTPReply.h"
+#include "connected/session/ZeltoConnectedService.h"
+#include "domain/ZeltoError.h"
 #include "platform/ZeltoClock.h"
 
-#ifndef ZELTO_SERVICE_ORIGIN
-#error "ZELTO_SERVICE_ORIGIN must name the web service's origin"
-#endif
-
 namespace {
+
+// The service of this run, as the environment named it when first asked.
+struct ProgramService {
+    std::optional<ZeltoConnectedService> service;
+    QSslConfiguration ssl;
+    std::optional<QString> refusal;
+};
+
+const ProgramService& programService()
+{
+    static const ProgramService value = [] {
+        ProgramService made;
+        try {
+            made.service = ZeltoConnectedService::fromEnvironment();
+            made.ssl = made.service->sslConfiguration();
+        } catch (const ZeltoError& error) {
+            made.refusal = error.description();
+        }
+        return made;
+    }();
+    return value;
+}
 
 struct Override {
     QUrl origin;
@@ -44,13 +64,14 @@ QSslConfiguration sslConfiguration()
 {
     if (testing())
         return testing()->ssl;
-    return QSslConfiguration::defaultConfiguration();
+    return programService().ssl;
 }
 
 // The address as the caller wrote it. Scheme and host are compared letter
 // for letter with the origin, before any parser gets to lower-case them, and
-// nothing may stand between them (no user, no port): the text must begin
-// with exactly "https://<host>/api/". The parsed form must then agree.
+// nothing may stand between them but the origin's own port (no user, no
+// other port, none the origin lacks): the text must begin with exactly
+// "https://<host>[:<port>]/api/". The parsed form must then agree.
 std::optional<QUrl> acceptedURL(const QString& text)
 {
     const QUrl service = ZeltoConnectedHTTP::origin();
@@ -58,8 +79,8 @@ std::optional<QUrl> acceptedURL(const QString& text)
     if (service.authority().isEmpty() || !text.startsWith(prefix))
         return std::nullopt;
     const QUrl url(text, QUrl::StrictMode);
-    if (!url.isValid() || url.scheme() != QLatin1String("https") || url.host() != service.host() || url.port() != -1
-        || !url.userInfo().isEmpty() || url.hasFragment())
+    if (!url.isValid() || url.scheme() != QLatin1String("https") || url.host() != service.host()
+        || url.port() != service.port() || !url.userInfo().isEmpty() || url.hasFragment())
         return std::nullopt;
     // Dot segments could walk the request out of "/api/" on the server.
     if (!url.adjusted(QUrl::NormalizePathSegments).path().startsWith(QLatin1String("/api/")))
@@ -237,8 +258,15 @@ QUrl origin()
 {
     if (testing())
         return testing()->origin;
-    static const QUrl value(QStringLiteral(ZELTO_SERVICE_ORIGIN));
-    return value;
+    const ProgramService& program = programService();
+    return program.service ? program.service->origin : QUrl();
+}
+
+std::optional<QString> serviceRefusal()
+{
+    if (testing())
+        return std::nullopt;
+    return programService().refusal;
 }
 
 QCoro::Task<ZeltoConnectedResponse> send(ZeltoConnectedRequest request)
@@ -304,7 +332,7 @@ QCoro::Task<ZeltoConnectedResponse> send(ZeltoConnectedRequest request)
     });
 
     watch(exchange, timer, request.timeout, kResourceTimeout);
-    socket->connectToHostEncrypted(url->host(QUrl::FullyEncoded), 443);
+    socket->connectToHostEncrypted(url->host(QUrl::FullyEncoded), quint16(url->port(443)));
 
     if (exchange->end == Exchange::End::open) {
         auto finished = qCoro(exchange->finished.get(), &ZeltoCancelGate::opened);

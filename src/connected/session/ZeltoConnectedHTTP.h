@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include <QSslConfiguration>
+#include <QString>
 #include <QUrl>
 
 #include <qcoro/qcorotask.h>
@@ -12,9 +14,9 @@
 class ZeltoClock;
 
 // The bottom of every request the connected mode sends to the web service:
-// one fixed origin, no cookies, cache or stored credentials, redirects
-// returned instead of followed, every URL checked before it leaves and every
-// reply capped by route, after decoding, while it is read.
+// one origin for the whole run, no cookies, cache or stored credentials,
+// redirects returned instead of followed, every URL checked before it leaves
+// and every reply capped by route, after decoding, while it is read.
 //
 // Each request gets a TLS connection of its own and is written to it once;
 // nothing below the caller ever sends it again. A connection that ends
@@ -32,8 +34,15 @@ constexpr int64_t kImportedArchiveReplyLimit = 26'214'400;
 constexpr std::chrono::milliseconds kRequestTimeout{15'000};
 constexpr std::chrono::milliseconds kResourceTimeout{70'000};
 
-// "https" and the service host, no port, no path.
+// "https" and the service host, no path: the built-in origin, without a
+// port, unless the program was started with ZELTO_SERVICE_ORIGIN naming
+// another (ZeltoConnectedService). Read from the environment once, on first
+// use. Empty when the variables could not be used: every request is then
+// refused before it leaves.
 QUrl origin();
+// Why this run has no service, in Spanish: the variables it was started
+// with could not be used. Nothing when it has one.
+std::optional<QString> serviceRefusal();
 
 // Sends one request and returns every HTTP answer (3xx, 4xx and 5xx
 // included) as body and status. Throws ZeltoConnectedError::invalidResponse
@@ -48,8 +57,8 @@ QUrl origin();
 QCoro::Task<ZeltoConnectedResponse> send(ZeltoConnectedRequest request);
 
 // Tests only: the loopback service, the certificate it is trusted with and
-// the clock of the timeouts. The program itself trusts the system's
-// certificate authorities and runs on the system clock.
+// the clock of the timeouts, in place of the service of the environment.
+// The program itself runs on the system clock.
 void useForTesting(const QUrl& origin, const QSslConfiguration& ssl, ZeltoClock* clock);
 void resetTesting();
 

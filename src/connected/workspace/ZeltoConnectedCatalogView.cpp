@@ -105,16 +105,49 @@ QToolButton* iconButton(const QString& label, QStyle::StandardPixmap icon, const
 }
 
 // A horizontal strip of chips that scrolls without showing bars.
+// A row of chips that scrolls sideways. Its scroll bar, under the chips,
+// shows only while they are wider than the row: a mouse has no other way to
+// reach the last of them.
+class ChipStrip final : public QScrollArea {
+public:
+    explicit ChipStrip(QWidget* parent) : QScrollArea(parent)
+    {
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setWidgetResizable(true);
+        setFixedHeight(kChipsHeight);
+        viewport()->setAutoFillBackground(false);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const bool handled = QScrollArea::eventFilter(watched, event);
+        if (watched == widget() && (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Resize))
+            fit();
+        return handled;
+    }
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QScrollArea::resizeEvent(event);
+        fit();
+    }
+
+private:
+    static constexpr int kChipsHeight = 31;
+
+    void fit()
+    {
+        const bool wider = widget() && widget()->minimumSizeHint().width() > width();
+        setFixedHeight(kChipsHeight + (wider ? horizontalScrollBar()->sizeHint().height() : 0));
+    }
+};
+
 QScrollArea* chipStrip(const QString& identifier, QWidget* parent)
 {
-    auto* area = new QScrollArea(parent);
+    auto* area = new ChipStrip(parent);
     ZeltoAccessibility::identify(area, identifier);
-    area->setFrameShape(QFrame::NoFrame);
-    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    area->setWidgetResizable(true);
-    area->setFixedHeight(31);
-    area->viewport()->setAutoFillBackground(false);
     return area;
 }
 

@@ -582,6 +582,7 @@ ZeltoConnectedSaleView::Inputs ZeltoConnectedRegisterWorkspace::panelInputs()
     in.onSearchPending = [sale]() { return alive(sale).searchPending(); };
     in.onAbandonPending = [sale](const QString& reason) { alive(sale).abandonPending(reason); };
     in.onEndPendingSale = [sale] { alive(sale).endPendingSale(); };
+    in.onLeaveUnpaid = [sale](const QString& reason) { return alive(sale).leaveUnpaid(reason); };
     in.onSearchCustomers = [sale](const QString& text) { return alive(sale).searchCustomers(text); };
     in.onLoadPaymentOptions = [sale]() { return alive(sale).paymentOptions(); };
     in.onUploadAttachment = [sale](ZeltoConnectedTransferAttachment attachment) {

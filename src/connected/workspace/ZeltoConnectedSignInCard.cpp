@@ -1,9 +1,12 @@
 #include "connected/workspace/ZeltoConnectedSignInCard.h"
 
+#include <QClipboard>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -20,6 +23,28 @@
 namespace {
 
 constexpr int kMaximumCardWidth = 432;
+constexpr int kCardPadding = 30;
+
+// Said under the account's own sentence when the browser would not open,
+// so that the person turns to the address and code already on the card.
+const QString kElsewhere = QStringLiteral("Abre el enlace de arriba en tu teléfono u otro equipo y compara el código.");
+
+QString browserFailure()
+{
+    return ZeltoConnectedAuthError(ZeltoConnectedAuthError::Case::browser).description();
+}
+
+QString browserFailureShown()
+{
+    return browserFailure() + QLatin1Char('\n') + kElsewhere;
+}
+
+// As wide as the card may be, so that the address takes few lines; a
+// narrow window still narrows it.
+class CardFrame final : public QWidget {
+public:
+    QSize sizeHint() const override { return {kMaximumCardWidth, QWidget::sizeHint().height()}; }
+};
 
 QLabel* secondaryText(const QString& text)
 {
@@ -34,12 +59,12 @@ ZeltoConnectedSignInCard::ZeltoConnectedSignInCard(ZeltoConnectedAccount& accoun
                                                    QWidget* alternatives, QWidget* parent)
     : QWidget(parent), m_account(account)
 {
-    m_card = new QWidget;
+    m_card = new CardFrame;
     m_card->setObjectName(QStringLiteral("zelto-connected-card"));
     m_card->setAttribute(Qt::WA_StyledBackground);
     m_card->setMaximumWidth(kMaximumCardWidth);
     auto* column = new QVBoxLayout(m_card);
-    column->setContentsMargins(30, 32, 30, 32);
+    column->setContentsMargins(kCardPadding, 32, kCardPadding, 32);
     column->setSpacing(24);
 
     auto* header = new QVBoxLayout;
@@ -105,8 +130,27 @@ ZeltoConnectedSignInCard::ZeltoConnectedSignInCard(ZeltoConnectedAccount& accoun
     m_code->setAlignment(Qt::AlignCenter);
     m_code->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     challenge->addWidget(m_code);
+    // A register without a desktop browser still signs in: the same page
+    // opens on a phone, which shows the same code to compare.
+    challenge->addWidget(secondaryText(QStringLiteral("También puedes abrir este enlace en tu teléfono:")));
+    // Whole, on as many lines as it takes: an address cut short could not
+    // be read off the screen.
+    m_address = ZeltoOperationWidgets::growingTextBox(1, 3);
+    ZeltoAccessibility::identify(m_address, QStringLiteral("zelto-connected-address"), QStringLiteral("Enlace de acceso"));
+    m_address->setReadOnly(true);
+    m_address->setWordWrapMode(QTextOption::WrapAnywhere);
+    m_address->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_address->setFont(ZeltoTypography::zelto(ZeltoTextStyle::callout, QFont::Normal));
+    challenge->addWidget(m_address);
     auto* challengeButtons = new QHBoxLayout;
     challengeButtons->addStretch(1);
+    auto* copy = new QPushButton(QStringLiteral("Copiar enlace"));
+    copy->setObjectName(QStringLiteral("zelto-connected-copy-link"));
+    connect(copy, &QPushButton::clicked, this, [this] {
+        if (const auto address = m_account.signInAddress())
+            QGuiApplication::clipboard()->setText(address->toString(QUrl::FullyEncoded));
+    });
+    challengeButtons->addWidget(copy);
     auto* reopen = new QPushButton(QStringLiteral("Volver al navegador"));
     reopen->setObjectName(QStringLiteral("zelto-connected-reopen"));
     connect(reopen, &QPushButton::clicked, this, [this] { m_account.reopenBrowser(); });
@@ -125,6 +169,11 @@ ZeltoConnectedSignInCard::ZeltoConnectedSignInCard(ZeltoConnectedAccount& accoun
     m_failure->setWordWrap(true);
     m_failure->setAlignment(Qt::AlignCenter);
     m_failure->setTextFormat(Qt::PlainText);
+    // The line keeps its place while empty, so that nothing under it moves
+    // when a sentence appears.
+    QSizePolicy failurePolicy = m_failure->sizePolicy();
+    failurePolicy.setRetainSizeWhenHidden(true);
+    m_failure->setSizePolicy(failurePolicy);
     column->addWidget(m_failure);
 
     column->addWidget(alternatives);
@@ -141,10 +190,12 @@ ZeltoConnectedSignInCard::ZeltoConnectedSignInCard(ZeltoConnectedAccount& accoun
 void ZeltoConnectedSignInCard::refresh()
 {
     const auto& state = m_account.state();
+    // Without a service there is no way in: only the reason and the ways out.
+    const bool refused = state.serviceRefusal.has_value();
     const bool challenged = state.challenge.has_value();
-    m_challenge->setVisible(challenged);
-    m_progress->setVisible(!challenged && state.tryingBrowser);
-    m_invitation->setVisible(!challenged && !state.tryingBrowser);
+    m_challenge->setVisible(challenged && !refused);
+    m_progress->setVisible(!challenged && state.tryingBrowser && !refused);
+    m_invitation->setVisible(!challenged && !state.tryingBrowser && !refused);
     // A second browser sign-in is never offered over a saved session.
     m_restore->setVisible(state.hasSavedSession);
     m_signIn->setVisible(!state.hasSavedSession);
@@ -153,10 +204,40 @@ void ZeltoConnectedSignInCard::refresh()
     if (challenged) {
         m_code->setText(state.challenge->userCode);
         m_code->setAccessibleName(state.challenge->userCode);
+        const QString address = m_account.signInAddress().value_or(QUrl()).toString(QUrl::FullyEncoded);
+        if (m_address->toPlainText() != address)
+            m_address->setPlainText(address);
+    } else {
+        m_address->clear();
     }
-    m_failure->setText(state.failure.value_or(QString()));
-    m_failure->setAccessibleName(m_failure->text());
-    m_failure->setVisible(state.failure.has_value());
+    QString failure = refused ? *state.serviceRefusal : state.failure.value_or(QString());
+    if (challenged && failure == browserFailure())
+        failure = browserFailureShown();
+    m_failure->setText(failure);
+    m_failure->setAccessibleName(failure);
+    m_failure->setVisible(refused || state.failure.has_value());
+    reserveFailureSpace();
+}
+
+void ZeltoConnectedSignInCard::reserveFailureSpace()
+{
+    // Two lines for any sentence; while the code is shown, room for the
+    // longest one it can bring, the browser's.
+    const QFontMetrics metrics = m_failure->fontMetrics();
+    int height = 2 * metrics.lineSpacing();
+    if (m_challenge->isVisibleTo(this)) {
+        const int width = m_failure->width() > 0 ? m_failure->width() : kMaximumCardWidth - 2 * kCardPadding;
+        const QRect needed = metrics.boundingRect(QRect(0, 0, width, 10000), Qt::TextWordWrap | Qt::AlignCenter,
+                                                  browserFailureShown());
+        height = std::max(height, needed.height());
+    }
+    m_failure->setMinimumHeight(height);
+}
+
+void ZeltoConnectedSignInCard::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    reserveFailureSpace();
 }
 
 void ZeltoConnectedSignInCard::changeEvent(QEvent* event)

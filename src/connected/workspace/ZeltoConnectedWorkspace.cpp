@@ -26,6 +26,7 @@
 #include "ui/ZeltoSettingsNavigation.h"
 #include "ui/ZeltoStartupView.h"
 #include "ui/ZeltoTypography.h"
+#include "ui/ZeltoWordmark.h"
 #include "ui/ZeltoWorkspacePopover.h"
 #include "ui/ZeltoWorkspaceToolbarGroup.h"
 
@@ -232,6 +233,10 @@ void ZeltoConnectedWorkspace::showCatalogReflections()
     // The register layout belongs to a chosen register; before that the
     // plain list. Every change of scope comes through here.
     m_sidebar->setRegisterStyle(m_account.scope().has_value());
+    // The plain list carries the wordmark itself: the toolbar's shows only
+    // beside the register layout, so the window shows it once.
+    if (auto* wordmark = m_switcherGroup->findChild<ZeltoWordmark*>())
+        wordmark->setVisible(m_account.scope().has_value());
     // The sidebar takes them only while the catalog is beside it.
     m_sidebar->setCatalogReflections(m_section == ZeltoSection::register_ ? m_catalogReflections
                                                                           : ZeltoCatalogReflectionColors());

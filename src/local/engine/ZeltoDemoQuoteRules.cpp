@@ -4,10 +4,9 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include <QTimeZone>
-
 #include "domain/ZeltoError.h"
 #include "local/engine/ZeltoUuidHash.h"
+#include "platform/ZeltoClock.h"
 
 namespace ZeltoDemoQuoteRules {
 
@@ -32,8 +31,8 @@ QString day(ZeltoDate date)
 {
     if (!isFinite(date))
         return {};
-    const QDateTime moment = date.toDateTime().toTimeZone(QTimeZone::systemTimeZone());
-    return moment.date().toString(QStringLiteral("yyyy-MM-dd"));
+    const QDate local = ZeltoTimeZone::businessDay(date.toDateTime(), ZeltoTimeZone::local());
+    return local.toString(QStringLiteral("yyyy-MM-dd"));
 }
 
 bool isExpired(const ZeltoDemoQuote& quote, ZeltoDate date)

@@ -5,8 +5,8 @@
 // Derived values and consistency checks of the local quotes.
 namespace ZeltoDemoQuoteRules {
 
-// "yyyy-MM-dd" of the calendar day that contains `date` in this computer's
-// time zone (Gregorian calendar). Empty for a date that is not finite.
+// "yyyy-MM-dd" of the calendar day that contains `date` in the local modes'
+// zone (Gregorian calendar). Empty for a date that is not finite.
 QString day(ZeltoDate date);
 // The validity day sorts before the day of `date`: the quote stays valid
 // during the whole of its last day.

@@ -119,10 +119,21 @@ void ZeltoDemoRegister::reload()
 {
     ZeltoDemoState stored = opened();
     m_changedElsewhere = false;
+    m_heardRevision.reset();
     if (stored == m_state)
         return;
     m_state = std::move(stored);
     Q_EMIT stateChanged();
+}
+
+bool ZeltoDemoRegister::noticeOtherWrite()
+{
+    const std::optional<int64_t> stored = m_repository.storedRevision();
+    if (!stored || *stored == m_state.revision || stored == m_heardRevision)
+        return false;
+    m_changedElsewhere = true;
+    m_heardRevision = stored;
+    return true;
 }
 
 bool ZeltoDemoRegister::holdsOrder(const QUuid& orderID) const
@@ -162,8 +173,10 @@ void ZeltoDemoRegister::commit(ZeltoDemoState&& working)
         // A stored revision other than the published one means another
         // instance wrote: the screens then offer the way back.
         const std::optional<int64_t> stored = m_repository.storedRevision();
-        if (stored && *stored != m_state.revision)
+        if (stored && *stored != m_state.revision) {
             m_changedElsewhere = true;
+            m_heardRevision = stored;
+        }
         throw;
     }
     // Saved: the copy differs from what was published, so observers hear.

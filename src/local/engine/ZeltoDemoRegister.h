@@ -48,6 +48,12 @@ public:
     // wrote the file after this store last read or wrote it. Every later
     // change is refused the same way until reload().
     bool changedElsewhere() const { return m_changedElsewhere; }
+    // Looks at the revision stored in the file without changing anything:
+    // when another instance stored one this store has not heard of yet,
+    // changedElsewhere() becomes true and the answer is true, once for each
+    // such revision. A file that cannot be read answers false; the next
+    // change reports what is wrong with it.
+    bool noticeOtherWrite();
     // Reads the stored document again and publishes it, dropping what this
     // store had published. Throws the load's error and then changes nothing.
     void reload();
@@ -208,4 +214,6 @@ private:
     std::optional<QString> m_businessName;
     const ZeltoClock& m_clock;
     bool m_changedElsewhere = false;
+    // The last stored revision of another instance this store heard of.
+    std::optional<int64_t> m_heardRevision;
 };

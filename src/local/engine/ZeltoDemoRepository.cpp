@@ -266,9 +266,14 @@ void ZeltoDemoRepository::save(const ZeltoDemoState& state, int64_t revision) co
         if (isFrozen)
             throw ZeltoError::storage(
                 QStringLiteral("El negocio está en consulta por su migración. Revisa Datos y respaldo en Ajustes."));
-        throw ZeltoError::storage(QStringLiteral(
-            "La caja cambió en otra instancia de Zelto. Vuelve a abrirla para recuperar la revisión guardada."));
+        throw changedElsewhere();
     });
+}
+
+ZeltoError ZeltoDemoRepository::changedElsewhere()
+{
+    return ZeltoError::storage(QStringLiteral(
+        "La caja cambió en otra instancia de Zelto. Vuelve a abrirla para recuperar la revisión guardada."));
 }
 
 void ZeltoDemoRepository::requireFreeLocal() const

@@ -51,6 +51,9 @@ public:
     // Writes `state` (whose revision the caller set) provided the stored row
     // still has `revision` (0: no row yet) and the business is not frozen.
     void save(const ZeltoDemoState& state, int64_t revision) const;
+    // What a save is refused with when another instance of the program
+    // stored another revision first.
+    static ZeltoError changedElsewhere();
 
     // Migration of the free local business. `Job` is the migration record:
     // it has `localRevision` and `sourceRevision` (integers), a `phase` whose

@@ -1,6 +1,7 @@
 #include "local/engine/ZeltoSalesFilter.h"
 
 #include "local/engine/ZeltoLocalText.h"
+#include "platform/ZeltoClock.h"
 #include "platform/ZeltoText.h"
 
 namespace {
@@ -43,7 +44,7 @@ Prepared prepare(const ZeltoSalesFilter& filter)
     Prepared prepared;
     prepared.foldedQuery = ZeltoText::folded(ZeltoLocalText::trimmed(filter.query));
     if (filter.day) {
-        prepared.zone = ZeltoSalesFilter::calendar();
+        prepared.zone = ZeltoTimeZone::local();
         prepared.day = ZeltoTimeZone::businessDay(filter.day->toDateTime(), prepared.zone);
     }
     return prepared;
@@ -74,10 +75,4 @@ std::vector<ZeltoSale> ZeltoSalesFilter::apply(const std::vector<ZeltoSale>& sal
         if (passes(*this, prepared, sale))
             kept.push_back(sale);
     return kept;
-}
-
-QTimeZone ZeltoSalesFilter::calendar()
-{
-    const QTimeZone zone(QByteArray(ZeltoTimeZone::kDefaultBranchZone));
-    return zone.isValid() ? zone : QTimeZone::systemTimeZone();
 }

@@ -3,8 +3,6 @@
 #include <optional>
 #include <vector>
 
-#include <QTimeZone>
-
 #include "domain/ZeltoSale.h"
 
 // Which local sales the sales pane lists: a free-text search, a payment
@@ -15,7 +13,8 @@ struct ZeltoSalesFilter {
     QString query;
     // Nothing: every method.
     std::optional<ZeltoPayment::Method> method;
-    // Nothing: every day. Compared as a calendar day of the business zone.
+    // Nothing: every day. Compared as a calendar day of the local modes'
+    // zone (ZeltoTimeZone::local), the one the list shows its times in.
     std::optional<ZeltoDate> day;
     // Nothing: every sale; false: paid sales only; true: cancelled only.
     std::optional<bool> canceled;
@@ -24,11 +23,6 @@ struct ZeltoSalesFilter {
     std::vector<ZeltoSale> apply(const std::vector<ZeltoSale>& sales) const;
     // Whether one sale passes every test.
     bool keeps(const ZeltoSale& sale) const;
-
-    // The business time zone of the local register, "America/Mexico_City",
-    // or this computer's zone when the system does not know that one. The
-    // sales day filter and the sale-date pickers work in it.
-    static QTimeZone calendar();
 
     bool operator==(const ZeltoSalesFilter&) const = default;
 };

@@ -439,12 +439,8 @@ ZeltoInventoryView::ZeltoInventoryView(ZeltoDemoRegister& store, ZeltoQuickNumbe
     QHeaderView* columns = m_table->horizontalHeader();
     columns->setSectionResizeMode(QHeaderView::Interactive);
     columns->setSectionResizeMode(article, QHeaderView::Stretch);
-    columns->setSectionResizeMode(category, QHeaderView::Stretch);
     columns->setMinimumSectionSize(68);
-    const std::array<std::pair<Column, int>, 6> widths{
-        {{sku, 110}, {quickNumber, 108}, {kindColumn, 85}, {stockColumn, 110}, {price, 104}, {tax, 113}}};
-    for (const auto& [index, width] : widths)
-        m_table->setColumnWidth(index, width);
+    m_table->viewport()->installEventFilter(this);
     auto* quickCell = new ZeltoQuickNumberInventoryCell(m_table);
     m_table->setItemDelegateForColumn(quickNumber, quickCell);
     m_table->setItemDelegateForColumn(stockColumn, new StockDelegate(m_table));
@@ -734,6 +730,7 @@ void ZeltoInventoryView::refreshCatalog()
     m_syncingSelection = true;
     m_model->setRows(m_prepared, m_visible, m_quickNumbers, m_register.quickNumberScope(), m_register.canManageInventory());
     m_syncingSelection = false;
+    fitColumns();
     m_catalogContent->setCurrentIndex(m_visible.empty() ? 0 : 1);
     if (m_catalogEmptyText)
         m_catalogEmptyText->setText(state.catalog.empty()
@@ -741,6 +738,58 @@ void ZeltoInventoryView::refreshCatalog()
                                         : QStringLiteral("Cambia la búsqueda o los filtros de inventario."));
     refreshStatus();
     syncTableSelection();
+}
+
+bool ZeltoInventoryView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_table->viewport() && event->type() == QEvent::Resize)
+        fitColumns();
+    return QWidget::eventFilter(watched, event);
+}
+
+void ZeltoInventoryView::fitColumns()
+{
+    // The columns of a width of their own: their ideal width while there is
+    // room, and never less than their minimum or than what their heading and
+    // cells show; the article and the category take the rest.
+    struct Width {
+        Column column;
+        int minimum;
+        int ideal;
+    };
+    static constexpr std::array<Width, 6> kWidths{{{sku, 76, 110},
+                                                    {quickNumber, 94, 108},
+                                                    {kindColumn, 68, 85},
+                                                    {stockColumn, 89, 110},
+                                                    {price, 82, 104},
+                                                    {tax, 85, 113}}};
+    // Below this the article's name is cut to a word or two.
+    constexpr int kArticleRoom = 160;
+    const QHeaderView* header = m_table->horizontalHeader();
+    const auto* view = static_cast<const QAbstractItemView*>(m_table);
+    const auto needs = [&](Column column) {
+        return std::max(header->sectionSizeHint(column), view->sizeHintForColumn(column));
+    };
+
+    const int room = m_table->viewport()->width();
+    std::array<int, kWidths.size()> needed{};
+    int ideal = 0;
+    for (size_t index = 0; index < kWidths.size(); ++index) {
+        needed[index] = std::max(kWidths[index].minimum, needs(kWidths[index].column));
+        ideal += std::max(kWidths[index].ideal, needed[index]);
+    }
+    // With room for both, the two share what is left evenly; short of it,
+    // each other column gives up what its heading and cells do not use, and
+    // the category keeps only what it shows.
+    const bool roomy = room - ideal >= 2 * kArticleRoom;
+    int used = 0;
+    for (size_t index = 0; index < kWidths.size(); ++index) {
+        const int chosen = roomy ? std::max(kWidths[index].ideal, needed[index]) : needed[index];
+        m_table->setColumnWidth(kWidths[index].column, chosen);
+        used += chosen;
+    }
+    const int rest = std::max(0, room - used);
+    m_table->setColumnWidth(category, roomy ? rest / 2 : std::min(needs(category), rest / 2));
 }
 
 void ZeltoInventoryView::refreshStatus()

@@ -109,9 +109,14 @@ public:
     // Where exports are written and photos read from.
     void setFileChooser(ZeltoLocalFileChooser chooser) { m_chooser = std::move(chooser); }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void refresh();
     void refreshCatalog();
+    // Gives the article table's columns their widths for the room there is.
+    void fitColumns();
     void refreshHeader();
     void refreshStatus();
     void refreshHistory();

@@ -21,6 +21,7 @@
 #include "local/engine/ZeltoDemoQuoteRules.h"
 #include "local/engine/ZeltoDemoRegister.h"
 #include "local/quotes/ZeltoDemoDiscountApprovalSheet.h"
+#include "platform/ZeltoClock.h"
 #include "platform/ZeltoText.h"
 #include "ui/ZeltoRegisterStyle.h"
 #include "ui/ZeltoTypography.h"
@@ -104,7 +105,7 @@ ZeltoDemoQuotesView::ZeltoDemoQuotesView(ZeltoDemoRegister& store, Services serv
     setWindowTitle(QStringLiteral("Cotizaciones"));
     setFixedSize(600, 535);
     const int64_t days = m_store.localSettings().demoQuoteValidityDays.value_or(kDefaultValidityDays);
-    const QDate today = m_clock.now().toLocalTime().date();
+    const QDate today = ZeltoTimeZone::businessDay(m_clock.now(), ZeltoTimeZone::local());
     m_validity = today.addDays(days).isValid() ? today.addDays(days) : today;
 
     auto* column = new QVBoxLayout(this);
@@ -269,7 +270,7 @@ void ZeltoDemoQuotesView::perform(const std::function<void()>& action)
 void ZeltoDemoQuotesView::saveQuote()
 {
     perform([this] {
-        const QDateTime start = QDateTime(m_validity, QTime(0, 0), QTimeZone::systemTimeZone());
+        const QDateTime start = ZeltoTimeZone::startOfDay(m_validity, ZeltoTimeZone::local());
         const ZeltoDemoQuote saved = m_store.saveDemoQuote(ZeltoDate::fromDateTime(start), ZeltoDate::now(m_clock));
         m_selected = saved.id;
     });
@@ -309,6 +310,7 @@ void ZeltoDemoQuotesView::charge()
     auto* checkout = new ZeltoCheckoutView(m_store, *order, ZeltoPayment::Method::cash, this);
     if (m_services.checkoutReceipt)
         checkout->setReceiptFactory(m_services.checkoutReceipt);
+    checkout->setReopen(m_services.reopen);
     present(checkout);
     refresh();
 }

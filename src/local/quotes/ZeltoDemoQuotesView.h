@@ -34,6 +34,9 @@ public:
         std::function<QDialog*(const ZeltoSale& sale, QWidget* parent)> receipt;
         // The receipt the checkout shows once it charged.
         std::function<QWidget*(const ZeltoSale& sale, QWidget* parent)> checkoutReceipt;
+        // The checkout's way back once another instance of the program wrote
+        // the register.
+        std::function<void()> reopen;
         // The quote as a PDF document; throws the renderer's error.
         std::function<QByteArray(const ZeltoDemoQuote& quote)> pdf;
         // Opens the system print panel on PDF bytes; throws its error.

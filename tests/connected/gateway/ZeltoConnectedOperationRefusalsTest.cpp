@@ -321,7 +321,8 @@ TEST_F(OperationRefusalsTest, RefusedBeforeAnythingIsSent)
         {"invoice write whose URL cannot be formed", "admin", op<ZeltoConnectedResponse>([](auto& a, const auto& s) {
              return ZeltoConnectedQuoteInvoiceRequests::invoiceRequest(a, {"api/accounting/invoicing", {}, "POST", QByteArray("{}"), true, false}, s);
          }),
-         kInvalid},
+         // The account refuses it before a byte leaves: a write never sent.
+         kNotSent},
         {"ticket request without context", "signed out", op<ZeltoConnectedResponse>([](auto& a, const auto&) {
              return ZeltoConnectedSupportTickets::supportTicketsRequest(a, {"/api/support/tickets", {}, "GET", {}, {}});
          }),

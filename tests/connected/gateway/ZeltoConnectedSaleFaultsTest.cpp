@@ -1,6 +1,4 @@
 #include <csignal>
-#include <cstdio>
-#include <random>
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -373,59 +371,6 @@ TEST_F(ZeltoConnectedTerminalFaultsTest, AChargeWithoutProofIsNeverReleasedOrRes
         EXPECT_EQ(cardPayment(orderID), (ZeltoConnectedTerminalReceipt{"pay-" + orderID, "TX-F-1", 1000}));
         EXPECT_EQ(sales.orders().size(), 1u);
     }
-}
-
-// Not part of the suite (run with --gtest_also_run_disabled_tests): 100
-// sales, cash or part on the card terminal, each with a fault drawn at
-// random or none; a cash sale is recovered by the cashier, a card charge is
-// tried twice and looked up on its order.
-TEST_F(ZeltoConnectedTerminalFaultsTest, DISABLED_StressRandomRuns)
-{
-    std::mt19937 random(20261214);
-    int sales = 0;
-    int unresolved = 0;
-    for (int run = 0; run < 100; ++run) {
-        QTemporaryDir place;
-        journal = Journal(place.filePath("ventas.sqlite3"));
-        const std::size_t pick = random() % (faults().size() + chargeFaults().size() + 1);
-        ++sales;
-        if (pick >= faults().size() && pick < faults().size() + chargeFaults().size()) {
-            // A card sale whose charge proves nothing; the cashier tries to
-            // charge again, then the payment shows on the order.
-            auto claim = journal.claim(prepareMixed(QUuid::createUuid()), false);
-            const QString folio = linkedSale(claim);
-            sales_->chargeFault = chargeFaults()[pick - faults().size()].reply;
-            charge(claim, folio);
-            describe([&] { charge(claim, folio); });
-            sales_->settleCharges();
-            if (!cardPayment(*claim.entry().serverOrderID()))
-                ++unresolved;
-            continue;
-        }
-        if (pick < faults().size())
-            faults()[pick].arm(*sales_);
-        {
-            auto claim = journal.claim(prepare(QUuid::createUuid()), false);
-            finish(claim);
-            // A sale the service refused for certain made no order.
-            if (claim.entry().state == Journal::State::rejected)
-                --sales;
-        }
-        const auto left = journal.pending(owner());
-        if (left && left->state != Journal::State::completed && recover() != Journal::State::completed)
-            ++unresolved;
-        if (const auto done = journal.pending(owner()))
-            journal.acknowledge(*done);
-    }
-    const int doubles = sales - int(sales_->orders().size());
-    int doubleCharges = 0;
-    for (const auto& [folio, count] : sales_->charges())
-        doubleCharges += count - 1;
-    std::printf("%d double orders, %d double charges, %s\n", doubles, doubleCharges,
-                unresolved == 0 ? "every sale ends resolved or offered for recovery" : "some sales were left unresolved");
-    EXPECT_EQ(doubles, 0);
-    EXPECT_EQ(doubleCharges, 0);
-    EXPECT_EQ(unresolved, 0);
 }
 
 }  // namespace

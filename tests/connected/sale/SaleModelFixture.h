@@ -24,7 +24,7 @@ public:
     using Model = ZeltoConnectedSaleModel;
     using State = ZeltoConnectedSaleState;
 
-    static constexpr const char* kHash = "cccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc";
+    static constexpr const char* kHash = FakeServiceSales::kQuoteHash;
 
     void SetUp() override
     {
@@ -61,26 +61,9 @@ public:
                R"("register":{"documentId":"reg-1","branch":{"documentId":"branch-1"}}}})";
     }
 
-    // Net at the line's discounted base, tax `percent` of it, no summary.
     static JsonValue quoteReply(const JsonValue& request, int64_t percent)
     {
-        JsonValue::Array lines;
-        int64_t subtotal = 0, tax = 0;
-        for (const JsonValue& line : request.find("lines")->array()) {
-            const auto item = ZeltoConnectedJson::fromJson<ZeltoConnectedSaleItem>(line);
-            const int64_t net = item.discountedBase();
-            const int64_t added = net * percent / 100;
-            subtotal += net;
-            tax += added;
-            lines.push_back(JsonValue(JsonValue::Object{
-                {"id", JsonValue(item.id)}, {"net", JsonValue(net)}, {"tax", JsonValue(added)}, {"gross", JsonValue(net + added)}}));
-        }
-        return JsonValue(JsonValue::Object{{"subtotal", JsonValue(subtotal)},
-                                           {"taxTotal", JsonValue(tax)},
-                                           {"total", JsonValue(subtotal + tax)},
-                                           {"context", JsonValue(JsonValue::Object{{"quoteHash", JsonValue(kHash)}})},
-                                           {"lines", JsonValue(std::move(lines))},
-                                           {"taxSummary", JsonValue::emptyArray()}});
+        return FakeServiceSales::quoteReply(request, percent);
     }
 
     static ZeltoConnectedProduct product(const QString& documentID, int64_t numericID, int64_t priceCents,

@@ -1,9 +1,8 @@
 #include <QFile>
 #include <QProcess>
 
+#include "SaleModelChild.h"
 #include "SaleModelFixture.h"
-#include "connected/session/ZeltoConnectedAuth.h"
-#include "connected/session/ZeltoConnectedHTTP.h"
 #include "support/TestChild.h"
 
 // A register's day through the sale model: every tender the checkout
@@ -20,42 +19,16 @@
 // service's origin and the certificate it trusts.
 ZELTO_TEST_CHILD(sellTheWorkingOrder)
 {
-    const QString folder = arguments.at(0);
-    QSslConfiguration trust = QSslConfiguration::defaultConfiguration();
-    trust.setCaCertificates(QSslCertificate::fromData(arguments.at(2).toLatin1()));
-    trust.setPeerVerifyMode(QSslSocket::VerifyPeer);
-    FakeClock transportClock;
-    FakeClock authClock;
-    FakeClock clock(QDateTime(QDate(2026, 3, 2), QTime(18, 0), QTimeZone::utc()));
-    ZeltoConnectedHTTP::useForTesting(QUrl(arguments.at(1)), trust, &transportClock);
-    auto store = std::make_shared<ZeltoConnectedSessionKeychain>(std::make_shared<FakeKeyring>(folder + "/keyring"),
-                                                                 folder + "/Connected Session", "id");
-    auto auth = std::make_unique<ZeltoConnectedAuth>(
-        ZeltoConnectedHTTP::send, [](const QUrl&) { return true; }, "1.0.0", authClock);
-    ZeltoConnectedAccount account(store, ZeltoConnectedHTTP::send, std::move(auth), [] { return QStringLiteral("device-1"); });
-    ConnectedTest::await(account.restore());
-    if (!account.scope())
+    const SaleModelChild child(arguments.at(0), arguments.at(0), QUrl(arguments.at(1)), arguments.at(2).toLatin1(),
+                               QDateTime(QDate(2026, 3, 2), QTime(18, 0), QTimeZone::utc()));
+    ZeltoConnectedSaleModel* model = child.model();
+    if (!model)
         return 2;
-    ZeltoConnectedAccountTransport transport(account);
-    ZeltoConnectedSaleModel::Dependencies dependencies;
-    dependencies.transport = &transport;
-    dependencies.journal = [folder] { return ZeltoConnectedSaleJournal(folder + "/ventas.sqlite3"); };
-    dependencies.authorizeCash = [&](const ZeltoConnectedOwner& who) {
-        ZeltoConnectedSaleCashCheck::authorize(who, ZeltoConnectedCashJournal(folder + "/turnos.sqlite3", clock));
-    };
-    dependencies.scope = *account.scope();
-    dependencies.draftStore = [&](const ZeltoConnectedOwner& who) {
-        return ZeltoConnectedOrderDraftStore(folder + "/Ordenes", who, clock);
-    };
-    dependencies.clock = &clock;
-    ZeltoConnectedSaleModel model(std::move(dependencies));
-    model.restore();
     const QString failure = describe([&] {
-        ConnectedTest::await(model.quote());
-        ConnectedTest::await(model.charge(model.review()->id, 5000));
+        ConnectedTest::await(model->quote());
+        ConnectedTest::await(model->charge(model->review()->id, 5000));
     });
-    ZeltoConnectedHTTP::resetTesting();
-    return failure.isEmpty() && model.state().kind() == ZeltoConnectedSaleState::Case::receipt ? 0 : 1;
+    return failure.isEmpty() && model->state().kind() == ZeltoConnectedSaleState::Case::receipt ? 0 : 1;
 }
 
 namespace {

@@ -13,6 +13,8 @@ using namespace std::chrono_literals;
 const QString kUnverified =
     "Zelto aún no pudo confirmar la venta. Recupera la operación original antes de registrar otro cobro.";
 const QString kReason = "Se devolvió el efectivo al cliente";
+const ZeltoConnectedTerminal kClip{"clip:T-1", ZeltoConnectedTerminalProvider::clip, "T-1", "Caja 1", true, true,
+                                   ZeltoConnectedTerminal::Assignment::branch};
 
 FakeService::Reply conflict(const char* code)
 {
@@ -31,14 +33,22 @@ public:
     using AccountTest::service;
     using AccountTest::transportClock;
 
-    // One coffee (or `quantity`) quoted and charged in cash; what the
-    // charge failed with, "" when it completed.
-    QString sell(Model& model, int64_t quantity = 1)
+    // One coffee (or `quantity`) quoted and charged in cash, or by card on
+    // the register's terminal; what the charge failed with, "" when it
+    // completed.
+    QString sell(Model& model, int64_t quantity = 1, bool card = false)
     {
         if (QString added = attempt([&] { model.add(product("cafe", 1, 1000), quantity); }); !added.isEmpty())
             return added;
         if (QString quoting = outcome(model.quote()); !quoting.isEmpty())
             return quoting;
+        const int64_t total = model.review()->quote.totalCents;
+        if (card)
+            return outcome(model.submit(model.review()->id,
+                                        {ZeltoConnectedCheckoutMethod::card,
+                                         {{ZeltoConnectedCheckoutTender::card, total, {}, {}, {}}},
+                                         {}},
+                                        kClip));
         return outcome(model.charge(model.review()->id, 5000));
     }
 
@@ -96,6 +106,8 @@ TEST_F(ZeltoConnectedSaleWaysOutTest, EveryUnresolvedSaleEndsFoundOrGivenUp)
         std::function<QString(ZeltoConnectedSaleWaysOutTest&, Model&)> between;
         // The search finds the sale's order.
         bool found;
+        // Paid by card on the register's terminal.
+        bool card = false;
     };
     const auto resendFails = [](ZeltoConnectedSaleWaysOutTest&, Model& model) { return outcome(model.reconcile()); };
     const std::vector<Case> cases = {
@@ -140,6 +152,13 @@ TEST_F(ZeltoConnectedSaleWaysOutTest, EveryUnresolvedSaleEndsFoundOrGivenUp)
              return outcome(model.reconcile());
          },
          true},
+        // Every resend lost too: only the search finds the order, which
+        // still owes the card, so the sale goes on to its charge.
+        {"a card sale's order made, every answer lost",
+         [](ZeltoConnectedSaleWaysOutTest& t) {
+             t.sales->eachAfterCreate = [] { return std::optional(FakeService::Reply::drop()); };
+         },
+         kUnverified, Journal::State::awaitingOrder, resendFails, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -149,7 +168,7 @@ TEST_F(ZeltoConnectedSaleWaysOutTest, EveryUnresolvedSaleEndsFoundOrGivenUp)
         c.arm(*this);
         auto model = makeModel();
         const int before = int(sales->applied().size());
-        EXPECT_EQ(sell(*model), c.failure);
+        EXPECT_EQ(sell(*model, 1, c.card), c.failure);
         const auto stuck = pending();
         ASSERT_TRUE(stuck);
         EXPECT_EQ(stuck->state, c.left);
@@ -163,6 +182,17 @@ TEST_F(ZeltoConnectedSaleWaysOutTest, EveryUnresolvedSaleEndsFoundOrGivenUp)
         }
 
         EXPECT_EQ(outcome(model->searchPending()), "");
+        if (c.found && c.card) {
+            EXPECT_EQ(journal().record(stuck->id, owner())->serverOrderID(), sales->applied().back().documentID);
+            ASSERT_TRUE(model->terminalStatus());
+            EXPECT_EQ(model->terminalStatus()->phase, ZeltoConnectedCheckoutTerminalPhase::readyToSend);
+            EXPECT_TRUE(model->terminalStatus()->canRetry);
+            EXPECT_EQ(sales->charges(), (std::map<QString, int>{})) << "nothing charged before the cashier sends it";
+            EXPECT_EQ(outcome(model->performTerminal(Model::TerminalAction::send)), "");
+            sales->settleCharges();
+            EXPECT_EQ(outcome(model->performTerminal(Model::TerminalAction::check)), "");
+            EXPECT_EQ(sales->charges(), (std::map<QString, int>{{sales->applied().back().folio, 1}}));
+        }
         if (c.found) {
             ASSERT_EQ(model->state().kind(), State::Case::receipt);
             EXPECT_EQ(model->state().receiptDisplay()->folio, sales->applied().back().folio);
@@ -258,6 +288,88 @@ TEST_F(ZeltoConnectedSaleWaysOutTest, ASaleThatNeverLeftGoesBackToUnsent)
         ASSERT_EQ(model->state().kind(), State::Case::receipt);
         EXPECT_EQ(made(*unsent, 0), 1);
         EXPECT_EQ(sales->applied().front().body, unsent->body()) << "the stored bytes, unchanged";
+    }
+}
+
+// A card the terminal did not charge has a way on: the order stays at the
+// service owing the card part, named to the cashier, and the register sells
+// again. A charge the provider never named needs ten minutes and a read of
+// the order's payments that finds none; one that did charge is never left
+// owing.
+TEST_F(ZeltoConnectedSaleWaysOutTest, ACardThatWasNotChargedLeavesItsOrderOwing)
+{
+    using Phase = ZeltoConnectedCheckoutTerminalPhase;
+    using Action = Model::TerminalAction;
+    const QString owing = "El pedido F-1 quedó en Quembino con $11.60 por cobrar. Cóbralo desde la sección de ventas.";
+    const QString early = "El cobro se envió a la terminal hace menos de 10 minutos. Podrás dejar el pedido con saldo "
+                          "pendiente a partir de 02/03/26 12:10 si Quembino no registra el pago.";
+    struct Case {
+        const char* name;
+        std::function<void(FakeServiceSales&)> arm;
+        // What the cashier does on the terminal panel before leaving it.
+        std::function<void(Model&)> before;
+        Phase phase;
+        // Refused before ten minutes, with this sentence.
+        QString tooEarly;
+        // The card was in fact charged: never left owing.
+        bool charged;
+    };
+    const std::vector<Case> cases = {
+        {"declined, and the provider confirmed no charge",
+         [](auto& s) { s.declineNextCharge = true; },
+         [](Model& m) { EXPECT_EQ(outcome(m.performTerminal(Action::check)), ""); }, Phase::verifiedNoCharge, "", false},
+        {"declined, the charge's answer lost",
+         [](auto& s) {
+             s.declineNextCharge = true;
+             s.chargeFault = FakeService::Reply::drop();
+         },
+         nullptr, Phase::uncertain, early, false},
+        {"charged, the charge's answer lost, the payment on the order",
+         [](auto& s) { s.chargeFault = FakeService::Reply::drop(); }, nullptr, Phase::uncertain, early, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        row = c.name;
+        SetUp();
+        c.arm(*sales);
+        auto model = makeModel();
+        sell(*model, 1, true);
+        if (c.before)
+            c.before(*model);
+        ASSERT_TRUE(model->terminalStatus());
+        EXPECT_EQ(model->terminalStatus()->phase, c.phase);
+        ASSERT_TRUE(model->pendingSale());
+        EXPECT_TRUE(model->pendingSale()->canLeaveUnpaid);
+        EXPECT_EQ(model->pendingSale()->unpaidCents, 1160);
+        const auto stuck = pending();
+        if (!c.tooEarly.isEmpty()) {
+            EXPECT_EQ(outcome(model->leaveUnpaid("Tarjeta rechazada")), c.tooEarly);
+            EXPECT_EQ(pending(), stuck);
+            clock.advance(10min);
+        }
+        if (c.charged) {
+            sales->settleCharges();
+            EXPECT_EQ(outcome(model->leaveUnpaid("Tarjeta rechazada")),
+                      "Quembino ya registró el pago con tarjeta de este pedido. Consulta el cobro en la terminal.");
+            EXPECT_EQ(pending(), stuck);
+            EXPECT_EQ(outcome(model->performTerminal(Action::check)), "");
+            EXPECT_EQ(model->state().kind(), State::Case::receipt);
+            continue;
+        }
+        EXPECT_EQ(outcome(model->leaveUnpaid("  ")), "Escribe el motivo para dejar el pedido con saldo pendiente.");
+        QString said;
+        EXPECT_EQ(describe([&] { said = ConnectedTest::await(model->leaveUnpaid("Tarjeta rechazada")); }), "");
+        EXPECT_EQ(said, owing);
+        EXPECT_EQ(pending(), std::nullopt);
+        EXPECT_EQ(model->state().kind(), State::Case::editing);
+        EXPECT_TRUE(model->lines().empty()) << "the goods went with the customer";
+        const auto left = journal().record(stuck->id, owner());
+        ASSERT_TRUE(left->abandonment());
+        EXPECT_TRUE(left->abandonment()->orderKept);
+        EXPECT_EQ(left->abandonment()->linkedOrderID, sales->applied().front().documentID);
+        EXPECT_EQ(left->abandonment()->reason, "Tarjeta rechazada");
+        EXPECT_EQ(sales->applied().size(), 1u);
+        EXPECT_EQ(sales->charges().at("F-1"), 1) << "nothing charged again";
     }
 }
 

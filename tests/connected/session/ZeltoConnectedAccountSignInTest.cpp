@@ -121,11 +121,101 @@ TEST_F(AccountSignInTest, BrowserThatCannotOpenCanBeOpenedAgain)
     browserWorks = true;
     account->reopenBrowser();
     EXPECT_EQ(opened.size(), 2);
+    EXPECT_EQ(failure(), "") << "the browser opened: the sentence no longer holds";
     fake.approval = "approved";
     poll();
     signIn.result();
     EXPECT_EQ(failure(), "");
     EXPECT_TRUE(account->state().context);
+}
+
+TEST_F(AccountSignInTest, ASessionTheServiceEndsSaysSoAndTheNextSignInReturnsToItsRegister)
+{
+    const QString kContext = "/api/mobile/session/context";
+    const JsonValue landing = FakeServiceAccount::makeContext("user-1", "tenant-1", "tdoc-1", "branch-1");
+    const auto scopedTo = [](const char* tenantDocument, bool posAccess) {
+        return std::optional(FakeService::Reply::json(
+            200, FakeServiceAccount::makeContext("user-1", "tenant-1", tenantDocument, "branch-1", posAccess)));
+    };
+    struct Case {
+        const char* name;
+        FakeService::Reply refresh;
+        // The answer to a context read scoped to the remembered company and
+        // branch; nothing: the same as to an unscoped one.
+        std::optional<FakeService::Reply> scoped;
+        bool registerGone;
+        bool signOutFirst;
+        std::optional<QString> registerID;
+        QString failureAfter;
+    };
+    const auto refused = FakeService::Reply::empty(401);
+    const Case cases[] = {
+        {"refresh refused with 401", refused, std::nullopt, false, false, "reg-2", ""},
+        {"refresh refused with 403", FakeService::Reply::empty(403), std::nullopt, false, false, "reg-2", ""},
+        {"refresh token withdrawn",
+         FakeService::Reply::json(200, JsonValue(JsonValue::Object{{"accessToken", "a-1"}, {"refreshToken", JsonValue()}})),
+         std::nullopt, false, false, "reg-2", ""},
+        {"the register is no longer active", refused, std::nullopt, true, false, std::nullopt,
+         "La caja guardada ya no está disponible. Selecciona otra caja activa."},
+        {"the company no longer lets the user in", refused, FakeService::Reply::empty(403), false, false, std::nullopt, ""},
+        {"the company answered is another one", refused, scopedTo("tdoc-9", true), false, false, std::nullopt, ""},
+        {"no register access there any more", refused, scopedTo("tdoc-1", false), false, false, std::nullopt, ""},
+        {"signed out after it ended", refused, std::nullopt, false, true, std::nullopt, ""},
+    };
+    const JsonValue allRegisters = fake.registers;
+    std::optional<FakeService::Reply> scoped;
+    service.on("GET", kContext, [&](const FakeService::Request& request) {
+        if (!fake.authorised(request))
+            return FakeService::Reply::empty(401);
+        if (scoped && request.header("X-Tenant-Id"))
+            return *scoped;
+        return FakeService::Reply::json(200, landing);
+    });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AccountTest::SetUp();
+        fake.registers = allRegisters;
+        scoped.reset();
+        saveSession(destination("reg-2"));
+        await(account->restore());
+        ASSERT_EQ(account->state().registerID, QString("reg-2"));
+
+        // The access token runs out and the service will not renew it.
+        fake.issueAccessToken();
+        fake.refreshAnswer = c.refresh;
+        EXPECT_TRUE(thrown<ZeltoConnectedError>([&] {
+            await(account->authorizedReadResponse(kContext, {}, QString("tenant-1"), QString("branch-1"), std::nullopt,
+                                                  std::nullopt, std::nullopt));
+        }));
+        fake.refreshAnswer.reset();
+        EXPECT_FALSE(account->state().context);
+        EXPECT_FALSE(account->state().registerID);
+        EXPECT_FALSE(stored());
+        EXPECT_EQ(failure(), "Tu sesión venció. Vuelve a iniciar sesión.") << "the sign-in card says why it is back";
+        if (c.signOutFirst)
+            await(account->signOut());
+
+        scoped = c.scoped;
+        if (c.registerGone)
+            fake.registers = JsonValue(JsonValue::Array{FakeServiceAccount::makeRegister("reg-1", "Caja 1", "branch-1")});
+        fake.approval = "approved";
+        service.clearLog();
+        Started<void> signIn(account->signIn());
+        ASSERT_TRUE(waitingForApproval());
+        EXPECT_EQ(failure(), "") << "a new sign-in clears the sentence";
+        poll();
+        signIn.result();
+        EXPECT_EQ(failure(), c.failureAfter);
+        ASSERT_TRUE(account->state().context);
+        EXPECT_TRUE(account->state().context->hasPOSAccess) << "never a place where it cannot sell";
+        EXPECT_EQ(account->state().context->tenant.documentId, "tdoc-1");
+        EXPECT_EQ(account->state().registerID, c.registerID);
+        EXPECT_EQ(stored()->destination, c.registerID ? std::optional(destination(*c.registerID)) : std::nullopt);
+        EXPECT_EQ(service.requests(kContext).at(0).header("X-Tenant-Id"),
+                  c.signOutFirst ? std::nullopt : std::optional<QByteArray>("tenant-1"))
+            << "the remembered company is asked for first";
+        await(account->signOut());
+    }
 }
 
 // ---- Sign-out ----------------------------------------------------------------

@@ -1,3 +1,5 @@
+#include <QSignalSpy>
+
 #include "AccountTestFixture.h"
 #include "connected/session/ZeltoConnectedError.h"
 #include "connected/session/ZeltoConnectedSessionError.h"
@@ -133,6 +135,27 @@ TEST_F(AccountTest, RestoreWithoutConnectionKeepsTheSession)
     EXPECT_EQ(failure(), "No se pudo conectar con Quembino. Vuelve a intentar cuando tengas conexión.");
     EXPECT_TRUE(stored());
     EXPECT_TRUE(account->hasSavedSession());
+}
+
+TEST_F(AccountTest, WithoutAServiceNoActionRunsAndTheSavedSessionStays)
+{
+    const QString reason = "ZELTO_SERVICE_ORIGIN debe empezar con https://. El modo conectado no está disponible.";
+    const auto saved = saveSession(destination());
+    QSignalSpy changes(account.get(), &ZeltoConnectedAccount::changed);
+    account->refuseService(reason);
+    EXPECT_EQ(changes.count(), 1);
+    await(account->restore());
+    await(account->signIn());
+    await(account->selectRegister("reg-1"));
+    await(account->signOut());
+    EXPECT_EQ(account->state().serviceRefusal, reason);
+    EXPECT_FALSE(account->state().context);
+    EXPECT_FALSE(account->state().failure);
+    EXPECT_FALSE(account->state().tryingBrowser);
+    EXPECT_FALSE(account->hasSavedSession());
+    EXPECT_EQ(stored(), saved);
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_EQ(service.requests().size(), 0);
 }
 
 TEST_F(AccountTest, ContextWithoutRegisterAccessHasNoRegistersNorScope)

@@ -1,3 +1,5 @@
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -6,6 +8,7 @@
 #include "ConnectedTestSupport.h"
 #include "connected/session/ZeltoConnectedError.h"
 #include "connected/session/ZeltoConnectedHTTP.h"
+#include "connected/session/ZeltoConnectedService.h"
 #include "support/FakeClock.h"
 #include "support/FakeService.h"
 
@@ -111,6 +114,59 @@ TEST_F(ZeltoConnectedHTTPTest, RefusedAddressesSendNothing)
     ZeltoConnectedRequest shouted;
     shouted.url = "https://LOCALHOST/api/mobile/session/context";
     EXPECT_EQ(sendFails(shouted), Error::invalidResponse());
+}
+
+TEST_F(ZeltoConnectedHTTPTest, AnOriginWithAPortIsReachedOnThatPortAlone)
+{
+    // A staging service as a tester names it: a port of its own and a file
+    // of the certificates to trust for it.
+    FakeService staging(FakeServiceCertificate::randomLoopback(), 0);
+    QTemporaryDir folder;
+    const QString pem = folder.filePath("ca.pem");
+    QFile file(pem);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(staging.certificate().certificate.toPem());
+    file.close();
+    const auto named = ZeltoConnectedService::fromVariables(staging.origin().toString(), pem);
+    ZeltoConnectedHTTP::useForTesting(named.origin, named.sslConfiguration(), &clock);
+    staging.on("GET", "/api/mobile/session/context", [](const FakeService::Request&) {
+        return FakeService::Reply::text(200, "{}");
+    });
+
+    const QString host = staging.address().toString();
+    const QString port = QString::number(staging.port());
+    const QString otherPort = QString::number(staging.port() == 65535 ? 1 : staging.port() + 1);
+    const QString path = "/api/mobile/session/context";
+    struct Case {
+        const char* name;
+        QString url;
+        bool sent;
+    };
+    const Case cases[] = {
+        {"the origin's port", "https://" + host + ":" + port + path, true},
+        {"the origin's port with a query", "https://" + host + ":" + port + path + "?branch=b-1", true},
+        {"no port", "https://" + host + path, false},
+        {"port 443", "https://" + host + ":443" + path, false},
+        {"another port", "https://" + host + ":" + otherPort + path, false},
+        {"path outside /api/", "https://" + host + ":" + port + "/mobile/session/context", false},
+        {"user name", "https://ana@" + host + ":" + port + path, false},
+        {"http scheme", "http://" + host + ":" + port + path, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        staging.clearLog();
+        ZeltoConnectedRequest r;
+        r.url = c.url;
+        if (c.sent) {
+            EXPECT_EQ(await(ZeltoConnectedHTTP::send(r)).status, 200);
+            ASSERT_EQ(staging.requests().size(), 1);
+            // A virtual host behind the port must see which one was asked.
+            EXPECT_EQ(staging.requests().first().header("Host"), (host + ":" + port).toLatin1());
+        } else {
+            EXPECT_EQ(sendFails(r), Error::invalidResponse());
+            EXPECT_TRUE(staging.requests().isEmpty());
+        }
+    }
 }
 
 TEST_F(ZeltoConnectedHTTPTest, EveryRequestReachesTheServiceOnceWhateverTheConnectionDoes)

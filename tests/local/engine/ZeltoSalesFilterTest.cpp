@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "local/engine/ZeltoSalesFilter.h"
+#include "support/ScopedTimeZone.h"
 
 namespace {
 
@@ -43,6 +44,8 @@ ZeltoSale make(const Sample& sample)
 
 class ZeltoSalesFilterTest : public ::testing::Test {
 protected:
+    // Days are this computer's: here, Mexico City's.
+    const ScopedTimeZone zone{"America/Mexico_City"};
     const ZeltoPayment cash{ZeltoPayment::Method::cash, {part(ZeltoTender::cash, 100)}};
     const ZeltoPayment card{ZeltoPayment::Method::card, {part(ZeltoTender::card, 100)}};
     const ZeltoPayment mixedCardTransfer{ZeltoPayment::Method::mixed,
@@ -113,11 +116,26 @@ TEST_F(ZeltoSalesFilterTest, KeepsTheSalesThatPassEveryTestInInputOrder)
     }
 }
 
-TEST(ZeltoSalesFilterCalendarTest, IsMexicoCity)
+TEST_F(ZeltoSalesFilterTest, TheDayIsACalendarDayOfThisComputersZone)
 {
-    // The day tests above would fail in this computer's zone (UTC here),
-    // where 05:30 on the 15th is not the 14th.
-    EXPECT_EQ(ZeltoSalesFilter::calendar().id(), QByteArray("America/Mexico_City"));
+    struct Case {
+        const char* name;
+        const char* zone;
+        ZeltoDate day;
+        std::vector<int64_t> kept;
+    };
+    const Case cases[] = {
+        {"Mexico City: order 420 at 23:30 on the 14th", "America/Mexico_City", utc(2026, 3, 14, 18, 0),
+         {42, 142, 420, 7}},
+        {"Tijuana: order 420 at 22:30 on the 14th", "America/Tijuana", utc(2026, 3, 14, 18, 0), {42, 142, 420, 7}},
+        {"Madrid: order 420 at 06:30 on the 15th", "Europe/Madrid", utc(2026, 3, 14, 18, 0), {42, 142, 7}},
+        {"Madrid, the next day", "Europe/Madrid", utc(2026, 3, 15, 12, 0), {420}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ScopedTimeZone computer(c.zone);
+        EXPECT_EQ(numbers({{}, {}, c.day, {}}), c.kept);
+    }
 }
 
 }  // namespace

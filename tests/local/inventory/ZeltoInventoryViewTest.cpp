@@ -262,6 +262,36 @@ TEST_F(ZeltoInventoryViewTest, TheProductSheetKeepsWhatChangedMeanwhileOrRefuses
     }
 }
 
+TEST_F(ZeltoInventoryViewTest, ANameOverItsLimitIsRefusedNamingTheLimit)
+{
+    struct Case {
+        const char* name;
+        int length;
+        QString message;
+    };
+    const Case cases[] = {
+        {"300 characters", 300, QStringLiteral("Escribe un nombre de hasta 160 caracteres.")},
+        {"161 characters", 161, QStringLiteral("Escribe un nombre de hasta 160 caracteres.")},
+        {"blank", 0, QStringLiteral("Escribe un nombre de hasta 160 caracteres.")},
+        {"160 characters", 160, kNoFailure},
+    };
+    int opened = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<ZeltoDemoRegister> store = openDemo(business(), QStringLiteral("name-%1.sqlite3").arg(++opened));
+        const ZeltoDemoState before = store->state();
+        ZeltoInventoryProductSheet sheet(*store, before.catalog.front(), {});
+        sheet.findChild<QLineEdit*>(QStringLiteral("zelto-local-product-name"))->setText(QString(c.length, u'é'));
+        sheet.findChild<QPushButton*>(QStringLiteral("zelto-local-product-save"))->click();
+        EXPECT_EQ(sheet.failure().isEmpty() ? kNoFailure : sheet.failure(), c.message);
+        if (c.message != kNoFailure) {
+            EXPECT_EQ(store->state(), before);
+        } else {
+            EXPECT_EQ(store->state().catalog.front().name, QString(c.length, u'é'));
+        }
+    }
+}
+
 TEST_F(ZeltoInventoryViewTest, TheMovementSheetReadsWholeUnitsAndRecordsARepeatedPressOnce)
 {
     struct Case {

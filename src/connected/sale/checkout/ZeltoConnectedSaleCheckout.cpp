@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -569,6 +570,63 @@ void ZeltoConnectedSaleCheckout::dismiss()
     done(QDialog::Rejected);
 }
 
+bool ZeltoConnectedSaleCheckout::event(QEvent* event)
+{
+    const bool handled = QDialog::event(event);
+    // What the sheet shows changed its size.
+    if (event->type() == QEvent::LayoutRequest)
+        fitToScreen();
+    return handled;
+}
+
+void ZeltoConnectedSaleCheckout::showEvent(QShowEvent* event)
+{
+    // Sized first: the dialog places itself by the size it has.
+    fitToScreen();
+    QDialog::showEvent(event);
+}
+
+void ZeltoConnectedSaleCheckout::fitToScreen()
+{
+    const QWidget* anchor = parentWidget() ? parentWidget()->window() : this;
+    const QScreen* screen = anchor->screen();
+    if (!screen || !layout())
+        return;
+    ensurePolished();
+    const QRect free = screen->availableGeometry();
+    // The sheet's title bar is taken as tall as its window's.
+    const int frame = anchor->isVisible() ? anchor->frameGeometry().height() - anchor->height() : 0;
+    const int tallest = free.height() - frame;
+    const auto wanted = [this] {
+        layout()->activate();
+        return layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width()) : layout()->totalSizeHint().height();
+    };
+    if (QScrollArea* fields = m_payment.scroll) {
+        // The fields give up height first and scroll: the buttons stay in view.
+        constexpr int kFewestFieldsHeight = 65;
+        const int asked = m_payment.fieldsHeight;
+        if (fields->minimumHeight() != fields->maximumHeight())
+            fields->setFixedHeight(asked);
+        const int rest = wanted() - fields->maximumHeight();
+        const int given = std::max(std::min(asked, tallest - rest), std::min(asked, kFewestFieldsHeight));
+        if (given != fields->maximumHeight())
+            fields->setFixedHeight(given);
+    }
+    const int height = std::min(wanted(), tallest);
+    if (height != this->height())
+        resize(width(), height);
+    if (!isVisible())
+        return;
+    // Grown or not, the sheet stays on the screen, moving as little as it can.
+    QRect place = frameGeometry();
+    if (place.bottom() > free.bottom())
+        place.moveBottom(free.bottom());
+    if (place.top() < free.top())
+        place.moveTop(free.top());
+    if (place.topLeft() != frameGeometry().topLeft())
+        move(place.topLeft());
+}
+
 // What the sheet shows.
 
 QString ZeltoConnectedSaleCheckout::money(int64_t cents) const
@@ -653,6 +711,7 @@ void ZeltoConnectedSaleCheckout::showContent(Content kind)
         updatePayment(*m_inputs.state.quote());
     if (m_done)
         m_done->setEnabled(!(m_thermal && m_thermal->isBusy()));
+    fitToScreen();
 }
 
 QWidget* ZeltoConnectedSaleCheckout::quotationPanel()
@@ -930,7 +989,7 @@ void ZeltoConnectedSaleCheckout::updatePayment(const ZeltoConnectedSaleQuoteDisp
         else
             height = 180;
     }
-    p.scroll->setFixedHeight(std::min(height, kMaximumFieldsHeight));
+    p.fieldsHeight = std::min(height, kMaximumFieldsHeight);
 
     p.failure->setText(m_view.actionFailure.value_or(QString()));
     p.failure->setVisible(m_view.actionFailure.has_value());

@@ -137,6 +137,10 @@ public:
     void reject() override;
     void done(int result) override;
 
+protected:
+    bool event(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
 private:
     enum class Content { none, quotation, payment, terminal, recovery, receipt };
 
@@ -161,6 +165,7 @@ private:
     QWidget* receiptSummary(const ZeltoConnectedSaleReceiptDisplay& display);
     QWidget* discardButton(QWidget* parent);
     void confirmTerminalCancel();
+    void fitToScreen();
     QWidget* amount(const QString& title, int64_t cents, bool emphasize, QWidget* parent);
     QString money(int64_t cents) const;
 
@@ -187,6 +192,8 @@ private:
         QLabel* title = nullptr;
         QWidget* summaryHolder = nullptr;
         QScrollArea* scroll = nullptr;
+        // The height the fields ask for; the screen may leave them less.
+        int fieldsHeight = 0;
         QWidget* status = nullptr;
         QWidget* picker = nullptr;
         QLabel* unavailable = nullptr;

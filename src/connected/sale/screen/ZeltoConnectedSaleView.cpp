@@ -140,6 +140,7 @@ struct ZeltoConnectedSaleView::Parts {
     QPushButton* searchPending = nullptr;
     QPushButton* abandonPending = nullptr;
     QPushButton* endPending = nullptr;
+    QPushButton* leaveUnpaid = nullptr;
     QPushButton* viewReceipt = nullptr;
     QWidget* amounts = nullptr;
     QVBoxLayout* amountRows = nullptr;
@@ -782,9 +783,13 @@ void ZeltoConnectedSaleView::build()
                               p.pendingWays);
     p.abandonPending->setStyleSheet(QStringLiteral("color: #d70015;"));
     ways->addWidget(p.abandonPending);
+    p.leaveUnpaid = button(QStringLiteral("Dejar pedido con saldo pendiente"),
+                           QStringLiteral("zelto-connected-sale-leave-unpaid"), p.pendingWays);
+    ways->addWidget(p.leaveUnpaid);
     footer->addWidget(p.pendingWays);
     connect(p.searchPending, &QPushButton::clicked, this, &ZeltoConnectedSaleView::searchFromCart);
-    connect(p.abandonPending, &QPushButton::clicked, this, &ZeltoConnectedSaleView::confirmAbandon);
+    connect(p.abandonPending, &QPushButton::clicked, this, [this] { confirmEnding(false); });
+    connect(p.leaveUnpaid, &QPushButton::clicked, this, [this] { confirmEnding(true); });
     connect(p.endPending, &QPushButton::clicked, this, [this] {
         if (const auto end = m_inputs.onEndPendingSale)
             if (const std::optional<QString> refused = attempt(end)) {
@@ -1055,7 +1060,7 @@ void ZeltoConnectedSaleView::renderFooter()
     p.discard->setEnabled(!m_recovering);
     const std::optional<ZeltoConnectedPendingSale>& pending = in.pendingSale;
     p.pendingWays->setVisible(pending && (terminal || state == State::recovery)
-                              && (pending->finding || pending->canSearch || pending->canEnd));
+                              && (pending->finding || pending->canSearch || pending->canEnd || pending->canLeaveUnpaid));
     p.pendingFinding->setVisible(pending && pending->finding);
     p.pendingFinding->setText(pending && pending->finding ? *pending->finding : QString());
     p.searchPending->setVisible(pending && pending->canSearch && in.onSearchPending);
@@ -1066,6 +1071,8 @@ void ZeltoConnectedSaleView::renderFooter()
     p.abandonPending->setEnabled(!m_recovering);
     p.endPending->setVisible(pending && pending->canEnd && in.onEndPendingSale);
     p.endPending->setEnabled(!m_recovering);
+    p.leaveUnpaid->setVisible(pending && pending->canLeaveUnpaid && in.onLeaveUnpaid);
+    p.leaveUnpaid->setEnabled(!m_recovering);
     p.viewReceipt->setVisible(!terminal && state == State::receipt);
 
     p.amounts->setVisible(order);
@@ -1463,31 +1470,38 @@ void ZeltoConnectedSaleView::confirmClearOrder()
     dialog->open();
 }
 
-void ZeltoConnectedSaleView::confirmAbandon()
+void ZeltoConnectedSaleView::confirmEnding(bool unpaid)
 {
-    if (m_recovering || !m_inputs.onAbandonPending || !m_inputs.pendingSale || m_parts->abandonSheet)
+    const bool offered = unpaid ? bool(m_inputs.onLeaveUnpaid) : bool(m_inputs.onAbandonPending);
+    if (m_recovering || !offered || !m_inputs.pendingSale || m_parts->abandonSheet)
         return;
     const ZeltoConnectedPendingSale pending = *m_inputs.pendingSale;
     auto* sheet = new QDialog(this);
     sheet->setObjectName(QStringLiteral("zelto-connected-sale-abandon-sheet"));
-    sheet->setWindowTitle(QStringLiteral("Anular cobro pendiente"));
+    sheet->setWindowTitle(unpaid ? QStringLiteral("Dejar pedido con saldo pendiente") : QStringLiteral("Anular cobro pendiente"));
     sheet->setMinimumWidth(460);
     auto* column = new QVBoxLayout(sheet);
-    auto* heading = new QLabel(QStringLiteral("¿Anular el cobro pendiente?"), sheet);
+    auto* heading = new QLabel(unpaid ? QStringLiteral("¿Dejar el pedido con saldo pendiente?")
+                                      : QStringLiteral("¿Anular el cobro pendiente?"),
+                               sheet);
     heading->setFont(ZeltoTypography::zelto(ZeltoTextStyle::headline));
     column->addWidget(heading);
-    auto* explanation = new QLabel(
-        QStringLiteral("Quembino no registró esta venta de %1. Devuelve %2 al cliente: el cobro queda anulado y se "
-                       "guarda quién lo anuló, cuándo y por qué.")
-            .arg(ZeltoMoney::formatted(pending.totalCents), ZeltoMoney::formatted(pending.handBackCents)),
-        sheet);
+    const QString what =
+        unpaid ? QStringLiteral("La tarjeta no se cobró. El pedido queda en Quembino con %1 por cobrar y la caja vuelve a "
+                                "vender; se guarda quién lo dejó así, cuándo y por qué.")
+                     .arg(ZeltoMoney::formatted(pending.unpaidCents))
+               : QStringLiteral("Quembino no registró esta venta de %1. Devuelve %2 al cliente: el cobro queda anulado y "
+                                "se guarda quién lo anuló, cuándo y por qué.")
+                     .arg(ZeltoMoney::formatted(pending.totalCents), ZeltoMoney::formatted(pending.handBackCents));
+    auto* explanation = new QLabel(what, sheet);
     explanation->setObjectName(QStringLiteral("zelto-connected-sale-abandon-amount"));
     explanation->setWordWrap(true);
     column->addWidget(explanation);
     auto* reason = new QLineEdit(sheet);
     reason->setObjectName(QStringLiteral("zelto-connected-sale-abandon-reason"));
     reason->setAccessibleName(QStringLiteral("Motivo"));
-    reason->setPlaceholderText(QStringLiteral("Motivo (por ejemplo: se devolvió el efectivo)"));
+    reason->setPlaceholderText(unpaid ? QStringLiteral("Motivo (por ejemplo: tarjeta rechazada, pagará después)")
+                                      : QStringLiteral("Motivo (por ejemplo: se devolvió el efectivo)"));
     reason->setMaxLength(500);
     column->addWidget(reason);
     // Shown from the start, empty, so that a refusal moves no button.
@@ -1499,16 +1513,23 @@ void ZeltoConnectedSaleView::confirmAbandon()
     buttons->addStretch(1);
     auto* cancel = button(QStringLiteral("Cancelar"), QStringLiteral("zelto-connected-sale-abandon-cancel"), sheet);
     buttons->addWidget(cancel);
-    auto* confirm = button(QStringLiteral("Anular cobro"), QStringLiteral("zelto-connected-sale-abandon-confirm"), sheet);
+    auto* confirm = button(unpaid ? QStringLiteral("Dejar con saldo") : QStringLiteral("Anular cobro"),
+                           QStringLiteral("zelto-connected-sale-abandon-confirm"), sheet);
     confirm->setStyleSheet(QStringLiteral("color: #d70015;"));
     confirm->setEnabled(false);
     buttons->addWidget(confirm);
     column->addLayout(buttons);
-    connect(reason, &QLineEdit::textChanged, confirm, [confirm](const QString& text) {
-        confirm->setEnabled(!text.trimmed().isEmpty());
+    connect(reason, &QLineEdit::textChanged, confirm, [this, confirm](const QString& text) {
+        confirm->setEnabled(!text.trimmed().isEmpty() && !m_recovering);
     });
     connect(cancel, &QPushButton::clicked, sheet, &QDialog::reject);
-    connect(confirm, &QPushButton::clicked, sheet, [this, sheet, reason, refusal] {
+    connect(confirm, &QPushButton::clicked, sheet, [this, sheet, reason, refusal, confirm, unpaid] {
+        if (unpaid) {
+            refusal->clear();
+            confirm->setEnabled(false);
+            leaving(this, sheet, reason->text());
+            return;
+        }
         const auto abandon = m_inputs.onAbandonPending;
         if (!abandon)
             return;
@@ -1522,6 +1543,45 @@ void ZeltoConnectedSaleView::confirmAbandon()
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     m_parts->abandonSheet = sheet;
     sheet->open();
+}
+
+QCoro::Task<> ZeltoConnectedSaleView::leaving(QPointer<ZeltoConnectedSaleView> view, QPointer<QDialog> sheet, QString reason)
+{
+    const auto leave = view->m_inputs.onLeaveUnpaid;
+    if (!leave)
+        co_return;
+    view->m_recovering = true;
+    view->render();
+    std::optional<QString> failure;
+    QString outcome;
+    try {
+        QCoro::Task<QString> leavingTask = leave(reason);
+        outcome = co_await leavingTask;
+    } catch (const ZeltoCancelled&) {
+        failure = QString();
+    } catch (const std::exception& error) {
+        failure = ZeltoOperationWidgets::failureText(error);
+    }
+    if (!view)
+        co_return;
+    view->m_recovering = false;
+    view->render();
+    if (failure) {
+        if (sheet) {
+            sheet->findChild<QLabel*>(QStringLiteral("zelto-connected-sale-abandon-error"))->setText(*failure);
+            auto* reasonField = sheet->findChild<QLineEdit*>(QStringLiteral("zelto-connected-sale-abandon-reason"));
+            sheet->findChild<QPushButton*>(QStringLiteral("zelto-connected-sale-abandon-confirm"))
+                ->setEnabled(!reasonField->text().trimmed().isEmpty());
+        }
+        co_return;
+    }
+    if (sheet)
+        sheet->accept();
+    auto* notice = new QMessageBox(QMessageBox::Information, QStringLiteral("Pedido con saldo pendiente"), outcome,
+                                   QMessageBox::Ok, view);
+    notice->setObjectName(QStringLiteral("zelto-connected-sale-left-unpaid"));
+    notice->setAttribute(Qt::WA_DeleteOnClose);
+    notice->open();
 }
 
 void ZeltoConnectedSaleView::confirmDiscard()

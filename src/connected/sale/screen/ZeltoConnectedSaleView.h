@@ -77,6 +77,9 @@ public:
         std::function<QCoro::Task<>()> onSearchPending;
         std::function<void(const QString& reason)> onAbandonPending;
         std::function<void()> onEndPendingSale;
+        // Ends a card sale leaving its order owing the card part; answers
+        // the sentence that names the order.
+        std::function<QCoro::Task<QString>(const QString& reason)> onLeaveUnpaid;
         std::function<QCoro::Task<>(const std::optional<QString>& customerID)> onQuoteForCustomer;
         std::function<QCoro::Task<std::vector<Customer>>(const QString& text)> onSearchCustomers;
         std::function<QCoro::Task<>(const QString& quoteID, const ZeltoConnectedCheckoutInput& input)>
@@ -232,9 +235,9 @@ private:
     void openDiscount();
     void confirmClearOrder();
     void confirmDiscard();
-    // The sheet that names what to hand back and asks why before a pending
-    // sale is given up.
-    void confirmAbandon();
+    // The sheet that says what happens and asks why before a pending sale
+    // is given up, or its order left owing its card part (`unpaid`).
+    void confirmEnding(bool unpaid);
     void presentCheckout();
     void updatePreviewTask();
     void recoverFromCart();
@@ -243,6 +246,7 @@ private:
     static QCoro::Task<> previewing(QPointer<ZeltoConnectedSaleView> view, uint64_t generation);
     static QCoro::Task<> quoting(QPointer<ZeltoConnectedSaleView> view);
     static QCoro::Task<> recovering(QPointer<ZeltoConnectedSaleView> view, std::function<QCoro::Task<>()> action);
+    static QCoro::Task<> leaving(QPointer<ZeltoConnectedSaleView> view, QPointer<QDialog> sheet, QString reason);
 
     ZeltoClock& m_clock;
     Inputs m_inputs;

@@ -24,6 +24,10 @@ struct ZeltoConnectedPendingSale {
     bool canAbandon = false;
     // Another operator's finished sale, to be ended before selling.
     bool canEnd = false;
+    // A card sale whose card part was not charged: its order may stay at
+    // the service owing that part, `unpaidCents`.
+    bool canLeaveUnpaid = false;
+    int64_t unpaidCents = 0;
     // What the last search found, for the cashier.
     std::optional<QString> finding;
 

@@ -391,6 +391,44 @@ ZeltoConnectedSaleJournal::Entry ZeltoConnectedSaleJournal::settle(Claim& claim,
     return claim.m_entry;
 }
 
+ZeltoConnectedSaleJournal::Entry ZeltoConnectedSaleJournal::linkFound(Claim& claim, const QString& serverOrderID) const
+{
+    const Entry& entry = claim.m_entry;
+    if (claim.m_journalPath != m_path
+        || (entry.state != State::awaitingOrder && entry.state != State::orderLinked))
+        fail(Failure::Case::staleEntry);
+    if (!validIdentifier(serverOrderID))
+        fail(Failure::Case::invalidReceipt);
+    // A charge that may have left was made on the order linked then.
+    if (const auto terminal = entry.terminal(); !terminal || terminal->sendClaimed)
+        fail(Failure::Case::explicitRecoveryRequired);
+    if (entry.state == State::orderLinked && entry.payload.serverOrderID == serverOrderID)
+        return entry;
+    Payload payload = entry.payload;
+    payload.serverOrderID = serverOrderID;
+    advance(claim, State::orderLinked, payload);
+    return claim.m_entry;
+}
+
+ZeltoConnectedSaleJournal::Entry ZeltoConnectedSaleJournal::leaveUnpaid(Claim& claim, const Abandonment& abandonment) const
+{
+    const Entry& entry = claim.m_entry;
+    if (claim.m_journalPath != m_path || entry.state != State::orderLinked)
+        fail(Failure::Case::staleEntry);
+    const auto terminal = entry.terminal();
+    if (!terminal || (terminal->providerIntentID && !terminal->confirmedNoCharge))
+        fail(Failure::Case::explicitRecoveryRequired);
+    Payload payload = entry.payload;
+    payload.abandonment = abandonment;
+    payload.abandonment->linkedOrderID = payload.serverOrderID;
+    payload.abandonment->orderKept = true;
+    payload.serverOrderID.reset();
+    if (!valid(payload, State::rejected))
+        fail(Failure::Case::invalidIntent);
+    advance(claim, State::rejected, payload);
+    return claim.m_entry;
+}
+
 ZeltoConnectedSaleJournal::Entry ZeltoConnectedSaleJournal::abandon(Claim& claim, const Abandonment& abandonment) const
 {
     const Entry& entry = claim.m_entry;
@@ -403,6 +441,7 @@ ZeltoConnectedSaleJournal::Entry ZeltoConnectedSaleJournal::abandon(Claim& claim
     Payload payload = entry.payload;
     payload.abandonment = abandonment;
     payload.abandonment->linkedOrderID = payload.serverOrderID;
+    payload.abandonment->orderKept = false;
     payload.serverOrderID.reset();
     if (!valid(payload, State::rejected))
         fail(Failure::Case::invalidIntent);
@@ -438,7 +477,7 @@ ZeltoConnectedSaleJournal::Entry ZeltoConnectedSaleJournal::complete(Claim& clai
 }
 
 void ZeltoConnectedSaleJournal::updateTerminal(Claim& claim, const std::function<bool(Terminal&)>& change,
-                                               Failure::Case refusal) const
+                                               Failure::Case refusal, bool sends) const
 {
     const Entry& entry = claim.m_entry;
     if (claim.m_journalPath != m_path || entry.state != State::orderLinked || !entry.terminal())
@@ -446,6 +485,10 @@ void ZeltoConnectedSaleJournal::updateTerminal(Claim& claim, const std::function
     Payload payload = entry.payload;
     if (!change(*payload.paymentPlan->terminal))
         fail(refusal);
+    // A charge claimed now may leave from now on: no read can prove it
+    // absent while it could still reach the provider.
+    if (sends)
+        payload.sentAt = nowSeconds();
     advance(claim, State::orderLinked, payload);
 }
 
@@ -463,7 +506,7 @@ void ZeltoConnectedSaleJournal::claimTerminalSend(Claim& claim, const QString& f
             terminal.confirmedNoCharge = false;
             return true;
         },
-        Failure::Case::explicitRecoveryRequired);
+        Failure::Case::explicitRecoveryRequired, true);
 }
 
 void ZeltoConnectedSaleJournal::identifyTerminalSend(Claim& claim, const QString& providerIntentID) const

@@ -99,18 +99,20 @@ public:
         bool operator==(const Recorder&) const = default;
     };
 
-    // Why a sent sale was given up: a read of the branch's orders found it
-    // absent long after its last send, and a person confirmed it. The row
-    // keeps it for good.
+    // Why a sent sale was given up, kept in its row for good: a read of the
+    // branch's orders found it absent long after its last send and a person
+    // confirmed it, or its card part was not charged and a person left its
+    // order owing that part.
     struct Abandonment {
         QString userId;
         std::optional<QString> name;
         // Seconds since 1970.
         double at = 0;
         QString reason;
-        // The order the sale had been linked to, which the read did not
-        // find to be this sale.
+        // The order the sale had been linked to: not this sale, or, when the
+        // order was kept, this sale's order, left owing its card part.
         std::optional<QString> linkedOrderID;
+        bool orderKept = false;
         bool operator==(const Abandonment&) const = default;
     };
 
@@ -324,9 +326,22 @@ public:
     // sale of the register is linked to that order or the receipt does not
     // match.
     Entry settle(Claim& claim, const Receipt& receipt) const;
+    // The order a read found to be a card sale whose charge never left,
+    // verified: the sale is linked to it, linked or not before, and its
+    // charge may be sent. explicitRecoveryRequired for a sale without a card
+    // charge or with one already claimed; invalidReceipt when another sale
+    // of the register is linked to that order.
+    Entry linkFound(Claim& claim, const QString& serverOrderID) const;
     // Gives up a sale a read found absent: final, kept with who, when and
     // why. explicitRecoveryRequired for a card charge already claimed.
     Entry abandon(Claim& claim, const Abandonment& abandonment) const;
+    // Ends a card sale whose order stays at the service owing the card part:
+    // the charge never left, the provider confirmed it did not charge, or it
+    // left without the provider naming it (the caller proves that no
+    // payment came). Final, kept with who, when and why.
+    // explicitRecoveryRequired for a charge the provider named and did not
+    // settle, or a sale without a linked order and a card part.
+    Entry leaveUnpaid(Claim& claim, const Abandonment& abandonment) const;
 
     // inFlight when the register's lease is held elsewhere, in this process
     // or another one; storage when the lock file cannot be made.
@@ -354,8 +369,9 @@ private:
                               const std::vector<QString>& values) const;
     Entry transition(const Entry& entry, State target, const Payload& payload) const;
     void advance(Claim& claim, State target, const Payload& payload) const;
+    // `sends`: the change claims a charge that may leave from now on.
     void updateTerminal(Claim& claim, const std::function<bool(Terminal&)>& change,
-                        ZeltoConnectedSaleJournalFailure::Case refusal) const;
+                        ZeltoConnectedSaleJournalFailure::Case refusal, bool sends = false) const;
     void settleFirstAttempt(Claim& claim, State target) const;
     // The register's lease, with the row read again and still `entry`;
     // staleEntry when it moved.

@@ -123,6 +123,8 @@ JsonValue toJson(const Journal::Payload& payload)
         item.append("reason", abandonment->reason);
         if (abandonment->linkedOrderID)
             item.append("linkedOrderID", *abandonment->linkedOrderID);
+        if (abandonment->orderKept)
+            item.append("orderKept", JsonValue(true));
         json.append("abandonment", std::move(item));
     }
     return json;
@@ -202,7 +204,8 @@ Journal::Payload payloadFromJson(const JsonValue& json)
                                                    optionalString(*abandonment, "name"),
                                                    requiredSeconds(*abandonment, "at"),
                                                    requiredString(*abandonment, "reason"),
-                                                   optionalString(*abandonment, "linkedOrderID")};
+                                                   optionalString(*abandonment, "linkedOrderID"),
+                                                   optionalBool(*abandonment, "orderKept").value_or(false)};
     }
     return payload;
 }
@@ -228,7 +231,8 @@ bool validAbandonment(const Journal::Abandonment& abandonment)
     const QString reason = abandonment.reason.trimmed();
     return textOf(abandonment.userId, 200) && shortName(abandonment.name) && moment(abandonment.at) && !reason.isEmpty()
         && abandonment.reason.size() <= Journal::kLongestAbandonReason
-        && (!abandonment.linkedOrderID || Journal::validIdentifier(*abandonment.linkedOrderID));
+        && (!abandonment.linkedOrderID || Journal::validIdentifier(*abandonment.linkedOrderID))
+        && (!abandonment.orderKept || abandonment.linkedOrderID);
 }
 
 // The four keys of the body the rules need, whatever else it holds.
@@ -328,7 +332,10 @@ bool ZeltoConnectedSaleJournal::valid(const Payload& payload, State state)
             return false;
         if (payload.receiptDetails && !payload.receiptDetails->isValid(request.lines))
             return false;
-        if (!valid(plan->terminal, state))
+        // A sale whose order was kept owing its card part keeps its charge's
+        // record as it stood while linked.
+        const bool kept = payload.abandonment && payload.abandonment->orderKept;
+        if (!valid(plan->terminal, kept ? State::orderLinked : state) || (kept && !plan->terminal))
             return false;
     }
     switch (state) {

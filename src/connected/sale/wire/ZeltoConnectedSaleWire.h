@@ -71,6 +71,10 @@ constexpr std::chrono::minutes kOrderPredatesSale{5};
 // kOrderPredatesSale before `preparedAt`; an order without a date passes.
 void requireMadeFor(const ZeltoConnectedSaleReceipt& receipt, const QDateTime& preparedAt);
 
+// The folio an order read back shows ("data"."order_number"), whatever
+// else it says; nothing when it carries none that is a valid folio.
+std::optional<QString> orderNumber(const QByteArray& data);
+
 // A card or transfer reference: once trimmed, 3 to 100 UTF-16 units (64 for
 // a transfer) and no control or format character (Cc, Cf).
 bool validReference(const QString& text, const QString& method);

@@ -3,6 +3,7 @@
 #include "connected/sale/wire/SaleWireMoney.h"
 #include "connected/sale/wire/SaleWireValue.h"
 #include "connected/sale/wire/ZeltoConnectedSaleWire.h"
+#include "connected/sale/wire/ZeltoConnectedSaleJournal.h"
 #include "connected/sale/wire/ZeltoConnectedSaleWireError.h"
 
 // The replies that name and show a created order: the create reply, the
@@ -238,4 +239,17 @@ void ZeltoConnectedSaleWire::requireMadeFor(const ZeltoConnectedSaleReceipt& rec
 {
     if (receipt.date && *receipt.date < preparedAt.addSecs(-std::chrono::seconds(kOrderPredatesSale).count()))
         throw WireError(WireError::Case::unverifiedReceipt);
+}
+
+std::optional<QString> ZeltoConnectedSaleWire::orderNumber(const QByteArray& data)
+{
+    try {
+        const JsonValue json = parseJson(data);
+        const JsonValue* order = json.find("data");
+        const JsonValue* number = order && order->isObject() ? order->find("order_number") : nullptr;
+        if (number && number->isString() && ZeltoConnectedSaleJournal::validFolio(number->toQString()))
+            return number->toQString().trimmed();
+    } catch (const std::exception&) {
+    }
+    return std::nullopt;
 }

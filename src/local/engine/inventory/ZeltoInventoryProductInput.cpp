@@ -62,8 +62,10 @@ ZeltoInventoryProductInput ZeltoInventoryProductInput::validated(
     copy.category = ZeltoLocalText::trimmed(category);
     copy.subcategory = ZeltoLocalText::trimmed(subcategory);
 
-    if (copy.name.isEmpty() || copy.name.size() > 160 || copy.sku.size() > 80 || copy.barcode.size() > 160
-        || copy.category.size() > 100 || copy.subcategory.size() > 100)
+    // The name on its own, so a name too long says its limit.
+    if (copy.name.isEmpty() || copy.name.size() > 160)
+        throw ZeltoError::invalid(QStringLiteral("Escribe un nombre de hasta 160 caracteres."));
+    if (copy.sku.size() > 80 || copy.barcode.size() > 160 || copy.category.size() > 100 || copy.subcategory.size() > 100)
         throw ZeltoError::invalid(QStringLiteral("Revisa el nombre, SKU, código y clasificación."));
     if (!within(copy.priceCents, 0, 100'000'000) || !within(copy.costCents, 0, 1'000'000'000'000)
         || !within(copy.taxBasisPoints, 0, 10'000))

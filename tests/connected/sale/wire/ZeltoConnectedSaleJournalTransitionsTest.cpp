@@ -130,24 +130,27 @@ TEST_F(ZeltoConnectedSaleJournalTransitionsTest, TheWholeTable)
         {"releaseUnsent", [](Setup& s) { s.journal.releaseUnsent(*s.claim); }},
         {"discard", [](Setup& s) { s.claim.reset(); s.journal.discardPrepared(s.entry); }},
         {"acknowledge", [](Setup& s) { s.journal.acknowledge(s.entry); }},
+        {"linkFound", [](Setup& s) { s.journal.linkFound(*s.claim, "ord-2"); }},
     };
     // Per state, each operation's outcome and the row afterwards.
     const std::map<State, std::vector<std::string>> table = {
-        {State::prepared, {"done prepared/1", "done awaitingOrder/2", "", "", "", "", "done rejected/2", "alreadyResolved prepared/1"}},
+        {State::prepared, {"done prepared/1", "done awaitingOrder/2", "", "", "", "", "done rejected/2", "alreadyResolved prepared/1",
+                           ""}},
         {State::awaitingOrder, {"done awaitingOrder/2", "explicitRecoveryRequired awaitingOrder/2", "done orderLinked/3",
                                 "invalidReceipt awaitingOrder/2", "staleEntry awaitingOrder/2", "done prepared/3",
-                                "explicitRecoveryRequired awaitingOrder/2", "alreadyResolved awaitingOrder/2"}},
+                                "explicitRecoveryRequired awaitingOrder/2", "alreadyResolved awaitingOrder/2",
+                                "done orderLinked/3"}},
         {State::orderLinked, {"done orderLinked/3", "done orderLinked/3", "staleEntry orderLinked/3", "done completed/4",
                               "done orderLinked/4", "staleEntry orderLinked/3", "explicitRecoveryRequired orderLinked/3",
-                              "alreadyResolved orderLinked/3"}},
+                              "alreadyResolved orderLinked/3", "done orderLinked/4"}},
         {State::completed, {"done completed/4", "alreadyResolved completed/4", "staleEntry completed/4",
                             "invalidReceipt completed/4", "staleEntry completed/4", "staleEntry completed/4",
-                            "explicitRecoveryRequired completed/4", "done acknowledged/5"}},
+                            "explicitRecoveryRequired completed/4", "done acknowledged/5", "staleEntry completed/4"}},
         {State::acknowledged, {"done acknowledged/5", "alreadyResolved acknowledged/5", "", "", "", "",
-                               "explicitRecoveryRequired acknowledged/5", "alreadyResolved acknowledged/5"}},
+                               "explicitRecoveryRequired acknowledged/5", "alreadyResolved acknowledged/5", ""}},
         {State::rejected, {"done rejected/3", "alreadyResolved rejected/3", "staleEntry rejected/3",
                            "invalidReceipt rejected/3", "staleEntry rejected/3", "staleEntry rejected/3",
-                           "explicitRecoveryRequired rejected/3", "alreadyResolved rejected/3"}},
+                           "explicitRecoveryRequired rejected/3", "alreadyResolved rejected/3", "staleEntry rejected/3"}},
     };
     for (const auto& [state, expected] : table) {
         for (size_t index = 0; index < operations.size(); ++index) {
@@ -438,16 +441,46 @@ TEST_F(ZeltoConnectedSaleJournalTransitionsTest, ASentSaleIsSettledOrGivenUpWith
     { auto dropped = std::move(claim); }
     const auto given = [&] {
         auto giving = timed.claimToSettle(linked);
-        EXPECT_EQ(outcome([&] { timed.abandon(giving, {"U1", "Ana", 1.8e9, "   ", std::nullopt}); }), "invalidIntent");
-        return timed.abandon(giving, {"U1", "Ana", 1.8e9, "Se devolvió el efectivo", std::nullopt});
+        EXPECT_EQ(outcome([&] { timed.linkFound(giving, "ord-13"); }), "explicitRecoveryRequired")
+            << "a sale without a card charge is settled by the order found, not linked to it";
+        EXPECT_EQ(outcome([&] { timed.abandon(giving, {"U1", "Ana", 1.8e9, "   ", std::nullopt, false}); }), "invalidIntent");
+        return timed.abandon(giving, {"U1", "Ana", 1.8e9, "Se devolvió el efectivo", std::nullopt, false});
     }();
     EXPECT_EQ(given.state, State::rejected);
     EXPECT_EQ(given.serverOrderID(), std::nullopt);
-    EXPECT_EQ(given.abandonment(), (Journal::Abandonment{"U1", "Ana", 1.8e9, "Se devolvió el efectivo", QString("ord-9")}));
+    EXPECT_EQ(given.abandonment(), (Journal::Abandonment{"U1", "Ana", 1.8e9, "Se devolvió el efectivo", QString("ord-9"), false}));
     EXPECT_EQ(timed.record(draft, owner()), given);
     EXPECT_EQ(timed.pending(owner()), std::nullopt);
     // The order it had been linked to may prove another sale now.
     EXPECT_FALSE(timed.linkedElsewhere(prepared, "ord-9"));
+
+    // A card sale whose charge never left owes its card on the order a read
+    // found: it is linked to that order for the charge, from awaiting its
+    // order or from an order that was not it, never to another sale's.
+    const QUuid found = QUuid::createUuid();
+    const auto awaiting = [&] {
+        auto claim = timed.claim(timed.prepare(preparation(true, 2000, found)), false);
+        return claim.entry();
+    }();
+    const auto relinked = [&] {
+        auto linking = timed.claimToSettle(awaiting);
+        EXPECT_EQ(outcome([&] { timed.linkFound(linking, "ord-7"); }), "invalidReceipt");
+        EXPECT_EQ(linking.entry(), awaiting);
+        const auto first = timed.linkFound(linking, "ord-11");
+        EXPECT_EQ(first.state, State::orderLinked);
+        EXPECT_EQ(first.serverOrderID(), QString("ord-11"));
+        const auto second = timed.linkFound(linking, "ord-12");
+        EXPECT_EQ(second.serverOrderID(), QString("ord-12"));
+        EXPECT_EQ(second.revision, first.revision + 1);
+        EXPECT_EQ(timed.linkFound(linking, "ord-12"), second) << "the same order again moves nothing";
+        return second;
+    }();
+    EXPECT_EQ(timed.record(found, owner()), relinked);
+    EXPECT_EQ(relinked.terminal()->sendClaimed, false);
+    {
+        auto giving = timed.claimToSettle(relinked);
+        timed.abandon(giving, {"U1", "Ana", 1.8e9, "Se fue sin pagar", std::nullopt, false});
+    }
 
     // A card charge that may have left is never given up here.
     const QUuid card = QUuid::createUuid();
@@ -457,9 +490,72 @@ TEST_F(ZeltoConnectedSaleJournalTransitionsTest, ASentSaleIsSettledOrGivenUpWith
     const auto charged = charging.entry();
     { auto dropped = std::move(charging); }
     auto refused = timed.claimToSettle(charged);
-    EXPECT_EQ(outcome([&] { timed.abandon(refused, {"U1", "Ana", 1.8e9, "Motivo", std::nullopt}); }),
+    EXPECT_EQ(outcome([&] { timed.abandon(refused, {"U1", "Ana", 1.8e9, "Motivo", std::nullopt, false}); }),
               "explicitRecoveryRequired");
+    EXPECT_EQ(outcome([&] { timed.linkFound(refused, "ord-13"); }), "explicitRecoveryRequired")
+        << "the charge was made on the order linked then";
     EXPECT_EQ(timed.record(card, owner()), charged);
+}
+
+// A card sale whose card part was not charged ends with its order kept
+// owing that part: from a charge never sent, one the provider confirmed did
+// not charge, or one it never named; never from a named charge the provider
+// has not settled, nor a sale without a card part or an order.
+TEST_F(ZeltoConnectedSaleJournalTransitionsTest, ACardSaleEndsWithItsOrderOwingOnlyWhenNothingWasCharged)
+{
+    struct Case {
+        const char* name;
+        bool terminal;
+        std::function<void(const Journal&, Journal::Claim&)> reach;
+        std::string outcome;
+    };
+    const auto linked = [](const Journal& j, Journal::Claim& c) { j.link(c, "ord-1"); };
+    const std::vector<Case> cases = {
+        {"charge never sent", true, linked, "done"},
+        {"charge sent, never named", true,
+         [&](const Journal& j, Journal::Claim& c) {
+             linked(j, c);
+             j.claimTerminalSend(c, "A-17");
+         },
+         "done"},
+        {"charge named, not settled", true,
+         [&](const Journal& j, Journal::Claim& c) {
+             linked(j, c);
+             j.claimTerminalSend(c, "A-17");
+             j.identifyTerminalSend(c, "pinpad-1");
+         },
+         "explicitRecoveryRequired"},
+        {"charge confirmed not charged", true,
+         [&](const Journal& j, Journal::Claim& c) {
+             linked(j, c);
+             j.claimTerminalSend(c, "A-17");
+             j.identifyTerminalSend(c, "pinpad-1");
+             j.confirmTerminalNotCharged(c, "pinpad-1");
+         },
+         "done"},
+        {"a cash sale", false, linked, "explicitRecoveryRequired"},
+        {"no order yet", true, [](const Journal&, Journal::Claim&) {}, "staleEntry"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir place;
+        const Journal here(place.filePath("ventas.sqlite3"));
+        auto claim = here.claim(here.prepare(preparation(c.terminal)), false);
+        c.reach(here, claim);
+        const auto before = claim.entry();
+        EXPECT_EQ(outcome([&] { here.leaveUnpaid(claim, {"U1", "Ana", 1.8e9, "Tarjeta rechazada", std::nullopt, false}); }),
+                  c.outcome);
+        const auto row = here.record(kDraft, owner());
+        if (c.outcome != "done") {
+            EXPECT_EQ(row, before);
+            continue;
+        }
+        EXPECT_EQ(row->state, State::rejected);
+        EXPECT_EQ(row->abandonment(),
+                  (Journal::Abandonment{"U1", "Ana", 1.8e9, "Tarjeta rechazada", QString("ord-1"), true}));
+        EXPECT_EQ(row->terminal(), before.terminal()) << "the charge's record is kept as it stood";
+        EXPECT_EQ(here.pending(owner()), std::nullopt);
+    }
 }
 
 TEST(ZeltoConnectedSaleJournalPayload, RulesOfEachState)

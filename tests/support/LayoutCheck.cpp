@@ -1,0 +1,204 @@
+#include "support/LayoutCheck.h"
+
+#include <cmath>
+#include <optional>
+
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QTextDocument>
+
+namespace {
+
+QRect globalRect(const QWidget& widget)
+{
+    return QRect(widget.mapToGlobal(QPoint(0, 0)), widget.size());
+}
+
+QString describe(const QRect& rect)
+{
+    return QStringLiteral("%1,%2 %3×%4").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height());
+}
+
+QString textOf(const QWidget& widget)
+{
+    if (const auto* label = qobject_cast<const QLabel*>(&widget))
+        return label->text();
+    if (const auto* button = qobject_cast<const QAbstractButton*>(&widget))
+        return button->text();
+    return {};
+}
+
+QString nameOf(const QWidget& widget)
+{
+    if (!widget.objectName().isEmpty())
+        return widget.objectName();
+    const QString kind = QString::fromLatin1(widget.metaObject()->className());
+    const QString text = textOf(widget);
+    return text.isEmpty() ? kind : QStringLiteral("%1 “%2”").arg(kind, text);
+}
+
+// The scroll area whose viewport `widget` is, if it is one.
+const QAbstractScrollArea* scrollAreaOf(const QWidget& widget)
+{
+    const auto* area = qobject_cast<const QAbstractScrollArea*>(widget.parentWidget());
+    return area && area->viewport() == &widget ? area : nullptr;
+}
+
+struct Placement {
+    // What of the widget can be seen, in global coordinates: empty when it
+    // is scrolled out of sight.
+    QRect shown;
+    // The widget that cuts it, when one does.
+    std::optional<QString> cutBy;
+};
+
+// Walks up from `widget` to its window: every widget clips its children to
+// its own rectangle. A scroll area that shows its scroll bar in that
+// direction only hides what a scroll brings back.
+Placement placement(const QWidget& widget, const QWidget& window)
+{
+    Placement result{globalRect(widget), std::nullopt};
+    for (const QWidget* up = widget.parentWidget(); up && !result.shown.isEmpty(); up = up->parentWidget()) {
+        const QRect room = globalRect(*up);
+        const QRect& part = result.shown;
+        if (const QAbstractScrollArea* area = scrollAreaOf(*up)) {
+            const bool across = part.left() < room.left() || part.right() > room.right();
+            const bool down = part.top() < room.top() || part.bottom() > room.bottom();
+            if ((across && !area->horizontalScrollBar()->isVisible()) || (down && !area->verticalScrollBar()->isVisible()))
+                result.cutBy = result.cutBy.value_or(nameOf(*area));
+        } else if (!room.contains(part)) {
+            result.cutBy = result.cutBy.value_or(nameOf(*up));
+        }
+        result.shown &= room;
+        if (up == &window)
+            break;
+    }
+    return result;
+}
+
+QString withoutMnemonics(QString text)
+{
+    text.replace(QStringLiteral("&&"), QStringLiteral("\u0001"));
+    text.remove(QLatin1Char('&'));
+    text.replace(QStringLiteral("\u0001"), QStringLiteral("&"));
+    return text;
+}
+
+std::optional<QString> tooSmall(const QSize& needed, const QSize& room)
+{
+    if (needed.width() <= room.width() && needed.height() <= room.height())
+        return std::nullopt;
+    return QStringLiteral("its text needs %1×%2 and has %3×%4")
+        .arg(needed.width())
+        .arg(needed.height())
+        .arg(room.width())
+        .arg(room.height());
+}
+
+std::optional<QString> labelFault(const QLabel& label)
+{
+    if (label.text().isEmpty() || !label.pixmap().isNull())
+        return std::nullopt;
+    if (label.wordWrap()) {
+        const int needed = label.heightForWidth(label.width());
+        if (needed <= label.height())
+            return std::nullopt;
+        return QStringLiteral("its text, wrapped at a width of %1, needs a height of %2 and has %3")
+            .arg(label.width())
+            .arg(needed)
+            .arg(label.height());
+    }
+    const int margin = label.margin();
+    const QRect room = label.contentsRect().adjusted(margin, margin, -margin, -margin);
+    QSize needed;
+    const bool rich = label.textFormat() == Qt::RichText
+        || (label.textFormat() == Qt::AutoText && Qt::mightBeRichText(label.text()));
+    if (rich) {
+        QTextDocument document;
+        document.setDefaultFont(label.font());
+        document.setDocumentMargin(0);
+        document.setHtml(label.text());
+        needed = QSize(int(std::ceil(document.idealWidth())), int(std::ceil(document.size().height())));
+    } else if (const QSize least = label.minimumSizeHint(); least.width() < label.sizeHint().width()) {
+        // A label that draws its text smaller rather than cutting it (an
+        // amount's) needs no more than the least width it asks for.
+        needed = QSize(least.width() - (label.width() - room.width()), QFontMetrics(label.font()).height());
+    } else {
+        needed = QFontMetrics(label.font()).size(0, label.text());
+    }
+    return tooSmall(needed, room.size());
+}
+
+std::optional<QString> pushButtonFault(const QPushButton& button)
+{
+    if (button.text().isEmpty())
+        return std::nullopt;
+    QStyleOptionButton option;
+    option.initFrom(&button);
+    option.features = QStyleOptionButton::None;
+    if (button.isFlat())
+        option.features |= QStyleOptionButton::Flat;
+    if (button.menu())
+        option.features |= QStyleOptionButton::HasMenu;
+    if (button.isDefault())
+        option.features |= QStyleOptionButton::DefaultButton;
+    if (button.autoDefault())
+        option.features |= QStyleOptionButton::AutoDefaultButton;
+    option.text = button.text();
+    option.icon = button.icon();
+    option.iconSize = button.iconSize();
+    QRect room = button.style()->subElementRect(QStyle::SE_PushButtonContents, &option, &button);
+    if (button.menu())
+        room.setWidth(room.width() - button.style()->pixelMetric(QStyle::PM_MenuButtonIndicator, &option, &button));
+    const QFontMetrics metrics(button.font());
+    QSize needed(metrics.horizontalAdvance(withoutMnemonics(button.text())), metrics.height());
+    if (!button.icon().isNull()) {
+        // The style's fixed gap between the icon and the text.
+        constexpr int kIconSpacing = 4;
+        needed.rwidth() += button.iconSize().width() + kIconSpacing;
+        needed.setHeight(std::max(needed.height(), button.iconSize().height()));
+    }
+    return tooSmall(needed, room.size());
+}
+
+}  // namespace
+
+QStringList LayoutCheck::faults(const QWidget& root)
+{
+    QStringList found;
+    const QWidget& window = *root.window();
+    const QScreen* screen = window.screen();
+    const QRect available = screen ? screen->availableGeometry() : QRect();
+    if (&root == &window && !available.contains(window.frameGeometry()))
+        found << QStringLiteral("%1: at %2, outside the screen's %3")
+                     .arg(nameOf(window), describe(window.frameGeometry()), describe(available));
+    for (const QWidget* widget : root.findChildren<QWidget*>()) {
+        if (!widget->isVisible() || widget->window() != &window)
+            continue;
+        const auto* label = qobject_cast<const QLabel*>(widget);
+        const auto* button = qobject_cast<const QAbstractButton*>(widget);
+        if (!label && !button)
+            continue;
+        const QString name = nameOf(*widget);
+        const Placement place = placement(*widget, window);
+        if (place.cutBy)
+            found << QStringLiteral("%1: cut by %2").arg(name, *place.cutBy);
+        if (button && !place.shown.isEmpty() && !available.contains(place.shown))
+            found << QStringLiteral("%1: at %2, outside the screen's %3")
+                         .arg(name, describe(place.shown), describe(available));
+        std::optional<QString> fault;
+        if (label)
+            fault = labelFault(*label);
+        else if (const auto* push = qobject_cast<const QPushButton*>(widget))
+            fault = pushButtonFault(*push);
+        if (fault)
+            found << QStringLiteral("%1: %2").arg(name, *fault);
+    }
+    return found;
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QStringList>
+
+class QWidget;
+
+// Whether a window, or a part of one, shows what it holds on its screen,
+// whole. One line per fault, naming the widget by its objectName (else its
+// class and text):
+//   - the window, frame included, or a visible button in it, that lies, even
+//     in part, outside the screen's available geometry;
+//   - a visible label or button cut by the widget it sits in: by its window,
+//     by a frame, or by a scroll area that shows no scroll bar to reach the
+//     rest (a scroll area with one is fine: the rest is a scroll away);
+//   - a visible label or push button too small for its text: the width and
+//     height its font needs (a label that draws its text smaller to fit, as
+//     an amount's does, the least width it asks for), a word-wrapped label's
+//     height for its width, a push button's text and icon against the room
+//     its style leaves for them.
+// Windows opened from `root` (sheets, menus) are windows of their own and
+// are checked on their own.
+namespace LayoutCheck {
+
+QStringList faults(const QWidget& root);
+
+}  // namespace LayoutCheck

@@ -1,0 +1,174 @@
+#include <functional>
+#include <memory>
+
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include "support/LayoutCheck.h"
+#include "ui/ZeltoAmountLabel.h"
+
+namespace {
+
+// The names the faults start with, in the order found.
+std::string faultyNames(const QWidget& window)
+{
+    QStringList names;
+    for (const QString& fault : LayoutCheck::faults(window))
+        names << fault.section(QStringLiteral(": "), 0, 0);
+    return names.join(QStringLiteral(", ")).toStdString();
+}
+
+template <class T>
+T* placed(T* widget, const char* name, const QRect& geometry)
+{
+    widget->setObjectName(QString::fromLatin1(name));
+    widget->setGeometry(geometry);
+    return widget;
+}
+
+// A scroll area of `window` whose content, of `content` size, holds push
+// buttons named and titled by their names.
+QScrollArea* scrollArea(QWidget& window, const char* name, const QRect& geometry, const QSize& content,
+                        std::initializer_list<std::pair<const char*, QRect>> buttons)
+{
+    auto* area = placed(new QScrollArea(&window), name, geometry);
+    auto* inside = new QWidget;
+    inside->resize(content);
+    for (const auto& [button, place] : buttons)
+        placed(new QPushButton(QString::fromLatin1(button), inside), button, place);
+    area->setWidget(inside);
+    return area;
+}
+
+constexpr const char* kSentence = "Zelto consultará el resultado de la cancelación en Quembino.";
+
+}  // namespace
+
+TEST(LayoutCheck, NamesEveryButtonOffTheScreenAndEveryTextCut)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    ASSERT_EQ(screen, QRect(0, 0, 1024, 768));
+    const int line = QFontMetrics(QApplication::font()).height() + 4;
+    const int sentence = QFontMetrics(QApplication::font()).horizontalAdvance(QString::fromUtf8(kSentence));
+
+    struct Case {
+        const char* name;
+        // Fills the window, 600 × 300 at 100, 100 unless it moves it.
+        std::function<void(QWidget& window)> build;
+        const char* faulty;
+    };
+    const Case cases[] = {
+        {"everything whole",
+         [&](QWidget& window) {
+             placed(new QLabel(QString::fromUtf8(kSentence), &window), "label", QRect(0, 0, sentence + 10, line));
+             auto* wrapped = placed(new QLabel(QString::fromUtf8(kSentence), &window), "wrapped", QRect(0, 40, 120, 0));
+             wrapped->setWordWrap(true);
+             wrapped->resize(120, wrapped->heightForWidth(120));
+             auto* button = placed(new QPushButton(QStringLiteral("Cobrar"), &window), "button", QRect(0, 150, 0, 0));
+             button->resize(button->sizeHint());
+         },
+         ""},
+        {"a label narrower than its text",
+         [&](QWidget& window) {
+             placed(new QLabel(QString::fromUtf8(kSentence), &window), "label", QRect(0, 0, sentence - 10, line));
+         },
+         "label"},
+        {"a label lower than its text",
+         [&](QWidget& window) {
+             placed(new QLabel(QString::fromUtf8(kSentence), &window), "label", QRect(0, 0, sentence + 10, line / 2));
+         },
+         "label"},
+        {"a wrapped label lower than its lines",
+         [&](QWidget& window) {
+             auto* wrapped = placed(new QLabel(QString::fromUtf8(kSentence), &window), "wrapped", QRect(0, 0, 120, line));
+             wrapped->setWordWrap(true);
+         },
+         "wrapped"},
+        {"a push button narrower than its text",
+         [&](QWidget& window) {
+             auto* button = placed(new QPushButton(QStringLiteral("Confirmar venta en Quembino"), &window), "button",
+                                   QRect(0, 0, 0, 0));
+             button->resize(button->sizeHint().width() / 2, button->sizeHint().height());
+         },
+         "button"},
+        {"a button cut by the frame it sits in",
+         [&](QWidget& window) {
+             auto* frame = placed(new QWidget(&window), "frame", QRect(0, 0, 150, 100));
+             placed(new QPushButton(QStringLiteral("Cerrar"), frame), "button", QRect(100, 10, 100, 30));
+         },
+         "button"},
+        {"a button below the screen",
+         [&](QWidget& window) {
+             window.move(100, screen.bottom() - 200);
+             placed(new QPushButton(QStringLiteral("Cerrar"), &window), "button", QRect(0, 250, 100, 30));
+         },
+         "window, button"},
+        {"a button beyond the right edge of the screen",
+         [&](QWidget& window) {
+             window.move(screen.right() - 450, 100);
+             placed(new QPushButton(QStringLiteral("Cerrar"), &window), "button", QRect(480, 0, 100, 30));
+         },
+         "window, button"},
+        {"a row cut by a scroll area without a scroll bar",
+         [&](QWidget& window) {
+             QScrollArea* area = scrollArea(window, "strip", QRect(0, 0, 150, 40), QSize(400, 30),
+                                            {{"first", QRect(0, 0, 100, 30)},
+                                             {"second", QRect(110, 0, 100, 30)},
+                                             {"third", QRect(220, 0, 100, 30)}});
+             area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+             area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+         },
+         "second, third"},
+        {"a column a scroll bar scrolls",
+         [&](QWidget& window) {
+             QScrollArea* area = scrollArea(window, "fields", QRect(0, 0, 250, 100), QSize(200, 400),
+                                            {{"first", QRect(0, 0, 100, 30)},
+                                             {"cut", QRect(0, 80, 100, 30)},
+                                             {"away", QRect(0, 300, 100, 30)}});
+             area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+         },
+         ""},
+        {"an amount drawn smaller to fit, and one that cannot be",
+         [&](QWidget& window) {
+             const QString amount = QStringLiteral("$10,000,000,000.00");
+             const int width = QFontMetrics(window.font()).horizontalAdvance(amount);
+             placed(new ZeltoAmountLabel(amount, &window), "smaller", QRect(0, 0, width * 8 / 10, line));
+             placed(new ZeltoAmountLabel(amount, &window), "cut", QRect(0, 40, width / 2, line));
+         },
+         "cut"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget window;
+        window.setObjectName(QStringLiteral("window"));
+        window.setGeometry(100, 100, 600, 300);
+        c.build(window);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        EXPECT_EQ(faultyNames(window), c.faulty) << LayoutCheck::faults(window).join(QLatin1Char('\n')).toStdString();
+    }
+}
+
+TEST(LayoutCheck, LeavesHiddenWidgetsAndOtherWindowsOut)
+{
+    QWidget window;
+    window.setGeometry(100, 100, 300, 200);
+    auto* hidden = new QLabel(QString::fromUtf8(kSentence), &window);
+    hidden->setGeometry(0, 0, 20, 10);
+    hidden->hide();
+    auto* sheet = new QWidget(&window, Qt::Dialog);
+    sheet->setGeometry(900, 700, 300, 200);
+    (new QPushButton(QStringLiteral("Cerrar"), sheet))->setGeometry(200, 150, 100, 30);
+    window.show();
+    sheet->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+
+    EXPECT_TRUE(LayoutCheck::faults(window).isEmpty());
+    EXPECT_EQ(LayoutCheck::faults(*sheet).size(), 2) << "the sheet and its button, off the screen";
+}
