@@ -1,13 +1,13 @@
 #pragma once
 
-#include <exception>
-
 #include <QByteArray>
 #include <QString>
 
+#include "domain/ZeltoDescribedError.h"
+
 // The user-facing error of every area without an error type of its own. It
 // carries the final Spanish sentence that screens show unchanged.
-class ZeltoError : public std::exception {
+class ZeltoError : public ZeltoDescribedError {
 public:
     enum class Kind {
         // A business rule was broken by the input or the state.
@@ -22,7 +22,7 @@ public:
     Kind kind() const { return m_kind; }
     const QString& message() const { return m_message; }
     // What screens show: exactly the message, for both kinds.
-    const QString& description() const { return m_message; }
+    QString description() const override { return m_message; }
     const char* what() const noexcept override { return m_utf8.constData(); }
 
     bool operator==(const ZeltoError& other) const { return m_kind == other.m_kind && m_message == other.m_message; }

@@ -5,16 +5,18 @@
 #include <QByteArray>
 #include <QString>
 
+#include "domain/ZeltoDescribedError.h"
+
 // The failure of one printer transport: a case of the transport's own
 // enumeration, whose Spanish description (found by `describe(Case)` beside the
 // enumeration) screens show unchanged. Only the case `uncertain` means bytes
 // may have reached the printer.
-template <class Case> class ZeltoThermalFailure final : public std::exception {
+template <class Case> class ZeltoThermalFailure final : public ZeltoDescribedError {
 public:
     explicit ZeltoThermalFailure(Case kind) : m_case(kind), m_what(describe(kind).toUtf8()) {}
 
     Case kind() const { return m_case; }
-    QString description() const { return describe(m_case); }
+    QString description() const override { return describe(m_case); }
     // Paper may have come out, so a repeat may print a duplicate.
     bool mayHavePrinted() const { return m_case == Case::uncertain; }
     const char* what() const noexcept override { return m_what.constData(); }

@@ -20,7 +20,7 @@
 #include <QTextDocument>
 #include <QVBoxLayout>
 
-#include "domain/ZeltoError.h"
+#include "domain/ZeltoDescribedError.h"
 #include "domain/ZeltoMoney.h"
 #include "domain/ZeltoTotals.h"
 #include "platform/ZeltoClock.h"
@@ -55,6 +55,17 @@ void resizeToLines(QPlainTextEdit* box, int minimumLines, int maximumLines)
     const int frame = box->frameWidth() * 2 + int(box->document()->documentMargin() * 2)
                       + box->contentsMargins().top() + box->contentsMargins().bottom();
     box->setFixedHeight(lines * metrics.lineSpacing() + frame);
+}
+
+// "14 mar 2026, 5:05 p.m." of a moment already in the zone it is read in.
+QString abbreviated(const QDateTime& local)
+{
+    const QLocale& locale = ZeltoMoney::locale();
+    // Some locales' short time carries seconds; the screens show minutes.
+    QString shortTime = locale.timeFormat(QLocale::ShortFormat);
+    shortTime.remove(QRegularExpression(QStringLiteral("[:.]ss")));
+    return locale.toString(local, QStringLiteral("d MMM yyyy")) + QStringLiteral(", ")
+           + locale.toString(local.time(), shortTime);
 }
 
 }  // namespace
@@ -92,9 +103,7 @@ void discard(QWidget* widget)
 
 QString failureText(const std::exception& error)
 {
-    if (const auto* zelto = dynamic_cast<const ZeltoError*>(&error))
-        return zelto->description();
-    return QString::fromUtf8(error.what());
+    return ZeltoDescribedError::shown(error);
 }
 
 QLabel* heading(const QString& text, TextSize size, QWidget* parent)
@@ -233,10 +242,8 @@ bool attempt(QLabel* failure, const std::function<void()>& action)
     try {
         action();
         return true;
-    } catch (const ZeltoError& error) {
-        showFailure(failure, error.description());
     } catch (const std::exception& error) {
-        showFailure(failure, QString::fromUtf8(error.what()));
+        showFailure(failure, failureText(error));
     }
     return false;
 }
@@ -271,13 +278,12 @@ QString documentsFolder()
 
 QString abbreviatedDateTime(ZeltoDate date)
 {
-    const QLocale& locale = displayLocale();
-    const QDateTime local = date.toDateTime().toTimeZone(ZeltoTimeZone::local());
-    // Some locales' short time carries seconds; the screens show minutes.
-    QString shortTime = locale.timeFormat(QLocale::ShortFormat);
-    shortTime.remove(QRegularExpression(QStringLiteral("[:.]ss")));
-    return locale.toString(local, QStringLiteral("d MMM yyyy")) + QStringLiteral(", ")
-           + locale.toString(local.time(), shortTime);
+    return abbreviated(date.toDateTime().toTimeZone(ZeltoTimeZone::local()));
+}
+
+QString abbreviatedDateTime(ZeltoDate date, const QTimeZone& zone)
+{
+    return abbreviated(date.toDateTime().toTimeZone(zone));
 }
 
 QString dayMonthTime(ZeltoDate date)

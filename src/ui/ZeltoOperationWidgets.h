@@ -31,8 +31,9 @@ QFont styled(const QFont& base, qreal scale, QFont::Weight weight);
 // its replacement: it leaves the screen now and is deleted later.
 void discard(QWidget* widget);
 
-// What a screen shows for a failed store call: a ZeltoError's Spanish
-// sentence unchanged, else the exception's own text.
+// What a screen shows for a failure: the sentence of one of the program's
+// own errors unchanged, a general sentence for anything else (a parser's or
+// a library's text never reaches the screen).
 QString failureText(const std::exception& error);
 
 // The steps of the type scale these screens use.
@@ -80,9 +81,9 @@ QPushButton* addSheetButtons(QVBoxLayout* column, QDialog* sheet, const QString&
 QWidget* emptyState(const QString& title, const QString& text = QString(), QWidget* extra = nullptr,
                     QWidget* parent = nullptr, QLabel** titleLabel = nullptr);
 
-// Runs a store call of a sheet: a failure shows its message (a ZeltoError's
-// Spanish sentence unchanged) in `failure` and answers false; success
-// answers true and leaves the line as it was.
+// Runs a store call of a sheet: a failure shows its failureText() in
+// `failure` and answers false; success answers true and leaves the line as
+// it was.
 bool attempt(QLabel* failure, const std::function<void()>& action);
 
 // A multi-line text box that grows from `minimumLines` to `maximumLines`
@@ -101,8 +102,9 @@ QString count(int64_t number, const QString& singular, const QString& plural);
 QString documentsFolder();
 
 // "14 mar 2026, 5:05 p.m.": abbreviated date and short time in Mexican
-// Spanish, both in the local modes' zone (ZeltoTimeZone::local).
+// Spanish, in the local modes' zone (ZeltoTimeZone::local) or in `zone`.
 QString abbreviatedDateTime(ZeltoDate date);
+QString abbreviatedDateTime(ZeltoDate date, const QTimeZone& zone);
 // "14 mar, 5:05 p.m.": day, abbreviated month, hour (with the AM/PM marker
 // where the locale uses one) and minutes, without the year; same zone.
 QString dayMonthTime(ZeltoDate date);

@@ -12,6 +12,7 @@
 #include "connected/cash/ZeltoConnectedCashEvidence.h"
 #include "connected/cash/ZeltoConnectedCashJournalCommand.h"
 #include "connected/session/ZeltoConnectedOwner.h"
+#include "domain/ZeltoDescribedError.h"
 #include "platform/ZeltoLockFile.h"
 
 class ZeltoClock;
@@ -44,7 +45,7 @@ public:
         bool operator==(const Entry&) const = default;
     };
 
-    class Failure final : public std::exception {
+    class Failure final : public ZeltoDescribedError {
     public:
         enum class Case {
             invalidOwner,
@@ -60,7 +61,7 @@ public:
 
         explicit Failure(Case kind) : m_case(kind), m_what(description().toUtf8()) {}
         Case kind() const { return m_case; }
-        QString description() const;
+        QString description() const override;
         const char* what() const noexcept override { return m_what.constData(); }
         bool operator==(const Failure& other) const { return m_case == other.m_case; }
 

@@ -6,9 +6,11 @@
 #include <QHashFunctions>
 #include <QString>
 
+#include "domain/ZeltoDescribedError.h"
+
 // Why a catalog read was refused. The description is the Spanish sentence
 // the catalog screens show unchanged; what() gives it in UTF-8.
-class ZeltoConnectedCatalogError final : public std::exception {
+class ZeltoConnectedCatalogError final : public ZeltoDescribedError {
 public:
     enum class Case { invalidRequest, selectRegister, invalidResponse, scopeMismatch, incompleteCatalog, ambiguousScan };
 
@@ -20,7 +22,7 @@ public:
     static ZeltoConnectedCatalogError ambiguousScan() { return ZeltoConnectedCatalogError(Case::ambiguousScan); }
 
     Case kind() const { return m_case; }
-    QString description() const;
+    QString description() const override;
     const char* what() const noexcept override { return m_what.c_str(); }
 
     bool operator==(const ZeltoConnectedCatalogError& other) const { return m_case == other.m_case; }

@@ -41,10 +41,12 @@ QCoro::Task<ZeltoConnectedDocument> customerCreditStatementPDF(ZeltoConnectedAcc
                                          owner, std::nullopt, cancel);
     const QByteArray reply = co_await reading;
     using namespace ZeltoConnectedJson;
-    const JsonValue json = parseJson(reply);
-    const JsonValue& data = object(required(object(json, "reply"), "data"), "data");
-    const JsonValue& customer = object(required(data, "customer"), "customer");
-    if (requiredString(customer, "documentId") != id)
+    const QString named = decodedReply([&] {
+        const JsonValue json = parseJson(reply);
+        const JsonValue& data = object(required(object(json, "reply"), "data"), "data");
+        return requiredString(object(required(data, "customer"), "customer"), "documentId");
+    });
+    if (named != id)
         throw Error::invalidResponse();
     co_return ZeltoConnectedOrderRequests::documentFromReply(reply);
 }

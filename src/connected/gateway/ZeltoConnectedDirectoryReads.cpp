@@ -39,7 +39,8 @@ QCoro::Task<std::vector<ZeltoConnectedServiceStaff>> saleServiceStaff(ZeltoConne
 {
     auto reading = account.saleScopedGet(QStringLiteral("/api/crm/chat/users"), {}, owner, std::nullopt, cancel);
     const QByteArray reply = co_await reading;
-    const auto options = ZeltoConnectedJson::fromJson<ZeltoConnectedServiceStaffOptions>(parseJson(reply));
+    const auto options = ZeltoConnectedJson::decodedReply(
+        [&] { return ZeltoConnectedJson::fromJson<ZeltoConnectedServiceStaffOptions>(parseJson(reply)); });
     co_return options.available(owner.destination.userId);
 }
 
@@ -57,7 +58,7 @@ QCoro::Task<std::map<QString, ZeltoConnectedStockAvailability>> saleStock(ZeltoC
     const ZeltoConnectedResponse reply = co_await reading;
     requireSuccess(reply.status);
     requireSameSeller(account, revision, owner);
-    co_return ZeltoConnectedStockAvailability::response(reply.body, ids);
+    co_return ZeltoConnectedJson::decodedReply([&] { return ZeltoConnectedStockAvailability::response(reply.body, ids); });
 }
 
 QCoro::Task<QByteArray> saleCustomers(ZeltoConnectedAccount& account, QString query, ZeltoConnectedOwner owner,

@@ -30,11 +30,14 @@ QCoro::Task<> verifyMigrationEligibility(ZeltoConnectedAccount& account, ZeltoMa
     const ZeltoConnectedResponse reply = co_await posting;
     requireSuccess(reply.status);
     using namespace ZeltoConnectedJson;
-    const JsonValue json = parseJson(reply.body);
-    const JsonValue& data = object(required(object(json, "reply"), "data"), "data");
-    const bool eligible = requiredBool(data, "eligible");
-    const ZeltoMacMigrationTarget answered{requiredString(data, "tenantDocumentId"), requiredString(data, "branchDocumentId"),
-                                           requiredString(data, "registerDocumentId")};
+    const auto [eligible, answered] = decodedReply([&] {
+        const JsonValue json = parseJson(reply.body);
+        const JsonValue& data = object(required(object(json, "reply"), "data"), "data");
+        return std::pair(requiredBool(data, "eligible"),
+                         ZeltoMacMigrationTarget{requiredString(data, "tenantDocumentId"),
+                                                 requiredString(data, "branchDocumentId"),
+                                                 requiredString(data, "registerDocumentId")});
+    });
     if (!eligible || answered != target)
         throw Error::invalidResponse();
     if (account.saleOwner(owner.scope()) != owner)

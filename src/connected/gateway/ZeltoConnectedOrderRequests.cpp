@@ -22,11 +22,12 @@ namespace ZeltoConnectedOrderRequests {
 ZeltoConnectedDocument documentFromReply(const QByteArray& reply)
 {
     using namespace ZeltoConnectedJson;
-    const JsonValue json = parseJson(reply);
-    object(json, "document");
-    const QByteArray encoded = requiredString(json, "base64").toLatin1();
-    const QString fileName = requiredString(json, "fileName");
-    const QString title = optionalString(json, "title").value_or(QStringLiteral("Comprobante"));
+    const auto [encoded, fileName, title] = decodedReply([&] {
+        const JsonValue json = parseJson(reply);
+        object(json, "document");
+        return std::tuple(requiredString(json, "base64").toLatin1(), requiredString(json, "fileName"),
+                          optionalString(json, "title").value_or(QStringLiteral("Comprobante")));
+    });
     // Standard Base64 exactly: full groups of four, nothing else in between.
     const auto decoded = QByteArray::fromBase64Encoding(encoded, QByteArray::Base64Encoding
                                                                      | QByteArray::AbortOnBase64DecodingErrors);
@@ -81,7 +82,7 @@ QCoro::Task<> deliverOrder(ZeltoConnectedAccount& account, ZeltoConnectedDeliver
     auto posting = registerScopedPost(account, std::move(post), cancel);
     const ZeltoConnectedResponse reply = co_await posting;
     requireSuccess(reply.status);
-    ZeltoConnectedOrderDocumentRequest::confirmDelivery(reply.body, request.channel);
+    ZeltoConnectedJson::decodedReply([&] { ZeltoConnectedOrderDocumentRequest::confirmDelivery(reply.body, request.channel); });
 }
 
 QCoro::Task<ZeltoConnectedResponse> orderSubmitPayment(ZeltoConnectedAccount& account, QString documentID,

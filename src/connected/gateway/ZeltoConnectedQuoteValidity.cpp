@@ -11,9 +11,11 @@ QCoro::Task<int64_t> quoteDefaultValidityDays(ZeltoConnectedAccount& account, Ze
     auto reading = account.saleScopedGet(QStringLiteral("/api/tenant/quote-settings"), {}, owner, std::nullopt, cancel);
     const QByteArray reply = co_await reading;
     using namespace ZeltoConnectedJson;
-    const JsonValue json = parseJson(reply);
-    const JsonValue& settings = object(required(object(json, "reply"), "settings"), "settings");
-    const int64_t days = requiredInteger(settings, "default_validity_days");
+    const int64_t days = decodedReply([&] {
+        const JsonValue json = parseJson(reply);
+        const JsonValue& settings = object(required(object(json, "reply"), "settings"), "settings");
+        return requiredInteger(settings, "default_validity_days");
+    });
     if (days < 1 || days > 365)
         throw ZeltoConnectedError::invalidResponse();
     co_return days;

@@ -32,8 +32,9 @@ QCoro::Task<ZeltoConnectedResponse> saleQuote(ZeltoConnectedAccount& account, QB
     if (!sellingOwner(account, owner) || !account.hasAccessToken() || body.size() > kLargestBody)
         throw ZeltoConnectedSaleError::notSent();
     // A quote changes nothing in the service: it neither waits for nor
-    // raises the write flag.
-    auto sending = account.sendOnce(writeFor(owner, QStringLiteral("/api/mobile/tax/quote"), "POST", 15s, body), cancel);
+    // raises the write flag, and an expired token is renewed for it.
+    auto sending =
+        account.sendRenewing(writeFor(owner, QStringLiteral("/api/mobile/tax/quote"), "POST", 15s, body), cancel);
     const ZeltoConnectedResponse reply = co_await sending;
     requireSameSeller(account, revision, owner);
     co_return reply;

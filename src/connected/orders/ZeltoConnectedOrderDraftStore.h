@@ -9,6 +9,7 @@
 #include "connected/orders/ZeltoConnectedOrderDrafts.h"
 #include "connected/session/ZeltoConnectedOwner.h"
 #include "connected/session/ZeltoConnectedScope.h"
+#include "domain/ZeltoDescribedError.h"
 
 // The file that keeps one operator's working orders at one register, shared
 // by every window and process of that owner. Each load or save holds a
@@ -17,13 +18,13 @@
 // open handles between calls.
 class ZeltoConnectedOrderDraftStore {
 public:
-    class Failure final : public std::exception {
+    class Failure final : public ZeltoDescribedError {
     public:
         enum class Case { corrupt, conflictingEdit, unavailable };
 
         explicit Failure(Case kind) : m_case(kind), m_what(description().toUtf8()) {}
         Case kind() const { return m_case; }
-        QString description() const;
+        QString description() const override;
         const char* what() const noexcept override { return m_what.constData(); }
         bool operator==(const Failure& other) const { return m_case == other.m_case; }
 

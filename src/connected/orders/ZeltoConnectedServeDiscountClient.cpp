@@ -118,7 +118,7 @@ QCoro::Task<Approval> ZeltoConnectedServeDiscountClient::request(ZeltoConnectedS
         throw ZeltoConnectedError::invalidScope();
     auto writing = m_write(ZeltoConnectedServeDiscountMutation::request(quote.lines, reason));
     const QByteArray body = co_await writing;
-    const std::optional<Approval> approval = createdApproval(body);
+    const std::optional<Approval> approval = decodedReply([&] { return createdApproval(body); });
     if (!approval)
         fail(Error::Case::changed);
     check(*approval, quote);
@@ -135,7 +135,7 @@ QCoro::Task<std::optional<Approval>> ZeltoConnectedServeDiscountClient::requestF
     const auto [gross, discount] = ZeltoConnectedServeDiscountMutation::metrics(lines);
     auto writing = m_write(ZeltoConnectedServeDiscountMutation::request(lines, reason));
     const QByteArray body = co_await writing;
-    std::optional<Approval> approval = createdApproval(body);
+    std::optional<Approval> approval = decodedReply([&] { return createdApproval(body); });
     if (!approval)
         co_return std::nullopt;
     approval->validate(m_owner.destination.branchId);
@@ -177,7 +177,7 @@ QCoro::Task<Client::Inbox> ZeltoConnectedServeDiscountClient::inbox(List list)
 {
     auto reading = m_read(list);
     const QByteArray body = co_await reading;
-    Inbox result = decodeInbox(body);
+    Inbox result = decodedReply([&] { return decodeInbox(body); });
     const QString& branchID = m_owner.destination.branchId;
     std::set<QString> ids;
     for (const Approval& approval : result.data)
@@ -246,7 +246,7 @@ QCoro::Task<> ZeltoConnectedServeDiscountClient::decide(Approval approval, Inbox
         fail(Error::Case::forbidden);
     auto writing = m_write(ZeltoConnectedServeDiscountMutation::decision(approval.documentId, decision, comment));
     const QByteArray body = co_await writing;
-    const Approval updated = updatedApproval(body);
+    const Approval updated = decodedReply([&] { return updatedApproval(body); });
     updated.validate(m_owner.destination.branchId);
     const auto expected = decision == ZeltoConnectedServeDiscountDecision::approved ? Approval::Status::approved
                                                                                      : Approval::Status::rejected;
@@ -261,7 +261,7 @@ QCoro::Task<> ZeltoConnectedServeDiscountClient::cancel(Approval approval)
         fail(Error::Case::forbidden);
     auto writing = m_write(ZeltoConnectedServeDiscountMutation::cancel(approval.documentId));
     const QByteArray body = co_await writing;
-    const Approval updated = updatedApproval(body);
+    const Approval updated = decodedReply([&] { return updatedApproval(body); });
     updated.validate(m_owner.destination.branchId);
     if (!updated.matchesRequest(approval) || updated.status != Approval::Status::cancelled)
         fail(Error::Case::invalidResponse);

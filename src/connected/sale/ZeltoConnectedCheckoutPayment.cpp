@@ -16,6 +16,7 @@ namespace {
 
 using Tender = ZeltoConnectedCheckoutTender;
 using Method = ZeltoConnectedCheckoutMethod;
+using ZeltoConnectedJson::decodedReply;
 
 constexpr int64_t kLargestPart = 1'000'000'000'000;
 
@@ -32,24 +33,12 @@ void requireSameOwner(ZeltoConnectedSaleTransport* transport, const ZeltoConnect
     throw ZeltoConnectedSaleWireError(ZeltoConnectedSaleWireError::Case::invalidPayment);
 }
 
-// A reply that does not decode is the service's fault, told in the
-// cashier's words.
-template <typename Read>
-auto decoded(Read read)
-{
-    try {
-        return read();
-    } catch (const JsonError&) {
-        throw ZeltoConnectedError::invalidResponse();
-    }
-}
-
 QCoro::Task<ZeltoConnectedCheckoutTransferSettings> transferSettings(ZeltoConnectedSaleTransport* transport,
                                                                      ZeltoConnectedOwner owner)
 {
     auto reading = transport->saleTransferSettings(owner);
     const QByteArray body = co_await reading;
-    co_return decoded([&] { return ZeltoConnectedCheckoutTransferSettings::read(body); });
+    co_return decodedReply([&] { return ZeltoConnectedCheckoutTransferSettings::read(body); });
 }
 
 // A read whose failure only switches its tenders off.
@@ -166,7 +155,7 @@ QCoro::Task<std::vector<ZeltoConnectedCheckoutCustomer>> ZeltoConnectedCheckoutP
     const QByteArray body = co_await searching;
     requireSameOwner(transport, scope, owner);
     std::vector<ZeltoConnectedCheckoutCustomer> customers;
-    for (const auto& record : decoded([&] { return ZeltoConnectedCheckoutCustomerWire::list(body); }))
+    for (const auto& record : decodedReply([&] { return ZeltoConnectedCheckoutCustomerWire::list(body); }))
         if (auto customer = record.customer(scope.branchID))
             customers.push_back(std::move(*customer));
     co_return customers;
@@ -220,7 +209,7 @@ QCoro::Task<ZeltoConnectedSalePaymentInput> ZeltoConnectedCheckoutPayment::norma
         auto reading = transport->saleCustomer(*input.customerID, owner);
         const QByteArray body = co_await reading;
         const auto customer =
-            decoded([&] { return ZeltoConnectedCheckoutCustomerWire::single(body); }).customer(branchID);
+            decodedReply([&] { return ZeltoConnectedCheckoutCustomerWire::single(body); }).customer(branchID);
         // One sentence whatever failed: the cashier picks another customer
         // or another tender either way.
         if (!customer || customer->id != *input.customerID || !customer->creditEnabled

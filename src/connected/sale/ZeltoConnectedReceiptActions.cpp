@@ -10,6 +10,7 @@
 #include "connected/session/ZeltoConnectedError.h"
 #include "connected/session/ZeltoConnectedJson.h"
 #include "domain/ZeltoError.h"
+#include "platform/ZeltoClock.h"
 #include "printing/ZeltoPrintJournal.h"
 
 using Business = ZeltoThermalTicket::ConnectedBusiness;
@@ -157,7 +158,7 @@ QCoro::Task<ZeltoConnectedOrderDetail> ZeltoConnectedReceiptActions::read(ZeltoC
         owner = self.currentOwner();
     auto reading = self.service->saleOrder(documentID, *owner);
     const QByteArray reply = co_await reading;
-    co_return ZeltoConnectedOrderWire::detail(reply, documentID);
+    co_return ZeltoConnectedJson::decodedReply([&] { return ZeltoConnectedOrderWire::detail(reply, documentID); });
 }
 
 QCoro::Task<ZeltoConnectedDocument> ZeltoConnectedReceiptActions::remission(ZeltoConnectedReceiptActions self,
@@ -211,8 +212,8 @@ QCoro::Task<ZeltoThermalTicket::ConnectedBusiness> ZeltoConnectedReceiptActions:
     }
     if (includeOperator)
         business.operatorName = context.user.name;
-    const QTimeZone tenantZone = context.tenant.timezone ? QTimeZone(context.tenant.timezone->toUtf8()) : QTimeZone();
-    business.timezone = tenantZone.isValid() ? tenantZone : QTimeZone::systemTimeZone();
+    // The ticket tells business time, as the register's clock does.
+    business.timezone = ZeltoTimeZone::branch(context.tenant.timezone.value_or(QString()));
     if (includeLogo) {
         for (const auto& logo : {names.thermalLogoBase64, names.logoBase64}) {
             if (logo)

@@ -21,6 +21,7 @@
 #include "connected/sale/wire/ZeltoConnectedSaleWireError.h"
 #include "connected/sale/wire/ZeltoConnectedTerminalWire.h"
 #include "connected/session/ZeltoConnectedError.h"
+#include "domain/ZeltoDescribedError.h"
 #include "domain/ZeltoError.h"
 #include "domain/ZeltoMoney.h"
 #include "platform/JsonValue.h"
@@ -53,14 +54,6 @@ SaleError saleError(SaleError::Case kind)
 ZeltoError invalid(const char* message)
 {
     return ZeltoError::invalid(QString::fromUtf8(message));
-}
-
-// The sentence a screen shows for a failure of any component.
-QString message(const std::exception& error)
-{
-    if (const auto* zelto = dynamic_cast<const ZeltoError*>(&error))
-        return zelto->description();
-    return QString::fromUtf8(error.what());
 }
 
 QUuid randomUuid()
@@ -188,7 +181,11 @@ ZeltoConnectedSaleQuoteDisplay ZeltoConnectedSaleModel::Review::display() const
     std::optional<bool> included;
     if (quote.pricingMode)
         included = *quote.pricingMode == ZeltoConnectedSaleQuote::PricingMode::taxInclusive;
-    return {id, quote.subtotalCents, quote.taxCents, quote.totalCents, quote.tipCents, quote.taxSummary, included};
+    int64_t discount = 0;
+    for (const ZeltoConnectedSaleItem& item : items)
+        discount += item.discountCents.value_or(0);
+    return {id, quote.subtotalCents, quote.taxCents, quote.totalCents, quote.tipCents, quote.taxSummary, included,
+            discount};
 }
 
 // MARK: Construction and observed values
@@ -681,7 +678,7 @@ void ZeltoConnectedSaleModel::saveDrafts(ZeltoConnectedOrderDrafts drafts, bool 
     try {
         saved = m_draftStore(current).save(std::move(drafts));
     } catch (const std::exception& error) {
-        setDraftStorageError(message(error));
+        setDraftStorageError(ZeltoDescribedError::shown(error));
         throw;
     }
     setDrafts(std::move(saved));
@@ -717,7 +714,7 @@ void ZeltoConnectedSaleModel::reloadDrafts()
         setDraftsLoaded(true);
         setDraftStorageError(std::nullopt);
     } catch (const std::exception& error) {
-        setDraftStorageError(message(error));
+        setDraftStorageError(ZeltoDescribedError::shown(error));
     }
 }
 
@@ -728,6 +725,17 @@ void ZeltoConnectedSaleModel::restore()
     if (!m_draftsLoaded || m_draftStorageError)
         reloadDrafts();
     restoreFromJournal();
+}
+
+void ZeltoConnectedSaleModel::noteRefusal(const std::exception_ptr& failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const SaleError& error) {
+        if (error.kind() == SaleError::Case::shiftRequired)
+            Q_EMIT shiftRefused();
+    } catch (...) {
+    }
 }
 
 void ZeltoConnectedSaleModel::restoreFromJournal()
@@ -776,7 +784,7 @@ void ZeltoConnectedSaleModel::restoreFromJournal()
         }
         clearReview();
     } catch (const std::exception& error) {
-        setUnavailableReason(message(error));
+        setUnavailableReason(ZeltoDescribedError::shown(error));
         clearReview();
     }
 }
@@ -798,13 +806,8 @@ bool searchable(const Journal::Entry& entry)
 QString ZeltoConnectedSaleModel::shownMoment(const QDateTime& moment) const
 {
     const QLocale locale(m_locale.value_or(QStringLiteral("es_MX")));
-    QTimeZone zone = QTimeZone::systemTimeZone();
-    if (m_timeZone) {
-        const QTimeZone named(m_timeZone->toUtf8());
-        if (named.isValid())
-            zone = named;
-    }
-    return locale.toString(moment.toTimeZone(zone), QLocale::ShortFormat);
+    return locale.toString(moment.toTimeZone(ZeltoTimeZone::branch(m_timeZone.value_or(QString()))),
+                           QLocale::ShortFormat);
 }
 
 ZeltoConnectedSaleModel::PendingSale ZeltoConnectedSaleModel::describePending(const Journal::RegisterEntry& found) const
@@ -1455,6 +1458,7 @@ QCoro::Task<> ZeltoConnectedSaleModel::quote(std::optional<QString> customerID)
         if (self) {
             restoreFromJournal();
             setBusy(false);
+            noteRefusal(std::current_exception());
         }
         throw;
     }
@@ -1490,7 +1494,7 @@ QCoro::Task<ZeltoConnectedSaleQuoteDisplay> ZeltoConnectedSaleModel::previewOrde
         } catch (const std::exception&) {
         }
     }
-    Review shown{uuidText(randomUuid()), {}, {}, {}, fetched.quote, {}};
+    Review shown{uuidText(randomUuid()), {}, {}, items, fetched.quote, {}};
     co_return shown.display();
 }
 
@@ -1561,7 +1565,7 @@ void ZeltoConnectedSaleModel::done()
         setTerminalStatus(std::nullopt);
         setState(ZeltoConnectedSaleState::editing());
     } catch (const std::exception& error) {
-        setUnavailableReason(message(error));
+        setUnavailableReason(ZeltoDescribedError::shown(error));
     }
 }
 
@@ -1740,7 +1744,7 @@ QCoro::Task<std::optional<QString>> ZeltoConnectedSaleModel::recoverCounterOrder
         auto lookup = m_transport->saleServeLookup(entry.body(), entry.owner);
         const QByteArray data = co_await lookup;
         ensureAlive(self);
-        co_return ZeltoConnectedSaleWire::checkoutLookup(data);
+        co_return ZeltoConnectedJson::decodedReply([&] { return ZeltoConnectedSaleWire::checkoutLookup(data); });
     }
     if (intent.kioskHandoff) {
         auto read = kioskOrder(*intent.kioskHandoff, entry.owner);
@@ -1763,7 +1767,7 @@ QCoro::Task<> ZeltoConnectedSaleModel::verifyCounterSettlement(ZeltoConnectedSal
         auto lookup = m_transport->saleServeLookup(entry.body(), entry.owner);
         const QByteArray data = co_await lookup;
         ensureAlive(self);
-        if (ZeltoConnectedSaleWire::checkoutLookup(data) != orderID)
+        if (ZeltoConnectedJson::decodedReply([&] { return ZeltoConnectedSaleWire::checkoutLookup(data); }) != orderID)
             throw saleError(SaleError::Case::unverified);
     }
     if (intent.kioskHandoff) {
@@ -1970,6 +1974,7 @@ QCoro::Task<> ZeltoConnectedSaleModel::submit(QString quoteID, ZeltoConnectedChe
         if (self) {
             restoreFromJournal();
             setBusy(false);
+            noteRefusal(std::current_exception());
         }
         throw;
     }
@@ -2033,6 +2038,7 @@ QCoro::Task<> ZeltoConnectedSaleModel::settle(std::optional<TerminalAction> acti
             if (action != TerminalAction::poll)
                 restoreFromJournal();
             setBusy(false);
+            noteRefusal(std::current_exception());
         }
         throw;
     }

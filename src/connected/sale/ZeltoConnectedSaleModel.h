@@ -313,6 +313,9 @@ Q_SIGNALS:
     void canDiscardUnsentChanged();
     void terminalStatusChanged();
     void pendingSaleChanged();
+    // A sale or a recovery was refused for the register's shift: whatever
+    // shows the shift should read it again.
+    void shiftRefused();
 
 private:
     struct FetchedQuote {
@@ -364,6 +367,8 @@ private:
     void updateDraft(bool invalidateApproval, const std::function<void(ZeltoConnectedOrderDraft&)>& change);
     void clearReview();
     void restoreFromJournal();
+    // Tells shiftRefused() when `failure` is a refusal for the shift.
+    void noteRefusal(const std::exception_ptr& failure);
     // The pending sale's description and ways out; the recovery sentence of
     // another operator's sale.
     PendingSale describePending(const ZeltoConnectedSaleJournal::RegisterEntry& found) const;

@@ -13,6 +13,7 @@
 #include "connected/session/ZeltoConnectedSessionError.h"
 #include "connected/session/ZeltoConnectedSessionKeychain.h"
 #include "connected/session/ZeltoConnectedTokens.h"
+#include "domain/ZeltoDescribedError.h"
 #include "domain/ZeltoError.h"
 #include "platform/ZeltoAppInfo.h"
 #include "platform/ZeltoSettings.h"
@@ -58,20 +59,6 @@ std::optional<QUrl> serviceURL(const QString& path, const ZeltoConnectedQuery& q
     if (!result.isValid() || result.isRelative())
         return std::nullopt;
     return result;
-}
-
-// The text an account action shows for a failure.
-QString failureText(const std::exception& error)
-{
-    if (const auto* e = dynamic_cast<const ZeltoConnectedError*>(&error))
-        return e->description();
-    if (const auto* e = dynamic_cast<const ZeltoConnectedSessionError*>(&error))
-        return e->description();
-    if (const auto* e = dynamic_cast<const ZeltoConnectedAuthError*>(&error))
-        return e->description();
-    if (const auto* e = dynamic_cast<const ZeltoError*>(&error))
-        return e->description();
-    return QString::fromUtf8(error.what());
 }
 
 // The frame every authorised request shares, reads and writes alike: the
@@ -230,7 +217,7 @@ QCoro::Task<> ZeltoConnectedAccount::perform(std::function<QCoro::Task<>()> body
     } catch (const ZeltoCancelled&) {
     } catch (const std::exception& error) {
         if (m_action == id)
-            setFailure(failureText(error));
+            setFailure(ZeltoDescribedError::shown(error));
     }
     if (m_action == id) {
         m_action.reset();
@@ -1073,6 +1060,29 @@ QCoro::Task<ZeltoConnectedResponse> ZeltoConnectedAccount::sendOnce(ZeltoConnect
     }
     auto sending = m_send(std::move(request));
     co_return co_await sending;
+}
+
+QCoro::Task<ZeltoConnectedResponse> ZeltoConnectedAccount::sendRenewing(ZeltoConnectedWrite write,
+                                                                       ZeltoCancelToken cancel)
+{
+    const QUuid noted = m_identity;
+    const std::optional<QString> sent = m_accessToken;
+    auto first = sendOnce(write, cancel);
+    ZeltoConnectedResponse reply = co_await first;
+    checkIdentity(noted, cancel);
+    if (reply.status != 401)
+        co_return reply;
+    if (m_accessToken == sent) {
+        auto renewal = renew(cancel);
+        co_await renewal;
+        checkIdentity(noted, cancel);
+    }
+    if (!m_accessToken)
+        throw Error::status(401);
+    auto second = sendOnce(std::move(write), cancel);
+    reply = co_await second;
+    checkIdentity(noted, cancel);
+    co_return reply;
 }
 
 QCoro::Task<> ZeltoConnectedAccount::refreshSettingsContext(ZeltoConnectedOwner owner, ZeltoCancelToken cancel)

@@ -165,6 +165,10 @@ public:
     // returned unjudged; a URL that cannot be formed or a missing token
     // throws invalidResponse, marked nothingSent().
     QCoro::Task<ZeltoConnectedResponse> sendOnce(ZeltoConnectedWrite write, ZeltoCancelToken cancel = {});
+    // sendOnce() for a request that changes nothing at the service (a tax
+    // quote): on 401 it renews once when the token sent is still current
+    // and sends once more, as the authorised reads do.
+    QCoro::Task<ZeltoConnectedResponse> sendRenewing(ZeltoConnectedWrite write, ZeltoCancelToken cancel = {});
     // sendOnce() for a write: raises posWriting before returning and lowers
     // it on every way out.
     QCoro::Task<ZeltoConnectedResponse> sendWrite(ZeltoConnectedWrite write, ZeltoCancelToken cancel = {});

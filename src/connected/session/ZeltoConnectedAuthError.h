@@ -5,9 +5,11 @@
 
 #include <QString>
 
+#include "domain/ZeltoDescribedError.h"
+
 // Failures of the browser sign-in. The description is the Spanish text the
 // sign-in screen shows; what() gives the same text.
-class ZeltoConnectedAuthError final : public std::exception {
+class ZeltoConnectedAuthError final : public ZeltoDescribedError {
 public:
     enum class Case {
         alreadyInProgress,
@@ -24,7 +26,7 @@ public:
 
     explicit ZeltoConnectedAuthError(Case kind);
     Case kind() const { return m_case; }
-    QString description() const;
+    QString description() const override;
     const char* what() const noexcept override { return m_what.c_str(); }
     bool operator==(const ZeltoConnectedAuthError& other) const { return m_case == other.m_case; }
 

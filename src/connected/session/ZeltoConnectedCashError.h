@@ -7,11 +7,13 @@
 #include <QByteArray>
 #include <QString>
 
+#include "domain/ZeltoDescribedError.h"
+
 // The failures of the cash shift, with the sentences shown for them. Kept
 // beside the session's errors so that everything that reads a cash reply,
 // the cash engine and the printed cash close alike, raises the same error.
 // `notSent` proves that a write never left: its journal entry can be dropped.
-class ZeltoConnectedCashError final : public std::exception {
+class ZeltoConnectedCashError final : public ZeltoDescribedError {
 public:
     enum class Case {
         rejected,
@@ -33,7 +35,7 @@ public:
     static ZeltoConnectedCashError invalidResponse() { return make(Case::invalidResponse); }
 
     Case kind() const { return m_case; }
-    QString description() const;
+    QString description() const override;
     const char* what() const noexcept override { return m_what.constData(); }
     // Not what proved a write unsent.
     bool operator==(const ZeltoConnectedCashError& other) const

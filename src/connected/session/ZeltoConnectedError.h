@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include "domain/ZeltoDescribedError.h"
+
 // The common failure of connected requests. Its description is the Spanish
 // text the screens show unchanged; what() gives the same text in UTF-8.
 //
@@ -13,7 +15,7 @@
 // program. Only the transport and the account's last step before it give
 // that proof; every other error may have followed a request that reached
 // the service, which is what a write must assume unless told otherwise.
-class ZeltoConnectedError final : public std::exception {
+class ZeltoConnectedError final : public ZeltoDescribedError {
 public:
     enum class Case { status, invalidResponse, unavailable, accountChanged, scopeChanged, invalidScope, registerRequired };
 
@@ -28,7 +30,7 @@ public:
     Case kind() const { return m_case; }
     // The HTTP status of a `status` error; 0 for every other case.
     int64_t code() const { return m_code; }
-    QString description() const;
+    QString description() const override;
     const char* what() const noexcept override { return m_what.c_str(); }
 
     // True when no byte of the request was handed to the connection: the

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "connected/session/ZeltoConnectedError.h"
 #include "platform/JsonValue.h"
 
 // Reading the web service's JSON the way a strict decoder does: a required
@@ -43,5 +44,21 @@ QStringList requiredStrings(const JsonValue& object, std::string_view key);
 void requireUniqueKeys(const JsonValue& object);
 
 JsonValue optionalText(const std::optional<QString>& text);
+
+// Runs `decode` over a reply of the service. A reply it cannot read (a
+// JsonError, or any other failure without a sentence of its own) is the
+// service's fault and is told as invalidResponse; the program's own
+// refusals pass unchanged.
+template <typename Decode>
+auto decodedReply(Decode&& decode) -> decltype(decode())
+{
+    try {
+        return decode();
+    } catch (const ZeltoDescribedError&) {
+        throw;
+    } catch (const std::exception&) {
+        throw ZeltoConnectedError::invalidResponse();
+    }
+}
 
 }  // namespace ZeltoConnectedJson

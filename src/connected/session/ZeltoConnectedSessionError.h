@@ -5,9 +5,11 @@
 
 #include <QString>
 
+#include "domain/ZeltoDescribedError.h"
+
 // Failures of the session records and of the saved session store. The
 // description is the Spanish text shown to the user; what() is the same text.
-class ZeltoConnectedSessionError final : public std::exception {
+class ZeltoConnectedSessionError final : public ZeltoDescribedError {
 public:
     enum class Case { invalidResponse, corruptSession, secureStore, staleSession, signOutMarker, invalidDestination };
 
@@ -19,7 +21,7 @@ public:
     static ZeltoConnectedSessionError invalidDestination() { return ZeltoConnectedSessionError(Case::invalidDestination); }
 
     Case kind() const { return m_case; }
-    QString description() const;
+    QString description() const override;
     const char* what() const noexcept override { return m_what.c_str(); }
     bool operator==(const ZeltoConnectedSessionError& other) const { return m_case == other.m_case; }
 

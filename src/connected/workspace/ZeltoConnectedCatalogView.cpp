@@ -207,6 +207,7 @@ ZeltoConnectedCatalogView::~ZeltoConnectedCatalogView()
     m_refreshing.cancel();
     m_filtering.cancel();
     m_polling.cancel();
+    m_shiftReading.cancel();
 }
 
 void ZeltoConnectedCatalogView::buildHeader(QVBoxLayout* column)
@@ -473,6 +474,21 @@ void ZeltoConnectedCatalogView::report(ZeltoRegisterShiftStatus status)
         m_onShiftStatus(status);
 }
 
+void ZeltoConnectedCatalogView::refreshShift()
+{
+    rereadShift(this, ++m_shiftRead);
+}
+
+QCoro::Task<> ZeltoConnectedCatalogView::rereadShift(QPointer<ZeltoConnectedCatalogView> self, uint64_t read)
+{
+    auto reading = readShift(self->m_client, self->m_scope, self->m_shiftReading);
+    const ShiftRead shift = co_await reading;
+    if (!self || self->m_shiftRead != read)
+        co_return;
+    if (const auto status = statusOf(shift))
+        self->report(*status);
+}
+
 std::span<const ZeltoConnectedProduct> ZeltoConnectedCatalogView::rows() const
 {
     if (m_state.lookup)
@@ -607,6 +623,7 @@ QCoro::Task<> ZeltoConnectedCatalogView::refresh(QPointer<ZeltoConnectedCatalogV
     self->m_state.busy = true;
     self->sync();
     self->report(ZeltoRegisterShiftStatus::loading);
+    const uint64_t read = ++self->m_shiftRead;
 
     // Both reads run at once; the categories are used first, then the page
     // is read, then the shift is reported.
@@ -644,7 +661,7 @@ QCoro::Task<> ZeltoConnectedCatalogView::refresh(QPointer<ZeltoConnectedCatalogV
     const ShiftRead shift = co_await shiftRead;
     if (!self)
         co_return;
-    if (!token.isCancelled())
+    if (!token.isCancelled() && self->m_shiftRead == read)
         if (const auto status = statusOf(shift))
             self->report(*status);
     self->m_state.busy = false;

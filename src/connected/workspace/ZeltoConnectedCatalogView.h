@@ -157,6 +157,9 @@ public:
     void applyFilter(std::optional<int64_t> category, std::optional<int64_t> subcategory);
     // One unit of `product` into the order; the refusal becomes the notice.
     void addProduct(const ZeltoConnectedProduct& product);
+    // Reads the register's shift again for its badge alone, apart from the
+    // loads: no loading report, and only the newest shift read is told.
+    void refreshShift();
 
 Q_SIGNALS:
     // The state changed.
@@ -174,6 +177,7 @@ private:
     // other text is searched, then its exact match is added.
     static QCoro::Task<> searchAndOpen(QPointer<ZeltoConnectedCatalogView> self);
     static QCoro::Task<> pollStock(QPointer<ZeltoConnectedCatalogView> self, QStringList ids, ZeltoCancelToken token);
+    static QCoro::Task<> rereadShift(QPointer<ZeltoConnectedCatalogView> self, uint64_t read);
 
     void buildHeader(QVBoxLayout* column);
     void buildSearch(QVBoxLayout* column);
@@ -210,6 +214,9 @@ private:
     ZeltoCancelToken m_refreshing;
     ZeltoCancelToken m_filtering;
     ZeltoCancelToken m_polling;
+    ZeltoCancelToken m_shiftReading;
+    // Counts the shift reads started: an older one's answer is not told.
+    uint64_t m_shiftRead = 0;
     std::optional<QStringList> m_polledIDs;
     std::optional<CollectionPosition> m_shownPosition;
     // What the chip rows were last built from: ids and names.

@@ -233,6 +233,9 @@ ZeltoConnectedRegisterWorkspace::ZeltoConnectedRegisterWorkspace(
         catalogColumn);
     m_catalog->setCounterActions(counterActions);
     m_catalog->setRevision(m_state.catalogRevision);
+    // A sale refused for its shift means the badge may say an open shift
+    // that the service closed: it looks again.
+    connect(m_sale.get(), &ZeltoConnectedSaleModel::shiftRefused, m_catalog, &ZeltoConnectedCatalogView::refreshShift);
     catalogLayout->addWidget(m_catalog, 1);
     m_salePanel = new ZeltoConnectedSaleView(nullptr, clock);
     bindSheets(clock, printer);
@@ -385,6 +388,8 @@ void ZeltoConnectedRegisterWorkspace::receive(ZeltoConnectedRegisterEvent event)
         break;
     case ZeltoConnectedRegisterEvent::paymentUpdate:
         update([](State& state) { ++state.paymentRevision; });
+        // The event of cash changes, the opening and closing of shifts included.
+        m_catalog->refreshShift();
         break;
     case ZeltoConnectedRegisterEvent::discountApproval:
     case ZeltoConnectedRegisterEvent::supportChanged:
@@ -553,11 +558,8 @@ ZeltoConnectedSaleView::Inputs ZeltoConnectedRegisterWorkspace::panelInputs()
     in.catalogRevision = m_state.catalogRevision;
     in.draftRevision = model.draftRevision();
     in.storedCustomer = model.draftCustomer();
-    if (m_context.tenant.timezone) {
-        const QTimeZone zone(m_context.tenant.timezone->toUtf8());
-        if (zone.isValid())
-            in.branchTimeZone = zone;
-    }
+    // The zone of the toolbar's clock: the company's, else the default branch zone.
+    in.branchTimeZone = ZeltoTimeZone::branch(m_context.tenant.timezone.value_or(QString()));
     in.discount = model.discount();
     in.discountReason = model.discountReason();
     in.discountStatus = model.discountStatus();

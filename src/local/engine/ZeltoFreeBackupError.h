@@ -5,12 +5,14 @@
 #include <QByteArray>
 #include <QString>
 
+#include "domain/ZeltoDescribedError.h"
+
 // The error of the free local backup file (local/freelocal/ZeltoFreeBackup),
 // which the local register database also raises for migration operations
 // that do not belong to the free local business or that exceed its capacity.
 namespace ZeltoFreeBackup {
 
-class Error final : public std::exception {
+class Error final : public ZeltoDescribedError {
 public:
     enum class Case { wrongWorkspace, emptyWorkspace, invalidFormat, fileChanged, tooLarge, staleWorkspace };
 
@@ -18,7 +20,7 @@ public:
 
     Case kind() const { return m_case; }
     // The Spanish sentence shown to the user, unchanged.
-    const QString& description() const { return m_description; }
+    QString description() const override { return m_description; }
     const char* what() const noexcept override { return m_utf8.constData(); }
 
     bool operator==(const Error& other) const { return m_case == other.m_case; }

@@ -365,6 +365,13 @@ TEST_F(OperationRefusalsTest, ExpiredTokenRenewsReadsButNotWrites)
     EXPECT_EQ(write.status, 401);
     EXPECT_EQ(service.count(path), 3);
     EXPECT_EQ(fake.refreshes, 2);
+
+    // A sale's tax quote changes nothing at the service: it renews as a read.
+    const QString quote = "/api/mobile/tax/quote";
+    const auto quoted = await(ZeltoConnectedSaleRequests::saleQuote(*account, "{}", owner()));
+    EXPECT_EQ(quoted.status, 200);
+    EXPECT_EQ(service.count(quote), 2);
+    EXPECT_EQ(fake.refreshes, 3);
 }
 
 // Invoicing reads answer a refused status as an answer, for the invoicing

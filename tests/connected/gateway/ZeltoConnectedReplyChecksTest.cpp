@@ -48,7 +48,8 @@ QByteArray kioskOrder(const char* branch, const char* documentId, const char* st
 class ReplyChecksTest : public GatewayTest {};
 
 // What the gateway makes of replies it decodes itself: a broken reply is
-// refused whole, with the operation's error or the JSON reader's own.
+// refused whole, with the operation's error; one the JSON reader cannot
+// read is the service's invalid answer, never the reader's own complaint.
 TEST_F(ReplyChecksTest, MalformedRepliesAreRefused)
 {
     const QString pngFile = folder.path() + "/comprobante.png";
@@ -123,7 +124,7 @@ TEST_F(ReplyChecksTest, MalformedRepliesAreRefused)
          json(R"({"data":{"eligible":true,"tenantDocumentId":"tdoc-1","branchDocumentId":"branch-1","registerDocumentId":"reg-1"}})"),
          eligibility, "eligible"},
         {"eligibility without register", "POST", elig,
-         json(R"({"data":{"eligible":true,"tenantDocumentId":"tdoc-1","branchDocumentId":"branch-1"}})"), eligibility, "unreadable"},
+         json(R"({"data":{"eligible":true,"tenantDocumentId":"tdoc-1","branchDocumentId":"branch-1"}})"), eligibility, kInvalid},
         {"eligibility of another register", "POST", elig,
          json(R"({"data":{"eligible":true,"tenantDocumentId":"tdoc-1","branchDocumentId":"branch-1","registerDocumentId":"reg-2"}})"),
          eligibility, kInvalid},
@@ -146,7 +147,7 @@ TEST_F(ReplyChecksTest, MalformedRepliesAreRefused)
         {"staff with an id twice", "GET", users, staff(2, true), staffOf, kInvalid},
         {"staff of others for an operator who names only himself", "GET", users,
          json(R"({"users":[{"id":"user-2","name":"Beto"},{"id":"user-1","name":"Ana"}],"canAssignOthers":false})"), staffOf, "user-1"},
-        {"staff without canAssignOthers", "GET", users, json(R"({"users":[]})"), staffOf, "unreadable"},
+        {"staff without canAssignOthers", "GET", users, json(R"({"users":[]})"), staffOf, kInvalid},
         {"remission titled", "GET", rem, document([](JsonValue&) {}), remission, "Remisión remision.pdf"},
         {"remission with title null", "GET", rem, document([](JsonValue& d) { d.set("title", JsonValue()); }), remission,
          "Comprobante remision.pdf"},
@@ -158,7 +159,7 @@ TEST_F(ReplyChecksTest, MalformedRepliesAreRefused)
          }),
          remission, kInvalid},
         {"remission without its file name", "GET", rem, document([](JsonValue& d) { d.object().erase(d.object().begin() + 1); }),
-         remission, "unreadable"},
+         remission, kInvalid},
         {"remission that is no PDF", "GET", rem, document([](JsonValue& d) { d.set("base64", "JVBERi1ub3BkZg=="); }), remission,
          "Quembino no devolvió un PDF que Zelto pueda abrir."},
         {"statement of another customer", "GET", stm,
@@ -166,7 +167,7 @@ TEST_F(ReplyChecksTest, MalformedRepliesAreRefused)
              d.set("data", JsonValue(JsonValue::Object{{"customer", JsonValue(JsonValue::Object{{"documentId", "cus-2"}})}}));
          }),
          statement, kInvalid},
-        {"statement without data", "GET", stm, document([](JsonValue&) {}), statement, "unreadable"},
+        {"statement without data", "GET", stm, document([](JsonValue&) {}), statement, kInvalid},
         {"stock of the asked ids", "POST", stk,
          json(R"({"products":[{"productDocumentId":"prod-1","physicalQuantity":-2,"reservedQuantity":0,"availableQuantity":0}]})"),
          stock, "prod-1:-2"},
@@ -175,11 +176,11 @@ TEST_F(ReplyChecksTest, MalformedRepliesAreRefused)
          json(R"({"products":[{"productDocumentId":"prod-1"},{"productDocumentId":"prod-1"}]})"), stock, kInvalid},
         {"stock available below zero", "POST", stk, json(R"({"products":[{"productDocumentId":"prod-1","availableQuantity":-1}]})"),
          stock, kInvalid},
-        {"stock without products", "POST", stk, json(R"({"items":[]})"), stock, "unreadable"},
+        {"stock without products", "POST", stk, json(R"({"items":[]})"), stock, kInvalid},
         {"validity of 365 days", "GET", qs, json(R"({"settings":{"default_validity_days":365}})"), validity, "365"},
         {"validity of 366 days", "GET", qs, json(R"({"settings":{"default_validity_days":366}})"), validity, kInvalid},
         {"validity of 0 days", "GET", qs, json(R"({"settings":{"default_validity_days":0}})"), validity, kInvalid},
-        {"validity missing", "GET", qs, json(R"({"settings":{}})"), validity, "unreadable"},
+        {"validity missing", "GET", qs, json(R"({"settings":{}})"), validity, kInvalid},
         {"kiosk order of this branch", "POST", kr, kioskOrder("branch-1", "kiosk-1"), kiosk, "K-000001"},
         {"no such kiosk order", "POST", kr, json(R"({"data":null})"), kiosk, "none"},
         {"kiosk order of another branch", "POST", kr, kioskOrder("branch-2", "kiosk-1"), kiosk, kScopeChanged},

@@ -17,6 +17,7 @@ using List = ZeltoConnectedServeDiscountList;
 
 const QString kPath = QStringLiteral("/api/mobile/pos/discount-approvals");
 const QString kUnverified = QStringLiteral("No se pudo verificar la autorización con Quembino.");
+const QString kInvalidResponse = QStringLiteral("Quembino devolvió una respuesta que Zelto no pudo verificar.");
 const QString kNeedsApproval = QStringLiteral("Este descuento requiere autorización. Consulta Funciones de venta.");
 
 // Pending until one hour after the fake clock's start, asked by user 42.
@@ -108,6 +109,9 @@ TEST_F(ServeDiscountClientTest, RequestForASale)
     EXPECT_EQ(outcome(client->requestForSale(lines(), "ok")),
               "Escribe un motivo de 3 a 500 caracteres para solicitar la autorización.");
     EXPECT_EQ(service.count(kPath), 1);
+    // An answer the client cannot read is the service's invalid answer.
+    operations.answer("POST", kPath, FakeService::Reply::json(200, parseJson(R"({"approval":{"documentId":7}})")));
+    EXPECT_EQ(outcome(client->requestForSale(lines(), "Cliente frecuente")), kInvalidResponse);
 }
 
 TEST_F(ServeDiscountClientTest, ChargeTimeTest)
@@ -181,6 +185,8 @@ TEST_F(ServeDiscountClientTest, InboxChecks)
         {"an approval of another branch", List::pending, inbox("pending", {otherBranch}), kUnverified},
         {"pending without the right to approve", List::pending, inbox("pending", {foreign}, nullptr, false), kUnverified},
         {"empty pending without the right", List::pending, inbox("pending", {}, nullptr, false), "0"},
+        {"a list without its meta", List::mine, parseJson(R"({"data":[]})"), kInvalidResponse},
+        {"a meta of the wrong type", List::mine, parseJson(R"({"data":[],"meta":[]})"), kInvalidResponse},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -13,10 +13,12 @@
 #include "connected/sale/screen/ZeltoConnectedSaleView.h"
 #include "connected/sale/wire/ZeltoConnectedSaleJournal.h"
 #include "connected/session/AccountTestFixture.h"
+#include "connected/session/ZeltoConnectedRegisterEvents.h"
 #include "connected/workspace/ZeltoConnectedCatalogView.h"
 #include "connected/workspace/ZeltoConnectedRegisterWorkspace.h"
 #include "connected/workspace/ZeltoConnectedWorkspace.h"
 #include "platform/ZeltoSettings.h"
+#include "support/FakeRealtime.h"
 #include "support/FakeServiceCatalog.h"
 #include "support/FakeServiceOperations.h"
 #include "support/FakeServiceSales.h"
@@ -58,6 +60,35 @@ protected:
         return named<QMenu>("zelto-workspace-mode-menu")->findChild<QAction*>(QString::fromLatin1(name));
     }
     bool until(const std::function<bool()>& done) { return QTest::qWaitFor(done, 20000); }
+    // The register open on reg-1 with its live events from `realtime`,
+    // connected and subscribed.
+    ZeltoConnectedRegisterWorkspace* listening(FakeRealtime& realtime)
+    {
+        service.on("GET", QStringLiteral("/api/mobile/realtime/pusher/config"), [this](const FakeService::Request& request) {
+            if (!fake.authorised(request))
+                return FakeService::Reply::empty(401);
+            return FakeService::Reply::json(200, JsonValue(JsonValue::Object{{"enabled", true},
+                                                                              {"key", "app-key"},
+                                                                              {"cluster", "us2"},
+                                                                              {"channel_name", "private-branch-1"},
+                                                                              {"user_channel_name", "private-user-1"}}));
+        });
+        service.on("POST", QStringLiteral("/api/mobile/realtime/pusher/auth"), [this](const FakeService::Request& request) {
+            if (!fake.authorised(request))
+                return FakeService::Reply::empty(401);
+            const QString channel = QString::fromStdString(request.json().find("channel_name")->string());
+            return FakeService::Reply::json(200, JsonValue(JsonValue::Object{{"auth", QString("app-key:" + channel)}}));
+        });
+        ready();
+        open(true);
+        ZeltoConnectedRegisterWorkspace* open = workspace->registerWorkspace();
+        if (!open)
+            return nullptr;
+        open->events().useEndpointForTesting(realtime.hostAndPort(), realtime.clientConfiguration());
+        EXPECT_TRUE(until([&] { return open->events().state().status == ZeltoConnectedRegisterEvents::Status::connected; }));
+        EXPECT_TRUE(until([&] { return realtime.received("pusher:subscribe").size() >= 2; }));
+        return open;
+    }
     // The register chosen in the popover's picker by its row.
     void chooseRegister(const QString& name)
     {
@@ -172,8 +203,8 @@ protected:
         T* found = open ? open->findChild<T*>(QString::fromLatin1(name)) : nullptr;
         return found && found->isVisible() ? found : nullptr;
     }
-    // "Cobrar", then cash of $50.00 for the $43.50 of the two articles.
-    void payCash(ZeltoConnectedRegisterWorkspace& open)
+    // "Cobrar", then cash of $50.00 typed for the $43.50 of the two articles.
+    void typeCash(ZeltoConnectedRegisterWorkspace& open)
     {
         named<QPushButton>("zelto-connected-sale-checkout")->click();
         ASSERT_TRUE(until([&] { return inSheet("zelto-connected-sale-cash-received") != nullptr; }))
@@ -183,7 +214,30 @@ protected:
         auto* submit = inSheet<QPushButton>("zelto-connected-sale-submit");
         ASSERT_NE(submit, nullptr);
         ASSERT_TRUE(submit->isEnabled());
-        submit->click();
+    }
+    // The same, confirmed.
+    void payCash(ZeltoConnectedRegisterWorkspace& open)
+    {
+        typeCash(open);
+        if (auto* submit = inSheet<QPushButton>("zelto-connected-sale-submit"))
+            submit->click();
+    }
+    // What the visible label `name` says, in the order column or a sheet
+    // over it; empty while none shows.
+    QString said(const char* name) const
+    {
+        for (QLabel* label : workspace->findChildren<QLabel*>(QString::fromLatin1(name)))
+            if (label->isVisible())
+                return label->text();
+        return {};
+    }
+    // Whether any visible label of the window holds `text`.
+    bool anyLabelHolds(const QString& text) const
+    {
+        for (QLabel* label : workspace->findChildren<QLabel*>())
+            if (label->isVisible() && label->text().contains(text))
+                return true;
+        return false;
     }
     std::vector<QByteArray> createBodies() const
     {

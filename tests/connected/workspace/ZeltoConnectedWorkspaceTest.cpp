@@ -26,7 +26,9 @@
 #include "support/FakeRealtime.h"
 #include "support/FakeServiceCatalog.h"
 #include "support/FakeServiceSales.h"
+#include "support/ScopedTimeZone.h"
 #include "ui/ScreenTestSupport.h"
+#include "ui/ZeltoBranchClock.h"
 #include "ui/ZeltoCatalogItemsView.h"
 #include "ui/ZeltoPOSSidebar.h"
 #include "ui/ZeltoRegisterShiftBadge.h"
@@ -521,31 +523,254 @@ TEST_F(RegisterCheckoutTest, ASaleTheAccountNeverSentIsDiscardedFromTheFooterAnd
     EXPECT_TRUE(sales.orders().empty());
 }
 
+// Every failure of the register is said in the cashier's words where the
+// cashier is looking, and leaves what was there: the fault the service
+// meets, the press that runs into it, the sentence and what is kept.
+TEST_F(RegisterCheckoutTest, EachFailureIsSaidWhereItHappensAndKeepsWhatWasThere)
+{
+    using Fault = FakeService::ConnectionFault;
+    using Case = ZeltoConnectedSaleState::Case;
+    const QString invalidResponse = QStringLiteral("Quembino devolvió una respuesta que Zelto no pudo verificar.");
+    const QString approvals = QStringLiteral("/api/mobile/pos/discount-approvals");
+    // Quotes carry the account's token, as every request does; the service
+    // may also refuse the session outright.
+    bool sessionRefused = false;
+    service.on("POST", kQuote, [&](const FakeService::Request& request) {
+        if (sessionRefused || !fake.authorised(request))
+            return FakeService::Reply::empty(401);
+        return FakeService::Reply::json(200, SaleModelTest::quoteReply(request.json(), 16));
+    });
+    int refreshes = 0;
+    const auto journalPending = [&](ZeltoConnectedRegisterWorkspace& open) {
+        return ZeltoConnectedSaleJournal::inApplicationSupport(true).pending(account->saleOwner(open.scope()));
+    };
+    const auto badge = [&] { return named<ZeltoRegisterShiftBadge>("zelto-connected-shift")->text(); };
+    const auto nothingSold = [&](ZeltoConnectedRegisterWorkspace& open) {
+        EXPECT_EQ(open.sale().catalogLines().size(), 2u) << "the order keeps its lines";
+        EXPECT_TRUE(createBodies().empty()) << "no sale left the register";
+        EXPECT_FALSE(journalPending(open)) << "no sale is pending";
+    };
+
+    struct Row {
+        const char* name;
+        // Brings the register to the moment before the fault.
+        std::function<void(ZeltoConnectedRegisterWorkspace&)> prepare;
+        std::function<void()> inject;
+        // The press that meets the fault.
+        std::function<void(ZeltoConnectedRegisterWorkspace&)> press;
+        // The label that says it, in the order column or the sheet over it.
+        const char* where;
+        QString sentence;
+        std::function<void(ZeltoConnectedRegisterWorkspace&)> kept;
+    };
+    const Row rows[] = {
+        {"Quembino down at \"Confirmar venta en Quembino\"",
+         [&](auto& open) {
+             addTwoArticles(open);
+             typeCash(open);
+         },
+         [&] { service.setConnectionFault(Fault::refused); },
+         [&](auto&) { inSheet<QPushButton>("zelto-connected-sale-submit")->click(); },
+         "zelto-connected-cash-payment-error", ZeltoConnectedError::unavailable().description(),
+         [&](auto& open) {
+             nothingSold(open);
+             EXPECT_EQ(sheet()->view().form.received, QStringLiteral("50"));
+             // Back online, the same amounts again: the cash typed is there.
+             service.setConnectionFault(Fault::none);
+             inSheet<QPushButton>("zelto-connected-quote-retry")->click();
+             ASSERT_TRUE(until([&] { return inSheet("zelto-connected-sale-cash-received") != nullptr; }));
+             EXPECT_EQ(inSheet<QLineEdit>("zelto-connected-sale-cash-received")->text(), QStringLiteral("50"));
+             EXPECT_EQ(said("zelto-connected-cash-payment-error"), QString()) << "the new quote is a new attempt";
+         }},
+        {"a discount approvals list without its \"meta\"",
+         [&](auto& open) {
+             addTwoArticles(open);
+             open.sale().applyDiscount(ZeltoConnectedOrderDiscount::percent(1000), QStringLiteral("Cliente frecuente"));
+         },
+         [&] { operations.answer("GET", approvals, FakeService::Reply::json(200, parseJson(R"({"data":[]})"))); },
+         [&](auto&) { named<QPushButton>("zelto-connected-sale-checkout")->click(); },
+         "zelto-connected-quote-unavailable", invalidResponse,
+         [&](auto& open) {
+             nothingSold(open);
+             EXPECT_EQ(open.sale().state().kind(), Case::editing);
+             EXPECT_EQ(open.sale().discount(), ZeltoConnectedOrderDiscount::percent(1000));
+             EXPECT_FALSE(anyLabelHolds(QStringLiteral("key not found")));
+             EXPECT_FALSE(anyLabelHolds(QStringLiteral("\"meta\"")));
+         }},
+        {"an expired token the service still refuses once renewed, for the live amounts",
+         [&](auto& open) { addTwoArticles(open); },
+         [&] {
+             fake.issueAccessToken();
+             sessionRefused = true;
+             refreshes = fake.refreshes;
+             service.clearLog();
+         },
+         [&](auto&) { workspaceClock.advance(std::chrono::milliseconds(300)); },
+         "zelto-connected-sale-preview-failure", ZeltoConnectedError::status(401).description(),
+         [&](auto& open) {
+             nothingSold(open);
+             EXPECT_EQ(service.count(kQuote), 2) << "asked, renewed once, asked once more";
+             EXPECT_EQ(fake.refreshes, refreshes + 1);
+             EXPECT_EQ(named<QPushButton>("zelto-connected-sale-checkout")->text(), QStringLiteral("Cobrar"));
+             sessionRefused = false;
+         }},
+        {"Quembino unreachable while a card charge waits at the terminal",
+         [&](auto& open) {
+             addTwoArticles(open);
+             named<QPushButton>("zelto-connected-sale-checkout")->click();
+             ASSERT_TRUE(until([&] { return inSheet("zelto-connected-sale-method-card") != nullptr; }));
+             inSheet<QPushButton>("zelto-connected-sale-method-card")->click();
+             ASSERT_TRUE(until([&] {
+                 auto* start = inSheet<QPushButton>("zelto-connected-sale-terminal-start");
+                 return start && start->isEnabled();
+             }));
+             inSheet<QPushButton>("zelto-connected-sale-terminal-start")->click();
+             ASSERT_TRUE(until([&] {
+                 return sales.charges().size() == 1 && inSheet("zelto-connected-sale-terminal-status") && !sheet()->working();
+             }));
+         },
+         [&] { service.setConnectionFault(Fault::refused); },
+         [&](auto&) { workspaceClock.advance(std::chrono::seconds(2)); },
+         "zelto-connected-sale-terminal-unanswered", QString::fromUtf8(ZeltoConnectedSaleCheckout::kChargeUnanswered),
+         [&](auto& open) {
+             const auto charged = sales.charges();
+             ASSERT_EQ(charged.size(), 1u);
+             EXPECT_EQ(charged.begin()->second, 1);
+             const auto pending = journalPending(open);
+             ASSERT_TRUE(pending && pending->terminal());
+             EXPECT_TRUE(pending->terminal()->sendClaimed) << "the charge stays claimed";
+             EXPECT_NE(inSheet("zelto-connected-sale-terminal-status"), nullptr);
+             // Back online, the next pass finds it still waiting; nothing was sent again.
+             service.setConnectionFault(Fault::none);
+             const int sent = service.count(QStringLiteral("/api/mobile/clip/payment"));
+             workspaceClock.advance(std::chrono::seconds(2));
+             ASSERT_TRUE(until([&] { return said("zelto-connected-sale-terminal-unanswered").isEmpty(); }));
+             EXPECT_EQ(sales.charges(), charged);
+             EXPECT_EQ(service.count(QStringLiteral("/api/mobile/clip/payment")), sent);
+         }},
+        {"the shift closed at the service while the badge says it is open",
+         [&](auto& open) {
+             addTwoArticles(open);
+             ASSERT_EQ(badge(), QStringLiteral("Turno abierto"));
+         },
+         [&] { catalog.shift.reset(); },
+         [&](auto&) { named<QPushButton>("zelto-connected-sale-checkout")->click(); },
+         "zelto-connected-quote-unavailable", ZeltoConnectedSaleError::make(ZeltoConnectedSaleError::Case::shiftRequired).description(),
+         [&](auto& open) {
+             nothingSold(open);
+             EXPECT_TRUE(until([&] { return badge() == QStringLiteral("Sin turno abierto"); })) << badge().toStdString();
+         }},
+    };
+    ready();
+    int number = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        // Each row on a register of its own, with journals of its own.
+        workspace.reset();
+        qputenv("XDG_DATA_HOME", (folder.path() + QStringLiteral("/row-%1").arg(++number)).toUtf8());
+        open(true);
+        ZeltoConnectedRegisterWorkspace& open = *workspace->registerWorkspace();
+        ASSERT_TRUE(until([&] { return open.state().initialRegisterSettled && !open.catalog().isBusy(); }));
+        service.clearLog();
+        row.prepare(open);
+        row.inject();
+        row.press(open);
+        EXPECT_TRUE(until([&] { return said(row.where) == row.sentence; })) << said(row.where).toStdString();
+        row.kept(open);
+        service.setConnectionFault(Fault::none);
+        sessionRefused = false;
+    }
+}
+
+// A preview that meets an expired token renews it once and shows the
+// amounts, as every read does.
+TEST_F(RegisterCheckoutTest, AnExpiredTokenIsRenewedOnceForTheLiveAmounts)
+{
+    service.on("POST", kQuote, [this](const FakeService::Request& request) {
+        if (!fake.authorised(request))
+            return FakeService::Reply::empty(401);
+        return FakeService::Reply::json(200, SaleModelTest::quoteReply(request.json(), 16));
+    });
+    ZeltoConnectedRegisterWorkspace& open = settled();
+    addTwoArticles(open);
+    fake.issueAccessToken();
+    const int refreshes = fake.refreshes;
+    service.clearLog();
+    workspaceClock.advance(std::chrono::milliseconds(300));
+    auto* checkout = named<QPushButton>("zelto-connected-sale-checkout");
+    ASSERT_TRUE(until([&] { return checkout->text() == QStringLiteral("Cobrar $43.50"); })) << checkout->text().toStdString();
+    EXPECT_EQ(service.count(kQuote), 2);
+    EXPECT_EQ(fake.refreshes, refreshes + 1);
+    EXPECT_EQ(said("zelto-connected-sale-preview-failure"), QString());
+}
+
+// A 10 % order discount leaves the lines at their price and shows as its
+// own negative row over the lower total, in the order column and in the
+// checkout.
+TEST_F(RegisterCheckoutTest, TheOrderDiscountIsARowOfItsOwnInTheColumnAndTheCheckout)
+{
+    // The company's policy lets this operator give the discount.
+    operations.answer("GET", QStringLiteral("/api/mobile/pos/discount-approvals"),
+                      FakeService::Reply::json(200, parseJson(R"({"data":[],"meta":{"scope":"mine","branchDocumentId":"branch-1",)"
+                                                              R"("canApprove":false,"policy":{"enabled":false,)"
+                                                              R"("maxDiscountBasisPoints":0,"roleAutoApprovalBasisPoints":{}},)"
+                                                              R"("userRole":"owner"}})")));
+    ZeltoConnectedRegisterWorkspace& open = settled();
+    addTwoArticles(open);
+    open.sale().applyDiscount(ZeltoConnectedOrderDiscount::percent(1000), QStringLiteral("Cliente frecuente"));
+    workspaceClock.advance(std::chrono::milliseconds(300));
+    auto* checkout = named<QPushButton>("zelto-connected-sale-checkout");
+    // $37.50 less 10 % is $33.75, and 16 % on it makes $39.15.
+    ASSERT_TRUE(until([&] { return checkout->text() == QStringLiteral("Cobrar $39.15"); })) << checkout->text().toStdString();
+    const auto texts = [](QWidget* row) {
+        QStringList found;
+        if (row)
+            for (QLabel* label : row->findChildren<QLabel*>())
+                found << label->text();
+        return found;
+    };
+    EXPECT_EQ(texts(named("zelto-connected-sale-preview-discount")),
+              (QStringList{QStringLiteral("Descuento"), open.salePanel().formatMoney(-375)}));
+    EXPECT_EQ(open.salePanel().formatMoney(-375), QStringLiteral("-$3.75"));
+    EXPECT_TRUE(shown("zelto-connected-sale-quantity-p-1"));
+    EXPECT_EQ(open.sale().catalogLines().at(0).unitPriceCents, 1250) << "the line keeps its price";
+
+    checkout->click();
+    ASSERT_TRUE(until([&] { return inSheet("zelto-connected-quote-discount") != nullptr; }))
+        << open.salePanel().quoteFailure().value_or(QString()).toStdString();
+    EXPECT_EQ(texts(inSheet("zelto-connected-quote-discount")), (QStringList{QStringLiteral("Descuento"), QStringLiteral("-$3.75")}));
+    EXPECT_TRUE(texts(inSheet("zelto-connected-quote-total")).contains(QStringLiteral("$39.15")));
+}
+
+// The held orders tell when they were held in the branch's time, as the
+// toolbar's clock does, whatever zone this computer runs in.
+TEST_F(RegisterCheckoutTest, HeldOrdersAreTimedInTheBranchsZone)
+{
+    const ScopedTimeZone computer("Asia/Tokyo");
+    JsonValue tenant = *fake.context.find("tenant");
+    tenant.set("timezone", "America/Tijuana");
+    fake.context.set("tenant", tenant);
+    ZeltoConnectedRegisterWorkspace& open = settled();
+    // 18:00 UTC on 2 March 2026: 10:00 in Tijuana, 03:00 the next day in Tokyo.
+    workspaceClock.setNow(QDateTime(QDate(2026, 3, 2), QTime(18, 0), QTimeZone::utc()));
+    addTwoArticles(open);
+    open.sale().pause();
+    named<QPushButton>("zelto-connected-sale-functions")->click();
+    named<QPushButton>("zelto-connected-sale-held")->click();
+    ASSERT_TRUE(until([&] { return shown("zelto-connected-sale-held-orders"); }));
+    QStringList details;
+    for (QLabel* label : named("zelto-connected-sale-held-orders")->findChildren<QLabel*>())
+        if (label->text().contains(QStringLiteral("artículos")))
+            details << label->text();
+    EXPECT_EQ(details, QStringList{QStringLiteral("2 artículos · 2 mar 2026, 10:00")}) << "not Tokyo's 3 mar, 03:00";
+    EXPECT_EQ(named<QLabel>(ZeltoBranchClock::kObjectName)->toolTip(), QStringLiteral("Hora local · America/Tijuana"));
+}
+
 TEST_F(WorkspaceTest, ALiveInventoryEventReloadsTheCatalogOnce)
 {
     FakeRealtime realtime;
-    service.on("GET", QStringLiteral("/api/mobile/realtime/pusher/config"), [this](const FakeService::Request& request) {
-        if (!fake.authorised(request))
-            return FakeService::Reply::empty(401);
-        return FakeService::Reply::json(200, JsonValue(JsonValue::Object{{"enabled", true},
-                                                                          {"key", "app-key"},
-                                                                          {"cluster", "us2"},
-                                                                          {"channel_name", "private-branch-1"},
-                                                                          {"user_channel_name", "private-user-1"}}));
-    });
-    service.on("POST", QStringLiteral("/api/mobile/realtime/pusher/auth"), [this](const FakeService::Request& request) {
-        if (!fake.authorised(request))
-            return FakeService::Reply::empty(401);
-        const QString channel = QString::fromStdString(request.json().find("channel_name")->string());
-        return FakeService::Reply::json(200, JsonValue(JsonValue::Object{{"auth", QString("app-key:" + channel)}}));
-    });
-    ready();
-    open(true);
-    ZeltoConnectedRegisterWorkspace* open = workspace->registerWorkspace();
+    ZeltoConnectedRegisterWorkspace* open = listening(realtime);
     ASSERT_NE(open, nullptr);
-    open->events().useEndpointForTesting(realtime.hostAndPort(), realtime.clientConfiguration());
-    ASSERT_TRUE(until([&] { return open->events().state().status == ZeltoConnectedRegisterEvents::Status::connected; }));
-    ASSERT_TRUE(until([&] { return realtime.received("pusher:subscribe").size() >= 2; }));
 
     const ZeltoConnectedRegisterWorkspace::State before = open->state();
     realtime.send("inventory:update", "private-branch-1",
@@ -553,6 +778,31 @@ TEST_F(WorkspaceTest, ALiveInventoryEventReloadsTheCatalogOnce)
     realtime.send("pos:payment-update", "private-branch-1", parseJson(std::string_view(R"({"tenant":"tenant-1"})")));
     ASSERT_TRUE(until([&] { return open->state().paymentRevision == before.paymentRevision + 1; }));
     EXPECT_EQ(open->state().catalogRevision, before.catalogRevision + 1);
+}
+
+// The service closed the shift (from another register, say): the live
+// payment event, which cash changes raise, has the badge read it again,
+// and nothing else of the catalog.
+TEST_F(WorkspaceTest, ALivePaymentEventReadsTheShiftAgainForTheBadge)
+{
+    catalog.shift = FakeServiceCatalog::openShift(QStringLiteral("shift-1"), QStringLiteral("reg-1"),
+                                                  QStringLiteral("branch-1"));
+    FakeRealtime realtime;
+    ZeltoConnectedRegisterWorkspace* open = listening(realtime);
+    ASSERT_NE(open, nullptr);
+    // The opening's loads, the one its section queued included, are over.
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(until([&] { return open->state().initialRegisterSettled && !open->catalog().isBusy(); }));
+    auto* badge = named<ZeltoRegisterShiftBadge>("zelto-connected-shift");
+    ASSERT_EQ(badge->text(), QStringLiteral("Turno abierto"));
+
+    catalog.shift.reset();
+    service.clearLog();
+    realtime.send("pos:payment-update", "private-branch-1", parseJson(std::string_view(R"({"tenant":"tenant-1"})")));
+    ASSERT_TRUE(until([&] { return badge->text() == QStringLiteral("Sin turno abierto"); })) << badge->text().toStdString();
+    EXPECT_EQ(open->state().shiftStatus, ZeltoRegisterShiftStatus::closed);
+    EXPECT_EQ(service.count(QStringLiteral("/api/mobile/pos/sessions/current")), 1);
+    EXPECT_EQ(service.count(QStringLiteral("/api/mobile/pos/products")), 0);
 }
 
 TEST_F(WorkspaceTest, ANewCatalogRevisionReplacesTheRunningLoadWhichStillEnds)

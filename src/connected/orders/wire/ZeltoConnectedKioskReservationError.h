@@ -5,9 +5,11 @@
 #include <QByteArray>
 #include <QString>
 
+#include "domain/ZeltoDescribedError.h"
+
 // Why a kiosk order cannot be charged at this register, with the sentence
 // shown for it.
-class ZeltoConnectedKioskReservationError final : public std::exception {
+class ZeltoConnectedKioskReservationError final : public ZeltoDescribedError {
 public:
     enum class Case {
         // The order or its products changed since it was read.
@@ -19,7 +21,7 @@ public:
     static ZeltoConnectedKioskReservationError changed() { return ZeltoConnectedKioskReservationError(Case::changed); }
 
     Case kind() const { return m_case; }
-    QString description() const;
+    QString description() const override;
     const char* what() const noexcept override { return m_what.constData(); }
     bool operator==(const ZeltoConnectedKioskReservationError& other) const { return m_case == other.m_case; }
 

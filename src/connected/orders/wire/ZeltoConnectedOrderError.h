@@ -5,8 +5,10 @@
 #include <QByteArray>
 #include <QString>
 
+#include "domain/ZeltoDescribedError.h"
+
 // The order follow-up's failures, each with the sentence a screen shows.
-class ZeltoConnectedOrderError final : public std::exception {
+class ZeltoConnectedOrderError final : public ZeltoDescribedError {
 public:
     enum class Case {
         invalidResponse,
@@ -26,7 +28,7 @@ public:
     static ZeltoConnectedOrderError invalidResponse() { return ZeltoConnectedOrderError(Case::invalidResponse); }
 
     Case kind() const { return m_case; }
-    QString description() const;
+    QString description() const override;
     const char* what() const noexcept override { return m_what.constData(); }
 
     bool operator==(const ZeltoConnectedOrderError& other) const { return m_case == other.m_case; }

@@ -21,6 +21,7 @@
 #include "connected/sale/checkout/ZeltoConnectedPaymentInputs.h"
 #include "connected/sale/checkout/ZeltoConnectedProof.h"
 #include "connected/session/ZeltoCancelled.h"
+#include "connected/session/ZeltoConnectedError.h"
 #include "domain/ZeltoError.h"
 #include "domain/ZeltoMoney.h"
 #include "platform/ZeltoClock.h"
@@ -96,6 +97,27 @@ QLabel* redLine(const QString& text, const QString& identifier, QWidget* parent)
     if (!identifier.isEmpty())
         ZeltoAccessibility::identify(line, identifier);
     return line;
+}
+
+// Two lines of height stay taken however short the text, so that the
+// buttons under it do not move when a failure takes the place of a hint.
+QLabel* reserved(QLabel* line)
+{
+    line->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    line->setMinimumHeight(2 * line->fontMetrics().lineSpacing());
+    return line;
+}
+
+QLabel* reservedLine(const QString& text, const QString& identifier, QWidget* parent)
+{
+    return reserved(redLine(text, identifier, parent));
+}
+
+// The service could not be reached at all: no answer, refused or silent.
+bool unreachable(const std::exception& error)
+{
+    const auto* connected = dynamic_cast<const ZeltoConnectedError*>(&error);
+    return connected && connected->kind() == ZeltoConnectedError::Case::unavailable;
 }
 
 QPushButton* button(const QString& text, const QString& identifier, QWidget* parent)
@@ -174,10 +196,15 @@ void ZeltoConnectedSaleCheckout::follow(const std::optional<QString>& previousQu
     if (m_closed)
         return;
     const bool firstRun = m_quoteGeneration == 0;
+    const ZeltoConnectedSaleQuoteDisplay* quote = m_inputs.state.quote();
     if (firstRun || previousQuote != quoteID()) {
-        if (!firstRun) {
-            m_view.form.received.clear();
+        // A quote that went away (a charge refused before it left) keeps
+        // its failure on screen and the cash typed for the next quote of
+        // the same amount; a new quote is a new attempt.
+        if (!firstRun && quote) {
             m_view.actionFailure.reset();
+            if (m_typedTotal != quote->totalCents)
+                m_view.form.received.clear();
         }
         const uint64_t generation = ++m_quoteGeneration;
         if (!m_view.didApplyInitialMethod) {
@@ -188,6 +215,10 @@ void ZeltoConnectedSaleCheckout::follow(const std::optional<QString>& previousQu
         if (quoteID() && !m_view.options)
             loadingOptions(this, generation);
     }
+    if (quote)
+        m_typedTotal = quote->totalCents;
+    if (!m_inputs.terminalStatus)
+        m_view.unanswered = false;
     const std::optional<QString> folio = pendingTerminalFolio();
     if (folio != m_polledFolio) {
         m_polledFolio = folio;
@@ -416,17 +447,22 @@ void ZeltoConnectedSaleCheckout::terminalAction(const Action& action)
 QCoro::Task<> ZeltoConnectedSaleCheckout::acting(QPointer<ZeltoConnectedSaleCheckout> sheet, Action action)
 {
     std::optional<QString> failure;
+    bool unanswered = false;
     try {
         auto acted = action();
         co_await acted;
     } catch (const ZeltoCancelled&) {
     } catch (const std::exception& error) {
         failure = ZeltoOperationWidgets::failureText(error);
+        unanswered = unreachable(error);
     }
     if (!sheet)
         co_return;
     sheet->m_view.isRecovering = false;
-    if (failure)
+    // Over a charge at the terminal, silence is said with what it means
+    // for the charge, in place of the general connection failure.
+    sheet->m_view.unanswered = unanswered && sheet->m_inputs.terminalStatus.has_value();
+    if (failure && !sheet->m_view.unanswered)
         sheet->m_view.actionFailure = failure;
     sheet->refresh();
 }
@@ -448,15 +484,19 @@ QCoro::Task<> ZeltoConnectedSaleCheckout::polling(QPointer<ZeltoConnectedSaleChe
             continue;
         sheet->m_view.isRecovering = true;
         sheet->refresh();
+        bool unanswered = false;
         try {
             auto asked = poll();
             co_await asked;
+        } catch (const std::exception& error) {
+            // The next pass asks again; silence is said meanwhile.
+            unanswered = unreachable(error);
         } catch (...) {
-            // The next pass asks again.
         }
         if (!sheet)
             co_return;
         sheet->m_view.isRecovering = false;
+        sheet->m_view.unanswered = unanswered;
         sheet->refresh();
     }
 }
@@ -685,13 +725,18 @@ QWidget* ZeltoConnectedSaleCheckout::quotationPanel()
         ZeltoAccessibility::identify(placeholder, QStringLiteral("zelto-connected-quote-loading"));
         placeholder->setMinimumHeight(86);
         column->addWidget(placeholder);
+    } else if (m_view.actionFailure) {
+        // The charge refused on the way out brought the sheet back here.
+        column->addWidget(
+            reservedLine(*m_view.actionFailure, QStringLiteral("zelto-connected-cash-payment-error"), panel));
     } else if (m_inputs.quoteFailure) {
-        column->addWidget(redLine(*m_inputs.quoteFailure, QStringLiteral("zelto-connected-quote-unavailable"), panel));
+        column->addWidget(
+            reservedLine(*m_inputs.quoteFailure, QStringLiteral("zelto-connected-quote-unavailable"), panel));
     } else {
         QLabel* hint =
             ZeltoOperationWidgets::secondary(QStringLiteral("Confirma los importes de la orden en Quembino antes de cobrar."), panel);
         ZeltoAccessibility::identify(hint, QStringLiteral("zelto-connected-quote-unavailable"));
-        column->addWidget(hint);
+        column->addWidget(reserved(hint));
     }
     auto* row = new QHBoxLayout;
     auto* cancel = button(QStringLiteral("Cancelar"), QStringLiteral("zelto-connected-quote-cancel"), panel);
@@ -703,6 +748,9 @@ QWidget* ZeltoConnectedSaleCheckout::quotationPanel()
         retry->setDefault(true);
         retry->setEnabled(m_inputs.canCharge);
         connect(retry, &QPushButton::clicked, this, [this] {
+            // The new quote's answer is what the panel says next.
+            m_view.actionFailure.reset();
+            refresh();
             if (m_inputs.onQuote)
                 m_inputs.onQuote();
         });
@@ -836,6 +884,11 @@ void ZeltoConnectedSaleCheckout::updatePayment(const ZeltoConnectedSaleQuoteDisp
     if (m_inputs.customer)
         summary->addWidget(textRow(QStringLiteral("Cliente"), m_inputs.customer->name, {}, summaryParent));
     summary->addWidget(amount(QStringLiteral("Subtotal"), quote.subtotalCents, false, summaryParent));
+    if (quote.discountCents >= 1) {
+        QWidget* discount = amount(QStringLiteral("Descuento"), -quote.discountCents, false, summaryParent);
+        ZeltoAccessibility::identify(discount, QStringLiteral("zelto-connected-quote-discount"));
+        summary->addWidget(discount);
+    }
     summary->addWidget(amount(QStringLiteral("Impuestos"), quote.taxCents, false, summaryParent));
     if (quote.tipCents >= 1)
         summary->addWidget(amount(QStringLiteral("Propina"), quote.tipCents, false, summaryParent));
@@ -1016,8 +1069,12 @@ QWidget* ZeltoConnectedSaleCheckout::terminalPanel(const ZeltoConnectedCheckoutT
     if (status.amountCents)
         column->addWidget(amount(QStringLiteral("Importe de tarjeta"), *status.amountCents, true, panel));
     column->addWidget(ZeltoOperationWidgets::secondary(status.message, panel));
-    if (m_view.actionFailure)
-        column->addWidget(redLine(*m_view.actionFailure, QStringLiteral("zelto-connected-sale-action-failure"), panel));
+    if (m_view.unanswered)
+        column->addWidget(reservedLine(QString::fromUtf8(kChargeUnanswered),
+                                       QStringLiteral("zelto-connected-sale-terminal-unanswered"), panel));
+    else
+        column->addWidget(reservedLine(m_view.actionFailure.value_or(QString()),
+                                       QStringLiteral("zelto-connected-sale-action-failure"), panel));
 
     const bool busy = working();
     auto* row = new QHBoxLayout;
@@ -1075,8 +1132,8 @@ QWidget* ZeltoConnectedSaleCheckout::recoveryPanel(const QString& message)
     bannerColumn->addWidget(ZeltoOperationWidgets::secondary(
         QStringLiteral("Zelto usa la operación original para consultar si Quembino registró el cobro."), banner));
     column->addWidget(banner);
-    if (m_view.actionFailure)
-        column->addWidget(redLine(*m_view.actionFailure, QStringLiteral("zelto-connected-sale-action-failure"), panel));
+    column->addWidget(reservedLine(m_view.actionFailure.value_or(QString()),
+                                   QStringLiteral("zelto-connected-sale-action-failure"), panel));
 
     const bool busy = working();
     auto* row = new QHBoxLayout;

@@ -41,6 +41,10 @@ public:
     using Action = std::function<QCoro::Task<>()>;
 
     static constexpr const char* kOptionsPending = "Espera a que Quembino confirme los métodos de pago.";
+    // What the terminal panel says while Quembino does not answer about a
+    // charge sent to the terminal.
+    static constexpr const char* kChargeUnanswered =
+        "Quembino no responde. El cobro sigue en la terminal y no se enviará de nuevo.";
 
     // An absent callback hides or disables what would call it.
     struct Inputs {
@@ -91,6 +95,8 @@ public:
         bool isRecovering = false;
         bool isUploading = false;
         QString attachmentName;
+        // The last poll or terminal action found Quembino unreachable.
+        bool unanswered = false;
     };
 
     // `thermal` is the program's printer (none in a program without one);
@@ -175,6 +181,8 @@ private:
     uint64_t m_quoteGeneration = 0;
     uint64_t m_pollGeneration = 0;
     std::optional<QString> m_polledFolio;
+    // The total of the last quote shown, which the cash typed was for.
+    std::optional<int64_t> m_typedTotal;
 
     QVBoxLayout* m_column = nullptr;
     QPointer<QWidget> m_content;

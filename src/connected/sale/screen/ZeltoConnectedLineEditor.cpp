@@ -224,5 +224,5 @@ void ZeltoConnectedLineEditor::showAppointment()
 
 QTimeZone ZeltoConnectedLineEditor::zone() const
 {
-    return m_branchTimeZone.value_or(QTimeZone::systemTimeZone());
+    return m_branchTimeZone.value_or(ZeltoTimeZone::branch());
 }

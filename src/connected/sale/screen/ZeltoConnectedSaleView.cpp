@@ -21,6 +21,7 @@
 #include "connected/sale/screen/ZeltoConnectedSaleCartRow.h"
 #include "connected/sale/screen/ZeltoConnectedSaleMoney.h"
 #include "connected/session/ZeltoCancelled.h"
+#include "connected/session/ZeltoConnectedError.h"
 #include "domain/ZeltoMoney.h"
 #include "ui/ZeltoAccessibility.h"
 #include "ui/ZeltoAmountLabel.h"
@@ -480,6 +481,7 @@ QCoro::Task<> ZeltoConnectedSaleView::previewing(QPointer<ZeltoConnectedSaleView
         view->m_preview.reset();
     ZeltoClock& clock = view->m_clock;
     std::optional<ZeltoConnectedSaleQuoteDisplay> display;
+    std::optional<QString> refusal;
     try {
         // A burst of changes asks once, for the order it ends with.
         QCoro::Task<> debounce = clock.sleep(300ms);
@@ -488,8 +490,15 @@ QCoro::Task<> ZeltoConnectedSaleView::previewing(QPointer<ZeltoConnectedSaleView
             co_return;
         QCoro::Task<ZeltoConnectedSaleQuoteDisplay> asking = preview(request->customerID);
         display = co_await asking;
+    } catch (const ZeltoConnectedError& error) {
+        // The footer falls back to the amounts it can compute, silently,
+        // unless the service no longer takes the session even after one
+        // renewal: no amount comes back until the cashier acts on that.
+        const bool sessionRefused = error.kind() == ZeltoConnectedError::Case::accountChanged
+            || (error.kind() == ZeltoConnectedError::Case::status && (error.code() == 401 || error.code() == 403));
+        if (sessionRefused)
+            refusal = error.description();
     } catch (const std::exception&) {
-        // Silent: the footer falls back to the amounts it can compute.
     }
     if (!view || view->m_previewGeneration != generation)
         co_return;
@@ -499,6 +508,10 @@ QCoro::Task<> ZeltoConnectedSaleView::previewing(QPointer<ZeltoConnectedSaleView
         view->m_preview = std::make_pair(*request, *display);
     else
         view->m_preview.reset();
+    if (refusal)
+        view->m_previewRefusal = std::make_pair(*request, *refusal);
+    else
+        view->m_previewRefusal.reset();
     view->render();
 }
 
@@ -1117,6 +1130,9 @@ void ZeltoConnectedSaleView::renderFooter()
     };
     if (preview) {
         amountRow(QStringLiteral("Subtotal"), preview->subtotalCents);
+        if (preview->discountCents >= 1)
+            amountRow(QStringLiteral("Descuento"), -preview->discountCents,
+                      QStringLiteral("zelto-connected-sale-preview-discount"));
         amountRow(preview->taxesIncluded.value_or(false) ? QStringLiteral("Impuestos incluidos") : QStringLiteral("Impuestos"),
                   preview->taxCents);
         if (!preview->taxes.empty()) {
@@ -1146,6 +1162,13 @@ void ZeltoConnectedSaleView::renderFooter()
         rule->show();
         orderTotal(preview->totalCents);
     } else if (!in.lines.empty()) {
+        if (m_previewRefusal && m_previewRefusal->first == previewRequest()) {
+            QLabel* refusal = redLine(QStringLiteral("zelto-connected-sale-preview-failure"), p.amounts);
+            refusal->setText(m_previewRefusal->second);
+            refusal->setFont(ZeltoTypography::zelto(ZeltoTextStyle::callout));
+            p.amountRows->addWidget(refusal);
+            refusal->show();
+        }
         if (const std::optional<int64_t> items = itemAmount(in.lines))
             amountRow(QStringLiteral("Importe de artículos"), *items, QStringLiteral("zelto-connected-sale-article-amount"));
     } else {
@@ -1188,10 +1211,12 @@ void ZeltoConnectedSaleView::renderSheets()
             widget->show();
             return std::make_pair(widget, line);
         };
+        // In business time, as the toolbar's clock: not this computer's zone.
+        const QTimeZone zone = m_inputs.branchTimeZone.value_or(ZeltoTimeZone::branch());
         for (const auto& draft : m_inputs.heldDrafts) {
             auto [widget, line] = row(draft.customer ? draft.customer->name : QStringLiteral("Público general"),
                                       QString::number(draft.units()) + QStringLiteral(" artículos · ")
-                                          + ZeltoOperationWidgets::abbreviatedDateTime(draft.updatedAt),
+                                          + ZeltoOperationWidgets::abbreviatedDateTime(draft.updatedAt, zone),
                                       draft.note);
             auto* resume = button(QStringLiteral("Recuperar"),
                                   QStringLiteral("zelto-connected-sale-resume-") + draft.id.toString(QUuid::WithoutBraces),
@@ -1216,7 +1241,7 @@ void ZeltoConnectedSaleView::renderSheets()
             });
         }
         for (const auto& order : m_inputs.heldCounters) {
-            auto [widget, line] = row(order.label, ZeltoOperationWidgets::abbreviatedDateTime(order.heldAt), QString());
+            auto [widget, line] = row(order.label, ZeltoOperationWidgets::abbreviatedDateTime(order.heldAt, zone), QString());
             auto* consult = button(QStringLiteral("Consultar"), QStringLiteral("zelto-connected-sale-consult-") + order.id(),
                                    widget);
             auto* remove = button(QStringLiteral("Quitar de espera"),

@@ -108,6 +108,8 @@ public:
                            const std::optional<QString>& staffID, const std::optional<ZeltoDate>& appointment)>
             onEditLine;
         std::function<QCoro::Task<std::vector<ZeltoConnectedServiceStaff>>()> onLoadServiceStaff;
+        // The branch's zone for every date and time the panel shows; the
+        // default branch zone when absent.
         std::optional<QTimeZone> branchTimeZone;
         std::optional<ZeltoConnectedOrderDiscount> discount;
         QString discountReason;
@@ -254,6 +256,8 @@ private:
     bool m_checkoutPresented = false;
     std::optional<ZeltoConnectedCheckoutMethod> m_checkoutMethod;
     std::optional<std::pair<PreviewRequest, ZeltoConnectedSaleQuoteDisplay>> m_preview;
+    // Why the last preview could not be had, when the session is to blame.
+    std::optional<std::pair<PreviewRequest, QString>> m_previewRefusal;
     bool m_quoteStarting = false;
     std::optional<QString> m_quoteFailure;
     std::optional<QString> m_cartFailure;

@@ -6,10 +6,12 @@
 #include <QByteArray>
 #include <QString>
 
+#include "domain/ZeltoDescribedError.h"
+
 // The sale's own errors, each with the sentence the screens show next to
 // the action. `notSent` is what every register-scoped write reports when
 // the account refused to send: nothing reached the service.
-class ZeltoConnectedSaleError final : public std::exception {
+class ZeltoConnectedSaleError final : public ZeltoDescribedError {
 public:
     enum class Case {
         rejected,
@@ -35,7 +37,7 @@ public:
 
     Case kind() const { return m_case; }
     const std::optional<QString>& code() const { return m_code; }
-    QString description() const;
+    QString description() const override;
     const char* what() const noexcept override { return m_what.constData(); }
 
     // The case and the code; not what proved a write unsent.

@@ -21,6 +21,9 @@ struct ZeltoConnectedSaleQuoteDisplay {
     std::vector<ZeltoConnectedSaleQuote::Tax> taxes;
     // Absent when the quote names no pricing mode.
     std::optional<bool> taxesIncluded;
+    // The order discount spread over the lines, taxes included; the
+    // subtotal and the total are already net of it. 0 without a discount.
+    int64_t discountCents = 0;
 
     bool operator==(const ZeltoConnectedSaleQuoteDisplay&) const = default;
 };

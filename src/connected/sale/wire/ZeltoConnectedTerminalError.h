@@ -5,8 +5,10 @@
 #include <QByteArray>
 #include <QString>
 
+#include "domain/ZeltoDescribedError.h"
+
 // The failures of a card-terminal charge, with the sentences shown for them.
-class ZeltoConnectedTerminalError final : public std::exception {
+class ZeltoConnectedTerminalError final : public ZeltoDescribedError {
 public:
     enum class Case { terminalUnavailable, invalidRequest, invalidResponse, wrongScope, missingReference, pendingConfirmation };
 
@@ -14,7 +16,7 @@ public:
     static ZeltoConnectedTerminalError invalidRequest() { return ZeltoConnectedTerminalError(Case::invalidRequest); }
 
     Case kind() const { return m_case; }
-    QString description() const;
+    QString description() const override;
     const char* what() const noexcept override { return m_what.constData(); }
     bool operator==(const ZeltoConnectedTerminalError& other) const { return m_case == other.m_case; }
 

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "connected/sale/checkout/ZeltoConnectedSaleCheckout.h"
+#include "connected/session/ZeltoConnectedError.h"
 #include "domain/ZeltoError.h"
 #include "domain/ZeltoMoney.h"
 #include "support/FakeClock.h"
@@ -248,6 +249,42 @@ TEST(ZeltoConnectedSaleCheckout, ASecondPressWhileSubmittingIsDropped)
     sheet.setInputs(charging);
     sheet.submit(quote("q-1", 15000), std::nullopt);
     EXPECT_EQ(checkout.submitted.size(), 1U);
+}
+
+// A charge refused on its way out takes the quote with it: the sheet, back
+// on its first panel, says why and keeps the cash typed for the next quote
+// of the same amount; a quote of another amount asks for the cash anew.
+TEST(ZeltoConnectedSaleCheckout, ARefusedChargeIsSaidAndItsCashWaitsForAQuoteOfTheSameTotal)
+{
+    Checkout checkout;
+    const QString refused = ZeltoConnectedError::unavailable().description();
+    Sheet::Inputs made = checkout.inputs(ZeltoConnectedSaleState::quoted(quote("q-1", 1000)));
+    made.onCompletePayment = [&](const QString&, const ZeltoConnectedCheckoutInput&) -> QCoro::Task<> {
+        // As the sale model does: the quote goes, then the refusal comes.
+        checkout.sheet->setInputs(checkout.inputs(ZeltoConnectedSaleState::editing()));
+        throw ZeltoConnectedError::unavailable();
+        co_return;
+    };
+    Sheet& sheet = checkout.open(std::move(made));
+    ASSERT_TRUE(sheet.view().options);
+    QTest::keyClicks(checkout.find<QLineEdit>("zelto-connected-sale-cash-received"), "20");
+    checkout.click("zelto-connected-sale-submit");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(checkout.text("zelto-connected-cash-payment-error"), refused);
+    EXPECT_EQ(sheet.view().form.received, QStringLiteral("20"));
+    EXPECT_NE(checkout.find<QPushButton>("zelto-connected-quote-retry"), nullptr);
+
+    // Asking for the amounts again clears the old answer at once.
+    checkout.click("zelto-connected-quote-retry");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(checkout.text("zelto-connected-cash-payment-error"), QString());
+    EXPECT_TRUE(checkout.shows(QStringLiteral("Confirma los importes de la orden en Quembino antes de cobrar.")));
+
+    sheet.setInputs(checkout.inputs(ZeltoConnectedSaleState::quoted(quote("q-2", 1000))));
+    EXPECT_EQ(sheet.view().form.received, QStringLiteral("20"));
+    EXPECT_EQ(checkout.find<QLineEdit>("zelto-connected-sale-cash-received")->text(), QStringLiteral("20"));
+    sheet.setInputs(checkout.inputs(ZeltoConnectedSaleState::quoted(quote("q-3", 2000))));
+    EXPECT_EQ(sheet.view().form.received, QString());
 }
 
 TEST(ZeltoConnectedSaleCheckout, AZeroTotalSubmitsCashWithoutParts)

@@ -102,7 +102,10 @@ protected:
             previews.push_back(customerID);
             const int64_t total = previewTotal;
             const bool fails = previewFails;
+            const std::exception_ptr refusal = previewRefusal;
             co_await service.sleep(1s);
+            if (refusal)
+                std::rethrow_exception(refusal);
             if (fails)
                 throw ZeltoConnectedError::unavailable();
             co_return display(total);
@@ -151,6 +154,8 @@ protected:
     std::vector<std::optional<QString>> previews;
     int64_t previewTotal = 11600;
     bool previewFails = false;
+    // Thrown by the previews in place of their answer.
+    std::exception_ptr previewRefusal;
 };
 
 // MARK: - Footer
@@ -311,6 +316,47 @@ TEST_F(SaleViewTest, AFailedPreviewIsSilentAndTheArticleAmountShows)
     EXPECT_TRUE(shown(QStringLiteral("zelto-connected-sale-article-amount")));
     EXPECT_EQ(find(QStringLiteral("zelto-connected-sale-article-amount"))->findChildren<QLabel*>().last()->text(),
               QStringLiteral("$45.00"));
+}
+
+// A preview the service refuses for the session, even after the one
+// renewal, says so over the article amount; every other failure stays
+// silent; the next answer takes the line away.
+TEST_F(SaleViewTest, APreviewRefusedForTheSessionSaysSoAndAnyOtherFailureIsSilent)
+{
+    struct Case {
+        const char* name;
+        ZeltoConnectedError failure;
+        bool said;
+    };
+    const Case cases[] = {
+        {"no connection", ZeltoConnectedError::unavailable(), false},
+        {"the service failing", ZeltoConnectedError::status(500), false},
+        {"an answer that does not verify", ZeltoConnectedError::invalidResponse(), false},
+        {"the session refused", ZeltoConnectedError::status(401), true},
+        {"the operation forbidden to the account", ZeltoConnectedError::status(403), true},
+        {"another account answering", ZeltoConnectedError::accountChanged(), true},
+    };
+    int64_t quantity = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        previewRefusal = std::make_exception_ptr(c.failure);
+        view.setInputs(inputs({line(QStringLiteral("a"), quantity++, 1500)}));
+        clock.advance(300ms);
+        service.advance(1s);
+        EXPECT_EQ(view.currentPreview(), std::nullopt);
+        EXPECT_EQ(shown(QStringLiteral("zelto-connected-sale-preview-failure")), c.said);
+        if (c.said) {
+            EXPECT_EQ(find<QLabel>(QStringLiteral("zelto-connected-sale-preview-failure"))->text(), c.failure.description());
+        }
+        EXPECT_EQ(failureLine(), QString()) << "the order's own failure line stays free";
+        EXPECT_TRUE(shown(QStringLiteral("zelto-connected-sale-article-amount")));
+    }
+    previewRefusal = nullptr;
+    view.setInputs(inputs({line(QStringLiteral("a"), quantity, 1500)}));
+    clock.advance(300ms);
+    service.advance(1s);
+    EXPECT_EQ(view.currentPreview(), display(11600));
+    EXPECT_FALSE(shown(QStringLiteral("zelto-connected-sale-preview-failure")));
 }
 
 TEST_F(SaleViewTest, ARevisionBumpAloneAsksAgainAndNothingIsAskedWithoutAnOrderToPrice)
