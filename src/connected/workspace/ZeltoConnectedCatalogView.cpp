@@ -24,6 +24,7 @@
 #include "connected/catalog/ZeltoConnectedCatalogPictures.h"
 #include "connected/catalog/ZeltoConnectedShift.h"
 #include "connected/session/ZeltoCancelled.h"
+#include "connected/workspace/ZeltoConnectedCodeScan.h"
 #include "domain/ZeltoMoney.h"
 #include "platform/ZeltoClock.h"
 #include "ui/ZeltoAccessibility.h"
@@ -774,13 +775,18 @@ QCoro::Task<> ZeltoConnectedCatalogView::searchAndOpen(QPointer<ZeltoConnectedCa
     }
     auto searching = search(self);
     co_await searching;
-    if (!self || text.isEmpty() || !self->m_inputs.canAdd)
+    if (!self || text.isEmpty())
         co_return;
     for (const ZeltoConnectedProduct& product : self->rows()) {
         const bool named = product.sku.compare(text, Qt::CaseInsensitive) == 0
                            || (product.barcode && product.barcode->compare(text, Qt::CaseInsensitive) == 0)
                            || product.name.compare(text, Qt::CaseInsensitive) == 0;
         if (named) {
+            if (!self->m_inputs.canAdd) {
+                self->m_state.notice = ZeltoConnectedCodeScan::kOrderLocked;
+                self->sync();
+                co_return;
+            }
             const ZeltoConnectedProduct match = product;
             self->addProduct(match);
             co_return;

@@ -43,6 +43,8 @@ QCoro::Task<Outcome> run(QString code, int64_t quantity, Steps steps)
             co_return outcome;
         }
         outcome.added = true;
+    } else {
+        outcome.notice = kOrderLocked;
     }
     outcome.settled = true;
     co_return outcome;

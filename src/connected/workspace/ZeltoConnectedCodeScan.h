@@ -44,6 +44,11 @@ struct Outcome {
 inline const QString kNoMatch =
     QStringLiteral("El código no coincide con un producto ni con un pedido de esta sucursal.");
 
+// The article was found but the order takes nothing now (a charge is on its
+// way, the register is closed, ...): saying so keeps a scan from vanishing.
+inline const QString kOrderLocked =
+    QStringLiteral("La orden está bloqueada en este momento; no se agregó el artículo.");
+
 // Never throws: a failure becomes the notice, a cancellation ends silently.
 QCoro::Task<Outcome> run(QString code, int64_t quantity, Steps steps);
 

@@ -7,6 +7,8 @@
 #include "connected/catalog/ZeltoConnectedCatalogClient.h"
 #include "connected/session/AccountTestFixture.h"
 #include "connected/workspace/ZeltoConnectedCatalogView.h"
+#include "connected/workspace/ZeltoConnectedCodeScan.h"
+#include "domain/ZeltoError.h"
 #include "domain/ZeltoMoney.h"
 #include "platform/ZeltoSettings.h"
 #include "support/FakeServiceCatalog.h"
@@ -644,7 +646,8 @@ TEST_F(CatalogViewTest, ReturnOpensAnOrderByFolioOrAddsTheExactMatch)
          QStringLiteral("Sin conexión."), false},
         {"the first exact match is added once", QStringLiteral("  abc "), true, Answer::found, {},
          {QStringLiteral("p-1")}, {}, true},
-        {"nothing is added while the order is closed", QStringLiteral("abc"), false, Answer::found, {}, {}, {}, true},
+        {"nothing is added while the order is closed, and it is said", QStringLiteral("abc"), false, Answer::found, {},
+         {}, ZeltoConnectedCodeScan::kOrderLocked, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -655,7 +658,7 @@ TEST_F(CatalogViewTest, ReturnOpensAnOrderByFolioOrAddsTheExactMatch)
             looked.append(text);
             co_await clock.sleep(1s);
             if (answer == Answer::fails)
-                throw std::runtime_error("Sin conexión.");
+                throw ZeltoError::invalid(QStringLiteral("Sin conexión."));
             co_return answer == Answer::found;
         };
         open(in);

@@ -282,8 +282,8 @@ TEST(CodeScanTest, TheOutcomeFollowsWhatEachStepAnswered)
     const QString refusal = QStringLiteral("La orden admite hasta 200 productos distintos.");
     const Case cases[] = {
         {"an article that goes in", Product::found, true, Add::works, Order::none, std::nullopt, true, true, 1},
-        {"an article the order cannot take now", Product::found, false, Add::works, Order::none, std::nullopt, true,
-         false, 0},
+        {"an article the order cannot take now", Product::found, false, Add::works, Order::none,
+         ZeltoConnectedCodeScan::kOrderLocked, true, false, 0},
         {"an article the order refuses", Product::found, true, Add::refused, Order::none, refusal, false, false, 1},
         {"an order's folio", Product::none, true, Add::works, Order::opens, std::nullopt, true, false, 0},
         {"neither", Product::none, true, Add::works, Order::none, ZeltoConnectedCodeScan::kNoMatch, true, false, 0},
