@@ -219,9 +219,15 @@ void FakeServiceOperations::answer(const QByteArray& method, const QString& path
     m_answers[{method, path}] = std::move(handler);
 }
 
+void FakeServiceOperations::answerUnder(const QByteArray& method, const QString& prefix, Handler handler)
+{
+    m_answersUnder.emplace_back(std::make_pair(method, prefix), std::move(handler));
+}
+
 void FakeServiceOperations::reset()
 {
     m_answers.clear();
+    m_answersUnder.clear();
     refusals.clear();
 }
 
@@ -375,9 +381,11 @@ FakeService::Reply FakeServiceOperations::handle(const Request& request)
             route("DELETE", with("/api/mobile/pos/quotes/"), both(noBody, branchQuery), data),
             route("POST", with("/api/mobile/pos/quotes/", "/convert"), branchQuery, data),
             route("POST", with("/api/sales/quotes/", "/(reject|send)"), branchQuery, data),
-            route("GET", "/api/accounting/invoicing(/[A-Za-z0-9_/-]+)?", none, data),
-            route("POST", "/api/accounting/invoicing(/[A-Za-z0-9_/-]+)?", anObject, data),
-            route("PUT", "/api/accounting/invoicing(/[A-Za-z0-9_/-]+)?", anObject, data),
+            route("GET", "/api/accounting/invoicing(/[A-Za-z0-9_/.+=-]+)?", none, data),
+            route("POST", "/api/accounting/invoicing(/[A-Za-z0-9_/.+=-]+)?", anObject, data),
+            route("PUT", "/api/accounting/invoicing(/[A-Za-z0-9_/.+=-]+)?", anObject, data),
+            route("DELETE", "/api/accounting/invoicing/[A-Za-z0-9_.+=-]+", anObject, data),
+            route("GET", "/api/mobile/tax/categories", none, data),
             route("POST", "/api/support/(tickets|upload)", none, data),
             route("POST", with("/api/support/tickets/", "/message"), none, data),
             route("PATCH", with("/api/support/tickets/"), none, data),
@@ -414,15 +422,21 @@ FakeService::Reply FakeServiceOperations::handle(const Request& request)
     if (invoicing && !get && !request.header("X-POS-Branch"))
         return refuse(request, QStringLiteral("an invoicing write without \"X-POS-Branch\""));
 
-    const auto configured = m_answers.find({request.method, request.path});
+    const Handler* configured = nullptr;
+    if (const auto exact = m_answers.find({request.method, request.path}); exact != m_answers.end())
+        configured = &exact->second;
+    for (const auto& [key, handler] : m_answersUnder) {
+        if (!configured && key.first == request.method && request.path.startsWith(key.second))
+            configured = &handler;
+    }
     for (const Route& route : routes) {
         if (route.method != request.method || !route.path.match(request.path).hasMatch())
             continue;
         if (auto reason = route.check(request))
             return refuse(request, *reason);
-        return configured != m_answers.end() ? configured->second(request) : route.answer(request);
+        return configured ? (*configured)(request) : route.answer(request);
     }
-    if (configured != m_answers.end())
-        return configured->second(request);
+    if (configured)
+        return (*configured)(request);
     return Reply::empty(404);
 }

@@ -3,6 +3,7 @@
 #include <functional>
 #include <map>
 #include <utility>
+#include <vector>
 
 #include <QByteArray>
 #include <QString>
@@ -29,6 +30,9 @@ public:
     // place of the route's own answer; also opens a path no route knows.
     void answer(const QByteArray& method, const QString& path, FakeService::Reply reply);
     void answer(const QByteArray& method, const QString& path, Handler handler);
+    // Every path under `prefix` that has no answer of its own, oldest
+    // registration first.
+    void answerUnder(const QByteArray& method, const QString& prefix, Handler handler);
     // Back to every route's own answer, no refusals.
     void reset();
 
@@ -48,4 +52,5 @@ private:
     FakeService& m_service;
     FakeServiceAccount& m_account;
     std::map<std::pair<QByteArray, QString>, Handler> m_answers;
+    std::vector<std::pair<std::pair<QByteArray, QString>, Handler>> m_answersUnder;
 };

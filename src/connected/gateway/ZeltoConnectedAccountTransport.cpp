@@ -2,6 +2,7 @@
 
 #include "connected/gateway/ZeltoConnectedDirectoryReads.h"
 #include "connected/gateway/ZeltoConnectedHistoryReads.h"
+#include "connected/gateway/ZeltoConnectedQuoteInvoiceRequests.h"
 #include "connected/gateway/ZeltoConnectedSaleRequests.h"
 #include "connected/gateway/ZeltoConnectedTerminalRequests.h"
 #include "connected/session/ZeltoConnectedError.h"
@@ -115,4 +116,10 @@ QCoro::Task<ZeltoConnectedResponse> ZeltoConnectedAccountTransport::terminalChar
 QCoro::Task<ZeltoConnectedResponse> ZeltoConnectedAccountTransport::terminalRecovery(QByteArray body, ZeltoConnectedOwner owner)
 {
     return ZeltoConnectedTerminalRequests::terminalRecovery(m_account, std::move(body), std::move(owner));
+}
+
+QCoro::Task<ZeltoConnectedResponse> ZeltoConnectedAccountTransport::invoiceRequest(ZeltoConnectedInvoiceRequest request,
+                                                                                   ZeltoConnectedScope scope)
+{
+    return ZeltoConnectedQuoteInvoiceRequests::invoiceRequest(m_account, std::move(request), std::move(scope));
 }

@@ -1,13 +1,16 @@
 #pragma once
 
+#include "connected/invoicing/ZeltoConnectedInvoiceTransport.h"
 #include "connected/sale/ZeltoConnectedSaleTransport.h"
 #include "connected/sale/ZeltoConnectedTerminalTransport.h"
 #include "connected/session/ZeltoConnectedAccount.h"
 
-// The connected account as the sale's transport: every operation is the
-// gateway's operation of the same name on the account, which keeps its
-// checks, headers and time-outs.
-class ZeltoConnectedAccountTransport final : public ZeltoConnectedSaleTransport, public ZeltoConnectedTerminalTransport {
+// The connected account as the sale's and the invoicing's transport: every
+// operation is the gateway's operation of the same name on the account,
+// which keeps its checks, headers and time-outs.
+class ZeltoConnectedAccountTransport final : public ZeltoConnectedSaleTransport,
+                                             public ZeltoConnectedTerminalTransport,
+                                             public ZeltoConnectedInvoiceTransport {
 public:
     explicit ZeltoConnectedAccountTransport(ZeltoConnectedAccount& account) : m_account(account) {}
 
@@ -34,6 +37,9 @@ public:
     QCoro::Task<ZeltoConnectedResponse> terminalCharge(ZeltoConnectedTerminalProvider provider, QByteArray body,
                                                        ZeltoConnectedOwner owner) override;
     QCoro::Task<ZeltoConnectedResponse> terminalRecovery(QByteArray body, ZeltoConnectedOwner owner) override;
+
+    QCoro::Task<ZeltoConnectedResponse> invoiceRequest(ZeltoConnectedInvoiceRequest request,
+                                                       ZeltoConnectedScope scope) override;
 
 private:
     ZeltoConnectedAccount& m_account;

@@ -307,19 +307,21 @@ TEST_F(OperationRefusalsTest, RefusedBeforeAnythingIsSent)
          }),
          kNotSent},
         {"invoicing by a role with a leading blank", " contador", op<ZeltoConnectedResponse>([](auto& a, const auto& s) {
-             return ZeltoConnectedQuoteInvoiceRequests::invoiceRequest(a, {"/api/accounting/invoicing", {}, "GET", {}, false, false}, s);
+             return ZeltoConnectedQuoteInvoiceRequests::invoiceRequest(a, ZeltoConnectedInvoiceRequest::settings(), s);
          }),
          kNotSent},
         {"invoicing by the owner", "owner", op<ZeltoConnectedResponse>([](auto& a, const auto& s) {
-             return ZeltoConnectedQuoteInvoiceRequests::invoiceRequest(a, {"/api/accounting/invoicing", {}, "GET", {}, false, false}, s);
+             return ZeltoConnectedQuoteInvoiceRequests::invoiceRequest(a, ZeltoConnectedInvoiceRequest::settings(), s);
          }),
          kNotSent},
         {"administrator's invoice write by a supervisor", "supervisor", op<ZeltoConnectedResponse>([](auto& a, const auto& s) {
-             return ZeltoConnectedQuoteInvoiceRequests::invoiceRequest(a, {"/api/accounting/invoicing/cancel", {}, "POST", QByteArray("{}"), true, true}, s);
+             return ZeltoConnectedQuoteInvoiceRequests::invoiceRequest(a, ZeltoConnectedInvoiceRequest::updateSettings("{}"), s);
          }),
          kNotSent},
         {"invoice write whose URL cannot be formed", "admin", op<ZeltoConnectedResponse>([](auto& a, const auto& s) {
-             return ZeltoConnectedQuoteInvoiceRequests::invoiceRequest(a, {"api/accounting/invoicing", {}, "POST", QByteArray("{}"), true, false}, s);
+             auto unformed = ZeltoConnectedInvoiceRequest::issue("{}");
+             unformed.path = "api/accounting/invoicing";
+             return ZeltoConnectedQuoteInvoiceRequests::invoiceRequest(a, unformed, s);
          }),
          // The account refuses it before a byte leaves: a write never sent.
          kNotSent},
@@ -381,15 +383,20 @@ TEST_F(OperationRefusalsTest, InvoicingReadsAndRoles)
     setRole("Contador");
     open();
     const QString path = "/api/accounting/invoicing/cfdi-9";
+    const auto read = ZeltoConnectedInvoiceRequest::document("cfdi-9", ZeltoConnectedInvoiceProvider::facturama,
+                                                             ZeltoConnectedInvoiceFormat::json);
     operations.answer("GET", path, FakeService::Reply::empty(404));
-    auto reply = await(ZeltoConnectedQuoteInvoiceRequests::invoiceRequest(*account, {path, {}, "GET", {}, false, false}, scope()));
+    auto reply = await(ZeltoConnectedQuoteInvoiceRequests::invoiceRequest(*account, read, scope()));
     EXPECT_EQ(reply.status, 404);
     EXPECT_TRUE(reply.body.isEmpty());
     operations.answer("GET", path, FakeService::Reply::text(204, "{}"));
-    reply = await(ZeltoConnectedQuoteInvoiceRequests::invoiceRequest(*account, {path, {}, "GET", {}, false, false}, scope()));
+    reply = await(ZeltoConnectedQuoteInvoiceRequests::invoiceRequest(*account, read, scope()));
     EXPECT_EQ(reply.status, 200) << "a success reads as 200";
     // "get" in lower case is a write.
-    reply = await(ZeltoConnectedQuoteInvoiceRequests::invoiceRequest(*account, {path, {}, "get", QByteArray("{}"), false, false}, scope()));
+    auto lowered = ZeltoConnectedInvoiceRequest::preview("{}");
+    lowered.path = path;
+    lowered.method = "get";
+    reply = await(ZeltoConnectedQuoteInvoiceRequests::invoiceRequest(*account, lowered, scope()));
     EXPECT_EQ(service.requests().last().method, QByteArray("get"));
     EXPECT_EQ(service.requests().last().header("X-POS-Branch"), QByteArray("branch-1"));
 }

@@ -311,7 +311,7 @@ TEST_F(OperationRoutesTest, FixedBodiesAndHeaders)
     EXPECT_FALSE(cancellation.header("Content-Type"));
 
     // An invoice write goes with its branch as "X-POS-Branch"; a quote write without it.
-    ZeltoConnectedInvoiceRequest invoice{"/api/accounting/invoicing/issue", {}, "POST", QByteArray("{}"), true, true};
+    const auto invoice = ZeltoConnectedInvoiceRequest::issue("{}");
     EXPECT_EQ(await(ZeltoConnectedQuoteInvoiceRequests::invoiceRequest(*account, invoice, scope())).status, 200);
     EXPECT_EQ(service.requests().last().header("X-POS-Branch"), QByteArray("branch-1"));
     await(ZeltoConnectedQuoteInvoiceRequests::quoteWrite(*account, ZeltoConnectedQuoteWrite::send("q-1"), QByteArray("{}"), o));

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <optional>
+
+#include <QString>
+
+#include "connected/invoicing/ZeltoInvoiceCents.h"
+
+class JsonValue;
+
+// One invoice as the provider lists it.
+struct ZeltoConnectedInvoiceSummary {
+    enum class Status { draft, issued, stamped, pending, scheduled, cancelled, error, other };
+
+    std::optional<QString> providerID;
+    std::optional<QString> uuid;
+    std::optional<QString> number;
+    std::optional<QString> serie;
+    std::optional<QString> folio;
+    std::optional<QString> issuedAt;
+    std::optional<QString> customerName;
+    std::optional<QString> customerRfc;
+    ZeltoInvoiceCents totalCents;
+    QString currency;
+    Status status = Status::other;
+
+    bool operator==(const ZeltoConnectedInvoiceSummary&) const = default;
+
+    // Throws ZeltoConnectedInvoiceError invalidResponse.
+    static ZeltoConnectedInvoiceSummary fromJson(const JsonValue& json);
+
+    // The provider's id when it may address the invoice, else its UUID as
+    // received when it parses; nothing otherwise.
+    std::optional<QString> documentID() const;
+    // Serie and folio (or number), those present and non-empty, joined by
+    // a space; "Sin folio" when neither.
+    QString displayFolio() const;
+    // The first ten characters of issuedAt.
+    std::optional<QString> dateLabel() const;
+    bool matchesDocument(const QString& id) const;
+
+    static QString rawValue(Status status);
+    // An unknown text is `other`.
+    static Status statusFromRaw(const QString& raw);
+    static QString title(Status status);
+    // Only issued and stamped invoices may be cancelled.
+    static bool allowsCancellation(Status status) { return status == Status::issued || status == Status::stamped; }
+};

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include <QByteArray>
+#include <QString>
+
+#include "connected/invoicing/ZeltoConnectedInvoiceProvider.h"
+#include "platform/JsonValue.h"
+
+// How invoicing replies are read: members by their exact names, an absent
+// optional member the same as null, every other mismatch (a required member
+// missing or null, another JSON type, an unknown provider) refused as
+// ZeltoConnectedInvoiceError invalidResponse.
+namespace ZeltoConnectedInvoiceWire {
+
+[[noreturn]] void refuse();
+// The reply as JSON; refused when it is not JSON.
+JsonValue parsed(const QByteArray& body);
+const JsonValue& object(const JsonValue& value);
+const JsonValue& required(const JsonValue& object, std::string_view key);
+std::optional<QString> optionalText(const JsonValue& object, std::string_view key);
+QString requiredText(const JsonValue& object, std::string_view key);
+std::optional<bool> optionalBool(const JsonValue& object, std::string_view key);
+bool requiredBool(const JsonValue& object, std::string_view key);
+ZeltoConnectedInvoiceProvider provider(const JsonValue& value);
+ZeltoConnectedInvoiceProvider requiredProvider(const JsonValue& object, std::string_view key);
+const JsonValue::Array& requiredArray(const JsonValue& object, std::string_view key);
+// Canonical 8-4-4-4-12 hexadecimal, either letter case.
+bool isUUID(const QString& text);
+
+}  // namespace ZeltoConnectedInvoiceWire

@@ -1,0 +1,56 @@
+#include "connected/invoicing/ZeltoInvoiceCents.h"
+
+#include <charconv>
+
+#include "connected/invoicing/ZeltoConnectedInvoiceError.h"
+#include "platform/JsonValue.h"
+
+namespace {
+
+[[noreturn]] void refuse()
+{
+    throw ZeltoConnectedInvoiceError::make(ZeltoConnectedInvoiceError::Case::invalidResponse);
+}
+
+ZeltoInvoiceCents inRange(int64_t value)
+{
+    if (value < 0 || value > ZeltoInvoiceCents::kLargest)
+        refuse();
+    return {value};
+}
+
+}  // namespace
+
+ZeltoInvoiceCents ZeltoInvoiceCents::fromJson(const JsonValue& json)
+{
+    if (json.isNumber()) {
+        // A whole number out of range is refused at once; a fraction is no
+        // amount at all.
+        if (const auto whole = json.exactInteger())
+            return inRange(*whole);
+        refuse();
+    }
+    if (!json.isString())
+        refuse();
+    std::string_view text = json.string();
+    bool negative = false;
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    if (text.empty())
+        refuse();
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            refuse();
+    }
+    uint64_t magnitude = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), magnitude);
+    if (error != std::errc() || end != text.data() + text.size())
+        refuse();
+    if (negative)
+        return inRange(magnitude == 0 ? 0 : -1);
+    if (magnitude > uint64_t(INT64_MAX))
+        refuse();
+    return inRange(int64_t(magnitude));
+}
