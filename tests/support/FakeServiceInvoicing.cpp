@@ -45,7 +45,12 @@ std::pair<int64_t, int64_t> priced(const JsonValue& invoice, int64_t taxPercent)
 
 FakeServiceInvoicing::FakeServiceInvoicing(FakeServiceOperations& operations) : m_operations(operations)
 {
-    m_operations.answer("GET", kInvoicing + "/settings", [this](const auto&) { return settings(); });
+    m_operations.answer("GET", kInvoicing + "/settings", [this](const auto&) {
+        const Reply reply = settings();
+        if (afterSettingsRead)
+            afterSettingsRead();
+        return reply;
+    });
     m_operations.answer("PUT", kInvoicing + "/settings", [this](const FakeService::Request& request) {
         const JsonValue body = request.json();
         activeProvider = text(body, "activeProvider");
@@ -89,7 +94,8 @@ Reply FakeServiceInvoicing::settings() const
 
 Reply FakeServiceInvoicing::preview(const FakeService::Request& request)
 {
-    const JsonValue* invoice = request.json().find("invoice");
+    const JsonValue body = request.json();
+    const JsonValue* invoice = body.find("invoice");
     if (!invoice || !invoice->isObject())
         return refusal(400, "Falta la factura.", "INVOICE_INVALID");
     const auto [subtotal, tax] = priced(*invoice, taxPercent);
@@ -220,7 +226,7 @@ Reply FakeServiceInvoicing::document(const FakeService::Request& request)
         if (format == QLatin1String("json"))
             return Reply::json(200, JsonValue::Object{{"data", JsonValue::Object{{"invoice", row(invoice)},
                                                                                  {"provider", invoice.provider}}}});
-        JsonValue::Object data{{"provider", invoice.provider}, {"mimeType", "application/" + format}};
+        JsonValue::Object data{{"provider", invoice.provider}, {"mimeType", QString(QStringLiteral("application/") + format)}};
         if (format == QLatin1String("pdf"))
             data.emplace_back("pdfBase64", QString::fromLatin1(FakeServiceOperations::samplePDF().toBase64()));
         else

@@ -73,6 +73,10 @@ public:
     void applyHeld();
     int heldWrites() const { return int(m_held.size()); }
 
+    // Runs after each configuration read is answered: what a test changes
+    // there holds for the write that follows the read.
+    std::function<void()> afterSettingsRead;
+
     // Dates the issues by this clock's day when set, else by the draft's.
     const ZeltoClock* clock = nullptr;
 

@@ -1,5 +1,7 @@
 #include "connected/invoicing/ZeltoConnectedInvoiceFile.h"
 
+#include <QStringDecoder>
+
 #include "connected/invoicing/ZeltoConnectedInvoiceWire.h"
 #include "platform/ZeltoBase64.h"
 
@@ -28,8 +30,9 @@ QString savedName(const ZeltoConnectedInvoiceSummary& invoice, const QString& id
 
 bool looksLikeXML(const QByteArray& bytes)
 {
-    QString text = QString::fromUtf8(bytes);
-    if (text.toUtf8() != bytes)
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString text = decoder.decode(bytes);
+    if (decoder.hasError())
         return false;
     qsizetype start = 0;
     while (start < text.size() && (text.at(start).isSpace() || text.at(start) == QChar(0xFEFF)))

@@ -55,7 +55,8 @@ ZeltoConnectedInvoiceRequest ZeltoConnectedInvoiceRequest::issue(QByteArray body
 ZeltoConnectedInvoiceRequest ZeltoConnectedInvoiceRequest::list(ZeltoConnectedInvoiceProvider provider, const QString& from,
                                                                 const QString& to, const QString& search)
 {
-    static const QRegularExpression day(QStringLiteral("^[0-9]{4}-[0-9]{2}-[0-9]{2}$"));
+    // The whole text: "$" alone would also pass a day followed by a line break.
+    static const QRegularExpression day(QRegularExpression::anchoredPattern(QStringLiteral("[0-9]{4}-[0-9]{2}-[0-9]{2}")));
     if (search.size() > 180 || !day.match(from).hasMatch() || !day.match(to).hasMatch() || from > to)
         throw ZeltoConnectedInvoiceError::invalidInput(QStringLiteral("Selecciona un intervalo válido."));
     ZeltoConnectedQuery query{{QStringLiteral("provider"), ZeltoConnectedInvoiceProviders::rawValue(provider)},

@@ -1,6 +1,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimeZone>
 
 #include <gtest/gtest.h>
 
@@ -144,7 +145,7 @@ TEST_F(InvoiceJournalTest, PayloadLimitsAndDamage)
     Record large = issueRecord("ZL-1");
     large.actor = QString(8200, u'a');
     EXPECT_EQ(outcome([&] { journal.prepare(large, kBranch); }), "storage");
-    EXPECT_EQ(rows(), QStringList());
+    EXPECT_FALSE(QFile::exists(path())) << "nothing was written";
 
     journal.prepare(issueRecord("ZL-2"), kBranch);
     {

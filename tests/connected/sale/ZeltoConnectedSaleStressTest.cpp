@@ -11,6 +11,7 @@
 #include "SaleModelFixture.h"
 #include "platform/JsonStreamWriter.h"
 #include "support/TestChild.h"
+#include "support/TestOption.h"
 
 // The fault run: random sales through the sale model as the screen drives
 // it, against the loopback service over TLS. Each sale meets faults drawn
@@ -120,19 +121,6 @@ bool spinUntil(const std::function<bool()>& holds)
     return holds();
 }
 
-// A value given on the test program's command line as "--name value" or
-// "--name=value".
-std::optional<QString> option(const QString& name)
-{
-    const QStringList arguments = QCoreApplication::arguments();
-    for (qsizetype i = 1; i < arguments.size(); ++i) {
-        if (arguments[i] == name && i + 1 < arguments.size())
-            return arguments[i + 1];
-        if (arguments[i].startsWith(name + u'='))
-            return arguments[i].mid(name.size() + 1);
-    }
-    return std::nullopt;
-}
 
 FakeService::Reply conflict(const char* code)
 {
@@ -741,7 +729,7 @@ struct Count {
 TEST_F(ZeltoConnectedSaleStressTest, RandomSalesUnderFaults)
 {
     uint64_t seed = 0;
-    if (const auto given = option(QStringLiteral("--seed"))) {
+    if (const auto given = testOption(QStringLiteral("--seed"))) {
         bool ok = false;
         seed = given->toULongLong(&ok);
         ASSERT_TRUE(ok) << "--seed takes a whole number";
@@ -750,7 +738,7 @@ TEST_F(ZeltoConnectedSaleStressTest, RandomSalesUnderFaults)
         seed = (uint64_t(device()) << 32) | device();
     }
     int runs = kDefaultRuns;
-    if (const auto given = option(QStringLiteral("--runs"))) {
+    if (const auto given = testOption(QStringLiteral("--runs"))) {
         bool ok = false;
         runs = given->toInt(&ok);
         ASSERT_TRUE(ok && runs > 0) << "--runs takes a whole number above 0";

@@ -1,0 +1,296 @@
+#include <csignal>
+
+#include <QProcess>
+
+#include "InvoiceServiceFixture.h"
+#include "support/TestChild.h"
+
+using namespace ConnectedTest;
+using namespace std::chrono_literals;
+using namespace InvoiceServiceFixture;
+
+namespace {
+
+// Each fault of an issue through the real service, account and journal:
+// what the person is told, whether the row is left pending, what the
+// service applied, what an early reconciliation says and what one past the
+// settling time says. No folio is ever issued twice.
+TEST_F(InvoiceServiceTest, IssueFaults)
+{
+    const auto refusal = [](int status, const char* body) { return Reply::text(status, body); };
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        QString told;
+        bool pendingAfter;
+        int applied;
+        QString early;
+        QString late;
+    };
+    const Case cases[] = {
+        {"answered", [] {}, {}, false, 1, {}, {}},
+        {"connection refused", [&] { invoicing->afterSettingsRead = [&] { service_().setConnectionFault(Fault::refused); }; },
+         kNoConnection, false, 0, {}, {}},
+        {"TLS refused", [&] { invoicing->afterSettingsRead = [&] { service_().setConnectionFault(Fault::untrustedCertificate); }; },
+         kNoConnection, false, 0, {}, {}},
+        {"dropped before the service applied it", [&] { invoicing->beforeIssue = Reply::drop(); }, kNoConnection, true, 0,
+         kUnconfirmed, kNotIssued},
+        {"issued, then dropped", [&] { invoicing->afterIssue = Reply::drop(); }, kNoConnection, true, 1, {}, {}},
+        {"409 that says nothing was issued",
+         [&] { invoicing->beforeIssue = refusal(409, R"({"error":"El RFC no existe en el SAT.","issuanceUncertain":false})"); },
+         "El RFC no existe en el SAT.", false, 0, {}, {}},
+        {"422 that may have issued",
+         [&] { invoicing->beforeIssue = refusal(422, R"({"error":"El proveedor no respondió.","issuanceUncertain":true})"); },
+         "El proveedor no respondió.", true, 0, kUnconfirmed, kNotIssued},
+        {"422 without a word on issuance", [&] { invoicing->beforeIssue = refusal(422, R"({"error":"Revisa los datos."})"); },
+         "Revisa los datos.", true, 0, kUnconfirmed, kNotIssued},
+        {"500 that says nothing was issued",
+         [&] { invoicing->beforeIssue = refusal(500, R"({"error":"Falla","issuanceUncertain":false})"); },
+         "Quembino no pudo completar la consulta.", false, 0, {}, {}},
+        {"500", [&] { invoicing->beforeIssue = refusal(500, "{}"); }, "Quembino no pudo completar la consulta.", true, 0,
+         kUnconfirmed, kNotIssued},
+        {"issued, malformed 2xx", [&] { invoicing->afterIssue = Reply::text(201, "{\"data\":"); }, kUnconfirmed, true, 1, {}, {}},
+        {"issued, status pending",
+         [&] { invoicing->afterIssue = Reply::text(201, R"({"data":{"status":"pending","uuid":"6f1c2d3e-4a5b-4c6d-8e7f-0a1b2c3d4e5f"},"provider":"facturama"})"); },
+         kUnconfirmed, true, 1, {}, {}},
+        {"issued, another folio in the reply",
+         [&] { invoicing->afterIssue = Reply::text(201, R"({"data":{"status":"stamped","folio":"ZL-otro","raw":{"id":12345}},"provider":"facturama"})"); },
+         kUnconfirmed, true, 1, {}, {}},
+        {"issued, reply from another provider",
+         [&] { invoicing->afterIssue = Reply::text(201, R"({"data":{"status":"stamped","raw":{"id":12345}},"provider":"ecofactura"})"); },
+         kUnconfirmed, true, 1, {}, {}},
+        {"held until the transport's time-out", [&] { invoicing->beforeIssue = Reply::hold(); },
+         QString(), true, 0, kUnconfirmed, kNotIssued},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int before = issues();
+        const int requestsBefore = invoicing->issueRequests();
+        c.arrange();
+        const QString folio = newFolio();
+        const QString told = issue(folio);
+        invoicing->afterSettingsRead = nullptr;
+        service_().setConnectionFault(Fault::none);
+        if (!c.told.isEmpty()) {
+            EXPECT_EQ(told, c.told);
+        } else if (c.pendingAfter) {
+            EXPECT_FALSE(told.isEmpty());
+        }
+        EXPECT_EQ(pending().has_value(), c.pendingAfter);
+        EXPECT_EQ(issues() - before, c.applied);
+        if (c.told == kNoConnection && !c.pendingAfter) {
+            EXPECT_EQ(invoicing->issueRequests(), requestsBefore) << "nothing reached the service";
+        }
+        if (c.pendingAfter) {
+            // Settled by the provider's data: found once applied, else
+            // waiting until no request of it can still arrive.
+            EXPECT_EQ(reconcile(), c.early);
+            if (!c.early.isEmpty()) {
+                EXPECT_TRUE(pending());
+                EXPECT_EQ(issue(), kPending) << "the branch waits for it";
+                wallClock.advance(31min);
+                EXPECT_EQ(reconcile(), c.late);
+            }
+            EXPECT_FALSE(pending());
+        }
+        if (c.applied) {
+            EXPECT_EQ(issue(folio), kAlreadyIssued);
+        }
+        EXPECT_EQ(invoicing->repeatedIssues(), 0) << "no folio left twice";
+    }
+    EXPECT_EQ(operations.refusals, QStringList());
+}
+
+// A pending issue is released only once the list is read at least half an
+// hour after the row was written, and an issue the service applies late is
+// found and completed instead.
+TEST_F(InvoiceServiceTest, SettlingTimeAndLateIssues)
+{
+    invoicing->beforeIssue = Reply::drop();
+    EXPECT_EQ(issue(), kNoConnection);
+    wallClock.advance(29min);
+    EXPECT_EQ(reconcile(), kUnconfirmed);
+    EXPECT_TRUE(pending());
+    wallClock.advance(2min);
+    EXPECT_EQ(reconcile(), kNotIssued);
+    EXPECT_FALSE(pending());
+    EXPECT_EQ(Journal(journalPath()).releasedReasons(scope()), QStringList{kNotIssued});
+
+    invoicing->beforeIssue = Reply::hold();
+    const QString folio = newFolio();
+    EXPECT_FALSE(issue(folio).isEmpty());
+    wallClock.advance(10min);
+    invoicing->applyHeld();
+    EXPECT_EQ(reconcile(), QString());
+    EXPECT_FALSE(pending());
+    EXPECT_EQ(issue(folio), kAlreadyIssued);
+    EXPECT_EQ(issues(), 1);
+    EXPECT_EQ(invoicing->repeatedIssues(), 0);
+
+    // An invoice under the folio that is not this issue's proves nothing.
+    invoicing->beforeIssue = Reply::drop();
+    const QString third = newFolio();
+    EXPECT_EQ(issue(third), kNoConnection);
+    invoicing->issueElsewhere({"branch-1", "facturama", {}, {}, {}, third, "2026-03-14T10:00:00", "Otro", "XAXX010101000", 1});
+    wallClock.advance(31min);
+    EXPECT_EQ(reconcile(), kUnconfirmed);
+    EXPECT_TRUE(pending());
+}
+
+TEST_F(InvoiceServiceTest, CancelFaults)
+{
+    ASSERT_EQ(issue(), QString());
+    const auto listed = await(service->list(Provider::facturama, "2026-03-14", "2026-03-14", ""));
+    ASSERT_EQ(listed.size(), 1u);
+    const auto reason = ZeltoConnectedInvoiceCancellation::make("02", "");
+
+    invoicing->beforeCancel = Reply::text(409, R"({"error":"El SAT rechazó la cancelación.","code":"INVOICE_CANCEL_REJECTED"})");
+    EXPECT_EQ(said([&] { await(service->cancel(listed[0], reason, Provider::facturama, false)); }),
+              QStringLiteral("El SAT rechazó la cancelación."));
+    EXPECT_FALSE(pending());
+
+    invoicing->beforeCancel = Reply::text(409, R"({"error":"Intenta más tarde.","code":"PROVIDER_BUSY"})");
+    EXPECT_EQ(said([&] { await(service->cancel(listed[0], reason, Provider::facturama, false)); }), QStringLiteral("Intenta más tarde."));
+    EXPECT_TRUE(pending()) << "another refusal may have reached the provider";
+    invoicing->completeCancellations();
+    EXPECT_EQ(reconcile(), kUnconfirmed);
+    wallClock.advance(2h);
+    EXPECT_EQ(reconcile(), kUnconfirmed) << "a cancellation waits for the provider to show it";
+    Journal(journalPath()).release(*pending(), scope(), false);
+
+    EXPECT_EQ(said([&] { await(service->cancel(listed[0], reason, Provider::facturama, false)); }), QString());
+    const auto record = pending();
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->reference, listed[0].displayFolio());
+    EXPECT_EQ(reconcile(), kUnconfirmed);
+    EXPECT_EQ(issue(), kPending);
+    invoicing->completeCancellations();
+    EXPECT_EQ(reconcile(), QString());
+    EXPECT_FALSE(pending());
+    EXPECT_EQ(invoicing->cancellations(), QStringList{*listed[0].documentID()});
+}
+
+TEST_F(InvoiceServiceTest, DecodedRejections)
+{
+    struct Case {
+        const char* name;
+        int status;
+        QByteArray body;
+        QString shown;
+    };
+    const Case cases[] = {
+        {"422 of 250 units", 422, R"({"error":")" + QByteArray(250, 'e') + R"("})", QString(250, u'e')},
+        {"422 of 251 units", 422, R"({"error":")" + QByteArray(251, 'e') + R"("})", "Quembino no pudo completar la consulta."},
+        {"422 with a line break", 422, R"({"error":"uno\ndos"})", "Quembino no pudo completar la consulta."},
+        {"422 with a format character", 422, "{\"error\":\"uno\xE2\x80\x8B" "dos\"}", "Quembino no pudo completar la consulta."},
+        {"400 with its message", 400, R"({"error":"Falta el RFC."})", "Falta el RFC."},
+        {"409 whose error is a number", 409, R"({"error":5})", "Quembino no pudo completar la consulta."},
+        {"422 whose flag is text", 422, R"({"error":"x","issuanceUncertain":"no"})", "Quembino no pudo completar la consulta."},
+        {"500 with an error", 500, R"({"error":"Falla interna"})", "Quembino no pudo completar la consulta."},
+        {"403", 403, "", "Tu cuenta no tiene acceso a esta operación."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Service::decodedRejection(c.body, c.status).description(), c.shown);
+    }
+    // A refused read arrives as its status: a 404 on one invoice.
+    EXPECT_EQ(said([&] { await(service->detail("inv-404", Provider::facturama)); }),
+              QStringLiteral("Quembino no pudo completar la consulta."));
+}
+
+TEST_F(InvoiceServiceTest, ReadsAndConfiguration)
+{
+    const auto categories = await(service->categories());
+    ASSERT_EQ(categories.size(), 2u);
+    EXPECT_EQ(categories[1].title(), QStringLiteral("IVA0"));
+    ASSERT_EQ(issue(), QString());
+    const auto rows = await(service->list(Provider::facturama, "2026-03-14", "2026-03-14", ""));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(await(service->detail(*rows[0].documentID(), Provider::facturama)), rows[0]);
+    const auto pdf = await(service->file(rows[0], Provider::facturama, ZeltoConnectedInvoiceFormat::pdf));
+    EXPECT_TRUE(pdf.data.startsWith("%PDF-"));
+    EXPECT_EQ(said([&] { await(service->list(Provider::ecofactura, "2026-03-15", "2026-03-14", "")); }),
+              QStringLiteral("Selecciona un intervalo válido."));
+    EXPECT_EQ(said([&] { await(service->testConnection(Provider::manual, false, {})); }),
+              QStringLiteral("Quembino devolvió datos de facturación que Zelto no pudo verificar."));
+    EXPECT_EQ(said([&] { await(service->configure(Provider::facturama, false, {{"token", "x"}})); }),
+              QStringLiteral("Revisa los campos de conexión del proveedor."));
+    EXPECT_EQ(said([&] { await(service->configure(Provider::facturama, false, {{"password", QString(2049, u'p')}})); }),
+              QStringLiteral("Revisa los campos de conexión del proveedor."));
+    EXPECT_EQ(said([&] { await(service->testConnection(Provider::facturama, true, {{"password", QString(2048, u'p')}, {"username", ""}})); }),
+              QString());
+    const QByteArray tested = service_().requests().last().body;
+    EXPECT_FALSE(tested.contains("username")) << "an empty field keeps the stored credential";
+
+    EXPECT_EQ(said([&] { await(service->configure(Provider::ecofactura, true, {{"token", "t"}})); }), QString());
+    EXPECT_EQ(invoicing->activeProvider, QStringLiteral("ecofactura"));
+    EXPECT_TRUE(invoicing->sandbox);
+
+    // While a fiscal write is pending nothing is configured, nor by a supervisor.
+    invoicing->beforeIssue = Reply::drop();
+    ZeltoConnectedInvoicePreview preview;
+    const auto draft = priced(preview);
+    EXPECT_EQ(said([&] { answered(service->issue(draft, preview, Provider::ecofactura, true)); }), kNoConnection);
+    const int sent = traffic();
+    EXPECT_EQ(said([&] { await(service->configure(Provider::facturama, false, {})); }), kPending);
+    EXPECT_EQ(traffic(), sent);
+}
+
+class SupervisorInvoiceServiceTest : public InvoiceServiceTest {
+protected:
+    QString role() const override { return QStringLiteral("supervisor"); }
+};
+
+// A supervisor invoices but configures nothing: the account refuses the
+// change before a byte leaves.
+TEST_F(SupervisorInvoiceServiceTest, ConfiguresNothing)
+{
+    EXPECT_EQ(issue(), QString());
+    const int before = traffic();
+    EXPECT_EQ(said([&] { await(service->configure(Provider::facturama, false, {})); }), kNotSent);
+    EXPECT_EQ(said([&] { await(service->testConnection(Provider::facturama, false, {})); }), kNotSent);
+    EXPECT_EQ(traffic(), before);
+}
+
+// An issue whose process dies right after its row was written: the next
+// run finds the row, and the provider's data settles it.
+ZELTO_TEST_CHILD(issueThenDie)
+{
+    class Dying final : public ZeltoConnectedInvoiceTransport {
+    public:
+        QCoro::Task<ZeltoConnectedResponse> invoiceRequest(ZeltoConnectedInvoiceRequest request, ZeltoConnectedScope) override
+        {
+            if (request.method == QLatin1String("POST") && request.path == QLatin1String("/api/accounting/invoicing"))
+                ::raise(SIGKILL);
+            if (request.path.endsWith(QLatin1String("/preview")))
+                co_return ZeltoConnectedResponse{R"({"subtotal":25000,"tax":4000,"total":29000,"snapshot":{"version":2,"total":29000}})", 200};
+            co_return ZeltoConnectedResponse{
+                R"({"data":{"config":{"activeProvider":"facturama","connections":{}}}})", 200};
+        }
+    } transport;
+    const ZeltoConnectedScope scope{"tenant-1", "tdoc-1", "branch-1", QStringLiteral("reg-1")};
+    Service service(scope, "user-1", transport, QTimeZone("America/Mexico_City"),
+                    [path = arguments.at(0)] { return Journal(path); });
+    const auto draft = validDraft(arguments.at(1));
+    const auto preview = ConnectedTest::await(service.preview(draft));
+    ConnectedTest::await(service.issue(draft, preview, Provider::facturama, false));
+    return 3;
+}
+
+TEST_F(InvoiceServiceTest, KilledAfterTheJournalBeforeTheSend)
+{
+    const QString folio = newFolio();
+    EXPECT_EQ(TestChild::run("issueThenDie", {journalPath(), folio}), -1) << "the child died at its send";
+    const auto record = pending();
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->reference, folio);
+    EXPECT_EQ(invoicing->issueRequests(), 0);
+    wallClock.setNow(record->preparedAt.addSecs(60));
+    EXPECT_EQ(reconcile(), kUnconfirmed);
+    wallClock.advance(30min);
+    EXPECT_EQ(reconcile(), kNotIssued);
+    EXPECT_FALSE(pending());
+    EXPECT_EQ(issue(folio), QString()) << "the folio may be issued now";
+}
+
+}  // namespace
