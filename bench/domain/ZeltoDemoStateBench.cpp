@@ -8,6 +8,8 @@
 #include <benchmark/benchmark.h>
 #include <simdjson.h>
 
+#include "BaselineWalk.h"
+
 #include "domain/ZeltoDemoState.h"
 #include "platform/ZeltoMemory.h"
 #include "support/LargeBusiness.h"
@@ -69,37 +71,6 @@ void BM_EncodeDecode(benchmark::State& run)
 // The baseline of decoding: the same bytes walked with simdjson on demand,
 // reading every key, every string and the exact text of every number, and
 // keeping nothing. Decoding does this much and builds the records.
-void walk(simdjson::ondemand::value value, size_t& touched)
-{
-    switch (value.type().value()) {
-    case simdjson::ondemand::json_type::object:
-        for (auto member : value.get_object()) {
-            simdjson::ondemand::field field;
-            if (std::move(member).get(field))
-                throw std::runtime_error("malformed document");
-            touched += field.unescaped_key().value().size();
-            walk(field.value(), touched);
-        }
-        break;
-    case simdjson::ondemand::json_type::array:
-        for (auto element : value.get_array())
-            walk(element.value(), touched);
-        break;
-    case simdjson::ondemand::json_type::number:
-        touched += value.raw_json_token().size();
-        break;
-    case simdjson::ondemand::json_type::string:
-        touched += value.get_string().value().size();
-        break;
-    case simdjson::ondemand::json_type::boolean:
-        touched += value.get_bool().value();
-        break;
-    case simdjson::ondemand::json_type::null:
-        touched += value.is_null().value();
-        break;
-    }
-}
-
 void BM_BaselineWalk(benchmark::State& run)
 {
     const QByteArray bytes = sharedBusiness().encode();
@@ -108,7 +79,7 @@ void BM_BaselineWalk(benchmark::State& run)
     auto walkOnce = [&] {
         simdjson::ondemand::document document = parser.iterate(text).value();
         size_t touched = 0;
-        walk(document.get_value().value(), touched);
+        baselineWalk(document.get_value().value(), touched);
         return touched;
     };
     walkOnce();

@@ -1,5 +1,8 @@
 #include "support/TestOption.h"
 
+#include <random>
+#include <stdexcept>
+
 #include <QCoreApplication>
 #include <QStringList>
 
@@ -13,4 +16,29 @@ std::optional<QString> testOption(const QString& name)
             return arguments[i].mid(name.size() + 1);
     }
     return std::nullopt;
+}
+
+uint64_t testSeed()
+{
+    if (const auto given = testOption(QStringLiteral("--seed"))) {
+        bool ok = false;
+        const uint64_t seed = given->toULongLong(&ok);
+        if (!ok)
+            throw std::invalid_argument("--seed takes a whole number");
+        return seed;
+    }
+    std::random_device device;
+    return (uint64_t(device()) << 32) | device();
+}
+
+int testRuns(int fallback)
+{
+    if (const auto given = testOption(QStringLiteral("--runs"))) {
+        bool ok = false;
+        const int runs = given->toInt(&ok);
+        if (!ok || runs <= 0)
+            throw std::invalid_argument("--runs takes a whole number above 0");
+        return runs;
+    }
+    return fallback;
 }

@@ -15,6 +15,8 @@
 #include <benchmark/benchmark.h>
 #include <simdjson.h>
 
+#include "BaselineWalk.h"
+
 #include <QDateTime>
 #include <QTimeZone>
 
@@ -198,37 +200,6 @@ void BM_Scan(benchmark::State& run)
 // The baseline: the same replies walked with simdjson on demand, reading
 // every key, every string and the exact text of every number, and keeping
 // nothing. The scan does this much and builds and checks the rows.
-void walk(simdjson::ondemand::value value, size_t& touched)
-{
-    switch (value.type().value()) {
-    case simdjson::ondemand::json_type::object:
-        for (auto member : value.get_object()) {
-            simdjson::ondemand::field field;
-            if (std::move(member).get(field))
-                throw std::runtime_error("malformed document");
-            touched += field.unescaped_key().value().size();
-            walk(field.value(), touched);
-        }
-        break;
-    case simdjson::ondemand::json_type::array:
-        for (auto element : value.get_array())
-            walk(element.value(), touched);
-        break;
-    case simdjson::ondemand::json_type::number:
-        touched += value.raw_json_token().size();
-        break;
-    case simdjson::ondemand::json_type::string:
-        touched += value.get_string().value().size();
-        break;
-    case simdjson::ondemand::json_type::boolean:
-        touched += value.get_bool().value();
-        break;
-    case simdjson::ondemand::json_type::null:
-        touched += value.is_null().value();
-        break;
-    }
-}
-
 void BM_BaselineWalk(benchmark::State& run)
 {
     const std::vector<QByteArray>& pages = shiftPages();
@@ -240,7 +211,7 @@ void BM_BaselineWalk(benchmark::State& run)
         size_t touched = 0;
         for (const simdjson::padded_string& text : texts) {
             simdjson::ondemand::document document = parser.iterate(text).value();
-            walk(document.get_value().value(), touched);
+            baselineWalk(document.get_value().value(), touched);
         }
         return touched;
     };

@@ -31,6 +31,8 @@ QString ZeltoConnectedInvoiceError::description() const
         return QStringLiteral("Selecciona el proveedor y entorno originales en Ajustes para consultar esta operación.");
     case Case::notIssued:
         return QStringLiteral("La factura no se emitió. Puedes emitirla de nuevo.");
+    case Case::notCancelled:
+        return QStringLiteral("El proveedor aún no muestra la factura cancelada. Puedes solicitar la cancelación de nuevo.");
     }
     return {};
 }

@@ -24,6 +24,10 @@ public:
         // The provider's list proved, long after the request could still
         // arrive, that a pending issue was never made: its row was released.
         notIssued,
+        // A cancellation the provider still did not show done half an hour
+        // after it was asked: its row was released, the request may be
+        // made again (a second request cancels nothing twice).
+        notCancelled,
     };
 
     static ZeltoConnectedInvoiceError invalidInput(const QString& message) { return {Case::invalidInput, message, 0}; }

@@ -75,9 +75,10 @@ public:
     // the folio's mark, anything else is removed. Throws storage unless
     // exactly that pending row changed.
     void release(const Record& record, const ZeltoConnectedScope& scope, bool issued) const;
-    // Removes the pending issue `record` that the provider's data proved
-    // never made, keeping `reason` and the time in the journal's trace of
-    // such releases. Throws storage unless exactly that row went.
+    // Removes the pending `record` that the provider's data proved never
+    // made (an issue) or never done (a cancellation), keeping `reason` and
+    // the time in the journal's trace of such releases. Throws storage
+    // unless exactly that row went.
     void releaseUnissued(const Record& record, const ZeltoConnectedScope& scope, const QString& reason,
                          const QDateTime& at) const;
     // The reasons kept for `scope`, oldest first.

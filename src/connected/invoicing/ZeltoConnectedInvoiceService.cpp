@@ -33,6 +33,12 @@ auto decoded(const QByteArray& body, Read read)
     }
 }
 
+// No request of the write can still reach the provider.
+bool settled(const ZeltoConnectedInvoiceJournal::Record& record, const QDateTime& now)
+{
+    return record.preparedAt.secsTo(now) >= std::chrono::seconds(ZeltoConnectedInvoiceService::kSettledAfter).count();
+}
+
 bool success(int64_t status)
 {
     return status >= 200 && status <= 299;
@@ -411,10 +417,19 @@ QCoro::Task<void> Service::reconcile() const
         fail(Error::Case::providerChanged);
     if (const auto* cancelled = std::get_if<Journal::Record::Cancel>(&record->operation)) {
         const auto invoice = co_await detail(cancelled->invoiceID, record->provider);
-        if (invoice.status != ZeltoConnectedInvoiceSummary::Status::cancelled)
-            fail(Error::Case::resultUnconfirmed);
-        fiscal.release(*record, m_scope, false);
-        co_return;
+        if (invoice.status == ZeltoConnectedInvoiceSummary::Status::cancelled) {
+            fiscal.release(*record, m_scope, false);
+            co_return;
+        }
+        // Still standing long after the request could arrive: the branch is
+        // freed, as asking again cannot cancel anything twice.
+        const QDateTime now = m_clock->now();
+        if (ZeltoConnectedInvoiceSummary::allowsCancellation(invoice.status) && settled(*record, now)) {
+            const Error notCancelled = Error::make(Error::Case::notCancelled);
+            fiscal.releaseUnissued(*record, m_scope, notCancelled.description(), now);
+            throw notCancelled;
+        }
+        fail(Error::Case::resultUnconfirmed);
     }
     co_await reconcileIssue(*record, fiscal);
 }
@@ -439,8 +454,7 @@ QCoro::Task<void> Service::reconcileIssue(Journal::Record record, Journal fiscal
     // Absent from the provider's list once no request of it can still
     // arrive: it was never made. An invoice under its folio that does not
     // match is no such proof, and neither is an early list.
-    const bool settled = record.preparedAt.secsTo(now) >= std::chrono::seconds(kSettledAfter).count();
-    if (matches == 0 && !folioListed && settled) {
+    if (matches == 0 && !folioListed && settled(record, now)) {
         const Error notIssued = Error::make(Error::Case::notIssued);
         fiscal.releaseUnissued(record, m_scope, notIssued.description(), now);
         throw notIssued;

@@ -76,7 +76,8 @@ public:
     QCoro::Task<void> cancel(ZeltoConnectedInvoiceSummary invoice, ZeltoConnectedInvoiceCancellation reason,
                              ZeltoConnectedInvoiceProvider provider, bool sandbox) const;
     // Settles this user's pending write from the provider's data; throws
-    // notIssued when it released an issue proved never made.
+    // notIssued when it released an issue proved never made, notCancelled
+    // when it released a cancellation the provider never showed done.
     QCoro::Task<void> reconcile() const;
     // This user's pending write of the branch; anotherOperator when the
     // branch's pending write is someone else's.

@@ -19,6 +19,7 @@ using Error = ZeltoConnectedInvoiceError;
 using Provider = ZeltoConnectedInvoiceProvider;
 using Reply = FakeService::Reply;
 using Fault = FakeService::ConnectionFault;
+using Summary = ZeltoConnectedInvoiceSummary;
 
 inline const QString kUnconfirmed = QStringLiteral("El proveedor aún no confirma un resultado único. La operación sigue pendiente.");
 inline const QString kNotIssued = QStringLiteral("La factura no se emitió. Puedes emitirla de nuevo.");

@@ -152,11 +152,12 @@ TEST_F(InvoiceServiceTest, CancelFaults)
     invoicing->beforeCancel = Reply::text(409, R"({"error":"Intenta más tarde.","code":"PROVIDER_BUSY"})");
     EXPECT_EQ(said([&] { await(service->cancel(listed[0], reason, Provider::facturama, false)); }), QStringLiteral("Intenta más tarde."));
     EXPECT_TRUE(pending()) << "another refusal may have reached the provider";
-    invoicing->completeCancellations();
-    EXPECT_EQ(reconcile(), kUnconfirmed);
-    wallClock.advance(2h);
+    wallClock.advance(29min);
     EXPECT_EQ(reconcile(), kUnconfirmed) << "a cancellation waits for the provider to show it";
-    Journal(journalPath()).release(*pending(), scope(), false);
+    wallClock.advance(1min);
+    EXPECT_EQ(reconcile(), QStringLiteral("El proveedor aún no muestra la factura cancelada. Puedes solicitar la "
+                                          "cancelación de nuevo."));
+    EXPECT_FALSE(pending());
 
     EXPECT_EQ(said([&] { await(service->cancel(listed[0], reason, Provider::facturama, false)); }), QString());
     const auto record = pending();
@@ -250,6 +251,17 @@ TEST_F(SupervisorInvoiceServiceTest, ConfiguresNothing)
     EXPECT_EQ(said([&] { await(service->configure(Provider::facturama, false, {})); }), kNotSent);
     EXPECT_EQ(said([&] { await(service->testConnection(Provider::facturama, false, {})); }), kNotSent);
     EXPECT_EQ(traffic(), before);
+}
+
+// Invoicing days are the branch's: 23:59 in Tijuana is already the next
+// day in UTC and in Mexico City.
+TEST(InvoiceDateKeyTest, TheBranchsCalendarDay)
+{
+    const QDateTime lateEvening(QDate(2026, 3, 14), QTime(23, 59), QTimeZone("America/Tijuana"));
+    EXPECT_EQ(Service::dateKey(lateEvening, QTimeZone("America/Tijuana")), QStringLiteral("2026-03-14"));
+    EXPECT_EQ(Service::dateKey(lateEvening, QTimeZone("America/Mexico_City")), QStringLiteral("2026-03-15"));
+    EXPECT_EQ(Service::dateKey(QDateTime(QDate(987, 1, 2), QTime(12, 0), QTimeZone::utc()), QTimeZone::utc()),
+              QStringLiteral("0987-01-02"));
 }
 
 // An issue whose process dies right after its row was written: the next

@@ -728,21 +728,8 @@ struct Count {
 
 TEST_F(ZeltoConnectedSaleStressTest, RandomSalesUnderFaults)
 {
-    uint64_t seed = 0;
-    if (const auto given = testOption(QStringLiteral("--seed"))) {
-        bool ok = false;
-        seed = given->toULongLong(&ok);
-        ASSERT_TRUE(ok) << "--seed takes a whole number";
-    } else {
-        std::random_device device;
-        seed = (uint64_t(device()) << 32) | device();
-    }
-    int runs = kDefaultRuns;
-    if (const auto given = testOption(QStringLiteral("--runs"))) {
-        bool ok = false;
-        runs = given->toInt(&ok);
-        ASSERT_TRUE(ok && runs > 0) << "--runs takes a whole number above 0";
-    }
+    const uint64_t seed = testSeed();
+    const int runs = testRuns(kDefaultRuns);
     std::printf("Fault run of seed %" PRIu64 " (replay it with --seed %" PRIu64 "), %d runs\n", seed, seed, runs);
     std::fflush(stdout);
 
