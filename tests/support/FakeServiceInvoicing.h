@@ -71,6 +71,8 @@ public:
     // Issues and cancellations held before they were applied: applied now,
     // as a service does that takes a request in after its client gave up.
     void applyHeld();
+    // Or never: the held requests are dropped unapplied.
+    void forgetHeld() { m_held.clear(); }
     int heldWrites() const { return int(m_held.size()); }
 
     // Runs after each configuration read is answered: what a test changes

@@ -127,10 +127,13 @@ TEST_F(ZeltoConnectedInvoiceStressTest, DISABLED_RandomIssuesUnderFaults)
         clear();
         if (blocked && invoicing->issueRequests() > requestsBefore)
             ++count.sentWhileUnresolved;
+        // A held issue is applied ten minutes late or never; none arrives
+        // after the settling time.
         if (fault == Drawn::heldAppliedLate) {
             wallClock.advance(10min);
             invoicing->applyHeld();
         }
+        invoicing->forgetHeld();
         // The operator settles it: now, then once the settling time passed.
         QString settled = pending() ? reconcile() : QString();
         if (pending()) {
