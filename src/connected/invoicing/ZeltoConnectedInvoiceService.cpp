@@ -173,15 +173,52 @@ QCoro::Task<std::vector<ZeltoConnectedInvoiceSummary>> Service::list(ZeltoConnec
 {
     auto request = ZeltoConnectedInvoiceRequest::list(provider, from, to, search);
     const QByteArray body = co_await response(std::move(request));
-    co_return decoded(body, [provider](const JsonValue& json) {
-        const JsonValue& page = object(required(json, "data"));
-        std::vector<ZeltoConnectedInvoiceSummary> rows;
-        for (const JsonValue& row : requiredArray(page, "items"))
-            rows.push_back(ZeltoConnectedInvoiceSummary::fromJson(row));
-        if (requiredProvider(json, "provider") != provider)
+    co_return listed(body, provider);
+}
+
+std::vector<ZeltoConnectedInvoiceSummary> Service::listed(const QByteArray& body, ZeltoConnectedInvoiceProvider provider)
+{
+    using Type = JsonValue::Type;
+    // Read straight from the bytes: a month's list holds thousands of rows.
+    std::vector<ZeltoConnectedInvoiceSummary> rows;
+    std::optional<ZeltoConnectedInvoiceProvider> answered;
+    bool data = false, items = false;
+    try {
+        JsonStreamReader reader(std::string_view(body.constData(), size_t(body.size())));
+        JsonStreamReader::Value& root = reader.root();
+        if (root.type() != Type::Object)
             refuse();
-        return rows;
-    });
+        root.members([&](std::string_view key, JsonStreamReader::Value& value) {
+            if (key == "provider" && !answered) {
+                if (value.type() != Type::String)
+                    refuse();
+                const std::string_view raw = value.string();
+                answered = ZeltoConnectedInvoiceProviders::fromRaw(QString::fromUtf8(raw));
+                if (!answered)
+                    refuse();
+            } else if (key == "data" && !data) {
+                data = true;
+                if (value.type() != Type::Object)
+                    refuse();
+                value.members([&](std::string_view member, JsonStreamReader::Value& page) {
+                    if (member != "items" || items)
+                        return;
+                    items = true;
+                    if (page.type() != Type::Array)
+                        refuse();
+                    page.elements([&](JsonStreamReader::Value& row) { rows.push_back(ZeltoConnectedInvoiceSummary::fromStream(row)); });
+                });
+            }
+        });
+        reader.finish();
+    } catch (const JsonError&) {
+        refuse();
+    } catch (const Error&) {
+        refuse();
+    }
+    if (!data || !items || answered != provider)
+        refuse();
+    return rows;
 }
 
 QCoro::Task<ZeltoConnectedInvoiceSummary> Service::detail(QString id, ZeltoConnectedInvoiceProvider provider) const
@@ -339,7 +376,10 @@ QCoro::Task<void> Service::issue(ZeltoConnectedInvoiceDraft draft, ZeltoConnecte
     try {
         issued = decoded(reply.body, [&](const JsonValue& json) {
             const JsonValue& data = object(required(json, "data"));
-            const auto status = ZeltoConnectedInvoiceSummary::statusFromRaw(requiredText(data, "status"));
+            const JsonValue& statusText = required(data, "status");
+            if (!statusText.isString())
+                refuse();
+            const auto status = ZeltoConnectedInvoiceSummary::statusFromRaw(statusText.string());
             const auto folio = optionalText(data, "folio");
             const auto uuid = optionalText(data, "uuid");
             std::optional<QString> raw;

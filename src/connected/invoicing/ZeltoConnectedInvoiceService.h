@@ -95,6 +95,8 @@ private:
         std::optional<bool> issuanceUncertain;
     };
     static std::optional<Rejection> rejection(const QByteArray& body);
+    // The list reply's rows, when it is `provider`'s.
+    static std::vector<ZeltoConnectedInvoiceSummary> listed(const QByteArray& body, ZeltoConnectedInvoiceProvider provider);
 
     ZeltoConnectedInvoiceJournal journal() const;
     QCoro::Task<QByteArray> response(ZeltoConnectedInvoiceRequest request) const;

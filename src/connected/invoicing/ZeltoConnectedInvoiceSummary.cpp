@@ -19,18 +19,64 @@ constexpr ZeltoConnectedInvoiceSummary::Status kStatuses[] = {
 
 ZeltoConnectedInvoiceSummary ZeltoConnectedInvoiceSummary::fromJson(const JsonValue& json)
 {
+    // One decoder for both: a single row costs nothing written out again.
+    try {
+        JsonStreamReader reader(writeJson(json));
+        return fromStream(reader.root());
+    } catch (const JsonError&) {
+        refuse();
+    }
+}
+
+ZeltoConnectedInvoiceSummary ZeltoConnectedInvoiceSummary::fromStream(JsonStreamReader::Value& row)
+{
+    using Type = JsonValue::Type;
+    if (row.type() != Type::Object)
+        refuse();
     ZeltoConnectedInvoiceSummary summary;
-    summary.providerID = optionalText(json, "Id");
-    summary.uuid = optionalText(json, "uuid");
-    summary.number = optionalText(json, "number");
-    summary.serie = optionalText(json, "serie");
-    summary.folio = optionalText(json, "folio");
-    summary.issuedAt = optionalText(json, "issuedAt");
-    summary.customerName = optionalText(json, "customerName");
-    summary.customerRfc = optionalText(json, "customerRfc");
-    summary.totalCents = ZeltoInvoiceCents::fromJson(required(json, "totalCents"));
-    summary.currency = requiredText(json, "currency");
-    summary.status = statusFromRaw(requiredText(json, "status"));
+    bool total = false, currency = false, status = false;
+    // Absent and null are one; any other type than a string is refused.
+    const auto text = [](JsonStreamReader::Value& value, std::optional<QString>& into) {
+        const Type type = value.type();
+        if (type == Type::Null)
+            return;
+        if (type != Type::String)
+            refuse();
+        into = QString::fromUtf8(value.string());
+    };
+    const std::pair<std::string_view, std::optional<QString> ZeltoConnectedInvoiceSummary::*> texts[] = {
+        {"Id", &ZeltoConnectedInvoiceSummary::providerID},     {"uuid", &ZeltoConnectedInvoiceSummary::uuid},
+        {"number", &ZeltoConnectedInvoiceSummary::number},     {"serie", &ZeltoConnectedInvoiceSummary::serie},
+        {"folio", &ZeltoConnectedInvoiceSummary::folio},       {"issuedAt", &ZeltoConnectedInvoiceSummary::issuedAt},
+        {"customerName", &ZeltoConnectedInvoiceSummary::customerName},
+        {"customerRfc", &ZeltoConnectedInvoiceSummary::customerRfc}};
+    row.members([&](std::string_view key, JsonStreamReader::Value& value) {
+        for (const auto& [name, field] : texts) {
+            if (key == name) {
+                text(value, summary.*field);
+                return;
+            }
+        }
+        if (key == "totalCents") {
+            const Type type = value.type();
+            summary.totalCents = ZeltoInvoiceCents::fromToken(
+                type, type == Type::Number ? value.numberText() : type == Type::String ? value.string() : std::string_view());
+            total = true;
+        } else if (key == "currency" || key == "status") {
+            if (value.type() != Type::String)
+                refuse();
+            const std::string_view read = value.string();
+            if (key == "currency") {
+                summary.currency = QString::fromUtf8(read);
+                currency = true;
+            } else {
+                summary.status = statusFromRaw(read);
+                status = true;
+            }
+        }
+    });
+    if (!total || !currency || !status)
+        refuse();
     return summary;
 }
 
@@ -91,10 +137,10 @@ QString ZeltoConnectedInvoiceSummary::rawValue(Status status)
     return {};
 }
 
-ZeltoConnectedInvoiceSummary::Status ZeltoConnectedInvoiceSummary::statusFromRaw(const QString& raw)
+ZeltoConnectedInvoiceSummary::Status ZeltoConnectedInvoiceSummary::statusFromRaw(std::string_view raw)
 {
     for (const Status status : kStatuses) {
-        if (rawValue(status) == raw)
+        if (rawValue(status) == QLatin1StringView(raw.data(), qsizetype(raw.size())))
             return status;
     }
     return Status::other;

@@ -5,8 +5,7 @@
 #include <QString>
 
 #include "connected/invoicing/ZeltoInvoiceCents.h"
-
-class JsonValue;
+#include "platform/JsonStreamReader.h"
 
 // One invoice as the provider lists it.
 struct ZeltoConnectedInvoiceSummary {
@@ -28,6 +27,9 @@ struct ZeltoConnectedInvoiceSummary {
 
     // Throws ZeltoConnectedInvoiceError invalidResponse.
     static ZeltoConnectedInvoiceSummary fromJson(const JsonValue& json);
+    // The same, read straight from a reply's bytes: a month's list holds
+    // thousands of rows. Malformed text is the reader's JsonError.
+    static ZeltoConnectedInvoiceSummary fromStream(JsonStreamReader::Value& row);
 
     // The provider's id when it may address the invoice, else its UUID as
     // received when it parses; nothing otherwise.
@@ -41,7 +43,7 @@ struct ZeltoConnectedInvoiceSummary {
 
     static QString rawValue(Status status);
     // An unknown text is `other`.
-    static Status statusFromRaw(const QString& raw);
+    static Status statusFromRaw(std::string_view raw);
     static QString title(Status status);
     // Only issued and stamped invoices may be cancelled.
     static bool allowsCancellation(Status status) { return status == Status::issued || status == Status::stamped; }

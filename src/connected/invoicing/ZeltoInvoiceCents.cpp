@@ -3,7 +3,7 @@
 #include <charconv>
 
 #include "connected/invoicing/ZeltoConnectedInvoiceError.h"
-#include "platform/JsonValue.h"
+#include "platform/JsonNumber.h"
 
 namespace {
 
@@ -23,16 +23,24 @@ ZeltoInvoiceCents inRange(int64_t value)
 
 ZeltoInvoiceCents ZeltoInvoiceCents::fromJson(const JsonValue& json)
 {
-    if (json.isNumber()) {
+    if (json.isNumber())
+        return fromToken(JsonValue::Type::Number, json.numberText());
+    if (json.isString())
+        return fromToken(JsonValue::Type::String, json.string());
+    refuse();
+}
+
+ZeltoInvoiceCents ZeltoInvoiceCents::fromToken(JsonValue::Type type, std::string_view text)
+{
+    if (type == JsonValue::Type::Number) {
         // A whole number out of range is refused at once; a fraction is no
         // amount at all.
-        if (const auto whole = json.exactInteger())
+        if (const auto whole = JsonNumber::scaledInteger(text, 0))
             return inRange(*whole);
         refuse();
     }
-    if (!json.isString())
+    if (type != JsonValue::Type::String)
         refuse();
-    std::string_view text = json.string();
     bool negative = false;
     if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
         negative = text.front() == '-';

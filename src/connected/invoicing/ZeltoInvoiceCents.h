@@ -1,8 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
-class JsonValue;
+#include "platform/JsonValue.h"
 
 // An amount of an invoicing reply, read strictly: a whole JSON number or a
 // text of digits (an optional sign first), 0 to 2^53 - 1 cents, judged from
@@ -14,6 +15,9 @@ struct ZeltoInvoiceCents {
 
     // Throws ZeltoConnectedInvoiceError invalidResponse for anything else.
     static ZeltoInvoiceCents fromJson(const JsonValue& json);
+    // The same from a value's type and its text (a number's as written, a
+    // string's unescaped), as a streaming reader gives them.
+    static ZeltoInvoiceCents fromToken(JsonValue::Type type, std::string_view text);
 
     bool operator==(const ZeltoInvoiceCents&) const = default;
 };
