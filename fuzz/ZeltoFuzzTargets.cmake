@@ -15,7 +15,9 @@ endfunction()
 
 # zelto_fuzz_library(<name> [AUTOMOC] <sources>...): instrumented like the
 # targets and linked into those that need it. Clang 14 cannot instrument
-# coroutines (see above), so files with any are built without sanitizers.
+# coroutines (see above), so files with any are built without sanitizers or
+# coverage (which would also keep the linker from dropping their unused
+# parts).
 function(zelto_fuzz_library name)
   cmake_parse_arguments(ARG "AUTOMOC" "" "" ${ARGN})
   add_library(${name} STATIC ${ARG_UNPARSED_ARGUMENTS})
@@ -43,7 +45,7 @@ find_package(OpenSSL REQUIRED COMPONENTS Crypto)
 find_package(Threads REQUIRED)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(LIBUSB REQUIRED IMPORTED_TARGET libusb-1.0)
-find_package(Qt6 6.4 REQUIRED COMPONENTS Gui Pdf Network Concurrent)
+find_package(Qt6 6.4 REQUIRED COMPONENTS Gui Pdf Network Concurrent WebSockets)
 
 zelto_fuzz_library(zelto_fuzz_http ${src}/connected/session/ZeltoConnectedHTTPReply.cpp)
 target_link_libraries(zelto_fuzz_http PUBLIC Qt6::Core ZLIB::ZLIB)
@@ -153,9 +155,17 @@ zelto_fuzz_library(zelto_fuzz_pictures AUTOMOC
   ${src}/ui/ZeltoLocalRaster.cpp)
 target_link_libraries(zelto_fuzz_pictures PUBLIC zelto_fuzz_platform Qt6::Gui Qt6::Pdf Qt6::Network Qt6::Concurrent)
 
+# The live-event client: its configuration and message readers. The rest of
+# the file (the socket and its coroutines) is dropped by the linker, as for
+# the photo cache below.
+zelto_fuzz_library(zelto_fuzz_events AUTOMOC ${src}/connected/session/ZeltoConnectedRegisterEvents.cpp)
+target_compile_options(zelto_fuzz_events PRIVATE -ffunction-sections -fdata-sections)
+target_link_libraries(zelto_fuzz_events PUBLIC zelto_fuzz_records Qt6::Network Qt6::WebSockets)
+
 zelto_fuzz_target(ZeltoHTTPReplyFuzzer zelto_fuzz_http)
 zelto_fuzz_target(ZeltoConnectedRecordFuzzer zelto_fuzz_records)
-zelto_fuzz_target(ZeltoRegisterEventFuzzer zelto_fuzz_records)
+zelto_fuzz_target(ZeltoRegisterEventFuzzer zelto_fuzz_events)
+target_link_options(ZeltoRegisterEventFuzzer PRIVATE -Wl,--gc-sections)
 zelto_fuzz_target(ZeltoFreeBackupFuzzer zelto_fuzz_local)
 zelto_fuzz_target(ZeltoStoredFileFuzzer zelto_fuzz_stored zelto_fuzz_local)
 zelto_fuzz_target(ZeltoServicePictureFuzzer zelto_fuzz_pictures)

@@ -1,8 +1,11 @@
-// Feeds live-event messages, as the realtime service sends them, to the
-// event decoder: the event's name and its payload (an object, or JSON text
-// holding one) checked against the register's company and branch. A crash
-// or sanitizer report stops the run; so does an event that is accepted for
-// one branch and also for another, or that does not name itself back.
+// Feeds live-event messages and configurations, as the service sends them,
+// to the live-event client's readers: a message's event name and payload (an
+// object, or JSON text holding one) checked against the register's company
+// and branch, its keep-alive interval, and a configuration's channels and
+// socket address. A crash or sanitizer report stops the run; so does an
+// event accepted for two branches, a name that does not read back, an
+// interval outside 15 to 120 s, channels unsorted or repeated, or an
+// address other than the realtime service's.
 
 #include <cstdint>
 #include <cstdlib>
@@ -10,6 +13,7 @@
 #include <string_view>
 
 #include "connected/session/ZeltoConnectedRegisterEvent.h"
+#include "connected/session/ZeltoConnectedRegisterEvents.h"
 #include "platform/JsonValue.h"
 
 namespace {
@@ -48,6 +52,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     if (!message.isObject())
         return 0;
+
+    // Read as a configuration.
+    const QStringList channels = ZeltoConnectedRegisterEvents::privateChannels(message);
+    for (qsizetype i = 1; i < channels.size(); ++i)
+        if (!(channels[i - 1] < channels[i]))
+            std::abort();
+    static ZeltoConnectedRegisterEvents events;
+    if (const std::optional<QUrl> url = events.socketURL(message);
+        url && (url->scheme() != QLatin1String("wss") || !url->host().endsWith(QLatin1String(".pusher.com"))))
+        std::abort();
+
+    // Read as a message.
+    if (const std::optional<JsonValue> established = payloadOf(message.find("data"))) {
+        const JsonValue* timeout = established->find("activity_timeout");
+        const std::optional<int64_t> seconds = timeout && timeout->isNumber() ? timeout->exactInteger() : std::nullopt;
+        const int64_t interval = ZeltoConnectedRegisterEvents::keepAliveInterval(seconds).count();
+        if (interval < 15 || interval > 120)
+            std::abort();
+    }
     const JsonValue* name = message.find("event");
     if (!name || !name->isString())
         return 0;
