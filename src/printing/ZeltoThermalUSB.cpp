@@ -4,6 +4,8 @@
 #include <functional>
 #include <map>
 
+#include <QStringList>
+
 #include "printing/ZeltoThermalNames.h"
 
 using namespace std::chrono_literals;

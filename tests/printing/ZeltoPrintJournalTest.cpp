@@ -10,6 +10,7 @@
 #include "connected/session/ZeltoConnectedScope.h"
 #include "platform/ZeltoCrypto.h"
 #include "printing/ZeltoPrintJournal.h"
+#include "support/FileCalls.h"
 #include "support/TestChild.h"
 
 using namespace PrintingTest;
@@ -57,6 +58,18 @@ ZELTO_TEST_CHILD(attemptOnSignal)
     return ZeltoPrintJournal::attempt(QUuid::fromString(arguments[1]), arguments[0]) ? 1 : 0;
 }
 
+// Marks a local sale and a connected order printed automatically, in the
+// folders of the first two arguments; the order's print then goes out.
+ZELTO_TEST_CHILD(markPrints)
+{
+    ZeltoPrintJournal::attempt(QUuid::fromString(arguments[2]), arguments[0]);
+    const ZeltoPrintJournal::ConnectedAttempt attempt(scope(), QStringLiteral("order-1"), arguments[1]);
+    if (attempt.claim() != Claim::claimed)
+        return 1;
+    attempt.accept();
+    return 0;
+}
+
 ZELTO_TEST_CHILD(claimThenHang)
 {
     ZeltoConnectedScope scope{QStringLiteral("t"), QStringLiteral("d"), QStringLiteral("b"), std::nullopt};
@@ -80,6 +93,23 @@ TEST(ZeltoPrintJournal, ASaleIsAttemptedOnceWithAOneByteMarker)
     EXPECT_FALSE(ZeltoPrintJournal::attempt(sale, folder));
     EXPECT_EQ(contentOf(marker), QByteArray("\x01", 1));
     EXPECT_TRUE(ZeltoPrintJournal::attempt(QUuid::createUuid(), folder));
+}
+
+TEST(ZeltoPrintJournal, EveryMarkIsOnDiskBeforeItsNameAndItsNameBeforeThePrint)
+{
+    QTemporaryDir root;
+    const QString local = root.path() + QStringLiteral("/Impresiones automáticas");
+    const QString connected = root.path() + QStringLiteral("/Impresiones automáticas conectadas");
+    const QUuid sale = QUuid::createUuid();
+    QStringList calls;
+    ASSERT_EQ(FileCalls::run(QStringLiteral("markPrints"), {local, connected, sale.toString()}, root.path(), calls), 0);
+
+    // Claimed by a link, then marked sent by a rename: each one durable.
+    const QString marks[] = {local + u'/' + sale.toString(QUuid::WithoutBraces).toUpper(),
+                             ZeltoPrintJournal::ConnectedAttempt(scope(), QStringLiteral("order-1"), connected).marker()};
+    for (const QString& mark : marks)
+        EXPECT_EQ(FileCalls::durablePlacements(calls, mark).toStdString(), "") << calls.join(u'\n').toStdString();
+    EXPECT_EQ(contentOf(marks[1]), QByteArray("\x02", 1));
 }
 
 TEST(ZeltoPrintJournal, UsesTheDataFolderAndReportsStorageFailuresInSpanish)

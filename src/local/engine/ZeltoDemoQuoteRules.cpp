@@ -64,7 +64,7 @@ void validate(const ZeltoDemoQuote& quote)
     bool valid = isFinite(conversion.date) && conversion.date >= quote.createdAt;
     for (const auto& [productID, units] : conversion.stockDebits) {
         const auto line = std::find_if(quote.order.lines.begin(), quote.order.lines.end(),
-                                       [&](const ZeltoOrderLine& candidate) { return candidate.id() == productID; });
+                                       [&id = productID](const ZeltoOrderLine& candidate) { return candidate.id() == id; });
         valid = valid && line != quote.order.lines.end() && line->quantity == units;
     }
     if (conversion.cancellation) {

@@ -101,7 +101,7 @@ void validateSaleRecord(const ZeltoSale& sale)
     if (sale.stockDebits)
         for (const auto& [productID, units] : *sale.stockDebits) {
             const auto line = std::find_if(sale.order.lines.begin(), sale.order.lines.end(),
-                                           [&](const ZeltoOrderLine& candidate) { return candidate.id() == productID; });
+                                           [&id = productID](const ZeltoOrderLine& candidate) { return candidate.id() == id; });
             valid = valid && line != sale.order.lines.end() && line->quantity == units;
         }
     if (sale.cancellation) {

@@ -1,5 +1,6 @@
 #include "local/engine/ZeltoLocalText.h"
 
+#include <QList>
 #include <QUuid>
 
 namespace ZeltoLocalText {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 #include <QTemporaryDir>
 
@@ -110,7 +111,14 @@ protected:
     // What settling the pending withdrawal from `events` ended with.
     QString settle(const std::vector<std::string>& events, const std::optional<QString>& chosenID = std::nullopt)
     {
-        const Journal::Entry entry = *cash.pending(owner());
+        // Without a pending write there is nothing to settle: fail this case
+        // and let the others run on.
+        const std::optional<Journal::Entry> pending = cash.pending(owner());
+        if (!pending) {
+            ADD_FAILURE() << "no pending cash write to settle";
+            return QStringLiteral("(nada pendiente)");
+        }
+        const Journal::Entry entry = *pending;
         return failure([&] {
             const auto kept = Reconciliation::candidates(ZeltoConnectedCashWire::events(history(events)), entry, clock.now());
             const auto event = Reconciliation::chosen(kept, chosenID);

@@ -1,3 +1,4 @@
+#include <QProcess>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -36,6 +37,35 @@ ZELTO_TEST_CHILD(assignQuickNumber)
     store.save(arguments.value(1), arguments.value(2), arguments.value(3), kDemo);
     return 0;
 }
+
+// A copy of the program that, once the parent lets it go, assigns the
+// numbers from `first` on, one save each, to articles of its own.
+ZELTO_TEST_CHILD(assignQuickNumbersAfterGo)
+{
+    ZeltoQSettingsStore settings(arguments.value(0));
+    ZeltoQuickNumbers store(settings, kKey);
+    const int first = arguments.value(1).toInt();
+    const int count = arguments.value(2).toInt();
+    TestChild::sayThenWait("ready");
+    for (int number = first; number < first + count; ++number)
+        store.save(QString::number(number), QStringLiteral("p%1").arg(number), QStringLiteral("Artículo"), kDemo);
+    return 0;
+}
+
+// Settings whose file stops taking writes: values still change in memory,
+// as QSettings' own do, but sync() reports the failure.
+class UnwritableSettings final : public ZeltoSettingsStore {
+public:
+    bool writable = true;
+    QVariant value(const QString& key) const override { return m_values.value(key); }
+    void setValue(const QString& key, const QVariant& value) override { m_values.setValue(key, value); }
+    void remove(const QString& key) override { m_values.remove(key); }
+    bool contains(const QString& key) const override { return m_values.contains(key); }
+    bool sync() override { return writable; }
+
+private:
+    ZeltoMemorySettingsStore m_values;
+};
 
 TEST(ZeltoQuickNumberScopeTest, KeysPrefixEveryComponentWithItsByteLength)
 {
@@ -122,6 +152,62 @@ TEST_F(ZeltoQuickNumbersTest, TwoProgramsAssigningInOneScopeKeepBothNumbers)
     ZeltoQuickNumbers fresh(reread, kKey);
     EXPECT_EQ(fresh.number(QStringLiteral("cafe"), kDemo), 12);
     EXPECT_EQ(fresh.number(QStringLiteral("pan"), kDemo), 13);
+}
+
+TEST_F(ZeltoQuickNumbersTest, FourProgramsAssigningAtOnceKeepEveryNumber)
+{
+    constexpr int kPrograms = 4;
+    constexpr int kEach = 25;
+    QProcess programs[kPrograms];
+    for (int i = 0; i < kPrograms; ++i) {
+        TestChild::start(programs[i], QStringLiteral("assignQuickNumbersAfterGo"),
+                         {file(), QString::number(1 + i * kEach), QString::number(kEach)});
+        ASSERT_TRUE(programs[i].waitForReadyRead(60000));
+        ASSERT_EQ(programs[i].readLine().trimmed(), "ready");
+    }
+    // All four start their saves together, so their changes overlap.
+    for (QProcess& program : programs)
+        program.closeWriteChannel();
+    for (QProcess& program : programs) {
+        ASSERT_TRUE(program.waitForFinished(60000));
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 0);
+    }
+
+    ZeltoQSettingsStore settings(file());
+    ZeltoQuickNumbers store(settings, kKey);
+    int kept = 0;
+    for (int number = 1; number <= kPrograms * kEach; ++number)
+        kept += store.number(QStringLiteral("p%1").arg(number), kDemo) == number ? 1 : 0;
+    EXPECT_EQ(kept, kPrograms * kEach);
+}
+
+TEST_F(ZeltoQuickNumbersTest, ASaveTheSettingsFileDoesNotTakeIsRefusedAndForgotten)
+{
+    UnwritableSettings settings;
+    ZeltoQuickNumbers store(settings, kKey);
+    store.save(QStringLiteral("7"), QStringLiteral("cafe"), QStringLiteral("Café"), kDemo);
+    const QVariant stored = settings.value(kKey);
+    QSignalSpy changed(&store, &ZeltoQuickNumbers::changed);
+
+    settings.writable = false;
+    const QString refused = QStringLiteral("No se pudieron guardar los números rápidos en esta computadora.");
+    EXPECT_EQ(failureOf([&] { store.save(QStringLiteral("8"), QStringLiteral("cafe"), QStringLiteral("Café"), kDemo); }),
+              refused);
+    EXPECT_EQ(failureOf([&] { store.save(QStringLiteral("9"), QStringLiteral("pan"), QStringLiteral("Pan"), kDemo); }),
+              refused);
+    EXPECT_EQ(failureOf([&] { store.save(QString(), QStringLiteral("cafe"), QStringLiteral("Café"), kDemo); }), refused);
+    EXPECT_EQ(store.number(QStringLiteral("cafe"), kDemo), 7);
+    EXPECT_EQ(store.number(QStringLiteral("pan"), kDemo), std::nullopt);
+    EXPECT_EQ(settings.value(kKey), stored);
+    EXPECT_EQ(changed.count(), 0);
+
+    // Nothing of the refused saves comes back once the file takes writes again.
+    settings.writable = true;
+    store.reload();
+    EXPECT_EQ(store.number(QStringLiteral("cafe"), kDemo), 7);
+    EXPECT_EQ(failureOf([&] { store.productID(9, kDemo); }),
+              QStringLiteral("El número 9 no está asignado en este inventario."));
 }
 
 TEST_F(ZeltoQuickNumbersTest, AnUnreadableSettingRefusesEverythingAndIsNeverWritten)

@@ -12,6 +12,7 @@
 #include "local/freelocal/ZeltoFreeBackup.h"
 #include "platform/JsonValue.h"
 #include "platform/ZeltoFiles.h"
+#include "support/FileCalls.h"
 #include "support/TestChild.h"
 
 using namespace LocalTest;
@@ -349,7 +350,35 @@ ZELTO_TEST_CHILD(restoreStoppingAfterCopy)
     return 0;
 }
 
+// Restores the backup file of the second argument over the business at the
+// first.
+ZELTO_TEST_CHILD(restoreBackup)
+{
+    FakeClock clock;
+    const ZeltoDemoRepository repository(arguments.at(0), true);
+    const QByteArray bytes = ZeltoFreeBackup::read(arguments.at(1));
+    ZeltoFreeBackup::restore(bytes, repository, repository.load()->revision, [] { return kInstallation; }, clock);
+    return 0;
+}
+
 namespace {
+
+TEST_F(ZeltoFreeBackupTest, TheSafetyCopyIsOnDiskBeforeItsNameAndItsNameBeforeTheRestore)
+{
+    std::unique_ptr<ZeltoDemoRegister> store = openWithSale();
+    const ZeltoDemoRepository repository = store->repository();
+    const QString file = path(QStringLiteral("respaldo.json"));
+    ZeltoFiles::replaceAtomically(file, ZeltoFreeBackup::exportFrom(repository, clock));
+    sell(*store, QStringLiteral("pan"));
+
+    QStringList calls;
+    ASSERT_EQ(FileCalls::run(QStringLiteral("restoreBackup"), {repository.url(), file}, folder.path(), calls), 0);
+    const QString backups = ZeltoFreeBackup::backupsFolder(repository);
+    const QStringList copies = files(backups);
+    ASSERT_EQ(copies.size(), 1);
+    EXPECT_EQ(FileCalls::durablePlacements(calls, QDir(backups).filePath(copies[0])).toStdString(), "") << calls.join(u'\n').toStdString();
+    EXPECT_EQ(repository.load()->sales.size(), 1u);
+}
 
 TEST_F(ZeltoFreeBackupTest, AWriteAfterInspectionIsStaleAndWritesNoCopy)
 {

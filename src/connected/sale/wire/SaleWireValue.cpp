@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <QList>
+
 namespace SaleWireValue {
 
 bool isIdentifier(const QString& text, qsizetype minimum, qsizetype maximum)

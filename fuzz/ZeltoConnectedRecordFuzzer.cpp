@@ -1,0 +1,107 @@
+// Feeds the service's replies to its record decoders, the record type
+// picked by the first byte and the rest read as the reply's JSON. Every
+// decoder must return a record or refuse the reply; a crash, a sanitizer
+// report or any other exception stops the run.
+
+#include <cstdint>
+#include <string_view>
+
+#include "connected/session/ZeltoConnectedJson.h"
+#include "connected/cash/ZeltoConnectedCashBankDeposit.h"
+#include "connected/cash/ZeltoConnectedCashJournalCommand.h"
+#include "connected/cash/ZeltoConnectedCashMovement.h"
+#include "connected/cash/ZeltoConnectedCashRevision.h"
+#include "connected/catalog/ZeltoConnectedCatalogCategory.h"
+#include "connected/catalog/ZeltoConnectedProduct.h"
+#include "connected/catalog/ZeltoConnectedProductPage.h"
+#include "connected/catalog/ZeltoConnectedShift.h"
+#include "connected/catalog/ZeltoConnectedStockAvailability.h"
+#include "connected/orders/ZeltoConnectedOrderDiscount.h"
+#include "connected/orders/ZeltoConnectedOrderDrafts.h"
+#include "connected/orders/ZeltoConnectedServeDiscountApproval.h"
+#include "connected/orders/wire/ZeltoConnectedKioskHandoff.h"
+#include "connected/orders/wire/ZeltoConnectedKioskOrder.h"
+#include "connected/orders/wire/ZeltoConnectedKioskRemoteReview.h"
+#include "connected/orders/wire/ZeltoConnectedServeHandoff.h"
+#include "connected/reports/ZeltoConnectedSalesPage.h"
+#include "connected/sale/wire/SaleWireMoney.h"
+#include "connected/sale/wire/ZeltoConnectedCheckoutCustomer.h"
+#include "connected/sale/wire/ZeltoConnectedSaleCreateRequest.h"
+#include "connected/sale/wire/ZeltoConnectedSaleItem.h"
+#include "connected/sale/wire/ZeltoConnectedSaleQuote.h"
+#include "connected/sale/wire/ZeltoConnectedSaleReceipt.h"
+#include "connected/sale/wire/ZeltoConnectedServiceStaffOptions.h"
+#include "connected/sale/wire/ZeltoConnectedTerminal.h"
+#include "connected/session/ZeltoConnectedBusinessProfile.h"
+#include "connected/session/ZeltoConnectedContext.h"
+#include "connected/session/ZeltoConnectedDestination.h"
+#include "connected/session/ZeltoConnectedRegister.h"
+#include "connected/session/ZeltoConnectedSavedSession.h"
+#include "connected/session/ZeltoConnectedTokens.h"
+#include "domain/ZeltoDescribedError.h"
+#include "platform/JsonValue.h"
+
+namespace {
+
+using Decoder = void (*)(std::string_view);
+
+template <class T>
+void decodeAs(std::string_view text)
+{
+    ZeltoConnectedJson::decodedReply([&] { return ZeltoConnectedJson::fromJson<T>(parseJson(text)); });
+}
+
+void decodeSalesPage(std::string_view text)
+{
+    ZeltoConnectedSalesPage::decode(QByteArray(text.data(), qsizetype(text.size())), 1);
+}
+
+const Decoder kDecoders[] = {
+    decodeAs<ZeltoConnectedCashBankDeposit>,
+    decodeAs<ZeltoConnectedCashJournalCommand>,
+    decodeAs<ZeltoConnectedCashMovement>,
+    decodeAs<ZeltoConnectedCashRevision>,
+    decodeAs<ZeltoConnectedCatalogCategory>,
+    decodeAs<ZeltoConnectedProduct>,
+    decodeAs<ZeltoConnectedProductPage>,
+    decodeAs<ZeltoConnectedProductPage::Pagination>,
+    decodeAs<ZeltoConnectedShift>,
+    decodeAs<ZeltoConnectedStockAvailability>,
+    decodeAs<ZeltoConnectedOrderDiscount>,
+    decodeAs<ZeltoConnectedOrderDrafts>,
+    decodeAs<ZeltoConnectedServeDiscountApproval>,
+    decodeAs<ZeltoConnectedKioskHandoff>,
+    decodeAs<ZeltoConnectedKioskOrder>,
+    decodeAs<ZeltoConnectedKioskRemoteReview>,
+    decodeAs<ZeltoConnectedServeHandoff>,
+    decodeAs<SaleWireMoney>,
+    decodeAs<ZeltoConnectedCheckoutCustomer>,
+    decodeAs<ZeltoConnectedSaleCreateRequest>,
+    decodeAs<ZeltoConnectedSaleItem>,
+    decodeAs<ZeltoConnectedSaleQuote>,
+    decodeAs<ZeltoConnectedSaleReceipt>,
+    decodeAs<ZeltoConnectedServiceStaffOptions>,
+    decodeAs<ZeltoConnectedTerminal>,
+    decodeAs<ZeltoConnectedTerminalAvailability>,
+    decodeAs<ZeltoConnectedBusinessProfile>,
+    decodeAs<ZeltoConnectedContext>,
+    decodeAs<ZeltoConnectedDestination>,
+    decodeAs<ZeltoConnectedRegister>,
+    decodeAs<ZeltoConnectedSavedSession>,
+    decodeAs<ZeltoConnectedTokens>,
+    decodeSalesPage,
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 1)
+        return 0;
+    const Decoder decode = kDecoders[data[0] % std::size(kDecoders)];
+    try {
+        decode(std::string_view(reinterpret_cast<const char*>(data + 1), size - 1));
+    } catch (const ZeltoDescribedError&) {
+    }
+    return 0;
+}

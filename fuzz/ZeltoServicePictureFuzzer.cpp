@@ -1,0 +1,67 @@
+// Feeds files from the service and pictures kept in the local business to
+// their decoders, with the image reader's allocation limit on as in the
+// program: the first byte picks a product photo, a PDF document, or a
+// picture's data URL. A photo larger than the largest side, a decoder that
+// throws what it does not promise, a crash or a sanitizer report stops the
+// run; libFuzzer's memory limits stop one that allocates without bound.
+
+#include <cstdint>
+#include <cstdlib>
+
+#include <QGuiApplication>
+
+#include "connected/catalog/ZeltoProductPhotoCache.h"
+#include "connected/sale/wire/ZeltoConnectedDocument.h"
+#include "domain/ZeltoError.h"
+#include "ui/ZeltoLocalRaster.h"
+
+namespace {
+
+void photo(const QByteArray& bytes)
+{
+    const ZeltoProductPhoto decoded = ZeltoProductPhotoCache::decode(bytes);
+    if (decoded && std::max(decoded->raster.width(), decoded->raster.height()) > ZeltoProductPhotoCache::kLargestSide)
+        std::abort();
+}
+
+void document(const QByteArray& bytes)
+{
+    try {
+        ZeltoConnectedDocument(bytes, QStringLiteral("remision.pdf"), QStringLiteral("Remisión"));
+    } catch (const ZeltoError&) {
+    }
+}
+
+// A picture kept in the local business as a data URL: one accepted is
+// written back as the same text, and never shown larger than its bound.
+void localPicture(const QByteArray& bytes)
+{
+    const QString text = QString::fromUtf8(bytes);
+    if (const std::optional<ZeltoLocalRaster::File> file = ZeltoLocalRaster::dataURL(text); file && file->inlineText() != text)
+        std::abort();
+    const QImage image = ZeltoLocalRaster::image(text, QSize(256, 256));
+    if (image.width() > 256 || image.height() > 256)
+        std::abort();
+}
+
+using Decoder = void (*)(const QByteArray&);
+const Decoder kDecoders[] = {photo, document, localPicture};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    // Image plugins and the PDF reader need an application object.
+    static int argc = 1;
+    static char name[] = "ZeltoServicePictureFuzzer";
+    static char* argv[] = {name, nullptr};
+    static QGuiApplication* application = [] {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        return new QGuiApplication(argc, argv);
+    }();
+    (void)application;
+    if (size < 1)
+        return 0;
+    kDecoders[data[0] % std::size(kDecoders)](QByteArray(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1)));
+    return 0;
+}

@@ -1,0 +1,108 @@
+// Feeds files the program stores and reads back, which a person or another
+// program may have changed meanwhile, to their readers; the first byte
+// picks the file. Every reader must take the file or refuse it: a crash, a
+// sanitizer report, any other exception, or a file taken and then written
+// back into something it reads differently stops the run.
+
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "connected/orders/ZeltoConnectedOrderDraftStore.h"
+#include "connected/sale/wire/ZeltoConnectedSaleJournal.h"
+#include "connected/session/ZeltoConnectedJson.h"
+#include "connected/session/ZeltoConnectedSavedSession.h"
+#include "domain/ZeltoDescribedError.h"
+#include "entry/store/ZeltoQuickNumbers.h"
+#include "platform/JsonStreamWriter.h"
+#include "platform/JsonValue.h"
+#include "platform/ZeltoClock.h"
+#include "platform/ZeltoSettings.h"
+#include "printing/ZeltoPrinterConfiguration.h"
+#include "printing/ZeltoThermalProfile.h"
+
+namespace {
+
+const QString kQuickNumbersKey = QStringLiteral("zelto.quick-numbers.v1");
+
+// The quick numbers setting: a store that reads it may change it, and what
+// it writes must read back.
+void quickNumbers(const QByteArray& bytes)
+{
+    ZeltoMemorySettingsStore settings;
+    settings.setValue(kQuickNumbersKey, bytes);
+    ZeltoQuickNumbers store(settings, kQuickNumbersKey);
+    if (!store.isReadable())
+        return;
+    const ZeltoQuickNumberScope scope = ZeltoQuickNumberScope::demo();
+    store.save(QStringLiteral("9999"), QStringLiteral("fuzz-article"), QStringLiteral("Artículo"), scope);
+    ZeltoQuickNumbers reread(settings, kQuickNumbersKey);
+    if (!reread.isReadable() || reread.number(QStringLiteral("fuzz-article"), scope) != 9999)
+        std::abort();
+}
+
+void printerConfiguration(const QByteArray& bytes)
+{
+    const ZeltoPrinterConfiguration configuration = ZeltoPrinterConfiguration::decoded(bytes);
+    if (!(ZeltoPrinterConfiguration::decoded(configuration.encoded()) == configuration))
+        std::abort();
+}
+
+void thermalProfile(const QByteArray& bytes)
+{
+    const ZeltoThermalProfile profile = storedThermalProfile(parseJson(std::string_view(bytes.constData(), size_t(bytes.size()))));
+    JsonStreamWriter json;
+    writeJson(json, profile);
+    if (!(storedThermalProfile(parseJson(json.take())) == profile))
+        std::abort();
+}
+
+// The saved session as the keyring gives it back.
+void savedSession(const QByteArray& bytes)
+{
+    ZeltoConnectedJson::decodedReply([&] {
+        return ZeltoConnectedJson::fromJson<ZeltoConnectedSavedSession>(
+            parseJson(std::string_view(bytes.constData(), size_t(bytes.size()))));
+    });
+}
+
+void workingOrders(const QByteArray& bytes)
+{
+    static QTemporaryDir folder;
+    const ZeltoConnectedOwner owner{{QStringLiteral("17"), QStringLiteral("tenant-1"), QStringLiteral("tenant-doc-1"),
+                                     QStringLiteral("branch-1"), QStringLiteral("register-1")},
+                                    QStringLiteral("9b2f6c1e-0000-4000-8000-000000000001")};
+    const ZeltoConnectedOrderDraftStore store(folder.path(), owner, ZeltoClock::system());
+    QFile file(store.documentPath());
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        std::abort();
+    file.close();
+    store.load();
+}
+
+void saleJournalPayload(const QByteArray& bytes)
+{
+    ZeltoConnectedSaleJournal::decode(bytes);
+}
+
+using Reader = void (*)(const QByteArray&);
+const Reader kReaders[] = {quickNumbers, printerConfiguration, thermalProfile, savedSession, workingOrders,
+                           saleJournalPayload};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 1)
+        return 0;
+    const Reader read = kReaders[data[0] % std::size(kReaders)];
+    try {
+        read(QByteArray(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1)));
+    } catch (const ZeltoDescribedError&) {
+    } catch (const JsonError&) {
+    }
+    return 0;
+}

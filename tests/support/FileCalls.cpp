@@ -1,0 +1,76 @@
+#include "support/FileCalls.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "support/TestChild.h"
+
+namespace FileCalls {
+
+int run(const QString& child, const QStringList& arguments, const QString& folder, QStringList& calls)
+{
+    // Built beside the test programs.
+    const QString recorder = QCoreApplication::applicationDirPath() + QStringLiteral("/libzelto_file_call_recorder.so");
+    if (!QFileInfo::exists(recorder))
+        return -1;
+    QTemporaryDir logFolder;
+    const QString log = logFolder.filePath(QStringLiteral("calls.log"));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LD_PRELOAD"), recorder);
+    environment.insert(QStringLiteral("ZELTO_FILE_CALLS_UNDER"), folder);
+    environment.insert(QStringLiteral("ZELTO_FILE_CALLS_LOG"), log);
+
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    TestChild::start(process, child, arguments);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(60000)) {
+        process.kill();
+        process.waitForFinished();
+        return -1;
+    }
+    QFile file(log);
+    if (file.open(QIODevice::ReadOnly))
+        calls = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+QString durablePlacements(const QStringList& calls, const QString& target)
+{
+    const QString folder = QFileInfo(target).absolutePath();
+    int placements = 0;
+    for (qsizetype placed = 0; placed < calls.size(); ++placed) {
+        const QStringList parts = calls[placed].split(QLatin1Char('\t'));
+        if (parts.size() != 3 || (parts[0] != QLatin1String("rename") && parts[0] != QLatin1String("link"))
+            || parts[2] != target)
+            continue;
+        ++placements;
+        const QString temporary = parts[1];
+        const QString where = QStringLiteral(" (placement %1 by %2)").arg(QString::number(placements), parts[0]);
+        qsizetype lastWrite = -1;
+        for (qsizetype i = 0; i < placed; ++i)
+            if (calls[i] == QStringLiteral("write\t") + temporary)
+                lastWrite = i;
+        if (lastWrite < 0)
+            return QStringLiteral("not written under a temporary name") + where;
+        bool synced = false;
+        for (qsizetype i = lastWrite + 1; i < placed; ++i)
+            synced = synced || calls[i] == QStringLiteral("fsync\t") + temporary;
+        if (!synced)
+            return QStringLiteral("the temporary file is not synced between its last write and its placement") + where;
+        bool folderSynced = false;
+        for (qsizetype i = placed + 1; i < calls.size() && !folderSynced; ++i) {
+            if (calls[i].endsWith(QLatin1Char('\t') + target))
+                break;
+            folderSynced = calls[i] == QStringLiteral("fsync\t") + folder;
+        }
+        if (!folderSynced)
+            return QStringLiteral("the folder is not synced after the placement") + where;
+    }
+    return placements ? QString() : QStringLiteral("never put in place");
+}
+
+}  // namespace FileCalls
