@@ -24,8 +24,15 @@ void photo(const QByteArray& bytes)
         std::abort();
 }
 
+// A PDF whose page tree holds itself never finishes loading in Qt's PDF
+// reader; the suite's short run leaves documents out so that this known hang
+// cannot fail it by chance, and tools/fuzz feeds them.
+const bool kSkipDocuments = qEnvironmentVariableIsSet("ZELTO_FUZZ_SKIP_PDF");
+
 void document(const QByteArray& bytes)
 {
+    if (kSkipDocuments)
+        return;
     try {
         ZeltoConnectedDocument(bytes, QStringLiteral("remision.pdf"), QStringLiteral("Remisión"));
     } catch (const ZeltoError&) {
