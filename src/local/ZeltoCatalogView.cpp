@@ -244,8 +244,7 @@ ZeltoCatalogView::ZeltoCatalogView(std::vector<ZeltoProduct> products, std::vect
 
     m_categoryStrip.area = m_categoryTabs;
     m_subcategoryStrip.area = m_subcategoryTabs;
-    std::vector<ZeltoProduct> initial = std::exchange(m_products, {});
-    takeProducts(initial);
+    takeAllProducts();
     takeOrder(false);
     refreshAll();
     layoutSearchControls();
@@ -436,8 +435,12 @@ void ZeltoCatalogView::takeProducts(const std::vector<ZeltoProduct>& products)
         return Classification{product.category, product.subcategory()};
     };
     std::vector<ZeltoCatalogItem>& items = *m_allItems;
-    const bool first = m_products.empty() && items.empty();
-    bool keysChanged = first || products.size() != m_products.size();
+    if (m_products.empty() && items.empty()) {
+        m_products = products;
+        takeAllProducts();
+        return;
+    }
+    bool keysChanged = products.size() != m_products.size();
     const size_t common = std::min(products.size(), m_products.size());
     for (size_t position = 0; position < common; ++position) {
         const ZeltoProduct& now = products[position];
@@ -461,55 +464,65 @@ void ZeltoCatalogView::takeProducts(const std::vector<ZeltoProduct>& products)
     for (size_t position = common; position < products.size(); ++position) {
         m_products.push_back(products[position]);
         items.push_back(itemOf(products[position], m_allowsOutOfStock));
-        if (!first)
-            come.push_back(classification(products[position]));
+        come.push_back(classification(products[position]));
     }
 
-    if (first) {
-        std::vector<QString> categories;
-        std::vector<QString> subcategories;
-        categories.reserve(m_products.size());
-        subcategories.reserve(m_products.size());
-        QHash<QString, std::vector<QString>> byCategory;
-        for (const ZeltoProduct& product : m_products) {
-            categories.push_back(product.category);
-            subcategories.push_back(product.subcategory());
-            if (!product.category.isEmpty())
-                byCategory[product.category].push_back(subcategories.back());
-        }
-        m_categories.assign(categories);
-        m_allSubcategories.assign(subcategories);
-        for (auto it = byCategory.cbegin(); it != byCategory.cend(); ++it)
-            m_subcategoriesByCategory[it.key()].assign(it.value());
-    } else {
-        // Additions first: a name that only moves between products never
-        // leaves the tabs on the way.
-        for (const Classification& added : come) {
-            m_categories.add(added.category);
-            m_allSubcategories.add(added.subcategory);
-            if (!added.category.isEmpty())
-                m_subcategoriesByCategory[added.category].add(added.subcategory);
-        }
-        for (const Classification& removed : gone) {
-            m_categories.remove(removed.category);
-            m_allSubcategories.remove(removed.subcategory);
-            const auto tally = m_subcategoriesByCategory.find(removed.category);
-            if (tally == m_subcategoriesByCategory.end())
-                continue;
-            tally->remove(removed.subcategory);
-            if (!m_categories.contains(removed.category))
-                m_subcategoriesByCategory.erase(tally);
-        }
+    // Additions first: a name that only moves between products never leaves
+    // the tabs on the way.
+    for (const Classification& added : come) {
+        m_categories.add(added.category);
+        m_allSubcategories.add(added.subcategory);
+        if (!added.category.isEmpty())
+            m_subcategoriesByCategory[added.category].add(added.subcategory);
     }
+    for (const Classification& removed : gone) {
+        m_categories.remove(removed.category);
+        m_allSubcategories.remove(removed.subcategory);
+        const auto tally = m_subcategoriesByCategory.find(removed.category);
+        if (tally == m_subcategoriesByCategory.end())
+            continue;
+        tally->remove(removed.subcategory);
+        if (!m_categories.contains(removed.category))
+            m_subcategoriesByCategory.erase(tally);
+    }
+    if (keysChanged)
+        reindex();
+}
 
-    if (keysChanged) {
-        std::vector<ZeltoCatalogSearchIndex::Key> keys;
-        keys.reserve(m_products.size());
-        for (const ZeltoProduct& product : m_products)
-            keys.push_back({product.id, product.name, product.sku, product.barcode});
-        m_index.update(std::move(keys));
-        rebuildIdentities();
+void ZeltoCatalogView::takeAllProducts()
+{
+    std::vector<ZeltoCatalogItem>& items = *m_allItems;
+    items.clear();
+    items.reserve(m_products.size());
+    for (const ZeltoProduct& product : m_products)
+        items.push_back(itemOf(product, m_allowsOutOfStock));
+    std::vector<QString> categories;
+    std::vector<QString> subcategories;
+    categories.reserve(m_products.size());
+    subcategories.reserve(m_products.size());
+    QHash<QString, std::vector<QString>> byCategory;
+    for (const ZeltoProduct& product : m_products) {
+        categories.push_back(product.category);
+        subcategories.push_back(product.subcategory());
+        if (!product.category.isEmpty())
+            byCategory[product.category].push_back(subcategories.back());
     }
+    m_categories.assign(categories);
+    m_allSubcategories.assign(subcategories);
+    m_subcategoriesByCategory.clear();
+    for (auto it = byCategory.cbegin(); it != byCategory.cend(); ++it)
+        m_subcategoriesByCategory[it.key()].assign(it.value());
+    reindex();
+}
+
+void ZeltoCatalogView::reindex()
+{
+    std::vector<ZeltoCatalogSearchIndex::Key> keys;
+    keys.reserve(m_products.size());
+    for (const ZeltoProduct& product : m_products)
+        keys.push_back({product.id, product.name, product.sku, product.barcode});
+    m_index.update(std::move(keys));
+    rebuildIdentities();
 }
 
 void ZeltoCatalogView::rebuildIdentities()

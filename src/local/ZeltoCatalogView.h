@@ -111,6 +111,9 @@ private:
     // Brings the pane's copy of the catalog, its tiles, search keys and tab
     // tallies to `products`, touching only the products that changed.
     void takeProducts(const std::vector<ZeltoProduct>& products);
+    // The same for a catalog taken whole (the first, or after an empty one).
+    void takeAllProducts();
+    void reindex();
     // The figures of the tiles that follow the order and the checkout.
     void takeOrder(bool outOfStockChanged);
     void rebuildIdentities();

@@ -25,6 +25,14 @@ struct Answer {
     int productReads = 0;
 };
 
+// The verdict and what it cost: reads of one article, reads of the pages.
+void expectAnswer(const Answer& answer, const char* verdict, int productReads, int pageReads)
+{
+    EXPECT_EQ(answer.verdict, QString::fromLatin1(verdict));
+    EXPECT_EQ(answer.productReads, productReads);
+    EXPECT_EQ(answer.pageReads, pageReads);
+}
+
 class ScanLookupTest : public AccountTest {
 protected:
     void SetUp() override
@@ -139,26 +147,17 @@ TEST_F(ScanLookupTest, AnArticleChangedBetweenReadsIsFoundByItsNewCodeOnlyAfterT
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.name);
-        const Answer answer = scan(*kept, QString::fromLatin1(step.code));
-        EXPECT_EQ(answer.verdict, QString::fromLatin1(step.verdict));
-        EXPECT_EQ(answer.productReads, step.productReads);
-        EXPECT_EQ(answer.pageReads, step.pageReads);
+        expectAnswer(scan(*kept, QString::fromLatin1(step.code)), step.verdict, step.productReads, step.pageReads);
     }
 
     // A new code the index has not seen is read in full.
     catalog.products[0] = FakeServiceCatalog::product("milk", QStringLiteral("Leche entera"), "LECHE",
                                                       {{"barcodeText", JsonValue("750300")}});
-    const Answer recoded = scan(*kept, "750300");
-    EXPECT_EQ(recoded.verdict, "milk");
-    EXPECT_EQ(recoded.productReads, 0);
-    EXPECT_EQ(recoded.pageReads, 1);
+    expectAnswer(scan(*kept, "750300"), "milk", 0, 1);
 
     // Gone from the branch: its own read says so and the full read decides.
     catalog.products.erase(catalog.products.begin());
-    const Answer gone = scan(*kept, "750300");
-    EXPECT_EQ(gone.verdict, "-");
-    EXPECT_EQ(gone.productReads, 1);
-    EXPECT_EQ(gone.pageReads, 1);
+    expectAnswer(scan(*kept, "750300"), "-", 1, 1);
 }
 
 TEST_F(ScanLookupTest, AnIndexOverAMinuteOldIsNotTrusted)
@@ -170,14 +169,9 @@ TEST_F(ScanLookupTest, AnIndexOverAMinuteOldIsNotTrusted)
     // index stays as old as its read.
     kept->setActive(false);
     clock.advance(Lookup::kLongestAge);
-    const Answer minute = scan(*kept, "leche");
-    EXPECT_EQ(minute.productReads, 1);
-    EXPECT_EQ(minute.pageReads, 0);
+    expectAnswer(scan(*kept, "leche"), "milk", 1, 0);
     clock.advance(1ms);
-    const Answer older = scan(*kept, "leche");
-    EXPECT_EQ(older.verdict, "milk");
-    EXPECT_EQ(older.productReads, 0);
-    EXPECT_EQ(older.pageReads, 1);
+    expectAnswer(scan(*kept, "leche"), "milk", 0, 1);
 }
 
 TEST_F(ScanLookupTest, AKeptIndexIsReadAgainInTheBackgroundAndWhenTheCatalogChanges)
@@ -198,18 +192,14 @@ TEST_F(ScanLookupTest, AKeptIndexIsReadAgainInTheBackgroundAndWhenTheCatalogChan
     clock.advance(1ms);
     ASSERT_TRUE(indexed(spy, 2));
     EXPECT_EQ(service.count(kProducts), 2);
-    const Answer afterRefresh = scan(*kept, "leche-2");
-    EXPECT_EQ(afterRefresh.verdict, "milk");
-    EXPECT_EQ(afterRefresh.pageReads, 0);
+    expectAnswer(scan(*kept, "leche-2"), "milk", 1, 0);
 
     // A change told by the service is read at once.
     catalog.products = {FakeServiceCatalog::product("milk", QStringLiteral("Leche"), "LECHE-3")};
     kept->catalogChanged();
     ASSERT_TRUE(indexed(spy, 3));
     EXPECT_EQ(service.count(kProducts), 3);
-    const Answer afterChange = scan(*kept, "leche-3");
-    EXPECT_EQ(afterChange.verdict, "milk");
-    EXPECT_EQ(afterChange.pageReads, 0);
+    expectAnswer(scan(*kept, "leche-3"), "milk", 1, 0);
 
     // A failed read waits the whole interval before the next; the index it
     // could not replace stays until it is too old.
