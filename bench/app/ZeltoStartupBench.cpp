@@ -10,8 +10,17 @@
 // previous start left behind. For the demonstration the watcher also notes
 // when the register itself is first drawn (the first frame may show the
 // start-up card while the business opens).
+//
+// BM_StartFromProcess measures what a cashier waits for, from the process's
+// start: each iteration starts this program twice as a new process, one
+// showing a bare window (the baseline) and one making the main window as
+// the program does, one right after the other, and takes the time from
+// just before each start to the child's report that its window (for the
+// program, the register) was drawn.
 
 #include <chrono>
+#include <cstdio>
+#include <ctime>
 #include <memory>
 #include <optional>
 
@@ -19,6 +28,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QWidget>
 #include <QWindow>
@@ -134,31 +144,21 @@ void report(benchmark::State& state, double mapped, double drawn, double first)
 }
 
 // The baseline: a bare QWidget window of the main window's default size.
-void BM_BareWindow(benchmark::State& state)
+Frame bareWindowFrame()
 {
-    double mapped = 0;
-    double drawn = 0;
-    double first = -1;
-    for (auto _ : state) {
-        QWidget window;
-        window.resize(ZeltoMainWindow::kDefaultWidth, ZeltoMainWindow::kDefaultHeight);
-        const Frame frame = showUntilDrawn(window);
-        state.SetIterationTime(frame.drawn / 1000);
-        state.PauseTiming();
-        mapped += frame.mapped;
-        drawn += frame.drawn;
-        if (first < 0)
-            first = frame.drawn;
-        window.hide();
-        settle();
-        state.ResumeTiming();
-    }
-    report(state, mapped, drawn, first);
+    QWidget window;
+    window.resize(ZeltoMainWindow::kDefaultWidth, ZeltoMainWindow::kDefaultHeight);
+    const Frame frame = showUntilDrawn(window);
+    window.hide();
+    settle();
+    return frame;
 }
 
 // The program's main window in the demonstration: `Arg` 0 on a new database
 // file each time (first start), 1 on the file a previous start changed and
-// left behind (later start).
+// left behind (later start). Each iteration first shows the bare window, the
+// baseline, so that both meet the machine in the same state; the display's
+// warm-up falls on the very first bare window, reported apart.
 void BM_DemonstrationWindow(benchmark::State& state)
 {
     const bool later = state.range(0) == 1;
@@ -175,8 +175,14 @@ void BM_DemonstrationWindow(benchmark::State& state)
     double built = 0;
     double registerDrawn = 0;
     double first = -1;
+    double bareDrawn = 0;
+    double bareFirst = -1;
     for (auto _ : state) {
         state.PauseTiming();
+        const Frame bare = bareWindowFrame();
+        bareDrawn += bare.drawn;
+        if (bareFirst < 0)
+            bareFirst = bare.drawn;
         const QString file = later ? kept : folder.filePath(QStringLiteral("start-%1.sqlite3").arg(++starts));
         ZeltoMemorySettingsStore defaults;
         QElapsedTimer making;
@@ -204,13 +210,104 @@ void BM_DemonstrationWindow(benchmark::State& state)
         state.ResumeTiming();
     }
     report(state, mapped, drawn, first);
-    state.counters["construct_ms"] = built / double(state.iterations());
-    state.counters["register_drawn_ms"] = registerDrawn / double(state.iterations());
+    const double n = double(state.iterations());
+    state.counters["construct_ms"] = built / n;
+    state.counters["register_drawn_ms"] = registerDrawn / n;
+    state.counters["bare_draw_ms"] = bareDrawn / n;
+    state.counters["bare_first_draw_ms"] = bareFirst;
+    state.counters["x_bare"] = drawn / bareDrawn;
+    state.counters["x_bare_register"] = registerDrawn / bareDrawn;
+}
+
+double monotonicMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return double(now.tv_sec) * 1000 + double(now.tv_nsec) / 1e6;
+}
+
+// Starts this program as `--startup-child <kind> <file> <start>` and returns
+// the milliseconds from just before the start to the child's first frame (its
+// register, for the program); negative when the child did not report.
+double startChild(const QString& kind, const QString& file)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    const QString start = QString::number(monotonicMilliseconds(), 'f', 3);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--startup-child"), kind, file, start});
+    if (!child.waitForFinished(30'000))
+        return -1;
+    bool read = false;
+    const double drawn = QString::fromUtf8(child.readAllStandardOutput()).trimmed().toDouble(&read);
+    return read ? drawn : -1;
+}
+
+// `Arg` 0: each program start on a new database file; 1: on the file the
+// earlier starts left.
+void BM_StartFromProcess(benchmark::State& state)
+{
+    const bool later = state.range(0) == 1;
+    QTemporaryDir folder;
+    int starts = 0;
+    const QString kept = folder.filePath(QStringLiteral("kept.sqlite3"));
+    if (later && startChild(QStringLiteral("program"), kept) < 0)
+        state.SkipWithError("the program did not start");
+    double bare = 0;
+    double program = 0;
+    for (auto _ : state) {
+        const QString file = later ? kept : folder.filePath(QStringLiteral("start-%1.sqlite3").arg(++starts));
+        const double bareDrawn = startChild(QStringLiteral("bare"), QString());
+        const double registerDrawn = startChild(QStringLiteral("program"), file);
+        if (bareDrawn < 0 || registerDrawn < 0) {
+            state.SkipWithError("a child did not report its first frame");
+            break;
+        }
+        state.SetIterationTime(registerDrawn / 1000);
+        bare += bareDrawn;
+        program += registerDrawn;
+    }
+    const double n = double(state.iterations());
+    state.counters["bare_ms"] = bare / n;
+    state.counters["x_bare"] = program / bare;
+}
+
+// The child of BM_StartFromProcess: the program's own start-up steps, then
+// the bare window or the main window; prints the milliseconds since `start`
+// at which the window (the register) was drawn.
+int runStartupChild(int argc, char** argv)
+{
+    const QString kind = QString::fromUtf8(argv[2]);
+    const QString file = QString::fromUtf8(argv[3]);
+    const double start = QByteArray(argv[4]).toDouble();
+    ZeltoLocalization::prepare();
+    ZeltoMemory::keepFreedMemoryForReuse();
+    QApplication application(argc, argv);
+    ZeltoLocalization::install();
+    std::optional<Frame> frame;
+    double drawnAt = 0;
+    if (kind == QLatin1String("bare")) {
+        QWidget window;
+        window.resize(ZeltoMainWindow::kDefaultWidth, ZeltoMainWindow::kDefaultHeight);
+        frame = showUntilDrawn(window);
+        drawnAt = monotonicMilliseconds();
+    } else {
+        ZeltoMemorySettingsStore defaults;
+        Quembino_ZeltoApp app(defaults, {QStringLiteral("zelto")},
+                              [file](const std::optional<QString>&) { return zeltoOpenDemoRegister(file); });
+        frame = showUntilDrawn(app.mainWindow(), true);
+        drawnAt = monotonicMilliseconds();
+        if (frame->registerDrawn <= 0)
+            return 1;
+        // A later start finds what this one changed.
+        settle();
+    }
+    std::printf("%.3f\n", drawnAt - start);
+    return 0;
 }
 
 constexpr int kIterations = 8;
-// Alternated, so that both meet the machine in the same state.
-BENCHMARK(BM_BareWindow)->Iterations(kIterations)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartFromProcess)->Arg(0)->Iterations(kIterations)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartFromProcess)->Arg(1)->Iterations(kIterations)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DemonstrationWindow)->Arg(0)->Iterations(kIterations)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DemonstrationWindow)->Arg(1)->Iterations(kIterations)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -220,6 +317,8 @@ int main(int argc, char** argv)
 {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (argc == 5 && QByteArray(argv[1]) == "--startup-child")
+        return runStartupChild(argc, argv);
     // As the program itself does at start-up.
     ZeltoLocalization::prepare();
     ZeltoMemory::keepFreedMemoryForReuse();

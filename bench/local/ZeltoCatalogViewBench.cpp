@@ -4,6 +4,13 @@
 // laid out and painted), and one keystroke through the shared tile grid
 // alone (match on name and SKU, shown items, grid). Each keystroke is
 // compared, in the same run, with a bare scan of the same names.
+//
+// BM_CatalogPaneChange is a store change as the register window hands it
+// to the pane, with 1, 200, 2,000 or 50,000 subcategories among the 50,000
+// products: a scan (one more line in the order) and a sale (the order
+// emptied, the article's stock one lower), one after the other, each timed
+// until laid out and painted and followed, in the same loop, by the
+// baseline: one pass folding every product's category and subcategory.
 
 #include <chrono>
 #include <ctime>
@@ -309,10 +316,87 @@ void BM_ItemsViewKeystroke(benchmark::State& state)
     report(state, "ci_scan", keystrokes, caseInsensitive);
 }
 
+// The catalog above with its products spread over 40 categories and
+// `count` subcategories.
+std::vector<ZeltoProduct> classified(int count)
+{
+    std::vector<ZeltoProduct> products = catalog();
+    for (size_t number = 0; number < products.size(); ++number) {
+        const int subcategory = int(number % size_t(count));
+        products[number].category = QStringLiteral("Departamento %1").arg(subcategory % 40);
+        products[number].inventoryDetails = ZeltoProductInventoryDetails();
+        products[number].inventoryDetails->subcategory = QStringLiteral("Línea %1").arg(subcategory);
+    }
+    return products;
+}
+
+int foldedClassification(const std::vector<ZeltoProduct>& products)
+{
+    int length = 0;
+    for (const ZeltoProduct& product : products)
+        length += int(ZeltoText::folded(product.category).size() + ZeltoText::folded(product.subcategory()).size());
+    return length;
+}
+
+void BM_CatalogPaneChange(benchmark::State& state)
+{
+    ZeltoMemorySettingsStore settings;
+    std::vector<ZeltoProduct> products = classified(int(state.range(0)));
+    std::vector<ZeltoOrderLine> lines;
+    Timed opened;
+    std::unique_ptr<ZeltoCatalogView> pane;
+    opened = Timed::of([&] {
+        pane = std::make_unique<ZeltoCatalogView>(products, lines, nullptr, nullptr, nullptr, nullptr, nullptr, false,
+                                                  settings, false);
+        pane->resize(kWindow);
+        pane->show();
+        settle();
+    });
+    Timed changes;
+    Timed baselines;
+    size_t next = 0;
+    for (auto _ : state) {
+        // A scan adds the next article; the sale after it takes one unit
+        // from its stock and empties the order.
+        ZeltoProduct& article = products[next % products.size()];
+        const bool sale = !lines.empty();
+        if (sale) {
+            article.stock = article.stock.value_or(1) - 1;
+            lines.clear();
+            ++next;
+        } else {
+            ZeltoOrderLine line;
+            line.product = article;
+            line.quantity = 1;
+            lines.push_back(std::move(line));
+        }
+        const Timed change = Timed::of([&] {
+            pane->setInputs(products, lines, false);
+            settle();
+        });
+        state.SetIterationTime(change.wall / 1000);
+        changes += change;
+        baselines += Timed::of([&] { benchmark::DoNotOptimize(foldedClassification(products)); });
+    }
+    const double n = double(state.iterations());
+    state.counters["open_ms"] = opened.wall;
+    state.counters["tabs"] = double(pane->subcategories().size());
+    state.counters["cpu_ms"] = changes.cpu / n;
+    report(state, "folded_classification", changes, baselines);
+}
+
 constexpr int kIterations = 20;
 BENCHMARK(BM_OpenCatalogPane)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CatalogPaneKeystroke)->DenseRange(1, 8)->Iterations(kIterations)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ItemsViewKeystroke)->DenseRange(1, 8)->Iterations(kIterations)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CatalogPaneChange)
+    ->Arg(1)
+    ->Arg(200)
+    ->Arg(2'000)
+    ->Arg(50'000)
+    ->Iterations(kIterations)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -46,27 +46,42 @@ constexpr int kSideBySideWidth = 205 + 8 + 176 + 2 * kSideInset;
 // File-browser order: case ignored, runs of digits compared by value.
 // Without a language of its own (the "C" locale) the collator would compare
 // code units, so the business's locale orders instead.
-void sortNaturally(QStringList& texts)
+const QCollator& naturalOrder()
 {
-    const QLocale system;
-    QCollator collator{system.language() == QLocale::C ? ZeltoMoney::locale() : system};
-    collator.setNumericMode(true);
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::sort(texts.begin(), texts.end(), collator);
+    static const QCollator collator = [] {
+        const QLocale system;
+        QCollator made{system.language() == QLocale::C ? ZeltoMoney::locale() : system};
+        made.setNumericMode(true);
+        made.setCaseSensitivity(Qt::CaseInsensitive);
+        return made;
+    }();
+    return collator;
 }
 
-QStringList distinctSorted(const std::vector<QString>& values)
+bool naturallyBefore(const QString& a, const QString& b)
 {
-    QStringList result;
-    for (const QString& value : values)
-        if (!value.isEmpty() && !result.contains(value))
-            result.append(value);
-    sortNaturally(result);
-    return result;
+    return naturalOrder().compare(a, b) < 0;
 }
 
+ZeltoCatalogItem itemOf(const ZeltoProduct& product, bool allowsOutOfStock)
+{
+    ZeltoCatalogItem item;
+    item.allowsOutOfStock = allowsOutOfStock;
+    item.id = product.id;
+    item.name = product.name;
+    item.sku = product.sku;
+    item.price = ZeltoMoney::formatted(product.priceCents);
+    item.isService = product.kind() == ZeltoInventoryProductKind::service;
+    item.stock = item.isService ? std::nullopt : product.stock;
+    if (product.image)
+        item.image = ZeltoCatalogImageSource::local(*product.image);
+    return item;
+}
 
-
+bool sameSearchKeys(const ZeltoProduct& a, const ZeltoProduct& b)
+{
+    return a.id == b.id && a.name == b.name && a.sku == b.sku && a.barcode == b.barcode;
+}
 
 QFrame* fieldFrame(QWidget* parent)
 {
@@ -227,9 +242,10 @@ ZeltoCatalogView::ZeltoCatalogView(std::vector<ZeltoProduct> products, std::vect
     m_content->addWidget(m_items);
     column->addWidget(m_content, 1);
 
-    prepareItems({});
-    m_shownCategories = categories();
-    m_shownSubcategories = subcategories();
+    m_categoryStrip.area = m_categoryTabs;
+    m_subcategoryStrip.area = m_subcategoryTabs;
+    takeAllProducts();
+    takeOrder(false);
     refreshAll();
     layoutSearchControls();
 }
@@ -318,33 +334,35 @@ QWidget* ZeltoCatalogView::buildBarcodeField()
     return m_barcodeFrame;
 }
 
-void ZeltoCatalogView::setInputs(std::vector<ZeltoProduct> products, std::vector<ZeltoOrderLine> orderLines,
+void ZeltoCatalogView::setInputs(const std::vector<ZeltoProduct>& products, std::vector<ZeltoOrderLine> orderLines,
                                  bool allowsOutOfStock)
 {
-    const std::vector<ZeltoProduct> previous = std::exchange(m_products, std::move(products));
-    m_orderLines = std::move(orderLines);
+    const bool outOfStockChanged = allowsOutOfStock != m_allowsOutOfStock;
     m_allowsOutOfStock = allowsOutOfStock;
-    prepareItems(previous);
+    takeProducts(products);
+    m_orderLines = std::move(orderLines);
+    takeOrder(outOfStockChanged);
     keepSelectionsValid();
     refreshAll();
 }
 
-QStringList ZeltoCatalogView::categories() const
+const QStringList& ZeltoCatalogView::categories() const
 {
-    std::vector<QString> values;
-    values.reserve(m_products.size());
-    for (const ZeltoProduct& product : m_products)
-        values.push_back(product.category);
-    return distinctSorted(values);
+    return m_categories.names();
 }
 
-QStringList ZeltoCatalogView::subcategories() const
+const QStringList& ZeltoCatalogView::subcategories() const
 {
-    std::vector<QString> values;
-    for (const ZeltoProduct& product : m_products)
-        if (!m_category || product.category == *m_category)
-            values.push_back(product.subcategory());
-    return distinctSorted(values);
+    return shownSubcategories().names();
+}
+
+const ZeltoCatalogView::NameTally& ZeltoCatalogView::shownSubcategories() const
+{
+    static const NameTally none;
+    if (!m_category)
+        return m_allSubcategories;
+    const auto found = m_subcategoriesByCategory.constFind(*m_category);
+    return found == m_subcategoriesByCategory.cend() ? none : *found;
 }
 
 std::vector<ZeltoProduct> ZeltoCatalogView::visibleProducts() const
@@ -357,6 +375,8 @@ std::vector<ZeltoProduct> ZeltoCatalogView::visibleProducts() const
 
 std::vector<uint32_t> ZeltoCatalogView::visiblePositions() const
 {
+    if (!m_category && !m_subcategory)
+        return m_index.matches(currentCode(Field::search));
     return m_index.matches(currentCode(Field::search), [this](uint32_t position) {
         const ZeltoProduct& product = m_products[position];
         return (!m_category || product.category == *m_category) &&
@@ -364,62 +384,189 @@ std::vector<uint32_t> ZeltoCatalogView::visiblePositions() const
     });
 }
 
-void ZeltoCatalogView::prepareItems(const std::vector<ZeltoProduct>& previous)
+void ZeltoCatalogView::NameTally::assign(const std::vector<QString>& names)
 {
-    std::unordered_map<QString, int64_t> inOrder;
-    for (const ZeltoOrderLine& line : m_orderLines)
-        inOrder[line.id()] += line.quantity;
+    m_counts.clear();
+    m_names.clear();
+    for (const QString& name : names) {
+        if (name.isEmpty())
+            continue;
+        int64_t& count = m_counts[name];
+        if (count++ == 0)
+            m_names.append(name);
+    }
+    std::stable_sort(m_names.begin(), m_names.end(), naturallyBefore);
+}
 
-    const std::vector<ZeltoCatalogItem>* before = m_allItems.get();
-    auto items = std::make_shared<std::vector<ZeltoCatalogItem>>();
-    items->reserve(m_products.size());
+void ZeltoCatalogView::NameTally::add(const QString& name)
+{
+    if (name.isEmpty())
+        return;
+    int64_t& count = m_counts[name];
+    if (count++ == 0)
+        m_names.insert(std::upper_bound(m_names.cbegin(), m_names.cend(), name, naturallyBefore) - m_names.cbegin(),
+                       name);
+}
+
+void ZeltoCatalogView::NameTally::remove(const QString& name)
+{
+    const auto found = m_counts.find(name);
+    if (found == m_counts.end() || --*found > 0)
+        return;
+    m_counts.erase(found);
+    // Names the collator cannot tell apart ("Pan" and "pan") sit together.
+    const auto [first, last] = std::equal_range(m_names.cbegin(), m_names.cend(), name, naturallyBefore);
+    const auto exact = std::find(first, last, name);
+    if (exact != last)
+        m_names.removeAt(exact - m_names.cbegin());
+}
+
+void ZeltoCatalogView::takeProducts(const std::vector<ZeltoProduct>& products)
+{
+    // A scan or a sale changes the order and a few stock figures: the walk
+    // below compares and moves on, and only what differs is made again.
+    struct Classification {
+        QString category;
+        QString subcategory;
+    };
+    std::vector<Classification> gone;
+    std::vector<Classification> come;
+    const auto classification = [](const ZeltoProduct& product) {
+        return Classification{product.category, product.subcategory()};
+    };
+    std::vector<ZeltoCatalogItem>& items = *m_allItems;
+    if (m_products.empty() && items.empty()) {
+        m_products = products;
+        takeAllProducts();
+        return;
+    }
+    bool keysChanged = products.size() != m_products.size();
+    const size_t common = std::min(products.size(), m_products.size());
+    for (size_t position = 0; position < common; ++position) {
+        const ZeltoProduct& now = products[position];
+        ZeltoProduct& before = m_products[position];
+        if (now == before)
+            continue;
+        if (now.category != before.category || now.subcategory() != before.subcategory()) {
+            gone.push_back(classification(before));
+            come.push_back(classification(now));
+        }
+        keysChanged = keysChanged || !sameSearchKeys(now, before);
+        before = now;
+        items[position] = itemOf(now, m_allowsOutOfStock);
+    }
+    for (size_t position = common; position < m_products.size(); ++position)
+        gone.push_back(classification(m_products[position]));
+    m_products.resize(common);
+    items.resize(common);
+    m_products.reserve(products.size());
+    items.reserve(products.size());
+    for (size_t position = common; position < products.size(); ++position) {
+        m_products.push_back(products[position]);
+        items.push_back(itemOf(products[position], m_allowsOutOfStock));
+        come.push_back(classification(products[position]));
+    }
+
+    // Additions first: a name that only moves between products never leaves
+    // the tabs on the way.
+    for (const Classification& added : come) {
+        m_categories.add(added.category);
+        m_allSubcategories.add(added.subcategory);
+        if (!added.category.isEmpty())
+            m_subcategoriesByCategory[added.category].add(added.subcategory);
+    }
+    for (const Classification& removed : gone) {
+        m_categories.remove(removed.category);
+        m_allSubcategories.remove(removed.subcategory);
+        const auto tally = m_subcategoriesByCategory.find(removed.category);
+        if (tally == m_subcategoriesByCategory.end())
+            continue;
+        tally->remove(removed.subcategory);
+        if (!m_categories.contains(removed.category))
+            m_subcategoriesByCategory.erase(tally);
+    }
+    if (keysChanged)
+        reindex();
+}
+
+void ZeltoCatalogView::takeAllProducts()
+{
+    std::vector<ZeltoCatalogItem>& items = *m_allItems;
+    items.clear();
+    items.reserve(m_products.size());
+    for (const ZeltoProduct& product : m_products)
+        items.push_back(itemOf(product, m_allowsOutOfStock));
+    std::vector<QString> categories;
+    std::vector<QString> subcategories;
+    categories.reserve(m_products.size());
+    subcategories.reserve(m_products.size());
+    QHash<QString, std::vector<QString>> byCategory;
+    for (const ZeltoProduct& product : m_products) {
+        categories.push_back(product.category);
+        subcategories.push_back(product.subcategory());
+        if (!product.category.isEmpty())
+            byCategory[product.category].push_back(subcategories.back());
+    }
+    m_categories.assign(categories);
+    m_allSubcategories.assign(subcategories);
+    m_subcategoriesByCategory.clear();
+    for (auto it = byCategory.cbegin(); it != byCategory.cend(); ++it)
+        m_subcategoriesByCategory[it.key()].assign(it.value());
+    reindex();
+}
+
+void ZeltoCatalogView::reindex()
+{
     std::vector<ZeltoCatalogSearchIndex::Key> keys;
     keys.reserve(m_products.size());
-    for (size_t position = 0; position < m_products.size(); ++position) {
-        const ZeltoProduct& product = m_products[position];
+    for (const ZeltoProduct& product : m_products)
         keys.push_back({product.id, product.name, product.sku, product.barcode});
-        ZeltoCatalogItem item;
-        // A store change usually leaves most products as they were: their
-        // tiles keep their formatted price.
-        if (before && position < before->size() && position < previous.size() && previous[position] == product) {
-            item = (*before)[position];
-        } else {
-            item.id = product.id;
-            item.name = product.name;
-            item.sku = product.sku;
-            item.price = ZeltoMoney::formatted(product.priceCents);
-            item.isService = product.kind() == ZeltoInventoryProductKind::service;
-            item.stock = item.isService ? std::nullopt : product.stock;
-            if (product.image)
-                item.image = ZeltoCatalogImageSource::local(*product.image);
-        }
-        const auto quantity = inOrder.find(product.id);
-        item.quantityInOrder = quantity == inOrder.end() ? 0 : quantity->second;
-        item.allowsOutOfStock = m_allowsOutOfStock;
-        items->push_back(std::move(item));
-    }
     m_index.update(std::move(keys));
-    m_allItems = std::move(items);
+    rebuildIdentities();
+}
+
+void ZeltoCatalogView::rebuildIdentities()
+{
+    m_positions.clear();
+    m_positions.reserve(qsizetype(m_products.size()));
+    for (uint32_t position = 0; position < uint32_t(m_products.size()); ++position)
+        m_positions.insert(m_products[position].id, position);
+    // Every tile was made again or moved: all of them take the order anew.
+    m_inOrder.clear();
+    for (ZeltoCatalogItem& item : *m_allItems)
+        item.quantityInOrder = 0;
+}
+
+void ZeltoCatalogView::takeOrder(bool outOfStockChanged)
+{
+    std::vector<ZeltoCatalogItem>& items = *m_allItems;
+    for (const uint32_t position : m_inOrder)
+        if (position < items.size())
+            items[position].quantityInOrder = 0;
+    m_inOrder.clear();
+    for (const ZeltoOrderLine& line : m_orderLines) {
+        const auto [first, last] = m_positions.equal_range(line.id());
+        for (auto it = first; it != last; ++it) {
+            items[*it].quantityInOrder += line.quantity;
+            m_inOrder.push_back(*it);
+        }
+    }
+    // The same for every tile; it changes with the order, not with a scan.
+    if (outOfStockChanged)
+        for (ZeltoCatalogItem& item : items)
+            item.allowsOutOfStock = m_allowsOutOfStock;
 }
 
 // Only a change of the lists resets a selection that left them; the first
 // drawing keeps whatever the pane starts with.
 void ZeltoCatalogView::keepSelectionsValid()
 {
-    const QStringList newCategories = categories();
-    if (newCategories != m_shownCategories) {
-        m_shownCategories = newCategories;
-        if (m_category && !newCategories.contains(*m_category)) {
-            m_category.reset();
-            m_subcategory.reset();
-        }
+    if (m_category && !m_categories.contains(*m_category)) {
+        m_category.reset();
+        m_subcategory.reset();
     }
-    const QStringList newSubcategories = subcategories();
-    if (newSubcategories != m_shownSubcategories) {
-        m_shownSubcategories = newSubcategories;
-        if (m_subcategory && !newSubcategories.contains(*m_subcategory))
-            m_subcategory.reset();
-    }
+    if (m_subcategory && !shownSubcategories().contains(*m_subcategory))
+        m_subcategory.reset();
 }
 
 QString ZeltoCatalogView::currentCode(Field field) const
@@ -478,7 +625,6 @@ void ZeltoCatalogView::chooseCategory(const std::optional<QString>& category)
 {
     m_category = category;
     m_subcategory.reset();
-    m_shownSubcategories = subcategories();
     refreshTabs();
     refreshContent();
 }
@@ -500,53 +646,80 @@ void ZeltoCatalogView::refreshAll()
 
 void ZeltoCatalogView::refreshTabs()
 {
-    const bool dark = ZeltoRegisterStyle::isDark(this);
-    const QColor accent = ZeltoRegisterStyle::accent(dark);
-    QColor selectedFill = accent;
-    selectedFill.setAlphaF(0.12f);
-    const QString selectedStyle =
-        QStringLiteral("QPushButton { color: %1; background: %2; border: none; border-radius: 7px; padding: 0 10px; "
-                       "font-weight: 600; }")
-            .arg(ZeltoRegisterStyle::css(accent), ZeltoRegisterStyle::css(selectedFill));
-    const QString plainStyle = QStringLiteral(
-        "QPushButton { background: transparent; border: none; border-radius: 7px; padding: 0 10px; font-weight: 500; }");
-
-    auto fill = [&](QScrollArea* area, const QString& allTitle, const QStringList& options,
-                    const std::optional<QString>& selection, const std::function<void(std::optional<QString>)>& choose) {
-        discard(area->takeWidget());
-        auto* strip = new QWidget;
-        auto* row = new QHBoxLayout(strip);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(5);
-        auto addTab = [&](const QString& title, const std::optional<QString>& value) {
-            auto* tab = new QPushButton(title, strip);
-            tab->setCheckable(true);
-            tab->setChecked(selection == value);
-            tab->setAutoDefault(false);
-            tab->setFixedHeight(29);
-            tab->setStyleSheet(selection == value ? selectedStyle : plainStyle);
-            connect(tab, &QPushButton::clicked, this, [choose, value] { choose(value); });
-            row->addWidget(tab);
-        };
-        addTab(allTitle, std::nullopt);
-        for (const QString& option : options)
-            addTab(option, option);
-        row->addStretch(1);
-        area->setWidget(strip);
-    };
-
-    const QStringList categoryList = categories();
+    const QStringList& categoryList = categories();
     const bool hasCategories = !categoryList.isEmpty();
     m_categoryTabs->setVisible(hasCategories);
     m_categorySpacer->setVisible(!hasCategories);
     if (hasCategories)
-        fill(m_categoryTabs, QStringLiteral("Todos"), categoryList, m_category,
-             [this](const std::optional<QString>& value) { chooseCategory(value); });
-    const QStringList subcategoryList = subcategories();
+        showTabs(m_categoryStrip, QStringLiteral("Todos"), categoryList, m_category,
+                 [this](const std::optional<QString>& value) { chooseCategory(value); });
+    const QStringList& subcategoryList = subcategories();
     m_subcategoryTabs->setVisible(!subcategoryList.isEmpty());
     if (!subcategoryList.isEmpty())
-        fill(m_subcategoryTabs, QStringLiteral("Todas"), subcategoryList, m_subcategory,
-             [this](const std::optional<QString>& value) { chooseSubcategory(value); });
+        showTabs(m_subcategoryStrip, QStringLiteral("Todas"), subcategoryList, m_subcategory,
+                 [this](const std::optional<QString>& value) { chooseSubcategory(value); });
+}
+
+void ZeltoCatalogView::showTabs(TabStrip& strip, const QString& allTitle, const QStringList& names,
+                                const std::optional<QString>& selection,
+                                const std::function<void(std::optional<QString>)>& choose)
+{
+    const auto tabOf = [&](const std::optional<QString>& value) -> QPushButton* {
+        return value ? strip.tabs.value(*value) : strip.all;
+    };
+    const auto mark = [&](QPushButton* tab, bool selected) {
+        if (tab)
+            tab->setChecked(selected);
+    };
+    // One style for the whole row, the selected tab told by its checked
+    // state: a style sheet per tab made thousands of tabs slow to build.
+    const bool dark = ZeltoRegisterStyle::isDark(this);
+    const QColor accent = ZeltoRegisterStyle::accent(dark);
+    QColor selectedFill = accent;
+    selectedFill.setAlphaF(0.12f);
+    const QString style =
+        QStringLiteral("QPushButton { background: transparent; border: none; border-radius: 7px; padding: 0 10px; "
+                       "font-weight: 500; } QPushButton:checked { color: %1; background: %2; font-weight: 600; }")
+            .arg(ZeltoRegisterStyle::css(accent), ZeltoRegisterStyle::css(selectedFill));
+
+    // A store change that leaves the names as they were leaves the tabs too;
+    // thousands of them would otherwise be made again for every scan.
+    if (strip.built && strip.names == names) {
+        if (strip.selection != selection)
+            mark(tabOf(strip.selection), false);
+        // A press on the selected tab unchecked it on its way here.
+        mark(tabOf(selection), true);
+        strip.selection = selection;
+        if (QWidget* row = strip.area->widget(); row && row->styleSheet() != style)
+            row->setStyleSheet(style);
+        return;
+    }
+    discard(strip.area->takeWidget());
+    strip.tabs.clear();
+    auto* row = new QWidget;
+    row->setStyleSheet(style);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(5);
+    const auto addTab = [&](const QString& title, const std::optional<QString>& value) {
+        auto* tab = new QPushButton(title, row);
+        tab->setCheckable(true);
+        tab->setAutoDefault(false);
+        tab->setFixedHeight(29);
+        mark(tab, selection == value);
+        connect(tab, &QPushButton::clicked, this, [choose, value] { choose(value); });
+        layout->addWidget(tab);
+        return tab;
+    };
+    strip.all = addTab(allTitle, std::nullopt);
+    strip.tabs.reserve(names.size());
+    for (const QString& name : names)
+        strip.tabs.insert(name, addTab(name, name));
+    layout->addStretch(1);
+    strip.area->setWidget(row);
+    strip.built = true;
+    strip.names = names;
+    strip.selection = selection;
 }
 
 void ZeltoCatalogView::refreshContent()
@@ -603,11 +776,13 @@ void ZeltoCatalogView::refreshFieldChrome()
     QColor focused = ZeltoRegisterStyle::accent(dark);
     focused.setAlphaF(0.5f);
     for (const auto& [frame, field] : {std::pair{m_searchFrame, m_search}, std::pair{m_barcodeFrame, m_barcode}}) {
-        frame->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 9px; }")
-                                 .arg(frame->objectName(),
-                                      ZeltoRegisterStyle::css(ZeltoRegisterStyle::controlFill(dark)),
-                                      ZeltoRegisterStyle::css(field->hasFocus() ? focused
-                                                                                : ZeltoRegisterStyle::border(dark))));
+        const QString style =
+            QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: 9px; }")
+                .arg(frame->objectName(), ZeltoRegisterStyle::css(ZeltoRegisterStyle::controlFill(dark)),
+                     ZeltoRegisterStyle::css(field->hasFocus() ? focused : ZeltoRegisterStyle::border(dark)));
+        // Every store change passes here: the same style is not applied again.
+        if (frame->styleSheet() != style)
+            frame->setStyleSheet(style);
     }
 }
 

@@ -5,6 +5,9 @@
 #include <optional>
 #include <vector>
 
+#include <QHash>
+#include <QMultiHash>
+#include <QStringList>
 #include <QWidget>
 
 #include "domain/ZeltoOrderLine.h"
@@ -50,12 +53,14 @@ public:
                      QWidget* parent = nullptr);
 
     // The window calls this each time the store publishes a new document; the
-    // pane keeps its search, code, tabs and per-scan quantity.
-    void setInputs(std::vector<ZeltoProduct> products, std::vector<ZeltoOrderLine> orderLines, bool allowsOutOfStock);
+    // pane keeps its search, code, tabs and per-scan quantity. What the
+    // document left as it was costs a comparison, nothing more.
+    void setInputs(const std::vector<ZeltoProduct>& products, std::vector<ZeltoOrderLine> orderLines,
+                   bool allowsOutOfStock);
 
     // Derived lists, as shown.
-    QStringList categories() const;
-    QStringList subcategories() const;
+    const QStringList& categories() const;
+    const QStringList& subcategories() const;
     std::vector<ZeltoProduct> visibleProducts() const;
 
 protected:
@@ -65,6 +70,30 @@ protected:
 
 private:
     enum class Field { search, barcode };
+    // Distinct names with the number of products that carry each, in the
+    // order the tabs show them; kept up to date product by product.
+    class NameTally {
+    public:
+        void assign(const std::vector<QString>& names);
+        void add(const QString& name);
+        void remove(const QString& name);
+        bool contains(const QString& name) const { return m_counts.contains(name); }
+        const QStringList& names() const { return m_names; }
+
+    private:
+        QHash<QString, int64_t> m_counts;
+        QStringList m_names;
+    };
+    // One row of tabs as built: rebuilt only when its names change, and
+    // restyled only where the selection moved.
+    struct TabStrip {
+        QScrollArea* area = nullptr;
+        bool built = false;
+        QStringList names;
+        std::optional<QString> selection;
+        QPushButton* all = nullptr;
+        QHash<QString, QPushButton*> tabs;
+    };
     struct ScanNotice {
         Field field;
         QString code;
@@ -79,9 +108,18 @@ private:
     void chooseCategory(const std::optional<QString>& category);
     void chooseSubcategory(const std::optional<QString>& subcategory);
     void keepSelectionsValid();
-    // The tiles of the whole catalog and its search keys, made when the
-    // window hands over new inputs; what `previous` already had is reused.
-    void prepareItems(const std::vector<ZeltoProduct>& previous);
+    // Brings the pane's copy of the catalog, its tiles, search keys and tab
+    // tallies to `products`, touching only the products that changed.
+    void takeProducts(const std::vector<ZeltoProduct>& products);
+    // The same for a catalog taken whole (the first, or after an empty one).
+    void takeAllProducts();
+    void reindex();
+    // The figures of the tiles that follow the order and the checkout.
+    void takeOrder(bool outOfStockChanged);
+    void rebuildIdentities();
+    const NameTally& shownSubcategories() const;
+    void showTabs(TabStrip& strip, const QString& allTitle, const QStringList& names,
+                  const std::optional<QString>& selection, const std::function<void(std::optional<QString>)>& choose);
     std::vector<uint32_t> visiblePositions() const;
 
     void refreshAll();
@@ -101,14 +139,22 @@ private:
     Action m_onQuickNumber;
     bool m_allowsOutOfStock = false;
     ZeltoCatalogSearchIndex m_index;
-    std::shared_ptr<const std::vector<ZeltoCatalogItem>> m_allItems;
+    // Changed in place: the grid binds its tiles again on every setItems.
+    std::shared_ptr<std::vector<ZeltoCatalogItem>> m_allItems = std::make_shared<std::vector<ZeltoCatalogItem>>();
+    // Where each product id sits in the catalog, and the tiles that show a
+    // quantity in the order.
+    QMultiHash<QString, uint32_t> m_positions;
+    std::vector<uint32_t> m_inOrder;
+    NameTally m_categories;
+    NameTally m_allSubcategories;
+    QHash<QString, NameTally> m_subcategoriesByCategory;
+    TabStrip m_categoryStrip;
+    TabStrip m_subcategoryStrip;
 
     std::optional<QString> m_category;
     std::optional<QString> m_subcategory;
     int64_t m_scanQuantity = 1;
     std::optional<ScanNotice> m_scanNotice;
-    QStringList m_shownCategories;
-    QStringList m_shownSubcategories;
 
     QBoxLayout* m_searchControls = nullptr;
     QFrame* m_searchFrame = nullptr;

@@ -2,6 +2,7 @@
 
 #include <QAbstractScrollArea>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
@@ -415,6 +416,98 @@ TEST_F(CatalogViewTest, SelectedCategoryThatLeavesTheCatalogFallsBackToAll)
         for (QPushButton* tab : area->widget()->findChildren<QPushButton*>())
             EXPECT_EQ(tab->isChecked(), tab->text() == QStringLiteral("Todos") || tab->text() == QStringLiteral("Todas"));
     }
+}
+
+// What a pane shows in a row of tabs, and which tab is selected.
+QStringList titlesOf(ZeltoCatalogView& view, const QString& identifier)
+{
+    QStringList titles;
+    auto* area = named<QScrollArea>(view, identifier);
+    if (!area->isVisibleTo(&view))
+        return titles;
+    for (QPushButton* tab : area->widget()->findChildren<QPushButton*>())
+        titles << (tab->isChecked() ? QStringLiteral("[%1]").arg(tab->text()) : tab->text());
+    return titles;
+}
+
+TEST_F(CatalogViewTest, StoreChangesLeaveTheTabsAsAPaneMadeForTheNewCatalogShowsThem)
+{
+    const std::vector<ZeltoProduct> start{
+        article("a", "A", "", "", 1, "Bebidas", "Fríos"), article("b", "B", "", "", 1, "Bebidas", "Calientes"),
+        article("c", "C", "", "", 1, "Pan", "Dulce"),     article("d", "D", "", "", 1, "pan", "Salado"),
+        article("e", "E", "", "", 1, "a9", "Fríos")};
+    using Change = std::function<void(std::vector<ZeltoProduct>&)>;
+    struct Case {
+        const char* name;
+        Change change;
+    };
+    const Case cases[] = {
+        {"a stock figure", [](auto& products) { products[1].stock = 0; }},
+        {"a new category between others",
+         [](auto& products) { products.push_back(article("f", "F", "", "", 1, "a10", "Nuevos")); }},
+        {"one of two products of a category renamed",
+         [](auto& products) { products[0].category = QStringLiteral("Pan"); }},
+        {"the last product of a category renamed",
+         [](auto& products) { products[4].category = QStringLiteral("a11"); }},
+        {"a subcategory that another category still carries",
+         [](auto& products) { products[4].inventoryDetails->subcategory = QStringLiteral("Tibios"); }},
+        {"the lower-case twin of a category removed", [](auto& products) { products.erase(products.begin() + 3); }},
+        {"a product inserted at the front", [](auto& products) {
+             products.insert(products.begin(), article("g", "G", "", "", 1, "Abarrotes", "Secos"));
+         }},
+        {"every product gone", [](auto& products) { products.clear(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<ZeltoProduct> changed = start;
+        c.change(changed);
+        for (const std::optional<QString>& category : {std::optional<QString>(), std::optional<QString>("Pan")}) {
+            SCOPED_TRACE(category.value_or(QStringLiteral("Todos")).toStdString());
+            open(start);
+            if (category)
+                chooseTab(QStringLiteral("catalog-category"), *category);
+            pane->setInputs(changed, {}, false);
+            drain();
+
+            ZeltoCatalogView fresh(changed, {}, nullptr, nullptr, nullptr, nullptr, nullptr, false, settings, false);
+            fresh.resize(900, 700);
+            fresh.show();
+            auto* freshArea = named<QScrollArea>(fresh, QStringLiteral("catalog-category"));
+            if (category && freshArea->isVisibleTo(&fresh))
+                for (QPushButton* tab : freshArea->widget()->findChildren<QPushButton*>())
+                    if (tab->text() == *category)
+                        tab->click();
+            drain();
+            for (const QString& identifier : {QStringLiteral("catalog-category"), QStringLiteral("catalog-subcategory")})
+                EXPECT_EQ(titlesOf(*pane, identifier), titlesOf(fresh, identifier)) << identifier.toStdString();
+            EXPECT_EQ(pane->visibleProducts(), fresh.visibleProducts());
+        }
+    }
+}
+
+TEST_F(CatalogViewTest, AStoreChangeThatKeepsTheNamesKeepsTheTabsAndTheirSelection)
+{
+    open(standardCatalog());
+    chooseTab(QStringLiteral("catalog-category"), QStringLiteral("Panadería"));
+    QPointer<QPushButton> chosen;
+    for (QPushButton* tab : named<QScrollArea>(*pane, QStringLiteral("catalog-category"))->findChildren<QPushButton*>())
+        if (tab->text() == QStringLiteral("Panadería"))
+            chosen = tab;
+    ASSERT_TRUE(chosen);
+
+    // A scan changes the order and goes through the store back to the pane.
+    wedge(codeField(), QStringLiteral("7501000000035"));
+    ASSERT_EQ(inOrder(QStringLiteral("galleta")), 1);
+    drain();
+    ASSERT_TRUE(chosen) << "the tab was made again";
+    EXPECT_TRUE(chosen->isChecked());
+
+    // Pressing the selected tab again leaves it selected.
+    chosen->click();
+    drain();
+    EXPECT_EQ(titlesOf(*pane, QStringLiteral("catalog-category")),
+              (QStringList{QStringLiteral("Todos"), QStringLiteral("Bebidas"), QStringLiteral("[Panadería]")}));
+    EXPECT_EQ(resultCount(), QStringLiteral("1 artículo"));
 }
 
 TEST_F(CatalogViewTest, ListLayoutStillAddsFromItsRows)

@@ -1,14 +1,13 @@
 #include "connected/catalog/ZeltoConnectedCatalogClient.h"
 
 #include <QPointer>
-#include <QRegularExpression>
 #include <QSet>
 
 #include "connected/catalog/ZeltoConnectedCatalogError.h"
+#include "connected/catalog/ZeltoConnectedScanIndex.h"
 #include "connected/session/ZeltoCancelled.h"
 #include "connected/session/ZeltoConnectedAccount.h"
 #include "connected/session/ZeltoConnectedServiceID.h"
-#include "platform/ZeltoText.h"
 
 namespace {
 
@@ -312,43 +311,6 @@ QCoro::Task<std::optional<ZeltoConnectedShift>> readShift(Transport transport, Z
 
 // ---- Scan resolution
 
-// Case- and accent-blind, punctuation and blanks left out: "AB-12 ñ" and
-// "ab12n" have the same form.
-QString normalizedIdentifier(const QString& text)
-{
-    const QString folded = ZeltoText::folded(text);
-    QString kept;
-    kept.reserve(folded.size());
-    for (const char32_t c : folded.toUcs4()) {
-        if (QChar::isLetter(c) || QChar::isMark(c) || QChar::isNumber(c))
-            kept.append(QChar::fromUcs4(c));
-    }
-    return kept;
-}
-
-// Lower case under canonical equivalence, for steps that ignore case only.
-QString caseless(const QString& text)
-{
-    return text.normalized(QString::NormalizationForm_C).toLower();
-}
-
-QString withoutLeadingZeros(const QString& text)
-{
-    qsizetype first = 0;
-    while (first < text.size() && text.at(first) == u'0')
-        ++first;
-    return text.mid(first);
-}
-
-// 6 to 160 ASCII digits, without their leading zeros; nothing otherwise.
-std::optional<QString> numericKey(const QString& candidate)
-{
-    if (candidate.size() < 6 || candidate.size() > 160
-        || !std::all_of(candidate.begin(), candidate.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
-        return std::nullopt;
-    return withoutLeadingZeros(candidate);
-}
-
 // The first article that passes; a later one that passes must be the same
 // article in every field.
 template <typename Test>
@@ -434,15 +396,12 @@ QCoro::Task<std::optional<ZeltoConnectedShift>> ZeltoConnectedCatalogClient::cur
 std::optional<ZeltoConnectedProduct> ZeltoConnectedCatalogClient::resolveScan(
     const QString& code, const std::vector<ZeltoConnectedProduct>& products)
 {
-    const QString trimmed = code.trimmed();
+    using Index = ZeltoConnectedScanIndex;
+    const Index::Candidates codes = Index::candidates(code);
+    const QString& trimmed = codes.trimmed;
+    const std::optional<QString>& strippedCode = codes.stripped;
     if (trimmed.isEmpty())
         return std::nullopt;
-    static const QRegularExpression symbology(QStringLiteral("^\\][A-Za-z][0-9]"));
-    QString stripped = trimmed;
-    stripped.remove(symbology);
-    std::optional<QString> strippedCode;
-    if (stripped != trimmed && !stripped.isEmpty())
-        strippedCode = stripped;
 
     // An article's forms are made the first time a step needs them and
     // reused by the step of the stripped code, which asks the same of it.
@@ -453,13 +412,14 @@ std::optional<ZeltoConnectedProduct> ZeltoConnectedCatalogClient::resolveScan(
     const auto caselessSKU = [&](const ZeltoConnectedProduct& p) -> const QString& {
         auto& form = caselessSKUs[indexOf(p)];
         if (!form)
-            form = caseless(p.sku.trimmed());
+            form = Index::caseless(p.sku.trimmed());
         return *form;
     };
     const auto keysOf = [&](const ZeltoConnectedProduct& p) -> const std::pair<QString, QString>& {
         auto& form = keys[indexOf(p)];
         if (!form)
-            form.emplace(normalizedIdentifier(p.sku), normalizedIdentifier(p.tenantProductID.value_or(QString())));
+            form.emplace(Index::normalizedIdentifier(p.sku),
+                         Index::normalizedIdentifier(p.tenantProductID.value_or(QString())));
         return *form;
     };
 
@@ -468,11 +428,11 @@ std::optional<ZeltoConnectedProduct> ZeltoConnectedCatalogClient::resolveScan(
         return unique(products, [&](const ZeltoConnectedProduct& p) { return p.barcode && p.barcode->toUtf8() == bytes; });
     };
     const auto bySKU = [&](const QString& candidate) {
-        const QString wanted = caseless(candidate);
+        const QString wanted = Index::caseless(candidate);
         return unique(products, [&](const ZeltoConnectedProduct& p) { return caselessSKU(p) == wanted; });
     };
     const auto byKey = [&](const QString& candidate) -> const ZeltoConnectedProduct* {
-        const QString wanted = normalizedIdentifier(candidate);
+        const QString wanted = Index::normalizedIdentifier(candidate);
         if (wanted.isEmpty())
             return nullptr;
         return unique(products, [&](const ZeltoConnectedProduct& p) {
@@ -481,11 +441,11 @@ std::optional<ZeltoConnectedProduct> ZeltoConnectedCatalogClient::resolveScan(
         });
     };
     const auto byGTIN = [&](const QString& candidate) -> const ZeltoConnectedProduct* {
-        const auto wanted = numericKey(candidate);
+        const auto wanted = Index::numericKey(candidate);
         if (!wanted)
             return nullptr;
         return unique(products, [&](const ZeltoConnectedProduct& p) {
-            return p.legacyNumericGTIN && withoutLeadingZeros(*p.legacyNumericGTIN) == *wanted;
+            return p.legacyNumericGTIN && Index::withoutLeadingZeros(*p.legacyNumericGTIN) == *wanted;
         });
     };
 

@@ -22,6 +22,7 @@
 #include <QVBoxLayout>
 
 #include "connected/catalog/ZeltoConnectedCatalogPictures.h"
+#include "connected/catalog/ZeltoConnectedScanLookup.h"
 #include "connected/catalog/ZeltoConnectedShift.h"
 #include "connected/session/ZeltoCancelled.h"
 #include "connected/workspace/ZeltoConnectedCodeScan.h"
@@ -172,7 +173,8 @@ ZeltoConnectedCatalogView::ZeltoConnectedCatalogView(ZeltoConnectedScope scope, 
       m_settings(settings),
       m_uiTesting(uiTesting),
       m_clock(clock),
-      m_onShiftStatus(std::move(onShiftStatus))
+      m_onShiftStatus(std::move(onShiftStatus)),
+      m_scanLookup(new ZeltoConnectedScanLookup(m_client, m_scope, clock, this))
 {
     setObjectName(QStringLiteral("zelto-connected-catalog-view"));
     auto* column = new QVBoxLayout(this);
@@ -459,11 +461,17 @@ void ZeltoConnectedCatalogView::setRevision(int64_t revision)
         Qt::QueuedConnection);
 }
 
+void ZeltoConnectedCatalogView::catalogChanged()
+{
+    m_scanLookup->catalogChanged();
+}
+
 void ZeltoConnectedCatalogView::setInputs(Inputs inputs)
 {
     const bool focusAsked = m_inputsSet && inputs.focusRequest != m_inputs.focusRequest;
     m_inputs = std::move(inputs);
     m_inputsSet = true;
+    m_scanLookup->setActive(m_inputs.isActive);
     if (focusAsked && m_inputs.isActive)
         m_search->setFocus(Qt::OtherFocusReason);
     sync();
@@ -1044,9 +1052,7 @@ ZeltoConnectedCodeRow::Inputs ZeltoConnectedCatalogView::codeRowInputs(QPointer<
     in.steps.product = [self](QString code) -> QCoro::Task<std::optional<ZeltoConnectedProduct>> {
         if (!self)
             throw ZeltoCancelled();
-        // A copy: the view may go while the catalog is read.
-        const ZeltoConnectedCatalogClient client = self->m_client;
-        auto finding = client.productMatchingScan(self->m_scope, code);
+        auto finding = ZeltoConnectedScanLookup::find(self->m_scanLookup, code);
         co_return co_await finding;
     };
     in.steps.canAdd = [self] { return self && self->m_inputs.canAdd; };

@@ -37,6 +37,7 @@ class QVBoxLayout;
 class ZeltoCatalogItemsView;
 class ZeltoCatalogLayoutPicker;
 class ZeltoClock;
+class ZeltoConnectedScanLookup;
 class ZeltoSettingsStore;
 
 // The selling catalog of an open connected register: the branch's articles
@@ -127,6 +128,9 @@ public:
     // A new revision reads the catalog and the shift again (the first one
     // at once); the page number, the search and the filter stay.
     void setRevision(int64_t revision);
+    // The service said its catalog changed: scans stop trusting what they
+    // read before.
+    void catalogChanged();
     void setInputs(Inputs inputs);
     const Inputs& inputs() const { return m_inputs; }
     ZeltoConnectedCodeRow& codeRow() const { return *m_codeRow; }
@@ -204,6 +208,8 @@ private:
     bool m_uiTesting = false;
     ZeltoClock& m_clock;
     OnShiftStatus m_onShiftStatus;
+    // Answers the code row's scans (owned here).
+    ZeltoConnectedScanLookup* m_scanLookup = nullptr;
     Inputs m_inputs;
     State m_state;
     std::optional<int64_t> m_revision;

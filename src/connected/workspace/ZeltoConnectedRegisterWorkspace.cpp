@@ -385,6 +385,7 @@ void ZeltoConnectedRegisterWorkspace::receive(ZeltoConnectedRegisterEvent event)
     case ZeltoConnectedRegisterEvent::inventoryUpdate:
     case ZeltoConnectedRegisterEvent::taxConfigurationUpdate:
         update([](State& state) { ++state.catalogRevision; });
+        m_catalog->catalogChanged();
         break;
     case ZeltoConnectedRegisterEvent::paymentUpdate:
         update([](State& state) { ++state.paymentRevision; });

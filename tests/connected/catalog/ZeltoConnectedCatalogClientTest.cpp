@@ -4,8 +4,10 @@
 
 #include "connected/catalog/ZeltoConnectedCatalogClient.h"
 #include "connected/catalog/ZeltoConnectedCatalogError.h"
+#include "connected/catalog/ZeltoConnectedScanIndex.h"
 #include "connected/session/AccountTestFixture.h"
 #include "connected/session/ZeltoConnectedError.h"
+#include "ScanCases.h"
 #include "support/FakeServiceCatalog.h"
 
 using namespace ConnectedTest;
@@ -501,74 +503,70 @@ TEST_F(CatalogClientTest, ScanLookupReadsTheCatalogOnlyForARealCode)
     EXPECT_EQ(service.count(kProducts), 2);
 }
 
-// ---- resolveScan: a pure function of the code and the list.
+// ---- resolveScan: a pure function of the code and the list; the index of a
+// full read answers the same.
 
 ZeltoConnectedProduct article(const char* id, JsonValue::Object extra)
 {
-    return ZeltoConnectedJson::fromJson<ZeltoConnectedProduct>(
-        FakeServiceCatalog::product(QString::fromLatin1(id), QStringLiteral("Artículo"), QStringLiteral("-"),
-                                    std::move(extra)));
+    return ZeltoConnectedJson::fromJson<ZeltoConnectedProduct>(ScanCases::article(id, std::move(extra)));
 }
 
-TEST(ZeltoConnectedCatalogResolveScan, StepsInOrder)
+TEST(ZeltoConnectedCatalogResolveScan, StepsInOrderOnTheListAndOnItsIndex)
 {
-    const std::vector<ZeltoConnectedProduct> catalog{
-        article("barcode", {{"barcodeText", JsonValue("7501234567890")}}),
-        article("sku-a", {{"sku", JsonValue(" ABC-01 ")}}),
-        article("cafe", {{"sku", JsonValue("CAFE-01")}}),
-        article("gtin", {{"gtin", JsonValue("750123456")}}),
-        article("code-b", {{"barcodeText", JsonValue("X-CODE")}}),
-        article("sku-x", {{"sku", JsonValue("X-CODE")}}),
-        article("twin-1", {{"barcodeText", JsonValue("TWIN")}}),
-        article("twin-2", {{"barcodeText", JsonValue("TWIN")}, {"sku", JsonValue("TWIN")}}),
-        article("key", {{"tenant_product_id", JsonValue("K-77")}}),
-        article("sku-k", {{"sku", JsonValue("k77")}}),
-        article("case", {{"barcodeText", JsonValue("AbC9")}}),
-        article("c1", {{"sku", JsonValue("]C1")}}),
-        article("enye", {{"sku", JsonValue("AB-12 ñ")}}),
+    const std::vector<ZeltoConnectedProduct> catalog = ScanCases::decoded(ScanCases::catalog());
+    const ZeltoConnectedScanIndex index(catalog);
+    using Resolve = std::function<std::optional<ZeltoConnectedProduct>(const QString&)>;
+    const std::pair<const char*, Resolve> resolvers[] = {
+        {"walk", [&](const QString& code) { return Client::resolveScan(code, catalog); }},
+        {"index",
+         [&](const QString& code) -> std::optional<ZeltoConnectedProduct> {
+             const auto match = index.find(code);
+             if (!match)
+                 return std::nullopt;
+             return *match->product;
+         }},
     };
-    struct Case {
-        const char* name;
-        QString code;
-        std::optional<const char*> found;
-        bool ambiguous = false;
-    };
-    const Case cases[] = {
-        {"barcode with blanks and a line break", "  7501234567890\n", "barcode"},
-        {"barcode behind a symbology identifier", "]E07501234567890", "barcode"},
-        {"barcode of one, SKU of another", "X-CODE", "code-b"},
-        {"barcode of two different articles", "TWIN", std::nullopt, true},
-        {"SKU in other case", "abc-01", "sku-a"},
-        {"SKU without punctuation", "ABC01", "sku-a"},
-        {"SKU with accents and a blank", QStringLiteral("Café 01"), "cafe"},
-        {"normalised SKU", "ab12n", "enye"},
-        {"company key of one, SKU of another", "K 77", std::nullopt, true},
-        {"GTIN with leading zeros", "00000750123456", "gtin"},
-        {"five digits never reach the GTIN steps", "01234", std::nullopt},
-        {"digits with a blank", "12 34567", std::nullopt},
-        {"a symbology identifier alone is looked up unchanged", "]C1", "c1"},
-        {"barcode in other case", "abc9", std::nullopt},
-        {"blank", "   ", std::nullopt},
-        {"nothing matches", "zzz", std::nullopt},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        try {
-            const auto result = Client::resolveScan(c.code, catalog);
-            EXPECT_FALSE(c.ambiguous);
-            ASSERT_EQ(result.has_value(), c.found.has_value());
-            if (result) {
-                EXPECT_EQ(result->id(), QString::fromUtf8(*c.found));
+    for (const auto& [how, resolve] : resolvers) {
+        for (const auto& c : ScanCases::cases()) {
+            SCOPED_TRACE(std::string(how) + ": " + c.name);
+            try {
+                const auto result = resolve(c.code);
+                EXPECT_FALSE(c.ambiguous);
+                ASSERT_EQ(result.has_value(), c.found.has_value());
+                if (result) {
+                    EXPECT_EQ(result->id(), QString::fromUtf8(*c.found));
+                }
+            } catch (const Error& error) {
+                EXPECT_TRUE(c.ambiguous);
+                EXPECT_EQ(error, Error::ambiguousScan());
             }
-        } catch (const Error& error) {
-            EXPECT_TRUE(c.ambiguous);
-            EXPECT_EQ(error, Error::ambiguousScan());
         }
     }
     EXPECT_FALSE(Client::resolveScan("7501234567890", {}));
+    EXPECT_FALSE(ZeltoConnectedScanIndex(std::vector<ZeltoConnectedProduct>{}).find("7501234567890"));
     // The same article twice is one article.
     const auto same = article("same", {{"barcodeText", JsonValue("SAME")}});
     EXPECT_EQ(Client::resolveScan("SAME", {same, same})->id(), "same");
+    EXPECT_EQ(ZeltoConnectedScanIndex(std::vector{same, same}).find("SAME")->product->id(), "same");
+}
+
+// The index names the rule that found the article: the lookup confirms an
+// article by the same rule.
+TEST(ZeltoConnectedCatalogResolveScan, TheIndexNamesTheRuleThatFound)
+{
+    const ZeltoConnectedScanIndex index(ScanCases::decoded(ScanCases::catalog()));
+    struct Case {
+        const char* code;
+        int step;
+    };
+    const Case cases[] = {{"7501234567890", 1}, {"]E07501234567890", 2}, {"abc-01", 3}, {"ABC01", 4},
+                          {"]A1abc-01", 5},    {"]A1ABC01", 6},         {"00750123456", 7}, {"]E0000750123456", 8}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        const auto match = index.find(QString::fromLatin1(c.code));
+        ASSERT_TRUE(match);
+        EXPECT_EQ(match->step, c.step);
+    }
 }
 
 }  // namespace

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+
+#include "connected/catalog/ZeltoConnectedProduct.h"
+
+// The articles of one full catalog read, keyed once for every rule by which
+// a scanned code names an article, so that a scan is a few hash look-ups
+// instead of eight walks over the whole list. It answers exactly what
+// ZeltoConnectedCatalogClient::resolveScan answers over the same list, in the
+// same order of rules, ambiguities included. A plain value: nothing here
+// reads the service or knows how old its articles are.
+class ZeltoConnectedScanIndex {
+public:
+    // The rule that found an article, 1 to 8, in the order they are tried.
+    struct Match {
+        const ZeltoConnectedProduct* product = nullptr;
+        int step = 0;
+    };
+
+    // The codes a scanned text is tried as: the text trimmed, and the same
+    // without a scanner's symbology prefix ("]", a letter, a digit) when
+    // that leaves something different and not empty.
+    struct Candidates {
+        QString trimmed;
+        std::optional<QString> stripped;
+    };
+
+    ZeltoConnectedScanIndex() = default;
+    explicit ZeltoConnectedScanIndex(std::vector<ZeltoConnectedProduct> products);
+
+    // The article the code names and the rule that found it, or none; throws
+    // ZeltoConnectedCatalogError::ambiguousScan when the first rule that
+    // finds something finds two different articles.
+    std::optional<Match> find(const QString& code) const;
+    const std::vector<ZeltoConnectedProduct>& products() const { return m_products; }
+
+    // The forms both the index and the walk of resolveScan compare.
+    static Candidates candidates(const QString& code);
+    // Lower case under canonical equivalence: SKUs ignoring case only.
+    static QString caseless(const QString& text);
+    // Case- and accent-blind, punctuation and blanks left out: "AB-12 ñ" and
+    // "ab12n" have the same form.
+    static QString normalizedIdentifier(const QString& text);
+    static QString withoutLeadingZeros(const QString& text);
+    // 6 to 160 ASCII digits without their leading zeros; none otherwise.
+    static std::optional<QString> numericKey(const QString& candidate);
+
+private:
+    // The first article in catalog order with a key, and whether a later
+    // one with the same key is a different article.
+    struct Entry {
+        uint32_t first = 0;
+        bool ambiguous = false;
+    };
+    template <typename Key>
+    void add(QHash<Key, Entry>& map, const Key& key, uint32_t index);
+    template <typename Key>
+    std::optional<Match> look(const QHash<Key, Entry>& map, const Key& key, int step) const;
+
+    std::vector<ZeltoConnectedProduct> m_products;
+    // UTF-8 bytes of the barcode: compared byte for byte.
+    QHash<QByteArray, Entry> m_barcodes;
+    QHash<QString, Entry> m_skus;
+    // Normalised SKU and company key, an article once even when both match.
+    QHash<QString, Entry> m_keys;
+    QHash<QString, Entry> m_gtins;
+};

@@ -1,0 +1,194 @@
+#include "connected/catalog/ZeltoConnectedScanLookup.h"
+
+#include <algorithm>
+
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
+
+#include "connected/catalog/ZeltoConnectedCatalogError.h"
+#include "connected/session/ZeltoCancelled.h"
+#include "connected/session/ZeltoConnectedError.h"
+#include "platform/ZeltoClock.h"
+
+namespace {
+
+using namespace std::chrono;
+using Index = ZeltoConnectedScanIndex;
+
+// The article has left the branch since the index was read: a full read
+// says what the code names now.
+bool gone(const ZeltoConnectedError& error)
+{
+    return error.kind() == ZeltoConnectedError::Case::status && error.code() == 404;
+}
+
+}  // namespace
+
+ZeltoConnectedScanLookup::ZeltoConnectedScanLookup(ZeltoConnectedCatalogClient client, ZeltoConnectedScope scope,
+                                                   ZeltoClock& clock, QObject* parent)
+    : QObject(parent), m_client(std::move(client)), m_scope(std::move(scope)), m_clock(clock)
+{
+}
+
+ZeltoConnectedScanLookup::~ZeltoConnectedScanLookup()
+{
+    m_following.cancel();
+}
+
+QCoro::Task<std::optional<ZeltoConnectedProduct>> ZeltoConnectedScanLookup::find(
+    QPointer<ZeltoConnectedScanLookup> self, QString code, ZeltoCancelToken cancel)
+{
+    const QString trimmed = code.trimmed();
+    if (trimmed.isEmpty())
+        co_return std::nullopt;
+    if (trimmed.toUtf8().size() > ZeltoConnectedCatalogClient::kLargestScanBytes)
+        throw ZeltoConnectedCatalogError::invalidRequest();
+    if (!self)
+        throw ZeltoCancelled();
+    // Copies: the lookup may go while the service answers.
+    const ZeltoConnectedCatalogClient client = self->m_client;
+    const ZeltoConnectedScope scope = self->m_scope;
+    ZeltoClock& clock = self->m_clock;
+
+    if (self->hasFreshIndex()) {
+        const std::shared_ptr<const Index> index = self->m_held.index;
+        if (const auto match = index->find(trimmed)) {
+            const int step = match->step;
+            std::optional<ZeltoConnectedProduct> fresh;
+            try {
+                auto reading = client.product(scope, match->product->id(), cancel);
+                fresh = co_await reading;
+            } catch (const ZeltoConnectedError& error) {
+                if (!gone(error))
+                    throw;
+            } catch (const ZeltoConnectedCatalogError& error) {
+                if (!(error == ZeltoConnectedCatalogError::scopeMismatch()))
+                    throw;
+            }
+            // Found by a rule before the one that found it in the index, the
+            // article might now share that code with another: only the same
+            // rule vouches for the index's answer.
+            if (fresh) {
+                const auto again = Index(std::vector{*fresh}).find(trimmed);
+                if (again && again->step == step)
+                    co_return fresh;
+            }
+        }
+    }
+    auto reading = readIndex(self, client, scope, clock, cancel);
+    const std::shared_ptr<const Index> index = co_await reading;
+    const auto match = index->find(trimmed);
+    if (!match)
+        co_return std::nullopt;
+    co_return *match->product;
+}
+
+QCoro::Task<std::shared_ptr<const ZeltoConnectedScanIndex>> ZeltoConnectedScanLookup::readIndex(
+    QPointer<ZeltoConnectedScanLookup> self, ZeltoConnectedCatalogClient client, ZeltoConnectedScope scope,
+    ZeltoClock& clock, ZeltoCancelToken cancel)
+{
+    // The index is as old as the start of its read: an article changed
+    // while the pages came may be missing from it.
+    const nanoseconds start = clock.monotonic();
+    auto reading = client.allProducts(std::move(scope), QString(), std::nullopt, false, cancel);
+    std::vector<ZeltoConnectedProduct> products = co_await reading;
+    // Keying 50,000 articles takes a while; the window keeps drawing meanwhile.
+    auto building = QtConcurrent::run([products = std::move(products)]() mutable {
+        return std::make_shared<const Index>(std::move(products));
+    });
+    std::shared_ptr<const Index> index = co_await building;
+    cancel.throwIfCancelled();
+    if (self)
+        self->keep({index, start});
+    co_return index;
+}
+
+void ZeltoConnectedScanLookup::keep(Held held)
+{
+    if (m_held.index && held.readStart < m_held.readStart)
+        return;
+    const bool first = !m_held.index;
+    m_held = std::move(held);
+    if (first)
+        follow(false);
+    Q_EMIT indexed();
+}
+
+bool ZeltoConnectedScanLookup::hasFreshIndex() const
+{
+    return m_held.index && age() <= kLongestAge;
+}
+
+nanoseconds ZeltoConnectedScanLookup::age() const
+{
+    return m_clock.monotonic() - m_held.readStart;
+}
+
+void ZeltoConnectedScanLookup::catalogChanged()
+{
+    if (!m_held.index || !m_active)
+        return;
+    // A read already under way may have passed the change: one more after it.
+    if (m_refreshing)
+        m_changedWhileReading = true;
+    else
+        follow(true);
+}
+
+void ZeltoConnectedScanLookup::setActive(bool active)
+{
+    if (active == m_active)
+        return;
+    m_active = active;
+    if (active)
+        follow(age() >= kRefreshAge);
+    else
+        follow(false);
+}
+
+void ZeltoConnectedScanLookup::follow(bool readFirst)
+{
+    m_following.cancel();
+    m_following = ZeltoCancelToken();
+    m_refreshing = false;
+    m_changedWhileReading = false;
+    if (m_active && m_held.index)
+        keepFresh(this, readFirst, m_following);
+}
+
+QCoro::Task<> ZeltoConnectedScanLookup::keepFresh(QPointer<ZeltoConnectedScanLookup> self, bool readFirst,
+                                                 ZeltoCancelToken token)
+{
+    bool readNow = readFirst;
+    bool failed = false;
+    while (self && !token.isCancelled()) {
+        if (!readNow) {
+            // After a failure the service gets the whole interval to recover.
+            const auto wait = failed ? kRefreshAge
+                                     : std::max(milliseconds(0), ceil<milliseconds>(kRefreshAge - self->age()));
+            try {
+                auto pause = token.sleep(self->m_clock, wait);
+                co_await pause;
+            } catch (const ZeltoCancelled&) {
+                co_return;
+            }
+            if (!self)
+                co_return;
+        }
+        self->m_refreshing = true;
+        self->m_changedWhileReading = false;
+        failed = false;
+        try {
+            auto reading = readIndex(self, self->m_client, self->m_scope, self->m_clock, token);
+            co_await reading;
+        } catch (...) {
+            failed = true;
+        }
+        // A cancelled loop has been replaced: its flags are the new one's.
+        if (!self || token.isCancelled())
+            co_return;
+        self->m_refreshing = false;
+        readNow = self->m_changedWhileReading;
+    }
+}
