@@ -1,5 +1,6 @@
 #include "connected/gateway/ZeltoConnectedAccountTransport.h"
 
+#include "connected/gateway/ZeltoConnectedCashRequests.h"
 #include "connected/gateway/ZeltoConnectedDirectoryReads.h"
 #include "connected/gateway/ZeltoConnectedHistoryReads.h"
 #include "connected/gateway/ZeltoConnectedSaleRequests.h"
@@ -115,4 +116,24 @@ QCoro::Task<ZeltoConnectedResponse> ZeltoConnectedAccountTransport::terminalChar
 QCoro::Task<ZeltoConnectedResponse> ZeltoConnectedAccountTransport::terminalRecovery(QByteArray body, ZeltoConnectedOwner owner)
 {
     return ZeltoConnectedTerminalRequests::terminalRecovery(m_account, std::move(body), std::move(owner));
+}
+
+ZeltoConnectedCashOperator ZeltoConnectedAccountTransport::cashOperator(const ZeltoConnectedScope& scope) const
+{
+    return m_account.cashOperator(scope);
+}
+
+QCoro::Task<QByteArray> ZeltoConnectedAccountTransport::cashRead(ZeltoConnectedCashRead read, ZeltoConnectedOwner owner,
+                                                                 ZeltoCancelToken cancel)
+{
+    return ZeltoConnectedCashRequests::cashRead(m_account, std::move(read), std::move(owner), std::move(cancel));
+}
+
+QCoro::Task<ZeltoConnectedResponse> ZeltoConnectedAccountTransport::cashWrite(ZeltoConnectedCashWrite write,
+                                                                              QByteArray body,
+                                                                              ZeltoConnectedOwner owner,
+                                                                              ZeltoCancelToken cancel)
+{
+    return ZeltoConnectedCashRequests::cashWrite(m_account, std::move(write), std::move(body), std::move(owner),
+                                                 std::move(cancel));
 }

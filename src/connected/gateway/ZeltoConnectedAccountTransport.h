@@ -1,13 +1,16 @@
 #pragma once
 
+#include "connected/cash/ZeltoConnectedCashTransport.h"
 #include "connected/sale/ZeltoConnectedSaleTransport.h"
 #include "connected/sale/ZeltoConnectedTerminalTransport.h"
 #include "connected/session/ZeltoConnectedAccount.h"
 
-// The connected account as the sale's transport: every operation is the
+// The connected account as the sale's and the cash shift's transport: every operation is the
 // gateway's operation of the same name on the account, which keeps its
 // checks, headers and time-outs.
-class ZeltoConnectedAccountTransport final : public ZeltoConnectedSaleTransport, public ZeltoConnectedTerminalTransport {
+class ZeltoConnectedAccountTransport final : public ZeltoConnectedSaleTransport,
+                                             public ZeltoConnectedTerminalTransport,
+                                             public ZeltoConnectedCashTransport {
 public:
     explicit ZeltoConnectedAccountTransport(ZeltoConnectedAccount& account) : m_account(account) {}
 
@@ -34,6 +37,12 @@ public:
     QCoro::Task<ZeltoConnectedResponse> terminalCharge(ZeltoConnectedTerminalProvider provider, QByteArray body,
                                                        ZeltoConnectedOwner owner) override;
     QCoro::Task<ZeltoConnectedResponse> terminalRecovery(QByteArray body, ZeltoConnectedOwner owner) override;
+
+    ZeltoConnectedCashOperator cashOperator(const ZeltoConnectedScope& scope) const override;
+    QCoro::Task<QByteArray> cashRead(ZeltoConnectedCashRead read, ZeltoConnectedOwner owner,
+                                     ZeltoCancelToken cancel = {}) override;
+    QCoro::Task<ZeltoConnectedResponse> cashWrite(ZeltoConnectedCashWrite write, QByteArray body,
+                                                  ZeltoConnectedOwner owner, ZeltoCancelToken cancel = {}) override;
 
 private:
     ZeltoConnectedAccount& m_account;
