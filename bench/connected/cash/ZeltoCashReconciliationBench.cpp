@@ -8,7 +8,7 @@
 // the audit the reconciliation sheet shows (candidates and the release
 // check, which counts the settled twins in the journal) and the settlement
 // of the chosen event (the journal's evidence window and the durable
-// update under the register's lock). BM_Baseline is the floor of the same
+// update under the register's lock), with the reload that follows it. BM_Baseline is the floor of the same
 // run: parseJson of the same history bytes and a durable one-row UPDATE on a
 // copy of the journal. The goal is at most twice the baseline, alike at
 // 1,000 and 73,000 rows.
@@ -20,8 +20,10 @@
 #include <QTemporaryDir>
 
 #include <qcoro/qcorotask.h>
+#include <qcoro/qcorotimer.h>
 
 #include "connected/cash/ZeltoConnectedCashModel.h"
+#include "connected/cash/ZeltoConnectedCashWire.h"
 #include "platform/JsonValue.h"
 #include "platform/ZeltoClock.h"
 #include "platform/ZeltoSqlite.h"
@@ -38,17 +40,37 @@ public:
     QByteArray history;
 
     ZeltoConnectedCashOperator cashOperator(const ZeltoConnectedScope&) const override { return {kOwner, "cajero"}; }
-    QCoro::Task<QByteArray> cashRead(ZeltoConnectedCashRead read, ZeltoConnectedOwner, ZeltoCancelToken) override
+    // Every parameter named: unnamed ones of a coroutine are destroyed twice
+    // by the compiler we build with.
+    QCoro::Task<QByteArray> cashRead(ZeltoConnectedCashRead read, ZeltoConnectedOwner owner,
+                                     ZeltoCancelToken cancel) override
     {
+        Q_UNUSED(owner);
+        Q_UNUSED(cancel);
+        // On the next turn of the event loop, as a reply would come.
+        co_await QCoro::sleepFor(std::chrono::milliseconds(0));
         if (read.kind() == ZeltoConnectedCashRead::Kind::history)
-            co_return history;
+            co_return QByteArray(history);
         if (read.kind() == ZeltoConnectedCashRead::Kind::currentSession)
-            co_return current;
+            co_return QByteArray(current);
+        if (read.kind() == ZeltoConnectedCashRead::Kind::sales)
+            co_return QByteArray(R"({"data":{"revenueCents":4640000,"taxCents":640000,"discountCents":0,"orders":2000,)"
+                                 R"("breakdown":{"cashCents":2320000,"debitCardCents":1160000,"creditCardCents":580000,)"
+                                 R"("transferCents":580000,"storeCreditCents":0,"onAccountCents":0},)"
+                                 R"("cashMovements":{"netCents":-12345}},"meta":{"scope":"session","timezone":"America/Mexico_City"}})");
+        if (read.kind() == ZeltoConnectedCashRead::Kind::cashControlSettings)
+            co_return QByteArray(R"({"data":{"warningDifferenceCents":500,"noteRequiredDifferenceCents":1000,)"
+                                 R"("approvalRequiredDifferenceCents":10000,"extraordinaryWithdrawCents":100000},)"
+                                 R"("meta":{"branchDocumentId":"branch-1"}})");
         co_return QByteArray(R"({"data":[]})");
     }
-    QCoro::Task<ZeltoConnectedResponse> cashWrite(ZeltoConnectedCashWrite, QByteArray, ZeltoConnectedOwner,
-                                                  ZeltoCancelToken) override
+    QCoro::Task<ZeltoConnectedResponse> cashWrite(ZeltoConnectedCashWrite write, QByteArray body,
+                                                  ZeltoConnectedOwner owner, ZeltoCancelToken cancel) override
     {
+        Q_UNUSED(write);
+        Q_UNUSED(body);
+        Q_UNUSED(owner);
+        Q_UNUSED(cancel);
         throw std::logic_error("nothing is sent while settling");
         co_return {};
     }
@@ -147,19 +169,36 @@ void BM_Settle(benchmark::State& state)
     transport.current = currentOf();
     transport.history = historyOf(shift.clock.now());
     ZeltoConnectedCashModel model(transport, kOwner.scope(), [&] { return shift.journal(); }, shift.clock);
+    try {
+        ZeltoConnectedCashWire::events(transport.history);
+    } catch (const std::exception&) {
+        state.SkipWithError("history");
+        return;
+    }
     for (auto _ : state) {
-        const ZeltoConnectedCashAudit audit = QCoro::waitFor(model.reconciliationAudit());
-        if (audit.events.size() != 1)
-            state.SkipWithError("the pending write has one candidate");
-        // Waited through a task with a result: a void task that ends before
-        // it is waited for is never seen to end.
-        QCoro::waitFor([&]() -> QCoro::Task<bool> {
-            auto settling = model.reconcile(audit.events.front().id, audit.pendingID);
-            co_await settling;
-            co_return true;
-        }());
-        if (model.notice() != QStringLiteral("Operación confirmada en la auditoría de Quembino."))
-            state.SkipWithError("settled");
+        // The tasks are run on this thread's event loop until they end.
+        std::optional<ZeltoConnectedCashAudit> audit;
+        QString failure;
+        bool settled = false;
+        const auto settle = [&]() -> QCoro::Task<> {
+            try {
+                auto reading = model.reconciliationAudit();
+                audit = co_await reading;
+                auto settling = model.reconcile(audit->events.front().id, audit->pendingID);
+                co_await settling;
+            } catch (const std::exception& error) {
+                failure = QString::fromUtf8(error.what());
+            }
+            settled = true;
+        };
+        auto running = settle();
+        while (!settled)
+            QCoreApplication::processEvents();
+        if (!failure.isEmpty() || !audit || audit->events.size() != 1
+            || model.notice() != QStringLiteral("Operación confirmada en la auditoría de Quembino.")) {
+            state.SkipWithError(qPrintable((failure.isEmpty() ? QStringLiteral("not settled") : failure)));
+            break;
+        }
         state.PauseTiming();
         shift.reopen();
         state.ResumeTiming();

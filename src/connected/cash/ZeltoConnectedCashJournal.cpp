@@ -83,6 +83,10 @@ CREATE UNIQUE INDEX IF NOT EXISTS cash_audit_event ON cash_operations
     (tenant_document_id, branch_id, register_id, evidence_id) WHERE evidence_id IS NOT NULL;
 CREATE INDEX IF NOT EXISTS cash_owner_pending ON cash_operations
     (user_id, tenant_id, tenant_document_id, branch_id, register_id, device_id) WHERE state = 0;
+CREATE INDEX IF NOT EXISTS cash_register_prepared ON cash_operations
+    (tenant_document_id, branch_id, register_id, prepared_at);
+CREATE INDEX IF NOT EXISTS cash_register_session ON cash_operations
+    (tenant_document_id, branch_id, register_id, server_session_id);
 )";
 
 QString ZeltoConnectedCashJournal::Failure::description() const
