@@ -416,6 +416,8 @@ std::optional<std::vector<ZeltoCashDenomination>> denominations(const QByteArray
         std::optional<std::vector<ZeltoCashDenomination>> first;
         for (const JsonValue& count : requiredArray(reply, "data")) {
             object(count, "count");
+            // Only the first count is used; the others must only decode.
+            const bool used = !first;
             std::vector<ZeltoCashDenomination> rows;
             for (const JsonValue& item : requiredArray(count, "items_json")) {
                 object(item, "item");
@@ -423,6 +425,10 @@ std::optional<std::vector<ZeltoCashDenomination>> denominations(const QByteArray
                 // cents, 0.50 too, 0.2 nothing.
                 const JsonValue& denom = required(item, "denom");
                 const std::optional<ZeltoDecimal> pesos = ZeltoDecimal::parse(denom.numberText());
+                const int64_t quantity = requiredAmount(item, "qty");
+                const auto subtotal = optionalAmount(item, "subtotal", true);
+                if (!used)
+                    continue;
                 const auto face = std::find_if(ZeltoCashDenominationRules::kDenominations.begin(),
                                                ZeltoCashDenominationRules::kDenominations.end(), [&](int64_t cents) {
                                                    return pesos
@@ -431,14 +437,15 @@ std::optional<std::vector<ZeltoCashDenomination>> denominations(const QByteArray
                                                });
                 if (face == ZeltoCashDenominationRules::kDenominations.end())
                     invalid();
-                const int64_t quantity = requiredAmount(item, "qty");
                 if (quantity < 0 || quantity > ZeltoCashDenominationRules::kLargestQuantity)
                     invalid();
-                if (const auto subtotal = optionalAmount(item, "subtotal", true); subtotal && *subtotal != *face * quantity)
+                if (subtotal && *subtotal != *face * quantity)
                     invalid();
                 rows.push_back({*face, quantity});
             }
             const int64_t total = requiredAmount(count, "total_counted_cents");
+            if (!used)
+                continue;
             try {
                 if (ZeltoCashDenominationRules::total(rows) != total)
                     invalid();
@@ -447,12 +454,10 @@ std::optional<std::vector<ZeltoCashDenomination>> denominations(const QByteArray
             } catch (const std::exception&) {
                 invalid();
             }
-            if (!first) {
-                std::stable_sort(rows.begin(), rows.end(), [](const ZeltoCashDenomination& a, const ZeltoCashDenomination& b) {
-                    return a.denominationCents > b.denominationCents;
-                });
-                first = std::move(rows);
-            }
+            std::stable_sort(rows.begin(), rows.end(), [](const ZeltoCashDenomination& a, const ZeltoCashDenomination& b) {
+                return a.denominationCents > b.denominationCents;
+            });
+            first = std::move(rows);
         }
         return first;
     });

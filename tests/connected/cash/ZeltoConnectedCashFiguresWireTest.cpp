@@ -133,6 +133,13 @@ TEST(ZeltoConnectedCashFiguresWire, SavedCount)
         countReply(R"({"denom":0.5,"qty":3,"subtotal":150},{"denom":1000,"qty":"2"},{"denom":500.00,"qty":0})", "200150"));
     ASSERT_TRUE(count);
     EXPECT_EQ(*count, (std::vector<ZeltoCashDenomination>{{100'000, 2}, {50'000, 0}, {50, 3}}));
+    // Only the first count is used; a later one need only decode.
+    const QByteArray twice = R"({"data":[{"items_json":[{"denom":5,"qty":1}],"total_counted_cents":500},)"
+                             R"({"items_json":[{"denom":0.2,"qty":1}],"total_counted_cents":1}]})";
+    EXPECT_EQ(ZeltoConnectedCashWire::denominations(twice), (std::vector<ZeltoCashDenomination>{{500, 1}}));
+    const QByteArray undecodable = R"({"data":[{"items_json":[{"denom":5,"qty":1}],"total_counted_cents":500},)"
+                                   R"({"items_json":[{"denom":5,"qty":true}],"total_counted_cents":500}]})";
+    EXPECT_EQ(refusal([&] { ZeltoConnectedCashWire::denominations(undecodable); }), kInvalid);
 
     struct Case {
         const char* name;
