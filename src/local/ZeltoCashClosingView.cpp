@@ -41,19 +41,6 @@ QString ZeltoCashClosingView::title(CountMethod method)
     return method == CountMethod::total ? QStringLiteral("Importe total") : QStringLiteral("Denominaciones");
 }
 
-std::optional<int64_t> ZeltoCashClosingView::quantity(const QString& text)
-{
-    if (text.isEmpty() || text.size() > 7)
-        return std::nullopt;
-    int64_t value = 0;
-    for (QChar c : text) {
-        if (c < u'0' || c > u'9')
-            return std::nullopt;
-        value = value * 10 + (c.unicode() - u'0');
-    }
-    return value;
-}
-
 ZeltoCashClosingView::ZeltoCashClosingView(ZeltoDemoRegister& store, const QUuid& shiftID, int64_t expectedCents,
                                            QWidget* parent)
     : QDialog(parent), m_register(store), m_shiftID(shiftID), m_expectedCents(expectedCents)
@@ -222,8 +209,8 @@ std::optional<std::vector<ZeltoCashDenomination>> ZeltoCashClosingView::denomina
 {
     std::vector<ZeltoCashDenomination> count;
     for (int64_t denomination : kDenominations) {
-        const std::optional<int64_t> value = quantity(quantityText(denomination));
-        if (!value || *value > kMaxQuantity)
+        const std::optional<int64_t> value = ZeltoCashDenominationRules::quantity(quantityText(denomination));
+        if (!value)
             return std::nullopt;
         count.push_back(ZeltoCashDenomination{denomination, *value});
     }
@@ -247,9 +234,7 @@ std::optional<int64_t> ZeltoCashClosingView::countedCents() const
 void ZeltoCashClosingView::updateFigures()
 {
     for (const auto& [denomination, subtotal] : m_subtotals) {
-        // A row's subtotal follows any quantity of up to seven digits, even
-        // one above the limit that keeps the count itself from reading.
-        const std::optional<int64_t> value = quantity(quantityText(denomination));
+        const std::optional<int64_t> value = ZeltoCashDenominationRules::quantity(quantityText(denomination));
         if (value) {
             subtotal->setText(ZeltoMoney::formatted(denomination * *value));
             subtotal->setForegroundRole(QPalette::WindowText);

@@ -31,8 +31,6 @@ public:
 
     // The notes and coins counted, in cents, in display order.
     static constexpr auto kDenominations = ZeltoCashDenominationRules::kDenominations;
-    // The largest quantity one row may count.
-    static constexpr int64_t kMaxQuantity = 1'000'000;
 
     // `expectedCents` is the expected cash the pane showed for `shiftID`.
     ZeltoCashClosingView(ZeltoDemoRegister& store, const QUuid& shiftID, int64_t expectedCents,
@@ -40,8 +38,6 @@ public:
 
     // "Importe total" or "Denominaciones".
     static QString title(CountMethod method);
-    // A typed quantity of 1 to 7 ASCII digits as a number; nothing otherwise.
-    static std::optional<int64_t> quantity(const QString& text);
 
     CountMethod countMethod() const { return m_method; }
     // Every row as typed ("0" for a row never typed in) with its value, when

@@ -147,7 +147,8 @@ TEST_F(ZeltoCashClosingViewTest, RowsFollowEveryKeystroke)
     EXPECT_EQ(figure("cash-close-difference")->text(), ZeltoMoney::formatted(-100'000));
 
     type(row(100), QStringLiteral("1000001"));
-    EXPECT_EQ(subtotal(100), ZeltoMoney::formatted(100'000'100));
+    // Above a million a row is no quantity, so it has no subtotal either.
+    EXPECT_EQ(subtotal(100), QStringLiteral("—"));
     EXPECT_FALSE(figure("cash-close-counted")->isVisible());
     auto invalid = [this] {
         for (QLabel* label : sheet->findChildren<QLabel*>())

@@ -83,6 +83,10 @@ CREATE UNIQUE INDEX IF NOT EXISTS cash_audit_event ON cash_operations
     (tenant_document_id, branch_id, register_id, evidence_id) WHERE evidence_id IS NOT NULL;
 CREATE INDEX IF NOT EXISTS cash_owner_pending ON cash_operations
     (user_id, tenant_id, tenant_document_id, branch_id, register_id, device_id) WHERE state = 0;
+CREATE INDEX IF NOT EXISTS cash_register_prepared ON cash_operations
+    (tenant_document_id, branch_id, register_id, prepared_at);
+CREATE INDEX IF NOT EXISTS cash_register_session ON cash_operations
+    (tenant_document_id, branch_id, register_id, server_session_id);
 )";
 
 QString ZeltoConnectedCashJournal::Failure::description() const
@@ -212,7 +216,7 @@ void ZeltoConnectedCashJournal::reconcile(const Entry& entry, const Owner& owner
     const std::optional<Entry> stored = record(entry.id, owner);
     if (!stored || *stored != entry || stored->state != State::pending)
         fail(Failure::Case::staleOperation);
-    if (!proves(evidence, *stored, now))
+    if (!proves(evidence, *stored, earliestEvidence(*stored), now))
         fail(Failure::Case::invalidEvidence);
     transition(*stored, State::reconciled, evidence.sessionID, evidence.eventID);
 }
@@ -258,6 +262,92 @@ std::optional<Journal::Entry> ZeltoConnectedCashJournal::record(const QUuid& id,
 std::optional<Journal::Entry> ZeltoConnectedCashJournal::pending(const Owner& owner) const
 {
     return load(owner, "state = 0", std::nullopt);
+}
+
+std::optional<Journal::Entry> ZeltoConnectedCashJournal::registerPending(const Owner& owner) const
+{
+    if (!validOwner(owner))
+        fail(Failure::Case::invalidOwner);
+    const std::optional<Owner> writer = storing([&]() -> std::optional<Owner> {
+        ZeltoSqlite db = open();
+        ZeltoSqliteStatement select = db.prepare(
+            "SELECT user_id, tenant_id, device_id FROM cash_operations\n"
+            "WHERE tenant_document_id = ? AND branch_id = ? AND register_id = ? AND state = 0");
+        select.bind(1, owner.destination.tenantDocumentId).bind(2, owner.destination.branchId).bind(3, owner.destination.registerId);
+        if (!select.step())
+            return std::nullopt;
+        Owner found = owner;
+        found.destination.userId = select.text(0);
+        found.destination.tenantId = select.text(1);
+        found.deviceID = select.text(2);
+        return found;
+    });
+    if (!writer)
+        return std::nullopt;
+    if (!validOwner(*writer))
+        fail(Failure::Case::storage);
+    return load(*writer, "state = 0", std::nullopt);
+}
+
+bool ZeltoConnectedCashJournal::inEvidenceWindow(const QDateTime& occurredAt, const QDateTime& earliest,
+                                                 const QDateTime& now)
+{
+    return occurredAt >= earliest && occurredAt <= now.addSecs(300);
+}
+
+QDateTime ZeltoConnectedCashJournal::earliestEvidence(const Entry& entry) const
+{
+    const QDateTime tolerated = entry.preparedAt.addSecs(-300);
+    const bool twin = storing([&] {
+        ZeltoSqlite db = open();
+        ZeltoSqliteStatement select = db.prepare(
+            "SELECT command FROM cash_operations\n"
+            "WHERE user_id = ? AND tenant_id = ? AND tenant_document_id = ? AND branch_id = ? AND register_id = ?\n"
+            "    AND device_id = ? AND state IN (1, 3) AND prepared_at >= ? AND prepared_at <= ?");
+        bindOwner(select, 1, entry.owner);
+        select.bind(7, double(tolerated.toMSecsSinceEpoch()) / 1000.0)
+            .bind(8, double(entry.preparedAt.toMSecsSinceEpoch()) / 1000.0);
+        const QByteArray mine = writeJsonBytes(toJson(entry.command), kWriteOptions);
+        while (select.step())
+            if (select.blob(0) == mine)
+                return true;
+        return false;
+    });
+    return twin ? entry.preparedAt : tolerated;
+}
+
+int ZeltoConnectedCashJournal::settledTwins(const Entry& entry, const QString& sessionID) const
+{
+    return storing([&] {
+        ZeltoSqlite db = open();
+        ZeltoSqliteStatement select = db.prepare(
+            "SELECT command FROM cash_operations\n"
+            "WHERE user_id = ? AND tenant_id = ? AND tenant_document_id = ? AND branch_id = ? AND register_id = ?\n"
+            "    AND device_id = ? AND state IN (1, 3) AND server_session_id = ?");
+        bindOwner(select, 1, entry.owner);
+        select.bind(7, sessionID);
+        int twins = 0;
+        while (select.step()) {
+            try {
+                if (ZeltoConnectedJson::fromJson<Command>(parseJson(select.blob(0))).sameFigures(entry.command))
+                    ++twins;
+            } catch (const JsonError&) {
+                fail(Failure::Case::storage);
+            }
+        }
+        return twins;
+    });
+}
+
+void ZeltoConnectedCashJournal::release(const Entry& entry) const
+{
+    if (!validOwner(entry.owner))
+        fail(Failure::Case::invalidOwner);
+    const ZeltoLockFile lease = acquire(entry.owner);
+    const std::optional<Entry> stored = record(entry.id, entry.owner);
+    if (!stored || *stored != entry || stored->state != State::pending)
+        fail(Failure::Case::staleOperation);
+    transition(*stored, State::rejected, std::nullopt);
 }
 
 std::optional<Journal::Entry> ZeltoConnectedCashJournal::load(const Owner& owner, const char* condition,
@@ -333,15 +423,15 @@ std::vector<ZeltoCashDenomination> byFaceValue(std::vector<ZeltoCashDenomination
 
 }  // namespace
 
-bool ZeltoConnectedCashJournal::proves(const Evidence& evidence, const Entry& entry, const QDateTime& now)
+bool ZeltoConnectedCashJournal::proves(const Evidence& evidence, const Entry& entry, const QDateTime& earliest,
+                                       const QDateTime& now)
 {
     using Kind = Evidence::Kind;
     const Command& command = entry.command;
     const auto session = command.sessionID();
     if (evidence.scope != entry.owner.scope() || evidence.actorID != entry.owner.destination.userId
         || !ZeltoConnectedField::identifier(evidence.eventID) || !ZeltoConnectedField::identifier(evidence.sessionID)
-        || (session && *session != evidence.sessionID) || evidence.occurredAt < entry.preparedAt
-        || evidence.occurredAt > now.addSecs(300))
+        || (session && *session != evidence.sessionID) || !inEvidenceWindow(evidence.occurredAt, earliest, now))
         return false;
 
     const QString note = evidence.note.trimmed();

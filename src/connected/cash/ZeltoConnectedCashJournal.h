@@ -128,6 +128,26 @@ public:
     // The owner's pending entry, exactly this owner's (all six texts);
     // invalidOwner, storage.
     std::optional<Entry> pending(const Owner& owner) const;
+    // The pending entry of the owner's register, whoever wrote it: one
+    // operator's unanswered write blocks the next one's; invalidOwner,
+    // storage.
+    std::optional<Entry> registerPending(const Owner& owner) const;
+
+    // The earliest date an audit event may carry and still be the entry's
+    // write. The service may date in whole seconds and this clock may run
+    // ahead, so 300 s before the claim; but from the claim itself while an
+    // equal command of the owner, settled, was prepared in those 300 s (its
+    // event would pass for this one's).
+    QDateTime earliestEvidence(const Entry& entry) const;
+    // Whether `occurredAt` lies from `earliest` to 300 s past `now`.
+    static bool inEvidenceWindow(const QDateTime& occurredAt, const QDateTime& earliest, const QDateTime& now);
+    // The owner's confirmed or reconciled entries of shift `sessionID` with
+    // the entry's kind and figures, texts aside.
+    int settledTwins(const Entry& entry, const QString& sessionID) const;
+    // Gives up the pending `entry` as never applied, under the register's
+    // lock after reading it again: invalidOwner, inFlight, staleOperation,
+    // storage. Nothing is sent.
+    void release(const Entry& entry) const;
 
 private:
     static bool validOwner(const Owner& owner);
@@ -136,9 +156,9 @@ private:
     void transition(const Entry& entry, State state, const std::optional<QString>& sessionID,
                     const std::optional<QString>& evidenceID = std::nullopt) const;
     // Whether `evidence` proves the entry's command: the owner's own event
-    // in its register and shift, made after the claim and not later than
-    // five minutes past `now`, with the command's figures and texts.
-    static bool proves(const Evidence& evidence, const Entry& entry, const QDateTime& now);
+    // in its register and shift, within the evidence window, with the
+    // command's figures and texts.
+    static bool proves(const Evidence& evidence, const Entry& entry, const QDateTime& earliest, const QDateTime& now);
     ZeltoLockFile acquire(const Owner& owner) const;
 
     QString m_path;

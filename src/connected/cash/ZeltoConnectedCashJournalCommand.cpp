@@ -1,5 +1,7 @@
 #include "connected/cash/ZeltoConnectedCashJournalCommand.h"
 
+#include <algorithm>
+
 #include <array>
 
 #include "connected/session/ZeltoConnectedField.h"
@@ -229,4 +231,33 @@ Command ZeltoConnectedJson::fromJson<Command>(const JsonValue& json)
         return Command::movementOn(session(), fromJson<ZeltoConnectedCashMovement>(required(values, "movement")));
     return Command::revisionOf(session(), fromJson<ZeltoConnectedCashRevision>(required(values, "revision")),
                                requiredString(values, "reason"));
+}
+
+bool ZeltoConnectedCashJournalCommand::sameFigures(const ZeltoConnectedCashJournalCommand& other) const
+{
+    if (kind != other.kind || session != other.session)
+        return false;
+    const auto amount = [](const std::optional<ZeltoConnectedCashBankDeposit>& deposit) {
+        return deposit ? std::optional<int64_t>(deposit->amountCents) : std::nullopt;
+    };
+    const auto byFace = [](std::vector<ZeltoCashDenomination> rows) {
+        std::stable_sort(rows.begin(), rows.end(),
+                         [](const auto& a, const auto& b) { return a.denominationCents < b.denominationCents; });
+        return rows;
+    };
+    switch (kind) {
+    case Kind::open:
+        return openingCashCents == other.openingCashCents;
+    case Kind::close:
+        return countedCashCents == other.countedCashCents && amount(deposit) == amount(other.deposit);
+    case Kind::denominations:
+        return byFace(items) == byFace(other.items);
+    case Kind::decision:
+        return approved == other.approved && amount(deposit) == amount(other.deposit);
+    case Kind::movement:
+        return movement.kind == other.movement.kind && movement.cents == other.movement.cents;
+    case Kind::revision:
+        return revision == other.revision;
+    }
+    return false;
 }

@@ -46,6 +46,9 @@ struct ZeltoConnectedCashJournalCommand {
     // deposits, counts, movements and revisions. Only such a command is
     // stored or read back.
     bool valid() const;
+    // The same kind, shift and figures, whatever the notes, reasons and
+    // references say.
+    bool sameFigures(const ZeltoConnectedCashJournalCommand& other) const;
 
     bool operator==(const ZeltoConnectedCashJournalCommand&) const = default;
 };

@@ -24,10 +24,18 @@ std::optional<int64_t> countTotal(const std::vector<ZeltoCashDenomination>& item
 
 }  // namespace
 
-bool ZeltoConnectedCashReconciliation::matches(const ZeltoConnectedCashEvent& event, const Command& command)
+namespace {
+
+bool fits(const ZeltoConnectedCashEvent& event, const Command& command, bool texts)
 {
     const auto& figures = event.metadata;
-    const QString note = event.note.trimmed();
+    const QString trimmed = event.note.trimmed();
+    // Without texts every note compares equal.
+    struct Note {
+        const QString& text;
+        bool texts;
+        bool operator==(const QString& other) const { return !texts || text == other; }
+    } note{trimmed, texts};
     const auto is = [&](const char* type) { return event.eventType == QLatin1String(type); };
     switch (command.kind) {
     case Command::Kind::open:
@@ -42,11 +50,11 @@ bool ZeltoConnectedCashReconciliation::matches(const ZeltoConnectedCashEvent& ev
     case Command::Kind::movement:
         return is("movement_created")
             && figures.movementType == ZeltoConnectedCashMovement::rawValue(command.movement.kind)
-            && figures.amountCents == command.movement.cents && figures.reference == command.movement.reference
-            && note == command.movement.reason;
+            && figures.amountCents == command.movement.cents
+            && (!texts || figures.reference == command.movement.reference) && note == command.movement.reason;
     case Command::Kind::revision: {
         const ZeltoConnectedCashRevision& revision = command.revision;
-        if (event.eventType != revision.evidenceKind() || note != command.reason)
+        if (event.eventType != revision.evidenceKind() || !(note == command.reason))
             return false;
         return revision.kind != ZeltoConnectedCashRevision::Kind::adjust
             || figures.next == ZeltoConnectedCashEvent::Metadata::Adjustment{revision.counted, revision.expected};
@@ -55,14 +63,26 @@ bool ZeltoConnectedCashReconciliation::matches(const ZeltoConnectedCashEvent& ev
     return false;
 }
 
-std::vector<ZeltoConnectedCashEvent> ZeltoConnectedCashReconciliation::candidates(
-    const std::vector<ZeltoConnectedCashEvent>& events, const ZeltoConnectedCashJournal::Entry& entry, const QDateTime& now)
+}  // namespace
+
+bool ZeltoConnectedCashReconciliation::matches(const ZeltoConnectedCashEvent& event, const Command& command)
 {
-    const QDateTime latest = now.addSecs(300);
+    return fits(event, command, true);
+}
+
+bool ZeltoConnectedCashReconciliation::sameFigures(const ZeltoConnectedCashEvent& event, const Command& command)
+{
+    return fits(event, command, false);
+}
+
+std::vector<ZeltoConnectedCashEvent> ZeltoConnectedCashReconciliation::candidates(
+    const std::vector<ZeltoConnectedCashEvent>& events, const ZeltoConnectedCashJournal::Entry& entry,
+    const QDateTime& earliest, const QDateTime& now)
+{
     std::vector<ZeltoConnectedCashEvent> kept;
     for (const ZeltoConnectedCashEvent& event : events)
-        if (event.actorId == entry.owner.destination.userId && event.date >= entry.preparedAt && event.date <= latest
-            && matches(event, entry.command))
+        if (event.actorId == entry.owner.destination.userId
+            && ZeltoConnectedCashJournal::inEvidenceWindow(event.date, earliest, now) && matches(event, entry.command))
             kept.push_back(event);
     return kept;
 }

@@ -18,11 +18,16 @@ namespace ZeltoConnectedCashReconciliation {
 // Whether the event's type and figures fit the command: the preselection
 // on the raw event.
 bool matches(const ZeltoConnectedCashEvent& event, const ZeltoConnectedCashJournalCommand& command);
+// The same with the notes, reasons and references left aside: an event
+// that may be the command's write whatever was typed.
+bool sameFigures(const ZeltoConnectedCashEvent& event, const ZeltoConnectedCashJournalCommand& command);
 
-// The events, in the service's order, that the entry's own user made after
-// the claim (up to five minutes past `now`) and that fit its command.
+// The events, in the service's order, that the entry's own user made in
+// the journal's evidence window (from `earliest` to five minutes past
+// `now`) and that fit its command.
 std::vector<ZeltoConnectedCashEvent> candidates(const std::vector<ZeltoConnectedCashEvent>& events,
-                                                const ZeltoConnectedCashJournal::Entry& entry, const QDateTime& now);
+                                                const ZeltoConnectedCashJournal::Entry& entry, const QDateTime& earliest,
+                                                const QDateTime& now);
 
 // The one candidate left once `evidenceID`, when given, picked it out:
 // ZeltoConnectedCashError::unavailableEvidence for none, several, or one

@@ -1,7 +1,13 @@
 #include "connected/cash/ZeltoConnectedCashWire.h"
 
+#include <algorithm>
+
 #include <QRegularExpression>
 #include <QSet>
+#include <QTimeZone>
+
+#include "domain/ZeltoCashDenominationRules.h"
+#include "domain/ZeltoDecimal.h"
 
 #include "connected/session/ZeltoCashWireValue.h"
 #include "connected/session/ZeltoConnectedError.h"
@@ -318,6 +324,143 @@ std::optional<ZeltoConnectedCashSession> session(const QByteArray& body)
         // catalog's reader refuses: the underlying reason is not shown.
         invalid();
     }
+}
+
+std::optional<ZeltoConnectedCashSession> pendingSession(const QByteArray& body)
+{
+    return decodedReply([&]() -> std::optional<ZeltoConnectedCashSession> {
+        const JsonValue reply = parseJson(body);
+        object(reply, "reply");
+        const std::optional<QString> code = optionalString(reply, "code");
+        const JsonValue* data = optional(reply, "session");
+        // The session is decoded even when the code rules it out: a reply
+        // that breaks a rule is refused whole.
+        std::optional<ZeltoConnectedCashSession> session;
+        if (data)
+            session = sessionRecord(*data);
+        if ((code && *code != QLatin1String("CLOSE_REQUIRES_APPROVAL")) || !session)
+            return std::nullopt;
+        if (!session->isPendingReview())
+            invalid();
+        return session;
+    });
+}
+
+ZeltoConnectedCashThresholds thresholds(const QByteArray& body, const QString& branchID)
+{
+    std::optional<QString> answeredFor;
+    const ZeltoConnectedCashThresholds figures = decodedReply([&] {
+        const JsonValue reply = parseJson(body);
+        object(reply, "reply");
+        const JsonValue& data = object(required(reply, "data"), "data");
+        const JsonValue& meta = object(required(reply, "meta"), "meta");
+        answeredFor = optionalString(meta, "branchDocumentId");
+        const ZeltoConnectedCashThresholds read{
+            requiredAmount(data, "warningDifferenceCents"), requiredAmount(data, "noteRequiredDifferenceCents"),
+            requiredAmount(data, "approvalRequiredDifferenceCents"), requiredAmount(data, "extraordinaryWithdrawCents")};
+        constexpr int64_t kCeiling = 100'000'000;
+        if (read.warningDifferenceCents < 0 || read.noteRequiredDifferenceCents < read.warningDifferenceCents
+            || read.approvalRequiredDifferenceCents < read.noteRequiredDifferenceCents
+            || read.approvalRequiredDifferenceCents > kCeiling || read.extraordinaryWithdrawCents < 0
+            || read.extraordinaryWithdrawCents > kCeiling)
+            invalid();
+        return read;
+    });
+    if (branchID.isEmpty() || answeredFor != branchID)
+        throw ZeltoConnectedError::invalidScope();
+    return figures;
+}
+
+ZeltoConnectedCashSales summary(const QByteArray& body)
+{
+    return decodedReply([&] {
+        const JsonValue reply = parseJson(body);
+        object(reply, "reply");
+        const JsonValue& data = object(required(reply, "data"), "data");
+        const JsonValue& meta = object(required(reply, "meta"), "meta");
+        if (requiredString(meta, "scope") != QLatin1String("session"))
+            invalid();
+        const QByteArray zone = requiredString(meta, "timezone").toUtf8();
+        if (!QTimeZone::isTimeZoneIdAvailable(zone))
+            invalid();
+        const JsonValue& breakdown = object(required(data, "breakdown"), "breakdown");
+        const JsonValue& movements = object(required(data, "cashMovements"), "cashMovements");
+        ZeltoConnectedCashSales sales;
+        sales.timezone = QTimeZone(zone);
+        sales.salesCents = requiredAmount(data, "revenueCents");
+        sales.taxCents = requiredAmount(data, "taxCents");
+        sales.discountCents = requiredAmount(data, "discountCents");
+        sales.tipCents = optionalAmount(data, "tipCents", false).value_or(0);
+        sales.orders = requiredAmount(data, "orders");
+        sales.cashCents = requiredAmount(breakdown, "cashCents");
+        sales.debitCardCents = requiredAmount(breakdown, "debitCardCents");
+        sales.creditCardCents = requiredAmount(breakdown, "creditCardCents");
+        sales.transferCents = requiredAmount(breakdown, "transferCents");
+        sales.storeCreditCents = requiredAmount(breakdown, "storeCreditCents");
+        sales.onAccountCents = requiredAmount(breakdown, "onAccountCents");
+        sales.netMovementsCents = requiredAmount(movements, "netCents");
+        for (int64_t figure : {sales.salesCents, sales.taxCents, sales.orders, sales.cashCents, sales.debitCardCents,
+                               sales.creditCardCents, sales.transferCents, sales.storeCreditCents,
+                               sales.onAccountCents, sales.discountCents})
+            if (figure < 0)
+                invalid();
+        return sales;
+    });
+}
+
+std::optional<std::vector<ZeltoCashDenomination>> denominations(const QByteArray& body)
+{
+    return decodedReply([&]() -> std::optional<std::vector<ZeltoCashDenomination>> {
+        const JsonValue reply = parseJson(body);
+        object(reply, "reply");
+        std::optional<std::vector<ZeltoCashDenomination>> first;
+        for (const JsonValue& count : requiredArray(reply, "data")) {
+            object(count, "count");
+            // Only the first count is used; the others must only decode.
+            const bool used = !first;
+            std::vector<ZeltoCashDenomination> rows;
+            for (const JsonValue& item : requiredArray(count, "items_json")) {
+                object(item, "item");
+                // "denom" is pesos as an exact decimal: 0.5 is the coin of 50
+                // cents, 0.50 too, 0.2 nothing.
+                const JsonValue& denom = required(item, "denom");
+                const std::optional<ZeltoDecimal> pesos = ZeltoDecimal::parse(denom.numberText());
+                const int64_t quantity = requiredAmount(item, "qty");
+                const auto subtotal = optionalAmount(item, "subtotal", true);
+                if (!used)
+                    continue;
+                const auto face = std::find_if(ZeltoCashDenominationRules::kDenominations.begin(),
+                                               ZeltoCashDenominationRules::kDenominations.end(), [&](int64_t cents) {
+                                                   return pesos
+                                                          && ZeltoDecimal::parse(JsonValue::decimal(cents, 2).numberText())
+                                                                 == pesos;
+                                               });
+                if (face == ZeltoCashDenominationRules::kDenominations.end())
+                    invalid();
+                if (quantity < 0 || quantity > ZeltoCashDenominationRules::kLargestQuantity)
+                    invalid();
+                if (subtotal && *subtotal != *face * quantity)
+                    invalid();
+                rows.push_back({*face, quantity});
+            }
+            const int64_t total = requiredAmount(count, "total_counted_cents");
+            if (!used)
+                continue;
+            try {
+                if (ZeltoCashDenominationRules::total(rows) != total)
+                    invalid();
+            } catch (const ZeltoConnectedError&) {
+                throw;
+            } catch (const std::exception&) {
+                invalid();
+            }
+            std::stable_sort(rows.begin(), rows.end(), [](const ZeltoCashDenomination& a, const ZeltoCashDenomination& b) {
+                return a.denominationCents > b.denominationCents;
+            });
+            first = std::move(rows);
+        }
+        return first;
+    });
 }
 
 }  // namespace ZeltoConnectedCashWire

@@ -1,5 +1,6 @@
 #include "connected/gateway/ZeltoConnectedAccountTransport.h"
 
+#include "connected/gateway/ZeltoConnectedCashRequests.h"
 #include "connected/gateway/ZeltoConnectedDirectoryReads.h"
 #include "connected/gateway/ZeltoConnectedHistoryReads.h"
 #include "connected/gateway/ZeltoConnectedQuoteInvoiceRequests.h"
@@ -122,4 +123,24 @@ QCoro::Task<ZeltoConnectedResponse> ZeltoConnectedAccountTransport::invoiceReque
                                                                                    ZeltoConnectedScope scope)
 {
     return ZeltoConnectedQuoteInvoiceRequests::invoiceRequest(m_account, std::move(request), std::move(scope));
+}
+
+ZeltoConnectedCashOperator ZeltoConnectedAccountTransport::cashOperator(const ZeltoConnectedScope& scope) const
+{
+    return m_account.cashOperator(scope);
+}
+
+QCoro::Task<QByteArray> ZeltoConnectedAccountTransport::cashRead(ZeltoConnectedCashRead read, ZeltoConnectedOwner owner,
+                                                                 ZeltoCancelToken cancel)
+{
+    return ZeltoConnectedCashRequests::cashRead(m_account, std::move(read), std::move(owner), std::move(cancel));
+}
+
+QCoro::Task<ZeltoConnectedResponse> ZeltoConnectedAccountTransport::cashWrite(ZeltoConnectedCashWrite write,
+                                                                              QByteArray body,
+                                                                              ZeltoConnectedOwner owner,
+                                                                              ZeltoCancelToken cancel)
+{
+    return ZeltoConnectedCashRequests::cashWrite(m_account, std::move(write), std::move(body), std::move(owner),
+                                                 std::move(cancel));
 }

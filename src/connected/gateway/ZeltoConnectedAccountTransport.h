@@ -1,15 +1,17 @@
 #pragma once
 
+#include "connected/cash/ZeltoConnectedCashTransport.h"
 #include "connected/invoicing/ZeltoConnectedInvoiceTransport.h"
 #include "connected/sale/ZeltoConnectedSaleTransport.h"
 #include "connected/sale/ZeltoConnectedTerminalTransport.h"
 #include "connected/session/ZeltoConnectedAccount.h"
 
-// The connected account as the sale's and the invoicing's transport: every
-// operation is the gateway's operation of the same name on the account,
-// which keeps its checks, headers and time-outs.
+// The connected account as the sale's, the cash shift's and the invoicing's
+// transport: every operation is the gateway's operation of the same name on
+// the account, which keeps its checks, headers and time-outs.
 class ZeltoConnectedAccountTransport final : public ZeltoConnectedSaleTransport,
                                              public ZeltoConnectedTerminalTransport,
+                                             public ZeltoConnectedCashTransport,
                                              public ZeltoConnectedInvoiceTransport {
 public:
     explicit ZeltoConnectedAccountTransport(ZeltoConnectedAccount& account) : m_account(account) {}
@@ -40,6 +42,11 @@ public:
 
     QCoro::Task<ZeltoConnectedResponse> invoiceRequest(ZeltoConnectedInvoiceRequest request,
                                                        ZeltoConnectedScope scope) override;
+    ZeltoConnectedCashOperator cashOperator(const ZeltoConnectedScope& scope) const override;
+    QCoro::Task<QByteArray> cashRead(ZeltoConnectedCashRead read, ZeltoConnectedOwner owner,
+                                     ZeltoCancelToken cancel = {}) override;
+    QCoro::Task<ZeltoConnectedResponse> cashWrite(ZeltoConnectedCashWrite write, QByteArray body,
+                                                  ZeltoConnectedOwner owner, ZeltoCancelToken cancel = {}) override;
 
 private:
     ZeltoConnectedAccount& m_account;

@@ -15,6 +15,7 @@
 #include "connected/catalog/ZeltoConnectedQuickProductView.h"
 #include "connected/directory/ZeltoConnectedDirectoryAdministration.h"
 #include "connected/gateway/ZeltoConnectedAccountReceipts.h"
+#include "connected/cash/ZeltoConnectedCashModel.h"
 #include "connected/gateway/ZeltoConnectedAccountTransport.h"
 #include "connected/gateway/ZeltoConnectedDiscountApprovals.h"
 #include "connected/orders/ZeltoConnectedOrderDraftStore.h"
@@ -181,6 +182,11 @@ ZeltoConnectedRegisterWorkspace::ZeltoConnectedRegisterWorkspace(
     sale.authorizeCash = ZeltoConnectedSaleModel::defaultAuthorizeCash(clock);
     sale.clock = &clock;
     m_sale = std::make_unique<ZeltoConnectedSaleModel>(std::move(sale));
+    // The register's cash shift, on the same transport; its journal is the
+    // one the sale checks before charging.
+    m_cash = std::make_unique<ZeltoConnectedCashModel>(
+        accountTransport(m_account), m_scope, [&clock] { return ZeltoConnectedCashJournal::inApplicationSupport(clock); },
+        clock);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -345,6 +351,8 @@ void ZeltoConnectedRegisterWorkspace::setSection(ZeltoSection section)
         if (section == ZeltoSection::register_)
             ++state.catalogRevision;
     });
+    if (section == ZeltoSection::cash)
+        m_cash->refresh();
     showSection();
     showSale();
 }
@@ -391,6 +399,9 @@ void ZeltoConnectedRegisterWorkspace::receive(ZeltoConnectedRegisterEvent event)
         update([](State& state) { ++state.paymentRevision; });
         // The event of cash changes, the opening and closing of shifts included.
         m_catalog->refreshShift();
+        // The cash section shows the shift's figures, which move with it.
+        if (m_section == ZeltoSection::cash)
+            m_cash->refresh();
         break;
     case ZeltoConnectedRegisterEvent::discountApproval:
     case ZeltoConnectedRegisterEvent::supportChanged:

@@ -32,6 +32,7 @@ struct ZeltoConnectedKioskCheckout;
 class ZeltoClock;
 class ZeltoConnectedAccount;
 class ZeltoConnectedRegisterEvents;
+class ZeltoConnectedCashModel;
 class ZeltoConnectedSaleModel;
 class ZeltoConnectedServeDiscountClient;
 class QDialog;
@@ -45,8 +46,8 @@ class ZeltoThermalPrinter;
 // One open connected register: made for one scope (company, company
 // document, branch, register) and dropped, with every model it owns, when the
 // account's scope changes in any of them. It owns the register's models for
-// as long as it lives (the live-events client, the discount approval client
-// and the sale model; cash and delivery join here), keeps what its
+// as long as it lives (the live-events client, the discount approval client,
+// the sale model and the cash model; delivery joins here), keeps what its
 // screens share (the two reload counters, the one-shot requests between
 // sections), follows the live events into those counters and holds the
 // settings window's lock on its scope while the open order may not change.
@@ -96,6 +97,9 @@ public:
     // Absent when no operator could be named for the scope at assembly.
     ZeltoConnectedServeDiscountClient* serveDiscountClient() const { return m_discounts.get(); }
     ZeltoConnectedSaleModel& sale() const { return *m_sale; }
+    // The register's cash shift, read again on entering the cash section
+    // and on every payment event while it is shown.
+    ZeltoConnectedCashModel& cash() const { return *m_cash; }
     // The order column beside the catalog.
     ZeltoConnectedSaleView& salePanel() const { return *m_salePanel; }
 
@@ -195,6 +199,7 @@ private:
     std::unique_ptr<ZeltoConnectedRegisterEvents> m_events;
     std::shared_ptr<ZeltoConnectedServeDiscountClient> m_discounts;
     std::unique_ptr<ZeltoConnectedSaleModel> m_sale;
+    std::unique_ptr<ZeltoConnectedCashModel> m_cash;
     std::optional<ZeltoConnectedOwner> m_listeningOwner;
     ZeltoCancelToken m_listening;
 

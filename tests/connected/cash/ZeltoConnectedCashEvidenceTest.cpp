@@ -134,7 +134,9 @@ TEST_F(CashEvidenceTest, WhatAMovementEventMustShow)
         {"its note followed by a blank", [](Evidence& e) { e.note += ' '; }, true},
         {"at now plus five minutes", [&](Evidence& e) { e.occurredAt = now.addSecs(300); }, true},
         {"a millisecond after that", [&](Evidence& e) { e.occurredAt = now.addSecs(300).addMSecs(1); }, false},
-        {"a millisecond before the claim", [&](Evidence& e) { e.occurredAt = clock.now().addMSecs(-1); }, false},
+        // The service's whole seconds and a clock running ahead.
+        {"300 s before the claim", [&](Evidence& e) { e.occurredAt = clock.now().addSecs(-300); }, true},
+        {"a millisecond before that", [&](Evidence& e) { e.occurredAt = clock.now().addSecs(-300).addMSecs(-1); }, false},
         {"by another user of the register", [](Evidence& e) { e.actorID = "user-2"; }, false},
         {"read for another register", [](Evidence& e) { e.scope.registerID = "reg-2"; }, false},
         {"in another shift", [](Evidence& e) { e.sessionID = "session-2"; }, false},

@@ -120,7 +120,8 @@ protected:
         }
         const Journal::Entry entry = *pending;
         return failure([&] {
-            const auto kept = Reconciliation::candidates(ZeltoConnectedCashWire::events(history(events)), entry, clock.now());
+            const auto kept = Reconciliation::candidates(ZeltoConnectedCashWire::events(history(events)), entry,
+                                                         cash.earliestEvidence(entry), clock.now());
             const auto event = Reconciliation::chosen(kept, chosenID);
             cash.reconcile(entry, owner(), Reconciliation::evidence(event, owner().scope(), "session-1", std::nullopt), clock.now());
         });
@@ -130,7 +131,7 @@ protected:
 TEST_F(CashReconciliationTest, OneFittingEventSettlesTheWrite)
 {
     const Journal::Entry entry = cash.claim(withdrawal, owner(), QUuid::createUuid()).entry();
-    EXPECT_EQ(settle({event("ev-0", -1), event("ev-other", 60, R"("user-2")"), event("ev-late", 301)}), kUnavailable);
+    EXPECT_EQ(settle({event("ev-0", -301), event("ev-other", 60, R"("user-2")"), event("ev-late", 301)}), kUnavailable);
     EXPECT_EQ(settle({event("ev-1", 299)}), "");
     EXPECT_EQ(cash.record(entry.id, owner())->evidenceID, "ev-1");
 }

@@ -8,6 +8,7 @@
 #include <QSplitter>
 #include <QToolButton>
 
+#include "connected/cash/ZeltoConnectedCashModel.h"
 #include "connected/catalog/PhotoTestSupport.h"
 #include "connected/catalog/ZeltoConnectedQuickProductView.h"
 #include "connected/sale/SaleModelFixture.h"
@@ -819,12 +820,13 @@ TEST_F(WorkspaceTest, ANewCatalogRevisionReplacesTheRunningLoadWhichStillEnds)
     EXPECT_TRUE(open->catalog().isBusy());
 
     // Coming back to selling raises the revision: the running load gives up
-    // its shift read and frees the view, and the new one reads again.
+    // its shift read and frees the view, and the new one reads again (the
+    // cash section read the shift too, for the cash model).
     workspace->setSection(ZeltoSection::cash);
     workspace->setSection(ZeltoSection::register_);
     ASSERT_TRUE(until([&] {
         workspaceClock.advance(std::chrono::milliseconds(80));
-        return service.count(products) == 2 && service.count(shift) == 2;
+        return service.count(products) == 2 && service.count(shift) == 3;
     }));
     EXPECT_EQ(service.requests(products).at(1).queryValue(QStringLiteral("page")), QStringLiteral("1"));
     EXPECT_EQ(open->state().shiftStatus, ZeltoRegisterShiftStatus::loading) << "the abandoned read reports nothing";
@@ -1093,6 +1095,24 @@ TEST_F(AvatarTest, OnlyAnHttpsPictureIsFetched)
             EXPECT_EQ(host.server.requests().size(), 0);
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The register's cash model is the workspace's own, on its scope, and the
+// cash section has it read the shift.
+TEST_F(WorkspaceTest, TheCashSectionReadsTheRegistersShift)
+{
+    ready();
+    open(true);
+    ZeltoConnectedRegisterWorkspace* open = workspace->registerWorkspace();
+    ASSERT_NE(open, nullptr);
+    EXPECT_EQ(open->cash().scope(), open->scope());
+    EXPECT_EQ(open->cash().state().kind, ZeltoConnectedCashState::Kind::loading);
+    workspace->setSection(ZeltoSection::cash);
+    EXPECT_TRUE(until([&] { return open->cash().state().kind != ZeltoConnectedCashState::Kind::loading; }));
 }
 
 }  // namespace

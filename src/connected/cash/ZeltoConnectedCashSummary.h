@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include <QString>
+
+// The figures the cash screen shows for an open shift.
+struct ZeltoConnectedCashSummary {
+    struct Payment {
+        QString label;
+        int64_t cents = 0;
+        bool operator==(const Payment&) const = default;
+    };
+
+    int64_t openingCents = 0;
+    int64_t cashSalesCents = 0;
+    int64_t netMovementsCents = 0;
+    // Opening plus cash sales plus net movements.
+    int64_t expectedCents = 0;
+    std::optional<int64_t> noteRequiredDifferenceCents;
+    std::optional<int64_t> approvalRequiredDifferenceCents;
+    bool canAuthorize = false;
+    std::optional<int64_t> extraordinaryWithdrawCents;
+    bool approvalRequired = false;
+    std::optional<int64_t> salesCents;
+    std::optional<int64_t> taxCents;
+    std::optional<int64_t> salesCount;
+    // "Débito", "Crédito", "Transferencia", "A cuenta", zeros included.
+    std::vector<Payment> payments;
+
+    bool operator==(const ZeltoConnectedCashSummary&) const = default;
+};
