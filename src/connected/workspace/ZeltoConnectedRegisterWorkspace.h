@@ -34,6 +34,8 @@ class ZeltoConnectedAccount;
 class ZeltoConnectedRegisterEvents;
 class ZeltoConnectedSaleModel;
 class ZeltoConnectedServeDiscountClient;
+class ZeltoConnectedDeliveryAccess;
+class ZeltoConnectedDeliveryModel;
 class QDialog;
 class ZeltoRegisterShiftBadge;
 class ZeltoSellingLayout;
@@ -96,6 +98,12 @@ public:
     // Absent when no operator could be named for the scope at assembly.
     ZeltoConnectedServeDiscountClient* serveDiscountClient() const { return m_discounts.get(); }
     ZeltoConnectedSaleModel& sale() const { return *m_sale; }
+    // The branch's delivery-platform orders, read while the register is shown.
+    ZeltoConnectedDeliveryModel& delivery() const { return *m_delivery; }
+    // The delivery polling's phase of the window: the application's state
+    // until a caller sets one, which then holds.
+    void setScenePhase(Qt::ApplicationState phase);
+    Qt::ApplicationState scenePhase() const { return m_scenePhase; }
     // The order column beside the catalog.
     ZeltoConnectedSaleView& salePanel() const { return *m_salePanel; }
 
@@ -181,6 +189,12 @@ private:
     void showCounter();
     void showCounterSheet();
     void focusSearch();
+    // Ends the running delivery polling and starts one for the section and
+    // phase of now: in the register section a read at once, then, while
+    // the window is active and the branch takes delivery orders, one every
+    // 15 s.
+    void restartDeliveryPolling();
+    static QCoro::Task<> pollDelivery(QPointer<ZeltoConnectedRegisterWorkspace> self, int64_t generation);
 
     ZeltoConnectedScope m_scope;
     ZeltoConnectedAccount& m_account;
@@ -195,6 +209,12 @@ private:
     std::unique_ptr<ZeltoConnectedRegisterEvents> m_events;
     std::shared_ptr<ZeltoConnectedServeDiscountClient> m_discounts;
     std::unique_ptr<ZeltoConnectedSaleModel> m_sale;
+    std::unique_ptr<ZeltoConnectedDeliveryModel> m_delivery;
+    ZeltoConnectedDeliveryAccess* m_deliveryAccess = nullptr;
+    Qt::ApplicationState m_scenePhase = Qt::ApplicationActive;
+    bool m_scenePhaseSet = false;
+    // The polling in force; an older one stops at its next step.
+    int64_t m_deliveryPolling = 0;
     std::optional<ZeltoConnectedOwner> m_listeningOwner;
     ZeltoCancelToken m_listening;
 

@@ -40,6 +40,11 @@ QString Access::title(int pendingCount)
     return QStringLiteral("Pedidos en línea (%1)").arg(QString::number(pendingCount));
 }
 
+ZeltoConnectedDeliveryInbox* Access::inbox() const
+{
+    return m_inbox;
+}
+
 void Access::setActive(bool active)
 {
     if (active == m_active)

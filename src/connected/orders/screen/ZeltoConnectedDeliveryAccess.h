@@ -29,7 +29,7 @@ public:
     void setActive(bool active);
     void setBranchName(const QString& name) { m_branchName = name; }
     // The inbox while it is open.
-    ZeltoConnectedDeliveryInbox* inbox() const { return m_inbox; }
+    ZeltoConnectedDeliveryInbox* inbox() const;
 
 private:
     void render();
