@@ -73,16 +73,8 @@ FakeService::Reply FakeServiceApprovals::write(const QString& id, const QString&
 {
     const Fault fault = m_fault;
     m_fault = Fault::none;
-    switch (fault) {
-    case Fault::dropBefore:
-        return FakeService::Reply::drop();
-    case Fault::conflict:
-        return FakeService::Reply::empty(409);
-    case Fault::serverError:
-        return FakeService::Reply::empty(500);
-    default:
-        break;
-    }
+    if (std::optional<FakeService::Reply> refused = FakeServiceWriteFaults::before(fault))
+        return std::move(*refused);
     JsonValue& approval = m_approvals.at(id);
     // The service decides or cancels only what is still pending.
     if (approval.find("status")->toQString() != QLatin1String("pending"))
@@ -91,14 +83,5 @@ FakeService::Reply FakeServiceApprovals::write(const QString& id, const QString&
     if (comment)
         approval.set("decisionComment", *comment);
     m_applied << status + " " + id;
-    switch (fault) {
-    case Fault::dropAfter:
-        return FakeService::Reply::drop();
-    case Fault::malformed:
-        return FakeService::Reply::text(200, "{\"data\":");
-    case Fault::hold:
-        return FakeService::Reply::hold();
-    default:
-        return data(approval);
-    }
+    return FakeServiceWriteFaults::after(fault, data(approval));
 }

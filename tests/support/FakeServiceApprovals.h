@@ -9,6 +9,7 @@
 
 #include "platform/JsonValue.h"
 #include "support/FakeService.h"
+#include "support/FakeServiceWriteFault.h"
 
 class FakeServiceOperations;
 
@@ -19,16 +20,7 @@ class FakeServiceOperations;
 // second decision of one approval shows however it was sent.
 class FakeServiceApprovals {
 public:
-    // What the next write meets, once.
-    enum class Fault {
-        none,
-        dropBefore,   // the connection closes before the write applies
-        dropAfter,    // the write applies, then the connection closes
-        conflict,     // 409, nothing applied
-        serverError,  // 500, nothing applied
-        malformed,    // the write applies, the reply is not JSON
-        hold,         // the write applies, the reply never comes
-    };
+    using Fault = FakeServiceWriteFault;
 
     // `user`: the requester id of the signed-in operator's own requests.
     FakeServiceApprovals(FakeServiceOperations& operations, int64_t user, QString branch = QStringLiteral("branch-1"));
@@ -37,6 +29,7 @@ public:
     // "documentId"; a later one of the same id replaces it.
     void put(const JsonValue& approval);
     void setCanApprove(bool canApprove) { m_canApprove = canApprove; }
+    // What the next write meets, once.
     void failNextWrite(Fault fault) { m_fault = fault; }
     // The next read of a list answers `reply` instead.
     void failNextRead(FakeService::Reply reply) { m_readFault = std::move(reply); }

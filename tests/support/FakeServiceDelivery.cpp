@@ -62,21 +62,13 @@ FakeService::Reply FakeServiceDelivery::act(const QString& id, const QString& ac
 {
     const Fault fault = m_fault;
     m_fault = Fault::none;
-    switch (fault) {
-    case Fault::dropBefore:
-        return FakeService::Reply::drop();
-    case Fault::conflict:
-        return FakeService::Reply::empty(409);
-    case Fault::serverError:
-        return FakeService::Reply::empty(500);
-    default:
-        break;
-    }
+    if (std::optional<FakeService::Reply> refused = FakeServiceWriteFaults::before(fault))
+        return std::move(*refused);
     JsonValue& order = m_orders.at(id);
     const QString status = order.find("status")->toQString();
     QString next;
     if (action == QLatin1String("accept") && status == QLatin1String("pending"))
-        next = m_acceptedStatus;
+        next = QStringLiteral("accepting");
     else if (action == QLatin1String("reject") && status == QLatin1String("pending"))
         next = QStringLiteral("rejected");
     else if (action == QLatin1String("handoff") && status == QLatin1String("ready"))
@@ -86,14 +78,6 @@ FakeService::Reply FakeServiceDelivery::act(const QString& id, const QString& ac
         return FakeService::Reply::empty(409);
     order.set("status", next);
     m_applied << action + " " + id;
-    switch (fault) {
-    case Fault::dropAfter:
-        return FakeService::Reply::drop();
-    case Fault::malformed:
-        return FakeService::Reply::text(200, "{\"order\":");
-    case Fault::hold:
-        return FakeService::Reply::hold();
-    default:
-        return FakeService::Reply::json(200, JsonValue(JsonValue::Object{{"order", order}}));
-    }
+    const JsonValue reply(JsonValue::Object{{"order", order}});
+    return FakeServiceWriteFaults::after(fault, FakeService::Reply::json(200, reply));
 }

@@ -1,8 +1,8 @@
 #include "connected/workspace/ZeltoConnectedRegisterWorkspace.h"
 
 #include <QDesktopServices>
-#include <QGuiApplication>
 #include <QDialogButtonBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -406,11 +406,15 @@ QCoro::Task<> ZeltoConnectedRegisterWorkspace::pollDelivery(QPointer<ZeltoConnec
     const auto current = [&] { return self && self->m_deliveryPolling == generation; };
     if (!current() || self->m_section != ZeltoSection::register_)
         co_return;
+    // A read already running answers for this one; what it will say of
+    // `enabled` is not known yet, so the polling waits once regardless.
+    bool unknown = self->m_delivery->busy();
     auto first = self->m_delivery->refresh();
     co_await first;
     if (!current() || self->m_scenePhase != Qt::ApplicationActive)
         co_return;
-    while (current() && self->m_delivery->state().enabled) {
+    while (current() && (self->m_delivery->state().enabled || unknown)) {
+        unknown = false;
         ZeltoClock& clock = self->m_clock;
         auto waiting = clock.sleep(std::chrono::seconds(15));
         co_await waiting;

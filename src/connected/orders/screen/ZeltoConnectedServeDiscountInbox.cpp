@@ -28,25 +28,6 @@ namespace W = ZeltoOperationWidgets;
 
 namespace {
 
-QString statusTitle(Status status)
-{
-    switch (status) {
-    case Status::pending:
-        return QStringLiteral("Pendiente");
-    case Status::approved:
-        return QStringLiteral("Autorizado");
-    case Status::rejected:
-        return QStringLiteral("Rechazado");
-    case Status::expired:
-        return QStringLiteral("Vencido");
-    case Status::cancelled:
-        return QStringLiteral("Cancelado");
-    case Status::consumed:
-        return QStringLiteral("Aplicado");
-    }
-    return {};
-}
-
 QPushButton* named(const QString& text, const QString& identifier, QWidget* parent)
 {
     auto* button = new QPushButton(text, parent);
@@ -254,7 +235,7 @@ QWidget* Inbox::row(const Approval& approval, QWidget* parent)
     auto* texts = new QVBoxLayout;
     texts->setSpacing(4);
     const Status status = approval.effectiveStatus(m_model->clock().now());
-    QLabel* title = W::label(QStringLiteral("%1 · %2").arg(approval.requester.name, statusTitle(status)),
+    QLabel* title = W::label(QStringLiteral("%1 · %2").arg(approval.requester.name, Approval::title(status)),
                              W::TextSize::body, true, row);
     title->setObjectName(QStringLiteral("zelto-connected-discount-row-title"));
     texts->addWidget(title);
