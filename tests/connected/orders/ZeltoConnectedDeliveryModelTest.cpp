@@ -1,7 +1,4 @@
-#include "connected/gateway/GatewayTestFixture.h"
-#include "connected/gateway/ZeltoConnectedDeliveryRequests.h"
-#include "connected/orders/ZeltoConnectedDeliveryModel.h"
-#include "support/FakeServiceDelivery.h"
+#include "connected/orders/DeliveryTestFixture.h"
 
 using namespace ConnectedTest;
 using namespace std::chrono_literals;
@@ -36,22 +33,8 @@ JsonValue without(const JsonValue& order, const char* key)
     return JsonValue(std::move(kept));
 }
 
-class DeliveryModelTest : public GatewayTest {
+class DeliveryModelTest : public DeliveryTest {
 protected:
-    void SetUp() override
-    {
-        GatewayTest::SetUp();
-        open();
-        delivery = std::make_unique<FakeServiceDelivery>(operations);
-        const ZeltoConnectedScope where = scope();
-        model = std::make_unique<Model>(
-            [this, where] { return ZeltoConnectedDeliveryRequests::deliveryOrders(*account, where); },
-            [this, where](QString id, Action action) {
-                if (const auto prepare = std::exchange(beforeAction, {}))
-                    prepare();
-                return ZeltoConnectedDeliveryRequests::actOnDeliveryOrder(*account, id, action, where);
-            });
-    }
     void refresh() { await(model->refresh()); }
     const Model::State& state() const { return model->state(); }
     Order listed(const QString& id) const
@@ -69,11 +52,6 @@ protected:
             shown << order.reference;
         return shown;
     }
-
-    std::unique_ptr<FakeServiceDelivery> delivery;
-    std::unique_ptr<Model> model;
-    // Runs once, just before the next action is handed to the account.
-    std::function<void()> beforeAction;
 };
 
 TEST_F(DeliveryModelTest, AListingIsTakenWholeOrNotAtAll)

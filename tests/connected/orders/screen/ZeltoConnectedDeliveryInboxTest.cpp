@@ -5,11 +5,9 @@
 #include <QPushButton>
 #include <QStackedWidget>
 
-#include "connected/gateway/GatewayTestFixture.h"
-#include "connected/gateway/ZeltoConnectedDeliveryRequests.h"
+#include "connected/orders/DeliveryTestFixture.h"
 #include "connected/orders/screen/ZeltoConnectedDeliveryAccess.h"
 #include "connected/orders/screen/ZeltoConnectedDeliveryInbox.h"
-#include "support/FakeServiceDelivery.h"
 
 using namespace ConnectedTest;
 using namespace std::chrono_literals;
@@ -21,19 +19,11 @@ using Inbox = ZeltoConnectedDeliveryInbox;
 using Access = ZeltoConnectedDeliveryAccess;
 using Action = ZeltoConnectedDeliveryAction;
 
-class DeliveryInboxTest : public GatewayTest {
+class DeliveryInboxTest : public DeliveryTest {
 protected:
     void SetUp() override
     {
-        GatewayTest::SetUp();
-        open();
-        delivery = std::make_unique<FakeServiceDelivery>(operations);
-        const ZeltoConnectedScope where = scope();
-        model = std::make_unique<Model>(
-            [this, where] { return ZeltoConnectedDeliveryRequests::deliveryOrders(*account, where); },
-            [this, where](QString id, Action action) {
-                return ZeltoConnectedDeliveryRequests::actOnDeliveryOrder(*account, id, action, where);
-            });
+        DeliveryTest::SetUp();
         host = std::make_unique<QWidget>();
         host->resize(400, 100);
         access = new Access(*model, QStringLiteral("Sucursal Centro"), QStringLiteral("America/Mexico_City"), host.get());
@@ -42,7 +32,7 @@ protected:
     void TearDown() override
     {
         host.reset();
-        GatewayTest::TearDown();
+        DeliveryTest::TearDown();
     }
     bool idle() { return QTest::qWaitFor([&] { return !model->busy(); }, 20000); }
     QPushButton* entry() const
@@ -91,8 +81,6 @@ protected:
         return names;
     }
 
-    std::unique_ptr<FakeServiceDelivery> delivery;
-    std::unique_ptr<Model> model;
     std::unique_ptr<QWidget> host;
     Access* access = nullptr;
 };
