@@ -14,6 +14,7 @@
 #include <QStandardItemModel>
 #include <QVBoxLayout>
 
+#include "connected/orders/screen/ZeltoConnectedInboxParts.h"
 #include "ui/ZeltoCenteredLoading.h"
 #include "ui/ZeltoOperationWidgets.h"
 #include "ui/ZeltoRegisterStyle.h"
@@ -21,18 +22,10 @@
 using Inbox = ZeltoConnectedDeliveryInbox;
 using Order = ZeltoConnectedDeliveryOrder;
 using Action = ZeltoConnectedDeliveryAction;
+namespace P = ZeltoConnectedInboxParts;
 namespace W = ZeltoOperationWidgets;
 
 namespace {
-
-QPushButton* named(const QString& text, const QString& identifier, QWidget* parent)
-{
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(identifier);
-    button->setAccessibleName(text);
-    button->setAutoDefault(false);
-    return button;
-}
 
 constexpr int kIdRole = Qt::UserRole + 1;
 
@@ -69,8 +62,8 @@ Inbox::ZeltoConnectedDeliveryInbox(Model& model, const QString& branchName, cons
     keep.setRetainSizeWhenHidden(true);
     progress->setSizePolicy(keep);
     header->addWidget(progress);
-    m_refresh = named(QStringLiteral("Actualizar"), QStringLiteral("zelto-connected-delivery-refresh"), this);
-    m_close = named(QStringLiteral("Cerrar"), QStringLiteral("zelto-connected-delivery-close"), this);
+    m_refresh = P::button(QStringLiteral("Actualizar"), QStringLiteral("zelto-connected-delivery-refresh"), this);
+    m_close = P::button(QStringLiteral("Cerrar"), QStringLiteral("zelto-connected-delivery-close"), this);
     header->addWidget(m_refresh);
     header->addWidget(m_close);
     column->addLayout(header);
@@ -82,17 +75,9 @@ Inbox::ZeltoConnectedDeliveryInbox(Model& model, const QString& branchName, cons
     column->addWidget(m_notice);
 
     m_content = new QStackedWidget(this);
-    auto* failureBody = new QWidget;
-    auto* failureColumn = new QVBoxLayout(failureBody);
-    failureColumn->setContentsMargins(0, 0, 0, 0);
-    m_failureText = W::secondary(QString(), failureBody);
-    m_failureText->setObjectName(QStringLiteral("zelto-connected-delivery-failure-text"));
-    m_failureText->setAlignment(Qt::AlignCenter);
-    failureColumn->addWidget(m_failureText);
-    m_retry = named(QStringLiteral("Reintentar"), QStringLiteral("zelto-connected-delivery-retry"), failureBody);
-    failureColumn->addWidget(m_retry, 0, Qt::AlignHCenter);
-    m_failure = W::emptyState(QStringLiteral("No se pudieron consultar los pedidos"), QString(), failureBody, m_content);
-    m_failure->setObjectName(QStringLiteral("zelto-connected-delivery-failure"));
+    m_failure = P::failedRead(
+        QStringLiteral("No se pudieron consultar los pedidos"), QStringLiteral("zelto-connected-delivery-failure"),
+        QStringLiteral("zelto-connected-delivery-retry"), &m_failureText, &m_retry, m_content);
     m_content->addWidget(m_failure);
     connect(m_retry, &QPushButton::clicked, this, [this] { m_model.refresh(); });
 
@@ -293,7 +278,7 @@ void Inbox::renderDetail()
         auto* bar = new QHBoxLayout;
         bar->addStretch(1);
         for (const Action action : actions) {
-            QPushButton* button = named(title(action), QStringLiteral("zelto-connected-delivery-") + rawValue(action), m_detail);
+            QPushButton* button = P::button(title(action), QStringLiteral("zelto-connected-delivery-") + rawValue(action), m_detail);
             if (action != Action::reject)
                 ZeltoRegisterStyle::makeProminent(button);
             // Never hidden: disabled while the model would refuse it.

@@ -14,6 +14,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include "connected/orders/screen/ZeltoConnectedInboxParts.h"
 #include "domain/ZeltoMoney.h"
 #include "ui/ZeltoCenteredLoading.h"
 #include "ui/ZeltoCenteredState.h"
@@ -24,17 +25,10 @@
 using Inbox = ZeltoConnectedServeDiscountInbox;
 using Status = ZeltoConnectedServeDiscountApproval::Status;
 using List = ZeltoConnectedServeDiscountList;
+namespace P = ZeltoConnectedInboxParts;
 namespace W = ZeltoOperationWidgets;
 
 namespace {
-
-QPushButton* named(const QString& text, const QString& identifier, QWidget* parent)
-{
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(identifier);
-    button->setAccessibleName(text);
-    return button;
-}
 
 QLabel* redLine(const QString& identifier, QWidget* parent)
 {
@@ -89,10 +83,8 @@ Inbox::ZeltoConnectedServeDiscountInbox(std::shared_ptr<ZeltoConnectedServeDisco
     auto* header = new QHBoxLayout;
     header->addWidget(W::heading(QStringLiteral("Autorizaciones de descuento"), W::TextSize::title2, this));
     header->addStretch(1);
-    m_refresh = named(QStringLiteral("Actualizar"), QStringLiteral("zelto-connected-discount-refresh"), this);
-    m_close = named(QStringLiteral("Cerrar"), QStringLiteral("zelto-connected-discount-close"), this);
-    m_close->setAutoDefault(false);
-    m_refresh->setAutoDefault(false);
+    m_refresh = P::button(QStringLiteral("Actualizar"), QStringLiteral("zelto-connected-discount-refresh"), this);
+    m_close = P::button(QStringLiteral("Cerrar"), QStringLiteral("zelto-connected-discount-close"), this);
     header->addWidget(m_refresh);
     header->addWidget(m_close);
     column->addLayout(header);
@@ -104,13 +96,12 @@ Inbox::ZeltoConnectedServeDiscountInbox(std::shared_ptr<ZeltoConnectedServeDisco
     auto* scopes = new QHBoxLayout(m_scopeControl);
     scopes->setContentsMargins(0, 0, 0, 0);
     scopes->setSpacing(0);
-    m_mine = named(QStringLiteral("Mis solicitudes"), QStringLiteral("zelto-connected-discount-scope-mine"), m_scopeControl);
-    m_pending = named(QStringLiteral("Por autorizar"), QStringLiteral("zelto-connected-discount-scope-pending"),
+    m_mine = P::button(QStringLiteral("Mis solicitudes"), QStringLiteral("zelto-connected-discount-scope-mine"), m_scopeControl);
+    m_pending = P::button(QStringLiteral("Por autorizar"), QStringLiteral("zelto-connected-discount-scope-pending"),
                       m_scopeControl);
     auto* group = new QButtonGroup(m_scopeControl);
     for (QPushButton* segment : {m_mine, m_pending}) {
         segment->setCheckable(true);
-        segment->setAutoDefault(false);
         group->addButton(segment);
         scopes->addWidget(segment);
     }
@@ -127,18 +118,9 @@ Inbox::ZeltoConnectedServeDiscountInbox(std::shared_ptr<ZeltoConnectedServeDisco
     m_loading->setObjectName(QStringLiteral("zelto-connected-discount-loading"));
     m_content->addWidget(m_loading);
 
-    // The failure's own sentence under the title, then "Reintentar".
-    auto* failureBody = new QWidget;
-    auto* failureColumn = new QVBoxLayout(failureBody);
-    failureColumn->setContentsMargins(0, 0, 0, 0);
-    m_failureText = W::secondary(QString(), failureBody);
-    m_failureText->setObjectName(QStringLiteral("zelto-connected-discount-read-error-text"));
-    m_failureText->setAlignment(Qt::AlignCenter);
-    failureColumn->addWidget(m_failureText);
-    m_retry = named(QStringLiteral("Reintentar"), QStringLiteral("zelto-connected-discount-retry"), failureBody);
-    failureColumn->addWidget(m_retry, 0, Qt::AlignHCenter);
-    m_failure = W::emptyState(QStringLiteral("No se pudieron consultar las solicitudes"), QString(), failureBody, m_content);
-    m_failure->setObjectName(QStringLiteral("zelto-connected-discount-read-error"));
+    m_failure = P::failedRead(
+        QStringLiteral("No se pudieron consultar las solicitudes"), QStringLiteral("zelto-connected-discount-read-error"),
+        QStringLiteral("zelto-connected-discount-retry"), &m_failureText, &m_retry, m_content);
     m_content->addWidget(m_failure);
     connect(m_retry, &QPushButton::clicked, m_model, &Model::reload);
 
@@ -263,14 +245,14 @@ QWidget* Inbox::row(const Approval& approval, QWidget* parent)
     line->addLayout(texts, 1);
     const bool writing = m_model->state().writing;
     if (m_model->offersReview(approval)) {
-        QPushButton* review = named(QStringLiteral("Revisar"),
+        QPushButton* review = P::button(QStringLiteral("Revisar"),
                                     QStringLiteral("zelto-connected-discount-review-") + approval.documentId, row);
         review->setEnabled(!writing);
         connect(review, &QPushButton::clicked, m_model, [model = m_model, approval] { model->review(approval); });
         line->addWidget(review, 0, Qt::AlignTop);
     }
     if (m_model->offersCancel(approval)) {
-        QPushButton* cancel = named(QStringLiteral("Cancelar solicitud"),
+        QPushButton* cancel = P::button(QStringLiteral("Cancelar solicitud"),
                                     QStringLiteral("zelto-connected-discount-cancel-") + approval.documentId, row);
         cancel->setEnabled(!writing);
         cancel->setStyleSheet(QStringLiteral("QPushButton:enabled { color: #d70015; }"));
@@ -306,8 +288,7 @@ void Inbox::renderAction()
         m_approve = nullptr;
         m_rejectDecision = nullptr;
         auto* buttons = new QHBoxLayout;
-        QPushButton* back = named(QStringLiteral("Volver"), QStringLiteral("zelto-connected-discount-back"), sheet);
-        back->setAutoDefault(false);
+        QPushButton* back = P::button(QStringLiteral("Volver"), QStringLiteral("zelto-connected-discount-back"), sheet);
         buttons->addWidget(back);
         buttons->addStretch(1);
         m_actionButtons << back;
@@ -320,10 +301,9 @@ void Inbox::renderAction()
                                         sheet);
             text->setStyleSheet(QString());
             column->addWidget(text);
-            QPushButton* confirm = named(QStringLiteral("Cancelar solicitud"),
+            QPushButton* confirm = P::button(QStringLiteral("Cancelar solicitud"),
                                          QStringLiteral("zelto-connected-discount-confirm-cancel"), sheet);
             confirm->setStyleSheet(QStringLiteral("QPushButton:enabled { color: #d70015; }"));
-            confirm->setAutoDefault(false);
             buttons->addWidget(confirm);
             m_actionButtons << confirm;
             connect(confirm, &QPushButton::clicked, m_model, &Model::confirmCancel);
@@ -345,12 +325,10 @@ void Inbox::renderAction()
             column->addWidget(m_comment);
             connect(m_comment, &QPlainTextEdit::textChanged, m_model,
                     [this] { m_model->setComment(m_comment->toPlainText()); });
-            m_rejectDecision = named(QStringLiteral("Rechazar"), QStringLiteral("zelto-connected-discount-reject"), sheet);
+            m_rejectDecision = P::button(QStringLiteral("Rechazar"), QStringLiteral("zelto-connected-discount-reject"), sheet);
             m_rejectDecision->setStyleSheet(QStringLiteral("QPushButton:enabled { color: #d70015; }"));
-            m_rejectDecision->setAutoDefault(false);
-            m_approve = named(QStringLiteral("Autorizar"), QStringLiteral("zelto-connected-discount-approve"), sheet);
+            m_approve = P::button(QStringLiteral("Autorizar"), QStringLiteral("zelto-connected-discount-approve"), sheet);
             ZeltoRegisterStyle::makeProminent(m_approve);
-            m_approve->setAutoDefault(false);
             buttons->addWidget(m_rejectDecision);
             buttons->addWidget(m_approve);
             connect(m_rejectDecision, &QPushButton::clicked, m_model,
