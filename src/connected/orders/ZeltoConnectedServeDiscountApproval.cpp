@@ -128,3 +128,22 @@ Approval ZeltoConnectedJson::fromJson<Approval>(const JsonValue& json)
     approval.branch = {requiredString(branch, "documentId")};
     return approval;
 }
+
+QString ZeltoConnectedServeDiscountApproval::title(Status status)
+{
+    switch (status) {
+    case Status::pending:
+        return QStringLiteral("Pendiente");
+    case Status::approved:
+        return QStringLiteral("Autorizado");
+    case Status::rejected:
+        return QStringLiteral("Rechazado");
+    case Status::expired:
+        return QStringLiteral("Vencido");
+    case Status::cancelled:
+        return QStringLiteral("Cancelado");
+    case Status::consumed:
+        return QStringLiteral("Aplicado");
+    }
+    return {};
+}

@@ -53,6 +53,8 @@ struct ZeltoConnectedServeDiscountApproval {
     bool matchesRequest(const ZeltoConnectedServeDiscountApproval& other) const;
 
     static QString rawValue(Status status);
+    // "Pendiente", "Autorizado", "Rechazado", "Vencido", "Cancelado", "Aplicado".
+    static QString title(Status status);
     static std::optional<Status> statusFromRaw(const QString& text);
 
     bool operator==(const ZeltoConnectedServeDiscountApproval&) const = default;

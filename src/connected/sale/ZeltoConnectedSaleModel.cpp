@@ -71,26 +71,6 @@ QString uuidText(const QUuid& id)
     return id.toString(QUuid::WithoutBraces);
 }
 
-QString statusTitle(ZeltoConnectedServeDiscountApproval::Status status)
-{
-    using Status = ZeltoConnectedServeDiscountApproval::Status;
-    switch (status) {
-    case Status::pending:
-        return QStringLiteral("Pendiente");
-    case Status::approved:
-        return QStringLiteral("Autorizado");
-    case Status::rejected:
-        return QStringLiteral("Rechazado");
-    case Status::expired:
-        return QStringLiteral("Vencido");
-    case Status::cancelled:
-        return QStringLiteral("Cancelado");
-    case Status::consumed:
-        return QStringLiteral("Aplicado");
-    }
-    return {};
-}
-
 bool hasDiscount(const std::vector<ZeltoConnectedSaleItem>& items)
 {
     return std::any_of(items.begin(), items.end(), [](const auto& item) { return item.discountCents.value_or(0) > 0; });
@@ -348,7 +328,7 @@ std::optional<QString> ZeltoConnectedSaleModel::discountStatus() const
 {
     if (!m_drafts.active.approval)
         return std::nullopt;
-    return statusTitle(m_drafts.active.approval->effectiveStatus(now()));
+    return ZeltoConnectedServeDiscountApproval::title(m_drafts.active.approval->effectiveStatus(now()));
 }
 
 bool ZeltoConnectedSaleModel::hasEditableState() const
@@ -1277,7 +1257,7 @@ QCoro::Task<QString> ZeltoConnectedSaleModel::requestDiscount()
         updateDraft(false, [&](Draft& draft) { draft.approval = approval; });
         if (!approval)
             co_return QStringLiteral("El descuento está dentro del límite de tu rol.");
-        co_return statusTitle(approval->effectiveStatus(now()));
+        co_return ZeltoConnectedServeDiscountApproval::title(approval->effectiveStatus(now()));
     } catch (...) {
         if (self)
             setBusy(false);

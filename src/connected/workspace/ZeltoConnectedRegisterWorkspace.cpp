@@ -2,6 +2,7 @@
 
 #include <QDesktopServices>
 #include <QDialogButtonBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,9 +18,12 @@
 #include "connected/gateway/ZeltoConnectedAccountReceipts.h"
 #include "connected/cash/ZeltoConnectedCashModel.h"
 #include "connected/gateway/ZeltoConnectedAccountTransport.h"
+#include "connected/gateway/ZeltoConnectedDeliveryRequests.h"
 #include "connected/gateway/ZeltoConnectedDiscountApprovals.h"
 #include "connected/orders/ZeltoConnectedOrderDraftStore.h"
+#include "connected/orders/ZeltoConnectedDeliveryModel.h"
 #include "connected/orders/ZeltoConnectedServeDiscountClient.h"
+#include "connected/orders/screen/ZeltoConnectedDeliveryAccess.h"
 #include "connected/sale/ZeltoConnectedSaleModel.h"
 #include "connected/sale/checkout/ZeltoConnectedSaleCheckout.h"
 #include "connected/sale/checkout/ZeltoConnectedSaleCustomers.h"
@@ -167,6 +171,25 @@ ZeltoConnectedRegisterWorkspace::ZeltoConnectedRegisterWorkspace(
             clock);
     }
 
+    // The branch's delivery orders, for this register's scope.
+    {
+        QPointer<ZeltoConnectedAccount> guarded(&m_account);
+        const ZeltoConnectedScope scope = m_scope;
+        m_delivery = std::make_unique<ZeltoConnectedDeliveryModel>(
+            [guarded, scope]() -> QCoro::Task<QByteArray> {
+                if (!guarded)
+                    throw ZeltoCancelled();
+                auto reading = ZeltoConnectedDeliveryRequests::deliveryOrders(*guarded, scope);
+                co_return co_await reading;
+            },
+            [guarded, scope](QString id, ZeltoConnectedDeliveryAction action) -> QCoro::Task<QByteArray> {
+                if (!guarded)
+                    throw ZeltoCancelled();
+                auto acting = ZeltoConnectedDeliveryRequests::actOnDeliveryOrder(*guarded, id, action, scope);
+                co_return co_await acting;
+            });
+    }
+
     // The register's sale, with the same approvals client; its journal and
     // working orders live in the data folder.
     ZeltoConnectedSaleModel::Dependencies sale;
@@ -308,6 +331,17 @@ ZeltoConnectedRegisterWorkspace::ZeltoConnectedRegisterWorkspace(
     showSale();
     setCanChangeWorkspace(m_sale->canChangeWorkspace());
     applyLock();
+
+    // The delivery orders follow the window's phase, until a caller sets it.
+    m_scenePhase = QGuiApplication::applicationState();
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState phase) {
+        if (m_scenePhaseSet || phase == m_scenePhase)
+            return;
+        m_scenePhase = phase;
+        restartDeliveryPolling();
+    });
+    QMetaObject::invokeMethod(
+        this, [this] { restartDeliveryPolling(); }, Qt::QueuedConnection);
 }
 
 ZeltoConnectedRegisterWorkspace::~ZeltoConnectedRegisterWorkspace()
@@ -355,6 +389,48 @@ void ZeltoConnectedRegisterWorkspace::setSection(ZeltoSection section)
         m_cash->refresh();
     showSection();
     showSale();
+    if (m_deliveryAccess)
+        m_deliveryAccess->setActive(section == ZeltoSection::register_);
+    restartDeliveryPolling();
+}
+
+void ZeltoConnectedRegisterWorkspace::setScenePhase(Qt::ApplicationState phase)
+{
+    m_scenePhaseSet = true;
+    if (phase == m_scenePhase)
+        return;
+    m_scenePhase = phase;
+    restartDeliveryPolling();
+}
+
+void ZeltoConnectedRegisterWorkspace::restartDeliveryPolling()
+{
+    pollDelivery(QPointer<ZeltoConnectedRegisterWorkspace>(this), ++m_deliveryPolling);
+}
+
+QCoro::Task<> ZeltoConnectedRegisterWorkspace::pollDelivery(QPointer<ZeltoConnectedRegisterWorkspace> self,
+                                                            int64_t generation)
+{
+    const auto current = [&] { return self && self->m_deliveryPolling == generation; };
+    if (!current() || self->m_section != ZeltoSection::register_)
+        co_return;
+    // A read already running answers for this one; what it will say of
+    // `enabled` is not known yet, so the polling waits once regardless.
+    bool unknown = self->m_delivery->busy();
+    auto first = self->m_delivery->refresh();
+    co_await first;
+    if (!current() || self->m_scenePhase != Qt::ApplicationActive)
+        co_return;
+    while (current() && (self->m_delivery->state().enabled || unknown)) {
+        unknown = false;
+        ZeltoClock& clock = self->m_clock;
+        auto waiting = clock.sleep(std::chrono::seconds(15));
+        co_await waiting;
+        if (!current())
+            co_return;
+        auto again = self->m_delivery->refresh();
+        co_await again;
+    }
 }
 
 void ZeltoConnectedRegisterWorkspace::setRegisterName(const QString& name)
@@ -636,6 +712,8 @@ ZeltoConnectedSaleView::Inputs ZeltoConnectedRegisterWorkspace::panelInputs()
         alive(sale).applyDiscount(discount, reason);
     };
     in.onRequestDiscount = [sale]() { return alive(sale).requestDiscount(); };
+    in.discountClient = m_discounts;
+    in.registerEvents = m_events.get();
     in.onRemoveHeldCounter = [sale](const QString& id) { alive(sale).removeHeldCounter(id); };
     // A held table or kiosk order reopens in its panel.
     in.onOpenCounter = [self](const ZeltoConnectedHeldCounterOrder& order) {
@@ -698,7 +776,11 @@ QWidget* ZeltoConnectedRegisterWorkspace::counterColumn(QWidget* parent)
          present(Case::serve), present(Case::kiosk)},
         column);
     layout->addWidget(m_counterActions);
-    // The delivery platforms' entry joins the row with their inbox.
+    // The delivery platforms' entry ends the counter actions, under the
+    // row so that the row's own arrangement never has to make room for it.
+    m_deliveryAccess = new ZeltoConnectedDeliveryAccess(*m_delivery, m_context.branch.name, m_context.tenant.timezone, column);
+    m_deliveryAccess->setActive(m_section == ZeltoSection::register_);
+    layout->addWidget(m_deliveryAccess, 0, Qt::AlignLeft);
     m_bannerHolder = new QWidget(column);
     m_bannerHolder->setObjectName(QStringLiteral("zelto-connected-business-task-place"));
     auto* banner = new QVBoxLayout(m_bannerHolder);

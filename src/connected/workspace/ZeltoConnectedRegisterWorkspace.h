@@ -35,6 +35,8 @@ class ZeltoConnectedRegisterEvents;
 class ZeltoConnectedCashModel;
 class ZeltoConnectedSaleModel;
 class ZeltoConnectedServeDiscountClient;
+class ZeltoConnectedDeliveryAccess;
+class ZeltoConnectedDeliveryModel;
 class QDialog;
 class ZeltoRegisterShiftBadge;
 class ZeltoSellingLayout;
@@ -100,6 +102,12 @@ public:
     // The register's cash shift, read again on entering the cash section
     // and on every payment event while it is shown.
     ZeltoConnectedCashModel& cash() const { return *m_cash; }
+    // The branch's delivery-platform orders, read while the register is shown.
+    ZeltoConnectedDeliveryModel& delivery() const { return *m_delivery; }
+    // The delivery polling's phase of the window: the application's state
+    // until a caller sets one, which then holds.
+    void setScenePhase(Qt::ApplicationState phase);
+    Qt::ApplicationState scenePhase() const { return m_scenePhase; }
     // The order column beside the catalog.
     ZeltoConnectedSaleView& salePanel() const { return *m_salePanel; }
 
@@ -185,6 +193,12 @@ private:
     void showCounter();
     void showCounterSheet();
     void focusSearch();
+    // Ends the running delivery polling and starts one for the section and
+    // phase of now: in the register section a read at once, then, while
+    // the window is active and the branch takes delivery orders, one every
+    // 15 s.
+    void restartDeliveryPolling();
+    static QCoro::Task<> pollDelivery(QPointer<ZeltoConnectedRegisterWorkspace> self, int64_t generation);
 
     ZeltoConnectedScope m_scope;
     ZeltoConnectedAccount& m_account;
@@ -200,6 +214,12 @@ private:
     std::shared_ptr<ZeltoConnectedServeDiscountClient> m_discounts;
     std::unique_ptr<ZeltoConnectedSaleModel> m_sale;
     std::unique_ptr<ZeltoConnectedCashModel> m_cash;
+    std::unique_ptr<ZeltoConnectedDeliveryModel> m_delivery;
+    ZeltoConnectedDeliveryAccess* m_deliveryAccess = nullptr;
+    Qt::ApplicationState m_scenePhase = Qt::ApplicationActive;
+    bool m_scenePhaseSet = false;
+    // The polling in force; an older one stops at its next step.
+    int64_t m_deliveryPolling = 0;
     std::optional<ZeltoConnectedOwner> m_listeningOwner;
     ZeltoCancelToken m_listening;
 

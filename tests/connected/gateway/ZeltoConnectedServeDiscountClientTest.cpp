@@ -148,6 +148,11 @@ TEST_F(ServeDiscountClientTest, ChargeTimeTest)
         {"expired", lines(), expired, {expired}, strict, kNeedsApproval, 1},
         {"not listed", lines(), approved, {}, strict, kNeedsApproval, 1},
         {"no policy", lines(), approved, {approved}, nullptr, kUnverified, 1},
+        // 10^15 × 10 000 does not fit 64 bits: the rate is 1 110 basis
+        // points, one above the role's limit.
+        {"the largest exact gross", {{7, "X", "X", 9'007'199'254'740'991, 1, "standard", 1'000'000'000'000'000, std::nullopt}},
+         std::nullopt, {}, R"({"enabled":true,"maxDiscountBasisPoints":10000,"roleAutoApprovalBasisPoints":{"cajero":1109}})",
+         kNeedsApproval, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -2,9 +2,14 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
+#include "connected/orders/ZeltoConnectedDeliveryModel.h"
+#include "connected/orders/screen/ZeltoConnectedDeliveryInbox.h"
+#include "connected/orders/screen/ZeltoConnectedServeDiscountInbox.h"
 #include "connected/workspace/WorkspaceTestFixture.h"
 #include "domain/ZeltoError.h"
 #include "domain/ZeltoMoney.h"
+#include "support/FakeServiceApprovals.h"
+#include "support/FakeServiceDelivery.h"
 #include "support/LayoutCheck.h"
 
 // Every sheet the connected register opens, and the order column with a
@@ -302,6 +307,57 @@ TEST_F(ConnectedLayoutTest, TheHeldOrdersSheetLiesWholeOnTheScreen)
     QWidget* held = shownSheet("zelto-connected-sale-held-orders");
     ASSERT_NE(held, nullptr);
     EXPECT_EQ(faultsOf(*held), "");
+}
+
+// The discount approvals inbox with rows of every kind, and its decision
+// sheet, over the register.
+TEST_F(ConnectedLayoutTest, TheApprovalsInboxAndItsDecisionLieWholeOnTheScreen)
+{
+    FakeServiceApprovals approvals(operations, 0);
+    using Approval = ZeltoConnectedServeDiscountApproval;
+    Approval rejected{"apr-1", Approval::Status::rejected, QStringLiteral("Cliente frecuente de la sucursal desde hace años"),
+                      QStringLiteral("El descuento supera lo que la política permite este mes"), 5000, 625, 1250,
+                      QString(64, u'c'), "2026-03-14T19:00:00Z", std::nullopt, {7, "Beto Hernández Villaseñor"},
+                      {"branch-1"}};
+    approvals.put(toJson(rejected));
+    Approval pending = rejected;
+    pending.documentId = QStringLiteral("apr-2");
+    pending.status = Approval::Status::pending;
+    pending.decisionComment.reset();
+    approvals.put(toJson(pending));
+    ZeltoConnectedRegisterWorkspace& opened = open();
+    (void)opened;
+    named<QPushButton>("zelto-connected-sale-functions")->click();
+    named<QPushButton>("zelto-connected-sale-approvals")->click();
+    auto* inbox = workspace->findChild<ZeltoConnectedServeDiscountInbox*>();
+    ASSERT_NE(inbox, nullptr);
+    ASSERT_TRUE(until([&] { return !inbox->model().state().loading; }));
+    inbox->findChild<QPushButton*>("zelto-connected-discount-scope-pending")->click();
+    ASSERT_TRUE(until([&] { return !inbox->model().state().loading; }));
+    EXPECT_EQ(faultsOf(*inbox), "");
+    inbox->findChild<QPushButton*>("zelto-connected-discount-review-apr-2")->click();
+    auto* sheet = inbox->findChild<QDialog*>("zelto-connected-discount-action");
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(faultsOf(*sheet), "");
+}
+
+// The delivery inbox with a pending order of long lines, over the register.
+TEST_F(ConnectedLayoutTest, TheDeliveryInboxLiesWholeOnTheScreen)
+{
+    FakeServiceDelivery delivery(operations);
+    JsonValue order = FakeServiceDelivery::order("o-1", "pending", QStringLiteral("UE-8F3A-2291 · Mariana López"));
+    order.set("message", "El repartidor llega por la entrada de servicio; favor de entregar con cubiertos y servilletas.");
+    order.set("folio", 1234);
+    delivery.put(order);
+    delivery.put(FakeServiceDelivery::order("o-2", "ready"));
+    ZeltoConnectedRegisterWorkspace& opened = open();
+    ASSERT_TRUE(until([&] { return shown("zelto-connected-delivery-open") && !opened.delivery().busy(); }));
+    EXPECT_EQ(faultsOf(*named("zelto-connected-counter-actions")->parentWidget()), "");
+    named<QPushButton>("zelto-connected-delivery-open")->click();
+    auto* inbox = workspace->findChild<ZeltoConnectedDeliveryInbox*>();
+    ASSERT_NE(inbox, nullptr);
+    ASSERT_TRUE(until([&] { return !opened.delivery().busy(); }));
+    EXPECT_EQ(faultsOf(*inbox), "");
 }
 
 // The catalog beside the order: every category chip is reachable, and a

@@ -18,3 +18,32 @@ inline QString rawValue(ZeltoConnectedDeliveryAction action)
     }
     return {};
 }
+
+// The action's button and confirmation title.
+inline QString title(ZeltoConnectedDeliveryAction action)
+{
+    switch (action) {
+    case ZeltoConnectedDeliveryAction::accept:
+        return QStringLiteral("Aceptar pedido");
+    case ZeltoConnectedDeliveryAction::reject:
+        return QStringLiteral("Rechazar pedido");
+    case ZeltoConnectedDeliveryAction::handoff:
+        return QStringLiteral("Registrar entrega");
+    }
+    return {};
+}
+
+// What the confirmation says the action will do.
+inline QString explanation(ZeltoConnectedDeliveryAction action)
+{
+    switch (action) {
+    case ZeltoConnectedDeliveryAction::accept:
+        return QStringLiteral("Quembino solicitará la aceptación a Uber Eats. El pedido se enviará a cocina cuando se "
+                              "confirme.");
+    case ZeltoConnectedDeliveryAction::reject:
+        return QStringLiteral("Quembino enviará el rechazo a Uber Eats.");
+    case ZeltoConnectedDeliveryAction::handoff:
+        return QStringLiteral("Confirma que entregaste el pedido al repartidor.");
+    }
+    return {};
+}

@@ -16,12 +16,14 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "connected/orders/screen/ZeltoConnectedServeDiscountInbox.h"
 #include "connected/sale/screen/ZeltoConnectedLineEditor.h"
 #include "connected/sale/screen/ZeltoConnectedOrderDiscountEditor.h"
 #include "connected/sale/screen/ZeltoConnectedSaleCartRow.h"
 #include "connected/sale/screen/ZeltoConnectedSaleMoney.h"
 #include "connected/session/ZeltoCancelled.h"
 #include "connected/session/ZeltoConnectedError.h"
+#include "connected/session/ZeltoConnectedRegisterEvents.h"
 #include "domain/ZeltoMoney.h"
 #include "ui/ZeltoAccessibility.h"
 #include "ui/ZeltoAmountLabel.h"
@@ -112,6 +114,7 @@ struct ZeltoConnectedSaleView::Parts {
     QPushButton* note = nullptr;
     QPushButton* quoteOnly = nullptr;
     QPushButton* discount = nullptr;
+    QPushButton* approvals = nullptr;
     QCheckBox* stockException = nullptr;
     QPushButton* clear = nullptr;
 
@@ -162,6 +165,7 @@ struct ZeltoConnectedSaleView::Parts {
     QLabel* noteFailure = nullptr;
     QPointer<ZeltoConnectedLineEditor> lineEditor;
     QPointer<ZeltoConnectedOrderDiscountEditor> discountSheet;
+    QPointer<ZeltoConnectedServeDiscountInbox> approvalsSheet;
     QPointer<QMessageBox> clearConfirmation;
     QPointer<QMessageBox> discardConfirmation;
     QPointer<QDialog> abandonSheet;
@@ -624,6 +628,8 @@ void ZeltoConnectedSaleView::build()
     p.quoteOnly = entry(QStringLiteral("zelto-connected-sale-quote-only"), p.entries);
     p.discount = entry(QStringLiteral("zelto-connected-sale-discount"), p.entries);
     p.discount->setText(QStringLiteral("Descuento de la orden"));
+    p.approvals = entry(QStringLiteral("zelto-connected-sale-approvals"), p.entries);
+    p.approvals->setText(QStringLiteral("Autorizaciones"));
     p.stockException = new QCheckBox(QStringLiteral("Vender sin stock en esta orden"), p.entries);
     p.stockException->setObjectName(QStringLiteral("zelto-connected-sale-stock-exception"));
     p.clear = entry(QStringLiteral("zelto-connected-sale-clear-order"), p.entries);
@@ -632,7 +638,7 @@ void ZeltoConnectedSaleView::build()
     p.clear->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 0 8px 3px 8px; } "
                                           "QPushButton:enabled { color: #d70015; }"));
     for (QWidget* item : std::initializer_list<QWidget*>{p.openQuotes, p.pause, p.held, p.note, p.quoteOnly,
-                                                         p.discount, p.stockException, p.clear})
+                                                         p.discount, p.approvals, p.stockException, p.clear})
         entries->addWidget(item, 0, Qt::AlignLeft);
     functions->addWidget(p.entries);
     column->addWidget(p.functions);
@@ -652,6 +658,7 @@ void ZeltoConnectedSaleView::build()
             editDraft(toggle);
     });
     connect(p.discount, &QPushButton::clicked, this, &ZeltoConnectedSaleView::openDiscount);
+    connect(p.approvals, &QPushButton::clicked, this, &ZeltoConnectedSaleView::openApprovals);
     connect(p.stockException, &QCheckBox::clicked, this, [this] {
         // The model flips its own flag; the box shows it on the next render.
         if (const auto toggle = m_inputs.onToggleStockException)
@@ -963,6 +970,7 @@ void ZeltoConnectedSaleView::renderFunctions()
     p.quoteOnly->setEnabled(can);
     p.discount->setVisible(bool(in.onApplyDiscount));
     p.discount->setEnabled(can && hasLines);
+    p.approvals->setVisible(bool(in.discountClient));
     p.stockException->setVisible(bool(in.onToggleStockException));
     p.stockException->setChecked(in.stockException);
     p.stockException->setEnabled(!in.quoteOnly && can && !(in.stockException && hasLines));
@@ -1451,6 +1459,18 @@ void ZeltoConnectedSaleView::openDiscount()
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     p.discountSheet = sheet;
     connect(sheet, &QDialog::finished, this, [this] { m_parts->discountSheet = nullptr; });
+    sheet->open();
+}
+
+void ZeltoConnectedSaleView::openApprovals()
+{
+    Parts& p = *m_parts;
+    if (!m_inputs.discountClient || p.approvalsSheet)
+        return;
+    auto* sheet = new ZeltoConnectedServeDiscountInbox(m_inputs.discountClient, m_inputs.registerEvents, m_clock,
+                                                       m_inputs.branchTimeZone.value_or(ZeltoTimeZone::branch()), this);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    p.approvalsSheet = sheet;
     sheet->open();
 }
 

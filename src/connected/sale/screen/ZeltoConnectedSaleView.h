@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -37,7 +38,9 @@ class QPushButton;
 class QScrollArea;
 class QShortcut;
 class QVBoxLayout;
+class ZeltoConnectedRegisterEvents;
 class ZeltoConnectedSaleCartRow;
+class ZeltoConnectedServeDiscountClient;
 
 // The order panel of the connected register: the order under work, its
 // customer, lines, notices and footer, from which the cashier opens the
@@ -118,6 +121,10 @@ public:
             onApplyDiscount;
         // Asks for approval of the stored discount; answers the text to show.
         std::function<QCoro::Task<QString>()> onRequestDiscount;
+        // The register's discount approvals, which "Autorizaciones" opens,
+        // and the live events that say when they changed.
+        std::shared_ptr<ZeltoConnectedServeDiscountClient> discountClient;
+        QPointer<const ZeltoConnectedRegisterEvents> registerEvents;
         QString draftNote;
         // Shared with the model's document: the view copies no held order.
         ZeltoConnectedHeldDrafts heldDrafts;
@@ -233,6 +240,8 @@ private:
     void openHeldOrders();
     void openNoteEditor();
     void openDiscount();
+    // The discount approvals inbox over the register's client.
+    void openApprovals();
     void confirmClearOrder();
     void confirmDiscard();
     // The sheet that says what happens and asks why before a pending sale

@@ -1,0 +1,262 @@
+#include "connected/orders/ZeltoConnectedDeliveryModel.h"
+
+#include <algorithm>
+#include <set>
+#include <utility>
+
+#include "connected/orders/wire/ZeltoConnectedDeliveryError.h"
+#include "connected/sale/wire/ZeltoConnectedSaleError.h"
+#include "connected/session/ZeltoCancelled.h"
+#include "connected/session/ZeltoConnectedError.h"
+#include "domain/ZeltoDescribedError.h"
+#include "platform/JsonValue.h"
+
+using Model = ZeltoConnectedDeliveryModel;
+using Order = ZeltoConnectedDeliveryOrder;
+using Error = ZeltoConnectedDeliveryError;
+
+namespace {
+
+[[noreturn]] void invalid()
+{
+    throw Error(Error::Case::invalidResponse);
+}
+
+// Any reply that does not read is the service's fault, whatever the parser says.
+JsonValue object(const QByteArray& body)
+{
+    try {
+        JsonValue json = parseJson(body);
+        if (!json.isObject())
+            invalid();
+        return json;
+    } catch (const JsonError&) {
+        invalid();
+    }
+}
+
+QString outcome(const Order& order)
+{
+    return order.reference + QStringLiteral(" · ") + Order::title(order.status);
+}
+
+}  // namespace
+
+Model::ZeltoConnectedDeliveryModel(Load load, Submit submit, QObject* parent)
+    : QObject(parent), m_load(std::move(load)), m_submit(std::move(submit))
+{
+}
+
+Model::~ZeltoConnectedDeliveryModel() = default;
+
+template <typename Change>
+void Model::update(Change&& change)
+{
+    State next = m_state;
+    change(next);
+    if (next == m_state)
+        return;
+    m_state = std::move(next);
+    Q_EMIT changed();
+}
+
+int Model::pendingCount() const
+{
+    return int(std::count_if(m_state.orders.begin(), m_state.orders.end(),
+                             [](const Order& order) { return order.status == Order::Status::pending; }));
+}
+
+QCoro::Task<> Model::reload(QPointer<Model> self)
+{
+    auto loading = self->m_load();
+    const QByteArray body = co_await loading;
+    if (!self)
+        throw ZeltoCancelled();
+    const JsonValue listing = object(body);
+    const JsonValue* enabled = listing.find("enabled");
+    const JsonValue* orders = listing.find("orders");
+    if (!enabled || !enabled->isBool() || !orders || !orders->isArray())
+        invalid();
+    std::vector<Order> read;
+    std::set<QString> ids;
+    for (const JsonValue& item : orders->array()) {
+        Order order = Order::fromJson(item);
+        if (!order.valid() || !ids.insert(order.id).second)
+            invalid();
+        read.push_back(std::move(order));
+    }
+    if (!enabled->toBool() && !read.empty())
+        invalid();
+    self->apply(enabled->toBool(), std::move(read));
+}
+
+void Model::apply(bool enabled, std::vector<Order> orders)
+{
+    update([&](State& state) {
+        state.enabled = enabled;
+        state.orders = std::move(orders);
+        state.failure.reset();
+        // An order seen in another status than when its action left has
+        // its outcome; one listed unchanged, or not listed, stays locked.
+        for (const Order& order : state.orders) {
+            const auto found = state.verifying.find(order.id);
+            if (found != state.verifying.end() && found->second != order.status) {
+                state.verifying.erase(found);
+                state.notice = outcome(order);
+            }
+        }
+    });
+}
+
+void Model::reportReadFailure(const std::exception& error)
+{
+    const auto* connected = dynamic_cast<const ZeltoConnectedError*>(&error);
+    const bool elsewhere = connected
+        && (connected->kind() == ZeltoConnectedError::Case::scopeChanged
+            || connected->kind() == ZeltoConnectedError::Case::accountChanged);
+    const QString shown = ZeltoDescribedError::shown(error);
+    update([&](State& state) {
+        if (elsewhere) {
+            state.enabled = false;
+            state.orders.clear();
+        }
+        state.failure = shown;
+    });
+}
+
+QCoro::Task<> Model::reconcile(QPointer<Model> self)
+{
+    try {
+        auto reloading = reload(self);
+        co_await reloading;
+    } catch (const ZeltoCancelled&) {
+    } catch (const std::exception& error) {
+        if (self)
+            self->reportReadFailure(error);
+    }
+}
+
+QCoro::Task<> Model::refresh()
+{
+    if (busy())
+        co_return;
+    QPointer<Model> self(this);
+    update([](State& state) { state.reading = true; });
+    auto reconciling = reconcile(self);
+    co_await reconciling;
+    if (self)
+        self->update([](State& state) { state.reading = false; });
+}
+
+bool Model::canAct(const Order& order, Action action) const
+{
+    const std::vector<Action> offered = Order::actions(order.status);
+    return m_state.enabled && !busy() && !m_state.failure && !isVerifying(order.id)
+        && std::find(offered.begin(), offered.end(), action) != offered.end()
+        && std::find(m_state.orders.begin(), m_state.orders.end(), order) != m_state.orders.end();
+}
+
+QCoro::Task<> Model::act(Order order, Action action)
+{
+    if (!canAct(order, action))
+        co_return;
+    QPointer<Model> self(this);
+    update([](State& state) {
+        state.acting = true;
+        state.notice.reset();
+    });
+    const auto finish = [self] {
+        if (self)
+            self->update([](State& state) { state.acting = false; });
+    };
+
+    // The order is judged again on a fresh listing: nothing leaves for an
+    // order that changed meanwhile.
+    try {
+        auto reloading = reload(self);
+        co_await reloading;
+    } catch (const ZeltoCancelled&) {
+        finish();
+        co_return;
+    } catch (const std::exception& error) {
+        if (self)
+            self->reportReadFailure(error);
+        finish();
+        co_return;
+    }
+    const State& now = self->m_state;
+    const auto current = std::find_if(now.orders.begin(), now.orders.end(),
+                                      [&](const Order& listed) { return listed.id == order.id; });
+    const std::vector<Action> offered = current != now.orders.end() ? Order::actions(current->status)
+                                                                     : std::vector<Action>();
+    if (!now.enabled || current == now.orders.end() || *current != order
+        || std::find(offered.begin(), offered.end(), action) == offered.end()) {
+        self->update([](State& state) { state.notice = Error(Error::Case::changed).description(); });
+        finish();
+        co_return;
+    }
+    const Order sent = *current;
+    // Locked before the first byte can leave; only a proof unlocks it.
+    self->update([&](State& state) { state.verifying[sent.id] = sent.status; });
+
+    std::optional<Order> confirmed;
+    enum class Unlock { no, notSent, refused } unlock = Unlock::no;
+    try {
+        auto submitting = self->m_submit(sent.id, action);
+        const QByteArray body = co_await submitting;
+        if (!self)
+            throw ZeltoCancelled();
+        const JsonValue reply = object(body);
+        const JsonValue* answered = reply.find("order");
+        if (!answered)
+            invalid();
+        Order replied = Order::fromJson(*answered);
+        if (!replied.valid() || replied.id != sent.id || replied.reference != sent.reference
+            || !acceptsConfirmation(action, replied.status))
+            invalid();
+        confirmed = std::move(replied);
+    } catch (const ZeltoConnectedSaleError& error) {
+        if (error.kind() == ZeltoConnectedSaleError::Case::notSent)
+            unlock = Unlock::notSent;
+    } catch (const ZeltoConnectedError& error) {
+        static const std::set<int64_t> kRefusals{400, 401, 403, 404, 409};
+        if (error.kind() == ZeltoConnectedError::Case::status && kRefusals.contains(error.code()))
+            unlock = Unlock::refused;
+    } catch (const std::exception&) {
+        // Time-outs, cuts, a changed scope after sending, a reply that does
+        // not prove the action: the order stays locked until a listing
+        // shows what became of it.
+    }
+    if (!self)
+        co_return;
+    self->update([&](State& state) {
+        if (confirmed) {
+            const auto listed = std::find_if(state.orders.begin(), state.orders.end(),
+                                             [&](const Order& item) { return item.id == confirmed->id; });
+            if (listed != state.orders.end())
+                *listed = *confirmed;
+            state.verifying.erase(sent.id);
+            state.notice = outcome(*confirmed);
+        } else if (unlock == Unlock::notSent) {
+            state.verifying.erase(sent.id);
+            state.notice = QString::fromUtf8(kNotSent);
+        } else if (unlock == Unlock::refused) {
+            state.verifying.erase(sent.id);
+            state.notice = QString::fromUtf8(kRefused);
+        } else {
+            state.notice = Error(Error::Case::unconfirmed).description();
+        }
+    });
+
+    auto reconciling = reconcile(self);
+    co_await reconciling;
+    if (!self)
+        co_return;
+    const auto after = std::find_if(self->m_state.orders.begin(), self->m_state.orders.end(),
+                                    [&](const Order& listed) { return listed.id == sent.id; });
+    if (after != self->m_state.orders.end() && acceptsConfirmation(action, after->status)) {
+        const QString text = outcome(*after);
+        self->update([&](State& state) { state.notice = text; });
+    }
+    finish();
+}
