@@ -13,6 +13,7 @@
 
 #include "connected/invoicing/screen/ZeltoConnectedInvoiceRows.h"
 #include "connected/invoicing/screen/ZeltoInvoiceIssueSheet.h"
+#include "connected/invoicing/screen/ZeltoInvoiceSettingsSheet.h"
 #include "connected/session/ZeltoCancelled.h"
 #include "domain/ZeltoMoney.h"
 #include "platform/ZeltoClock.h"
@@ -213,6 +214,7 @@ QWidget* ZeltoConnectedInvoicesView::buildScreen()
     connect(m_refreshButton, &QPushButton::clicked, this, &ZeltoConnectedInvoicesView::load);
     connect(m_reconcileButton, &QPushButton::clicked, this, &ZeltoConnectedInvoicesView::reconcile);
     connect(m_newButton, &QPushButton::clicked, this, &ZeltoConnectedInvoicesView::openIssue);
+    connect(m_settingsButton, &QPushButton::clicked, this, &ZeltoConnectedInvoicesView::openSettings);
     connect(m_table->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& current) {
         if (!m_rendering)
             update([&](State& state) {
@@ -414,6 +416,20 @@ void ZeltoConnectedInvoicesView::openIssue()
                 self->finish(QStringLiteral("Factura emitida. Consulta el folio en el listado."));
         },
         m_timeZone, m_clock, this));
+}
+
+void ZeltoConnectedInvoicesView::openSettings()
+{
+    if (!m_state.config || !isAdmin() || !canWrite() || m_sheet)
+        return;
+    const QPointer<ZeltoConnectedInvoicesView> self(this);
+    present(new ZeltoInvoiceSettingsSheet(
+        service(), *m_state.config,
+        [self] {
+            if (self)
+                self->finish(QStringLiteral("Configuración de facturación guardada."));
+        },
+        this));
 }
 
 void ZeltoConnectedInvoicesView::finish(const QString& message)

@@ -100,6 +100,7 @@ private:
     QWidget* buildScreen();
     void present(QDialog* sheet);
     void openIssue();
+    void openSettings();
     static QCoro::Task<> loading(QPointer<ZeltoConnectedInvoicesView> view, int generation);
     static QCoro::Task<> reconciling(QPointer<ZeltoConnectedInvoicesView> view);
 
