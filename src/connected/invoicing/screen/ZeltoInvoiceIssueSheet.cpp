@@ -17,18 +17,13 @@
 #include "domain/ZeltoMoney.h"
 #include "platform/ZeltoClock.h"
 #include "ui/ZeltoCenteredLoading.h"
+#include "connected/invoicing/screen/ZeltoInvoiceSheetParts.h"
 #include "ui/ZeltoOperationWidgets.h"
 
 using namespace ZeltoOperationWidgets;
+using namespace ZeltoInvoiceSheetParts;
 
 namespace {
-
-QString named(QWidget* widget, const QString& name)
-{
-    widget->setObjectName(name);
-    widget->setAccessibleName(name);
-    return name;
-}
 
 QLabel* sectionTitle(const QString& text, QWidget* parent)
 {
@@ -214,10 +209,7 @@ ZeltoInvoiceIssueSheet::ZeltoInvoiceIssueSheet(ZeltoConnectedInvoiceService serv
     m_problem->setTextInteractionFlags(Qt::TextSelectableByMouse);
     footer->addWidget(m_problem);
     auto* buttons = new QHBoxLayout;
-    m_busyLine = secondaryLine(QStringLiteral("Procesando…"), this);
-    QSizePolicy keep = m_busyLine->sizePolicy();
-    keep.setRetainSizeWhenHidden(true);
-    m_busyLine->setSizePolicy(keep);
+    m_busyLine = busyLine(this);
     buttons->addWidget(m_busyLine);
     buttons->addStretch();
     m_close = new QPushButton(QStringLiteral("Cerrar"), this);
@@ -547,12 +539,8 @@ QCoro::Task<> ZeltoInvoiceIssueSheet::issuing(QPointer<ZeltoInvoiceIssueSheet> s
         co_return;
     }
     // Whatever the journal still holds open keeps this folio from going out
-    // again from here; an unreadable journal counts as open.
-    bool open = true;
-    try {
-        open = service.pending().has_value();
-    } catch (const std::exception&) {
-    }
+    // again from here.
+    const bool open = leftOpen(service);
     sheet->update([&](State& state) {
         state.submitted = open;
         state.problem = open ? QStringLiteral("Consulta el resultado pendiente en Facturas antes de emitir otra.") : *failure;

@@ -10,21 +10,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "connected/invoicing/screen/ZeltoInvoiceSheetParts.h"
 #include "ui/ZeltoOperationWidgets.h"
 
 using namespace ZeltoOperationWidgets;
-
-namespace {
-
-template <typename W>
-W* named(W* widget, const QString& name)
-{
-    widget->setObjectName(name);
-    widget->setAccessibleName(name);
-    return widget;
-}
-
-}  // namespace
+using namespace ZeltoInvoiceSheetParts;
 
 ZeltoInvoiceSettingsSheet::ZeltoInvoiceSettingsSheet(ZeltoConnectedInvoiceService service,
                                                      ZeltoConnectedInvoiceSettings settings,
@@ -90,10 +80,7 @@ ZeltoInvoiceSettingsSheet::ZeltoInvoiceSettingsSheet(ZeltoConnectedInvoiceServic
     column->addWidget(m_notice);
 
     auto* buttons = new QHBoxLayout;
-    m_busyLine = secondaryLine(QStringLiteral("Procesando…"), this);
-    QSizePolicy keep = m_busyLine->sizePolicy();
-    keep.setRetainSizeWhenHidden(true);
-    m_busyLine->setSizePolicy(keep);
+    m_busyLine = busyLine(this);
     buttons->addWidget(m_busyLine);
     buttons->addStretch();
     m_close = named(new QPushButton(QStringLiteral("Cerrar"), this), QStringLiteral("zelto-invoice-settings-close"));
