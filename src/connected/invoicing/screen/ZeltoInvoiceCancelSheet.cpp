@@ -1,6 +1,5 @@
 #include "connected/invoicing/screen/ZeltoInvoiceCancelSheet.h"
 
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -29,6 +28,7 @@ ZeltoInvoiceCancelSheet::ZeltoInvoiceCancelSheet(ZeltoConnectedInvoiceService se
     setObjectName(QStringLiteral("zelto-invoice-cancel-sheet"));
     setWindowTitle(QStringLiteral("Cancelar factura"));
     setModal(true);
+    holdWhileBusy(this, [this] { return m_state.busy; });
     setFixedWidth(475);
 
     auto* column = new QVBoxLayout(this);
@@ -124,22 +124,6 @@ void ZeltoInvoiceCancelSheet::render()
     m_busyLine->setVisible(s.busy);
     m_close->setEnabled(!s.busy);
     m_request->setEnabled(!s.busy && !s.submitted && cancellation().has_value());
-}
-
-void ZeltoInvoiceCancelSheet::reject()
-{
-    if (m_state.busy)
-        return;
-    QDialog::reject();
-}
-
-void ZeltoInvoiceCancelSheet::closeEvent(QCloseEvent* event)
-{
-    if (m_state.busy) {
-        event->ignore();
-        return;
-    }
-    QDialog::closeEvent(event);
 }
 
 void ZeltoInvoiceCancelSheet::askToConfirm()

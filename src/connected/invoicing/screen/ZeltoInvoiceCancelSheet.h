@@ -42,14 +42,8 @@ public:
     std::optional<ZeltoConnectedInvoiceCancellation> cancellation() const;
     void cancel();
 
-public Q_SLOTS:
-    void reject() override;
-
 Q_SIGNALS:
     void changed();
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
 
 private:
     template <typename Change>

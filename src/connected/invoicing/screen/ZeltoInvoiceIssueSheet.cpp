@@ -1,6 +1,5 @@
 #include "connected/invoicing/screen/ZeltoInvoiceIssueSheet.h"
 
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QFormLayout>
@@ -72,6 +71,7 @@ ZeltoInvoiceIssueSheet::ZeltoInvoiceIssueSheet(ZeltoConnectedInvoiceService serv
     setObjectName(QStringLiteral("zelto-invoice-issue-sheet"));
     setWindowTitle(QStringLiteral("Nueva factura"));
     setModal(true);
+    holdWhileBusy(this, [this] { return m_state.busy; });
     setMinimumSize(650, 620);
     resize(650, 620);
     m_state.folio = QStringLiteral("ZL-") + QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
@@ -399,23 +399,6 @@ void ZeltoInvoiceIssueSheet::showEvent(QShowEvent* event)
         return;
     m_categoriesStarted = true;
     loadingCategories(this);
-}
-
-void ZeltoInvoiceIssueSheet::reject()
-{
-    // An operation in flight finishes its bookkeeping here.
-    if (m_state.busy)
-        return;
-    QDialog::reject();
-}
-
-void ZeltoInvoiceIssueSheet::closeEvent(QCloseEvent* event)
-{
-    if (m_state.busy) {
-        event->ignore();
-        return;
-    }
-    QDialog::closeEvent(event);
 }
 
 void ZeltoInvoiceIssueSheet::loadCategories()

@@ -86,15 +86,11 @@ public:
     void calculate();
     void issue();
 
-public Q_SLOTS:
-    void reject() override;
-
 Q_SIGNALS:
     void changed();
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
 
 private:
     template <typename Change>

@@ -1,7 +1,6 @@
 #include "connected/invoicing/screen/ZeltoInvoiceSettingsSheet.h"
 
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -24,6 +23,7 @@ ZeltoInvoiceSettingsSheet::ZeltoInvoiceSettingsSheet(ZeltoConnectedInvoiceServic
     setObjectName(QStringLiteral("zelto-invoice-settings-sheet"));
     setWindowTitle(QStringLiteral("Proveedor de facturación"));
     setModal(true);
+    holdWhileBusy(this, [this] { return m_state.busy; });
     setFixedWidth(500);
 
     auto* column = new QVBoxLayout(this);
@@ -178,22 +178,6 @@ void ZeltoInvoiceSettingsSheet::render()
     m_close->setEnabled(!s.busy);
     m_test->setEnabled(!s.busy);
     m_save->setEnabled(!s.busy);
-}
-
-void ZeltoInvoiceSettingsSheet::reject()
-{
-    if (m_state.busy)
-        return;
-    QDialog::reject();
-}
-
-void ZeltoInvoiceSettingsSheet::closeEvent(QCloseEvent* event)
-{
-    if (m_state.busy) {
-        event->ignore();
-        return;
-    }
-    QDialog::closeEvent(event);
 }
 
 void ZeltoInvoiceSettingsSheet::test()

@@ -46,15 +46,11 @@ public:
     void test();
     void save();
 
-public Q_SLOTS:
-    void reject() override;
-
 Q_SIGNALS:
     void changed();
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
 
 private:
     template <typename Change>

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <functional>
+
 #include <QString>
 
+class QDialog;
 class QLabel;
 class QWidget;
 class ZeltoConnectedInvoiceService;
@@ -23,6 +26,11 @@ W* named(W* widget, const QString& name)
 // "Procesando…", keeping its room while hidden so the buttons beside it
 // never move.
 QLabel* busyLine(QWidget* parent);
+
+// While `busy` answers true the sheet refuses Escape and closing: a write
+// in flight finishes its bookkeeping in the sheet. Its opener still closes
+// it with done().
+void holdWhileBusy(QDialog* sheet, std::function<bool()> busy);
 
 // Whether the branch's journal still holds a write open after one failed:
 // this user's pending record, another user's, or a journal that cannot be

@@ -313,3 +313,33 @@ TEST_F(IssueSheetTest, FailuresKeepTheForm)
 }
 
 }  // namespace
+
+namespace {
+
+// While a preview is out the sheet stays: Escape, "Cerrar" and closing are
+// refused until the request ends.
+TEST_F(IssueSheetTest, BusyHoldsTheSheet)
+{
+    auto frame = window();
+    ZeltoInvoiceIssueSheet* sheet = open(*frame);
+    ASSERT_TRUE(sheet);
+    fill(*sheet);
+    operations.answer("POST", kPreviewPath, Reply::hold());
+    const int held = service_().heldCount();
+    sheet->calculate();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service_().heldCount() > held; }, 20000));
+    EXPECT_FALSE(in<QPushButton>(*sheet, "zelto-invoice-close")->isEnabled());
+    QTest::keyClick(in<QLineEdit>(*sheet, "zelto-invoice-name"), Qt::Key_Escape);
+    sheet->close();
+    EXPECT_TRUE(sheet->isVisible());
+    // The held preview ends at the transport's time-out.
+    while (sheet->state().busy && transportClock.nextDeadline()) {
+        transportClock.advance(*transportClock.nextDeadline() + 1ms);
+        QCoreApplication::processEvents();
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->state().busy; }, 20000));
+    QTest::keyClick(in<QLineEdit>(*sheet, "zelto-invoice-name"), Qt::Key_Escape);
+    EXPECT_FALSE(sheet->isVisible()) << "idle, Escape closes it";
+}
+
+}  // namespace
