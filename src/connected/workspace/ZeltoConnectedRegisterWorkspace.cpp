@@ -24,6 +24,7 @@
 #include "connected/orders/ZeltoConnectedDeliveryModel.h"
 #include "connected/orders/ZeltoConnectedServeDiscountClient.h"
 #include "connected/orders/screen/ZeltoConnectedDeliveryAccess.h"
+#include "connected/reports/screen/ZeltoConnectedSalesHub.h"
 #include "connected/sale/ZeltoConnectedSaleModel.h"
 #include "connected/sale/checkout/ZeltoConnectedSaleCheckout.h"
 #include "connected/sale/checkout/ZeltoConnectedSaleCustomers.h"
@@ -504,8 +505,14 @@ void ZeltoConnectedRegisterWorkspace::showSection()
         m_stack->setCurrentWidget(m_state.initialRegisterSettled ? m_selling : m_settling);
         return;
     }
-    const QString name = QStringLiteral("zelto-slot-connected-%1").arg(QString::fromLatin1(rawValue(m_section)));
-    m_sectionSlot = zeltoWorkspacePanel(comingSlot(name, ZeltoSections::title(m_section)));
+    if (m_section == ZeltoSection::sales) {
+        using Tab = ZeltoConnectedSalesHub::Tab;
+        m_sectionSlot = zeltoWorkspacePanel(new ZeltoConnectedSalesHub(
+            m_scope, m_context, accountTransport(m_account), m_clock, m_state.openQuotesOnEntry ? Tab::quotes : Tab::orders));
+    } else {
+        const QString name = QStringLiteral("zelto-slot-connected-%1").arg(QString::fromLatin1(rawValue(m_section)));
+        m_sectionSlot = zeltoWorkspacePanel(comingSlot(name, ZeltoSections::title(m_section)));
+    }
     m_stack->addWidget(m_sectionSlot);
     m_stack->setCurrentWidget(m_sectionSlot);
 }

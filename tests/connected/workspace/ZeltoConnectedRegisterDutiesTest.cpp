@@ -11,6 +11,8 @@
 #include "connected/session/AccountTestFixture.h"
 #include "connected/session/ZeltoConnectedError.h"
 #include "connected/session/ZeltoConnectedRegisterEvents.h"
+#include "connected/invoicing/screen/ZeltoConnectedInvoicesView.h"
+#include "connected/reports/screen/ZeltoConnectedSalesHub.h"
 #include "connected/workspace/ZeltoConnectedBusinessTaskBanner.h"
 #include "connected/workspace/ZeltoConnectedCatalogView.h"
 #include "connected/workspace/ZeltoConnectedCounterActions.h"
@@ -420,7 +422,9 @@ TEST_F(RegisterDutiesTest, TheQuoteTaskGoesToQuotesOnlyWithAnOrderAndTheRequests
     EXPECT_EQ(open.section(), ZeltoSection::sales);
     EXPECT_TRUE(open.state().openQuotesOnEntry);
     EXPECT_TRUE(open.state().composeOnboardingQuote);
-    EXPECT_TRUE(open.findChild<QWidget*>(QStringLiteral("zelto-slot-connected-sales"))->isVisible());
+    auto* hub = open.findChild<ZeltoConnectedSalesHub*>();
+    ASSERT_TRUE(hub && hub->isVisible());
+    EXPECT_EQ(hub->tab(), ZeltoConnectedSalesHub::Tab::quotes) << "the sales section opens on its quotes";
 
     // Leaving the sales section ends both requests.
     open.setSection(ZeltoSection::customers);
@@ -673,4 +677,22 @@ TEST(CounterActions, ANarrowColumnStacksTheButtonsRatherThanCuttingTheirLabels)
         }
         EXPECT_EQ(static_cast<int>(tops.size()), c.rows) << c.width;
     }
+}
+
+// The invoices are the "Facturación" tab of the sales section.
+TEST_F(RegisterDutiesTest, InvoicesAreReachedFromTheSalesSection)
+{
+    ZeltoConnectedRegisterWorkspace& open = this->open();
+    open.setSection(ZeltoSection::sales);
+    auto* sections = open.findChild<QWidget*>(QStringLiteral("zelto-connected-sales-sections"));
+    ASSERT_TRUE(sections && sections->isVisible());
+    QPushButton* invoices = nullptr;
+    for (auto* segment : sections->findChildren<QPushButton*>())
+        if (segment->text() == QStringLiteral("Facturación"))
+            invoices = segment;
+    ASSERT_TRUE(invoices);
+    EXPECT_FALSE(open.findChild<ZeltoConnectedInvoicesView*>());
+    invoices->click();
+    auto* view = open.findChild<ZeltoConnectedInvoicesView*>();
+    ASSERT_TRUE(view && view->isVisible());
 }

@@ -1,0 +1,114 @@
+#include "connected/reports/screen/ZeltoConnectedSalesHub.h"
+
+#include <QButtonGroup>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include "connected/invoicing/screen/ZeltoConnectedInvoicesView.h"
+#include "platform/ZeltoClock.h"
+#include "ui/ZeltoOperationWidgets.h"
+
+using namespace ZeltoOperationWidgets;
+
+namespace {
+
+constexpr ZeltoConnectedSalesHub::Tab kTabs[] = {
+    ZeltoConnectedSalesHub::Tab::orders, ZeltoConnectedSalesHub::Tab::pending, ZeltoConnectedSalesHub::Tab::quotes,
+    ZeltoConnectedSalesHub::Tab::reports, ZeltoConnectedSalesHub::Tab::invoices};
+
+}  // namespace
+
+QString ZeltoConnectedSalesHub::rawValue(Tab tab)
+{
+    switch (tab) {
+    case Tab::orders:
+        return QStringLiteral("Ventas");
+    case Tab::pending:
+        return QStringLiteral("Pendientes");
+    case Tab::quotes:
+        return QStringLiteral("Cotizaciones");
+    case Tab::reports:
+        return QStringLiteral("Reportes");
+    case Tab::invoices:
+        return QStringLiteral("Facturación");
+    }
+    return {};
+}
+
+ZeltoConnectedSalesHub::ZeltoConnectedSalesHub(ZeltoConnectedScope scope, ZeltoConnectedContext context,
+                                               ZeltoConnectedInvoiceTransport& invoiceTransport, const ZeltoClock& clock,
+                                               Tab tab, QWidget* parent)
+    : QWidget(parent),
+      m_scope(std::move(scope)),
+      m_context(std::move(context)),
+      m_invoiceTransport(invoiceTransport),
+      m_clock(clock),
+      m_tab(tab)
+{
+    setObjectName(QStringLiteral("zelto-connected-sales"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto* header = new QHBoxLayout;
+    header->setContentsMargins(20, 16, 20, 12);
+    header->setSpacing(16);
+    QLabel* title = label(QStringLiteral("Ventas"), TextSize::largeTitle, true, this);
+    title->setAccessibleDescription(QStringLiteral("Encabezado"));
+    header->addWidget(title);
+    header->addStretch();
+    auto* picker = new QWidget(this);
+    picker->setObjectName(QStringLiteral("zelto-connected-sales-sections"));
+    picker->setAccessibleName(QStringLiteral("Sección de ventas"));
+    auto* segments = new QHBoxLayout(picker);
+    segments->setContentsMargins(0, 0, 0, 0);
+    segments->setSpacing(0);
+    m_segments = new QButtonGroup(this);
+    m_segments->setExclusive(true);
+    for (Tab each : kTabs) {
+        auto* segment = new QPushButton(rawValue(each), picker);
+        segment->setCheckable(true);
+        segment->setChecked(each == m_tab);
+        segments->addWidget(segment);
+        m_segments->addButton(segment, int(each));
+    }
+    picker->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    header->addWidget(picker);
+    column->addLayout(header);
+    column->addWidget(divider(this));
+    m_stack = new QStackedWidget(this);
+    column->addWidget(m_stack, 1);
+
+    connect(m_segments, &QButtonGroup::idClicked, this, [this](int id) { setTab(Tab(id)); });
+    m_shown = content(m_tab);
+    m_stack->addWidget(m_shown);
+}
+
+void ZeltoConnectedSalesHub::setTab(Tab tab)
+{
+    if (tab == m_tab)
+        return;
+    m_tab = tab;
+    if (QAbstractButton* segment = m_segments->button(int(tab)))
+        segment->setChecked(true);
+    // Each tab starts afresh with its own defaults.
+    discard(m_shown);
+    m_shown = content(tab);
+    m_stack->addWidget(m_shown);
+    m_stack->setCurrentWidget(m_shown);
+}
+
+QWidget* ZeltoConnectedSalesHub::content(Tab tab)
+{
+    if (tab == Tab::invoices) {
+        const QTimeZone zone = ZeltoTimeZone::branch(m_context.tenant.timezone.value_or(QString()));
+        return new ZeltoConnectedInvoicesView(m_scope, m_context.user.role, m_context.user.id, m_invoiceTransport, zone,
+                                              ZeltoConnectedInvoiceService::application(), m_clock, m_stack);
+    }
+    QWidget* slot = emptyState(rawValue(tab), QStringLiteral("Disponible próximamente"), nullptr, m_stack);
+    slot->setObjectName(QStringLiteral("zelto-slot-connected-sales-%1").arg(int(tab)));
+    return slot;
+}
