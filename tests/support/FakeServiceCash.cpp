@@ -50,12 +50,12 @@ FakeServiceCash::FakeServiceCash(FakeServiceOperations& operations, FakeServiceA
             net += movement.kind == QLatin1String("withdraw") ? -movement.cents : movement.cents;
         return read(object({{"data", object({{"revenueCents", amount(salesCents)},
                                           {"taxCents", amount(taxCents)},
-                                          {"discountCents", amount(0)},
+                                          {"discountCents", amount(discountCents)},
                                           {"orders", amount(orders)},
                                           {"breakdown", object({{"cashCents", amount(cashSalesCents)},
                                                                 {"debitCardCents", amount(debitCents)},
-                                                                {"creditCardCents", amount(0)},
-                                                                {"transferCents", amount(0)},
+                                                                {"creditCardCents", amount(creditCents)},
+                                                                {"transferCents", amount(transferCents)},
                                                                 {"storeCreditCents", amount(0)},
                                                                 {"onAccountCents", amount(0)}})},
                                           {"cashMovements", object({{"netCents", amount(net)}})}})},
@@ -182,6 +182,37 @@ FakeService::Reply FakeServiceCash::currentReply()
     return read(object({{"data", shift ? record(*shift) : JsonValue()}}));
 }
 
+FakeService::Reply FakeServiceCash::cashReport(const QString& id)
+{
+    const Session* shift = session(id);
+    if (!shift || shift->status != QLatin1String("closed") || !shift->closedAt || !shift->counted)
+        return FakeService::Reply::json(422, object({{"error", "El turno no está cerrado."}, {"code", "SESSION_NOT_CLOSED"}}));
+    JsonValue report = object({{"documentId", shift->id},
+                               {"branchDocumentId", "branch-1"},
+                               {"registerDocumentId", "reg-1"},
+                               {"openedAt", date(shift->openedAt)},
+                               {"closedAt", date(*shift->closedAt)},
+                               {"note", shift->note},
+                               {"openingCents", amount(shift->opening)},
+                               {"salesCents", amount(salesCents)},
+                               {"cashCents", amount(cashSalesCents)},
+                               {"debitCardCents", amount(debitCents)},
+                               {"creditCardCents", amount(creditCents)},
+                               {"transferCents", amount(transferCents)},
+                               {"storeCreditCents", amount(0)},
+                               {"onAccountCents", amount(0)},
+                               {"discountCents", amount(discountCents)},
+                               {"taxCents", amount(taxCents)},
+                               {"expectedCents", amount(*shift->expected)},
+                               {"countedCents", amount(*shift->counted)},
+                               {"differenceCents", amount(*shift->counted - *shift->expected)},
+                               {"ordersCount", amount(orders)},
+                               {"mixedOrdersCount", amount(mixedOrders)}});
+    if (alterReport)
+        alterReport(report);
+    return read(object({{"data", std::move(report)}}));
+}
+
 FakeService::Reply FakeServiceCash::read(const JsonValue& body) const
 {
     if (!closeAfterReads)
@@ -248,6 +279,9 @@ void FakeServiceCash::route(const QString& id)
         for (const JsonValue& event : session(id)->events)
             events.push_back(event);
         return read(object({{"data", std::move(events)}}));
+    });
+    m_operations.answer("GET", base + "/cash-report", [this, id](const FakeService::Request&) {
+        return cashReport(id);
     });
     m_operations.answer("GET", base + "/denominations", [this, id](const FakeService::Request&) {
         JsonValue::Array counts;

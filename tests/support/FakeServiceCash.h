@@ -98,6 +98,10 @@ public:
     // The shift's sales, by tender.
     int64_t cashSalesCents = 0;
     int64_t debitCents = 0;
+    int64_t creditCents = 0;
+    int64_t transferCents = 0;
+    int64_t discountCents = 0;
+    int64_t mixedOrders = 0;
     int64_t salesCents = 0;
     int64_t taxCents = 0;
     int64_t orders = 0;
@@ -117,6 +121,13 @@ public:
     bool holdWithoutApplying = false;
 
     std::vector<Session> sessions;
+
+    // The cash report of a closed shift, after `alterReport`; 422 for
+    // any other.
+    FakeService::Reply cashReport(const QString& id);
+    // Rewrites a report's "data" before it is sent, as a faulty or
+    // foreign service would.
+    std::function<void(JsonValue& report)> alterReport;
 
     // The current-session read's answer.
     FakeService::Reply currentReply();

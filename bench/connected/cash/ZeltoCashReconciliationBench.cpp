@@ -12,6 +12,12 @@
 // run: parseJson of the same history bytes and a durable one-row UPDATE on a
 // copy of the journal. The goal is at most twice the baseline, alike at
 // 1,000 and 73,000 rows.
+//
+// BM_ThermalReport measures the other end of that shift: the closed shift's
+// report read for the thermal printer and its ticket bytes, against
+// BM_ThermalBaseline, parseJson of the same report bytes and the same
+// durable one-row UPDATE. Run with --benchmark_enable_random_interleaving
+// so that their repetitions alternate and share the load of the moment.
 
 #include <benchmark/benchmark.h>
 
@@ -25,6 +31,8 @@
 #include "connected/cash/ZeltoConnectedCashModel.h"
 #include "connected/cash/ZeltoConnectedCashWire.h"
 #include "platform/JsonValue.h"
+#include "printing/ZeltoThermalProfile.h"
+#include "printing/ZeltoThermalTicket.h"
 #include "platform/ZeltoClock.h"
 #include "platform/ZeltoSqlite.h"
 
@@ -38,6 +46,7 @@ class ScriptedTransport final : public ZeltoConnectedCashTransport {
 public:
     QByteArray current;
     QByteArray history;
+    QByteArray report;
 
     ZeltoConnectedCashOperator cashOperator(const ZeltoConnectedScope&) const override { return {kOwner, "cajero"}; }
     // Every parameter named: unnamed ones of a coroutine are destroyed twice
@@ -51,6 +60,8 @@ public:
         co_await QCoro::sleepFor(std::chrono::milliseconds(0));
         if (read.kind() == ZeltoConnectedCashRead::Kind::history)
             co_return QByteArray(history);
+        if (read.kind() == ZeltoConnectedCashRead::Kind::cashReport)
+            co_return QByteArray(report);
         if (read.kind() == ZeltoConnectedCashRead::Kind::currentSession)
             co_return QByteArray(current);
         if (read.kind() == ZeltoConnectedCashRead::Kind::sales)
@@ -222,6 +233,87 @@ void BM_Baseline(benchmark::State& state)
     }
 }
 BENCHMARK(BM_Baseline)->Arg(1'000)->Arg(73'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The service's report of the shift closed after 2,000 sales and 200
+// movements, 7 pesos short.
+QByteArray reportOf(const QDateTime& closedAt)
+{
+    return writeJsonBytes(JsonValue::Object{
+        {"data", JsonValue::Object{{"documentId", kShift},
+                                   {"branchDocumentId", "branch-1"},
+                                   {"registerDocumentId", "reg-1"},
+                                   {"openedAt", closedAt.addSecs(-12 * 3600).toString(Qt::ISODateWithMs)},
+                                   {"closedAt", closedAt.toString(Qt::ISODateWithMs)},
+                                   {"note", "Faltaron 7 pesos"},
+                                   {"openingCents", int64_t(50'000)},
+                                   {"salesCents", int64_t(4'640'000)},
+                                   {"cashCents", int64_t(2'320'000)},
+                                   {"debitCardCents", int64_t(1'160'000)},
+                                   {"creditCardCents", int64_t(580'000)},
+                                   {"transferCents", int64_t(580'000)},
+                                   {"storeCreditCents", int64_t(0)},
+                                   {"onAccountCents", int64_t(0)},
+                                   {"discountCents", int64_t(35'000)},
+                                   {"taxCents", int64_t(640'000)},
+                                   {"expectedCents", int64_t(2'357'655)},
+                                   {"countedCents", int64_t(2'356'955)},
+                                   {"differenceCents", int64_t(-700)},
+                                   {"bankDepositCents", int64_t(2'000'000)},
+                                   {"ordersCount", int64_t(2'000)},
+                                   {"mixedOrdersCount", int64_t(40)}}}});
+}
+
+const ZeltoThermalCashClose::Identity kIdentity{"Cafetería", "Centro", "Caja 1", "Ana", "Gracias por tu compra", true,
+                                                false};
+
+void BM_ThermalReport(benchmark::State& state)
+{
+    const Shift shift(1'000);
+    ScriptedTransport transport;
+    transport.report = reportOf(shift.clock.now());
+    ZeltoConnectedCashModel model(transport, kOwner.scope(), [&] { return shift.journal(); }, shift.clock);
+    const ZeltoThermalProfile profile;
+    for (auto _ : state) {
+        std::optional<ZeltoThermalCashClose> close;
+        QString failure;
+        bool read = false;
+        const auto reading = [&]() -> QCoro::Task<> {
+            try {
+                auto asking = model.thermalReport(kShift, kIdentity);
+                close = co_await asking;
+            } catch (const std::exception& error) {
+                failure = QString::fromUtf8(error.what());
+            }
+            read = true;
+        };
+        auto running = reading();
+        while (!read)
+            QCoreApplication::processEvents();
+        if (!close || close->figures.ordersCount != 2'000) {
+            state.SkipWithError(qPrintable(failure.isEmpty() ? QStringLiteral("no report") : failure));
+            break;
+        }
+        benchmark::DoNotOptimize(ZeltoThermalTicket::cashClose(*close, profile));
+    }
+}
+BENCHMARK(BM_ThermalReport)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ThermalBaseline(benchmark::State& state)
+{
+    const Shift shift(1'000);
+    const QByteArray report = reportOf(shift.clock.now());
+    const QString copy = shift.folder.path() + "/copia.sqlite3";
+    QFile::copy(shift.path(), copy);
+    ZeltoSqlite::Options options;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(parseJson(report));
+        ZeltoSqlite db = ZeltoSqlite::open(copy, options);
+        ZeltoSqliteStatement update = db.prepare("UPDATE cash_operations SET evidence_id = ? WHERE id = ?");
+        update.bind(1, QStringLiteral("ev-198")).bind(2, shift.pending.toString(QUuid::WithoutBraces).toUpper());
+        update.run();
+    }
+}
+BENCHMARK(BM_ThermalBaseline)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
