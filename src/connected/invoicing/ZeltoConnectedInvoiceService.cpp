@@ -204,9 +204,7 @@ std::vector<ZeltoConnectedInvoiceSummary> Service::listed(const QByteArray& body
                     if (member != "items" || items)
                         return;
                     items = true;
-                    if (page.type() != Type::Array)
-                        refuse();
-                    page.elements([&](JsonStreamReader::Value& row) { rows.push_back(ZeltoConnectedInvoiceSummary::fromStream(row)); });
+                    rows = ZeltoConnectedInvoiceSummary::listFromStream(page, size_t(body.size()));
                 });
             }
         });

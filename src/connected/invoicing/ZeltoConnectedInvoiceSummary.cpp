@@ -1,5 +1,8 @@
 #include "connected/invoicing/ZeltoConnectedInvoiceSummary.h"
 
+#include <algorithm>
+#include <array>
+
 #include <QUuid>
 
 #include "connected/invoicing/ZeltoConnectedInvoiceRequest.h"
@@ -14,6 +17,116 @@ constexpr ZeltoConnectedInvoiceSummary::Status kStatuses[] = {
     ZeltoConnectedInvoiceSummary::Status::stamped,   ZeltoConnectedInvoiceSummary::Status::pending,
     ZeltoConnectedInvoiceSummary::Status::scheduled, ZeltoConnectedInvoiceSummary::Status::cancelled,
     ZeltoConnectedInvoiceSummary::Status::error,     ZeltoConnectedInvoiceSummary::Status::other};
+
+// The last texts made for one field of a list. A month repeats its series,
+// currency, customers and RFCs from row to row, and a shared string costs
+// no allocation. A field whose texts hardly ever repeat (ids, UUIDs,
+// dates) stops being looked up once that is clear.
+class RecentField {
+public:
+    QString text(std::string_view utf8)
+    {
+        if (m_misses > kPatience && m_hits < m_misses / 4)
+            return fromUtf8(utf8);
+        for (size_t i = 0; i < m_filled; ++i) {
+            if (m_seen[i].utf8 == utf8) {
+                ++m_hits;
+                return m_seen[i].text;
+            }
+        }
+        ++m_misses;
+        QString made = fromUtf8(utf8);
+        m_seen[m_next] = {utf8, made};
+        m_next = (m_next + 1) % m_seen.size();
+        m_filled = std::max(m_filled, m_next == 0 ? m_seen.size() : m_next);
+        return made;
+    }
+
+private:
+    static constexpr size_t kPatience = 32;
+    static QString fromUtf8(std::string_view utf8) { return QString::fromUtf8(utf8.data(), qsizetype(utf8.size())); }
+    struct Seen {
+        // Points into the reader's text, which outlives the list's decoding.
+        std::string_view utf8;
+        QString text;
+    };
+    std::array<Seen, 8> m_seen;
+    size_t m_next = 0;
+    size_t m_filled = 0;
+    size_t m_hits = 0;
+    size_t m_misses = 0;
+};
+
+using Summary = ZeltoConnectedInvoiceSummary;
+
+// A row's members in the order providers write them; each key is first
+// compared with the one after the last key found, which is nearly always it.
+constexpr std::string_view kKeys[] = {"Id",           "uuid",        "number",     "serie",    "folio",  "issuedAt",
+                                      "customerName", "customerRfc", "totalCents", "currency", "status"};
+constexpr size_t kTotal = 8, kCurrency = 9, kStatus = 10;
+// The optional texts, the first keys of kKeys.
+constexpr std::optional<QString> Summary::*kTexts[] = {&Summary::providerID, &Summary::uuid,      &Summary::number,
+                                                        &Summary::serie,      &Summary::folio,     &Summary::issuedAt,
+                                                        &Summary::customerName, &Summary::customerRfc};
+static_assert(std::size(kTexts) == kTotal && kKeys[kCurrency] == "currency" && kKeys[kStatus] == "status");
+
+// One per key that holds a text, by its place in kKeys.
+using RecentTexts = std::array<RecentField, kCurrency + 1>;
+
+// A row of a list sharing its texts through `recent`, or a row alone.
+Summary decodeRow(JsonStreamReader::Value& row, RecentTexts* recent)
+{
+    using Type = JsonValue::Type;
+    if (row.type() != Type::Object)
+        refuse();
+    Summary summary;
+    bool total = false, currency = false, status = false;
+    const auto make = [recent](size_t field, std::string_view utf8) {
+        return recent ? (*recent)[field].text(utf8) : QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+    };
+    size_t next = 0;
+    row.members([&](std::string_view key, JsonStreamReader::Value& value) {
+        size_t found = std::size(kKeys);
+        for (size_t tried = 0; tried < std::size(kKeys); ++tried) {
+            const size_t candidate = (next + tried) % std::size(kKeys);
+            if (key == kKeys[candidate]) {
+                found = candidate;
+                break;
+            }
+        }
+        if (found == std::size(kKeys))
+            return;
+        next = found + 1;
+        if (found < kTotal) {
+            // Absent and null are one; any other type than a string is refused.
+            const Type type = value.type();
+            if (type == Type::Null)
+                return;
+            if (type != Type::String)
+                refuse();
+            summary.*kTexts[found] = make(found, value.string());
+        } else if (found == kTotal) {
+            const Type type = value.type();
+            summary.totalCents = ZeltoInvoiceCents::fromToken(
+                type, type == Type::Number ? value.numberText() : type == Type::String ? value.string() : std::string_view());
+            total = true;
+        } else {
+            if (value.type() != Type::String)
+                refuse();
+            const std::string_view read = value.string();
+            if (found == kCurrency) {
+                summary.currency = make(kCurrency, read);
+                currency = true;
+            } else {
+                summary.status = Summary::statusFromRaw(read);
+                status = true;
+            }
+        }
+    });
+    if (!total || !currency || !status)
+        refuse();
+    return summary;
+}
 
 }  // namespace
 
@@ -30,54 +143,20 @@ ZeltoConnectedInvoiceSummary ZeltoConnectedInvoiceSummary::fromJson(const JsonVa
 
 ZeltoConnectedInvoiceSummary ZeltoConnectedInvoiceSummary::fromStream(JsonStreamReader::Value& row)
 {
-    using Type = JsonValue::Type;
-    if (row.type() != Type::Object)
+    return decodeRow(row, nullptr);
+}
+
+std::vector<ZeltoConnectedInvoiceSummary> ZeltoConnectedInvoiceSummary::listFromStream(JsonStreamReader::Value& rows, size_t replyBytes)
+{
+    if (rows.type() != JsonValue::Type::Array)
         refuse();
-    ZeltoConnectedInvoiceSummary summary;
-    bool total = false, currency = false, status = false;
-    // Absent and null are one; any other type than a string is refused.
-    const auto text = [](JsonStreamReader::Value& value, std::optional<QString>& into) {
-        const Type type = value.type();
-        if (type == Type::Null)
-            return;
-        if (type != Type::String)
-            refuse();
-        into = QString::fromUtf8(value.string());
-    };
-    const std::pair<std::string_view, std::optional<QString> ZeltoConnectedInvoiceSummary::*> texts[] = {
-        {"Id", &ZeltoConnectedInvoiceSummary::providerID},     {"uuid", &ZeltoConnectedInvoiceSummary::uuid},
-        {"number", &ZeltoConnectedInvoiceSummary::number},     {"serie", &ZeltoConnectedInvoiceSummary::serie},
-        {"folio", &ZeltoConnectedInvoiceSummary::folio},       {"issuedAt", &ZeltoConnectedInvoiceSummary::issuedAt},
-        {"customerName", &ZeltoConnectedInvoiceSummary::customerName},
-        {"customerRfc", &ZeltoConnectedInvoiceSummary::customerRfc}};
-    row.members([&](std::string_view key, JsonStreamReader::Value& value) {
-        for (const auto& [name, field] : texts) {
-            if (key == name) {
-                text(value, summary.*field);
-                return;
-            }
-        }
-        if (key == "totalCents") {
-            const Type type = value.type();
-            summary.totalCents = ZeltoInvoiceCents::fromToken(
-                type, type == Type::Number ? value.numberText() : type == Type::String ? value.string() : std::string_view());
-            total = true;
-        } else if (key == "currency" || key == "status") {
-            if (value.type() != Type::String)
-                refuse();
-            const std::string_view read = value.string();
-            if (key == "currency") {
-                summary.currency = QString::fromUtf8(read);
-                currency = true;
-            } else {
-                summary.status = statusFromRaw(read);
-                status = true;
-            }
-        }
-    });
-    if (!total || !currency || !status)
-        refuse();
-    return summary;
+    std::vector<ZeltoConnectedInvoiceSummary> list;
+    // A full row of the providers takes about 250 bytes: room for most
+    // months at once without holding much more than the reply's size.
+    list.reserve(replyBytes / 250);
+    RecentTexts recent;
+    rows.elements([&](JsonStreamReader::Value& row) { list.push_back(decodeRow(row, &recent)); });
+    return list;
 }
 
 std::optional<QString> ZeltoConnectedInvoiceSummary::documentID() const

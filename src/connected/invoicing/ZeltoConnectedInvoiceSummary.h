@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <vector>
 
 #include <QString>
 
@@ -30,6 +31,9 @@ struct ZeltoConnectedInvoiceSummary {
     // The same, read straight from a reply's bytes: a month's list holds
     // thousands of rows. Malformed text is the reader's JsonError.
     static ZeltoConnectedInvoiceSummary fromStream(JsonStreamReader::Value& row);
+    // Every row of a list (an array) in a reply of `replyBytes`, each as
+    // fromStream reads it; equal texts of different rows share one string.
+    static std::vector<ZeltoConnectedInvoiceSummary> listFromStream(JsonStreamReader::Value& rows, size_t replyBytes);
 
     // The provider's id when it may address the invoice, else its UUID as
     // received when it parses; nothing otherwise.

@@ -110,6 +110,33 @@ TEST(InvoiceSummaryTest, RequiredMembersAndMoney)
     EXPECT_TRUE(read(R"("folio":null,)" + kMoney));
 }
 
+// A list shares the texts its rows repeat; each row must still read as it
+// does alone: escaped and plain spellings of one name, members out of order
+// or twice, nulls, empty texts, and enough unique ids that they stop being
+// looked for among the earlier ones.
+TEST(InvoiceSummaryTest, ListRowsReadAsAlone)
+{
+    const QString shapes[] = {
+        QStringLiteral(R"("Id":"inv-%1","serie":"A","customerName":"Caf\u00e9 %2",)") + kMoney,
+        QStringLiteral(R"("serie":"A","Id":"inv-%1","customerName":"Café %2","customerRfc":"",)") + kMoney,
+        QStringLiteral(R"("Id":"inv-%1","uuid":null,"customerName":"Café %2","Id":"otro-%1","status":"cancelled",)") + kMoney,
+        QStringLiteral(R"("currency":"USD","customerRfc":"XAXX010101000","folio":"ZL-%1","Id":"inv-%1",)") + kMoney,
+    };
+    QStringList rows;
+    std::vector<Summary> alone;
+    for (int i = 0; i < 120; ++i) {
+        const QString members = shapes[i % 4].arg(QString::number(i), QString::number(i % 3));
+        rows.append(u'{' + members + u'}');
+        alone.push_back(*read(members));
+    }
+    const QByteArray list = (u'[' + rows.join(u',') + u']').toUtf8();
+    JsonStreamReader reader(std::string_view(list.constData(), size_t(list.size())));
+    EXPECT_EQ(Summary::listFromStream(reader.root(), size_t(list.size())), alone);
+    reader.finish();
+    EXPECT_EQ(alone[2].providerID, QStringLiteral("otro-2"));
+    EXPECT_EQ(alone[0].customerName, QStringLiteral("Café 0"));
+}
+
 TEST(InvoiceSummaryTest, SettingsAndCategories)
 {
     using Provider = ZeltoConnectedInvoiceProvider;
