@@ -23,23 +23,6 @@ const ZeltoConnectedScope kBranch{QStringLiteral("tenant-1"), QStringLiteral("te
 const ZeltoConnectedScope kOtherBranch{QStringLiteral("tenant-1"), QStringLiteral("tenant-doc-1"),
                                        QStringLiteral("branch-2"), QStringLiteral("register-1")};
 
-std::optional<JsonValue> payloadOf(const JsonValue* data)
-{
-    if (!data)
-        return std::nullopt;
-    if (data->isObject())
-        return *data;
-    if (data->isString()) {
-        try {
-            JsonValue parsed = parseJson(std::string_view(data->string()));
-            if (parsed.isObject())
-                return parsed;
-        } catch (const JsonError&) {
-        }
-    }
-    return std::nullopt;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -64,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::abort();
 
     // Read as a message.
-    if (const std::optional<JsonValue> established = payloadOf(message.find("data"))) {
+    if (const std::optional<JsonValue> established = ZeltoConnectedRegisterEventWire::payloadOf(message.find("data"))) {
         const JsonValue* timeout = established->find("activity_timeout");
         const std::optional<int64_t> seconds = timeout && timeout->isNumber() ? timeout->exactInteger() : std::nullopt;
         const int64_t interval = ZeltoConnectedRegisterEvents::keepAliveInterval(seconds).count();
@@ -80,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     if (ZeltoConnectedRegisterEventWire::rawValue(*event) != QString::fromStdString(name->string()))
         std::abort();
-    const std::optional<JsonValue> payload = payloadOf(message.find("data"));
+    const std::optional<JsonValue> payload = ZeltoConnectedRegisterEventWire::payloadOf(message.find("data"));
     if (!payload)
         return 0;
     const bool here = ZeltoConnectedRegisterEventWire::matches(*event, *payload, kBranch);

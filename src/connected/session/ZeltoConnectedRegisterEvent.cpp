@@ -70,4 +70,21 @@ bool matches(Event event, const JsonValue& payload, const ZeltoConnectedScope& s
     return false;
 }
 
+std::optional<JsonValue> payloadOf(const JsonValue* data)
+{
+    if (!data)
+        return std::nullopt;
+    if (data->isObject())
+        return *data;
+    if (data->isString()) {
+        try {
+            JsonValue parsed = parseJson(std::string_view(data->string()));
+            if (parsed.isObject())
+                return parsed;
+        } catch (const JsonError&) {
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace ZeltoConnectedRegisterEventWire

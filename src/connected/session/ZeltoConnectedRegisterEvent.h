@@ -23,4 +23,8 @@ std::optional<ZeltoConnectedRegisterEvent> fromRaw(const QString& name);
 // support events need every branch value they carry to be the branch.
 bool matches(ZeltoConnectedRegisterEvent event, const JsonValue& payload, const ZeltoConnectedScope& scope);
 
+// A message's "data" as an object, given directly or as JSON text; nothing
+// for anything else.
+std::optional<JsonValue> payloadOf(const JsonValue* data);
+
 }  // namespace ZeltoConnectedRegisterEventWire

@@ -60,24 +60,6 @@ std::optional<JsonValue> decodeMessage(const QByteArray& bytes)
     return std::nullopt;
 }
 
-// "data" as an object, directly or as JSON text.
-std::optional<JsonValue> payloadOf(const JsonValue* data)
-{
-    if (!data)
-        return std::nullopt;
-    if (data->isObject())
-        return *data;
-    if (data->isString()) {
-        try {
-            JsonValue parsed = parseJson(std::string_view(data->string()));
-            if (parsed.isObject())
-                return parsed;
-        } catch (const JsonError&) {
-        }
-    }
-    return std::nullopt;
-}
-
 ZeltoConnectedScope scopeOf(const ZeltoConnectedOwner& owner)
 {
     const auto& d = owner.destination;
@@ -384,7 +366,7 @@ QCoro::Task<> ZeltoConnectedRegisterEvents::connect(QUrl url, JsonValue config, 
         const auto name = text(*message, "event");
         if (!name)
             throw Error::invalidResponse();
-        const auto payload = payloadOf(message->find("data"));
+        const auto payload = ZeltoConnectedRegisterEventWire::payloadOf(message->find("data"));
 
         if (*name == QLatin1String("pusher:connection_established")) {
             if (c.keepingAlive)
