@@ -399,6 +399,39 @@ TEST_F(DetailSheetTest, HoldsWhileFetching)
     EXPECT_TRUE(QTest::qWaitFor([&] { return !alive; }, 20000)) << "Escape closes it once idle";
 }
 
+// A sheet closed while its record is still being read: the read's end
+// touches nothing, neither the gone sheet nor the list.
+TEST_F(DetailSheetTest, ClosedWhileReading)
+{
+    invoicing->issueElsewhere(invoice("inv-1", "ZL-100"));
+    auto frame = window();
+    showLoaded(*frame);
+    invoicing->nextDocument.emplace(QStringLiteral("json"), Reply::hold());
+    const int held = service_().heldCount();
+    auto* table = find<QTableView>("zelto-invoice-table");
+    const QModelIndex ver = table->model()->index(0, ZeltoConnectedInvoiceRows::actions);
+    table->setCurrentIndex(ver);
+    QTest::keyClick(table, Qt::Key_Return);
+    QPointer<Detail> sheet = qobject_cast<Detail*>(view->sheet());
+    ASSERT_TRUE(sheet) << "Return on \"Ver\" opens it too";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service_().heldCount() > held; }, 20000));
+    EXPECT_TRUE(sheet->state().loadingDetail);
+    EXPECT_TRUE(showing(*sheet, "zelto-invoice-detail-progress"));
+    EXPECT_FALSE(in<QPushButton>(*sheet, "zelto-invoice-detail-save-pdf")->isEnabled());
+    const ZeltoConnectedInvoicesView::State before = view->state();
+    in<QPushButton>(*sheet, "zelto-invoice-detail-close")->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !sheet; }, 20000));
+    // The held read ends at the transport's time-out.
+    ASSERT_TRUE(transportClock.nextDeadline());
+    while (transportClock.nextDeadline()) {
+        transportClock.advance(*transportClock.nextDeadline() + 1ms);
+        QCoreApplication::processEvents();
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view->state(), before);
+    EXPECT_FALSE(view->sheet());
+}
+
 // From the list to a requested cancellation: a refusal keeps the cancel
 // sheet editable over the detail; an accepted request closes both, tells
 // the list's notice and leaves the banner until the provider's result is
