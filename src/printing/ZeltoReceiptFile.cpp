@@ -19,19 +19,23 @@ ZeltoReceiptFile::SavePanel& currentPanel()
     return panel;
 }
 
-std::optional<QString> systemPanel(QWidget* parent, const QString& suggestedName)
+std::optional<QString> systemPanel(QWidget* parent, const QString& suggestedName, ZeltoReceiptFile::Type type)
 {
-    const QString path = QFileDialog::getSaveFileName(parent, QStringLiteral("Guardar PDF"),
-                                                      QDir::home().filePath(suggestedName),
-                                                      QStringLiteral("Documento PDF (*.pdf)"));
+    const bool xml = type == ZeltoReceiptFile::Type::xml;
+    const QString path = QFileDialog::getSaveFileName(
+        parent, xml ? QStringLiteral("Guardar XML") : QStringLiteral("Guardar PDF"), QDir::home().filePath(suggestedName),
+        xml ? QStringLiteral("Documento XML (*.xml)") : QStringLiteral("Documento PDF (*.pdf)"));
     if (path.isEmpty())
         return std::nullopt;
     return path;
 }
 
-ZeltoError failure(const char* sentence, const ZeltoFileError& error)
+// "No se pudo leer el PDF (ENOENT).", naming the document's type.
+ZeltoError failure(const char* verb, ZeltoReceiptFile::Type type, const ZeltoFileError& error)
 {
-    return ZeltoError::storage(QString::fromUtf8(sentence).arg(QString::fromStdString(error.errnoName())));
+    const QString kind = type == ZeltoReceiptFile::Type::xml ? QStringLiteral("XML") : QStringLiteral("PDF");
+    return ZeltoError::storage(QStringLiteral("No se pudo %1 el %2 (%3).")
+                                   .arg(QString::fromLatin1(verb), kind, QString::fromStdString(error.errnoName())));
 }
 
 }  // namespace
@@ -41,15 +45,15 @@ ZeltoReceiptFile::SavePanel ZeltoReceiptFile::setSavePanel(SavePanel panel)
     return std::exchange(currentPanel(), std::move(panel));
 }
 
-ZeltoReceiptFile ZeltoReceiptFile::read(const QString& path)
+ZeltoReceiptFile ZeltoReceiptFile::read(const QString& path, Type type)
 {
     try {
         std::optional<QByteArray> bytes = ZeltoFiles::read(path, kMaxReadBytes);
         if (!bytes)
             throw ZeltoFileError(ENOENT, "read", path);
-        return ZeltoReceiptFile{std::move(*bytes)};
+        return ZeltoReceiptFile{std::move(*bytes), type};
     } catch (const ZeltoFileError& error) {
-        throw failure("No se pudo leer el PDF (%1).", error);
+        throw failure("leer", type, error);
     }
 }
 
@@ -58,14 +62,14 @@ void ZeltoReceiptFile::write(const QString& path) const
     try {
         ZeltoFiles::replaceAtomically(path, data);
     } catch (const ZeltoFileError& error) {
-        throw failure("No se pudo guardar el PDF (%1).", error);
+        throw failure("guardar", type, error);
     }
 }
 
 bool ZeltoReceiptFile::save(QWidget* parent, const QString& suggestedName) const
 {
     const SavePanel& panel = currentPanel();
-    const std::optional<QString> path = panel ? panel(parent, suggestedName) : systemPanel(parent, suggestedName);
+    const std::optional<QString> path = panel ? panel(parent, suggestedName, type) : systemPanel(parent, suggestedName, type);
     if (!path)
         return false;
     write(*path);

@@ -111,7 +111,7 @@ TEST(ZeltoConnectedPDFSheet, SavesTheBytesUnderItsCleanName)
 {
     QTemporaryDir folder;
     QString suggested;
-    const auto previous = ZeltoReceiptFile::setSavePanel([&](QWidget*, const QString& name) -> std::optional<QString> {
+    const auto previous = ZeltoReceiptFile::setSavePanel([&](QWidget*, const QString& name, ZeltoReceiptFile::Type) -> std::optional<QString> {
         suggested = name;
         return folder.filePath(name);
     });

@@ -171,7 +171,7 @@ TEST_F(ReceiptViewTest, SavesTheSameBytesItShows)
     const std::unique_ptr<ZeltoReceiptView> view = open(cafe(), false);
     QString suggested;
     const ZeltoReceiptFile::SavePanel previous =
-        ZeltoReceiptFile::setSavePanel([&](QWidget*, const QString& name) -> std::optional<QString> {
+        ZeltoReceiptFile::setSavePanel([&](QWidget*, const QString& name, ZeltoReceiptFile::Type) -> std::optional<QString> {
             suggested = name;
             return folder.filePath(name);
         });
@@ -182,7 +182,7 @@ TEST_F(ReceiptViewTest, SavesTheSameBytesItShows)
     EXPECT_EQ(saved.readAll(), view->exportFile()->data);
 
     // A place that cannot be written: the reason under the preview.
-    ZeltoReceiptFile::setSavePanel([&](QWidget*, const QString& name) -> std::optional<QString> {
+    ZeltoReceiptFile::setSavePanel([&](QWidget*, const QString& name, ZeltoReceiptFile::Type) -> std::optional<QString> {
         return folder.filePath(QStringLiteral("no-existe/") + name);
     });
     child<QPushButton>(*view, "receipt-save")->click();

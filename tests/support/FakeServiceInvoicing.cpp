@@ -220,6 +220,11 @@ Reply FakeServiceInvoicing::document(const FakeService::Request& request)
 {
     const QString id = request.path.mid(kInvoicing.size() + 1);
     const QString format = request.queryValue("format").value_or(QString());
+    if (const auto fault = nextDocument.find(format); fault != nextDocument.end()) {
+        const Reply reply = fault->second;
+        nextDocument.erase(fault);
+        return reply;
+    }
     for (const Invoice& invoice : m_invoices) {
         if (invoice.id != id || invoice.branch != branchOf(request))
             continue;
@@ -228,7 +233,7 @@ Reply FakeServiceInvoicing::document(const FakeService::Request& request)
                                                                                  {"provider", invoice.provider}}}});
         JsonValue::Object data{{"provider", invoice.provider}, {"mimeType", QString(QStringLiteral("application/") + format)}};
         if (format == QLatin1String("pdf"))
-            data.emplace_back("pdfBase64", QString::fromLatin1(FakeServiceOperations::samplePDF().toBase64()));
+            data.emplace_back("pdfBase64", QString::fromLatin1(pdf.toBase64()));
         else
             data.emplace_back("xmlBase64", QString::fromLatin1(QByteArray("<?xml version=\"1.0\"?><cfdi/>").toBase64()));
         data.emplace_back("invoice", row(invoice));
@@ -278,9 +283,18 @@ void FakeServiceInvoicing::completeCancellations()
     m_cancelRequested.clear();
 }
 
+void FakeServiceInvoicing::setStatus(const QString& id, const QString& status)
+{
+    for (Invoice& invoice : m_invoices)
+        if (invoice.id == id)
+            invoice.status = status;
+}
+
 void FakeServiceInvoicing::issueElsewhere(Invoice invoice)
 {
-    invoice.id = QStringLiteral("inv-%1").arg(++m_serial);
+    ++m_serial;
+    if (invoice.id.isEmpty())
+        invoice.id = QStringLiteral("inv-%1").arg(m_serial);
     if (invoice.uuid.isEmpty())
         invoice.uuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
     m_invoices.push_back(invoice);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -54,8 +55,11 @@ public:
     const QStringList& cancellations() const { return m_cancellations; }
     // The provider completes the cancellations it took.
     void completeCancellations();
-    // An invoice issued from elsewhere (another computer of the branch).
+    // An invoice issued from elsewhere (another computer of the branch),
+    // under its own id when it has one.
     void issueElsewhere(Invoice invoice);
+    // The provider's own state of an invoice changed (in its portal, say).
+    void setStatus(const QString& id, const QString& status);
 
     // One-shot faults. Before applying: the next issue (or cancellation)
     // is answered with this and not applied; a held one is applied later by
@@ -74,6 +78,12 @@ public:
     // Or never: the held requests are dropped unapplied.
     void forgetHeld() { m_held.clear(); }
     int heldWrites() const { return int(m_held.size()); }
+
+    // One-shot answer to the next read of one invoice in this format
+    // ("json" for its record, "pdf", "xml"), in place of the provider's.
+    std::map<QString, FakeService::Reply> nextDocument;
+    // The bytes every PDF file carries.
+    QByteArray pdf = FakeServiceOperations::samplePDF();
 
     // Runs after each configuration read is answered: what a test changes
     // there holds for the write that follows the read.

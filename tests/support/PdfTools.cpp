@@ -107,3 +107,35 @@ bool PdfFile::passesCheck() const
     runTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), m_path}, &exitCode);
     return exitCode == 0;
 }
+
+QByteArray paddedPDF(qsizetype size, int pages)
+{
+    const auto build = [pages](qsizetype padding) {
+        QByteArray pdf = "%PDF-1.4\n";
+        QList<qsizetype> offsets;
+        const auto object = [&](const QByteArray& body) {
+            offsets.append(pdf.size());
+            pdf += QByteArray::number(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
+        };
+        object("<< /Type /Catalog /Pages 2 0 R >>");
+        object(pages > 0 ? "<< /Type /Pages /Kids [3 0 R] /Count 1 >>" : "<< /Type /Pages /Kids [] /Count 0 >>");
+        object("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R >>");
+        object("<< /Length " + QByteArray::number(padding) + " >>\nstream\n" + QByteArray(padding, ' ')
+               + "\nendstream");
+        const qsizetype xref = pdf.size();
+        pdf += "xref\n0 " + QByteArray::number(offsets.size() + 1) + "\n0000000000 65535 f \n";
+        for (const qsizetype offset : offsets)
+            pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+        pdf += "trailer\n<< /Size " + QByteArray::number(offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
+            + QByteArray::number(xref) + "\n%%EOF\n";
+        return pdf;
+    };
+    qsizetype padding = 0;
+    QByteArray pdf = build(padding);
+    // The length's own digits grow with it: settle in a few rounds.
+    for (int round = 0; round < 4 && pdf.size() != size; ++round) {
+        padding += size - pdf.size();
+        pdf = build(padding);
+    }
+    return pdf;
+}

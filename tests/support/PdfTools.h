@@ -37,3 +37,8 @@ private:
 // Runs a tool and returns what it wrote to its standard output; empty when
 // it failed.
 QByteArray runTool(const QString& program, const QStringList& arguments, int* exitCode = nullptr);
+
+// A PDF of exactly `size` bytes with `pages` blank pages (none or one), its
+// length made up by a page content stream of spaces, its cross-reference
+// table exact.
+QByteArray paddedPDF(qsizetype size, int pages = 1);

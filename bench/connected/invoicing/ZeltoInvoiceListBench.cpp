@@ -16,6 +16,7 @@
 #include <simdjson.h>
 
 #include "BaselineWalk.h"
+#include "connected/invoicing/InvoiceMonthReply.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -29,52 +30,19 @@
 
 namespace {
 
-constexpr int kInvoices = 5'000;
 constexpr int kIssuedFolios = 50'000;
 const ZeltoConnectedScope kScope{"tenant-1", "tdoc-1", "branch-1", QStringLiteral("reg-1")};
 
-const char* const kNames[] = {"Abarrotes Núñez", "Café Ñandú", "Servicios García", "Papelería López"};
-
-QByteArray monthReply()
-{
-    JsonValue::Array items;
-    for (int i = 0; i < kInvoices; ++i) {
-        const int64_t total = 11'600 + int64_t(i) * 137 % 900'000;
-        items.push_back(JsonValue::Object{
-            {"Id", QStringLiteral("inv-%1").arg(i)},
-            {"uuid", QStringLiteral("6f1c2d3e-4a5b-4c6d-8e7f-%1").arg(i, 12, 10, QLatin1Char('0'))},
-            {"number", QString::number(1000 + i)},
-            {"serie", "A"},
-            {"folio", QStringLiteral("ZL-%1").arg(i)},
-            {"issuedAt", QStringLiteral("2026-03-%1T10:15:00Z").arg(1 + i % 28, 2, 10, QLatin1Char('0'))},
-            {"customerName", QString::fromUtf8(kNames[i % 4])},
-            {"customerRfc", "XAXX010101000"},
-            {"totalCents", i % 2 ? JsonValue(QString::number(total)) : JsonValue(total)},
-            {"currency", "MXN"},
-            {"status", i % 50 ? "stamped" : "cancelled"}});
-    }
-    return writeJsonBytes(JsonValue::Object{{"data", JsonValue::Object{{"items", items}}}, {"provider", "facturama"}});
-}
-
-class Answering final : public ZeltoConnectedInvoiceTransport {
-public:
-    explicit Answering(QByteArray body) : m_body(std::move(body)) {}
-    QCoro::Task<ZeltoConnectedResponse> invoiceRequest(ZeltoConnectedInvoiceRequest, ZeltoConnectedScope) override
-    {
-        co_return ZeltoConnectedResponse{m_body, 200};
-    }
-
-private:
-    QByteArray m_body;
-};
+using InvoiceMonthReply::Answering;
+using InvoiceMonthReply::kInvoices;
 
 void BM_List(benchmark::State& run)
 {
-    const QByteArray body = monthReply();
+    const QByteArray body = InvoiceMonthReply::list();
     Answering transport(body);
     QTemporaryDir folder;
     const ZeltoConnectedInvoiceService service(kScope, "user-1", transport, QTimeZone("America/Mexico_City"),
-                                               [path = folder.path() + "/fiscal.sqlite3"] { return ZeltoConnectedInvoiceJournal(path); });
+                                               [path = QString(folder.path() + "/fiscal.sqlite3")] { return ZeltoConnectedInvoiceJournal(path); });
     size_t rows = 0;
     for (auto _ : run) {
         rows = QCoro::waitFor(service.list(ZeltoConnectedInvoiceProvider::facturama, "2026-03-01", "2026-03-31", "")).size();
@@ -89,7 +57,7 @@ void BM_List(benchmark::State& run)
 
 void BM_BaselineWalk(benchmark::State& run)
 {
-    const QByteArray body = monthReply();
+    const QByteArray body = InvoiceMonthReply::list();
     const simdjson::padded_string text(body.constData(), size_t(body.size()));
     simdjson::ondemand::parser parser;
     for (auto _ : run) {

@@ -1,6 +1,10 @@
 #include <set>
 
+#include <QComboBox>
 #include <QDialogButtonBox>
+#include <QLabel>
+#include <QMessageBox>
+#include <QTableView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
@@ -11,7 +15,10 @@
 #include "connected/session/AccountTestFixture.h"
 #include "connected/session/ZeltoConnectedError.h"
 #include "connected/session/ZeltoConnectedRegisterEvents.h"
+#include "connected/invoicing/screen/ZeltoConnectedInvoiceRows.h"
 #include "connected/invoicing/screen/ZeltoConnectedInvoicesView.h"
+#include "connected/invoicing/screen/ZeltoInvoiceCancelSheet.h"
+#include "connected/invoicing/screen/ZeltoInvoiceDetailSheet.h"
 #include "connected/reports/screen/ZeltoConnectedSalesHub.h"
 #include "connected/workspace/ZeltoConnectedBusinessTaskBanner.h"
 #include "connected/workspace/ZeltoConnectedCatalogView.h"
@@ -23,6 +30,8 @@
 #include "entry/store/ZeltoQuickNumbers.h"
 #include "platform/ZeltoSettings.h"
 #include "support/FakeServiceCatalog.h"
+#include "support/FakeServiceInvoicing.h"
+#include "support/LayoutCheck.h"
 #include "ui/ZeltoSettingsNavigation.h"
 
 using namespace ConnectedTest;
@@ -648,6 +657,87 @@ TEST(CounterSheet, EachSheetNamesItselfAndThePanelItShows)
         EXPECT_EQ(c.sheet.identity(), c.id);
         EXPECT_EQ(c.sheet.route(), c.route);
     }
+}
+
+// The sales section's invoices over the service's invoicing, for an
+// administrator, in the window the program is made for.
+class SalesSectionInvoicesTest : public RegisterDutiesTest {
+protected:
+    void SetUp() override
+    {
+        RegisterDutiesTest::SetUp();
+        JsonValue user = *fake.context.find("user");
+        user.set("role", JsonValue(QStringLiteral("Administrador")));
+        fake.context.set("user", user);
+    }
+    // "Ventas", then "Facturación", its list loaded.
+    ZeltoConnectedInvoicesView* invoices(ZeltoConnectedRegisterWorkspace& open)
+    {
+        open.resize(1024, 700);
+        open.setSection(ZeltoSection::sales);
+        auto* sections = open.findChild<QWidget*>(QStringLiteral("zelto-connected-sales-sections"));
+        EXPECT_TRUE(sections);
+        if (!sections)
+            return nullptr;
+        for (auto* segment : sections->findChildren<QPushButton*>())
+            if (segment->text() == QStringLiteral("Facturación"))
+                segment->click();
+        auto* view = open.findChild<ZeltoConnectedInvoicesView*>();
+        EXPECT_TRUE(view && view->isVisible());
+        if (view) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return view->state().config && !view->state().loading; }, 20000));
+        }
+        return view;
+    }
+
+    FakeServiceOperations operations{service, fake};
+    FakeServiceInvoicing invoicing{operations};
+};
+
+// From "Ventas" to an invoice's detail, its PDF shown, and a cancellation
+// requested from it: the list closes the sheets, says to check the result,
+// and holds writing until the provider's result is read.
+TEST_F(SalesSectionInvoicesTest, DetailAndCancellationFromTheSalesSection)
+{
+    invoicing.issueElsewhere({"branch-1", "facturama", "inv-7", "6f1c2d3e-4a5b-4c6d-8e7f-0a1b2c3d4e5f", "A", "ZL-7",
+                              "2026-03-10T12:00:00", "Ana Pérez", "PEGA800101AB1", 116000, "stamped"});
+    ZeltoConnectedRegisterWorkspace& open = this->open();
+    ZeltoConnectedInvoicesView* view = invoices(open);
+    ASSERT_TRUE(view);
+    ASSERT_EQ(view->state().rows.size(), 1u);
+    auto* table = view->findChild<QTableView*>(QStringLiteral("zelto-invoice-table"));
+    ASSERT_TRUE(table && table->isVisible());
+    const QModelIndex ver = table->model()->index(0, ZeltoConnectedInvoiceRows::actions);
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(ver).center());
+    QPointer<ZeltoInvoiceDetailSheet> detail = qobject_cast<ZeltoInvoiceDetailSheet*>(view->sheet());
+    ASSERT_TRUE(detail && detail->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !detail->state().loadingDetail; }, 20000));
+    EXPECT_EQ(detail->findChild<QLabel*>(QStringLiteral("zelto-invoice-detail-title"))->text(), QStringLiteral("Factura A ZL-7"));
+
+    detail->findChild<QPushButton*>(QStringLiteral("zelto-invoice-detail-view-pdf"))->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !detail->state().busy; }, 20000));
+    ASSERT_TRUE(detail->preview());
+    EXPECT_EQ(LayoutCheck::faults(*detail), QStringList());
+
+    detail->findChild<QPushButton*>(QStringLiteral("zelto-invoice-detail-cancel"))->click();
+    QPointer<ZeltoInvoiceCancelSheet> cancel = detail->cancelSheet();
+    ASSERT_TRUE(cancel && cancel->isVisible());
+    EXPECT_EQ(LayoutCheck::faults(*cancel), QStringList());
+    auto* reason = cancel->findChild<QComboBox*>(QStringLiteral("zelto-invoice-cancel-reason"));
+    reason->setCurrentIndex(reason->findData(QStringLiteral("02")));
+    Q_EMIT reason->activated(reason->currentIndex());
+    cancel->findChild<QPushButton*>(QStringLiteral("zelto-invoice-cancel-request"))->click();
+    auto* confirm = cancel->findChild<QMessageBox*>(QStringLiteral("zelto-invoice-cancel-confirm"));
+    ASSERT_TRUE(confirm);
+    confirm->findChild<QPushButton*>(QStringLiteral("zelto-invoice-cancel-confirm-request"))->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !detail && !cancel; }, 20000)) << "the list closes both sheets";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->state().loading; }, 20000));
+    EXPECT_EQ(view->findChild<QLabel*>(QStringLiteral("zelto-invoice-notice"))->text(),
+              QStringLiteral("Consulta el resultado de la cancelación con el proveedor."));
+    EXPECT_EQ(invoicing.cancellations(), QStringList{QStringLiteral("inv-7")});
+    EXPECT_TRUE(view->findChild<QWidget*>(QStringLiteral("zelto-invoice-pending"))->isVisible());
+    EXPECT_FALSE(view->canWrite());
+    EXPECT_EQ(operations.refusals, QStringList());
 }
 
 }  // namespace

@@ -28,6 +28,8 @@ QVariant ZeltoConnectedInvoiceRows::data(const QModelIndex& index, int role) con
         return invoice.displayFolio();
     if (role == Qt::TextAlignmentRole && index.column() == total)
         return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+    if (role == Qt::AccessibleTextRole && index.column() == actions)
+        return QString(QStringLiteral("Ver factura ") + invoice.displayFolio());
     if (role != Qt::DisplayRole)
         return {};
     switch (Column(index.column())) {
@@ -44,10 +46,21 @@ QVariant ZeltoConnectedInvoiceRows::data(const QModelIndex& index, int role) con
         return ZeltoConnectedInvoicesView::money(invoice);
     case status:
         return ZeltoConnectedInvoiceSummary::title(invoice.status);
+    case actions:
+        return QStringLiteral("Ver");
     case columnCount_:
         break;
     }
     return {};
+}
+
+Qt::ItemFlags ZeltoConnectedInvoiceRows::flags(const QModelIndex& index) const
+{
+    Qt::ItemFlags flags = QAbstractTableModel::flags(index);
+    if (index.isValid() && index.column() == actions && index.row() < int(m_invoices.size())
+        && !m_invoices[size_t(index.row())].documentID())
+        flags &= ~Qt::ItemIsEnabled;
+    return flags;
 }
 
 QVariant ZeltoConnectedInvoiceRows::headerData(int section, Qt::Orientation orientation, int role) const
@@ -63,6 +76,8 @@ QVariant ZeltoConnectedInvoiceRows::headerData(int section, Qt::Orientation orie
         return QStringLiteral("Total");
     case status:
         return QStringLiteral("Estado");
+    case actions:
+        return QStringLiteral("Acciones");
     case columnCount_:
         break;
     }

@@ -1,5 +1,6 @@
 #include "connected/invoicing/screen/ZeltoConnectedInvoicesView.h"
 
+#include <QApplication>
 #include <QDateEdit>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -8,10 +9,12 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStackedWidget>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVBoxLayout>
 
 #include "connected/invoicing/screen/ZeltoConnectedInvoiceRows.h"
+#include "connected/invoicing/screen/ZeltoInvoiceDetailSheet.h"
 #include "connected/invoicing/screen/ZeltoInvoiceIssueSheet.h"
 #include "connected/invoicing/screen/ZeltoInvoiceSettingsSheet.h"
 #include "connected/session/ZeltoCancelled.h"
@@ -42,6 +45,38 @@ QPushButton* namedButton(const QString& text, const QString& name, QWidget* pare
     button->setAccessibleName(name);
     return button;
 }
+
+// "Ver" drawn as a small button in its cell: a long list paints the
+// buttons of the rows in sight instead of owning one widget a row.
+class ViewButtonDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem cell = option;
+        initStyleOption(&cell, index);
+        cell.text.clear();
+        QStyle* style = option.widget ? option.widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, option.widget);
+        QStyleOptionButton button;
+        button.rect = buttonRect(option);
+        button.text = index.data().toString();
+        button.state = (index.flags() & Qt::ItemIsEnabled) ? QStyle::State_Enabled : QStyle::State_None;
+        button.palette = option.palette;
+        button.fontMetrics = option.fontMetrics;
+        style->drawControl(QStyle::CE_PushButton, &button, painter, option.widget);
+    }
+
+    static QRect buttonRect(const QStyleOptionViewItem& option)
+    {
+        const int height = option.fontMetrics.height() + 10;
+        QRect rect = option.rect.adjusted(6, 0, -6, 0);
+        rect.setTop(option.rect.center().y() - height / 2);
+        rect.setHeight(height);
+        return rect;
+    }
+};
 
 }  // namespace
 
@@ -192,8 +227,11 @@ QWidget* ZeltoConnectedInvoicesView::buildScreen()
     columns->setSectionResizeMode(ZeltoConnectedInvoiceRows::customer, QHeaderView::Stretch);
     columns->setSectionResizeMode(ZeltoConnectedInvoiceRows::total, QHeaderView::Fixed);
     columns->setSectionResizeMode(ZeltoConnectedInvoiceRows::status, QHeaderView::Fixed);
+    columns->setSectionResizeMode(ZeltoConnectedInvoiceRows::actions, QHeaderView::Fixed);
     columns->resizeSection(ZeltoConnectedInvoiceRows::total, 110);
     columns->resizeSection(ZeltoConnectedInvoiceRows::status, 100);
+    columns->resizeSection(ZeltoConnectedInvoiceRows::actions, 75);
+    m_table->setItemDelegateForColumn(ZeltoConnectedInvoiceRows::actions, new ViewButtonDelegate(m_table));
     m_result->addWidget(m_loadingPane);
     m_result->addWidget(m_emptyPane);
     m_result->addWidget(m_table);
@@ -215,6 +253,13 @@ QWidget* ZeltoConnectedInvoicesView::buildScreen()
     connect(m_reconcileButton, &QPushButton::clicked, this, &ZeltoConnectedInvoicesView::reconcile);
     connect(m_newButton, &QPushButton::clicked, this, &ZeltoConnectedInvoicesView::openIssue);
     connect(m_settingsButton, &QPushButton::clicked, this, &ZeltoConnectedInvoicesView::openSettings);
+    // Selecting a row opens nothing; "Ver" does, by mouse or by keyboard.
+    const auto view = [this](const QModelIndex& index) {
+        if (index.column() == ZeltoConnectedInvoiceRows::actions && index.row() < int(m_state.rows.size()))
+            open(m_state.rows[size_t(index.row())]);
+    };
+    connect(m_table, &QTableView::clicked, this, view);
+    connect(m_table, &QTableView::activated, this, view);
     connect(m_table->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this](const QModelIndex& current) {
         if (!m_rendering)
             update([&](State& state) {
@@ -398,9 +443,29 @@ void ZeltoConnectedInvoicesView::present(QDialog* sheet)
 {
     m_sheet = sheet;
     sheet->setAttribute(Qt::WA_DeleteOnClose);
-    // However it closes, a sheet may have left an operation pending.
-    connect(sheet, &QDialog::finished, this, &ZeltoConnectedInvoicesView::refreshJournal);
+    // However it closes, a sheet may have left an operation pending; a
+    // closed sheet no longer stands in the way of the next one.
+    connect(sheet, &QDialog::finished, this, [this, sheet] {
+        if (m_sheet == sheet)
+            m_sheet = nullptr;
+        refreshJournal();
+    });
     sheet->open();
+}
+
+void ZeltoConnectedInvoicesView::open(const Row& row)
+{
+    if (!m_state.config || !row.invoice.documentID() || m_sheet)
+        return;
+    const ZeltoConnectedInvoiceProvider provider = m_state.config->config.activeProvider;
+    const QPointer<ZeltoConnectedInvoicesView> self(this);
+    present(new ZeltoInvoiceDetailSheet(
+        service(), row.invoice, provider, m_state.config->sandbox(provider), canWrite(),
+        [self] {
+            if (self)
+                self->finish(QStringLiteral("Consulta el resultado de la cancelación con el proveedor."));
+        },
+        this));
 }
 
 void ZeltoConnectedInvoicesView::openIssue()

@@ -76,6 +76,9 @@ public:
     void load();
     void refreshJournal();
     void reconcile();
+    // "Ver": the row's invoice in the detail sheet, cancellable there only
+    // while writing is allowed now.
+    void open(const Row& row);
     // Closes the open sheet, shows `message` and loads again.
     void finish(const QString& message);
     // The sheet shown over the list, if any.
