@@ -51,8 +51,9 @@ protected:
     }
     ZeltoConnectedReceiptActions actions()
     {
-        return ZeltoConnectedReceiptActions(*account, std::make_shared<ZeltoConnectedAccountReceipts>(*account),
-                                            scope());
+        return ZeltoConnectedReceiptActions(
+            *account, std::make_shared<ZeltoConnectedAccountReceipts>(*account, std::make_shared<InProcessDocumentCheck>()),
+            scope());
     }
     bool marked() const { return QFile::exists(ZeltoPrintJournal::ConnectedAttempt(scope(), orderID).marker()); }
     // Requests for the order's path followed by `suffix`.
