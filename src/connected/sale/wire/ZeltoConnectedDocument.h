@@ -22,10 +22,9 @@ struct ZeltoConnectedDocument {
     // with at least one page, tried in this process.
     ZeltoConnectedDocument(QByteArray pdfData, const QString& fileName, const QString& title);
 
-    // A PDF from outside the program, as the constructor admits it but with
-    // the reader's part left to `check`, which tries it where a crafted file
-    // cannot hang the program. Throws ZeltoCancelled when `cancel` fires
-    // first.
+    // A PDF from outside the program, admitted as the constructor admits
+    // one, except that `check` does the reading, where a crafted file cannot
+    // hang the program. Throws ZeltoCancelled when `cancel` fires first.
     static QCoro::Task<ZeltoConnectedDocument> received(QByteArray pdfData, QString fileName, QString title,
                                                         ZeltoConnectedDocumentCheck& check,
                                                         ZeltoCancelToken cancel = {});
