@@ -147,13 +147,27 @@ zelto_fuzz_library(zelto_fuzz_stored
   ${src}/connected/sale/wire/ZeltoConnectedSaleJournalPayload.cpp)
 target_link_libraries(zelto_fuzz_stored PUBLIC zelto_fuzz_records zelto_fuzz_platform PkgConfig::LIBUSB)
 
-# The decoders of pictures and documents: the product photo cache's, the
-# service's PDF and the local business's pictures.
+# The decoders of pictures: the product photo cache's and the local
+# business's pictures.
 zelto_fuzz_library(zelto_fuzz_pictures AUTOMOC
   ${src}/connected/catalog/ZeltoProductPhotoCache.cpp ${src}/connected/catalog/ZeltoProductPhotoSource.cpp
-  ${src}/connected/sale/wire/ZeltoConnectedDocument.cpp
   ${src}/ui/ZeltoLocalRaster.cpp)
-target_link_libraries(zelto_fuzz_pictures PUBLIC zelto_fuzz_platform Qt6::Gui Qt6::Pdf Qt6::Network Qt6::Concurrent)
+target_link_libraries(zelto_fuzz_pictures PUBLIC zelto_fuzz_platform Qt6::Gui Qt6::Network Qt6::Concurrent)
+
+# The service's PDFs as the program admits them: the document, its check in
+# the helper program with the cancel token it waits on, and the target's
+# event loop around them.
+zelto_fuzz_library(zelto_fuzz_documents AUTOMOC
+  ${src}/connected/sale/wire/ZeltoConnectedDocument.cpp ${src}/connected/sale/wire/ZeltoConnectedDocumentCheck.cpp
+  ${src}/connected/sale/wire/ZeltoConnectedDocumentCheckProcess.cpp ${src}/connected/session/ZeltoCancelToken.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ZeltoFuzzDocument.cpp)
+target_link_libraries(zelto_fuzz_documents PUBLIC zelto_fuzz_domain Qt6::Pdf)
+# The helper itself, beside the target as the program's is beside it; not
+# instrumented, like the Qt PDF reader that does its work.
+add_executable(quembino-zelto-pdf-check ${src}/app/pdfcheck/main.cpp ${src}/connected/sale/wire/ZeltoConnectedDocumentCheck.cpp)
+target_include_directories(quembino-zelto-pdf-check PRIVATE ${src})
+target_compile_definitions(quembino-zelto-pdf-check PRIVATE QT_NO_KEYWORDS QT_NO_CAST_FROM_BYTEARRAY)
+target_link_libraries(quembino-zelto-pdf-check PRIVATE Qt6::Pdf QCoro6::Core)
 
 # The live-event client: its configuration and message readers. The rest of
 # the file (the socket and its coroutines) is dropped by the linker, as for
@@ -169,6 +183,8 @@ target_link_options(ZeltoRegisterEventFuzzer PRIVATE -Wl,--gc-sections)
 zelto_fuzz_target(ZeltoFreeBackupFuzzer zelto_fuzz_local)
 zelto_fuzz_target(ZeltoStoredFileFuzzer zelto_fuzz_stored zelto_fuzz_local)
 zelto_fuzz_target(ZeltoServicePictureFuzzer zelto_fuzz_pictures)
+zelto_fuzz_target(ZeltoServiceDocumentFuzzer zelto_fuzz_documents)
+add_dependencies(ZeltoServiceDocumentFuzzer quembino-zelto-pdf-check)
 # The photo cache's file also holds its downloads and disk store, which the
 # target never calls: the linker drops them, with what they would need,
 # rather than the whole catalog area being built.

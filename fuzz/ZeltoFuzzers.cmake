@@ -7,5 +7,6 @@ set(ZELTO_FUZZERS
   ZeltoRegisterEventFuzzer
   ZeltoFreeBackupFuzzer
   ZeltoStoredFileFuzzer
-  ZeltoServicePictureFuzzer)
+  ZeltoServicePictureFuzzer
+  ZeltoServiceDocumentFuzzer)
 set(ZELTO_FUZZ_SECONDS 10)

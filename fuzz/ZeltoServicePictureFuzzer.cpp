@@ -1,9 +1,11 @@
-// Feeds files from the service and pictures kept in the local business to
+// Feeds photos from the service and pictures kept in the local business to
 // their decoders, with the image reader's allocation limit on as in the
-// program: the first byte picks a product photo, a PDF document, or a
-// picture's data URL. A photo larger than the largest side, a decoder that
-// throws what it does not promise, a crash or a sanitizer report stops the
-// run; libFuzzer's memory limits stop one that allocates without bound.
+// program: the first byte picks a product photo or a picture's data URL. A
+// photo larger than the largest side, a decoder that throws what it does not
+// promise, a crash or a sanitizer report stops the run; libFuzzer's memory
+// limits stop one that allocates without bound. The service's PDFs have a
+// target of their own (ZeltoServiceDocumentFuzzer), since the program reads
+// them in a helper program.
 
 #include <cstdint>
 #include <cstdlib>
@@ -11,8 +13,6 @@
 #include <QGuiApplication>
 
 #include "connected/catalog/ZeltoProductPhotoCache.h"
-#include "connected/sale/wire/ZeltoConnectedDocument.h"
-#include "domain/ZeltoError.h"
 #include "ui/ZeltoLocalRaster.h"
 
 namespace {
@@ -22,21 +22,6 @@ void photo(const QByteArray& bytes)
     const ZeltoProductPhoto decoded = ZeltoProductPhotoCache::decode(bytes);
     if (decoded && std::max(decoded->raster.width(), decoded->raster.height()) > ZeltoProductPhotoCache::kLargestSide)
         std::abort();
-}
-
-// A PDF whose page tree holds itself never finishes loading in Qt's PDF
-// reader; the suite's short run leaves documents out so that this known hang
-// cannot fail it by chance, and tools/fuzz feeds them.
-const bool kSkipDocuments = qEnvironmentVariableIsSet("ZELTO_FUZZ_SKIP_PDF");
-
-void document(const QByteArray& bytes)
-{
-    if (kSkipDocuments)
-        return;
-    try {
-        ZeltoConnectedDocument(bytes, QStringLiteral("remision.pdf"), QStringLiteral("Remisión"));
-    } catch (const ZeltoError&) {
-    }
 }
 
 // A picture kept in the local business as a data URL: one accepted is
@@ -52,13 +37,13 @@ void localPicture(const QByteArray& bytes)
 }
 
 using Decoder = void (*)(const QByteArray&);
-const Decoder kDecoders[] = {photo, document, localPicture};
+const Decoder kDecoders[] = {photo, localPicture};
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    // Image plugins and the PDF reader need an application object.
+    // Image plugins need an application object.
     static int argc = 1;
     static char name[] = "ZeltoServicePictureFuzzer";
     static char* argv[] = {name, nullptr};

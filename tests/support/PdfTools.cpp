@@ -21,6 +21,22 @@ QByteArray runTool(const QString& program, const QStringList& arguments, int* ex
     return process.readAllStandardOutput();
 }
 
+QByteArray selfListingPDF()
+{
+    QByteArray pdf = "%PDF-1.4\n";
+    QList<qsizetype> offsets;
+    for (const QByteArray& body : {QByteArray("<< /Type /Catalog /Pages 2 0 R >>"),
+                                   QByteArray("<< /Type /Pages /Kids [2 0 R] /Count 1 >>")}) {
+        offsets.append(pdf.size());
+        pdf += QByteArray::number(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
+    }
+    const qsizetype xref = pdf.size();
+    pdf += "xref\n0 3\n0000000000 65535 f \n";
+    for (const qsizetype offset : offsets)
+        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    return pdf + "trailer\n<< /Size 3 /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+}
+
 PdfFile::PdfFile(const QByteArray& bytes) : m_path(m_folder.filePath(QStringLiteral("document.pdf")))
 {
     QFile file(m_path);

@@ -34,6 +34,10 @@ private:
     QString m_path;
 };
 
+// A well-formed PDF whose page tree lists itself as its own kid (/Kids
+// [2 0 R] in object 2): Qt's PDF reader never finishes loading it.
+QByteArray selfListingPDF();
+
 // Runs a tool and returns what it wrote to its standard output; empty when
 // it failed.
 QByteArray runTool(const QString& program, const QStringList& arguments, int* exitCode = nullptr);

@@ -12,7 +12,8 @@ QCoro::Task<QByteArray> ZeltoConnectedAccountReceipts::saleOrder(QString documen
 QCoro::Task<ZeltoConnectedDocument> ZeltoConnectedAccountReceipts::orderRemission(QString documentID,
                                                                                   ZeltoConnectedScope scope)
 {
-    auto reading = ZeltoConnectedOrderRequests::orderRemission(m_account, std::move(documentID), std::move(scope));
+    auto reading = ZeltoConnectedOrderRequests::orderRemission(m_account, std::move(documentID), std::move(scope),
+                                                               *m_documents);
     co_return co_await reading;
 }
 

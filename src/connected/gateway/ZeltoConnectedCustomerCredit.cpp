@@ -33,7 +33,9 @@ QCoro::Task<QByteArray> customerCreditStatement(ZeltoConnectedAccount& account, 
 }
 
 QCoro::Task<ZeltoConnectedDocument> customerCreditStatementPDF(ZeltoConnectedAccount& account, QString documentID,
-                                                               ZeltoConnectedScope scope, ZeltoCancelToken cancel)
+                                                               ZeltoConnectedScope scope,
+                                                               ZeltoConnectedDocumentCheck& check,
+                                                               ZeltoCancelToken cancel)
 {
     const ZeltoConnectedOwner owner = account.saleOwner(scope);
     const QString id = ZeltoConnectedOrderDocumentRequest::id(documentID);
@@ -48,7 +50,8 @@ QCoro::Task<ZeltoConnectedDocument> customerCreditStatementPDF(ZeltoConnectedAcc
     });
     if (named != id)
         throw Error::invalidResponse();
-    co_return ZeltoConnectedOrderRequests::documentFromReply(reply);
+    auto admitting = ZeltoConnectedOrderRequests::documentFromReply(reply, check, cancel);
+    co_return co_await admitting;
 }
 
 QCoro::Task<ZeltoConnectedResponse> customerCreditSubmit(ZeltoConnectedAccount& account, QString documentID,

@@ -6,6 +6,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "connected/sale/wire/ZeltoConnectedDocument.h"
+#include "connected/sale/wire/ZeltoConnectedDocumentCheck.h"
 #include "connected/session/ZeltoConnectedAccount.h"
 
 // A customer's account at the branch and the payments on it ("abonos").
@@ -15,10 +16,12 @@ namespace ZeltoConnectedCustomerCredit {
 QCoro::Task<QByteArray> customerCreditStatement(ZeltoConnectedAccount& account, QString documentID,
                                                 ZeltoConnectedOwner owner, ZeltoCancelToken cancel = {});
 
-// The statement as a PDF document; invalidResponse when the service
-// answered for another customer.
+// The statement as a PDF document admitted through `check`; invalidResponse
+// when the service answered for another customer.
 QCoro::Task<ZeltoConnectedDocument> customerCreditStatementPDF(ZeltoConnectedAccount& account, QString documentID,
-                                                               ZeltoConnectedScope scope, ZeltoCancelToken cancel = {});
+                                                               ZeltoConnectedScope scope,
+                                                               ZeltoConnectedDocumentCheck& check,
+                                                               ZeltoCancelToken cancel = {});
 
 // A payment on account (45 s), the journalled body byte for byte; the reply
 // and its status unjudged. notSent for a customer id that is no service id.

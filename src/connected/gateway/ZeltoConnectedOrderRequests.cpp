@@ -19,7 +19,8 @@ const QString kOrders = QStringLiteral("/api/mobile/pos/orders/");
 
 namespace ZeltoConnectedOrderRequests {
 
-ZeltoConnectedDocument documentFromReply(const QByteArray& reply)
+QCoro::Task<ZeltoConnectedDocument> documentFromReply(QByteArray reply, ZeltoConnectedDocumentCheck& check,
+                                                      ZeltoCancelToken cancel)
 {
     using namespace ZeltoConnectedJson;
     const auto [encoded, fileName, title] = decodedReply([&] {
@@ -33,7 +34,8 @@ ZeltoConnectedDocument documentFromReply(const QByteArray& reply)
                                                                      | QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded || encoded.size() % 4 != 0)
         throw Error::invalidResponse();
-    return ZeltoConnectedDocument(*decoded, fileName, title);
+    auto admitting = ZeltoConnectedDocument::received(*decoded, fileName, title, check, std::move(cancel));
+    co_return co_await admitting;
 }
 
 QCoro::Task<QByteArray> salesOverview(ZeltoConnectedAccount& account, ZeltoConnectedReportRange range,
@@ -46,7 +48,8 @@ QCoro::Task<QByteArray> salesOverview(ZeltoConnectedAccount& account, ZeltoConne
 }
 
 QCoro::Task<ZeltoConnectedDocument> orderRemission(ZeltoConnectedAccount& account, QString documentID,
-                                                   ZeltoConnectedScope scope, ZeltoCancelToken cancel)
+                                                   ZeltoConnectedScope scope, ZeltoConnectedDocumentCheck& check,
+                                                   ZeltoCancelToken cancel)
 {
     const ZeltoConnectedOwner owner = account.saleOwner(scope);
     const QString id = ZeltoConnectedOrderDocumentRequest::id(documentID);
@@ -54,7 +57,8 @@ QCoro::Task<ZeltoConnectedDocument> orderRemission(ZeltoConnectedAccount& accoun
     co_await existing;
     auto reading = account.saleScopedGet(kOrders + id + QStringLiteral("/remission"), {}, owner, std::nullopt, cancel);
     const QByteArray reply = co_await reading;
-    co_return documentFromReply(reply);
+    auto admitting = documentFromReply(reply, check, cancel);
+    co_return co_await admitting;
 }
 
 QCoro::Task<> deliverOrder(ZeltoConnectedAccount& account, ZeltoConnectedDeliveryRequest request, QString documentID,

@@ -8,6 +8,7 @@
 #include "connected/reports/ZeltoConnectedReportRange.h"
 #include "connected/sale/wire/ZeltoConnectedDeliveryRequest.h"
 #include "connected/sale/wire/ZeltoConnectedDocument.h"
+#include "connected/sale/wire/ZeltoConnectedDocumentCheck.h"
 #include "connected/session/ZeltoConnectedAccount.h"
 
 // An order after it was sold, and the branch's sales overview.
@@ -18,9 +19,10 @@ QCoro::Task<QByteArray> salesOverview(ZeltoConnectedAccount& account, ZeltoConne
                                       ZeltoConnectedScope scope, ZeltoCancelToken cancel = {});
 
 // The order's remission as a PDF document, read only after the order itself
-// proved to exist for this branch and owner.
+// proved to exist for this branch and owner, and admitted through `check`.
 QCoro::Task<ZeltoConnectedDocument> orderRemission(ZeltoConnectedAccount& account, QString documentID,
-                                                   ZeltoConnectedScope scope, ZeltoCancelToken cancel = {});
+                                                   ZeltoConnectedScope scope, ZeltoConnectedDocumentCheck& check,
+                                                   ZeltoCancelToken cancel = {});
 
 // Sends the order's document by e-mail or WhatsApp (60 s). Every failure of
 // the preparation and of the order read is notSent; the reply must confirm
@@ -45,7 +47,8 @@ QCoro::Task<QByteArray> receiptBranding(ZeltoConnectedAccount& account, ZeltoCon
 
 // A document reply {"base64", "fileName", "title"}: the reader's own error
 // when it does not decode, invalidResponse for Base64 that is not strict,
-// the document's refusal for data that is no PDF it can open.
-ZeltoConnectedDocument documentFromReply(const QByteArray& reply);
+// the document's refusal for data that is no PDF `check` finds open.
+QCoro::Task<ZeltoConnectedDocument> documentFromReply(QByteArray reply, ZeltoConnectedDocumentCheck& check,
+                                                      ZeltoCancelToken cancel = {});
 
 }  // namespace ZeltoConnectedOrderRequests

@@ -57,11 +57,17 @@ QCoro::Task<> sleepThenOpen(ZeltoClock& clock, std::chrono::milliseconds duratio
 
 }  // namespace
 
+void ZeltoCancelToken::openAfter(ZeltoClock& clock, std::chrono::milliseconds duration,
+                                 const std::shared_ptr<ZeltoCancelGate>& gate)
+{
+    sleepThenOpen(clock, duration, gate);
+}
+
 QCoro::Task<> ZeltoCancelToken::sleep(ZeltoClock& clock, std::chrono::milliseconds duration) const
 {
     throwIfCancelled();
     auto gate = openedOnCancel();
-    sleepThenOpen(clock, duration, gate);
+    openAfter(clock, duration, gate);
     auto opened = waitOpen(gate);
     co_await opened;
 }

@@ -75,6 +75,10 @@ public:
     // events to it and await waitOpen().
     std::shared_ptr<ZeltoCancelGate> openedOnCancel() const;
     QCoro::Task<> waitOpen(std::shared_ptr<ZeltoCancelGate> gate) const;
+    // Opens `gate` after `duration` on `clock`, unless it is gone by then: a
+    // time limit for a wait on other events.
+    static void openAfter(ZeltoClock& clock, std::chrono::milliseconds duration,
+                          const std::shared_ptr<ZeltoCancelGate>& gate);
 
 private:
     std::shared_ptr<ZeltoCancelNotifier> m_state;

@@ -28,6 +28,7 @@
 #include "connected/sale/ZeltoConnectedSaleModel.h"
 #include "connected/sale/checkout/ZeltoConnectedSaleCheckout.h"
 #include "connected/sale/checkout/ZeltoConnectedSaleCustomers.h"
+#include "connected/sale/wire/ZeltoConnectedDocumentCheckProcess.h"
 #include "connected/session/ZeltoCancelled.h"
 #include "connected/session/ZeltoConnectedAccount.h"
 #include "connected/session/ZeltoConnectedRegisterEvents.h"
@@ -586,7 +587,10 @@ void ZeltoConnectedRegisterWorkspace::bindSheets(ZeltoClock& clock, ZeltoThermal
 {
     // The receipt's print, PDF and sending act for the operator selling when
     // the sheet opened; a program without a thermal printer offers no print.
-    auto receipts = std::make_shared<ZeltoConnectedAccountReceipts>(m_account);
+    // The order's PDF is tried by the helper program before anything here
+    // opens it.
+    auto receipts = std::make_shared<ZeltoConnectedAccountReceipts>(
+        m_account, std::make_shared<ZeltoConnectedDocumentCheckProcess>());
     const QPointer<ZeltoConnectedAccount> account(&m_account);
     const QPointer<ZeltoThermalPrinter> thermal(printer);
     const ZeltoConnectedScope scope = m_scope;

@@ -7,6 +7,7 @@
 #include "connected/session/AccountTestFixture.h"
 #include "connected/session/ZeltoConnectedError.h"
 #include "domain/ZeltoError.h"
+#include "support/DocumentChecks.h"
 #include "support/FakeServiceOperations.h"
 
 // The account on register reg-1 of branch-1, signed in at a loopback
@@ -72,6 +73,8 @@ protected:
     int traffic() const { return int(service.requests().size()); }
 
     FakeServiceOperations operations{service, fake};
+    // The service's sample PDF needs no helper program.
+    InProcessDocumentCheck documents;
 };
 
 // What `body` ended with, as the text a screen shows; "" when it succeeded.

@@ -49,10 +49,14 @@ protected:
     {
         return {"F-000123", 15000, 20000, 5000, ZeltoConnectedCheckoutMethod::cash, 15000, 0, orderID};
     }
-    ZeltoConnectedReceiptActions actions()
+    // The order's PDF tried by `documents`; by default here, as the
+    // service's sample needs no helper program.
+    ZeltoConnectedReceiptActions actions(std::shared_ptr<ZeltoConnectedDocumentCheck> documents = nullptr)
     {
-        return ZeltoConnectedReceiptActions(*account, std::make_shared<ZeltoConnectedAccountReceipts>(*account),
-                                            scope());
+        if (!documents)
+            documents = std::make_shared<InProcessDocumentCheck>();
+        return ZeltoConnectedReceiptActions(
+            *account, std::make_shared<ZeltoConnectedAccountReceipts>(*account, std::move(documents)), scope());
     }
     bool marked() const { return QFile::exists(ZeltoPrintJournal::ConnectedAttempt(scope(), orderID).marker()); }
     // Requests for the order's path followed by `suffix`.

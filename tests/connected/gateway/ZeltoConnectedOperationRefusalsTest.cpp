@@ -269,7 +269,7 @@ TEST_F(OperationRefusalsTest, RefusedBeforeAnythingIsSent)
          }),
          kScopeChanged},
         {"remission of an id with a space", "owner",
-         op<ZeltoConnectedDocument>([](auto& a, const auto& s) { return ZeltoConnectedOrderRequests::orderRemission(a, "ord 1", s); }),
+         op<ZeltoConnectedDocument>([this](auto& a, const auto& s) { return ZeltoConnectedOrderRequests::orderRemission(a, "ord 1", s, documents); }),
          kInvalidScope},
         {"delivery to both a phone and an address", "owner",
          op<void>([both](auto& a, const auto& s) { return ZeltoConnectedOrderRequests::deliverOrder(a, both, "ord-1", s); }), kNotSent},

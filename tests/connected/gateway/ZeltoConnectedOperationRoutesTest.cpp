@@ -221,7 +221,7 @@ TEST_F(OperationRoutesTest, EveryOperationReachesItsRouteInItsForm)
              return ZeltoConnectedOrderRequests::salesOverview(a, {"2026-03-01", "2026-03-14"}, s);
          }),
          {"GET /api/mobile/home?fromDay=2026-03-01&toDay=2026-03-14"}},
-        {"remission", run<ZeltoConnectedDocument>([](auto& a, const auto& s) { return ZeltoConnectedOrderRequests::orderRemission(a, "ord-1", s); }),
+        {"remission", run<ZeltoConnectedDocument>([this](auto& a, const auto& s) { return ZeltoConnectedOrderRequests::orderRemission(a, "ord-1", s, documents); }),
          {"GET /api/mobile/pos/orders/ord-1?branch=branch-1", "GET /api/mobile/pos/orders/ord-1/remission"}},
         {"document by e-mail", run<void>([email](auto& a, const auto& s) {
              return ZeltoConnectedOrderRequests::deliverOrder(a, email, "ord-1", s);
@@ -239,8 +239,8 @@ TEST_F(OperationRoutesTest, EveryOperationReachesItsRouteInItsForm)
              return ZeltoConnectedCustomerCredit::customerCreditStatement(a, "cus-1", o);
          }),
          {"GET /api/crm/customers/cus-1/statement?branch=branch-1&format=json"}},
-        {"statement PDF", run<ZeltoConnectedDocument>([](auto& a, const auto& s) {
-             return ZeltoConnectedCustomerCredit::customerCreditStatementPDF(a, "cus-1", s);
+        {"statement PDF", run<ZeltoConnectedDocument>([this](auto& a, const auto& s) {
+             return ZeltoConnectedCustomerCredit::customerCreditStatementPDF(a, "cus-1", s, documents);
          }),
          {"GET /api/crm/customers/cus-1/statement?branch=branch-1"}},
         {"payment on account", run<ZeltoConnectedResponse>([o](auto& a, const auto&) {

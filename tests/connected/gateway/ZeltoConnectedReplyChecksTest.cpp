@@ -7,6 +7,7 @@
 #include "connected/gateway/ZeltoConnectedOrderRequests.h"
 #include "connected/gateway/ZeltoConnectedQuoteValidity.h"
 #include "connected/gateway/ZeltoConnectedSaleRequests.h"
+#include "support/PdfTools.h"
 
 using namespace ConnectedTest;
 
@@ -74,12 +75,14 @@ TEST_F(ReplyChecksTest, MalformedRepliesAreRefused)
             return ids.join(',');
         });
     };
-    const auto remission = [](auto& a, const auto& s) {
-        return rendered(ZeltoConnectedOrderRequests::orderRemission(a, "ord-1", s),
+    // Documents go through the program's own check, the helper program.
+    ZeltoConnectedDocumentCheckProcess check(builtDocumentCheckProgram());
+    const auto remission = [&check](auto& a, const auto& s) {
+        return rendered(ZeltoConnectedOrderRequests::orderRemission(a, "ord-1", s, check),
                         [](const ZeltoConnectedDocument& d) -> QString { return d.title + " " + d.fileName; });
     };
-    const auto statement = [](auto& a, const auto& s) {
-        return rendered(ZeltoConnectedCustomerCredit::customerCreditStatementPDF(a, "cus-1", s),
+    const auto statement = [&check](auto& a, const auto& s) {
+        return rendered(ZeltoConnectedCustomerCredit::customerCreditStatementPDF(a, "cus-1", s, check),
                         [](const ZeltoConnectedDocument& d) { return d.fileName; });
     };
     const auto stock = [o](auto& a, const auto&) {
@@ -162,6 +165,14 @@ TEST_F(ReplyChecksTest, MalformedRepliesAreRefused)
          remission, kInvalid},
         {"remission that is no PDF", "GET", rem, document([](JsonValue& d) { d.set("base64", "JVBERi1ub3BkZg=="); }), remission,
          "Quembino no devolvió un PDF que Zelto pueda abrir."},
+        {"remission whose page tree lists itself", "GET", rem,
+         document([](JsonValue& d) { d.set("base64", QString::fromLatin1(selfListingPDF().toBase64())); }), remission,
+         "Quembino no devolvió un PDF que Zelto pueda abrir."},
+        {"statement of this customer", "GET", stm,
+         document([](JsonValue& d) {
+             d.set("data", JsonValue(JsonValue::Object{{"customer", JsonValue(JsonValue::Object{{"documentId", "cus-1"}})}}));
+         }),
+         statement, "remision.pdf"},
         {"statement of another customer", "GET", stm,
          document([](JsonValue& d) {
              d.set("data", JsonValue(JsonValue::Object{{"customer", JsonValue(JsonValue::Object{{"documentId", "cus-2"}})}}));

@@ -100,7 +100,7 @@ TEST_F(ReplyScopeTest, ReplyAfterTheWorkspaceChanged)
          },
          "{}", kScopeChanged},
         {"remission", "GET", "/api/mobile/pos/orders/ord-1/remission",
-         [](auto& a, const auto& s) { return begin(ZeltoConnectedOrderRequests::orderRemission(a, "ord-1", s)); },
+         [this](auto& a, const auto& s) { return begin(ZeltoConnectedOrderRequests::orderRemission(a, "ord-1", s, documents)); },
          writeJsonBytes(FakeServiceOperations::documentReply()), kScopeChanged},
         {"quote read", "GET", "/api/sales/quotes/q-1",
          [o](auto& a, const auto&) { return begin(ZeltoConnectedQuoteInvoiceRequests::quoteRead(a, ZeltoConnectedQuoteRead::detail("q-1"), o)); },

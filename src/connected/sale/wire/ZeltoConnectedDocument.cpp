@@ -1,25 +1,23 @@
 #include "connected/sale/wire/ZeltoConnectedDocument.h"
 
-#include <QBuffer>
-#include <QPdfDocument>
 #include <QRegularExpression>
 
+#include "connected/sale/wire/ZeltoConnectedDocumentCheck.h"
 #include "domain/ZeltoError.h"
 #include "platform/ZeltoText.h"
 
 namespace {
 
-bool opens(const QByteArray& data)
+ZeltoError unreadable()
 {
-    QBuffer buffer;
-    buffer.setData(data);
-    buffer.open(QIODevice::ReadOnly);
-    QPdfDocument pdf;
-    pdf.load(&buffer);
-    // A locked document stays in its error state (IncorrectPassword) until a
-    // password is given; the register never has one.
-    return pdf.status() == QPdfDocument::Status::Ready && pdf.error() == QPdfDocument::Error::None
-        && pdf.pageCount() > 0;
+    return ZeltoError::invalid(QString::fromUtf8(ZeltoConnectedDocument::kUnreadable));
+}
+
+// What is refused before any reader sees the data.
+void checkShape(const QByteArray& data)
+{
+    if (data.isEmpty() || data.size() > ZeltoConnectedDocument::kLargestPDF || !data.startsWith("%PDF-"))
+        throw unreadable();
 }
 
 QString cleanFileName(const QString& proposed)
@@ -59,11 +57,33 @@ QString cleanFileName(const QString& proposed)
 }  // namespace
 
 ZeltoConnectedDocument::ZeltoConnectedDocument(QByteArray pdfData, const QString& proposedName, const QString& proposedTitle)
-    : id(QUuid::createUuid())
+    : ZeltoConnectedDocument(
+          [&] {
+              checkShape(pdfData);
+              if (ZeltoConnectedDocumentCheck::pagesHere(pdfData) < 1)
+                  throw unreadable();
+              return Admitted{std::move(pdfData)};
+          }(),
+          proposedName, proposedTitle)
 {
-    if (pdfData.isEmpty() || pdfData.size() > kLargestPDF || !pdfData.startsWith("%PDF-") || !opens(pdfData))
-        throw ZeltoError::invalid(QStringLiteral("Quembino no devolvió un PDF que Zelto pueda abrir."));
-    data = std::move(pdfData);
-    fileName = cleanFileName(proposedName);
-    title = proposedTitle.isEmpty() ? QStringLiteral("Comprobante") : ZeltoText::leadingCharacters(proposedTitle, 200);
+}
+
+QCoro::Task<ZeltoConnectedDocument> ZeltoConnectedDocument::received(QByteArray pdfData, QString proposedName,
+                                                                     QString proposedTitle,
+                                                                     ZeltoConnectedDocumentCheck& check,
+                                                                     ZeltoCancelToken cancel)
+{
+    checkShape(pdfData);
+    auto opening = check.opens(pdfData, cancel);
+    const bool opens = co_await opening;
+    cancel.throwIfCancelled();
+    if (!opens)
+        throw unreadable();
+    co_return ZeltoConnectedDocument(Admitted{std::move(pdfData)}, proposedName, proposedTitle);
+}
+
+ZeltoConnectedDocument::ZeltoConnectedDocument(Admitted pdf, const QString& proposedName, const QString& proposedTitle)
+    : id(QUuid::createUuid()), data(std::move(pdf.data)), fileName(cleanFileName(proposedName)),
+      title(proposedTitle.isEmpty() ? QStringLiteral("Comprobante") : ZeltoText::leadingCharacters(proposedTitle, 200))
+{
 }

@@ -8,6 +8,7 @@
 #include "connected/sale/ZeltoConnectedDeliverySheet.h"
 #include "connected/sale/checkout/ZeltoConnectedCheckoutReceipt.h"
 #include "printing/ZeltoConnectedPDFSheet.h"
+#include "support/PdfTools.h"
 #include "support/WaitFor.h"
 
 namespace {
@@ -33,9 +34,9 @@ protected:
     }
 
     // A new panel for the sale, shown; waits for its first job.
-    Panel& show(bool uiTesting = false)
+    Panel& show(bool uiTesting = false, std::shared_ptr<ZeltoConnectedDocumentCheck> documents = nullptr)
     {
-        auto made = std::make_unique<Panel>(sale(), orderID, actions(), &thermal, uiTesting);
+        auto made = std::make_unique<Panel>(sale(), orderID, actions(std::move(documents)), &thermal, uiTesting);
         made->show();
         Panel& panel = *made;
         panels.push_back(std::move(made));
@@ -97,6 +98,22 @@ TEST_F(CheckoutReceiptTest, UnderUITestingThePDFIsPreparedInsteadOfPrinting)
     settle(panel);
     EXPECT_NE(panel.findChild<ZeltoConnectedPDFSheet*>(), nullptr);
     EXPECT_EQ(requests("/remission"), 1);
+}
+
+// A remission that would keep Qt's PDF reader busy for ever is tried by the
+// helper program and refused on screen; the panel settles, so the window's
+// event loop ran all along.
+TEST_F(CheckoutReceiptTest, ARemissionThatHangsTheReaderIsRefused)
+{
+    JsonValue remission = FakeServiceOperations::documentReply();
+    remission.set("base64", QString::fromLatin1(selfListingPDF().toBase64()));
+    operations.answer("GET", "/api/mobile/pos/orders/" + orderID + "/remission",
+                      FakeService::Reply::json(200, remission));
+    Panel& panel = show(true, std::make_shared<ZeltoConnectedDocumentCheckProcess>(builtDocumentCheckProgram()));
+    EXPECT_EQ(requests("/remission"), 1);
+    EXPECT_FALSE(panel.preparedPDF());
+    EXPECT_EQ(status(panel), "Quembino no devolvió un PDF que Zelto pueda abrir.");
+    EXPECT_EQ(panel.findChild<ZeltoConnectedPDFSheet*>(), nullptr);
 }
 
 TEST_F(CheckoutReceiptTest, AnOrderChangedAtTheServiceIsNotPrinted)

@@ -1,3 +1,5 @@
+#include <functional>
+
 #include <QBuffer>
 #include <QFile>
 #include <QPainter>
@@ -7,7 +9,10 @@
 #include <gtest/gtest.h>
 
 #include "connected/sale/wire/ZeltoConnectedDocument.h"
+#include "connected/sale/wire/ZeltoConnectedDocumentCheckProcess.h"
+#include "connected/session/ConnectedTestSupport.h"
 #include "domain/ZeltoError.h"
+#include "support/DocumentChecks.h"
 #include "support/PdfTools.h"
 
 namespace {
@@ -44,6 +49,9 @@ QByteArray locked(const QByteArray& pdf)
 
 }  // namespace
 
+// A PDF the register made is tried here, one from the service by the helper
+// program; both ways admit the same documents, and only the second meets
+// PDFs that would hang the reader.
 TEST(ZeltoConnectedDocument, AdmitsOnlyPDFsThatOpenUnlockedWithPages)
 {
     const QByteArray written = writtenPDF();
@@ -55,6 +63,7 @@ TEST(ZeltoConnectedDocument, AdmitsOnlyPDFsThatOpenUnlockedWithPages)
         const char* name;
         QByteArray data;
         bool admitted;
+        bool hangsTheReader = false;
     };
     const Case cases[] = {
         {"rendered with QPdfWriter", written, true},
@@ -66,18 +75,39 @@ TEST(ZeltoConnectedDocument, AdmitsOnlyPDFsThatOpenUnlockedWithPages)
         {"a single space before the header", " " + written, false},
         {"the header and nothing a reader opens", "%PDF-1.7 broken", false},
         {"without pages", paddedPDF(600, 0), false},
+        {"a page tree that lists itself", selfListingPDF(), false, true},
     };
+    ZeltoConnectedDocumentCheckProcess check(builtDocumentCheckProgram());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        try {
-            const ZeltoConnectedDocument document(c.data, "remision.pdf", "Remisión");
-            EXPECT_TRUE(c.admitted);
-            EXPECT_EQ(document.data, c.data);
-        } catch (const ZeltoError& error) {
-            EXPECT_FALSE(c.admitted);
-            EXPECT_EQ(error.description(), kRefused);
-        }
+        const auto expect = [&c](const std::function<ZeltoConnectedDocument()>& make) {
+            try {
+                const ZeltoConnectedDocument document = make();
+                EXPECT_TRUE(c.admitted);
+                EXPECT_EQ(document.data, c.data);
+            } catch (const ZeltoError& error) {
+                EXPECT_FALSE(c.admitted);
+                EXPECT_EQ(error.description(), kRefused);
+            }
+        };
+        if (!c.hangsTheReader)
+            expect([&c] { return ZeltoConnectedDocument(c.data, "remision.pdf", "Remisión"); });
+        expect([&] {
+            return ConnectedTest::await(ZeltoConnectedDocument::received(c.data, "remision.pdf", "Remisión", check));
+        });
     }
+}
+
+// Cancelled while the helper reads: the caller's cancellation, never the
+// refusal a screen would show.
+TEST(ZeltoConnectedDocument, ReceivedIsCancelledAsAsked)
+{
+    ZeltoConnectedDocumentCheckProcess check(builtDocumentCheckProgram());
+    ZeltoCancelToken cancel;
+    ConnectedTest::Started<ZeltoConnectedDocument> receiving(
+        ZeltoConnectedDocument::received(selfListingPDF(), "remision.pdf", "Remisión", check, cancel));
+    cancel.cancel();
+    EXPECT_THROW(receiving.result(), ZeltoCancelled);
 }
 
 TEST(ZeltoConnectedDocument, CleansTheFileNameAndCutsAtWholeCharacters)
