@@ -148,7 +148,8 @@ ZeltoConnectedRegisterWorkspace::ZeltoConnectedRegisterWorkspace(
       m_selectSection(std::move(selectSection)),
       m_navigation(navigation),
       m_clock(clock),
-      m_events(std::make_unique<ZeltoConnectedRegisterEvents>(clock))
+      m_events(std::make_unique<ZeltoConnectedRegisterEvents>(clock)),
+      m_documents(std::make_shared<ZeltoConnectedDocumentCheckProcess>())
 {
     setObjectName(QStringLiteral("zelto-connected-register-workspace"));
 
@@ -509,7 +510,8 @@ void ZeltoConnectedRegisterWorkspace::showSection()
     if (m_section == ZeltoSection::sales) {
         using Tab = ZeltoConnectedSalesHub::Tab;
         m_sectionSlot = zeltoWorkspacePanel(new ZeltoConnectedSalesHub(
-            m_scope, m_context, accountTransport(m_account), m_clock, m_state.openQuotesOnEntry ? Tab::quotes : Tab::orders));
+            m_scope, m_context, accountTransport(m_account), m_documents, m_clock,
+            m_state.openQuotesOnEntry ? Tab::quotes : Tab::orders));
     } else {
         const QString name = QStringLiteral("zelto-slot-connected-%1").arg(QString::fromLatin1(rawValue(m_section)));
         m_sectionSlot = zeltoWorkspacePanel(comingSlot(name, ZeltoSections::title(m_section)));
@@ -587,10 +589,7 @@ void ZeltoConnectedRegisterWorkspace::bindSheets(ZeltoClock& clock, ZeltoThermal
 {
     // The receipt's print, PDF and sending act for the operator selling when
     // the sheet opened; a program without a thermal printer offers no print.
-    // The order's PDF is tried by the helper program before anything here
-    // opens it.
-    auto receipts = std::make_shared<ZeltoConnectedAccountReceipts>(
-        m_account, std::make_shared<ZeltoConnectedDocumentCheckProcess>());
+    auto receipts = std::make_shared<ZeltoConnectedAccountReceipts>(m_account, m_documents);
     const QPointer<ZeltoConnectedAccount> account(&m_account);
     const QPointer<ZeltoThermalPrinter> thermal(printer);
     const ZeltoConnectedScope scope = m_scope;

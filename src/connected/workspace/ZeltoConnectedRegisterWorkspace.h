@@ -37,6 +37,7 @@ class ZeltoConnectedSaleModel;
 class ZeltoConnectedServeDiscountClient;
 class ZeltoConnectedDeliveryAccess;
 class ZeltoConnectedDeliveryModel;
+class ZeltoConnectedDocumentCheck;
 class QDialog;
 class ZeltoRegisterShiftBadge;
 class ZeltoSellingLayout;
@@ -212,6 +213,9 @@ private:
 
     std::unique_ptr<ZeltoConnectedRegisterEvents> m_events;
     std::shared_ptr<ZeltoConnectedServeDiscountClient> m_discounts;
+    // Every PDF from the service is tried by the helper program before
+    // anything in this process opens it.
+    const std::shared_ptr<ZeltoConnectedDocumentCheck> m_documents;
     std::unique_ptr<ZeltoConnectedSaleModel> m_sale;
     std::unique_ptr<ZeltoConnectedCashModel> m_cash;
     std::unique_ptr<ZeltoConnectedDeliveryModel> m_delivery;

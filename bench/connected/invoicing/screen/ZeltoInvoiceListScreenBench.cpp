@@ -76,8 +76,9 @@ void BM_LoadAndPaint(benchmark::State& run)
         window.resize(kWindow);
         auto* layout = new QVBoxLayout(&window);
         layout->setContentsMargins(0, 0, 0, 0);
+        // The list alone opens no document, so it is given no check.
         auto* view = new ZeltoConnectedInvoicesView(kScope, QStringLiteral("admin"), QStringLiteral("user-1"), transport, kZone,
-                                                    journalIn(folder), ZeltoClock::system(), &window);
+                                                    journalIn(folder), nullptr, ZeltoClock::system(), &window);
         layout->addWidget(view);
         auto* table = view->findChild<QTableView*>(QStringLiteral("zelto-invoice-table"));
         table->viewport()->installEventFilter(&counter);

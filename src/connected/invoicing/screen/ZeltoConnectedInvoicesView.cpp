@@ -83,6 +83,7 @@ public:
 ZeltoConnectedInvoicesView::ZeltoConnectedInvoicesView(ZeltoConnectedScope scope, QString role, QString userID,
                                                        ZeltoConnectedInvoiceTransport& transport, QTimeZone timeZone,
                                                        ZeltoConnectedInvoiceService::JournalOpener openJournal,
+                                                       std::shared_ptr<ZeltoConnectedDocumentCheck> documents,
                                                        const ZeltoClock& clock, QWidget* parent)
     : QWidget(parent),
       m_scope(std::move(scope)),
@@ -91,6 +92,7 @@ ZeltoConnectedInvoicesView::ZeltoConnectedInvoicesView(ZeltoConnectedScope scope
       m_transport(transport),
       m_timeZone(std::move(timeZone)),
       m_openJournal(std::move(openJournal)),
+      m_documents(std::move(documents)),
       m_clock(clock)
 {
     // The range opens on the branch's current month, up to today.
@@ -460,7 +462,7 @@ void ZeltoConnectedInvoicesView::open(const Row& row)
     const ZeltoConnectedInvoiceProvider provider = m_state.config->config.activeProvider;
     const QPointer<ZeltoConnectedInvoicesView> self(this);
     present(new ZeltoInvoiceDetailSheet(
-        service(), row.invoice, provider, m_state.config->sandbox(provider), canWrite(),
+        service(), m_documents, row.invoice, provider, m_state.config->sandbox(provider), canWrite(),
         [self] {
             if (self)
                 self->finish(QStringLiteral("Consulta el resultado de la cancelación con el proveedor."));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -23,6 +24,7 @@ class QPushButton;
 class QStackedWidget;
 class QTableView;
 class ZeltoClock;
+class ZeltoConnectedDocumentCheck;
 class ZeltoConnectedInvoiceRows;
 
 // The branch's CFDI invoices of a range of days, with the branch's pending
@@ -60,7 +62,8 @@ public:
     ZeltoConnectedInvoicesView(ZeltoConnectedScope scope, QString role, QString userID,
                                ZeltoConnectedInvoiceTransport& transport, QTimeZone timeZone,
                                ZeltoConnectedInvoiceService::JournalOpener openJournal,
-                               const ZeltoClock& clock, QWidget* parent = nullptr);
+                               std::shared_ptr<ZeltoConnectedDocumentCheck> documents, const ZeltoClock& clock,
+                               QWidget* parent = nullptr);
     ~ZeltoConnectedInvoicesView() override;
 
     const State& state() const { return m_state; }
@@ -113,6 +116,7 @@ private:
     ZeltoConnectedInvoiceTransport& m_transport;
     QTimeZone m_timeZone;
     ZeltoConnectedInvoiceService::JournalOpener m_openJournal;
+    std::shared_ptr<ZeltoConnectedDocumentCheck> m_documents;
     const ZeltoClock& m_clock;
     State m_state;
     // Bumped when the screen goes away: a load of an earlier showing

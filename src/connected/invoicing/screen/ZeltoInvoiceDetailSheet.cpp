@@ -42,28 +42,36 @@ QPushButton* button(const QString& text, const QString& name, QWidget* parent)
 }
 
 // The PDF bytes as a document to show. They go through the one check every
-// service PDF passes before it is opened, and a refusal is the invoicing
-// reply's own: the bytes were not what was asked for.
-std::unique_ptr<QPdfDocument> opened(const ZeltoConnectedInvoiceFile& file)
+// service PDF passes before this process opens it (a crafted file would hang
+// the reader here), and a refusal is the invoicing reply's own: the bytes
+// were not what was asked for.
+QCoro::Task<std::unique_ptr<QPdfDocument>> opened(ZeltoConnectedInvoiceFile file,
+                                                  std::shared_ptr<ZeltoConnectedDocumentCheck> documents)
 {
     std::unique_ptr<QPdfDocument> document;
     try {
-        const ZeltoConnectedDocument checked(file.data, file.fileName, file.fileName);
+        const ZeltoConnectedDocument checked =
+            co_await ZeltoConnectedDocument::received(file.data, file.fileName, file.fileName, *documents);
         document = ZeltoSystemPrint::open(checked.data);
+    } catch (const ZeltoCancelled&) {
+        throw;
     } catch (const std::exception&) {
     }
     if (!document || document->pageCount() < 1)
         throw ZeltoConnectedInvoiceError::make(ZeltoConnectedInvoiceError::Case::invalidResponse);
-    return document;
+    co_return document;
 }
 
 }  // namespace
 
-ZeltoInvoiceDetailSheet::ZeltoInvoiceDetailSheet(ZeltoConnectedInvoiceService service, ZeltoConnectedInvoiceSummary invoice,
+ZeltoInvoiceDetailSheet::ZeltoInvoiceDetailSheet(ZeltoConnectedInvoiceService service,
+                                                 std::shared_ptr<ZeltoConnectedDocumentCheck> documents,
+                                                 ZeltoConnectedInvoiceSummary invoice,
                                                  ZeltoConnectedInvoiceProvider provider, bool sandbox, bool allowCancellation,
                                                  std::function<void()> onCancellation, QWidget* parent)
     : QDialog(parent),
       m_service(std::move(service)),
+      m_documents(std::move(documents)),
       m_invoice(std::move(invoice)),
       m_provider(provider),
       m_sandbox(sandbox),
@@ -239,6 +247,7 @@ QCoro::Task<> ZeltoInvoiceDetailSheet::fetching(QPointer<ZeltoInvoiceDetailSheet
                                                 bool save)
 {
     const ZeltoConnectedInvoiceService service = sheet->m_service;
+    const std::shared_ptr<ZeltoConnectedDocumentCheck> documents = sheet->m_documents;
     std::optional<ZeltoConnectedInvoiceFile> file;
     std::unique_ptr<QPdfDocument> document;
     std::optional<QString> failure;
@@ -248,7 +257,7 @@ QCoro::Task<> ZeltoInvoiceDetailSheet::fetching(QPointer<ZeltoInvoiceDetailSheet
         if (!sheet)
             co_return;
         if (format == ZeltoConnectedInvoiceFormat::pdf)
-            document = opened(*file);
+            document = co_await opened(*file, documents);
     } catch (const ZeltoCancelled&) {
         cancelled = true;
     } catch (const std::exception& error) {

@@ -16,6 +16,7 @@ class QLabel;
 class QPdfDocument;
 class QPushButton;
 class QWidget;
+class ZeltoConnectedDocumentCheck;
 class ZeltoInvoiceCancelSheet;
 class ZeltoPDFPreview;
 
@@ -41,7 +42,9 @@ public:
 
     // `allowCancellation` is the opener's write permission when it opened
     // the sheet; `onCancellation` becomes the cancel sheet's own callback.
-    ZeltoInvoiceDetailSheet(ZeltoConnectedInvoiceService service, ZeltoConnectedInvoiceSummary invoice,
+    // `documents` tries a PDF from the service before the sheet opens it.
+    ZeltoInvoiceDetailSheet(ZeltoConnectedInvoiceService service, std::shared_ptr<ZeltoConnectedDocumentCheck> documents,
+                            ZeltoConnectedInvoiceSummary invoice,
                             ZeltoConnectedInvoiceProvider provider, bool sandbox, bool allowCancellation,
                             std::function<void()> onCancellation, QWidget* parent = nullptr);
     ~ZeltoInvoiceDetailSheet() override;
@@ -80,6 +83,7 @@ private:
     static QCoro::Task<> fetching(QPointer<ZeltoInvoiceDetailSheet> sheet, ZeltoConnectedInvoiceFormat format, bool save);
 
     ZeltoConnectedInvoiceService m_service;
+    std::shared_ptr<ZeltoConnectedDocumentCheck> m_documents;
     ZeltoConnectedInvoiceSummary m_invoice;
     ZeltoConnectedInvoiceProvider m_provider;
     bool m_sandbox;

@@ -39,12 +39,15 @@ QString ZeltoConnectedSalesHub::rawValue(Tab tab)
 }
 
 ZeltoConnectedSalesHub::ZeltoConnectedSalesHub(ZeltoConnectedScope scope, ZeltoConnectedContext context,
-                                               ZeltoConnectedInvoiceTransport& invoiceTransport, const ZeltoClock& clock,
+                                               ZeltoConnectedInvoiceTransport& invoiceTransport,
+                                               std::shared_ptr<ZeltoConnectedDocumentCheck> documents,
+                                               const ZeltoClock& clock,
                                                Tab tab, QWidget* parent)
     : QWidget(parent),
       m_scope(std::move(scope)),
       m_context(std::move(context)),
       m_invoiceTransport(invoiceTransport),
+      m_documents(std::move(documents)),
       m_clock(clock),
       m_tab(tab)
 {
@@ -106,7 +109,7 @@ QWidget* ZeltoConnectedSalesHub::content(Tab tab)
     if (tab == Tab::invoices) {
         const QTimeZone zone = ZeltoTimeZone::branch(m_context.tenant.timezone.value_or(QString()));
         return new ZeltoConnectedInvoicesView(m_scope, m_context.user.role, m_context.user.id, m_invoiceTransport, zone,
-                                              ZeltoConnectedInvoiceService::application(), m_clock, m_stack);
+                                              ZeltoConnectedInvoiceService::application(), m_documents, m_clock, m_stack);
     }
     QWidget* slot = emptyState(rawValue(tab), QStringLiteral("Disponible próximamente"), nullptr, m_stack);
     slot->setObjectName(QStringLiteral("zelto-slot-connected-sales-%1").arg(int(tab)));

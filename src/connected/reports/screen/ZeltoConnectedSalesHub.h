@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include <QWidget>
 
 #include "connected/session/ZeltoConnectedContext.h"
@@ -8,6 +10,7 @@
 class QButtonGroup;
 class QStackedWidget;
 class ZeltoClock;
+class ZeltoConnectedDocumentCheck;
 class ZeltoConnectedInvoiceTransport;
 
 // The connected register's "Ventas" section: its tabs in one segmented row,
@@ -22,7 +25,8 @@ public:
     static QString rawValue(Tab tab);
 
     ZeltoConnectedSalesHub(ZeltoConnectedScope scope, ZeltoConnectedContext context,
-                           ZeltoConnectedInvoiceTransport& invoiceTransport, const ZeltoClock& clock,
+                           ZeltoConnectedInvoiceTransport& invoiceTransport,
+                           std::shared_ptr<ZeltoConnectedDocumentCheck> documents, const ZeltoClock& clock,
                            Tab tab = Tab::orders, QWidget* parent = nullptr);
 
     Tab tab() const { return m_tab; }
@@ -34,6 +38,7 @@ private:
     ZeltoConnectedScope m_scope;
     ZeltoConnectedContext m_context;
     ZeltoConnectedInvoiceTransport& m_invoiceTransport;
+    std::shared_ptr<ZeltoConnectedDocumentCheck> m_documents;
     const ZeltoClock& m_clock;
     Tab m_tab;
     QButtonGroup* m_segments = nullptr;

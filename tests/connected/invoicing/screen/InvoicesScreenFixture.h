@@ -7,6 +7,7 @@
 
 #include "connected/invoicing/InvoiceServiceFixture.h"
 #include "connected/invoicing/screen/ZeltoConnectedInvoicesView.h"
+#include "support/DocumentChecks.h"
 
 // The invoice list as the sales section builds it, over the real service,
 // account and journal against the loopback service's invoicing.
@@ -29,7 +30,8 @@ protected:
         layout->setContentsMargins(0, 0, 0, 0);
         view = new ZeltoConnectedInvoicesView(scope(), role, QStringLiteral("user-1"), *transport,
                                               QTimeZone("America/Mexico_City"),
-                                              [path = journalPath()] { return Journal(path); }, wallClock, frame.get());
+                                              [path = journalPath()] { return Journal(path); }, documents, wallClock,
+                                              frame.get());
         layout->addWidget(view);
         return frame;
     }
@@ -58,6 +60,10 @@ protected:
     int settingsReads() { return service_().count(kSettingsPath); }
 
     ZeltoConnectedInvoicesView* view = nullptr;
+    // The program's own check: the service's PDFs reach the preview only
+    // through the helper program.
+    std::shared_ptr<ZeltoConnectedDocumentCheck> documents =
+        std::make_shared<ZeltoConnectedDocumentCheckProcess>(builtDocumentCheckProgram());
 };
 
 }  // namespace InvoicesScreenFixture

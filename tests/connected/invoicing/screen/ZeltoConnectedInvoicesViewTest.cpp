@@ -161,7 +161,7 @@ TEST_F(InvoicesViewTest, AnotherOperatorsPending)
     auto* layout = new QVBoxLayout(frame.get());
     view = new ZeltoConnectedInvoicesView(scope(), QStringLiteral("ventas"), QStringLiteral("user-2"), *transport,
                                           QTimeZone("America/Mexico_City"), [path = journalPath()] { return Journal(path); },
-                                          wallClock, frame.get());
+                                          documents, wallClock, frame.get());
     layout->addWidget(view);
     showLoaded(*frame);
     EXPECT_FALSE(shown("zelto-invoice-pending"));

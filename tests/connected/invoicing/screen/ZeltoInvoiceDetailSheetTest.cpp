@@ -313,6 +313,8 @@ TEST_F(DetailSheetTest, FileRefusals)
          [](FakeServiceInvoicing& fake, SavePanel&) { fake.pdf = paddedPDF(600, 0); }, kUnverified, false},
         {"a PDF that does not open", "zelto-invoice-detail-view-pdf",
          [](FakeServiceInvoicing& fake, SavePanel&) { fake.pdf = "%PDF-1.4 nada más"; }, kUnverified, false},
+        {"a PDF whose page tree lists itself", "zelto-invoice-detail-view-pdf",
+         [](FakeServiceInvoicing& fake, SavePanel&) { fake.pdf = selfListingPDF(); }, kUnverified, false},
         {"the PDF refused", "zelto-invoice-detail-save-pdf",
          [](FakeServiceInvoicing& fake, SavePanel&) { fake.nextDocument.emplace(QStringLiteral("pdf"), Reply::text(500, "{}")); },
          Error::rejected(500).description(), false},
