@@ -59,7 +59,8 @@ QByteArray monthReply()
 class Answering final : public ZeltoConnectedInvoiceTransport {
 public:
     explicit Answering(QByteArray body) : m_body(std::move(body)) {}
-    QCoro::Task<ZeltoConnectedResponse> invoiceRequest(ZeltoConnectedInvoiceRequest, ZeltoConnectedScope) override
+    QCoro::Task<ZeltoConnectedResponse> invoiceRequest(ZeltoConnectedInvoiceRequest, ZeltoConnectedScope,
+                                                       ZeltoCancelToken) override
     {
         co_return ZeltoConnectedResponse{m_body, 200};
     }
@@ -73,7 +74,7 @@ void BM_List(benchmark::State& run)
     const QByteArray body = monthReply();
     Answering transport(body);
     QTemporaryDir folder;
-    const ZeltoConnectedInvoiceService service(kScope, "user-1", transport, QTimeZone("America/Mexico_City"),
+    const ZeltoConnectedInvoiceService service(kScope, "user-1", "Ana Ruiz", transport, QTimeZone("America/Mexico_City"),
                                                [path = folder.path() + "/fiscal.sqlite3"] { return ZeltoConnectedInvoiceJournal(path); });
     size_t rows = 0;
     for (auto _ : run) {
@@ -134,7 +135,7 @@ void BM_Pending(benchmark::State& run)
     QTemporaryDir folder;
     const QString path = busyJournal(folder);
     Answering transport({});
-    const ZeltoConnectedInvoiceService service(kScope, "user-1", transport, QTimeZone("America/Mexico_City"),
+    const ZeltoConnectedInvoiceService service(kScope, "user-1", "Ana Ruiz", transport, QTimeZone("America/Mexico_City"),
                                                [path] { return ZeltoConnectedInvoiceJournal(path); });
     for (auto _ : run)
         benchmark::DoNotOptimize(service.pending());
