@@ -81,6 +81,20 @@ std::optional<std::string_view> withoutEscapes(const char* raw)
     }
 }
 
+// Whether `text`, inside the padded copy of the document, holds a
+// backslash; read eight bytes at a time, as the padding allows.
+bool hasBackslash(std::string_view text)
+{
+    const char* const end = text.data() + text.size();
+    for (const char* at = text.data(); at < end; at += sizeof(uint64_t)) {
+        uint64_t word = 0;
+        std::memcpy(&word, at, sizeof(word));
+        if (const uint64_t marks = matching(word, '\\'))
+            return at + std::countr_zero(marks) / 8 < end;
+    }
+    return false;
+}
+
 // A well-formed integer of at most 19 digits, which any double holds.
 bool isShortInteger(std::string_view text)
 {
@@ -283,13 +297,17 @@ std::string_view JsonStreamReader::Value::string()
     }
     od::value& value = *static_cast<od::value*>(m_handle);
     // Most strings hold no escape: they are handed over in place instead of
-    // being copied out unescaped.
-    const std::string_view quoted = value.raw_json_token();
-    if (quoted.starts_with('"'))
-        if (const std::optional<std::string_view> plain = withoutEscapes(quoted.data() + 1)) {
+    // being copied out unescaped. The token runs from the opening quote to
+    // the next structural character, so its last quote closes the string
+    // without the text being read for it.
+    const std::string_view quoted = withoutTrailingSpace(value.raw_json_token());
+    if (quoted.size() >= 2 && quoted.front() == '"' && quoted.back() == '"') {
+        const std::string_view plain = quoted.substr(1, quoted.size() - 2);
+        if (!hasBackslash(plain)) {
             take(value.get_raw_json_string());
-            return *plain;
+            return plain;
         }
+    }
     return take(value.get_string());
 }
 

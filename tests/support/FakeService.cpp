@@ -197,6 +197,14 @@ bool FakeService::waitForRequests(const QString& path, int wanted, int timeoutMi
     return QTest::qWaitFor([&] { return count(path) >= wanted; }, timeoutMilliseconds);
 }
 
+int FakeService::heldWaiting() const
+{
+    int waiting = 0;
+    for (const Held& held : m_held)
+        waiting += held.socket && held.socket->state() == QAbstractSocket::ConnectedState ? 1 : 0;
+    return waiting;
+}
+
 int FakeService::heldIndex(const QString& path) const
 {
     for (int i = 0; i < m_held.size(); ++i)

@@ -96,6 +96,8 @@ public:
 
     // Requests whose handler answered Reply::hold(), oldest first.
     int heldCount() const { return int(m_held.size()); }
+    // Held requests whose client still waits on its connection.
+    int heldWaiting() const;
     // The oldest held request for `path`, or -1.
     int heldIndex(const QString& path) const;
     void answerHeld(int index, const Reply& reply);

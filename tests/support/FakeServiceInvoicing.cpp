@@ -1,5 +1,7 @@
 #include "support/FakeServiceInvoicing.h"
 
+#include <set>
+
 #include <QUuid>
 
 namespace {
@@ -41,7 +43,33 @@ std::pair<int64_t, int64_t> priced(const JsonValue& invoice, int64_t taxPercent)
     return {subtotal, subtotal * taxPercent / 100};
 }
 
+// The draft as the person filled it: what a folio, a date or a preview's
+// way of writing its money cannot tell apart.
+QByteArray contentOf(const JsonValue& invoice)
+{
+    JsonValue content = invoice;
+    std::erase_if(content.object(), [](const auto& member) {
+        return member.first == "folio" || member.first == "invoiceDate" || member.first == "expectedTotalCents"
+            || member.first == "expectedTaxSnapshot";
+    });
+    JsonWriteOptions sorted;
+    sorted.sortedKeys = true;
+    return writeJsonBytes(content, sorted);
+}
+
 }  // namespace
+
+int FakeServiceInvoicing::contentDoubles() const
+{
+    std::set<std::pair<QString, QByteArray>> seen;
+    int doubles = 0;
+    for (const Invoice& invoice : m_invoices) {
+        const auto content = m_contents.find(invoice.id);
+        if (content != m_contents.end() && !seen.insert({invoice.branch, content->second}).second)
+            ++doubles;
+    }
+    return doubles;
+}
 
 FakeServiceInvoicing::FakeServiceInvoicing(FakeServiceOperations& operations) : m_operations(operations)
 {
@@ -141,6 +169,7 @@ std::optional<Reply> FakeServiceInvoicing::apply(const FakeService::Request& req
     made.customerName = text(*customer, "name");
     made.customerRfc = text(*customer, "rfc");
     made.totalCents = subtotal + tax;
+    m_contents[made.id] = contentOf(*invoice);
     m_invoices.push_back(made);
     return std::nullopt;
 }

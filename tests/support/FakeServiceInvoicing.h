@@ -49,6 +49,9 @@ public:
     // Issues that arrived for a branch and folio already issued: a client
     // that sent its folio again.
     int repeatedIssues() const { return m_repeatedIssues; }
+    // Invoices of a branch whose content an earlier one of the branch had:
+    // the same sale invoiced twice, under whichever folios.
+    int contentDoubles() const;
     // Every issue request that reached the service, applied or not.
     int issueRequests() const { return m_issueRequests; }
     // Cancellations the provider took, by invoice id, oldest first.
@@ -110,6 +113,10 @@ private:
     QStringList m_cancellations;
     QStringList m_cancelRequested;
     std::vector<FakeService::Request> m_held;
+    // What each issued invoice holds, by its id: the draft without its
+    // folio, its date and the totals the preview derived, keys sorted.
+    // None for an invoice issued elsewhere.
+    std::map<QString, QByteArray> m_contents;
     int m_repeatedIssues = 0;
     int m_issueRequests = 0;
     int m_serial = 0;

@@ -52,7 +52,8 @@ inline QByteArray settings()
 class Answering final : public ZeltoConnectedInvoiceTransport {
 public:
     explicit Answering(QByteArray body) : m_body(std::move(body)), m_settings(settings()) {}
-    QCoro::Task<ZeltoConnectedResponse> invoiceRequest(ZeltoConnectedInvoiceRequest request, ZeltoConnectedScope) override
+    QCoro::Task<ZeltoConnectedResponse> invoiceRequest(ZeltoConnectedInvoiceRequest request, ZeltoConnectedScope,
+                                                       ZeltoCancelToken) override
     {
         co_return ZeltoConnectedResponse{request.path.endsWith(QLatin1String("/settings")) ? m_settings : m_body, 200};
     }

@@ -41,7 +41,7 @@ void BM_List(benchmark::State& run)
     const QByteArray body = InvoiceMonthReply::list();
     Answering transport(body);
     QTemporaryDir folder;
-    const ZeltoConnectedInvoiceService service(kScope, "user-1", transport, QTimeZone("America/Mexico_City"),
+    const ZeltoConnectedInvoiceService service(kScope, "user-1", "Ana Ruiz", transport, QTimeZone("America/Mexico_City"),
                                                [path = QString(folder.path() + "/fiscal.sqlite3")] { return ZeltoConnectedInvoiceJournal(path); });
     size_t rows = 0;
     for (auto _ : run) {
@@ -102,7 +102,7 @@ void BM_Pending(benchmark::State& run)
     QTemporaryDir folder;
     const QString path = busyJournal(folder);
     Answering transport({});
-    const ZeltoConnectedInvoiceService service(kScope, "user-1", transport, QTimeZone("America/Mexico_City"),
+    const ZeltoConnectedInvoiceService service(kScope, "user-1", "Ana Ruiz", transport, QTimeZone("America/Mexico_City"),
                                                [path] { return ZeltoConnectedInvoiceJournal(path); });
     for (auto _ : run)
         benchmark::DoNotOptimize(service.pending());

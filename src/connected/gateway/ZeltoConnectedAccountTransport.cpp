@@ -120,9 +120,11 @@ QCoro::Task<ZeltoConnectedResponse> ZeltoConnectedAccountTransport::terminalReco
 }
 
 QCoro::Task<ZeltoConnectedResponse> ZeltoConnectedAccountTransport::invoiceRequest(ZeltoConnectedInvoiceRequest request,
-                                                                                   ZeltoConnectedScope scope)
+                                                                                   ZeltoConnectedScope scope,
+                                                                                   ZeltoCancelToken cancel)
 {
-    return ZeltoConnectedQuoteInvoiceRequests::invoiceRequest(m_account, std::move(request), std::move(scope));
+    return ZeltoConnectedQuoteInvoiceRequests::invoiceRequest(m_account, std::move(request), std::move(scope),
+                                                              std::move(cancel));
 }
 
 ZeltoConnectedCashOperator ZeltoConnectedAccountTransport::cashOperator(const ZeltoConnectedScope& scope) const

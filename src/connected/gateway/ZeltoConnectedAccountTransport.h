@@ -40,8 +40,8 @@ public:
                                                        ZeltoConnectedOwner owner) override;
     QCoro::Task<ZeltoConnectedResponse> terminalRecovery(QByteArray body, ZeltoConnectedOwner owner) override;
 
-    QCoro::Task<ZeltoConnectedResponse> invoiceRequest(ZeltoConnectedInvoiceRequest request,
-                                                       ZeltoConnectedScope scope) override;
+    QCoro::Task<ZeltoConnectedResponse> invoiceRequest(ZeltoConnectedInvoiceRequest request, ZeltoConnectedScope scope,
+                                                       ZeltoCancelToken cancel = {}) override;
     ZeltoConnectedCashOperator cashOperator(const ZeltoConnectedScope& scope) const override;
     QCoro::Task<QByteArray> cashRead(ZeltoConnectedCashRead read, ZeltoConnectedOwner owner,
                                      ZeltoCancelToken cancel = {}) override;

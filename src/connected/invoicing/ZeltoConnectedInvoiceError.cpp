@@ -7,6 +7,17 @@ ZeltoConnectedInvoiceError::ZeltoConnectedInvoiceError(Case kind, QString messag
 {
 }
 
+ZeltoConnectedInvoiceError ZeltoConnectedInvoiceError::anotherOperator(const QString& operatorName, bool cancellation)
+{
+    const QString who = operatorName.trimmed().isEmpty() ? QStringLiteral("otro operador") : operatorName.trimmed();
+    const QString sentence = cancellation
+        ? QStringLiteral("Hay una cancelación de factura pendiente de confirmar de %1 en esta sucursal. Quien la inició "
+                         "debe consultar su resultado en Facturas.")
+        : QStringLiteral("Hay una factura pendiente de confirmar de %1 en esta sucursal. Quien la inició debe consultar "
+                         "su resultado en Facturas.");
+    return {Case::anotherOperator, sentence.arg(who), 0};
+}
+
 QString ZeltoConnectedInvoiceError::description() const
 {
     switch (m_case) {
@@ -21,6 +32,8 @@ QString ZeltoConnectedInvoiceError::description() const
     case Case::pending:
         return QStringLiteral("Consulta el resultado de la operación fiscal pendiente antes de iniciar otra.");
     case Case::anotherOperator:
+        if (!m_message.isEmpty())
+            return m_message;
         return QStringLiteral("Hay una operación fiscal pendiente en esta sucursal. El operador que la inició debe "
                               "consultar el resultado.");
     case Case::alreadyIssued:

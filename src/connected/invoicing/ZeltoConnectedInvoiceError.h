@@ -33,6 +33,10 @@ public:
     static ZeltoConnectedInvoiceError invalidInput(const QString& message) { return {Case::invalidInput, message, 0}; }
     static ZeltoConnectedInvoiceError rejected(int64_t status) { return {Case::rejected, {}, status}; }
     static ZeltoConnectedInvoiceError make(Case kind) { return {kind, {}, 0}; }
+    // Another operator's pending write blocks the branch: the one blocked is
+    // told whose it is, what it is and who can settle it. `operatorName`
+    // empty when the journal does not know it.
+    static ZeltoConnectedInvoiceError anotherOperator(const QString& operatorName, bool cancellation);
 
     Case kind() const { return m_case; }
     const QString& message() const { return m_message; }

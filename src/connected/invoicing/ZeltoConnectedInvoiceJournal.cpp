@@ -86,6 +86,7 @@ JsonValue recordJson(const Journal::Record& record)
     }
     return JsonValue::Object{{"id", tokenText(record.id)},
                              {"actor", record.actor},
+                             {"actorName", record.actorName},
                              {"provider", ZeltoConnectedInvoiceProviders::rawValue(record.provider)},
                              {"sandbox", record.sandbox},
                              {"reference", record.reference},
@@ -103,6 +104,8 @@ Journal::Record recordFromJson(const JsonValue& json)
     if (record.id.isNull() || tokenText(record.id) != id)
         refuse();
     record.actor = requiredText(json, "actor");
+    // Rows written before the name was kept have none.
+    record.actorName = optionalText(json, "actorName").value_or(QString());
     record.provider = requiredProvider(json, "provider");
     record.sandbox = requiredBool(json, "sandbox");
     record.reference = requiredText(json, "reference");
@@ -181,9 +184,9 @@ std::optional<Journal::Record> Journal::current(const ZeltoConnectedScope& scope
     } catch (...) {
         fail(Error::Case::storage);
     }
-    // Another operator's write blocks the branch without showing what it is.
+    // Only its operator may settle it; everyone else is told whose it is.
     if (record.actor != userID)
-        fail(Error::Case::anotherOperator);
+        throw Error::anotherOperator(record.actorName, record.issue() == nullptr);
     return record;
 }
 

@@ -38,6 +38,9 @@ public:
 
         QUuid id;
         QString actor;
+        // The actor's name as shown to people, so that whoever the write
+        // blocks learns whose it is; empty when unknown.
+        QString actorName;
         ZeltoConnectedInvoiceProvider provider = ZeltoConnectedInvoiceProvider::manual;
         bool sandbox = false;
         // The draft's folio, or the cancelled invoice's folio as shown.
@@ -66,7 +69,8 @@ public:
     const QString& databasePath() const { return m_databasePath; }
 
     // The branch's pending write when it is `userID`'s; throws
-    // anotherOperator when it is someone else's, storage when unreadable.
+    // anotherOperator, naming its operator and its kind, when it is someone
+    // else's, storage when unreadable.
     std::optional<Record> current(const ZeltoConnectedScope& scope, const QString& userID) const;
     // Makes `record` the branch's pending write; throws pending (another is
     // pending), alreadyIssued (its folio was issued here) or storage.

@@ -78,10 +78,12 @@ std::optional<QString> rawIdentity(const JsonValue& raw)
 
 }  // namespace
 
-Service::ZeltoConnectedInvoiceService(ZeltoConnectedScope scope, QString userID, ZeltoConnectedInvoiceTransport& transport,
-                                      QTimeZone timeZone, JournalOpener openJournal, const ZeltoClock& clock)
+Service::ZeltoConnectedInvoiceService(ZeltoConnectedScope scope, QString userID, QString userName,
+                                      ZeltoConnectedInvoiceTransport& transport, QTimeZone timeZone,
+                                      JournalOpener openJournal, const ZeltoClock& clock)
     : m_scope(std::move(scope)),
       m_userID(std::move(userID)),
+      m_userName(std::move(userName)),
       m_transport(&transport),
       m_timeZone(std::move(timeZone)),
       m_openJournal(std::move(openJournal)),
@@ -135,23 +137,24 @@ Error Service::decodedRejection(const QByteArray& body, int64_t status)
     return Error::rejected(status);
 }
 
-QCoro::Task<QByteArray> Service::response(ZeltoConnectedInvoiceRequest request) const
+QCoro::Task<QByteArray> Service::response(ZeltoConnectedInvoiceRequest request, ZeltoCancelToken cancel) const
 {
-    const ZeltoConnectedResponse reply = co_await m_transport->invoiceRequest(std::move(request), m_scope);
+    const ZeltoConnectedResponse reply = co_await m_transport->invoiceRequest(std::move(request), m_scope, cancel);
+    cancel.throwIfCancelled();
     if (!success(reply.status))
         throw decodedRejection(reply.body, reply.status);
     co_return reply.body;
 }
 
-QCoro::Task<ZeltoConnectedInvoiceSettings> Service::settings() const
+QCoro::Task<ZeltoConnectedInvoiceSettings> Service::settings(ZeltoCancelToken cancel) const
 {
-    const QByteArray body = co_await response(ZeltoConnectedInvoiceRequest::settings());
+    const QByteArray body = co_await response(ZeltoConnectedInvoiceRequest::settings(), cancel);
     co_return decoded(body, [](const JsonValue& json) { return ZeltoConnectedInvoiceSettings::fromJson(required(json, "data")); });
 }
 
-QCoro::Task<std::vector<ZeltoConnectedInvoiceCategory>> Service::categories() const
+QCoro::Task<std::vector<ZeltoConnectedInvoiceCategory>> Service::categories(ZeltoCancelToken cancel) const
 {
-    const QByteArray body = co_await response(ZeltoConnectedInvoiceRequest::taxCategories());
+    const QByteArray body = co_await response(ZeltoConnectedInvoiceRequest::taxCategories(), cancel);
     co_return decoded(body, [](const JsonValue& json) {
         std::vector<ZeltoConnectedInvoiceCategory> rows;
         for (const JsonValue& row : requiredArray(json, "data"))
@@ -160,19 +163,20 @@ QCoro::Task<std::vector<ZeltoConnectedInvoiceCategory>> Service::categories() co
     });
 }
 
-QCoro::Task<ZeltoConnectedInvoicePreview> Service::preview(ZeltoConnectedInvoiceDraft draft) const
+QCoro::Task<ZeltoConnectedInvoicePreview> Service::preview(ZeltoConnectedInvoiceDraft draft, ZeltoCancelToken cancel) const
 {
     draft.validate();
     const QByteArray body = writeJsonBytes(JsonValue::Object{{"invoice", draft.toJson()}});
-    const QByteArray reply = co_await response(ZeltoConnectedInvoiceRequest::preview(body));
+    const QByteArray reply = co_await response(ZeltoConnectedInvoiceRequest::preview(body), cancel);
     co_return ZeltoConnectedInvoicePreview::fromResponse(reply, draft);
 }
 
 QCoro::Task<std::vector<ZeltoConnectedInvoiceSummary>> Service::list(ZeltoConnectedInvoiceProvider provider, QString from,
-                                                                     QString to, QString search) const
+                                                                     QString to, QString search,
+                                                                     ZeltoCancelToken cancel) const
 {
     auto request = ZeltoConnectedInvoiceRequest::list(provider, from, to, search);
-    const QByteArray body = co_await response(std::move(request));
+    const QByteArray body = co_await response(std::move(request), cancel);
     co_return listed(body, provider);
 }
 
@@ -219,10 +223,11 @@ std::vector<ZeltoConnectedInvoiceSummary> Service::listed(const QByteArray& body
     return rows;
 }
 
-QCoro::Task<ZeltoConnectedInvoiceSummary> Service::detail(QString id, ZeltoConnectedInvoiceProvider provider) const
+QCoro::Task<ZeltoConnectedInvoiceSummary> Service::detail(QString id, ZeltoConnectedInvoiceProvider provider,
+                                                          ZeltoCancelToken cancel) const
 {
     auto request = ZeltoConnectedInvoiceRequest::document(id, provider, ZeltoConnectedInvoiceFormat::json);
-    const QByteArray body = co_await response(std::move(request));
+    const QByteArray body = co_await response(std::move(request), cancel);
     co_return decoded(body, [&](const JsonValue& json) {
         const JsonValue& data = object(required(json, "data"));
         auto invoice = ZeltoConnectedInvoiceSummary::fromJson(required(data, "invoice"));
@@ -234,11 +239,11 @@ QCoro::Task<ZeltoConnectedInvoiceSummary> Service::detail(QString id, ZeltoConne
 
 QCoro::Task<ZeltoConnectedInvoiceFile> Service::file(ZeltoConnectedInvoiceSummary invoice,
                                                      ZeltoConnectedInvoiceProvider provider,
-                                                     ZeltoConnectedInvoiceFormat format) const
+                                                     ZeltoConnectedInvoiceFormat format, ZeltoCancelToken cancel) const
 {
     const QString id = identity(invoice);
     auto request = ZeltoConnectedInvoiceRequest::document(id, provider, format);
-    const QByteArray body = co_await response(std::move(request));
+    const QByteArray body = co_await response(std::move(request), cancel);
     co_return ZeltoConnectedInvoiceFile::fromResponse(body, invoice, id, provider, format);
 }
 
@@ -270,11 +275,12 @@ JsonValue Service::connection(ZeltoConnectedInvoiceProvider provider, bool sandb
     return JsonValue(std::move(members));
 }
 
-QCoro::Task<void> Service::testConnection(ZeltoConnectedInvoiceProvider provider, bool sandbox, Credentials credentials) const
+QCoro::Task<void> Service::testConnection(ZeltoConnectedInvoiceProvider provider, bool sandbox, Credentials credentials,
+                                          ZeltoCancelToken cancel) const
 {
     const JsonValue body = JsonValue::Object{{"providerId", rawProvider(provider)},
                                              {"credentials", connection(provider, sandbox, credentials)}};
-    const QByteArray reply = co_await response(ZeltoConnectedInvoiceRequest::testConnection(writeJsonBytes(body)));
+    const QByteArray reply = co_await response(ZeltoConnectedInvoiceRequest::testConnection(writeJsonBytes(body)), cancel);
     const bool confirmed = decoded(reply, [provider](const JsonValue& json) {
         return requiredBool(json, "ok") && requiredProvider(json, "provider") == provider;
     });
@@ -282,14 +288,15 @@ QCoro::Task<void> Service::testConnection(ZeltoConnectedInvoiceProvider provider
         fail(Error::Case::invalidResponse);
 }
 
-QCoro::Task<void> Service::configure(ZeltoConnectedInvoiceProvider provider, bool sandbox, Credentials credentials) const
+QCoro::Task<void> Service::configure(ZeltoConnectedInvoiceProvider provider, bool sandbox, Credentials credentials,
+                                     ZeltoCancelToken cancel) const
 {
     // No change of provider while a fiscal write of the branch is open here.
     if (journal().current(m_scope, m_userID))
         fail(Error::Case::pending);
     JsonValue connections = JsonValue::Object{{rawProvider(provider).toStdString(), connection(provider, sandbox, credentials)}};
     const JsonValue body = JsonValue::Object{{"activeProvider", rawProvider(provider)}, {"connections", connections}};
-    const QByteArray reply = co_await response(ZeltoConnectedInvoiceRequest::updateSettings(writeJsonBytes(body)));
+    const QByteArray reply = co_await response(ZeltoConnectedInvoiceRequest::updateSettings(writeJsonBytes(body)), cancel);
     const auto configuration = decoded(reply, [](const JsonValue& json) {
         return ZeltoConnectedInvoiceSettings::Configuration::fromJson(required(json, "data"));
     });
@@ -297,9 +304,10 @@ QCoro::Task<void> Service::configure(ZeltoConnectedInvoiceProvider provider, boo
         fail(Error::Case::invalidResponse);
 }
 
-QCoro::Task<void> Service::requireConfigured(ZeltoConnectedInvoiceProvider provider, bool sandbox) const
+QCoro::Task<void> Service::requireConfigured(ZeltoConnectedInvoiceProvider provider, bool sandbox,
+                                             ZeltoCancelToken cancel) const
 {
-    const auto current = co_await settings();
+    const auto current = co_await settings(cancel);
     if (current.config.activeProvider != provider || current.sandbox(provider) != sandbox)
         fail(Error::Case::providerChanged);
 }
@@ -309,6 +317,7 @@ Journal::Record Service::newRecord(ZeltoConnectedInvoiceProvider provider, bool 
     Journal::Record record;
     record.id = QUuid::createUuid();
     record.actor = m_userID;
+    record.actorName = m_userName;
     record.provider = provider;
     record.sandbox = sandbox;
     record.preparedAt = m_clock->now();
@@ -316,12 +325,16 @@ Journal::Record Service::newRecord(ZeltoConnectedInvoiceProvider provider, bool 
 }
 
 QCoro::Task<ZeltoConnectedResponse> Service::dispatch(ZeltoConnectedInvoiceRequest request, Journal::Record record,
-                                                      Journal journal) const
+                                                      Journal journal, ZeltoCancelToken cancel) const
 {
+    // The last moment the write can be given up cleanly. From here on a
+    // cancelled task leaves its row pending for reconcile, since its request
+    // may have left; a reply the transport did hand back is acted on.
+    cancel.throwIfCancelled();
     journal.prepare(record, m_scope);
     std::exception_ptr neverLeft;
     try {
-        co_return co_await m_transport->invoiceRequest(std::move(request), m_scope);
+        co_return co_await m_transport->invoiceRequest(std::move(request), m_scope, std::move(cancel));
     } catch (const ZeltoConnectedSaleError& error) {
         if (error.kind() != ZeltoConnectedSaleError::Case::notSent)
             throw;
@@ -337,7 +350,7 @@ QCoro::Task<ZeltoConnectedResponse> Service::dispatch(ZeltoConnectedInvoiceReque
 }
 
 QCoro::Task<void> Service::issue(ZeltoConnectedInvoiceDraft draft, ZeltoConnectedInvoicePreview preview,
-                                 ZeltoConnectedInvoiceProvider provider, bool sandbox) const
+                                 ZeltoConnectedInvoiceProvider provider, bool sandbox, ZeltoCancelToken cancel) const
 {
     draft.validate();
     if (!(preview.draft == draft))
@@ -347,7 +360,7 @@ QCoro::Task<void> Service::issue(ZeltoConnectedInvoiceDraft draft, ZeltoConnecte
     const Journal fiscal = journal();
     if (fiscal.current(m_scope, m_userID))
         fail(Error::Case::pending);
-    co_await requireConfigured(provider, sandbox);
+    co_await requireConfigured(provider, sandbox, cancel);
 
     JsonValue invoice = draft.toJson();
     const JsonValue snapshot = decoded(preview.snapshot, [](const JsonValue& json) { return object(json); });
@@ -361,7 +374,7 @@ QCoro::Task<void> Service::issue(ZeltoConnectedInvoiceDraft draft, ZeltoConnecte
     record.operation = Journal::Record::Issue{draft.serie.value_or(QString()), draft.invoiceDate.left(10),
                                               zeltoInvoiceRFCFingerprint(draft.customer.rfc), preview.total};
     const ZeltoConnectedResponse reply =
-        co_await dispatch(ZeltoConnectedInvoiceRequest::issue(writeJsonBytes(body)), record, fiscal);
+        co_await dispatch(ZeltoConnectedInvoiceRequest::issue(writeJsonBytes(body)), record, fiscal, cancel);
 
     if (!success(reply.status)) {
         // Only the service's own word that nothing was issued frees the folio.
@@ -396,7 +409,7 @@ QCoro::Task<void> Service::issue(ZeltoConnectedInvoiceDraft draft, ZeltoConnecte
 }
 
 QCoro::Task<void> Service::cancel(ZeltoConnectedInvoiceSummary invoice, ZeltoConnectedInvoiceCancellation reason,
-                                  ZeltoConnectedInvoiceProvider provider, bool sandbox) const
+                                  ZeltoConnectedInvoiceProvider provider, bool sandbox, ZeltoCancelToken cancel) const
 {
     if (provider == ZeltoConnectedInvoiceProvider::manual || !ZeltoConnectedInvoiceSummary::allowsCancellation(invoice.status))
         fail(Error::Case::invalidResponse);
@@ -404,8 +417,8 @@ QCoro::Task<void> Service::cancel(ZeltoConnectedInvoiceSummary invoice, ZeltoCon
     const Journal fiscal = journal();
     if (fiscal.current(m_scope, m_userID))
         fail(Error::Case::pending);
-    co_await requireConfigured(provider, sandbox);
-    const auto fresh = co_await detail(id, provider);
+    co_await requireConfigured(provider, sandbox, cancel);
+    const auto fresh = co_await detail(id, provider, cancel);
     if (!ZeltoConnectedInvoiceSummary::allowsCancellation(fresh.status) || fresh.totalCents != invoice.totalCents
         || fresh.currency != invoice.currency || fresh.displayFolio() != invoice.displayFolio())
         fail(Error::Case::invalidResponse);
@@ -420,7 +433,7 @@ QCoro::Task<void> Service::cancel(ZeltoConnectedInvoiceSummary invoice, ZeltoCon
     Journal::Record record = newRecord(provider, sandbox);
     record.reference = invoice.displayFolio();
     record.operation = Journal::Record::Cancel{id};
-    const ZeltoConnectedResponse reply = co_await dispatch(std::move(request), record, fiscal);
+    const ZeltoConnectedResponse reply = co_await dispatch(std::move(request), record, fiscal, cancel);
 
     if (!success(reply.status)) {
         const auto refused = rejection(reply.body);
@@ -444,17 +457,17 @@ std::optional<Journal::Record> Service::pending() const
     return journal().current(m_scope, m_userID);
 }
 
-QCoro::Task<void> Service::reconcile() const
+QCoro::Task<void> Service::reconcile(ZeltoCancelToken cancel) const
 {
     const Journal fiscal = journal();
     const auto record = fiscal.current(m_scope, m_userID);
     if (!record)
         co_return;
-    const auto current = co_await settings();
+    const auto current = co_await settings(cancel);
     if (current.sandbox(record->provider) != record->sandbox)
         fail(Error::Case::providerChanged);
     if (const auto* cancelled = std::get_if<Journal::Record::Cancel>(&record->operation)) {
-        const auto invoice = co_await detail(cancelled->invoiceID, record->provider);
+        const auto invoice = co_await detail(cancelled->invoiceID, record->provider, cancel);
         if (invoice.status == ZeltoConnectedInvoiceSummary::Status::cancelled) {
             fiscal.release(*record, m_scope, false);
             co_return;
@@ -469,16 +482,16 @@ QCoro::Task<void> Service::reconcile() const
         }
         fail(Error::Case::resultUnconfirmed);
     }
-    co_await reconcileIssue(*record, fiscal);
+    co_await reconcileIssue(*record, fiscal, cancel);
 }
 
-QCoro::Task<void> Service::reconcileIssue(Journal::Record record, Journal fiscal) const
+QCoro::Task<void> Service::reconcileIssue(Journal::Record record, Journal fiscal, ZeltoCancelToken cancel) const
 {
     const Journal::Record::Issue& made = *record.issue();
     const QDateTime now = m_clock->now();
     const QString today = dateKey(now, m_timeZone);
     const QString end = made.date > today ? made.date : today;
-    const auto invoices = co_await list(record.provider, made.date, end, record.reference);
+    const auto invoices = co_await list(record.provider, made.date, end, record.reference, cancel);
     int matches = 0;
     bool folioListed = false;
     for (const auto& invoice : invoices) {

@@ -23,6 +23,7 @@
 #include "connected/invoicing/ZeltoConnectedInvoiceSettings.h"
 #include "connected/invoicing/ZeltoConnectedInvoiceSummary.h"
 #include "connected/invoicing/ZeltoConnectedInvoiceTransport.h"
+#include "connected/session/ZeltoCancelToken.h"
 #include "platform/ZeltoClock.h"
 
 // The one way the program reaches the service's invoicing: reads, the
@@ -30,6 +31,12 @@
 // journals as pending before sending and completes only on proof. It alone
 // writes the fiscal journal. Holds no state between calls; runs on the main
 // thread, and the transport must outlive every task it starts.
+//
+// Every task takes its caller's cancel token and ends with ZeltoCancelled
+// once it is cancelled. A write checks it for the last time just before its
+// journal row is written: given up earlier, nothing is stored or sent;
+// later, the row stays pending whatever became of the request, and
+// reconcile() settles it as any other.
 class ZeltoConnectedInvoiceService {
 public:
     using JournalOpener = std::function<ZeltoConnectedInvoiceJournal()>;
@@ -40,11 +47,11 @@ public:
     // provider, so a list without its invoice proves it was never made.
     static constexpr std::chrono::minutes kSettledAfter{30};
 
-    // `timeZone` is the branch's: its calendar names the days of every
-    // invoicing range.
-    ZeltoConnectedInvoiceService(ZeltoConnectedScope scope, QString userID, ZeltoConnectedInvoiceTransport& transport,
-                                 QTimeZone timeZone, JournalOpener openJournal = application(),
-                                 const ZeltoClock& clock = ZeltoClock::system());
+    // `userName` is kept with each write, for whoever it blocks; `timeZone`
+    // is the branch's: its calendar names the days of every invoicing range.
+    ZeltoConnectedInvoiceService(ZeltoConnectedScope scope, QString userID, QString userName,
+                                 ZeltoConnectedInvoiceTransport& transport, QTimeZone timeZone,
+                                 JournalOpener openJournal = application(), const ZeltoClock& clock = ZeltoClock::system());
 
     // The application's fiscal journal ("--ui-testing" gets its own).
     static JournalOpener application();
@@ -55,30 +62,34 @@ public:
     const QString& userID() const { return m_userID; }
 
     // Reads.
-    QCoro::Task<ZeltoConnectedInvoiceSettings> settings() const;
-    QCoro::Task<std::vector<ZeltoConnectedInvoiceCategory>> categories() const;
-    QCoro::Task<ZeltoConnectedInvoicePreview> preview(ZeltoConnectedInvoiceDraft draft) const;
+    QCoro::Task<ZeltoConnectedInvoiceSettings> settings(ZeltoCancelToken cancel = {}) const;
+    QCoro::Task<std::vector<ZeltoConnectedInvoiceCategory>> categories(ZeltoCancelToken cancel = {}) const;
+    QCoro::Task<ZeltoConnectedInvoicePreview> preview(ZeltoConnectedInvoiceDraft draft, ZeltoCancelToken cancel = {}) const;
     QCoro::Task<std::vector<ZeltoConnectedInvoiceSummary>> list(ZeltoConnectedInvoiceProvider provider, QString from,
-                                                                QString to, QString search) const;
-    QCoro::Task<ZeltoConnectedInvoiceSummary> detail(QString id, ZeltoConnectedInvoiceProvider provider) const;
+                                                                QString to, QString search,
+                                                                ZeltoCancelToken cancel = {}) const;
+    QCoro::Task<ZeltoConnectedInvoiceSummary> detail(QString id, ZeltoConnectedInvoiceProvider provider,
+                                                     ZeltoCancelToken cancel = {}) const;
     QCoro::Task<ZeltoConnectedInvoiceFile> file(ZeltoConnectedInvoiceSummary invoice, ZeltoConnectedInvoiceProvider provider,
-                                                ZeltoConnectedInvoiceFormat format) const;
+                                                ZeltoConnectedInvoiceFormat format, ZeltoCancelToken cancel = {}) const;
 
     // The provider's configuration (administrators only, by the transport).
-    QCoro::Task<void> testConnection(ZeltoConnectedInvoiceProvider provider, bool sandbox, Credentials credentials) const;
-    QCoro::Task<void> configure(ZeltoConnectedInvoiceProvider provider, bool sandbox, Credentials credentials) const;
+    QCoro::Task<void> testConnection(ZeltoConnectedInvoiceProvider provider, bool sandbox, Credentials credentials,
+                                     ZeltoCancelToken cancel = {}) const;
+    QCoro::Task<void> configure(ZeltoConnectedInvoiceProvider provider, bool sandbox, Credentials credentials,
+                                ZeltoCancelToken cancel = {}) const;
 
     // Fiscal writes. `issue` returns only once the provider issued the
     // invoice; `cancel` once the provider took the request (the row stays
     // pending until `reconcile` sees the invoice cancelled).
     QCoro::Task<void> issue(ZeltoConnectedInvoiceDraft draft, ZeltoConnectedInvoicePreview preview,
-                            ZeltoConnectedInvoiceProvider provider, bool sandbox) const;
+                            ZeltoConnectedInvoiceProvider provider, bool sandbox, ZeltoCancelToken cancel = {}) const;
     QCoro::Task<void> cancel(ZeltoConnectedInvoiceSummary invoice, ZeltoConnectedInvoiceCancellation reason,
-                             ZeltoConnectedInvoiceProvider provider, bool sandbox) const;
+                             ZeltoConnectedInvoiceProvider provider, bool sandbox, ZeltoCancelToken cancel = {}) const;
     // Settles this user's pending write from the provider's data; throws
     // notIssued when it released an issue proved never made, notCancelled
     // when it released a cancellation the provider never showed done.
-    QCoro::Task<void> reconcile() const;
+    QCoro::Task<void> reconcile(ZeltoCancelToken cancel = {}) const;
     // This user's pending write of the branch; anotherOperator when the
     // branch's pending write is someone else's.
     std::optional<ZeltoConnectedInvoiceJournal::Record> pending() const;
@@ -99,18 +110,20 @@ private:
     static std::vector<ZeltoConnectedInvoiceSummary> listed(const QByteArray& body, ZeltoConnectedInvoiceProvider provider);
 
     ZeltoConnectedInvoiceJournal journal() const;
-    QCoro::Task<QByteArray> response(ZeltoConnectedInvoiceRequest request) const;
+    QCoro::Task<QByteArray> response(ZeltoConnectedInvoiceRequest request, ZeltoCancelToken cancel) const;
     QCoro::Task<ZeltoConnectedResponse> dispatch(ZeltoConnectedInvoiceRequest request,
                                                  ZeltoConnectedInvoiceJournal::Record record,
-                                                 ZeltoConnectedInvoiceJournal journal) const;
-    QCoro::Task<void> requireConfigured(ZeltoConnectedInvoiceProvider provider, bool sandbox) const;
+                                                 ZeltoConnectedInvoiceJournal journal, ZeltoCancelToken cancel) const;
+    QCoro::Task<void> requireConfigured(ZeltoConnectedInvoiceProvider provider, bool sandbox, ZeltoCancelToken cancel) const;
     static QString identity(const ZeltoConnectedInvoiceSummary& invoice);
     static JsonValue connection(ZeltoConnectedInvoiceProvider provider, bool sandbox, const Credentials& credentials);
     ZeltoConnectedInvoiceJournal::Record newRecord(ZeltoConnectedInvoiceProvider provider, bool sandbox) const;
-    QCoro::Task<void> reconcileIssue(ZeltoConnectedInvoiceJournal::Record record, ZeltoConnectedInvoiceJournal journal) const;
+    QCoro::Task<void> reconcileIssue(ZeltoConnectedInvoiceJournal::Record record, ZeltoConnectedInvoiceJournal journal,
+                                     ZeltoCancelToken cancel) const;
 
     ZeltoConnectedScope m_scope;
     QString m_userID;
+    QString m_userName;
     ZeltoConnectedInvoiceTransport* m_transport;
     QTimeZone m_timeZone;
     JournalOpener m_openJournal;

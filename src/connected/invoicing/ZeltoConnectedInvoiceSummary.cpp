@@ -59,8 +59,7 @@ private:
 
 using Summary = ZeltoConnectedInvoiceSummary;
 
-// A row's members in the order providers write them; each key is first
-// compared with the one after the last key found, which is nearly always it.
+// A row's members.
 constexpr std::string_view kKeys[] = {"Id",           "uuid",        "number",     "serie",    "folio",  "issuedAt",
                                       "customerName", "customerRfc", "totalCents", "currency", "status"};
 constexpr size_t kTotal = 8, kCurrency = 9, kStatus = 10;
@@ -73,30 +72,61 @@ static_assert(std::size(kTexts) == kTotal && kKeys[kCurrency] == "currency" && k
 // One per key that holds a text, by its place in kKeys.
 using RecentTexts = std::array<RecentField, kCurrency + 1>;
 
-// A row of a list sharing its texts through `recent`, or a row alone.
-Summary decodeRow(JsonStreamReader::Value& row, RecentTexts* recent)
+// The place of `key` in kKeys, or past its end. Told apart by length
+// first, each candidate is compared at a length known when compiling.
+size_t keyIndex(std::string_view key)
+{
+    const auto is = [&key](size_t index) {
+        return key.size() == kKeys[index].size()
+            && std::char_traits<char>::compare(key.data(), kKeys[index].data(), kKeys[index].size()) == 0;
+    };
+    size_t found = std::size(kKeys);
+    switch (key.size()) {
+    case 2:
+        found = is(0) ? 0 : found;
+        break;
+    case 4:
+        found = is(1) ? 1 : found;
+        break;
+    case 5:
+        found = is(3) ? 3 : is(4) ? 4 : found;
+        break;
+    case 6:
+        found = is(2) ? 2 : is(kStatus) ? kStatus : found;
+        break;
+    case 8:
+        found = is(5) ? 5 : is(kCurrency) ? kCurrency : found;
+        break;
+    case 10:
+        found = is(kTotal) ? kTotal : found;
+        break;
+    case 11:
+        found = is(7) ? 7 : found;
+        break;
+    case 12:
+        found = is(6) ? 6 : found;
+        break;
+    default:
+        break;
+    }
+    return found;
+}
+
+// A row of a list sharing its texts through `recent`, or a row alone, read
+// into `summary`, which is new.
+void decodeRow(JsonStreamReader::Value& row, RecentTexts* recent, Summary& summary)
 {
     using Type = JsonValue::Type;
     if (row.type() != Type::Object)
         refuse();
-    Summary summary;
     bool total = false, currency = false, status = false;
     const auto make = [recent](size_t field, std::string_view utf8) {
         return recent ? (*recent)[field].text(utf8) : QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
     };
-    size_t next = 0;
     row.members([&](std::string_view key, JsonStreamReader::Value& value) {
-        size_t found = std::size(kKeys);
-        for (size_t tried = 0; tried < std::size(kKeys); ++tried) {
-            const size_t candidate = (next + tried) % std::size(kKeys);
-            if (key == kKeys[candidate]) {
-                found = candidate;
-                break;
-            }
-        }
+        const size_t found = keyIndex(key);
         if (found == std::size(kKeys))
             return;
-        next = found + 1;
         if (found < kTotal) {
             // Absent and null are one; any other type than a string is refused.
             const Type type = value.type();
@@ -125,7 +155,6 @@ Summary decodeRow(JsonStreamReader::Value& row, RecentTexts* recent)
     });
     if (!total || !currency || !status)
         refuse();
-    return summary;
 }
 
 }  // namespace
@@ -143,7 +172,9 @@ ZeltoConnectedInvoiceSummary ZeltoConnectedInvoiceSummary::fromJson(const JsonVa
 
 ZeltoConnectedInvoiceSummary ZeltoConnectedInvoiceSummary::fromStream(JsonStreamReader::Value& row)
 {
-    return decodeRow(row, nullptr);
+    Summary summary;
+    decodeRow(row, nullptr, summary);
+    return summary;
 }
 
 std::vector<ZeltoConnectedInvoiceSummary> ZeltoConnectedInvoiceSummary::listFromStream(JsonStreamReader::Value& rows, size_t replyBytes)
@@ -155,7 +186,8 @@ std::vector<ZeltoConnectedInvoiceSummary> ZeltoConnectedInvoiceSummary::listFrom
     // months at once without holding much more than the reply's size.
     list.reserve(replyBytes / 250);
     RecentTexts recent;
-    rows.elements([&](JsonStreamReader::Value& row) { list.push_back(decodeRow(row, &recent)); });
+    // Each row is read in its place; a refused row ends the whole list.
+    rows.elements([&](JsonStreamReader::Value& row) { decodeRow(row, &recent, list.emplace_back()); });
     return list;
 }
 

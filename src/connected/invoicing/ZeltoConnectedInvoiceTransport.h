@@ -3,6 +3,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "connected/invoicing/ZeltoConnectedInvoiceRequest.h"
+#include "connected/session/ZeltoCancelToken.h"
 #include "connected/session/ZeltoConnectedRequest.h"
 #include "domain/ZeltoConnectedScope.h"
 
@@ -10,10 +11,12 @@
 // the program. Answers the reply bytes and status whatever the status;
 // throws ZeltoConnectedSaleError::notSent when nothing of the request left
 // (role refused, workspace changed, no connection could be opened) and
-// passes every other failure on.
+// passes every other failure on. A cancelled `cancel` ends the wait with
+// ZeltoCancelled, whether or not the request left.
 class ZeltoConnectedInvoiceTransport {
 public:
     virtual ~ZeltoConnectedInvoiceTransport() = default;
     virtual QCoro::Task<ZeltoConnectedResponse> invoiceRequest(ZeltoConnectedInvoiceRequest request,
-                                                               ZeltoConnectedScope scope) = 0;
+                                                               ZeltoConnectedScope scope,
+                                                               ZeltoCancelToken cancel = {}) = 0;
 };

@@ -28,6 +28,9 @@ inline const QString kAlreadyIssued = QStringLiteral("Este folio ya fue emitido.
 inline const QString kNoConnection = QStringLiteral("No se pudo conectar con Quembino. Vuelve a intentar cuando tengas conexión.");
 inline const QString kNotSent = QStringLiteral("La sesión o caja cambió antes del envío. Vuelve a verificar el turno.");
 
+// user-1's name, as the journal keeps it with each write.
+inline const QString kUserName = QStringLiteral("Ana Ruiz");
+
 inline QString newFolio()
 {
     return QStringLiteral("ZL-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -53,7 +56,7 @@ protected:
         setRole(role());
         open();
         transport = std::make_unique<ZeltoConnectedAccountTransport>(*account);
-        service = std::make_unique<Service>(scope(), "user-1", *transport, QTimeZone("America/Mexico_City"),
+        service = std::make_unique<Service>(scope(), "user-1", kUserName, *transport, QTimeZone("America/Mexico_City"),
                                             [path = journalPath()] { return Journal(path); }, wallClock);
     }
 

@@ -257,6 +257,194 @@ TEST_F(SupervisorInvoiceServiceTest, ConfiguresNothing)
     EXPECT_EQ(traffic(), before);
 }
 
+// The account's transport that cancels `token` as soon as a configuration
+// read comes back: the last read a write makes before its row.
+class CancelAfterSettings final : public ZeltoConnectedInvoiceTransport {
+public:
+    CancelAfterSettings(ZeltoConnectedInvoiceTransport& inner, ZeltoCancelToken token)
+        : m_inner(inner), m_token(std::move(token))
+    {
+    }
+    QCoro::Task<ZeltoConnectedResponse> invoiceRequest(ZeltoConnectedInvoiceRequest request, ZeltoConnectedScope scope,
+                                                       ZeltoCancelToken cancel) override
+    {
+        const bool settings = request.path.endsWith(QLatin1String("/settings"));
+        auto sending = m_inner.invoiceRequest(std::move(request), std::move(scope), std::move(cancel));
+        const ZeltoConnectedResponse reply = co_await sending;
+        if (settings)
+            m_token.cancel();
+        co_return reply;
+    }
+
+private:
+    ZeltoConnectedInvoiceTransport& m_inner;
+    ZeltoCancelToken m_token;
+};
+
+// A write given up before its journal row stores nothing and sends
+// nothing: the folio stays free and the branch unblocked.
+TEST_F(InvoiceServiceTest, CancelledBeforeItsRowNothingIsStoredOrSent)
+{
+    ASSERT_EQ(issue(), QString());
+    const auto issued = await(service->list(Provider::facturama, "2026-03-14", "2026-03-14", ""));
+    ASSERT_EQ(issued.size(), 1u);
+    struct Case {
+        const char* name;
+        std::function<void(const ZeltoCancelToken&)> arrange;
+        // Cancelled by the transport once the configuration is read.
+        bool afterSettings;
+    };
+    const Case cases[] = {
+        {"before the call", [](const ZeltoCancelToken& token) { token.cancel(); }, false},
+        {"while the configuration is read",
+         [this](const ZeltoCancelToken& token) { invoicing->afterSettingsRead = [token] { token.cancel(); }; }, false},
+        {"as the configuration read returns", [](const ZeltoCancelToken&) {}, true},
+    };
+    for (const Case& c : cases) {
+        for (const bool cancelling : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (cancelling ? ", cancelling an invoice" : ", issuing"));
+            const ZeltoCancelToken token;
+            CancelAfterSettings cancels(*transport, c.afterSettings ? token : ZeltoCancelToken());
+            const Service giving(scope(), "user-1", kUserName, cancels, QTimeZone("America/Mexico_City"),
+                                 [path = journalPath()] { return Journal(path); }, wallClock);
+            ZeltoConnectedInvoicePreview preview;
+            const QString folio = newFolio();
+            const auto draft = priced(preview, folio);
+            const int requests = invoicing->issueRequests();
+            const int applied = issues();
+            c.arrange(token);
+            Started<void> started(cancelling ? giving.cancel(issued[0], ZeltoConnectedInvoiceCancellation::make("02", ""),
+                                                             Provider::facturama, false, token)
+                                             : giving.issue(draft, preview, Provider::facturama, false, token));
+            EXPECT_TRUE(ConnectedTest::failure<ZeltoCancelled>(started));
+            invoicing->afterSettingsRead = nullptr;
+            EXPECT_FALSE(pending()) << "nothing stored";
+            EXPECT_EQ(invoicing->issueRequests(), requests) << "nothing sent";
+            EXPECT_EQ(invoicing->cancellations(), QStringList()) << "nothing sent";
+            EXPECT_EQ(issues(), applied);
+            if (!cancelling) {
+                EXPECT_EQ(issue(folio), QString()) << "the folio is still free";
+            }
+        }
+    }
+}
+
+// A write given up once its row is written leaves the row pending,
+// whatever became of its request, and the provider's data settles it: one
+// invoice, its folio never sent again.
+TEST_F(InvoiceServiceTest, CancelledAfterItsRowStaysPendingUntilSettled)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const ZeltoCancelToken&)> arrange;
+        // Cancels once the service holds the request, and applies it later.
+        bool held;
+    };
+    const Case cases[] = {
+        {"held by the service, applied after the cancel",
+         [this](const ZeltoCancelToken&) { invoicing->beforeIssue = Reply::hold(); }, true},
+        {"cancelled as the service applies it",
+         [this](const ZeltoCancelToken& token) {
+             invoicing->eachAfterIssue = [token]() -> std::optional<Reply> {
+                 token.cancel();
+                 return std::nullopt;
+             };
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ZeltoCancelToken token;
+        ZeltoConnectedInvoicePreview preview;
+        const QString folio = newFolio();
+        const auto draft = priced(preview, folio);
+        const int applied = issues();
+        c.arrange(token);
+        Started<void> started(service->issue(draft, preview, Provider::facturama, false, token));
+        if (c.held) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return invoicing->heldWrites() == 1; }, 20000));
+            token.cancel();
+        }
+        EXPECT_TRUE(ConnectedTest::failure<ZeltoCancelled>(started));
+        invoicing->eachAfterIssue = nullptr;
+        const auto record = pending();
+        ASSERT_TRUE(record);
+        EXPECT_EQ(record->reference, folio);
+        EXPECT_EQ(issue(), kPending) << "the branch waits for it";
+        if (c.held)
+            invoicing->applyHeld();
+        EXPECT_EQ(reconcile(), QString());
+        EXPECT_FALSE(pending());
+        EXPECT_EQ(issues() - applied, 1);
+        EXPECT_EQ(issue(folio), kAlreadyIssued);
+        EXPECT_EQ(invoicing->repeatedIssues(), 0);
+    }
+}
+
+// Whoever another operator's pending write blocks is told whose it is,
+// what it is and who settles it, by every operation it refuses; nothing is
+// sent for them.
+TEST_F(InvoiceServiceTest, ABlockedOperatorLearnsWhoseWriteBlocks)
+{
+    const auto blocked = [](const char* whose, const char* what) {
+        return QStringLiteral("Hay una %1 pendiente de confirmar de %2 en esta sucursal. Quien la inició debe consultar su "
+                              "resultado en Facturas.")
+            .arg(QString::fromUtf8(what), QString::fromUtf8(whose));
+    };
+    ASSERT_EQ(issue(), QString());
+    const auto issued = await(service->list(Provider::facturama, "2026-03-14", "2026-03-14", ""));
+    ASSERT_EQ(issued.size(), 1u);
+    struct Case {
+        const char* name;
+        QString operatorName;
+        bool cancellation;
+        QString told;
+    };
+    const Case cases[] = {
+        {"an issue", kUserName, false, blocked("Ana Ruiz", "factura")},
+        {"a cancellation", kUserName, true, blocked("Ana Ruiz", "cancelación de factura")},
+        {"an operator without a name", QString(), false, blocked("otro operador", "factura")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Service own(scope(), "user-1", c.operatorName, *transport, QTimeZone("America/Mexico_City"),
+                          [path = journalPath()] { return Journal(path); }, wallClock);
+        if (c.cancellation) {
+            invoicing->beforeCancel = Reply::drop();
+            EXPECT_EQ(said([&] { await(own.cancel(issued[0], ZeltoConnectedInvoiceCancellation::make("02", ""),
+                                                  Provider::facturama, false)); }),
+                      kNoConnection);
+        } else {
+            invoicing->beforeIssue = Reply::drop();
+            ZeltoConnectedInvoicePreview preview;
+            const auto draft = priced(preview);
+            EXPECT_EQ(said([&] { await(own.issue(draft, preview, Provider::facturama, false)); }), kNoConnection);
+        }
+        ASSERT_TRUE(pending());
+
+        const Service other(scope(), "user-2", "Beto Díaz", *transport, QTimeZone("America/Mexico_City"),
+                            [path = journalPath()] { return Journal(path); }, wallClock);
+        ZeltoConnectedInvoicePreview preview;
+        const auto draft = priced(preview);
+        const int sent = traffic();
+        EXPECT_EQ(said([&] { other.pending(); }), c.told);
+        EXPECT_EQ(said([&] { await(other.issue(draft, preview, Provider::facturama, false)); }), c.told);
+        EXPECT_EQ(said([&] { await(other.cancel(issued[0], ZeltoConnectedInvoiceCancellation::make("02", ""),
+                                                Provider::facturama, false)); }),
+                  c.told);
+        EXPECT_EQ(said([&] { await(other.reconcile()); }), c.told);
+        EXPECT_EQ(said([&] { await(other.configure(Provider::facturama, false, {})); }), c.told);
+        EXPECT_EQ(traffic(), sent) << "nothing sent for the blocked operator";
+
+        // Its own operator settles it.
+        if (c.cancellation)
+            invoicing->completeCancellations();
+        wallClock.advance(31min);
+        reconcile();
+        EXPECT_FALSE(pending());
+    }
+}
+
 // Invoicing days are the branch's: 23:59 in Tijuana is already the next
 // day in UTC and in Mexico City.
 TEST(InvoiceDateKeyTest, TheBranchsCalendarDay)
@@ -274,7 +462,8 @@ ZELTO_TEST_CHILD(issueThenDie)
 {
     class Dying final : public ZeltoConnectedInvoiceTransport {
     public:
-        QCoro::Task<ZeltoConnectedResponse> invoiceRequest(ZeltoConnectedInvoiceRequest request, ZeltoConnectedScope) override
+        QCoro::Task<ZeltoConnectedResponse> invoiceRequest(ZeltoConnectedInvoiceRequest request, ZeltoConnectedScope,
+                                                           ZeltoCancelToken) override
         {
             if (request.method == QLatin1String("POST") && request.path == QLatin1String("/api/accounting/invoicing"))
                 ::raise(SIGKILL);
@@ -285,7 +474,7 @@ ZELTO_TEST_CHILD(issueThenDie)
         }
     } transport;
     const ZeltoConnectedScope scope{"tenant-1", "tdoc-1", "branch-1", QStringLiteral("reg-1")};
-    Service service(scope, "user-1", transport, QTimeZone("America/Mexico_City"),
+    Service service(scope, "user-1", kUserName, transport, QTimeZone("America/Mexico_City"),
                     [path = arguments.at(0)] { return Journal(path); });
     const auto draft = validDraft(arguments.at(1));
     const auto preview = ConnectedTest::await(service.preview(draft));

@@ -1,6 +1,6 @@
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
-#include <map>
 #include <random>
 
 #include "InvoiceServiceFixture.h"
@@ -12,10 +12,13 @@ using ConnectedTest::await;
 // The invoicing fault run: random issues and cancellations through the
 // service, the account and the journal against the loopback service, each
 // meeting one fault drawn from the run's seed, then settled as an operator
-// would ("Consultar resultado", again half an hour later). It counts at the
-// service, keyed by branch and folio: a folio sent again once issued, a
-// write sent while another was unresolved, an issue released although the
-// service made it, an operation neither resolved nor offered for recovery.
+// would ("Consultar resultado", again half an hour later); a sale the
+// program says was not invoiced is invoiced again under a new folio, as the
+// operator would from a new sheet. It counts at the service, by what each
+// invoice holds (the sale, whichever its folio): a sale invoiced twice, a
+// folio sent again once issued, a write sent while another was unresolved,
+// an issue released although the service made it, an operation neither
+// resolved nor offered for recovery.
 // Left out of the suite (it takes minutes): run it with
 // --gtest_also_run_disabled_tests --gtest_filter='*Stress*' [--seed N] [--runs N].
 namespace {
@@ -46,10 +49,26 @@ struct Count {
     int issued = 0;
     int notIssued = 0;
     int cancelled = 0;
+    int reissued = 0;
 };
 
 class ZeltoConnectedInvoiceStressTest : public InvoiceServiceTest {
 protected:
+    // The run's sale `sale` issued under `folio`: each sale's concept is its
+    // own, so the service tells two sales apart by content alone.
+    QString issueSale(int sale, const QString& folio)
+    {
+        auto draft = validDraft(folio);
+        draft.lines[0].description = QStringLiteral("Servicio de café, venta %1").arg(sale);
+        const auto preview = await(service->preview(draft));
+        return said([&] { answered(service->issue(draft, preview, Provider::facturama, false)); });
+    }
+    bool issuedUnder(const QString& folio) const
+    {
+        return std::any_of(invoicing->invoices().begin(), invoicing->invoices().end(),
+                           [&](const auto& invoice) { return invoice.folio == folio; });
+    }
+
     void arrange(Drawn fault)
     {
         const auto refusal = [](int status, const char* body) { return Reply::text(status, body); };
@@ -122,8 +141,8 @@ TEST_F(ZeltoConnectedInvoiceStressTest, DISABLED_RandomIssuesUnderFaults)
         const int requestsBefore = invoicing->issueRequests();
         const bool blocked = pending().has_value();
         arrange(fault);
-        const QString folio = newFolio();
-        const QString told = issue(folio);
+        QString folio = newFolio();
+        const QString told = issueSale(index, folio);
         clear();
         if (blocked && invoicing->issueRequests() > requestsBefore)
             ++count.sentWhileUnresolved;
@@ -135,7 +154,8 @@ TEST_F(ZeltoConnectedInvoiceStressTest, DISABLED_RandomIssuesUnderFaults)
         }
         invoicing->forgetHeld();
         // The operator settles it: now, then once the settling time passed.
-        QString settled = pending() ? reconcile() : QString();
+        const bool leftPending = pending().has_value();
+        QString settled = leftPending ? reconcile() : QString();
         if (pending()) {
             wallClock.advance(31min);
             settled = reconcile();
@@ -144,8 +164,17 @@ TEST_F(ZeltoConnectedInvoiceStressTest, DISABLED_RandomIssuesUnderFaults)
             released.append(folio);
         if (pending())
             ++count.unresolved;
-        const bool made = std::any_of(invoicing->invoices().begin(), invoicing->invoices().end(),
-                                      [&](const auto& invoice) { return invoice.folio == folio; });
+        // Told it was not invoiced, the operator invoices the sale again
+        // from a new sheet, under a new folio.
+        const bool saidIssued = leftPending ? settled.isEmpty() : told.isEmpty();
+        if (!saidIssued && !pending()) {
+            folio = newFolio();
+            if (issueSale(index, folio).isEmpty())
+                ++count.reissued;
+            if (pending())
+                ++count.unresolved;
+        }
+        const bool made = issuedUnder(folio);
         made ? ++count.issued : ++count.notIssued;
         if (made && thenCancel) {
             const auto rows = await(service->list(Provider::facturama, "2026-03-14", "2026-03-14", folio));
@@ -168,23 +197,21 @@ TEST_F(ZeltoConnectedInvoiceStressTest, DISABLED_RandomIssuesUnderFaults)
         wallClock.advance(1min);
     }
 
-    std::map<std::pair<QString, QString>, int> perFolio;
-    for (const auto& invoice : invoicing->invoices())
-        ++perFolio[{invoice.branch, invoice.folio}];
-    for (const auto& [key, made] : perFolio) {
-        count.doubleInvoices += made - 1;
-        count.releasedAlthoughIssued += released.contains(key.second) ? 1 : 0;
-    }
-    count.doubleInvoices += invoicing->repeatedIssues();
+    // A sale invoiced twice, under one folio or two, and a folio sent again
+    // once the service had issued it.
+    count.doubleInvoices = invoicing->contentDoubles() + invoicing->repeatedIssues();
+    for (const QString& folio : released)
+        count.releasedAlthoughIssued += issuedUnder(folio) ? 1 : 0;
 
     // A row still pending is offered for recovery: the list's banner shows it.
     const bool clean = count.doubleInvoices == 0 && count.sentWhileUnresolved == 0 && count.releasedAlthoughIssued == 0;
-    std::printf("%" PRIu64 " seed, %d runs: %d double invoices, %s (%d issued, %d not issued, %d cancelled; %d sent while "
-                "another was unresolved, %d released although issued, %d left pending)\n",
+    std::printf("%" PRIu64 " seed, %d runs: %d double invoices, %s (%d issued, %d of them again after the program said "
+                "not issued, %d not issued, %d cancelled; %d sent while another was unresolved, %d released although "
+                "issued, %d left pending)\n",
                 seed, runs, count.doubleInvoices,
                 clean ? "every operation ends resolved or offered for recovery" : "SOME OPERATIONS WERE LOST",
-                count.issued, count.notIssued, count.cancelled, count.sentWhileUnresolved, count.releasedAlthoughIssued,
-                count.unresolved);
+                count.issued, count.reissued, count.notIssued, count.cancelled, count.sentWhileUnresolved,
+                count.releasedAlthoughIssued, count.unresolved);
     std::fflush(stdout);
     EXPECT_TRUE(clean);
 }

@@ -77,7 +77,8 @@ void BM_LoadAndPaint(benchmark::State& run)
         auto* layout = new QVBoxLayout(&window);
         layout->setContentsMargins(0, 0, 0, 0);
         // The list alone opens no document, so it is given no check.
-        auto* view = new ZeltoConnectedInvoicesView(kScope, QStringLiteral("admin"), QStringLiteral("user-1"), transport, kZone,
+        auto* view = new ZeltoConnectedInvoicesView(kScope, QStringLiteral("admin"), QStringLiteral("user-1"),
+                                                    QStringLiteral("Ana Ruiz"), transport, kZone,
                                                     journalIn(folder), nullptr, ZeltoClock::system(), &window);
         layout->addWidget(view);
         auto* table = view->findChild<QTableView*>(QStringLiteral("zelto-invoice-table"));
@@ -106,7 +107,7 @@ std::vector<Texts> monthTexts()
 {
     InvoiceMonthReply::Answering transport(InvoiceMonthReply::list());
     QTemporaryDir folder;
-    const ZeltoConnectedInvoiceService service(kScope, "user-1", transport, kZone, journalIn(folder));
+    const ZeltoConnectedInvoiceService service(kScope, "user-1", "Ana Ruiz", transport, kZone, journalIn(folder));
     ZeltoConnectedInvoiceRows rows;
     rows.setInvoices(QCoro::waitFor(service.list(ZeltoConnectedInvoiceProvider::facturama, "2026-03-01", "2026-03-31", "")));
     std::vector<Texts> texts(size_t(rows.rowCount()));

@@ -81,7 +81,7 @@ public:
 }  // namespace
 
 ZeltoConnectedInvoicesView::ZeltoConnectedInvoicesView(ZeltoConnectedScope scope, QString role, QString userID,
-                                                       ZeltoConnectedInvoiceTransport& transport, QTimeZone timeZone,
+                                                       QString userName, ZeltoConnectedInvoiceTransport& transport, QTimeZone timeZone,
                                                        ZeltoConnectedInvoiceService::JournalOpener openJournal,
                                                        std::shared_ptr<ZeltoConnectedDocumentCheck> documents,
                                                        const ZeltoClock& clock, QWidget* parent)
@@ -89,6 +89,7 @@ ZeltoConnectedInvoicesView::ZeltoConnectedInvoicesView(ZeltoConnectedScope scope
       m_scope(std::move(scope)),
       m_role(std::move(role)),
       m_userID(std::move(userID)),
+      m_userName(std::move(userName)),
       m_transport(transport),
       m_timeZone(std::move(timeZone)),
       m_openJournal(std::move(openJournal)),
@@ -113,7 +114,10 @@ ZeltoConnectedInvoicesView::ZeltoConnectedInvoicesView(ZeltoConnectedScope scope
     render();
 }
 
-ZeltoConnectedInvoicesView::~ZeltoConnectedInvoicesView() = default;
+ZeltoConnectedInvoicesView::~ZeltoConnectedInvoicesView()
+{
+    m_showing.cancel();
+}
 
 QWidget* ZeltoConnectedInvoicesView::buildScreen()
 {
@@ -298,7 +302,7 @@ bool ZeltoConnectedInvoicesView::hasDates() const
 
 ZeltoConnectedInvoiceService ZeltoConnectedInvoicesView::service() const
 {
-    return ZeltoConnectedInvoiceService(m_scope, m_userID, m_transport, m_timeZone, m_openJournal, m_clock);
+    return ZeltoConnectedInvoiceService(m_scope, m_userID, m_userName, m_transport, m_timeZone, m_openJournal, m_clock);
 }
 
 template <typename Change>
@@ -343,11 +347,12 @@ QCoro::Task<> ZeltoConnectedInvoicesView::loading(QPointer<ZeltoConnectedInvoice
     });
     view->refreshJournal();
     const ZeltoConnectedInvoiceService service = view->service();
+    const ZeltoCancelToken showing = view->m_showing;
     std::optional<ZeltoConnectedInvoiceSettings> settings;
     std::optional<std::vector<ZeltoConnectedInvoiceSummary>> invoices;
     std::optional<QString> failure;
     try {
-        settings = co_await service.settings();
+        settings = co_await service.settings(showing);
         if (!view || view->m_generation != generation)
             throw ZeltoCancelled();
         // The range and search as they are now: a date changed while the
@@ -356,7 +361,7 @@ QCoro::Task<> ZeltoConnectedInvoicesView::loading(QPointer<ZeltoConnectedInvoice
         invoices = co_await service.list(settings->config.activeProvider,
                                          ZeltoConnectedInvoiceService::dateKey(now.start.startOfDay(view->m_timeZone), view->m_timeZone),
                                          ZeltoConnectedInvoiceService::dateKey(now.end.startOfDay(view->m_timeZone), view->m_timeZone),
-                                         now.appliedSearch);
+                                         now.appliedSearch, showing);
     } catch (const ZeltoCancelled&) {
     } catch (const std::exception& error) {
         failure = failureText(error);
@@ -416,7 +421,7 @@ QCoro::Task<> ZeltoConnectedInvoicesView::reconciling(QPointer<ZeltoConnectedInv
     const ZeltoConnectedInvoiceService service = view->service();
     std::optional<QString> failure;
     try {
-        co_await service.reconcile();
+        co_await service.reconcile(view->m_showing);
     } catch (const ZeltoCancelled&) {
         if (view)
             view->update([](State& state) { state.dealingWithPending = false; });
@@ -519,6 +524,8 @@ void ZeltoConnectedInvoicesView::hideEvent(QHideEvent* event)
     QWidget::hideEvent(event);
     // What the running load brings back belongs to a showing that ended.
     ++m_generation;
+    m_showing.cancel();
+    m_showing = ZeltoCancelToken();
 }
 
 void ZeltoConnectedInvoicesView::render()

@@ -59,7 +59,8 @@ public:
         bool operator==(const State&) const = default;
     };
 
-    ZeltoConnectedInvoicesView(ZeltoConnectedScope scope, QString role, QString userID,
+    // `userName` is how the user's pending writes name them to others.
+    ZeltoConnectedInvoicesView(ZeltoConnectedScope scope, QString role, QString userID, QString userName,
                                ZeltoConnectedInvoiceTransport& transport, QTimeZone timeZone,
                                ZeltoConnectedInvoiceService::JournalOpener openJournal,
                                std::shared_ptr<ZeltoConnectedDocumentCheck> documents, const ZeltoClock& clock,
@@ -113,6 +114,7 @@ private:
     ZeltoConnectedScope m_scope;
     QString m_role;
     QString m_userID;
+    QString m_userName;
     ZeltoConnectedInvoiceTransport& m_transport;
     QTimeZone m_timeZone;
     ZeltoConnectedInvoiceService::JournalOpener m_openJournal;
@@ -122,6 +124,8 @@ private:
     // Bumped when the screen goes away: a load of an earlier showing
     // touches nothing but its own flag.
     int m_generation = 0;
+    // The requests of the current showing, given up when it ends.
+    ZeltoCancelToken m_showing;
     bool m_rendering = false;
     QPointer<QDialog> m_sheet;
 

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "connected/invoicing/screen/ZeltoInvoiceSheetParts.h"
+#include "connected/session/ZeltoCancelled.h"
 #include "ui/ZeltoOperationWidgets.h"
 
 using namespace ZeltoOperationWidgets;
@@ -29,6 +30,7 @@ ZeltoInvoiceCancelSheet::ZeltoInvoiceCancelSheet(ZeltoConnectedInvoiceService se
     setWindowTitle(QStringLiteral("Cancelar factura"));
     setModal(true);
     holdWhileBusy(this, [this] { return m_state.busy; });
+    m_life = cancelledOnClose(this);
     setFixedWidth(475);
 
     auto* column = new QVBoxLayout(this);
@@ -161,15 +163,19 @@ QCoro::Task<> ZeltoInvoiceCancelSheet::cancelling(QPointer<ZeltoInvoiceCancelShe
 {
     const ZeltoConnectedInvoiceService service = sheet->m_service;
     const ZeltoConnectedInvoiceSummary invoice = sheet->m_invoice;
+    const ZeltoCancelToken life = sheet->m_life;
+    bool taken = false;
     std::optional<QString> failure;
     try {
-        co_await service.cancel(invoice, reason, sheet->m_provider, sheet->m_sandbox);
+        co_await service.cancel(invoice, reason, sheet->m_provider, sheet->m_sandbox, life);
+        taken = true;
+    } catch (const ZeltoCancelled&) {
     } catch (const std::exception& error) {
         failure = failureText(error);
     }
-    if (!sheet)
+    if (!sheet || life.isCancelled())
         co_return;
-    if (!failure) {
+    if (taken) {
         sheet->update([](State& state) { state.submitted = true; });
         if (sheet->m_onCancelled)
             sheet->m_onCancelled();

@@ -59,6 +59,9 @@ private:
     ZeltoConnectedInvoiceProvider m_provider;
     bool m_sandbox;
     std::function<void()> m_onCancelled;
+    // Closing gives the request up: one already journaled stays pending for
+    // the list to settle.
+    ZeltoCancelToken m_life;
     State m_state;
 
     QWidget* m_form = nullptr;

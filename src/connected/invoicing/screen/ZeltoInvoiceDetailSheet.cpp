@@ -46,12 +46,13 @@ QPushButton* button(const QString& text, const QString& name, QWidget* parent)
 // the reader here), and a refusal is the invoicing reply's own: the bytes
 // were not what was asked for.
 QCoro::Task<std::unique_ptr<QPdfDocument>> opened(ZeltoConnectedInvoiceFile file,
-                                                  std::shared_ptr<ZeltoConnectedDocumentCheck> documents)
+                                                  std::shared_ptr<ZeltoConnectedDocumentCheck> documents,
+                                                  ZeltoCancelToken cancel)
 {
     std::unique_ptr<QPdfDocument> document;
     try {
         const ZeltoConnectedDocument checked =
-            co_await ZeltoConnectedDocument::received(file.data, file.fileName, file.fileName, *documents);
+            co_await ZeltoConnectedDocument::received(file.data, file.fileName, file.fileName, *documents, cancel);
         document = ZeltoSystemPrint::open(checked.data);
     } catch (const ZeltoCancelled&) {
         throw;
@@ -82,6 +83,7 @@ ZeltoInvoiceDetailSheet::ZeltoInvoiceDetailSheet(ZeltoConnectedInvoiceService se
     setWindowTitle(QStringLiteral("Factura"));
     setModal(true);
     holdWhileBusy(this, [this] { return m_state.busy; });
+    m_life = cancelledOnClose(this);
     // Only the width is fixed here: the height never goes below what the
     // rows, a wrapped message and the buttons need.
     setMinimumWidth(kWidth);
@@ -217,7 +219,7 @@ QCoro::Task<> ZeltoInvoiceDetailSheet::loading(QPointer<ZeltoInvoiceDetailSheet>
     std::optional<ZeltoConnectedInvoiceSummary> read;
     std::optional<QString> failure;
     try {
-        read = co_await service.detail(*sheet->m_invoice.documentID(), sheet->m_provider);
+        read = co_await service.detail(*sheet->m_invoice.documentID(), sheet->m_provider, sheet->m_life);
     } catch (const ZeltoCancelled&) {
     } catch (const std::exception& error) {
         failure = failureText(error);
@@ -248,16 +250,17 @@ QCoro::Task<> ZeltoInvoiceDetailSheet::fetching(QPointer<ZeltoInvoiceDetailSheet
 {
     const ZeltoConnectedInvoiceService service = sheet->m_service;
     const std::shared_ptr<ZeltoConnectedDocumentCheck> documents = sheet->m_documents;
+    const ZeltoCancelToken life = sheet->m_life;
     std::optional<ZeltoConnectedInvoiceFile> file;
     std::unique_ptr<QPdfDocument> document;
     std::optional<QString> failure;
     bool cancelled = false;
     try {
-        file = co_await service.file(sheet->item(), sheet->m_provider, format);
+        file = co_await service.file(sheet->item(), sheet->m_provider, format, life);
         if (!sheet)
             co_return;
         if (format == ZeltoConnectedInvoiceFormat::pdf)
-            document = co_await opened(*file, documents);
+            document = co_await opened(*file, documents, life);
     } catch (const ZeltoCancelled&) {
         cancelled = true;
     } catch (const std::exception& error) {

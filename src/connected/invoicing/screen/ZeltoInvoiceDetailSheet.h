@@ -84,6 +84,9 @@ private:
 
     ZeltoConnectedInvoiceService m_service;
     std::shared_ptr<ZeltoConnectedDocumentCheck> m_documents;
+    // Cancelled when the sheet closes: its reads and the document check
+    // stop with it.
+    ZeltoCancelToken m_life;
     ZeltoConnectedInvoiceSummary m_invoice;
     ZeltoConnectedInvoiceProvider m_provider;
     bool m_sandbox;

@@ -72,6 +72,7 @@ ZeltoInvoiceIssueSheet::ZeltoInvoiceIssueSheet(ZeltoConnectedInvoiceService serv
     setWindowTitle(QStringLiteral("Nueva factura"));
     setModal(true);
     holdWhileBusy(this, [this] { return m_state.busy; });
+    m_life = cancelledOnClose(this);
     setMinimumSize(650, 620);
     resize(650, 620);
     m_state.folio = QStringLiteral("ZL-") + QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
@@ -414,15 +415,16 @@ QCoro::Task<> ZeltoInvoiceIssueSheet::loadingCategories(QPointer<ZeltoInvoiceIss
     });
     sheet->rebuildConcepts();
     const ZeltoConnectedInvoiceService service = sheet->m_service;
+    const ZeltoCancelToken life = sheet->m_life;
     std::optional<std::vector<ZeltoConnectedInvoiceCategory>> categories;
     std::optional<QString> failure;
     try {
-        categories = co_await service.categories();
+        categories = co_await service.categories(life);
     } catch (const ZeltoCancelled&) {
     } catch (const std::exception& error) {
         failure = failureText(error);
     }
-    if (!sheet)
+    if (!sheet || life.isCancelled())
         co_return;
     sheet->update([&](State& state) {
         state.loadingCategories = false;
@@ -451,16 +453,18 @@ QCoro::Task<> ZeltoInvoiceIssueSheet::calculating(QPointer<ZeltoInvoiceIssueShee
         state.problem.reset();
         state.preview.reset();
     });
+    const ZeltoCancelToken life = sheet->m_life;
     std::optional<ZeltoConnectedInvoicePreview> preview;
     std::optional<QString> failure;
     try {
         const ZeltoConnectedInvoiceDraft draft = sheet->makeDraft();
         const ZeltoConnectedInvoiceService service = sheet->m_service;
-        preview = co_await service.preview(draft);
+        preview = co_await service.preview(draft, life);
+    } catch (const ZeltoCancelled&) {
     } catch (const std::exception& error) {
         failure = failureText(error);
     }
-    if (!sheet)
+    if (!sheet || life.isCancelled())
         co_return;
     sheet->update([&](State& state) {
         state.busy = false;
@@ -505,15 +509,21 @@ QCoro::Task<> ZeltoInvoiceIssueSheet::issuing(QPointer<ZeltoInvoiceIssueSheet> s
     const ZeltoConnectedInvoiceService service = sheet->m_service;
     const ZeltoConnectedInvoiceProvider provider = sheet->m_provider;
     const bool sandbox = sheet->m_sandbox;
+    const ZeltoCancelToken life = sheet->m_life;
+    bool issued = false;
     std::optional<QString> failure;
     try {
-        co_await service.issue(priced.draft, priced, provider, sandbox);
+        co_await service.issue(priced.draft, priced, provider, sandbox, life);
+        issued = true;
+    } catch (const ZeltoCancelled&) {
     } catch (const std::exception& error) {
         failure = failureText(error);
     }
-    if (!sheet)
+    // A sheet that closed gave the issue up; one already journaled waits in
+    // the list's banner.
+    if (!sheet || life.isCancelled())
         co_return;
-    if (!failure) {
+    if (issued) {
         sheet->update([](State& state) { state.submitted = true; });
         if (sheet->m_onIssued)
             sheet->m_onIssued();
@@ -526,7 +536,7 @@ QCoro::Task<> ZeltoInvoiceIssueSheet::issuing(QPointer<ZeltoInvoiceIssueSheet> s
     const bool open = leftOpen(service);
     sheet->update([&](State& state) {
         state.submitted = open;
-        state.problem = open ? QStringLiteral("Consulta el resultado pendiente en Facturas antes de emitir otra.") : *failure;
+        state.problem = open ? QStringLiteral("Consulta el resultado pendiente en Facturas antes de emitir otra.") : failure;
         state.busy = false;
     });
 }

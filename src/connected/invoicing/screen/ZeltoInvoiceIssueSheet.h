@@ -107,6 +107,9 @@ private:
     ZeltoConnectedInvoiceProvider m_provider;
     bool m_sandbox;
     std::function<void()> m_onIssued;
+    // Closing gives up the sheet's requests: an issue already journaled
+    // stays pending for the list to settle.
+    ZeltoCancelToken m_life;
     State m_state;
     bool m_categoriesStarted = false;
 

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "connected/invoicing/screen/ZeltoInvoiceSheetParts.h"
+#include "connected/session/ZeltoCancelled.h"
 #include "ui/ZeltoOperationWidgets.h"
 
 using namespace ZeltoOperationWidgets;
@@ -24,6 +25,7 @@ ZeltoInvoiceSettingsSheet::ZeltoInvoiceSettingsSheet(ZeltoConnectedInvoiceServic
     setWindowTitle(QStringLiteral("Proveedor de facturación"));
     setModal(true);
     holdWhileBusy(this, [this] { return m_state.busy; });
+    m_life = cancelledOnClose(this);
     setFixedWidth(500);
 
     auto* column = new QVBoxLayout(this);
@@ -197,19 +199,23 @@ QCoro::Task<> ZeltoInvoiceSettingsSheet::testing(QPointer<ZeltoInvoiceSettingsSh
     const ZeltoConnectedInvoiceService service = sheet->m_service;
     const State asked = sheet->m_state;
     const ZeltoConnectedInvoiceService::Credentials credentials = sheet->credentials();
+    const ZeltoCancelToken life = sheet->m_life;
+    bool confirmed = false;
     std::optional<QString> failure;
     try {
-        co_await service.testConnection(asked.provider, asked.sandbox, credentials);
+        co_await service.testConnection(asked.provider, asked.sandbox, credentials, life);
+        confirmed = true;
+    } catch (const ZeltoCancelled&) {
     } catch (const std::exception& error) {
         failure = failureText(error);
     }
-    if (!sheet)
+    if (!sheet || life.isCancelled())
         co_return;
     sheet->update([&](State& state) {
-        if (failure)
-            state.problem = failure;
-        else
+        if (confirmed)
             state.notice = QStringLiteral("Conexión validada con el proveedor.");
+        else
+            state.problem = failure;
         state.busy = false;
     });
 }
@@ -230,15 +236,19 @@ QCoro::Task<> ZeltoInvoiceSettingsSheet::saving(QPointer<ZeltoInvoiceSettingsShe
     const ZeltoConnectedInvoiceService service = sheet->m_service;
     const State asked = sheet->m_state;
     const ZeltoConnectedInvoiceService::Credentials credentials = sheet->credentials();
+    const ZeltoCancelToken life = sheet->m_life;
+    bool saved = false;
     std::optional<QString> failure;
     try {
-        co_await service.configure(asked.provider, asked.sandbox, credentials);
+        co_await service.configure(asked.provider, asked.sandbox, credentials, life);
+        saved = true;
+    } catch (const ZeltoCancelled&) {
     } catch (const std::exception& error) {
         failure = failureText(error);
     }
-    if (!sheet)
+    if (!sheet || life.isCancelled())
         co_return;
-    if (!failure && sheet->m_onSaved)
+    if (saved && sheet->m_onSaved)
         sheet->m_onSaved();
     if (!sheet)
         co_return;

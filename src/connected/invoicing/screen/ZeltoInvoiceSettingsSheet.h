@@ -62,6 +62,8 @@ private:
     ZeltoConnectedInvoiceService m_service;
     ZeltoConnectedInvoiceSettings m_settings;
     std::function<void()> m_onSaved;
+    // Cancelled once the sheet closes.
+    ZeltoCancelToken m_life;
     State m_state;
     bool m_appeared = false;
 

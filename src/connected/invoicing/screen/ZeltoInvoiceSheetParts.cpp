@@ -46,6 +46,14 @@ QLabel* busyLine(QWidget* parent)
     return line;
 }
 
+ZeltoCancelToken cancelledOnClose(QDialog* sheet)
+{
+    const ZeltoCancelToken token;
+    QObject::connect(sheet, &QDialog::finished, token.notifier(), [token] { token.cancel(); });
+    QObject::connect(sheet, &QObject::destroyed, token.notifier(), [token] { token.cancel(); });
+    return token;
+}
+
 bool leftOpen(const ZeltoConnectedInvoiceService& service)
 {
     try {

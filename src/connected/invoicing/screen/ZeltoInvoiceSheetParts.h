@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include "connected/session/ZeltoCancelToken.h"
+
 class QDialog;
 class QLabel;
 class QWidget;
@@ -31,6 +33,10 @@ QLabel* busyLine(QWidget* parent);
 // in flight finishes its bookkeeping in the sheet. Its opener still closes
 // it with done().
 void holdWhileBusy(QDialog* sheet, std::function<bool()> busy);
+
+// A token cancelled once `sheet` finishes or is destroyed, for the
+// requests it starts.
+ZeltoCancelToken cancelledOnClose(QDialog* sheet);
 
 // Whether the branch's journal still holds a write open after one failed:
 // this user's pending record, another user's, or a journal that cannot be

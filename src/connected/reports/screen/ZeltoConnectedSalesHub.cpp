@@ -108,8 +108,10 @@ QWidget* ZeltoConnectedSalesHub::content(Tab tab)
 {
     if (tab == Tab::invoices) {
         const QTimeZone zone = ZeltoTimeZone::branch(m_context.tenant.timezone.value_or(QString()));
-        return new ZeltoConnectedInvoicesView(m_scope, m_context.user.role, m_context.user.id, m_invoiceTransport, zone,
-                                              ZeltoConnectedInvoiceService::application(), m_documents, m_clock, m_stack);
+        const ZeltoConnectedContext::User& user = m_context.user;
+        return new ZeltoConnectedInvoicesView(m_scope, user.role, user.id, user.name.value_or(user.email.value_or(QString())),
+                                              m_invoiceTransport, zone, ZeltoConnectedInvoiceService::application(),
+                                              m_documents, m_clock, m_stack);
     }
     QWidget* slot = emptyState(rawValue(tab), QStringLiteral("Disponible próximamente"), nullptr, m_stack);
     slot->setObjectName(QStringLiteral("zelto-slot-connected-sales-%1").arg(int(tab)));

@@ -28,7 +28,7 @@ protected:
         frame->resize(1024, 700);
         auto* layout = new QVBoxLayout(frame.get());
         layout->setContentsMargins(0, 0, 0, 0);
-        view = new ZeltoConnectedInvoicesView(scope(), role, QStringLiteral("user-1"), *transport,
+        view = new ZeltoConnectedInvoicesView(scope(), role, QStringLiteral("user-1"), kUserName, *transport,
                                               QTimeZone("America/Mexico_City"),
                                               [path = journalPath()] { return Journal(path); }, documents, wallClock,
                                               frame.get());

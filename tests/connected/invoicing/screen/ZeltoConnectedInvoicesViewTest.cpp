@@ -150,8 +150,8 @@ TEST_F(InvoicesViewTest, PendingBanner)
     EXPECT_EQ(issues(), 1);
 }
 
-// Another operator's pending operation: no banner, writing off, the
-// journal's message above the list.
+// Another operator's pending operation: no banner, writing off, and above
+// the list whose it is and who settles it.
 TEST_F(InvoicesViewTest, AnotherOperatorsPending)
 {
     invoicing->afterIssue = Reply::drop();
@@ -159,15 +159,16 @@ TEST_F(InvoicesViewTest, AnotherOperatorsPending)
     auto frame = std::make_unique<QWidget>();
     frame->resize(1024, 700);
     auto* layout = new QVBoxLayout(frame.get());
-    view = new ZeltoConnectedInvoicesView(scope(), QStringLiteral("ventas"), QStringLiteral("user-2"), *transport,
+    view = new ZeltoConnectedInvoicesView(scope(), QStringLiteral("ventas"), QStringLiteral("user-2"),
+                                          QStringLiteral("Beto Díaz"), *transport,
                                           QTimeZone("America/Mexico_City"), [path = journalPath()] { return Journal(path); },
                                           documents, wallClock, frame.get());
     layout->addWidget(view);
     showLoaded(*frame);
     EXPECT_FALSE(shown("zelto-invoice-pending"));
     EXPECT_EQ(find<QLabel>("zelto-invoice-problem")->text(),
-              QStringLiteral("Hay una operación fiscal pendiente en esta sucursal. El operador que la inició debe "
-                             "consultar el resultado."));
+              QStringLiteral("Hay una factura pendiente de confirmar de Ana Ruiz en esta sucursal. Quien la inició debe "
+                             "consultar su resultado en Facturas."));
     EXPECT_FALSE(find<QPushButton>("zelto-invoice-new")->isEnabled());
 }
 

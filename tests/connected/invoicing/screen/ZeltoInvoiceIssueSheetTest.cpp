@@ -316,6 +316,42 @@ TEST_F(IssueSheetTest, FailuresKeepTheForm)
 
 namespace {
 
+// The list going away while its sheet's issue is out gives the request up;
+// the journaled issue waits as the next window's banner, which settles it
+// once the service applied it.
+TEST_F(IssueSheetTest, ClosingGivesTheIssueUp)
+{
+    auto frame = window();
+    ZeltoInvoiceIssueSheet* sheet = open(*frame);
+    ASSERT_TRUE(sheet);
+    fill(*sheet);
+    press(*sheet, "zelto-invoice-calculate");
+    const QString folio = sheet->state().folio;
+    invoicing->beforeIssue = Reply::hold();
+    press(*sheet, "zelto-invoice-issue");
+    auto* go = sheet->findChild<QPushButton*>(QStringLiteral("zelto-invoice-confirm-issue"));
+    ASSERT_TRUE(go);
+    QTest::mouseClick(go, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return invoicing->heldWrites() == 1; }, 20000));
+    EXPECT_EQ(service_().heldWaiting(), 1);
+
+    frame.reset();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return service_().heldWaiting() == 0; }, 20000)) << "the request was given up";
+    const auto record = pending();
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->reference, folio);
+
+    invoicing->applyHeld();
+    auto again = window();
+    showLoaded(*again);
+    ASSERT_TRUE(shown("zelto-invoice-pending"));
+    click("zelto-invoice-reconcile");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !view->state().dealingWithPending; }, 20000));
+    EXPECT_FALSE(pending());
+    ASSERT_EQ(issues(), 1);
+    EXPECT_EQ(invoicing->invoices()[0].folio, folio);
+}
+
 // While a preview is out the sheet stays: Escape, "Cerrar" and closing are
 // refused until the request ends.
 TEST_F(IssueSheetTest, BusyHoldsTheSheet)
