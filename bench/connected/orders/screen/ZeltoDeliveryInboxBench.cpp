@@ -4,8 +4,8 @@
 // listing, 5,000 orders of three lines each (about 1.7 MB), through a load
 // that answers at once: the decode, the checks and the model's update, then
 // the open inbox's list rebuilt and painted offscreen. Two listings that
-// differ in one order's status take turns, so every read changes what the
-// inbox shows. BM_BaselineWalk is a bare simdjson on-demand pass over the
+// differ in the last order's status take turns, so every read changes what
+// the list shows (the chosen order, the first, stays as it was). BM_BaselineWalk is a bare simdjson on-demand pass over the
 // same bytes reading every key, string and number text. The goal is a
 // refresh within 4 times the walk.
 
@@ -31,8 +31,8 @@ constexpr int kOrders = 5'000;
 const char* const kDishes[] = {"Hamburguesa doble con queso", "Papas a la francesa grandes", "Refresco de toronja 600 ml",
                                "Ensalada César con pollo", "Tacos al pastor (orden de 5)", "Agua de horchata 1 l"};
 
-// The listing with every order's status as given, but the first order's.
-QByteArray listing(const char* firstStatus)
+// The listing, the last order in `lastStatus`.
+QByteArray listing(const char* lastStatus)
 {
     JsonValue::Array orders;
     for (int i = 0; i < kOrders; ++i) {
@@ -45,7 +45,7 @@ QByteArray listing(const char* firstStatus)
         orders.push_back(JsonValue::Object{
             {"id", QStringLiteral("ue-order-%1-7f3a2c91b0").arg(i, 6, 10, QLatin1Char('0'))},
             {"reference", QStringLiteral("UE-%1-%2").arg(QString::number(i).rightJustified(6, u'0'), QString::number(i % 97))},
-            {"status", i == 0 ? firstStatus : (i % 3 == 0 ? "pending" : (i % 3 == 1 ? "preparing" : "ready"))},
+            {"status", i == kOrders - 1 ? lastStatus : (i % 3 == 0 ? "pending" : (i % 3 == 1 ? "preparing" : "ready"))},
             {"receivedAt", QStringLiteral("2026-03-14T17:%1:00.125Z").arg(minute)},
             {"respondBy", QStringLiteral("2026-03-14T18:%1:00Z").arg(minute)},
             {"lines", lines},
@@ -79,6 +79,22 @@ void BM_Refresh(benchmark::State& run)
     run.SetBytesProcessed(int64_t(run.iterations()) * bodies[0].size());
 }
 
+// The same reads without an inbox: what the register pays while the inbox is closed.
+void BM_ModelRefresh(benchmark::State& run)
+{
+    const QByteArray bodies[] = {listing("pending"), listing("accepting")};
+    int turn = 0;
+    ZeltoConnectedDeliveryModel model(
+        [&]() -> QCoro::Task<QByteArray> { co_return bodies[turn]; },
+        [](QString, ZeltoConnectedDeliveryAction) -> QCoro::Task<QByteArray> { co_return QByteArray(); });
+    for (auto _ : run) {
+        turn = 1 - turn;
+        QCoro::waitFor(model.refresh());
+    }
+    if (model.state().orders.size() != size_t(kOrders) || model.state().failure)
+        run.SkipWithError("the listing was not read whole");
+}
+
 void BM_BaselineWalk(benchmark::State& run)
 {
     const QByteArray body = listing("pending");
@@ -97,6 +113,7 @@ void BM_BaselineWalk(benchmark::State& run)
 }  // namespace
 
 BENCHMARK(BM_Refresh)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ModelRefresh)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BaselineWalk)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
