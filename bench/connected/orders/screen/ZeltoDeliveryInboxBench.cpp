@@ -1,7 +1,7 @@
 // Cost of the delivery inbox's read, made every 15 s on the main thread.
 //
 // BM_Refresh measures one ZeltoConnectedDeliveryModel::refresh() over a busy
-// listing, 5,000 orders of three lines each (about 1.7 MB), through a load
+// listing, 5,000 orders of three lines each (1.7 MB), through a load
 // that answers at once: the decode, the checks and the model's update, then
 // the open inbox's list rebuilt and painted offscreen. Two listings that
 // differ in the last order's status take turns, so every read changes what
@@ -40,18 +40,19 @@ QByteArray listing(const char* lastStatus)
         for (int l = 0; l < 3; ++l)
             lines.push_back(JsonValue::Object{{"name", kDishes[(i + l) % 6]},
                                               {"quantity", 1 + (i + l) % 3},
-                                              {"notes", l == 0 ? JsonValue("Sin cebolla, salsa aparte") : JsonValue()}});
-        const QString minute = QStringLiteral("%1").arg(i % 60, 2, 10, QLatin1Char('0'));
-        orders.push_back(JsonValue::Object{
-            {"id", QStringLiteral("ue-order-%1-7f3a2c91b0").arg(i, 6, 10, QLatin1Char('0'))},
+                                              {"notes", l == 0 && i % 2 ? JsonValue("Sin cebolla, salsa aparte") : JsonValue()}});
+        const QString minute = QString::number(i % 60).rightJustified(2, u'0');
+        const char* status = i == kOrders - 1 ? lastStatus : (i % 3 == 0 ? "pending" : (i % 3 == 1 ? "preparing" : "ready"));
+        JsonValue order(JsonValue::Object{
+            {"id", QStringLiteral("ue-%1").arg(QString::number(i).rightJustified(6, u'0'))},
             {"reference", QStringLiteral("UE-%1-%2").arg(QString::number(i).rightJustified(6, u'0'), QString::number(i % 97))},
-            {"status", i == kOrders - 1 ? lastStatus : (i % 3 == 0 ? "pending" : (i % 3 == 1 ? "preparing" : "ready"))},
+            {"status", status},
             {"receivedAt", QStringLiteral("2026-03-14T17:%1:00.125Z").arg(minute)},
-            {"respondBy", QStringLiteral("2026-03-14T18:%1:00Z").arg(minute)},
             {"lines", lines},
-            {"payment", i % 10 ? "external" : "unconfirmed"},
-            {"folio", 100'000 + i},
-            {"message", i % 4 ? JsonValue() : JsonValue("Tocar el timbre del local 3")}});
+            {"payment", i % 10 ? "external" : "unconfirmed"}});
+        if (status == std::string_view("pending"))
+            order.append("respondBy", QStringLiteral("2026-03-14T18:%1:00Z").arg(minute));
+        orders.push_back(std::move(order));
     }
     return writeJsonBytes(JsonValue::Object{{"enabled", true}, {"orders", orders}});
 }

@@ -256,7 +256,17 @@ void Inbox::renderDetail()
     }
     if (detail == m_shown && (m_detail != nullptr) == detail.has_value())
         return;
+    // Only what may be done changed (a read began or ended): the buttons
+    // follow it, the rest stays as it is.
+    if (detail && m_shown && m_detail && detail->order == m_shown->order && detail->verifying == m_shown->verifying) {
+        for (size_t i = 0; i < m_actions.size() && i < detail->offered.size(); ++i)
+            if (m_actions[i])
+                m_actions[i]->setEnabled(detail->offered[i]);
+        m_shown = detail;
+        return;
+    }
     m_shown = detail;
+    m_actions.clear();
     if (m_detail) {
         m_detailHost->removeWidget(m_detail);
         W::discard(m_detail);
@@ -331,6 +341,7 @@ void Inbox::renderDetail()
             button->setEnabled(m_model.canAct(order, action));
             connect(button, &QPushButton::clicked, this, [this, order, action] { choose(order, action); });
             bar->addWidget(button);
+            m_actions.emplace_back(button);
         }
         column->addLayout(bar);
     }

@@ -74,6 +74,8 @@ private:
     std::optional<QString> m_selection;
     std::optional<Decision> m_decision;
     std::optional<Detail> m_shown;
+    // The shown order's action buttons, in the order of Detail::offered.
+    std::vector<QPointer<QPushButton>> m_actions;
     QPointer<QMessageBox> m_confirmation;
 
     QPushButton* m_refresh = nullptr;

@@ -136,7 +136,8 @@ bool Order::validID(const QString& text)
 
 bool Order::valid() const
 {
-    return validID(id) && !reference.trimmed().isEmpty() && reference.size() <= 160
+    const bool blank = std::all_of(reference.begin(), reference.end(), [](QChar c) { return c.isSpace(); });
+    return validID(id) && !blank && reference.size() <= 160
         && std::all_of(lines.begin(), lines.end(), [](const Line& line) { return !line.name.isEmpty() && line.quantity > 0; })
         && (!folio || *folio > 0);
 }
@@ -224,7 +225,8 @@ Order Order::fromStream(Value& json)
         if (take("lines", kLines)) {
             if (value.type() != Type::Array)
                 invalid();
-            value.elements([&](Value& item) { order.lines.push_back(line(item)); });
+            value.elements([&](size_t count) { order.lines.reserve(count); },
+                           [&](Value& item) { order.lines.push_back(line(item)); });
             return kLines;
         }
         if (take("payment", kPayment)) {
