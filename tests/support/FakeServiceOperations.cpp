@@ -365,6 +365,14 @@ FakeService::Reply FakeServiceOperations::handle(const Request& request)
             route("POST", "/api/mobile/zelto/migration-eligibility",
                   textMembers({"tenantDocumentId", "branchDocumentId", "registerDocumentId"}), eligibilityAnswer),
             route("POST", "/api/mobile/zelto/migrations", migrationEnvelope, data),
+            route("POST", with("/api/mobile/zelto/imported-records/", "/claim"),
+                  both(textMembers({"branchDocumentId", "registerDocumentId"}),
+                       [](const Request& r) -> std::optional<QString> {
+                           if (!r.query.isEmpty())
+                               return QStringLiteral("a claim with a query");
+                           return std::nullopt;
+                       }),
+                  data),
             route("POST", "/api/mobile/pos/upload", multipartUpload, [](const Request&) { return json(201, R"([{"id":42}])"); }),
             route("POST", with("/api/pos/orders/", "/send"), anObject, sendAnswer),
             route("POST", with("/api/mobile/pos/orders/", "/credit-payments"), both(anObject, branchQuery), data),

@@ -5,6 +5,7 @@
 #include "connected/gateway/ZeltoConnectedHistoryReads.h"
 #include "connected/gateway/ZeltoConnectedQuoteInvoiceRequests.h"
 #include "connected/gateway/ZeltoConnectedSaleRequests.h"
+#include "connected/gateway/ZeltoConnectedSettingsRequests.h"
 #include "connected/gateway/ZeltoConnectedTerminalRequests.h"
 #include "connected/session/ZeltoConnectedError.h"
 
@@ -97,6 +98,12 @@ QCoro::Task<QByteArray> ZeltoConnectedAccountTransport::saleHistory(int64_t page
     if (m_account.saleOwner(owner.scope()) != owner)
         throw ZeltoConnectedError::scopeChanged();
     return ZeltoConnectedHistoryReads::saleHistory(m_account, QString(), page, std::nullopt, owner.scope());
+}
+
+QCoro::Task<ZeltoConnectedResponse> ZeltoConnectedAccountTransport::settingsRequest(ZeltoSettingsRequest request,
+                                                                                  ZeltoConnectedOwner owner)
+{
+    return ZeltoConnectedSettingsRequests::settingsRequest(m_account, std::move(request), std::move(owner));
 }
 
 QCoro::Task<QByteArray> ZeltoConnectedAccountTransport::terminalAvailability(ZeltoConnectedOwner owner)

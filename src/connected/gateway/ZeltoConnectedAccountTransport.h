@@ -2,17 +2,20 @@
 
 #include "connected/cash/ZeltoConnectedCashTransport.h"
 #include "connected/invoicing/ZeltoConnectedInvoiceTransport.h"
+#include "connected/orders/ZeltoImportedDraftAccount.h"
 #include "connected/sale/ZeltoConnectedSaleTransport.h"
 #include "connected/sale/ZeltoConnectedTerminalTransport.h"
 #include "connected/session/ZeltoConnectedAccount.h"
 
-// The connected account as the sale's, the cash shift's and the invoicing's
-// transport: every operation is the gateway's operation of the same name on
-// the account, which keeps its checks, headers and time-outs.
+// The connected account as the sale's, the cash shift's, the invoicing's and
+// the imported records' transport: every operation is the gateway's
+// operation of the same name on the account, which keeps its checks,
+// headers and time-outs.
 class ZeltoConnectedAccountTransport final : public ZeltoConnectedSaleTransport,
                                              public ZeltoConnectedTerminalTransport,
                                              public ZeltoConnectedCashTransport,
-                                             public ZeltoConnectedInvoiceTransport {
+                                             public ZeltoConnectedInvoiceTransport,
+                                             public ZeltoImportedDraftAccount {
 public:
     explicit ZeltoConnectedAccountTransport(ZeltoConnectedAccount& account) : m_account(account) {}
 
@@ -33,6 +36,7 @@ public:
     QCoro::Task<QByteArray> saleTransferSettings(ZeltoConnectedOwner owner) override;
     QCoro::Task<QByteArray> saleCurrentShift(ZeltoConnectedOwner owner) override;
     QCoro::Task<QByteArray> saleHistory(int64_t page, ZeltoConnectedOwner owner) override;
+    QCoro::Task<ZeltoConnectedResponse> settingsRequest(ZeltoSettingsRequest request, ZeltoConnectedOwner owner) override;
 
     QCoro::Task<QByteArray> terminalAvailability(ZeltoConnectedOwner owner) override;
     QCoro::Task<QByteArray> terminalReceipts(QString orderID, ZeltoConnectedOwner owner) override;

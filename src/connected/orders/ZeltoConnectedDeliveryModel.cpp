@@ -4,11 +4,14 @@
 #include <set>
 #include <utility>
 
+#include <QSet>
+
 #include "connected/orders/wire/ZeltoConnectedDeliveryError.h"
 #include "connected/sale/wire/ZeltoConnectedSaleError.h"
 #include "connected/session/ZeltoCancelled.h"
 #include "connected/session/ZeltoConnectedError.h"
 #include "domain/ZeltoDescribedError.h"
+#include "platform/JsonStreamReader.h"
 #include "platform/JsonValue.h"
 
 using Model = ZeltoConnectedDeliveryModel;
@@ -35,6 +38,43 @@ JsonValue object(const QByteArray& body)
     }
 }
 
+// The listing's two members, read straight into orders: a busy branch
+// lists thousands, every 15 s.
+std::pair<bool, std::vector<Order>> listing(const QByteArray& body)
+{
+    using Value = JsonStreamReader::Value;
+    std::optional<bool> enabled;
+    std::optional<std::vector<Order>> orders;
+    try {
+        JsonStreamReader reader(std::string_view(body.constData(), size_t(body.size())));
+        Value& root = reader.root();
+        if (root.type() != JsonValue::Type::Object)
+            invalid();
+        root.members([&](std::string_view key, Value& value) {
+            if (key == "enabled" && !enabled) {
+                if (value.type() != JsonValue::Type::Bool)
+                    invalid();
+                enabled = value.boolean();
+            } else if (key == "orders" && !orders) {
+                if (value.type() != JsonValue::Type::Array)
+                    invalid();
+                orders.emplace();
+                // An order takes some 350 bytes of a reply.
+                orders->reserve(size_t(body.size()) / 350);
+                value.elements([&](Value& item) { orders->push_back(Order::fromStream(item)); });
+            } else {
+                value.skip();
+            }
+        });
+        reader.finish();
+    } catch (const JsonError&) {
+        invalid();
+    }
+    if (!enabled || !orders)
+        invalid();
+    return {*enabled, std::move(*orders)};
+}
+
 QString outcome(const Order& order)
 {
     return order.reference + QStringLiteral(" · ") + Order::title(order.status);
@@ -52,12 +92,30 @@ Model::~ZeltoConnectedDeliveryModel() = default;
 template <typename Change>
 void Model::update(Change&& change)
 {
+    updateOrders([&](State& state) {
+        std::vector<Order> orders = std::exchange(state.orders, {});
+        change(state);
+        state.orders = std::move(orders);
+        return false;
+    });
+}
+
+template <typename Change>
+void Model::updateOrders(Change&& change)
+{
+    std::vector<Order> orders = std::exchange(m_state.orders, {});
     State next = m_state;
-    change(next);
-    if (next == m_state)
-        return;
-    m_state = std::move(next);
-    Q_EMIT changed();
+    next.orders = std::move(orders);
+    const bool ordersChanged = change(next);
+    if (ordersChanged)
+        ++next.listing;
+    orders = std::exchange(next.orders, {});
+    const bool same = !ordersChanged && next == m_state;
+    if (!same)
+        m_state = std::move(next);
+    m_state.orders = std::move(orders);
+    if (!same)
+        Q_EMIT changed();
 }
 
 int Model::pendingCount() const
@@ -72,27 +130,23 @@ QCoro::Task<> Model::reload(QPointer<Model> self)
     const QByteArray body = co_await loading;
     if (!self)
         throw ZeltoCancelled();
-    const JsonValue listing = object(body);
-    const JsonValue* enabled = listing.find("enabled");
-    const JsonValue* orders = listing.find("orders");
-    if (!enabled || !enabled->isBool() || !orders || !orders->isArray())
-        invalid();
-    std::vector<Order> read;
-    std::set<QString> ids;
-    for (const JsonValue& item : orders->array()) {
-        Order order = Order::fromJson(item);
-        if (!order.valid() || !ids.insert(order.id).second)
+    auto [enabled, read] = listing(body);
+    QSet<QString> ids;
+    ids.reserve(qsizetype(read.size()));
+    for (const Order& order : read) {
+        if (!order.valid() || ids.contains(order.id))
             invalid();
-        read.push_back(std::move(order));
+        ids.insert(order.id);
     }
-    if (!enabled->toBool() && !read.empty())
+    if (!enabled && !read.empty())
         invalid();
-    self->apply(enabled->toBool(), std::move(read));
+    self->apply(enabled, std::move(read));
 }
 
 void Model::apply(bool enabled, std::vector<Order> orders)
 {
-    update([&](State& state) {
+    updateOrders([&](State& state) {
+        const bool listed = orders != state.orders;
         state.enabled = enabled;
         state.orders = std::move(orders);
         state.failure.reset();
@@ -105,6 +159,7 @@ void Model::apply(bool enabled, std::vector<Order> orders)
                 state.notice = outcome(order);
             }
         }
+        return listed;
     });
 }
 
@@ -115,12 +170,14 @@ void Model::reportReadFailure(const std::exception& error)
         && (connected->kind() == ZeltoConnectedError::Case::scopeChanged
             || connected->kind() == ZeltoConnectedError::Case::accountChanged);
     const QString shown = ZeltoDescribedError::shown(error);
-    update([&](State& state) {
+    updateOrders([&](State& state) {
+        const bool cleared = elsewhere && !state.orders.empty();
         if (elsewhere) {
             state.enabled = false;
             state.orders.clear();
         }
         state.failure = shown;
+        return cleared;
     });
 }
 
@@ -229,12 +286,15 @@ QCoro::Task<> Model::act(Order order, Action action)
     }
     if (!self)
         co_return;
-    self->update([&](State& state) {
+    self->updateOrders([&](State& state) {
+        bool edited = false;
         if (confirmed) {
             const auto listed = std::find_if(state.orders.begin(), state.orders.end(),
                                              [&](const Order& item) { return item.id == confirmed->id; });
-            if (listed != state.orders.end())
+            if (listed != state.orders.end() && *listed != *confirmed) {
                 *listed = *confirmed;
+                edited = true;
+            }
             state.verifying.erase(sent.id);
             state.notice = outcome(*confirmed);
         } else if (unlock == Unlock::notSent) {
@@ -246,6 +306,7 @@ QCoro::Task<> Model::act(Order order, Action action)
         } else {
             state.notice = Error(Error::Case::unconfirmed).description();
         }
+        return edited;
     });
 
     auto reconciling = reconcile(self);

@@ -38,6 +38,9 @@ public:
         std::map<QString, Order::Status> verifying;
         bool enabled = false;
         std::vector<Order> orders;
+        // Moves on whenever `orders` change: a screen tells a new listing
+        // by it without comparing thousands of orders.
+        uint64_t listing = 0;
         bool reading = false;
         bool acting = false;
         std::optional<QString> failure;
@@ -68,8 +71,14 @@ Q_SIGNALS:
     void changed();
 
 private:
+    // Applies `change` to the state and tells the screens when it changed
+    // anything. The orders are the state's bulk and are never copied: here
+    // the change sees none of them and must leave them alone; through
+    // updateOrders() it edits them in place and answers whether it did.
     template <typename Change>
     void update(Change&& change);
+    template <typename Change>
+    void updateOrders(Change&& change);
     // Reads and verifies the listing and puts it in place; throws the read's
     // failure, ZeltoConnectedDeliveryError, or ZeltoCancelled when the
     // model went away meanwhile.

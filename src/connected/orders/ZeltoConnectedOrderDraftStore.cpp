@@ -21,20 +21,6 @@ using Failure = ZeltoConnectedOrderDraftStore::Failure;
 // The writer escapes "/" in texts, as the peers that share these bytes do.
 const JsonWriteOptions kWriteOptions{false, true};
 
-ZeltoLockFile lock(const QString& directory, const QString& path)
-{
-    ZeltoFiles::ensureFolder(directory);
-    std::optional<ZeltoLockFile> held;
-    try {
-        held = ZeltoLockFile::tryAcquire(path);
-    } catch (const ZeltoFileError&) {
-        throw Failure(Failure::Case::unavailable);
-    }
-    if (!held)
-        throw Failure(Failure::Case::conflictingEdit);
-    return std::move(*held);
-}
-
 // The bytes of each document as this process last read or wrote them, with
 // their revision: a save whose file still holds exactly those bytes knows
 // its revision without decoding the whole document again.
@@ -96,6 +82,20 @@ ZeltoConnectedOrderDraftStore::ZeltoConnectedOrderDraftStore(const QString& dire
     m_scope = owner.scope();
 }
 
+ZeltoLockFile ZeltoConnectedOrderDraftStore::lock() const
+{
+    ZeltoFiles::ensureFolder(m_directory);
+    std::optional<ZeltoLockFile> held;
+    try {
+        held = ZeltoLockFile::tryAcquire(lockPath());
+    } catch (const ZeltoFileError&) {
+        throw Failure(Failure::Case::unavailable);
+    }
+    if (!held)
+        throw Failure(Failure::Case::conflictingEdit);
+    return std::move(*held);
+}
+
 QString ZeltoConnectedOrderDraftStore::documentPath() const
 {
     return m_directory + QLatin1Char('/') + m_name + QStringLiteral(".json");
@@ -143,13 +143,16 @@ ZeltoConnectedOrderDrafts ZeltoConnectedOrderDraftStore::read() const
 
 ZeltoConnectedOrderDrafts ZeltoConnectedOrderDraftStore::load() const
 {
-    const ZeltoLockFile held = lock(m_directory, lockPath());
-    return read();
+    return locked([this] { return read(); });
 }
 
-ZeltoConnectedOrderDrafts ZeltoConnectedOrderDraftStore::save(ZeltoConnectedOrderDrafts written) const
+ZeltoConnectedOrderDrafts ZeltoConnectedOrderDraftStore::save(ZeltoConnectedOrderDrafts drafts) const
 {
-    const ZeltoLockFile held = lock(m_directory, lockPath());
+    return locked([this, &drafts] { return write(std::move(drafts)); });
+}
+
+ZeltoConnectedOrderDrafts ZeltoConnectedOrderDraftStore::write(ZeltoConnectedOrderDrafts written) const
+{
     const std::optional<QByteArray> stored = readBytes();
     std::optional<int64_t> revision = stored ? knownRevision(documentPath(), *stored) : int64_t(0);
     if (!revision)

@@ -10,12 +10,18 @@
 #include "connected/session/ZeltoConnectedOwner.h"
 #include "connected/session/ZeltoConnectedScope.h"
 #include "domain/ZeltoDescribedError.h"
+#include "platform/ZeltoLockFile.h"
 
 // The file that keeps one operator's working orders at one register, shared
 // by every window and process of that owner. Each load or save holds a
 // non-blocking lock on a sibling file for its duration only, and a save
 // writes only over the revision its caller last read or wrote. Holds no
 // open handles between calls.
+//
+// The same lock guards whatever else is kept beside the document for it
+// (adoptions recorded before their claim): locked() runs such work while
+// holding it. flock belongs to the open file, so load() and save(), which
+// take the lock themselves, must never run inside locked().
 class ZeltoConnectedOrderDraftStore {
 public:
     class Failure final : public ZeltoDescribedError {
@@ -62,10 +68,23 @@ public:
     // the limits or is too large; nothing is written then.
     ZeltoConnectedOrderDrafts save(ZeltoConnectedOrderDrafts drafts) const;
 
+    // Runs `body` while this process holds the lock file, made with its
+    // folder (0700) when missing; released however `body` ends. Throws
+    // conflictingEdit at once while another holds it, unavailable when the
+    // lock file cannot be opened, and the folder's own failure.
+    template <typename Body>
+    auto locked(Body&& body) const -> decltype(body())
+    {
+        const ZeltoLockFile held = lock();
+        return body();
+    }
+
 private:
+    ZeltoLockFile lock() const;
     std::optional<QByteArray> readBytes() const;
     ZeltoConnectedOrderDrafts decode(const QByteArray& bytes) const;
     ZeltoConnectedOrderDrafts read() const;
+    ZeltoConnectedOrderDrafts write(ZeltoConnectedOrderDrafts drafts) const;
 
     QString m_directory;
     QString m_name;

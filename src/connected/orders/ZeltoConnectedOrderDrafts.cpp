@@ -487,6 +487,12 @@ bool ZeltoConnectedHeldDrafts::operator==(const ZeltoConnectedHeldDrafts& other)
 }
 
 template <>
+ZeltoConnectedOrderDraft ZeltoConnectedJson::fromJson<ZeltoConnectedOrderDraft>(const JsonValue& json)
+{
+    return draftFromJson(json);
+}
+
+template <>
 ZeltoConnectedOrderDrafts ZeltoConnectedJson::fromJson<ZeltoConnectedOrderDrafts>(const JsonValue& json)
 {
     object(json, "drafts");

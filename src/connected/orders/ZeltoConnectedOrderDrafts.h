@@ -177,3 +177,5 @@ QByteArray writeJsonBytes(const ZeltoConnectedOrderDrafts& drafts, const JsonWri
 // absent optional. Throws JsonError or the catalog's error for a product.
 template <>
 ZeltoConnectedOrderDrafts ZeltoConnectedJson::fromJson<ZeltoConnectedOrderDrafts>(const JsonValue& json);
+template <>
+ZeltoConnectedOrderDraft ZeltoConnectedJson::fromJson<ZeltoConnectedOrderDraft>(const JsonValue& json);

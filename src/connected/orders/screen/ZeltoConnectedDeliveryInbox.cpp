@@ -11,7 +11,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
-#include <QStandardItemModel>
+#include <QAbstractListModel>
 #include <QVBoxLayout>
 
 #include "connected/orders/screen/ZeltoConnectedInboxParts.h"
@@ -30,6 +30,50 @@ namespace {
 constexpr int kIdRole = Qt::UserRole + 1;
 
 }  // namespace
+
+// The listed orders, two lines each (reference, status), made into text
+// only for the rows the list draws: a busy branch lists thousands. It reads
+// the model's orders in place, and is reset in the same turn as they change.
+class ZeltoConnectedDeliveryInbox::OrderList final : public QAbstractListModel {
+public:
+    OrderList(const ZeltoConnectedDeliveryModel& model, QObject* parent) : QAbstractListModel(parent), m_model(model) {}
+
+    const std::vector<Order>& orders() const { return m_model.state().orders; }
+    // Follows a new listing of the model.
+    void follow()
+    {
+        if (m_listing == m_model.state().listing)
+            return;
+        beginResetModel();
+        m_listing = m_model.state().listing;
+        endResetModel();
+    }
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override
+    {
+        return parent.isValid() ? 0 : int(orders().size());
+    }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (!index.isValid() || index.row() >= rowCount())
+            return {};
+        const Order& order = orders()[size_t(index.row())];
+        switch (role) {
+        case Qt::DisplayRole:
+            return QString(order.reference + QLatin1Char('\n') + Order::title(order.status));
+        case Qt::AccessibleTextRole:
+            return QString(order.reference + QStringLiteral(", ") + Order::title(order.status));
+        case kIdRole:
+            return order.id;
+        default:
+            return {};
+        }
+    }
+
+private:
+    const ZeltoConnectedDeliveryModel& m_model;
+    std::optional<uint64_t> m_listing;
+};
 
 Inbox::ZeltoConnectedDeliveryInbox(Model& model, const QString& branchName, const std::optional<QString>& timeZone,
                                    QWidget* parent)
@@ -94,7 +138,9 @@ Inbox::ZeltoConnectedDeliveryInbox(Model& model, const QString& branchName, cons
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_list->setWordWrap(true);
-    m_items = new QStandardItemModel(m_list);
+    // Every row is two lines: its height is measured once, not per order.
+    m_list->setUniformItemSizes(true);
+    m_items = new OrderList(m_model, m_list);
     m_list->setModel(m_items);
     split->addWidget(m_list, 245);
     auto* detailHost = new QWidget(m_split);
@@ -192,30 +238,40 @@ void Inbox::renderList()
                                                  [&](const Order& order) { return order.id == *m_selection; });
     if (!kept)
         m_selection = orders.empty() ? std::nullopt : std::optional<QString>(orders.front().id);
-    if (orders != m_listed) {
-        m_listed = orders;
-        m_items->clear();
-        for (const Order& order : orders) {
-            auto* item = new QStandardItem(order.reference + QLatin1Char('\n') + Order::title(order.status));
-            item->setData(order.id, kIdRole);
-            item->setAccessibleText(order.reference + QStringLiteral(", ") + Order::title(order.status));
-            m_items->appendRow(item);
-        }
-    }
-    for (int row = 0; row < m_items->rowCount(); ++row)
-        if (m_selection && m_items->item(row)->data(kIdRole).toString() == *m_selection
-            && m_list->currentIndex().row() != row)
-            m_list->setCurrentIndex(m_items->index(row, 0));
+    m_items->follow();
+    const std::vector<Order>& listed = m_items->orders();
+    for (size_t row = 0; row < listed.size(); ++row)
+        if (m_selection && listed[row].id == *m_selection && m_list->currentIndex().row() != int(row))
+            m_list->setCurrentIndex(m_items->index(int(row), 0));
 }
 
 void Inbox::renderDetail()
 {
+    const std::optional<Order> shown = selected();
+    std::optional<Detail> detail;
+    if (shown) {
+        detail = Detail{*shown, m_model.isVerifying(shown->id), {}};
+        for (const Action action : Order::actions(shown->status))
+            detail->offered.push_back(m_model.canAct(*shown, action));
+    }
+    if (detail == m_shown && (m_detail != nullptr) == detail.has_value())
+        return;
+    // Only what may be done changed (a read began or ended): the buttons
+    // follow it, the rest stays as it is.
+    if (detail && m_shown && m_detail && detail->order == m_shown->order && detail->verifying == m_shown->verifying) {
+        for (size_t i = 0; i < m_actions.size() && i < detail->offered.size(); ++i)
+            if (m_actions[i])
+                m_actions[i]->setEnabled(detail->offered[i]);
+        m_shown = detail;
+        return;
+    }
+    m_shown = detail;
+    m_actions.clear();
     if (m_detail) {
         m_detailHost->removeWidget(m_detail);
         W::discard(m_detail);
         m_detail = nullptr;
     }
-    const std::optional<Order> shown = selected();
     if (!shown)
         return;
     const Order& order = *shown;
@@ -285,6 +341,7 @@ void Inbox::renderDetail()
             button->setEnabled(m_model.canAct(order, action));
             connect(button, &QPushButton::clicked, this, [this, order, action] { choose(order, action); });
             bar->addWidget(button);
+            m_actions.emplace_back(button);
         }
         column->addLayout(bar);
     }

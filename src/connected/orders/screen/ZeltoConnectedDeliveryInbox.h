@@ -14,7 +14,6 @@ class QListView;
 class QMessageBox;
 class QPushButton;
 class QStackedWidget;
-class QStandardItemModel;
 class QVBoxLayout;
 class QWidget;
 
@@ -55,6 +54,16 @@ public:
     void closeNow();
 
 private:
+    class OrderList;
+    // What the detail shows of the chosen order: it is made again only
+    // when this changes, not on every change of the model.
+    struct Detail {
+        Order order;
+        bool verifying = false;
+        std::vector<bool> offered;
+        bool operator==(const Detail&) const = default;
+    };
+
     void render();
     void renderList();
     void renderDetail();
@@ -64,8 +73,10 @@ private:
     QTimeZone m_zone;
     std::optional<QString> m_selection;
     std::optional<Decision> m_decision;
+    std::optional<Detail> m_shown;
+    // The shown order's action buttons, in the order of Detail::offered.
+    std::vector<QPointer<QPushButton>> m_actions;
     QPointer<QMessageBox> m_confirmation;
-    std::vector<Order> m_listed;
 
     QPushButton* m_refresh = nullptr;
     QPushButton* m_close = nullptr;
@@ -78,7 +89,7 @@ private:
     QWidget* m_loading = nullptr;
     QWidget* m_empty = nullptr;
     QListView* m_list = nullptr;
-    QStandardItemModel* m_items = nullptr;
+    OrderList* m_items = nullptr;
     QVBoxLayout* m_detailHost = nullptr;
     QWidget* m_detail = nullptr;
 };

@@ -5,10 +5,13 @@
 #include "connected/orders/wire/ZeltoConnectedDeliveryError.h"
 #include "connected/orders/wire/ZeltoConnectedOrderWire.h"
 #include "connected/session/ZeltoConnectedServiceID.h"
+#include "platform/JsonNumber.h"
 
 using Order = ZeltoConnectedDeliveryOrder;
 using Status = Order::Status;
 using Action = ZeltoConnectedDeliveryAction;
+using Line = Order::Line;
+using Payment = Order::Payment;
 
 namespace {
 
@@ -35,42 +38,93 @@ const StatusRow kStatuses[] = {
     throw ZeltoConnectedDeliveryError(ZeltoConnectedDeliveryError::Case::invalidResponse);
 }
 
-const JsonValue& member(const JsonValue& object, const char* key)
+using Value = JsonStreamReader::Value;
+using Type = JsonValue::Type;
+
+QString text(Value& value)
 {
-    const JsonValue* found = object.find(key);
-    if (!found)
+    if (value.type() != Type::String)
         invalid();
-    return *found;
+    const std::string_view utf8 = value.string();
+    return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
 }
 
-QString text(const JsonValue& value)
+int64_t integer(Value& value)
 {
-    if (!value.isString())
-        invalid();
-    return value.toQString();
-}
-
-int64_t integer(const JsonValue& value)
-{
-    const std::optional<int64_t> number = value.isNumber() ? value.exactInteger() : std::nullopt;
+    const std::optional<int64_t> number =
+        value.type() == Type::Number ? JsonNumber::scaledInteger(value.numberText(), 0) : std::nullopt;
     if (!number)
         invalid();
     return *number;
 }
 
-// Absent and null read as nothing.
-const JsonValue* optionalMember(const JsonValue& object, const char* key)
-{
-    const JsonValue* found = object.find(key);
-    return found && !found->isNull() ? found : nullptr;
-}
-
-QDateTime date(const JsonValue& value)
+QDateTime date(Value& value)
 {
     const std::optional<QDateTime> read = ZeltoConnectedOrderWire::date(text(value));
     if (!read)
         invalid();
     return *read;
+}
+
+std::optional<Status> statusOf(std::string_view raw)
+{
+    for (const StatusRow& row : kStatuses)
+        if (raw == row.raw)
+            return row.status;
+    return std::nullopt;
+}
+
+// The members of an object as a strict decoder reads them by key: the
+// first of a repeated key counts, absent and null optional members read as
+// nothing, any other key is passed over.
+class Members {
+public:
+    explicit Members(Value& object)
+    {
+        if (object.type() != Type::Object)
+            invalid();
+        m_object = &object;
+    }
+    template <class Read>
+    void read(Read&& read)
+    {
+        m_object->members([&](std::string_view key, Value& value) {
+            const unsigned bit = read(key, value, m_seen);
+            m_seen |= bit;
+        });
+    }
+    bool saw(unsigned bits) const { return (m_seen & bits) == bits; }
+
+private:
+    Value* m_object = nullptr;
+    unsigned m_seen = 0;
+};
+
+Line line(Value& json)
+{
+    enum : unsigned { kName = 1, kQuantity = 2, kNotes = 4 };
+    Line line;
+    Members members(json);
+    members.read([&](std::string_view key, Value& value, unsigned seen) -> unsigned {
+        if (key == "name" && !(seen & kName)) {
+            line.name = text(value);
+            return kName;
+        }
+        if (key == "quantity" && !(seen & kQuantity)) {
+            line.quantity = integer(value);
+            return kQuantity;
+        }
+        if (key == "notes" && !(seen & kNotes)) {
+            if (!value.isNull())
+                line.notes = text(value);
+            return kNotes;
+        }
+        value.skip();
+        return 0;
+    });
+    if (!members.saw(kName | kQuantity))
+        invalid();
+    return line;
 }
 
 }  // namespace
@@ -82,7 +136,8 @@ bool Order::validID(const QString& text)
 
 bool Order::valid() const
 {
-    return validID(id) && !reference.trimmed().isEmpty() && reference.size() <= 160
+    const bool blank = std::all_of(reference.begin(), reference.end(), [](QChar c) { return c.isSpace(); });
+    return validID(id) && !blank && reference.size() <= 160
         && std::all_of(lines.begin(), lines.end(), [](const Line& line) { return !line.name.isEmpty() && line.quantity > 0; })
         && (!folio || *folio > 0);
 }
@@ -97,10 +152,7 @@ QString Order::rawValue(Status status)
 
 std::optional<Status> Order::statusFromRaw(const QString& text)
 {
-    for (const StatusRow& row : kStatuses)
-        if (text == QLatin1String(row.raw))
-            return row.status;
-    return std::nullopt;
+    return statusOf(text.toUtf8().toStdString());
 }
 
 QString Order::title(Status status)
@@ -127,40 +179,81 @@ QString Order::title(Payment payment)
 
 Order Order::fromJson(const JsonValue& json)
 {
-    if (!json.isObject())
+    // One decoder for both: a single order costs little written out again.
+    try {
+        JsonStreamReader reader(writeJson(json));
+        return fromStream(reader.root());
+    } catch (const JsonError&) {
         invalid();
-    Order order;
-    order.id = text(member(json, "id"));
-    order.reference = text(member(json, "reference"));
-    const std::optional<Status> status = statusFromRaw(text(member(json, "status")));
-    if (!status)
-        invalid();
-    order.status = *status;
-    order.receivedAt = date(member(json, "receivedAt"));
-    if (const JsonValue* respondBy = optionalMember(json, "respondBy"))
-        order.respondBy = date(*respondBy);
-    const JsonValue& lines = member(json, "lines");
-    if (!lines.isArray())
-        invalid();
-    for (const JsonValue& item : lines.array()) {
-        if (!item.isObject())
-            invalid();
-        Line line{text(member(item, "name")), integer(member(item, "quantity")), std::nullopt};
-        if (const JsonValue* notes = optionalMember(item, "notes"))
-            line.notes = text(*notes);
-        order.lines.push_back(std::move(line));
     }
-    const QString payment = text(member(json, "payment"));
-    if (payment == QLatin1String("external"))
-        order.payment = Payment::external;
-    else if (payment == QLatin1String("unconfirmed"))
-        order.payment = Payment::unconfirmed;
-    else
+}
+
+Order Order::fromStream(Value& json)
+{
+    enum : unsigned {
+        kId = 1, kReference = 2, kStatus = 4, kReceivedAt = 8, kRespondBy = 16, kLines = 32, kPayment = 64,
+        kFolio = 128, kMessage = 256,
+    };
+    Order order;
+    Members members(json);
+    members.read([&](std::string_view key, Value& value, unsigned seen) -> unsigned {
+        const auto take = [&](const char* name, unsigned bit) { return key == name && !(seen & bit); };
+        if (take("id", kId)) {
+            order.id = text(value);
+            return kId;
+        }
+        if (take("reference", kReference)) {
+            order.reference = text(value);
+            return kReference;
+        }
+        if (take("status", kStatus)) {
+            const std::optional<Status> read = value.type() == Type::String ? statusOf(value.string()) : std::nullopt;
+            if (!read)
+                invalid();
+            order.status = *read;
+            return kStatus;
+        }
+        if (take("receivedAt", kReceivedAt)) {
+            order.receivedAt = date(value);
+            return kReceivedAt;
+        }
+        if (take("respondBy", kRespondBy)) {
+            if (!value.isNull())
+                order.respondBy = date(value);
+            return kRespondBy;
+        }
+        if (take("lines", kLines)) {
+            if (value.type() != Type::Array)
+                invalid();
+            value.elements([&](size_t count) { order.lines.reserve(count); },
+                           [&](Value& item) { order.lines.push_back(line(item)); });
+            return kLines;
+        }
+        if (take("payment", kPayment)) {
+            const std::string_view raw = value.type() == Type::String ? value.string() : std::string_view();
+            if (raw == "external")
+                order.payment = Payment::external;
+            else if (raw == "unconfirmed")
+                order.payment = Payment::unconfirmed;
+            else
+                invalid();
+            return kPayment;
+        }
+        if (take("folio", kFolio)) {
+            if (!value.isNull())
+                order.folio = integer(value);
+            return kFolio;
+        }
+        if (take("message", kMessage)) {
+            if (!value.isNull())
+                order.message = text(value);
+            return kMessage;
+        }
+        value.skip();
+        return 0;
+    });
+    if (!members.saw(kId | kReference | kStatus | kReceivedAt | kLines | kPayment))
         invalid();
-    if (const JsonValue* folio = optionalMember(json, "folio"))
-        order.folio = integer(*folio);
-    if (const JsonValue* message = optionalMember(json, "message"))
-        order.message = text(*message);
     return order;
 }
 

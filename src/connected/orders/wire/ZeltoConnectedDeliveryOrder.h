@@ -8,6 +8,7 @@
 #include <QString>
 
 #include "connected/orders/wire/ZeltoConnectedDeliveryAction.h"
+#include "platform/JsonStreamReader.h"
 #include "platform/JsonValue.h"
 
 // An order of the delivery inbox, as the service holds it.
@@ -53,6 +54,8 @@ struct ZeltoConnectedDeliveryOrder {
     // other keys are ignored. Throws ZeltoConnectedDeliveryError
     // (invalidResponse) for anything else.
     static ZeltoConnectedDeliveryOrder fromJson(const JsonValue& json);
+    // The same for a value of a reply read as a stream, which it consumes.
+    static ZeltoConnectedDeliveryOrder fromStream(JsonStreamReader::Value& json);
 };
 
 // What a status proves of an action: that the service took it.
