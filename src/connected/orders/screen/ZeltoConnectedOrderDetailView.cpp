@@ -684,6 +684,7 @@ QCoro::Task<> View::action(std::function<QCoro::Task<>()> operation)
         co_return;
     const QPointer<View> self(this);
     m_actionBusy = true;
+    m_writing = true;
     m_actionFailure.reset();
     render();
     std::optional<QString> failure;
@@ -697,6 +698,7 @@ QCoro::Task<> View::action(std::function<QCoro::Task<>()> operation)
     if (!self)
         co_return;
     m_actionBusy = false;
+    m_writing = false;
     m_actionFailure = failure;
     render();
 }

@@ -89,6 +89,8 @@ public:
     bool actionBusy() const { return m_actionBusy; }
     // Neither the screen nor its model runs anything: it may be closed.
     bool mayClose() const;
+    // A write, a document or a proof started from the screen runs.
+    bool writing() const { return m_writing; }
 
     // Three ASCII letters once trimmed and upper-cased; "MXN" otherwise.
     static QString normalizedCurrency(const std::optional<QString>& code);
@@ -142,6 +144,7 @@ private:
 
     bool m_paymentEditing = false;
     bool m_actionBusy = false;
+    bool m_writing = false;
     std::optional<QString> m_actionFailure;
     std::optional<QString> m_ticketMessage;
     bool m_ticketAccepted = false;
