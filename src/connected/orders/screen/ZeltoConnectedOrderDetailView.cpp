@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,6 +15,7 @@
 #include <QScrollArea>
 #include <QSet>
 #include <QStackedWidget>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <map>
@@ -198,7 +200,16 @@ View::ZeltoConnectedOrderDetailView(Inputs inputs, QWidget* parent)
     m_model = new Model(m_inputs.documentID, m_inputs.scope, *m_inputs.transport, m_inputs.journal, m_inputs.readOnly,
                         m_inputs.uiTesting, this);
     build();
-    connect(m_model, &Model::changed, this, &View::render);
+    // A load replaces the state several times in one go: the screen is
+    // drawn once, when the event loop comes back.
+    connect(m_model, &Model::changed, this, [this] {
+        if (std::exchange(m_renderQueued, true))
+            return;
+        QMetaObject::invokeMethod(this, [this] {
+            m_renderQueued = false;
+            render();
+        }, Qt::QueuedConnection);
+    });
     render();
     refresh();
 }
@@ -442,28 +453,64 @@ void View::renderSummary(const Detail& detail)
     m_summaryHost->addWidget(m_summary);
 }
 
+namespace {
+
+// A list of one-line rows, as tall as its rows: the pane's own scroll area
+// scrolls it. Thousands of payments stay cheap to draw as items.
+QTreeWidget* rowList(const QStringList& headers, const QString& identifier)
+{
+    auto* list = new QTreeWidget;
+    list->setObjectName(identifier);
+    list->setHeaderLabels(headers);
+    list->setRootIsDecorated(false);
+    list->setUniformRowHeights(true);
+    list->setSelectionMode(QAbstractItemView::NoSelection);
+    list->setFocusPolicy(Qt::NoFocus);
+    list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->header()->setStretchLastSection(false);
+    list->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    return list;
+}
+
+void fitRows(QTreeWidget* list)
+{
+    const int rows = list->topLevelItemCount();
+    const int row = rows ? list->sizeHintForRow(0) : 0;
+    list->setFixedHeight(list->header()->sizeHint().height() + row * rows + 2 * list->frameWidth());
+}
+
+}  // namespace
+
 void View::renderDetails(const Detail& detail)
 {
     m_details = new QWidget;
     auto* column = new QVBoxLayout(m_details);
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(W::heading(QStringLiteral("Artículos"), W::TextSize::body));
-    if (detail.lines.empty())
+    if (detail.lines.empty()) {
         column->addWidget(W::secondary(QStringLiteral("El pedido no tiene artículos disponibles para consulta.")));
-    for (const Detail::Line& line : detail.lines) {
-        auto* row = new QHBoxLayout;
-        row->addWidget(W::secondaryLine(line.quantity ? QString::number(*line.quantity) : QStringLiteral("—")),
-                       0, Qt::AlignTop);
-        auto* names = new QVBoxLayout;
-        names->addWidget(W::label(line.product_name.value_or(QStringLiteral("Artículo")), W::TextSize::body));
-        if (const auto sku = ZeltoConnectedOrderWire::text(line.product_sku))
-            names->addWidget(W::secondaryLine(*sku));
-        if (line.discount_cents && *line.discount_cents > 0)
-            names->addWidget(W::secondaryLine(QStringLiteral("Descuento ") + money(*line.discount_cents)));
-        row->addLayout(names, 1);
-        if (line.unit_price)
-            row->addWidget(W::label(money(*line.unit_price) + QStringLiteral(" c/u"), W::TextSize::body), 0, Qt::AlignTop);
-        column->addLayout(row);
+    } else {
+        auto* lines = rowList({QStringLiteral("Cantidad"), QStringLiteral("Artículo"), QStringLiteral("SKU"),
+                               QStringLiteral("Descuento"), QStringLiteral("Precio")},
+                              QStringLiteral("zelto-connected-order-lines"));
+        QList<QTreeWidgetItem*> items;
+        items.reserve(qsizetype(detail.lines.size()));
+        for (const Detail::Line& line : detail.lines) {
+            auto* item = new QTreeWidgetItem;
+            item->setText(0, line.quantity ? QString::number(*line.quantity) : QStringLiteral("—"));
+            item->setText(1, line.product_name.value_or(QStringLiteral("Artículo")));
+            item->setText(2, ZeltoConnectedOrderWire::text(line.product_sku).value_or(QString()));
+            if (line.discount_cents && *line.discount_cents > 0)
+                item->setText(3, QStringLiteral("Descuento ") + money(*line.discount_cents));
+            if (line.unit_price)
+                item->setText(4, money(*line.unit_price) + QStringLiteral(" c/u"));
+            item->setTextAlignment(4, Qt::AlignRight | Qt::AlignVCenter);
+            items.append(item);
+        }
+        lines->addTopLevelItems(items);
+        fitRows(lines);
+        column->addWidget(lines);
     }
 
     auto* heading = W::heading(QStringLiteral("Historial de pagos"), W::TextSize::body);
@@ -472,43 +519,47 @@ void View::renderDetails(const Detail& detail)
     if (const auto& failure = m_model->state().historyFailure)
         column->addWidget(W::secondary(*failure));
     const std::vector<HistoricalPayment> payments = historicalPayments(detail, m_model->state().receipts);
-    if (payments.empty())
+    if (payments.empty()) {
         column->addWidget(W::secondary(QStringLiteral("No hay pagos registrados.")));
-    for (const HistoricalPayment& payment : payments) {
-        auto* row = new QHBoxLayout;
-        auto* lines = new QVBoxLayout;
-        lines->addWidget(W::label(ZeltoConnectedOrderPaymentMethods::title(payment.method), W::TextSize::body, true));
-        if (const auto when = ZeltoConnectedOrderWire::date(payment.createdAt))
-            lines->addWidget(W::secondaryLine(dateText(*when)));
-        const auto reference = ZeltoConnectedOrderWire::text(payment.reference);
-        if (reference && payment.transaction != reference) {
-            auto* text = W::secondaryLine(QStringLiteral("Referencia ") + *reference);
-            text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-            lines->addWidget(text);
-        }
-        if (const auto transaction = ZeltoConnectedOrderWire::text(payment.transaction)) {
-            auto* text = W::secondaryLine(*transaction);
-            text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-            lines->addWidget(text);
-        }
-        if (payment.attachment) {
-            if (const auto address = attachmentURL(payment.attachment->url)) {
-                auto* link = button(QStringLiteral("Ver comprobante"), QString(), nullptr);
-                link->setFlat(true);
-                link->setObjectName(QStringLiteral("zelto-connected-order-proof"));
-                connect(link, &QPushButton::clicked, this, [this, address] {
-                    if (m_inputs.openURL)
-                        m_inputs.openURL(*address);
-                });
-                lines->addWidget(link, 0, Qt::AlignLeft);
+    } else {
+        auto* history = rowList({QStringLiteral("Medio"), QStringLiteral("Fecha"), QStringLiteral("Referencia"),
+                                 QStringLiteral("Importe"), QStringLiteral("Estado"), QString()},
+                                QStringLiteral("zelto-connected-order-history"));
+        QList<QTreeWidgetItem*> items;
+        items.reserve(qsizetype(payments.size()));
+        for (const HistoricalPayment& payment : payments) {
+            auto* item = new QTreeWidgetItem;
+            item->setText(0, ZeltoConnectedOrderPaymentMethods::title(payment.method));
+            if (const auto when = ZeltoConnectedOrderWire::date(payment.createdAt))
+                item->setText(1, dateText(*when));
+            QStringList references;
+            const auto reference = ZeltoConnectedOrderWire::text(payment.reference);
+            const auto transaction = ZeltoConnectedOrderWire::text(payment.transaction);
+            if (reference && payment.transaction != reference)
+                references << QStringLiteral("Referencia ") + *reference;
+            if (transaction)
+                references << *transaction;
+            item->setText(2, references.join(QStringLiteral(" · ")));
+            item->setText(3, money(payment.cents));
+            item->setTextAlignment(3, Qt::AlignRight | Qt::AlignVCenter);
+            item->setText(4, payment.statusLabel());
+            if (payment.attachment) {
+                if (const auto address = attachmentURL(payment.attachment->url)) {
+                    item->setText(5, QStringLiteral("Ver comprobante"));
+                    item->setData(5, Qt::UserRole, *address);
+                    item->setForeground(5, palette().link());
+                }
             }
+            items.append(item);
         }
-        row->addLayout(lines, 1);
-        auto* amounts = new QVBoxLayout;
-        amounts->addWidget(W::label(money(payment.cents), W::TextSize::body), 0, Qt::AlignRight);
-        amounts->addWidget(W::secondaryLine(payment.statusLabel()), 0, Qt::AlignRight);
-        row->addLayout(amounts);
-        column->addLayout(row);
+        history->addTopLevelItems(items);
+        fitRows(history);
+        connect(history, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item, int at) {
+            const QUrl address = item->data(at, Qt::UserRole).toUrl();
+            if (at == 5 && address.isValid() && m_inputs.openURL)
+                m_inputs.openURL(address);
+        });
+        column->addWidget(history);
     }
     m_detailsHost->addWidget(m_details);
 }

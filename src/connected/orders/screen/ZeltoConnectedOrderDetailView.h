@@ -145,6 +145,7 @@ private:
     bool m_paymentEditing = false;
     bool m_actionBusy = false;
     bool m_writing = false;
+    bool m_renderQueued = false;
     std::optional<QString> m_actionFailure;
     std::optional<QString> m_ticketMessage;
     bool m_ticketAccepted = false;
