@@ -468,8 +468,9 @@ QTreeWidget* rowList(const QStringList& headers, const QString& identifier)
     list->setFocusPolicy(Qt::NoFocus);
     list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    list->header()->setStretchLastSection(false);
-    list->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // Columns share the width: sizing them to their contents would lay out
+    // the text of every row first.
+    list->header()->setSectionResizeMode(QHeaderView::Stretch);
     return list;
 }
 
