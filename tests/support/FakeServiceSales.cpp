@@ -152,9 +152,144 @@ Reply FakeServiceSales::recover(const FakeService::Request& request)
     return Reply::json(200, reply);
 }
 
+FakeServiceSales::Order FakeServiceSales::makeOpenOrder(int64_t totalCents)
+{
+    const QString key = QStringLiteral("elsewhere-%1").arg(m_orders.size() + 1);
+    JsonStreamWriter writer({.sortedKeys = true, .escapeSlashes = true});
+    writer.value(JsonValue(JsonValue::Object{{"cod", JsonValue(false)},
+                                             {"expectedQuoteHash", QString(kQuoteHash)},
+                                             {"expectedTotalCents", JsonValue(totalCents)},
+                                             {"idempotencyKey", key},
+                                             {"payments", JsonValue::emptyArray()}}));
+    makeElsewhere(writer.takeBytes());
+    return m_orders.at(key);
+}
+
+JsonValue FakeServiceSales::current(const Order& order, bool moneyAsText) const
+{
+    const auto settled = m_settled.find(order.documentID);
+    return followed(order,
+                    readBack(order, moneyAsText, settled == m_settled.end() ? 0 : settled->second,
+                             taxOf ? taxOf(parseJson(order.body)) : 0),
+                    moneyAsText);
+}
+
+JsonValue FakeServiceSales::followed(const Order& order, JsonValue data, bool moneyAsText) const
+{
+    int64_t paid = 0;
+    JsonValue payments = *data.find("payments");
+    for (const OnAccount& payment : m_onAccount) {
+        if (payment.orderID != order.documentID)
+            continue;
+        const JsonValue& made = *payment.receipt.find("payment");
+        paid += made.find("amount")->exactInteger().value_or(0);
+        JsonValue row(JsonValue::Object{{"documentId", *made.find("documentId")},
+                                        {"payment_method", *made.find("method")},
+                                        {"payment_status", QString("complete")},
+                                        {"amount", money(made.find("amount")->exactInteger().value_or(0), moneyAsText)},
+                                        {"purpose", *made.find("purpose")},
+                                        {"transaction_id", *made.find("transactionId")}});
+        payments.push(std::move(row));
+    }
+    data.set("payments", std::move(payments));
+    const auto amount = [&](const char* key) {
+        const JsonValue* value = data.find(key);
+        return value->isString() ? value->toQString().toLongLong() : value->exactInteger().value_or(0);
+    };
+    const int64_t nowPaid = amount("paid_cents") + paid;
+    const int64_t remaining = amount("remaining") - paid;
+    data.set("paid_cents", money(nowPaid, moneyAsText));
+    data.set("remaining", money(remaining, moneyAsText));
+    const bool cod = parseJson(order.body).find("cod")->toBool();
+    data.set("order_status", QString(m_canceled.contains(order.documentID) ? "canceled"
+                                     : remaining == 0                      ? "complete"
+                                     : cod                                 ? "cod_pending"
+                                                                           : "pending"));
+    return data;
+}
+
+Reply FakeServiceSales::payOnAccount(const Order& order, const FakeService::Request& request)
+{
+    std::optional<Reply> early = std::exchange(beforePayment, std::nullopt);
+    if (!early && eachBeforePayment)
+        early = eachBeforePayment();
+    if (early)
+        return *early;
+    const JsonValue json = parseJson(request.body);
+    const QString key = json.find("idempotencyKey")->toQString();
+    const auto refuse = [](const char* code) {
+        return Reply::json(422, JsonValue(JsonValue::Object{{"error", JsonValue(JsonValue::Object{{"code", QString(code)}})}}));
+    };
+    if (const auto known = m_onAccountByKey.find(key); known != m_onAccountByKey.end()) {
+        if (known->second.body != request.body || known->second.orderID != order.documentID)
+            return refuse("IDEMPOTENCY_KEY_REUSED");
+        return Reply::json(201, JsonValue(JsonValue::Object{
+                                    {"data", JsonValue(JsonValue::Object{{"receipt", known->second.receipt}})}}));
+    }
+    const JsonValue data = current(order, false);
+    const int64_t total = data.find("total")->exactInteger().value_or(0);
+    const int64_t paid = data.find("paid_cents")->exactInteger().value_or(0);
+    const int64_t remaining = data.find("remaining")->exactInteger().value_or(0);
+    const JsonValue* amountValue = json.find("amountCents");
+    const int64_t amount = amountValue && amountValue->isNumber() ? amountValue->exactInteger().value_or(0) : 0;
+    const QString status = data.find("order_status")->toQString();
+    const JsonValue* confirmed = json.find("confirmed");
+    if (status != QLatin1String("pending") && status != QLatin1String("cod_pending"))
+        return refuse("ORDER_NOT_PAYABLE");
+    if (amount < 1 || amount > remaining || !confirmed || !confirmed->isBool() || !confirmed->toBool())
+        return refuse("INVALID_PAYMENT");
+    JsonValue payment(JsonValue::Object{{"documentId", QStringLiteral("abono-%1").arg(m_onAccount.size() + 1)},
+                                        {"transactionId", *json.find("transactionID")},
+                                        {"amount", JsonValue(amount)},
+                                        {"method", *json.find("method")},
+                                        {"status", QString("completed")},
+                                        {"purpose", QString("credit_settlement")},
+                                        {"createdAt", (clock ? *clock : ZeltoClock::system()).now().toUTC().toString(Qt::ISODateWithMs)}});
+    if (const JsonValue* reference = json.find("reference"))
+        payment.append("reference", *reference);
+    JsonValue receipt(JsonValue::Object{
+        {"payment", std::move(payment)},
+        {"order", JsonValue(JsonValue::Object{{"documentId", order.documentID},
+                                              {"orderNumber", order.folio},
+                                              {"total", JsonValue(total)},
+                                              {"paid", JsonValue(paid + amount)},
+                                              {"remaining", JsonValue(remaining - amount)}})},
+        {"branch", JsonValue(JsonValue::Object{{"documentId", QString("branch-1")}})},
+        {"tenant", JsonValue(JsonValue::Object{{"tenantId", QString("tenant-1")}})},
+    });
+    const OnAccount made{order.documentID, request.body, receipt};
+    m_onAccount.push_back(made);
+    m_onAccountByKey.emplace(key, made);
+    std::optional<Reply> late = std::exchange(afterPayment, std::nullopt);
+    if (!late && eachAfterPayment)
+        late = eachAfterPayment();
+    if (late)
+        return *late;
+    return Reply::json(201, JsonValue(JsonValue::Object{{"data", JsonValue(JsonValue::Object{{"receipt", receipt}})}}));
+}
+
+void FakeServiceSales::cancelElsewhere(const QString& documentID)
+{
+    if (!m_canceled.contains(documentID))
+        m_canceled << documentID;
+}
+
+Reply FakeServiceSales::cancelOrder(const Order& order)
+{
+    if (auto fault = std::exchange(beforeCancel, std::nullopt))
+        return *fault;
+    cancelElsewhere(order.documentID);
+    if (auto fault = std::exchange(afterCancel, std::nullopt))
+        return *fault;
+    return Reply::json(200, JsonValue(JsonValue::Object{{"data", current(order, false)}}));
+}
+
 Reply FakeServiceSales::cardPayments(const Order& order) const
 {
     JsonValue::Array rows;
+    for (const OnAccount& payment : m_onAccount)
+        if (payment.orderID == order.documentID)
+            rows.push_back(payment.receipt);
     if (const auto settled = m_settled.find(order.documentID); settled != m_settled.end()) {
         const int64_t total = parseJson(order.body).find("expectedTotalCents")->exactInteger().value_or(0);
         rows.push_back(JsonValue(JsonValue::Object{
@@ -217,10 +352,7 @@ Reply FakeServiceSales::read(const Order& order, bool moneyAsText)
     if (eachReadBack)
         if (auto fault = eachReadBack())
             return *fault;
-    const auto settled = m_settled.find(order.documentID);
-    return Reply::json(200, JsonValue(JsonValue::Object{
-                                {"data", readBack(order, moneyAsText, settled == m_settled.end() ? 0 : settled->second,
-                                                  taxOf ? taxOf(parseJson(order.body)) : 0)}}));
+    return Reply::json(200, JsonValue(JsonValue::Object{{"data", current(order, moneyAsText)}}));
 }
 
 Reply FakeServiceSales::create(const FakeService::Request& request)
@@ -271,6 +403,10 @@ std::optional<Reply> FakeServiceSales::apply(const FakeService::Request& request
                             [this, order, asText](const auto&) { return read(order, asText); });
         m_operations.answer("GET", QStringLiteral("/api/mobile/pos/orders/%1/credit-payments").arg(order.documentID),
                             [this, order](const auto&) { return cardPayments(order); });
+        m_operations.answer("POST", QStringLiteral("/api/mobile/pos/orders/%1/credit-payments").arg(order.documentID),
+                            [this, order](const auto& request) { return payOnAccount(order, request); });
+        m_operations.answer("PUT", QStringLiteral("/api/mobile/pos/orders/") + order.documentID,
+                            [this, order](const auto&) { return cancelOrder(order); });
     }
     return std::nullopt;
 }
@@ -353,7 +489,7 @@ Reply FakeServiceSales::history(const FakeService::Request& request)
     });
     JsonValue::Array rows;
     for (const Order* order : made) {
-        JsonValue row = readBack(*order, false);
+        JsonValue row = followed(*order, readBack(*order, false), false);
         if (row.find("order_status")->toQString() == QLatin1String("complete"))
             row.set("order_status", QString("completed"));
         rows.push_back(std::move(row));

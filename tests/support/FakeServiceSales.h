@@ -25,6 +25,10 @@
 // once settled, pending while the terminal waits, not charged once a
 // cancellation went through or the card was declined. Its order list
 // (the sales history) holds those orders and the branch's earlier sales.
+// An order with a balance takes payments on account, one per
+// "idempotencyKey" (the same bytes answer the same receipt, other bytes
+// 422), which its paid and remaining amounts and its payment history
+// follow; a PUT cancels it.
 class FakeServiceSales {
 public:
     struct Order {
@@ -71,6 +75,33 @@ public:
     // An order another register of the branch makes from `body`, as any
     // create makes it.
     void makeElsewhere(const QByteArray& body);
+
+    // One payment on account as the service applied it.
+    struct OnAccount {
+        QString orderID;
+        QByteArray body;
+        // The receipt it was answered with, {"payment", "order", "branch", "tenant"}.
+        JsonValue receipt;
+    };
+    // A pending order of `totalCents` made elsewhere with nothing paid yet.
+    Order makeOpenOrder(int64_t totalCents);
+    // Every payment on account applied, oldest first: a fault run counts
+    // these per order, never per key.
+    const std::vector<OnAccount>& paymentsOnAccount() const { return m_onAccount; }
+    // The orders canceled, by document id.
+    const QStringList& canceled() const { return m_canceled; }
+    // Cancels an order as another register would.
+    void cancelElsewhere(const QString& documentID);
+    // One-shot faults of the next payment on account or cancellation:
+    // answered before it applies (nothing applied), or after.
+    std::optional<FakeService::Reply> beforePayment;
+    std::optional<FakeService::Reply> afterPayment;
+    std::optional<FakeService::Reply> beforeCancel;
+    std::optional<FakeService::Reply> afterCancel;
+    // Lasting: asked on every payment on account, before and after it
+    // applies; an empty answer lets it through.
+    std::function<std::optional<FakeService::Reply>()> eachBeforePayment;
+    std::function<std::optional<FakeService::Reply>()> eachAfterPayment;
 
     // One-shot: the next charge is made, then answered with this instead of
     // its intent id.
@@ -126,6 +157,12 @@ private:
     FakeService::Reply read(const Order& order, bool moneyAsText);
     FakeService::Reply charge(const FakeService::Request& request);
     FakeService::Reply cardPayments(const Order& order) const;
+    FakeService::Reply payOnAccount(const Order& order, const FakeService::Request& request);
+    FakeService::Reply cancelOrder(const Order& order);
+    // The order as read back now: its card payment once settled, its
+    // payments on account and its cancellation.
+    JsonValue current(const Order& order, bool moneyAsText) const;
+    JsonValue followed(const Order& order, JsonValue data, bool moneyAsText) const;
     FakeService::Reply recover(const FakeService::Request& request);
     // A page of the branch's order list: the orders made here, newest
     // first, then `pastSales`, those whose id or folio holds "q" ignoring
@@ -153,4 +190,7 @@ private:
     std::map<QString, int64_t> m_settled;
     std::map<QString, Attempt> m_attempts;
     std::vector<FakeService::Request> m_heldCreates;
+    std::vector<OnAccount> m_onAccount;
+    std::map<QString, OnAccount> m_onAccountByKey;
+    QStringList m_canceled;
 };

@@ -3,6 +3,7 @@
 #include "connected/gateway/ZeltoConnectedCashRequests.h"
 #include "connected/gateway/ZeltoConnectedDirectoryReads.h"
 #include "connected/gateway/ZeltoConnectedHistoryReads.h"
+#include "connected/gateway/ZeltoConnectedOrderRequests.h"
 #include "connected/gateway/ZeltoConnectedQuoteInvoiceRequests.h"
 #include "connected/gateway/ZeltoConnectedSaleRequests.h"
 #include "connected/gateway/ZeltoConnectedSettingsRequests.h"
@@ -152,4 +153,18 @@ QCoro::Task<ZeltoConnectedResponse> ZeltoConnectedAccountTransport::cashWrite(Ze
 {
     return ZeltoConnectedCashRequests::cashWrite(m_account, std::move(write), std::move(body), std::move(owner),
                                                  std::move(cancel));
+}
+
+QCoro::Task<ZeltoConnectedResponse> ZeltoConnectedAccountTransport::orderSubmitPayment(QString documentID,
+                                                                                      QByteArray body,
+                                                                                      ZeltoConnectedOwner owner)
+{
+    return ZeltoConnectedOrderRequests::orderSubmitPayment(m_account, std::move(documentID), std::move(body),
+                                                           std::move(owner));
+}
+
+QCoro::Task<ZeltoConnectedResponse> ZeltoConnectedAccountTransport::orderCancel(QString documentID,
+                                                                               ZeltoConnectedOwner owner)
+{
+    return ZeltoConnectedOrderRequests::orderCancel(m_account, std::move(documentID), std::move(owner));
 }

@@ -3,19 +3,21 @@
 #include "connected/cash/ZeltoConnectedCashTransport.h"
 #include "connected/invoicing/ZeltoConnectedInvoiceTransport.h"
 #include "connected/orders/ZeltoImportedDraftAccount.h"
+#include "connected/orders/followup/ZeltoConnectedOrderTransport.h"
 #include "connected/sale/ZeltoConnectedSaleTransport.h"
 #include "connected/sale/ZeltoConnectedTerminalTransport.h"
 #include "connected/session/ZeltoConnectedAccount.h"
 
-// The connected account as the sale's, the cash shift's, the invoicing's and
-// the imported records' transport: every operation is the gateway's
+// The connected account as the sale's, the cash shift's, the invoicing's,
+// the imported records' and the order follow-up's transport: every operation is the gateway's
 // operation of the same name on the account, which keeps its checks,
 // headers and time-outs.
 class ZeltoConnectedAccountTransport final : public ZeltoConnectedSaleTransport,
                                              public ZeltoConnectedTerminalTransport,
                                              public ZeltoConnectedCashTransport,
                                              public ZeltoConnectedInvoiceTransport,
-                                             public ZeltoImportedDraftAccount {
+                                             public ZeltoImportedDraftAccount,
+                                             public ZeltoConnectedOrderTransport {
 public:
     explicit ZeltoConnectedAccountTransport(ZeltoConnectedAccount& account) : m_account(account) {}
 
@@ -51,6 +53,10 @@ public:
                                      ZeltoCancelToken cancel = {}) override;
     QCoro::Task<ZeltoConnectedResponse> cashWrite(ZeltoConnectedCashWrite write, QByteArray body,
                                                   ZeltoConnectedOwner owner, ZeltoCancelToken cancel = {}) override;
+
+    QCoro::Task<ZeltoConnectedResponse> orderSubmitPayment(QString documentID, QByteArray body,
+                                                           ZeltoConnectedOwner owner) override;
+    QCoro::Task<ZeltoConnectedResponse> orderCancel(QString documentID, ZeltoConnectedOwner owner) override;
 
 private:
     ZeltoConnectedAccount& m_account;

@@ -238,3 +238,23 @@ ZeltoConnectedSaleSummary readSaleSummary(JsonStreamReader::Value& row)
         sale.remainingCents = money(fields[Key::remainingCents], "remaining_cents");
     return sale;
 }
+
+QString label(ZeltoConnectedSaleSummary::Status status)
+{
+    using Status = ZeltoConnectedSaleSummary::Status;
+    switch (status) {
+    case Status::pending:
+        return QStringLiteral("Pendiente");
+    case Status::completed:
+        return QStringLiteral("Completada");
+    case Status::canceled:
+        return QStringLiteral("Cancelada");
+    case Status::refunded:
+        return QStringLiteral("Reembolsada");
+    case Status::cod_pending:
+        return QStringLiteral("Contra entrega");
+    case Status::unknown:
+        break;
+    }
+    return QStringLiteral("Estado sin confirmar");
+}

@@ -33,6 +33,9 @@ struct ZeltoConnectedSaleSummary {
 QString rawValue(ZeltoConnectedSaleSummary::Status status);
 // The status a raw value names, matched exactly; nothing for any other text.
 std::optional<ZeltoConnectedSaleSummary::Status> saleStatus(const QString& raw);
+// How the status reads on an order's badge: "Pendiente", "Completada",
+// "Cancelada", "Reembolsada", "Contra entrega", "Estado sin confirmar".
+QString label(ZeltoConnectedSaleSummary::Status status);
 
 // One row of the list as the reply holds it, read straight from its text.
 // Keys "documentId" (required, not empty), "order_number",

@@ -63,7 +63,7 @@ ZeltoThermalTicket::ConnectedOrder ticketOrder(const ZeltoConnectedOrderDetail& 
         order.taxes.push_back({tax.code, tax.name, tax.rate, tax.inclusive, tax.amount});
     for (const auto& payment : detail.payments)
         order.payments.push_back({payment.amount, payment.payment_method,
-                                  ZeltoConnectedOrderPaymentMethod::title(payment.payment_method),
+                                  ZeltoConnectedOrderPaymentMethods::title(payment.payment_method),
                                   payment.payment_status, payment.transaction_id, payment.purpose});
     return order;
 }

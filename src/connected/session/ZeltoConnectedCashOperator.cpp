@@ -30,3 +30,10 @@ bool ZeltoConnectedCashOperator::canAuthorize() const
     static const QStringList supervisors{"supervisor", "encargado", "gerente", "manager", "jefe", "jefe_caja"};
     return isAdmin() || supervisors.contains(roleKey(role));
 }
+
+bool ZeltoConnectedCashOperator::mayRegisterOrderPayment() const
+{
+    static const QStringList payers{"contador", "contabilidad", "accountant", "ventas", "sales", "vendedor",
+                                    "vendedora", "seller", "salesperson", "cajero", "cajera", "counter"};
+    return canAuthorize() || payers.contains(QLocale(QLocale::Spanish, QLocale::Mexico).toLower(role.trimmed()));
+}

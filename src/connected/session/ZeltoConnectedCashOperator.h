@@ -18,6 +18,9 @@ struct ZeltoConnectedCashOperator {
     // gerente, manager, jefe, jefe_caja): who may approve a close, revise a
     // closed shift, cancel an order.
     bool canAuthorize() const;
+    // Who may record payments on account on orders: those who may authorise,
+    // accounting, sales and cashiers. Trimmed and lower-cased, accents kept.
+    bool mayRegisterOrderPayment() const;
 
     bool operator==(const ZeltoConnectedCashOperator&) const = default;
 };

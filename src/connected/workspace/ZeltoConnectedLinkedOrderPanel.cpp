@@ -4,10 +4,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "connected/orders/screen/ZeltoConnectedOrderDetailView.h"
 #include "ui/ZeltoOperationWidgets.h"
 
-ZeltoConnectedLinkedOrderPanel::ZeltoConnectedLinkedOrderPanel(QString orderID, bool readOnly, QWidget* parent)
-    : QDialog(parent), m_orderID(std::move(orderID)), m_readOnly(readOnly)
+ZeltoConnectedLinkedOrderPanel::ZeltoConnectedLinkedOrderPanel(ZeltoConnectedOrderWorkspace::Inputs pane, QWidget* parent)
+    : QDialog(parent), m_orderID(pane.documentID), m_readOnly(pane.readOnly)
 {
     setObjectName(QStringLiteral("zelto-connected-linked-order"));
     setWindowTitle(QStringLiteral("Pedido"));
@@ -24,8 +25,15 @@ ZeltoConnectedLinkedOrderPanel::ZeltoConnectedLinkedOrderPanel(QString orderID, 
     header->addWidget(close);
     column->addLayout(header);
     column->addWidget(ZeltoOperationWidgets::divider(this));
-    QWidget* slot = ZeltoOperationWidgets::emptyState(QStringLiteral("Pedido"), QStringLiteral("Disponible próximamente"),
-                                                      nullptr, this);
-    slot->setObjectName(QStringLiteral("zelto-slot-connected-order-workspace"));
-    column->addWidget(slot, 1);
+    pane.dismiss = [this] { reject(); };
+    m_pane = new ZeltoConnectedOrderWorkspace(std::move(pane), this);
+    column->addWidget(m_pane, 1);
+}
+
+void ZeltoConnectedLinkedOrderPanel::reject()
+{
+    // A read may be left behind; a write must end here first.
+    if (m_pane->detail().writing())
+        return;
+    QDialog::reject();
 }

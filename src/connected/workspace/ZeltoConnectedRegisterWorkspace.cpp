@@ -36,6 +36,7 @@
 #include "connected/workspace/ZeltoConnectedCatalogView.h"
 #include "connected/workspace/ZeltoConnectedCounterActions.h"
 #include "connected/workspace/ZeltoConnectedLinkedOrderPanel.h"
+#include "printing/ZeltoThermalPrinter.h"
 #include "connected/workspace/ZeltoConnectedQuickNumberLookup.h"
 #include "connected/workspace/ZeltoConnectedRegisterStatusItem.h"
 #include "connected/workspace/ZeltoConnectedScannedOrder.h"
@@ -149,7 +150,10 @@ ZeltoConnectedRegisterWorkspace::ZeltoConnectedRegisterWorkspace(
       m_navigation(navigation),
       m_clock(clock),
       m_events(std::make_unique<ZeltoConnectedRegisterEvents>(clock)),
-      m_documents(std::make_shared<ZeltoConnectedDocumentCheckProcess>())
+      m_documents(std::make_shared<ZeltoConnectedDocumentCheckProcess>()),
+      m_printer(printer),
+      m_proofChooser(std::make_shared<ZeltoConnectedProofDialog>()),
+      m_uiTesting(uiTesting)
 {
     setObjectName(QStringLiteral("zelto-connected-register-workspace"));
 
@@ -911,8 +915,26 @@ void ZeltoConnectedRegisterWorkspace::showCounterSheet()
             },
             this);
     } else if (route.panel == ZeltoConnectedCounterSheet::Panel::linkedOrder) {
-        dialog = new ZeltoConnectedLinkedOrderPanel(route.resume.value_or(QString()), m_state.counterSheet->readOnly,
-                                                    this);
+        ZeltoConnectedOrderWorkspace::Inputs pane;
+        pane.documentID = route.resume.value_or(QString());
+        pane.scope = m_scope;
+        pane.account = &m_account;
+        pane.transport = &accountTransport(m_account);
+        pane.documents = m_documents;
+        pane.currency = m_context.tenant.currencyCode;
+        pane.locale = m_context.tenant.locale;
+        pane.timeZone = m_context.tenant.timezone;
+        pane.readOnly = m_state.counterSheet->readOnly;
+        // A payment or a cancellation changes what the catalog shows.
+        pane.onChange = [self = QPointer<ZeltoConnectedRegisterWorkspace>(this)] {
+            if (self)
+                self->update([](State& state) { ++state.catalogRevision; });
+        };
+        pane.printer = m_printer.data();
+        pane.proofChooser = m_proofChooser.get();
+        pane.openURL = m_openURL;
+        pane.uiTesting = m_uiTesting;
+        dialog = new ZeltoConnectedLinkedOrderPanel(std::move(pane), this);
     } else {
         // The table, kiosk and quick-number screens come with their
         // own parts of the program; until then the sheet says so.

@@ -44,6 +44,7 @@ class ZeltoSellingLayout;
 class ZeltoSettingsNavigation;
 class ZeltoSettingsStore;
 class ZeltoConnectedCatalogView;
+class ZeltoConnectedProofChooser;
 class ZeltoThermalPrinter;
 
 // One open connected register: made for one scope (company, company
@@ -242,6 +243,10 @@ private:
     QString m_sheetID;
     QPointer<ZeltoQuickNumbers> m_quickNumbers;
     std::function<void(const QUrl&)> m_openURL;
+    // What the order of a counter sheet prints on and attaches proofs with.
+    QPointer<ZeltoThermalPrinter> m_printer;
+    std::shared_ptr<ZeltoConnectedProofChooser> m_proofChooser;
+    bool m_uiTesting = false;
     std::optional<ZeltoSection> m_shownSection;
     QWidget* m_sectionSlot = nullptr;
 };

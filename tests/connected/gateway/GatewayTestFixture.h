@@ -1,6 +1,10 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
+
+#include <QCoreApplication>
+#include <QTest>
 
 #include "connected/gateway/ZeltoConnectedDiscountApprovals.h"
 #include "connected/orders/ZeltoConnectedServeDiscountClient.h"
@@ -71,6 +75,23 @@ protected:
     }
     // The requests that reached the service since open().
     int traffic() const { return int(service.requests().size()); }
+
+    // What `task` gave. A request the service holds without answering ends
+    // at the transport's own time-out, reached on the test's clock.
+    template <typename T>
+    T answered(QCoro::Task<T> task)
+    {
+        const int held = service.heldCount();
+        ConnectedTest::Started<T> started(std::move(task));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return started.done() || service.heldCount() > held; }, 30000));
+        if (service.heldCount() > held)
+            while (!started.done() && transportClock.nextDeadline()) {
+                transportClock.advance(*transportClock.nextDeadline() + std::chrono::milliseconds(1));
+                QCoreApplication::processEvents();
+            }
+        EXPECT_TRUE(started.done()) << "the transport gave up at its time-out";
+        return started.result();
+    }
 
     FakeServiceOperations operations{service, fake};
     // The service's sample PDF needs no helper program.

@@ -69,23 +69,6 @@ public:
 protected:
     Journal::Entry prepare(const QUuid& draft) { return prepareIn(journal, draft); }
 
-    // What `task` gave. A request the service holds without answering ends
-    // at the transport's own time-out, reached on the test's clock.
-    template <typename T>
-    T answered(QCoro::Task<T> task)
-    {
-        const int held = service.heldCount();
-        ConnectedTest::Started<T> started(std::move(task));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return started.done() || service.heldCount() > held; }, 30000));
-        if (service.heldCount() > held)
-            while (!started.done() && transportClock.nextDeadline()) {
-                transportClock.advance(*transportClock.nextDeadline() + 1ms);
-                QCoreApplication::processEvents();
-            }
-        EXPECT_TRUE(started.done()) << "the transport gave up at its time-out";
-        return started.result();
-    }
-
     // Sends the claimed sale and, when the service answered, links and
     // verifies it; what failed, or "" when the sale completed.
     QString finish(Journal::Claim& claim)

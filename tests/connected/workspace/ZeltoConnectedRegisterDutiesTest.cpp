@@ -590,7 +590,7 @@ TEST_F(RegisterDutiesTest, AnOrderAPanelOpensFollowsOnlyOnceItsSheetHasClosed)
     EXPECT_EQ(open.state().counterSheet, Sheet::linkedOrder(QStringLiteral("ord-7"), false));
     EXPECT_FALSE(open.state().queuedLinkedOrder);
     EXPECT_TRUE(QTest::qWaitFor([&] {
-        auto* order = open.findChild<QWidget*>(QStringLiteral("zelto-slot-connected-order-workspace"));
+        auto* order = open.findChild<QWidget*>(QStringLiteral("zelto-connected-order-workspace"));
         return order && order->isVisible();
     }));
 

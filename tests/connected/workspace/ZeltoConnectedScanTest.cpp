@@ -1,7 +1,10 @@
+#include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
 
+#include "connected/orders/screen/ZeltoConnectedOrderDetailView.h"
 #include "connected/sale/ZeltoConnectedSaleModel.h"
 #include "connected/session/AccountTestFixture.h"
 #include "connected/session/ZeltoCancelled.h"
@@ -361,3 +364,35 @@ TEST(ScannedOrderTest, TheSearchTextAndThePick)
 }
 
 }  // namespace
+
+// "#" and the folio of an order with a balance open it in "Pedido", where a
+// payment on account is recorded once, however often it is pressed.
+TEST_F(ScanTest, AFolioOpensTheOrderWhereAPaymentOnAccountIsRecordedOnce)
+{
+    const FakeServiceSales::Order order = sales.makeOpenOrder(100000);
+    ZeltoConnectedRegisterWorkspace& open = settled();
+    const int64_t revision = open.state().catalogRevision;
+    submit(open, "#" + order.folio);
+    ASSERT_NE(orderSheet(), nullptr);
+    EXPECT_EQ(orderSheet()->orderID(), order.documentID);
+    auto& detail = orderSheet()->pane().detail();
+    ASSERT_TRUE(until([&] { return detail.mayClose() && detail.model().state().canPay(); }))
+        << detail.model().state().failure.value_or("").toStdString();
+    const auto find = [&](const char* name) { return orderSheet()->findChild<QWidget*>(QString::fromLatin1(name)); };
+    static_cast<QPushButton*>(find("zelto-connected-order-payment-open"))->click();
+    auto* amount = static_cast<QLineEdit*>(find("zelto-connected-order-payment-amount"));
+    amount->clear();
+    QTest::keyClicks(amount, "420.50");
+    QTest::keyClicks(static_cast<QLineEdit*>(find("zelto-connected-order-payment-received")), "500");
+    static_cast<QCheckBox*>(find("zelto-connected-order-payment-confirmed"))->setChecked(true);
+    auto* submit = static_cast<QPushButton*>(find("zelto-connected-order-payment-submit"));
+    ASSERT_TRUE(submit->isEnabled());
+    submit->click();
+    submit->click();
+    ASSERT_TRUE(until([&] { return detail.mayClose() && detail.model().state().message; }));
+    EXPECT_EQ(static_cast<QLabel*>(find("zelto-connected-order-message"))->text(), "Abono confirmado en Quembino.");
+    EXPECT_TRUE(find("zelto-connected-order-change")->isVisible());
+    EXPECT_EQ(sales.paymentsOnAccount().size(), 1u);
+    EXPECT_EQ(open.state().catalogRevision, revision + 1);
+    EXPECT_EQ(operations.refusals, QStringList());
+}

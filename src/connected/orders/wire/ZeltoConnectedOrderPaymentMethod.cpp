@@ -2,19 +2,60 @@
 
 #include <QStringList>
 
-namespace ZeltoConnectedOrderPaymentMethod {
+namespace {
 
-QString title(const QString& method)
+bool isCard(const QString& raw)
 {
-    if (method == u"cash")
+    return raw == u"card" || raw == u"debit" || raw == u"debit_card" || raw == u"credit_card";
+}
+
+}  // namespace
+
+namespace ZeltoConnectedOrderPaymentMethods {
+
+QString rawValue(ZeltoConnectedOrderPaymentMethod method)
+{
+    switch (method) {
+    case ZeltoConnectedOrderPaymentMethod::cash:
+        return QStringLiteral("cash");
+    case ZeltoConnectedOrderPaymentMethod::card:
+        return QStringLiteral("card");
+    case ZeltoConnectedOrderPaymentMethod::transfer:
+        return QStringLiteral("transfer");
+    }
+    return {};
+}
+
+std::optional<ZeltoConnectedOrderPaymentMethod> fromRaw(const QString& raw)
+{
+    for (const ZeltoConnectedOrderPaymentMethod method : kAll) {
+        if (rawValue(method) == raw)
+            return method;
+    }
+    return std::nullopt;
+}
+
+bool matches(ZeltoConnectedOrderPaymentMethod method, const QString& raw)
+{
+    return method == ZeltoConnectedOrderPaymentMethod::card ? isCard(raw) : raw == rawValue(method);
+}
+
+QString title(ZeltoConnectedOrderPaymentMethod method)
+{
+    return title(rawValue(method));
+}
+
+QString title(const QString& raw)
+{
+    if (raw == u"cash")
         return QStringLiteral("Efectivo");
-    if (method == u"card" || method == u"debit" || method == u"debit_card" || method == u"credit_card")
+    if (isCard(raw))
         return QStringLiteral("Tarjeta");
-    if (method == u"transfer")
+    if (raw == u"transfer")
         return QStringLiteral("Transferencia");
-    if (method == u"store_credit" || method == u"credit")
+    if (raw == u"store_credit" || raw == u"credit")
         return QStringLiteral("Crédito de cliente");
-    QStringList words = QString(method).replace(u'_', u' ').split(u' ');
+    QStringList words = QString(raw).replace(u'_', u' ').split(u' ');
     for (QString& word : words) {
         if (!word.isEmpty())
             word = word.left(1).toUpper() + word.mid(1).toLower();
@@ -22,4 +63,4 @@ QString title(const QString& method)
     return words.join(u' ');
 }
 
-}  // namespace ZeltoConnectedOrderPaymentMethod
+}  // namespace ZeltoConnectedOrderPaymentMethods

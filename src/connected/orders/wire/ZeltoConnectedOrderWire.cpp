@@ -1,5 +1,7 @@
 #include "connected/orders/wire/ZeltoConnectedOrderWire.h"
 
+#include <QSet>
+
 #include "connected/orders/wire/ZeltoConnectedOrderError.h"
 #include "connected/session/ZeltoCashWireValue.h"
 #include "connected/session/ZeltoConnectedJson.h"
@@ -10,33 +12,14 @@ using Detail = ZeltoConnectedOrderDetail;
 
 namespace {
 
-constexpr int64_t kLargestCents = 1'000'000'000'000;
-
 [[noreturn]] void invalid()
 {
     throw ZeltoConnectedOrderError::invalidResponse();
 }
 
-// An amount: a JSON integer in range, else a string of 1 to 13 ASCII digits
-// in range; any other JSON type is the reader's error.
 int64_t cents(const JsonValue& value, std::string_view key)
 {
-    if (value.isNumber()) {
-        if (const auto whole = value.exactInteger(); whole && *whole >= 0 && *whole <= kLargestCents)
-            return *whole;
-    }
-    const QString text = string(value, key);
-    if (text.isEmpty() || text.size() > 13)
-        invalid();
-    int64_t amount = 0;
-    for (const QChar c : text) {
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            invalid();
-        amount = amount * 10 + (c.unicode() - '0');
-    }
-    if (amount > kLargestCents)
-        invalid();
-    return amount;
+    return ZeltoConnectedOrderWire::Cents::fromJson(value, key).value;
 }
 
 std::optional<int64_t> optionalCents(const JsonValue& object, std::string_view key)
@@ -174,6 +157,30 @@ Detail order(const JsonValue& json)
 
 namespace ZeltoConnectedOrderWire {
 
+Cents Cents::fromJson(const JsonValue& value, std::string_view key)
+{
+    if (value.isNumber()) {
+        if (const auto whole = value.exactInteger(); whole && valid(*whole))
+            return {*whole};
+    }
+    // A number past this point is out of range or fractional: the reader's
+    // error, as any other type that is no string.
+    if (!value.isString())
+        string(value, key);
+    const std::string& text = value.string();
+    if (text.empty() || text.size() > 13)
+        invalid();
+    int64_t amount = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            invalid();
+        amount = amount * 10 + (c - '0');
+    }
+    if (!valid(amount))
+        invalid();
+    return {amount};
+}
+
 bool validID(const QString& text)
 {
     return ZeltoConnectedServiceID::validID(text);
@@ -200,6 +207,33 @@ ZeltoConnectedOrderDetail detail(const QByteArray& reply, const QString& orderID
     if (decoded.id != orderID)
         invalid();
     return decoded;
+}
+
+std::vector<ZeltoConnectedOrderReceipt> history(const QByteArray& reply, const QString& orderID,
+                                                const ZeltoConnectedScope& scope)
+{
+    const JsonValue json = parseJson(reply);
+    object(json, "history");
+    std::vector<ZeltoConnectedOrderReceipt> receipts;
+    QSet<QString> seen;
+    for (const JsonValue& item : requiredArray(json, "data")) {
+        ZeltoConnectedOrderReceipt receipt = ZeltoConnectedJson::fromJson<ZeltoConnectedOrderReceipt>(item);
+        if (!receipt.matches(orderID, scope) || !validID(receipt.id()))
+            invalid();
+        if (seen.contains(receipt.id()))
+            invalid();
+        seen.insert(receipt.id());
+        receipts.push_back(std::move(receipt));
+    }
+    return receipts;
+}
+
+ZeltoConnectedOrderReceipt submittedReceipt(const QByteArray& reply)
+{
+    const JsonValue json = parseJson(reply);
+    object(json, "submission");
+    const JsonValue& data = object(required(json, "data"), "data");
+    return ZeltoConnectedJson::fromJson<ZeltoConnectedOrderReceipt>(required(data, "receipt"));
 }
 
 }  // namespace ZeltoConnectedOrderWire

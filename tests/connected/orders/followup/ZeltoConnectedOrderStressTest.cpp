@@ -1,0 +1,215 @@
+#include <cinttypes>
+#include <csignal>
+#include <cstdio>
+#include <random>
+
+#include <gtest/gtest.h>
+
+#include "connected/orders/followup/OrderModelFixture.h"
+#include "support/TestChild.h"
+#include "support/TestOption.h"
+
+// The fault run of payments on account: random payments through the order
+// model as the screen drives it, against the loopback service over TLS.
+// Each payment meets a fault drawn from the run's seed (lost, silent,
+// refused or malformed answers before or after the service applies it,
+// a refused connection, the register killed between claim and send), which
+// may last over several attempts, then the cashier's "Recuperar abono" as
+// a person presses it. The service's record is the judge: the payments it
+// applied to each order, never the register's journal.
+//
+// Left out of the regular run, whose fault table meets each fault once:
+//   build/tests/zelto_connected_orders_followup_tests --gtest_also_run_disabled_tests
+//     --gtest_filter='*OrderStress*' [--seed N] [--runs N]
+// A new seed each time, printed; `--seed N` replays one, `--runs N` sets how
+// many payments (100 by default).
+
+namespace {
+
+using Reply = FakeService::Reply;
+using Method = ZeltoConnectedOrderPaymentMethod;
+
+constexpr int kDefaultRuns = 100;
+// The cashier's presses of "Recuperar abono" before the order counts as
+// blocked; a fault never outlasts them.
+constexpr int kMostSteps = 4;
+
+enum class Fault { none, dropBefore, dropAfter, serverError, refusal, otherAmount, malformedAfter, silentBefore,
+                   silentAfter, refused, killed };
+
+constexpr Fault kFaults[] = {Fault::none,        Fault::dropBefore,     Fault::dropAfter,   Fault::serverError,
+                             Fault::refusal,     Fault::otherAmount,    Fault::malformedAfter, Fault::silentBefore,
+                             Fault::silentAfter, Fault::refused,        Fault::killed};
+
+const char* name(Fault fault)
+{
+    switch (fault) {
+    case Fault::none:
+        return "no fault";
+    case Fault::dropBefore:
+        return "dropped before it applies";
+    case Fault::dropAfter:
+        return "applied, then dropped";
+    case Fault::serverError:
+        return "a 500 before it applies";
+    case Fault::refusal:
+        return "a 422";
+    case Fault::otherAmount:
+        return "a 201 for another amount";
+    case Fault::malformedAfter:
+        return "applied, then a malformed 201";
+    case Fault::silentBefore:
+        return "silent before it applies";
+    case Fault::silentAfter:
+        return "applied, then silent";
+    case Fault::refused:
+        return "the connection refused";
+    case Fault::killed:
+        return "the register killed before sending";
+    }
+    return "";
+}
+
+// The stored payment a killed register left: claimed, never sent.
+ZELTO_TEST_CHILD(claimStressPaymentThenDie)
+{
+    const QUuid id = QUuid::createUuid();
+    const QString lower = id.toString(QUuid::WithoutBraces).toLower();
+    const ZeltoConnectedOrderPayment request{arguments.at(2).toLongLong(), Method::cash, std::nullopt, std::nullopt,
+                                             "zelto-orden-abono-" + lower, "POS-ABONO-" + lower};
+    ZeltoConnectedOrderJournal(arguments.at(0))
+        .claim({id, arguments.at(1), arguments.at(3).toLongLong(), "shift-1",
+                ZeltoConnectedOrderJournal::Mutation::paying(request, std::nullopt)},
+               OrderModelTest::registerOwner());
+    ::raise(SIGKILL);
+    return 0;
+}
+
+class ZeltoConnectedOrderStressTest : public OrderModelTest {
+public:
+    // The fault's answer on the sending `call` (0: the first), or nothing.
+    std::optional<Reply> before(Fault fault, int call, int lasting) const
+    {
+        if (call > lasting)
+            return std::nullopt;
+        switch (fault) {
+        case Fault::dropBefore:
+            return Reply::drop();
+        case Fault::serverError:
+            return Reply::json(500, JsonValue::emptyObject());
+        case Fault::refusal:
+            return Reply::json(422, JsonValue::emptyObject());
+        case Fault::otherAmount:
+            return Reply::json(201, parseJson(std::string_view(
+                                        R"({"data":{"receipt":{"payment":{"documentId":"x-1","transactionId":"x",)"
+                                        R"("amount":1,"method":"cash","status":"completed","purpose":"checkout"},)"
+                                        R"("order":{"documentId":"x","orderNumber":"x","total":1,"paid":1,"remaining":0},)"
+                                        R"("branch":{"documentId":"branch-1"},"tenant":{"tenantId":"tenant-1"}}}})")));
+        case Fault::silentBefore:
+            return Reply::hold();
+        default:
+            return std::nullopt;
+        }
+    }
+    std::optional<Reply> after(Fault fault, int call, int lasting) const
+    {
+        if (call > lasting)
+            return std::nullopt;
+        switch (fault) {
+        case Fault::dropAfter:
+            return Reply::drop();
+        case Fault::malformedAfter:
+            return Reply::text(201, "{\"data\":");
+        case Fault::silentAfter:
+            return Reply::hold();
+        default:
+            return std::nullopt;
+        }
+    }
+    int appliedTo(const QString& orderID) const
+    {
+        int applied = 0;
+        for (const auto& made : sales->paymentsOnAccount())
+            applied += made.orderID == orderID;
+        return applied;
+    }
+};
+
+TEST_F(ZeltoConnectedOrderStressTest, DISABLED_RandomPaymentsOnAccountUnderFaults)
+{
+    const uint64_t seed = testSeed();
+    const int runs = testRuns(kDefaultRuns);
+    std::printf("Fault run of seed %" PRIu64 " (replay it with --seed %" PRIu64 "), %d runs\n", seed, seed, runs);
+    std::mt19937_64 random(seed);
+    const auto draw = [&](int64_t low, int64_t high) { return std::uniform_int_distribution<int64_t>(low, high)(random); };
+
+    int doubles = 0, confirmed = 0, released = 0, recoverable = 0, blocked = 0;
+    for (int run = 1; run <= runs; ++run) {
+        const Fault fault = kFaults[draw(0, std::size(kFaults) - 1)];
+        const int lasting = int(draw(0, kMostSteps - 1));
+        const Method method = ZeltoConnectedOrderPaymentMethods::kAll[draw(0, 2)];
+        const int64_t total = draw(100, 1'000'000);
+        const int64_t amount = draw(1, total);
+        SCOPED_TRACE(QStringLiteral("run %1: %2 lasting %3").arg(run).arg(QString::fromUtf8(name(fault))).arg(lasting).toStdString());
+        service.setConnectionFault(FakeService::ConnectionFault::none);
+        order = sales->makeOpenOrder(total);
+        int calls = 0, current = 0;
+        sales->eachBeforePayment = [&]() -> std::optional<Reply> {
+            current = calls++;
+            return before(fault, current, lasting);
+        };
+        sales->eachAfterPayment = [&]() { return after(fault, current, lasting); };
+        if (fault == Fault::refused)
+            transport->beforeWrite = [this] { service.setConnectionFault(FakeService::ConnectionFault::refused); };
+
+        auto model = loaded();
+        QString outcome;
+        if (fault == Fault::killed) {
+            EXPECT_EQ(TestChild::run("claimStressPaymentThenDie",
+                                     {journal().path(), order.documentID, QString::number(amount), QString::number(total)}),
+                      -1);
+            ConnectedTest::await(model->refresh());
+        } else {
+            outcome = describe([&] {
+                answered(model->pay(amount, method, std::nullopt, method == Method::cash ? QString() : QString("REF-%1").arg(run),
+                                    std::nullopt, true));
+            });
+        }
+        service.setConnectionFault(FakeService::ConnectionFault::none);
+        // The cashier presses "Recuperar abono" while it is offered.
+        for (int step = 0; step < kMostSteps && model->state().pending; ++step) {
+            if (!model->state().activeShiftID)
+                break;
+            outcome = describe([&] { answered(model->retryPayment()); });
+        }
+        const int applied = appliedTo(order.documentID);
+        const auto& state = model->state();
+        if (applied > 1)
+            ++doubles;
+        if (!state.pending && outcome.isEmpty() && state.message) {
+            ++confirmed;
+            EXPECT_EQ(applied, 1);
+        } else if (!state.pending) {
+            ++released;
+            EXPECT_EQ(applied, 0) << outcome.toStdString();
+        } else if (state.pending->mutation.payment && state.activeShiftID) {
+            ++recoverable;
+        } else {
+            ++blocked;
+        }
+        EXPECT_EQ(row(), state.pending);
+        sales->eachBeforePayment = nullptr;
+        sales->eachAfterPayment = nullptr;
+        transport->beforeWrite = nullptr;
+    }
+    const bool sound = doubles == 0 && blocked == 0;
+    std::printf("%" PRIu64 " seed, %d runs: %d confirmed, %d released, %d pending with 'Recuperar abono', %d blocked\n", seed,
+                runs, confirmed, released, recoverable, blocked);
+    if (sound)
+        std::printf("0 double payments, every payment ends confirmed, released or pending with 'Recuperar abono'\n");
+    EXPECT_EQ(doubles, 0);
+    EXPECT_EQ(blocked, 0);
+    EXPECT_EQ(sales->refusals, QStringList());
+}
+
+}  // namespace

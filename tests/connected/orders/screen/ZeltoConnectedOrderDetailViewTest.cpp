@@ -1,0 +1,347 @@
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "connected/orders/followup/OrderModelFixture.h"
+#include "connected/orders/screen/ZeltoConnectedOrderDetailView.h"
+#include "connected/session/ZeltoConnectedHTTP.h"
+#include "support/LayoutCheck.h"
+
+namespace {
+
+using View = ZeltoConnectedOrderDetailView;
+using Detail = ZeltoConnectedOrderDetail;
+
+TEST(ZeltoConnectedOrderDetailView, ParsesTypedAmounts)
+{
+    struct Case {
+        const char* text;
+        std::optional<int64_t> cents;
+    };
+    const Case cases[] = {
+        {"1,5", 150},
+        {"  100  ", 10000},
+        {"100.", 10000},
+        {"0", 0},
+        {"12.34", 1234},
+        {"10000000000", 1'000'000'000'000},
+        {".5", std::nullopt},
+        {"1.234", std::nullopt},
+        {"-1", std::nullopt},
+        {"+1", std::nullopt},
+        {"1 000", std::nullopt},
+        {"1,000.00", std::nullopt},
+        {"10000000000.01", std::nullopt},
+        {"99999999999", std::nullopt},
+        {"100000000000", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(View::parseAmount(c.text), c.cents);
+    }
+}
+
+TEST(ZeltoConnectedOrderDetailView, NormalisesCurrencyAndTimeZone)
+{
+    struct Case {
+        std::optional<QString> code;
+        const char* normalised;
+    };
+    const Case cases[] = {
+        {QString(" usd \n"), "USD"}, {QString("MXN"), "MXN"}, {QString("US"), "MXN"}, {QString("USDX"), "MXN"},
+        {QString("UŚD"), "MXN"},     {QString("U5D"), "MXN"}, {std::nullopt, "MXN"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code.value_or("none").toStdString());
+        EXPECT_EQ(View::normalizedCurrency(c.code), c.normalised);
+    }
+    EXPECT_EQ(View::zone(QString("America/Mexico_City")).id(), "America/Mexico_City");
+    EXPECT_EQ(View::zone(QString("Nowhere/Atlantis")), QTimeZone::systemTimeZone());
+    EXPECT_EQ(View::zone(std::nullopt), QTimeZone::systemTimeZone());
+}
+
+TEST(ZeltoConnectedOrderDetailView, StatusLabels)
+{
+    struct Case {
+        const char* status;
+        const char* label;
+    };
+    const Case cases[] = {
+        {"completed", "Confirmado"}, {"refunded", "Revertido"}, {"reversed", "Revertido"},
+        {"cancelled", "Cancelado"},  {"canceled", "Cancelado"}, {"pending", "Pendiente"},
+        {"awaiting_bank_check", "Awaiting Bank Check"},         {"Completed", "Completed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        View::HistoricalPayment payment;
+        payment.status = c.status;
+        EXPECT_EQ(payment.statusLabel(), c.label);
+    }
+}
+
+ZeltoConnectedOrderReceipt receipt(const QString& id, int64_t amount)
+{
+    ZeltoConnectedOrderReceipt made;
+    made.payment = {id, "TX-" + id, amount, "cash", "completed", "credit_settlement", QString("REF"), std::nullopt};
+    return made;
+}
+
+Detail::Payment listed(std::optional<QString> id, int64_t amount, std::optional<QString> proof = std::nullopt)
+{
+    Detail::Payment payment;
+    payment.documentId = std::move(id);
+    payment.amount = amount;
+    payment.payment_method = "transfer";
+    payment.payment_status = "completed";
+    payment.createdAt = "2026-03-01T10:00:00Z";
+    if (proof)
+        payment.attachment = Detail::Payment::Attachment{QString("p.pdf"), proof};
+    return payment;
+}
+
+// "<method> <cents> <proof url or -> <reference or ->" per row.
+QStringList rows(const Detail& detail, const std::vector<ZeltoConnectedOrderReceipt>& receipts)
+{
+    QStringList shown;
+    for (const auto& row : View::historicalPayments(detail, receipts))
+        shown << QStringLiteral("%1 %2 %3 %4")
+                     .arg(row.method, QString::number(row.cents),
+                          row.attachment && row.attachment->url ? *row.attachment->url : QString("-"),
+                          row.reference.value_or("-"));
+    return shown;
+}
+
+TEST(ZeltoConnectedOrderDetailView, MergesReceiptsWithTheOrdersPayments)
+{
+    struct Case {
+        const char* name;
+        std::vector<Detail::Payment> payments;
+        std::vector<ZeltoConnectedOrderReceipt> receipts;
+        QStringList shown;
+    };
+    const Case cases[] = {
+        {"nothing", {}, {}, {}},
+        {"a receipt carries the proof of the payment of its id",
+         {listed(QString("a-1"), 500, QString("/p/1.pdf")), listed(QString("b-1"), 700)},
+         {receipt("a-1", 500)},
+         {"cash 500 /p/1.pdf REF", "transfer 700 - -"}},
+        {"a payment without ids is matched by method, amount and time",
+         {listed(std::nullopt, 300, QString("/p/2.pdf"))},
+         {receipt("transfer-300-2026-03-01T10:00:00Z", 300)},
+         {"cash 300 /p/2.pdf REF"}},
+        {"two payments of one id without a receipt both show",
+         {listed(QString("d-1"), 100), listed(QString("d-1"), 200)},
+         {},
+         {"transfer 100 - -", "transfer 200 - -"}},
+        {"two payments of one id with its receipt: the first's proof",
+         {listed(QString("d-1"), 100, QString("/first")), listed(QString("d-1"), 200, QString("/second"))},
+         {receipt("d-1", 150)},
+         {"cash 150 /first REF"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Detail detail;
+        detail.payments = c.payments;
+        EXPECT_EQ(rows(detail, c.receipts), c.shown);
+    }
+}
+
+TEST(ZeltoConnectedOrderDetailView, ProofLinksStayOnTheService)
+{
+    const QUrl origin = ZeltoConnectedHTTP::origin();
+    const QString host = origin.host();
+    struct Case {
+        QString url;
+        std::optional<QString> link;
+    };
+    const Case cases[] = {
+        {"/uploads/p.pdf", origin.resolved(QUrl("/uploads/p.pdf")).toString()},
+        {"https://" + host + "/p.pdf", "https://" + host + "/p.pdf"},
+        {"https://files." + host + "/p.pdf", "https://files." + host + "/p.pdf"},
+        {"http://" + host + "/p.pdf", std::nullopt},
+        {"https://other.example/p.pdf", std::nullopt},
+        {"https://evil" + host + "/p.pdf", std::nullopt},
+        {"https://ana@" + host + "/p.pdf", std::nullopt},
+        {"https://ana:x@" + host + "/p.pdf", std::nullopt},
+        {"https://" + host + ":8443/p.pdf", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url.toStdString());
+        const auto link = View::attachmentURL(c.url);
+        EXPECT_EQ(link ? std::optional(link->toString()) : std::nullopt, c.link);
+    }
+    EXPECT_EQ(View::attachmentURL(std::nullopt), std::nullopt);
+}
+
+class OrderDetailViewTest : public OrderModelTest {
+public:
+    std::unique_ptr<View> makeView(bool readOnly = false)
+    {
+        View::Inputs inputs;
+        inputs.documentID = order.documentID;
+        inputs.scope = scope();
+        inputs.transport = &*transport;
+        inputs.journal = journal();
+        inputs.readOnly = readOnly;
+        inputs.timeZone = QString("America/Mexico_City");
+        inputs.onChange = [this] { ++changes; };
+        inputs.dismiss = [this] { ++dismissals; };
+        auto view = std::make_unique<View>(std::move(inputs));
+        view->resize(1024, 700);
+        view->show();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return view->mayClose() && view->model().state().detail; }, 20000));
+        return view;
+    }
+    template <typename T>
+    static T* find(View& view, const char* name)
+    {
+        return view.findChild<T*>(QString::fromLatin1(name));
+    }
+    static void click(View& view, const char* name)
+    {
+        auto* pressed = find<QPushButton>(view, name);
+        ASSERT_NE(pressed, nullptr) << name;
+        ASSERT_TRUE(pressed->isEnabled()) << name;
+        pressed->click();
+    }
+    // Waits until the screen and its model are idle again.
+    static void settle(View& view)
+    {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view.mayClose(); }, 30000));
+        QCoreApplication::processEvents();
+    }
+
+    int changes = 0;
+    int dismissals = 0;
+};
+
+TEST_F(OrderDetailViewTest, ACashPaymentOnAccountFromTheScreen)
+{
+    auto view = makeView();
+    EXPECT_EQ(find<QLabel>(*view, "zelto-connected-order-folio")->text(), order.folio);
+    EXPECT_EQ(LayoutCheck::faults(*view), QStringList());
+    click(*view, "zelto-connected-order-payment-open");
+    auto* amount = find<QLineEdit>(*view, "zelto-connected-order-payment-amount");
+    EXPECT_EQ(amount->text(), "1000.00");
+    amount->clear();
+    QTest::keyClicks(amount, "420.50");
+    QTest::keyClicks(find<QLineEdit>(*view, "zelto-connected-order-payment-received"), "500");
+    auto* submit = find<QPushButton>(*view, "zelto-connected-order-payment-submit");
+    EXPECT_FALSE(submit->isEnabled()) << "the money is not confirmed yet";
+    find<QCheckBox>(*view, "zelto-connected-order-payment-confirmed")->setChecked(true);
+    submit = find<QPushButton>(*view, "zelto-connected-order-payment-submit");
+    ASSERT_TRUE(submit->isEnabled());
+    EXPECT_EQ(LayoutCheck::faults(*view), QStringList());
+    // A double press records one payment.
+    submit->click();
+    submit->click();
+    settle(*view);
+    EXPECT_EQ(appliedPayments(), 1);
+    EXPECT_EQ(paymentRequests().size(), 1);
+    EXPECT_EQ(find<QLabel>(*view, "zelto-connected-order-message")->text(), "Abono confirmado en Quembino.");
+    EXPECT_TRUE(find<QWidget>(*view, "zelto-connected-order-change")->isVisible());
+    EXPECT_EQ(view->model().state().changeCents, 7950);
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(LayoutCheck::faults(*view), QStringList());
+}
+
+TEST_F(OrderDetailViewTest, AnEditUnticksTheConfirmation)
+{
+    auto view = makeView();
+    click(*view, "zelto-connected-order-payment-open");
+    auto* confirmed = find<QCheckBox>(*view, "zelto-connected-order-payment-confirmed");
+    confirmed->setChecked(true);
+    QTest::keyClicks(find<QLineEdit>(*view, "zelto-connected-order-payment-received"), "2");
+    EXPECT_FALSE(confirmed->isChecked());
+    confirmed->setChecked(true);
+    find<QComboBox>(*view, "zelto-connected-order-payment-method")->setCurrentIndex(1);
+    EXPECT_FALSE(confirmed->isChecked());
+}
+
+TEST_F(OrderDetailViewTest, FormValidity)
+{
+    struct Case {
+        const char* name;
+        int method;
+        const char* amount;
+        const char* received;
+        const char* reference;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"the whole balance", 0, "1000", "", "", true},
+        {"a cent over the balance", 0, "1000.01", "", "", false},
+        {"zero", 0, "0", "", "", false},
+        {"cash received equal", 0, "100", "100", "", true},
+        {"cash received short", 0, "100", "99.99", "", false},
+        {"cash received unreadable", 0, "100", "cien", "", false},
+        {"card reference of 2", 1, "100", "", " ab ", false},
+        {"card reference of 3", 1, "100", "", "abc", true},
+        {"transfer reference of 64", 2, "100", "", "tttttttttttttttttttttttttttttttttttttttttttttttttttttttttttttttt", true},
+        {"transfer reference of 65", 2, "100", "", "ttttttttttttttttttttttttttttttttttttttttttttttttttttttttttttttttt", false},
+        {"a reference with a tab", 1, "100", "", "ab\tc", false},
+    };
+    auto view = makeView();
+    click(*view, "zelto-connected-order-payment-open");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        find<QComboBox>(*view, "zelto-connected-order-payment-method")->setCurrentIndex(c.method);
+        find<QLineEdit>(*view, "zelto-connected-order-payment-amount")->setText(c.amount);
+        find<QLineEdit>(*view, "zelto-connected-order-payment-received")->setText(c.received);
+        find<QLineEdit>(*view, "zelto-connected-order-payment-reference")->setText(c.reference);
+        find<QCheckBox>(*view, "zelto-connected-order-payment-confirmed")->setChecked(true);
+        EXPECT_EQ(view->validPayment(), c.valid);
+        EXPECT_EQ(find<QPushButton>(*view, "zelto-connected-order-payment-submit")->isEnabled(), c.valid);
+    }
+}
+
+TEST_F(OrderDetailViewTest, AnUncertainPaymentClosesTheFormAndOffersItsRecovery)
+{
+    auto view = makeView();
+    sales->beforePayment = FakeService::Reply::drop();
+    click(*view, "zelto-connected-order-payment-open");
+    find<QCheckBox>(*view, "zelto-connected-order-payment-confirmed")->setChecked(true);
+    click(*view, "zelto-connected-order-payment-submit");
+    settle(*view);
+    EXPECT_EQ(find<QLabel>(*view, "zelto-connected-order-failure")->text(),
+              ZeltoConnectedOrderError(ZeltoConnectedOrderError::Case::uncertainPayment).description());
+    EXPECT_EQ(find<QLabel>(*view, "zelto-connected-order-pending")->text(), "Operación pendiente de confirmar en Quembino");
+    EXPECT_EQ(find<QWidget>(*view, "zelto-connected-order-payment-amount")->isVisible(), false);
+    EXPECT_EQ(find<QPushButton>(*view, "zelto-connected-order-payment-open"), nullptr);
+    click(*view, "zelto-connected-order-payment-recover");
+    settle(*view);
+    EXPECT_EQ(appliedPayments(), 1);
+    EXPECT_EQ(find<QLabel>(*view, "zelto-connected-order-message")->text(), "Abono confirmado en Quembino.");
+    EXPECT_EQ(find<QPushButton>(*view, "zelto-connected-order-payment-recover"), nullptr);
+}
+
+TEST_F(OrderDetailViewTest, FooterShapes)
+{
+    {
+        auto view = makeView(true);
+        EXPECT_EQ(find<QPushButton>(*view, "zelto-connected-order-payment-open"), nullptr);
+        click(*view, "zelto-connected-order-close");
+        EXPECT_EQ(dismissals, 1);
+    }
+    {
+        shift = R"({"data":null})";
+        auto view = makeView();
+        EXPECT_EQ(find<QPushButton>(*view, "zelto-connected-order-payment-open"), nullptr);
+        EXPECT_EQ(find<QPushButton>(*view, "zelto-connected-order-cancel"), nullptr);
+        EXPECT_EQ(LayoutCheck::faults(*view), QStringList());
+    }
+    {
+        shift = openShift();
+        auto view = makeView();
+        EXPECT_NE(find<QPushButton>(*view, "zelto-connected-order-payment-open"), nullptr);
+        EXPECT_NE(find<QPushButton>(*view, "zelto-connected-order-cancel"), nullptr);
+    }
+}
+
+}  // namespace
