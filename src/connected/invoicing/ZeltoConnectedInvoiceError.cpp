@@ -12,9 +12,9 @@ ZeltoConnectedInvoiceError ZeltoConnectedInvoiceError::anotherOperator(const QSt
     const QString who = operatorName.trimmed().isEmpty() ? QStringLiteral("otro operador") : operatorName.trimmed();
     const QString sentence = cancellation
         ? QStringLiteral("Hay una cancelación de factura pendiente de confirmar de %1 en esta sucursal. Quien la inició "
-                         "debe consultar su resultado en Facturas.")
-        : QStringLiteral("Hay una factura pendiente de confirmar de %1 en esta sucursal. Quien la inició debe consultar "
-                         "su resultado en Facturas.");
+                         "o un administrador debe consultar su resultado en Facturas.")
+        : QStringLiteral("Hay una factura pendiente de confirmar de %1 en esta sucursal. Quien la inició o un "
+                         "administrador debe consultar su resultado en Facturas.");
     return {Case::anotherOperator, sentence.arg(who), 0};
 }
 
@@ -34,8 +34,8 @@ QString ZeltoConnectedInvoiceError::description() const
     case Case::anotherOperator:
         if (!m_message.isEmpty())
             return m_message;
-        return QStringLiteral("Hay una operación fiscal pendiente en esta sucursal. El operador que la inició debe "
-                              "consultar el resultado.");
+        return QStringLiteral("Hay una operación fiscal pendiente en esta sucursal. El operador que la inició o un "
+                              "administrador debe consultar el resultado.");
     case Case::alreadyIssued:
         return QStringLiteral("Este folio ya fue emitido. Consulta su factura.");
     case Case::resultUnconfirmed:

@@ -34,8 +34,9 @@ public:
     static ZeltoConnectedInvoiceError rejected(int64_t status) { return {Case::rejected, {}, status}; }
     static ZeltoConnectedInvoiceError make(Case kind) { return {kind, {}, 0}; }
     // Another operator's pending write blocks the branch: the one blocked is
-    // told whose it is, what it is and who can settle it. `operatorName`
-    // empty when the journal does not know it.
+    // told whose it is, what it is and who can settle it: its operator or
+    // an invoicing administrator. `operatorName` empty when the journal does
+    // not know it.
     static ZeltoConnectedInvoiceError anotherOperator(const QString& operatorName, bool cancellation);
 
     Case kind() const { return m_case; }

@@ -43,6 +43,18 @@ const std::vector<std::string> kSchema{
     "    reason TEXT NOT NULL,\n"
     "    released_at TEXT NOT NULL\n"
     ");",
+    // A pending write settled in its operator's stead names who settled it
+    // and how it ended: the branch was freed by someone else's hand.
+    "CREATE TABLE IF NOT EXISTS fiscal_settled (\n"
+    "    token TEXT PRIMARY KEY,\n"
+    "    scope TEXT NOT NULL,\n"
+    "    folio TEXT,\n"
+    "    actor TEXT NOT NULL,\n"
+    "    settled_by TEXT NOT NULL,\n"
+    "    settled_by_name TEXT NOT NULL,\n"
+    "    outcome TEXT NOT NULL,\n"
+    "    settled_at TEXT NOT NULL\n"
+    ");",
 };
 
 [[noreturn]] void fail(Error::Case kind)
@@ -129,6 +141,21 @@ Journal::Record recordFromJson(const JsonValue& json)
     return record;
 }
 
+QString timeText(const QDateTime& at)
+{
+    return at.toUTC().toString(Qt::ISODateWithMs);
+}
+
+void keepSettler(ZeltoSqlite& database, const Journal::Record& record, const QString& key, const Journal::Settler& settler,
+                 const char* outcome)
+{
+    auto trace = database.prepare("INSERT INTO fiscal_settled (token, scope, folio, actor, settled_by, settled_by_name, "
+                                  "outcome, settled_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+    trace.bind(1, tokenText(record.id)).bind(2, key).bind(3, record.reference).bind(4, record.actor);
+    trace.bind(5, settler.userID).bind(6, settler.userName).bind(7, outcome).bind(8, timeText(settler.at));
+    trace.run();
+}
+
 }  // namespace
 
 std::optional<QString> Journal::Record::issuedFolio() const
@@ -165,6 +192,15 @@ QString Journal::scopeKey(const ZeltoConnectedScope& scope)
 
 std::optional<Journal::Record> Journal::current(const ZeltoConnectedScope& scope, const QString& userID) const
 {
+    auto record = branchPending(scope);
+    // Only its operator settles it here; everyone else is told whose it is.
+    if (record && record->actor != userID)
+        throw Error::anotherOperator(record->actorName, record->issue() == nullptr);
+    return record;
+}
+
+std::optional<Journal::Record> Journal::branchPending(const ZeltoConnectedScope& scope) const
+{
     const QByteArray payload = withDatabase(m_databasePath, [&](ZeltoSqlite& database) -> QByteArray {
         auto select = database.prepare("SELECT payload FROM fiscal WHERE scope = ? AND pending = 1");
         select.bind(1, scopeKey(scope));
@@ -178,16 +214,11 @@ std::optional<Journal::Record> Journal::current(const ZeltoConnectedScope& scope
         return std::nullopt;
     if (payload.isEmpty() || payload.size() > kLargestPayload)
         fail(Error::Case::storage);
-    Record record;
     try {
-        record = recordFromJson(parseJson(payload));
+        return recordFromJson(parseJson(payload));
     } catch (...) {
         fail(Error::Case::storage);
     }
-    // Only its operator may settle it; everyone else is told whose it is.
-    if (record.actor != userID)
-        throw Error::anotherOperator(record.actorName, record.issue() == nullptr);
-    return record;
 }
 
 void Journal::prepare(const Record& record, const ZeltoConnectedScope& scope) const
@@ -220,22 +251,32 @@ void Journal::prepare(const Record& record, const ZeltoConnectedScope& scope) co
     });
 }
 
-void Journal::release(const Record& record, const ZeltoConnectedScope& scope, bool issued) const
+void Journal::release(const Record& record, const ZeltoConnectedScope& scope, bool issued,
+                      const std::optional<Settler>& settler) const
 {
-    const char* statement = issued && record.issuedFolio()
+    const bool completes = issued && record.issuedFolio();
+    const char* statement = completes
         ? "UPDATE fiscal SET pending = 0, payload = NULL WHERE scope = ? AND token = ? AND pending = 1"
         : "DELETE FROM fiscal WHERE scope = ? AND token = ? AND pending = 1";
+    const QString key = scopeKey(scope);
     withDatabase(m_databasePath, [&](ZeltoSqlite& database) {
+        std::optional<ZeltoSqliteTransaction> transaction;
+        if (settler)
+            transaction.emplace(database);
         auto change = database.prepare(statement);
-        change.bind(1, scopeKey(scope)).bind(2, tokenText(record.id));
+        change.bind(1, key).bind(2, tokenText(record.id));
         change.run();
         if (database.changes() != 1)
             fail(Error::Case::storage);
+        if (settler) {
+            keepSettler(database, record, key, *settler, completes ? "completed" : "removed");
+            transaction->commit();
+        }
     });
 }
 
 void Journal::releaseUnissued(const Record& record, const ZeltoConnectedScope& scope, const QString& reason,
-                              const QDateTime& at) const
+                              const QDateTime& at, const std::optional<Settler>& settler) const
 {
     const QString key = scopeKey(scope);
     withDatabase(m_databasePath, [&](ZeltoSqlite& database) {
@@ -248,8 +289,10 @@ void Journal::releaseUnissued(const Record& record, const ZeltoConnectedScope& s
         auto trace = database.prepare(
             "INSERT INTO fiscal_released (token, scope, folio, reason, released_at) VALUES (?, ?, ?, ?, ?)");
         trace.bind(1, tokenText(record.id)).bind(2, key).bind(3, record.reference).bind(4, reason);
-        trace.bind(5, at.toUTC().toString(Qt::ISODateWithMs));
+        trace.bind(5, timeText(at));
         trace.run();
+        if (settler)
+            keepSettler(database, record, key, *settler, "released");
         transaction.commit();
     });
 }
@@ -263,5 +306,18 @@ QStringList Journal::releasedReasons(const ZeltoConnectedScope& scope) const
         while (select.step())
             reasons.append(select.text(0));
         return reasons;
+    });
+}
+
+std::vector<Journal::Settlement> Journal::settlements(const ZeltoConnectedScope& scope) const
+{
+    return withDatabase(m_databasePath, [&](ZeltoSqlite& database) {
+        std::vector<Settlement> settled;
+        auto select = database.prepare("SELECT folio, actor, settled_by, settled_by_name, outcome FROM fiscal_settled "
+                                       "WHERE scope = ? ORDER BY rowid");
+        select.bind(1, scopeKey(scope));
+        while (select.step())
+            settled.push_back({select.text(0), select.text(1), select.text(2), select.text(3), select.text(4)});
+        return settled;
     });
 }

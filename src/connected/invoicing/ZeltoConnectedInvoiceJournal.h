@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <variant>
+#include <vector>
 
 #include <QDateTime>
 #include <QString>
@@ -58,6 +59,28 @@ public:
         bool matchesIssued(const ZeltoConnectedInvoiceSummary& summary) const;
     };
 
+    // Someone other than its operator who settled a pending write: an
+    // invoicing administrator, when its operator is not here to do it.
+    struct Settler {
+        QString userID;
+        // As shown to people; empty when unknown.
+        QString userName;
+        QDateTime at;
+    };
+    // What the journal keeps of a write settled by someone other than its
+    // operator.
+    struct Settlement {
+        QString reference;
+        QString actor;
+        QString settledBy;
+        QString settledByName;
+        // "completed" (an issue found made), "removed" (a cancellation found
+        // done) or "released" (proved never made or done: its reason is in
+        // releasedReasons).
+        QString outcome;
+        bool operator==(const Settlement&) const = default;
+    };
+
     // Records larger than this are refused, before writing and on reading.
     static constexpr qsizetype kLargestPayload = 8192;
 
@@ -72,21 +95,29 @@ public:
     // anotherOperator, naming its operator and its kind, when it is someone
     // else's, storage when unreadable.
     std::optional<Record> current(const ZeltoConnectedScope& scope, const QString& userID) const;
+    // The branch's pending write whoever started it, for the one who may
+    // settle it in its operator's stead; throws storage when unreadable.
+    std::optional<Record> branchPending(const ZeltoConnectedScope& scope) const;
     // Makes `record` the branch's pending write; throws pending (another is
     // pending), alreadyIssued (its folio was issued here) or storage.
     void prepare(const Record& record, const ZeltoConnectedScope& scope) const;
     // Settles the pending `record`: an issue that happened keeps its row as
     // the folio's mark, anything else is removed. Throws storage unless
-    // exactly that pending row changed.
-    void release(const Record& record, const ZeltoConnectedScope& scope, bool issued) const;
+    // exactly that pending row changed. A `settler` is kept with the
+    // outcome, in the same transaction.
+    void release(const Record& record, const ZeltoConnectedScope& scope, bool issued,
+                 const std::optional<Settler>& settler = std::nullopt) const;
     // Removes the pending `record` that the provider's data proved never
     // made (an issue) or never done (a cancellation), keeping `reason` and
     // the time in the journal's trace of such releases. Throws storage
-    // unless exactly that row went.
+    // unless exactly that row went. A `settler` is kept as in release().
     void releaseUnissued(const Record& record, const ZeltoConnectedScope& scope, const QString& reason,
-                         const QDateTime& at) const;
+                         const QDateTime& at, const std::optional<Settler>& settler = std::nullopt) const;
     // The reasons kept for `scope`, oldest first.
     QStringList releasedReasons(const ZeltoConnectedScope& scope) const;
+    // The writes of `scope` settled by someone other than their operator,
+    // oldest first.
+    std::vector<Settlement> settlements(const ZeltoConnectedScope& scope) const;
 
     // SHA-256 hex of "len:tenant", "len:document" and "len:branch" (UTF-8
     // lengths): one pending slot per branch, whichever register.

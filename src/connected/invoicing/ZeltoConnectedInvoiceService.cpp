@@ -80,15 +80,22 @@ std::optional<QString> rawIdentity(const JsonValue& raw)
 
 Service::ZeltoConnectedInvoiceService(ZeltoConnectedScope scope, QString userID, QString userName,
                                       ZeltoConnectedInvoiceTransport& transport, QTimeZone timeZone,
-                                      JournalOpener openJournal, const ZeltoClock& clock)
+                                      JournalOpener openJournal, const ZeltoClock& clock, QString role)
     : m_scope(std::move(scope)),
       m_userID(std::move(userID)),
       m_userName(std::move(userName)),
       m_transport(&transport),
       m_timeZone(std::move(timeZone)),
       m_openJournal(std::move(openJournal)),
-      m_clock(&clock)
+      m_clock(&clock),
+      m_role(std::move(role))
 {
+}
+
+bool Service::administers(const QString& role)
+{
+    const QString lower = role.toLower();
+    return lower == QLatin1String("admin") || lower == QLatin1String("administrador");
 }
 
 Service::JournalOpener Service::application()
@@ -454,13 +461,27 @@ QCoro::Task<void> Service::cancel(ZeltoConnectedInvoiceSummary invoice, ZeltoCon
 
 std::optional<Journal::Record> Service::pending() const
 {
-    return journal().current(m_scope, m_userID);
+    return settleable(journal());
+}
+
+std::optional<Journal::Record> Service::settleable(const Journal& fiscal) const
+{
+    if (administers(m_role))
+        return fiscal.branchPending(m_scope);
+    return fiscal.current(m_scope, m_userID);
+}
+
+std::optional<Journal::Settler> Service::settler(const Journal::Record& record) const
+{
+    if (record.actor == m_userID)
+        return std::nullopt;
+    return Journal::Settler{m_userID, m_userName, m_clock->now()};
 }
 
 QCoro::Task<void> Service::reconcile(ZeltoCancelToken cancel) const
 {
     const Journal fiscal = journal();
-    const auto record = fiscal.current(m_scope, m_userID);
+    const auto record = settleable(fiscal);
     if (!record)
         co_return;
     const auto current = co_await settings(cancel);
@@ -469,7 +490,7 @@ QCoro::Task<void> Service::reconcile(ZeltoCancelToken cancel) const
     if (const auto* cancelled = std::get_if<Journal::Record::Cancel>(&record->operation)) {
         const auto invoice = co_await detail(cancelled->invoiceID, record->provider, cancel);
         if (invoice.status == ZeltoConnectedInvoiceSummary::Status::cancelled) {
-            fiscal.release(*record, m_scope, false);
+            fiscal.release(*record, m_scope, false, settler(*record));
             co_return;
         }
         // Still standing long after the request could arrive: the branch is
@@ -477,7 +498,7 @@ QCoro::Task<void> Service::reconcile(ZeltoCancelToken cancel) const
         const QDateTime now = m_clock->now();
         if (ZeltoConnectedInvoiceSummary::allowsCancellation(invoice.status) && settled(*record, now)) {
             const Error notCancelled = Error::make(Error::Case::notCancelled);
-            fiscal.releaseUnissued(*record, m_scope, notCancelled.description(), now);
+            fiscal.releaseUnissued(*record, m_scope, notCancelled.description(), now, settler(*record));
             throw notCancelled;
         }
         fail(Error::Case::resultUnconfirmed);
@@ -499,7 +520,7 @@ QCoro::Task<void> Service::reconcileIssue(Journal::Record record, Journal fiscal
         folioListed = folioListed || invoice.folio == record.reference;
     }
     if (matches == 1) {
-        fiscal.release(record, m_scope, true);
+        fiscal.release(record, m_scope, true, settler(record));
         co_return;
     }
     // Absent from the provider's list once no request of it can still
@@ -507,7 +528,7 @@ QCoro::Task<void> Service::reconcileIssue(Journal::Record record, Journal fiscal
     // match is no such proof, and neither is an early list.
     if (matches == 0 && !folioListed && settled(record, now)) {
         const Error notIssued = Error::make(Error::Case::notIssued);
-        fiscal.releaseUnissued(record, m_scope, notIssued.description(), now);
+        fiscal.releaseUnissued(record, m_scope, notIssued.description(), now, settler(record));
         throw notIssued;
     }
     fail(Error::Case::resultUnconfirmed);

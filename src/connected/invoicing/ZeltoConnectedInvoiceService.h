@@ -49,14 +49,21 @@ public:
 
     // `userName` is kept with each write, for whoever it blocks; `timeZone`
     // is the branch's: its calendar names the days of every invoicing range.
+    // `role` is the user's as the account's context gives it: an invoicing
+    // administrator may settle another operator's pending write.
     ZeltoConnectedInvoiceService(ZeltoConnectedScope scope, QString userID, QString userName,
                                  ZeltoConnectedInvoiceTransport& transport, QTimeZone timeZone,
-                                 JournalOpener openJournal = application(), const ZeltoClock& clock = ZeltoClock::system());
+                                 JournalOpener openJournal = application(), const ZeltoClock& clock = ZeltoClock::system(),
+                                 QString role = {});
 
     // The application's fiscal journal ("--ui-testing" gets its own).
     static JournalOpener application();
     // "yyyy-MM-dd" of `moment` in `zone`, Gregorian digits.
     static QString dateKey(const QDateTime& moment, const QTimeZone& zone);
+    // "admin" or "administrador" in any letter case: the roles that
+    // configure invoicing, and that settle a pending write its operator
+    // left, so that no one's absence blocks the branch for good.
+    static bool administers(const QString& role);
 
     const ZeltoConnectedScope& scope() const { return m_scope; }
     const QString& userID() const { return m_userID; }
@@ -86,12 +93,15 @@ public:
                             ZeltoConnectedInvoiceProvider provider, bool sandbox, ZeltoCancelToken cancel = {}) const;
     QCoro::Task<void> cancel(ZeltoConnectedInvoiceSummary invoice, ZeltoConnectedInvoiceCancellation reason,
                              ZeltoConnectedInvoiceProvider provider, bool sandbox, ZeltoCancelToken cancel = {}) const;
-    // Settles this user's pending write from the provider's data; throws
-    // notIssued when it released an issue proved never made, notCancelled
-    // when it released a cancellation the provider never showed done.
+    // Settles this user's pending write from the provider's data (an
+    // administrator's settles the branch's, whoever started it, and the
+    // journal keeps who did); throws notIssued when it released an issue
+    // proved never made, notCancelled when it released a cancellation the
+    // provider never showed done. It only reads: nothing is sent again.
     QCoro::Task<void> reconcile(ZeltoCancelToken cancel = {}) const;
     // This user's pending write of the branch; anotherOperator when the
-    // branch's pending write is someone else's.
+    // branch's pending write is someone else's. An administrator gets the
+    // branch's, whoever started it.
     std::optional<ZeltoConnectedInvoiceJournal::Record> pending() const;
 
     // What a refused reply means for the person: the service's own message
@@ -110,6 +120,9 @@ private:
     static std::vector<ZeltoConnectedInvoiceSummary> listed(const QByteArray& body, ZeltoConnectedInvoiceProvider provider);
 
     ZeltoConnectedInvoiceJournal journal() const;
+    std::optional<ZeltoConnectedInvoiceJournal::Record> settleable(const ZeltoConnectedInvoiceJournal& journal) const;
+    // This user, when settling `record` in its operator's stead.
+    std::optional<ZeltoConnectedInvoiceJournal::Settler> settler(const ZeltoConnectedInvoiceJournal::Record& record) const;
     QCoro::Task<QByteArray> response(ZeltoConnectedInvoiceRequest request, ZeltoCancelToken cancel) const;
     QCoro::Task<ZeltoConnectedResponse> dispatch(ZeltoConnectedInvoiceRequest request,
                                                  ZeltoConnectedInvoiceJournal::Record record,
@@ -128,4 +141,5 @@ private:
     QTimeZone m_timeZone;
     JournalOpener m_openJournal;
     const ZeltoClock* m_clock;
+    QString m_role;
 };

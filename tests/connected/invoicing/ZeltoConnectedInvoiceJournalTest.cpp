@@ -1,4 +1,6 @@
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimeZone>
@@ -172,6 +174,64 @@ TEST_F(InvoiceJournalTest, ReleasingAnUnissuedFolioKeepsItsReason)
     EXPECT_EQ(journal.releasedReasons(kBranch), QStringList{"La factura no se emitió."});
     EXPECT_EQ(outcome([&] { journal.releaseUnissued(record, kBranch, "otra vez", at); }), "storage");
     EXPECT_EQ(journal.releasedReasons(kBranch), QStringList{"La factura no se emitió."});
+}
+
+// A pending write settled in its operator's stead keeps who settled it and
+// how it ended, in the same transaction as the settling; its owner's own
+// settling keeps nothing more than before. A file made before the trace
+// existed gains it on its next opening.
+TEST_F(InvoiceJournalTest, SettledInItsOperatorsStead)
+{
+    {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path()).absolutePath()));
+        auto database = ZeltoSqlite::open(path());
+        database.exec("CREATE TABLE fiscal (scope TEXT NOT NULL, token TEXT PRIMARY KEY, folio TEXT, "
+                      "pending INTEGER NOT NULL CHECK (pending IN (0, 1)), payload BLOB)");
+    }
+    const Record issued = issueRecord("ZL-1", "user-2");
+    const Record cancelled = cancelRecord("inv-1", "user-2");
+    const Record unissued = issueRecord("ZL-2", "user-2");
+    const Record owners = issueRecord("ZL-3", "user-2");
+    const Journal::Settler ana{"user-1", "Ana Ruiz", QDateTime(QDate(2026, 3, 14), QTime(18, 40), QTimeZone::utc())};
+    const auto settled = [](const char* reference, const char* outcome) {
+        return Journal::Settlement{reference, "user-2", "user-1", "Ana Ruiz", outcome};
+    };
+    struct Step {
+        const char* name;
+        std::function<void()> run;
+        QString outcome;
+        std::vector<Journal::Settlement> settlements;
+    };
+    const Step steps[] = {
+        {"an issue found made", [&] {
+             journal.prepare(issued, kBranch);
+             EXPECT_EQ(journal.branchPending(kBranch), issued);
+             journal.release(issued, kBranch, true, ana);
+         }, {}, {settled("ZL-1", "completed")}},
+        {"settled twice", [&] { journal.release(issued, kBranch, true, ana); }, "storage", {settled("ZL-1", "completed")}},
+        {"a cancellation found done", [&] {
+             journal.prepare(cancelled, kBranch);
+             journal.release(cancelled, kBranch, false, ana);
+         }, {}, {settled("ZL-1", "completed"), settled("A 12", "removed")}},
+        {"an issue proved never made", [&] {
+             journal.prepare(unissued, kBranch);
+             journal.releaseUnissued(unissued, kBranch, "La factura no se emitió.", ana.at, ana);
+         }, {}, {settled("ZL-1", "completed"), settled("A 12", "removed"), settled("ZL-2", "released")}},
+        {"released twice", [&] { journal.releaseUnissued(unissued, kBranch, "otra vez", ana.at, ana); }, "storage",
+         {settled("ZL-1", "completed"), settled("A 12", "removed"), settled("ZL-2", "released")}},
+        {"its owner settles it", [&] {
+             journal.prepare(owners, kBranch);
+             journal.release(owners, kBranch, true);
+         }, {}, {settled("ZL-1", "completed"), settled("A 12", "removed"), settled("ZL-2", "released")}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        EXPECT_EQ(outcome(step.run), step.outcome);
+        EXPECT_EQ(journal.settlements(kBranch), step.settlements);
+    }
+    EXPECT_EQ(rows(), (QStringList{"0 ZL-1 no payload", "0 ZL-3 no payload"}));
+    EXPECT_EQ(journal.releasedReasons(kBranch), QStringList{"La factura no se emitió."});
+    EXPECT_EQ(journal.branchPending(kBranch), std::nullopt);
 }
 
 ZELTO_TEST_CHILD(prepareFiscal)

@@ -387,8 +387,8 @@ TEST_F(InvoiceServiceTest, CancelledAfterItsRowStaysPendingUntilSettled)
 TEST_F(InvoiceServiceTest, ABlockedOperatorLearnsWhoseWriteBlocks)
 {
     const auto blocked = [](const char* whose, const char* what) {
-        return QStringLiteral("Hay una %1 pendiente de confirmar de %2 en esta sucursal. Quien la inició debe consultar su "
-                              "resultado en Facturas.")
+        return QStringLiteral("Hay una %1 pendiente de confirmar de %2 en esta sucursal. Quien la inició o un administrador "
+                              "debe consultar su resultado en Facturas.")
             .arg(QString::fromUtf8(what), QString::fromUtf8(whose));
     };
     ASSERT_EQ(issue(), QString());
@@ -442,6 +442,150 @@ TEST_F(InvoiceServiceTest, ABlockedOperatorLearnsWhoseWriteBlocks)
         wallClock.advance(31min);
         reconcile();
         EXPECT_FALSE(pending());
+    }
+}
+
+// Beto's writes at the branch, and the other operators of its register,
+// each with the role the account's context gives them.
+class OperatorsInvoiceServiceTest : public InvoiceServiceTest {
+protected:
+    void SetUp() override
+    {
+        InvoiceServiceTest::SetUp();
+        beto.emplace(as("user-2", QStringLiteral("Beto Díaz")));
+    }
+    Service as(const char* userID, const QString& name, const QString& role = {}) const
+    {
+        return Service(scope(), QString::fromLatin1(userID), name, *transport, QTimeZone("America/Mexico_City"),
+                       [path = journalPath()] { return Journal(path); }, wallClock, role);
+    }
+    QString issueAs(const Service& who, const QString& folio)
+    {
+        ZeltoConnectedInvoicePreview preview;
+        const auto draft = priced(preview, folio);
+        return said([&] { answered(who.issue(draft, preview, Provider::facturama, false)); });
+    }
+    QString reconcileAs(const Service& who)
+    {
+        return said([&] { await(who.reconcile()); });
+    }
+    std::vector<Journal::Settlement> settlements() const { return Journal(journalPath()).settlements(scope()); }
+
+    // An operator who may invoice but settles only his own writes.
+    std::optional<Service> beto;
+};
+
+// An administrator settles a write its operator left pending as the owner
+// would, by reading the provider's data and never sending it again: found
+// issued, it completes with one invoice; proved absent half an hour after
+// its row, it is released with its reason; absent but recent, it waits.
+// The journal keeps who settled it.
+TEST_F(OperatorsInvoiceServiceTest, AnAdministratorSettlesAnotherOperatorsWrite)
+{
+    ASSERT_EQ(issue(), QString());
+    const auto listed = await(service->list(Provider::facturama, "2026-03-14", "2026-03-14", ""));
+    ASSERT_EQ(listed.size(), 1u);
+    const Service ana = as("user-1", kUserName, QStringLiteral("admin"));
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        bool cancellation;
+        std::chrono::minutes later;
+        QString told;
+        bool pendingAfter;
+        int applied;
+        const char* outcome;
+    };
+    const Case cases[] = {
+        {"issued, its reply lost", [&] { invoicing->afterIssue = Reply::drop(); }, false, 0min, {}, false, 1, "completed"},
+        {"never reached the service, half an hour later", [&] { invoicing->beforeIssue = Reply::drop(); }, false, 31min,
+         kNotIssued, false, 0, "released"},
+        {"never reached the service, too recent", [&] { invoicing->beforeIssue = Reply::drop(); }, false, 29min,
+         kUnconfirmed, true, 0, nullptr},
+        {"a cancellation the provider completed", [&] { invoicing->completeCancellations(); }, true, 0min, {}, false, 0,
+         "removed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int before = issues();
+        const auto settledBefore = settlements();
+        const QString folio = newFolio();
+        if (c.cancellation) {
+            EXPECT_EQ(said([&] { await(beto->cancel(listed[0], ZeltoConnectedInvoiceCancellation::make("02", ""),
+                                                   Provider::facturama, false)); }),
+                      QString());
+        } else {
+            c.arrange();
+            EXPECT_EQ(issueAs(*beto, folio), kNoConnection);
+        }
+        const auto record = beto->pending();
+        ASSERT_TRUE(record);
+        EXPECT_EQ(ana.pending(), record) << "the administrator sees whose write blocks the branch";
+        EXPECT_EQ(record->actorName, QStringLiteral("Beto Díaz"));
+        if (c.cancellation)
+            c.arrange();
+        wallClock.advance(c.later);
+        const int requests = invoicing->issueRequests();
+        const QStringList cancellations = invoicing->cancellations();
+
+        EXPECT_EQ(reconcileAs(ana), c.told);
+        EXPECT_EQ(invoicing->issueRequests(), requests) << "nothing sent again";
+        EXPECT_EQ(invoicing->cancellations(), cancellations) << "nothing sent again";
+        EXPECT_EQ(beto->pending().has_value(), c.pendingAfter);
+        EXPECT_EQ(issues() - before, c.applied);
+        auto expected = settledBefore;
+        if (c.outcome)
+            expected.push_back({record->reference, "user-2", "user-1", kUserName, c.outcome});
+        EXPECT_EQ(settlements(), expected);
+        if (!c.told.isEmpty() && !c.pendingAfter) {
+            EXPECT_EQ(Journal(journalPath()).releasedReasons(scope()).constLast(), c.told);
+        }
+        if (c.applied) {
+            EXPECT_EQ(issueAs(*beto, folio), kAlreadyIssued);
+        }
+        if (c.pendingAfter) {
+            wallClock.advance(2min);
+            EXPECT_EQ(reconcileAs(ana), kNotIssued);
+            EXPECT_FALSE(beto->pending());
+        }
+        EXPECT_EQ(invoicing->repeatedIssues(), 0);
+    }
+    EXPECT_EQ(ana.pending(), std::nullopt);
+}
+
+// Any other role is refused with whose the write is and who settles it,
+// sends nothing and changes nothing; the role is read in any letter case.
+TEST_F(OperatorsInvoiceServiceTest, OnlyAnAdministratorSettlesAnotherOperatorsWrite)
+{
+    invoicing->beforeIssue = Reply::drop();
+    EXPECT_EQ(issueAs(*beto, newFolio()), kNoConnection);
+    const auto record = beto->pending();
+    ASSERT_TRUE(record);
+    wallClock.advance(31min);
+    const QString told = QStringLiteral("Hay una factura pendiente de confirmar de Beto Díaz en esta sucursal. Quien la "
+                                        "inició o un administrador debe consultar su resultado en Facturas.");
+    struct Case {
+        const char* role;
+        bool settles;
+    };
+    const Case cases[] = {{"supervisor", false}, {"contador", false}, {"ventas", false}, {"", false}, {"Administrador", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.role);
+        const Service carla = as("user-3", QStringLiteral("Carla Soto"), QString::fromLatin1(c.role));
+        const int sent = traffic();
+        if (!c.settles) {
+            EXPECT_EQ(said([&] { carla.pending(); }), told);
+            EXPECT_EQ(reconcileAs(carla), told);
+            EXPECT_EQ(traffic(), sent) << "nothing sent";
+            EXPECT_EQ(beto->pending(), record);
+            EXPECT_EQ(settlements(), std::vector<Journal::Settlement>());
+            continue;
+        }
+        EXPECT_EQ(carla.pending(), record);
+        EXPECT_EQ(reconcileAs(carla), kNotIssued);
+        EXPECT_FALSE(beto->pending());
+        EXPECT_EQ(settlements(), (std::vector<Journal::Settlement>{
+                                     {record->reference, "user-2", "user-3", QStringLiteral("Carla Soto"), "released"}}));
     }
 }
 

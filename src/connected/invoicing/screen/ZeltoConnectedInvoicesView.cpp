@@ -284,8 +284,7 @@ bool ZeltoConnectedInvoicesView::canAccess() const
 
 bool ZeltoConnectedInvoicesView::isAdmin() const
 {
-    const QString role = m_role.toLower();
-    return role == QStringLiteral("admin") || role == QStringLiteral("administrador");
+    return ZeltoConnectedInvoiceService::administers(m_role);
 }
 
 bool ZeltoConnectedInvoicesView::canWrite() const
@@ -302,7 +301,8 @@ bool ZeltoConnectedInvoicesView::hasDates() const
 
 ZeltoConnectedInvoiceService ZeltoConnectedInvoicesView::service() const
 {
-    return ZeltoConnectedInvoiceService(m_scope, m_userID, m_userName, m_transport, m_timeZone, m_openJournal, m_clock);
+    return ZeltoConnectedInvoiceService(m_scope, m_userID, m_userName, m_transport, m_timeZone, m_openJournal, m_clock,
+                                        m_role);
 }
 
 template <typename Change>
@@ -558,8 +558,15 @@ void ZeltoConnectedInvoicesView::render()
     m_rangeProblem->setVisible(!dates);
 
     m_banner->setVisible(s.pending.has_value());
-    if (s.pending)
-        m_bannerDetail->setText(ZeltoConnectedInvoiceProviders::title(s.pending->provider) + QStringLiteral(" · ") + s.pending->reference);
+    if (s.pending) {
+        QString detail = ZeltoConnectedInvoiceProviders::title(s.pending->provider) + QStringLiteral(" · ") + s.pending->reference;
+        // An administrator settling someone else's write sees whose it is.
+        if (s.pending->actor != m_userID) {
+            const QString who = s.pending->actorName.trimmed();
+            detail += QStringLiteral(" · iniciada por ") + (who.isEmpty() ? QStringLiteral("otro operador") : who);
+        }
+        m_bannerDetail->setText(detail);
+    }
     m_reconcileButton->setEnabled(!s.dealingWithPending && !s.loading);
 
     m_problem->setText(s.problem.value_or(QString()));

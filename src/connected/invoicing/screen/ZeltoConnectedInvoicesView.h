@@ -31,7 +31,10 @@ class ZeltoConnectedInvoiceRows;
 // fiscal operation above them. It sends nothing itself: every step is an
 // operation of the invoicing service. Writes are offered only while the
 // journal reads cleanly and holds nothing pending, so that an operation
-// whose outcome is unknown is settled before another one starts.
+// whose outcome is unknown is settled before another one starts. The
+// banner holds the user's own pending operation, or for an administrator
+// the branch's whoever started it, so that an operator who never returns
+// does not block the branch for good.
 class ZeltoConnectedInvoicesView final : public QWidget {
     Q_OBJECT
 public:

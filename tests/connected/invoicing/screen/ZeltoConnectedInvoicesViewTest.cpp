@@ -167,9 +167,63 @@ TEST_F(InvoicesViewTest, AnotherOperatorsPending)
     showLoaded(*frame);
     EXPECT_FALSE(shown("zelto-invoice-pending"));
     EXPECT_EQ(find<QLabel>("zelto-invoice-problem")->text(),
-              QStringLiteral("Hay una factura pendiente de confirmar de Ana Ruiz en esta sucursal. Quien la inició debe "
-                             "consultar su resultado en Facturas."));
+              QStringLiteral("Hay una factura pendiente de confirmar de Ana Ruiz en esta sucursal. Quien la inició o un "
+                             "administrador debe consultar su resultado en Facturas."));
     EXPECT_FALSE(find<QPushButton>("zelto-invoice-new")->isEnabled());
+}
+
+// Another operator's write left pending: an administrator gets the banner
+// with whose it is and "Consultar resultado", which settles it; every other
+// role is told whose it is and who settles it, with no banner. The screen
+// stays whole at 1,024 × 700 either way.
+TEST_F(InvoicesViewTest, AnotherOperatorsPendingForAnAdministrator)
+{
+    const Service beto(scope(), "user-2", QStringLiteral("Beto Díaz"), *transport, QTimeZone("America/Mexico_City"),
+                       [path = journalPath()] { return Journal(path); }, wallClock);
+    invoicing->afterIssue = Reply::drop();
+    ZeltoConnectedInvoicePreview preview;
+    const QString folio = newFolio();
+    const auto draft = priced(preview, folio);
+    EXPECT_EQ(said([&] { answered(beto.issue(draft, preview, Provider::facturama, false)); }), kNoConnection);
+    ASSERT_TRUE(beto.pending());
+
+    struct Case {
+        const char* role;
+        bool offered;
+    };
+    const Case cases[] = {{"Supervisor", false}, {"ventas", false}, {"contador", false}, {"Administrador", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.role);
+        auto frame = window(QString::fromLatin1(c.role));
+        showLoaded(*frame);
+        EXPECT_FALSE(find<QPushButton>("zelto-invoice-new")->isEnabled());
+        EXPECT_EQ(LayoutCheck::faults(*frame), QStringList());
+        if (!c.offered) {
+            EXPECT_FALSE(shown("zelto-invoice-pending"));
+            EXPECT_FALSE(shown("zelto-invoice-reconcile"));
+            EXPECT_EQ(find<QLabel>("zelto-invoice-problem")->text(),
+                      QStringLiteral("Hay una factura pendiente de confirmar de Beto Díaz en esta sucursal. Quien la "
+                                     "inició o un administrador debe consultar su resultado en Facturas."));
+            continue;
+        }
+        ASSERT_TRUE(shown("zelto-invoice-pending"));
+        EXPECT_FALSE(shown("zelto-invoice-problem"));
+        EXPECT_EQ(find<QLabel>("zelto-invoice-pending-reference")->text(),
+                  QStringLiteral("Facturama · ") + folio + QStringLiteral(" · iniciada por Beto Díaz"));
+        const int issueRequests = invoicing->issueRequests();
+        click("zelto-invoice-reconcile");
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !view->state().dealingWithPending; }, 20000));
+        EXPECT_EQ(find<QLabel>("zelto-invoice-notice")->text(), QStringLiteral("Resultado fiscal confirmado."));
+        EXPECT_FALSE(shown("zelto-invoice-pending"));
+        EXPECT_TRUE(find<QPushButton>("zelto-invoice-new")->isEnabled());
+        EXPECT_EQ(view->state().rows.size(), 1u) << "the invoice Beto issued is listed";
+        EXPECT_EQ(invoicing->issueRequests(), issueRequests) << "nothing sent again";
+        EXPECT_EQ(LayoutCheck::faults(*frame), QStringList());
+    }
+    EXPECT_FALSE(beto.pending());
+    EXPECT_EQ(issues(), 1);
+    EXPECT_EQ(Journal(journalPath()).settlements(scope()),
+              (std::vector<Journal::Settlement>{{folio, "user-2", "user-1", kUserName, "completed"}}));
 }
 
 // Two quick presses of "Actualizar" send one list request.
