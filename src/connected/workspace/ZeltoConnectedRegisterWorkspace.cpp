@@ -16,6 +16,7 @@
 #include "connected/directory/ZeltoConnectedDirectoryAdministration.h"
 #include "connected/gateway/ZeltoConnectedAccountReceipts.h"
 #include "connected/cash/ZeltoConnectedCashModel.h"
+#include "connected/cash/ZeltoConnectedCashView.h"
 #include "connected/gateway/ZeltoConnectedAccountTransport.h"
 #include "connected/gateway/ZeltoConnectedDiscountApprovals.h"
 #include "connected/orders/ZeltoConnectedOrderDraftStore.h"
@@ -352,7 +353,9 @@ void ZeltoConnectedRegisterWorkspace::setSection(ZeltoSection section)
             ++state.catalogRevision;
     });
     if (section == ZeltoSection::cash)
-        m_cash->refresh();
+        refreshCash();
+    else
+        m_cashRefresh.cancel();
     showSection();
     showSale();
 }
@@ -401,7 +404,7 @@ void ZeltoConnectedRegisterWorkspace::receive(ZeltoConnectedRegisterEvent event)
         m_catalog->refreshShift();
         // The cash section shows the shift's figures, which move with it.
         if (m_section == ZeltoSection::cash)
-            m_cash->refresh();
+            refreshCash();
         break;
     case ZeltoConnectedRegisterEvent::discountApproval:
     case ZeltoConnectedRegisterEvent::supportChanged:
@@ -429,9 +432,32 @@ void ZeltoConnectedRegisterWorkspace::showSection()
         return;
     }
     const QString name = QStringLiteral("zelto-slot-connected-%1").arg(QString::fromLatin1(rawValue(m_section)));
-    m_sectionSlot = zeltoWorkspacePanel(comingSlot(name, ZeltoSections::title(m_section)));
+    m_sectionSlot = zeltoWorkspacePanel(m_section == ZeltoSection::cash ? cashSection()
+                                                                          : comingSlot(name, ZeltoSections::title(m_section)));
     m_stack->addWidget(m_sectionSlot);
     m_stack->setCurrentWidget(m_sectionSlot);
+}
+
+void ZeltoConnectedRegisterWorkspace::refreshCash()
+{
+    m_cashRefresh.cancel();
+    m_cashRefresh = ZeltoCancelToken();
+    m_cash->refresh(m_cashRefresh);
+}
+
+QWidget* ZeltoConnectedRegisterWorkspace::cashSection()
+{
+    ZeltoThermalCashClose::Identity identity;
+    identity.businessName = m_context.tenant.name;
+    identity.branchName = m_context.branch.name;
+    identity.registerName = m_registerName;
+    identity.operatorName = m_context.user.name.value_or(m_context.user.email.value_or(QStringLiteral("Operador")));
+    identity.footer = QStringLiteral("Gracias por tu compra");
+    identity.live = true;
+    // The service's times read in the branch's zone, as the register's clock.
+    const QTimeZone zone = m_context.tenant.timezone ? QTimeZone(m_context.tenant.timezone->toUtf8())
+                                                     : QTimeZone::systemTimeZone();
+    return new ZeltoConnectedCashView(*m_cash, m_registerName, identity, zone);
 }
 
 std::optional<ZeltoConnectedOwner> ZeltoConnectedRegisterWorkspace::actingOwner() const

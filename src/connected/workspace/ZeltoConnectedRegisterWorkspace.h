@@ -168,6 +168,10 @@ private:
     template <typename Change>
     void update(Change&& change);
     void showSection();
+    // Reads the cash shift again for the cash section on screen, in place
+    // of a reload still running for it.
+    void refreshCash();
+    QWidget* cashSection();
     // Starts the live events for the acting operator, or stops them when
     // none can be named; a change of operator restarts them.
     void followOperator();
@@ -200,6 +204,8 @@ private:
     std::shared_ptr<ZeltoConnectedServeDiscountClient> m_discounts;
     std::unique_ptr<ZeltoConnectedSaleModel> m_sale;
     std::unique_ptr<ZeltoConnectedCashModel> m_cash;
+    // The cash reload of the cash section's visit; leaving it cancels.
+    ZeltoCancelToken m_cashRefresh;
     std::optional<ZeltoConnectedOwner> m_listeningOwner;
     ZeltoCancelToken m_listening;
 

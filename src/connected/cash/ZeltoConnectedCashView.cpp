@@ -1,0 +1,490 @@
+#include "connected/cash/ZeltoConnectedCashView.h"
+
+#include <QDialog>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "connected/cash/ZeltoConnectedCashModel.h"
+#include "connected/cash/ZeltoConnectedCashOpenPanel.h"
+#include "connected/session/ZeltoCashWireValue.h"
+#include "domain/ZeltoMoney.h"
+#include "ui/ZeltoAccessibility.h"
+#include "ui/ZeltoCatalogSymbol.h"
+#include "ui/ZeltoCenteredLoading.h"
+#include "ui/ZeltoOperationWidgets.h"
+
+using namespace ZeltoOperationWidgets;
+
+namespace {
+
+QPushButton* plainButton(const QString& text, const QString& symbol, QWidget* parent)
+{
+    auto* button = new QPushButton(text, parent);
+    button->setAutoDefault(false);
+    if (!symbol.isEmpty())
+        button->setIcon(ZeltoCatalogSymbol::icon(symbol));
+    return button;
+}
+
+QWidget* textRow(const QString& title, const QString& value, QWidget* parent)
+{
+    auto* row = new QWidget(parent);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new QLabel(title, row));
+    layout->addStretch(1);
+    auto* shown = new QLabel(value, row);
+    shown->setWordWrap(true);
+    shown->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    shown->setAccessibleName(title);
+    layout->addWidget(shown, 1);
+    return row;
+}
+
+QWidget* cashAmount(const QString& title, int64_t cents, bool emphasized, QWidget* parent)
+{
+    QLabel* value = nullptr;
+    QWidget* row = amountRow(title, ZeltoMoney::formatted(cents), parent, nullptr, &value);
+    if (emphasized && value) {
+        QFont font = value->font();
+        font.setWeight(QFont::DemiBold);
+        value->setFont(font);
+    }
+    return row;
+}
+
+QLabel* status(const QString& text, const QString& symbol, const QColor& color, QWidget* parent)
+{
+    auto* row = label(text, TextSize::body, true, parent);
+    ZeltoAccessibility::identify(row, QStringLiteral("zelto-connected-cash-status"), text);
+    if (color.isValid()) {
+        QPalette palette = row->palette();
+        palette.setColor(QPalette::WindowText, color);
+        row->setPalette(palette);
+    }
+    Q_UNUSED(symbol);
+    return row;
+}
+
+QLabel* red(const QString& text, QWidget* parent)
+{
+    auto* line = new QLabel(text, parent);
+    line->setWordWrap(true);
+    QPalette palette = line->palette();
+    palette.setColor(QPalette::WindowText, QColor(0xC6, 0x28, 0x28));
+    line->setPalette(palette);
+    return line;
+}
+
+}  // namespace
+
+ZeltoConnectedCashView::ZeltoConnectedCashView(ZeltoConnectedCashModel& model, QString registerName,
+                                               ZeltoThermalCashClose::Identity receiptIdentity, QTimeZone zone,
+                                               QWidget* parent)
+    : QWidget(parent),
+      m_model(model),
+      m_registerName(std::move(registerName)),
+      m_receiptIdentity(std::move(receiptIdentity)),
+      m_zone(zone.isValid() ? std::move(zone) : QTimeZone::systemTimeZone()),
+      m_seenRecovery(model.recoveryMessage())
+{
+    setObjectName(QStringLiteral("zelto-connected-cash"));
+    setMaximumWidth(780);
+    m_column = new QVBoxLayout(this);
+    m_column->setContentsMargins(24, 24, 24, 24);
+    m_column->setSpacing(16);
+
+    auto* header = new QHBoxLayout;
+    auto* titles = new QVBoxLayout;
+    titles->setSpacing(3);
+    titles->addWidget(heading(QStringLiteral("Turno de caja"), TextSize::largeTitle, this));
+    titles->addWidget(secondaryLine(m_registerName, this));
+    header->addLayout(titles);
+    header->addStretch(1);
+    m_history = plainButton(QStringLiteral("Historial de cierres"), QStringLiteral("calendar"), this);
+    ZeltoAccessibility::identify(m_history, QStringLiteral("zelto-connected-cash-history"));
+    header->addWidget(m_history, 0, Qt::AlignTop);
+    m_refresh = plainButton(QStringLiteral("Actualizar"), QStringLiteral("arrow.clockwise"), this);
+    ZeltoAccessibility::identify(m_refresh, QStringLiteral("zelto-connected-cash-refresh"));
+    header->addWidget(m_refresh, 0, Qt::AlignTop);
+    m_column->addLayout(header);
+
+    m_notice = secondary(QString(), this);
+    ZeltoAccessibility::identify(m_notice, QStringLiteral("zelto-connected-cash-notice"));
+    m_column->addWidget(m_notice);
+    m_actionFailureLabel = red(QString(), this);
+    m_actionFailureLabel->setObjectName(QStringLiteral("zelto-connected-cash-action-failure"));
+    m_column->addWidget(m_actionFailureLabel);
+
+    m_recovery = new QGroupBox(this);
+    m_recovery->setObjectName(QStringLiteral("zelto-connected-cash-recovery"));
+    auto* banner = new QVBoxLayout(m_recovery);
+    banner->setContentsMargins(8, 8, 8, 8);
+    banner->setSpacing(8);
+    auto* bannerTitle = label(QStringLiteral("Operación por verificar"), TextSize::body, true, m_recovery);
+    banner->addWidget(bannerTitle);
+    m_recoveryMessage = secondary(QString(), m_recovery);
+    banner->addWidget(m_recoveryMessage);
+    m_recoveryFailureLabel = red(QString(), m_recovery);
+    m_recoveryFailureLabel->setObjectName(QStringLiteral("zelto-connected-cash-recovery-failure"));
+    banner->addWidget(m_recoveryFailureLabel);
+    m_recoveryRow = new QWidget(m_recovery);
+    auto* recoveryButtons = new QHBoxLayout(m_recoveryRow);
+    recoveryButtons->setContentsMargins(0, 0, 0, 0);
+    m_reconcile = plainButton(QStringLiteral("Verificar en Quembino"), QString(), m_recoveryRow);
+    ZeltoAccessibility::identify(m_reconcile, QStringLiteral("zelto-connected-cash-reconcile"));
+    recoveryButtons->addWidget(m_reconcile);
+    m_review = plainButton(QStringLiteral("Revisar coincidencias"), QStringLiteral("list.bullet.rectangle"),
+                           m_recoveryRow);
+    ZeltoAccessibility::identify(m_review, QStringLiteral("zelto-connected-cash-reconcile-review"));
+    recoveryButtons->addWidget(m_review);
+    recoveryButtons->addStretch(1);
+    banner->addWidget(m_recoveryRow);
+    m_column->addWidget(m_recovery);
+
+    connect(m_refresh, &QPushButton::clicked, this, [this] { refresh(this); });
+    connect(m_reconcile, &QPushButton::clicked, this, [this] { reconcile(this); });
+    connect(&m_model, &ZeltoConnectedCashModel::changed, this, &ZeltoConnectedCashView::modelChanged);
+    render();
+}
+
+ZeltoConnectedCashView::~ZeltoConnectedCashView()
+{
+    closePanel();
+}
+
+QString ZeltoConnectedCashView::displayDate(const QString& text, const QTimeZone& zone)
+{
+    const std::optional<QDateTime> moment = ZeltoCashWireValue::date(text);
+    if (!moment)
+        return text;
+    return abbreviatedDateTime(ZeltoDate::fromDateTime(*moment), zone);
+}
+
+std::optional<QString> ZeltoConnectedCashView::panel() const
+{
+    if (!m_sheet)
+        return std::nullopt;
+    return m_sheetIdentity;
+}
+
+void ZeltoConnectedCashView::modelChanged()
+{
+    // A new recovery message takes the screen: whatever sheet was open is
+    // about a write that may not have happened.
+    if (m_model.recoveryMessage() != m_seenRecovery) {
+        m_seenRecovery = m_model.recoveryMessage();
+        m_recoveryFailure.reset();
+        if (m_seenRecovery)
+            closePanel();
+    }
+    render();
+}
+
+void ZeltoConnectedCashView::render()
+{
+    const std::optional<QString>& notice = m_model.notice();
+    m_notice->setText(notice.value_or(QString()));
+    m_notice->setVisible(notice.has_value());
+    m_actionFailureLabel->setText(m_actionFailure.value_or(QString()));
+    m_actionFailureLabel->setVisible(m_actionFailure.has_value());
+
+    const std::optional<QString>& recovery = m_model.recoveryMessage();
+    m_recovery->setVisible(recovery.has_value());
+    m_recoveryMessage->setText(recovery.value_or(QString()));
+    m_recoveryFailureLabel->setText(m_recoveryFailure.value_or(QString()));
+    m_recoveryFailureLabel->setVisible(m_recoveryFailure.has_value());
+    // Only an operator who may settle the pending write is offered to.
+    m_recoveryRow->setEnabled(!m_working && !m_model.busy() && m_model.canSettle());
+
+    m_history->setEnabled(!m_working && !m_model.busy());
+    m_refresh->setEnabled(!m_working);
+
+    if (!m_shownState || *m_shownState != m_model.state())
+        rebuildContent();
+    m_content->setEnabled(!m_working);
+    for (const QPointer<QWidget>& control : m_writeControls)
+        if (control)
+            control->setEnabled(!recovery.has_value());
+}
+
+void ZeltoConnectedCashView::rebuildContent()
+{
+    m_shownState = m_model.state();
+    m_writeControls.clear();
+    if (m_content)
+        discard(m_content);
+    m_content = stateContent();
+    m_column->addWidget(m_content, 1);
+}
+
+QWidget* ZeltoConnectedCashView::stateContent()
+{
+    const ZeltoConnectedCashState& state = m_model.state();
+    using Kind = ZeltoConnectedCashState::Kind;
+    switch (state.kind) {
+    case Kind::loading:
+        return new ZeltoCenteredLoading(QStringLiteral("Consultando el turno…"), this);
+    case Kind::unavailable:
+        return emptyState(QStringLiteral("Turno sin confirmar"), state.message, nullptr, this);
+    case Kind::noShift: {
+        QPushButton* open = nullptr;
+        if (state.canOpen) {
+            open = prominentButton(QStringLiteral("Abrir turno"));
+            ZeltoAccessibility::identify(open, QStringLiteral("zelto-connected-cash-open"));
+            connect(open, &QPushButton::clicked, this, &ZeltoConnectedCashView::openOpening);
+            m_writeControls.append(open);
+        }
+        return emptyState(QStringLiteral("Sin turno abierto"),
+                          state.canOpen ? QStringLiteral("Registra el fondo inicial para abrir la caja.")
+                                        : QStringLiteral("Verifica el estado de la caja para continuar."),
+                          open, this);
+    }
+    case Kind::open:
+    case Kind::pendingReview:
+    case Kind::closed:
+        break;
+    }
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* body = new QWidget(scroll);
+    auto* rows = new QVBoxLayout(body);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(16);
+    auto* buttons = new QHBoxLayout;
+    if (state.kind == Kind::open) {
+        rows->addWidget(status(QStringLiteral("Turno abierto"), QStringLiteral("checkmark.circle"),
+                               QColor(0x2E, 0x7D, 0x32), body));
+        if (state.shift)
+            rows->addWidget(turnDetails(*state.shift));
+        if (state.summary) {
+            auto* box = new QGroupBox(QStringLiteral("Resumen del turno"), body);
+            auto* inBox = new QVBoxLayout(box);
+            inBox->addWidget(summaryDetails(*state.summary));
+            rows->addWidget(box);
+        } else {
+            rows->addWidget(secondary(QStringLiteral("Actualiza la caja para consultar las cifras del turno."), body));
+        }
+        if (state.shift && state.shift->approvalStatus == QStringLiteral("rejected"))
+            rows->addWidget(secondary(QStringLiteral("La solicitud anterior fue rechazada."), body));
+        buttons->addWidget(plainButton(QStringLiteral("Auditoría del turno"), QStringLiteral("list.bullet.rectangle"), body));
+        if (state.canClose && state.summary) {
+            QPushButton* movement = plainButton(QStringLiteral("Registrar movimiento"),
+                                                QStringLiteral("arrow.left.arrow.right"), body);
+            ZeltoAccessibility::identify(movement, QStringLiteral("zelto-connected-cash-movement-open"));
+            buttons->addWidget(movement);
+            QPushButton* close = prominentButton(QStringLiteral("Preparar cierre"), body);
+            ZeltoAccessibility::identify(close, QStringLiteral("zelto-connected-cash-close"));
+            buttons->addWidget(close);
+            m_writeControls.append(movement);
+            m_writeControls.append(close);
+        }
+    } else if (state.kind == Kind::pendingReview) {
+        rows->addWidget(plainButton(QStringLiteral("Auditoría del turno"), QStringLiteral("list.bullet.rectangle"), body),
+                        0, Qt::AlignLeft);
+        rows->addWidget(status(QStringLiteral("Pendiente de autorización"), QStringLiteral("clock.badge.exclamationmark"),
+                               QColor(0xE6, 0x7E, 0x00), body));
+        if (state.shift)
+            rows->addWidget(turnDetails(*state.shift));
+        if (state.pending) {
+            const ZeltoConnectedPendingClose& pending = *state.pending;
+            QList<std::pair<QString, QString>> details;
+            if (pending.requestedAt)
+                details.append({QStringLiteral("Solicitada"), displayDate(*pending.requestedAt, m_zone)});
+            if (pending.requestedBy)
+                details.append({QStringLiteral("Operador"), *pending.requestedBy});
+            if (!pending.note.isEmpty())
+                details.append({QStringLiteral("Nota"), pending.note});
+            rows->addWidget(closeBox(QStringLiteral("Solicitud de cierre"), pending.expectedCents, pending.countedCents,
+                                     pending.differenceCents, details));
+            if (state.canDecide) {
+                auto* decision = new QWidget(body);
+                auto* decisionRow = new QHBoxLayout(decision);
+                decisionRow->setContentsMargins(0, 0, 0, 0);
+                QPushButton* reject = plainButton(QStringLiteral("Rechazar solicitud"), QString(), decision);
+                ZeltoAccessibility::identify(reject, QStringLiteral("zelto-connected-cash-reject"));
+                decisionRow->addWidget(reject);
+                QPushButton* approve = prominentButton(QStringLiteral("Autorizar cierre"), decision);
+                ZeltoAccessibility::identify(approve, QStringLiteral("zelto-connected-cash-approve"));
+                decisionRow->addWidget(approve);
+                decisionRow->addStretch(1);
+                rows->addWidget(decision);
+                m_writeControls.append(decision);
+            }
+        } else {
+            rows->addWidget(secondary(
+                QStringLiteral("Quembino confirmó la revisión. Actualiza la caja para consultar el detalle."), body));
+        }
+    } else {
+        rows->addWidget(status(QStringLiteral("Turno cerrado"), QStringLiteral("checkmark.seal"), QColor(), body));
+        if (state.closure) {
+            const ZeltoConnectedCashClosure& closure = *state.closure;
+            QList<std::pair<QString, QString>> details;
+            if (closure.closedAt)
+                details.append({QStringLiteral("Cerrado"), displayDate(*closure.closedAt, m_zone)});
+            if (closure.approvalStatus == QStringLiteral("approved"))
+                details.append({QStringLiteral("Autorización"), QStringLiteral("Aprobada")});
+            if (!closure.note.isEmpty())
+                details.append({QStringLiteral("Nota"), closure.note});
+            rows->addWidget(closeBox(QStringLiteral("Cierre del turno"), closure.expectedCents, closure.countedCents,
+                                     closure.differenceCents, details));
+        }
+        QPushButton* report = plainButton(QStringLiteral("Ver reporte del cierre"), QStringLiteral("doc.text"), body);
+        ZeltoAccessibility::identify(report, QStringLiteral("zelto-connected-cash-report"));
+        buttons->addWidget(report);
+        if (state.canOpen) {
+            QPushButton* open = prominentButton(QStringLiteral("Abrir turno"), body);
+            ZeltoAccessibility::identify(open, QStringLiteral("zelto-connected-cash-open"));
+            connect(open, &QPushButton::clicked, this, &ZeltoConnectedCashView::openOpening);
+            buttons->addWidget(open);
+            m_writeControls.append(open);
+        } else {
+            QPushButton* current = plainButton(QStringLiteral("Consultar turno actual"), QString(), body);
+            connect(current, &QPushButton::clicked, this, [this] { refresh(this); });
+            buttons->addWidget(current);
+        }
+    }
+    buttons->addStretch(1);
+    rows->addLayout(buttons);
+    rows->addStretch(1);
+    scroll->setWidget(body);
+    return scroll;
+}
+
+QWidget* ZeltoConnectedCashView::turnDetails(const ZeltoConnectedShift& shift) const
+{
+    auto* details = new QWidget;
+    auto* rows = new QVBoxLayout(details);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(6);
+    if (shift.sequenceNumber)
+        rows->addWidget(textRow(QStringLiteral("Turno"), displayLocale().toString(qlonglong(*shift.sequenceNumber)),
+                                details));
+    if (shift.openedAt)
+        rows->addWidget(textRow(QStringLiteral("Apertura"), displayDate(*shift.openedAt, m_zone), details));
+    return details;
+}
+
+QWidget* ZeltoConnectedCashView::summaryDetails(const ZeltoConnectedCashSummary& summary) const
+{
+    auto* details = new QWidget;
+    auto* rows = new QVBoxLayout(details);
+    rows->setContentsMargins(8, 8, 8, 8);
+    rows->setSpacing(8);
+    if (summary.salesCount)
+        rows->addWidget(textRow(QStringLiteral("Ventas registradas"), displayLocale().toString(qlonglong(*summary.salesCount)),
+                                details));
+    if (summary.salesCents)
+        rows->addWidget(cashAmount(QStringLiteral("Total de ventas"), *summary.salesCents, false, details));
+    if (summary.taxCents)
+        rows->addWidget(cashAmount(QStringLiteral("Impuestos"), *summary.taxCents, false, details));
+    for (const ZeltoConnectedCashSummary::Payment& payment : summary.payments)
+        rows->addWidget(cashAmount(payment.label, payment.cents, false, details));
+    if (summary.salesCount || summary.salesCents || summary.taxCents || !summary.payments.empty())
+        rows->addWidget(divider(details));
+    rows->addWidget(cashAmount(QStringLiteral("Fondo inicial"), summary.openingCents, false, details));
+    rows->addWidget(cashAmount(QStringLiteral("Ventas en efectivo"), summary.cashSalesCents, false, details));
+    rows->addWidget(cashAmount(QStringLiteral("Movimientos netos"), summary.netMovementsCents, false, details));
+    rows->addWidget(cashAmount(QStringLiteral("Efectivo esperado"), summary.expectedCents, true, details));
+    return details;
+}
+
+QWidget* ZeltoConnectedCashView::closeBox(const QString& title, int64_t expected, int64_t counted, int64_t difference,
+                                          const QList<std::pair<QString, QString>>& details) const
+{
+    auto* box = new QGroupBox(title);
+    auto* rows = new QVBoxLayout(box);
+    rows->setContentsMargins(8, 8, 8, 8);
+    rows->setSpacing(8);
+    rows->addWidget(cashAmount(QStringLiteral("Efectivo esperado"), expected, false, box));
+    rows->addWidget(cashAmount(QStringLiteral("Efectivo contado"), counted, false, box));
+    rows->addWidget(cashAmount(QStringLiteral("Diferencia"), difference, true, box));
+    for (const auto& [name, value] : details)
+        rows->addWidget(textRow(name, value, box));
+    return box;
+}
+
+void ZeltoConnectedCashView::present(const QString& identity, QDialog* sheet)
+{
+    if (m_sheet && m_sheetIdentity == identity) {
+        delete sheet;
+        return;
+    }
+    closePanel();
+    m_sheet = sheet;
+    m_sheetIdentity = identity;
+    sheet->setWindowModality(Qt::WindowModal);
+    connect(sheet, &QDialog::finished, this, [this, sheet] {
+        if (m_sheet == sheet)
+            m_sheet = nullptr;
+        sheet->deleteLater();
+    });
+    sheet->open();
+}
+
+void ZeltoConnectedCashView::closePanel()
+{
+    if (!m_sheet)
+        return;
+    QPointer<QDialog> sheet = m_sheet;
+    m_sheet = nullptr;
+    // Closed from here, not by the person: the sheet's own refusal to close
+    // while it saves does not apply, and a task it runs finds it gone.
+    sheet->hide();
+    sheet->deleteLater();
+}
+
+void ZeltoConnectedCashView::openOpening()
+{
+    QPointer<ZeltoConnectedCashModel> model(&m_model);
+    present(QStringLiteral("opening"),
+            new ZeltoConnectedCashOpenPanel(
+                [model](int64_t cents, QString note) -> QCoro::Task<> {
+                    if (!model)
+                        co_return;
+                    QCoro::Task<> opening = model->open(cents, std::move(note));
+                    co_await opening;
+                },
+                this));
+}
+
+QCoro::Task<> ZeltoConnectedCashView::refresh(QPointer<ZeltoConnectedCashView> view)
+{
+    if (!view || view->m_working)
+        co_return;
+    view->m_working = true;
+    view->render();
+    QCoro::Task<> reading = view->m_model.refresh();
+    co_await reading;
+    if (!view)
+        co_return;
+    view->m_working = false;
+    view->render();
+}
+
+QCoro::Task<> ZeltoConnectedCashView::reconcile(QPointer<ZeltoConnectedCashView> view)
+{
+    if (!view || view->m_working || !view->m_model.recoveryMessage())
+        co_return;
+    view->m_working = true;
+    view->m_recoveryFailure.reset();
+    view->render();
+    std::optional<QString> failure;
+    try {
+        QCoro::Task<> settling = view->m_model.reconcile(std::nullopt, std::nullopt);
+        co_await settling;
+    } catch (const std::exception& error) {
+        failure = failureText(error);
+    }
+    if (!view)
+        co_return;
+    view->m_recoveryFailure = failure;
+    view->m_working = false;
+    view->render();
+}
