@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "connected/cash/ZeltoConnectedCashModel.h"
+#include "connected/cash/ZeltoConnectedCashMovementPanel.h"
 #include "connected/cash/ZeltoConnectedCashOpenPanel.h"
 #include "connected/session/ZeltoCashWireValue.h"
 #include "domain/ZeltoMoney.h"
@@ -274,10 +275,12 @@ QWidget* ZeltoConnectedCashView::stateContent()
         if (state.shift && state.shift->approvalStatus == QStringLiteral("rejected"))
             rows->addWidget(secondary(QStringLiteral("La solicitud anterior fue rechazada."), body));
         buttons->addWidget(plainButton(QStringLiteral("Auditoría del turno"), QStringLiteral("list.bullet.rectangle"), body));
-        if (state.canClose && state.summary) {
+        if (state.canClose && state.summary && state.shift) {
             QPushButton* movement = plainButton(QStringLiteral("Registrar movimiento"),
                                                 QStringLiteral("arrow.left.arrow.right"), body);
             ZeltoAccessibility::identify(movement, QStringLiteral("zelto-connected-cash-movement-open"));
+            connect(movement, &QPushButton::clicked, this,
+                    [this, shiftID = state.shift->documentID, summary = *state.summary] { openMovement(shiftID, summary); });
             buttons->addWidget(movement);
             QPushButton* close = prominentButton(QStringLiteral("Preparar cierre"), body);
             ZeltoAccessibility::identify(close, QStringLiteral("zelto-connected-cash-close"));
@@ -450,6 +453,21 @@ void ZeltoConnectedCashView::openOpening()
                         co_return;
                     QCoro::Task<> opening = model->open(cents, std::move(note));
                     co_await opening;
+                },
+                this));
+}
+
+void ZeltoConnectedCashView::openMovement(const QString& shiftID, const ZeltoConnectedCashSummary& summary)
+{
+    QPointer<ZeltoConnectedCashModel> model(&m_model);
+    present(QStringLiteral("movement-") + shiftID,
+            new ZeltoConnectedCashMovementPanel(
+                summary,
+                [model, shiftID](ZeltoConnectedCashMovement movement) -> QCoro::Task<> {
+                    if (!model)
+                        co_return;
+                    QCoro::Task<> recording = model->recordMovement(shiftID, std::move(movement));
+                    co_await recording;
                 },
                 this));
 }

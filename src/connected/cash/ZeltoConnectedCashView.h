@@ -56,6 +56,7 @@ private:
     void present(const QString& identity, QDialog* sheet);
     void closePanel();
     void openOpening();
+    void openMovement(const QString& shiftID, const ZeltoConnectedCashSummary& summary);
 
     ZeltoConnectedCashModel& m_model;
     QString m_registerName;

@@ -3,6 +3,7 @@
 #include <QPushButton>
 
 #include "connected/cash/ZeltoConnectedCashModel.h"
+#include "connected/cash/ZeltoConnectedCashMovementPanel.h"
 #include "connected/cash/ZeltoConnectedCashOpenPanel.h"
 #include "connected/cash/ZeltoConnectedCashView.h"
 #include "connected/workspace/WorkspaceTestFixture.h"
@@ -32,6 +33,11 @@ protected:
         qputenv("XDG_DATA_HOME", (folder.path() + "/data").toUtf8());
         workspaceClock.setNow(QDateTime(QDate(2026, 3, 2), QTime(18, 0), QTimeZone::utc()));
         cash.emplace(operations, fake, workspaceClock);
+        // A cashier, who may not authorise.
+        JsonValue context = FakeServiceAccount::makeContext("user-1", "tenant-1", "tdoc-1", "branch-1");
+        const_cast<JsonValue*>(context.find("user"))->set("role", "cajero");
+        fake.context = context;
+        cash->role = QStringLiteral("cajero");
         // The register's shift, for its badge and for the cash section
         // alike, is the cash service's.
         service.on("GET", QStringLiteral("/api/mobile/pos/sessions/current"), [this](const FakeService::Request& request) {
@@ -75,8 +81,9 @@ protected:
 };
 
 // A cashier's morning: the cash section says there is no shift, the
-// opening sheet takes the fund, and the section shows the open shift with
-// the fund as the expected cash; every state and the sheet fit the window.
+// opening sheet takes the fund, the section shows the open shift with the
+// fund as the expected cash, a withdrawal is recorded and an extraordinary
+// one is held back; every state and sheet fit the window.
 TEST_F(CashSectionTest, ACashierOpensTheShiftFromTheCashSection)
 {
     ZeltoConnectedRegisterWorkspace& open = registerOpen();
@@ -107,6 +114,42 @@ TEST_F(CashSectionTest, ACashierOpensTheShiftFromTheCashSection)
                                 && label->text() == ZeltoMoney::formatted(50'000));
     EXPECT_TRUE(expected) << "the fund is the expected cash";
     EXPECT_EQ(faultsOf(*workspace), "");
+
+    // A withdrawal; then one at the branch's extraordinary threshold, which a
+    // cashier is not offered to send.
+    const auto movementSheet = [&] {
+        auto* sheet = workspace->findChild<ZeltoConnectedCashMovementPanel*>();
+        return sheet && sheet->isVisible() ? sheet : nullptr;
+    };
+    const auto fill = [&](ZeltoConnectedCashMovementPanel& sheet, const QString& amount) {
+        ScreenTest::button(sheet, QStringLiteral("Retiro"))->click();
+        ScreenTest::type(sheet.findChild<QLineEdit*>(QStringLiteral("zelto-connected-cash-movement-amount")), amount);
+        for (QLineEdit* line : sheet.findChildren<QLineEdit*>())
+            if (line->placeholderText() == QStringLiteral("Motivo (obligatorio)"))
+                ScreenTest::type(line, QStringLiteral("Pago a proveedor"));
+    };
+    named<QPushButton>("zelto-connected-cash-movement-open")->click();
+    ZeltoConnectedCashMovementPanel* sheet = movementSheet();
+    ASSERT_NE(sheet, nullptr);
+    fill(*sheet, QStringLiteral("200.00"));
+    EXPECT_EQ(faultsOf(*sheet), "");
+    sheet->findChild<QPushButton*>(QStringLiteral("zelto-connected-cash-movement-submit"))->click();
+    ASSERT_TRUE(until([&] { return movementSheet() == nullptr && shown("zelto-connected-cash-notice"); }));
+    EXPECT_EQ(named<QLabel>("zelto-connected-cash-notice")->text(), QStringLiteral("Movimiento registrado."));
+    ASSERT_EQ(cash->current()->movements.size(), 1u);
+    EXPECT_EQ(cash->current()->movements[0].cents, 20'000);
+
+    ASSERT_TRUE(until([&] { return named<QPushButton>("zelto-connected-cash-movement-open") != nullptr; }));
+    named<QPushButton>("zelto-connected-cash-movement-open")->click();
+    sheet = movementSheet();
+    ASSERT_NE(sheet, nullptr);
+    fill(*sheet, ZeltoMoney::input(cash->extraordinaryCents));
+    EXPECT_TRUE(sheet->findChild<QLabel*>(QStringLiteral("zelto-connected-cash-movement-extraordinary"))->isVisible());
+    EXPECT_FALSE(sheet->findChild<QPushButton*>(QStringLiteral("zelto-connected-cash-movement-submit"))->isEnabled());
+    EXPECT_EQ(faultsOf(*sheet), "");
+    sheet->reject();
+    ASSERT_TRUE(until([&] { return movementSheet() == nullptr; }));
+    EXPECT_EQ(cash->applied["movements"], 1);
 }
 
 // Only a visit of the section reads the shift: entering reads it, a payment
