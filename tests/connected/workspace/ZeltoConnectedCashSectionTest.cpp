@@ -173,4 +173,41 @@ TEST_F(CashSectionTest, TheShiftIsReadOnEachVisitAndOnEachPaymentWhileShown)
     EXPECT_EQ(reads(), before + 2) << "out of the section a payment reads no shift";
 }
 
+// A movement whose reply is lost after the service applied it: the banner
+// takes the screen, the sheet closes, nothing may be written, and the
+// verification settles it from the audit once.
+TEST_F(CashSectionTest, ALostReplyIsVerifiedFromTheBannerAndBlocksWritesMeanwhile)
+{
+    cash->openShift(10'000);
+    ZeltoConnectedRegisterWorkspace& open = registerOpen();
+    ASSERT_TRUE(until([&] { return open.state().initialRegisterSettled; }));
+    workspace->setSection(ZeltoSection::cash);
+    ASSERT_TRUE(until([&] { return showsText(QStringLiteral("Turno abierto")) && !open.cash().busy(); }));
+    cash->faults["movements"] = FakeServiceCash::Script{FakeServiceCash::Fault::applyThenDrop, 500, QString()};
+
+    named<QPushButton>("zelto-connected-cash-movement-open")->click();
+    auto* sheet = workspace->findChild<ZeltoConnectedCashMovementPanel*>();
+    ASSERT_NE(sheet, nullptr);
+    ScreenTest::type(sheet->findChild<QLineEdit*>(QStringLiteral("zelto-connected-cash-movement-amount")),
+                     QStringLiteral("50"));
+    sheet->findChild<QPushButton*>(QStringLiteral("zelto-connected-cash-movement-submit"))->click();
+    ASSERT_TRUE(until([&] { return shown("zelto-connected-cash-recovery") && !open.cash().busy(); }));
+    EXPECT_EQ(workspace->findChild<ZeltoConnectedCashView*>()->panel(), std::nullopt) << "the sheet closed";
+    const auto offered = [&](const char* name) {
+        auto* control = named<QPushButton>(name);
+        return control && control->isVisible() && control->isEnabled();
+    };
+    EXPECT_FALSE(offered("zelto-connected-cash-movement-open"));
+    EXPECT_FALSE(offered("zelto-connected-cash-close"));
+    EXPECT_TRUE(offered("zelto-connected-cash-refresh"));
+    EXPECT_TRUE(offered("zelto-connected-cash-reconcile")) << "the cashier's own write";
+    EXPECT_EQ(faultsOf(*workspace), "");
+
+    named<QPushButton>("zelto-connected-cash-reconcile")->click();
+    ASSERT_TRUE(until([&] { return !shown("zelto-connected-cash-recovery") && !open.cash().busy(); }))
+        << named<QLabel>("zelto-connected-cash-recovery-failure")->text().toStdString();
+    EXPECT_EQ(cash->applied["movements"], 1);
+    EXPECT_TRUE(until([&] { return offered("zelto-connected-cash-movement-open"); }));
+}
+
 }  // namespace
