@@ -58,17 +58,35 @@ QWidget* cashAmount(const QString& title, int64_t cents, bool emphasized, QWidge
     return row;
 }
 
-QLabel* status(const QString& text, const QString& symbol, const QColor& color, QWidget* parent)
+// A headline with its symbol before it, in `color` when one is given.
+QWidget* symbolLine(const QString& text, const QString& symbol, const QColor& color, const QString& identifier,
+                    QWidget* parent)
 {
-    auto* row = label(text, TextSize::body, true, parent);
-    ZeltoAccessibility::identify(row, QStringLiteral("zelto-connected-cash-status"), text);
+    auto* line = new QWidget(parent);
+    auto* row = new QHBoxLayout(line);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    auto* title = label(text, TextSize::body, true, line);
+    const QColor ink = color.isValid() ? color : title->palette().color(QPalette::WindowText);
+    auto* mark = new QLabel(line);
+    const int size = title->fontMetrics().height();
+    mark->setPixmap(ZeltoCatalogSymbol::icon(symbol, size, ink).pixmap(size, size));
+    ZeltoAccessibility::hide(mark);
+    row->addWidget(mark);
     if (color.isValid()) {
-        QPalette palette = row->palette();
+        QPalette palette = title->palette();
         palette.setColor(QPalette::WindowText, color);
-        row->setPalette(palette);
+        title->setPalette(palette);
     }
-    Q_UNUSED(symbol);
-    return row;
+    if (!identifier.isEmpty())
+        ZeltoAccessibility::identify(title, identifier, text);
+    row->addWidget(title, 1);
+    return line;
+}
+
+QWidget* status(const QString& text, const QString& symbol, const QColor& color, QWidget* parent)
+{
+    return symbolLine(text, symbol, color, QStringLiteral("zelto-connected-cash-status"), parent);
 }
 
 QLabel* red(const QString& text, QWidget* parent)
@@ -126,8 +144,8 @@ ZeltoConnectedCashView::ZeltoConnectedCashView(ZeltoConnectedCashModel& model, Q
     auto* banner = new QVBoxLayout(m_recovery);
     banner->setContentsMargins(8, 8, 8, 8);
     banner->setSpacing(8);
-    auto* bannerTitle = label(QStringLiteral("Operación por verificar"), TextSize::body, true, m_recovery);
-    banner->addWidget(bannerTitle);
+    banner->addWidget(symbolLine(QStringLiteral("Operación por verificar"), QStringLiteral("exclamationmark.shield"),
+                                 QColor(), QString(), m_recovery));
     m_recoveryMessage = secondary(QString(), m_recovery);
     banner->addWidget(m_recoveryMessage);
     m_recoveryFailureLabel = red(QString(), m_recovery);
