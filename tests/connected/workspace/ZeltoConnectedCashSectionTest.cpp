@@ -153,7 +153,8 @@ TEST_F(CashSectionTest, ACashierOpensTheShiftFromTheCashSection)
 }
 
 // Only a visit of the section reads the shift: entering reads it, a payment
-// event while it is shown reads it again, and leaving cancels.
+// event while it is shown reads it again, "Actualizar" once however often it
+// is pressed meanwhile, and out of the section nothing reads it.
 TEST_F(CashSectionTest, TheShiftIsReadOnEachVisitAndOnEachPaymentWhileShown)
 {
     // An open shift's figures are read with the branch's thresholds, which
@@ -167,10 +168,21 @@ TEST_F(CashSectionTest, TheShiftIsReadOnEachVisitAndOnEachPaymentWhileShown)
     ASSERT_TRUE(until([&] { return !open.cash().busy() && reads() == before + 1; }));
     open.receive(ZeltoConnectedRegisterEvent::paymentUpdate);
     ASSERT_TRUE(until([&] { return !open.cash().busy() && reads() == before + 2; }));
+
+    // "Actualizar" pressed twice quickly reads once.
+    auto* view = workspace->findChild<ZeltoConnectedCashView*>();
+    named<QPushButton>("zelto-connected-cash-refresh")->click();
+    EXPECT_TRUE(view->isWorking());
+    EXPECT_FALSE(named<QPushButton>("zelto-connected-cash-refresh")->isEnabled());
+    named<QPushButton>("zelto-connected-cash-refresh")->click();
+    ASSERT_TRUE(until([&] { return !view->isWorking() && !open.cash().busy(); }));
+    EXPECT_EQ(reads(), before + 3);
+    EXPECT_TRUE(named<QPushButton>("zelto-connected-cash-refresh")->isEnabled());
+
     workspace->setSection(ZeltoSection::register_);
     open.receive(ZeltoConnectedRegisterEvent::paymentUpdate);
     ScreenTest::drain();
-    EXPECT_EQ(reads(), before + 2) << "out of the section a payment reads no shift";
+    EXPECT_EQ(reads(), before + 3) << "out of the section a payment reads no shift";
 }
 
 // A movement whose reply is lost after the service applied it: the banner
