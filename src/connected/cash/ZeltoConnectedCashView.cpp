@@ -8,11 +8,20 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "connected/cash/ZeltoCashBankDepositInput.h"
+#include "connected/cash/ZeltoConnectedCashClosePanel.h"
+#include "connected/cash/ZeltoConnectedCashDecisionPanel.h"
 #include "connected/cash/ZeltoConnectedCashModel.h"
 #include "connected/cash/ZeltoConnectedCashMovementPanel.h"
 #include "connected/cash/ZeltoConnectedCashOpenPanel.h"
+#include "connected/cash/ZeltoConnectedCashReportPanel.h"
+#include "connected/session/ZeltoCancelled.h"
 #include "connected/session/ZeltoCashWireValue.h"
+#include "connected/session/ZeltoConnectedCashError.h"
+#include "domain/ZeltoCashDenominationRules.h"
+#include "domain/ZeltoError.h"
 #include "domain/ZeltoMoney.h"
+#include "platform/ZeltoClock.h"
 #include "ui/ZeltoAccessibility.h"
 #include "ui/ZeltoCatalogSymbol.h"
 #include "ui/ZeltoCenteredLoading.h"
@@ -99,16 +108,36 @@ QLabel* red(const QString& text, QWidget* parent)
     return line;
 }
 
+// The ticket of a closed shift, its times in the branch's zone. Everything
+// it needs is copied in: the sheet that asked may go while it loads.
+QCoro::Task<ZeltoThermalCashClose> cashTicket(QPointer<ZeltoConnectedCashModel> model, std::optional<QString> sessionID,
+                                              bool imported, ZeltoThermalCashClose::Identity identity, QTimeZone zone)
+{
+    if (imported)
+        throw ZeltoError::invalid(QStringLiteral("Consulta el PDF del cierre importado. Sus cifras de venta por turno "
+                                                 "no están disponibles para el ticket."));
+    if (!sessionID)
+        throw ZeltoConnectedCashError::invalidResponse();
+    if (!model)
+        throw ZeltoCancelled();
+    QCoro::Task<ZeltoThermalCashClose> reading = model->thermalReport(*sessionID, std::move(identity));
+    ZeltoThermalCashClose close = co_await reading;
+    close.timeZone = zone;
+    co_return close;
+}
+
 }  // namespace
 
 ZeltoConnectedCashView::ZeltoConnectedCashView(ZeltoConnectedCashModel& model, QString registerName,
                                                ZeltoThermalCashClose::Identity receiptIdentity, QTimeZone zone,
-                                               QWidget* parent)
+                                               const ZeltoClock& clock, ZeltoThermalPrinter* printer, QWidget* parent)
     : QWidget(parent),
       m_model(model),
       m_registerName(std::move(registerName)),
       m_receiptIdentity(std::move(receiptIdentity)),
       m_zone(zone.isValid() ? std::move(zone) : QTimeZone::systemTimeZone()),
+      m_clock(clock),
+      m_printer(printer),
       m_seenRecovery(model.recoveryMessage())
 {
     setObjectName(QStringLiteral("zelto-connected-cash"));
@@ -302,6 +331,8 @@ QWidget* ZeltoConnectedCashView::stateContent()
             buttons->addWidget(movement);
             QPushButton* close = prominentButton(QStringLiteral("Preparar cierre"), body);
             ZeltoAccessibility::identify(close, QStringLiteral("zelto-connected-cash-close"));
+            connect(close, &QPushButton::clicked, this,
+                    [this, shiftID = state.shift->documentID, summary = *state.summary] { openClosing(shiftID, summary); });
             buttons->addWidget(close);
             m_writeControls.append(movement);
             m_writeControls.append(close);
@@ -333,6 +364,9 @@ QWidget* ZeltoConnectedCashView::stateContent()
                 decisionRow->addWidget(reject);
                 QPushButton* approve = prominentButton(QStringLiteral("Autorizar cierre"), decision);
                 ZeltoAccessibility::identify(approve, QStringLiteral("zelto-connected-cash-approve"));
+                const QString shiftID = state.shift ? state.shift->documentID : QString();
+                connect(reject, &QPushButton::clicked, this, [this, shiftID] { openDecision(shiftID, false); });
+                connect(approve, &QPushButton::clicked, this, [this, shiftID] { openDecision(shiftID, true); });
                 decisionRow->addWidget(approve);
                 decisionRow->addStretch(1);
                 rows->addWidget(decision);
@@ -358,6 +392,9 @@ QWidget* ZeltoConnectedCashView::stateContent()
         }
         QPushButton* report = plainButton(QStringLiteral("Ver reporte del cierre"), QStringLiteral("doc.text"), body);
         ZeltoAccessibility::identify(report, QStringLiteral("zelto-connected-cash-report"));
+        connect(report, &QPushButton::clicked, this, [this, closure = state.closure.value_or(ZeltoConnectedCashClosure{})] {
+            openReport(closure, std::nullopt, closure.sessionID);
+        });
         buttons->addWidget(report);
         if (state.canOpen) {
             QPushButton* open = prominentButton(QStringLiteral("Abrir turno"), body);
@@ -488,6 +525,105 @@ void ZeltoConnectedCashView::openMovement(const QString& shiftID, const ZeltoCon
                     co_await recording;
                 },
                 this));
+}
+
+void ZeltoConnectedCashView::openClosing(const QString& shiftID, const ZeltoConnectedCashSummary& summary)
+{
+    m_actionFailure.reset();
+    QPointer<ZeltoConnectedCashModel> model(&m_model);
+    const QPointer<ZeltoConnectedCashView> self(this);
+    present(QStringLiteral("closing-") + shiftID,
+            new ZeltoConnectedCashClosePanel(
+                summary,
+                [model, shiftID] {
+                    if (!model)
+                        throw ZeltoCancelled();
+                    return model->savedDenominations(shiftID);
+                },
+                [model, shiftID](std::vector<ZeltoCashDenomination> items) {
+                    if (!model)
+                        throw ZeltoCancelled();
+                    // A count that cannot be a count is refused here, in its own words.
+                    (void)ZeltoCashDenominationRules::total(items);
+                    return model->saveDenominations(shiftID, std::move(items));
+                },
+                [model, self, shiftID](int64_t counted, QString note,
+                                       std::optional<std::vector<ZeltoCashDenomination>> denominations,
+                                       std::optional<ZeltoConnectedCashBankDeposit> deposit) {
+                    if (!model)
+                        throw ZeltoCancelled();
+                    return onScreenWhenMoved(
+                        self, model->close(shiftID, counted, std::move(note), std::move(denominations), std::move(deposit)),
+                        true);
+                },
+                ZeltoCashBankDepositInput::starting(m_clock.now(), m_zone), this));
+    render();
+}
+
+void ZeltoConnectedCashView::openDecision(const QString& shiftID, bool approve)
+{
+    m_actionFailure.reset();
+    QPointer<ZeltoConnectedCashModel> model(&m_model);
+    const QPointer<ZeltoConnectedCashView> self(this);
+    present(QStringLiteral("decision-") + shiftID + (approve ? QStringLiteral("-true") : QStringLiteral("-false")),
+            new ZeltoConnectedCashDecisionPanel(
+                approve,
+                [model, self, shiftID, approve](QString reason, std::optional<ZeltoConnectedCashBankDeposit> deposit) {
+                    if (!model)
+                        throw ZeltoCancelled();
+                    return onScreenWhenMoved(self, model->decide(shiftID, approve, std::move(reason), std::move(deposit)),
+                                             false);
+                },
+                ZeltoCashBankDepositInput::starting(m_clock.now(), m_zone), this));
+    render();
+}
+
+ZeltoConnectedCashReportPanel* ZeltoConnectedCashView::openReport(const ZeltoConnectedCashClosure& closure,
+                                                                  std::optional<ZeltoConnectedCashSettlement> settlement,
+                                                                  std::optional<QString> sessionID, bool imported,
+                                                                  QWidget* over)
+{
+    const QPointer<ZeltoConnectedCashModel> model(&m_model);
+    auto* report = new ZeltoConnectedCashReportPanel(
+        m_registerName, closure, std::move(settlement),
+        [model, sessionID, imported, identity = m_receiptIdentity, zone = m_zone] {
+            return cashTicket(model, sessionID, imported, identity, zone);
+        },
+        m_printer, m_zone, over ? over : this);
+    if (!over) {
+        present(QStringLiteral("report"), report);
+        return report;
+    }
+    report->setWindowModality(Qt::WindowModal);
+    report->setAttribute(Qt::WA_DeleteOnClose);
+    report->open();
+    return report;
+}
+
+void ZeltoConnectedCashView::showActionFailure(const QString& failure)
+{
+    m_actionFailure = failure;
+    closePanel();
+    render();
+}
+
+QCoro::Task<> ZeltoConnectedCashView::onScreenWhenMoved(QPointer<ZeltoConnectedCashView> view, QCoro::Task<> write,
+                                                        bool figuresToo)
+{
+    // A shift that moved under the sheet (or, for a close, figures that
+    // changed) makes what was typed there moot: the screen says so and the
+    // sheet goes. Any other refusal is the sheet's to show.
+    std::optional<QString> moved;
+    try {
+        co_await write;
+    } catch (const ZeltoConnectedCashError& error) {
+        using Case = ZeltoConnectedCashError::Case;
+        if (error.kind() != Case::shiftChanged && !(figuresToo && error.kind() == Case::previewChanged))
+            throw;
+        moved = error.description();
+    }
+    if (moved && view)
+        view->showActionFailure(*moved);
 }
 
 QCoro::Task<> ZeltoConnectedCashView::refresh(QPointer<ZeltoConnectedCashView> view)

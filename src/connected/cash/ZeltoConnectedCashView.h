@@ -8,6 +8,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "connected/cash/ZeltoConnectedCashSettlement.h"
 #include "connected/cash/ZeltoConnectedCashState.h"
 #include "printing/ZeltoThermalCashClose.h"
 
@@ -16,7 +17,10 @@ class QGroupBox;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
+class ZeltoClock;
 class ZeltoConnectedCashModel;
+class ZeltoConnectedCashReportPanel;
+class ZeltoThermalPrinter;
 
 // The connected register's cash section: the shift as the cash model
 // publishes it, the actions that fit it, each through one sheet at a time,
@@ -26,10 +30,11 @@ class ZeltoConnectedCashView final : public QWidget {
     Q_OBJECT
 
 public:
-    // `zone` is the branch's, in which the service's times are shown.
+    // `zone` is the branch's, in which the service's times are shown and
+    // today begins; `printer` is the register's receipt printer, if any.
     ZeltoConnectedCashView(ZeltoConnectedCashModel& model, QString registerName,
-                           ZeltoThermalCashClose::Identity receiptIdentity, QTimeZone zone,
-                           QWidget* parent = nullptr);
+                           ZeltoThermalCashClose::Identity receiptIdentity, QTimeZone zone, const ZeltoClock& clock,
+                           ZeltoThermalPrinter* printer, QWidget* parent = nullptr);
     ~ZeltoConnectedCashView() override;
 
     // "5 mar 2025, 4:07 p.m." in `zone` for a service timestamp; a text that
@@ -41,9 +46,21 @@ public:
     std::optional<QString> panel() const;
     bool isWorking() const { return m_working; }
 
+    // The report of a close, with the register's printer and its ticket in
+    // the branch's zone: over `over` (a sheet of this screen, such as the
+    // history), or as this screen's own sheet when `over` is null. The
+    // ticket is that of `sessionID`; without one it cannot be loaded, and an
+    // imported close has none.
+    ZeltoConnectedCashReportPanel* openReport(const ZeltoConnectedCashClosure& closure,
+                                              std::optional<ZeltoConnectedCashSettlement> settlement,
+                                              std::optional<QString> sessionID, bool imported = false,
+                                              QWidget* over = nullptr);
+
 private:
     static QCoro::Task<> refresh(QPointer<ZeltoConnectedCashView> view);
     static QCoro::Task<> reconcile(QPointer<ZeltoConnectedCashView> view);
+    static QCoro::Task<> onScreenWhenMoved(QPointer<ZeltoConnectedCashView> view, QCoro::Task<> write,
+                                           bool figuresToo);
 
     void modelChanged();
     void render();
@@ -57,11 +74,16 @@ private:
     void closePanel();
     void openOpening();
     void openMovement(const QString& shiftID, const ZeltoConnectedCashSummary& summary);
+    void openClosing(const QString& shiftID, const ZeltoConnectedCashSummary& summary);
+    void openDecision(const QString& shiftID, bool approve);
+    void showActionFailure(const QString& failure);
 
     ZeltoConnectedCashModel& m_model;
     QString m_registerName;
     ZeltoThermalCashClose::Identity m_receiptIdentity;
     QTimeZone m_zone;
+    const ZeltoClock& m_clock;
+    QPointer<ZeltoThermalPrinter> m_printer;
 
     bool m_working = false;
     std::optional<QString> m_recoveryFailure;

@@ -143,6 +143,7 @@ ZeltoConnectedRegisterWorkspace::ZeltoConnectedRegisterWorkspace(
       m_selectSection(std::move(selectSection)),
       m_navigation(navigation),
       m_clock(clock),
+      m_printer(printer),
       m_events(std::make_unique<ZeltoConnectedRegisterEvents>(clock))
 {
     setObjectName(QStringLiteral("zelto-connected-register-workspace"));
@@ -457,7 +458,7 @@ QWidget* ZeltoConnectedRegisterWorkspace::cashSection()
     // The service's times read in the branch's zone, as the register's clock.
     const QTimeZone zone = m_context.tenant.timezone ? QTimeZone(m_context.tenant.timezone->toUtf8())
                                                      : QTimeZone::systemTimeZone();
-    return new ZeltoConnectedCashView(*m_cash, m_registerName, identity, zone);
+    return new ZeltoConnectedCashView(*m_cash, m_registerName, identity, zone, m_clock, m_printer);
 }
 
 std::optional<ZeltoConnectedOwner> ZeltoConnectedRegisterWorkspace::actingOwner() const

@@ -198,6 +198,8 @@ private:
     std::function<void(ZeltoSection)> m_selectSection;
     QPointer<ZeltoSettingsNavigation> m_navigation;
     ZeltoClock& m_clock;
+    // The register's receipt printer for the cash close's ticket, if any.
+    QPointer<ZeltoThermalPrinter> m_printer;
     State m_state;
 
     std::unique_ptr<ZeltoConnectedRegisterEvents> m_events;

@@ -41,7 +41,8 @@ protected:
     std::unique_ptr<ZeltoConnectedCashReportPanel> open(ZeltoConnectedCashReportPanel::LoadThermal load)
     {
         auto panel = std::make_unique<ZeltoConnectedCashReportPanel>(QStringLiteral("Centro · Caja 1"), closure,
-                                                                     std::nullopt, std::move(load), printer);
+                                                                     std::nullopt, std::move(load), &printer,
+                                                                     QTimeZone::utc());
         panel->show();
         return panel;
     }
