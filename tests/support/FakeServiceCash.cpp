@@ -249,6 +249,32 @@ void FakeServiceCash::route(const QString& id)
             events.push_back(event);
         return read(object({{"data", std::move(events)}}));
     });
+    m_operations.answer("GET", base + "/cash-report", [this, id, refused](const FakeService::Request&) {
+        const Session* shift = session(id);
+        if (shift->status != QLatin1String("closed") || !shift->closedAt || !shift->counted)
+            return refused(409, "SESSION_NOT_CLOSED");
+        return read(object({{"data", object({{"documentId", shift->id},
+                                             {"branchDocumentId", "branch-1"},
+                                             {"registerDocumentId", "reg-1"},
+                                             {"openedAt", date(shift->openedAt)},
+                                             {"closedAt", date(*shift->closedAt)},
+                                             {"differenceCents", amount(*shift->counted - *shift->expected)},
+                                             {"note", shift->note},
+                                             {"openingCents", amount(shift->opening)},
+                                             {"salesCents", amount(salesCents)},
+                                             {"cashCents", amount(cashSalesCents)},
+                                             {"debitCardCents", amount(debitCents)},
+                                             {"creditCardCents", amount(0)},
+                                             {"transferCents", amount(0)},
+                                             {"storeCreditCents", amount(0)},
+                                             {"onAccountCents", amount(0)},
+                                             {"discountCents", amount(0)},
+                                             {"taxCents", amount(taxCents)},
+                                             {"expectedCents", amount(*shift->expected)},
+                                             {"countedCents", amount(*shift->counted)},
+                                             {"ordersCount", amount(orders)},
+                                             {"mixedOrdersCount", amount(0)}})}}));
+    });
     m_operations.answer("GET", base + "/denominations", [this, id](const FakeService::Request&) {
         JsonValue::Array counts;
         for (const auto& [items, total] : session(id)->counts)

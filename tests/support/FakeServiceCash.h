@@ -25,6 +25,7 @@
 // for review with 409 "CLOSE_REQUIRES_APPROVAL" (with the session unless
 // `approvalWithoutSession`); a non-authoriser's withdrawal at or above the
 // extraordinary threshold gets 403 "MOVEMENT_REQUIRES_AUTHORIZATION".
+// A closed shift's cash report reads as its ticket's data.
 // Each write kind ("open", "movements", "denominations", "close",
 // "decision", "reopen", "invalidate", "adjust") can meet one scripted fault.
 class FakeServiceCash {

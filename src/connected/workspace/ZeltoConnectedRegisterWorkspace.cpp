@@ -289,6 +289,10 @@ ZeltoConnectedRegisterWorkspace::ZeltoConnectedRegisterWorkspace(
         });
     column->addWidget(layers, 1);
     showSection();
+    // A register made while the cash section is chosen (another operator
+    // signing in there) opens onto it: its shift is read as on any visit.
+    if (m_section == ZeltoSection::cash)
+        refreshCash();
 
     m_events->observeNetwork();
     connect(&m_account, &ZeltoConnectedAccount::changed, this, &ZeltoConnectedRegisterWorkspace::followOperator);

@@ -1,15 +1,26 @@
+#include <QCheckBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 
+#include "connected/cash/ZeltoConnectedCashClosePanel.h"
+#include "connected/cash/ZeltoConnectedCashDecisionPanel.h"
 #include "connected/cash/ZeltoConnectedCashModel.h"
 #include "connected/cash/ZeltoConnectedCashMovementPanel.h"
 #include "connected/cash/ZeltoConnectedCashOpenPanel.h"
+#include "connected/cash/ZeltoConnectedCashReportPanel.h"
 #include "connected/cash/ZeltoConnectedCashView.h"
 #include "connected/workspace/WorkspaceTestFixture.h"
 #include "domain/ZeltoMoney.h"
+#include "printing/ZeltoThermalPrinter.h"
+#include "support/EscPosDecoder.h"
 #include "support/FakeServiceCash.h"
 #include "support/LayoutCheck.h"
+#include "support/LoopbackPrinter.h"
+#include "support/PdfTools.h"
 
 // The register's cash section in the real window of 1,024 × 700, over the
 // loopback service's cash shifts, on the test's clock.
@@ -69,10 +80,53 @@ protected:
                 return true;
         return false;
     }
-    ZeltoConnectedCashOpenPanel* openPanel() const
+    ZeltoConnectedCashOpenPanel* openPanel() const { return sheet<ZeltoConnectedCashOpenPanel>(); }
+    // The sheet of that kind on screen, if any.
+    template <class Sheet>
+    Sheet* sheet() const
     {
-        auto* panel = workspace->findChild<ZeltoConnectedCashOpenPanel*>();
-        return panel && panel->isVisible() ? panel : nullptr;
+        for (Sheet* shown : workspace->findChildren<Sheet*>())
+            if (shown->isVisible())
+                return shown;
+        return nullptr;
+    }
+    ZeltoConnectedCashView* view() const { return workspace->findChild<ZeltoConnectedCashView*>(); }
+    ZeltoConnectedCashModel& model() const { return workspace->registerWorkspace()->cash(); }
+    // The named control of the cash section, on screen and enabled.
+    bool offered(const char* name) const
+    {
+        auto* control = named<QPushButton>(name);
+        return control && control->isVisible() && control->isEnabled();
+    }
+    QString actionFailure() const
+    {
+        auto* line = named<QLabel>("zelto-connected-cash-action-failure");
+        return line && line->isVisible() ? line->text() : QString();
+    }
+    // Another operator takes the register, and its cash section.
+    void signInAs(const QString& user, const QString& role)
+    {
+        ConnectedTest::await(account->signOut());
+        fake.userId = user;
+        JsonValue context = FakeServiceAccount::makeContext(user, "tenant-1", "tdoc-1", "branch-1");
+        const_cast<JsonValue*>(context.find("user"))->set("role", role);
+        fake.context = context;
+        cash->role = role;
+        saveSession(destination("reg-1", user));
+        ConnectedTest::await(account->restore());
+        ASSERT_TRUE(account->scope());
+        ASSERT_TRUE(until([&] {
+            ZeltoConnectedRegisterWorkspace* open = workspace->registerWorkspace();
+            return open && open->state().initialRegisterSettled;
+        }));
+        workspace->setSection(ZeltoSection::cash);
+    }
+    // Types a count into the close sheet's row of `denomination`.
+    static void count(ZeltoConnectedCashClosePanel& sheet, int64_t denomination, const QString& quantity)
+    {
+        ScreenTest::type(
+            sheet.findChild<QLineEdit*>(QStringLiteral("zelto-connected-denomination-") + QString::number(denomination)),
+            quantity);
     }
 
     FakeServiceOperations operations{service, fake};
@@ -220,6 +274,269 @@ TEST_F(CashSectionTest, ALostReplyIsVerifiedFromTheBannerAndBlocksWritesMeanwhil
         << named<QLabel>("zelto-connected-cash-recovery-failure")->text().toStdString();
     EXPECT_EQ(cash->applied["movements"], 1);
     EXPECT_TRUE(until([&] { return offered("zelto-connected-cash-movement-open"); }));
+}
+
+}  // namespace
+
+namespace {
+
+// The cashier counts the drawer note by note, saves the count, comes back to
+// it, and sends a close over the approval threshold for authorisation; an
+// administrator authorises it with a bank deposit; the closed shift's report
+// is a page and its ticket prints on the receipt printer, asking first
+// before a second copy.
+TEST_F(CashSectionTest, ACountedCloseIsAuthorisedAndItsReportPrints)
+{
+    LoopbackPrinter network;
+    ZeltoMemorySettingsStore printerSettings;
+    ZeltoThermalPrinter receiptPrinter(printerSettings);
+    receiptPrinter.save(network.route());
+    printer = &receiptPrinter;
+    const QString shift = cash->openShift(50'000);
+    ZeltoConnectedRegisterWorkspace& open = registerOpen();
+    ASSERT_TRUE(until([&] { return open.state().initialRegisterSettled; }));
+    workspace->setSection(ZeltoSection::cash);
+    ASSERT_TRUE(until([&] { return showsText(QStringLiteral("Turno abierto")) && offered("zelto-connected-cash-close"); }));
+
+    // 500.00 expected; counted 700.00: over the branch's approval threshold
+    // of 100.00 and its note threshold of 10.00.
+    named<QPushButton>("zelto-connected-cash-close")->click();
+    auto* closing = sheet<ZeltoConnectedCashClosePanel>();
+    ASSERT_NE(closing, nullptr);
+    EXPECT_EQ(view()->panel(), QStringLiteral("closing-") + shift);
+    ScreenTest::button(*closing, QStringLiteral("Denominaciones"))->click();
+    count(*closing, 50'000, QStringLiteral("1"));
+    count(*closing, 10'000, QStringLiteral("2"));
+    closing->findChild<QPushButton*>(QStringLiteral("zelto-connected-cash-count-save"))->click();
+    ASSERT_TRUE(until([&] { return !closing->saving() && !open.cash().busy(); }));
+    EXPECT_EQ(closing->findChild<QLabel*>(QStringLiteral("zelto-connected-cash-count-notice"))->text(),
+              QStringLiteral("Conteo guardado."));
+    EXPECT_EQ(cash->applied["denominations"], 1);
+    closing->reject();
+    ASSERT_TRUE(until([&] { return sheet<ZeltoConnectedCashClosePanel>() == nullptr; }));
+
+    named<QPushButton>("zelto-connected-cash-close")->click();
+    closing = sheet<ZeltoConnectedCashClosePanel>();
+    ASSERT_NE(closing, nullptr);
+    ScreenTest::button(*closing, QStringLiteral("Denominaciones"))->click();
+    EXPECT_EQ(closing->countedCents(), 0) << "a new sheet starts from nothing";
+    closing->findChild<QPushButton*>(QStringLiteral("zelto-connected-cash-count-load"))->click();
+    ASSERT_TRUE(until([&] { return !closing->saving(); }));
+    EXPECT_EQ(closing->countedCents(), 70'000);
+    EXPECT_TRUE(closing->needsApproval());
+    closing->findChild<QPlainTextEdit*>(QStringLiteral("zelto-connected-cash-close-note"))
+        ->setPlainText(QStringLiteral("Sobró efectivo del cambio"));
+    EXPECT_EQ(faultsOf(*closing), "");
+    closing->findChild<QPushButton*>(QStringLiteral("zelto-connected-cash-close-review"))->click();
+    auto* request = closing->findChild<QPushButton*>(QStringLiteral("zelto-connected-cash-close-submit"));
+    ASSERT_NE(request, nullptr);
+    EXPECT_EQ(request->text(), QStringLiteral("Solicitar autorización"));
+    EXPECT_EQ(faultsOf(*closing), "");
+    request->click();
+    ASSERT_TRUE(until([&] {
+        return sheet<ZeltoConnectedCashClosePanel>() == nullptr && showsText(QStringLiteral("Pendiente de autorización"));
+    })) << (sheet<ZeltoConnectedCashClosePanel>() ? ScreenTest::failureText(*closing).toStdString() : "");
+    EXPECT_EQ(cash->session(shift)->approvalStatus, QStringLiteral("pending"));
+    bool requestShown = false;
+    for (QGroupBox* box : named("zelto-connected-cash")->findChildren<QGroupBox*>())
+        requestShown = requestShown || (box->isVisible() && box->title() == QStringLiteral("Solicitud de cierre"));
+    EXPECT_TRUE(requestShown);
+    EXPECT_FALSE(offered("zelto-connected-cash-approve")) << "a cashier decides nothing";
+    EXPECT_EQ(faultsOf(*workspace), "");
+
+    // The administrator authorises it, declaring the deposit.
+    signInAs(QStringLiteral("user-2"), QStringLiteral("admin"));
+    ASSERT_TRUE(until([&] { return offered("zelto-connected-cash-approve"); }))
+        << int(model().state().kind) << " decide " << model().state().canDecide << " pending "
+        << model().state().pending.has_value() << " " << model().state().message.toStdString();
+    named<QPushButton>("zelto-connected-cash-approve")->click();
+    auto* deciding = sheet<ZeltoConnectedCashDecisionPanel>();
+    ASSERT_NE(deciding, nullptr);
+    EXPECT_EQ(view()->panel(), QStringLiteral("decision-") + shift + QStringLiteral("-true"));
+    deciding->findChild<QPlainTextEdit*>(QStringLiteral("zelto-connected-cash-decision-reason"))
+        ->setPlainText(QStringLiteral("Conteo verificado"));
+    deciding->findChild<QCheckBox*>(QStringLiteral("zelto-connected-cash-bank-deposit"))->click();
+    ScreenTest::type(ScreenTest::accessible<QLineEdit>(*deciding, QStringLiteral("Importe del depósito")),
+                     QStringLiteral("600"));
+    EXPECT_EQ(faultsOf(*deciding), "");
+    deciding->findChild<QPushButton*>(QStringLiteral("zelto-connected-cash-decision-submit"))->click();
+    ASSERT_TRUE(until([&] {
+        return sheet<ZeltoConnectedCashDecisionPanel>() == nullptr && showsText(QStringLiteral("Turno cerrado"));
+    }));
+    EXPECT_EQ(cash->session(shift)->status, QStringLiteral("closed"));
+    EXPECT_EQ(cash->applied["decision"], 1);
+    EXPECT_EQ(faultsOf(*workspace), "");
+
+    // Its report: one page of the close's figures, and its ticket.
+    named<QPushButton>("zelto-connected-cash-report")->click();
+    auto* report = sheet<ZeltoConnectedCashReportPanel>();
+    ASSERT_NE(report, nullptr);
+    EXPECT_EQ(view()->panel(), QStringLiteral("report"));
+    ASSERT_TRUE(until([&] { return report->document().has_value(); }));
+    const PdfFile pdf(report->document()->data);
+    EXPECT_EQ(pdf.pages(), 1);
+    EXPECT_TRUE(pdf.text(1).contains(ZeltoMoney::formatted(70'000)));
+    EXPECT_EQ(faultsOf(*report), "");
+    auto* thermal = report->findChild<QPushButton*>(QStringLiteral("zelto-cash-report-thermal"));
+    ASSERT_TRUE(thermal && thermal->isVisible());
+    thermal->click();
+    ASSERT_TRUE(until([&] { return !report->thermalBusy() && !receiptPrinter.isBusy(); }));
+    ASSERT_TRUE(network.waitForFinishedConnections(1));
+    const QStringList rows = printedRows(network.received());
+    EXPECT_TRUE(rows.contains(QStringLiteral("CIERRE DE CAJA"))) << rows.join(u'\n').toStdString();
+    EXPECT_TRUE(report->previousThermalSend());
+
+    thermal->click();
+    ScreenTest::drain();
+    auto* question = report->findChild<QMessageBox*>(QStringLiteral("zelto-cash-report-reprint"));
+    ASSERT_TRUE(question && question->isVisible()) << "a second copy is asked for first";
+    ScreenTest::button(*question, QStringLiteral("Cancelar"))->click();
+    ScreenTest::drain();
+    EXPECT_EQ(network.connections(), 1);
+    report->reject();
+    printer = nullptr;
+}
+
+// A close or decision refused because the shift moved under its sheet (or,
+// for a close, because the service's figures changed) closes the sheet and
+// says so in red under the header; any other refusal stays in the sheet.
+// "Preparar cierre" and the decision buttons clear the red line.
+TEST_F(CashSectionTest, AShiftThatMovedUnderASheetClosesItWithTheReasonOnTheScreen)
+{
+    const QString moved = QStringLiteral("El turno cambió. Revisa su estado antes de continuar.");
+    const QString figures =
+        QStringLiteral("Quembino actualizó el resumen o los umbrales. Revisa el conteo y confirma el cierre de nuevo.");
+    QString shift = cash->openShift(50'000);
+    registerOpen();
+    signInAs(QStringLiteral("user-2"), QStringLiteral("admin"));
+    ASSERT_TRUE(until([&] { return offered("zelto-connected-cash-close"); }));
+
+    struct Case {
+        const char* name;
+        // On a close request of the cashier's.
+        bool decision;
+        // Opens the case's sheet, fills it and returns its confirming button.
+        std::function<QPushButton*()> prepare;
+        // What happens on the service meanwhile.
+        std::function<void()> meanwhile;
+        QString onScreen;
+        QString inSheet;
+    };
+    const auto closeSheet = [&]() -> QPushButton* {
+        named<QPushButton>("zelto-connected-cash-close")->click();
+        auto* closing = sheet<ZeltoConnectedCashClosePanel>();
+        ScreenTest::type(closing->findChild<QLineEdit*>(QStringLiteral("zelto-connected-cash-counted")),
+                         QStringLiteral("500"));
+        closing->findChild<QPushButton*>(QStringLiteral("zelto-connected-cash-close-review"))->click();
+        return closing->findChild<QPushButton*>(QStringLiteral("zelto-connected-cash-close-submit"));
+    };
+    const auto decisionSheet = [&](bool approve) {
+        return [&, approve]() -> QPushButton* {
+            named<QPushButton>(approve ? "zelto-connected-cash-approve" : "zelto-connected-cash-reject")->click();
+            auto* deciding = sheet<ZeltoConnectedCashDecisionPanel>();
+            deciding->findChild<QPlainTextEdit*>()->setPlainText(QStringLiteral("Revisado"));
+            return deciding->findChild<QPushButton*>(QStringLiteral("zelto-connected-cash-decision-submit"));
+        };
+    };
+    // A close request of the cashier's, waiting for a decision.
+    const auto requested = [&] {
+        shift = cash->openShift(50'000, QStringLiteral("user-1"));
+        FakeServiceCash::Session& pending = *cash->session(shift);
+        pending.approvalStatus = QStringLiteral("pending");
+        pending.pendingClose = JsonValue(JsonValue::Object{{"counted_cash_cents", int64_t(70'000)},
+                                                           {"expected_cash_cents", int64_t(50'000)},
+                                                           {"note", "Sobró"},
+                                                           {"requested_by_user_id", "user-1"}});
+        named<QPushButton>("zelto-connected-cash-refresh")->click();
+    };
+    const Case cases[] = {
+        {"a close after the service's figures changed", false, closeSheet, [&] { cash->cashSalesCents += 100; }, figures,
+         QString()},
+        {"a close refused by the service", false, closeSheet,
+         [&] {
+             cash->faults["close"] = FakeServiceCash::Script{FakeServiceCash::Fault::statusWithBody, 409,
+                                                             QStringLiteral("CLOSE_REQUEST_PENDING")};
+         },
+         QString(), QStringLiteral("Ya existe una solicitud de autorización para este cierre.")},
+        {"a close of a shift closed elsewhere", false, closeSheet,
+         [&] {
+             FakeServiceCash::Session& other = *cash->session(shift);
+             other.status = QStringLiteral("closed");
+             other.closedAt = workspaceClock.now();
+             other.counted = 50'000;
+             other.expected = 50'000;
+         },
+         moved, QString()},
+        {"an authorisation refused by the service", true, decisionSheet(true),
+         [&] {
+             cash->faults["decision"] = FakeServiceCash::Script{FakeServiceCash::Fault::statusWithBody, 403,
+                                                                QStringLiteral("REGISTER_BRANCH_MISMATCH")};
+         },
+         QString(), QStringLiteral("La caja pertenece a otra sucursal. Actualiza el espacio de trabajo.")},
+        {"a rejection of a request decided elsewhere", true, decisionSheet(false),
+         [&] { cash->session(shift)->approvalStatus = QStringLiteral("rejected"); }, moved, QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.decision && !offered("zelto-connected-cash-reject")) {
+            requested();
+            ASSERT_TRUE(until([&] { return offered("zelto-connected-cash-reject") && !model().busy(); }));
+        }
+        ASSERT_TRUE(until([&] { return !model().busy() && !view()->isWorking(); }));
+        QPushButton* confirm = c.prepare();
+        ASSERT_NE(confirm, nullptr);
+        EXPECT_EQ(actionFailure(), QString()) << "opening the sheet clears the red line";
+        c.meanwhile();
+        confirm->click();
+        ASSERT_TRUE(until([&] { return !model().busy(); }));
+        ScreenTest::drain();
+        EXPECT_EQ(actionFailure().toStdString(), c.onScreen.toStdString());
+        QDialog* still = view()->panel() ? sheet<QDialog>() : nullptr;
+        EXPECT_EQ(still != nullptr, !c.inSheet.isEmpty());
+        if (still) {
+            EXPECT_EQ(ScreenTest::failureText(*still).toStdString(), c.inSheet.toStdString());
+            still->reject();
+            ScreenTest::drain();
+        }
+    }
+}
+
+// A close whose reply is lost after the service applied it: the banner
+// takes the screen, the close sheet goes, nothing may be written, and the
+// verification settles the close once from the audit.
+TEST_F(CashSectionTest, ALostCloseReplyClosesTheSheetAndIsVerifiedOnce)
+{
+    cash->openShift(50'000);
+    ZeltoConnectedRegisterWorkspace& open = registerOpen();
+    ASSERT_TRUE(until([&] { return open.state().initialRegisterSettled; }));
+    workspace->setSection(ZeltoSection::cash);
+    ASSERT_TRUE(until([&] { return offered("zelto-connected-cash-close") && !model().busy(); }));
+    cash->faults["close"] = FakeServiceCash::Script{FakeServiceCash::Fault::applyThenDrop, 500, QString()};
+
+    named<QPushButton>("zelto-connected-cash-close")->click();
+    auto* closing = sheet<ZeltoConnectedCashClosePanel>();
+    ASSERT_NE(closing, nullptr);
+    ScreenTest::type(closing->findChild<QLineEdit*>(QStringLiteral("zelto-connected-cash-counted")),
+                     QStringLiteral("500"));
+    closing->findChild<QPushButton*>(QStringLiteral("zelto-connected-cash-close-review"))->click();
+    closing->findChild<QPushButton*>(QStringLiteral("zelto-connected-cash-close-submit"))->click();
+    ASSERT_TRUE(until([&] { return shown("zelto-connected-cash-recovery") && !model().busy(); }));
+    ScreenTest::drain();
+    EXPECT_EQ(view()->panel(), std::nullopt) << "the sheet closed";
+    EXPECT_EQ(sheet<ZeltoConnectedCashClosePanel>(), nullptr);
+    EXPECT_EQ(cash->applied["close"], 1);
+    for (const char* write : {"zelto-connected-cash-open", "zelto-connected-cash-movement-open",
+                              "zelto-connected-cash-close", "zelto-connected-cash-approve"})
+        EXPECT_FALSE(offered(write)) << write;
+    EXPECT_TRUE(offered("zelto-connected-cash-reconcile"));
+    EXPECT_EQ(faultsOf(*workspace), "");
+
+    named<QPushButton>("zelto-connected-cash-reconcile")->click();
+    ASSERT_TRUE(until([&] { return !shown("zelto-connected-cash-recovery") && !model().busy(); }))
+        << named<QLabel>("zelto-connected-cash-recovery-failure")->text().toStdString();
+    EXPECT_EQ(cash->applied["close"], 1);
+    EXPECT_TRUE(until([&] { return showsText(QStringLiteral("Turno cerrado")); }));
+    EXPECT_TRUE(offered("zelto-connected-cash-report"));
 }
 
 }  // namespace
