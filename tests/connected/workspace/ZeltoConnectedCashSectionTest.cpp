@@ -21,6 +21,7 @@
 #include "support/LayoutCheck.h"
 #include "support/LoopbackPrinter.h"
 #include "support/PdfTools.h"
+#include "support/ScopedTimeZone.h"
 
 // The register's cash section in the real window of 1,024 × 700, over the
 // loopback service's cash shifts, on the test's clock.
@@ -110,6 +111,8 @@ protected:
         fake.userId = user;
         JsonValue context = FakeServiceAccount::makeContext(user, "tenant-1", "tdoc-1", "branch-1");
         const_cast<JsonValue*>(context.find("user"))->set("role", role);
+        // The same business, in its own zone.
+        context.set("tenant", *fake.context.find("tenant"));
         fake.context = context;
         cash->role = role;
         saveSession(destination("reg-1", user));
@@ -287,6 +290,12 @@ namespace {
 // before a second copy.
 TEST_F(CashSectionTest, ACountedCloseIsAuthorisedAndItsReportPrints)
 {
+    // The branch is in Tijuana, eight hours behind this computer's UTC: the
+    // close's times read in the branch's.
+    const ScopedTimeZone computer("UTC");
+    JsonValue tenant = *fake.context.find("tenant");
+    tenant.set("timezone", JsonValue("America/Tijuana"));
+    fake.context.set("tenant", tenant);
     LoopbackPrinter network;
     ZeltoMemorySettingsStore printerSettings;
     ZeltoThermalPrinter receiptPrinter(printerSettings);
@@ -376,6 +385,8 @@ TEST_F(CashSectionTest, ACountedCloseIsAuthorisedAndItsReportPrints)
     const PdfFile pdf(report->document()->data);
     EXPECT_EQ(pdf.pages(), 1);
     EXPECT_TRUE(pdf.text(1).contains(ZeltoMoney::formatted(70'000)));
+    EXPECT_TRUE(pdf.text(1).contains(QStringLiteral("10:00"))) << "closed at 18:00 UTC, 10:00 in Tijuana\n"
+                                                               << pdf.text(1).toStdString();
     EXPECT_EQ(faultsOf(*report), "");
     auto* thermal = report->findChild<QPushButton*>(QStringLiteral("zelto-cash-report-thermal"));
     ASSERT_TRUE(thermal && thermal->isVisible());
@@ -384,6 +395,7 @@ TEST_F(CashSectionTest, ACountedCloseIsAuthorisedAndItsReportPrints)
     ASSERT_TRUE(network.waitForFinishedConnections(1));
     const QStringList rows = printedRows(network.received());
     EXPECT_TRUE(rows.contains(QStringLiteral("CIERRE DE CAJA"))) << rows.join(u'\n').toStdString();
+    EXPECT_TRUE(rows.contains(QStringLiteral("Cierre: 02/03/26, 10:00 a.m."))) << rows.join(u'\n').toStdString();
     EXPECT_TRUE(report->previousThermalSend());
 
     thermal->click();
