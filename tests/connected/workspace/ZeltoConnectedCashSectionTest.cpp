@@ -551,4 +551,54 @@ TEST_F(CashSectionTest, ALostCloseReplyClosesTheSheetAndIsVerifiedOnce)
     EXPECT_TRUE(offered("zelto-connected-cash-report"));
 }
 
+// The report opened over another sheet of the section (as the history
+// does) leaves that sheet where it is; a ticket is refused for an imported
+// close and for a close that names no shift, and nothing reaches the printer.
+TEST_F(CashSectionTest, AReportOverAnotherSheetKeepsItAndRefusesTicketsItCannotPrint)
+{
+    LoopbackPrinter network;
+    ZeltoMemorySettingsStore printerSettings;
+    ZeltoThermalPrinter receiptPrinter(printerSettings);
+    receiptPrinter.save(network.route());
+    printer = &receiptPrinter;
+    ZeltoConnectedRegisterWorkspace& open = registerOpen();
+    ASSERT_TRUE(until([&] { return open.state().initialRegisterSettled; }));
+    workspace->setSection(ZeltoSection::cash);
+    ASSERT_TRUE(until([&] { return showsText(QStringLiteral("Sin turno abierto")); }));
+
+    const ZeltoConnectedCashClosure closure{50'000, 49'000, -1'000, QStringLiteral("Faltó cambio"),
+                                            QStringLiteral("2026-03-02T18:00:00Z"), std::nullopt, std::nullopt};
+    struct Case {
+        const char* name;
+        std::optional<QString> sessionID;
+        bool imported;
+        QString message;
+    };
+    const Case cases[] = {
+        {"an imported close", QStringLiteral("shift-9"), true,
+         QStringLiteral("Consulta el PDF del cierre importado. Sus cifras de venta por turno no están disponibles para "
+                        "el ticket.")},
+        {"a close that names no shift", std::nullopt, false,
+         QStringLiteral("Quembino devolvió datos de caja incompletos o de otro turno.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDialog history(view());
+        history.setWindowModality(Qt::WindowModal);
+        history.show();
+        ZeltoConnectedCashReportPanel* report =
+            view()->openReport(closure, ZeltoConnectedCashSettlement{}, c.sessionID, c.imported, &history);
+        ASSERT_TRUE(until([&] { return report->document().has_value(); }));
+        EXPECT_TRUE(history.isVisible());
+        EXPECT_EQ(report->parentWidget(), &history);
+        report->requestThermal();
+        ASSERT_TRUE(until([&] { return !report->thermalBusy(); }));
+        EXPECT_EQ(report->thermalMessage(), c.message);
+        EXPECT_EQ(faultsOf(*report), "");
+        report->reject();
+    }
+    EXPECT_EQ(network.connections(), 0);
+    printer = nullptr;
+}
+
 }  // namespace
