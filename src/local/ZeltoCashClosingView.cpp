@@ -21,17 +21,6 @@
 
 using namespace ZeltoOperationWidgets;
 
-namespace {
-
-QFont monospacedDigits(QFont font)
-{
-    font.setFamily(QStringLiteral("monospace"));
-    font.setStyleHint(QFont::TypeWriter);
-    return font;
-}
-
-}  // namespace
-
 QString ZeltoCashClosingView::title(CountMethod method)
 {
     return method == CountMethod::total ? QStringLiteral("Importe total") : QStringLiteral("Denominaciones");
@@ -110,7 +99,7 @@ ZeltoCashClosingView::ZeltoCashClosingView(ZeltoDemoRegister& store, const QUuid
     figures->addWidget(m_differenceTitle, 2, 0);
     m_difference = new QLabel(this);
     m_difference->setObjectName(QStringLiteral("cash-close-difference"));
-    m_difference->setFont(monospacedDigits(m_difference->font()));
+    m_difference->setFont(monospaced(m_difference->font()));
     m_difference->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     figures->addWidget(m_difference, 2, 1);
     m_invalidCount = secondary(QStringLiteral("Revisa las cantidades del conteo."), this);

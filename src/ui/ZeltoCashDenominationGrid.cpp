@@ -12,17 +12,6 @@
 
 using namespace ZeltoOperationWidgets;
 
-namespace {
-
-QFont monospacedDigits(QFont font)
-{
-    font.setFamily(QStringLiteral("monospace"));
-    font.setStyleHint(QFont::TypeWriter);
-    return font;
-}
-
-}  // namespace
-
 ZeltoCashDenominationGrid::ZeltoCashDenominationGrid(const QString& identifierPrefix, QWidget* parent)
     : QWidget(parent)
 {
@@ -38,7 +27,7 @@ ZeltoCashDenominationGrid::ZeltoCashDenominationGrid(const QString& identifierPr
         rows->addWidget(new QLabel(money, this), row, 0);
         auto* field = new QLineEdit(QStringLiteral("0"), this);
         field->setFixedWidth(90);
-        field->setFont(monospacedDigits(field->font()));
+        field->setFont(monospaced(field->font()));
         ZeltoAccessibility::identify(field, identifierPrefix + QString::number(denomination),
                                      QStringLiteral("Cantidad de ") + money);
         rows->addWidget(field, row, 1);
@@ -47,7 +36,7 @@ ZeltoCashDenominationGrid::ZeltoCashDenominationGrid(const QString& identifierPr
         m_fields[denomination] = field;
         auto* subtotal = new QLabel(this);
         subtotal->setObjectName(identifierPrefix + QStringLiteral("subtotal-") + QString::number(denomination));
-        subtotal->setFont(monospacedDigits(subtotal->font()));
+        subtotal->setFont(monospaced(subtotal->font()));
         subtotal->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         rows->addWidget(subtotal, row, 2);
         m_subtotals[denomination] = subtotal;

@@ -83,6 +83,13 @@ QLabel* label(const QString& text, TextSize size, bool semibold, QWidget* parent
     return result;
 }
 
+QFont monospaced(QFont font)
+{
+    font.setFamily(QStringLiteral("monospace"));
+    font.setStyleHint(QFont::TypeWriter);
+    return font;
+}
+
 QFont styled(const QFont& base, qreal scale, QFont::Weight weight)
 {
     QFont font = base;

@@ -26,6 +26,8 @@ namespace ZeltoOperationWidgets {
 
 // `base` scaled by `scale` (when it has a point size) at `weight`.
 QFont styled(const QFont& base, qreal scale, QFont::Weight weight);
+// `font` in the monospaced family, so that typed and counted figures line up.
+QFont monospaced(QFont font);
 
 // Removes a rebuilt piece that may still be running the click that led to
 // its replacement: it leaves the screen now and is deleted later.

@@ -15,7 +15,7 @@
 #include <QVBoxLayout>
 
 #include "connected/cash/ZeltoCashBankDepositFields.h"
-#include "connected/session/ZeltoCancelled.h"
+#include "connected/cash/ZeltoCashSheetAttempt.h"
 #include "domain/ZeltoMoney.h"
 #include "ui/ZeltoAccessibility.h"
 #include "ui/ZeltoCashDenominationGrid.h"
@@ -47,11 +47,10 @@ bool reached(std::optional<int64_t> threshold, std::optional<int64_t> difference
     return size >= uint64_t(*threshold);
 }
 
-QFont monospacedDigits(QFont font)
+// The saved count, once loaded, into `count`, which outlives the load.
+QCoro::Task<> into(QCoro::Task<std::vector<ZeltoCashDenomination>> loading, std::vector<ZeltoCashDenomination>& count)
 {
-    font.setFamily(QStringLiteral("monospace"));
-    font.setStyleHint(QFont::TypeWriter);
-    return font;
+    count = co_await loading;
 }
 
 }  // namespace
@@ -116,7 +115,7 @@ ZeltoConnectedCashClosePanel::ZeltoConnectedCashClosePanel(ZeltoConnectedCashSum
     m_amount = new QLineEdit(m_amountRow);
     m_amount->setPlaceholderText(QStringLiteral("0.00"));
     m_amount->setFixedWidth(160);
-    m_amount->setFont(monospacedDigits(m_amount->font()));
+    m_amount->setFont(monospaced(m_amount->font()));
     ZeltoAccessibility::identify(m_amount, QStringLiteral("zelto-connected-cash-counted"),
                                  QStringLiteral("Efectivo contado"));
     amountLine->addWidget(m_amount);
@@ -473,29 +472,16 @@ QCoro::Task<> ZeltoConnectedCashClosePanel::save(QPointer<ZeltoConnectedCashClos
         panel->m_method == CountMethod::denominations ? panel->m_grid->denominations() : std::nullopt;
     const std::optional<ZeltoConnectedCashBankDeposit> deposit =
         panel->needsApproval() ? std::nullopt : panel->m_deposit->input().value();
-    panel->m_saving = true;
-    showFailure(panel->m_failure, QString());
-    panel->update();
-    std::optional<QString> failure;
-    bool cancelled = false;
-    try {
-        QCoro::Task<> closing = panel->m_submit(counted, note, denominations, deposit);
-        co_await closing;
-    } catch (const ZeltoCancelled&) {
-        cancelled = true;
-    } catch (const std::exception& error) {
-        failure = failureText(error);
-    }
-    if (!panel)
-        co_return;
-    panel->m_saving = false;
-    if (failure || cancelled) {
-        if (failure)
-            showFailure(panel->m_failure, *failure);
+    // Named, not temporaries of the wait: the compiler keeps them whole.
+    const auto showSaving = [panel](bool saving) {
+        if (!panel)
+            return;
+        panel->m_saving = saving;
         panel->update();
-        co_return;
-    }
-    panel->accept();
+    };
+    const ZeltoCashSheetAttempt::Start start = [&] { return panel->m_submit(counted, note, denominations, deposit); };
+    QCoro::Task<> confirming = ZeltoCashSheetAttempt::confirm(panel.data(), panel->m_failure, showSaving, start);
+    co_await confirming;
 }
 
 QCoro::Task<> ZeltoConnectedCashClosePanel::restoreCount(QPointer<ZeltoConnectedCashClosePanel> panel)
@@ -505,24 +491,19 @@ QCoro::Task<> ZeltoConnectedCashClosePanel::restoreCount(QPointer<ZeltoConnected
     panel->m_saving = true;
     showFailure(panel->m_failure, QString());
     panel->update();
-    std::optional<std::vector<ZeltoCashDenomination>> count;
-    std::optional<QString> failure;
-    try {
-        QCoro::Task<std::vector<ZeltoCashDenomination>> loading = panel->m_loadCount();
-        count = co_await loading;
-    } catch (const ZeltoCancelled&) {
-    } catch (const std::exception& error) {
-        failure = failureText(error);
-    }
+    std::vector<ZeltoCashDenomination> count;
+    const ZeltoCashSheetAttempt::Start start = [&] { return into(panel->m_loadCount(), count); };
+    QCoro::Task<ZeltoCashSheetAttempt> loading = ZeltoCashSheetAttempt::of(start);
+    const ZeltoCashSheetAttempt attempt = co_await loading;
     if (!panel)
         co_return;
     panel->m_saving = false;
-    if (failure) {
-        showFailure(panel->m_failure, *failure);
-    } else if (count && count->empty()) {
+    if (attempt.failure) {
+        showFailure(panel->m_failure, *attempt.failure);
+    } else if (attempt.done && count.empty()) {
         panel->m_countNotice = QStringLiteral("Todavía no hay un conteo guardado.");
-    } else if (count) {
-        panel->m_grid->setDenominations(*count);
+    } else if (attempt.done) {
+        panel->m_grid->setDenominations(count);
         panel->m_countNotice = QStringLiteral("Conteo cargado.");
     }
     panel->update();
@@ -538,22 +519,15 @@ QCoro::Task<> ZeltoConnectedCashClosePanel::storeCount(QPointer<ZeltoConnectedCa
     panel->m_saving = true;
     showFailure(panel->m_failure, QString());
     panel->update();
-    std::optional<QString> failure;
-    bool stored = false;
-    try {
-        QCoro::Task<> saving = panel->m_saveCount(*count);
-        co_await saving;
-        stored = true;
-    } catch (const ZeltoCancelled&) {
-    } catch (const std::exception& error) {
-        failure = failureText(error);
-    }
+    const ZeltoCashSheetAttempt::Start start = [&] { return panel->m_saveCount(*count); };
+    QCoro::Task<ZeltoCashSheetAttempt> storing = ZeltoCashSheetAttempt::of(start);
+    const ZeltoCashSheetAttempt attempt = co_await storing;
     if (!panel)
         co_return;
     panel->m_saving = false;
-    if (failure)
-        showFailure(panel->m_failure, *failure);
-    else if (stored)
+    if (attempt.failure)
+        showFailure(panel->m_failure, *attempt.failure);
+    else if (attempt.done)
         panel->m_countNotice = QStringLiteral("Conteo guardado.");
     panel->update();
 }

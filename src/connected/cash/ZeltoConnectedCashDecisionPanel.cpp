@@ -6,7 +6,7 @@
 #include <QVBoxLayout>
 
 #include "connected/cash/ZeltoCashBankDepositFields.h"
-#include "connected/session/ZeltoCancelled.h"
+#include "connected/cash/ZeltoCashSheetAttempt.h"
 #include "ui/ZeltoAccessibility.h"
 #include "ui/ZeltoOperationWidgets.h"
 
@@ -112,27 +112,14 @@ QCoro::Task<> ZeltoConnectedCashDecisionPanel::save(QPointer<ZeltoConnectedCashD
     const QString reason = panel->trimmedReason();
     const std::optional<ZeltoConnectedCashBankDeposit> deposit =
         panel->m_approve && panel->m_deposit ? panel->m_deposit->input().value() : std::nullopt;
-    panel->m_saving = true;
-    showFailure(panel->m_failure, QString());
-    panel->update();
-    std::optional<QString> failure;
-    bool cancelled = false;
-    try {
-        QCoro::Task<> deciding = panel->m_submit(reason, deposit);
-        co_await deciding;
-    } catch (const ZeltoCancelled&) {
-        cancelled = true;
-    } catch (const std::exception& error) {
-        failure = failureText(error);
-    }
-    if (!panel)
-        co_return;
-    panel->m_saving = false;
-    if (failure || cancelled) {
-        if (failure)
-            showFailure(panel->m_failure, *failure);
+    // Named, not temporaries of the wait: the compiler keeps them whole.
+    const auto showSaving = [panel](bool saving) {
+        if (!panel)
+            return;
+        panel->m_saving = saving;
         panel->update();
-        co_return;
-    }
-    panel->accept();
+    };
+    const ZeltoCashSheetAttempt::Start start = [&] { return panel->m_submit(reason, deposit); };
+    QCoro::Task<> confirming = ZeltoCashSheetAttempt::confirm(panel.data(), panel->m_failure, showSaving, start);
+    co_await confirming;
 }

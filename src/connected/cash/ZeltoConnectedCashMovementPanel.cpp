@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "connected/session/ZeltoCancelled.h"
+#include "connected/cash/ZeltoCashSheetAttempt.h"
 #include "domain/ZeltoMoney.h"
 #include "ui/ZeltoAccessibility.h"
 #include "ui/ZeltoOperationWidgets.h"
@@ -137,28 +137,14 @@ QCoro::Task<> ZeltoConnectedCashMovementPanel::save(QPointer<ZeltoConnectedCashM
     if (!panel || !panel->canSubmit())
         co_return;
     const ZeltoConnectedCashMovement movement = *panel->movement();
-    panel->m_saving = true;
-    showFailure(panel->m_failure, QString());
-    panel->update();
-    std::optional<QString> failure;
-    bool cancelled = false;
-    try {
-        QCoro::Task<> recording = panel->m_submit(movement);
-        co_await recording;
-    } catch (const ZeltoCancelled&) {
-        // Nobody waits for a cancelled movement: no message, nothing closes.
-        cancelled = true;
-    } catch (const std::exception& error) {
-        failure = failureText(error);
-    }
-    if (!panel)
-        co_return;
-    panel->m_saving = false;
-    if (failure || cancelled) {
-        if (failure)
-            showFailure(panel->m_failure, *failure);
+    // Named, not temporaries of the wait: the compiler keeps them whole.
+    const auto showSaving = [panel](bool saving) {
+        if (!panel)
+            return;
+        panel->m_saving = saving;
         panel->update();
-        co_return;
-    }
-    panel->accept();
+    };
+    const ZeltoCashSheetAttempt::Start start = [&] { return panel->m_submit(movement); };
+    QCoro::Task<> confirming = ZeltoCashSheetAttempt::confirm(panel.data(), panel->m_failure, showSaving, start);
+    co_await confirming;
 }

@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "connected/session/ZeltoCancelled.h"
+#include "connected/cash/ZeltoCashSheetAttempt.h"
 #include "domain/ZeltoMoney.h"
 #include "ui/ZeltoAccessibility.h"
 #include "ui/ZeltoOperationWidgets.h"
@@ -31,10 +31,7 @@ ZeltoConnectedCashOpenPanel::ZeltoConnectedCashOpenPanel(Submit submit, QWidget*
     m_amount = new QLineEdit(QStringLiteral("0.00"), this);
     m_amount->setPlaceholderText(QStringLiteral("0.00"));
     m_amount->setFixedWidth(160);
-    QFont digits = m_amount->font();
-    digits.setFamily(QStringLiteral("monospace"));
-    digits.setStyleHint(QFont::TypeWriter);
-    m_amount->setFont(digits);
+    m_amount->setFont(monospaced(m_amount->font()));
     ZeltoAccessibility::identify(m_amount, QStringLiteral("zelto-connected-opening-fund"),
                                  QStringLiteral("Fondo inicial"));
     fundRow->addWidget(m_amount);
@@ -102,28 +99,14 @@ QCoro::Task<> ZeltoConnectedCashOpenPanel::save(QPointer<ZeltoConnectedCashOpenP
     const QString note = panel->trimmedNote();
     if (!cents || note.size() > kLongestNote)
         co_return;
-    panel->m_saving = true;
-    showFailure(panel->m_failure, QString());
-    panel->update();
-    std::optional<QString> failure;
-    bool cancelled = false;
-    try {
-        QCoro::Task<> opening = panel->m_submit(*cents, note);
-        co_await opening;
-    } catch (const ZeltoCancelled&) {
-        // Nobody waits for a cancelled opening: no message, nothing closes.
-        cancelled = true;
-    } catch (const std::exception& error) {
-        failure = failureText(error);
-    }
-    if (!panel)
-        co_return;
-    panel->m_saving = false;
-    if (failure || cancelled) {
-        if (failure)
-            showFailure(panel->m_failure, *failure);
+    // Named, not temporaries of the wait: the compiler keeps them whole.
+    const auto showSaving = [panel](bool saving) {
+        if (!panel)
+            return;
+        panel->m_saving = saving;
         panel->update();
-        co_return;
-    }
-    panel->accept();
+    };
+    const ZeltoCashSheetAttempt::Start start = [&] { return panel->m_submit(*cents, note); };
+    QCoro::Task<> confirming = ZeltoCashSheetAttempt::confirm(panel.data(), panel->m_failure, showSaving, start);
+    co_await confirming;
 }

@@ -69,8 +69,10 @@ struct Closing {
             [this](int64_t counted, QString note, std::optional<Count> denominations,
                    std::optional<ZeltoConnectedCashBankDeposit> deposit) -> QCoro::Task<> {
                 sent.push_back({counted, note, denominations, deposit});
-                if (hold)
-                    co_await qCoro(&gate, &QTimer::timeout);
+                if (hold) {
+                    auto opened = qCoro(&gate, &QTimer::timeout);
+                    co_await opened;
+                }
                 if (!submitFailure.isEmpty())
                     throw ZeltoError::invalid(submitFailure);
             },

@@ -33,8 +33,10 @@ struct Deciding {
             approve,
             [this](QString reason, std::optional<ZeltoConnectedCashBankDeposit> deposit) -> QCoro::Task<> {
                 sent.push_back({reason, deposit});
-                if (hold)
-                    co_await qCoro(&gate, &QTimer::timeout);
+                if (hold) {
+                    auto opened = qCoro(&gate, &QTimer::timeout);
+                    co_await opened;
+                }
                 if (!failure.isEmpty())
                     throw ZeltoError::invalid(failure);
             },
