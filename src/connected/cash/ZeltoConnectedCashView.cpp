@@ -591,8 +591,9 @@ ZeltoConnectedCashReportPanel* ZeltoConnectedCashView::openReport(const ZeltoCon
         },
         m_printer, m_zone, over ? over : this);
     if (!over) {
+        // A report already on screen stays, and this one goes.
         present(QStringLiteral("report"), report);
-        return report;
+        return qobject_cast<ZeltoConnectedCashReportPanel*>(m_sheet.data());
     }
     report->setWindowModality(Qt::WindowModal);
     report->setAttribute(Qt::WA_DeleteOnClose);
