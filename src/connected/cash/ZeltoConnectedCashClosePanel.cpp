@@ -174,6 +174,11 @@ ZeltoConnectedCashClosePanel::ZeltoConnectedCashClosePanel(ZeltoConnectedCashSum
     m_noteHint = secondary(QString(), m_body);
     m_noteHint->setObjectName(QStringLiteral("zelto-connected-cash-close-note-hint"));
     rows->addWidget(m_noteHint);
+    // The hint comes and goes as the note is typed; its room stays, so that
+    // the buttons below do not move under the pointer.
+    QSizePolicy kept = m_noteHint->sizePolicy();
+    kept.setRetainSizeWhenHidden(true);
+    m_noteHint->setSizePolicy(kept);
 
     m_review = new QWidget(m_body);
     m_reviewLayout = new QVBoxLayout(m_review);

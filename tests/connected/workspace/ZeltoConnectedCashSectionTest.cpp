@@ -503,6 +503,9 @@ TEST_F(CashSectionTest, AShiftThatMovedUnderASheetClosesItWithTheReasonOnTheScre
         ASSERT_TRUE(until([&] { return !model().busy(); }));
         ScreenTest::drain();
         EXPECT_EQ(actionFailure().toStdString(), c.onScreen.toStdString());
+        if (!c.onScreen.isEmpty()) {
+            EXPECT_EQ(faultsOf(*workspace), "");
+        }
         QDialog* still = view()->panel() ? sheet<QDialog>() : nullptr;
         EXPECT_EQ(still != nullptr, !c.inSheet.isEmpty());
         if (still) {
