@@ -24,7 +24,9 @@
 #include "domain/ZeltoMoney.h"
 #include "domain/ZeltoTotals.h"
 #include "platform/ZeltoClock.h"
+#include "ui/ZeltoAccessibility.h"
 #include "ui/ZeltoAmountLabel.h"
+#include "ui/ZeltoCatalogSymbol.h"
 
 namespace ZeltoOperationWidgets {
 
@@ -81,6 +83,22 @@ QLabel* label(const QString& text, TextSize size, bool semibold, QWidget* parent
         font.setWeight(QFont::DemiBold);
     result->setFont(font);
     return result;
+}
+
+QWidget* symbolNotice(const QString& text, const QString& symbol, QWidget* parent)
+{
+    auto* notice = new QWidget(parent);
+    auto* row = new QHBoxLayout(notice);
+    row->setContentsMargins(0, 0, 0, 0);
+    QLabel* words = secondary(text, notice);
+    auto* mark = new QLabel(notice);
+    const int size = words->fontMetrics().height();
+    mark->setPixmap(ZeltoCatalogSymbol::icon(symbol, size, words->palette().color(QPalette::PlaceholderText))
+                        .pixmap(size, size));
+    ZeltoAccessibility::hide(mark);
+    row->addWidget(mark, 0, Qt::AlignTop);
+    row->addWidget(words, 1);
+    return notice;
 }
 
 QFont monospaced(QFont font)

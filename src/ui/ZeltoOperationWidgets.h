@@ -49,6 +49,9 @@ QLabel* heading(const QString& text, TextSize size, QWidget* parent = nullptr);
 QLabel* secondaryLine(const QString& text, QWidget* parent = nullptr);
 // A label in the secondary (dimmed) style that wraps its text.
 QLabel* secondary(const QString& text, QWidget* parent = nullptr);
+// A secondary text after its symbol (a ZeltoCatalogSymbol name) in the
+// same dimmed colour, as a notice under a form's inputs.
+QWidget* symbolNotice(const QString& text, const QString& symbol, QWidget* parent = nullptr);
 
 // A row of an amounts block: `title` at the leading edge and `value` at the
 // trailing edge (a ZeltoAmountLabel, which shrinks rather than cut the

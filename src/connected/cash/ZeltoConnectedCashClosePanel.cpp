@@ -19,7 +19,6 @@
 #include "domain/ZeltoMoney.h"
 #include "ui/ZeltoAccessibility.h"
 #include "ui/ZeltoCashDenominationGrid.h"
-#include "ui/ZeltoCatalogSymbol.h"
 #include "ui/ZeltoOperationWidgets.h"
 
 using namespace ZeltoOperationWidgets;
@@ -188,20 +187,9 @@ ZeltoConnectedCashClosePanel::ZeltoConnectedCashClosePanel(ZeltoConnectedCashSum
     m_deposit = new ZeltoCashBankDepositFields(std::move(deposit), m_body);
     rows->addWidget(m_deposit);
 
-    m_approval = new QWidget(m_body);
+    m_approval = symbolNotice(QStringLiteral("La diferencia requiere la autorización de un supervisor o administrador."),
+                              QStringLiteral("person.badge.shield.checkmark"), m_body);
     m_approval->setObjectName(QStringLiteral("zelto-connected-cash-close-approval"));
-    auto* approval = new QHBoxLayout(m_approval);
-    approval->setContentsMargins(0, 0, 0, 0);
-    QLabel* approvalText =
-        secondary(QStringLiteral("La diferencia requiere la autorización de un supervisor o administrador."), m_approval);
-    auto* mark = new QLabel(m_approval);
-    const int size = approvalText->fontMetrics().height();
-    mark->setPixmap(ZeltoCatalogSymbol::icon(QStringLiteral("person.badge.shield.checkmark"), size,
-                                             approvalText->palette().color(QPalette::PlaceholderText))
-                        .pixmap(size, size));
-    ZeltoAccessibility::hide(mark);
-    approval->addWidget(mark, 0, Qt::AlignTop);
-    approval->addWidget(approvalText, 1);
     rows->addWidget(m_approval);
     rows->addStretch(1);
     m_scroll->setWidget(m_body);

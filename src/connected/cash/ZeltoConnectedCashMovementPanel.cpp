@@ -59,7 +59,8 @@ ZeltoConnectedCashMovementPanel::ZeltoConnectedCashMovementPanel(ZeltoConnectedC
     m_reference->setPlaceholderText(QStringLiteral("Referencia (opcional)"));
     ZeltoAccessibility::label(m_reference, QStringLiteral("Referencia (opcional)"));
     inputs->addWidget(m_reference);
-    m_extraordinary = secondary(QStringLiteral("Retiro extraordinario. Requiere un supervisor o administrador."), this);
+    m_extraordinary = symbolNotice(QStringLiteral("Retiro extraordinario. Requiere un supervisor o administrador."),
+                                   QStringLiteral("person.badge.shield.checkmark"), this);
     m_extraordinary->setObjectName(QStringLiteral("zelto-connected-cash-movement-extraordinary"));
     inputs->addWidget(m_extraordinary);
     column->addLayout(inputs);

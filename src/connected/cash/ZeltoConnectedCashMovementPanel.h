@@ -53,7 +53,7 @@ private:
     QLineEdit* m_amount;
     QLineEdit* m_reason;
     QLineEdit* m_reference;
-    QLabel* m_extraordinary;
+    QWidget* m_extraordinary;
     QLabel* m_failure;
     QPushButton* m_cancel = nullptr;
     QPushButton* m_submitButton;

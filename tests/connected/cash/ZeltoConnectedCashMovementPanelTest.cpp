@@ -44,7 +44,7 @@ struct Recording {
     }
     bool noticeShown() const
     {
-        return panel->findChild<QLabel*>(QStringLiteral("zelto-connected-cash-movement-extraordinary"))->isVisibleTo(panel.get());
+        return panel->findChild<QWidget*>(QStringLiteral("zelto-connected-cash-movement-extraordinary"))->isVisibleTo(panel.get());
     }
 
     std::vector<ZeltoConnectedCashMovement> sent;

@@ -201,7 +201,7 @@ TEST_F(CashSectionTest, ACashierOpensTheShiftFromTheCashSection)
     sheet = movementSheet();
     ASSERT_NE(sheet, nullptr);
     fill(*sheet, ZeltoMoney::input(cash->extraordinaryCents));
-    EXPECT_TRUE(sheet->findChild<QLabel*>(QStringLiteral("zelto-connected-cash-movement-extraordinary"))->isVisible());
+    EXPECT_TRUE(sheet->findChild<QWidget*>(QStringLiteral("zelto-connected-cash-movement-extraordinary"))->isVisible());
     EXPECT_FALSE(sheet->findChild<QPushButton*>(QStringLiteral("zelto-connected-cash-movement-submit"))->isEnabled());
     EXPECT_EQ(faultsOf(*sheet), "");
     sheet->reject();
