@@ -67,6 +67,8 @@ public:
     const std::optional<Preview>& preview() const { return m_preview; }
     const std::optional<ZeltoConnectedCashClosure>& latestClosure() const { return m_latestClosure; }
     const ZeltoConnectedScope& scope() const { return m_scope; }
+    // The register's clock, by which the cash screens know today.
+    const ZeltoClock& clock() const { return m_clock; }
 
     // Reloads unless an action runs; a cancelled reload changes nothing.
     QCoro::Task<> refresh(ZeltoCancelToken cancel = {});

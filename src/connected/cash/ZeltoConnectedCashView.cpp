@@ -8,11 +8,16 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "connected/cash/ZeltoConnectedCashAuditPanel.h"
+#include "connected/cash/ZeltoConnectedCashHistoryPanel.h"
 #include "connected/cash/ZeltoConnectedCashModel.h"
 #include "connected/cash/ZeltoConnectedCashMovementPanel.h"
 #include "connected/cash/ZeltoConnectedCashOpenPanel.h"
+#include "connected/session/ZeltoCancelled.h"
 #include "connected/session/ZeltoCashWireValue.h"
 #include "domain/ZeltoMoney.h"
+#include "platform/ZeltoSettings.h"
+#include "printing/ZeltoThermalPrinter.h"
 #include "ui/ZeltoAccessibility.h"
 #include "ui/ZeltoCatalogSymbol.h"
 #include "ui/ZeltoCenteredLoading.h"
@@ -29,21 +34,6 @@ QPushButton* plainButton(const QString& text, const QString& symbol, QWidget* pa
     if (!symbol.isEmpty())
         button->setIcon(ZeltoCatalogSymbol::icon(symbol));
     return button;
-}
-
-QWidget* textRow(const QString& title, const QString& value, QWidget* parent)
-{
-    auto* row = new QWidget(parent);
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new QLabel(title, row));
-    layout->addStretch(1);
-    auto* shown = new QLabel(value, row);
-    shown->setWordWrap(true);
-    shown->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    shown->setAccessibleName(title);
-    layout->addWidget(shown, 1);
-    return row;
 }
 
 QWidget* cashAmount(const QString& title, int64_t cents, bool emphasized, QWidget* parent)
@@ -167,6 +157,8 @@ ZeltoConnectedCashView::ZeltoConnectedCashView(ZeltoConnectedCashModel& model, Q
 
     connect(m_refresh, &QPushButton::clicked, this, [this] { refresh(this); });
     connect(m_reconcile, &QPushButton::clicked, this, [this] { reconcile(this); });
+    connect(m_review, &QPushButton::clicked, this, &ZeltoConnectedCashView::openReconciliation);
+    connect(m_history, &QPushButton::clicked, this, &ZeltoConnectedCashView::openHistory);
     connect(&m_model, &ZeltoConnectedCashModel::changed, this, &ZeltoConnectedCashView::modelChanged);
     render();
 }
@@ -292,7 +284,10 @@ QWidget* ZeltoConnectedCashView::stateContent()
         }
         if (state.shift && state.shift->approvalStatus == QStringLiteral("rejected"))
             rows->addWidget(secondary(QStringLiteral("La solicitud anterior fue rechazada."), body));
-        buttons->addWidget(plainButton(QStringLiteral("Auditoría del turno"), QStringLiteral("list.bullet.rectangle"), body));
+        QPushButton* audit = plainButton(QStringLiteral("Auditoría del turno"), QStringLiteral("list.bullet.rectangle"), body);
+        audit->setObjectName(QStringLiteral("zelto-connected-cash-audit-open"));
+        connect(audit, &QPushButton::clicked, this, &ZeltoConnectedCashView::openAudit);
+        buttons->addWidget(audit);
         if (state.canClose && state.summary && state.shift) {
             QPushButton* movement = plainButton(QStringLiteral("Registrar movimiento"),
                                                 QStringLiteral("arrow.left.arrow.right"), body);
@@ -307,8 +302,10 @@ QWidget* ZeltoConnectedCashView::stateContent()
             m_writeControls.append(close);
         }
     } else if (state.kind == Kind::pendingReview) {
-        rows->addWidget(plainButton(QStringLiteral("Auditoría del turno"), QStringLiteral("list.bullet.rectangle"), body),
-                        0, Qt::AlignLeft);
+        QPushButton* audit = plainButton(QStringLiteral("Auditoría del turno"), QStringLiteral("list.bullet.rectangle"), body);
+        audit->setObjectName(QStringLiteral("zelto-connected-cash-audit-open"));
+        connect(audit, &QPushButton::clicked, this, &ZeltoConnectedCashView::openAudit);
+        rows->addWidget(audit, 0, Qt::AlignLeft);
         rows->addWidget(status(QStringLiteral("Pendiente de autorización"), QStringLiteral("clock.badge.exclamationmark"),
                                QColor(0xE6, 0x7E, 0x00), body));
         if (state.shift)
@@ -488,6 +485,81 @@ void ZeltoConnectedCashView::openMovement(const QString& shiftID, const ZeltoCon
                     co_await recording;
                 },
                 this));
+}
+
+void ZeltoConnectedCashView::openHistory()
+{
+    if (m_working || m_model.busy())
+        return;
+    auto* sheet = new ZeltoConnectedCashHistoryPanel(m_model, m_registerName, m_receiptIdentity, m_zone, this);
+    connect(sheet, &ZeltoConnectedCashHistoryPanel::reportRequested, this,
+            [this, sheet](const ZeltoConnectedCashHistoryPanel::Report& report) {
+                openHistoryReport(report.closure, report.settlement, report.loadThermal, sheet);
+            });
+    present(QStringLiteral("history"), sheet);
+}
+
+void ZeltoConnectedCashView::openAudit()
+{
+    QPointer<ZeltoConnectedCashModel> model(&m_model);
+    present(QStringLiteral("audit"),
+            new ZeltoConnectedCashAuditPanel(
+                [model]() -> QCoro::Task<ZeltoConnectedCashAudit> {
+                    if (!model)
+                        throw ZeltoCancelled();
+                    QCoro::Task<ZeltoConnectedCashAudit> reading = model->currentAudit();
+                    co_return co_await reading;
+                },
+                {}, {}, m_zone, this));
+}
+
+void ZeltoConnectedCashView::openReconciliation()
+{
+    if (m_working || m_model.busy() || !m_model.canSettle())
+        return;
+    QPointer<ZeltoConnectedCashModel> model(&m_model);
+    present(QStringLiteral("reconciliation"),
+            new ZeltoConnectedCashAuditPanel(
+                [model]() -> QCoro::Task<ZeltoConnectedCashAudit> {
+                    if (!model)
+                        throw ZeltoCancelled();
+                    QCoro::Task<ZeltoConnectedCashAudit> reading = model->reconciliationAudit();
+                    co_return co_await reading;
+                },
+                [model](QUuid pendingID, ZeltoConnectedCashEvent event) -> QCoro::Task<> {
+                    if (!model)
+                        throw ZeltoCancelled();
+                    QCoro::Task<> settling = model->reconcile(event.id, pendingID);
+                    co_await settling;
+                },
+                [model](QUuid pendingID) -> QCoro::Task<> {
+                    if (!model)
+                        throw ZeltoCancelled();
+                    QCoro::Task<> releasing = model->releaseUnapplied(pendingID);
+                    co_await releasing;
+                },
+                m_zone, this));
+}
+
+void ZeltoConnectedCashView::openHistoryReport(const ZeltoConnectedCashClosure& closure,
+                                               const ZeltoConnectedCashSettlement& settlement,
+                                               std::function<QCoro::Task<ZeltoThermalCashClose>()> loadThermal,
+                                               QWidget* over)
+{
+    auto* sheet = new ZeltoConnectedCashReportPanel(m_registerName, closure, settlement, std::move(loadThermal),
+                                                    reportPrinter(), over);
+    sheet->setWindowModality(Qt::WindowModal);
+    connect(sheet, &QDialog::finished, sheet, &QObject::deleteLater);
+    sheet->open();
+}
+
+ZeltoThermalPrinter& ZeltoConnectedCashView::reportPrinter()
+{
+    if (!m_printer) {
+        m_printerSettings = std::make_unique<ZeltoMemorySettingsStore>();
+        m_printer = std::make_unique<ZeltoThermalPrinter>(*m_printerSettings);
+    }
+    return *m_printer;
 }
 
 QCoro::Task<> ZeltoConnectedCashView::refresh(QPointer<ZeltoConnectedCashView> view)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <optional>
 
 #include <QPointer>
@@ -8,6 +10,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "connected/cash/ZeltoConnectedCashSettlement.h"
 #include "connected/cash/ZeltoConnectedCashState.h"
 #include "printing/ZeltoThermalCashClose.h"
 
@@ -17,6 +20,8 @@ class QLabel;
 class QPushButton;
 class QVBoxLayout;
 class ZeltoConnectedCashModel;
+class ZeltoMemorySettingsStore;
+class ZeltoThermalPrinter;
 
 // The connected register's cash section: the shift as the cash model
 // publishes it, the actions that fit it, each through one sheet at a time,
@@ -57,6 +62,16 @@ private:
     void closePanel();
     void openOpening();
     void openMovement(const QString& shiftID, const ZeltoConnectedCashSummary& summary);
+    void openHistory();
+    void openAudit();
+    void openReconciliation();
+    // The report of a close picked in the history, over the history sheet.
+    void openHistoryReport(const ZeltoConnectedCashClosure& closure, const ZeltoConnectedCashSettlement& settlement,
+                           std::function<QCoro::Task<ZeltoThermalCashClose>()> loadThermal, QWidget* over);
+    // The receipt printer of the report sheets: none is handed to the
+    // screen yet, so a printer on the system's route, which offers no
+    // ticket.
+    ZeltoThermalPrinter& reportPrinter();
 
     ZeltoConnectedCashModel& m_model;
     QString m_registerName;
@@ -83,6 +98,8 @@ private:
     QPushButton* m_review;
     QVBoxLayout* m_column;
     QWidget* m_content = nullptr;
+    std::unique_ptr<ZeltoMemorySettingsStore> m_printerSettings;
+    std::unique_ptr<ZeltoThermalPrinter> m_printer;
     // The state content's controls that a recovery message disables.
     QList<QPointer<QWidget>> m_writeControls;
 };
