@@ -121,7 +121,7 @@ void BM_AuditSheetFirstFrame(benchmark::State& state)
         state.ResumeTiming();
     }
     state.counters["baseline_ms"] = baseline / double(state.iterations());
-    state.counters["cards_built"] = cards;
+    state.counters["cards_first_frame"] = cards;
 }
 
 BENCHMARK(BM_AuditSheetFirstFrame)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -85,11 +85,13 @@ QCoro::Task<> ZeltoConnectedCashAuditPanel::fetch(QPointer<ZeltoConnectedCashAud
     panel->m_audit.reset();
     panel->m_failure.reset();
     panel->m_actionFailure.reset();
-    panel->rebuild();
     std::optional<ZeltoConnectedCashAudit> audit;
     std::optional<QString> failure;
     try {
         QCoro::Task<ZeltoConnectedCashAudit> loading = panel->m_load();
+        // The wait is shown only when there is one.
+        if (!loading.isReady())
+            panel->rebuild();
         audit = co_await loading;
     } catch (const ZeltoCancelled&) {
         co_return;

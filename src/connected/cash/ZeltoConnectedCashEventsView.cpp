@@ -3,9 +3,11 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "connected/cash/ZeltoConnectedCashMovement.h"
@@ -18,6 +20,23 @@ using namespace ZeltoOperationWidgets;
 namespace {
 
 constexpr int kSpacing = 10;
+
+// An event's card: its lines on a rounded, lightly tinted background,
+// painted here (a style sheet per card would polish every line of it).
+class Card final : public QFrame {
+public:
+    explicit Card(QWidget* parent) : QFrame(parent) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(128, 128, 128, 46));
+        painter.drawRoundedRect(QRectF(rect()), 10, 10);
+    }
+};
 
 QString capitalizedWords(const QString& text)
 {
@@ -144,14 +163,39 @@ void ZeltoConnectedCashEventsView::fill()
         buildAll();
         return;
     }
-    m_filling = true;
-    // Down to one screen past the visible part, so that scrolling finds
-    // its next cards ready.
+    // What shows now is built before the frame that shows it; one screen
+    // further, so that scrolling finds its next cards ready, after it.
     QWidget* viewport = m_area->viewport();
     const int visibleBottom = mapFrom(viewport, QPoint(0, viewport->height())).y();
-    const int wanted = visibleBottom + viewport->height();
-    const int width = std::max(this->width(), viewport->width());
-    while (m_built < int(m_events.size()) && m_builtHeight < wanted) {
+    buildDownTo(visibleBottom);
+    m_aheadWanted = m_built < int(m_events.size());
+    update();
+}
+
+void ZeltoConnectedCashEventsView::paintEvent(QPaintEvent* event)
+{
+    QWidget::paintEvent(event);
+    // The screen after this one, once this frame is drawn.
+    if (!m_aheadWanted || m_aheadQueued)
+        return;
+    m_aheadQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_aheadQueued = false;
+        m_aheadWanted = false;
+        if (!m_area || !isVisible())
+            return;
+        QWidget* viewport = m_area->viewport();
+        buildDownTo(mapFrom(viewport, QPoint(0, viewport->height())).y() + viewport->height());
+    });
+}
+
+void ZeltoConnectedCashEventsView::buildDownTo(int bottom)
+{
+    if (m_filling)
+        return;
+    m_filling = true;
+    const int width = std::max(this->width(), m_area->viewport()->width());
+    while (m_built < int(m_events.size()) && m_builtHeight < bottom) {
         QWidget* made = card(m_events[size_t(m_built)]);
         m_column->insertWidget(m_built, made);
         made->show();
@@ -163,10 +207,8 @@ void ZeltoConnectedCashEventsView::fill()
 
 QWidget* ZeltoConnectedCashEventsView::card(const ZeltoConnectedCashEvent& event)
 {
-    auto* frame = new QFrame(this);
+    auto* frame = new Card(this);
     frame->setObjectName(QStringLiteral("zelto-connected-cash-event"));
-    frame->setStyleSheet(QStringLiteral("#zelto-connected-cash-event { background: rgba(128, 128, 128, 0.18); "
-                                        "border-radius: 10px; }"));
     auto* lines = new QVBoxLayout(frame);
     lines->setContentsMargins(10, 10, 10, 10);
     lines->setSpacing(4);

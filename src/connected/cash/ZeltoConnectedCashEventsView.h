@@ -42,11 +42,13 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void follow();
     void fill();
+    void buildDownTo(int bottom);
     QWidget* card(const ZeltoConnectedCashEvent& event);
 
     std::vector<ZeltoConnectedCashEvent> m_events;
@@ -57,4 +59,6 @@ private:
     int m_built = 0;
     int m_builtHeight = 0;
     bool m_filling = false;
+    bool m_aheadWanted = false;
+    bool m_aheadQueued = false;
 };
