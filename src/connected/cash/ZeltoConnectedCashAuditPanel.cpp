@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "connected/cash/ZeltoConnectedCashEventsView.h"
+#include "connected/cash/ZeltoConnectedCashSheetOutcome.h"
 #include "connected/session/ZeltoCancelled.h"
 #include "printing/ZeltoPrintingWidgets.h"
 #include "ui/ZeltoAccessibility.h"
@@ -155,21 +156,13 @@ QCoro::Task<> ZeltoConnectedCashAuditPanel::settle(QPointer<ZeltoConnectedCashAu
     panel->m_saving = true;
     panel->m_actionFailure.reset();
     panel->render();
-    std::optional<QString> failure;
-    bool cancelled = false;
-    try {
-        QCoro::Task<> settling = action(pendingID);
-        co_await settling;
-    } catch (const ZeltoCancelled&) {
-        cancelled = true;
-    } catch (const std::exception& error) {
-        failure = failureText(error);
-    }
+    QCoro::Task<ZeltoConnectedCashSheetOutcome> settling = ZeltoConnectedCashSheetOutcome::of(action(pendingID));
+    const ZeltoConnectedCashSheetOutcome outcome = co_await settling;
     if (!panel)
         co_return;
     panel->m_saving = false;
-    if (failure || cancelled) {
-        panel->m_actionFailure = failure;
+    if (!outcome.done) {
+        panel->m_actionFailure = outcome.failure;
         panel->render();
         co_return;
     }

@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "connected/session/ZeltoCancelled.h"
+#include "connected/cash/ZeltoConnectedCashSheetOutcome.h"
 #include "domain/ZeltoMoney.h"
 #include "ui/ZeltoAccessibility.h"
 #include "ui/ZeltoOperationWidgets.h"
@@ -140,23 +140,15 @@ QCoro::Task<> ZeltoConnectedCashMovementPanel::save(QPointer<ZeltoConnectedCashM
     panel->m_saving = true;
     showFailure(panel->m_failure, QString());
     panel->update();
-    std::optional<QString> failure;
-    bool cancelled = false;
-    try {
-        QCoro::Task<> recording = panel->m_submit(movement);
-        co_await recording;
-    } catch (const ZeltoCancelled&) {
-        // Nobody waits for a cancelled movement: no message, nothing closes.
-        cancelled = true;
-    } catch (const std::exception& error) {
-        failure = failureText(error);
-    }
+    QCoro::Task<ZeltoConnectedCashSheetOutcome> recording =
+        ZeltoConnectedCashSheetOutcome::of(panel->m_submit(movement));
+    const ZeltoConnectedCashSheetOutcome outcome = co_await recording;
     if (!panel)
         co_return;
     panel->m_saving = false;
-    if (failure || cancelled) {
-        if (failure)
-            showFailure(panel->m_failure, *failure);
+    if (!outcome.done) {
+        if (outcome.failure)
+            showFailure(panel->m_failure, *outcome.failure);
         panel->update();
         co_return;
     }

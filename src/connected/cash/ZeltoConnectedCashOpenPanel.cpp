@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "connected/session/ZeltoCancelled.h"
+#include "connected/cash/ZeltoConnectedCashSheetOutcome.h"
 #include "domain/ZeltoMoney.h"
 #include "ui/ZeltoAccessibility.h"
 #include "ui/ZeltoOperationWidgets.h"
@@ -105,23 +105,14 @@ QCoro::Task<> ZeltoConnectedCashOpenPanel::save(QPointer<ZeltoConnectedCashOpenP
     panel->m_saving = true;
     showFailure(panel->m_failure, QString());
     panel->update();
-    std::optional<QString> failure;
-    bool cancelled = false;
-    try {
-        QCoro::Task<> opening = panel->m_submit(*cents, note);
-        co_await opening;
-    } catch (const ZeltoCancelled&) {
-        // Nobody waits for a cancelled opening: no message, nothing closes.
-        cancelled = true;
-    } catch (const std::exception& error) {
-        failure = failureText(error);
-    }
+    QCoro::Task<ZeltoConnectedCashSheetOutcome> opening = ZeltoConnectedCashSheetOutcome::of(panel->m_submit(*cents, note));
+    const ZeltoConnectedCashSheetOutcome outcome = co_await opening;
     if (!panel)
         co_return;
     panel->m_saving = false;
-    if (failure || cancelled) {
-        if (failure)
-            showFailure(panel->m_failure, *failure);
+    if (!outcome.done) {
+        if (outcome.failure)
+            showFailure(panel->m_failure, *outcome.failure);
         panel->update();
         co_return;
     }

@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "connected/session/ZeltoCancelled.h"
+#include "connected/cash/ZeltoConnectedCashSheetOutcome.h"
 #include "domain/ZeltoMoney.h"
 #include "ui/ZeltoAccessibility.h"
 #include "ui/ZeltoOperationWidgets.h"
@@ -147,22 +147,15 @@ QCoro::Task<> ZeltoConnectedCashRevisionPanel::save(QPointer<ZeltoConnectedCashR
     panel->m_saving = true;
     showFailure(panel->m_failure, QString());
     panel->update();
-    std::optional<QString> failure;
-    bool cancelled = false;
-    try {
-        QCoro::Task<> sending = panel->m_submit(revision, reason);
-        co_await sending;
-    } catch (const ZeltoCancelled&) {
-        cancelled = true;
-    } catch (const std::exception& error) {
-        failure = failureText(error);
-    }
+    QCoro::Task<ZeltoConnectedCashSheetOutcome> sending =
+        ZeltoConnectedCashSheetOutcome::of(panel->m_submit(revision, reason));
+    const ZeltoConnectedCashSheetOutcome outcome = co_await sending;
     if (!panel)
         co_return;
     panel->m_saving = false;
-    if (failure || cancelled) {
-        if (failure)
-            showFailure(panel->m_failure, *failure);
+    if (!outcome.done) {
+        if (outcome.failure)
+            showFailure(panel->m_failure, *outcome.failure);
         panel->update();
         co_return;
     }

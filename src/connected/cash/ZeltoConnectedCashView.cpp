@@ -89,6 +89,18 @@ QLabel* red(const QString& text, QWidget* parent)
     return line;
 }
 
+// The audit sheet's load: `read` of the model, while the model is there.
+ZeltoConnectedCashAuditPanel::Load auditLoad(QPointer<ZeltoConnectedCashModel> model,
+                                            QCoro::Task<ZeltoConnectedCashAudit> (ZeltoConnectedCashModel::*read)())
+{
+    return [model, read]() -> QCoro::Task<ZeltoConnectedCashAudit> {
+        if (!model)
+            throw ZeltoCancelled();
+        QCoro::Task<ZeltoConnectedCashAudit> reading = (model.data()->*read)();
+        co_return co_await reading;
+    };
+}
+
 }  // namespace
 
 ZeltoConnectedCashView::ZeltoConnectedCashView(ZeltoConnectedCashModel& model, QString registerName,
@@ -504,12 +516,7 @@ void ZeltoConnectedCashView::openAudit()
     QPointer<ZeltoConnectedCashModel> model(&m_model);
     present(QStringLiteral("audit"),
             new ZeltoConnectedCashAuditPanel(
-                [model]() -> QCoro::Task<ZeltoConnectedCashAudit> {
-                    if (!model)
-                        throw ZeltoCancelled();
-                    QCoro::Task<ZeltoConnectedCashAudit> reading = model->currentAudit();
-                    co_return co_await reading;
-                },
+                auditLoad(model, &ZeltoConnectedCashModel::currentAudit),
                 {}, {}, m_zone, this));
 }
 
@@ -520,12 +527,7 @@ void ZeltoConnectedCashView::openReconciliation()
     QPointer<ZeltoConnectedCashModel> model(&m_model);
     present(QStringLiteral("reconciliation"),
             new ZeltoConnectedCashAuditPanel(
-                [model]() -> QCoro::Task<ZeltoConnectedCashAudit> {
-                    if (!model)
-                        throw ZeltoCancelled();
-                    QCoro::Task<ZeltoConnectedCashAudit> reading = model->reconciliationAudit();
-                    co_return co_await reading;
-                },
+                auditLoad(model, &ZeltoConnectedCashModel::reconciliationAudit),
                 [model](QUuid pendingID, ZeltoConnectedCashEvent event) -> QCoro::Task<> {
                     if (!model)
                         throw ZeltoCancelled();

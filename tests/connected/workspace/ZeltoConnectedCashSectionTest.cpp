@@ -304,14 +304,22 @@ protected:
     void lostMovement(ZeltoConnectedRegisterWorkspace& open, FakeServiceCash::Fault fault)
     {
         cash->faults["movements"] = FakeServiceCash::Script{fault, 500, QString()};
-        ASSERT_TRUE(until([&] { return named<QPushButton>("zelto-connected-cash-movement-open") != nullptr; }));
+        depositFifty();
+        ASSERT_TRUE(until([&] { return shown("zelto-connected-cash-recovery") && !open.cash().busy(); }));
+    }
+    // A deposit of 50.00 sent from its sheet.
+    void depositFifty()
+    {
+        ASSERT_TRUE(until([&] {
+            auto* control = named<QPushButton>("zelto-connected-cash-movement-open");
+            return control && control->isEnabled();
+        }));
         named<QPushButton>("zelto-connected-cash-movement-open")->click();
         auto* movement = sheet<ZeltoConnectedCashMovementPanel>();
         ASSERT_NE(movement, nullptr);
         ScreenTest::type(movement->findChild<QLineEdit*>(QStringLiteral("zelto-connected-cash-movement-amount")),
                          QStringLiteral("50"));
         movement->findChild<QPushButton*>(QStringLiteral("zelto-connected-cash-movement-submit"))->click();
-        ASSERT_TRUE(until([&] { return shown("zelto-connected-cash-recovery") && !open.cash().busy(); }));
     }
     // "Revisar coincidencias", its sheet loaded.
     ZeltoConnectedCashAuditPanel* reviewMatches()
@@ -592,16 +600,7 @@ TEST_F(CashSheetsTest, AMovementThatNeverArrivedIsReleasedAfterFiveMinutes)
     EXPECT_EQ(cash->applied["movements"], 0);
 
     cash->faults.clear();
-    ASSERT_TRUE(until([&] {
-        auto* again = named<QPushButton>("zelto-connected-cash-movement-open");
-        return again && again->isEnabled();
-    }));
-    named<QPushButton>("zelto-connected-cash-movement-open")->click();
-    auto* movement = sheet<ZeltoConnectedCashMovementPanel>();
-    ASSERT_NE(movement, nullptr);
-    ScreenTest::type(movement->findChild<QLineEdit*>(QStringLiteral("zelto-connected-cash-movement-amount")),
-                     QStringLiteral("50"));
-    movement->findChild<QPushButton*>(QStringLiteral("zelto-connected-cash-movement-submit"))->click();
+    depositFifty();
     ASSERT_TRUE(until([&] { return sheet<ZeltoConnectedCashMovementPanel>() == nullptr && !open.cash().busy(); }));
     EXPECT_EQ(cash->applied["movements"], 1);
     ASSERT_EQ(cash->current()->movements.size(), 1u);
