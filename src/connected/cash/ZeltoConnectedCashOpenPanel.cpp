@@ -110,11 +110,6 @@ QCoro::Task<> ZeltoConnectedCashOpenPanel::save(QPointer<ZeltoConnectedCashOpenP
     if (!panel)
         co_return;
     panel->m_saving = false;
-    if (!outcome.done) {
-        if (outcome.failure)
-            showFailure(panel->m_failure, *outcome.failure);
-        panel->update();
-        co_return;
-    }
-    panel->accept();
+    panel->update();
+    outcome.finish(*panel, panel->m_failure);
 }

@@ -2,6 +2,9 @@
 
 #include <exception>
 
+#include <QDialog>
+#include <QLabel>
+
 #include "connected/session/ZeltoCancelled.h"
 #include "ui/ZeltoOperationWidgets.h"
 
@@ -16,4 +19,14 @@ QCoro::Task<ZeltoConnectedCashSheetOutcome> ZeltoConnectedCashSheetOutcome::of(Q
         outcome.failure = ZeltoOperationWidgets::failureText(error);
     }
     co_return outcome;
+}
+
+void ZeltoConnectedCashSheetOutcome::finish(QDialog& sheet, QLabel* failureLine) const
+{
+    if (done) {
+        sheet.accept();
+        return;
+    }
+    if (failure)
+        ZeltoOperationWidgets::showFailure(failureLine, *failure);
 }
