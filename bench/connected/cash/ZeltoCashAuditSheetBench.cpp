@@ -5,18 +5,33 @@
 // closes it; then, in the same loop, opens the baseline the same way: a
 // bare QListView over a QStringListModel of the 200 titles, until its
 // viewport has been painted. The goal is at most twice the baseline.
+//
+// BM_ReportFirstPage is the report sheet of that shift's close, from its
+// opening to its first previewed page: the first paint of the preview
+// after its page came out of the PDF renderer. The baseline, in the same
+// loop: the same lines written on one page by a bare QPdfWriter, loaded
+// into a QPdfDocument and shown by a bare QPdfView, to the same moment.
 
 #include <chrono>
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QBuffer>
 #include <QListView>
+#include <QPainter>
+#include <QPdfDocument>
+#include <QPdfPageRenderer>
+#include <QPdfView>
+#include <QPdfWriter>
 #include <QStringListModel>
 
 #include "connected/cash/ZeltoConnectedCashAuditPanel.h"
 #include "connected/cash/ZeltoConnectedCashEventsView.h"
+#include "connected/cash/ZeltoConnectedCashReportPanel.h"
+#include "domain/ZeltoMoney.h"
 #include "platform/ZeltoMemory.h"
+#include "platform/ZeltoSettings.h"
 
 namespace {
 
@@ -124,7 +139,131 @@ void BM_AuditSheetFirstFrame(benchmark::State& state)
     state.counters["cards_first_frame"] = cards;
 }
 
+// Whether the preview has shown a page: a paint of its viewport after its
+// renderer handed over a page.
+class PageWatch final : public QObject {
+public:
+    bool shown = false;
+
+    // Follows the first PDF view that appears under `root`.
+    void follow(QWidget& root)
+    {
+        if (m_view)
+            return;
+        m_view = root.findChild<QPdfView*>();
+        if (!m_view)
+            return;
+        if (auto* renderer = m_view->findChild<QPdfPageRenderer*>())
+            connect(renderer, &QPdfPageRenderer::pageRendered, this, [this] { m_rendered = true; });
+        else
+            m_rendered = true;  // a view that renders as it paints
+        m_view->viewport()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && m_rendered)
+            shown = true;
+        return false;
+    }
+
+private:
+    QPointer<QPdfView> m_view;
+    bool m_rendered = false;
+};
+
+template <class Open>
+double toFirstPage(Open&& open)
+{
+    PageWatch watch;
+    const auto start = Clock::now();
+    auto shown = open();
+    while (!watch.shown) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        watch.follow(*shown);
+    }
+    const double elapsed = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    shown.reset();
+    QCoreApplication::processEvents();
+    return elapsed;
+}
+
+// The close's lines as a bare writer puts them on a Letter page.
+QByteArray barePage(const ZeltoConnectedCashClosure& closure, const QString& registerName)
+{
+    QBuffer sink;
+    sink.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&sink);
+    writer.setResolution(72);
+    writer.setPageSize(QPageSize(QPageSize::Letter));
+    QPainter painter(&writer);
+    const QStringList lines = {QStringLiteral("Reporte de cierre de caja"), registerName,
+                               QStringLiteral("Efectivo esperado ") + ZeltoMoney::formatted(closure.expectedCents),
+                               QStringLiteral("Efectivo contado ") + ZeltoMoney::formatted(closure.countedCents),
+                               QStringLiteral("Diferencia ") + ZeltoMoney::formatted(closure.differenceCents),
+                               QStringLiteral("Nota del cierre"), closure.note};
+    double y = 46;
+    for (const QString& line : lines) {
+        painter.drawText(QPointF(46, y), line);
+        y += 24;
+    }
+    painter.end();
+    return sink.data();
+}
+
+void BM_ReportFirstPage(benchmark::State& state)
+{
+    ZeltoMemorySettingsStore settings;
+    ZeltoThermalPrinter printer(settings);
+    const QString registerName = QStringLiteral("Caja 1");
+    ZeltoConnectedCashClosure closure{2'831'655, 2'830'655, -1'000, QStringLiteral("Faltó una moneda de 10 pesos"),
+                                      QStringLiteral("2026-03-02T23:58:41.000Z"), QStringLiteral("approved"),
+                                      QStringLiteral("shift-today")};
+    ZeltoConnectedCashSettlement settlement;
+    settlement.expectedCents = closure.expectedCents;
+    settlement.countedCents = closure.countedCents;
+    settlement.differenceCents = closure.differenceCents;
+    settlement.note = closure.note;
+    settlement.salesCents = 4'640'000;
+    settlement.taxCents = 640'000;
+    double baseline = 0;
+    for (auto _ : state) {
+        const double report = toFirstPage([&] {
+            auto panel = std::make_unique<ZeltoConnectedCashReportPanel>(
+                registerName, closure, settlement,
+                []() -> QCoro::Task<ZeltoThermalCashClose> { throw std::runtime_error("no ticket here"); }, printer);
+            panel->resize(625, 650);
+            panel->show();
+            return panel;
+        });
+        state.SetIterationTime(report / 1000);
+        state.PauseTiming();
+        std::unique_ptr<QPdfDocument> document;
+        std::unique_ptr<QBuffer> bytes;
+        baseline += toFirstPage([&] {
+            bytes = std::make_unique<QBuffer>();
+            bytes->setData(barePage(closure, registerName));
+            bytes->open(QIODevice::ReadOnly);
+            document = std::make_unique<QPdfDocument>();
+            document->load(bytes.get());
+            auto root = std::make_unique<QWidget>();
+            auto* view = new QPdfView(root.get());
+            view->setPageMode(QPdfView::PageMode::MultiPage);
+            view->setZoomMode(QPdfView::ZoomMode::FitToWidth);
+            view->setDocument(document.get());
+            view->resize(625, 650);
+            root->resize(625, 650);
+            root->show();
+            return root;
+        });
+        state.ResumeTiming();
+    }
+    state.counters["baseline_ms"] = baseline / double(state.iterations());
+}
+
 BENCHMARK(BM_AuditSheetFirstFrame)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReportFirstPage)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
