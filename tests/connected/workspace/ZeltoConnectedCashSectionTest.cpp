@@ -397,6 +397,42 @@ TEST_F(CashSheetsTest, TheHistoryShowsTodaysCloseAndAnAdjustmentGivesItsNotice)
     EXPECT_EQ(view()->panel(), QStringLiteral("history"));
 }
 
+// With a shift open again the close cannot be reopened; an adjustment
+// whose reply is lost after it applied closes the sheets for the banner,
+// and the verification settles it once.
+TEST_F(CashSheetsTest, ALostAdjustmentIsVerifiedFromTheBanner)
+{
+    signInAs(QStringLiteral("user-3"), QStringLiteral("supervisor"), "America/Mexico_City");
+    const QString id = closedShift(workspaceClock.now().addSecs(-3600));
+    cash->openShift(10'000, QStringLiteral("user-2"));
+    ZeltoConnectedRegisterWorkspace& open = cashShown();
+    named<QPushButton>("zelto-connected-cash-history")->click();
+    auto* history = sheet<ZeltoConnectedCashHistoryPanel>();
+    ASSERT_NE(history, nullptr);
+    ASSERT_TRUE(until([&] { return !history->loading(); }));
+    ASSERT_TRUE(history->record());
+    EXPECT_FALSE(history->findChild<QAction*>(QStringLiteral("zelto-connected-cash-history-reopen"))->isEnabled());
+    EXPECT_TRUE(history->findChild<QAction*>(QStringLiteral("zelto-connected-cash-history-invalidate"))->isEnabled());
+
+    cash->faults["adjust"] = FakeServiceCash::Script{FakeServiceCash::Fault::applyThenDrop, 500, QString()};
+    history->findChild<QAction*>(QStringLiteral("zelto-connected-cash-history-adjust"))->trigger();
+    ZeltoConnectedCashRevisionPanel* revision = history->revisionSheet();
+    ASSERT_NE(revision, nullptr);
+    revision->findChild<QPlainTextEdit*>(QStringLiteral("zelto-connected-cash-revision-reason"))
+        ->setPlainText(QStringLiteral("Recuento de billetes"));
+    revision->findChild<QPushButton*>(QStringLiteral("zelto-connected-cash-revision-submit"))->click();
+    ASSERT_TRUE(until([&] { return shown("zelto-connected-cash-recovery") && !open.cash().busy(); }));
+    ASSERT_TRUE(until([&] { return sheet<ZeltoConnectedCashHistoryPanel>() == nullptr; }));
+    EXPECT_EQ(sheet<ZeltoConnectedCashRevisionPanel>(), nullptr);
+    EXPECT_EQ(view()->panel(), std::nullopt);
+
+    named<QPushButton>("zelto-connected-cash-reconcile")->click();
+    ASSERT_TRUE(until([&] { return !shown("zelto-connected-cash-recovery") && !open.cash().busy(); }))
+        << named<QLabel>("zelto-connected-cash-recovery-failure")->text().toStdString();
+    EXPECT_EQ(cash->applied["adjust"], 1);
+    EXPECT_EQ(cash->session(id)->counted, 150'000);
+}
+
 // A close brought over from the former system is read only: no actions,
 // no audit trail, and its ticket is refused while its PDF is not.
 TEST_F(CashSheetsTest, AnImportedCloseIsOnlyRead)
