@@ -353,6 +353,8 @@ TEST_F(CashSheetsTest, TheHistoryShowsTodaysCloseAndAnAdjustmentGivesItsNotice)
     EXPECT_TRUE(holds(*history, ZeltoMoney::formatted(150'000)));
     EXPECT_TRUE(holds(*history, ZeltoMoney::formatted(-2'500)));
     EXPECT_TRUE(holds(*history, QStringLiteral("Apertura"))) << "its audit trail";
+    EXPECT_FALSE(holds(*history, QStringLiteral("Turno"))) << "no sequence number, no line";
+    EXPECT_FALSE(holds(*history, QStringLiteral("Nota"))) << "no note, no line";
     EXPECT_EQ(faultsOf(*history), "");
 
     auto* actions = history->findChild<QPushButton*>(QStringLiteral("zelto-connected-cash-history-actions"));
