@@ -212,6 +212,21 @@ QPushButton* prominentButton(const QString& text, QWidget* parent)
     return button;
 }
 
+QWidget* textRow(const QString& title, const QString& value, QWidget* parent)
+{
+    auto* row = new QWidget(parent);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new QLabel(title, row));
+    layout->addStretch(1);
+    auto* shown = new QLabel(value, row);
+    shown->setWordWrap(true);
+    shown->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    shown->setAccessibleName(title);
+    layout->addWidget(shown, 1);
+    return row;
+}
+
 QFrame* divider(QWidget* parent)
 {
     auto* line = new QFrame(parent);
@@ -313,8 +328,13 @@ QString abbreviatedDateTime(ZeltoDate date, const QTimeZone& zone)
 
 QString dayMonthTime(ZeltoDate date)
 {
+    return dayMonthTime(date, ZeltoTimeZone::local());
+}
+
+QString dayMonthTime(ZeltoDate date, const QTimeZone& zone)
+{
     const QLocale& locale = displayLocale();
-    const QDateTime local = date.toDateTime().toTimeZone(ZeltoTimeZone::local());
+    const QDateTime local = date.toDateTime().toTimeZone(zone);
     // The locale's own short time decides between a 12-hour clock with its
     // marker and a 24-hour clock.
     const bool twelveHour = locale.timeFormat(QLocale::ShortFormat).contains(u'a', Qt::CaseInsensitive);

@@ -59,6 +59,9 @@ QWidget* symbolNotice(const QString& text, const QString& symbol, QWidget* paren
 // `titleLabel` and `valueLabel`, when given, receive the two labels.
 QWidget* amountRow(const QString& title, const QString& value, QWidget* parent = nullptr,
                    QLabel** titleLabel = nullptr, QLabel** valueLabel = nullptr);
+// A row of a details block: `title` at the leading edge and `value`, which
+// wraps when long, at the trailing edge, named after the title.
+QWidget* textRow(const QString& title, const QString& value, QWidget* parent = nullptr);
 // Adds the amounts of an order above its total to `rows`: "Subtotal",
 // "Descuento" (only when there is a discount, as a negative amount) and
 // "Impuestos incluidos", each row made by `makeRow`.
@@ -113,5 +116,6 @@ QString abbreviatedDateTime(ZeltoDate date, const QTimeZone& zone);
 // "14 mar, 5:05 p.m.": day, abbreviated month, hour (with the AM/PM marker
 // where the locale uses one) and minutes, without the year; same zone.
 QString dayMonthTime(ZeltoDate date);
+QString dayMonthTime(ZeltoDate date, const QTimeZone& zone);
 
 }  // namespace ZeltoOperationWidgets

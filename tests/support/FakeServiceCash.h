@@ -116,11 +116,16 @@ public:
     bool closeAfterReads = false;
     // A held write is held before it is applied, not after.
     bool holdWithoutApplying = false;
+    // The closed-shift read of this day is held until the test answers it
+    // (with closedReply()).
+    std::optional<QString> holdDay;
 
     std::vector<Session> sessions;
 
     // The current-session read's answer.
     FakeService::Reply currentReply();
+    // The answer to the read of the last shift closed on `day`.
+    FakeService::Reply closedReply(const QString& day) const;
 
 private:
     FakeService::Reply read(const JsonValue& body) const;

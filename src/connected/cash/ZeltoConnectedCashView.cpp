@@ -9,8 +9,10 @@
 #include <QVBoxLayout>
 
 #include "connected/cash/ZeltoCashBankDepositInput.h"
+#include "connected/cash/ZeltoConnectedCashAuditPanel.h"
 #include "connected/cash/ZeltoConnectedCashClosePanel.h"
 #include "connected/cash/ZeltoConnectedCashDecisionPanel.h"
+#include "connected/cash/ZeltoConnectedCashHistoryPanel.h"
 #include "connected/cash/ZeltoConnectedCashModel.h"
 #include "connected/cash/ZeltoConnectedCashMovementPanel.h"
 #include "connected/cash/ZeltoConnectedCashOpenPanel.h"
@@ -38,21 +40,6 @@ QPushButton* plainButton(const QString& text, const QString& symbol, QWidget* pa
     if (!symbol.isEmpty())
         button->setIcon(ZeltoCatalogSymbol::icon(symbol));
     return button;
-}
-
-QWidget* textRow(const QString& title, const QString& value, QWidget* parent)
-{
-    auto* row = new QWidget(parent);
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new QLabel(title, row));
-    layout->addStretch(1);
-    auto* shown = new QLabel(value, row);
-    shown->setWordWrap(true);
-    shown->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    shown->setAccessibleName(title);
-    layout->addWidget(shown, 1);
-    return row;
 }
 
 QWidget* cashAmount(const QString& title, int64_t cents, bool emphasized, QWidget* parent)
@@ -126,6 +113,18 @@ QCoro::Task<ZeltoThermalCashClose> cashTicket(QPointer<ZeltoConnectedCashModel> 
     co_return close;
 }
 
+// The audit sheet's load: `read` of the model, while the model is there.
+ZeltoConnectedCashAuditPanel::Load auditLoad(QPointer<ZeltoConnectedCashModel> model,
+                                            QCoro::Task<ZeltoConnectedCashAudit> (ZeltoConnectedCashModel::*read)())
+{
+    return [model, read]() -> QCoro::Task<ZeltoConnectedCashAudit> {
+        if (!model)
+            throw ZeltoCancelled();
+        QCoro::Task<ZeltoConnectedCashAudit> reading = (model.data()->*read)();
+        co_return co_await reading;
+    };
+}
+
 }  // namespace
 
 ZeltoConnectedCashView::ZeltoConnectedCashView(ZeltoConnectedCashModel& model, QString registerName,
@@ -196,6 +195,8 @@ ZeltoConnectedCashView::ZeltoConnectedCashView(ZeltoConnectedCashModel& model, Q
 
     connect(m_refresh, &QPushButton::clicked, this, [this] { refresh(this); });
     connect(m_reconcile, &QPushButton::clicked, this, [this] { reconcile(this); });
+    connect(m_review, &QPushButton::clicked, this, &ZeltoConnectedCashView::openReconciliation);
+    connect(m_history, &QPushButton::clicked, this, &ZeltoConnectedCashView::openHistory);
     connect(&m_model, &ZeltoConnectedCashModel::changed, this, &ZeltoConnectedCashView::modelChanged);
     render();
 }
@@ -306,6 +307,12 @@ QWidget* ZeltoConnectedCashView::stateContent()
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(16);
     auto* buttons = new QHBoxLayout;
+    const auto auditButton = [this, body] {
+        QPushButton* audit = plainButton(QStringLiteral("Auditoría del turno"), QStringLiteral("list.bullet.rectangle"), body);
+        ZeltoAccessibility::identify(audit, QStringLiteral("zelto-connected-cash-audit-open"));
+        connect(audit, &QPushButton::clicked, this, &ZeltoConnectedCashView::openAudit);
+        return audit;
+    };
     if (state.kind == Kind::open) {
         rows->addWidget(status(QStringLiteral("Turno abierto"), QStringLiteral("checkmark.circle"),
                                QColor(0x2E, 0x7D, 0x32), body));
@@ -321,7 +328,7 @@ QWidget* ZeltoConnectedCashView::stateContent()
         }
         if (state.shift && state.shift->approvalStatus == QStringLiteral("rejected"))
             rows->addWidget(secondary(QStringLiteral("La solicitud anterior fue rechazada."), body));
-        buttons->addWidget(plainButton(QStringLiteral("Auditoría del turno"), QStringLiteral("list.bullet.rectangle"), body));
+        buttons->addWidget(auditButton());
         if (state.canClose && state.summary && state.shift) {
             QPushButton* movement = plainButton(QStringLiteral("Registrar movimiento"),
                                                 QStringLiteral("arrow.left.arrow.right"), body);
@@ -338,8 +345,7 @@ QWidget* ZeltoConnectedCashView::stateContent()
             m_writeControls.append(close);
         }
     } else if (state.kind == Kind::pendingReview) {
-        rows->addWidget(plainButton(QStringLiteral("Auditoría del turno"), QStringLiteral("list.bullet.rectangle"), body),
-                        0, Qt::AlignLeft);
+        rows->addWidget(auditButton(), 0, Qt::AlignLeft);
         rows->addWidget(status(QStringLiteral("Pendiente de autorización"), QStringLiteral("clock.badge.exclamationmark"),
                                QColor(0xE6, 0x7E, 0x00), body));
         if (state.shift)
@@ -576,6 +582,50 @@ void ZeltoConnectedCashView::openDecision(const QString& shiftID, bool approve)
                 },
                 ZeltoCashBankDepositInput::starting(m_clock.now(), m_zone), this));
     render();
+}
+
+void ZeltoConnectedCashView::openHistory()
+{
+    if (m_working || m_model.busy())
+        return;
+    auto* sheet = new ZeltoConnectedCashHistoryPanel(m_model, m_zone, m_clock, this);
+    connect(sheet, &ZeltoConnectedCashHistoryPanel::reportRequested, this,
+            [this, sheet](const ZeltoConnectedCashHistoryPanel::Report& report) {
+                openReport(report.closure, report.settlement, report.sessionID, report.imported, sheet);
+            });
+    present(QStringLiteral("history"), sheet);
+}
+
+void ZeltoConnectedCashView::openAudit()
+{
+    QPointer<ZeltoConnectedCashModel> model(&m_model);
+    present(QStringLiteral("audit"),
+            new ZeltoConnectedCashAuditPanel(
+                auditLoad(model, &ZeltoConnectedCashModel::currentAudit),
+                {}, {}, m_zone, this));
+}
+
+void ZeltoConnectedCashView::openReconciliation()
+{
+    if (m_working || m_model.busy() || !m_model.canSettle())
+        return;
+    QPointer<ZeltoConnectedCashModel> model(&m_model);
+    present(QStringLiteral("reconciliation"),
+            new ZeltoConnectedCashAuditPanel(
+                auditLoad(model, &ZeltoConnectedCashModel::reconciliationAudit),
+                [model](QUuid pendingID, ZeltoConnectedCashEvent event) -> QCoro::Task<> {
+                    if (!model)
+                        throw ZeltoCancelled();
+                    QCoro::Task<> settling = model->reconcile(event.id, pendingID);
+                    co_await settling;
+                },
+                [model](QUuid pendingID) -> QCoro::Task<> {
+                    if (!model)
+                        throw ZeltoCancelled();
+                    QCoro::Task<> releasing = model->releaseUnapplied(pendingID);
+                    co_await releasing;
+                },
+                m_zone, this));
 }
 
 ZeltoConnectedCashReportPanel* ZeltoConnectedCashView::openReport(const ZeltoConnectedCashClosure& closure,

@@ -76,6 +76,9 @@ private:
     void openMovement(const QString& shiftID, const ZeltoConnectedCashSummary& summary);
     void openClosing(const QString& shiftID, const ZeltoConnectedCashSummary& summary);
     void openDecision(const QString& shiftID, bool approve);
+    void openHistory();
+    void openAudit();
+    void openReconciliation();
     void showActionFailure(const QString& failure);
 
     ZeltoConnectedCashModel& m_model;
