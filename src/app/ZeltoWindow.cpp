@@ -824,7 +824,8 @@ QDialog* ZeltoWindow::cashReport(const ZeltoShift& shift, const QString& reportN
                                             std::nullopt};
     const std::weak_ptr<ZeltoDemoRegister> store = m_store;
     return new ZeltoConnectedCashReportPanel(
-        reportName, closure, std::nullopt, [store, shift] { return localCashTicket(store, shift); }, m_printer, parent);
+        reportName, closure, std::nullopt, [store, shift] { return localCashTicket(store, shift); }, &m_printer,
+        ZeltoTimeZone::local(), parent);
 }
 
 bool ZeltoWindow::openScannedOrder(const QString& text)

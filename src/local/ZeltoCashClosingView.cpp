@@ -16,25 +16,10 @@
 #include "domain/ZeltoCashDenominationRules.h"
 #include "local/engine/ZeltoDemoRegister.h"
 #include "ui/ZeltoAccessibility.h"
+#include "ui/ZeltoCashDenominationGrid.h"
 #include "ui/ZeltoOperationWidgets.h"
 
 using namespace ZeltoOperationWidgets;
-
-namespace {
-
-QFont monospacedDigits(QFont font)
-{
-    font.setFamily(QStringLiteral("monospace"));
-    font.setStyleHint(QFont::TypeWriter);
-    return font;
-}
-
-QLabel* semiboldLabel(const QString& text, QWidget* parent)
-{
-    return label(text, TextSize::body, true, parent);
-}
-
-}  // namespace
 
 QString ZeltoCashClosingView::title(CountMethod method)
 {
@@ -88,40 +73,8 @@ ZeltoCashClosingView::ZeltoCashClosingView(ZeltoDemoRegister& store, const QUuid
     auto* scroll = new QScrollArea(m_input);
     scroll->setWidgetResizable(true);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    auto* grid = new QWidget(scroll);
-    auto* rows = new QGridLayout(grid);
-    rows->addWidget(semiboldLabel(QStringLiteral("Denominación"), grid), 0, 0);
-    rows->addWidget(semiboldLabel(QStringLiteral("Cantidad"), grid), 0, 1);
-    QLabel* subtotalHeader = semiboldLabel(QStringLiteral("Subtotal"), grid);
-    subtotalHeader->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    rows->addWidget(subtotalHeader, 0, 2);
-    int row = 1;
-    for (int64_t denomination : kDenominations) {
-        const QString money = ZeltoMoney::formatted(denomination);
-        rows->addWidget(new QLabel(money, grid), row, 0);
-        auto* field = new QLineEdit(QStringLiteral("0"), grid);
-        field->setFixedWidth(90);
-        field->setFont(monospacedDigits(field->font()));
-        ZeltoAccessibility::identify(field, QStringLiteral("cash-denomination-") + QString::number(denomination),
-                                     QStringLiteral("Cantidad de ") + money);
-        rows->addWidget(field, row, 1);
-        if (!m_firstDenomination)
-            m_firstDenomination = field;
-        auto* subtotal = new QLabel(grid);
-        subtotal->setObjectName(QStringLiteral("cash-denomination-subtotal-") + QString::number(denomination));
-        subtotal->setFont(monospacedDigits(subtotal->font()));
-        subtotal->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        rows->addWidget(subtotal, row, 2);
-        m_subtotals[denomination] = subtotal;
-        connect(field, &QLineEdit::textEdited, this, [this, denomination](const QString& text) {
-            m_quantities[denomination] = text;
-            updateFigures();
-        });
-        ++row;
-    }
-    rows->setColumnStretch(2, 1);
-    rows->setRowStretch(row, 1);
-    scroll->setWidget(grid);
+    m_grid = new ZeltoCashDenominationGrid(QStringLiteral("cash-denomination-"), scroll);
+    scroll->setWidget(m_grid);
     m_input->addWidget(scroll);
     column->addWidget(m_input);
 
@@ -146,7 +99,7 @@ ZeltoCashClosingView::ZeltoCashClosingView(ZeltoDemoRegister& store, const QUuid
     figures->addWidget(m_differenceTitle, 2, 0);
     m_difference = new QLabel(this);
     m_difference->setObjectName(QStringLiteral("cash-close-difference"));
-    m_difference->setFont(monospacedDigits(m_difference->font()));
+    m_difference->setFont(monospaced(m_difference->font()));
     m_difference->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     figures->addWidget(m_difference, 2, 1);
     m_invalidCount = secondary(QStringLiteral("Revisa las cantidades del conteo."), this);
@@ -172,6 +125,7 @@ ZeltoCashClosingView::ZeltoCashClosingView(ZeltoDemoRegister& store, const QUuid
 
     connect(group, &QButtonGroup::idClicked, this, [this](int id) { setCountMethod(CountMethod(id)); });
     connect(m_amount, &QLineEdit::textChanged, this, &ZeltoCashClosingView::updateFigures);
+    connect(m_grid, &ZeltoCashDenominationGrid::changed, this, &ZeltoCashClosingView::updateFigures);
     connect(submit, &QPushButton::clicked, this, &ZeltoCashClosingView::save);
 
     setCountMethod(CountMethod::total);
@@ -186,9 +140,12 @@ void ZeltoCashClosingView::setCountMethod(CountMethod method)
     m_methodButtons[size_t(method)]->setChecked(true);
     m_input->setCurrentIndex(int(method));
     // The count starts where the chosen way of counting does.
-    QLineEdit* first = method == CountMethod::denominations ? m_firstDenomination : m_amount;
-    first->setFocus();
-    first->selectAll();
+    if (method == CountMethod::denominations) {
+        m_grid->focusFirstRow();
+    } else {
+        m_amount->setFocus();
+        m_amount->selectAll();
+    }
     if (method == CountMethod::denominations) {
         setFixedHeight(560);
     } else {
@@ -199,50 +156,20 @@ void ZeltoCashClosingView::setCountMethod(CountMethod method)
     updateFigures();
 }
 
-QString ZeltoCashClosingView::quantityText(int64_t denomination) const
-{
-    const auto typed = m_quantities.find(denomination);
-    return typed == m_quantities.end() ? QStringLiteral("0") : typed->second;
-}
-
 std::optional<std::vector<ZeltoCashDenomination>> ZeltoCashClosingView::denominations() const
 {
-    std::vector<ZeltoCashDenomination> count;
-    for (int64_t denomination : kDenominations) {
-        const std::optional<int64_t> value = ZeltoCashDenominationRules::quantity(quantityText(denomination));
-        if (!value)
-            return std::nullopt;
-        count.push_back(ZeltoCashDenomination{denomination, *value});
-    }
-    return count;
+    return m_grid->denominations();
 }
 
 std::optional<int64_t> ZeltoCashClosingView::countedCents() const
 {
     if (m_method == CountMethod::total)
         return ZeltoMoney::cents(m_amount->text());
-    const std::optional<std::vector<ZeltoCashDenomination>> count = denominations();
-    if (!count)
-        return std::nullopt;
-    try {
-        return ZeltoCashDenominationRules::total(*count);
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
+    return m_grid->countedCents();
 }
 
 void ZeltoCashClosingView::updateFigures()
 {
-    for (const auto& [denomination, subtotal] : m_subtotals) {
-        const std::optional<int64_t> value = ZeltoCashDenominationRules::quantity(quantityText(denomination));
-        if (value) {
-            subtotal->setText(ZeltoMoney::formatted(denomination * *value));
-            subtotal->setForegroundRole(QPalette::WindowText);
-        } else {
-            subtotal->setText(QStringLiteral("—"));
-            subtotal->setForegroundRole(QPalette::PlaceholderText);
-        }
-    }
     const std::optional<int64_t> counted = countedCents();
     for (QLabel* part : {m_countedTitle, m_counted, m_differenceTitle, m_difference})
         part->setVisible(counted.has_value());

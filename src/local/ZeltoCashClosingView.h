@@ -1,7 +1,6 @@
 #pragma once
 
 #include <array>
-#include <map>
 #include <optional>
 #include <vector>
 
@@ -15,6 +14,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QStackedWidget;
+class ZeltoCashDenominationGrid;
 class ZeltoDemoRegister;
 
 // The sheet "Cerrar turno": the cashier counts the drawer as one amount or
@@ -48,7 +48,6 @@ public:
 
 private:
     void setCountMethod(CountMethod method);
-    QString quantityText(int64_t denomination) const;
     void updateFigures();
     void save();
 
@@ -56,14 +55,11 @@ private:
     QUuid m_shiftID;
     int64_t m_expectedCents;
     CountMethod m_method = CountMethod::total;
-    // Only rows the cashier typed in; the others read "0".
-    std::map<int64_t, QString> m_quantities;
 
     std::array<QAbstractButton*, 2> m_methodButtons{};
     QStackedWidget* m_input;
     QLineEdit* m_amount;
-    QLineEdit* m_firstDenomination = nullptr;
-    std::map<int64_t, QLabel*> m_subtotals;
+    ZeltoCashDenominationGrid* m_grid;
     QLabel* m_counted;
     QLabel* m_countedTitle;
     QLabel* m_difference;

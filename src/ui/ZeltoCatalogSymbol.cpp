@@ -127,6 +127,74 @@ bool paint(QPainter& painter, const QString& name, const QRectF& box, const QCol
             const qreal sine = std::sin(radians);
             painter.drawLine(at(0.5 + 0.3 * cosine, 0.5 - 0.3 * sine), at(0.5 + 0.42 * cosine, 0.5 - 0.42 * sine));
         }
+    } else if (name == QLatin1String("calendar")) {
+        painter.drawRoundedRect(span(0.12, 0.18, 0.76, 0.68), side * 0.08, side * 0.08);
+        painter.drawLine(at(0.12, 0.38), at(0.88, 0.38));
+        painter.drawLine(at(0.32, 0.1), at(0.32, 0.26));
+        painter.drawLine(at(0.68, 0.1), at(0.68, 0.26));
+    } else if (name == QLatin1String("arrow.clockwise")) {
+        painter.drawArc(span(0.16, 0.16, 0.68, 0.68), 80 * 16, -320 * 16);
+        QPainterPath head;
+        head.moveTo(at(0.46, 0.04));
+        head.lineTo(at(0.6, 0.17));
+        head.lineTo(at(0.46, 0.3));
+        painter.drawPath(head);
+    } else if (name == QLatin1String("list.bullet.rectangle") || name == QLatin1String("doc.text")) {
+        if (name == QLatin1String("doc.text"))
+            painter.drawRoundedRect(span(0.2, 0.08, 0.6, 0.84), side * 0.06, side * 0.06);
+        else
+            painter.drawRoundedRect(span(0.08, 0.16, 0.84, 0.68), side * 0.08, side * 0.08);
+        for (const qreal y : {0.36, 0.5, 0.64}) {
+            if (name == QLatin1String("list.bullet.rectangle"))
+                painter.drawPoint(at(0.24, y));
+            painter.drawLine(at(name == QLatin1String("doc.text") ? 0.32 : 0.38, y), at(0.68, y));
+        }
+    } else if (name == QLatin1String("arrow.left.arrow.right")) {
+        painter.drawLine(at(0.12, 0.34), at(0.86, 0.34));
+        painter.drawLine(at(0.12, 0.34), at(0.26, 0.2));
+        painter.drawLine(at(0.12, 0.34), at(0.26, 0.48));
+        painter.drawLine(at(0.14, 0.66), at(0.88, 0.66));
+        painter.drawLine(at(0.88, 0.66), at(0.74, 0.52));
+        painter.drawLine(at(0.88, 0.66), at(0.74, 0.8));
+    } else if (name == QLatin1String("checkmark.seal")) {
+        QPainterPath seal;
+        for (int point = 0; point < 16; ++point) {
+            const qreal radians = point * M_PI / 8;
+            const qreal radius = point % 2 ? 0.36 : 0.42;
+            const QPointF corner = at(0.5 + radius * std::cos(radians), 0.5 - radius * std::sin(radians));
+            point == 0 ? seal.moveTo(corner) : seal.lineTo(corner);
+        }
+        seal.closeSubpath();
+        painter.drawPath(seal);
+        QPainterPath check;
+        check.moveTo(at(0.34, 0.52));
+        check.lineTo(at(0.46, 0.63));
+        check.lineTo(at(0.66, 0.4));
+        painter.drawPath(check);
+    } else if (name == QLatin1String("clock.badge.exclamationmark")) {
+        painter.drawEllipse(span(0.08, 0.14, 0.68, 0.68));
+        painter.drawLine(at(0.42, 0.48), at(0.42, 0.3));
+        painter.drawLine(at(0.42, 0.48), at(0.54, 0.56));
+        painter.drawLine(at(0.86, 0.1), at(0.86, 0.3));
+        painter.drawPoint(at(0.86, 0.42));
+    } else if (name == QLatin1String("exclamationmark.shield") || name == QLatin1String("person.badge.shield.checkmark")) {
+        QPainterPath shield;
+        shield.moveTo(at(0.5, 0.08));
+        shield.lineTo(at(0.84, 0.2));
+        shield.quadTo(at(0.84, 0.72), at(0.5, 0.92));
+        shield.quadTo(at(0.16, 0.72), at(0.16, 0.2));
+        shield.closeSubpath();
+        painter.drawPath(shield);
+        if (name == QLatin1String("exclamationmark.shield")) {
+            painter.drawLine(at(0.5, 0.3), at(0.5, 0.56));
+            painter.drawPoint(at(0.5, 0.7));
+        } else {
+            QPainterPath check;
+            check.moveTo(at(0.34, 0.5));
+            check.lineTo(at(0.46, 0.62));
+            check.lineTo(at(0.66, 0.38));
+            painter.drawPath(check);
+        }
     } else {
         drawn = false;
     }

@@ -12,7 +12,11 @@ class QPainter;
 // "shippingbox", "wrench.and.screwdriver", "checkmark.circle",
 // "minus.circle", "square.grid.2x2", "list.bullet", and the sidebar's
 // "cart", "clock.arrow.circlepath", "wallet.bifold", "person.2",
-// "lifepreserver", "questionmark.circle", "gearshape".
+// "lifepreserver", "questionmark.circle", "gearshape", and the cash
+// screens' "calendar", "arrow.clockwise", "list.bullet.rectangle",
+// "arrow.left.arrow.right", "doc.text", "checkmark.seal",
+// "clock.badge.exclamationmark", "exclamationmark.shield",
+// "person.badge.shield.checkmark".
 namespace ZeltoCatalogSymbol {
 
 // Draws `name` centred in `box` (a square is best) with strokes of `color`;

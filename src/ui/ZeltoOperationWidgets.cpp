@@ -24,7 +24,9 @@
 #include "domain/ZeltoMoney.h"
 #include "domain/ZeltoTotals.h"
 #include "platform/ZeltoClock.h"
+#include "ui/ZeltoAccessibility.h"
 #include "ui/ZeltoAmountLabel.h"
+#include "ui/ZeltoCatalogSymbol.h"
 
 namespace ZeltoOperationWidgets {
 
@@ -81,6 +83,29 @@ QLabel* label(const QString& text, TextSize size, bool semibold, QWidget* parent
         font.setWeight(QFont::DemiBold);
     result->setFont(font);
     return result;
+}
+
+QWidget* symbolNotice(const QString& text, const QString& symbol, QWidget* parent)
+{
+    auto* notice = new QWidget(parent);
+    auto* row = new QHBoxLayout(notice);
+    row->setContentsMargins(0, 0, 0, 0);
+    QLabel* words = secondary(text, notice);
+    auto* mark = new QLabel(notice);
+    const int size = words->fontMetrics().height();
+    mark->setPixmap(ZeltoCatalogSymbol::icon(symbol, size, words->palette().color(QPalette::PlaceholderText))
+                        .pixmap(size, size));
+    ZeltoAccessibility::hide(mark);
+    row->addWidget(mark, 0, Qt::AlignTop);
+    row->addWidget(words, 1);
+    return notice;
+}
+
+QFont monospaced(QFont font)
+{
+    font.setFamily(QStringLiteral("monospace"));
+    font.setStyleHint(QFont::TypeWriter);
+    return font;
 }
 
 QFont styled(const QFont& base, qreal scale, QFont::Weight weight)
@@ -187,6 +212,21 @@ QPushButton* prominentButton(const QString& text, QWidget* parent)
     return button;
 }
 
+QWidget* textRow(const QString& title, const QString& value, QWidget* parent)
+{
+    auto* row = new QWidget(parent);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new QLabel(title, row));
+    layout->addStretch(1);
+    auto* shown = new QLabel(value, row);
+    shown->setWordWrap(true);
+    shown->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    shown->setAccessibleName(title);
+    layout->addWidget(shown, 1);
+    return row;
+}
+
 QFrame* divider(QWidget* parent)
 {
     auto* line = new QFrame(parent);
@@ -288,8 +328,13 @@ QString abbreviatedDateTime(ZeltoDate date, const QTimeZone& zone)
 
 QString dayMonthTime(ZeltoDate date)
 {
+    return dayMonthTime(date, ZeltoTimeZone::local());
+}
+
+QString dayMonthTime(ZeltoDate date, const QTimeZone& zone)
+{
     const QLocale& locale = displayLocale();
-    const QDateTime local = date.toDateTime().toTimeZone(ZeltoTimeZone::local());
+    const QDateTime local = date.toDateTime().toTimeZone(zone);
     // The locale's own short time decides between a 12-hour clock with its
     // marker and a 24-hour clock.
     const bool twelveHour = locale.timeFormat(QLocale::ShortFormat).contains(u'a', Qt::CaseInsensitive);

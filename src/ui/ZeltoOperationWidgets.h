@@ -26,6 +26,8 @@ namespace ZeltoOperationWidgets {
 
 // `base` scaled by `scale` (when it has a point size) at `weight`.
 QFont styled(const QFont& base, qreal scale, QFont::Weight weight);
+// `font` in the monospaced family, so that typed and counted figures line up.
+QFont monospaced(QFont font);
 
 // Removes a rebuilt piece that may still be running the click that led to
 // its replacement: it leaves the screen now and is deleted later.
@@ -47,6 +49,9 @@ QLabel* heading(const QString& text, TextSize size, QWidget* parent = nullptr);
 QLabel* secondaryLine(const QString& text, QWidget* parent = nullptr);
 // A label in the secondary (dimmed) style that wraps its text.
 QLabel* secondary(const QString& text, QWidget* parent = nullptr);
+// A secondary text after its symbol (a ZeltoCatalogSymbol name) in the
+// same dimmed colour, as a notice under a form's inputs.
+QWidget* symbolNotice(const QString& text, const QString& symbol, QWidget* parent = nullptr);
 
 // A row of an amounts block: `title` at the leading edge and `value` at the
 // trailing edge (a ZeltoAmountLabel, which shrinks rather than cut the
@@ -54,6 +59,9 @@ QLabel* secondary(const QString& text, QWidget* parent = nullptr);
 // `titleLabel` and `valueLabel`, when given, receive the two labels.
 QWidget* amountRow(const QString& title, const QString& value, QWidget* parent = nullptr,
                    QLabel** titleLabel = nullptr, QLabel** valueLabel = nullptr);
+// A row of a details block: `title` at the leading edge and `value`, which
+// wraps when long, at the trailing edge, named after the title.
+QWidget* textRow(const QString& title, const QString& value, QWidget* parent = nullptr);
 // Adds the amounts of an order above its total to `rows`: "Subtotal",
 // "Descuento" (only when there is a discount, as a negative amount) and
 // "Impuestos incluidos", each row made by `makeRow`.
@@ -108,5 +116,6 @@ QString abbreviatedDateTime(ZeltoDate date, const QTimeZone& zone);
 // "14 mar, 5:05 p.m.": day, abbreviated month, hour (with the AM/PM marker
 // where the locale uses one) and minutes, without the year; same zone.
 QString dayMonthTime(ZeltoDate date);
+QString dayMonthTime(ZeltoDate date, const QTimeZone& zone);
 
 }  // namespace ZeltoOperationWidgets

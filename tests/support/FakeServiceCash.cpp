@@ -63,12 +63,9 @@ FakeServiceCash::FakeServiceCash(FakeServiceOperations& operations, FakeServiceA
     });
     m_operations.answer("GET", kSessions + "closed-by-day", [this](const FakeService::Request& request) {
         const QString day = request.queryValue("day").value_or(QString());
-        JsonValue data;
-        for (const Session& shift : sessions)
-            if (shift.status == QLatin1String("closed") && shift.closedAt
-                && shift.closedAt->toTimeZone(QTimeZone(timezone.toUtf8())).date().toString(Qt::ISODate) == day)
-                data = record(shift);
-        return read(object({{"data", data}}));
+        if (holdDay == day)
+            return FakeService::Reply::hold();
+        return closedReply(day);
     });
     m_operations.answer("POST", kSessions + "open", [this](const FakeService::Request& request) {
         return write("open", [this, body = request.json()] {
@@ -211,6 +208,16 @@ FakeService::Reply FakeServiceCash::cashReport(const QString& id)
     if (alterReport)
         alterReport(report);
     return read(object({{"data", std::move(report)}}));
+}
+
+FakeService::Reply FakeServiceCash::closedReply(const QString& day) const
+{
+    JsonValue data;
+    for (const Session& shift : sessions)
+        if (shift.status == QLatin1String("closed") && shift.closedAt
+            && shift.closedAt->toTimeZone(QTimeZone(timezone.toUtf8())).date().toString(Qt::ISODate) == day)
+            data = record(shift);
+    return read(object({{"data", data}}));
 }
 
 FakeService::Reply FakeServiceCash::read(const JsonValue& body) const

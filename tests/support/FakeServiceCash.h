@@ -25,6 +25,7 @@
 // for review with 409 "CLOSE_REQUIRES_APPROVAL" (with the session unless
 // `approvalWithoutSession`); a non-authoriser's withdrawal at or above the
 // extraordinary threshold gets 403 "MOVEMENT_REQUIRES_AUTHORIZATION".
+// A closed shift's cash report reads as its ticket's data.
 // Each write kind ("open", "movements", "denominations", "close",
 // "decision", "reopen", "invalidate", "adjust") can meet one scripted fault.
 class FakeServiceCash {
@@ -119,6 +120,9 @@ public:
     bool closeAfterReads = false;
     // A held write is held before it is applied, not after.
     bool holdWithoutApplying = false;
+    // The closed-shift read of this day is held until the test answers it
+    // (with closedReply()).
+    std::optional<QString> holdDay;
 
     std::vector<Session> sessions;
 
@@ -131,6 +135,8 @@ public:
 
     // The current-session read's answer.
     FakeService::Reply currentReply();
+    // The answer to the read of the last shift closed on `day`.
+    FakeService::Reply closedReply(const QString& day) const;
 
 private:
     FakeService::Reply read(const JsonValue& body) const;

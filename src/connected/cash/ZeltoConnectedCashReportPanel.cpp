@@ -85,10 +85,11 @@ struct Line {
 
 ZeltoConnectedCashReportPanel::ZeltoConnectedCashReportPanel(QString registerName, ZeltoConnectedCashClosure closure,
                                                              std::optional<ZeltoConnectedCashSettlement> settlement,
-                                                             LoadThermal loadThermal, ZeltoThermalPrinter& printer,
-                                                             QWidget* parent)
+                                                             LoadThermal loadThermal, ZeltoThermalPrinter* printer,
+                                                             QTimeZone zone, QWidget* parent)
     : QDialog(parent), m_registerName(std::move(registerName)), m_closure(std::move(closure)),
-      m_settlement(std::move(settlement)), m_loadThermal(std::move(loadThermal)), m_printer(printer)
+      m_settlement(std::move(settlement)), m_loadThermal(std::move(loadThermal)), m_printer(printer),
+      m_zone(zone.isValid() ? std::move(zone) : QTimeZone::systemTimeZone())
 {
     setObjectName(QStringLiteral("zelto-cash-report"));
     setWindowTitle(kTitle);
@@ -118,6 +119,10 @@ ZeltoConnectedCashReportPanel::ZeltoConnectedCashReportPanel(QString registerNam
     m_thermalLine->setWordWrap(true);
     thermal->addWidget(m_thermalLine, 1);
     documentColumn->addWidget(m_thermalRow);
+    m_noPrinter = ZeltoOperationWidgets::secondary(QString::fromUtf8(kNoPrinter), m_documentPage);
+    m_noPrinter->setObjectName(QStringLiteral("zelto-cash-report-no-printer"));
+    m_noPrinter->setContentsMargins(20, 0, 20, 20);
+    documentColumn->addWidget(m_noPrinter);
     m_states->addWidget(m_documentPage);
 
     m_errorPage = new QWidget(m_states);
@@ -144,7 +149,8 @@ ZeltoConnectedCashReportPanel::ZeltoConnectedCashReportPanel(QString registerNam
     m_loading->setMinimumSize(450, 240);
     m_states->addWidget(m_loading);
 
-    connect(&m_printer, &ZeltoThermalPrinter::changed, this, &ZeltoConnectedCashReportPanel::refresh);
+    if (m_printer)
+        connect(m_printer, &ZeltoThermalPrinter::changed, this, &ZeltoConnectedCashReportPanel::refresh);
     refresh();
 }
 
@@ -201,7 +207,7 @@ ZeltoConnectedDocument ZeltoConnectedCashReportPanel::makeReport() const
     text(m_registerName, headline);
     if (m_closure.closedAt) {
         const std::optional<QDateTime> closed = closeTime(*m_closure.closedAt);
-        text(closed ? ZeltoMoney::locale().toString(closed->toLocalTime(), QStringLiteral("d MMM yyyy, h:mm ap"))
+        text(closed ? ZeltoMoney::locale().toString(closed->toTimeZone(m_zone), QStringLiteral("d MMM yyyy, h:mm ap"))
                     : *m_closure.closedAt,
              body);
     }
@@ -303,11 +309,11 @@ void ZeltoConnectedCashReportPanel::confirmReprint()
 
 QCoro::Task<> ZeltoConnectedCashReportPanel::printThermal(QPointer<ZeltoConnectedCashReportPanel> panel)
 {
-    if (!panel->m_printer.isEnabled() || panel->m_thermalBusy)
+    if (!panel->m_printer || !panel->m_printer->isEnabled() || panel->m_thermalBusy)
         co_return;
     panel->m_thermalBusy = true;
     panel->refresh();
-    QPointer<ZeltoThermalPrinter> printer(&panel->m_printer);
+    QPointer<ZeltoThermalPrinter> printer(panel->m_printer);
     std::optional<QString> failure;
     try {
         QCoro::Task<ZeltoThermalCashClose> loading = panel->m_loadThermal();
@@ -350,7 +356,8 @@ void ZeltoConnectedCashReportPanel::refresh()
     else
         m_states->setCurrentWidget(m_loading);
     m_errorText->setText(m_error.value_or(QString()));
-    m_thermalRow->setVisible(m_printer.isEnabled());
+    m_thermalRow->setVisible(m_printer && m_printer->isEnabled());
+    m_noPrinter->setVisible(!m_printer);
     m_thermalButton->setEnabled(!m_thermalBusy);
     m_thermalLine->setText(m_thermalMessage.value_or(QString()));
     m_thermalLine->setVisible(m_thermalMessage.has_value());

@@ -5,6 +5,7 @@
 
 #include <QDialog>
 #include <QPointer>
+#include <QTimeZone>
 
 #include <qcoro/qcorotask.h>
 
@@ -25,7 +26,8 @@ class QWidget;
 // printing, and, with a receipt printer set, "Imprimir térmico", which
 // prints the cash-close ticket from data the opener loads, asking before a
 // second copy. It calls no service itself. A send goes on inside the printer
-// when the sheet is closed; its outcome then goes nowhere.
+// when the sheet is closed; its outcome then goes nowhere. Without a receipt
+// printer at all it says so where the print button would be.
 class ZeltoConnectedCashReportPanel final : public QDialog {
     Q_OBJECT
 
@@ -34,10 +36,14 @@ public:
     using LoadThermal = std::function<QCoro::Task<ZeltoThermalCashClose>()>;
 
     static constexpr const char* kFiguresChanged = "Las cifras cambiaron. Actualiza el cierre antes de imprimir.";
+    static constexpr const char* kNoPrinter = "La impresión térmica no está disponible en este equipo.";
+
+    // `zone` is the one the close time is shown in: the branch's, or this
+    // computer's for a local register.
 
     ZeltoConnectedCashReportPanel(QString registerName, ZeltoConnectedCashClosure closure,
                                   std::optional<ZeltoConnectedCashSettlement> settlement, LoadThermal loadThermal,
-                                  ZeltoThermalPrinter& printer, QWidget* parent = nullptr);
+                                  ZeltoThermalPrinter* printer, QTimeZone zone, QWidget* parent = nullptr);
     ~ZeltoConnectedCashReportPanel() override;
 
     // The one-page report; throws "No se pudo preparar el PDF." or the
@@ -70,7 +76,8 @@ private:
     ZeltoConnectedCashClosure m_closure;
     std::optional<ZeltoConnectedCashSettlement> m_settlement;
     LoadThermal m_loadThermal;
-    ZeltoThermalPrinter& m_printer;
+    QPointer<ZeltoThermalPrinter> m_printer;
+    QTimeZone m_zone;
 
     std::optional<ZeltoConnectedDocument> m_document;
     std::optional<QString> m_error;
@@ -84,6 +91,7 @@ private:
     QWidget* m_thermalRow = nullptr;
     QPushButton* m_thermalButton = nullptr;
     QLabel* m_thermalLine = nullptr;
+    QLabel* m_noPrinter = nullptr;
     QWidget* m_errorPage = nullptr;
     QLabel* m_errorText = nullptr;
     QWidget* m_loading = nullptr;

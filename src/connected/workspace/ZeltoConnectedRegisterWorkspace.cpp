@@ -17,6 +17,8 @@
 #include "connected/catalog/ZeltoConnectedQuickProductView.h"
 #include "connected/directory/ZeltoConnectedDirectoryAdministration.h"
 #include "connected/gateway/ZeltoConnectedAccountReceipts.h"
+#include "connected/cash/ZeltoConnectedCashModel.h"
+#include "connected/cash/ZeltoConnectedCashView.h"
 #include "connected/gateway/ZeltoConnectedAccountTransport.h"
 #include "connected/gateway/ZeltoConnectedDeliveryRequests.h"
 #include "connected/gateway/ZeltoConnectedDiscountApprovals.h"
@@ -149,9 +151,9 @@ ZeltoConnectedRegisterWorkspace::ZeltoConnectedRegisterWorkspace(
       m_selectSection(std::move(selectSection)),
       m_navigation(navigation),
       m_clock(clock),
+      m_printer(printer),
       m_events(std::make_unique<ZeltoConnectedRegisterEvents>(clock)),
       m_documents(std::make_shared<ZeltoConnectedDocumentCheckProcess>()),
-      m_printer(printer),
       m_proofChooser(std::make_shared<ZeltoConnectedProofDialog>()),
       m_uiTesting(uiTesting)
 {
@@ -317,6 +319,10 @@ ZeltoConnectedRegisterWorkspace::ZeltoConnectedRegisterWorkspace(
         });
     column->addWidget(layers, 1);
     showSection();
+    // A register made while the cash section is chosen (another operator
+    // signing in there) opens onto it: its shift is read as on any visit.
+    if (m_section == ZeltoSection::cash)
+        refreshCash();
 
     m_events->observeNetwork();
     connect(&m_account, &ZeltoConnectedAccount::changed, this, &ZeltoConnectedRegisterWorkspace::followOperator);
@@ -393,7 +399,9 @@ void ZeltoConnectedRegisterWorkspace::setSection(ZeltoSection section)
             ++state.catalogRevision;
     });
     if (section == ZeltoSection::cash)
-        m_cash->refresh();
+        refreshCash();
+    else
+        m_cashRefresh.cancel();
     showSection();
     showSale();
     if (m_deliveryAccess)
@@ -484,7 +492,7 @@ void ZeltoConnectedRegisterWorkspace::receive(ZeltoConnectedRegisterEvent event)
         m_catalog->refreshShift();
         // The cash section shows the shift's figures, which move with it.
         if (m_section == ZeltoSection::cash)
-            m_cash->refresh();
+            refreshCash();
         break;
     case ZeltoConnectedRegisterEvent::discountApproval:
     case ZeltoConnectedRegisterEvent::supportChanged:
@@ -516,12 +524,36 @@ void ZeltoConnectedRegisterWorkspace::showSection()
         m_sectionSlot = zeltoWorkspacePanel(new ZeltoConnectedSalesHub(
             m_scope, m_context, accountTransport(m_account), m_documents, m_clock,
             m_state.openQuotesOnEntry ? Tab::quotes : Tab::orders));
+    } else if (m_section == ZeltoSection::cash) {
+        m_sectionSlot = zeltoWorkspacePanel(cashSection());
     } else {
         const QString name = QStringLiteral("zelto-slot-connected-%1").arg(QString::fromLatin1(rawValue(m_section)));
         m_sectionSlot = zeltoWorkspacePanel(comingSlot(name, ZeltoSections::title(m_section)));
     }
     m_stack->addWidget(m_sectionSlot);
     m_stack->setCurrentWidget(m_sectionSlot);
+}
+
+void ZeltoConnectedRegisterWorkspace::refreshCash()
+{
+    m_cashRefresh.cancel();
+    m_cashRefresh = ZeltoCancelToken();
+    m_cash->refresh(m_cashRefresh);
+}
+
+QWidget* ZeltoConnectedRegisterWorkspace::cashSection()
+{
+    ZeltoThermalCashClose::Identity identity;
+    identity.businessName = m_context.tenant.name;
+    identity.branchName = m_context.branch.name;
+    identity.registerName = m_registerName;
+    identity.operatorName = m_context.user.name.value_or(m_context.user.email.value_or(QStringLiteral("Operador")));
+    identity.footer = QStringLiteral("Gracias por tu compra");
+    identity.live = true;
+    // The service's times read in the branch's zone, as the register's clock.
+    const QTimeZone zone = m_context.tenant.timezone ? QTimeZone(m_context.tenant.timezone->toUtf8())
+                                                     : QTimeZone::systemTimeZone();
+    return new ZeltoConnectedCashView(*m_cash, m_registerName, identity, zone, m_clock, m_printer);
 }
 
 std::optional<ZeltoConnectedOwner> ZeltoConnectedRegisterWorkspace::actingOwner() const

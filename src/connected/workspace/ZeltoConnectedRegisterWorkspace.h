@@ -178,6 +178,10 @@ private:
     template <typename Change>
     void update(Change&& change);
     void showSection();
+    // Reads the cash shift again for the cash section on screen, in place
+    // of a reload still running for it.
+    void refreshCash();
+    QWidget* cashSection();
     // Starts the live events for the acting operator, or stops them when
     // none can be named; a change of operator restarts them.
     void followOperator();
@@ -210,6 +214,9 @@ private:
     std::function<void(ZeltoSection)> m_selectSection;
     QPointer<ZeltoSettingsNavigation> m_navigation;
     ZeltoClock& m_clock;
+    // The register's receipt printer, if any: the cash close's ticket and
+    // the order of a counter sheet print on it.
+    QPointer<ZeltoThermalPrinter> m_printer;
     State m_state;
 
     std::unique_ptr<ZeltoConnectedRegisterEvents> m_events;
@@ -225,6 +232,8 @@ private:
     bool m_scenePhaseSet = false;
     // The polling in force; an older one stops at its next step.
     int64_t m_deliveryPolling = 0;
+    // The cash reload of the cash section's visit; leaving it cancels.
+    ZeltoCancelToken m_cashRefresh;
     std::optional<ZeltoConnectedOwner> m_listeningOwner;
     ZeltoCancelToken m_listening;
 
@@ -243,8 +252,7 @@ private:
     QString m_sheetID;
     QPointer<ZeltoQuickNumbers> m_quickNumbers;
     std::function<void(const QUrl&)> m_openURL;
-    // What the order of a counter sheet prints on and attaches proofs with.
-    QPointer<ZeltoThermalPrinter> m_printer;
+    // What the order of a counter sheet attaches proofs with.
     std::shared_ptr<ZeltoConnectedProofChooser> m_proofChooser;
     bool m_uiTesting = false;
     std::optional<ZeltoSection> m_shownSection;

@@ -41,7 +41,8 @@ protected:
     std::unique_ptr<ZeltoConnectedCashReportPanel> open(ZeltoConnectedCashReportPanel::LoadThermal load)
     {
         auto panel = std::make_unique<ZeltoConnectedCashReportPanel>(QStringLiteral("Centro · Caja 1"), closure,
-                                                                     std::nullopt, std::move(load), printer);
+                                                                     std::nullopt, std::move(load), &printer,
+                                                                     QTimeZone::utc());
         panel->show();
         return panel;
     }
@@ -122,5 +123,20 @@ TEST_F(CashReportPanelTest, WithoutAReceiptPrinterThereIsNoThermalCopy)
     EXPECT_FALSE(panel->findChild<QAbstractButton*>(QStringLiteral("zelto-cash-report-thermal"))->isVisibleTo(panel.get()));
     panel->requestThermal();
     EXPECT_FALSE(printer.isBusy());
+    EXPECT_EQ(network.connections(), 0);
+}
+
+TEST_F(CashReportPanelTest, WithoutAnyPrinterItSaysSoWhereTheButtonWouldBe)
+{
+    ZeltoConnectedCashReportPanel panel(QStringLiteral("Centro · Caja 1"), closure, std::nullopt,
+                                        loading(ticket(65'000, 64'000)), nullptr, QTimeZone::utc());
+    panel.show();
+    ASSERT_TRUE(waitFor([&] { return panel.document().has_value(); }));
+    EXPECT_FALSE(panel.findChild<QAbstractButton*>(QStringLiteral("zelto-cash-report-thermal"))->isVisibleTo(&panel));
+    auto* line = panel.findChild<QWidget*>(QStringLiteral("zelto-cash-report-no-printer"));
+    ASSERT_TRUE(line && line->isVisibleTo(&panel));
+    EXPECT_EQ(line->property("text").toString(), QString::fromUtf8(ZeltoConnectedCashReportPanel::kNoPrinter));
+    panel.requestThermal();
+    EXPECT_FALSE(panel.thermalBusy());
     EXPECT_EQ(network.connections(), 0);
 }

@@ -39,7 +39,8 @@ protected:
     ZeltoConnectedWorkspace& open(bool uiTesting)
     {
         workspace = std::make_unique<ZeltoConnectedWorkspace>(
-            *account, [this] { ++demos; }, [this] { ++locals; }, &navigation, settings, uiTesting, workspaceClock);
+            *account, [this] { ++demos; }, [this] { ++locals; }, &navigation, settings, uiTesting, workspaceClock,
+            printer);
         workspace->resize(1100, 720);
         workspace->show();
         return *workspace;
@@ -103,6 +104,8 @@ protected:
     FakeClock workspaceClock;
     ZeltoMemorySettingsStore settings;
     ZeltoSettingsNavigation navigation;
+    // The program's receipt printer, when a test gives one.
+    ZeltoThermalPrinter* printer = nullptr;
     std::unique_ptr<ZeltoConnectedWorkspace> workspace;
     int demos = 0;
     int locals = 0;

@@ -224,7 +224,7 @@ TEST_F(WorkspaceTest, TheRegisterKeepsItsModelsUntilItsScopeChangesAndHoldsTheLo
 
     // Redraws and section changes keep the same register and its models.
     workspace->setSection(ZeltoSection::cash);
-    EXPECT_TRUE(shown("zelto-slot-connected-cash"));
+    EXPECT_TRUE(shown("zelto-connected-cash"));
     EXPECT_FALSE(shown("zelto-slot-connected-sale"));
     const int64_t revision = first->state().catalogRevision;
     workspace->setSection(ZeltoSection::register_);

@@ -1,0 +1,151 @@
+#include "connected/cash/ZeltoConnectedCashMovementPanel.h"
+
+#include <QButtonGroup>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "connected/cash/ZeltoCashSheetAttempt.h"
+#include "domain/ZeltoMoney.h"
+#include "ui/ZeltoAccessibility.h"
+#include "ui/ZeltoOperationWidgets.h"
+
+using namespace ZeltoOperationWidgets;
+using Kind = ZeltoConnectedCashMovement::Kind;
+
+ZeltoConnectedCashMovementPanel::ZeltoConnectedCashMovementPanel(ZeltoConnectedCashSummary summary, Submit submit,
+                                                                 QWidget* parent)
+    : QDialog(parent), m_summary(std::move(summary)), m_submit(std::move(submit))
+{
+    setWindowTitle(QStringLiteral("Registrar movimiento"));
+    setFixedWidth(490);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->setSpacing(16);
+    column->addWidget(heading(QStringLiteral("Registrar movimiento"), TextSize::title2, this));
+
+    auto* inputs = new QVBoxLayout;
+    inputs->setSpacing(10);
+    auto* kindRow = new QHBoxLayout;
+    kindRow->addWidget(new QLabel(QStringLiteral("Tipo de movimiento"), this));
+    auto* group = new QButtonGroup(this);
+    group->setExclusive(true);
+    for (Kind kind : {Kind::deposit, Kind::withdraw, Kind::adjust}) {
+        auto* segment = new QPushButton(ZeltoConnectedCashMovement::title(kind), this);
+        segment->setCheckable(true);
+        segment->setAutoDefault(false);
+        segment->setChecked(kind == m_kind);
+        group->addButton(segment, int(kind));
+        kindRow->addWidget(segment);
+        m_kinds[size_t(kind)] = segment;
+    }
+    kindRow->addStretch(1);
+    inputs->addLayout(kindRow);
+
+    m_amount = new QLineEdit(this);
+    m_amount->setPlaceholderText(QStringLiteral("0.00"));
+    ZeltoAccessibility::identify(m_amount, QStringLiteral("zelto-connected-cash-movement-amount"),
+                                 QStringLiteral("Importe"));
+    auto* amountRow = new QHBoxLayout;
+    amountRow->addWidget(new QLabel(QStringLiteral("Importe"), this));
+    amountRow->addWidget(m_amount, 1);
+    inputs->addLayout(amountRow);
+    m_reason = new QLineEdit(this);
+    inputs->addWidget(m_reason);
+    m_reference = new QLineEdit(this);
+    m_reference->setPlaceholderText(QStringLiteral("Referencia (opcional)"));
+    ZeltoAccessibility::label(m_reference, QStringLiteral("Referencia (opcional)"));
+    inputs->addWidget(m_reference);
+    m_extraordinary = symbolNotice(QStringLiteral("Retiro extraordinario. Requiere un supervisor o administrador."),
+                                   QStringLiteral("person.badge.shield.checkmark"), this);
+    m_extraordinary->setObjectName(QStringLiteral("zelto-connected-cash-movement-extraordinary"));
+    inputs->addWidget(m_extraordinary);
+    column->addLayout(inputs);
+
+    m_failure = failureLabel(this);
+    column->addWidget(m_failure);
+
+    m_submitButton = addSheetButtons(column, this, QStringLiteral("Registrar movimiento"));
+    m_submitButton->setDefault(true);
+    ZeltoAccessibility::identify(m_submitButton, QStringLiteral("zelto-connected-cash-movement-submit"));
+    for (QPushButton* candidate : findChildren<QPushButton*>())
+        if (candidate != m_submitButton && candidate->text() == QStringLiteral("Cancelar"))
+            m_cancel = candidate;
+
+    connect(group, &QButtonGroup::idClicked, this, [this](int id) { setKind(Kind(id)); });
+    for (QLineEdit* field : {m_amount, m_reason, m_reference})
+        connect(field, &QLineEdit::textChanged, this, &ZeltoConnectedCashMovementPanel::update);
+    connect(m_submitButton, &QPushButton::clicked, this, [this] { save(this); });
+    setKind(Kind::deposit);
+}
+
+std::optional<ZeltoConnectedCashMovement> ZeltoConnectedCashMovementPanel::movement() const
+{
+    const std::optional<int64_t> cents = ZeltoMoney::cents(m_amount->text());
+    if (!cents)
+        return std::nullopt;
+    return ZeltoConnectedCashMovement{m_kind, *cents, m_reason->text().trimmed(), m_reference->text().trimmed()};
+}
+
+bool ZeltoConnectedCashMovementPanel::extraordinary() const
+{
+    const std::optional<ZeltoConnectedCashMovement> typed = movement();
+    return m_kind == Kind::withdraw && typed && m_summary.extraordinaryWithdrawCents
+           && typed->cents >= *m_summary.extraordinaryWithdrawCents;
+}
+
+bool ZeltoConnectedCashMovementPanel::canSubmit() const
+{
+    const std::optional<ZeltoConnectedCashMovement> typed = movement();
+    return typed && typed->valid() && (!extraordinary() || m_summary.canAuthorize) && !m_saving;
+}
+
+void ZeltoConnectedCashMovementPanel::reject()
+{
+    if (m_saving)
+        return;
+    QDialog::reject();
+}
+
+void ZeltoConnectedCashMovementPanel::setKind(Kind kind)
+{
+    m_kind = kind;
+    m_kinds[size_t(kind)]->setChecked(true);
+    const QString reason = kind == Kind::deposit ? QStringLiteral("Motivo (opcional)") : QStringLiteral("Motivo (obligatorio)");
+    m_reason->setPlaceholderText(reason);
+    ZeltoAccessibility::label(m_reason, reason);
+    update();
+}
+
+void ZeltoConnectedCashMovementPanel::update()
+{
+    m_extraordinary->setVisible(extraordinary());
+    for (QWidget* input : {static_cast<QWidget*>(m_amount), static_cast<QWidget*>(m_reason),
+                           static_cast<QWidget*>(m_reference)})
+        input->setEnabled(!m_saving);
+    for (QAbstractButton* segment : m_kinds)
+        segment->setEnabled(!m_saving);
+    if (m_cancel)
+        m_cancel->setEnabled(!m_saving);
+    m_submitButton->setEnabled(canSubmit());
+}
+
+QCoro::Task<> ZeltoConnectedCashMovementPanel::save(QPointer<ZeltoConnectedCashMovementPanel> panel)
+{
+    if (!panel || !panel->canSubmit())
+        co_return;
+    const ZeltoConnectedCashMovement movement = *panel->movement();
+    // Named, not temporaries of the wait: the compiler keeps them whole.
+    const auto showSaving = [panel](bool saving) {
+        if (!panel)
+            return;
+        panel->m_saving = saving;
+        panel->update();
+    };
+    const ZeltoCashSheetAttempt::Start start = [&] { return panel->m_submit(movement); };
+    QCoro::Task<> confirming = ZeltoCashSheetAttempt::confirm(panel.data(), panel->m_failure, showSaving, start);
+    co_await confirming;
+}

@@ -1,0 +1,142 @@
+#include <QAbstractButton>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "connected/cash/ZeltoConnectedCashMovementPanel.h"
+#include "domain/ZeltoError.h"
+#include "ui/ScreenTestSupport.h"
+
+using namespace ScreenTest;
+
+namespace {
+
+using Kind = ZeltoConnectedCashMovement::Kind;
+
+// A panel over a summary with a threshold of 500.00 (or none), whose action
+// records what it was sent and then fails with `failure`, when given.
+struct Recording {
+    explicit Recording(std::optional<int64_t> threshold, bool canAuthorize)
+    {
+        ZeltoConnectedCashSummary summary;
+        summary.extraordinaryWithdrawCents = threshold;
+        summary.canAuthorize = canAuthorize;
+        panel = std::make_unique<ZeltoConnectedCashMovementPanel>(
+            summary, [this](ZeltoConnectedCashMovement movement) -> QCoro::Task<> {
+                sent.push_back(movement);
+                if (!failure.isEmpty())
+                    throw ZeltoError::invalid(failure);
+                co_return;
+            });
+        panel->show();
+    }
+    void choose(Kind kind) const { button(*panel, ZeltoConnectedCashMovement::title(kind))->click(); }
+    QLineEdit* field(const QString& placeholder) const
+    {
+        for (QLineEdit* line : panel->findChildren<QLineEdit*>())
+            if (line->placeholderText() == placeholder)
+                return line;
+        return nullptr;
+    }
+    QPushButton* submit() const
+    {
+        return panel->findChild<QPushButton*>(QStringLiteral("zelto-connected-cash-movement-submit"));
+    }
+    bool noticeShown() const
+    {
+        return panel->findChild<QWidget*>(QStringLiteral("zelto-connected-cash-movement-extraordinary"))->isVisibleTo(panel.get());
+    }
+
+    std::vector<ZeltoConnectedCashMovement> sent;
+    QString failure;
+    std::unique_ptr<ZeltoConnectedCashMovementPanel> panel;
+};
+
+// The kind, amount, reason and threshold decide whether the movement may be
+// sent, and it is sent as typed with its texts trimmed.
+TEST(ZeltoConnectedCashMovementPanel, TheTypedMovementAndTheThresholdDecideTheButtonAndWhatIsSent)
+{
+    const QString optional = QStringLiteral("Motivo (opcional)");
+    const QString required = QStringLiteral("Motivo (obligatorio)");
+    struct Case {
+        const char* name;
+        Kind kind;
+        QString amount;
+        QString reason;
+        std::optional<int64_t> threshold;
+        bool canAuthorize;
+        bool notice;
+        std::optional<ZeltoConnectedCashMovement> sent;  // nothing: the button stays off
+    };
+    const Case cases[] = {
+        {"a deposit without a reason", Kind::deposit, QStringLiteral("100"), QString(), 50'000, false, false,
+         ZeltoConnectedCashMovement{Kind::deposit, 10'000, QString(), QString()}},
+        {"nothing typed", Kind::deposit, QString(), QString(), 50'000, false, false, std::nullopt},
+        {"zero", Kind::deposit, QStringLiteral("0.00"), QString(), 50'000, false, false, std::nullopt},
+        {"a comma", Kind::deposit, QStringLiteral("1,00"), QString(), 50'000, false, false, std::nullopt},
+        {"ten whole digits", Kind::deposit, QStringLiteral("1000000000"), QString(), std::nullopt, false, false,
+         std::nullopt},
+        {"the largest amount", Kind::deposit, QStringLiteral("999999999.99"), QString(), std::nullopt, false, false,
+         ZeltoConnectedCashMovement{Kind::deposit, 99'999'999'999, QString(), QString()}},
+        {"a withdrawal with two letters", Kind::withdraw, QStringLiteral("10"), QStringLiteral(" ab "), 50'000, false,
+         false, std::nullopt},
+        {"a withdrawal with three letters, trimmed", Kind::withdraw, QStringLiteral("10"), QStringLiteral(" abc "),
+         50'000, false, false, ZeltoConnectedCashMovement{Kind::withdraw, 1'000, QStringLiteral("abc"), QString()}},
+        {"an adjustment needs a reason", Kind::adjust, QStringLiteral("10"), QString(), 50'000, false, false,
+         std::nullopt},
+        {"a reason of 501", Kind::deposit, QStringLiteral("10"), QString(501, u'a'), 50'000, false, false, std::nullopt},
+        {"just under the threshold", Kind::withdraw, QStringLiteral("499.99"), QStringLiteral("Pago"), 50'000, false,
+         false, ZeltoConnectedCashMovement{Kind::withdraw, 49'999, QStringLiteral("Pago"), QString()}},
+        {"the threshold, for a cashier", Kind::withdraw, QStringLiteral("500.00"), QStringLiteral("Pago"), 50'000,
+         false, true, std::nullopt},
+        {"the threshold, for a supervisor", Kind::withdraw, QStringLiteral("500.00"), QStringLiteral("Pago"), 50'000,
+         true, true, ZeltoConnectedCashMovement{Kind::withdraw, 50'000, QStringLiteral("Pago"), QString()}},
+        {"a deposit over the threshold is ordinary", Kind::deposit, QStringLiteral("900"), QString(), 50'000, false,
+         false, ZeltoConnectedCashMovement{Kind::deposit, 90'000, QString(), QString()}},
+        {"no threshold", Kind::withdraw, QStringLiteral("900000"), QStringLiteral("Pago"), std::nullopt, false, false,
+         ZeltoConnectedCashMovement{Kind::withdraw, 90'000'000, QStringLiteral("Pago"), QString()}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Recording recording(c.threshold, c.canAuthorize);
+        recording.choose(c.kind);
+        type(recording.field(QStringLiteral("0.00")), c.amount);
+        QLineEdit* reason = recording.field(c.kind == Kind::deposit ? optional : required);
+        ASSERT_NE(reason, nullptr);
+        reason->setText(c.reason);
+        EXPECT_EQ(recording.noticeShown(), c.notice);
+        EXPECT_EQ(recording.submit()->isEnabled(), c.sent.has_value());
+        recording.submit()->click();
+        drain();
+        if (!c.sent) {
+            EXPECT_TRUE(recording.sent.empty());
+            continue;
+        }
+        ASSERT_EQ(recording.sent.size(), 1u);
+        EXPECT_EQ(recording.sent[0], *c.sent);
+        EXPECT_FALSE(recording.panel->isVisible());
+    }
+}
+
+// The notice follows the kind at once, and a refusal stays in red with
+// everything typed until the next attempt.
+TEST(ZeltoConnectedCashMovementPanel, TheNoticeFollowsTheKindAndARefusalKeepsWhatWasTyped)
+{
+    Recording recording(50'000, true);
+    recording.choose(Kind::withdraw);
+    type(recording.field(QStringLiteral("0.00")), QStringLiteral("600"));
+    recording.field(QStringLiteral("Motivo (obligatorio)"))->setText(QStringLiteral("Pago"));
+    EXPECT_TRUE(recording.noticeShown());
+    recording.choose(Kind::deposit);
+    EXPECT_FALSE(recording.noticeShown());
+    recording.choose(Kind::withdraw);
+    recording.failure = QStringLiteral("Un supervisor o administrador debe registrar este retiro extraordinario.");
+    recording.submit()->click();
+    drain();
+    EXPECT_TRUE(recording.panel->isVisible());
+    EXPECT_EQ(failureText(*recording.panel), recording.failure);
+    EXPECT_EQ(recording.field(QStringLiteral("0.00"))->text(), QStringLiteral("600"));
+    EXPECT_TRUE(recording.submit()->isEnabled());
+}
+
+}  // namespace
