@@ -61,7 +61,8 @@ std::pair<bool, std::vector<Order>> listing(const QByteArray& body)
                 orders.emplace();
                 // An order takes some 350 bytes of a reply.
                 orders->reserve(size_t(body.size()) / 350);
-                value.elements([&](Value& item) { orders->push_back(Order::fromStream(item)); });
+                Order::LineTexts texts;
+                value.elements([&](Value& item) { orders->push_back(Order::fromStream(item, texts)); });
             } else {
                 value.skip();
             }
