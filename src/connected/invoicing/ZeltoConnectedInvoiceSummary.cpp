@@ -7,6 +7,7 @@
 
 #include "connected/invoicing/ZeltoConnectedInvoiceRequest.h"
 #include "connected/invoicing/ZeltoConnectedInvoiceWire.h"
+#include "platform/ZeltoRecentText.h"
 
 using namespace ZeltoConnectedInvoiceWire;
 
@@ -17,45 +18,6 @@ constexpr ZeltoConnectedInvoiceSummary::Status kStatuses[] = {
     ZeltoConnectedInvoiceSummary::Status::stamped,   ZeltoConnectedInvoiceSummary::Status::pending,
     ZeltoConnectedInvoiceSummary::Status::scheduled, ZeltoConnectedInvoiceSummary::Status::cancelled,
     ZeltoConnectedInvoiceSummary::Status::error,     ZeltoConnectedInvoiceSummary::Status::other};
-
-// The last texts made for one field of a list. A month repeats its series,
-// currency, customers and RFCs from row to row, and a shared string costs
-// no allocation. A field whose texts hardly ever repeat (ids, UUIDs,
-// dates) stops being looked up once that is clear.
-class RecentField {
-public:
-    QString text(std::string_view utf8)
-    {
-        if (m_misses > kPatience && m_hits < m_misses / 4)
-            return fromUtf8(utf8);
-        for (size_t i = 0; i < m_filled; ++i) {
-            if (m_seen[i].utf8 == utf8) {
-                ++m_hits;
-                return m_seen[i].text;
-            }
-        }
-        ++m_misses;
-        QString made = fromUtf8(utf8);
-        m_seen[m_next] = {utf8, made};
-        m_next = (m_next + 1) % m_seen.size();
-        m_filled = std::max(m_filled, m_next == 0 ? m_seen.size() : m_next);
-        return made;
-    }
-
-private:
-    static constexpr size_t kPatience = 32;
-    static QString fromUtf8(std::string_view utf8) { return QString::fromUtf8(utf8.data(), qsizetype(utf8.size())); }
-    struct Seen {
-        // Points into the reader's text, which outlives the list's decoding.
-        std::string_view utf8;
-        QString text;
-    };
-    std::array<Seen, 8> m_seen;
-    size_t m_next = 0;
-    size_t m_filled = 0;
-    size_t m_hits = 0;
-    size_t m_misses = 0;
-};
 
 using Summary = ZeltoConnectedInvoiceSummary;
 
@@ -70,7 +32,7 @@ constexpr std::optional<QString> Summary::*kTexts[] = {&Summary::providerID, &Su
 static_assert(std::size(kTexts) == kTotal && kKeys[kCurrency] == "currency" && kKeys[kStatus] == "status");
 
 // One per key that holds a text, by its place in kKeys.
-using RecentTexts = std::array<RecentField, kCurrency + 1>;
+using RecentTexts = std::array<ZeltoRecentText, kCurrency + 1>;
 
 // The place of `key` in kKeys, or past its end. Told apart by length
 // first, each candidate is compared at a length known when compiling.

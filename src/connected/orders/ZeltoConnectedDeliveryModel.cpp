@@ -59,9 +59,11 @@ std::pair<bool, std::vector<Order>> listing(const QByteArray& body)
                 if (value.type() != JsonValue::Type::Array)
                     invalid();
                 orders.emplace();
-                // An order takes some 350 bytes of a reply.
-                orders->reserve(size_t(body.size()) / 350);
-                value.elements([&](Value& item) { orders->push_back(Order::fromStream(item)); });
+                // An order takes some 350 bytes of a reply; room for somewhat
+                // shorter ones spares moving thousands of orders once near the end.
+                orders->reserve(size_t(body.size()) / 300);
+                Order::LineTexts texts;
+                value.elements([&](Value& item) { orders->push_back(Order::fromStream(item, texts)); });
             } else {
                 value.skip();
             }

@@ -60,10 +60,10 @@ private:
 
 }  // namespace
 
-std::optional<QDateTime> date(const QString& text)
+std::optional<QDateTime> date(QStringView text)
 {
     // A line break may close the text, as a regular expression's "$" allows.
-    Cursor cursor(text.endsWith(u'\n') ? QStringView(text).chopped(1) : QStringView(text));
+    Cursor cursor(text.endsWith(u'\n') ? text.chopped(1) : text);
     int year = 0;
     int month = 0;
     int day = 0;

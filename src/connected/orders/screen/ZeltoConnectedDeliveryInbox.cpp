@@ -1,7 +1,5 @@
 #include "connected/orders/screen/ZeltoConnectedDeliveryInbox.h"
 
-#include <algorithm>
-
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -232,17 +230,26 @@ void Inbox::render()
 
 void Inbox::renderList()
 {
-    const std::vector<Order>& orders = m_model.state().orders;
-    // The choice stays while its order is listed, else the first one.
-    const bool kept = m_selection && std::any_of(orders.begin(), orders.end(),
-                                                 [&](const Order& order) { return order.id == *m_selection; });
-    if (!kept)
-        m_selection = orders.empty() ? std::nullopt : std::optional<QString>(orders.front().id);
     m_items->follow();
-    const std::vector<Order>& listed = m_items->orders();
-    for (size_t row = 0; row < listed.size(); ++row)
-        if (m_selection && listed[row].id == *m_selection && m_list->currentIndex().row() != int(row))
-            m_list->setCurrentIndex(m_items->index(int(row), 0));
+    const std::vector<Order>& orders = m_items->orders();
+    // The choice stays while its order is listed, else the first one. It is
+    // looked for where the list already shows it before along the whole list:
+    // this runs on every change of the model, and a busy branch lists thousands.
+    const int current = m_list->currentIndex().row();
+    const auto chosen = [&](size_t row) { return m_selection && row < orders.size() && orders[row].id == *m_selection; };
+    std::optional<size_t> row;
+    if (current >= 0 && chosen(size_t(current)))
+        row = size_t(current);
+    for (size_t at = 0; !row && m_selection && at < orders.size(); ++at)
+        if (chosen(at))
+            row = at;
+    if (!row) {
+        m_selection = orders.empty() ? std::nullopt : std::optional<QString>(orders.front().id);
+        if (!orders.empty())
+            row = 0;
+    }
+    if (row && current != int(*row))
+        m_list->setCurrentIndex(m_items->index(int(*row), 0));
 }
 
 void Inbox::renderDetail()

@@ -1,9 +1,10 @@
 #include "connected/orders/wire/ZeltoConnectedDeliveryOrder.h"
 
 #include <algorithm>
+#include <array>
 
 #include "connected/orders/wire/ZeltoConnectedDeliveryError.h"
-#include "connected/orders/wire/ZeltoConnectedOrderWire.h"
+#include "connected/session/ZeltoCashWireValue.h"
 #include "connected/session/ZeltoConnectedServiceID.h"
 #include "platform/JsonNumber.h"
 
@@ -60,7 +61,20 @@ int64_t integer(Value& value)
 
 QDateTime date(Value& value)
 {
-    const std::optional<QDateTime> read = ZeltoConnectedOrderWire::date(text(value));
+    if (value.type() != Type::String)
+        invalid();
+    const std::string_view utf8 = value.string();
+    // A service date is short ASCII: widened on the stack rather than made
+    // into a string of its own. A byte above ASCII is refused either way, as
+    // no character of a date is one.
+    std::array<char16_t, 40> wide;
+    std::optional<QDateTime> read;
+    if (utf8.size() <= wide.size()) {
+        std::transform(utf8.begin(), utf8.end(), wide.begin(), [](char c) { return char16_t(uint8_t(c)); });
+        read = ZeltoCashWireValue::date(QStringView(wide.data(), qsizetype(utf8.size())));
+    } else {
+        read = ZeltoCashWireValue::date(QString::fromUtf8(utf8.data(), qsizetype(utf8.size())));
+    }
     if (!read)
         invalid();
     return *read;
@@ -100,14 +114,23 @@ private:
     unsigned m_seen = 0;
 };
 
-Line line(Value& json)
+QString sharedText(Value& value, ZeltoRecentText* recent)
+{
+    if (!recent)
+        return text(value);
+    if (value.type() != Type::String)
+        invalid();
+    return recent->text(value.string());
+}
+
+Line line(Value& json, Order::LineTexts* texts)
 {
     enum : unsigned { kName = 1, kQuantity = 2, kNotes = 4 };
     Line line;
     Members members(json);
     members.read([&](std::string_view key, Value& value, unsigned seen) -> unsigned {
         if (key == "name" && !(seen & kName)) {
-            line.name = text(value);
+            line.name = sharedText(value, texts ? &texts->names : nullptr);
             return kName;
         }
         if (key == "quantity" && !(seen & kQuantity)) {
@@ -116,7 +139,7 @@ Line line(Value& json)
         }
         if (key == "notes" && !(seen & kNotes)) {
             if (!value.isNull())
-                line.notes = text(value);
+                line.notes = sharedText(value, texts ? &texts->notes : nullptr);
             return kNotes;
         }
         value.skip();
@@ -188,7 +211,9 @@ Order Order::fromJson(const JsonValue& json)
     }
 }
 
-Order Order::fromStream(Value& json)
+namespace {
+
+Order decoded(Value& json, Order::LineTexts* texts)
 {
     enum : unsigned {
         kId = 1, kReference = 2, kStatus = 4, kReceivedAt = 8, kRespondBy = 16, kLines = 32, kPayment = 64,
@@ -226,7 +251,7 @@ Order Order::fromStream(Value& json)
             if (value.type() != Type::Array)
                 invalid();
             value.elements([&](size_t count) { order.lines.reserve(count); },
-                           [&](Value& item) { order.lines.push_back(line(item)); });
+                           [&](Value& item) { order.lines.push_back(line(item, texts)); });
             return kLines;
         }
         if (take("payment", kPayment)) {
@@ -255,6 +280,18 @@ Order Order::fromStream(Value& json)
     if (!members.saw(kId | kReference | kStatus | kReceivedAt | kLines | kPayment))
         invalid();
     return order;
+}
+
+}  // namespace
+
+Order Order::fromStream(Value& json)
+{
+    return decoded(json, nullptr);
+}
+
+Order Order::fromStream(Value& json, LineTexts& texts)
+{
+    return decoded(json, &texts);
 }
 
 bool acceptsConfirmation(Action action, Status status)

@@ -10,6 +10,7 @@
 #include "connected/orders/wire/ZeltoConnectedDeliveryAction.h"
 #include "platform/JsonStreamReader.h"
 #include "platform/JsonValue.h"
+#include "platform/ZeltoRecentText.h"
 
 // An order of the delivery inbox, as the service holds it.
 struct ZeltoConnectedDeliveryOrder {
@@ -56,6 +57,15 @@ struct ZeltoConnectedDeliveryOrder {
     static ZeltoConnectedDeliveryOrder fromJson(const JsonValue& json);
     // The same for a value of a reply read as a stream, which it consumes.
     static ZeltoConnectedDeliveryOrder fromStream(JsonStreamReader::Value& json);
+    // The texts that repeat from order to order of one listing (the names
+    // of dishes, their notes), shared between them; it lives no longer than
+    // the reader whose orders it reads.
+    struct LineTexts {
+        ZeltoRecentText names;
+        ZeltoRecentText notes;
+    };
+    // The same for an order of a listing, sharing its line texts through `texts`.
+    static ZeltoConnectedDeliveryOrder fromStream(JsonStreamReader::Value& json, LineTexts& texts);
 };
 
 // What a status proves of an action: that the service took it.
