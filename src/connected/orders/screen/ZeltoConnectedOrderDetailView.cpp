@@ -864,6 +864,7 @@ void View::confirmRelease()
     box.setObjectName(QStringLiteral("zelto-connected-order-release-confirm"));
     auto* confirm = box.addButton(payment ? QStringLiteral("Liberar abono") : QStringLiteral("Liberar cancelación"),
                                   QMessageBox::AcceptRole);
+    confirm->setObjectName(QStringLiteral("zelto-connected-order-release-accept"));
     auto* keep = box.addButton(QStringLiteral("Conservar"), QMessageBox::RejectRole);
     box.setDefaultButton(keep);
     box.exec();
