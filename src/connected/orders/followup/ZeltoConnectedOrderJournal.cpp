@@ -1,6 +1,7 @@
 #include "connected/orders/followup/ZeltoConnectedOrderJournal.h"
 
 #include <QFileInfo>
+#include <QTimeZone>
 
 #include "connected/orders/wire/ZeltoConnectedOrderError.h"
 #include "connected/orders/wire/ZeltoConnectedOrderWire.h"
@@ -51,6 +52,13 @@ const char* const ZeltoConnectedOrderJournal::kSchema =
     "PRAGMA synchronous = FULL;\n"
     "CREATE TABLE IF NOT EXISTS operations (\n"
     "  scope_key TEXT PRIMARY KEY NOT NULL, owner_key TEXT NOT NULL, command_id TEXT NOT NULL, body BLOB NOT NULL\n"
+    ");\n"
+    "CREATE TABLE IF NOT EXISTS recorded (\n"
+    "  command_id TEXT PRIMARY KEY NOT NULL, at_ms INTEGER NOT NULL\n"
+    ");\n"
+    "CREATE TABLE IF NOT EXISTS released (\n"
+    "  command_id TEXT PRIMARY KEY NOT NULL, scope_key TEXT NOT NULL, owner_key TEXT NOT NULL, body BLOB NOT NULL,\n"
+    "  reason TEXT NOT NULL, at_ms INTEGER NOT NULL\n"
     ");";
 
 ZeltoConnectedOrderJournal ZeltoConnectedOrderJournal::inApplicationSupport(bool uiTesting)
@@ -146,7 +154,7 @@ ZeltoConnectedOrderJournal::Entry ZeltoConnectedOrderJournal::entry(const QByteA
     }
 }
 
-void ZeltoConnectedOrderJournal::claim(const Entry& entry, const ZeltoConnectedOwner& owner) const
+void ZeltoConnectedOrderJournal::claim(const Entry& entry, const ZeltoConnectedOwner& owner, const QDateTime& at) const
 {
     if (!ZeltoConnectedOrderWire::validID(entry.orderID) || !ZeltoConnectedOrderWire::validID(entry.shiftID)
         || !ZeltoConnectedOrderWire::Cents::valid(entry.totalCents))
@@ -161,6 +169,7 @@ void ZeltoConnectedOrderJournal::claim(const Entry& entry, const ZeltoConnectedO
     if (bytes.size() > kLargestBody)
         storage();
     withDatabase(m_path, [&](ZeltoSqlite& db) {
+        ZeltoSqliteTransaction transaction(db);
         db.prepare("INSERT OR IGNORE INTO operations (scope_key, owner_key, command_id, body) VALUES (?, ?, ?, ?)")
             .bind(1, key)
             .bind(2, ownerKey(owner))
@@ -169,6 +178,12 @@ void ZeltoConnectedOrderJournal::claim(const Entry& entry, const ZeltoConnectedO
             .run();
         if (db.changes() != 1)
             throw Error(Error::Case::pending);
+        if (at.isValid())
+            db.prepare("INSERT OR IGNORE INTO recorded (command_id, at_ms) VALUES (?, ?)")
+                .bind(1, canonical(entry.id))
+                .bind(2, int64_t(at.toMSecsSinceEpoch()))
+                .run();
+        transaction.commit();
     });
 }
 
@@ -203,5 +218,61 @@ void ZeltoConnectedOrderJournal::resolve(const Entry& entry, const ZeltoConnecte
             .bind(2, ownerKey(owner))
             .bind(3, canonical(entry.id))
             .run();
+    });
+}
+
+QDateTime ZeltoConnectedOrderJournal::recordedAt(const Entry& entry, const QDateTime& now) const
+{
+    return withDatabase(m_path, [&](ZeltoSqlite& db) {
+        db.prepare("INSERT OR IGNORE INTO recorded (command_id, at_ms) VALUES (?, ?)")
+            .bind(1, canonical(entry.id))
+            .bind(2, int64_t(now.toMSecsSinceEpoch()))
+            .run();
+        auto statement = db.prepare("SELECT at_ms FROM recorded WHERE command_id = ?");
+        statement.bind(1, canonical(entry.id));
+        if (!statement.step() || statement.isNull(0))
+            storage();
+        return QDateTime::fromMSecsSinceEpoch(statement.int64(0), QTimeZone::utc());
+    });
+}
+
+void ZeltoConnectedOrderJournal::release(const Entry& entry, const ZeltoConnectedOwner& owner, const QString& reason,
+                                         const QDateTime& at) const
+{
+    QByteArray bytes;
+    try {
+        bytes = body(entry);
+    } catch (const std::exception&) {
+        storage();
+    }
+    withDatabase(m_path, [&](ZeltoSqlite& db) {
+        ZeltoSqliteTransaction transaction(db);
+        db.prepare("DELETE FROM operations WHERE scope_key = ? AND owner_key = ? AND command_id = ?")
+            .bind(1, orderKey(entry.orderID, owner))
+            .bind(2, ownerKey(owner))
+            .bind(3, canonical(entry.id))
+            .run();
+        if (db.changes() == 1)
+            db.prepare("INSERT OR IGNORE INTO released (command_id, scope_key, owner_key, body, reason, at_ms) "
+                       "VALUES (?, ?, ?, ?, ?, ?)")
+                .bind(1, canonical(entry.id))
+                .bind(2, orderKey(entry.orderID, owner))
+                .bind(3, ownerKey(owner))
+                .bindBlob(4, bytes)
+                .bind(5, reason)
+                .bind(6, int64_t(at.toMSecsSinceEpoch()))
+                .run();
+        transaction.commit();
+    });
+}
+
+std::optional<QString> ZeltoConnectedOrderJournal::releaseReason(const QUuid& id) const
+{
+    return withDatabase(m_path, [&](ZeltoSqlite& db) -> std::optional<QString> {
+        auto statement = db.prepare("SELECT reason FROM released WHERE command_id = ?");
+        statement.bind(1, canonical(id));
+        if (!statement.step())
+            return std::nullopt;
+        return statement.text(0);
     });
 }

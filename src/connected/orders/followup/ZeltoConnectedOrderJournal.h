@@ -4,6 +4,7 @@
 #include <optional>
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 #include <QUuid>
 
@@ -16,7 +17,8 @@
 // applied. One SQLite file for every order, operator and register of this
 // user; the value holds only its path, and every call opens the file, works
 // and closes it. A row exists exactly while its write is unresolved: rows
-// are inserted and deleted, never updated.
+// are inserted and deleted, never updated. A row released by hand leaves a
+// copy with its reason, kept for good.
 //
 // Every failure is ZeltoConnectedOrderError: `pending` when the order
 // already has a write recorded (by anyone, for a claim; by another owner,
@@ -68,13 +70,22 @@ public:
     // nothing written, for an order or shift id that is not a service id, a
     // total outside 0 to 10^12 or a body over 16 KiB; pending when any owner
     // already recorded a write on the order.
-    void claim(const Entry& entry, const ZeltoConnectedOwner& owner) const;
+    // `at`, when valid, is kept as the moment the write was recorded.
+    void claim(const Entry& entry, const ZeltoConnectedOwner& owner, const QDateTime& at = {}) const;
     // The order's unresolved write when `owner` recorded it; nothing when
     // the order has none; pending when another owner did.
     std::optional<Entry> pending(const QString& orderID, const ZeltoConnectedOwner& owner) const;
     // Removes the entry's row; a row already gone, or another owner's or
     // command's, is left as it is and the call succeeds.
     void resolve(const Entry& entry, const ZeltoConnectedOwner& owner) const;
+    // When the entry was recorded. A row of a file from before the moment
+    // was kept takes `now` on its first reading: its wait starts then.
+    QDateTime recordedAt(const Entry& entry, const QDateTime& now) const;
+    // Removes the entry's row as resolve does, keeping its body, `reason`
+    // and `at` in the released list, in one transaction.
+    void release(const Entry& entry, const ZeltoConnectedOwner& owner, const QString& reason, const QDateTime& at) const;
+    // The reason an entry was released with; nothing when it was not.
+    std::optional<QString> releaseReason(const QUuid& id) const;
 
     // Lower-case SHA-256 hex of the parts written as their UTF-8 length, ":"
     // and the part: {"ab", "c"} hashes "2:ab1:c".

@@ -10,12 +10,16 @@
 #include "connected/sale/wire/ZeltoConnectedSaleWire.h"
 #include "connected/session/ZeltoCancelled.h"
 #include "connected/session/ZeltoConnectedError.h"
+#include "connected/session/ZeltoConnectedHTTP.h"
 #include "domain/ZeltoDescribedError.h"
+#include "platform/ZeltoClock.h"
 
 using Model = ZeltoConnectedOrderModel;
 using Error = ZeltoConnectedOrderError;
 using Detail = ZeltoConnectedOrderDetail;
 using Receipt = ZeltoConnectedOrderReceipt;
+
+static_assert(Model::kInFlightWindow > 10 * ZeltoConnectedHTTP::kRequestTimeout);
 
 namespace {
 
@@ -79,14 +83,16 @@ bool Model::State::canPay() const
 }
 
 Model::ZeltoConnectedOrderModel(QString orderID, ZeltoConnectedScope scope, ZeltoConnectedOrderTransport& transport,
-                                std::optional<Journal> journal, bool readOnly, bool uiTesting, QObject* parent)
+                                std::optional<Journal> journal, bool readOnly, bool uiTesting, QObject* parent,
+                                const ZeltoClock* clock)
     : QObject(parent),
       m_orderID(std::move(orderID)),
       m_scope(std::move(scope)),
       m_transport(transport),
       m_journal(std::move(journal)),
       m_readOnly(readOnly),
-      m_uiTesting(uiTesting)
+      m_uiTesting(uiTesting),
+      m_clock(clock ? *clock : ZeltoClock::system())
 {
 }
 
@@ -158,6 +164,7 @@ QCoro::Task<bool> Model::reload(ZeltoConnectedCashOperator acting)
         state.canRegisterPayment = !m_readOnly && acting.mayRegisterOrderPayment();
         state.canAuthorizeCancellation = !m_readOnly && acting.canAuthorize();
         state.storageReady = false;
+        state.releasable = false;
         state.activeShiftID.reset();
     });
 
@@ -193,9 +200,22 @@ QCoro::Task<bool> Model::reload(ZeltoConnectedCashOperator acting)
     }
 
     const std::optional<Journal::Entry> entry = journal().pending(m_orderID, owner);
+    bool absent = false;
+    if (const auto& request = entry ? entry->mutation.payment : std::nullopt) {
+        absent = !historyFailure && std::none_of(receipts.begin(), receipts.end(), [&](const Receipt& listed) {
+            return listed.payment.transactionId == request->transactionID
+                || listed.verifies(*request, m_orderID, m_scope, entry->totalCents);
+        });
+    } else if (entry) {
+        absent = detail.status != u"canceled";
+    }
+    const QDateTime now = m_clock.now();
+    const bool releasable = absent
+        && journal().recordedAt(*entry, now).addMSecs(std::chrono::milliseconds(kInFlightWindow).count()) <= now;
     update([&](State& state) {
         state.storageReady = true;
         state.pending = entry;
+        state.releasable = releasable;
     });
     if (!entry || entry->totalCents != detail.totalCents)
         co_return false;
@@ -233,6 +253,7 @@ void Model::finish(const Journal::Entry& entry, const ZeltoConnectedOwner& owner
     journal().resolve(entry, owner);
     update([&](State& state) {
         state.pending.reset();
+        state.releasable = false;
         if (const auto& request = entry.mutation.payment) {
             state.message = QString::fromUtf8(kPaymentConfirmed);
             state.changeCents = entry.mutation.receivedCents
@@ -247,7 +268,10 @@ void Model::finish(const Journal::Entry& entry, const ZeltoConnectedOwner& owner
 void Model::release(const Journal::Entry& entry, const ZeltoConnectedOwner& owner)
 {
     journal().resolve(entry, owner);
-    update([](State& state) { state.pending.reset(); });
+    update([](State& state) {
+        state.pending.reset();
+        state.releasable = false;
+    });
 }
 
 void Model::beginWrite(bool clearOutcome)
@@ -362,7 +386,7 @@ QCoro::Task<> Model::pay(int64_t amountCents, Method method, std::optional<int64
         const Journal::Entry entry{id, m_orderID, prepared.detail.totalCents, prepared.shiftID,
                                    Journal::Mutation::paying(request, cash ? receivedCents.value_or(amountCents)
                                                                            : std::optional<int64_t>())};
-        journal().claim(entry, prepared.actor.owner);
+        journal().claim(entry, prepared.actor.owner, m_clock.now());
         update([&](State& state) { state.pending = entry; });
         auto submitting = submit(entry, prepared.actor, true);
         co_await submitting;
@@ -484,7 +508,7 @@ QCoro::Task<> Model::cancel()
         alive(self);
         const Journal::Entry entry{QUuid::createUuid(), m_orderID, prepared.detail.totalCents, prepared.shiftID,
                                    Journal::Mutation::cancellation()};
-        journal().claim(entry, prepared.actor.owner);
+        journal().claim(entry, prepared.actor.owner, m_clock.now());
         update([&](State& state) { state.pending = entry; });
         std::exception_ptr sent;
         try {
@@ -504,6 +528,47 @@ QCoro::Task<> Model::cancel()
         auto reloading = settles(prepared.actor);
         if (!co_await reloading)
             fail(Error::Case::uncertainCancellation);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self)
+        endWrite();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+QCoro::Task<> Model::settlePending(bool releasing)
+{
+    if (m_readOnly)
+        fail(Error::Case::notAuthorized);
+    if (m_state.busy)
+        fail(Error::Case::pending);
+    const QPointer<Model> self(this);
+    beginWrite(true);
+    std::exception_ptr failure;
+    try {
+        const ZeltoConnectedCashOperator acting = actor();
+        auto reloading = reload(acting);
+        const bool settled = co_await reloading;
+        alive(self);
+        const std::optional<Journal::Entry> entry = m_state.pending;
+        if (!settled && entry) {
+            if (!acting.mayRegisterOrderPayment())
+                fail(Error::Case::notAuthorized);
+            if (releasing && m_state.releasable) {
+                const bool payment = bool(entry->mutation.payment);
+                journal().release(*entry, acting.owner,
+                                  QString::fromUtf8(payment ? kPaymentAbsentReason : kCancellationAbsentReason),
+                                  m_clock.now());
+                update([&](State& state) {
+                    state.pending.reset();
+                    state.releasable = false;
+                    state.message = QString::fromUtf8(payment ? kPaymentReleased : kCancellationReleased);
+                });
+            } else if (!m_state.releasable) {
+                update([](State& state) { state.message = QString::fromUtf8(kStillInFlight); });
+            }
+        }
     } catch (...) {
         failure = std::current_exception();
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <exception>
 #include <optional>
@@ -16,6 +17,8 @@
 #include "connected/orders/wire/ZeltoConnectedOrderDetail.h"
 #include "connected/orders/wire/ZeltoConnectedOrderReceipt.h"
 #include "connected/session/ZeltoConnectedScope.h"
+
+class ZeltoClock;
 
 // The follow-up of one service-side order: its detail, the receipts of its
 // payments on account, the shift open on this register and the journal row
@@ -36,6 +39,9 @@ public:
         std::vector<ZeltoConnectedOrderReceipt> receipts;
         // The order's unresolved write recorded under this owner.
         std::optional<Journal::Entry> pending;
+        // The last load proved `pending` absent at the service, and it was
+        // recorded long enough ago that it can no longer arrive.
+        bool releasable = false;
         std::optional<QString> activeShiftID;
         bool canRegisterPayment = false;
         bool canAuthorizeCancellation = false;
@@ -57,6 +63,18 @@ public:
     static constexpr const char* kPaymentConfirmed = "Abono confirmado en Quembino.";
     static constexpr const char* kCancelled = "Pedido cancelado en Quembino.";
     static constexpr const char* kHistoryFailure = "No se pudo consultar el registro de pagos: ";
+    static constexpr const char* kPaymentReleased = "Abono liberado. Puedes registrarlo de nuevo.";
+    static constexpr const char* kCancellationReleased = "Cancelación liberada. Puedes cancelar de nuevo.";
+    static constexpr const char* kStillInFlight = "Todavía puede llegar a Quembino. Verifica de nuevo en unos minutos.";
+    // Kept in the journal with the released row.
+    static constexpr const char* kPaymentAbsentReason = "El historial de pagos de Quembino no tiene el abono.";
+    static constexpr const char* kCancellationAbsentReason = "Quembino muestra el pedido sin cancelar.";
+    // A write absent from a read may still be travelling: the request
+    // gives up after 15 s, but the service may take a request it received
+    // late, or one queued behind a slow proxy, well after this register
+    // stopped waiting. Ten minutes leaves a wide margin over both, and is
+    // still short for a person waiting at the register.
+    static constexpr std::chrono::minutes kInFlightWindow{10};
     // 2^53 − 1: the largest attachment id the service's numbers hold exactly.
     static constexpr int64_t kLargestAttachmentID = 9'007'199'254'740'991;
 
@@ -65,7 +83,7 @@ public:
     // only: no shift, no journal, no writes.
     ZeltoConnectedOrderModel(QString orderID, ZeltoConnectedScope scope, ZeltoConnectedOrderTransport& transport,
                              std::optional<Journal> journal, bool readOnly, bool uiTesting = false,
-                             QObject* parent = nullptr);
+                             QObject* parent = nullptr, const ZeltoClock* clock = nullptr);
     ~ZeltoConnectedOrderModel() override;
 
     const State& state() const { return m_state; }
@@ -87,6 +105,11 @@ public:
     // still open, the identical stored request again.
     QCoro::Task<> retryPayment();
     QCoro::Task<> cancel();
+    // Settles the pending write by a read: completed when the read finds
+    // it applied; with `release`, its row goes, with its reason kept, when
+    // the read proves it absent and it is `releasable`; otherwise it stays
+    // and `message` says to wait.
+    QCoro::Task<> settlePending(bool release);
     // A proof of transfer for a later payment; the service's id. Neither
     // looks at nor raises `busy`.
     QCoro::Task<int64_t> uploadAttachment(ZeltoConnectedTransferAttachment attachment);
@@ -126,5 +149,6 @@ private:
     const std::optional<Journal> m_journal;
     const bool m_readOnly;
     const bool m_uiTesting;
+    const ZeltoClock& m_clock;
     State m_state;
 };

@@ -198,7 +198,7 @@ View::ZeltoConnectedOrderDetailView(Inputs inputs, QWidget* parent)
       m_timeZone(zone(m_inputs.timeZone))
 {
     m_model = new Model(m_inputs.documentID, m_inputs.scope, *m_inputs.transport, m_inputs.journal, m_inputs.readOnly,
-                        m_inputs.uiTesting, this);
+                        m_inputs.uiTesting, this, m_inputs.clock);
     build();
     // A load replaces the state several times in one go: the screen is
     // drawn once, when the event loop comes back.
@@ -689,6 +689,18 @@ void View::renderFooter()
             connect(recover, &QPushButton::clicked, this, [this] { retryPayment(); });
             row->addWidget(recover);
         }
+        if (state.pending && state.pending->mutation.payment && state.releasable) {
+            auto* releasing = button(QStringLiteral("Liberar abono"), QStringLiteral("zelto-connected-order-payment-release"),
+                                     m_footer);
+            connect(releasing, &QPushButton::clicked, this, &View::confirmRelease);
+            row->addWidget(releasing);
+        }
+        if (state.pending && state.pending->mutation.isCancellation()) {
+            auto* verify = button(QStringLiteral("Verificar cancelación"),
+                                  QStringLiteral("zelto-connected-order-cancel-verify"), m_footer);
+            connect(verify, &QPushButton::clicked, this, [this] { verifyCancellation(); });
+            row->addWidget(verify);
+        }
         if (state.canPay()) {
             if (state.canCancel()) {
                 auto* cancelling = button(QStringLiteral("Cancelar pedido"), QStringLiteral("zelto-connected-order-cancel"),
@@ -813,6 +825,51 @@ QCoro::Task<> View::retryPayment()
             m_inputs.onChange();
     });
     co_await running;
+}
+
+QCoro::Task<> View::settlePending(bool releasing)
+{
+    const QPointer<View> self(this);
+    auto running = action([this, self, releasing]() -> QCoro::Task<> {
+        auto settling = m_model->settlePending(releasing);
+        co_await settling;
+        if (self && m_inputs.onChange)
+            m_inputs.onChange();
+    });
+    co_await running;
+}
+
+QCoro::Task<> View::verifyCancellation()
+{
+    const QPointer<View> self(this);
+    auto reading = settlePending(false);
+    co_await reading;
+    if (!self)
+        co_return;
+    const auto& state = m_model->state();
+    if (state.pending && state.pending->mutation.isCancellation() && state.releasable)
+        confirmRelease();
+}
+
+void View::confirmRelease()
+{
+    const auto& pending = m_model->state().pending;
+    if (!pending)
+        return;
+    const bool payment = bool(pending->mutation.payment);
+    QMessageBox box(QMessageBox::Question, payment ? QStringLiteral("Liberar abono") : QStringLiteral("Liberar cancelación"),
+                    payment ? QStringLiteral("El abono no llegó a Quembino. Podrás registrarlo de nuevo.")
+                            : QStringLiteral("La cancelación no llegó a Quembino. Podrás cancelar el pedido de nuevo."),
+                    QMessageBox::NoButton, this);
+    box.setObjectName(QStringLiteral("zelto-connected-order-release-confirm"));
+    auto* confirm = box.addButton(payment ? QStringLiteral("Liberar abono") : QStringLiteral("Liberar cancelación"),
+                                  QMessageBox::AcceptRole);
+    confirm->setObjectName(QStringLiteral("zelto-connected-order-release-accept"));
+    auto* keep = box.addButton(QStringLiteral("Conservar"), QMessageBox::RejectRole);
+    box.setDefaultButton(keep);
+    box.exec();
+    if (box.clickedButton() == confirm)
+        settlePending(true);
 }
 
 QCoro::Task<> View::cancel()

@@ -53,6 +53,8 @@ public:
         // The run's own journal under "--ui-testing"; tests give one.
         bool uiTesting = false;
         std::optional<ZeltoConnectedOrderJournal> journal;
+        // The system clock when none.
+        const ZeltoClock* clock = nullptr;
         // The order changed on the service.
         std::function<void()> onChange;
         ZeltoConnectedReceiptActions* receiptActions = nullptr;
@@ -128,6 +130,10 @@ private:
     QCoro::Task<> action(std::function<QCoro::Task<>()> operation);
     QCoro::Task<> submitPayment();
     QCoro::Task<> retryPayment();
+    // Settles the pending write by a read; with `release`, may release it.
+    QCoro::Task<> settlePending(bool release);
+    void confirmRelease();
+    QCoro::Task<> verifyCancellation();
     QCoro::Task<> cancel();
     QCoro::Task<> printTicket();
     QCoro::Task<> document(ZeltoConnectedOrderDocumentAction which, Detail detail);

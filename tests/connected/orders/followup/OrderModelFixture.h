@@ -107,7 +107,7 @@ public:
 
     std::unique_ptr<Model> makeModel(bool readOnly = false)
     {
-        return std::make_unique<Model>(order.documentID, scope(), *transport, journal(), readOnly);
+        return std::make_unique<Model>(order.documentID, scope(), *transport, journal(), readOnly, false, nullptr, &clock);
     }
     // A model that has loaded the order.
     std::unique_ptr<Model> loaded(bool readOnly = false)

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimeZone>
 
 #include <gtest/gtest.h>
 
@@ -250,6 +251,46 @@ TEST_F(OrderJournalTest, AHandEditedRowIsStorage)
         EXPECT_EQ(outcome([&] { journal.pending("ord-1", owner()); }), c.outcome);
         EXPECT_EQ(rows(), before);
     }
+}
+
+// A file written before the moment of recording and the released list
+// existed: its row starts its wait when first read, and a release keeps the
+// row's body and reason while the order is free again.
+TEST_F(OrderJournalTest, AnOlderFileGainsTheRecordedMomentAndTheReleasedList)
+{
+    QDir().mkpath(QFileInfo(path()).absolutePath());
+    {
+        ZeltoSqlite db = ZeltoSqlite::open(
+            path(), {.schema = {"CREATE TABLE operations (scope_key TEXT PRIMARY KEY NOT NULL, owner_key TEXT NOT NULL, "
+                                "command_id TEXT NOT NULL, body BLOB NOT NULL);"},
+                     .busyTimeoutMilliseconds = 5000});
+        db.prepare("INSERT INTO operations VALUES (?, ?, ?, ?)")
+            .bind(1, Journal::orderKey("ord-1", owner()))
+            .bind(2, Journal::ownerKey(owner()))
+            .bind(3, "0F8FAD5B-D9CB-469F-A165-70867728950E")
+            .bindBlob(4, Journal::body(payment()))
+            .run();
+    }
+    const QDateTime first(QDate(2026, 3, 14), QTime(18, 0), QTimeZone::utc());
+    EXPECT_EQ(journal.pending("ord-1", owner()), payment());
+    EXPECT_EQ(journal.recordedAt(payment(), first), first);
+    EXPECT_EQ(journal.recordedAt(payment(), first.addSecs(3600)), first);
+    EXPECT_EQ(journal.releaseReason(payment().id), std::nullopt);
+
+    journal.release(payment(), owner("user-2"), "otro", first);
+    EXPECT_EQ(journal.releaseReason(payment().id), std::nullopt) << "another owner's row stays";
+    journal.release(payment(), owner(), "El abono no llegó.", first.addSecs(7200));
+    EXPECT_EQ(journal.pending("ord-1", owner()), std::nullopt);
+    EXPECT_EQ(journal.releaseReason(payment().id), "El abono no llegó.");
+    {
+        ZeltoSqlite db = ZeltoSqlite::open(path(), {.schema = {}, .busyTimeoutMilliseconds = 5000, .readOnly = true});
+        auto kept = db.prepare("SELECT body FROM released");
+        ASSERT_TRUE(kept.step());
+        EXPECT_EQ(kept.blob(0), Journal::body(payment()));
+    }
+
+    journal.claim(cancellation(), owner(), first.addSecs(9000));
+    EXPECT_EQ(journal.recordedAt(cancellation(), first.addSecs(99999)), first.addSecs(9000));
 }
 
 TEST_F(OrderJournalTest, DeletingTheFolderBetweenCallsIsHarmless)

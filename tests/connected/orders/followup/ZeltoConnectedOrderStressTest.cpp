@@ -1,3 +1,4 @@
+#include <chrono>
 #include <cinttypes>
 #include <csignal>
 #include <cstdio>
@@ -144,12 +145,18 @@ TEST_F(ZeltoConnectedOrderStressTest, DISABLED_RandomPaymentsOnAccountUnderFault
     const auto draw = [&](int64_t low, int64_t high) { return std::uniform_int_distribution<int64_t>(low, high)(random); };
 
     int doubles = 0, confirmed = 0, released = 0, recoverable = 0, blocked = 0;
+    // What the runs left pending end with once their shift closes and they
+    // can no longer arrive: a read, then the release the screen offers.
+    int readConfirmed = 0, readReleased = 0, stuck = 0;
     for (int run = 1; run <= runs; ++run) {
         const Fault fault = kFaults[draw(0, std::size(kFaults) - 1)];
         const int lasting = int(draw(0, kMostSteps - 1));
         const Method method = ZeltoConnectedOrderPaymentMethods::kAll[draw(0, 2)];
         const int64_t total = draw(100, 1'000'000);
         const int64_t amount = draw(1, total);
+        // The shift sometimes closes before the cashier recovers: only a
+        // read, and then a release, settle the payment.
+        const bool shiftCloses = draw(0, 3) == 0;
         SCOPED_TRACE(QStringLiteral("run %1: %2 lasting %3").arg(run).arg(QString::fromUtf8(name(fault))).arg(lasting).toStdString());
         service.setConnectionFault(FakeService::ConnectionFault::none);
         order = sales->makeOpenOrder(total);
@@ -176,6 +183,10 @@ TEST_F(ZeltoConnectedOrderStressTest, DISABLED_RandomPaymentsOnAccountUnderFault
             });
         }
         service.setConnectionFault(FakeService::ConnectionFault::none);
+        if (shiftCloses && model->state().pending) {
+            shift = openShift("shift-closed");
+            ConnectedTest::await(model->refresh());
+        }
         // The cashier presses "Recuperar abono" while it is offered.
         for (int step = 0; step < kMostSteps && model->state().pending; ++step) {
             if (!model->state().activeShiftID)
@@ -198,17 +209,37 @@ TEST_F(ZeltoConnectedOrderStressTest, DISABLED_RandomPaymentsOnAccountUnderFault
             ++blocked;
         }
         EXPECT_EQ(row(), state.pending);
+        if (const std::optional<Journal::Entry> left = state.pending) {
+            shift = openShift("shift-closed");
+            clock.advance(Model::kInFlightWindow + std::chrono::minutes(1));
+            describe([&] { answered(model->settlePending(true)); });
+            const int settled = appliedTo(order.documentID);
+            if (model->state().pending) {
+                ++stuck;
+            } else if (journal().releaseReason(left->id)) {
+                ++readReleased;
+                EXPECT_EQ(settled, 0);
+            } else {
+                ++readConfirmed;
+                EXPECT_EQ(settled, 1);
+            }
+            EXPECT_EQ(row(), model->state().pending);
+            shift = openShift();
+        }
         sales->eachBeforePayment = nullptr;
         sales->eachAfterPayment = nullptr;
         transport->beforeWrite = nullptr;
     }
-    const bool sound = doubles == 0 && blocked == 0;
+    const bool sound = doubles == 0 && blocked == 0 && stuck == 0;
     std::printf("%" PRIu64 " seed, %d runs: %d confirmed, %d released, %d pending with 'Recuperar abono', %d blocked\n", seed,
                 runs, confirmed, released, recoverable, blocked);
+    std::printf("Once their shift closed, %d pending: %d confirmed by a read, %d released with their reason, %d blocked\n",
+                readConfirmed + readReleased + stuck, readConfirmed, readReleased, stuck);
     if (sound)
         std::printf("0 double payments, every payment ends confirmed, released or pending with 'Recuperar abono'\n");
     EXPECT_EQ(doubles, 0);
     EXPECT_EQ(blocked, 0);
+    EXPECT_EQ(stuck, 0);
     EXPECT_EQ(sales->refusals, QStringList());
 }
 

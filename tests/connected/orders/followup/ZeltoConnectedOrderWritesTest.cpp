@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 
 #include <gtest/gtest.h>
@@ -274,6 +276,94 @@ TEST_F(OrderWritesTest, ACancellationEndsConfirmedReleasedOrPending)
         EXPECT_TRUE(ConnectedTest::await(model->refresh()));
         EXPECT_EQ(row(), std::nullopt);
         EXPECT_EQ(model->state().message, "Pedido cancelado en Quembino.");
+    }
+}
+
+// A payment stuck after its shift closed, or a cancellation of unknown
+// outcome, settled by a read: completed when the service has it; released,
+// with its reason kept, when the read proves it absent and it can no longer
+// be travelling; left alone while it still might be.
+TEST_F(OrderWritesTest, APendingWriteIsSettledByAReadOrReleasedOnceItCanNoLongerArrive)
+{
+    using Reply = FakeService::Reply;
+    using namespace std::chrono_literals;
+    const auto past = Model::kInFlightWindow + 1min;
+    const auto recent = Model::kInFlightWindow - 1min;
+    struct Row {
+        const char* name;
+        bool cancellation;
+        bool applied;
+        std::chrono::milliseconds waited;
+        // Whether the row is gone after the read, with a kept reason.
+        bool settled;
+        bool released;
+    };
+    const Row rows[] = {
+        {"a payment the service applied", false, true, recent, true, false},
+        {"a payment that never arrived, long ago", false, false, past, true, true},
+        {"a payment that never arrived, too recently", false, false, recent, false, false},
+        {"a cancellation the service applied", true, true, recent, true, false},
+        {"a cancellation that never arrived, long ago", true, false, past, true, true},
+        {"a cancellation that never arrived, too recently", true, false, recent, false, false},
+    };
+    bool historyDown = false;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        shift = openShift("shift-1");
+        order = sales->makeOpenOrder(100000);
+        operations.answer("GET", QStringLiteral("/api/mobile/pos/orders/%1/credit-payments").arg(order.documentID),
+                          [&](const FakeService::Request&) {
+                              if (historyDown)
+                                  return Reply::json(500, JsonValue::emptyObject());
+                              JsonValue::Array receipts;
+                              for (const auto& made : sales->paymentsOnAccount())
+                                  if (made.orderID == order.documentID)
+                                      receipts.push_back(made.receipt);
+                              return Reply::json(200, JsonValue(JsonValue::Object{{"data", JsonValue(receipts)}}));
+                          });
+        auto model = loaded();
+        if (r.cancellation) {
+            sales->beforeCancel = Reply::drop();
+            EXPECT_EQ(cancelling(*model), ZeltoConnectedOrderError(Case::uncertainCancellation).description());
+            if (r.applied)
+                sales->cancelElsewhere(order.documentID);
+        } else {
+            // The history is down while the payment is uncertain, and the
+            // shift closes before anyone recovers it.
+            historyDown = true;
+            if (r.applied)
+                sales->afterPayment = Reply::drop();
+            else
+                sales->beforePayment = Reply::drop();
+            EXPECT_EQ(paying(*model), kUncertain);
+            historyDown = false;
+            shift = openShift("shift-2");
+        }
+        const Journal::Entry stuck = *row();
+        clock.advance(r.waited);
+        if (!r.applied) {
+            EXPECT_FALSE(ConnectedTest::await(model->refresh()));
+            EXPECT_EQ(model->state().releasable, r.released);
+        }
+        EXPECT_EQ(verdict([&] { answered(model->settlePending(true)); }), "");
+        EXPECT_EQ(row().has_value(), !r.settled);
+        EXPECT_EQ(model->state().pending.has_value(), !r.settled);
+        const QString reason = r.cancellation ? "Quembino muestra el pedido sin cancelar."
+                                              : "El historial de pagos de Quembino no tiene el abono.";
+        EXPECT_EQ(journal().releaseReason(stuck.id), r.released ? std::optional(reason) : std::nullopt);
+        const QString message = !r.settled ? "Todavía puede llegar a Quembino. Verifica de nuevo en unos minutos."
+            : r.released ? (r.cancellation ? "Cancelación liberada. Puedes cancelar de nuevo."
+                                           : "Abono liberado. Puedes registrarlo de nuevo.")
+            : (r.cancellation ? "Pedido cancelado en Quembino." : "Abono confirmado en Quembino.");
+        EXPECT_EQ(model->state().message, message);
+        if (r.released) {
+            // The order is free again: a new write goes through once.
+            EXPECT_EQ(r.cancellation ? cancelling(*model) : paying(*model), "");
+        }
+        const auto applied = std::count_if(sales->paymentsOnAccount().begin(), sales->paymentsOnAccount().end(),
+                                           [&](const auto& made) { return made.orderID == order.documentID; });
+        EXPECT_EQ(applied, !r.cancellation && r.settled ? 1 : 0);
+        EXPECT_EQ(sales->canceled().count(order.documentID), r.cancellation && r.settled ? 1 : 0);
     }
 }
 

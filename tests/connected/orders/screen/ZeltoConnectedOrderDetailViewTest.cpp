@@ -3,7 +3,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QMessageBox>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -188,6 +190,7 @@ public:
         inputs.scope = scope();
         inputs.transport = &*transport;
         inputs.journal = journal();
+        inputs.clock = &clock;
         inputs.readOnly = readOnly;
         inputs.timeZone = QString("America/Mexico_City");
         inputs.onChange = [this] { ++changes; };
@@ -319,6 +322,68 @@ TEST_F(OrderDetailViewTest, AnUncertainPaymentClosesTheFormAndOffersItsRecovery)
     EXPECT_EQ(appliedPayments(), 1);
     EXPECT_EQ(find<QLabel>(*view, "zelto-connected-order-message")->text(), "Abono confirmado en Quembino.");
     EXPECT_EQ(find<QPushButton>(*view, "zelto-connected-order-payment-recover"), nullptr);
+}
+
+// A payment stuck under a closed shift, or a cancellation of unknown
+// outcome: the release is offered only once the read proves it absent and
+// it can no longer arrive, and is taken after a confirmation.
+TEST_F(OrderDetailViewTest, AStuckWriteIsReleasedFromTheScreenOnceItCanNoLongerArrive)
+{
+    using Reply = FakeService::Reply;
+    for (const bool cancellation : {false, true}) {
+        SCOPED_TRACE(cancellation ? "cancellation" : "payment");
+        shift = openShift("shift-1");
+        order = sales->makeOpenOrder(100000);
+        auto view = makeView();
+        if (cancellation) {
+            sales->beforeCancel = Reply::drop();
+            cancel(view->model());
+        } else {
+            sales->beforePayment = Reply::drop();
+            pay(view->model(), 25000);
+            shift = openShift("shift-2");
+        }
+        const auto stuck = row();
+        ASSERT_TRUE(stuck);
+        const char* verify = "zelto-connected-order-cancel-verify";
+        const char* release = "zelto-connected-order-payment-release";
+        ConnectedTest::await(view->refresh());
+        settle(*view);
+        EXPECT_EQ(find<QPushButton>(*view, release), nullptr);
+        EXPECT_EQ(find<QPushButton>(*view, verify) != nullptr, cancellation);
+        EXPECT_EQ(LayoutCheck::faults(*view), QStringList());
+
+        clock.advance(Model::kInFlightWindow + std::chrono::minutes(1));
+        ConnectedTest::await(view->refresh());
+        settle(*view);
+        EXPECT_EQ(find<QPushButton>(*view, release) != nullptr, !cancellation);
+        EXPECT_EQ(LayoutCheck::faults(*view), QStringList());
+        // The confirmation is modal, and for a cancellation comes only
+        // after its read: accepted when it shows.
+        QTimer accept;
+        accept.setInterval(10);
+        QObject::connect(&accept, &QTimer::timeout, view.get(), [&] {
+            auto* box = view->findChild<QMessageBox*>(QStringLiteral("zelto-connected-order-release-confirm"));
+            if (!box || !box->isVisible())
+                return;
+            accept.stop();
+            EXPECT_EQ(box->text(), cancellation ? "La cancelación no llegó a Quembino. Podrás cancelar el pedido de nuevo."
+                                                : "El abono no llegó a Quembino. Podrás registrarlo de nuevo.");
+            box->findChild<QPushButton*>(QStringLiteral("zelto-connected-order-release-accept"))->click();
+        });
+        accept.start();
+        click(*view, cancellation ? verify : release);
+        settle(*view);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !row(); }, 20000));
+        settle(*view);
+        EXPECT_TRUE(journal().releaseReason(stuck->id));
+        EXPECT_EQ(find<QLabel>(*view, "zelto-connected-order-message")->text(),
+                  cancellation ? "Cancelación liberada. Puedes cancelar de nuevo." : "Abono liberado. Puedes registrarlo de nuevo.");
+        EXPECT_EQ(find<QPushButton>(*view, release), nullptr);
+        EXPECT_EQ(find<QPushButton>(*view, verify), nullptr);
+        EXPECT_NE(find<QPushButton>(*view, "zelto-connected-order-payment-open"), nullptr);
+        EXPECT_EQ(LayoutCheck::faults(*view), QStringList());
+    }
 }
 
 TEST_F(OrderDetailViewTest, FooterShapes)
