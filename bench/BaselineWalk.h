@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <stdexcept>
 
+#include <QByteArray>
+#include <benchmark/benchmark.h>
 #include <simdjson.h>
 
 // The baseline of the decoding benchmarks: a document walked with simdjson
@@ -37,4 +39,19 @@ inline void baselineWalk(simdjson::ondemand::value value, size_t& touched)
         touched += value.is_null().value();
         break;
     }
+}
+
+// The walk of one reply as a benchmark's whole loop, its bytes counted.
+inline void runBaselineWalk(benchmark::State& run, const QByteArray& body)
+{
+    const simdjson::padded_string text(body.constData(), size_t(body.size()));
+    simdjson::ondemand::parser parser;
+    for (auto _ : run) {
+        size_t touched = 0;
+        simdjson::ondemand::document document = parser.iterate(text).value();
+        baselineWalk(document.get_value().value(), touched);
+        benchmark::DoNotOptimize(touched);
+    }
+    run.counters["bytes"] = double(body.size());
+    run.SetBytesProcessed(int64_t(run.iterations()) * body.size());
 }

@@ -1,5 +1,6 @@
 #include "support/TestChild.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -69,6 +70,25 @@ int run(const QString& name, const QStringList& arguments, int timeoutMillisecon
         return -1;
     }
     return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+QList<int> race(const QString& name, const QStringList& first, const QStringList& second)
+{
+    QProcess one, two;
+    start(one, name, first);
+    start(two, name, second);
+    const bool ready = one.waitForReadyRead(30000) && two.waitForReadyRead(30000);
+    QList<int> codes;
+    for (QProcess* child : {&one, &two}) {
+        if (ready)
+            child->closeWriteChannel();
+        else
+            child->kill();
+        const bool finished = child->waitForFinished(30000);
+        codes.append(finished && child->exitStatus() == QProcess::NormalExit ? child->exitCode() : -1);
+    }
+    std::sort(codes.begin(), codes.end());
+    return codes;
 }
 
 void sayThenWait(const char* line)

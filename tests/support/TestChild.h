@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include <QList>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -27,6 +28,11 @@ int runRegistered(const char* name, const QStringList& arguments);
 void start(QProcess& process, const QString& name, const QStringList& arguments);
 // Runs the child to the end and returns its exit code (-1 when it crashed).
 int run(const QString& name, const QStringList& arguments, int timeoutMilliseconds = 60000);
+
+// Starts two children of `name`, each with its arguments, lets them go at
+// the same moment once both said they are ready (with sayThenWait) and
+// returns their exit codes, lowest first (-1 for one that did not finish).
+QList<int> race(const QString& name, const QStringList& first, const QStringList& second);
 
 // Inside a child: writes `line` and a line break to the parent, then waits
 // until the parent closes its stdin or kills it.

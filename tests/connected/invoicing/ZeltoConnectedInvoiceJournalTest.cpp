@@ -251,18 +251,7 @@ ZELTO_TEST_CHILD(prepareFiscal)
 TEST_F(InvoiceJournalTest, TwoProcessesShareOnePendingSlot)
 {
     journal.current(kBranch, "user-1");
-    QProcess first, second;
-    TestChild::start(first, "prepareFiscal", {path(), "ZL-a"});
-    TestChild::start(second, "prepareFiscal", {path(), "ZL-b"});
-    ASSERT_TRUE(first.waitForReadyRead(30000));
-    ASSERT_TRUE(second.waitForReadyRead(30000));
-    first.closeWriteChannel();
-    second.closeWriteChannel();
-    ASSERT_TRUE(first.waitForFinished(30000));
-    ASSERT_TRUE(second.waitForFinished(30000));
-    QList<int> codes{first.exitCode(), second.exitCode()};
-    std::sort(codes.begin(), codes.end());
-    EXPECT_EQ(codes, (QList<int>{0, 1}));
+    EXPECT_EQ(TestChild::race("prepareFiscal", {path(), "ZL-a"}, {path(), "ZL-b"}), (QList<int>{0, 1}));
     EXPECT_EQ(rows().size(), 1);
     EXPECT_TRUE(rows().front().startsWith("1 ZL-"));
 }

@@ -96,22 +96,6 @@ protected:
         return context;
     }
 
-    // What `task` gave. A request the service holds without answering ends
-    // at the transport's own time-out, reached on the test's clock.
-    template <typename T>
-    T answered(QCoro::Task<T> task)
-    {
-        const int held = service.heldCount();
-        ConnectedTest::Started<T> started(std::move(task));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return started.done() || service.heldCount() > held; }, 30000));
-        if (service.heldCount() > held)
-            while (!started.done() && transportClock.nextDeadline()) {
-                transportClock.advance(*transportClock.nextDeadline() + std::chrono::milliseconds(1));
-                QCoreApplication::processEvents();
-            }
-        EXPECT_TRUE(started.done()) << "the transport gave up at its time-out";
-        return started.result();
-    }
     // What `task` ended with as the screen's sentence, "" when it succeeded;
     // its value, if any, in `value`.
     template <typename T>

@@ -98,17 +98,7 @@ void BM_ModelRefresh(benchmark::State& run)
 
 void BM_BaselineWalk(benchmark::State& run)
 {
-    const QByteArray body = listing("pending");
-    const simdjson::padded_string text(body.constData(), size_t(body.size()));
-    simdjson::ondemand::parser parser;
-    for (auto _ : run) {
-        size_t touched = 0;
-        simdjson::ondemand::document document = parser.iterate(text).value();
-        baselineWalk(document.get_value().value(), touched);
-        benchmark::DoNotOptimize(touched);
-    }
-    run.counters["bytes"] = double(body.size());
-    run.SetBytesProcessed(int64_t(run.iterations()) * body.size());
+    runBaselineWalk(run, listing("pending"));
 }
 
 }  // namespace

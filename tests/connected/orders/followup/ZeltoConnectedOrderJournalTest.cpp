@@ -321,18 +321,7 @@ ZELTO_TEST_CHILD(claimOrder)
 TEST_F(OrderJournalTest, TwoProcessesClaimingOneOrderInsertOnce)
 {
     journal.pending("ord-1", owner());
-    QProcess first, second;
-    TestChild::start(first, "claimOrder", {path(), "user-1"});
-    TestChild::start(second, "claimOrder", {path(), "user-2"});
-    ASSERT_TRUE(first.waitForReadyRead(30000));
-    ASSERT_TRUE(second.waitForReadyRead(30000));
-    first.closeWriteChannel();
-    second.closeWriteChannel();
-    ASSERT_TRUE(first.waitForFinished(30000));
-    ASSERT_TRUE(second.waitForFinished(30000));
-    QList<int> codes{first.exitCode(), second.exitCode()};
-    std::sort(codes.begin(), codes.end());
-    EXPECT_EQ(codes, (QList<int>{0, 1}));
+    EXPECT_EQ(TestChild::race("claimOrder", {path(), "user-1"}, {path(), "user-2"}), (QList<int>{0, 1}));
     EXPECT_EQ(rows().size(), 1);
 }
 
