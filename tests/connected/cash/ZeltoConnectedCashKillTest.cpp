@@ -5,13 +5,9 @@
 #include <random>
 
 #include <QProcess>
-#include <QSslConfiguration>
 #include <QTest>
 
-#include "connected/session/ZeltoConnectedAuth.h"
-#include "connected/session/ZeltoConnectedHTTP.h"
-#include "connected/session/ZeltoConnectedSessionKeychain.h"
-#include "support/FakeKeyring.h"
+#include "connected/session/ChildAccount.h"
 #include "support/TestChild.h"
 
 // A close with a count by denomination made by another process of the
@@ -45,19 +41,9 @@ std::optional<QString> option(const QString& name)
 // (ms since the epoch) and closes shift arguments[5] with the count.
 ZELTO_TEST_CHILD(closeWithCount)
 {
-    FakeClock transportClock;
-    FakeClock authClock;
     FakeClock clock(QDateTime::fromMSecsSinceEpoch(arguments.at(4).toLongLong(), QTimeZone::utc()));
-    QSslConfiguration trust = QSslConfiguration::defaultConfiguration();
-    trust.setCaCertificates(QSslCertificate::fromData(arguments.at(2).toLatin1()));
-    trust.setPeerVerifyMode(QSslSocket::VerifyPeer);
-    ZeltoConnectedHTTP::useForTesting(QUrl(arguments.at(1)), trust, &transportClock);
-    auto store = std::make_shared<ZeltoConnectedSessionKeychain>(
-        std::make_shared<FakeKeyring>(arguments.at(0) + "/keyring"), arguments.at(0) + "/Connected Session", "id");
-    auto auth = std::make_unique<ZeltoConnectedAuth>(
-        ZeltoConnectedHTTP::send, [](const QUrl&) { return true; }, "1.0.0", authClock);
-    ZeltoConnectedAccount account(store, ZeltoConnectedHTTP::send, std::move(auth), [] { return QStringLiteral("device-1"); });
-    ConnectedTest::await(account.restore());
+    ChildAccount child(arguments);
+    ZeltoConnectedAccount& account = *child.account;
     if (!account.scope())
         return 2;
     ZeltoConnectedAccountTransport transport(account);

@@ -16,10 +16,7 @@
 #include "connected/sale/wire/ZeltoConnectedSaleError.h"
 #include "connected/sale/wire/ZeltoConnectedSaleJournal.h"
 #include "connected/sale/wire/ZeltoConnectedSaleWire.h"
-#include "connected/session/ZeltoConnectedHTTP.h"
-#include "connected/session/ZeltoConnectedSessionKeychain.h"
-#include "support/FakeKeyring.h"
-#include "connected/session/ZeltoConnectedAuth.h"
+#include "connected/session/ChildAccount.h"
 #include "platform/ZeltoFiles.h"
 #include "platform/ZeltoLockFile.h"
 #include "support/FakeServiceCatalog.h"
@@ -511,19 +508,9 @@ TEST_F(AdoptionTest, TheFilesAreMadePrivateAndTheLockStays)
 // adopts the record arguments[3] into the working orders of that folder.
 ZELTO_TEST_CHILD(adoptImportedRecord)
 {
-    FakeClock transportClock;
-    FakeClock authClock;
     FakeClock clock;
-    QSslConfiguration trust = QSslConfiguration::defaultConfiguration();
-    trust.setCaCertificates(QSslCertificate::fromData(arguments.at(2).toLatin1()));
-    trust.setPeerVerifyMode(QSslSocket::VerifyPeer);
-    ZeltoConnectedHTTP::useForTesting(QUrl(arguments.at(1)), trust, &transportClock);
-    auto store = std::make_shared<ZeltoConnectedSessionKeychain>(
-        std::make_shared<FakeKeyring>(arguments.at(0) + "/keyring"), arguments.at(0) + "/Connected Session", "id");
-    auto auth = std::make_unique<ZeltoConnectedAuth>(
-        ZeltoConnectedHTTP::send, [](const QUrl&) { return true; }, "1.0.0", authClock);
-    ZeltoConnectedAccount account(store, ZeltoConnectedHTTP::send, std::move(auth), [] { return QStringLiteral("device-1"); });
-    ConnectedTest::await(account.restore());
+    ChildAccount child(arguments);
+    ZeltoConnectedAccount& account = *child.account;
     if (!account.scope())
         return 2;
     ZeltoConnectedAccountTransport transport(account);
