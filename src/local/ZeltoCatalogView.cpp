@@ -7,6 +7,8 @@
 #include <QCollator>
 #include <QEvent>
 #include <QHideEvent>
+#include <QFont>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeySequence>
@@ -701,11 +703,18 @@ void ZeltoCatalogView::showTabs(TabStrip& strip, const QString& allTitle, const 
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(5);
+    // The selected tab's title is heavier than the others' and a button
+    // sizes itself for the weight it was made with: each tab is given room
+    // for its title in the heavier weight, so choosing it cuts nothing off.
+    QFont heavier = row->font();
+    heavier.setWeight(QFont::DemiBold);
+    const QFontMetrics heavierMetrics(heavier);
     const auto addTab = [&](const QString& title, const std::optional<QString>& value) {
         auto* tab = new QPushButton(title, row);
         tab->setCheckable(true);
         tab->setAutoDefault(false);
         tab->setFixedHeight(29);
+        tab->setMinimumWidth(heavierMetrics.horizontalAdvance(title) + 2 * 10 + 4);
         mark(tab, selection == value);
         connect(tab, &QPushButton::clicked, this, [choose, value] { choose(value); });
         layout->addWidget(tab);

@@ -1,6 +1,7 @@
 #include <set>
 
 #include <QAbstractScrollArea>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -395,6 +396,31 @@ TEST_F(CatalogViewTest, TabsFollowNaturalOrderAndSubcategoriesFollowTheCategory)
     EXPECT_EQ(tabTitles(QStringLiteral("catalog-subcategory")),
               (QStringList{QStringLiteral("Todas"), QStringLiteral("Calientes")}));
     EXPECT_EQ(resultCount(), QStringLiteral("1 artículo"));
+}
+
+// The chosen tab is drawn in a heavier weight than the others: its title
+// still fits whole, whichever tab is chosen.
+TEST_F(CatalogViewTest, AChosenTabsTitleFitsInItsHeavierWeight)
+{
+    open({article("a", "A", "", "", 1, "Alimentos", "Panadería y repostería"), article("b", "B", "", "", 1, "Bebidas")});
+    pane->resize(1024, 768);
+    for (const char* title : {"Todos", "Alimentos", "Bebidas"}) {
+        SCOPED_TRACE(title);
+        chooseTab(QStringLiteral("catalog-category"), QString::fromUtf8(title));
+        if (QString::fromUtf8(title) == QStringLiteral("Alimentos"))
+            chooseTab(QStringLiteral("catalog-subcategory"), QStringLiteral("Panadería y repostería"));
+        QCoreApplication::processEvents();
+        for (const char* strip : {"catalog-category", "catalog-subcategory"}) {
+            auto* area = named<QScrollArea>(*pane, QString::fromLatin1(strip));
+            for (QPushButton* tab : area->widget()->findChildren<QPushButton*>()) {
+                if (!tab->isChecked() || !tab->isVisible())
+                    continue;
+                QFont drawn = tab->font();
+                drawn.setWeight(QFont::DemiBold);
+                EXPECT_LE(QFontMetrics(drawn).horizontalAdvance(tab->text()) + 20, tab->width()) << tab->text().toStdString();
+            }
+        }
+    }
 }
 
 TEST_F(CatalogViewTest, SelectedCategoryThatLeavesTheCatalogFallsBackToAll)
