@@ -11,16 +11,23 @@
 #include "connected/cash/ZeltoConnectedCashJournalCommand.h"
 #include "connected/cash/ZeltoConnectedCashMovement.h"
 #include "connected/cash/ZeltoConnectedCashRevision.h"
+#include "connected/cash/ZeltoConnectedCashWire.h"
 #include "connected/catalog/ZeltoConnectedCatalogCategory.h"
 #include "connected/catalog/ZeltoConnectedProduct.h"
 #include "connected/catalog/ZeltoConnectedProductPage.h"
 #include "connected/catalog/ZeltoConnectedShift.h"
 #include "connected/catalog/ZeltoConnectedStockAvailability.h"
+#include "connected/invoicing/ZeltoConnectedInvoiceCategory.h"
+#include "connected/invoicing/ZeltoConnectedInvoiceSettings.h"
+#include "connected/invoicing/ZeltoConnectedInvoiceSummary.h"
 #include "connected/orders/ZeltoConnectedOrderDiscount.h"
 #include "connected/orders/ZeltoConnectedOrderDrafts.h"
 #include "connected/orders/ZeltoConnectedServeDiscountApproval.h"
 #include "connected/orders/wire/ZeltoConnectedKioskHandoff.h"
+#include "connected/orders/ZeltoImportedDraftRecord.h"
+#include "connected/orders/wire/ZeltoConnectedDeliveryOrder.h"
 #include "connected/orders/wire/ZeltoConnectedKioskOrder.h"
+#include "connected/orders/wire/ZeltoConnectedOrderWire.h"
 #include "connected/orders/wire/ZeltoConnectedKioskRemoteReview.h"
 #include "connected/orders/wire/ZeltoConnectedServeHandoff.h"
 #include "connected/reports/ZeltoConnectedSalesPage.h"
@@ -37,8 +44,10 @@
 #include "connected/session/ZeltoConnectedDestination.h"
 #include "connected/session/ZeltoConnectedRegister.h"
 #include "connected/session/ZeltoConnectedSavedSession.h"
+#include "connected/session/ZeltoConnectedScope.h"
 #include "connected/session/ZeltoConnectedTokens.h"
 #include "domain/ZeltoDescribedError.h"
+#include "platform/JsonStreamReader.h"
 #include "platform/JsonValue.h"
 
 namespace {
@@ -50,6 +59,33 @@ void decodeAs(std::string_view text)
 {
     ZeltoConnectedJson::decodedReply([&] { return ZeltoConnectedJson::fromJson<T>(parseJson(text)); });
 }
+
+// Records that decode themselves.
+template <class T>
+void decodeRecord(std::string_view text)
+{
+    ZeltoConnectedJson::decodedReply([&] { return T::fromJson(parseJson(text)); });
+}
+
+// Rows the program reads straight from a reply's bytes, as it reads a list.
+template <class T>
+void decodeRow(std::string_view text)
+{
+    ZeltoConnectedJson::decodedReply([&] {
+        JsonStreamReader reader(text);
+        return T::fromStream(reader.root());
+    });
+}
+
+// A reply as the cash shift and an order's follow-up read it, from its
+// bytes; their callers take any reader's failure as the service's bad reply.
+template <auto Read>
+void decodeReply(std::string_view text)
+{
+    ZeltoConnectedJson::decodedReply([&] { Read(QByteArray(text.data(), qsizetype(text.size()))); });
+}
+
+const ZeltoConnectedScope kScope{"tenant-1", "tdoc-1", "branch-1", QStringLiteral("reg-1")};
 
 void decodeSalesPage(std::string_view text)
 {
@@ -90,6 +126,22 @@ const Decoder kDecoders[] = {
     decodeAs<ZeltoConnectedSavedSession>,
     decodeAs<ZeltoConnectedTokens>,
     decodeSalesPage,
+    decodeRecord<ZeltoConnectedInvoiceSummary>,
+    decodeRecord<ZeltoConnectedInvoiceSettings>,
+    decodeRecord<ZeltoConnectedInvoiceCategory>,
+    decodeRecord<ZeltoConnectedDeliveryOrder>,
+    decodeRecord<ZeltoImportedDraftRecord>,
+    decodeRow<ZeltoConnectedInvoiceSummary>,
+    decodeRow<ZeltoConnectedDeliveryOrder>,
+    decodeReply<ZeltoConnectedCashWire::session>,
+    decodeReply<ZeltoConnectedCashWire::events>,
+    decodeReply<ZeltoConnectedCashWire::pendingSession>,
+    decodeReply<ZeltoConnectedCashWire::summary>,
+    decodeReply<ZeltoConnectedCashWire::denominations>,
+    decodeReply<[](const QByteArray& reply) { ZeltoConnectedCashWire::thresholds(reply, QStringLiteral("branch-1")); }>,
+    decodeReply<[](const QByteArray& reply) { ZeltoConnectedOrderWire::detail(reply, QStringLiteral("ord-1")); }>,
+    decodeReply<[](const QByteArray& reply) { ZeltoConnectedOrderWire::history(reply, QStringLiteral("ord-1"), kScope); }>,
+    decodeReply<ZeltoConnectedOrderWire::submittedReceipt>,
 };
 
 }  // namespace

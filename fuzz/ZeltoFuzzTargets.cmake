@@ -114,7 +114,26 @@ zelto_fuzz_library(zelto_fuzz_records
   ${src}/connected/sale/wire/ZeltoConnectedSaleWire.cpp
   ${src}/connected/cash/ZeltoCashDay.cpp
   ${src}/connected/sale/wire/ZeltoConnectedTerminalError.cpp
-  ${src}/connected/sale/wire/ZeltoConnectedSalePaymentInput.cpp)
+  ${src}/connected/sale/wire/ZeltoConnectedSalePaymentInput.cpp
+  ${src}/connected/invoicing/ZeltoConnectedInvoiceSummary.cpp
+  ${src}/connected/invoicing/ZeltoConnectedInvoiceRequest.cpp
+  ${src}/connected/invoicing/ZeltoConnectedInvoiceWire.cpp
+  ${src}/connected/invoicing/ZeltoConnectedInvoiceSettings.cpp
+  ${src}/connected/invoicing/ZeltoConnectedInvoiceCategory.cpp
+  ${src}/connected/invoicing/ZeltoConnectedInvoiceError.cpp
+  ${src}/connected/invoicing/ZeltoConnectedInvoiceFormat.cpp
+  ${src}/connected/invoicing/ZeltoConnectedInvoiceProvider.cpp
+  ${src}/connected/invoicing/ZeltoInvoiceCents.cpp
+  ${src}/connected/orders/wire/ZeltoConnectedDeliveryOrder.cpp
+  ${src}/connected/orders/wire/ZeltoConnectedDeliveryError.cpp
+  ${src}/connected/orders/ZeltoImportedDraftRecord.cpp
+  ${src}/connected/sale/wire/ZeltoConnectedCheckoutCustomerWire.cpp
+  ${src}/platform/ZeltoRecentText.cpp
+  ${src}/connected/cash/ZeltoConnectedCashWire.cpp
+  ${src}/connected/orders/wire/ZeltoConnectedOrderWire.cpp
+  ${src}/connected/orders/wire/ZeltoConnectedOrderError.cpp
+  ${src}/connected/orders/wire/ZeltoConnectedOrderReceipt.cpp
+  ${src}/connected/orders/wire/ZeltoConnectedOrderPaymentMethod.cpp)
 target_link_libraries(zelto_fuzz_records PUBLIC zelto_fuzz_platform)
 # The service's hosts, which the records check links against; the
 # program's defaults.
