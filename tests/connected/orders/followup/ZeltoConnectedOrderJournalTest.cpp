@@ -191,7 +191,9 @@ TEST_F(OrderJournalTest, OneUnresolvedWritePerOrderOfACompanyAndBranch)
     EXPECT_EQ(rows().size(), 2);
 }
 
-TEST_F(OrderJournalTest, StoresTheBodyThePartsName)
+// A claim is kept byte for byte as the recovery will read it back: keys in
+// their order, the payment under "_0", amounts in cents, UUIDs upper-case.
+TEST_F(OrderJournalTest, StoresEachClaimAsItsExactJsonBody)
 {
     journal.claim(payment("ord-1", std::nullopt), owner());
     Journal::Entry cancelling = cancellation();
