@@ -10,6 +10,7 @@
 #include "connected/cash/ZeltoConnectedCashBankDeposit.h"
 #include "connected/cash/ZeltoConnectedCashJournalCommand.h"
 #include "connected/cash/ZeltoConnectedCashMovement.h"
+#include "connected/cash/ZeltoConnectedCashPayload.h"
 #include "connected/cash/ZeltoConnectedCashRevision.h"
 #include "connected/cash/ZeltoConnectedCashWire.h"
 #include "connected/catalog/ZeltoConnectedCatalogCategory.h"
@@ -20,6 +21,7 @@
 #include "connected/invoicing/ZeltoConnectedInvoiceCategory.h"
 #include "connected/invoicing/ZeltoConnectedInvoiceSettings.h"
 #include "connected/invoicing/ZeltoConnectedInvoiceSummary.h"
+#include "connected/invoicing/ZeltoConnectedInvoiceWire.h"
 #include "connected/orders/ZeltoConnectedOrderDiscount.h"
 #include "connected/orders/ZeltoConnectedOrderDrafts.h"
 #include "connected/orders/ZeltoConnectedServeDiscountApproval.h"
@@ -142,6 +144,13 @@ const Decoder kDecoders[] = {
     decodeReply<[](const QByteArray& reply) { ZeltoConnectedOrderWire::detail(reply, QStringLiteral("ord-1")); }>,
     decodeReply<[](const QByteArray& reply) { ZeltoConnectedOrderWire::history(reply, QStringLiteral("ord-1"), kScope); }>,
     decodeReply<ZeltoConnectedOrderWire::submittedReceipt>,
+    decodeReply<ZeltoConnectedCashPayload::idResponse>,
+    decodeReply<ZeltoConnectedCashPayload::registerList>,
+    decodeReply<ZeltoConnectedCashPayload::remoteError>,
+    decodeReply<ZeltoConnectedInvoiceWire::rejection>,
+    decodeReply<[](const QByteArray& reply) {
+        ZeltoConnectedInvoiceWire::listed(reply, ZeltoConnectedInvoiceProvider::facturama);
+    }>,
 };
 
 }  // namespace

@@ -130,6 +130,7 @@ zelto_fuzz_library(zelto_fuzz_records
   ${src}/connected/sale/wire/ZeltoConnectedCheckoutCustomerWire.cpp
   ${src}/platform/ZeltoRecentText.cpp
   ${src}/connected/cash/ZeltoConnectedCashWire.cpp
+  ${src}/connected/cash/ZeltoConnectedCashPayload.cpp
   ${src}/connected/orders/wire/ZeltoConnectedOrderWire.cpp
   ${src}/connected/orders/wire/ZeltoConnectedOrderError.cpp
   ${src}/connected/orders/wire/ZeltoConnectedOrderReceipt.cpp

@@ -122,16 +122,6 @@ Journal Service::journal() const
     }
 }
 
-std::optional<Service::Rejection> Service::rejection(const QByteArray& body)
-{
-    try {
-        const JsonValue json = parsed(body);
-        return Rejection{optionalText(json, "error"), optionalText(json, "code"), optionalBool(json, "issuanceUncertain")};
-    } catch (const Error&) {
-        return std::nullopt;
-    }
-}
-
 Error Service::decodedRejection(const QByteArray& body, int64_t status)
 {
     if (status == 400 || status == 409 || status == 422) {
@@ -185,49 +175,6 @@ QCoro::Task<std::vector<ZeltoConnectedInvoiceSummary>> Service::list(ZeltoConnec
     auto request = ZeltoConnectedInvoiceRequest::list(provider, from, to, search);
     const QByteArray body = co_await response(std::move(request), cancel);
     co_return listed(body, provider);
-}
-
-std::vector<ZeltoConnectedInvoiceSummary> Service::listed(const QByteArray& body, ZeltoConnectedInvoiceProvider provider)
-{
-    using Type = JsonValue::Type;
-    // Read straight from the bytes: a month's list holds thousands of rows.
-    std::vector<ZeltoConnectedInvoiceSummary> rows;
-    std::optional<ZeltoConnectedInvoiceProvider> answered;
-    bool data = false, items = false;
-    try {
-        JsonStreamReader reader(std::string_view(body.constData(), size_t(body.size())));
-        JsonStreamReader::Value& root = reader.root();
-        if (root.type() != Type::Object)
-            refuse();
-        root.members([&](std::string_view key, JsonStreamReader::Value& value) {
-            if (key == "provider" && !answered) {
-                if (value.type() != Type::String)
-                    refuse();
-                const std::string_view raw = value.string();
-                answered = ZeltoConnectedInvoiceProviders::fromRaw(QString::fromUtf8(raw));
-                if (!answered)
-                    refuse();
-            } else if (key == "data" && !data) {
-                data = true;
-                if (value.type() != Type::Object)
-                    refuse();
-                value.members([&](std::string_view member, JsonStreamReader::Value& page) {
-                    if (member != "items" || items)
-                        return;
-                    items = true;
-                    rows = ZeltoConnectedInvoiceSummary::listFromStream(page, size_t(body.size()));
-                });
-            }
-        });
-        reader.finish();
-    } catch (const JsonError&) {
-        refuse();
-    } catch (const Error&) {
-        refuse();
-    }
-    if (!data || !items || answered != provider)
-        refuse();
-    return rows;
 }
 
 QCoro::Task<ZeltoConnectedInvoiceSummary> Service::detail(QString id, ZeltoConnectedInvoiceProvider provider,

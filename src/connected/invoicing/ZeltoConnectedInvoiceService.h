@@ -110,15 +110,6 @@ public:
     static ZeltoConnectedInvoiceError decodedRejection(const QByteArray& body, int64_t status);
 
 private:
-    struct Rejection {
-        std::optional<QString> error;
-        std::optional<QString> code;
-        std::optional<bool> issuanceUncertain;
-    };
-    static std::optional<Rejection> rejection(const QByteArray& body);
-    // The list reply's rows, when it is `provider`'s.
-    static std::vector<ZeltoConnectedInvoiceSummary> listed(const QByteArray& body, ZeltoConnectedInvoiceProvider provider);
-
     ZeltoConnectedInvoiceJournal journal() const;
     std::optional<ZeltoConnectedInvoiceJournal::Record> settleable(const ZeltoConnectedInvoiceJournal& journal) const;
     // This user, when settling `record` in its operator's stead.

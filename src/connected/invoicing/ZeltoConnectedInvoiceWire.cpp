@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 
 #include "connected/invoicing/ZeltoConnectedInvoiceError.h"
+#include "platform/JsonStreamReader.h"
 
 namespace ZeltoConnectedInvoiceWire {
 
@@ -99,6 +100,59 @@ bool isUUID(const QString& text)
     static const QRegularExpression uuid(QRegularExpression::anchoredPattern(
         QStringLiteral("[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}")));
     return uuid.match(text).hasMatch();
+}
+
+std::optional<Rejection> rejection(const QByteArray& body)
+{
+    try {
+        const JsonValue json = parsed(body);
+        return Rejection{optionalText(json, "error"), optionalText(json, "code"), optionalBool(json, "issuanceUncertain")};
+    } catch (const ZeltoConnectedInvoiceError&) {
+        return std::nullopt;
+    }
+}
+
+std::vector<ZeltoConnectedInvoiceSummary> listed(const QByteArray& body, ZeltoConnectedInvoiceProvider provider)
+{
+    using Type = JsonValue::Type;
+    // Read straight from the bytes: a month's list holds thousands of rows.
+    std::vector<ZeltoConnectedInvoiceSummary> rows;
+    std::optional<ZeltoConnectedInvoiceProvider> answered;
+    bool data = false, items = false;
+    try {
+        JsonStreamReader reader(std::string_view(body.constData(), size_t(body.size())));
+        JsonStreamReader::Value& root = reader.root();
+        if (root.type() != Type::Object)
+            refuse();
+        root.members([&](std::string_view key, JsonStreamReader::Value& value) {
+            if (key == "provider" && !answered) {
+                if (value.type() != Type::String)
+                    refuse();
+                const std::string_view raw = value.string();
+                answered = ZeltoConnectedInvoiceProviders::fromRaw(QString::fromUtf8(raw));
+                if (!answered)
+                    refuse();
+            } else if (key == "data" && !data) {
+                data = true;
+                if (value.type() != Type::Object)
+                    refuse();
+                value.members([&](std::string_view member, JsonStreamReader::Value& page) {
+                    if (member != "items" || items)
+                        return;
+                    items = true;
+                    rows = ZeltoConnectedInvoiceSummary::listFromStream(page, size_t(body.size()));
+                });
+            }
+        });
+        reader.finish();
+    } catch (const JsonError&) {
+        refuse();
+    } catch (const ZeltoConnectedInvoiceError&) {
+        refuse();
+    }
+    if (!data || !items || answered != provider)
+        refuse();
+    return rows;
 }
 
 }  // namespace ZeltoConnectedInvoiceWire
