@@ -365,6 +365,32 @@ void JsonStreamReader::Value::forEachElement(void* context, ElementCall call, vo
     }
 }
 
+JsonValue JsonStreamReader::Value::tree()
+{
+    switch (type()) {
+    case Type::Object: {
+        JsonValue::Object members;
+        this->members([&](std::string_view key, Value& value) { members.emplace_back(std::string(key), value.tree()); });
+        return JsonValue(std::move(members));
+    }
+    case Type::Array: {
+        JsonValue::Array items;
+        elements([&](Value& value) { items.push_back(value.tree()); });
+        return JsonValue(std::move(items));
+    }
+    case Type::Number:
+        return JsonValue::number(std::string(numberText()));
+    case Type::String:
+        return JsonValue(string());
+    case Type::Bool:
+        return JsonValue(boolean());
+    case Type::Null:
+        isNull();
+        return JsonValue();
+    }
+    return JsonValue();
+}
+
 void JsonStreamReader::Value::skip()
 {
     switch (type()) {

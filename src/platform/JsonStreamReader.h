@@ -89,6 +89,9 @@ public:
     }
     // Checks the whole value without keeping anything.
     void skip();
+    // The whole value as a tree, as parseJson() would have read it: for
+    // replies decoded through a JsonValue, read with this faster lexer.
+    JsonValue tree();
 
     Value(const Value&) = delete;
     Value& operator=(const Value&) = delete;

@@ -6,39 +6,11 @@
 
 namespace {
 
-JsonValue readTree(JsonStreamReader::Value& value)
-{
-    switch (value.type()) {
-    case JsonValue::Type::Null:
-        EXPECT_TRUE(value.isNull());
-        return JsonValue();
-    case JsonValue::Type::Bool:
-        return JsonValue(value.boolean());
-    case JsonValue::Type::Number:
-        return JsonValue::number(std::string(value.numberText()));
-    case JsonValue::Type::String:
-        return JsonValue(value.string());
-    case JsonValue::Type::Array: {
-        JsonValue array = JsonValue::emptyArray();
-        value.elements([&](JsonStreamReader::Value& element) { array.push(readTree(element)); });
-        return array;
-    }
-    case JsonValue::Type::Object: {
-        JsonValue object = JsonValue::emptyObject();
-        value.members([&](std::string_view key, JsonStreamReader::Value& member) {
-            object.append(std::string(key), readTree(member));
-        });
-        return object;
-    }
-    }
-    return JsonValue();
-}
-
 std::optional<JsonValue> streamed(const std::string& text)
 {
     try {
         JsonStreamReader reader(text);
-        JsonValue value = readTree(reader.root());
+        JsonValue value = reader.root().tree();
         reader.finish();
         return value;
     } catch (const JsonError&) {

@@ -15,10 +15,13 @@
 #include <QScrollArea>
 #include <QSet>
 #include <QStackedWidget>
-#include <QTreeWidget>
+#include <QAbstractTableModel>
+#include <QTreeView>
 #include <QVBoxLayout>
 
+#include <functional>
 #include <map>
+#include <memory>
 
 #include "connected/orders/wire/ZeltoConnectedOrderPaymentMethod.h"
 #include "connected/orders/wire/ZeltoConnectedOrderWire.h"
@@ -455,13 +458,43 @@ void View::renderSummary(const Detail& detail)
 
 namespace {
 
+// Rows whose texts are made only when a row is drawn: an order of thousands
+// of payments would otherwise format every amount and date as it opens.
+class LazyRows final : public QAbstractTableModel {
+public:
+    using Cell = std::function<QVariant(int row, int column, int role)>;
+
+    LazyRows(QStringList headers, int rows, Cell cell, QObject* parent)
+        : QAbstractTableModel(parent), m_headers(std::move(headers)), m_rows(rows), m_cell(std::move(cell))
+    {
+    }
+
+    int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : m_rows; }
+    int columnCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : int(m_headers.size()); }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        return index.isValid() ? m_cell(index.row(), index.column(), role) : QVariant();
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation == Qt::Horizontal && role == Qt::DisplayRole)
+            return m_headers.value(section);
+        return {};
+    }
+
+private:
+    QStringList m_headers;
+    int m_rows = 0;
+    Cell m_cell;
+};
+
 // A list of one-line rows, as tall as its rows: the pane's own scroll area
-// scrolls it. Thousands of payments stay cheap to draw as items.
-QTreeWidget* rowList(const QStringList& headers, const QString& identifier)
+// scrolls it, and only the rows in sight are drawn.
+QTreeView* rowList(const QStringList& headers, const QString& identifier, int rows, LazyRows::Cell cell)
 {
-    auto* list = new QTreeWidget;
+    auto* list = new QTreeView;
     list->setObjectName(identifier);
-    list->setHeaderLabels(headers);
+    list->setModel(new LazyRows(headers, rows, std::move(cell), list));
     list->setRootIsDecorated(false);
     list->setUniformRowHeights(true);
     list->setSelectionMode(QAbstractItemView::NoSelection);
@@ -471,14 +504,14 @@ QTreeWidget* rowList(const QStringList& headers, const QString& identifier)
     // Columns share the width: sizing them to their contents would lay out
     // the text of every row first.
     list->header()->setSectionResizeMode(QHeaderView::Stretch);
+    const int row = rows ? list->sizeHintForRow(0) : 0;
+    list->setFixedHeight(list->header()->sizeHint().height() + row * rows + 2 * list->frameWidth());
     return list;
 }
 
-void fitRows(QTreeWidget* list)
+QVariant rightAligned()
 {
-    const int rows = list->topLevelItemCount();
-    const int row = rows ? list->sizeHintForRow(0) : 0;
-    list->setFixedHeight(list->header()->sizeHint().height() + row * rows + 2 * list->frameWidth());
+    return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
 }
 
 }  // namespace
@@ -492,26 +525,31 @@ void View::renderDetails(const Detail& detail)
     if (detail.lines.empty()) {
         column->addWidget(W::secondary(QStringLiteral("El pedido no tiene artículos disponibles para consulta.")));
     } else {
-        auto* lines = rowList({QStringLiteral("Cantidad"), QStringLiteral("Artículo"), QStringLiteral("SKU"),
-                               QStringLiteral("Descuento"), QStringLiteral("Precio")},
-                              QStringLiteral("zelto-connected-order-lines"));
-        QList<QTreeWidgetItem*> items;
-        items.reserve(qsizetype(detail.lines.size()));
-        for (const Detail::Line& line : detail.lines) {
-            auto* item = new QTreeWidgetItem;
-            item->setText(0, line.quantity ? QString::number(*line.quantity) : QStringLiteral("—"));
-            item->setText(1, line.product_name.value_or(QStringLiteral("Artículo")));
-            item->setText(2, ZeltoConnectedOrderWire::text(line.product_sku).value_or(QString()));
-            if (line.discount_cents && *line.discount_cents > 0)
-                item->setText(3, QStringLiteral("Descuento ") + money(*line.discount_cents));
-            if (line.unit_price)
-                item->setText(4, money(*line.unit_price) + QStringLiteral(" c/u"));
-            item->setTextAlignment(4, Qt::AlignRight | Qt::AlignVCenter);
-            items.append(item);
-        }
-        lines->addTopLevelItems(items);
-        fitRows(lines);
-        column->addWidget(lines);
+        const auto lines = std::make_shared<const std::vector<Detail::Line>>(detail.lines);
+        auto cell = [this, lines](int row, int at, int role) -> QVariant {
+            if (role == Qt::TextAlignmentRole)
+                return at == 4 ? rightAligned() : QVariant();
+            if (role != Qt::DisplayRole)
+                return {};
+            const Detail::Line& line = (*lines)[size_t(row)];
+            switch (at) {
+            case 0:
+                return line.quantity ? QString::number(*line.quantity) : QStringLiteral("—");
+            case 1:
+                return line.product_name.value_or(QStringLiteral("Artículo"));
+            case 2:
+                return ZeltoConnectedOrderWire::text(line.product_sku).value_or(QString());
+            case 3:
+                return line.discount_cents && *line.discount_cents > 0
+                    ? QStringLiteral("Descuento ") + money(*line.discount_cents)
+                    : QString();
+            default:
+                return line.unit_price ? money(*line.unit_price) + QStringLiteral(" c/u") : QString();
+            }
+        };
+        column->addWidget(rowList({QStringLiteral("Cantidad"), QStringLiteral("Artículo"), QStringLiteral("SKU"),
+                                   QStringLiteral("Descuento"), QStringLiteral("Precio")},
+                                  QStringLiteral("zelto-connected-order-lines"), int(lines->size()), cell));
     }
 
     auto* heading = W::heading(QStringLiteral("Historial de pagos"), W::TextSize::body);
@@ -519,45 +557,62 @@ void View::renderDetails(const Detail& detail)
     column->addWidget(heading);
     if (const auto& failure = m_model->state().historyFailure)
         column->addWidget(W::secondary(*failure));
-    const std::vector<HistoricalPayment> payments = historicalPayments(detail, m_model->state().receipts);
-    if (payments.empty()) {
+    const auto payments = std::make_shared<const std::vector<HistoricalPayment>>(
+        historicalPayments(detail, m_model->state().receipts));
+    if (payments->empty()) {
         column->addWidget(W::secondary(QStringLiteral("No hay pagos registrados.")));
     } else {
+        const QBrush link = palette().link();
+        auto cell = [this, payments, link](int row, int at, int role) -> QVariant {
+            const HistoricalPayment& payment = (*payments)[size_t(row)];
+            const auto proof = [&] {
+                return payment.attachment ? attachmentURL(payment.attachment->url) : std::nullopt;
+            };
+            switch (role) {
+            case Qt::TextAlignmentRole:
+                return at == 3 ? rightAligned() : QVariant();
+            case Qt::ForegroundRole:
+                return at == 5 && proof() ? QVariant(link) : QVariant();
+            case Qt::UserRole:
+                if (const auto address = at == 5 ? proof() : std::nullopt)
+                    return *address;
+                return {};
+            case Qt::DisplayRole:
+                break;
+            default:
+                return {};
+            }
+            switch (at) {
+            case 0:
+                return ZeltoConnectedOrderPaymentMethods::title(payment.method);
+            case 1: {
+                const auto when = ZeltoConnectedOrderWire::date(payment.createdAt);
+                return when ? dateText(*when) : QString();
+            }
+            case 2: {
+                QStringList references;
+                const auto reference = ZeltoConnectedOrderWire::text(payment.reference);
+                const auto transaction = ZeltoConnectedOrderWire::text(payment.transaction);
+                if (reference && payment.transaction != reference)
+                    references << QStringLiteral("Referencia ") + *reference;
+                if (transaction)
+                    references << *transaction;
+                return references.join(QStringLiteral(" · "));
+            }
+            case 3:
+                return money(payment.cents);
+            case 4:
+                return payment.statusLabel();
+            default:
+                return proof() ? QStringLiteral("Ver comprobante") : QString();
+            }
+        };
         auto* history = rowList({QStringLiteral("Medio"), QStringLiteral("Fecha"), QStringLiteral("Referencia"),
                                  QStringLiteral("Importe"), QStringLiteral("Estado"), QString()},
-                                QStringLiteral("zelto-connected-order-history"));
-        QList<QTreeWidgetItem*> items;
-        items.reserve(qsizetype(payments.size()));
-        for (const HistoricalPayment& payment : payments) {
-            auto* item = new QTreeWidgetItem;
-            item->setText(0, ZeltoConnectedOrderPaymentMethods::title(payment.method));
-            if (const auto when = ZeltoConnectedOrderWire::date(payment.createdAt))
-                item->setText(1, dateText(*when));
-            QStringList references;
-            const auto reference = ZeltoConnectedOrderWire::text(payment.reference);
-            const auto transaction = ZeltoConnectedOrderWire::text(payment.transaction);
-            if (reference && payment.transaction != reference)
-                references << QStringLiteral("Referencia ") + *reference;
-            if (transaction)
-                references << *transaction;
-            item->setText(2, references.join(QStringLiteral(" · ")));
-            item->setText(3, money(payment.cents));
-            item->setTextAlignment(3, Qt::AlignRight | Qt::AlignVCenter);
-            item->setText(4, payment.statusLabel());
-            if (payment.attachment) {
-                if (const auto address = attachmentURL(payment.attachment->url)) {
-                    item->setText(5, QStringLiteral("Ver comprobante"));
-                    item->setData(5, Qt::UserRole, *address);
-                    item->setForeground(5, palette().link());
-                }
-            }
-            items.append(item);
-        }
-        history->addTopLevelItems(items);
-        fitRows(history);
-        connect(history, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item, int at) {
-            const QUrl address = item->data(at, Qt::UserRole).toUrl();
-            if (at == 5 && address.isValid() && m_inputs.openURL)
+                                QStringLiteral("zelto-connected-order-history"), int(payments->size()), cell);
+        connect(history, &QTreeView::clicked, this, [this](const QModelIndex& index) {
+            const QUrl address = index.data(Qt::UserRole).toUrl();
+            if (index.column() == 5 && address.isValid() && m_inputs.openURL)
                 m_inputs.openURL(address);
         });
         column->addWidget(history);

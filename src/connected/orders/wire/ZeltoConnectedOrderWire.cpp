@@ -6,6 +6,7 @@
 #include "connected/session/ZeltoCashWireValue.h"
 #include "connected/session/ZeltoConnectedJson.h"
 #include "connected/session/ZeltoConnectedServiceID.h"
+#include "platform/JsonStreamReader.h"
 
 using namespace ZeltoConnectedJson;
 using Detail = ZeltoConnectedOrderDetail;
@@ -15,6 +16,17 @@ namespace {
 [[noreturn]] void invalid()
 {
     throw ZeltoConnectedOrderError::invalidResponse();
+}
+
+// An order of thousands of payments and its history are read on the main
+// thread as the screen opens: lexed by the stream reader, several times
+// faster than parseJson(), into the same tree.
+JsonValue parsed(const QByteArray& reply)
+{
+    JsonStreamReader reader(std::string_view(reply.constData(), size_t(reply.size())));
+    JsonValue json = reader.root().tree();
+    reader.finish();
+    return json;
 }
 
 int64_t cents(const JsonValue& value, std::string_view key)
@@ -201,7 +213,7 @@ std::optional<QDateTime> date(const std::optional<QString>& value)
 
 ZeltoConnectedOrderDetail detail(const QByteArray& reply, const QString& orderID)
 {
-    const JsonValue json = parseJson(reply);
+    const JsonValue json = parsed(reply);
     object(json, "order");
     ZeltoConnectedOrderDetail decoded = order(required(json, "data"));
     if (decoded.id != orderID)
@@ -212,7 +224,7 @@ ZeltoConnectedOrderDetail detail(const QByteArray& reply, const QString& orderID
 std::vector<ZeltoConnectedOrderReceipt> history(const QByteArray& reply, const QString& orderID,
                                                 const ZeltoConnectedScope& scope)
 {
-    const JsonValue json = parseJson(reply);
+    const JsonValue json = parsed(reply);
     object(json, "history");
     std::vector<ZeltoConnectedOrderReceipt> receipts;
     QSet<QString> seen;
