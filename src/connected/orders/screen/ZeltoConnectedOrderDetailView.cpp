@@ -618,6 +618,7 @@ void View::renderDetails(const Detail& detail)
         column->addWidget(history);
     }
     m_detailsHost->addWidget(m_details);
+    m_details->show();
 }
 
 void View::renderForm()
@@ -776,6 +777,9 @@ void View::renderFooter()
         column->addLayout(row);
     }
     m_footerHost->addWidget(m_footer);
+    // A layout shows a widget added to a shown window only on the event
+    // loop's next pass: the footer's buttons must be there at once.
+    m_footer->show();
 }
 
 void View::beginPayment()

@@ -240,6 +240,9 @@ TEST_F(OrderDetailViewTest, ACashPaymentOnAccountFromTheScreen)
     find<QCheckBox>(*view, "zelto-connected-order-payment-confirmed")->setChecked(true);
     submit = find<QPushButton>(*view, "zelto-connected-order-payment-submit");
     ASSERT_TRUE(submit->isEnabled());
+    // The footer was made anew: its buttons are on screen at once, so the
+    // layout check below sees them.
+    EXPECT_TRUE(submit->isVisible());
     EXPECT_EQ(LayoutCheck::faults(*view), QStringList());
     // A double press records one payment.
     submit->click();
