@@ -18,6 +18,8 @@
 #include "platform/ZeltoClock.h"
 #include "ui/ZeltoAccessibility.h"
 #include "ui/ZeltoOperationWidgets.h"
+#include "ui/ZeltoSegmentedRow.h"
+#include "ui/ZeltoValueLabel.h"
 
 using namespace ZeltoOperationWidgets;
 
@@ -68,23 +70,10 @@ ZeltoCustomerDetail::ZeltoCustomerDetail(const ZeltoCustomer& customer, std::vec
     header->addWidget(close);
     column->addLayout(header);
 
-    auto* tabs = new QWidget(this);
-    ZeltoAccessibility::label(tabs, QStringLiteral("Ficha del cliente"));
-    auto* tabRow = new QHBoxLayout(tabs);
-    tabRow->setContentsMargins(0, 0, 0, 0);
-    tabRow->setSpacing(0);
-    auto* tabGroup = new QButtonGroup(this);
-    m_pages = new QStackedWidget(this);
-    for (const QString& title : {QStringLiteral("Datos"), QStringLiteral("Compras")}) {
-        auto* segment = new QPushButton(title, tabs);
-        segment->setCheckable(true);
-        segment->setAutoDefault(false);
-        tabGroup->addButton(segment, tabGroup->buttons().size());
-        tabRow->addWidget(segment);
-    }
-    tabGroup->button(0)->setChecked(true);
-    tabRow->addStretch(1);
+    auto* tabs = new ZeltoSegmentedRow({QStringLiteral("Datos"), QStringLiteral("Compras")},
+                                       QStringLiteral("Ficha del cliente"), this);
     column->addWidget(tabs);
+    m_pages = new QStackedWidget(this);
 
     auto* information = new QWidget(m_pages);
     auto* sections = new QVBoxLayout(information);
@@ -111,7 +100,7 @@ ZeltoCustomerDetail::ZeltoCustomerDetail(const ZeltoCustomer& customer, std::vec
     m_pages->addWidget(m_purchasePages);
     column->addWidget(m_pages, 1);
 
-    connect(tabGroup, &QButtonGroup::idClicked, m_pages, &QStackedWidget::setCurrentIndex);
+    connect(tabs, &ZeltoSegmentedRow::selected, m_pages, &QStackedWidget::setCurrentIndex);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_edit, &QPushButton::clicked, this, [this] { m_onEdit(); });
     connect(use, &QPushButton::clicked, this, [this] { m_onUse(); });
@@ -143,11 +132,7 @@ void ZeltoCustomerDetail::refresh()
         {m_address, QStringLiteral("Dirección"), m_customer.address},
     };
     for (const auto& [form, title, value] : fields) {
-        auto* text = new QLabel(value.value_or(QStringLiteral("—")), this);
-        text->setWordWrap(true);
-        text->setAccessibleName(title);
-        text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-        form->addRow(title, text);
+        form->addRow(title, zeltoValueLabel(title, value, this));
     }
 
     m_purchasePages->setCurrentIndex(m_purchases.empty() ? 0 : 1);
