@@ -59,6 +59,13 @@ public:
     void failNextWrite(Fault fault) { m_fault = fault; }
     void answerNextWrite(FakeService::Reply reply) { m_reply = std::move(reply); }
     std::function<void(JsonValue& receipt)> alterNextReceipt;
+    // Whatever one-shot reply, fault or change a write did not meet.
+    void clearOneShots()
+    {
+        m_fault = Fault::none;
+        m_reply.reset();
+        alterNextReceipt = nullptr;
+    }
 
 private:
     FakeService::Reply customerList(const FakeService::Request& request) const;

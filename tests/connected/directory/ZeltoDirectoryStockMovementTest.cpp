@@ -1,3 +1,7 @@
+#include <cinttypes>
+#include <cstdio>
+#include <random>
+
 #include <QProcess>
 #include <QTest>
 
@@ -7,6 +11,7 @@
 #include "platform/ZeltoFiles.h"
 #include "platform/ZeltoLockFile.h"
 #include "support/TestChild.h"
+#include "support/TestOption.h"
 
 // Manual stock movements against the loopback service, one fault at a time.
 // Each run ends with the movement confirmed, released by a refusal that
@@ -264,6 +269,135 @@ TEST_F(StockMovementTest, TheServiceRefusesAReusedIdWithAnotherBody)
     EXPECT_EQ(outcome(a.stockMovement(reused, false)), QStringLiteral("La solicitud ya se usó con otros datos."));
     EXPECT_EQ(a.pendingMovement(), reused) << "a refusal without a settling code keeps the record";
     EXPECT_EQ(directory->appliedMovements.size(), 1);
+}
+
+}  // namespace
+
+// The fault run: random movements, each meeting one fault drawn from a new
+// seed for one to three of its sendings, then settled as a person at the
+// register would ("Consultar resultado", and the identical resend when the
+// service never had it). What the service applied, keyed by each movement's
+// content, is the judge. Left out of the regular run, whose table above
+// meets each fault once:
+//   build/tests/zelto_connected_directory_tests --gtest_also_run_disabled_tests
+//     --gtest_filter='*StockMovementStress*' [--seed N] [--runs N]
+namespace {
+
+enum class StressFault { none, dropBefore, dropAfter, insufficient, conflictWithoutCode, rejected, serverError, malformed,
+                         wrongSign, silent };
+
+constexpr StressFault kStressFaults[] = {
+    StressFault::none,       StressFault::dropBefore,  StressFault::dropAfter, StressFault::insufficient,
+    StressFault::conflictWithoutCode, StressFault::rejected, StressFault::serverError, StressFault::malformed,
+    StressFault::wrongSign,  StressFault::silent};
+
+void arrange(FakeServiceDirectory& directory, StressFault fault)
+{
+    const auto refusal = [](int status, std::optional<const char*> code) {
+        JsonValue body(JsonValue::Object{{"error", "No se aplicó el movimiento."}});
+        if (code)
+            body.set("code", *code);
+        return Reply::json(status, body);
+    };
+    switch (fault) {
+    case StressFault::none:
+        break;
+    case StressFault::dropBefore:
+        directory.failNextWrite(Fault::dropBefore);
+        break;
+    case StressFault::dropAfter:
+        directory.failNextWrite(Fault::dropAfter);
+        break;
+    case StressFault::insufficient:
+        directory.answerNextWrite(refusal(409, "STOCK_INSUFFICIENT"));
+        break;
+    case StressFault::conflictWithoutCode:
+        directory.answerNextWrite(refusal(409, std::nullopt));
+        break;
+    case StressFault::rejected:
+        directory.answerNextWrite(refusal(422, "STOCK_REJECTED"));
+        break;
+    case StressFault::serverError:
+        directory.failNextWrite(Fault::serverError);
+        break;
+    case StressFault::malformed:
+        directory.failNextWrite(Fault::malformed);
+        break;
+    case StressFault::wrongSign:
+        directory.alterNextReceipt = [](JsonValue& receipt) {
+            receipt.set("delta", -*receipt.find("delta")->exactInteger());
+        };
+        break;
+    case StressFault::silent:
+        directory.failNextWrite(Fault::hold);
+        break;
+    }
+}
+
+TEST_F(StockMovementTest, DISABLED_StockMovementStress)
+{
+    const uint64_t seed = testSeed();
+    const int runs = testRuns(100);
+    std::printf("Fault run of seed %" PRIu64 " (replay it with --seed %" PRIu64 "), %d runs\n", seed, seed, runs);
+    std::mt19937_64 random(seed);
+    const Admin a = admin();
+    directory->stock["p-1"] = 1'000'000'000;
+    // The presses of "Consultar resultado" while the fault may still last.
+    constexpr int kSteps = 4;
+    int doubles = 0, confirmed = 0, released = 0, offered = 0, laterSettled = 0, lost = 0;
+    for (int run = 1; run <= runs; ++run) {
+        const StressFault fault = kStressFaults[random() % std::size(kStressFaults)];
+        int lasting = 1 + int(random() % 3);
+        const auto kind = random() % 2 ? Input::Kind::entry : Input::Kind::exit;
+        const Input input = Input::make("p-1", kind, 1 + int64_t(random() % 5), QStringLiteral("Ajuste %1").arg(run),
+                                        std::nullopt);
+        const QString content = QStringLiteral("p-1 %1 %2 %3").arg(Input::rawValue(kind), QString::number(input.quantity),
+                                                                    input.reason);
+        const auto send = [&](bool retry) {
+            if (lasting-- > 0)
+                arrange(*directory, fault);
+            describe([&] { answered(a.stockMovement(input, retry)); });
+            directory->clearOneShots();
+        };
+        send(false);
+        for (int step = 0; step < kSteps && a.pendingMovement() == input; ++step) {
+            std::optional<ZeltoDirectoryStockReceipt> found;
+            const QString failure = describe([&] { found = ConnectedTest::await(a.recoverMovement(input)); });
+            if (failure.isEmpty() && !found)
+                send(true);
+        }
+        if (a.pendingMovement() == input) {
+            ++offered;
+            // The person comes back once the fault is over.
+            lasting = 0;
+            for (int step = 0; step < kSteps && a.pendingMovement() == input; ++step) {
+                std::optional<ZeltoDirectoryStockReceipt> found;
+                describe([&] { found = ConnectedTest::await(a.recoverMovement(input)); });
+                if (!found && a.pendingMovement() == input)
+                    send(true);
+            }
+            if (!a.pendingMovement())
+                ++laterSettled;
+        }
+        const int applied = int(directory->appliedMovements.count(content));
+        if (applied > 1)
+            ++doubles;
+        if (a.pendingMovement())
+            ++lost;
+        else if (applied == 1)
+            ++confirmed;
+        else if (fault == StressFault::insufficient || fault == StressFault::rejected)
+            ++released;
+        else
+            ++lost;
+    }
+    std::printf("%" PRIu64 " seed, %d runs: %d confirmed, %d released by the service's refusal, %d offered for recovery "
+                "(%d settled by it later), %d lost\n",
+                seed, runs, confirmed, released, offered, laterSettled, lost);
+    EXPECT_EQ(doubles, 0);
+    EXPECT_EQ(lost, 0);
+    if (doubles == 0 && lost == 0)
+        std::printf("%d double stock movements, every movement resolved or offered for recovery\n", doubles);
 }
 
 }  // namespace
