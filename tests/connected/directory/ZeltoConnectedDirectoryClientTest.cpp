@@ -238,6 +238,27 @@ TEST_F(DirectoryClientTest, ArticlesAreConfirmedByTheirReadBack)
     EXPECT_EQ(outcome(a.deleteProduct("p-2")), kUncertain);
 }
 
+// A product photo goes through the account's upload, its refusals as the
+// account words them.
+TEST_F(DirectoryClientTest, PhotosGoThroughTheAccountsUpload)
+{
+    const Admin a = admin();
+    const QString picture = folder.path() + "/foto.png";
+    QFile png(picture);
+    ASSERT_TRUE(png.open(QIODevice::WriteOnly));
+    png.write(QByteArray("\x89PNG\r\n\x1a\n") + QByteArray(64, 'x'));
+    png.close();
+    EXPECT_EQ(rendered(a.uploadProductImage(picture), [](int64_t id) { return QString::number(id); }), "42");
+    const QString text = folder.path() + "/nota.txt";
+    QFile note(text);
+    ASSERT_TRUE(note.open(QIODevice::WriteOnly));
+    note.write("no es una foto");
+    note.close();
+    EXPECT_EQ(outcome(a.uploadProductImage(text)),
+              QStringLiteral("Selecciona un comprobante PDF, JPEG, PNG, WebP, GIF o AVIF válido de hasta 8 MB."));
+    EXPECT_EQ(service.count("/api/mobile/pos/upload"), 1);
+}
+
 TEST_F(DirectoryClientTest, TaxBatchesAccountForEveryArticle)
 {
     const Admin a = admin();

@@ -228,10 +228,24 @@ TEST_F(StockMovementTest, TheJournalIsPerUserNotPerRegister)
     EXPECT_EQ(QFileInfo(here).fileName().size(), 64 + 5);
 
     const Admin a = admin();
+    const Input input = exitOf(1);
     directory->failNextWrite(Fault::dropBefore);
-    outcome(a.stockMovement(exitOf(1), false));
+    outcome(a.stockMovement(input, false));
     EXPECT_EQ(QFileInfo(here).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
     EXPECT_TRUE(QFileInfo::exists(here + ".lock"));
+
+    // The same user on the branch's other register sees it and is held back.
+    ConnectedTest::await(account->selectRegister("reg-2"));
+    ASSERT_EQ(account->scope()->registerID, QString("reg-2"));
+    const Admin second{account.get(), *account->scope(), "admin", folderPath};
+    EXPECT_EQ(second.pendingMovement(), input);
+    EXPECT_EQ(outcome(second.stockMovement(exitOf(2), false)), kPending);
+    // Another user of this computer does not.
+    ConnectedTest::await(account->signOut());
+    openAs("user-2");
+    ASSERT_EQ(account->state().context->user.id, QString("user-2"));
+    const Admin other2{account.get(), *account->scope(), "admin", folderPath};
+    EXPECT_FALSE(other2.pendingMovement());
 }
 
 // The process that recorded the movement dies while the service holds it;

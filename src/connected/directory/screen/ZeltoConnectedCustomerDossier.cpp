@@ -14,6 +14,7 @@
 
 #include "connected/directory/screen/ZeltoConnectedCustomerEditor.h"
 #include "connected/session/ZeltoCancelled.h"
+#include "connected/session/ZeltoCashWireValue.h"
 #include "domain/ZeltoDescribedError.h"
 #include "domain/ZeltoMoney.h"
 #include "ui/ZeltoAccessibility.h"
@@ -113,11 +114,12 @@ QString Dossier::quoteTotal(const ZeltoDirectoryCustomerQuotes::Quote& quote)
 
 QString Dossier::orderDay(const QString& createdAt, const QTimeZone& zone)
 {
-    // The service writes instants in UTC; the day is the branch's.
-    const QDateTime instant = QDateTime::fromString(createdAt, Qt::ISODateWithMs);
-    if (!instant.isValid() || instant.timeSpec() == Qt::LocalTime)
+    // An instant read as every service timestamp is; the day is the branch's,
+    // so an evening sale in Mexico City is not shown on the next day.
+    const std::optional<QDateTime> instant = ZeltoCashWireValue::date(createdAt);
+    if (!instant)
         return createdAt.left(10);
-    return instant.toTimeZone(zone).date().toString(QStringLiteral("yyyy-MM-dd"));
+    return instant->toTimeZone(zone).date().toString(QStringLiteral("yyyy-MM-dd"));
 }
 
 Dossier::ZeltoConnectedCustomerDossier(ZeltoConnectedCheckoutCustomer customer,

@@ -55,7 +55,8 @@ TEST(CustomerDossierRules, OrderDaysAreTheBranchsDays)
     EXPECT_EQ(Dossier::orderDay("2026-03-06T02:00:00Z", mexico), "2026-03-05");
     EXPECT_EQ(Dossier::orderDay("2026-03-06T02:00:00+00:00", QTimeZone("Asia/Tokyo")), "2026-03-06");
     EXPECT_EQ(Dossier::orderDay("2026-03-06 sin hora", mexico), "2026-03-06");
-    EXPECT_EQ(Dossier::orderDay("2026-03-06T02:00:00", mexico), "2026-03-06") << "no zone: not an instant";
+    EXPECT_EQ(Dossier::orderDay("2026-03-06T02:00:00.5-06:00", mexico), "2026-03-06");
+    EXPECT_EQ(Dossier::orderDay("2026-03-06T02:00:00", mexico), "2026-03-05") << "without an offset: UTC";
 }
 
 class CustomerSheetsTest : public DirectoryTest {};
