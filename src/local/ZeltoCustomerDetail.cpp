@@ -18,22 +18,11 @@
 #include "platform/ZeltoClock.h"
 #include "ui/ZeltoAccessibility.h"
 #include "ui/ZeltoOperationWidgets.h"
+#include "ui/ZeltoTableCell.h"
 #include "ui/ZeltoSegmentedRow.h"
 #include "ui/ZeltoValueLabel.h"
 
 using namespace ZeltoOperationWidgets;
-
-namespace {
-
-QTableWidgetItem* cell(const QString& text, Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter)
-{
-    auto* item = new QTableWidgetItem(text);
-    item->setFlags(Qt::ItemIsEnabled);
-    item->setTextAlignment(alignment);
-    return item;
-}
-
-}  // namespace
 
 ZeltoCustomerDetail::ZeltoCustomerDetail(const ZeltoCustomer& customer, std::vector<ZeltoSale> purchases,
                                          Action onEdit, Action onUse, OnReceipt onReceipt, QWidget* parent)
@@ -139,7 +128,7 @@ void ZeltoCustomerDetail::refresh()
     m_table->setRowCount(int(m_purchases.size()));
     int row = 0;
     for (const ZeltoSale& sale : m_purchases) {
-        QTableWidgetItem* folio = cell(sale.order.folio());
+        QTableWidgetItem* folio = zeltoTableCell(sale.order.folio());
         folio->setToolTip(QStringLiteral("Abre el comprobante guardado"));
         folio->setForeground(QApplication::palette().brush(QPalette::Link));
         QFont font = folio->font();
@@ -149,9 +138,9 @@ void ZeltoCustomerDetail::refresh()
         m_table->setItem(row, 0, folio);
         // Day, abbreviated month and year.
         const QDateTime sold = sale.saleDate().toDateTime().toTimeZone(ZeltoTimeZone::local());
-        m_table->setItem(row, 1, cell(displayLocale().toString(sold, QStringLiteral("d MMM yyyy"))));
-        m_table->setItem(row, 2, cell(sale.statusTitle()));
-        m_table->setItem(row, 3, cell(ZeltoMoney::formatted(sale.totals.totalCents()), Qt::AlignRight | Qt::AlignVCenter));
+        m_table->setItem(row, 1, zeltoTableCell(displayLocale().toString(sold, QStringLiteral("d MMM yyyy"))));
+        m_table->setItem(row, 2, zeltoTableCell(sale.statusTitle()));
+        m_table->setItem(row, 3, zeltoTableCell(ZeltoMoney::formatted(sale.totals.totalCents()), Qt::AlignRight | Qt::AlignVCenter));
         ++row;
     }
 }

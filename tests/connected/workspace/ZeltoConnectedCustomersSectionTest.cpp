@@ -32,34 +32,16 @@ std::string faultsOf(const QWidget& root)
     return LayoutCheck::faults(root).join(QLatin1Char('\n')).toStdString();
 }
 
-class CustomersSectionTest : public WorkspaceTest {
+class CustomersSectionTest : public RegisterSaleTest {
 protected:
-    void SetUp() override
-    {
-        WorkspaceTest::SetUp();
-        oldData = qgetenv("XDG_DATA_HOME");
-        qputenv("XDG_DATA_HOME", (folder.path() + "/data").toUtf8());
-        catalog.products = FakeServiceCatalog::cafeAndTea();
-        catalog.shift = FakeServiceCatalog::openShift(QStringLiteral("shift-1"), QStringLiteral("reg-1"),
-                                                      QStringLiteral("branch-1"));
-    }
-    void TearDown() override
-    {
-        WorkspaceTest::TearDown();
-        qputenv("XDG_DATA_HOME", oldData);
-    }
-
-    // The register open on reg-1 for an operator of `role`, settled.
+    // The register open on reg-1 for an operator of `role`, settled, in the
+    // window of 1,024 × 700.
     ZeltoConnectedRegisterWorkspace& registerOpen(const QString& role = QStringLiteral("admin"))
     {
         const_cast<JsonValue*>(fake.context.find("user"))->set("role", role);
-        ready();
-        open(true);
+        ZeltoConnectedRegisterWorkspace& open = settled();
         workspace->resize(1024, 700);
-        ZeltoConnectedRegisterWorkspace* open = workspace->registerWorkspace();
-        EXPECT_NE(open, nullptr);
-        EXPECT_TRUE(until([&] { return open->state().initialRegisterSettled; }));
-        return *open;
+        return open;
     }
     // "Clientes" in the sidebar, and its first page loaded.
     ZeltoConnectedCustomersView* customers()
@@ -89,7 +71,6 @@ protected:
 
     FakeServiceOperations operations{service, fake};
     FakeServiceDirectory directory{operations, catalog};
-    QByteArray oldData;
 };
 
 TEST_F(CustomersSectionTest, SearchesPagesAndCorrectsThePage)

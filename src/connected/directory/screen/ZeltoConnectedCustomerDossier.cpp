@@ -20,6 +20,7 @@
 #include "ui/ZeltoAccessibility.h"
 #include "ui/ZeltoCenteredLoading.h"
 #include "ui/ZeltoOperationWidgets.h"
+#include "ui/ZeltoTableCell.h"
 #include "ui/ZeltoSegmentedRow.h"
 #include "ui/ZeltoValueLabel.h"
 
@@ -29,14 +30,6 @@ using Dossier = ZeltoConnectedCustomerDossier;
 namespace {
 
 const Dossier::Tab kTabs[] = {Dossier::Tab::information, Dossier::Tab::purchases, Dossier::Tab::quotes};
-
-QTableWidgetItem* cell(const QString& text, Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter)
-{
-    auto* item = new QTableWidgetItem(text);
-    item->setFlags(Qt::ItemIsEnabled);
-    item->setTextAlignment(alignment);
-    return item;
-}
 
 QTableWidget* table(const QStringList& headers, QWidget* parent)
 {
@@ -328,10 +321,10 @@ QWidget* Dossier::purchases()
     view->setRowCount(int(orders.size()));
     int row = 0;
     for (const auto& order : orders) {
-        view->setItem(row, 0, cell(order.order_number));
-        view->setItem(row, 1, cell(orderDay(order.createdAt, m_zone)));
-        view->setItem(row, 2, cell(status(order.order_status)));
-        view->setItem(row, 3, cell(pesos(order.total, QStringLiteral("MXN")), Qt::AlignRight | Qt::AlignVCenter));
+        view->setItem(row, 0, zeltoTableCell(order.order_number));
+        view->setItem(row, 1, zeltoTableCell(orderDay(order.createdAt, m_zone)));
+        view->setItem(row, 2, zeltoTableCell(status(order.order_status)));
+        view->setItem(row, 3, zeltoTableCell(pesos(order.total, QStringLiteral("MXN")), Qt::AlignRight | Qt::AlignVCenter));
         ++row;
     }
     column->addWidget(view, 1);
@@ -353,10 +346,10 @@ QWidget* Dossier::quotes()
     view->setRowCount(int(m_state.quotes->data.size()));
     int row = 0;
     for (const auto& quote : m_state.quotes->data) {
-        view->setItem(row, 0, cell(quote.quote_number ? quote.quote_number->value : QStringLiteral("—")));
-        view->setItem(row, 1, cell(quote.title.value_or(QStringLiteral("—"))));
-        view->setItem(row, 2, cell(status(quote.quote_status.value_or(QString()))));
-        view->setItem(row, 3, cell(quoteTotal(quote), Qt::AlignRight | Qt::AlignVCenter));
+        view->setItem(row, 0, zeltoTableCell(quote.quote_number ? quote.quote_number->value : QStringLiteral("—")));
+        view->setItem(row, 1, zeltoTableCell(quote.title.value_or(QStringLiteral("—"))));
+        view->setItem(row, 2, zeltoTableCell(status(quote.quote_status.value_or(QString()))));
+        view->setItem(row, 3, zeltoTableCell(quoteTotal(quote), Qt::AlignRight | Qt::AlignVCenter));
         ++row;
     }
     column->addWidget(view, 1);

@@ -23,19 +23,12 @@
 #include "ui/ZeltoAccessibility.h"
 #include "ui/ZeltoCenteredLoading.h"
 #include "ui/ZeltoOperationWidgets.h"
+#include "ui/ZeltoTableCell.h"
 
 using namespace ZeltoOperationWidgets;
 using View = ZeltoConnectedCustomersView;
 
 namespace {
-
-QTableWidgetItem* cell(const QString& text, Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter)
-{
-    auto* item = new QTableWidgetItem(text);
-    item->setFlags(Qt::ItemIsEnabled);
-    item->setTextAlignment(alignment);
-    return item;
-}
 
 QString firstContact(const ZeltoDirectoryCustomer* record)
 {
@@ -271,18 +264,18 @@ void View::fillTable()
             connect(name, &QPushButton::clicked, this, [this, customer] { openCustomer(customer); });
             m_table->setCellWidget(row, 0, name);
         } else {
-            QTableWidgetItem* name = cell(customer.name);
+            QTableWidgetItem* name = zeltoTableCell(customer.name);
             name->setToolTip(customer.name);
             m_table->setItem(row, 0, name);
         }
-        m_table->setItem(row, 1, cell(firstContact(record == m_state.contacts.end() ? nullptr : &record->second)));
+        m_table->setItem(row, 1, zeltoTableCell(firstContact(record == m_state.contacts.end() ? nullptr : &record->second)));
         const bool credit = canUseCredit(customer);
         const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
-        m_table->setItem(row, 2, cell(credit || customer.creditBalanceCents > 0
+        m_table->setItem(row, 2, zeltoTableCell(credit || customer.creditBalanceCents > 0
                                           ? ZeltoMoney::formatted(customer.creditBalanceCents)
                                           : QStringLiteral("—"),
                                       right));
-        m_table->setItem(row, 3, cell(credit ? ZeltoMoney::formatted(availableCredit(customer)) : QStringLiteral("—"),
+        m_table->setItem(row, 3, zeltoTableCell(credit ? ZeltoMoney::formatted(availableCredit(customer)) : QStringLiteral("—"),
                                       right));
         ++row;
     }
