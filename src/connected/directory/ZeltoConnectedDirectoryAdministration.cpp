@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <initializer_list>
 
+#include <QFileInfo>
 #include <QSet>
 #include <QUrl>
 
@@ -18,6 +19,7 @@
 #include "connected/session/ZeltoConnectedError.h"
 #include "connected/session/ZeltoConnectedServiceID.h"
 #include "domain/ZeltoError.h"
+#include "platform/ZeltoClock.h"
 #include "platform/ZeltoCrypto.h"
 #include "platform/ZeltoFiles.h"
 #include "platform/ZeltoLockFile.h"
@@ -471,9 +473,14 @@ QCoro::Task<Receipt> stockMovementOf(Admin self, Input input, bool retry)
 {
     input.validate();
     ZeltoConnectedAccount& account = accountOf(self);
-    const ZeltoConnectedOwner owner = account.cashOperator(self.scope).owner;
+    const ZeltoConnectedCashOperator acting = account.cashOperator(self.scope);
+    const ZeltoConnectedOwner& owner = acting.owner;
     const QString location = Admin::movementJournal(owner, self.movementJournalDirectory);
     const QByteArray body = toJsonBytes(input);
+    ZeltoSettingsRequest movement = request(kMovements, "POST", branch(self), body);
+    // A movement this operator may not send is refused before it is
+    // recorded: a record nobody can send or look up would block for good.
+    movement.validate(self.scope, acting.role);
     lockedMovement(location, [&] {
         const std::optional<Input> recorded = readMovement(location);
         if (retry ? recorded != input : recorded.has_value())
@@ -481,8 +488,7 @@ QCoro::Task<Receipt> stockMovementOf(Admin self, Input input, bool retry)
         if (!retry)
             ZeltoFiles::replaceAtomically(location, body);
     });
-    auto sending = ZeltoConnectedSettingsRequests::settingsRequest(account, request(kMovements, "POST", branch(self), body),
-                                                                   owner);
+    auto sending = ZeltoConnectedSettingsRequests::settingsRequest(account, std::move(movement), owner);
     const ZeltoConnectedResponse reply = co_await sending;
     if (!succeeded(reply.status)) {
         const auto refusal = failureBody(reply.body);
@@ -496,11 +502,21 @@ QCoro::Task<Receipt> stockMovementOf(Admin self, Input input, bool retry)
     co_return receipt;
 }
 
+QCoro::Task<std::optional<Receipt>> lookUpMovement(Admin self, Input input, ZeltoConnectedOwner owner);
+
 QCoro::Task<std::optional<Receipt>> recoverMovementOf(Admin self, Input input)
 {
     if (self.pendingMovement() != input)
         throw ZeltoDirectoryError::pendingMovement();
     const ZeltoConnectedOwner owner = accountOf(self).cashOperator(self.scope).owner;
+    auto looking = lookUpMovement(self, input, owner);
+    co_return co_await looking;
+}
+
+// The service's answer on the recorded movement `input`: its receipt (the
+// record then cleared), or none when the service never had it.
+QCoro::Task<std::optional<Receipt>> lookUpMovement(Admin self, Input input, ZeltoConnectedOwner owner)
+{
     auto reading = read(self, request(kMovements, "GET",
                                       {{QStringLiteral("branch"), self.scope.branchID},
                                        {QStringLiteral("requestId"), input.requestId}}));
@@ -526,6 +542,38 @@ QCoro::Task<std::optional<Receipt>> recoverMovementOf(Admin self, Input input)
     if (lookup.missing)
         co_return std::nullopt;
     throw ZeltoDirectoryError::uncertain();
+}
+
+QCoro::Task<std::optional<Receipt>> releaseMovementOf(Admin self, Input input, QString reason, const ZeltoClock& clock)
+{
+    if (self.pendingMovement() != input)
+        throw ZeltoDirectoryError::pendingMovement();
+    const QString why = reason.trimmed();
+    if (why.isEmpty() || why.size() > 500)
+        throw ZeltoError::invalid(QStringLiteral("Escribe por qué liberas el movimiento (hasta 500 caracteres)."));
+    const ZeltoConnectedOwner owner = accountOf(self).cashOperator(self.scope).owner;
+    const QString location = Admin::movementJournal(owner, self.movementJournalDirectory);
+    const QDateTime recorded = QFileInfo(location).lastModified().toUTC();
+    if (!recorded.isValid() || recorded.secsTo(clock.now()) < std::chrono::seconds(Admin::kReleaseAfter).count())
+        throw ZeltoError::invalid(
+            QStringLiteral("La solicitud todavía podría llegar a Quembino. Consulta su resultado en unos minutos."));
+    auto looking = lookUpMovement(self, input, owner);
+    if (std::optional<Receipt> found = co_await looking)
+        co_return found;
+    lockedMovement(location, [&] {
+        if (readMovement(location) != input)
+            return;
+        const QString released = location.chopped(5) + QStringLiteral(".liberados.json");
+        JsonValue list = JsonValue::emptyArray();
+        if (const auto bytes = ZeltoFiles::read(released, 16 * Admin::kLargestJournal * 64))
+            list = parseJson(*bytes);
+        list.push(JsonValue(JsonValue::Object{{"movement", parseJson(toJsonBytes(input))},
+                                              {"reason", why},
+                                              {"releasedAt", clock.now().toString(Qt::ISODateWithMs)}}));
+        ZeltoFiles::replaceAtomically(released, writeJsonBytes(list));
+        ZeltoFiles::remove(location);
+    });
+    co_return std::nullopt;
 }
 
 }  // namespace
@@ -620,6 +668,11 @@ QCoro::Task<Receipt> Admin::stockMovement(Input input, bool retry) const
 QCoro::Task<std::optional<Receipt>> Admin::recoverMovement(Input input) const
 {
     return recoverMovementOf(*this, std::move(input));
+}
+
+QCoro::Task<std::optional<Receipt>> Admin::releaseMovement(Input input, QString reason, const ZeltoClock& clock) const
+{
+    return releaseMovementOf(*this, std::move(input), std::move(reason), clock);
 }
 
 QString Admin::defaultMovementJournalDirectory(bool uiTesting)

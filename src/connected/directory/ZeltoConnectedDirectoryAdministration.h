@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <set>
@@ -22,6 +23,7 @@
 #include "connected/session/ZeltoCancelToken.h"
 #include "connected/session/ZeltoConnectedScope.h"
 
+class ZeltoClock;
 class ZeltoConnectedAccount;
 
 // The branch back office as one operator of one register may use it: the
@@ -72,6 +74,10 @@ struct ZeltoConnectedDirectoryAdministration {
     static constexpr size_t kLargestTaxBatch = 200;
     // A journal is one small record.
     static constexpr int64_t kLargestJournal = 16'384;
+    // The account gives a request up after 45 s without an answer; ten
+    // minutes after a movement was recorded none of its sendings can still
+    // reach the service.
+    static constexpr std::chrono::minutes kReleaseAfter{10};
 
     QPointer<ZeltoConnectedAccount> account;
     ZeltoConnectedScope scope;
@@ -118,6 +124,16 @@ struct ZeltoConnectedDirectoryAdministration {
     // record is cleared), or none when the service never applied it (the
     // record stays, to be resent).
     QCoro::Task<std::optional<ZeltoDirectoryStockReceipt>> recoverMovement(ZeltoDirectoryStockInput input) const;
+
+    // Gives up the recorded movement `input` when the service proves it
+    // never had it (a look-up answers `missing`) and no request for it can
+    // still be on its way (the record is at least kReleaseAfter old on
+    // `clock`): the record moves, with `reason` and the time, to the owner's
+    // list of released movements; nothing is dropped silently. A look-up
+    // that finds the movement settles it instead and answers its receipt.
+    QCoro::Task<std::optional<ZeltoDirectoryStockReceipt>> releaseMovement(ZeltoDirectoryStockInput input,
+                                                                           QString reason,
+                                                                           const ZeltoClock& clock) const;
 
     // The journal file of `owner` under `folder` (made when missing), or
     // under the default folder when none.

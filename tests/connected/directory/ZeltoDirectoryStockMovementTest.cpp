@@ -415,3 +415,57 @@ TEST_F(StockMovementTest, DISABLED_StockMovementStress)
 }
 
 }  // namespace
+
+namespace {
+
+// A record the service never had, once no sending of it can still arrive,
+// is given up with its reason kept; one the service had is settled instead.
+TEST_F(StockMovementTest, ARecordTheServiceNeverHadIsReleasedWithItsReason)
+{
+    const Admin a = admin();
+    FakeClock clock(QDateTime::currentDateTimeUtc());
+    const Input lost = exitOf(1);
+    directory->failNextWrite(Fault::dropBefore);
+    outcome(a.stockMovement(lost, false));
+    ASSERT_EQ(a.pendingMovement(), lost);
+
+    EXPECT_EQ(outcome(a.releaseMovement(lost, "Se cayó la red", clock)),
+              QStringLiteral("La solicitud todavía podría llegar a Quembino. Consulta su resultado en unos minutos."));
+    clock.advance(Admin::kReleaseAfter + std::chrono::seconds(1));
+    EXPECT_EQ(outcome(a.releaseMovement(lost, "  ", clock)),
+              QStringLiteral("Escribe por qué liberas el movimiento (hasta 500 caracteres)."));
+    EXPECT_EQ(outcome(a.releaseMovement(exitOf(1), "Se cayó la red", clock)), kPending);
+    EXPECT_EQ(a.pendingMovement(), lost);
+
+    EXPECT_EQ(rendered(a.releaseMovement(lost, "Se cayó la red", clock),
+                       [](const std::optional<ZeltoDirectoryStockReceipt>& r) { return r ? "settled" : "released"; }),
+              "released");
+    EXPECT_FALSE(a.pendingMovement());
+    const QString journal = Admin::movementJournal(owner(), folder.path() + "/movimientos");
+    const JsonValue released = parseJson(*ZeltoFiles::read(journal.chopped(5) + ".liberados.json", 1 << 20));
+    ASSERT_EQ(released.array().size(), 1u);
+    EXPECT_EQ(released.array()[0].find("reason")->toQString(), "Se cayó la red");
+    EXPECT_EQ(released.array()[0].find("movement")->find("requestId")->toQString(), lost.requestId);
+    EXPECT_TRUE(directory->appliedMovements.isEmpty());
+
+    // Applied though its answer was lost: the look-up settles it.
+    const Input applied = exitOf(2);
+    directory->failNextWrite(Fault::dropAfter);
+    outcome(a.stockMovement(applied, false));
+    clock.setNow(QDateTime::currentDateTimeUtc().addSecs(3600));
+    EXPECT_EQ(rendered(a.releaseMovement(applied, "Se cayó la red", clock),
+                       [](const std::optional<ZeltoDirectoryStockReceipt>& r) { return r ? "settled" : "released"; }),
+              "settled");
+    EXPECT_EQ(directory->appliedMovements.size(), 1);
+}
+
+// An operator the allow-list refuses records nothing that would block.
+TEST_F(StockMovementTest, ARefusedOperatorRecordsNothing)
+{
+    const Admin a = admin("cajero");
+    EXPECT_EQ(outcome(a.stockMovement(exitOf(1), false)), ZeltoConnectedError::status(403).description());
+    EXPECT_FALSE(QFileInfo::exists(Admin::movementJournal(owner(), folder.path() + "/movimientos")));
+    EXPECT_EQ(traffic(), 0);
+}
+
+}  // namespace

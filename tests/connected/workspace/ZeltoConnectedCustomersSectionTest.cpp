@@ -287,6 +287,21 @@ TEST_F(CustomersSectionTest, TheOrderPanelsNewCustomerGoesOnTheOrder)
     EXPECT_EQ(chosen->creditLimitCents, 250000);
 }
 
+TEST_F(CustomersSectionTest, AnOperatorWhoMayNotManageCustomersIsNotOfferedANewOne)
+{
+    registerOpen("mesero");
+    named<QAbstractButton>("zelto-connected-sale-customer")->click();
+    QWidget* popover = nullptr;
+    ASSERT_TRUE(until([&] {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (window->isVisible() && window->objectName() == "zelto-connected-sale-customer-popover")
+                popover = window;
+        return popover != nullptr;
+    }));
+    EXPECT_EQ(popover->findChild<QAbstractButton*>("zelto-connected-sale-new-customer"), nullptr);
+    popover->close();
+}
+
 TEST_F(CustomersSectionTest, TheOnboardingTaskOpensTheEditorOnce)
 {
     ZeltoConnectedRegisterWorkspace& open = registerOpen();
