@@ -45,9 +45,10 @@ int64_t availableCredit(const ZeltoConnectedCheckoutCustomer& customer)
     return std::max<int64_t>(0, customer.creditLimitCents - customer.creditBalanceCents);
 }
 
+// As the checkout judges it: credit switched on, or a limit of a cent or more.
 bool canUseCredit(const ZeltoConnectedCheckoutCustomer& customer)
 {
-    return customer.creditEnabled && customer.creditLimitCents > 0;
+    return customer.creditEnabled || customer.creditLimitCents >= 1;
 }
 
 }  // namespace
