@@ -569,7 +569,10 @@ QWidget* ZeltoConnectedRegisterWorkspace::customersSection()
             if (self)
                 self->update([value](State& state) { state.createCustomerRequest = value; });
         }};
-    auto* view = new ZeltoConnectedCustomersView(std::move(search), directory(), std::move(request), std::nullopt);
+    const QTimeZone zone = m_context.tenant.timezone ? ZeltoTimeZone::branch(*m_context.tenant.timezone)
+                                                     : ZeltoTimeZone::branch();
+    auto* view = new ZeltoConnectedCustomersView(std::move(search), directory(), std::move(request), std::nullopt,
+                                                 nullptr, zone);
     m_customers = view;
     return view;
 }

@@ -14,6 +14,7 @@
 #include "connected/directory/ZeltoConnectedDirectoryAdministration.h"
 #include "connected/sale/wire/ZeltoConnectedCheckoutCustomer.h"
 #include "connected/session/ZeltoCancelToken.h"
+#include "platform/ZeltoClock.h"
 
 class QLabel;
 class QPushButton;
@@ -65,7 +66,7 @@ public:
     ZeltoConnectedCustomerDossier(ZeltoConnectedCheckoutCustomer customer,
                                   ZeltoConnectedDirectoryAdministration administration, std::function<void()> onChange,
                                   std::optional<Credit> credit, QWidget* parent = nullptr,
-                                  QTimeZone zone = QTimeZone(QByteArrayLiteral("America/Mexico_City")));
+                                  QTimeZone zone = ZeltoTimeZone::branch());
     ~ZeltoConnectedCustomerDossier() override;
 
     const State& state() const { return m_state; }

@@ -55,9 +55,9 @@ bool canUseCredit(const ZeltoConnectedCheckoutCustomer& customer)
 
 View::ZeltoConnectedCustomersView(Search search, std::optional<ZeltoConnectedDirectoryAdministration> administration,
                                   std::optional<CreateRequest> createRequest, std::optional<Detail> detail,
-                                  QWidget* parent)
+                                  QWidget* parent, QTimeZone zone)
     : QWidget(parent), m_search(std::move(search)), m_administration(std::move(administration)),
-      m_createRequest(std::move(createRequest)), m_detail(std::move(detail))
+      m_createRequest(std::move(createRequest)), m_detail(std::move(detail)), m_zone(std::move(zone))
 {
     ZeltoAccessibility::identify(this, QStringLiteral("zelto-connected-customers"));
     auto* column = new QVBoxLayout(this);
@@ -293,7 +293,7 @@ void View::openCustomer(const ZeltoConnectedCheckoutCustomer& customer)
         std::optional<ZeltoConnectedCustomerDossier::Credit> credit;
         if (m_detail)
             credit = [detail = *m_detail, customer, reloadList] { return detail(customer, reloadList); };
-        present(new ZeltoConnectedCustomerDossier(customer, *m_administration, reloadList, credit, this));
+        present(new ZeltoConnectedCustomerDossier(customer, *m_administration, reloadList, credit, this, m_zone));
     } else if (m_detail) {
         auto* sheet = new QDialog(this);
         auto* column = new QVBoxLayout(sheet);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <QPointer>
+#include <QTimeZone>
 #include <QWidget>
 
 #include <qcoro/qcorotask.h>
@@ -14,6 +15,7 @@
 #include "connected/directory/screen/ZeltoConnectedDirectoryRequest.h"
 #include "connected/sale/wire/ZeltoConnectedCheckoutCustomer.h"
 #include "connected/session/ZeltoCancelToken.h"
+#include "platform/ZeltoClock.h"
 
 class QDialog;
 class QPushButton;
@@ -52,9 +54,10 @@ public:
         int64_t pageCount = 1;
     };
 
+    // `zone` is the branch's, in which the customer's file dates orders.
     ZeltoConnectedCustomersView(Search search, std::optional<ZeltoConnectedDirectoryAdministration> administration,
                                 std::optional<CreateRequest> createRequest, std::optional<Detail> detail,
-                                QWidget* parent = nullptr);
+                                QWidget* parent = nullptr, QTimeZone zone = ZeltoTimeZone::branch());
     ~ZeltoConnectedCustomersView() override;
 
     const State& state() const { return m_state; }
@@ -83,6 +86,7 @@ private:
     std::optional<ZeltoConnectedDirectoryAdministration> m_administration;
     std::optional<CreateRequest> m_createRequest;
     std::optional<Detail> m_detail;
+    QTimeZone m_zone;
     State m_state;
     ZeltoCancelToken m_cancel;
     bool m_started = false;
