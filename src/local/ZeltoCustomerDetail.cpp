@@ -18,20 +18,11 @@
 #include "platform/ZeltoClock.h"
 #include "ui/ZeltoAccessibility.h"
 #include "ui/ZeltoOperationWidgets.h"
+#include "ui/ZeltoTableCell.h"
+#include "ui/ZeltoSegmentedRow.h"
+#include "ui/ZeltoValueLabel.h"
 
 using namespace ZeltoOperationWidgets;
-
-namespace {
-
-QTableWidgetItem* cell(const QString& text, Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter)
-{
-    auto* item = new QTableWidgetItem(text);
-    item->setFlags(Qt::ItemIsEnabled);
-    item->setTextAlignment(alignment);
-    return item;
-}
-
-}  // namespace
 
 ZeltoCustomerDetail::ZeltoCustomerDetail(const ZeltoCustomer& customer, std::vector<ZeltoSale> purchases,
                                          Action onEdit, Action onUse, OnReceipt onReceipt, QWidget* parent)
@@ -68,23 +59,10 @@ ZeltoCustomerDetail::ZeltoCustomerDetail(const ZeltoCustomer& customer, std::vec
     header->addWidget(close);
     column->addLayout(header);
 
-    auto* tabs = new QWidget(this);
-    ZeltoAccessibility::label(tabs, QStringLiteral("Ficha del cliente"));
-    auto* tabRow = new QHBoxLayout(tabs);
-    tabRow->setContentsMargins(0, 0, 0, 0);
-    tabRow->setSpacing(0);
-    auto* tabGroup = new QButtonGroup(this);
-    m_pages = new QStackedWidget(this);
-    for (const QString& title : {QStringLiteral("Datos"), QStringLiteral("Compras")}) {
-        auto* segment = new QPushButton(title, tabs);
-        segment->setCheckable(true);
-        segment->setAutoDefault(false);
-        tabGroup->addButton(segment, tabGroup->buttons().size());
-        tabRow->addWidget(segment);
-    }
-    tabGroup->button(0)->setChecked(true);
-    tabRow->addStretch(1);
+    auto* tabs = new ZeltoSegmentedRow({QStringLiteral("Datos"), QStringLiteral("Compras")},
+                                       QStringLiteral("Ficha del cliente"), this);
     column->addWidget(tabs);
+    m_pages = new QStackedWidget(this);
 
     auto* information = new QWidget(m_pages);
     auto* sections = new QVBoxLayout(information);
@@ -111,7 +89,7 @@ ZeltoCustomerDetail::ZeltoCustomerDetail(const ZeltoCustomer& customer, std::vec
     m_pages->addWidget(m_purchasePages);
     column->addWidget(m_pages, 1);
 
-    connect(tabGroup, &QButtonGroup::idClicked, m_pages, &QStackedWidget::setCurrentIndex);
+    connect(tabs, &ZeltoSegmentedRow::selected, m_pages, &QStackedWidget::setCurrentIndex);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_edit, &QPushButton::clicked, this, [this] { m_onEdit(); });
     connect(use, &QPushButton::clicked, this, [this] { m_onUse(); });
@@ -143,18 +121,14 @@ void ZeltoCustomerDetail::refresh()
         {m_address, QStringLiteral("Dirección"), m_customer.address},
     };
     for (const auto& [form, title, value] : fields) {
-        auto* text = new QLabel(value.value_or(QStringLiteral("—")), this);
-        text->setWordWrap(true);
-        text->setAccessibleName(title);
-        text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-        form->addRow(title, text);
+        form->addRow(title, zeltoValueLabel(title, value, this));
     }
 
     m_purchasePages->setCurrentIndex(m_purchases.empty() ? 0 : 1);
     m_table->setRowCount(int(m_purchases.size()));
     int row = 0;
     for (const ZeltoSale& sale : m_purchases) {
-        QTableWidgetItem* folio = cell(sale.order.folio());
+        QTableWidgetItem* folio = zeltoTableCell(sale.order.folio());
         folio->setToolTip(QStringLiteral("Abre el comprobante guardado"));
         folio->setForeground(QApplication::palette().brush(QPalette::Link));
         QFont font = folio->font();
@@ -164,9 +138,9 @@ void ZeltoCustomerDetail::refresh()
         m_table->setItem(row, 0, folio);
         // Day, abbreviated month and year.
         const QDateTime sold = sale.saleDate().toDateTime().toTimeZone(ZeltoTimeZone::local());
-        m_table->setItem(row, 1, cell(displayLocale().toString(sold, QStringLiteral("d MMM yyyy"))));
-        m_table->setItem(row, 2, cell(sale.statusTitle()));
-        m_table->setItem(row, 3, cell(ZeltoMoney::formatted(sale.totals.totalCents()), Qt::AlignRight | Qt::AlignVCenter));
+        m_table->setItem(row, 1, zeltoTableCell(displayLocale().toString(sold, QStringLiteral("d MMM yyyy"))));
+        m_table->setItem(row, 2, zeltoTableCell(sale.statusTitle()));
+        m_table->setItem(row, 3, zeltoTableCell(ZeltoMoney::formatted(sale.totals.totalCents()), Qt::AlignRight | Qt::AlignVCenter));
         ++row;
     }
 }

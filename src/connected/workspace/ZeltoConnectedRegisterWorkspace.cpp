@@ -25,6 +25,8 @@
 #include "connected/orders/ZeltoConnectedDeliveryModel.h"
 #include "connected/orders/ZeltoConnectedOrderDraftStore.h"
 #include "connected/orders/ZeltoConnectedServeDiscountClient.h"
+#include "connected/directory/screen/ZeltoConnectedCustomerEditor.h"
+#include "connected/directory/screen/ZeltoConnectedCustomersView.h"
 #include "connected/orders/screen/ZeltoConnectedDeliveryAccess.h"
 #include "connected/reports/screen/ZeltoConnectedSalesHub.h"
 #include "connected/sale/ZeltoConnectedSaleModel.h"
@@ -526,6 +528,8 @@ void ZeltoConnectedRegisterWorkspace::showSection()
             m_state.openQuotesOnEntry ? Tab::quotes : Tab::orders));
     } else if (m_section == ZeltoSection::cash) {
         m_sectionSlot = zeltoWorkspacePanel(cashSection());
+    } else if (m_section == ZeltoSection::customers) {
+        m_sectionSlot = zeltoWorkspacePanel(customersSection());
     } else {
         const QString name = QStringLiteral("zelto-slot-connected-%1").arg(QString::fromLatin1(rawValue(m_section)));
         m_sectionSlot = zeltoWorkspacePanel(comingSlot(name, ZeltoSections::title(m_section)));
@@ -539,6 +543,38 @@ void ZeltoConnectedRegisterWorkspace::refreshCash()
     m_cashRefresh.cancel();
     m_cashRefresh = ZeltoCancelToken();
     m_cash->refresh(m_cashRefresh);
+}
+
+ZeltoConnectedDirectoryAdministration ZeltoConnectedRegisterWorkspace::directory() const
+{
+    // A run under "--ui-testing" keeps its stock movements apart.
+    std::optional<QString> journal;
+    if (m_uiTesting)
+        journal = ZeltoConnectedDirectoryAdministration::defaultMovementJournalDirectory(true);
+    return {&m_account, m_scope, m_context.user.role, journal};
+}
+
+QWidget* ZeltoConnectedRegisterWorkspace::customersSection()
+{
+    QPointer<ZeltoConnectedSaleModel> sale(m_sale.get());
+    QPointer<ZeltoConnectedRegisterWorkspace> self(this);
+    auto search = [sale](QString query) -> QCoro::Task<std::vector<ZeltoConnectedCheckoutCustomer>> {
+        if (!sale)
+            throw ZeltoCancelled();
+        return sale->searchCustomers(std::move(query));
+    };
+    ZeltoConnectedCustomersView::CreateRequest request{
+        [self] { return self && self->m_state.createCustomerRequest; },
+        [self](bool value) {
+            if (self)
+                self->update([value](State& state) { state.createCustomerRequest = value; });
+        }};
+    const QTimeZone zone = m_context.tenant.timezone ? ZeltoTimeZone::branch(*m_context.tenant.timezone)
+                                                     : ZeltoTimeZone::branch();
+    auto* view = new ZeltoConnectedCustomersView(std::move(search), directory(), std::move(request), std::nullopt,
+                                                 nullptr, zone);
+    m_customers = view;
+    return view;
 }
 
 QWidget* ZeltoConnectedRegisterWorkspace::cashSection()
@@ -646,6 +682,14 @@ void ZeltoConnectedRegisterWorkspace::bindSheets(ZeltoClock& clock, ZeltoThermal
             return nullptr;
         return new ZeltoConnectedSaleCustomers(selection, search, choose, clock, parent);
     });
+    const ZeltoConnectedDirectoryAdministration customers = directory();
+    m_salePanel->setNewCustomerSheet(
+        [customers](std::function<void(const ZeltoConnectedCheckoutCustomer&)> choose, QWidget* parent) -> QDialog* {
+            return new ZeltoConnectedCustomerEditor(
+                customers, std::nullopt,
+                [choose](const ZeltoDirectoryCustomer& saved) { choose(saved.checkoutCustomer()); }, parent);
+        },
+        customers.canManageCustomers());
 }
 
 void ZeltoConnectedRegisterWorkspace::showSale()
@@ -1030,7 +1074,7 @@ std::optional<ZeltoConnectedBusinessProfile::Task> ZeltoConnectedRegisterWorkspa
         return std::nullopt;
     if (m_state.hiddenBusinessProfile == m_context.businessProfile)
         return std::nullopt;
-    const ZeltoConnectedDirectoryAdministration administration{&m_account, m_scope, m_context.user.role, std::nullopt};
+    const ZeltoConnectedDirectoryAdministration administration = directory();
     return m_context.businessProfile->eligibleTask(administration.canManageInventory(),
                                                    administration.canManageCustomers());
 }
@@ -1083,6 +1127,9 @@ void ZeltoConnectedRegisterWorkspace::startBusinessTask(ZeltoConnectedBusinessPr
             break;
         update([](State& state) { state.createCustomerRequest = true; });
         m_navigation->open(Destination::to(ZeltoSection::customers));
+        // Already on the customers section: it takes the request now.
+        if (m_customers)
+            m_customers->takeCreateRequest();
         break;
     case Task::manageInventory:
         if (m_navigation)

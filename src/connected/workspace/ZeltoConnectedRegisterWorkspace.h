@@ -46,6 +46,8 @@ class ZeltoSettingsStore;
 class ZeltoConnectedCatalogView;
 class ZeltoConnectedProofChooser;
 class ZeltoThermalPrinter;
+class ZeltoConnectedCustomersView;
+struct ZeltoConnectedDirectoryAdministration;
 
 // One open connected register: made for one scope (company, company
 // document, branch, register) and dropped, with every model it owns, when the
@@ -182,6 +184,10 @@ private:
     // of a reload still running for it.
     void refreshCash();
     QWidget* cashSection();
+    // The customers section, over the branch's directory.
+    QWidget* customersSection();
+    // The back office as this register's operator may use it.
+    ZeltoConnectedDirectoryAdministration directory() const;
     // Starts the live events for the acting operator, or stops them when
     // none can be named; a change of operator restarts them.
     void followOperator();
@@ -257,4 +263,5 @@ private:
     bool m_uiTesting = false;
     std::optional<ZeltoSection> m_shownSection;
     QWidget* m_sectionSlot = nullptr;
+    QPointer<ZeltoConnectedCustomersView> m_customers;
 };

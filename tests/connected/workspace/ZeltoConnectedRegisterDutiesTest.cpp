@@ -439,7 +439,7 @@ TEST_F(RegisterDutiesTest, TheQuoteTaskGoesToQuotesOnlyWithAnOrderAndTheRequests
     open.setSection(ZeltoSection::customers);
     EXPECT_FALSE(open.state().openQuotesOnEntry);
     EXPECT_FALSE(open.state().composeOnboardingQuote);
-    EXPECT_TRUE(open.findChild<QWidget*>(QStringLiteral("zelto-slot-connected-customers"))->isVisible());
+    EXPECT_TRUE(open.findChild<QWidget*>(QStringLiteral("zelto-connected-customers"))->isVisible());
 }
 
 TEST_F(RegisterDutiesTest, TheSettingsTasksAskTheBrokerForTheirSection)

@@ -1336,6 +1336,29 @@ void ZeltoConnectedSaleView::openCustomerPopover()
         if (QWidget* picker = m_customerPicker(checkoutCustomer(), m_inputs.onSearchCustomers, choose, popover))
             column->addWidget(picker);
     }
+    if (m_newCustomerSheet && m_canManageCustomers) {
+        column->addWidget(ZeltoOperationWidgets::divider(popover));
+        auto* create = new QPushButton(QStringLiteral("Nuevo cliente"), popover);
+        create->setObjectName(QStringLiteral("zelto-connected-sale-new-customer"));
+        create->setAccessibleName(QStringLiteral("Nuevo cliente"));
+        create->setAutoDefault(false);
+        auto* holder = new QWidget(popover);
+        auto* padded = new QVBoxLayout(holder);
+        padded->setContentsMargins(12, 12, 12, 12);
+        padded->addWidget(create);
+        column->addWidget(holder);
+        connect(create, &QPushButton::clicked, this, [this, popover] {
+            popover->close();
+            const auto choose = [view = QPointer<ZeltoConnectedSaleView>(this)](const Customer& customer) {
+                if (view)
+                    view->chooseCustomer(customer);
+            };
+            if (QDialog* sheet = m_newCustomerSheet(choose, this)) {
+                sheet->setAttribute(Qt::WA_DeleteOnClose);
+                sheet->open();
+            }
+        });
+    }
     p.customerPopover = popover;
     popover->adjustSize();
     popover->move(p.customer->mapToGlobal(QPoint(0, p.customer->height())));

@@ -172,6 +172,12 @@ public:
         const std::optional<Customer>& selection, const decltype(Inputs::onSearchCustomers)& search,
         const std::function<void(const std::optional<Customer>&)>& choose, QWidget* parent)>;
 
+    // The sheet that creates a customer of the branch's directory, made by
+    // its owner; `choose` puts the saved customer on the order and reaches
+    // this panel only while it exists.
+    using NewCustomerSheet =
+        std::function<QDialog*(std::function<void(const Customer& customer)> choose, QWidget* parent)>;
+
     static constexpr int kMaximumLines = 200;
 
     explicit ZeltoConnectedSaleView(QWidget* parent = nullptr, ZeltoClock& clock = ZeltoClock::system());
@@ -183,6 +189,13 @@ public:
 
     void setCheckoutSheet(CheckoutSheet sheet) { m_checkoutSheet = std::move(sheet); }
     void setCustomerPicker(CustomerPicker picker) { m_customerPicker = std::move(picker); }
+    // "Nuevo cliente" shows under the picker only when the operator may
+    // manage the directory's customers.
+    void setNewCustomerSheet(NewCustomerSheet sheet, bool canManageCustomers)
+    {
+        m_newCustomerSheet = std::move(sheet);
+        m_canManageCustomers = canManageCustomers;
+    }
 
     // Derived rules.
     static bool allowsCartChanges(const ZeltoConnectedSaleState& state);
@@ -261,6 +274,8 @@ private:
     Inputs m_inputs;
     CheckoutSheet m_checkoutSheet;
     CustomerPicker m_customerPicker;
+    NewCustomerSheet m_newCustomerSheet;
+    bool m_canManageCustomers = false;
 
     bool m_checkoutPresented = false;
     std::optional<ZeltoConnectedCheckoutMethod> m_checkoutMethod;

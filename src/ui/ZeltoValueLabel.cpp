@@ -1,0 +1,13 @@
+#include "ui/ZeltoValueLabel.h"
+
+#include <QLabel>
+
+QLabel* zeltoValueLabel(const QString& title, const std::optional<QString>& value, QWidget* parent)
+{
+    auto* text = new QLabel(value && !value->isEmpty() ? *value : QStringLiteral("—"), parent);
+    text->setTextFormat(Qt::PlainText);
+    text->setWordWrap(true);
+    text->setAccessibleName(title);
+    text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    return text;
+}
