@@ -28,6 +28,7 @@ class ZeltoConnectedBusinessTaskBanner;
 class ZeltoConnectedCounterActions;
 class ZeltoConnectedRegisterStatusItem;
 class ZeltoQuickNumbers;
+class ZeltoConnectedSalesHub;
 struct ZeltoConnectedKioskCheckout;
 class ZeltoClock;
 class ZeltoConnectedAccount;
@@ -257,4 +258,6 @@ private:
     bool m_uiTesting = false;
     std::optional<ZeltoSection> m_shownSection;
     QWidget* m_sectionSlot = nullptr;
+    // The sales section while it is shown: the payment revision reaches its history.
+    QPointer<ZeltoConnectedSalesHub> m_salesHub;
 };
