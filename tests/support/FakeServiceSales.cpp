@@ -565,6 +565,8 @@ JsonValue::Array FakeServiceSales::reportRows(const FakeService::Request& reques
 Reply FakeServiceSales::report(const FakeService::Request& request)
 {
     const int64_t page = request.queryValue("page").value_or("1").toLongLong();
+    if (onReportPage)
+        onReportPage(page);
     const QDateTime now = (clock ? clock->now() : QDateTime::currentDateTimeUtc()).toUTC();
     const std::optional<QString> pinned = request.queryValue("asOf");
     QDateTime asOf = now;

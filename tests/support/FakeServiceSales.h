@@ -133,6 +133,8 @@ public:
     // it. `reportTimezone` is the snapshot's zone.
     void addReportRow(JsonValue row);
     QString reportTimezone = QStringLiteral("America/Mexico_City");
+    // Told the number of every report page asked, before it is answered.
+    std::function<void(int64_t page)> onReportPage;
     // A service that ignores "asOf": every page is taken now.
     bool ignoreAsOf = false;
     // One-shot faults of report page `faultPage`.

@@ -545,6 +545,7 @@ void ZeltoConnectedRegisterWorkspace::showSection()
         pane.openURL = m_openURL;
         pane.uiTesting = m_uiTesting;
         sales.orderPane = std::move(pane);
+        sales.chooseExportPath = m_exportChooser;
         m_salesHub = new ZeltoConnectedSalesHub(m_scope, m_context, accountTransport(m_account), m_documents, m_clock,
                                                 std::move(sales), m_state.openQuotesOnEntry ? Tab::quotes : Tab::orders);
         m_sectionSlot = zeltoWorkspacePanel(m_salesHub);

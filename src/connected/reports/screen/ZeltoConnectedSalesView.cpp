@@ -170,10 +170,12 @@ ZeltoConnectedSalesView::ZeltoConnectedSalesView(Inputs inputs, QWidget* parent)
     pager->setSpacing(10);
     m_count = secondary(QString(), m_footer);
     m_count->setObjectName(QStringLiteral("zelto-connected-sales-count"));
+    m_count->setWordWrap(false);
     pager->addWidget(m_count);
     pager->addStretch();
     m_pageText = secondary(QString(), m_footer);
     m_pageText->setObjectName(QStringLiteral("zelto-connected-sales-page"));
+    m_pageText->setWordWrap(false);
     m_pageText->setFont(monospaced(m_pageText->font()));
     pager->addWidget(m_pageText);
     m_previous = iconButton(QStyle::SP_ArrowBack, QStringLiteral("zelto-connected-sales-previous"),
