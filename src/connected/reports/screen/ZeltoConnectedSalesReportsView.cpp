@@ -11,6 +11,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -513,6 +514,9 @@ void ZeltoConnectedSalesReportsView::render()
     m_to->setEnabled(!s.exporting);
     const QDate from = ZeltoTimeZone::businessDay(s.from, m_zone);
     const QDate to = ZeltoTimeZone::businessDay(s.to, m_zone);
+    // Showing the state is no pick of the person's: no half-set range loads.
+    const QSignalBlocker fromQuiet(m_from);
+    const QSignalBlocker toQuiet(m_to);
     if (m_from->date() != from)
         m_from->setDate(from);
     if (m_to->date() != to)
