@@ -32,6 +32,8 @@ ZeltoConnectedSalesRows::ZeltoConnectedSalesRows(std::optional<QString> currency
                                                  QTimeZone zone, QObject* parent)
     : QAbstractTableModel(parent), m_currency(std::move(currency)), m_locale(std::move(locale)), m_zone(std::move(zone))
 {
+    m_folioFont = QApplication::font();
+    m_folioFont.setWeight(QFont::DemiBold);
 }
 
 void ZeltoConnectedSalesRows::setSales(std::vector<ZeltoConnectedSaleSummary> sales)
@@ -107,11 +109,8 @@ QVariant ZeltoConnectedSalesRows::data(const QModelIndex& index, int role) const
         return tintColor(tint(sale.status));
     if (role == Qt::ForegroundRole && column == folio)
         return QApplication::palette().color(QPalette::Link);
-    if (role == Qt::FontRole && column == folio) {
-        QFont font = QApplication::font();
-        font.setWeight(QFont::DemiBold);
-        return font;
-    }
+    if (role == Qt::FontRole && column == folio)
+        return m_folioFont;
     if (role == Qt::TextAlignmentRole) {
         if (column == total || column == balance)
             return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include <QAbstractTableModel>
+#include <QFont>
 #include <QString>
 #include <QTimeZone>
 
@@ -41,5 +42,7 @@ private:
     std::optional<QString> m_currency;
     std::optional<QString> m_locale;
     QTimeZone m_zone;
+    // The folio's weight, made once rather than for every cell painted.
+    QFont m_folioFont;
     std::vector<ZeltoConnectedSaleSummary> m_sales;
 };

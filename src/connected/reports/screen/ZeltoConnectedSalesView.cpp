@@ -185,6 +185,11 @@ ZeltoConnectedSalesView::ZeltoConnectedSalesView(Inputs inputs, QWidget* parent)
     pager->addWidget(m_previous);
     pager->addWidget(m_next);
     footer->addLayout(pager);
+    // The footer keeps its place while a page loads: the table above it
+    // does not grow and shrink with every load.
+    QSizePolicy footerPolicy = m_footer->sizePolicy();
+    footerPolicy.setRetainSizeWhenHidden(true);
+    m_footer->setSizePolicy(footerPolicy);
     column->addWidget(m_footer);
 
     connect(m_refresh, &QPushButton::clicked, this, [this] {
@@ -450,9 +455,11 @@ void ZeltoConnectedSalesView::render()
                                                          : QStringLiteral("Aún no hay ventas"));
         m_results->setCurrentWidget(m_emptyPane);
     }
-    const std::vector<ZeltoConnectedSaleSummary>* shown = hasSales ? &s.page->sales : nullptr;
-    if ((shown ? *shown : std::vector<ZeltoConnectedSaleSummary>()) != m_rows->sales())
-        m_rows->setSales(shown ? *shown : std::vector<ZeltoConnectedSaleSummary>());
+    // The table takes a page once, when it arrives; a load empties it.
+    if (!hasSales && !m_rows->sales().empty())
+        m_rows->setSales({});
+    else if (hasSales && s.page->sales != m_rows->sales())
+        m_rows->setSales(s.page->sales);
     m_footer->setVisible(bool(s.page));
     if (s.page) {
         const ZeltoConnectedSalesPage& page = *s.page;

@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 
+#include <QDialog>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -14,7 +15,7 @@
 #include "connected/session/ZeltoCancelToken.h"
 
 class QComboBox;
-class QDialog;
+
 class QLabel;
 class QLineEdit;
 class QPushButton;
