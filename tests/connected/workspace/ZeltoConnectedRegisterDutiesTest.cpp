@@ -830,10 +830,8 @@ protected:
         auto* view = open.findChild<ZeltoConnectedSalesView*>();
         EXPECT_TRUE(view && view->isVisible());
         if (view) {
-            EXPECT_TRUE(QTest::qWaitFor([&] { return !view->state().loading; }, 20000));
+            EXPECT_TRUE(settled(view));
         }
-        // The footer is laid out on the next turn, as on screen.
-        QCoreApplication::processEvents();
         return view;
     }
     void segment(ZeltoConnectedRegisterWorkspace& open, const QString& title)
@@ -844,9 +842,13 @@ protected:
             if (each->text() == title)
                 each->click();
     }
+    // Loaded, and drawn as the screen draws it on the event loop's next turns.
     static bool settled(ZeltoConnectedSalesView* view)
     {
-        return QTest::qWaitFor([&] { return !view->state().loading; }, 20000);
+        const bool loaded = QTest::qWaitFor([&] { return !view->state().loading; }, 20000);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        return loaded;
     }
     QList<FakeService::Request> historyReads() const
     {

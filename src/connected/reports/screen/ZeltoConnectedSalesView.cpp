@@ -255,7 +255,16 @@ void ZeltoConnectedSalesView::update(Change&& change)
     if (next == m_state)
         return;
     m_state = std::move(next);
-    render();
+    // The screen shows the state as it stands when the event loop next
+    // turns: a page answered at once is drawn once, not as three steps.
+    if (!std::exchange(m_renderPending, true))
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_renderPending = false;
+                render();
+            },
+            Qt::QueuedConnection);
     Q_EMIT changed();
 }
 

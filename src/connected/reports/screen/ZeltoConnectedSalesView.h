@@ -101,6 +101,7 @@ private:
     ZeltoCancelToken m_loading;
     QPointer<QDialog> m_sheet;
     bool m_rendering = false;
+    bool m_renderPending = false;
 
     QPushButton* m_refresh = nullptr;
     QLineEdit* m_search = nullptr;
