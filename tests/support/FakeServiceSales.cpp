@@ -491,8 +491,12 @@ Reply FakeServiceSales::history(const FakeService::Request& request)
         return a->documentID.mid(4).toInt() > b->documentID.mid(4).toInt();
     });
     JsonValue::Array rows;
+    // Money as integers on one row and as digit strings on the next, as the
+    // service sends it.
+    bool moneyAsText = false;
     for (const Order* order : made) {
-        JsonValue row = followed(*order, readBack(*order, false), false);
+        JsonValue row = followed(*order, readBack(*order, moneyAsText), moneyAsText);
+        moneyAsText = !moneyAsText;
         if (row.find("order_status")->toQString() == QLatin1String("complete"))
             row.set("order_status", QString("completed"));
         rows.push_back(std::move(row));

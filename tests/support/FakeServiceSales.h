@@ -188,9 +188,10 @@ private:
     JsonValue current(const Order& order, bool moneyAsText) const;
     JsonValue followed(const Order& order, JsonValue data, bool moneyAsText) const;
     FakeService::Reply recover(const FakeService::Request& request);
-    // A page of the branch's order list: the orders made here, newest
-    // first, then `pastSales`, those whose id or folio holds "q" ignoring
-    // case and that have the "status" asked.
+    // A page of 30 of the branch's order list: the orders made here, newest
+    // first (money as integers and digit strings in turns), then
+    // `pastSales`, those whose id or folio holds "q" ignoring case and that
+    // have the "status" asked; with "report" 1, a page of the report.
     FakeService::Reply history(const FakeService::Request& request);
     FakeService::Reply report(const FakeService::Request& request);
     FakeService::Reply overview(const FakeService::Request& request);

@@ -36,6 +36,7 @@
 #include "support/FakeServiceInvoicing.h"
 #include "support/FakeServiceSales.h"
 #include "support/LayoutCheck.h"
+#include "ui/ZeltoCenteredLoading.h"
 #include "ui/ZeltoSettingsNavigation.h"
 
 using namespace ConnectedTest;
@@ -859,9 +860,90 @@ protected:
         return reads;
     }
 
+    // `count` orders of today in the branch's report.
+    void addReportRows(int count)
+    {
+        for (int number = 1; number <= count; ++number)
+            sales.addReportRow(JsonValue(JsonValue::Object{
+                {"documentId", QString("ord-%1").arg(number)},
+                {"orderNumber", QString("A-%1").arg(number)},
+                {"date", "2026-03-14T17:00:00Z"},
+                {"status", "completed"},
+                {"customerName", "Ana"},
+                {"totalCents", int64_t(1000)},
+                {"paidCents", int64_t(1000)},
+                {"remainingCents", int64_t(0)},
+                {"paymentMethods", JsonValue(JsonValue::Array{JsonValue("cash")})},
+                {"imported", false},
+            }));
+    }
+    // "Reportes" chosen in the sales section, its summary shown.
+    ZeltoConnectedSalesReportsView* reports(ZeltoConnectedRegisterWorkspace& open)
+    {
+        open.resize(1024, 700);
+        open.setSection(ZeltoSection::sales);
+        segment(open, QStringLiteral("Reportes"));
+        auto* view = open.findChild<ZeltoConnectedSalesReportsView*>();
+        EXPECT_TRUE(view && view->isVisible());
+        if (view) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !view->state().loading; }, 20000));
+        }
+        return view;
+    }
+
     FakeServiceOperations operations{service, fake};
     FakeServiceSales sales{operations};
 };
+
+TEST_F(SalesSectionTest, AReportThatBreaksItsRulesOrIsCancelledWritesNoFile)
+{
+    addReportRows(650);
+    QTemporaryDir exports;
+    const QString path = exports.filePath(QStringLiteral("ventas.csv"));
+    ZeltoConnectedRegisterWorkspace& open = this->open();
+    open.setExportChooser([&](QWidget*, const QString&) -> std::optional<QString> { return path; });
+    ZeltoConnectedSalesReportsView* view = reports(open);
+    ASSERT_TRUE(view);
+    auto* exportButton = view->findChild<QPushButton*>(QStringLiteral("zelto-connected-sales-export"));
+    using Fault = FakeServiceSales::ReportFault;
+    struct Case {
+        const char* name;
+        Fault fault;
+        int64_t page;
+        QString message;
+    };
+    const Case cases[] = {
+        {"the snapshot moved", Fault::movedSnapshot, 2,
+         QStringLiteral("Cambió la consulta durante la exportación. Actualiza y vuelve a consultar.")},
+        {"the total grew", Fault::grownTotal, 3,
+         QStringLiteral("Cambió la consulta durante la exportación. Actualiza y vuelve a consultar.")},
+        {"an order repeated", Fault::repeatedOrder, 2, QStringLiteral("Quembino devolvió órdenes repetidas. Actualiza el reporte.")},
+        {"a short last page", Fault::shortLastPage, 7, QStringLiteral("Quembino devolvió un reporte incompleto.")},
+        {"another page answered", Fault::badPage, 1,
+         QStringLiteral("El reporte no coincide con la sucursal, los filtros o el intervalo seleccionado.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sales.reportFault = c.fault;
+        sales.faultPage = c.page;
+        exportButton->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !view->state().exporting; }, 20000));
+        EXPECT_EQ(view->state().exportMessage, c.message);
+        EXPECT_FALSE(QFile::exists(path));
+    }
+
+    // Cancelled while page 7 is held: no message, no file, nothing left waiting.
+    sales.reportFault = Fault::held;
+    sales.faultPage = 7;
+    exportButton->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service.heldIndex(QStringLiteral("/api/mobile/pos/orders")) >= 0; }, 20000));
+    EXPECT_EQ(view->state().exportProgress, QStringLiteral("600 de 650 órdenes"));
+    view->findChild<QPushButton*>(QStringLiteral("zelto-connected-sales-export-cancel"))->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->state().exporting; }, 20000));
+    EXPECT_EQ(view->state().exportMessage, std::nullopt);
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return service.heldWaiting() == 0; }, 20000));
+}
 
 TEST_F(SalesSectionTest, FiveSegmentsInOrderWhateverTheRole)
 {
@@ -1019,19 +1101,7 @@ TEST_F(SalesSectionTest, PendingStartsAnewFromTheTwoOpenBalanceReads)
 
 TEST_F(SalesSectionTest, ReportsShowTheOverviewAndExportThePinnedReport)
 {
-    for (int number = 1; number <= 150; ++number)
-        sales.addReportRow(JsonValue(JsonValue::Object{
-            {"documentId", QString("ord-%1").arg(number)},
-            {"orderNumber", QString("A-%1").arg(number)},
-            {"date", "2026-03-14T17:00:00Z"},
-            {"status", "completed"},
-            {"customerName", "Ana"},
-            {"totalCents", int64_t(1000)},
-            {"paidCents", int64_t(1000)},
-            {"remainingCents", int64_t(0)},
-            {"paymentMethods", JsonValue(JsonValue::Array{JsonValue("cash")})},
-            {"imported", false},
-        }));
+    addReportRows(150);
     sales.topProducts.push_back(JsonValue(JsonValue::Object{{"name", "Café"}, {"qty", JsonValue::number("2.5")},
                                                             {"revenueCents", int64_t(7500)}}));
     QTemporaryDir exports;
@@ -1048,6 +1118,7 @@ TEST_F(SalesSectionTest, ReportsShowTheOverviewAndExportThePinnedReport)
     auto* view = open.findChild<ZeltoConnectedSalesReportsView*>();
     ASSERT_TRUE(view && view->isVisible());
     EXPECT_TRUE(view->state().loading) << "the spinner shows until the summary arrives";
+    EXPECT_TRUE(view->findChild<ZeltoCenteredLoading*>()->isVisible());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !view->state().loading; }, 20000));
     ASSERT_TRUE(view->state().overview) << view->state().failure.value_or(QString()).toStdString();
     EXPECT_EQ(view->findChild<QLabel*>(QStringLiteral("zelto-connected-sales-metric-0"))->text(),
