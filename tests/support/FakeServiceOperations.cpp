@@ -298,6 +298,13 @@ FakeService::Reply FakeServiceOperations::handle(const Request& request)
                       for (const auto& item : r.query)
                           names << item.first;
                       const QStringList plain{"branch", "q", "page", "pageSize"};
+                      // A page of the sales report: its days, filters and pin.
+                      const QStringList report{"branch", "fromDay", "toDay", "report", "page", "pageSize", "q",
+                                               "status", "paymentMethod"};
+                      if (names == report || names == report + QStringList{"asOf"})
+                          return r.queryValue("pageSize") == QStringLiteral("100")
+                                     ? std::nullopt
+                                     : std::optional<QString>(QStringLiteral("not the report's page size"));
                       if ((names != plain && names != plain + QStringList{"status"})
                           || r.queryValue("branch").value_or(QString()).toUtf8() != r.header("X-Branch-DocumentId")
                           || r.queryValue("pageSize") != QStringLiteral("30"))

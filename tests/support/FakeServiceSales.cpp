@@ -42,6 +42,7 @@ FakeServiceSales::FakeServiceSales(FakeServiceOperations& operations) : m_operat
 {
     m_operations.answer("POST", QStringLiteral("/api/mobile/pos/orders"), [this](const auto& request) { return create(request); });
     m_operations.answer("GET", QStringLiteral("/api/mobile/pos/orders"), [this](const auto& request) { return history(request); });
+    m_operations.answer("GET", QStringLiteral("/api/mobile/home"), [this](const auto& request) { return overview(request); });
     m_operations.answer("POST", QStringLiteral("/api/mobile/clip/payment"), [this](const auto& request) { return charge(request); });
     m_operations.answer("POST", QStringLiteral("/api/mobile/pos/terminal-recovery"),
                         [this](const auto& request) { return recover(request); });
@@ -478,6 +479,8 @@ JsonValue FakeServiceSales::readBack(const Order& order, bool moneyAsText, int64
 
 Reply FakeServiceSales::history(const FakeService::Request& request)
 {
+    if (request.queryValue("report") == QStringLiteral("1"))
+        return report(request);
     const QString search = request.queryValue("q").value_or(QString());
     const std::optional<QString> status = request.queryValue("status");
     historySearches << search;
@@ -488,8 +491,12 @@ Reply FakeServiceSales::history(const FakeService::Request& request)
         return a->documentID.mid(4).toInt() > b->documentID.mid(4).toInt();
     });
     JsonValue::Array rows;
+    // Money as integers on one row and as digit strings on the next, as the
+    // service sends it.
+    bool moneyAsText = false;
     for (const Order* order : made) {
-        JsonValue row = followed(*order, readBack(*order, false), false);
+        JsonValue row = followed(*order, readBack(*order, moneyAsText), moneyAsText);
+        moneyAsText = !moneyAsText;
         if (row.find("order_status")->toQString() == QLatin1String("complete"))
             row.set("order_status", QString("completed"));
         rows.push_back(std::move(row));
@@ -520,4 +527,134 @@ Reply FakeServiceSales::history(const FakeService::Request& request)
     return Reply::json(200, JsonValue(JsonValue::Object{
                                 {"data", JsonValue(std::move(data))},
                                 {"meta", JsonValue(JsonValue::Object{{"pagination", std::move(pagination)}})}}));
+}
+
+void FakeServiceSales::addReportRow(JsonValue row)
+{
+    const QDateTime now = clock ? clock->now() : QDateTime::currentDateTimeUtc();
+    m_reportRows.emplace_back(now, std::move(row));
+}
+
+JsonValue::Array FakeServiceSales::reportRows(const FakeService::Request& request, const QDateTime& asOf) const
+{
+    const QTimeZone zone(reportTimezone.toUtf8());
+    const QDate from = QDate::fromString(request.queryValue("fromDay").value_or(QString()), Qt::ISODate);
+    const QDate to = QDate::fromString(request.queryValue("toDay").value_or(QString()), Qt::ISODate);
+    const QString search = request.queryValue("q").value_or(QString());
+    const QString status = request.queryValue("status").value_or(QString());
+    const QString method = request.queryValue("paymentMethod").value_or(QString());
+    JsonValue::Array rows;
+    for (const auto& [added, row] : m_reportRows) {
+        if (added > asOf)
+            continue;
+        const QDate day = QDateTime::fromString(row.find("date")->toQString(), Qt::ISODateWithMs).toTimeZone(zone).date();
+        if (day < from || day > to)
+            continue;
+        if (!search.isEmpty() && !row.find("orderNumber")->toQString().contains(search, Qt::CaseInsensitive))
+            continue;
+        if (!status.isEmpty() && row.find("status")->toQString() != status)
+            continue;
+        if (!method.isEmpty()) {
+            bool paidWith = false;
+            for (const JsonValue& each : row.find("paymentMethods")->array())
+                paidWith = paidWith || each.toQString() == method;
+            if (!paidWith)
+                continue;
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+Reply FakeServiceSales::report(const FakeService::Request& request)
+{
+    const int64_t page = request.queryValue("page").value_or("1").toLongLong();
+    if (onReportPage)
+        onReportPage(page);
+    const QDateTime now = (clock ? clock->now() : QDateTime::currentDateTimeUtc()).toUTC();
+    const std::optional<QString> pinned = request.queryValue("asOf");
+    QDateTime asOf = now;
+    if (pinned && !ignoreAsOf)
+        asOf = QDateTime::fromString(*pinned, Qt::ISODateWithMs);
+    const ReportFault fault = page == faultPage ? std::exchange(reportFault, ReportFault::none) : ReportFault::none;
+    if (fault == ReportFault::held)
+        return Reply::hold();
+    JsonValue::Array rows = reportRows(request, asOf);
+    const int64_t pageSize = 100;
+    int64_t total = int64_t(rows.size());
+    JsonValue::Array data;
+    for (int64_t i = (page - 1) * pageSize; i < std::min(total, page * pageSize); ++i)
+        data.push_back(rows[size_t(i)]);
+    int64_t pageCount = (total + pageSize - 1) / pageSize;
+    if (fault == ReportFault::grownTotal)
+        ++total;
+    if (fault == ReportFault::repeatedOrder && !rows.empty())
+        data.back() = rows.front();
+    if (fault == ReportFault::shortLastPage && !data.empty())
+        data.pop_back();
+    const auto text = [&](const char* name) { return JsonValue(request.queryValue(name).value_or(QString())); };
+    JsonValue snapshot(JsonValue::Object{
+        {"version", int64_t(1)},
+        {"tenantId", "tenant-1"},
+        {"branchDocumentId", request.queryValue("branch").value_or(QString())},
+        {"fromDay", text("fromDay")},
+        {"toDay", text("toDay")},
+        {"status", text("status")},
+        {"paymentMethod", text("paymentMethod")},
+        {"query", text("q")},
+        {"asOf", (fault == ReportFault::movedSnapshot ? asOf.addSecs(1) : asOf).toUTC().toString(Qt::ISODateWithMs)},
+        {"timezone", reportTimezone},
+        {"currency", "MXN"},
+        {"locale", "es_MX"},
+    });
+    JsonValue pagination(JsonValue::Object{{"page", fault == ReportFault::badPage ? page + 1 : page},
+                                           {"pageSize", pageSize},
+                                           {"pageCount", pageCount},
+                                           {"total", total}});
+    return Reply::json(200, JsonValue(JsonValue::Object{
+                                {"data", JsonValue(std::move(data))},
+                                {"meta", JsonValue(JsonValue::Object{{"pagination", std::move(pagination)},
+                                                                     {"report", std::move(snapshot)}})}}));
+}
+
+Reply FakeServiceSales::overview(const FakeService::Request& request)
+{
+    if (overviewFault)
+        return *std::exchange(overviewFault, std::nullopt);
+    const QDateTime now = (clock ? clock->now() : QDateTime::currentDateTimeUtc()).toUTC();
+    int64_t paidOrders = 0, revenue = 0, receivables = 0;
+    for (const JsonValue& row : reportRows(request, now)) {
+        const JsonValue* paid = row.find("paidCents");
+        const JsonValue* remaining = row.find("remainingCents");
+        if (paid && paid->isNumber() && *paid->exactInteger() > 0) {
+            ++paidOrders;
+            revenue += *paid->exactInteger();
+        }
+        if (remaining && remaining->isNumber())
+            receivables += *remaining->exactInteger();
+    }
+    const QTimeZone zone(reportTimezone.toUtf8());
+    const QDate from = QDate::fromString(request.queryValue("fromDay").value_or(QString()), Qt::ISODate);
+    const QDate to = QDate::fromString(request.queryValue("toDay").value_or(QString()), Qt::ISODate);
+    JsonValue data(JsonValue::Object{
+        {"period", JsonValue(JsonValue::Object{
+                       {"fromUtc", from.startOfDay(zone).toUTC().toString(Qt::ISODateWithMs)},
+                       {"toUtc", to.addDays(1).startOfDay(zone).toUTC().toString(Qt::ISODateWithMs)}})},
+        {"metrics", JsonValue(JsonValue::Object{{"paidOrders", paidOrders},
+                                                {"revenueCents", revenue},
+                                                {"avgTicketCents", paidOrders ? revenue / paidOrders : int64_t(0)},
+                                                {"receivablesCents", receivables}})},
+        {"trends", JsonValue(JsonValue::Object{{"revenuePct", JsonValue::number("0.125")}})},
+        {"topProducts", JsonValue(topProducts)},
+    });
+    JsonValue meta(JsonValue::Object{
+        {"tenantId", "tenant-1"},
+        {"branchDocumentId", QString::fromUtf8(request.header("X-Branch-DocumentId").value_or("branch-1"))},
+        {"timezone", reportTimezone},
+        {"locale", "es_MX"},
+        {"currencyCode", "MXN"},
+        {"permissions", JsonValue(JsonValue::Object{{"canViewSensitiveData", canViewSensitiveData}})},
+        {"sectionErrors", JsonValue(sectionErrors)},
+    });
+    return Reply::json(200, JsonValue(JsonValue::Object{{"data", std::move(data)}, {"meta", std::move(meta)}}));
 }

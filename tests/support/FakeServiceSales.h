@@ -126,6 +126,30 @@ public:
     // The "q" of every history read answered, oldest first.
     QStringList historySearches;
 
+    // The branch's sales report (GET "/api/mobile/pos/orders" with
+    // "report" 1): rows as the report sends them, each dated by when it was
+    // added, answered 100 a page for the days, search and filters asked,
+    // pinned to "asOf" (rows added after it are left out) once page 1 gave
+    // it. `reportTimezone` is the snapshot's zone.
+    void addReportRow(JsonValue row);
+    QString reportTimezone = QStringLiteral("America/Mexico_City");
+    // Told the number of every report page asked, before it is answered.
+    std::function<void(int64_t page)> onReportPage;
+    // A service that ignores "asOf": every page is taken now.
+    bool ignoreAsOf = false;
+    // One-shot faults of report page `faultPage`.
+    enum class ReportFault { none, movedSnapshot, grownTotal, repeatedOrder, shortLastPage, badPage, held };
+    ReportFault reportFault = ReportFault::none;
+    int64_t faultPage = 1;
+    // The "/api/mobile/home" summary: metrics from the report rows of the
+    // days asked (collected amounts and balances), these top products, and
+    // whether the operator may see amounts.
+    JsonValue::Array topProducts;
+    bool canViewSensitiveData = true;
+    JsonValue::Array sectionErrors;
+    // One-shot: the next summary read answers this.
+    std::optional<FakeService::Reply> overviewFault;
+
     // The charges made, by folio.
     const std::map<QString, int>& charges() const { return m_charges; }
     // The charges that took the customer's money, by folio: settled, neither
@@ -164,10 +188,15 @@ private:
     JsonValue current(const Order& order, bool moneyAsText) const;
     JsonValue followed(const Order& order, JsonValue data, bool moneyAsText) const;
     FakeService::Reply recover(const FakeService::Request& request);
-    // A page of the branch's order list: the orders made here, newest
-    // first, then `pastSales`, those whose id or folio holds "q" ignoring
-    // case and that have the "status" asked.
+    // A page of 30 of the branch's order list: the orders made here, newest
+    // first (money as integers and digit strings in turns), then
+    // `pastSales`, those whose id or folio holds "q" ignoring case and that
+    // have the "status" asked; with "report" 1, a page of the report.
     FakeService::Reply history(const FakeService::Request& request);
+    FakeService::Reply report(const FakeService::Request& request);
+    FakeService::Reply overview(const FakeService::Request& request);
+    // The report rows of the request's days, search and filters, added by `asOf`.
+    JsonValue::Array reportRows(const FakeService::Request& request, const QDateTime& asOf) const;
 
     // One charge attempt, by its intent id.
     struct Attempt {
@@ -193,4 +222,5 @@ private:
     std::vector<OnAccount> m_onAccount;
     std::map<QString, OnAccount> m_onAccountByKey;
     QStringList m_canceled;
+    std::vector<std::pair<QDateTime, JsonValue>> m_reportRows;
 };

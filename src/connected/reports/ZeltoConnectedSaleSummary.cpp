@@ -258,3 +258,41 @@ QString label(ZeltoConnectedSaleSummary::Status status)
     }
     return QStringLiteral("Estado sin confirmar");
 }
+
+QString symbol(ZeltoConnectedSaleSummary::Status status)
+{
+    using Status = ZeltoConnectedSaleSummary::Status;
+    switch (status) {
+    case Status::pending:
+        return QStringLiteral("clock");
+    case Status::completed:
+        return QStringLiteral("checkmark.circle.fill");
+    case Status::canceled:
+        return QStringLiteral("xmark.circle");
+    case Status::refunded:
+        return QStringLiteral("arrow.uturn.backward.circle");
+    case Status::cod_pending:
+        return QStringLiteral("truck.box");
+    case Status::unknown:
+        break;
+    }
+    return QStringLiteral("questionmark.circle");
+}
+
+ZeltoConnectedStatusTint tint(ZeltoConnectedSaleSummary::Status status)
+{
+    using Status = ZeltoConnectedSaleSummary::Status;
+    switch (status) {
+    case Status::pending:
+    case Status::cod_pending:
+        return ZeltoConnectedStatusTint::orange;
+    case Status::completed:
+        return ZeltoConnectedStatusTint::green;
+    case Status::canceled:
+    case Status::refunded:
+        return ZeltoConnectedStatusTint::red;
+    case Status::unknown:
+        break;
+    }
+    return ZeltoConnectedStatusTint::secondary;
+}

@@ -36,6 +36,13 @@ std::optional<ZeltoConnectedSaleSummary::Status> saleStatus(const QString& raw);
 // How the status reads on an order's badge: "Pendiente", "Completada",
 // "Cancelada", "Reembolsada", "Contra entrega", "Estado sin confirmar".
 QString label(ZeltoConnectedSaleSummary::Status status);
+// The symbol beside the label: "clock", "checkmark.circle.fill",
+// "xmark.circle", "arrow.uturn.backward.circle", "truck.box",
+// "questionmark.circle".
+QString symbol(ZeltoConnectedSaleSummary::Status status);
+// The colour of that symbol; screens turn it into their palette's colour.
+enum class ZeltoConnectedStatusTint { orange, green, red, secondary };
+ZeltoConnectedStatusTint tint(ZeltoConnectedSaleSummary::Status status);
 
 // One row of the list as the reply holds it, read straight from its text.
 // Keys "documentId" (required, not empty), "order_number",

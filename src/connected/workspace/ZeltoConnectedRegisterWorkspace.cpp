@@ -290,6 +290,8 @@ ZeltoConnectedRegisterWorkspace::ZeltoConnectedRegisterWorkspace(
     m_stack->addWidget(m_settling);
     connect(this, &ZeltoConnectedRegisterWorkspace::changed, this, [this] {
         m_catalog->setRevision(m_state.catalogRevision);
+        if (m_salesHub)
+            m_salesHub->setReloadRevision(m_state.paymentRevision);
         showSection();
         showSale();
         showCounterSheet();
@@ -523,9 +525,32 @@ void ZeltoConnectedRegisterWorkspace::showSection()
     }
     if (m_section == ZeltoSection::sales) {
         using Tab = ZeltoConnectedSalesHub::Tab;
-        m_sectionSlot = zeltoWorkspacePanel(new ZeltoConnectedSalesHub(
-            m_scope, m_context, accountTransport(m_account), m_documents, m_clock,
-            m_state.openQuotesOnEntry ? Tab::quotes : Tab::orders));
+        const QPointer<ZeltoConnectedRegisterWorkspace> self(this);
+        ZeltoConnectedSalesHub::Sales sales;
+        sales.account = &m_account;
+        sales.reloadRevision = m_state.paymentRevision;
+        // An order changed from the section changes what the catalog shows.
+        sales.onOrderChange = [self] {
+            if (self)
+                self->update([](State& state) { ++state.catalogRevision; });
+        };
+        ZeltoConnectedOrderWorkspace::Inputs pane;
+        pane.scope = m_scope;
+        pane.account = &m_account;
+        pane.transport = &accountTransport(m_account);
+        pane.documents = m_documents;
+        pane.currency = m_context.tenant.currencyCode;
+        pane.locale = m_context.tenant.locale;
+        pane.timeZone = m_context.tenant.timezone;
+        pane.printer = m_printer.data();
+        pane.proofChooser = m_proofChooser.get();
+        pane.openURL = m_openURL;
+        pane.uiTesting = m_uiTesting;
+        sales.orderPane = std::move(pane);
+        sales.chooseExportPath = m_exportChooser;
+        m_salesHub = new ZeltoConnectedSalesHub(m_scope, m_context, accountTransport(m_account), m_documents, m_clock,
+                                                std::move(sales), m_state.openQuotesOnEntry ? Tab::quotes : Tab::orders);
+        m_sectionSlot = zeltoWorkspacePanel(m_salesHub);
     } else if (m_section == ZeltoSection::cash) {
         m_sectionSlot = zeltoWorkspacePanel(cashSection());
     } else if (m_section == ZeltoSection::customers) {

@@ -19,6 +19,7 @@
 #include "connected/session/ZeltoConnectedScope.h"
 #include "connected/workspace/ZeltoConnectedCounterSheet.h"
 #include "entry/store/ZeltoQuickNumberItem.h"
+#include "ui/ZeltoFileChooser.h"
 #include "ui/ZeltoRegisterShiftStatus.h"
 #include "ui/ZeltoSection.h"
 
@@ -28,6 +29,7 @@ class ZeltoConnectedBusinessTaskBanner;
 class ZeltoConnectedCounterActions;
 class ZeltoConnectedRegisterStatusItem;
 class ZeltoQuickNumbers;
+class ZeltoConnectedSalesHub;
 struct ZeltoConnectedKioskCheckout;
 class ZeltoClock;
 class ZeltoConnectedAccount;
@@ -146,6 +148,8 @@ public:
     void setQuickNumbers(ZeltoQuickNumbers* quickNumbers);
     // Opens an address in the browser; the desktop's when none is given.
     void setOpenURL(std::function<void(const QUrl&)> openURL);
+    // Where the sales section's exports go: the system's save panel unless set.
+    void setExportChooser(ZeltoFileChooser::ChooseExportPath choose) { m_exportChooser = std::move(choose); }
 
     // The counter sheet: another identity replaces the one shown; none
     // closes it and brings up the order sheet a panel queued meanwhile.
@@ -258,10 +262,13 @@ private:
     QString m_sheetID;
     QPointer<ZeltoQuickNumbers> m_quickNumbers;
     std::function<void(const QUrl&)> m_openURL;
+    ZeltoFileChooser::ChooseExportPath m_exportChooser;
     // What the order of a counter sheet attaches proofs with.
     std::shared_ptr<ZeltoConnectedProofChooser> m_proofChooser;
     bool m_uiTesting = false;
     std::optional<ZeltoSection> m_shownSection;
     QWidget* m_sectionSlot = nullptr;
     QPointer<ZeltoConnectedCustomersView> m_customers;
+    // The sales section while it is shown: the payment revision reaches its history.
+    QPointer<ZeltoConnectedSalesHub> m_salesHub;
 };

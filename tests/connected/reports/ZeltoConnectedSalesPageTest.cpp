@@ -1,6 +1,11 @@
+#include <map>
+
 #include <gtest/gtest.h>
 
+#include "connected/gateway/ZeltoConnectedHistoryReads.h"
 #include "connected/reports/ZeltoConnectedSalesPage.h"
+#include "connected/session/AccountTestFixture.h"
+#include "connected/session/ConnectedTestSupport.h"
 #include "connected/session/ZeltoConnectedError.h"
 
 namespace {
@@ -196,3 +201,143 @@ TEST(ZeltoConnectedSalesPageTest, AStatusIsBuiltOnlyFromItsExactRawValue)
 }
 
 }  // namespace
+
+// The pending-only page, over reads answered from memory by status.
+namespace pending {
+
+using Replies = std::map<Status, QByteArray>;
+
+QByteArray page(const QByteArray& rows, int64_t pageCount)
+{
+    return R"({"data":[)" + rows + R"(],"meta":{"pagination":{"page":1,"pageCount":)" + QByteArray::number(pageCount)
+           + R"(,"total":99}}})";
+}
+
+QByteArray row(const char* id, const char* status, int64_t paid, int64_t remaining, int64_t total,
+               const char* date = nullptr)
+{
+    QByteArray text = QByteArray(R"({"documentId":")") + id + R"(","order_status":")" + status + R"(","paid":)"
+                      + QByteArray::number(paid) + R"(,"remaining":)" + QByteArray::number(remaining) + R"(,"total":)"
+                      + QByteArray::number(total);
+    if (date)
+        text += QByteArray(R"(,"date":")") + date + "\"";
+    return text + "}";
+}
+
+ZeltoConnectedSalesPage::ReadByStatus from(Replies replies)
+{
+    return [replies](Status status, ZeltoCancelToken) -> QCoro::Task<QByteArray> {
+        co_return replies.at(status);
+    };
+}
+
+std::vector<QString> ids(const ZeltoConnectedSalesPage& page)
+{
+    std::vector<QString> result;
+    for (const ZeltoConnectedSaleSummary& sale : page.sales)
+        result.push_back(sale.id);
+    return result;
+}
+
+TEST(ZeltoConnectedSalesPagePendingTest, KeepsOpenBalancesOnceNewestFirst)
+{
+    struct Case {
+        const char* name;
+        QByteArray pendingRows;
+        QByteArray deliveryRows;
+        std::vector<QString> kept;
+    };
+    const Case cases[] = {
+        {"an order in both reads is listed once, from the pending read",
+         row("a", "pending", 0, 500, 500, "2025-03-01T10:00:00Z"),
+         row("a", "cod_pending", 0, 500, 500, "2025-03-01T10:00:00Z"), {"a"}},
+        {"nothing paid and the whole total open stays", row("a", "pending", 0, 500, 500), "", {"a"}},
+        {"paid and open not adding up to the total is dropped", row("a", "pending", 0, 500, 600), "", {}},
+        {"nothing open is dropped", row("a", "pending", 500, 0, 500), "", {}},
+        {"a completed row from either read is dropped", row("a", "completed", 0, 500, 500),
+         row("b", "completed", 0, 500, 500), {}},
+        {"a row without paid is dropped", R"({"documentId":"a","order_status":"pending","remaining":5,"total":5})", "",
+         {}},
+        {"newest first across both reads", row("a", "pending", 0, 1, 1, "2025-03-01T10:00:00Z"),
+         row("b", "cod_pending", 0, 1, 1, "2025-03-02T10:00:00Z"), {"b", "a"}},
+        {"undated rows last, in their merge order",
+         row("u1", "pending", 0, 1, 1) + "," + row("d", "pending", 0, 1, 1, "2025-03-01T10:00:00Z"),
+         row("u2", "cod_pending", 0, 1, 1), {"d", "u1", "u2"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ZeltoConnectedSalesPage result = ConnectedTest::await(ZeltoConnectedSalesPage::pending(
+            1, from({{Status::pending, page(c.pendingRows, 2)}, {Status::cod_pending, page(c.deliveryRows, 5)}})));
+        EXPECT_EQ(ids(result), c.kept);
+        EXPECT_EQ(result.page, 1);
+        EXPECT_EQ(result.pageCount, 5);
+        EXPECT_EQ(result.total, std::nullopt);
+    }
+}
+
+TEST(ZeltoConnectedSalesPagePendingTest, EitherReadFailingFailsThePage)
+{
+    const QByteArray good = page(row("a", "pending", 0, 1, 1), 1);
+    struct Case {
+        const char* name;
+        QByteArray pendingReply;
+        QByteArray deliveryReply;
+    };
+    for (const Case& c : {Case{"pending undecodable", "{", good}, Case{"cod_pending undecodable", good, "[]"},
+                          Case{"both undecodable", "{", "[]"}}) {
+        SCOPED_TRACE(c.name);
+        EXPECT_THROW(ConnectedTest::await(ZeltoConnectedSalesPage::pending(
+                         1, from({{Status::pending, c.pendingReply}, {Status::cod_pending, c.deliveryReply}}))),
+                     ZeltoConnectedError);
+    }
+}
+
+}  // namespace pending
+
+// The two reads through the real account against the loopback service.
+class PendingOverServiceTest : public AccountTest {};
+
+TEST_F(PendingOverServiceTest, BothReadsLeaveTogetherAndAFailureEndsTheOther)
+{
+    ready();
+    ZeltoConnectedAccount& account = *this->account;
+    const ZeltoConnectedScope scope = this->scope();
+    const auto read = [&account, scope](Status status, ZeltoCancelToken cancel) {
+        return ZeltoConnectedHistoryReads::saleHistory(account, QStringLiteral("A-"), 2, status, scope, cancel);
+    };
+    // Replies in either order: the pending read answers last.
+    service.on("GET", QStringLiteral("/api/mobile/pos/orders"), [](const FakeService::Request& request) {
+        if (request.queryValue("status") == QStringLiteral("pending"))
+            return FakeService::Reply::hold();
+        return FakeService::Reply::text(200, pending::page(pending::row("b", "cod_pending", 0, 3, 3), 1)
+                                                 .replace(R"("page":1)", R"("page":2)"));
+    });
+    ConnectedTest::Started<ZeltoConnectedSalesPage> both(ZeltoConnectedSalesPage::pending(2, read));
+    ASSERT_TRUE(service.waitForRequests(QStringLiteral("/api/mobile/pos/orders"), 2));
+    EXPECT_FALSE(both.done()) << "the page waits for both reads";
+    const FakeService::Request first = service.requests(QStringLiteral("/api/mobile/pos/orders")).first();
+    EXPECT_EQ(first.queryValue("q"), QStringLiteral("A-"));
+    EXPECT_EQ(first.queryValue("page"), QStringLiteral("2"));
+    service.answerHeld(service.heldIndex(QStringLiteral("/api/mobile/pos/orders")),
+                       FakeService::Reply::text(200, pending::page(pending::row("a", "pending", 1, 3, 4), 1)
+                                                         .replace(R"("page":1)", R"("page":2)")));
+    EXPECT_EQ(pending::ids(both.result()), (std::vector<QString>{"a", "b"}));
+
+    // cod_pending failing alone fails the page; the pending read held open
+    // is ended, not left waiting.
+    service.clearLog();
+    service.on("GET", QStringLiteral("/api/mobile/pos/orders"), [](const FakeService::Request& request) {
+        if (request.queryValue("status") == QStringLiteral("pending"))
+            return FakeService::Reply::hold();
+        return FakeService::Reply::empty(500);
+    });
+    const int heldBefore = service.heldCount();
+    ConnectedTest::Started<ZeltoConnectedSalesPage> failing(ZeltoConnectedSalesPage::pending(1, read));
+    ASSERT_TRUE(service.waitForRequests(QStringLiteral("/api/mobile/pos/orders"), 2));
+    // The pending read is the held one; the page fails only once it ended.
+    EXPECT_EQ(service.heldCount(), heldBefore + 1);
+    const std::optional<ZeltoConnectedError> error = ConnectedTest::failure<ZeltoConnectedError>(failing);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->description(), ZeltoConnectedError::status(500).description());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return service.heldWaiting() == 0; }, 20000)) << "no read left open";
+}

@@ -7,7 +7,12 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include "connected/gateway/ZeltoConnectedHistoryReads.h"
+#include "connected/gateway/ZeltoConnectedOrderRequests.h"
 #include "connected/invoicing/screen/ZeltoConnectedInvoicesView.h"
+#include "connected/reports/screen/ZeltoConnectedSalesReportsView.h"
+#include "connected/reports/screen/ZeltoConnectedSalesView.h"
+#include "connected/session/ZeltoConnectedAccount.h"
 #include "platform/ZeltoClock.h"
 #include "ui/ZeltoOperationWidgets.h"
 
@@ -41,7 +46,7 @@ QString ZeltoConnectedSalesHub::rawValue(Tab tab)
 ZeltoConnectedSalesHub::ZeltoConnectedSalesHub(ZeltoConnectedScope scope, ZeltoConnectedContext context,
                                                ZeltoConnectedInvoiceTransport& invoiceTransport,
                                                std::shared_ptr<ZeltoConnectedDocumentCheck> documents,
-                                               const ZeltoClock& clock,
+                                               const ZeltoClock& clock, Sales sales,
                                                Tab tab, QWidget* parent)
     : QWidget(parent),
       m_scope(std::move(scope)),
@@ -49,6 +54,7 @@ ZeltoConnectedSalesHub::ZeltoConnectedSalesHub(ZeltoConnectedScope scope, ZeltoC
       m_invoiceTransport(invoiceTransport),
       m_documents(std::move(documents)),
       m_clock(clock),
+      m_sales(std::move(sales)),
       m_tab(tab)
 {
     setObjectName(QStringLiteral("zelto-connected-sales"));
@@ -104,8 +110,19 @@ void ZeltoConnectedSalesHub::setTab(Tab tab)
     m_stack->setCurrentWidget(m_shown);
 }
 
+void ZeltoConnectedSalesHub::setReloadRevision(int64_t revision)
+{
+    m_sales.reloadRevision = revision;
+    if (m_history)
+        m_history->setReloadRevision(revision);
+}
+
 QWidget* ZeltoConnectedSalesHub::content(Tab tab)
 {
+    if (m_sales.account && (tab == Tab::orders || tab == Tab::pending))
+        return history(tab == Tab::pending);
+    if (m_sales.account && tab == Tab::reports)
+        return reports();
     if (tab == Tab::invoices) {
         const QTimeZone zone = ZeltoTimeZone::branch(m_context.tenant.timezone.value_or(QString()));
         const ZeltoConnectedContext::User& user = m_context.user;
@@ -116,4 +133,80 @@ QWidget* ZeltoConnectedSalesHub::content(Tab tab)
     QWidget* slot = emptyState(rawValue(tab), QStringLiteral("Disponible próximamente"), nullptr, m_stack);
     slot->setObjectName(QStringLiteral("zelto-slot-connected-sales-%1").arg(int(tab)));
     return slot;
+}
+
+QWidget* ZeltoConnectedSalesHub::history(bool pending)
+{
+    using Status = ZeltoConnectedSaleSummary::Status;
+    ZeltoConnectedAccount* account = m_sales.account;
+    const ZeltoConnectedScope scope = m_scope;
+    ZeltoConnectedSalesView::Inputs inputs;
+    inputs.currency = m_context.tenant.currencyCode;
+    inputs.locale = m_context.tenant.locale;
+    inputs.timeZone = m_context.tenant.timezone;
+    inputs.showTitle = false;
+    inputs.pendingOnly = pending;
+    inputs.reloadRevision = m_sales.reloadRevision;
+    const auto read = [account, scope](QString query, int64_t page, std::optional<Status> status,
+                                       ZeltoCancelToken cancel) -> QCoro::Task<ZeltoConnectedSalesPage> {
+        auto reading = ZeltoConnectedHistoryReads::saleHistory(*account, query, page, status, scope, cancel);
+        const QByteArray reply = co_await reading;
+        co_return ZeltoConnectedSalesPage::decode(reply, page);
+    };
+    if (pending) {
+        inputs.load = [account, scope](QString query, int64_t page, ZeltoCancelToken cancel) {
+            return ZeltoConnectedSalesPage::pending(
+                page,
+                [account, scope, query, page](Status status, ZeltoCancelToken token) {
+                    return ZeltoConnectedHistoryReads::saleHistory(*account, query, page, status, scope, token);
+                },
+                cancel);
+        };
+    } else {
+        inputs.load = [read](QString query, int64_t page, ZeltoCancelToken cancel) {
+            return read(query, page, std::nullopt, cancel);
+        };
+        inputs.loadStatus = read;
+    }
+    if (m_sales.orderPane) {
+        const ZeltoConnectedOrderWorkspace::Inputs pane = *m_sales.orderPane;
+        const std::function<void()> onOrderChange = m_sales.onOrderChange;
+        inputs.orderDetail = [pane, onOrderChange](const ZeltoConnectedSaleSummary& sale, std::function<void()> reload) {
+            ZeltoConnectedOrderWorkspace::Inputs order = pane;
+            order.documentID = sale.id;
+            order.readOnly = false;
+            order.onChange = [reload, onOrderChange] {
+                reload();
+                if (onOrderChange)
+                    onOrderChange();
+            };
+            return new ZeltoConnectedOrderWorkspace(std::move(order));
+        };
+    }
+    auto* view = new ZeltoConnectedSalesView(std::move(inputs), m_stack);
+    m_history = view;
+    return view;
+}
+
+QWidget* ZeltoConnectedSalesHub::reports()
+{
+    ZeltoConnectedAccount* account = m_sales.account;
+    const ZeltoConnectedScope scope = m_scope;
+    ZeltoConnectedSalesReportsView::Inputs inputs;
+    inputs.scope = scope;
+    inputs.timeZone = m_context.tenant.timezone;
+    inputs.currentOwner = [account, scope] { return account->cashOperator(scope).owner; };
+    inputs.loadOverview = [account, scope](ZeltoConnectedReportRange range, ZeltoCancelToken cancel) {
+        return ZeltoConnectedOrderRequests::salesOverview(*account, range, scope, cancel);
+    };
+    inputs.loadPage = [account, scope](ZeltoConnectedReportFilters filters, int64_t page, std::optional<QString> asOf,
+                                       ZeltoCancelToken cancel) -> QCoro::Task<QByteArray> {
+        ZeltoConnectedQuery query{{QStringLiteral("branch"), scope.branchID}};
+        query.append(filters.parameters(page, asOf));
+        const ZeltoConnectedOwner owner = account->cashOperator(scope).owner;
+        auto reading = account->saleScopedGet(QStringLiteral("/api/mobile/pos/orders"), query, owner, std::nullopt, cancel);
+        co_return co_await reading;
+    };
+    inputs.chooseExportPath = m_sales.chooseExportPath ? m_sales.chooseExportPath : ZeltoFileChooser::system().exportPath;
+    return new ZeltoConnectedSalesReportsView(std::move(inputs), m_clock, m_stack);
 }

@@ -1,15 +1,23 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 
+#include <QPointer>
 #include <QWidget>
 
+#include "connected/reports/screen/ZeltoConnectedOrderWorkspace.h"
 #include "connected/session/ZeltoConnectedContext.h"
 #include "domain/ZeltoConnectedScope.h"
+#include "ui/ZeltoFileChooser.h"
 
 class QButtonGroup;
 class QStackedWidget;
 class ZeltoClock;
+class ZeltoConnectedAccount;
+class ZeltoConnectedSalesView;
 class ZeltoConnectedDocumentCheck;
 class ZeltoConnectedInvoiceTransport;
 
@@ -24,24 +32,44 @@ public:
     // The segment's title, which is also the tab's identity.
     static QString rawValue(Tab tab);
 
+    // What the history and the reports read through, and where an order
+    // opens.
+    struct Sales {
+        ZeltoConnectedAccount* account = nullptr;
+        // The register's payment revision: a new value reloads the history.
+        int64_t reloadRevision = 0;
+        // Told whenever an order opened from the section changed.
+        std::function<void()> onOrderChange;
+        // The pane a sale of the history opens in, all but its document id
+        // and its change callback; without it the sale's summary shows.
+        std::optional<ZeltoConnectedOrderWorkspace::Inputs> orderPane;
+        ZeltoFileChooser::ChooseExportPath chooseExportPath;
+    };
+
     ZeltoConnectedSalesHub(ZeltoConnectedScope scope, ZeltoConnectedContext context,
                            ZeltoConnectedInvoiceTransport& invoiceTransport,
                            std::shared_ptr<ZeltoConnectedDocumentCheck> documents, const ZeltoClock& clock,
-                           Tab tab = Tab::orders, QWidget* parent = nullptr);
+                           Sales sales, Tab tab = Tab::orders, QWidget* parent = nullptr);
 
     Tab tab() const { return m_tab; }
     void setTab(Tab tab);
+    // Reaches the history list only.
+    void setReloadRevision(int64_t revision);
 
 private:
     QWidget* content(Tab tab);
+    QWidget* history(bool pending);
+    QWidget* reports();
 
     ZeltoConnectedScope m_scope;
     ZeltoConnectedContext m_context;
     ZeltoConnectedInvoiceTransport& m_invoiceTransport;
     std::shared_ptr<ZeltoConnectedDocumentCheck> m_documents;
     const ZeltoClock& m_clock;
+    Sales m_sales;
     Tab m_tab;
     QButtonGroup* m_segments = nullptr;
     QStackedWidget* m_stack = nullptr;
     QWidget* m_shown = nullptr;
+    QPointer<ZeltoConnectedSalesView> m_history;
 };

@@ -1,13 +1,13 @@
-#include "local/ZeltoLocalFileChooser.h"
+#include "ui/ZeltoFileChooser.h"
 
 #include <QDir>
 #include <QFileDialog>
 
 #include "ui/ZeltoOperationWidgets.h"
 
-ZeltoLocalFileChooser ZeltoLocalFileChooser::system()
+ZeltoFileChooser ZeltoFileChooser::system()
 {
-    ZeltoLocalFileChooser chooser;
+    ZeltoFileChooser chooser;
     chooser.exportPath = [](QWidget* parent, const QString& suggestedName) -> std::optional<QString> {
         const QString path = QFileDialog::getSaveFileName(
             parent, QStringLiteral("Exportar CSV"),

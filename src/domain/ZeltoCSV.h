@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+// The comma-separated files both editions export: UTF-8 with a byte order
+// mark, every cell in double quotes with inner quotes doubled, CR LF between
+// lines and none after the last, and every cell that a spreadsheet would
+// read as a formula defused with an apostrophe.
+struct ZeltoCSV {
+    // One field as a cell: always in double quotes, inner quotes doubled,
+    // and an apostrophe after the opening quote when the field, past any
+    // leading white space, starts with "=", "+", "-" or "@", or when it
+    // starts with a tab or a carriage return.
+    static QString cell(const QString& field);
+    // A whole file of these cells: the byte order mark, then the rows with
+    // their cells joined by commas, CR LF between rows and none after the
+    // last one.
+    static QByteArray file(const std::vector<QStringList>& rows);
+
+    // The same file written cell by cell into one growing buffer, so that a
+    // large export makes no string per cell or per line.
+    class Writer {
+    public:
+        // `expectedSize` in bytes, a guess that spares regrowing.
+        explicit Writer(qsizetype expectedSize = 0);
+        // Starts the next row.
+        void row();
+        void cell(QStringView field);
+        void cell(int64_t number);
+        // The file so far; the writer is left empty.
+        QByteArray take();
+
+    private:
+        // Where at least `bytes` can be written past what is written.
+        char* room(qsizetype bytes);
+
+        QByteArray m_data;
+        qsizetype m_used = 0;
+        bool m_firstRow = true;
+        bool m_firstCell = true;
+    };
+};
