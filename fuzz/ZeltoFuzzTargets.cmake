@@ -61,7 +61,8 @@ target_link_libraries(zelto_fuzz_domain PUBLIC
   Qt6::Core QCoro6::Core nlohmann_json::nlohmann_json simdjson::simdjson ICU::uc ICU::i18n)
 
 # The service's records and the session's JSON helpers.
-zelto_fuzz_library(zelto_fuzz_records
+zelto_fuzz_library(zelto_fuzz_records AUTOMOC
+  ${src}/connected/session/ZeltoCancelToken.cpp
   ${src}/connected/cash/ZeltoConnectedCashBankDeposit.cpp
   ${src}/connected/cash/ZeltoConnectedCashJournalCommand.cpp
   ${src}/connected/cash/ZeltoConnectedCashMovement.cpp
