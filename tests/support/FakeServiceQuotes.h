@@ -51,13 +51,18 @@ public:
 
     explicit FakeServiceQuotes(FakeServiceOperations& operations);
 
-    // The hash of every tax quote and stored snapshot.
-    static constexpr const char* kHash = "dddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddddd";
+    // The hash of every tax quote and stored snapshot, the sale fake's too.
+    static constexpr const char* kHash = "cccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc";
 
     // A draft of `total` cents with one line, created now.
     Quote& add(const QString& title, int64_t total, const QString& status = QStringLiteral("draft"));
     // Kept as it is, beside the others.
     void put(Quote quote) { m_quotes.push_back(std::move(quote)); }
+    // Gone from the service, as another register's deletion leaves it.
+    void erase(const QString& id)
+    {
+        std::erase_if(m_quotes, [&](const Quote& quote) { return quote.id == id; });
+    }
     const std::vector<Quote>& quotes() const { return m_quotes; }
     Quote* find(const QString& id);
     // Quotes created through the create route, oldest first.

@@ -42,14 +42,16 @@ ZeltoConnectedSalesHub::ZeltoConnectedSalesHub(ZeltoConnectedScope scope, ZeltoC
                                                ZeltoConnectedInvoiceTransport& invoiceTransport,
                                                std::shared_ptr<ZeltoConnectedDocumentCheck> documents,
                                                const ZeltoClock& clock,
-                                               Tab tab, QWidget* parent)
+                                               Tab tab, QWidget* parent,
+                                               std::optional<ZeltoConnectedQuotesView::Inputs> quotes)
     : QWidget(parent),
       m_scope(std::move(scope)),
       m_context(std::move(context)),
       m_invoiceTransport(invoiceTransport),
       m_documents(std::move(documents)),
       m_clock(clock),
-      m_tab(tab)
+      m_tab(tab),
+      m_quotes(std::move(quotes))
 {
     setObjectName(QStringLiteral("zelto-connected-sales"));
     auto* column = new QVBoxLayout(this);
@@ -112,6 +114,10 @@ QWidget* ZeltoConnectedSalesHub::content(Tab tab)
         return new ZeltoConnectedInvoicesView(m_scope, user.role, user.id, user.name.value_or(user.email.value_or(QString())),
                                               m_invoiceTransport, zone, ZeltoConnectedInvoiceService::application(),
                                               m_documents, m_clock, m_stack);
+    }
+    if (tab == Tab::quotes && m_quotes) {
+        ZeltoConnectedQuotesView::Inputs inputs = *m_quotes;
+        return new ZeltoConnectedQuotesView(std::move(inputs), m_stack);
     }
     QWidget* slot = emptyState(rawValue(tab), QStringLiteral("Disponible próximamente"), nullptr, m_stack);
     slot->setObjectName(QStringLiteral("zelto-slot-connected-sales-%1").arg(int(tab)));

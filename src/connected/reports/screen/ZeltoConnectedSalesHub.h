@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+#include "connected/quotes/screen/ZeltoConnectedQuotesView.h"
 #include "connected/session/ZeltoConnectedContext.h"
 #include "domain/ZeltoConnectedScope.h"
 
@@ -27,7 +28,8 @@ public:
     ZeltoConnectedSalesHub(ZeltoConnectedScope scope, ZeltoConnectedContext context,
                            ZeltoConnectedInvoiceTransport& invoiceTransport,
                            std::shared_ptr<ZeltoConnectedDocumentCheck> documents, const ZeltoClock& clock,
-                           Tab tab = Tab::orders, QWidget* parent = nullptr);
+                           Tab tab = Tab::orders, QWidget* parent = nullptr,
+                           std::optional<ZeltoConnectedQuotesView::Inputs> quotes = std::nullopt);
 
     Tab tab() const { return m_tab; }
     void setTab(Tab tab);
@@ -41,6 +43,9 @@ private:
     std::shared_ptr<ZeltoConnectedDocumentCheck> m_documents;
     const ZeltoClock& m_clock;
     Tab m_tab;
+    // What the "Cotizaciones" tab is built from; it shows "Disponible
+    // próximamente" without it.
+    std::optional<ZeltoConnectedQuotesView::Inputs> m_quotes;
     QButtonGroup* m_segments = nullptr;
     QStackedWidget* m_stack = nullptr;
     QWidget* m_shown = nullptr;
