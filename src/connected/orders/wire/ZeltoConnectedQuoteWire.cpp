@@ -1,6 +1,6 @@
 #include "connected/orders/wire/ZeltoConnectedQuoteWire.h"
 
-#include <set>
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -438,21 +438,25 @@ ZeltoConnectedQuotePage readPage(const QByteArray& body, std::optional<int64_t> 
         requireObject(root);
         ZeltoConnectedQuotePage result;
         bool dataGiven = false, metaGiven = false;
-        std::set<QString> ids;
         root.members([&](std::string_view key, Value& member) {
             if (key == "data" && !std::exchange(dataGiven, true)) {
                 if (member.type() != Type::Array)
                     fail("data that is not a list");
-                member.elements([&](Value& row) {
-                    if (branch && result.data.size() == kPageSize)
-                        fail("more quotes than a page holds");
-                    result.data.push_back(readRecord(row));
-                    if (!branch)
-                        return;
-                    const ZeltoConnectedQuoteRecord& quote = result.data.back();
-                    if (!quote.branch || quote.branch->documentId != *branch || !ids.insert(quote.id).second)
-                        fail("a quote of another branch, or twice");
-                });
+                member.elements([&](size_t count) { result.data.reserve(std::min(count, kPageSize + 1)); },
+                                [&](Value& row) {
+                                    if (branch && result.data.size() == kPageSize)
+                                        fail("more quotes than a page holds");
+                                    result.data.push_back(readRecord(row));
+                                    if (!branch)
+                                        return;
+                                    const ZeltoConnectedQuoteRecord& quote = result.data.back();
+                                    if (!quote.branch || quote.branch->documentId != *branch)
+                                        fail("a quote of another branch");
+                                    // A page holds at most 25: a look at each is enough.
+                                    for (size_t i = 0; i + 1 < result.data.size(); ++i)
+                                        if (result.data[i].id == quote.id)
+                                            fail("a quote twice");
+                                });
             } else if (key == "meta" && !std::exchange(metaGiven, true) && !member.isNull()) {
                 requireObject(member);
                 bool paginationGiven = false;
