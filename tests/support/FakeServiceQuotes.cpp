@@ -199,7 +199,8 @@ Reply FakeServiceQuotes::list(const Request& request)
 
 Reply FakeServiceQuotes::read(const Request& request)
 {
-    QString rest = request.path.section(u'/', 4);
+    const bool mobile = request.path.startsWith(QStringLiteral("/api/mobile/pos/quotes/"));
+    QString rest = request.path.section(u'/', mobile ? 5 : 4);
     const bool pdf = rest.endsWith(QStringLiteral("/pdf"));
     if (pdf)
         rest.chop(4);

@@ -1,20 +1,6 @@
 #include "connected/quotes/ZeltoConnectedQuoteDraft.h"
 
-#include <algorithm>
-
 using namespace ZeltoConnectedJson;
-
-namespace {
-
-std::vector<ZeltoConnectedQuoteLine> fiscal(const std::vector<ZeltoConnectedQuoteLine>& lines)
-{
-    std::vector<ZeltoConnectedQuoteLine> reduced;
-    reduced.reserve(lines.size());
-    std::transform(lines.begin(), lines.end(), std::back_inserter(reduced), [](const auto& line) { return line.fiscal(); });
-    return reduced;
-}
-
-}  // namespace
 
 bool ZeltoConnectedQuoteDraft::matches(const ZeltoConnectedQuoteRecord& record, const QString& branchID) const
 {
@@ -31,7 +17,7 @@ bool ZeltoConnectedQuoteDraft::matches(const ZeltoConnectedQuoteRecord& record, 
         return false;
     if (!record.fiscalHash || record.fiscalHash->toLower() != hash.toLower())
         return false;
-    return record.lines && fiscal(*record.lines) == fiscal(lines);
+    return record.lines && fiscalLines(*record.lines) == fiscalLines(lines);
 }
 
 JsonValue toJson(const ZeltoConnectedQuoteDraft& draft)

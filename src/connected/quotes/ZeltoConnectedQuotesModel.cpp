@@ -60,14 +60,6 @@ std::optional<QString> dayOf(const std::optional<QString>& validity)
     return validity ? Wire::canonicalDay(*validity) : std::nullopt;
 }
 
-std::vector<Line> fiscal(const std::vector<Line>& lines)
-{
-    std::vector<Line> reduced;
-    for (const Line& line : lines)
-        reduced.push_back(line.fiscal());
-    return reduced;
-}
-
 std::vector<Line> quoteLines(const std::vector<ZeltoConnectedQuoteItem>& cart)
 {
     std::vector<Line> lines;
@@ -222,7 +214,7 @@ QCoro::Task<std::vector<Line>> Model::storedLines(Record record, ZeltoConnectedO
         || !record.lines)
         refused();
     if (!std::all_of(stored.lines->begin(), stored.lines->end(), [](const Line& line) { return line.hasProductField; })
-        || fiscal(*stored.lines) != fiscal(*record.lines))
+        || fiscalLines(*stored.lines) != fiscalLines(*record.lines))
         refused();
     co_return *stored.lines;
 }

@@ -12,6 +12,15 @@ ZeltoConnectedQuoteLine ZeltoConnectedQuoteLine::fiscal() const
     return reduced;
 }
 
+std::vector<ZeltoConnectedQuoteLine> fiscalLines(const std::vector<ZeltoConnectedQuoteLine>& lines)
+{
+    std::vector<ZeltoConnectedQuoteLine> reduced;
+    reduced.reserve(lines.size());
+    for (const ZeltoConnectedQuoteLine& line : lines)
+        reduced.push_back(line.fiscal());
+    return reduced;
+}
+
 JsonValue toJson(const ZeltoConnectedQuoteLine& line)
 {
     JsonValue json(JsonValue::Object{

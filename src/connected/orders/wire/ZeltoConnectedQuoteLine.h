@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include <QString>
 
@@ -35,6 +36,9 @@ struct ZeltoConnectedQuoteLine {
 
     bool operator==(const ZeltoConnectedQuoteLine&) const = default;
 };
+
+// Each line of `lines` reduced with fiscal(), in order.
+std::vector<ZeltoConnectedQuoteLine> fiscalLines(const std::vector<ZeltoConnectedQuoteLine>& lines);
 
 // "name", "sku", "qty", "unit_price_cents", "discount_cents", then
 // "tax_category_code" and "productDocumentId" only when present.

@@ -16,6 +16,7 @@
 #include "connected/quotes/screen/ZeltoConnectedQuoteForm.h"
 #include "connected/quotes/screen/ZeltoConnectedQuotesView.h"
 #include "domain/ZeltoMoney.h"
+#include "printing/ZeltoConnectedPDFSheet.h"
 #include "support/LayoutCheck.h"
 
 using namespace std::chrono_literals;
@@ -245,6 +246,18 @@ TEST_F(QuotesViewTest, TheActionsFollowTheStatus)
         EXPECT_EQ(shown("zelto-connected-quote-open-order"), c.linked);
         EXPECT_EQ(LayoutCheck::faults(*frame), QStringList());
     }
+}
+
+TEST_F(QuotesViewTest, ThePDFOpensInTheDocumentSheet)
+{
+    quotes->add("Cotización", 11600);
+    auto frame = window();
+    listed();
+    selectRow(0);
+    click("zelto-connected-quote-pdf");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return qobject_cast<ZeltoConnectedPDFSheet*>(view->sheet()) != nullptr; }, 20000))
+        << view->operationError().value_or("").toStdString();
+    EXPECT_EQ(qobject_cast<ZeltoConnectedPDFSheet*>(view->sheet())->document().fileName, "COT-0001.pdf");
 }
 
 TEST_F(QuotesViewTest, ConvertedQuotesOpenTheirOrder)
