@@ -17,7 +17,7 @@ bool ZeltoConnectedQuoteDraft::matches(const ZeltoConnectedQuoteRecord& record, 
         return false;
     if (!record.fiscalHash || record.fiscalHash->toLower() != hash.toLower())
         return false;
-    return record.lines && fiscalLines(*record.lines) == fiscalLines(lines);
+    return record.lines && fiscallyEqual(*record.lines, lines);
 }
 
 JsonValue toJson(const ZeltoConnectedQuoteDraft& draft)

@@ -214,7 +214,7 @@ QCoro::Task<std::vector<Line>> Model::storedLines(Record record, ZeltoConnectedO
         || !record.lines)
         refused();
     if (!std::all_of(stored.lines->begin(), stored.lines->end(), [](const Line& line) { return line.hasProductField; })
-        || fiscalLines(*stored.lines) != fiscalLines(*record.lines))
+        || !fiscallyEqual(*stored.lines, *record.lines))
         refused();
     co_return *stored.lines;
 }

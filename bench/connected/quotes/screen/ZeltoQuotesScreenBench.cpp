@@ -197,9 +197,9 @@ void BM_DecodeQuote(benchmark::State& run)
         const ZeltoConnectedQuoteRecord record = ZeltoConnectedQuoteWire::detail(detail, "quote-1", "branch-1");
         const ZeltoConnectedQuotePage page = ZeltoConnectedQuoteWire::page(stored);
         const auto& lines = *page.data.front().lines;
-        bool same = lines.size() == record.lines->size();
+        bool same = fiscallyEqual(lines, *record.lines);
         for (size_t i = 0; same && i < lines.size(); ++i)
-            same = lines[i].fiscal() == (*record.lines)[i].fiscal() && lines[i].product == (*record.lines)[i].product;
+            same = lines[i].product == (*record.lines)[i].product;
         if (!same)
             run.SkipWithError("the stored lines differ");
         benchmark::DoNotOptimize(same);

@@ -12,13 +12,33 @@ ZeltoConnectedQuoteLine ZeltoConnectedQuoteLine::fiscal() const
     return reduced;
 }
 
-std::vector<ZeltoConnectedQuoteLine> fiscalLines(const std::vector<ZeltoConnectedQuoteLine>& lines)
+namespace {
+
+// The tax category as fiscal() writes it, made only when the texts differ.
+bool sameCategory(const std::optional<QString>& a, const std::optional<QString>& b)
 {
-    std::vector<ZeltoConnectedQuoteLine> reduced;
-    reduced.reserve(lines.size());
-    for (const ZeltoConnectedQuoteLine& line : lines)
-        reduced.push_back(line.fiscal());
-    return reduced;
+    if (a == b)
+        return true;
+    const auto normalised = [](const std::optional<QString>& category) {
+        return category.value_or(QStringLiteral("standard")).trimmed().toLower();
+    };
+    return normalised(a) == normalised(b);
+}
+
+}  // namespace
+
+bool fiscallyEqual(const std::vector<ZeltoConnectedQuoteLine>& a, const std::vector<ZeltoConnectedQuoteLine>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        const ZeltoConnectedQuoteLine& x = a[i];
+        const ZeltoConnectedQuoteLine& y = b[i];
+        if (x.name != y.name || x.sku != y.sku || x.quantity != y.quantity || x.unitPrice != y.unitPrice
+            || x.discount != y.discount || !sameCategory(x.taxCategory, y.taxCategory))
+            return false;
+    }
+    return true;
 }
 
 JsonValue toJson(const ZeltoConnectedQuoteLine& line)

@@ -37,8 +37,9 @@ struct ZeltoConnectedQuoteLine {
     bool operator==(const ZeltoConnectedQuoteLine&) const = default;
 };
 
-// Each line of `lines` reduced with fiscal(), in order.
-std::vector<ZeltoConnectedQuoteLine> fiscalLines(const std::vector<ZeltoConnectedQuoteLine>& lines);
+// Whether the two lists are equal once every line is reduced with
+// fiscal(), in order and in count; nothing is copied to tell.
+bool fiscallyEqual(const std::vector<ZeltoConnectedQuoteLine>& a, const std::vector<ZeltoConnectedQuoteLine>& b);
 
 // "name", "sku", "qty", "unit_price_cents", "discount_cents", then
 // "tax_category_code" and "productDocumentId" only when present.
