@@ -168,3 +168,15 @@ QCoro::Task<ZeltoConnectedResponse> ZeltoConnectedAccountTransport::orderCancel(
 {
     return ZeltoConnectedOrderRequests::orderCancel(m_account, std::move(documentID), std::move(owner));
 }
+
+QCoro::Task<QByteArray> ZeltoConnectedAccountTransport::quoteRead(ZeltoConnectedQuoteRead read, ZeltoConnectedOwner owner)
+{
+    return ZeltoConnectedQuoteInvoiceRequests::quoteRead(m_account, std::move(read), std::move(owner));
+}
+
+QCoro::Task<ZeltoConnectedResponse> ZeltoConnectedAccountTransport::quoteWrite(ZeltoConnectedQuoteWrite write,
+                                                                              std::optional<QByteArray> body,
+                                                                              ZeltoConnectedOwner owner)
+{
+    return ZeltoConnectedQuoteInvoiceRequests::quoteWrite(m_account, std::move(write), std::move(body), std::move(owner));
+}

@@ -4,12 +4,13 @@
 #include "connected/invoicing/ZeltoConnectedInvoiceTransport.h"
 #include "connected/orders/ZeltoImportedDraftAccount.h"
 #include "connected/orders/followup/ZeltoConnectedOrderTransport.h"
+#include "connected/quotes/ZeltoConnectedQuotesTransport.h"
 #include "connected/sale/ZeltoConnectedSaleTransport.h"
 #include "connected/sale/ZeltoConnectedTerminalTransport.h"
 #include "connected/session/ZeltoConnectedAccount.h"
 
 // The connected account as the sale's, the cash shift's, the invoicing's,
-// the imported records' and the order follow-up's transport: every operation is the gateway's
+// the imported records', the order follow-up's and the quotes' transport: every operation is the gateway's
 // operation of the same name on the account, which keeps its checks,
 // headers and time-outs.
 class ZeltoConnectedAccountTransport final : public ZeltoConnectedSaleTransport,
@@ -17,7 +18,8 @@ class ZeltoConnectedAccountTransport final : public ZeltoConnectedSaleTransport,
                                              public ZeltoConnectedCashTransport,
                                              public ZeltoConnectedInvoiceTransport,
                                              public ZeltoImportedDraftAccount,
-                                             public ZeltoConnectedOrderTransport {
+                                             public ZeltoConnectedOrderTransport,
+                                             public ZeltoConnectedQuotesTransport {
 public:
     explicit ZeltoConnectedAccountTransport(ZeltoConnectedAccount& account) : m_account(account) {}
 
@@ -57,6 +59,10 @@ public:
     QCoro::Task<ZeltoConnectedResponse> orderSubmitPayment(QString documentID, QByteArray body,
                                                            ZeltoConnectedOwner owner) override;
     QCoro::Task<ZeltoConnectedResponse> orderCancel(QString documentID, ZeltoConnectedOwner owner) override;
+
+    QCoro::Task<QByteArray> quoteRead(ZeltoConnectedQuoteRead read, ZeltoConnectedOwner owner) override;
+    QCoro::Task<ZeltoConnectedResponse> quoteWrite(ZeltoConnectedQuoteWrite write, std::optional<QByteArray> body,
+                                                   ZeltoConnectedOwner owner) override;
 
 private:
     ZeltoConnectedAccount& m_account;

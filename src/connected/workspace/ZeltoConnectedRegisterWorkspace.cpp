@@ -22,6 +22,7 @@
 #include "connected/gateway/ZeltoConnectedAccountTransport.h"
 #include "connected/gateway/ZeltoConnectedDeliveryRequests.h"
 #include "connected/gateway/ZeltoConnectedDiscountApprovals.h"
+#include "connected/gateway/ZeltoConnectedQuoteValidity.h"
 #include "connected/orders/ZeltoConnectedDeliveryModel.h"
 #include "connected/orders/ZeltoConnectedOrderDraftStore.h"
 #include "connected/orders/ZeltoConnectedServeDiscountClient.h"
@@ -549,7 +550,8 @@ void ZeltoConnectedRegisterWorkspace::showSection()
         sales.orderPane = std::move(pane);
         sales.chooseExportPath = m_exportChooser;
         m_salesHub = new ZeltoConnectedSalesHub(m_scope, m_context, accountTransport(m_account), m_documents, m_clock,
-                                                std::move(sales), m_state.openQuotesOnEntry ? Tab::quotes : Tab::orders);
+                                                std::move(sales), m_state.openQuotesOnEntry ? Tab::quotes : Tab::orders,
+                                                nullptr, quotesInputs());
         m_sectionSlot = zeltoWorkspacePanel(m_salesHub);
     } else if (m_section == ZeltoSection::cash) {
         m_sectionSlot = zeltoWorkspacePanel(cashSection());
@@ -561,6 +563,38 @@ void ZeltoConnectedRegisterWorkspace::showSection()
     }
     m_stack->addWidget(m_sectionSlot);
     m_stack->setCurrentWidget(m_sectionSlot);
+}
+
+ZeltoConnectedQuotesView::Inputs ZeltoConnectedRegisterWorkspace::quotesInputs()
+{
+    ZeltoConnectedQuotesView::Inputs quotes;
+    quotes.transport = &accountTransport(m_account);
+    quotes.scope = m_scope;
+    quotes.currency = m_context.tenant.currencyCode;
+    quotes.locale = m_context.tenant.locale;
+    quotes.timeZone = m_context.tenant.timezone;
+    quotes.cart = m_sale->quoteItems();
+    quotes.cartID = m_sale->quoteDraftID();
+    if (const auto& customer = m_sale->drafts().active.customer)
+        quotes.customerID = customer->id;
+    const Sale sale(m_sale.get());
+    quotes.searchCustomers = [sale](QString query) { return alive(sale).searchCustomers(std::move(query)); };
+    quotes.initialNotes = m_sale->draftNote();
+    quotes.composeOnEntry = m_state.openQuotesOnEntry && (m_sale->quoteOnly() || m_state.composeOnboardingQuote);
+    ZeltoConnectedAccount* account = &m_account;
+    const ZeltoConnectedScope scope = m_scope;
+    quotes.validityDays = [account, scope] { return ZeltoConnectedQuoteValidity::quoteDefaultValidityDays(*account, scope); };
+    // A converted quote's order opens in its pane over the register.
+    quotes.onOpenOrder = [self = QPointer<ZeltoConnectedRegisterWorkspace>(this)](const QString& orderID) {
+        if (!self)
+            return;
+        self->update([](State& state) { ++state.catalogRevision; });
+        self->setCounterSheet(ZeltoConnectedCounterSheet::linkedOrder(orderID, false));
+    };
+    quotes.documents = m_documents;
+    quotes.clock = &m_clock;
+    quotes.uiTesting = m_uiTesting;
+    return quotes;
 }
 
 void ZeltoConnectedRegisterWorkspace::refreshCash()

@@ -11,6 +11,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "connected/quotes/screen/ZeltoConnectedQuotesView.h"
 #include "connected/sale/screen/ZeltoConnectedSaleView.h"
 #include "connected/session/ZeltoCancelToken.h"
 #include "connected/session/ZeltoConnectedContext.h"
@@ -202,6 +203,8 @@ private:
     // The order panel's checkout sheet and customer picker, bound to the
     // sale through the panel's inputs.
     void bindSheets(ZeltoClock& clock, ZeltoThermalPrinter* printer);
+    // The sales section's quotes tab: the register's order and its customer.
+    ZeltoConnectedQuotesView::Inputs quotesInputs();
     ZeltoConnectedSaleView::Inputs panelInputs();
     // The counter-action row with the business task banner under it.
     QWidget* counterColumn(QWidget* parent);

@@ -2,7 +2,6 @@
 
 #include "connected/orders/wire/ZeltoConnectedQuoteWire.h"
 #include "connected/session/ZeltoConnectedError.h"
-#include "connected/session/ZeltoConnectedServiceID.h"
 
 namespace {
 
@@ -49,7 +48,7 @@ ZeltoConnectedQuoteRead ZeltoConnectedQuoteRead::document(QString id)
 
 std::pair<QString, ZeltoConnectedQuery> ZeltoConnectedQuoteRead::request(const QString& branchID) const
 {
-    using ZeltoConnectedServiceID::validID;
+    using ZeltoConnectedQuoteWire::validID;
     if (!validID(branchID) || (m_kind != Kind::list && !validID(m_id)))
         throw ZeltoConnectedError::invalidScope();
     ZeltoConnectedQuery query{{QStringLiteral("branch"), branchID}};

@@ -1,11 +1,11 @@
 #include "connected/orders/wire/ZeltoConnectedQuoteWrite.h"
 
+#include "connected/orders/wire/ZeltoConnectedQuoteWire.h"
 #include "connected/session/ZeltoConnectedError.h"
-#include "connected/session/ZeltoConnectedServiceID.h"
 
 std::pair<QString, ZeltoConnectedQuery> ZeltoConnectedQuoteWrite::request(const QString& branchID) const
 {
-    using ZeltoConnectedServiceID::validID;
+    using ZeltoConnectedQuoteWire::validID;
     if (!validID(branchID) || (m_kind != Kind::create && !validID(m_id)))
         throw ZeltoConnectedError::invalidScope();
     const QString sales = QStringLiteral("/api/sales/quotes/") + m_id;

@@ -47,7 +47,8 @@ ZeltoConnectedSalesHub::ZeltoConnectedSalesHub(ZeltoConnectedScope scope, ZeltoC
                                                ZeltoConnectedInvoiceTransport& invoiceTransport,
                                                std::shared_ptr<ZeltoConnectedDocumentCheck> documents,
                                                const ZeltoClock& clock, Sales sales,
-                                               Tab tab, QWidget* parent)
+                                               Tab tab, QWidget* parent,
+                                               std::optional<ZeltoConnectedQuotesView::Inputs> quotes)
     : QWidget(parent),
       m_scope(std::move(scope)),
       m_context(std::move(context)),
@@ -55,7 +56,8 @@ ZeltoConnectedSalesHub::ZeltoConnectedSalesHub(ZeltoConnectedScope scope, ZeltoC
       m_documents(std::move(documents)),
       m_clock(clock),
       m_sales(std::move(sales)),
-      m_tab(tab)
+      m_tab(tab),
+      m_quotes(std::move(quotes))
 {
     setObjectName(QStringLiteral("zelto-connected-sales"));
     auto* column = new QVBoxLayout(this);
@@ -129,6 +131,10 @@ QWidget* ZeltoConnectedSalesHub::content(Tab tab)
         return new ZeltoConnectedInvoicesView(m_scope, user.role, user.id, user.name.value_or(user.email.value_or(QString())),
                                               m_invoiceTransport, zone, ZeltoConnectedInvoiceService::application(),
                                               m_documents, m_clock, m_stack);
+    }
+    if (tab == Tab::quotes && m_quotes) {
+        ZeltoConnectedQuotesView::Inputs inputs = *m_quotes;
+        return new ZeltoConnectedQuotesView(std::move(inputs), m_stack);
     }
     QWidget* slot = emptyState(rawValue(tab), QStringLiteral("Disponible próximamente"), nullptr, m_stack);
     slot->setObjectName(QStringLiteral("zelto-slot-connected-sales-%1").arg(int(tab)));

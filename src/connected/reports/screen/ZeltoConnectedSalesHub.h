@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include "connected/reports/screen/ZeltoConnectedOrderWorkspace.h"
+#include "connected/quotes/screen/ZeltoConnectedQuotesView.h"
 #include "connected/session/ZeltoConnectedContext.h"
 #include "domain/ZeltoConnectedScope.h"
 #include "ui/ZeltoFileChooser.h"
@@ -49,7 +50,8 @@ public:
     ZeltoConnectedSalesHub(ZeltoConnectedScope scope, ZeltoConnectedContext context,
                            ZeltoConnectedInvoiceTransport& invoiceTransport,
                            std::shared_ptr<ZeltoConnectedDocumentCheck> documents, const ZeltoClock& clock,
-                           Sales sales, Tab tab = Tab::orders, QWidget* parent = nullptr);
+                           Sales sales, Tab tab = Tab::orders, QWidget* parent = nullptr,
+                           std::optional<ZeltoConnectedQuotesView::Inputs> quotes = std::nullopt);
 
     Tab tab() const { return m_tab; }
     void setTab(Tab tab);
@@ -68,6 +70,9 @@ private:
     const ZeltoClock& m_clock;
     Sales m_sales;
     Tab m_tab;
+    // What the "Cotizaciones" tab is built from; it shows "Disponible
+    // próximamente" without it.
+    std::optional<ZeltoConnectedQuotesView::Inputs> m_quotes;
     QButtonGroup* m_segments = nullptr;
     QStackedWidget* m_stack = nullptr;
     QWidget* m_shown = nullptr;
