@@ -1,0 +1,71 @@
+#include <gtest/gtest.h>
+
+#include "connected/workspace/WorkspaceTestFixture.h"
+#include "support/guide/ZeltoGuideHost.h"
+
+namespace {
+
+// The guide over the connected register: offered only while the cashier
+// could be interrupted.
+class ConnectedGuideTest : public RegisterSaleTest {
+protected:
+    void SetUp() override
+    {
+        RegisterSaleTest::SetUp();
+        ZeltoGuideHost::setMenuPublisher([this](ZeltoGuideHost::Action action) { menuAction = std::move(action); });
+    }
+    void TearDown() override
+    {
+        RegisterSaleTest::TearDown();
+        ZeltoGuideHost::setMenuPublisher({});
+    }
+    ZeltoGuideHost::Action menuAction;
+};
+
+TEST_F(ConnectedGuideTest, OffersTheGuideOnlyWhileTheRegisterIsFree)
+{
+    ZeltoConnectedRegisterWorkspace& open = settled();
+    EXPECT_TRUE(open.guideCanPresent());
+    EXPECT_TRUE(bool(menuAction));
+    EXPECT_EQ(open.guide().sheet(), nullptr);
+
+    open.setCounterSheet(ZeltoConnectedCounterSheet::of(ZeltoConnectedCounterSheet::Case::serve));
+    EXPECT_FALSE(open.guideCanPresent());
+    EXPECT_FALSE(bool(menuAction));
+    open.setCounterSheet(std::nullopt);
+    ASSERT_TRUE(until([&] { return open.guideCanPresent(); }));
+
+    // Quoting the sale is no editing state.
+    addTwoArticles(open);
+    holdQuotes = true;
+    named<QPushButton>("zelto-connected-sale-checkout")->click();
+    ASSERT_TRUE(until([&] { return open.sale().state().kind() != ZeltoConnectedSaleState::Case::editing; }));
+    EXPECT_FALSE(open.guideCanPresent());
+    EXPECT_FALSE(bool(menuAction));
+}
+
+TEST_F(ConnectedGuideTest, MenuOpensTheLibraryAndTheJumpSelectsTheSection)
+{
+    ZeltoConnectedRegisterWorkspace& open = settled();
+    ASSERT_TRUE(bool(menuAction));
+    menuAction();
+    ZeltoGuideSheet* sheet = open.guide().sheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->screen(), ZeltoGuideScreen::library);
+    auto* row = sheet->findChild<QAbstractButton*>(QStringLiteral("zelto-guide-lesson-cash.approve-close"));
+    ASSERT_NE(row, nullptr);
+    row->click();
+    sheet->findChild<QAbstractButton*>(QStringLiteral("zelto-guide-go-to-section"))->click();
+    ASSERT_TRUE(until([&] { return open.section() == ZeltoSection::cash; }));
+    EXPECT_EQ(open.guide().sheet(), nullptr);
+}
+
+TEST_F(ConnectedGuideTest, NoRegisterHostsNoGuide)
+{
+    open(true);
+    EXPECT_EQ(workspace->registerWorkspace(), nullptr);
+    EXPECT_TRUE(workspace->findChildren<ZeltoGuideHost*>().isEmpty());
+    EXPECT_FALSE(bool(menuAction));
+}
+
+}  // namespace
