@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "platform/ZeltoSettings.h"
+#include "support/guide/ZeltoGuideCatalog.h"
 #include "support/guide/ZeltoGuideSearch.h"
 #include "ui/ZeltoAccessibility.h"
 #include "ui/ZeltoCatalogSymbol.h"
@@ -52,20 +53,31 @@ QString availabilityNote(const ZeltoGuideLesson& lesson)
 // than being cut by the sidebar's width; drawn highlighted while selected.
 class LessonRow final : public QAbstractButton {
 public:
-    LessonRow(const QString& title, const QString& symbol)
+    explicit LessonRow(const QString& title)
     {
         setCheckable(true);
         setCursor(Qt::PointingHandCursor);
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(6, 3, 6, 3);
         row->setSpacing(8);
-        auto* icon = new QLabel;
-        icon->setPixmap(ZeltoCatalogSymbol::icon(symbol, 16).pixmap(16, 16));
-        row->addWidget(icon, 0, Qt::AlignTop);
-        m_title = plainLabel(title, ZeltoTextStyle::body);
-        m_title->setWordWrap(true);
-        row->addWidget(m_title, 1);
+        m_icon = new QLabel;
+        row->addWidget(m_icon, 0, Qt::AlignTop);
+        QLabel* label = plainLabel(title, ZeltoTextStyle::body);
+        label->setWordWrap(true);
+        row->addWidget(label, 1);
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+        setViewed(false);
+    }
+
+    void setViewed(bool viewed)
+    {
+        if (m_viewed == viewed)
+            return;
+        m_viewed = viewed;
+        m_icon->setPixmap(ZeltoCatalogSymbol::icon(viewed ? QStringLiteral("checkmark.circle")
+                                                          : QStringLiteral("doc.text"),
+                                                   16)
+                              .pixmap(16, 16));
     }
 
 protected:
@@ -83,7 +95,9 @@ protected:
     }
 
 private:
-    QLabel* m_title = nullptr;
+    QLabel* m_icon = nullptr;
+    // Unset until the first call draws a symbol.
+    std::optional<bool> m_viewed;
 };
 
 }  // namespace
@@ -215,6 +229,7 @@ ZeltoGuideLibrary::ZeltoGuideLibrary(ZeltoGuideMode mode, ZeltoSection section, 
 
     // The selection upkeep's first run: no list was shown before.
     m_state.shownIDs = {QStringLiteral("\n")};
+    buildSidebar();
     refresh();
 }
 
@@ -278,65 +293,91 @@ void ZeltoGuideLibrary::refresh()
             m_state.selectedID = shown.front();
         }
     }
-    rebuildSidebar(chapters);
+    updateSidebar(chapters);
     showDetail(chapters);
 }
 
-void ZeltoGuideLibrary::rebuildSidebar(const std::vector<ZeltoGuideChapter>& chapters)
+void ZeltoGuideLibrary::buildSidebar()
 {
-    const std::set<QString> viewed = viewedSet();
+    // Every row exists once, in catalogue order; a search only hides rows,
+    // since results keep that order. Typing never rebuilds the list.
     auto* list = new QWidget;
     auto* column = new QVBoxLayout(list);
     column->setContentsMargins(10, 6, 10, 6);
     column->setSpacing(0);
-    for (const ZeltoGuideChapter& chapter : chapters) {
-        auto* header = new QHBoxLayout;
-        header->setSpacing(6);
+    for (const ZeltoGuideChapter& chapter : ZeltoGuideCatalog::chapters()) {
+        auto* header = new QWidget;
+        auto* headerRow = new QHBoxLayout(header);
+        headerRow->setContentsMargins(0, 8, 0, 2);
+        headerRow->setSpacing(6);
         auto* headerIcon = new QLabel;
         headerIcon->setPixmap(ZeltoCatalogSymbol::icon(chapter.symbol, 14).pixmap(14, 14));
-        header->addWidget(headerIcon, 0, Qt::AlignTop);
+        headerRow->addWidget(headerIcon, 0, Qt::AlignTop);
         QLabel* headerTitle = plainLabel(chapter.title, ZeltoTextStyle::subheadline, QFont::DemiBold);
         headerTitle->setWordWrap(true);
         headerTitle->setForegroundRole(QPalette::PlaceholderText);
-        header->addWidget(headerTitle, 1);
-        column->addSpacing(8);
-        column->addLayout(header);
-        column->addSpacing(2);
+        headerRow->addWidget(headerTitle, 1);
+        column->addWidget(header);
+        m_headers[chapter.id] = header;
         for (const ZeltoGuideLesson& lesson : chapter.lessons) {
-            const bool isViewed = viewed.count(lesson.id) > 0;
-            auto* rowButton = new LessonRow(lesson.title, isViewed ? QStringLiteral("checkmark.circle")
-                                                                   : QStringLiteral("doc.text"));
+            auto* rowButton = new LessonRow(lesson.title);
             ZeltoAccessibility::identify(rowButton, QStringLiteral("zelto-guide-lesson-") + lesson.id, lesson.title);
-            rowButton->setAccessibleDescription(isViewed ? QStringLiteral("Lección vista") : QString());
-            rowButton->setChecked(m_state.selectedID == lesson.id);
             connect(rowButton, &QAbstractButton::clicked, this, [this, id = lesson.id] {
                 // Clicking the selected row again deselects it, as a list does.
                 select(m_state.selectedID == id ? std::nullopt : std::optional<QString>(id));
             });
             column->addWidget(rowButton);
+            m_rows[lesson.id] = rowButton;
         }
     }
     column->addStretch(1);
-    // Later: the click that asked for this may come from a row going away.
-    if (QWidget* old = m_listArea->takeWidget())
-        old->deleteLater();
     m_listArea->setWidget(list);
+}
+
+void ZeltoGuideLibrary::updateSidebar(const std::vector<ZeltoGuideChapter>& chapters)
+{
+    const std::set<QString> viewed = viewedSet();
+    std::set<QString> shownChapters;
+    std::set<QString> shownLessons;
+    for (const ZeltoGuideChapter& chapter : chapters) {
+        shownChapters.insert(chapter.id);
+        for (const ZeltoGuideLesson& lesson : chapter.lessons)
+            shownLessons.insert(lesson.id);
+    }
+    for (const auto& [id, header] : m_headers)
+        header->setVisible(shownChapters.count(id) > 0);
+    for (const auto& [id, row] : m_rows) {
+        auto* lessonRow = static_cast<LessonRow*>(row);
+        const bool isViewed = viewed.count(id) > 0;
+        lessonRow->setViewed(isViewed);
+        lessonRow->setAccessibleDescription(isViewed ? QStringLiteral("Lección vista") : QString());
+        lessonRow->setChecked(m_state.selectedID == id);
+        lessonRow->setVisible(shownLessons.count(id) > 0);
+    }
 }
 
 void ZeltoGuideLibrary::showDetail(const std::vector<ZeltoGuideChapter>& chapters)
 {
     m_clearSearch->setVisible(!m_state.query.isEmpty());
+    const std::set<QString> viewed = viewedSet();
     for (const ZeltoGuideChapter& chapter : chapters)
         for (const ZeltoGuideLesson& lesson : chapter.lessons)
             if (m_state.selectedID == lesson.id) {
-                if (QWidget* old = m_detailArea->takeWidget())
-                    old->deleteLater();
-                m_detailArea->setWidget(lessonDetail(lesson, chapter, viewedSet()));
+                // Rebuilt only when the lesson or its mark changes, so it
+                // starts at the top for a new lesson and typing costs nothing.
+                const std::pair<QString, bool> shown{lesson.id, viewed.count(lesson.id) > 0};
+                if (m_detailShown != shown || !m_detailArea->widget()) {
+                    if (QWidget* old = m_detailArea->takeWidget())
+                        old->deleteLater();
+                    m_detailArea->setWidget(lessonDetail(lesson, chapter, viewed));
+                    m_detailShown = shown;
+                }
                 m_pane->setCurrentWidget(m_detailArea);
                 return;
             }
     if (QWidget* old = m_detailArea->takeWidget())
         old->deleteLater();
+    m_detailShown.reset();
     m_pane->setCurrentWidget(m_emptyState);
 }
 

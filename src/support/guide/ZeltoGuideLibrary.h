@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 
@@ -48,7 +49,8 @@ public:
 
 private:
     void refresh();
-    void rebuildSidebar(const std::vector<ZeltoGuideChapter>& chapters);
+    void buildSidebar();
+    void updateSidebar(const std::vector<ZeltoGuideChapter>& chapters);
     void showDetail(const std::vector<ZeltoGuideChapter>& chapters);
     QWidget* lessonDetail(const ZeltoGuideLesson& lesson, const ZeltoGuideChapter& chapter,
                           const std::set<QString>& viewed);
@@ -71,4 +73,9 @@ private:
     QScrollArea* m_detailArea = nullptr;
     QWidget* m_emptyState = nullptr;
     QPushButton* m_clearSearch = nullptr;
+    // The sidebar's rows and chapter headings, by id.
+    std::map<QString, QWidget*> m_rows;
+    std::map<QString, QWidget*> m_headers;
+    // The lesson the detail pane was built for, and whether it was viewed.
+    std::optional<std::pair<QString, bool>> m_detailShown;
 };

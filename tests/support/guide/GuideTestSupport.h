@@ -32,7 +32,7 @@ inline bool shows(const QWidget& root, const QString& name)
 inline bool press(const QObject& root, const QString& name)
 {
     auto* button = root.findChild<QAbstractButton*>(name);
-    if (!button || !button->isEnabled())
+    if (!button || !button->isEnabled() || button->isHidden())
         return false;
     button->click();
     drain();
