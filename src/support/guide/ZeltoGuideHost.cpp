@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include "platform/ZeltoSettings.h"
+#include "support/guide/ZeltoGuideEntryButton.h"
 
 namespace {
 
@@ -66,6 +67,14 @@ void ZeltoGuideHost::addPublisher(Publisher publisher)
 {
     m_publishers.push_back(std::move(publisher));
     publish();
+}
+
+void ZeltoGuideHost::addEntryButton(ZeltoGuideEntryButton* button)
+{
+    addPublisher([button = QPointer<ZeltoGuideEntryButton>(button)](Action action) {
+        if (button)
+            button->setOpenGuide(std::move(action));
+    });
 }
 
 bool ZeltoGuideHost::eventFilter(QObject* watched, QEvent* event)

@@ -10,6 +10,7 @@
 #include "support/guide/ZeltoGuideSheet.h"
 
 class QWidget;
+class ZeltoGuideEntryButton;
 class ZeltoSettingsStore;
 
 // What a register window attaches once at its root to host the guide: it
@@ -41,8 +42,12 @@ public:
     bool canPresent() const { return m_canPresent; }
     // Every change runs the intro check again and republishes the action.
     void setCanPresent(bool canPresent);
-    // Another target of the open action, such as a help screen's entry button.
+    // Another target of the open action. The publisher is called until the
+    // host goes, so it must outlive the host or guard what it reaches.
     void addPublisher(Publisher publisher);
+    // A help screen's entry button, shown only while the window can present;
+    // the button may go before the host.
+    void addEntryButton(ZeltoGuideEntryButton* button);
 
     // The sheet on screen, if any.
     ZeltoGuideSheet* sheet() const { return m_sheet; }
