@@ -15,6 +15,7 @@
 #include "platform/ZeltoSettings.h"
 #include "support/guide/ZeltoGuideCatalog.h"
 #include "support/guide/ZeltoGuideSearch.h"
+#include "support/guide/ZeltoGuideText.h"
 #include "ui/ZeltoAccessibility.h"
 #include "ui/ZeltoCatalogSymbol.h"
 #include "ui/ZeltoRegisterStyle.h"
@@ -22,15 +23,9 @@
 
 namespace {
 
-constexpr int kSidebarWidth = 268;
+using ZeltoGuideText::plainLabel;
 
-QLabel* plainLabel(const QString& text, ZeltoTextStyle style, std::optional<QFont::Weight> weight = std::nullopt)
-{
-    auto* label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(ZeltoTypography::zelto(style, weight));
-    return label;
-}
+constexpr int kSidebarWidth = 268;
 
 QFrame* divider(QFrame::Shape shape)
 {

@@ -13,12 +13,15 @@
 #include <QVBoxLayout>
 
 #include "domain/ZeltoMoney.h"
+#include "support/guide/ZeltoGuideText.h"
 #include "ui/ZeltoAccessibility.h"
 #include "ui/ZeltoCatalogSymbol.h"
 #include "ui/ZeltoRegisterStyle.h"
 #include "ui/ZeltoTypography.h"
 
 namespace {
+
+using ZeltoGuideText::plainLabel;
 
 constexpr int kSteps = 3;
 const char* const kArticle = "Café americano";
@@ -52,14 +55,6 @@ constexpr Card kReferenceCards[3] = {
     {"shippingbox", "Inventario", "Administra productos, servicios, existencia y números rápidos."},
     {"square.grid.2x2", "Tu operación", "Consulta clientes, mesas de Vivid, pedidos de Zuzud y ajustes de equipo."},
 };
-
-QLabel* plainLabel(const QString& text, ZeltoTextStyle style, std::optional<QFont::Weight> weight = std::nullopt)
-{
-    auto* label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(ZeltoTypography::zelto(style, weight));
-    return label;
-}
 
 QWidget* previewCard(const Card& card, bool dark)
 {
