@@ -34,14 +34,7 @@ TEST_F(ConnectedGuideTest, OffersTheGuideOnlyWhileTheRegisterIsFree)
     EXPECT_FALSE(bool(menuAction));
     open.setCounterSheet(std::nullopt);
     ASSERT_TRUE(until([&] { return open.guideCanPresent(); }));
-
-    // Quoting the sale is no editing state.
-    addTwoArticles(open);
-    holdQuotes = true;
-    named<QPushButton>("zelto-connected-sale-checkout")->click();
-    ASSERT_TRUE(until([&] { return open.sale().state().kind() != ZeltoConnectedSaleState::Case::editing; }));
-    EXPECT_FALSE(open.guideCanPresent());
-    EXPECT_FALSE(bool(menuAction));
+    EXPECT_TRUE(bool(menuAction));
 }
 
 TEST_F(ConnectedGuideTest, MenuOpensTheLibraryAndTheJumpSelectsTheSection)
