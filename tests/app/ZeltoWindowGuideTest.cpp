@@ -16,10 +16,32 @@
 #include "platform/ZeltoSettings.h"
 #include "printing/ZeltoThermalPrinter.h"
 #include "support/LoopbackPrinter.h"
+#include "support/TestChild.h"
 #include "support/guide/ZeltoGuideHost.h"
 #include "support/guide/ZeltoGuideTour.h"
 
 namespace {
+
+// Another instance of the program: a register window of its own on the
+// same settings file. Exits 1 when the intro opened by itself, else 0.
+struct ChildRegister : LocalTest::Fixture {
+    void TestBody() override {}
+    using LocalTest::Fixture::business;
+    using LocalTest::Fixture::openDemo;
+};
+
+ZELTO_TEST_CHILD(guideWindowOnSettings)
+{
+    ZeltoQSettingsStore settings(arguments.value(0));
+    ZeltoThermalPrinter printer(settings);
+    ChildRegister business;
+    std::shared_ptr<ZeltoDemoRegister> store(business.openDemo(business.business()));
+    ZeltoWindow window(store, settings, printer, false, [] {});
+    window.resize(1280, 800);
+    window.show();
+    drainEvents();
+    return window.guide().sheet() ? 1 : 0;
+}
 
 // Register windows over real registers, with the stored settings in a file
 // of the test's folder as the program keeps them.
@@ -81,7 +103,7 @@ protected:
     }
 };
 
-TEST_F(WindowGuideTest, IntroOpensOnceAcrossWindowsModesAndProcesses)
+TEST_F(WindowGuideTest, IntroOpensOnceAcrossWindowsAndModes)
 {
     openWindow();
     ASSERT_NE(guide(), nullptr);
@@ -94,14 +116,17 @@ TEST_F(WindowGuideTest, IntroOpensOnceAcrossWindowsModesAndProcesses)
     EXPECT_EQ(guide(), nullptr);
     openWindow(true);
     EXPECT_EQ(guide(), nullptr);
+}
 
-    // Another instance on the same file, which started before the flag was
-    // written, reads it again before deciding.
-    settings = std::make_unique<ZeltoQSettingsStore>(path(QStringLiteral("settings.ini")));
-    window.reset();
-    printer = std::make_unique<ZeltoThermalPrinter>(*settings);
+TEST_F(WindowGuideTest, AnotherInstanceOnTheSameFileShowsTheIntroOnlyOnce)
+{
+    const QString file = path(QStringLiteral("settings.ini"));
+    // This instance read the file before the other one wrote the flag.
+    settings->value(QStringLiteral("zelto.appearance"));
+    EXPECT_EQ(TestChild::run(QStringLiteral("guideWindowOnSettings"), {file}), 1);
     openWindow();
     EXPECT_EQ(guide(), nullptr);
+    EXPECT_EQ(TestChild::run(QStringLiteral("guideWindowOnSettings"), {file}), 0);
 }
 
 TEST_F(WindowGuideTest, AWindowBusyWithItsOwnSheetShowsTheIntroOnceItCloses)
