@@ -11,6 +11,7 @@
 #include "app/AppTestSupport.h"
 #include "app/ZeltoGuideCommands.h"
 #include "app/ZeltoWindow.h"
+#include "domain/ZeltoError.h"
 #include "local/engine/LocalTestSupport.h"
 #include "local/engine/ZeltoDemoRegister.h"
 #include "platform/ZeltoSettings.h"
@@ -166,6 +167,10 @@ TEST_F(WindowGuideTest, MenuEntryFollowsWhetherTheWindowCanPresent)
         {"sheet closed", [this] { window->setSheet(std::nullopt); }, true},
         {"¿Vaciar la orden?", [this] { window->setShowClearConfirmation(true); }, false},
         {"confirmation gone", [this] { window->setShowClearConfirmation(false); }, true},
+        {"failure message",
+         [this] { window->perform([] { throw ZeltoError::invalid(QStringLiteral("Revisa el precio.")); }); }, false},
+        {"failure message closed",
+         [this] { window->findChild<QAbstractButton*>(QStringLiteral("zelto-local-failure-accept"))->click(); }, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
