@@ -61,4 +61,21 @@ TEST_F(ConnectedGuideTest, NoRegisterHostsNoGuide)
     EXPECT_FALSE(bool(menuAction));
 }
 
+// A sale under way keeps the guide away until the register is editing again.
+class ConnectedGuideSaleTest : public RegisterCheckoutTest {};
+
+TEST_F(ConnectedGuideSaleTest, ASaleUnderWayKeepsTheGuideAway)
+{
+    ZeltoConnectedRegisterWorkspace& open = settled();
+    addTwoArticles(open);
+    EXPECT_TRUE(open.guideCanPresent());
+    typeCash(open);
+    EXPECT_FALSE(open.guideCanPresent()) << "quoted";
+    inSheet<QPushButton>("zelto-connected-sale-submit")->click();
+    expectReceipt();
+    EXPECT_FALSE(open.guideCanPresent()) << "receipt";
+    newSale(open);
+    EXPECT_TRUE(open.guideCanPresent());
+}
+
 }  // namespace
