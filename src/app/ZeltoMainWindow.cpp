@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QScreen>
 #include <QStyle>
 
@@ -15,6 +16,7 @@
 #include "app/ZeltoGuideCommands.h"
 #include "app/ZeltoNativeCloseGuard.h"
 #include "platform/ZeltoSettings.h"
+#include "support/guide/ZeltoGuideHost.h"
 #include "ui/ZeltoTypography.h"
 
 ZeltoMainWindow::ZeltoMainWindow(Quembino_ZeltoApp& app, QWidget* parent)
@@ -43,6 +45,12 @@ ZeltoMainWindow::ZeltoMainWindow(Quembino_ZeltoApp& app, QWidget* parent)
     programMenu->insertAction(quit, settings);
     programMenu->insertSeparator(quit);
     m_guideCommands = new ZeltoGuideCommands(menuBar());
+    // The register window on screen publishes its guide action to the menu.
+    ZeltoGuideHost::setMenuPublisher([commands = QPointer<ZeltoGuideCommands>(m_guideCommands)](
+                                         ZeltoGuideHost::Action action) {
+        if (commands)
+            commands->setGuideAction(std::move(action));
+    });
 
     m_content = new ContentView(app, this);
     setCentralWidget(m_content);

@@ -1,5 +1,6 @@
 #include "app/ZeltoWindow.h"
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -44,6 +45,8 @@
 #include "printing/ZeltoReceiptView.h"
 #include "printing/ZeltoSystemPrint.h"
 #include "printing/ZeltoThermalCashClose.h"
+#include "platform/ZeltoSettings.h"
+#include "support/guide/ZeltoGuideHost.h"
 #include "ui/ZeltoAccessibility.h"
 #include "ui/ZeltoBranchClock.h"
 #include "ui/ZeltoRegisterShiftBadge.h"
@@ -143,13 +146,28 @@ ZeltoWindow::ZeltoWindow(std::shared_ptr<ZeltoDemoRegister> store, ZeltoSettings
     body->addWidget(detail, 1);
     root->addLayout(body, 1);
 
-    // Slot: the in-app guide, in the local or demonstration mode, on the
-    // current section, presentable only while no sheet, confirmation or alert
-    // is up, with setSelection() as its way to open a section.
+    QStringList arguments = QCoreApplication::arguments();
+    if (m_uiTesting && !ZeltoSettings::isUITesting(arguments))
+        arguments.append(QString::fromLatin1(ZeltoSettings::kUITestingArgument));
+    m_guide = new ZeltoGuideHost(
+        this, m_store->isFreeLocal() ? ZeltoGuideMode::local : ZeltoGuideMode::demonstration, m_settings, arguments,
+        [this] { return section(); }, [this](ZeltoSection chosen) { setSelection(chosen); });
 
     connect(m_store.get(), &ZeltoDemoRegister::stateChanged, this, &ZeltoWindow::refresh);
     refresh();
     showSection();
+    updateGuide();
+}
+
+bool ZeltoWindow::guideCanPresent() const
+{
+    return !m_sheet && !m_showClearConfirmation && !m_failure;
+}
+
+void ZeltoWindow::updateGuide()
+{
+    if (m_guide)
+        m_guide->setCanPresent(guideCanPresent());
 }
 
 ZeltoWindow::~ZeltoWindow()
@@ -417,6 +435,7 @@ bool ZeltoWindow::perform(const std::function<void()>& action)
 void ZeltoWindow::setFailure(const QString& message)
 {
     m_failure = message;
+    updateGuide();
     if (m_failureAlert && m_store->changedElsewhere()
         && !m_failureAlert->findChild<QPushButton*>(QStringLiteral("zelto-local-reload"))) {
         // The way back needs a new alert: buttons of an open one stay as
@@ -448,6 +467,7 @@ void ZeltoWindow::setFailure(const QString& message)
         connect(alert, &QMessageBox::finished, this, [this, alert, reload] {
             if (m_failureAlert == alert)
                 m_failure.reset();
+            updateGuide();
             alert->deleteLater();
             if (reload && alert->clickedButton() == reload)
                 reloadFromFile();
@@ -614,6 +634,7 @@ void ZeltoWindow::setShowClearConfirmation(bool show)
         box->hide();
         box->deleteLater();
     }
+    updateGuide();
 }
 
 void ZeltoWindow::presentClearConfirmation()
@@ -636,6 +657,7 @@ void ZeltoWindow::presentClearConfirmation()
             m_showClearConfirmation = false;
         }
         box->deleteLater();
+        updateGuide();
         if (cleared)
             perform([this] { m_store->clearOrder(); });
     });
@@ -663,6 +685,7 @@ void ZeltoWindow::setSheet(std::optional<ZeltoSheet> sheet)
         m_sheet.reset();
     if (m_sheet)
         presentSheet();
+    updateGuide();
 }
 
 void ZeltoWindow::presentSheet()
@@ -677,6 +700,7 @@ void ZeltoWindow::presentSheet()
             m_sheet.reset();
         }
         dialog->deleteLater();
+        updateGuide();
     });
     m_sheetDialog = dialog;
     dialog->open();

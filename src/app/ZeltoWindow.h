@@ -25,6 +25,7 @@ class ZeltoRegisterShiftBadge;
 class ZeltoCatalogView;
 class ZeltoDemoOperatorProfile;
 class ZeltoDemoRegister;
+class ZeltoGuideHost;
 struct ZeltoOrder;
 class ZeltoPOSSidebar;
 class ZeltoQuickNumbers;
@@ -131,6 +132,11 @@ public:
     // The clock of the quotes and approvals sheets (validity days, expiry).
     void setClock(ZeltoClock& clock);
 
+    // The in-app guide attached to this window.
+    ZeltoGuideHost& guide() const { return *m_guide; }
+    // Whether the guide may appear: no sheet, confirmation or alert is up.
+    bool guideCanPresent() const;
+
     // "Zelto Ondravel" or "Demostración".
     QString modeTitle() const;
     // The business name, or "Centro" in the demonstration.
@@ -170,6 +176,7 @@ private:
     void presentWorkspace();
     void presentClearConfirmation();
     void followSettingsRequest();
+    void updateGuide();
 
     std::shared_ptr<ZeltoDemoRegister> m_store;
     ZeltoSettingsStore& m_settings;
@@ -214,4 +221,5 @@ private:
     QPointer<QMessageBox> m_failureAlert;
     QPointer<QMessageBox> m_lostOrderAlert;
     QPointer<QDialog> m_sheetDialog;
+    ZeltoGuideHost* m_guide = nullptr;
 };

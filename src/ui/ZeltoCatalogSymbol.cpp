@@ -195,6 +195,72 @@ bool paint(QPainter& painter, const QString& name, const QRectF& box, const QCol
             check.lineTo(at(0.66, 0.38));
             painter.drawPath(check);
         }
+    } else if (name == QLatin1String("xmark")) {
+        painter.drawLine(at(0.24, 0.24), at(0.76, 0.76));
+        painter.drawLine(at(0.76, 0.24), at(0.24, 0.76));
+    } else if (name == QLatin1String("checkmark")) {
+        QPainterPath check;
+        check.moveTo(at(0.18, 0.54));
+        check.lineTo(at(0.4, 0.76));
+        check.lineTo(at(0.84, 0.26));
+        painter.drawPath(check);
+    } else if (name == QLatin1String("checkmark.circle.fill")) {
+        painter.setBrush(color);
+        painter.drawEllipse(span(0.1, 0.1, 0.8, 0.8));
+        QPen mark = pen;
+        mark.setColor(Qt::white);
+        painter.setPen(mark);
+        QPainterPath check;
+        check.moveTo(at(0.32, 0.52));
+        check.lineTo(at(0.45, 0.64));
+        check.lineTo(at(0.68, 0.38));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(check);
+    } else if (name == QLatin1String("magnifyingglass") || name == QLatin1String("doc.text.magnifyingglass")) {
+        if (name == QLatin1String("doc.text.magnifyingglass")) {
+            painter.drawRoundedRect(span(0.16, 0.08, 0.5, 0.72), side * 0.05, side * 0.05);
+            painter.drawEllipse(span(0.46, 0.46, 0.3, 0.3));
+            painter.drawLine(at(0.72, 0.72), at(0.88, 0.88));
+        } else {
+            painter.drawEllipse(span(0.14, 0.14, 0.5, 0.5));
+            painter.drawLine(at(0.57, 0.57), at(0.86, 0.86));
+        }
+    } else if (name == QLatin1String("info.circle")) {
+        painter.drawEllipse(span(0.1, 0.1, 0.8, 0.8));
+        painter.drawLine(at(0.5, 0.46), at(0.5, 0.7));
+        painter.drawPoint(at(0.5, 0.31));
+    } else if (name == QLatin1String("arrow.forward")) {
+        painter.drawLine(at(0.16, 0.5), at(0.84, 0.5));
+        painter.drawLine(at(0.58, 0.24), at(0.84, 0.5));
+        painter.drawLine(at(0.58, 0.76), at(0.84, 0.5));
+    } else if (name == QLatin1String("arrow.counterclockwise")) {
+        painter.drawArc(span(0.16, 0.16, 0.68, 0.68), 120 * 16, 280 * 16);
+        painter.drawLine(at(0.26, 0.14), at(0.32, 0.33));
+        painter.drawLine(at(0.32, 0.33), at(0.12, 0.36));
+    } else if (name == QLatin1String("book.closed")) {
+        painter.drawRoundedRect(span(0.2, 0.1, 0.6, 0.8), side * 0.06, side * 0.06);
+        painter.drawLine(at(0.32, 0.1), at(0.32, 0.9));
+    } else if (name == QLatin1String("creditcard")) {
+        painter.drawRoundedRect(span(0.08, 0.22, 0.84, 0.56), side * 0.07, side * 0.07);
+        painter.drawLine(at(0.08, 0.38), at(0.92, 0.38));
+        painter.drawLine(at(0.2, 0.62), at(0.4, 0.62));
+    } else if (name == QLatin1String("sparkles")) {
+        QPainterPath star;
+        star.moveTo(at(0.42, 0.12));
+        star.quadTo(at(0.46, 0.46), at(0.76, 0.5));
+        star.quadTo(at(0.46, 0.54), at(0.42, 0.88));
+        star.quadTo(at(0.38, 0.54), at(0.08, 0.5));
+        star.quadTo(at(0.38, 0.46), at(0.42, 0.12));
+        painter.drawPath(star);
+        painter.drawLine(at(0.8, 0.1), at(0.8, 0.3));
+        painter.drawLine(at(0.7, 0.2), at(0.9, 0.2));
+    } else if (name == QLatin1String("cup.and.saucer")) {
+        painter.drawRoundedRect(span(0.2, 0.24, 0.46, 0.42), side * 0.08, side * 0.08);
+        painter.drawArc(span(0.6, 0.32, 0.22, 0.22), -90 * 16, 180 * 16);
+        painter.drawLine(at(0.1, 0.82), at(0.86, 0.82));
+    } else if (name == QLatin1String("externaldrive")) {
+        painter.drawRoundedRect(span(0.08, 0.3, 0.84, 0.4), side * 0.08, side * 0.08);
+        painter.drawPoint(at(0.76, 0.5));
     } else {
         drawn = false;
     }

@@ -16,7 +16,10 @@ class QPainter;
 // screens' "calendar", "arrow.clockwise", "list.bullet.rectangle",
 // "arrow.left.arrow.right", "doc.text", "checkmark.seal",
 // "clock.badge.exclamationmark", "exclamationmark.shield",
-// "person.badge.shield.checkmark".
+// "person.badge.shield.checkmark", and the guide's "xmark", "checkmark",
+// "checkmark.circle.fill", "magnifyingglass", "doc.text.magnifyingglass",
+// "info.circle", "arrow.forward", "arrow.counterclockwise", "book.closed",
+// "creditcard", "sparkles", "cup.and.saucer", "externaldrive".
 namespace ZeltoCatalogSymbol {
 
 // Draws `name` centred in `box` (a square is best) with strokes of `color`;

@@ -2,6 +2,7 @@
 
 #include <QDesktopServices>
 #include <QDialogButtonBox>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -46,7 +47,9 @@
 #include "connected/workspace/ZeltoConnectedRegisterStatusItem.h"
 #include "connected/workspace/ZeltoConnectedScannedOrder.h"
 #include "entry/store/ZeltoQuickNumbers.h"
+#include "platform/ZeltoSettings.h"
 #include "printing/ZeltoPrinterRouteSymbol.h"
+#include "support/guide/ZeltoGuideHost.h"
 #include "ui/ZeltoAccessibility.h"
 #include "ui/ZeltoOperationWidgets.h"
 #include "ui/ZeltoRegisterShiftBadge.h"
@@ -350,6 +353,23 @@ ZeltoConnectedRegisterWorkspace::ZeltoConnectedRegisterWorkspace(
     setCanChangeWorkspace(m_sale->canChangeWorkspace());
     applyLock();
 
+    // The in-app guide, over the register only while the cashier could be
+    // interrupted: settled, in this scope, idle, with no counter sheet and
+    // nothing being charged.
+    QStringList arguments = QCoreApplication::arguments();
+    if (uiTesting && !ZeltoSettings::isUITesting(arguments))
+        arguments.append(QString::fromLatin1(ZeltoSettings::kUITestingArgument));
+    m_guide = new ZeltoGuideHost(
+        this, ZeltoGuideMode::connected, settings, arguments, [this] { return m_section; },
+        [this](ZeltoSection chosen) {
+            if (m_selectSection)
+                m_selectSection(chosen);
+        });
+    connect(this, &ZeltoConnectedRegisterWorkspace::changed, this, &ZeltoConnectedRegisterWorkspace::updateGuide);
+    connect(&m_account, &ZeltoConnectedAccount::changed, this, &ZeltoConnectedRegisterWorkspace::updateGuide);
+    connect(m_sale.get(), &ZeltoConnectedSaleModel::stateChanged, this, &ZeltoConnectedRegisterWorkspace::updateGuide);
+    updateGuide();
+
     // The delivery orders follow the window's phase, until a caller sets it.
     m_scenePhase = QGuiApplication::applicationState();
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState phase) {
@@ -362,8 +382,24 @@ ZeltoConnectedRegisterWorkspace::ZeltoConnectedRegisterWorkspace(
         this, [this] { restartDeliveryPolling(); }, Qt::QueuedConnection);
 }
 
+bool ZeltoConnectedRegisterWorkspace::guideCanPresent() const
+{
+    return m_state.initialRegisterSettled && m_account.scope() == m_scope && !m_account.isBusy()
+        && !m_state.counterSheet && !m_state.queuedLinkedOrder && m_sale
+        && m_sale->state().kind() == ZeltoConnectedSaleState::Case::editing;
+}
+
+void ZeltoConnectedRegisterWorkspace::updateGuide()
+{
+    if (m_guide)
+        m_guide->setCanPresent(guideCanPresent());
+}
+
 ZeltoConnectedRegisterWorkspace::~ZeltoConnectedRegisterWorkspace()
 {
+    // The guide's sheet and its menu action go before the models they read.
+    delete m_guide;
+    m_guide = nullptr;
     m_listening.cancel();
     // A counter sheet closing with the register is no dismissal to follow.
     if (m_sheet)

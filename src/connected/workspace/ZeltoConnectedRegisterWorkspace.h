@@ -45,6 +45,7 @@ class QDialog;
 class ZeltoRegisterShiftBadge;
 class ZeltoSellingLayout;
 class ZeltoSettingsNavigation;
+class ZeltoGuideHost;
 class ZeltoSettingsStore;
 class ZeltoConnectedCatalogView;
 class ZeltoConnectedProofChooser;
@@ -169,6 +170,11 @@ public:
     void validateQuickNumberOrder(const QUuid& orderID) const;
     QCoro::Task<ZeltoQuickNumberItem> lookupQuickNumber(int64_t number, const QUuid& orderID) const;
 
+    // The in-app guide attached to this register.
+    ZeltoGuideHost& guide() const { return *m_guide; }
+    // Whether the guide may appear over the register now.
+    bool guideCanPresent() const;
+
     // Whether the register is idle enough to suggest the first task.
     bool businessTaskEligible() const;
     // The task the banner offers now, if any.
@@ -185,6 +191,7 @@ private:
     template <typename Change>
     void update(Change&& change);
     void showSection();
+    void updateGuide();
     // Reads the cash shift again for the cash section on screen, in place
     // of a reload still running for it.
     void refreshCash();
@@ -269,6 +276,7 @@ private:
     // What the order of a counter sheet attaches proofs with.
     std::shared_ptr<ZeltoConnectedProofChooser> m_proofChooser;
     bool m_uiTesting = false;
+    ZeltoGuideHost* m_guide = nullptr;
     std::optional<ZeltoSection> m_shownSection;
     QWidget* m_sectionSlot = nullptr;
     QPointer<ZeltoConnectedCustomersView> m_customers;
