@@ -1,0 +1,302 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+
+#include "connected/orders/kiosk/ZeltoConnectedKioskDevicesModel.h"
+#include "connected/session/ZeltoConnectedError.h"
+#include "support/FakeClock.h"
+#include "support/WaitFor.h"
+
+namespace {
+
+using Model = ZeltoConnectedKioskDevicesModel;
+using Action = ZeltoConnectedKioskDeviceAction;
+
+const ZeltoConnectedScope kScope{"tenant-1", "tdoc-1", "branch-1", QString("reg-1")};
+
+ZeltoConnectedContext context(const QString& role = "ventas")
+{
+    ZeltoConnectedContext c;
+    c.user.id = "42";
+    c.user.role = role;
+    c.tenant.tenantId = "tenant-1";
+    c.tenant.documentId = "tdoc-1";
+    c.branch.documentId = "branch-1";
+    c.branch.name = "Centro";
+    c.activeModules = {"pos"};
+    c.hasPOSAccess = true;
+    return c;
+}
+
+QString deviceJson(const QString& id, const QString& actor, const QString& status = "active")
+{
+    return QStringLiteral(R"({"documentId":"%1","installationId":"0f8e2a54-3c1b-4d6e-9a77-1b2c3d4e5f60","name":"Caja %1",)"
+                          R"("branchDocumentId":"branch-1","registerDocumentId":"reg-1","authorizedByActorId":"%2",)"
+                          R"("createdAt":"2026-03-14T18:00:00Z","lastSeenAt":null,"revokedAt":%3,"status":"%4"})")
+        .arg(id, actor, status == "revoked" ? QStringLiteral("\"2026-03-14T18:30:00Z\"") : QStringLiteral("null"), status);
+}
+
+// The service's kiosk devices in memory: pairings kept by command id (the
+// same command again is the same pairing), faults for the next command.
+struct DeviceDesk {
+    std::map<QString, QString> devices{{"dev-1", deviceJson("dev-1", "42")}, {"dev-2", deviceJson("dev-2", "7")}};
+    int64_t used = 2;
+    int64_t additional = 0;
+    std::map<QUuid, QString> pairings;
+    std::vector<QByteArray> bodies;
+    std::optional<int64_t> failStatus;
+    bool dropAfterApplying = false;
+    std::function<void()> beforeReply;
+
+    QByteArray status() const
+    {
+        QStringList rows;
+        for (const auto& [id, json] : devices)
+            rows.append(json);
+        const int64_t limit = additional + 3;
+        return QStringLiteral(R"({"data":{"capacity":{"baseSlots":3,"additionalSlots":%1,"limit":%2,"used":%3,"available":%4},"devices":[%5]}})")
+            .arg(additional).arg(limit).arg(used).arg(std::max<int64_t>(limit - used, 0)).arg(rows.join(','))
+            .toUtf8();
+    }
+
+    QCoro::Task<QByteArray> send(Action action, ZeltoConnectedScope scope)
+    {
+        const auto [path, body] = action.request(scope);
+        bodies.push_back(body);
+        if (beforeReply)
+            std::exchange(beforeReply, {})();
+        if (const auto code = std::exchange(failStatus, std::nullopt))
+            throw ZeltoConnectedError::status(*code);
+        const JsonValue json = parseJson(body);
+        QByteArray reply;
+        if (path.endsWith("status")) {
+            reply = status();
+        } else if (path.endsWith("pairing")) {
+            pairings.emplace(QUuid::fromString(json.find("commandId")->toQString()), json.find("code")->toQString());
+            reply = R"({"data":{"pairingId":"pair-1","expiresAt":"2026-03-14T18:10:00Z"}})";
+        } else {
+            const QString id = json.find("deviceDocumentId")->toQString();
+            devices[id] = deviceJson(id, id == "dev-1" ? "42" : "7", "revoked");
+            --used;
+            reply = QStringLiteral(R"({"data":%1,"deduplicated":false})").arg(devices[id]).toUtf8();
+        }
+        if (std::exchange(dropAfterApplying, false))
+            throw ZeltoConnectedError::unavailable();
+        co_return reply;
+    }
+};
+
+class DevicesModelTest : public ::testing::Test {
+protected:
+    FakeClock clock;
+    DeviceDesk desk;
+    bool current = true;
+    bool writable = true;
+    int intents = 0;
+
+    std::unique_ptr<Model> model(const ZeltoConnectedContext& c = context(), ZeltoConnectedScope scope = kScope)
+    {
+        return std::make_unique<Model>(
+            scope, c, [this] { return current; }, [this] { return writable; },
+            [this] {
+                ++intents;
+                return ZeltoConnectedKioskPairingIntent::generate();
+            },
+            [this](Action action, ZeltoConnectedScope s) { return desk.send(std::move(action), std::move(s)); });
+    }
+
+    static void run(QCoro::Task<> task)
+    {
+        bool done = false;
+        auto waiting = [&]() -> QCoro::Task<> {
+            co_await task;
+            done = true;
+        }();
+        waitFor([&] { return done; });
+    }
+};
+
+TEST_F(DevicesModelTest, NothingForWhoCannotManage)
+{
+    auto noModule = context();
+    noModule.activeModules = {"pos-lite"};
+    auto noAccess = context();
+    noAccess.hasPOSAccess = false;
+    auto otherBranchScope = kScope;
+    otherBranchScope.branchID = "branch-2";
+    auto noRegister = kScope;
+    noRegister.registerID.reset();
+    struct Case {
+        const char* name;
+        ZeltoConnectedContext context;
+        ZeltoConnectedScope scope;
+    };
+    const Case cases[] = {
+        {"an unknown role", context("owner"), kScope},
+        {"no pos module", noModule, kScope},
+        {"no register access", noAccess, kScope},
+        {"another branch", context(), otherBranchScope},
+        {"no register", context(), noRegister},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        desk.bodies.clear();
+        auto m = model(c.context, c.scope);
+        run(m->refresh());
+        run(m->createPairing(clock.now()));
+        EXPECT_FALSE(m->canManage());
+        EXPECT_FALSE(m->canPair(clock.now()));
+        EXPECT_TRUE(desk.bodies.empty());
+        EXPECT_EQ(m->state(), Model::State());
+    }
+}
+
+TEST_F(DevicesModelTest, EnablingRules)
+{
+    auto m = model(context("supervisor"));
+    run(m->refresh());
+    ASSERT_TRUE(m->state().listVerified);
+    const auto device = m->state().snapshot->devices.at(0);
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        bool pair, copy, revoke;
+    };
+    const QDateTime now = clock.now();
+    const Case cases[] = {
+        {"a verified list with a free slot", [] {}, true, false, true},
+        {"no write allowed", [&] { writable = false; }, false, false, false},
+        {"no slot free", [&] { desk.used = 3; run(m->refresh()); }, false, false, true},
+        {"no slot, a lost pairing", [&] {
+             desk.dropAfterApplying = true;
+             run(m->createPairing(now));
+             desk.used = 3;
+             run(m->refresh());
+         }, true, false, true},
+        {"a valid code a second before expiry", [&] { run(m->createPairing(now)); m->copyCode(now, [](const QString&) { return true; }); }, false, true, true},
+        {"another session", [&] { current = false; }, false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        desk = DeviceDesk();
+        current = true;
+        writable = true;
+        m = model(context("supervisor"));
+        run(m->refresh());
+        c.arrange();
+        // The pairing the fake confirms expires at 18:10; the clock says 18:00.
+        EXPECT_EQ(m->canPair(now), c.pair);
+        EXPECT_EQ(m->canCopy(now), c.copy);
+        EXPECT_EQ(m->canRevoke(device), c.revoke);
+    }
+    // At the expiry itself the code is spent.
+    desk = DeviceDesk();
+    current = true;
+    m = model(context("supervisor"));
+    run(m->refresh());
+    run(m->createPairing(now));
+    const QDateTime at = m->state().pairing->expiresAt;
+    EXPECT_TRUE(m->canCopy(at.addSecs(-1)));
+    EXPECT_FALSE(m->canPair(at.addSecs(-1)));
+    EXPECT_FALSE(m->canCopy(at));
+    EXPECT_TRUE(m->canPair(at));
+    run(m->createPairing(at));
+    EXPECT_EQ(desk.pairings.size(), 2u) << "a new code after the old one expired";
+}
+
+TEST_F(DevicesModelTest, ALostPairingAnswerIsAskedAgainWithTheSameCommand)
+{
+    auto m = model();
+    run(m->refresh());
+    desk.dropAfterApplying = true;
+    run(m->createPairing(clock.now()));
+    EXPECT_TRUE(m->needsPairingRecovery());
+    EXPECT_EQ(m->state().failure, QString::fromUtf8(Model::kPairingUnconfirmed));
+    EXPECT_FALSE(m->state().pairing);
+    run(m->createPairing(clock.now()));
+    ASSERT_TRUE(m->state().pairing);
+    EXPECT_FALSE(m->needsPairingRecovery());
+    EXPECT_EQ(intents, 1);
+    EXPECT_EQ(desk.pairings.size(), 1u) << "the fake holds one pairing";
+    EXPECT_EQ(desk.bodies.at(1), desk.bodies.at(2)) << "the same command id and code went out again";
+    EXPECT_EQ(m->state().pairing->code, desk.pairings.begin()->second);
+
+    QString copied;
+    m->copyCode(clock.now(), [&](const QString& text) {
+        copied = text;
+        return true;
+    });
+    EXPECT_EQ(copied, m->state().pairing->code);
+    EXPECT_EQ(copied.size(), 12) << "ungrouped";
+    EXPECT_EQ(m->state().notice, QString::fromUtf8(Model::kCopied));
+    m->copyCode(clock.now(), [](const QString&) { return false; });
+    EXPECT_EQ(m->state().failure, QString::fromUtf8(Model::kCopyFailed));
+    EXPECT_FALSE(m->state().notice);
+}
+
+TEST_F(DevicesModelTest, ARegisterSwitchDropsTheReplySilently)
+{
+    auto m = model();
+    run(m->refresh());
+    desk.beforeReply = [this] { current = false; };
+    run(m->createPairing(clock.now()));
+    EXPECT_FALSE(m->state().busy);
+    EXPECT_FALSE(m->state().failure);
+    EXPECT_FALSE(m->state().pairing);
+    EXPECT_TRUE(m->state().pendingPairing) << "the intent stays pending";
+
+    current = true;
+    desk.beforeReply = [this] { current = false; };
+    run(m->refresh());
+    EXPECT_FALSE(m->state().listVerified);
+    EXPECT_FALSE(m->state().failure);
+}
+
+TEST_F(DevicesModelTest, ListFailuresKeepTheLastList)
+{
+    auto m = model();
+    run(m->refresh());
+    const auto listed = m->state().snapshot;
+    struct Case {
+        const char* name;
+        std::optional<int64_t> status;
+        const char* failure;
+    };
+    const Case cases[] = {
+        {"403", 403, Model::kForbidden},
+        {"500", 500, Model::kListFailed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        desk.failStatus = c.status;
+        run(m->refresh());
+        EXPECT_EQ(m->state().failure, QString::fromUtf8(c.failure));
+        EXPECT_EQ(m->state().snapshot, listed);
+        EXPECT_FALSE(m->state().listVerified);
+        EXPECT_FALSE(m->canRevoke(listed->devices.at(0)));
+    }
+}
+
+TEST_F(DevicesModelTest, RevocationByRole)
+{
+    auto m = model(context("ventas"));
+    run(m->refresh());
+    const auto mine = m->state().snapshot->devices.at(0);
+    const auto theirs = m->state().snapshot->devices.at(1);
+    EXPECT_TRUE(m->mayRevoke(mine));
+    EXPECT_FALSE(m->mayRevoke(theirs));
+    run(m->revoke(theirs));
+    EXPECT_EQ(desk.bodies.size(), 1u) << "a sales operator cannot revoke another's device";
+
+    desk.failStatus = 500;
+    run(m->revoke(mine));
+    EXPECT_EQ(m->state().failure, QString::fromUtf8(Model::kRevocationUnconfirmed));
+    run(m->revoke(mine));
+    EXPECT_EQ(m->state().notice, QString::fromUtf8(Model::kRevoked));
+    EXPECT_EQ(m->state().snapshot->devices.at(0).status, ZeltoConnectedKioskDevice::Status::revoked);
+    EXPECT_EQ(m->state().snapshot->capacity.used, 1);
+    EXPECT_FALSE(m->canRevoke(mine)) << "the listed device changed";
+}
+
+}  // namespace
