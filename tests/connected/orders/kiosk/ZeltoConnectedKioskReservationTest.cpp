@@ -10,7 +10,7 @@
 #include "connected/sale/wire/ZeltoConnectedSaleError.h"
 #include "connected/session/ZeltoCancelled.h"
 #include "connected/session/ZeltoConnectedError.h"
-#include "support/FakeServiceCatalog.h"
+#include "connected/orders/kiosk/KioskDesk.h"
 #include "support/WaitFor.h"
 
 namespace {
@@ -21,82 +21,23 @@ using Case = ZeltoConnectedKioskReservationError::Case;
 const ZeltoConnectedScope kScope{"tenant-1", "tdoc-1", "branch-1", QString("reg-1")};
 const ZeltoConnectedOwner kOwner{{"42", "tenant-1", "tdoc-1", "branch-1", "reg-1"}, "device-1"};
 
-// The service's side of kiosk orders, in memory: one order, the claims it
-// applied (counted by content, not by claim id) and one fault for the next
-// claim.
-struct KioskDesk {
-    enum class Fault { none, dropBefore, dropAfter, conflict, serverError, malformed, notSent };
-
-    JsonValue order = KioskOrderSamples::order(R"({"lines":[{"productDocumentId":"p-1","quantity":2},{"productDocumentId":"p-2","quantity":1}]})");
-    std::vector<JsonValue> catalog = FakeServiceCatalog::cafeAndTea();
-    Fault fault = Fault::none;
-    std::vector<QByteArray> claimBodies;
-    int claimsApplied = 0;
-    int reads = 0;
-    int catalogLoads = 0;
-
-    Order current() const { return ZeltoConnectedJson::fromJson<Order>(order); }
-
-    // Applies a claim for `owner` as the service does: the same claim id
-    // again is answered as before; another one on a claimed order is 409.
-    QByteArray apply(const QByteArray& body, const ZeltoConnectedOwner& owner)
-    {
-        const JsonValue handoff = parseJson(body);
-        const QString claimID = handoff.find("claimId")->toQString();
-        const Order now = current();
-        if (now.claim) {
-            if (now.claim->claimId != QUuid::fromString(claimID))
-                throw ZeltoConnectedError::status(409);
-        } else {
-            ++claimsApplied;
-            order.set("status", "claimed");
-            order.set("claim", JsonValue(JsonValue::Object{{"claimId", claimID},
-                                                            {"actorId", owner.destination.userId},
-                                                            {"registerDocumentId", owner.destination.registerId}}));
-        }
-        return KioskOrderSamples::readReply(order);
-    }
-
-    ZeltoConnectedKioskReservation reservation(const QString& journalFolder, ZeltoConnectedOwner owner = kOwner,
-                                               ZeltoConnectedScope scope = kScope)
-    {
-        ZeltoConnectedKioskReservation r;
-        r.scope = scope;
-        r.operatorID = owner.destination.userId;
-        r.authorize = [owner]() -> QCoro::Task<ZeltoConnectedOwner> { co_return owner; };
-        r.read = [this](ZeltoConnectedKioskWire::Selection) -> QCoro::Task<std::optional<Order>> {
-            ++reads;
-            co_return current();
-        };
-        r.loadProducts = [this]() -> QCoro::Task<std::vector<ZeltoConnectedProduct>> {
-            ++catalogLoads;
-            std::vector<ZeltoConnectedProduct> products;
-            for (const auto& json : catalog)
-                products.push_back(ZeltoConnectedJson::fromJson<ZeltoConnectedProduct>(json));
-            co_return products;
-        };
-        r.claim = [this, owner](QByteArray body) -> QCoro::Task<QByteArray> {
-            claimBodies.push_back(body);
-            const Fault now = std::exchange(fault, Fault::none);
-            switch (now) {
-            case Fault::notSent:
-                throw ZeltoConnectedSaleError::notSent();
-            case Fault::dropBefore:
-                throw ZeltoConnectedError::unavailable();
-            case Fault::serverError:
-                throw ZeltoConnectedError::status(500);
-            default:
-                break;
-            }
-            const QByteArray reply = apply(body, owner);
-            if (now == Fault::dropAfter)
-                throw ZeltoConnectedError::unavailable();
-            co_return now == Fault::malformed ? QByteArray(R"({"data":{}})") : reply;
-        };
-        r.journal = [journalFolder] { return ZeltoConnectedKioskClaimJournal(journalFolder); };
-        return r;
-    }
-};
+ZeltoConnectedKioskReservation reservation(KioskDesk& desk, const QString& journalFolder,
+                                           ZeltoConnectedOwner owner = kOwner, ZeltoConnectedScope scope = kScope)
+{
+    ZeltoConnectedKioskReservation r;
+    r.scope = scope;
+    r.operatorID = owner.destination.userId;
+    r.authorize = [owner]() -> QCoro::Task<ZeltoConnectedOwner> { co_return owner; };
+    r.read = [&desk](ZeltoConnectedKioskWire::Selection selection) -> QCoro::Task<std::optional<Order>> {
+        auto reading = desk.request(QStringLiteral("/api/mobile/pos/kiosk/read"),
+                                    ZeltoConnectedKioskWire::readInput(selection, kScope));
+        co_return ZeltoConnectedKioskWire::read(co_await reading, selection, kScope);
+    };
+    r.loadProducts = [&desk] { return desk.products(); };
+    r.claim = [&desk, owner](QByteArray body) { return desk.claim(std::move(body), owner); };
+    r.journal = [journalFolder] { return ZeltoConnectedKioskClaimJournal(journalFolder); };
+    return r;
+}
 
 // The checkout, or the failure's sentence (empty for a cancellation).
 struct Result {
@@ -137,7 +78,7 @@ protected:
 TEST_F(ReservationTest, APendingOrderIsClaimedOnceAndPriced)
 {
     const Order confirmed = desk.current();
-    const Result result = reserve(desk.reservation(journal), confirmed);
+    const Result result = reserve(reservation(desk, journal), confirmed);
     ASSERT_TRUE(result.checkout) << result.failure->toStdString();
     const auto& checkout = *result.checkout;
     ASSERT_EQ(desk.claimBodies.size(), 1u);
@@ -157,7 +98,7 @@ TEST_F(ReservationTest, APendingOrderIsClaimedOnceAndPriced)
     EXPECT_EQ(desk.claimsApplied, 1);
 
     // Reserving the claimed order again adopts it without a request.
-    const Result again = reserve(desk.reservation(journal), checkout.order);
+    const Result again = reserve(reservation(desk, journal), checkout.order);
     ASSERT_TRUE(again.checkout);
     EXPECT_EQ(again.checkout->handoff, checkout.handoff);
     EXPECT_EQ(desk.claimBodies.size(), 1u);
@@ -175,12 +116,12 @@ TEST_F(ReservationTest, Refusals)
     };
     const QString scopeChanged = ZeltoConnectedError::scopeChanged().description();
     const Row rows[] = {
-        {"the quantity changed", [](KioskDesk& d, Order&, auto&) { d.order.set("lines", parseJson(std::string_view(R"([{"productDocumentId":"p-1","quantity":3},{"productDocumentId":"p-2","quantity":1}])"))); }, sentence(Case::changed), 0},
-        {"the note changed", [](KioskDesk& d, Order&, auto&) { d.order.set("note", "sin azúcar"); }, sentence(Case::changed), 0},
-        {"the quote hash changed", [](KioskDesk& d, Order&, auto&) { d.order.set("quote", parseJson(std::string_view(R"({"totalCents":7000,"quoteHash":"h2"})"))); }, sentence(Case::changed), 0},
+        {"the quantity changed", [](KioskDesk& d, Order&, auto&) { d.orders[0].set("lines", parseJson(std::string_view(R"([{"productDocumentId":"p-1","quantity":3},{"productDocumentId":"p-2","quantity":1}])"))); }, sentence(Case::changed), 0},
+        {"the note changed", [](KioskDesk& d, Order&, auto&) { d.orders[0].set("note", "sin azúcar"); }, sentence(Case::changed), 0},
+        {"the quote hash changed", [](KioskDesk& d, Order&, auto&) { d.orders[0].set("quote", parseJson(std::string_view(R"({"totalCents":7000,"quoteHash":"h2"})"))); }, sentence(Case::changed), 0},
         {"completed as seen", [](KioskDesk&, Order& o, auto&) { o.status = Order::Status::completed; o.claim = Order::Claim{QUuid::createUuid(), "42", "reg-1"}; o.orderDocumentId = "ord-1"; }, sentence(Case::completed), 0},
-        {"claimed by this operator elsewhere", [](KioskDesk& d, Order&, auto&) { d.order = KioskOrderSamples::order(R"({"lines":[{"productDocumentId":"p-1","quantity":2},{"productDocumentId":"p-2","quantity":1}],"status":"claimed","claim":{"claimId":"6B1D2C3E-4F50-4A61-8B72-93A4B5C6D7E8","actorId":42,"registerDocumentId":"reg-2"}})"); }, sentence(Case::belongsToAnotherRegister), 0},
-        {"claimed by another operator here", [](KioskDesk& d, Order&, auto&) { d.order = KioskOrderSamples::order(R"({"lines":[{"productDocumentId":"p-1","quantity":2},{"productDocumentId":"p-2","quantity":1}],"status":"claimed","claim":{"claimId":"6B1D2C3E-4F50-4A61-8B72-93A4B5C6D7E8","actorId":43,"registerDocumentId":"reg-1"}})"); }, sentence(Case::belongsToAnotherRegister), 0},
+        {"claimed by this operator elsewhere", [](KioskDesk& d, Order&, auto&) { d.orders[0] = KioskOrderSamples::order(R"({"lines":[{"productDocumentId":"p-1","quantity":2},{"productDocumentId":"p-2","quantity":1}],"status":"claimed","claim":{"claimId":"6B1D2C3E-4F50-4A61-8B72-93A4B5C6D7E8","actorId":42,"registerDocumentId":"reg-2"}})"); }, sentence(Case::belongsToAnotherRegister), 0},
+        {"claimed by another operator here", [](KioskDesk& d, Order&, auto&) { d.orders[0] = KioskOrderSamples::order(R"({"lines":[{"productDocumentId":"p-1","quantity":2},{"productDocumentId":"p-2","quantity":1}],"status":"claimed","claim":{"claimId":"6B1D2C3E-4F50-4A61-8B72-93A4B5C6D7E8","actorId":43,"registerDocumentId":"reg-1"}})"); }, sentence(Case::belongsToAnotherRegister), 0},
         {"a product missing", [](KioskDesk& d, Order&, auto&) { d.catalog.pop_back(); }, sentence(Case::catalogUnavailable), 1},
         {"a product listed twice", [](KioskDesk& d, Order&, auto&) { d.catalog.push_back(d.catalog.back()); }, sentence(Case::catalogUnavailable), 1},
         {"two lines of one numeric id", [](KioskDesk& d, Order&, auto&) { d.catalog[1].set("id", 1); }, sentence(Case::catalogUnavailable), 1},
@@ -197,13 +138,13 @@ TEST_F(ReservationTest, Refusals)
         Order confirmed = desk.current();
         ZeltoConnectedOwner owner = kOwner;
         row.arrange(desk, confirmed, owner);
-        auto reservation = desk.reservation(journal, owner);
-        reservation.operatorID = "42";
-        const JsonValue before = desk.order;
-        const Result result = reserve(reservation, confirmed);
+        auto built = reservation(desk, journal, owner);
+        built.operatorID = "42";
+        const JsonValue before = desk.orders[0];
+        const Result result = reserve(built, confirmed);
         EXPECT_EQ(result.failure, row.expected);
         EXPECT_TRUE(desk.claimBodies.empty());
-        EXPECT_EQ(desk.order, before);
+        EXPECT_EQ(desk.orders[0], before);
         EXPECT_EQ(desk.catalogLoads, row.catalogLoads);
     }
 }
@@ -231,12 +172,12 @@ TEST_F(ReservationTest, OneFaultAtATimeOnTheClaim)
         KioskDesk desk;
         desk.fault = row.fault;
         const Order confirmed = desk.current();
-        const Result first = reserve(desk.reservation(own.path()), confirmed);
+        const Result first = reserve(reservation(desk, own.path()), confirmed);
         EXPECT_EQ(first.failure, row.first);
         EXPECT_EQ(desk.reads, 1 + row.readsAfterClaim);
         // The operator opens the same folio again and reserves again: the
         // same claim id goes out, and the service holds one claim.
-        const Result second = reserve(desk.reservation(own.path()), desk.current());
+        const Result second = reserve(reservation(desk, own.path()), desk.current());
         ASSERT_TRUE(second.checkout) << second.failure->toStdString();
         EXPECT_EQ(desk.claimsApplied, 1);
         for (const auto& body : desk.claimBodies)
@@ -254,8 +195,8 @@ TEST_F(ReservationTest, TwoRegistersReserveOneOrder)
     otherOwner.deviceID = "device-2";
     auto otherScope = kScope;
     otherScope.registerID = "reg-2";
-    const Result first = reserve(desk.reservation(journal), seen);
-    const Result second = reserve(desk.reservation(folder.path() + "/other", otherOwner, otherScope), seen);
+    const Result first = reserve(reservation(desk, journal), seen);
+    const Result second = reserve(reservation(desk, folder.path() + "/other", otherOwner, otherScope), seen);
     ASSERT_TRUE(first.checkout);
     EXPECT_EQ(second.failure, QString::fromUtf8("El pedido está reservado por otra caja u operador."));
     EXPECT_EQ(desk.claimsApplied, 1);
@@ -263,8 +204,8 @@ TEST_F(ReservationTest, TwoRegistersReserveOneOrder)
 
 TEST_F(ReservationTest, ALinkedOrderNeedsNoCatalogNorClaim)
 {
-    desk.order = KioskOrderSamples::order(R"({"status":"claimed","claim":{"claimId":"6B1D2C3E-4F50-4A61-8B72-93A4B5C6D7E8","actorId":42,"registerDocumentId":"reg-1"},"orderDocumentId":"ord-1"})");
-    const Result result = reserve(desk.reservation(journal), desk.current());
+    desk.orders[0] = KioskOrderSamples::order(R"({"status":"claimed","claim":{"claimId":"6B1D2C3E-4F50-4A61-8B72-93A4B5C6D7E8","actorId":42,"registerDocumentId":"reg-1"},"orderDocumentId":"ord-1"})");
+    const Result result = reserve(reservation(desk, journal), desk.current());
     ASSERT_TRUE(result.checkout) << result.failure->toStdString();
     EXPECT_TRUE(result.checkout->items.empty());
     EXPECT_TRUE(result.checkout->lines.empty());
@@ -276,25 +217,25 @@ TEST_F(ReservationTest, ASecondReservationWhileTheLeaseIsHeld)
 {
     const ZeltoConnectedKioskClaimJournal held(journal);
     const auto lease = held.acquire(kOwner, "kiosk-1", std::nullopt);
-    const Result result = reserve(desk.reservation(journal), desk.current());
+    const Result result = reserve(reservation(desk, journal), desk.current());
     EXPECT_EQ(result.failure, sentence(Case::inFlight));
     EXPECT_TRUE(desk.claimBodies.empty());
 }
 
 TEST_F(ReservationTest, TheOwnerMovesBeforeTheClaim)
 {
-    auto reservation = desk.reservation(journal);
+    auto moving = reservation(desk, journal);
     int readings = 0;
-    reservation.authorize = [&readings]() -> QCoro::Task<ZeltoConnectedOwner> {
+    moving.authorize = [&readings]() -> QCoro::Task<ZeltoConnectedOwner> {
         auto owner = kOwner;
         if (++readings == 2)
             owner.destination.registerId = "reg-2";
         co_return owner;
     };
-    EXPECT_EQ(reserve(reservation, desk.current()).failure, ZeltoConnectedError::scopeChanged().description());
+    EXPECT_EQ(reserve(moving, desk.current()).failure, ZeltoConnectedError::scopeChanged().description());
     EXPECT_TRUE(desk.claimBodies.empty());
 
-    ZeltoConnectedKioskReservation cancelled = desk.reservation(journal);
+    ZeltoConnectedKioskReservation cancelled = reservation(desk, journal);
     cancelled.cancel.cancel();
     EXPECT_EQ(reserve(cancelled, desk.current()).failure, QString());
 }
