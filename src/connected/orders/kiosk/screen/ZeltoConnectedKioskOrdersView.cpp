@@ -406,7 +406,8 @@ QCoro::Task<> ZeltoConnectedKioskOrdersView::loadProductNames()
     m_namesLoading = false;
     if (!products)
         co_return;
-    std::map<QString, QString> names;
+    QHash<QString, QString> names;
+    names.reserve(qsizetype(products->size()));
     for (const auto& product : *products) {
         if (product.isGlobal || product.branchID == m_inputs.scope.branchID)
             names[product.documentID] = product.name;
@@ -697,8 +698,7 @@ QWidget* ZeltoConnectedKioskOrdersView::detailView(const Order& order)
         row->setObjectName(QStringLiteral("zelto-connected-kiosk-line-") + line.productDocumentId);
         auto* cells = new QHBoxLayout(row);
         cells->setContentsMargins(0, 6, 0, 6);
-        const auto name = s.productNames.find(line.productDocumentId);
-        auto* title = ZeltoOperationWidgets::label(name == s.productNames.end() ? QStringLiteral("Producto") : name->second,
+        auto* title = ZeltoOperationWidgets::label(s.productNames.value(line.productDocumentId, QStringLiteral("Producto")),
                                                    TextSize::body, false, row);
         title->setWordWrap(true);
         title->setObjectName(QStringLiteral("zelto-connected-kiosk-line-name"));

@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QDialog>
+#include <QHash>
 #include <QPointer>
 #include <QString>
 #include <QUuid>
@@ -89,7 +90,7 @@ public:
         std::optional<QString> selection;
         std::optional<Order> detail;
         std::optional<QString> detailError;
-        std::map<QString, QString> productNames;
+        QHash<QString, QString> productNames;
         bool productNamesLoaded = false;
         bool reserving = false;
         std::optional<QString> reservationError;
