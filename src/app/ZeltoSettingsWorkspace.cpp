@@ -10,6 +10,7 @@
 
 #include "connected/gateway/ZeltoConnectedKioskRequests.h"
 #include "connected/orders/kiosk/screen/ZeltoConnectedKioskDevicesView.h"
+#include "connected/orders/kiosk/screen/ZeltoConnectedKioskRecoverySection.h"
 #include "connected/session/ZeltoCancelled.h"
 #include "connected/session/ZeltoConnectedAccount.h"
 #include "local/engine/ZeltoDemoRegister.h"
@@ -377,6 +378,30 @@ QWidget* ZeltoSettingsWorkspace::kioskPane(const Session& session)
     inputs.context = session.context;
     inputs.scope = session.scope;
     inputs.registers = m_actions.account->state().registers;
+    inputs.recovery = [self, account, session] {
+        ZeltoConnectedKioskRecoverySection::Source source;
+        source.isCurrent = [self, session] { return self && self->isCurrent(session); };
+        source.owner = [account, session] {
+            if (!account)
+                throw ZeltoCancelled();
+            return account->cashOperator(session.scope).owner;
+        };
+        source.readKiosk = [account, scope = session.scope](ZeltoConnectedKioskWire::Selection selection)
+            -> QCoro::Task<std::optional<ZeltoConnectedKioskOrder>> {
+            if (!account)
+                throw ZeltoCancelled();
+            const QByteArray body = ZeltoConnectedKioskWire::readInput(selection, scope);
+            auto reading = ZeltoConnectedKioskRequests::kioskCounterRead(
+                *account, QStringLiteral("/api/mobile/pos/kiosk/read"), body, scope);
+            co_return ZeltoConnectedKioskWire::read(co_await reading, selection, scope);
+        };
+        source.openRegister = [self] {
+            if (self)
+                self->open(ZeltoSettingsNavigation::Destination::to(ZeltoSection::register_));
+        };
+        source.journal = [] { return ZeltoConnectedSaleJournal::inApplicationSupport(); };
+        return new ZeltoConnectedKioskRecoverySection(std::move(source));
+    };
     ZeltoClock& clock = m_actions.clock ? *m_actions.clock : ZeltoClock::system();
     auto* view = new ZeltoConnectedKioskDevicesView(std::move(inputs), std::move(model), clock);
     auto* pane = column({{view, 1}});
