@@ -38,17 +38,6 @@ void validate(const ZeltoConnectedKioskReservation& self, const Order& order, co
         throw Error(Error::Case::belongsToAnotherRegister);
 }
 
-bool isNotSent(const std::exception_ptr& failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const ZeltoConnectedSaleError& error) {
-        return error.kind() == ZeltoConnectedSaleError::Case::notSent;
-    } catch (...) {
-        return false;
-    }
-}
-
 // The order as the service holds it after the claim: its answer, or when
 // that is lost or unclear a reading that shows it claimed. A claim that
 // never left needs no reading.
@@ -67,7 +56,7 @@ QCoro::Task<Order> confirmClaim(const ZeltoConnectedKioskReservation& self, QByt
     } catch (...) {
         failure = std::current_exception();
     }
-    if (isNotSent(failure))
+    if (ZeltoConnectedSaleError::isNotSent(failure))
         std::rethrow_exception(failure);
     self.cancel.throwIfCancelled();
     std::optional<Order> again;
