@@ -386,8 +386,10 @@ QWidget* ZeltoSettingsWorkspace::kioskPane(const Session& session)
                 throw ZeltoCancelled();
             return account->cashOperator(session.scope).owner;
         };
-        source.readKiosk = [account, scope = session.scope](ZeltoConnectedKioskWire::Selection selection)
+        source.readKiosk = [account, where = session.scope](ZeltoConnectedKioskWire::Selection selection)
             -> QCoro::Task<std::optional<ZeltoConnectedKioskOrder>> {
+            // The frame keeps its own copy: the section may go while the service answers.
+            const ZeltoConnectedScope scope = where;
             if (!account)
                 throw ZeltoCancelled();
             const QByteArray body = ZeltoConnectedKioskWire::readInput(selection, scope);

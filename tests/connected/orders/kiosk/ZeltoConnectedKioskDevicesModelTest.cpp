@@ -39,10 +39,12 @@ protected:
     static void run(QCoro::Task<> task)
     {
         bool done = false;
-        auto waiting = [&]() -> QCoro::Task<> {
+        // The coroutine reads its captures from the closure, which must outlive it.
+        auto body = [&]() -> QCoro::Task<> {
             co_await task;
             done = true;
-        }();
+        };
+        auto waiting = body();
         waitFor([&] { return done; });
     }
 };

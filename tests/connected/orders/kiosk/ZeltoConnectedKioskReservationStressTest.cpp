@@ -81,7 +81,8 @@ TEST(ZeltoConnectedKioskReservationStress, DISABLED_TwoRegistersReserveUnderFaul
                 std::optional<Case> failure;
                 bool other = false;
                 bool done = false;
-                auto task = [&]() -> QCoro::Task<> {
+                // The coroutine reads its captures from the closure, which must outlive it.
+                auto body = [&]() -> QCoro::Task<> {
                     try {
                         checkout = co_await r.reserve(seen);
                     } catch (const ZeltoConnectedKioskReservationError& error) {
@@ -90,7 +91,8 @@ TEST(ZeltoConnectedKioskReservationStress, DISABLED_TwoRegistersReserveUnderFaul
                         other = true;
                     }
                     done = true;
-                }();
+                };
+                auto task = body();
                 ASSERT_TRUE(waitFor([&] { return done; }));
                 if (checkout) {
                     ++checkouts;

@@ -49,7 +49,8 @@ Result reserve(const ZeltoConnectedKioskReservation& reservation, const Order& o
 {
     Result result;
     bool done = false;
-    auto task = [&]() -> QCoro::Task<> {
+    // The coroutine reads its captures from the closure, which must outlive it.
+    auto body = [&]() -> QCoro::Task<> {
         try {
             result.checkout = co_await reservation.reserve(order);
         } catch (const ZeltoCancelled&) {
@@ -58,7 +59,8 @@ Result reserve(const ZeltoConnectedKioskReservation& reservation, const Order& o
             result.failure = error.description();
         }
         done = true;
-    }();
+    };
+    auto task = body();
     waitFor([&] { return done; });
     return result;
 }
