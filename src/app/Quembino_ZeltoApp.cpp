@@ -118,6 +118,7 @@ ZeltoSettingsWorkspace& Quembino_ZeltoApp::settingsWindow()
             window.activateWindow();
         };
         actions.printerPane = [this] { return new ZeltoThermalSettings(thermalPrinter()); };
+        actions.account = m_account.get();
         m_settingsWindow = std::make_unique<ZeltoSettingsWorkspace>(settingsMode(), *m_navigation, std::move(actions));
         connect(this, &Quembino_ZeltoApp::changed, m_settingsWindow.get(),
                 [this] { m_settingsWindow->setMode(settingsMode()); });

@@ -8,7 +8,13 @@
 #include <QStackedLayout>
 #include <QTabWidget>
 
+#include "connected/gateway/ZeltoConnectedKioskRequests.h"
+#include "connected/orders/kiosk/screen/ZeltoConnectedKioskDevicesView.h"
+#include "connected/orders/kiosk/screen/ZeltoConnectedKioskRecoverySection.h"
+#include "connected/session/ZeltoCancelled.h"
+#include "connected/session/ZeltoConnectedAccount.h"
 #include "local/engine/ZeltoDemoRegister.h"
+#include "platform/ZeltoClock.h"
 #include "local/settings/ZeltoLocalClassificationSettings.h"
 #include "local/settings/ZeltoLocalOperationSettings.h"
 #include "local/engine/ZeltoLocalText.h"
@@ -34,6 +40,7 @@ enum Variant {
     localCatalogVariant,
     catalogFooterVariant,
     dataVariant,
+    kioskVariant,
 };
 
 QString raw(Section section)
@@ -168,6 +175,9 @@ ZeltoSettingsWorkspace::ZeltoSettingsWorkspace(ZeltoSettingsMode mode, ZeltoSett
     split->addWidget(detail, 1);
 
     connect(&m_navigation, &ZeltoSettingsNavigation::localRegisterChanged, this, &ZeltoSettingsWorkspace::refresh);
+    // Another register, user or role rebuilds the panes built for the old one.
+    if (m_actions.account)
+        connect(m_actions.account, &ZeltoConnectedAccount::changed, this, &ZeltoSettingsWorkspace::syncPanes);
     refresh();
 }
 
@@ -267,9 +277,12 @@ ZeltoSettingsWorkspace::PaneKey ZeltoSettingsWorkspace::keyFor(ZeltoSettingsSect
         return store ? PaneKey{localCatalogVariant, store} : PaneKey{catalogFooterVariant, nullptr};
     case Section::data:
         return PaneKey{dataVariant, nullptr};
+    case Section::kiosk:
+        if (const auto session = connected())
+            return PaneKey{kioskVariant, nullptr, identity(*session)};
+        break;
     case Section::account:
     case Section::team:
-    case Section::kiosk:
     case Section::device:
         break;
     }
@@ -305,6 +318,10 @@ QWidget* ZeltoSettingsWorkspace::makePane(ZeltoSettingsSection section)
         return catalogPane();
     case dataVariant:
         return dataPane();
+    case kioskVariant:
+        if (const auto session = connected())
+            return kioskPane(*session);
+        break;
     default:
         break;
     }
@@ -312,6 +329,86 @@ QWidget* ZeltoSettingsWorkspace::makePane(ZeltoSettingsSection section)
     // organization pane of an administrator's session, the Zuzud devices
     // pane with its connect hint, and the device pane ("Este equipo").
     return comingSoon(QStringLiteral("zelto-settings-slot-") + raw(section));
+}
+
+std::optional<ZeltoSettingsWorkspace::Session> ZeltoSettingsWorkspace::connected() const
+{
+    ZeltoConnectedAccount* account = m_actions.account;
+    if (m_mode != ZeltoSettingsMode::connected || !account || !account->state().context)
+        return std::nullopt;
+    const auto scope = account->scope();
+    if (!scope)
+        return std::nullopt;
+    try {
+        return Session{*account->state().context, *scope, account->cashOperator(*scope).owner};
+    } catch (const std::exception&) {
+        // No one operates that register: there is no session, and nothing to say.
+        return std::nullopt;
+    }
+}
+
+ZeltoSettingsWorkspace::Identity ZeltoSettingsWorkspace::identity(const Session& session)
+{
+    return {session.scope, session.context.user.id, session.context.user.role};
+}
+
+bool ZeltoSettingsWorkspace::isCurrent(const Session& session) const
+{
+    ZeltoConnectedAccount* account = m_actions.account;
+    if (m_mode != ZeltoSettingsMode::connected || !account || account->scope() != session.scope)
+        return false;
+    const auto& context = account->state().context;
+    return context && context->user.id == session.context.user.id && context->user.role == session.context.user.role;
+}
+
+QWidget* ZeltoSettingsWorkspace::kioskPane(const Session& session)
+{
+    using Model = ZeltoConnectedKioskDevicesModel;
+    const QPointer<ZeltoSettingsWorkspace> self(this);
+    const QPointer<ZeltoConnectedAccount> account(m_actions.account);
+    auto model = std::make_unique<Model>(
+        session.scope, session.context, [self, session] { return self && self->isCurrent(session); },
+        [account] { return account && !account->isBusy(); }, Model::MakeIntent(),
+        [account](ZeltoConnectedKioskDeviceAction action, ZeltoConnectedScope scope) {
+            if (!account)
+                throw ZeltoCancelled();
+            return ZeltoConnectedKioskRequests::kioskDeviceRequest(*account, std::move(action), std::move(scope));
+        });
+    ZeltoConnectedKioskDevicesView::Inputs inputs;
+    inputs.context = session.context;
+    inputs.scope = session.scope;
+    inputs.registers = m_actions.account->state().registers;
+    inputs.recovery = [self, account, session] {
+        ZeltoConnectedKioskRecoverySection::Source source;
+        source.isCurrent = [self, session] { return self && self->isCurrent(session); };
+        source.owner = [account, session] {
+            if (!account)
+                throw ZeltoCancelled();
+            return account->cashOperator(session.scope).owner;
+        };
+        source.readKiosk = [account, where = session.scope](ZeltoConnectedKioskWire::Selection selection)
+            -> QCoro::Task<std::optional<ZeltoConnectedKioskOrder>> {
+            // The frame keeps its own copy: the section may go while the service answers.
+            const ZeltoConnectedScope scope = where;
+            if (!account)
+                throw ZeltoCancelled();
+            const QByteArray body = ZeltoConnectedKioskWire::readInput(selection, scope);
+            auto reading = ZeltoConnectedKioskRequests::kioskCounterRead(
+                *account, QStringLiteral("/api/mobile/pos/kiosk/read"), body, scope);
+            co_return ZeltoConnectedKioskWire::read(co_await reading, selection, scope);
+        };
+        source.openRegister = [self] {
+            if (self)
+                self->open(ZeltoSettingsNavigation::Destination::to(ZeltoSection::register_));
+        };
+        source.journal = [] { return ZeltoConnectedSaleJournal::inApplicationSupport(); };
+        return new ZeltoConnectedKioskRecoverySection(std::move(source));
+    };
+    ZeltoClock& clock = m_actions.clock ? *m_actions.clock : ZeltoClock::system();
+    auto* view = new ZeltoConnectedKioskDevicesView(std::move(inputs), std::move(model), clock);
+    auto* pane = column({{view, 1}});
+    ZeltoAccessibility::identify(pane, QStringLiteral("zelto-connected-kiosk-settings"));
+    return pane;
 }
 
 QPushButton* ZeltoSettingsWorkspace::cashButton()

@@ -11,6 +11,9 @@
 
 #include "app/ZeltoSettingsMode.h"
 #include "app/ZeltoSettingsSection.h"
+#include "connected/session/ZeltoConnectedContext.h"
+#include "connected/session/ZeltoConnectedOwner.h"
+#include "connected/session/ZeltoConnectedScope.h"
 #include "ui/ZeltoSettingsNavigation.h"
 
 class QLabel;
@@ -18,6 +21,8 @@ class QLineEdit;
 class QPushButton;
 class QStackedLayout;
 class QVBoxLayout;
+class ZeltoClock;
+class ZeltoConnectedAccount;
 
 // The settings window ("zelto-settings"): a searchable sidebar of sections
 // and the pane of the chosen one under its header. Which pane a section
@@ -42,6 +47,27 @@ public:
         std::function<void()> showRegisterWindow;
         // The "Impresora" pane; without one that place says it is coming.
         PaneFactory printerPane;
+        // The program's connected account; without one there is never a
+        // connected session.
+        ZeltoConnectedAccount* account = nullptr;
+        // What the panes' timers run on; the system clock when none.
+        ZeltoClock* clock = nullptr;
+    };
+
+    // Everything a connected pane is built from.
+    struct Session {
+        ZeltoConnectedContext context;
+        ZeltoConnectedScope scope;
+        ZeltoConnectedOwner owner;
+        bool operator==(const Session&) const = default;
+    };
+    // Who a connected pane was built for: a pane of another identity is
+    // built afresh.
+    struct Identity {
+        ZeltoConnectedScope scope;
+        QString userID;
+        QString role;
+        bool operator==(const Identity&) const = default;
     };
 
     ZeltoSettingsWorkspace(ZeltoSettingsMode mode, ZeltoSettingsNavigation& navigation, Actions actions,
@@ -71,6 +97,14 @@ public:
     // The pane kept for a section, or null.
     QWidget* pane(ZeltoSettingsSection section) const;
 
+    // The account's session while the program is connected, has a context
+    // and a register, and the account names who operates it; else none.
+    std::optional<Session> connected() const;
+    static Identity identity(const Session& session);
+    // The session is still the account's: same mode, scope, user and role.
+    // Panes ask before they apply what they read for it.
+    bool isCurrent(const Session& session) const;
+
     // Sends the register window to a place and brings it forward; it does
     // not wait for the request to be taken.
     void open(const ZeltoSettingsNavigation::Destination& destination);
@@ -83,8 +117,14 @@ private:
     // What a section's pane is built from: its variant and the store it
     // edits. A kept pane whose key changed is built afresh.
     struct PaneKey {
+        PaneKey(int variant = 0, QObject* store = nullptr, std::optional<Identity> identity = std::nullopt)
+            : variant(variant), store(store), identity(std::move(identity))
+        {
+        }
         int variant = 0;
         QObject* store = nullptr;
+        // The identity a connected pane was built for.
+        std::optional<Identity> identity;
         bool operator==(const PaneKey&) const = default;
     };
     struct KeptPane {
@@ -103,6 +143,7 @@ private:
     QWidget* catalogPane();
     QWidget* dataPane();
     QWidget* printerPane();
+    QWidget* kioskPane(const Session& session);
 
     void refresh();
     void rebuildSidebar();

@@ -86,24 +86,7 @@ QCoro::Task<std::optional<ZeltoConnectedKioskOrder>> saleKioskOrder(ZeltoConnect
                                                                  body, scope, cancel);
     const QByteArray reply = co_await reading;
     requireSameSeller(account, revision, owner);
-    std::optional<ZeltoConnectedKioskOrder> order;
-    try {
-        const JsonValue json = parseJson(reply);
-        ZeltoConnectedJson::object(json, "reply");
-        if (const JsonValue* data = ZeltoConnectedJson::optional(json, "data"))
-            order = ZeltoConnectedJson::fromJson<ZeltoConnectedKioskOrder>(*data);
-    } catch (...) {
-        throw Error::invalidResponse();
-    }
-    if (!order)
-        co_return std::nullopt;
-    if (!order->hasValidState())
-        throw Error::invalidResponse();
-    if (order->branchDocumentId != owner.destination.branchId)
-        throw Error::scopeChanged();
-    if (order->documentId != documentID)
-        throw Error::invalidResponse();
-    co_return order;
+    co_return ZeltoConnectedKioskWire::read(reply, ZeltoConnectedKioskWire::Selection::documentID(documentID), scope);
 }
 
 QCoro::Task<QByteArray> saleServeLookup(ZeltoConnectedAccount& account, QByteArray body, ZeltoConnectedOwner owner,

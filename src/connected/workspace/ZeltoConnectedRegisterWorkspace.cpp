@@ -23,8 +23,10 @@
 #include "connected/gateway/ZeltoConnectedAccountTransport.h"
 #include "connected/gateway/ZeltoConnectedDeliveryRequests.h"
 #include "connected/gateway/ZeltoConnectedDiscountApprovals.h"
+#include "connected/gateway/ZeltoConnectedKioskRequests.h"
 #include "connected/gateway/ZeltoConnectedQuoteValidity.h"
 #include "connected/orders/ZeltoConnectedDeliveryModel.h"
+#include "connected/orders/kiosk/screen/ZeltoConnectedKioskOrdersView.h"
 #include "connected/orders/ZeltoConnectedOrderDraftStore.h"
 #include "connected/orders/ZeltoConnectedServeDiscountClient.h"
 #include "connected/directory/screen/ZeltoConnectedCustomerEditor.h"
@@ -1052,6 +1054,53 @@ void ZeltoConnectedRegisterWorkspace::handOffKioskOrder(const ZeltoConnectedKios
     m_sale->beginKiosk(checkout);
 }
 
+ZeltoConnectedKioskOrdersView::Inputs ZeltoConnectedRegisterWorkspace::kioskOrders(std::optional<QString> resumeFolio)
+{
+    using Products = std::vector<ZeltoConnectedProduct>;
+    const QPointer<ZeltoConnectedRegisterWorkspace> self(this);
+    const ZeltoConnectedScope scope = m_scope;
+    // The window may outlive a click that closes the register: each call
+    // finds the workspace first, and a workspace gone ends it quietly.
+    const auto account = [self]() -> ZeltoConnectedAccount& {
+        if (!self)
+            throw ZeltoCancelled();
+        return self->m_account;
+    };
+    ZeltoConnectedKioskOrdersView::Inputs inputs;
+    inputs.scope = scope;
+    inputs.operatorID = m_context.user.id;
+    inputs.currency = m_context.tenant.currencyCode;
+    inputs.locale = m_context.tenant.locale;
+    inputs.timeZone = m_context.tenant.timezone;
+    inputs.request = [account, scope](QString path, QByteArray body) {
+        return ZeltoConnectedKioskRequests::kioskCounterRead(account(), std::move(path), std::move(body), scope);
+    };
+    inputs.lookupProducts = [account, scope]() -> QCoro::Task<Products> {
+        return ZeltoConnectedCatalogClient::over(account()).allProducts(scope, QString(), std::nullopt, false);
+    };
+    // A register that cannot take a kiosk order now is offered none.
+    if (ZeltoConnectedCounterActions::offersKioskClaim(*m_sale)) {
+        const Sale sale(m_sale.get());
+        inputs.authorizeClaim = [sale] { return alive(sale).authorizeKioskClaim(); };
+    }
+    inputs.claim = [account, scope](QByteArray body) {
+        return ZeltoConnectedKioskRequests::kioskCounterClaim(account(), std::move(body), scope);
+    };
+    inputs.onCheckout = [self](const ZeltoConnectedKioskCheckout& checkout) {
+        if (!self)
+            throw ZeltoCancelled();
+        self->handOffKioskOrder(checkout);
+    };
+    inputs.onViewOrder = [self](const QString& orderID) {
+        if (self)
+            self->queueLinkedOrder(orderID, true);
+    };
+    inputs.resumeFolio = std::move(resumeFolio);
+    const bool uiTesting = m_uiTesting;
+    inputs.journal = [uiTesting] { return ZeltoConnectedKioskClaimJournal::inApplicationSupport(uiTesting); };
+    return inputs;
+}
+
 void ZeltoConnectedRegisterWorkspace::openQuickNumber()
 {
     if (m_section != ZeltoSection::register_ || m_state.counterSheet || !m_sale->canEdit())
@@ -1106,9 +1155,11 @@ void ZeltoConnectedRegisterWorkspace::showCounterSheet()
         pane.openURL = m_openURL;
         pane.uiTesting = m_uiTesting;
         dialog = new ZeltoConnectedLinkedOrderPanel(std::move(pane), this);
+    } else if (route.panel == ZeltoConnectedCounterSheet::Panel::kiosk) {
+        dialog = new ZeltoConnectedKioskOrdersView(kioskOrders(route.resume), this);
     } else {
-        // The table, kiosk and quick-number screens come with their
-        // own parts of the program; until then the sheet says so.
+        // The table and quick-number screens come with their own parts of
+        // the program; until then the sheet says so.
         struct Slot {
             ZeltoConnectedCounterSheet::Panel panel;
             const char* name;
@@ -1116,7 +1167,6 @@ void ZeltoConnectedRegisterWorkspace::showCounterSheet()
         };
         static constexpr Slot kSlots[] = {
             {ZeltoConnectedCounterSheet::Panel::serve, "zelto-slot-connected-serve", "Mesas de Vivid"},
-            {ZeltoConnectedCounterSheet::Panel::kiosk, "zelto-slot-connected-kiosk", "Pedidos de Zuzud"},
             {ZeltoConnectedCounterSheet::Panel::quickNumber, "zelto-slot-quick-number-bar", "Agregar por número"},
         };
         dialog = new QDialog(this);

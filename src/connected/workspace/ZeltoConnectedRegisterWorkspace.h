@@ -11,6 +11,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "connected/orders/kiosk/screen/ZeltoConnectedKioskOrdersView.h"
 #include "connected/quotes/screen/ZeltoConnectedQuotesView.h"
 #include "connected/sale/screen/ZeltoConnectedSaleView.h"
 #include "connected/session/ZeltoCancelToken.h"
@@ -162,6 +163,8 @@ public:
     // order opens that order instead of being charged again. Throws the sale
     // model's refusal.
     void handOffKioskOrder(const ZeltoConnectedKioskCheckout& checkout);
+    // What the kiosk orders window is built from, opening on `resumeFolio`.
+    ZeltoConnectedKioskOrdersView::Inputs kioskOrders(std::optional<QString> resumeFolio);
     // "Agregar por número": only over the register, with no sheet shown and
     // an order that can change.
     void openQuickNumber();

@@ -194,6 +194,7 @@ TEST_F(ReplyChecksTest, MalformedRepliesAreRefused)
         {"validity missing", "GET", qs, json(R"({"settings":{}})"), validity, kInvalid},
         {"kiosk order of this branch", "POST", kr, kioskOrder("branch-1", "kiosk-1"), kiosk, "K-000001"},
         {"no such kiosk order", "POST", kr, json(R"({"data":null})"), kiosk, "none"},
+        {"a kiosk reply without data", "POST", kr, json("{}"), kiosk, kInvalid},
         {"kiosk order of another branch", "POST", kr, kioskOrder("branch-2", "kiosk-1"), kiosk, kScopeChanged},
         {"another kiosk order", "POST", kr, kioskOrder("branch-1", "kiosk-2"), kiosk, kInvalid},
         {"kiosk order claimed without a claim", "POST", kr, kioskOrder("branch-1", "kiosk-1", "claimed"), kiosk, kInvalid},

@@ -574,7 +574,7 @@ TEST_F(RegisterDutiesTest, AnOrderAPanelOpensFollowsOnlyOnceItsSheetHasClosed)
     ZeltoConnectedRegisterWorkspace& open = this->open();
     open.findChild<QPushButton*>(QStringLiteral("zelto-connected-kiosk-open"))->click();
     ASSERT_EQ(open.state().counterSheet, Sheet::of(Sheet::Case::kiosk));
-    EXPECT_TRUE(open.findChild<QWidget*>(QStringLiteral("zelto-slot-connected-kiosk"))->isVisible());
+    EXPECT_TRUE(open.findChild<QWidget*>(QStringLiteral("zelto-connected-kiosk-orders"))->isVisible());
 
     // A kiosk order already charged opens its service order, editable.
     ZeltoConnectedKioskCheckout charged;
@@ -590,8 +590,8 @@ TEST_F(RegisterDutiesTest, AnOrderAPanelOpensFollowsOnlyOnceItsSheetHasClosed)
     EXPECT_EQ(open.state().queuedLinkedOrder, Sheet::linkedOrder(QStringLiteral("ord-7"), false));
 
     // Closing the kiosk sheet by its own button brings the order.
-    auto* sheet = open.findChild<QWidget*>(QStringLiteral("zelto-slot-connected-kiosk"))->window();
-    sheet->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Close)->click();
+    auto* sheet = open.findChild<QWidget*>(QStringLiteral("zelto-connected-kiosk-orders"));
+    sheet->findChild<QPushButton*>(QStringLiteral("zelto-connected-kiosk-close"))->click();
     EXPECT_EQ(open.state().counterSheet, Sheet::linkedOrder(QStringLiteral("ord-7"), false));
     EXPECT_FALSE(open.state().queuedLinkedOrder);
     EXPECT_TRUE(QTest::qWaitFor([&] {
@@ -617,10 +617,12 @@ TEST_F(RegisterDutiesTest, TheOrderPanelOpensHeldCountersAndQuotesThroughTheRegi
     ASSERT_TRUE(in.onOpenCounter);
     in.onOpenCounter(kiosk);
     EXPECT_EQ(open.state().counterSheet, Sheet::heldCounter(kiosk));
+    // The kiosk window opens on the held order's folio.
     EXPECT_TRUE(QTest::qWaitFor([&] {
-        auto* slot = open.findChild<QWidget*>(QStringLiteral("zelto-slot-connected-kiosk"));
-        return slot && slot->isVisible();
+        auto* window = open.findChild<QWidget*>(QStringLiteral("zelto-connected-kiosk-orders"));
+        return window && window->isVisible();
     }));
+    EXPECT_EQ(open.findChild<QLineEdit*>(QStringLiteral("zelto-connected-kiosk-folio"))->text(), QStringLiteral("K-12"));
     open.setCounterSheet(std::nullopt);
 
     ASSERT_TRUE(open.salePanel().inputs().onOpenQuotes);

@@ -36,17 +36,6 @@ void alive(const QPointer<Model>& self)
         throw ZeltoCancelled();
 }
 
-bool isNotSent(const std::exception_ptr& failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const ZeltoConnectedSaleError& error) {
-        return error.kind() == ZeltoConnectedSaleError::Case::notSent;
-    } catch (...) {
-        return false;
-    }
-}
-
 bool isCancelled(const std::exception_ptr& failure)
 {
     try {
@@ -437,7 +426,7 @@ QCoro::Task<> Model::submit(Journal::Entry entry, ZeltoConnectedCashOperator act
     if (failure) {
         if (isCancelled(failure) || !self)
             std::rethrow_exception(failure);
-        if (firstAttempt && isNotSent(failure)) {
+        if (firstAttempt && ZeltoConnectedSaleError::isNotSent(failure)) {
             // Nothing reached the service: the row goes back to nothing.
             release(entry, acting.owner);
             std::rethrow_exception(failure);
@@ -520,7 +509,7 @@ QCoro::Task<> Model::cancel()
         alive(self);
         if (sent && isCancelled(sent))
             std::rethrow_exception(sent);
-        if (sent && isNotSent(sent)) {
+        if (sent && ZeltoConnectedSaleError::isNotSent(sent)) {
             release(entry, prepared.actor.owner);
             std::rethrow_exception(sent);
         }

@@ -3,9 +3,28 @@
 #include <algorithm>
 #include <cstring>
 
+#include "connected/orders/wire/ZeltoConnectedKioskDevicesError.h"
 #include "connected/orders/wire/ZeltoConnectedKioskWire.h"
 #include "connected/session/ZeltoConnectedError.h"
 #include "platform/JsonValue.h"
+#include "platform/ZeltoCrypto.h"
+
+ZeltoConnectedKioskPairingIntent ZeltoConnectedKioskPairingIntent::generate(const std::function<QByteArray(int)>& random)
+{
+    constexpr int kSymbols = 12;
+    QByteArray bytes;
+    try {
+        bytes = random ? random(kSymbols) : ZeltoCrypto::randomBytes(kSymbols);
+    } catch (...) {
+        throw ZeltoConnectedKioskDevicesError::randomUnavailable();
+    }
+    if (bytes.size() != kSymbols)
+        throw ZeltoConnectedKioskDevicesError::randomUnavailable();
+    QString code;
+    for (const char byte : bytes)
+        code.append(QLatin1Char(kAlphabet[static_cast<unsigned char>(byte) & 31]));
+    return {QUuid::createUuid(), code};
+}
 
 bool ZeltoConnectedKioskPairingIntent::isValid() const
 {

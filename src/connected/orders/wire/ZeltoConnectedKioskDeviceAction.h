@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <utility>
 
 #include <QByteArray>
@@ -16,6 +17,10 @@ struct ZeltoConnectedKioskPairingIntent {
     QUuid commandID;
     QString code;
 
+    // Twelve bytes of `random` (the system's secure source unless a test
+    // gives another), each taken by its low five bits, and a new command
+    // id. A failing source throws ZeltoConnectedKioskDevicesError.
+    static ZeltoConnectedKioskPairingIntent generate(const std::function<QByteArray(int)>& random = {});
     // Exactly 12 symbols of the alphabet.
     bool isValid() const;
     bool operator==(const ZeltoConnectedKioskPairingIntent&) const = default;

@@ -11,3 +11,18 @@ std::optional<ZeltoConnectedKioskDeviceRole> zeltoKioskDeviceRole(const QString&
         return ZeltoConnectedKioskDeviceRole::sales;
     return std::nullopt;
 }
+
+bool zeltoKioskCanRevoke(ZeltoConnectedKioskDeviceRole role, const ZeltoConnectedKioskDevice& device,
+                         const QString& operatorID)
+{
+    if (device.status == ZeltoConnectedKioskDevice::Status::revoked)
+        return false;
+    switch (role) {
+    case ZeltoConnectedKioskDeviceRole::administrator:
+    case ZeltoConnectedKioskDeviceRole::supervisor:
+        return true;
+    case ZeltoConnectedKioskDeviceRole::sales:
+        return device.authorizedByActorId == operatorID;
+    }
+    return false;
+}

@@ -139,3 +139,53 @@ bool ZeltoConnectedKioskOrder::matchesRequest(const ZeltoConnectedKioskOrder& ot
            fulfillment == other.fulfillment && note == other.note && quote == other.quote &&
            sorted(lines) == sorted(other.lines);
 }
+
+bool ZeltoConnectedKioskOrder::reservedBy(const QString& operatorID, const std::optional<QString>& registerID) const
+{
+    return claim && claim->actorId == operatorID && registerID && *registerID == claim->registerDocumentId;
+}
+
+std::optional<QString> ZeltoConnectedKioskOrder::verifiedLinkedOrder(const ZeltoConnectedKioskOrder& after) const
+{
+    if (!matchesRequest(after) || !claim || after.claim != claim || !orderDocumentId
+        || after.orderDocumentId != orderDocumentId)
+        return std::nullopt;
+    if (after.status != Status::claimed && after.status != Status::completed)
+        return std::nullopt;
+    return orderDocumentId;
+}
+
+QString ZeltoConnectedKioskOrder::statusLabel(const QString& operatorID, const std::optional<QString>& registerID) const
+{
+    switch (status) {
+    case Status::pending:
+        return QStringLiteral("Pendiente");
+    case Status::claimed:
+        return reservedBy(operatorID, registerID) ? QStringLiteral("Reservado en esta caja")
+                                                  : QStringLiteral("Reservado por otra caja u operador");
+    case Status::completed:
+        return QStringLiteral("Cobrado");
+    }
+    return {};
+}
+
+int64_t ZeltoConnectedKioskOrder::units() const
+{
+    int64_t sum = 0;
+    for (const auto& line : lines)
+        sum += line.quantity;
+    return sum;
+}
+
+std::optional<QString> ZeltoConnectedKioskOrder::label(Fulfillment fulfillment)
+{
+    switch (fulfillment) {
+    case Fulfillment::none:
+        return std::nullopt;
+    case Fulfillment::takeaway:
+        return QStringLiteral("Para llevar");
+    case Fulfillment::dineIn:
+        return QStringLiteral("Para consumir aquí");
+    }
+    return std::nullopt;
+}

@@ -56,6 +56,19 @@ struct ZeltoConnectedKioskOrder {
     // hand-over, note, quote and lines (in any order) agree; status, claim,
     // creation time and sale order may differ.
     bool matchesRequest(const ZeltoConnectedKioskOrder& other) const;
+    // Claimed by this operator at this register; never without a register.
+    bool reservedBy(const QString& operatorID, const std::optional<QString>& registerID) const;
+    // This reading's sale order, when `after` (a later reading) still
+    // describes the same request with the same claim and sale order and is
+    // claimed or completed.
+    std::optional<QString> verifiedLinkedOrder(const ZeltoConnectedKioskOrder& after) const;
+    // "Pendiente", "Reservado en esta caja", "Reservado por otra caja u
+    // operador" or "Cobrado".
+    QString statusLabel(const QString& operatorID, const std::optional<QString>& registerID) const;
+    // The ordered quantities added up.
+    int64_t units() const;
+    // "Para llevar", "Para consumir aquí", nothing for no hand-over.
+    static std::optional<QString> label(Fulfillment fulfillment);
 
     bool operator==(const ZeltoConnectedKioskOrder&) const = default;
 };

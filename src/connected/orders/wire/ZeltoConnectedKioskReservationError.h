@@ -14,7 +14,15 @@ public:
     enum class Case {
         // The order or its products changed since it was read.
         changed,
+        completed,
         belongsToAnotherRegister,
+        catalogUnavailable,
+        // Another reservation of the same order holds its lock here.
+        inFlight,
+        // The local claim record cannot be read, written or trusted.
+        storage,
+        // The claim failed and the order did not read back as claimed.
+        uncertain,
     };
 
     explicit ZeltoConnectedKioskReservationError(Case kind) : m_case(kind), m_what(description().toUtf8()) {}

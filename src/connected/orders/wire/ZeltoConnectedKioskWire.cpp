@@ -3,14 +3,29 @@
 #include <algorithm>
 
 #include <QRegularExpression>
+#include <QSet>
 #include <QTimeZone>
 
+#include "connected/orders/wire/ZeltoConnectedKioskHandoff.h"
 #include "connected/session/ZeltoConnectedError.h"
+#include "connected/session/ZeltoConnectedJson.h"
 #include "connected/session/ZeltoConnectedServiceID.h"
 #include "domain/ZeltoError.h"
 #include "platform/JsonValue.h"
 
 namespace ZeltoConnectedKioskWire {
+
+namespace {
+
+// The scope's register, when it and the branch are valid document ids.
+QString registerIn(const ZeltoConnectedScope& scope)
+{
+    if (!scope.registerID || !validDocumentID(*scope.registerID) || !validDocumentID(scope.branchID))
+        throw ZeltoConnectedError::registerRequired();
+    return *scope.registerID;
+}
+
+}  // namespace
 
 bool validDocumentID(const QString& text)
 {
@@ -78,9 +93,7 @@ QUuid uuid(const QString& text, std::string_view key)
 
 QByteArray readInput(const Selection& selection, const ZeltoConnectedScope& scope)
 {
-    if (!scope.registerID || !validDocumentID(*scope.registerID) || !validDocumentID(scope.branchID))
-        throw ZeltoConnectedError::registerRequired();
-    JsonValue body(JsonValue::Object{{"registerDocumentId", *scope.registerID}});
+    JsonValue body(JsonValue::Object{{"registerDocumentId", registerIn(scope)}});
     switch (selection.kind) {
     case Selection::Kind::documentID:
         if (!validDocumentID(selection.text))
@@ -94,6 +107,86 @@ QByteArray readInput(const Selection& selection, const ZeltoConnectedScope& scop
         break;
     }
     return writeJsonBytes(body);
+}
+
+std::optional<ZeltoConnectedKioskOrder> read(const QByteArray& reply, const Selection& selection,
+                                             const ZeltoConnectedScope& scope)
+{
+    std::optional<ZeltoConnectedKioskOrder> order;
+    try {
+        const JsonValue json = parseJson(reply);
+        ZeltoConnectedJson::object(json, "reply");
+        if (!json.contains("data"))
+            throw ZeltoConnectedError::invalidResponse();
+        if (const JsonValue* data = ZeltoConnectedJson::optional(json, "data"))
+            order = ZeltoConnectedJson::fromJson<ZeltoConnectedKioskOrder>(*data);
+    } catch (...) {
+        // The decoder's own complaint says nothing an operator can act on.
+        throw ZeltoConnectedError::invalidResponse();
+    }
+    if (!order)
+        return std::nullopt;
+    if (!order->hasValidState())
+        throw ZeltoConnectedError::invalidResponse();
+    if (order->branchDocumentId != scope.branchID)
+        throw ZeltoConnectedError::scopeChanged();
+    const QString& asked = selection.kind == Selection::Kind::folio ? order->folio : order->documentId;
+    if (asked != selection.text)
+        throw ZeltoConnectedError::invalidResponse();
+    return order;
+}
+
+QByteArray listInput(int64_t page, const ZeltoConnectedScope& scope)
+{
+    if (page < 1 || page > kLastPage)
+        throw ZeltoConnectedError::invalidScope();
+    return writeJsonBytes(JsonValue(JsonValue::Object{{"registerDocumentId", registerIn(scope)},
+                                                      {"page", JsonValue(page)},
+                                                      {"pageSize", JsonValue(kPageSize)}}));
+}
+
+ZeltoConnectedKioskPage list(const QByteArray& reply, int64_t page, const ZeltoConnectedScope& scope)
+{
+    ZeltoConnectedKioskPage result;
+    try {
+        const JsonValue json = parseJson(reply);
+        ZeltoConnectedJson::object(json, "reply");
+        for (const JsonValue& item : ZeltoConnectedJson::requiredArray(json, "data"))
+            result.data.push_back(ZeltoConnectedJson::fromJson<ZeltoConnectedKioskOrder>(item));
+        const JsonValue& pagination = ZeltoConnectedJson::object(ZeltoConnectedJson::required(json, "pagination"), "pagination");
+        result.pagination = {ZeltoConnectedJson::requiredInteger(pagination, "page"),
+                             ZeltoConnectedJson::requiredInteger(pagination, "pageSize"),
+                             ZeltoConnectedJson::requiredInteger(pagination, "total")};
+    } catch (...) {
+        throw ZeltoConnectedError::invalidResponse();
+    }
+    const auto count = static_cast<int64_t>(result.data.size());
+    const auto& figures = result.pagination;
+    if (page < 1 || page > kLastPage || figures.page != page || figures.pageSize != kPageSize || figures.total < count
+        || count > kPageSize)
+        throw ZeltoConnectedError::invalidResponse();
+    QSet<QString> ids;
+    QSet<QString> folios;
+    for (const auto& order : result.data) {
+        if (ids.contains(order.documentId) || folios.contains(order.folio) || !order.hasValidState()
+            || order.status == ZeltoConnectedKioskOrder::Status::completed)
+            throw ZeltoConnectedError::invalidResponse();
+        ids.insert(order.documentId);
+        folios.insert(order.folio);
+    }
+    // A misplaced order is told apart only once the page is otherwise sound.
+    for (const auto& order : result.data) {
+        if (order.branchDocumentId != scope.branchID)
+            throw ZeltoConnectedError::scopeChanged();
+    }
+    return result;
+}
+
+QByteArray claimInput(const QString& documentID, const QUuid& claimID, const ZeltoConnectedScope& scope)
+{
+    if (!validDocumentID(documentID))
+        throw ZeltoConnectedError::invalidScope();
+    return writeJsonBytes(toJson(ZeltoConnectedKioskHandoff{documentID, claimID, registerIn(scope)}));
 }
 
 }  // namespace ZeltoConnectedKioskWire

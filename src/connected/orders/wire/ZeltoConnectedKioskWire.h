@@ -7,6 +7,7 @@
 #include <QString>
 #include <QUuid>
 
+#include "connected/orders/wire/ZeltoConnectedKioskPage.h"
 #include "connected/session/ZeltoConnectedScope.h"
 
 // The rules kiosk (Zuzud) requests and replies share: document ids, folios,
@@ -41,5 +42,25 @@ QUuid uuid(const QString& text, std::string_view key);
 // registerRequired when the scope has no valid register or branch, then
 // invalidScope for a bad document id, ZeltoError for a bad folio.
 QByteArray readInput(const Selection& selection, const ZeltoConnectedScope& scope);
+// The reply {"data": order or null}: nothing for null; invalidResponse for
+// anything unreadable, an order breaking its state rule or another order
+// than the one selected; scopeChanged for an order of another branch.
+std::optional<ZeltoConnectedKioskOrder> read(const QByteArray& reply, const Selection& selection,
+                                             const ZeltoConnectedScope& scope);
+
+// Orders per page, sent and required back.
+constexpr int64_t kPageSize = 30;
+constexpr int64_t kLastPage = 10'000;
+
+// {"registerDocumentId", "page", "pageSize": 30}. invalidScope for a page
+// outside 1 to 10,000 (tested first), registerRequired without a register.
+QByteArray listInput(int64_t page, const ZeltoConnectedScope& scope);
+// A page answering `page`: refused whole (invalidResponse) when anything in
+// it is off, including a completed order; only then scopeChanged for an
+// order of another branch.
+ZeltoConnectedKioskPage list(const QByteArray& reply, int64_t page, const ZeltoConnectedScope& scope);
+// The hand-off {"documentId", "claimId", "registerDocumentId"}. invalidScope
+// for a bad document id (tested first), registerRequired without a register.
+QByteArray claimInput(const QString& documentID, const QUuid& claimID, const ZeltoConnectedScope& scope);
 
 }  // namespace ZeltoConnectedKioskWire

@@ -65,3 +65,14 @@ QString ZeltoConnectedSaleError::description() const
     }
     return {};
 }
+
+bool ZeltoConnectedSaleError::isNotSent(const std::exception_ptr& failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ZeltoConnectedSaleError& error) {
+        return error.kind() == Case::notSent;
+    } catch (...) {
+        return false;
+    }
+}

@@ -34,6 +34,8 @@ public:
     // `because`, when given, is what proved that nothing left (a connection
     // that never opened), said in place of the general sentence.
     static ZeltoConnectedSaleError notSent(std::optional<QString> because = std::nullopt);
+    // Whether a caught failure is notSent: the proof that a write never left.
+    static bool isNotSent(const std::exception_ptr& failure);
 
     Case kind() const { return m_case; }
     const std::optional<QString>& code() const { return m_code; }
