@@ -396,6 +396,9 @@ std::optional<Reply> FakeServiceSales::apply(const FakeService::Request& request
         const int number = int(m_orders.size()) + 1;
         Order order{QStringLiteral("ord-%1").arg(number), QStringLiteral("F-%1").arg(number), request.body,
                     (clock ? *clock : ZeltoClock::system()).now()};
+        if (settleOrder)
+            if (std::optional<Reply> refused = settleOrder(json, order.documentID, order.folio))
+                return refused;
         m_orders.emplace(key, order);
         m_applied.push_back(order);
         const bool asText = number % 2 == 0;

@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr int64_t kMaximumMoney = 9'007'199'254'740'991;
+constexpr int64_t kMaximumMoney = ZeltoConnectedServeHandoff::kMaximumMoney;
 constexpr size_t kMaximumAllocations = 10'000;
 
 bool inMoneyRange(const std::optional<int64_t>& cents)
@@ -20,17 +20,17 @@ bool inPositiveRange(const std::optional<int64_t>& cents)
     return !cents || (*cents >= 1 && *cents <= kMaximumMoney);
 }
 
-bool validUnitID(const QString& text)
-{
-    static const QRegularExpression pattern(QStringLiteral("\\A[A-Za-z0-9_:-]{1,180}\\z"));
-    return pattern.match(text).hasMatch();
-}
-
 }  // namespace
 
 bool ZeltoConnectedServeHandoff::validRevision(const QString& text)
 {
     static const QRegularExpression pattern(QStringLiteral("\\A[0-9a-f]{64}\\z"));
+    return pattern.match(text).hasMatch();
+}
+
+bool ZeltoConnectedServeHandoff::validUnitID(const QString& text)
+{
+    static const QRegularExpression pattern(QStringLiteral("\\A[A-Za-z0-9_:-]{1,180}\\z"));
     return pattern.match(text).hasMatch();
 }
 

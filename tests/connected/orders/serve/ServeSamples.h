@@ -1,0 +1,128 @@
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include <QString>
+
+#include "connected/orders/serve/ZeltoServeAccounts.h"
+#include "platform/JsonValue.h"
+
+// Table accounts as the service writes them, built piece by piece.
+namespace ServeSamples {
+
+inline const QString kRevision = QString(64, u'a');
+
+inline JsonValue unit(const QString& id, int64_t cents, std::optional<int64_t> seat = std::nullopt,
+                      bool settled = false, std::optional<int64_t> remaining = std::nullopt)
+{
+    JsonValue json(JsonValue::Object{{"id", id}, {"originalCents", JsonValue(cents)},
+                                     {"remainingCents", JsonValue(remaining.value_or(cents))},
+                                     {"settled", JsonValue(settled)}});
+    if (seat)
+        json.append("seat", JsonValue(*seat));
+    return json;
+}
+
+inline JsonValue line(const QString& product, const QString& name, int64_t price, JsonValue::Array units)
+{
+    const auto quantity = int64_t(units.size());
+    return JsonValue(JsonValue::Object{{"productDocumentId", product}, {"name", name},
+                                       {"quantity", JsonValue(quantity)}, {"unitPriceCents", JsonValue(price)},
+                                       {"units", JsonValue(std::move(units))}});
+}
+
+inline JsonValue round(const QString& id, const QString& number, JsonValue::Array lines, bool delivered = true)
+{
+    JsonValue json(JsonValue::Object{{"id", id}, {"number", number},
+                                     {"status", delivered ? "ready" : "preparing"},
+                                     {"lines", JsonValue(std::move(lines))}});
+    if (delivered)
+        json.append("deliveredAt", "2026-12-15T10:00:00Z");
+    return json;
+}
+
+inline JsonValue account(const QString& id, const QString& table, JsonValue::Array rounds, int64_t remaining,
+                         const QString& revision = kRevision)
+{
+    return JsonValue(JsonValue::Object{{"accountId", id}, {"revision", revision}, {"tableId", QString(QStringLiteral("table-") + id)},
+                                       {"tableName", table}, {"rounds", JsonValue(std::move(rounds))},
+                                       {"remainingItemCents", JsonValue(remaining)}});
+}
+
+inline JsonValue reply(JsonValue::Array accounts, std::optional<int64_t> version = 1)
+{
+    JsonValue json(JsonValue::Object{{"enabled", true}, {"accounts", JsonValue(std::move(accounts))}});
+    if (version)
+        json.append("amountSplitVersion", JsonValue(*version));
+    return json;
+}
+
+// Mesa 4: one delivered round, café 40.00 (seat 1), pan 35.00 (seat 2) and
+// agua 25.00 shared.
+inline JsonValue mesa4()
+{
+    return account("acc-4", "Mesa 4",
+                   {round("r-1", "1",
+                          {line("p-cafe", "Café", 4000, {unit("u1", 4000, 1)}),
+                           line("p-pan", "Pan", 3500, {unit("u2", 3500, 2)}),
+                           line("p-agua", "Agua", 2500, {unit("u3", 2500)})})},
+                   10000);
+}
+
+inline ZeltoServeAccount decodeOne(const JsonValue& account)
+{
+    return ZeltoServeAccounts::decode(writeJsonBytes(reply({account}))).accounts.at(0);
+}
+
+}  // namespace ServeSamples
+
+namespace ServeSamples {
+
+// The table tax quote of a quote request body: each line net at
+// price × qty − discount, tax 16 % of it rounded down, the hand-off's tip
+// on top. For an amount portion the tax makes up the amount exactly.
+inline JsonValue tableQuote(const JsonValue& request)
+{
+    JsonValue::Array lines;
+    std::vector<std::pair<int64_t, int64_t>> nets;
+    int64_t subtotal = 0, tax = 0;
+    for (const JsonValue& line : request.find("lines")->array()) {
+        const auto whole = [&line](std::string_view key) {
+            const JsonValue* value = line.find(key);
+            return value && value->isNumber() ? value->exactInteger().value_or(0) : int64_t(0);
+        };
+        const int64_t net = whole("price") * whole("qty") - whole("discountCents");
+        nets.push_back({whole("id"), net});
+        subtotal += net;
+    }
+    const JsonValue* handoff = request.find("serveHandoff");
+    const JsonValue* fixed = handoff ? handoff->find("fixedAmountCents") : nullptr;
+    std::vector<int64_t> taxes;
+    for (const auto& [id, net] : nets)
+        taxes.push_back(net * 16 / 100);
+    if (fixed && !nets.empty()) {
+        int64_t others = 0;
+        for (size_t i = 1; i < taxes.size(); ++i)
+            others += taxes[i];
+        taxes[0] = *fixed->exactInteger() - subtotal - others;
+    }
+    for (size_t i = 0; i < nets.size(); ++i) {
+        tax += taxes[i];
+        lines.push_back(JsonValue(JsonValue::Object{{"id", JsonValue(nets[i].first)},
+                                                    {"net", JsonValue(nets[i].second)},
+                                                    {"tax", JsonValue(taxes[i])},
+                                                    {"gross", JsonValue(nets[i].second + taxes[i])}}));
+    }
+    const JsonValue* tipValue = handoff ? handoff->find("tipCents") : nullptr;
+    const int64_t tip = tipValue ? tipValue->exactInteger().value_or(0) : 0;
+    return JsonValue(JsonValue::Object{{"subtotal", JsonValue(subtotal)},
+                                       {"taxTotal", JsonValue(tax)},
+                                       {"total", JsonValue(subtotal + tax + tip)},
+                                       {"tipCents", JsonValue(tip)},
+                                       {"quoteHash", QString(64, u'c')},
+                                       {"lines", JsonValue(std::move(lines))},
+                                       {"taxSummary", JsonValue::emptyArray()}});
+}
+
+}  // namespace ServeSamples
