@@ -240,3 +240,190 @@ TEST_F(ZeltoConnectedServeClientTest, AccountsAreReadForTheRegister)
 }
 
 }  // namespace
+
+namespace {
+
+// Where each portion is priced, and what the floor was sent.
+TEST_F(ZeltoConnectedServeClientTest, EachPortionIsPricedWhereItsPathSays)
+{
+    const QString u1 = "acc-4-u1", u2 = "acc-4-u2";
+    struct Case {
+        const char* name;
+        Selection selection;
+        bool withCustomer;
+        QStringList calls;
+        // The first body sent, compact.
+        QByteArray firstBody;
+    };
+    const QByteArray head = R"({"registerDocumentId":"reg-1","accountId":"acc-4","revision":")" + mesa.revision.toLatin1() + '"';
+    const Case cases[] = {
+        {"units", Selection::units({u2, u1}), false, {"prepare"}, head + R"(,"unitIds":["acc-4-u1","acc-4-u2"]})"},
+        {"units for a customer", Selection::units({u1, u2}), true, {"quote"}, {}},
+        {"unit shares", Selection::unitShares({{u1, 2}}), false, {"quote"}, {}},
+        {"equal parts", Selection::equalShares(3), false, {"quote"}, {}},
+        {"amount", Selection::amount(4555), false, {"prepare"}, head + R"(,"fixedAmountCents":4555})"},
+        {"amount for a customer", Selection::amount(4555), true, {"amount-preview", "quote"},
+         head + R"(,"fixedAmountCents":4555,"customer":{"documentId":"cus-1"}})"},
+        {"whole table", Selection::full(), false, {"prepare"}, head + "}"},
+        {"whole table for a customer", Selection::full(), true, {"quote"}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        floor.calls.clear();
+        floor.bodies.clear();
+        std::optional<ZeltoConnectedCheckoutCustomer> customer;
+        if (c.withCustomer)
+            customer = ana;
+        const ZeltoConnectedServePrepared prepared = prepare(c.selection, 0, std::nullopt, customer);
+        EXPECT_EQ(floor.calls, c.calls);
+        if (!c.firstBody.isEmpty()) {
+            EXPECT_EQ(writeJsonBytes(floor.bodies.at(0)), c.firstBody);
+        }
+        EXPECT_EQ(prepared.customer, customer);
+        EXPECT_EQ(prepared.handoff.tipCents, std::nullopt) << "a tip of 0 is left out";
+        EXPECT_EQ(prepared.tableName, "Mesa 4");
+        // Priced here, the quote is kept as the service sent it; prepared
+        // there, its object in one byte form.
+        const JsonValue kept = parseJson(prepared.quoteResponse);
+        EXPECT_EQ(prepared.quoteResponse, writeJsonBytes(kept, {.sortedKeys = c.calls.last() == "prepare"}));
+        if (c.calls.last() == "quote") {
+            const JsonValue sent = floor.bodies.back();
+            EXPECT_EQ(sent.find("customer") != nullptr, c.withCustomer);
+            EXPECT_EQ(sent.find("serveHandoff")->find("tipCents"), nullptr);
+        }
+    }
+
+    // A whole unit for a customer is charged at all it owes.
+    const auto whole = prepare(Selection::units({u1}), 0, std::nullopt, ana);
+    ASSERT_TRUE(whole.handoff.portion);
+    EXPECT_EQ(whole.handoff.portion->allocations.at(0).amountCents, 4000);
+}
+
+TEST_F(ZeltoConnectedServeClientTest, TipAndTableDiscountTravelAsAsked)
+{
+    prepare(Selection::full(), 1, 0);
+    const JsonValue sent = floor.bodies.back();
+    EXPECT_EQ(sent.find("tipCents")->exactInteger(), 1);
+    EXPECT_EQ(sent.find("tableDiscountCents")->exactInteger(), 0) << "a discount of 0 is sent";
+
+    floor.account("acc-4")->discountLocked = true;
+    mesa = account("acc-4");
+    floor.calls.clear();
+    const QString refresh = "Actualiza la cuenta de Vivid antes de calcular la precuenta.";
+    EXPECT_EQ(messageOf([&] { prepare(Selection::full(), 0, 100); }), refresh);
+    EXPECT_TRUE(floor.calls.isEmpty()) << "a locked discount is refused unsent";
+    EXPECT_NO_THROW(prepare(Selection::full()));
+}
+
+TEST_F(ZeltoConnectedServeClientTest, RefusalsBeforeAnythingIsSent)
+{
+    const QString refresh = "Actualiza la cuenta de Vivid antes de calcular la precuenta.";
+    struct Case {
+        const char* name;
+        std::function<void(ZeltoServeAccount&, Client&)> change;
+        Selection selection;
+        int64_t tip;
+        QString message;
+    };
+    const Case cases[] = {
+        {"no register", [](auto&, Client& c) { c.scope.registerID.reset(); }, Selection::full(), 0, refresh},
+        {"an invalid account", [](ZeltoServeAccount& a, auto&) { a.revision = "x"; }, Selection::full(), 0, refresh},
+        {"a terminal charge pending", [](ZeltoServeAccount& a, auto&) { a.terminalPending = true; }, Selection::full(), 0,
+         refresh},
+        {"a negative tip", [](auto&, auto&) {}, Selection::full(), -1, refresh},
+        {"no units", [](auto&, auto&) {}, Selection::units({}), 0,
+         "Elige artículos entregados que todavía estén pendientes."},
+        {"a unit not delivered", [](auto&, auto&) {}, Selection::units({"acc-4-u1", "acc-4-u9"}), 0,
+         "Elige artículos entregados que todavía estén pendientes."},
+        {"amount 0", [](auto&, auto&) {}, Selection::amount(0), 0, "Escribe un importe mayor que cero."},
+        {"a round not delivered", [](ZeltoServeAccount& a, auto&) { a.rounds.push_back(a.rounds[0]); a.rounds[1].id = "r-2"; a.rounds[1].deliveredAt.reset(); for (auto& l : a.rounds[1].lines) for (auto& u : *l.units) u.id += "x"; },
+         Selection::full(), 0, "Entrega las comandas pendientes antes de calcular la cuenta completa."},
+        {"shares without a catalog", [](auto&, Client& c) { c.loadProducts = {}; }, Selection::equalShares(2), 0,
+         ZeltoConnectedError::unavailable().description()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        floor.calls.clear();
+        ZeltoServeAccount changed = mesa;
+        Client made = client();
+        c.change(changed, made);
+        EXPECT_EQ(messageOf([&] { ConnectedTest::await(made.prepare(changed, c.selection, c.tip, {}, {})); }), c.message);
+        EXPECT_TRUE(floor.calls.isEmpty());
+    }
+}
+
+// The verification of a prepared reply: the least break of each rule
+// refuses it whole.
+TEST_F(ZeltoConnectedServeClientTest, APreparedReplyIsProvenRuleByRule)
+{
+    const QString u1 = "acc-4-u1", u2 = "acc-4-u2";
+    using Change = std::function<void(JsonValue& reply)>;
+    const auto handoff = [](JsonValue& r) -> JsonValue& { return r.object()[1].second; };
+    const auto quote = [](JsonValue& r) -> JsonValue& { return r.object()[2].second; };
+    const auto quoteLine = [&](JsonValue& r, size_t i) -> JsonValue& { return quote(r).find("lines") ? const_cast<JsonValue&>(*quote(r).find("lines")).array()[i] : quote(r); };
+    const auto saleLine = [](JsonValue& r, size_t i) -> JsonValue& { return r.object()[0].second.array()[i]; };
+    const auto bump = [](JsonValue& object, const char* key, int64_t by) {
+        object.set(key, JsonValue(*object.find(key)->exactInteger() + by));
+    };
+    struct Case {
+        const char* name;
+        Change change;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"as prepared", [](JsonValue&) {}, true},
+        {"an invalid hand-off", [&](JsonValue& r) { handoff(r).set("accountId", "acc 4"); }, false},
+        {"a terminal card amount", [&](JsonValue& r) { handoff(r).set("terminalCardCents", JsonValue(100)); }, false},
+        {"another revision",
+         [&](JsonValue& r) { QString rev = handoff(r).find("revision")->toQString(); rev[0] = rev[0] == u'a' ? u'b' : u'a'; handoff(r).set("revision", rev); },
+         false},
+        {"another register", [&](JsonValue& r) { handoff(r).set("registerDocumentId", "reg-2"); }, false},
+        {"a hand-off tip", [&](JsonValue& r) { handoff(r).set("tipCents", JsonValue(500)); }, false},
+        {"a hand-off tip of 0", [&](JsonValue& r) { handoff(r).set("tipCents", JsonValue(0)); }, true},
+        {"a quote tip", [&](JsonValue& r) { quote(r).set("tipCents", JsonValue(500)); bump(quote(r), "total", 500); }, false},
+        {"a table discount not asked", [&](JsonValue& r) { handoff(r).set("tableDiscountCents", JsonValue(0)); }, false},
+        {"an upper-case hash", [&](JsonValue& r) { quote(r).set("quoteHash", QString(64, u'C')); }, false},
+        {"a hash of 63", [&](JsonValue& r) { quote(r).set("quoteHash", QString(63, u'c')); }, false},
+        {"a total 1 cent off", [&](JsonValue& r) { bump(quote(r), "total", 1); }, false},
+        {"a blocked discount",
+         [&](JsonValue& r) { quote(r).set("discountEvaluation", JsonValue(JsonValue::Object{{"outcome", "blocked"}})); }, false},
+        {"an approval required",
+         [&](JsonValue& r) { quote(r).set("discountEvaluation", JsonValue(JsonValue::Object{{"outcome", "approval_required"}})); },
+         true},
+        {"one quote line more",
+         [&](JsonValue& r) { const_cast<JsonValue&>(*quote(r).find("lines")).push(quoteLine(r, 0)); }, false},
+        {"a unit charged short",
+         [&](JsonValue& r) { const_cast<JsonValue&>(*handoff(r).find("portion")->find("allocations")).array()[0].set("amountCents", JsonValue(3999)); },
+         false},
+        {"a line whose net and tax miss its gross",
+         [&](JsonValue& r) { bump(quoteLine(r, 0), "tax", 1); bump(quoteLine(r, 1), "tax", -1); }, false},
+        {"one line discount too few",
+         [&](JsonValue& r) { quote(r).set("lineDiscountCents", JsonValue(JsonValue::Array{JsonValue(0)})); }, false},
+        {"another line id", [&](JsonValue& r) { bump(quoteLine(r, 0), "id", 1); }, false},
+        {"a name of spaces", [&](JsonValue& r) { saleLine(r, 0).set("name", "   "); }, false},
+        {"a discount above price × quantity", [&](JsonValue& r) { saleLine(r, 0).set("discountCents", JsonValue(4001)); }, false},
+        {"a discount of price × quantity", [&](JsonValue& r) { saleLine(r, 0).set("discountCents", JsonValue(4000)); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Client made = client();
+        made.request = [this, &c](QString path, QByteArray body) {
+            JsonValue reply = floor.answer(path, parseJson(body)).second;
+            c.change(reply);
+            return ready(writeJsonBytes(reply));
+        };
+        std::optional<ZeltoConnectedServePrepared> prepared;
+        const QString failure = messageOf(
+            [&] { prepared = ConnectedTest::await(made.prepare(mesa, Selection::units({u1, u2}), 0, {}, {})); });
+        if (c.accepted) {
+            EXPECT_EQ(failure, QString());
+            ASSERT_TRUE(prepared);
+            EXPECT_EQ(prepared->precheck.lines.at(0).id, 0) << "pre-check lines are positions";
+            EXPECT_EQ(prepared->precheck.lines.at(1).id, 1);
+        } else {
+            EXPECT_EQ(failure, ZeltoConnectedError::invalidResponse().description());
+        }
+    }
+}
+
+}  // namespace
