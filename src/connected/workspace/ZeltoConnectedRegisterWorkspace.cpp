@@ -26,6 +26,9 @@
 #include "connected/orders/ZeltoConnectedOrderDraftStore.h"
 #include "connected/orders/ZeltoConnectedServeDiscountClient.h"
 #include "connected/orders/screen/ZeltoConnectedDeliveryAccess.h"
+#include "connected/orders/serve/screen/ZeltoConnectedServeView.h"
+#include "connected/gateway/ZeltoConnectedCounterReads.h"
+#include "connected/workspace/ZeltoConnectedCounterActions.h"
 #include "connected/reports/screen/ZeltoConnectedSalesHub.h"
 #include "connected/sale/ZeltoConnectedSaleModel.h"
 #include "connected/sale/checkout/ZeltoConnectedSaleCheckout.h"
@@ -967,16 +970,17 @@ void ZeltoConnectedRegisterWorkspace::showCounterSheet()
         pane.openURL = m_openURL;
         pane.uiTesting = m_uiTesting;
         dialog = new ZeltoConnectedLinkedOrderPanel(std::move(pane), this);
+    } else if (route.panel == ZeltoConnectedCounterSheet::Panel::serve) {
+        dialog = servePanel(route.resume);
     } else {
-        // The table, kiosk and quick-number screens come with their
-        // own parts of the program; until then the sheet says so.
+        // The kiosk and quick-number screens come with their own parts of
+        // the program; until then the sheet says so.
         struct Slot {
             ZeltoConnectedCounterSheet::Panel panel;
             const char* name;
             const char* title;
         };
         static constexpr Slot kSlots[] = {
-            {ZeltoConnectedCounterSheet::Panel::serve, "zelto-slot-connected-serve", "Mesas de Vivid"},
             {ZeltoConnectedCounterSheet::Panel::kiosk, "zelto-slot-connected-kiosk", "Pedidos de Zuzud"},
             {ZeltoConnectedCounterSheet::Panel::quickNumber, "zelto-slot-quick-number-bar", "Agregar por número"},
         };
@@ -1003,6 +1007,46 @@ void ZeltoConnectedRegisterWorkspace::showCounterSheet()
         setCounterSheet(std::nullopt);
     });
     dialog->open();
+}
+
+QDialog* ZeltoConnectedRegisterWorkspace::servePanel(const std::optional<QString>& resumeAccount)
+{
+    const QPointer<ZeltoConnectedAccount> account(&m_account);
+    const ZeltoConnectedScope scope = m_scope;
+    const Sale sale(m_sale.get());
+    ZeltoConnectedServeView::Inputs in;
+    in.scope = scope;
+    in.branchName = m_context.branch.name;
+    in.currency = m_context.tenant.currencyCode;
+    in.locale = m_context.tenant.locale;
+    const auto live = [account]() -> ZeltoConnectedAccount& {
+        if (!account)
+            throw ZeltoCancelled();
+        return *account;
+    };
+    in.request = [live, scope](QString path, QByteArray body) {
+        return ZeltoConnectedCounterReads::serveCounterRead(live(), std::move(path), std::move(body), scope);
+    };
+    in.loadProducts = [live, scope] {
+        return ZeltoConnectedCatalogClient::over(live()).allProducts(scope, QString(), std::nullopt, false);
+    };
+    in.quoteServe = [live, scope](QByteArray body) {
+        return ZeltoConnectedCounterReads::serveCounterQuote(live(), std::move(body), scope);
+    };
+    in.discountClient = m_discounts;
+    if (ZeltoConnectedCounterActions::offersServeCheckout(*m_sale))
+        in.onCheckout = [sale](const ZeltoConnectedServePrepared& prepared) { alive(sale).beginServe(prepared); };
+    in.receiptActions.emplace(m_account, std::make_shared<ZeltoConnectedAccountReceipts>(m_account, m_documents), scope);
+    const QPointer<ZeltoConnectedRegisterWorkspace> self(this);
+    in.onOpenOrder = [self](const QString& orderID) {
+        if (self)
+            self->queueLinkedOrder(orderID, false);
+    };
+    in.customerForAccount = [sale](const QString& accountID) { return alive(sale).customerForServeAccount(accountID); };
+    in.checkoutAccountID = m_sale->serveAccountID();
+    in.resumeAccountID = resumeAccount ? resumeAccount : m_sale->serveAccountID();
+    in.isActive = [self] { return self && self->scenePhase() == Qt::ApplicationActive; };
+    return new ZeltoConnectedServeView(std::move(in), m_clock, m_printer.data(), this);
 }
 
 void ZeltoConnectedRegisterWorkspace::validateQuickNumberOrder(const QUuid& orderID) const

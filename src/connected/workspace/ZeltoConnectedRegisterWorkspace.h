@@ -148,6 +148,10 @@ public:
     // The counter sheet: another identity replaces the one shown; none
     // closes it and brings up the order sheet a panel queued meanwhile.
     void setCounterSheet(std::optional<ZeltoConnectedCounterSheet> sheet);
+    // "Mesas de Vivid" over the register, bound to the account, the
+    // catalog and the sale; opened on `resumeAccount`, else on the table
+    // the sale carries.
+    QDialog* servePanel(const std::optional<QString>& resumeAccount);
     // A panel's request to open an order once its own sheet has closed.
     void queueLinkedOrder(const QString& orderID, bool readOnly);
     // A kiosk order handed to the counter: one that already has its service

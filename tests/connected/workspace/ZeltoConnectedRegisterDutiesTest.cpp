@@ -31,6 +31,10 @@
 #include "platform/ZeltoSettings.h"
 #include "support/FakeServiceCatalog.h"
 #include "support/FakeServiceInvoicing.h"
+#include "support/FakeServiceTables.h"
+#include "connected/orders/serve/screen/ZeltoConnectedServeView.h"
+#include <QListWidget>
+#include <QApplication>
 #include "support/LayoutCheck.h"
 #include "ui/ZeltoSettingsNavigation.h"
 
@@ -786,3 +790,51 @@ TEST_F(RegisterDutiesTest, InvoicesAreReachedFromTheSalesSection)
     auto* view = open.findChild<ZeltoConnectedInvoicesView*>();
     ASSERT_TRUE(view && view->isVisible());
 }
+
+namespace {
+
+class ServePanelTest : public RegisterDutiesTest {
+protected:
+    void SetUp() override
+    {
+        RegisterDutiesTest::SetUp();
+        floor.open(QStringLiteral("acc-4"), QStringLiteral("Mesa 4"), {{4000, 1}, {3500, 2}, {2500, std::nullopt}});
+        for (const JsonValue& product : floor.catalog())
+            catalog.products.push_back(product);
+        floor.attach(operations);
+    }
+
+    FakeServiceOperations operations{service, fake};
+    FakeServiceTables floor;
+};
+
+// From the register's "Mesas de Vivid" to a table's whole pre-check, handed
+// to the sale with "Cobrar en Zelto"; nothing on the sheet is cut.
+TEST_F(ServePanelTest, ATableIsChargedFromTheRegister)
+{
+    ZeltoConnectedRegisterWorkspace& open = this->open();
+    open.findChild<QPushButton*>(QStringLiteral("zelto-connected-serve-open"))->click();
+    QPointer<ZeltoConnectedServeView> view = open.findChild<ZeltoConnectedServeView*>(QStringLiteral("zelto-connected-serve"));
+    ASSERT_TRUE(view && view->isVisible());
+    view->resize(1024, 700);
+    view->move(0, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->state().accounts.has_value(); }, 20000));
+    auto* list = view->findChild<QListWidget*>(QStringLiteral("zelto-connected-serve-list"));
+    ASSERT_EQ(list->count(), 1);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->selectedAccount().has_value(); }, 20000));
+    view->findChild<QPushButton*>(QStringLiteral("zelto-connected-serve-precheck"))->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->state().preview || view->state().previewError; }, 20000));
+    ASSERT_FALSE(view->state().previewError) << view->state().previewError->toStdString();
+    EXPECT_EQ(view->state().preview->precheck.totalCents, 11600);
+    QApplication::processEvents();
+    EXPECT_EQ(LayoutCheck::faults(*view), QStringList());
+    auto* checkout = view->findChild<QPushButton*>(QStringLiteral("zelto-connected-serve-checkout"));
+    ASSERT_TRUE(checkout);
+    checkout->click();
+    EXPECT_EQ(open.sale().serveAccountID(), QStringLiteral("acc-4"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !view || !view->isVisible(); }));
+    EXPECT_EQ(operations.refusals, QStringList());
+}
+
+}  // namespace
