@@ -59,6 +59,20 @@ QString describe(const std::exception_ptr& error)
     }
 }
 
+// Takes the widgets out at once, so that nothing finds them any more, and
+// deletes them once the event that may have come from one of them is over.
+void clearLayout(QLayout* layout)
+{
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->setParent(nullptr);
+            widget->deleteLater();
+        }
+        delete item;
+    }
+}
+
 QString guestTitle(int64_t seat)
 {
     return seat == 0 ? QStringLiteral("Consumo compartido") : QStringLiteral("Comensal ") + QString::number(seat);
@@ -384,22 +398,19 @@ QCoro::Task<> View::refreshSelection(QPointer<View> self, std::optional<QString>
 
 QCoro::Task<> View::poll(QPointer<View> self)
 {
+    // The first round comes while the first load is still under way and
+    // skips: the loop starts with its wait.
     while (self) {
+        auto waiting = self->m_clock.sleep(std::chrono::seconds(kPollSeconds));
+        co_await waiting;
+        if (!self)
+            co_return;
         const State& state = self->m_state;
         const bool active = !self->m_inputs.isActive || self->m_inputs.isActive();
         if (active && !state.loading && !state.refreshing && !state.preparingDocument && !state.previewJob
             && !state.showingDocument) {
             auto reading = refresh(self, true);
             co_await reading;
-        }
-        if (!self)
-            co_return;
-        const ZeltoCancelToken closing = self->m_closing;
-        try {
-            auto waiting = closing.sleep(self->m_clock, std::chrono::seconds(kPollSeconds));
-            co_await waiting;
-        } catch (const ZeltoCancelled&) {
-            co_return;
         }
     }
 }
@@ -772,11 +783,7 @@ void View::renderAccount()
         + QString::number(m_state.accounts && m_state.accounts->supportsAmount());
     if (key != m_shownAccount) {
         m_shownAccount = key;
-        while (QLayoutItem* item = m_accountLayout->takeAt(0)) {
-            if (item->widget())
-                item->widget()->deleteLater();
-            delete item;
-        }
+        clearLayout(m_accountLayout);
         m_result = nullptr;
         QWidget* page = m_account;
         auto* name = label(account->tableName, page, QStringLiteral("zelto-connected-serve-table-name"));
@@ -998,11 +1005,7 @@ void View::renderResult()
     if (!m_result)
         return;
     QLayout* layout = m_result->layout();
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (item->widget())
-            item->widget()->deleteLater();
-        delete item;
-    }
+    clearLayout(layout);
     m_result->setVisible(m_state.preview.has_value());
     if (!m_state.preview)
         return;
