@@ -461,11 +461,15 @@ JsonValue FakeServiceSales::readBack(const Order& order, bool moneyAsText, int64
     }
     const int64_t remaining = total - paid;
     const bool cod = body.find("cod")->toBool();
+    // A table portion's tip is part of its total, beside subtotal and tax.
+    const JsonValue* serve = body.find("serveHandoff");
+    const JsonValue* tipValue = serve ? serve->find("tipCents") : nullptr;
+    const int64_t tip = tipValue ? tipValue->exactInteger().value_or(0) : 0;
     JsonValue data(JsonValue::Object{
         {"documentId", order.documentID},
         {"order_number", order.folio},
         {"order_status", QString(remaining == 0 ? "complete" : cod ? "cod_pending" : "pending")},
-        {"subtotal", money(total - tax, moneyAsText)},
+        {"subtotal", money(total - tax - tip, moneyAsText)},
         {"tax", money(tax, moneyAsText)},
         {"total", money(total, moneyAsText)},
         {"paid_cents", money(paid, moneyAsText)},
@@ -476,6 +480,8 @@ JsonValue FakeServiceSales::readBack(const Order& order, bool moneyAsText, int64
     });
     if (const JsonValue* customer = body.find("customer"))
         data.append("customer", *customer);
+    if (tip > 0)
+        data.append("serve_tip_cents", money(tip, moneyAsText));
     return data;
 }
 

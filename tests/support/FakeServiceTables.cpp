@@ -4,18 +4,15 @@
 
 #include <QCryptographicHash>
 
+#include "support/FakeServiceCatalog.h"
 #include "support/FakeServiceOperations.h"
+#include "support/FakeServiceSales.h"
 
 using Reply = FakeService::Reply;
 
 namespace {
 
 constexpr int64_t kTaxPercent = 16;
-
-int64_t gross(int64_t net)
-{
-    return net + net * kTaxPercent / 100;
-}
 
 int64_t whole(const JsonValue& object, std::string_view key, int64_t otherwise = 0)
 {
@@ -149,12 +146,11 @@ std::vector<JsonValue> FakeServiceTables::catalog() const
 {
     std::vector<JsonValue> listed;
     for (const Product& product : products)
-        listed.push_back(JsonValue(JsonValue::Object{{"documentId", product.documentID},
-                                                     {"id", JsonValue(product.numericID)},
-                                                     {"name", product.name},
-                                                     {"sku", product.sku},
-                                                     {"isGlobal", true},
-                                                     {"taxCategoryCode", "standard"}}));
+        listed.push_back(FakeServiceCatalog::product(product.documentID, product.name, product.sku,
+                                                     {{"id", JsonValue(product.numericID)},
+                                                      {"isGlobal", JsonValue(true)},
+                                                      {"trackStock", JsonValue(false)},
+                                                      {"taxCategoryCode", JsonValue("standard")}}));
     return listed;
 }
 
@@ -187,33 +183,21 @@ JsonValue FakeServiceTables::linesOf(const std::vector<std::pair<const Unit*, co
 
 JsonValue FakeServiceTables::quote(const JsonValue& request)
 {
+    // Prices include their tax: each line's gross is its price × quantity
+    // less its discount, and the tax in it is 16/116 of that, rounded down.
     JsonValue::Array lines;
-    std::vector<std::pair<JsonValue, int64_t>> nets;
-    int64_t subtotal = 0;
+    int64_t subtotal = 0, tax = 0;
     for (const JsonValue& line : request.find("lines")->array()) {
-        const int64_t net = whole(line, "price") * whole(line, "qty") - whole(line, "discountCents");
-        nets.push_back({*line.find("id"), net});
-        subtotal += net;
+        const int64_t gross = whole(line, "price") * whole(line, "qty") - whole(line, "discountCents");
+        const int64_t included = gross * kTaxPercent / (100 + kTaxPercent);
+        subtotal += gross - included;
+        tax += included;
+        lines.push_back(JsonValue(JsonValue::Object{{"id", *line.find("id")},
+                                                    {"net", JsonValue(gross - included)},
+                                                    {"tax", JsonValue(included)},
+                                                    {"gross", JsonValue(gross)}}));
     }
     const JsonValue* handoff = request.find("serveHandoff");
-    std::vector<int64_t> taxes;
-    for (const auto& entry : nets)
-        taxes.push_back(entry.second * kTaxPercent / 100);
-    if (handoff && handoff->find("fixedAmountCents") && !nets.empty()) {
-        // An amount is charged exactly: its tax is what the lines leave of it.
-        int64_t others = 0;
-        for (size_t i = 1; i < taxes.size(); ++i)
-            others += taxes[i];
-        taxes[0] = whole(*handoff, "fixedAmountCents") - subtotal - others;
-    }
-    int64_t tax = 0;
-    for (size_t i = 0; i < nets.size(); ++i) {
-        tax += taxes[i];
-        lines.push_back(JsonValue(JsonValue::Object{{"id", nets[i].first},
-                                                    {"net", JsonValue(nets[i].second)},
-                                                    {"tax", JsonValue(taxes[i])},
-                                                    {"gross", JsonValue(nets[i].second + taxes[i])}}));
-    }
     const int64_t tip = handoff ? whole(*handoff, "tipCents") : 0;
     return JsonValue(JsonValue::Object{{"subtotal", JsonValue(subtotal)},
                                        {"taxTotal", JsonValue(tax)},
@@ -273,27 +257,26 @@ openUnits(const FakeServiceTables::Account& account)
     return units;
 }
 
-// An amount spread over the open units in order, tax included: each takes
-// what it still owes with tax until the amount is used up.
+// An amount spread over the open units in order: each takes what it still
+// owes until the amount is used up.
 Plan plan(const FakeServiceTables::Account& account, int64_t amount)
 {
     Plan plan;
     JsonValue::Array allocations;
     int64_t left = amount;
     for (const auto& [unit, line] : openUnits(account)) {
-        const int64_t owed = gross(unit->remainingCents);
+        const int64_t owed = unit->remainingCents;
         plan.available += owed;
         if (left == 0 || owed == 0)
             continue;
         const int64_t taken = std::min(owed, left);
         left -= taken;
-        const int64_t net = taken == owed ? unit->remainingCents : std::min(unit->remainingCents, taken * 100 / 116);
         allocations.push_back(JsonValue(JsonValue::Object{{"unitId", unit->id},
-                                                          {"amountCents", JsonValue(net)},
+                                                          {"amountCents", JsonValue(taken)},
                                                           {"grossCents", JsonValue(taken)},
                                                           {"grossRemainderCents", JsonValue(owed - taken)}}));
         plan.charged.push_back({unit, line});
-        plan.cents.push_back(net);
+        plan.cents.push_back(taken);
     }
     plan.allocations = JsonValue(std::move(allocations));
     return plan;
@@ -399,6 +382,7 @@ std::optional<std::pair<int, JsonValue>> FakeServiceTables::settle(const JsonVal
         Unit& unit = *units[id];
         unit.remainingCents -= cents;
         unit.settled = unit.remainingCents == 0;
+        paidByUnit[id] += cents;
     }
     const int64_t tip = whole(*handoff, "tipCents");
     found->receipts.push_back({orderID, folio, whole(createBody, "expectedTotalCents") - tip, tip});
@@ -406,8 +390,20 @@ std::optional<std::pair<int, JsonValue>> FakeServiceTables::settle(const JsonVal
     return std::nullopt;
 }
 
-void FakeServiceTables::attach(FakeServiceOperations& operations)
+void FakeServiceTables::attach(FakeServiceOperations& operations, const FakeServiceSales* sales)
 {
+    if (sales)
+        operations.answer("POST", QStringLiteral("/api/mobile/pos/serve/checkout-lookup"),
+                          [sales](const FakeService::Request& request) {
+                              const QString key = text(request.json(), "idempotencyKey");
+                              const auto made = sales->orders().find(key);
+                              if (made == sales->orders().end())
+                                  return Reply::json(200, JsonValue(JsonValue::Object{{"data", nullptr}}));
+                              return Reply::json(200, JsonValue(JsonValue::Object{
+                                                          {"data", JsonValue(JsonValue::Object{
+                                                                       {"documentId", made->second.documentID},
+                                                                       {"order_number", made->second.folio}})}}));
+                          });
     for (const char* path : {"/api/mobile/pos/serve/accounts", "/api/mobile/pos/serve/prepare",
                              "/api/mobile/pos/serve/amount-preview", "/api/mobile/tax/quote"}) {
         const QString route = QString::fromLatin1(path);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -11,13 +12,14 @@
 #include "support/FakeService.h"
 
 class FakeServiceOperations;
+class FakeServiceSales;
 
 // The table-service floor of a branch as the service keeps it: open
 // accounts with rounds, lines and units owned by seats, the receipts paid
 // on them and a revision that changes with every change. It answers the
 // accounts read, the preparation of a portion, the amount preview and the
-// table tax quote (exact integer tax, 16 % of each line rounded down, an
-// amount portion's tax making up its amount), and settles an order made
+// table tax quote (prices include their tax, 16/116 of each line rounded
+// down, in exact integers), and settles an order made
 // with a hand-off: its allocations come off the units, a receipt is added
 // and the revision moves. A hand-off naming an older revision gets 409
 // "SERVE_ACCOUNT_CHANGED" and changes nothing. Works on its own (answer())
@@ -70,6 +72,8 @@ public:
     QString registerID = QStringLiteral("reg-1");
     std::vector<Account> accounts;
     std::vector<Product> products;
+    // What the orders settled took from each unit, all orders together.
+    std::map<QString, int64_t> paidByUnit;
     // What a request met, oldest first: "accounts", "prepare", "amount-preview", "quote".
     QStringList calls;
     // The requests' bodies, in the order of `calls`.
@@ -89,8 +93,10 @@ public:
     // revision; otherwise the receipt is added.
     std::optional<std::pair<int, JsonValue>> settle(const JsonValue& createBody, const QString& orderID,
                                                     const QString& folio);
-    // Answers the three table reads and the tax quote through `operations`.
-    void attach(FakeServiceOperations& operations);
+    // Answers the three table reads and the tax quote through `operations`;
+    // with `sales`, also the table checkout lookup, which finds the order
+    // that a stored create body made by its idempotency key.
+    void attach(FakeServiceOperations& operations, const FakeServiceSales* sales = nullptr);
 
     // The catalog products as the service sends them (global, numeric ids,
     // tax "standard").

@@ -32,6 +32,8 @@
 #include "support/FakeServiceCatalog.h"
 #include "support/FakeServiceInvoicing.h"
 #include "support/FakeServiceTables.h"
+#include "support/FakeServiceSales.h"
+#include "connected/session/ConnectedTestSupport.h"
 #include "connected/orders/serve/screen/ZeltoConnectedServeView.h"
 #include <QListWidget>
 #include <QApplication>
@@ -801,10 +803,58 @@ protected:
         floor.open(QStringLiteral("acc-4"), QStringLiteral("Mesa 4"), {{4000, 1}, {3500, 2}, {2500, std::nullopt}});
         for (const JsonValue& product : floor.catalog())
             catalog.products.push_back(product);
-        floor.attach(operations);
+        floor.attach(operations, &sales);
+        sales.settleOrder = [this](const JsonValue& body, const QString& id, const QString& folio)
+            -> std::optional<FakeService::Reply> {
+            if (const auto refused = floor.settle(body, id, folio))
+                return FakeService::Reply::json(refused->first, refused->second);
+            return std::nullopt;
+        };
+        sales.taxOf = [](const JsonValue& body) {
+            return FakeServiceTables::quote(body).find("taxTotal")->exactInteger().value_or(0);
+        };
+    }
+
+    // The table screen on screen now, if any.
+    static ZeltoConnectedServeView* serveView(ZeltoConnectedRegisterWorkspace& open)
+    {
+        for (auto* view : open.findChildren<ZeltoConnectedServeView*>(QStringLiteral("zelto-connected-serve")))
+            if (view->isVisible())
+                return view;
+        return nullptr;
+    }
+
+    // One portion of `account` priced on the table screen, handed to the
+    // sale and paid there in cash; the screen's pre-check in `charged`.
+    void chargePortion(ZeltoConnectedRegisterWorkspace& open, const QString& account,
+                       const ZeltoConnectedServeView::Options& options, ZeltoConnectedServePrepared& charged)
+    {
+        open.setCounterSheet(ZeltoConnectedCounterSheet::serveAccount(account));
+        QPointer<ZeltoConnectedServeView> view = serveView(open);
+        ASSERT_TRUE(view);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->selectedAccount() && view->state().accounts; }, 20000));
+        view->setOptions(options);
+        view->requestPreview();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->state().preview || view->state().previewError; }, 20000));
+        ASSERT_FALSE(view->state().previewError) << view->state().previewError->toStdString();
+        charged = *view->state().preview;
+        QApplication::processEvents();
+        auto* checkout = view->findChild<QPushButton*>(QStringLiteral("zelto-connected-serve-checkout"));
+        ASSERT_TRUE(checkout);
+        checkout->click();
+        ASSERT_EQ(open.sale().serveAccountID(), account);
+        ConnectedTest::await(open.sale().quote());
+        ASSERT_TRUE(open.sale().review());
+        const int64_t total = open.sale().review()->quote.totalCents;
+        EXPECT_EQ(total, charged.precheck.totalCents);
+        ConnectedTest::await(open.sale().charge(open.sale().review()->id, total));
+        ASSERT_EQ(open.sale().state().kind(), ZeltoConnectedSaleState::Case::receipt);
+        open.finishSale();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return open.sale().canChooseCounterOrder(); }, 20000));
     }
 
     FakeServiceOperations operations{service, fake};
+    FakeServiceSales sales{operations};
     FakeServiceTables floor;
 };
 
@@ -826,7 +876,7 @@ TEST_F(ServePanelTest, ATableIsChargedFromTheRegister)
     view->findChild<QPushButton*>(QStringLiteral("zelto-connected-serve-precheck"))->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->state().preview || view->state().previewError; }, 20000));
     ASSERT_FALSE(view->state().previewError) << view->state().previewError->toStdString();
-    EXPECT_EQ(view->state().preview->precheck.totalCents, 11600);
+    EXPECT_EQ(view->state().preview->precheck.totalCents, 10000);
     QApplication::processEvents();
     EXPECT_EQ(LayoutCheck::faults(*view), QStringList());
     auto* checkout = view->findChild<QPushButton*>(QStringLiteral("zelto-connected-serve-checkout"));
@@ -835,6 +885,108 @@ TEST_F(ServePanelTest, ATableIsChargedFromTheRegister)
     EXPECT_EQ(open.sale().serveAccountID(), QStringLiteral("acc-4"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !view || !view->isVisible(); }));
     EXPECT_EQ(operations.refusals, QStringList());
+}
+
+}  // namespace
+
+namespace {
+
+// Every centavo: each row charges a table portion by portion from the
+// screen through the sale until nothing is owed; the service then holds
+// receipts that add up to the table's prices, the tips beside them, and
+// every unit paid exactly once.
+TEST_F(ServePanelTest, EveryCentavoOfATableIsPaidOnce)
+{
+    using Mode = ZeltoConnectedServeView::Mode;
+    using Options = ZeltoConnectedServeView::Options;
+    const auto mode = [](Mode m, QString parts = QStringLiteral("2"), QString amount = {}, QString tip = {}) {
+        Options options;
+        options.mode = m;
+        options.parts = std::move(parts);
+        options.amount = std::move(amount);
+        options.tip = std::move(tip);
+        return options;
+    };
+    const auto guest = [](int64_t seat) {
+        Options options;
+        options.mode = Mode::guest;
+        options.selectedGuest = seat;
+        return options;
+    };
+    const auto shares = [](const QString& unit, int64_t parts) {
+        Options options;
+        options.mode = Mode::items;
+        options.unitParts = {{unit, parts}};
+        return options;
+    };
+    const auto forAna = [](Options options) {
+        options.customer = ZeltoConnectedCheckoutCustomer{"cus-1", "Ana", false, 0, 0};
+        return options;
+    };
+    struct Row {
+        const char* name;
+        QString account;
+        std::vector<std::pair<int64_t, std::optional<int64_t>>> units;
+        std::vector<Options> portions;
+        // What each portion's pre-check charges before any tip.
+        std::vector<int64_t> shares;
+        int64_t tips;
+    };
+    const Row rows[] = {
+        {"40 + 35 + 25 in 3 equal parts, then 2, then the whole", "t-1", {{4000, 1}, {3500, 2}, {2500, std::nullopt}},
+         {mode(Mode::equalShares, "3", {}, "5.00"), mode(Mode::equalShares, "2"), mode(Mode::full)},
+         {3334, 3333, 3333}, 500},
+        {"one 100.00 unit in shares of 3, then 2, then whole", "t-2", {{10000, std::nullopt}},
+         {shares("t-2-u1", 3), shares("t-2-u1", 2), mode(Mode::full)}, {3334, 3333, 3333}, 0},
+        {"by guest, the shared unit last", "t-3", {{4000, 1}, {3500, 2}, {2500, std::nullopt}},
+         {guest(1), guest(2), guest(0)}, {4000, 3500, 2500}, 0},
+        {"45.55 typed, with and without a customer", "t-4", {{4000, 1}, {3500, 2}, {2500, std::nullopt}},
+         {mode(Mode::amount, "2", "45.55"), forAna(mode(Mode::amount, "2", "45.55")), mode(Mode::full)},
+         {4555, 4555, 890}, 0},
+        {"u1 334, u2 333, u3 167", "t-5", {{1000, std::nullopt}, {1000, std::nullopt}, {500, std::nullopt}},
+         {mode(Mode::equalShares, "3"), forAna(mode(Mode::equalShares, "2")), mode(Mode::full)}, {834, 833, 833}, 0},
+        {"1 cent in 12 shares", "t-6", {{1, std::nullopt}}, {shares("t-6-u1", 12)}, {1}, 0},
+    };
+    ZeltoConnectedRegisterWorkspace& open = this->open();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        floor.open(row.account, QStringLiteral("Mesa ") + row.account, row.units);
+        catalog.products.clear();
+        for (const JsonValue& product : floor.catalog())
+            catalog.products.push_back(product);
+        int64_t originals = 0;
+        for (const auto& unit : row.units)
+            originals += unit.first;
+        for (size_t i = 0; i < row.portions.size(); ++i) {
+            SCOPED_TRACE(i);
+            ZeltoConnectedServePrepared charged;
+            ASSERT_NO_FATAL_FAILURE(chargePortion(open, row.account, row.portions[i], charged));
+            EXPECT_EQ(charged.precheck.totalCents - charged.precheck.tipCents, row.shares[i]);
+            if (charged.handoff.portion && !charged.handoff.fixedAmountCents) {
+                int64_t allocated = 0;
+                for (const auto& allocation : charged.handoff.portion->allocations)
+                    allocated += allocation.amountCents;
+                EXPECT_EQ(allocated, row.shares[i]) << "the allocations add up to the share";
+            }
+        }
+        const FakeServiceTables::Account& settled = *floor.account(row.account);
+        int64_t paid = 0, tips = 0;
+        for (const auto& receipt : settled.receipts) {
+            paid += receipt.paidCents;
+            tips += receipt.tipCents;
+        }
+        EXPECT_EQ(settled.receipts.size(), row.portions.size());
+        EXPECT_EQ(paid, originals);
+        EXPECT_EQ(tips, row.tips);
+        for (const auto& round : settled.rounds)
+            for (const auto& line : round.lines)
+                for (const auto& unit : line.units) {
+                    EXPECT_TRUE(unit.settled) << unit.id.toStdString();
+                    EXPECT_EQ(floor.paidByUnit[unit.id], unit.originalCents) << unit.id.toStdString();
+                }
+    }
+    EXPECT_EQ(operations.refusals, QStringList());
+    EXPECT_EQ(sales.refusals, QStringList());
 }
 
 }  // namespace

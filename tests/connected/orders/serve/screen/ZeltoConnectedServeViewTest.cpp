@@ -96,7 +96,7 @@ TEST_F(ServeViewTest, OnlyTheLastPreCheckAskedForIsShown)
     ASSERT_TRUE(view->state().preview);
     EXPECT_EQ(view->state().previewRecipe->id, second);
     EXPECT_FALSE(view->state().previewJob);
-    EXPECT_EQ(view->state().preview->precheck.totalCents, 11600);
+    EXPECT_EQ(view->state().preview->precheck.totalCents, 10000);
     EXPECT_TRUE(find<QWidget>("zelto-connected-serve-precheck-result")->isVisible());
     QApplication::processEvents();
     EXPECT_EQ(LayoutCheck::faults(*view), QStringList());
@@ -169,7 +169,7 @@ TEST_F(ServeViewTest, ARoundTheKitchenAddsMeansRecalculating)
 
     click("zelto-connected-serve-precheck");
     ASSERT_TRUE(view->state().preview);
-    EXPECT_EQ(view->state().preview->precheck.totalCents, 16240);
+    EXPECT_EQ(view->state().preview->precheck.totalCents, 14000);
     click("zelto-connected-serve-checkout");
     ASSERT_EQ(handedOff.size(), 1u);
     EXPECT_EQ(handedOff[0].lines.at(0).qty, 2) << "the new round's café joins the first";
