@@ -990,3 +990,96 @@ TEST_F(ServePanelTest, EveryCentavoOfATableIsPaidOnce)
 }
 
 }  // namespace
+
+namespace {
+
+// Another register charges u1 and u2 of the table while this one holds a
+// pre-check of the whole table made before: its order is refused with
+// nothing made; read again, the table owes only u3, which this register
+// then charges. Nothing is paid twice or lost.
+TEST_F(ServePanelTest, TwoRegistersOneTable)
+{
+    ZeltoConnectedRegisterWorkspace& open = this->open();
+    open.setCounterSheet(ZeltoConnectedCounterSheet::serveAccount(QStringLiteral("acc-4")));
+    QPointer<ZeltoConnectedServeView> view = serveView(open);
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->selectedAccount() && view->state().accounts; }, 20000));
+    view->requestPreview();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->state().preview || view->state().previewError; }, 20000));
+    ASSERT_TRUE(view->state().preview);
+    const QString oldRevision = view->state().preview->handoff.revision;
+
+    // Register A, elsewhere: u1 and u2 at the revision of now.
+    JsonValue elsewhere(JsonValue::Object{
+        {"expectedTotalCents", JsonValue(7500)},
+        {"serveHandoff",
+         JsonValue(JsonValue::Object{
+             {"accountId", "acc-4"},
+             {"revision", floor.account("acc-4")->revision()},
+             {"portion", JsonValue(JsonValue::Object{{"allocations", JsonValue(JsonValue::Array{
+                                                          JsonValue(JsonValue::Object{{"unitId", "acc-4-u1"}, {"amountCents", JsonValue(4000)}}),
+                                                          JsonValue(JsonValue::Object{{"unitId", "acc-4-u2"}, {"amountCents", JsonValue(3500)}})})}})}})}});
+    ASSERT_FALSE(floor.settle(elsewhere, QStringLiteral("ord-a"), QStringLiteral("A-1")));
+    ASSERT_NE(floor.account("acc-4")->revision(), oldRevision);
+
+    QApplication::processEvents();
+    view->findChild<QPushButton*>(QStringLiteral("zelto-connected-serve-checkout"))->click();
+    ASSERT_EQ(open.sale().serveAccountID(), QStringLiteral("acc-4"));
+    ConnectedTest::await(open.sale().quote());
+    const size_t before = sales.applied().size();
+    std::optional<QString> refusal;
+    try {
+        ConnectedTest::await(open.sale().charge(open.sale().review()->id, open.sale().review()->quote.totalCents));
+    } catch (const ZeltoDescribedError& error) {
+        refusal = error.description();
+    }
+    EXPECT_TRUE(refusal) << "the sale shows the service's refusal";
+    EXPECT_EQ(sales.applied().size(), before) << "no order was made";
+    EXPECT_NE(open.sale().state().kind(), ZeltoConnectedSaleState::Case::receipt);
+    EXPECT_EQ(floor.account("acc-4")->receipts.size(), 1u);
+
+    // Read again, the table owes u3 alone, which this register charges.
+    if (open.sale().canLeaveCounter())
+        open.sale().leaveCounter();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return open.sale().canChooseCounterOrder(); }, 20000));
+    ZeltoConnectedServePrepared charged;
+    ASSERT_NO_FATAL_FAILURE(chargePortion(open, QStringLiteral("acc-4"), ZeltoConnectedServeView::Options{}, charged));
+    EXPECT_EQ(charged.precheck.totalCents, 2500);
+    ASSERT_EQ(floor.account("acc-4")->receipts.size(), 2u);
+    EXPECT_EQ(floor.paidByUnit, (std::map<QString, int64_t>{{"acc-4-u1", 4000}, {"acc-4-u2", 3500}, {"acc-4-u3", 2500}}));
+}
+
+// A table portion put on hold reopens its table from the order panel.
+TEST_F(ServePanelTest, AHeldTableOrderReopensItsTable)
+{
+    ZeltoConnectedRegisterWorkspace& open = this->open();
+    open.findChild<QPushButton*>(QStringLiteral("zelto-connected-serve-open"))->click();
+    QPointer<ZeltoConnectedServeView> view = serveView(open);
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->state().accounts.has_value(); }, 20000));
+    view->select(QStringLiteral("acc-4"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->selectedAccount().has_value(); }, 20000));
+    view->requestPreview();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->state().preview.has_value(); }, 20000));
+    QApplication::processEvents();
+    view->findChild<QPushButton*>(QStringLiteral("zelto-connected-serve-checkout"))->click();
+    open.sale().pauseCounter();
+    ASSERT_EQ(open.sale().heldCounters().size(), 1u);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !open.state().counterSheet; }));
+
+    open.findChild<QPushButton*>(QStringLiteral("zelto-connected-sale-held"))->click();
+    QPushButton* consult = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (auto* found = window->findChild<QPushButton*>(QStringLiteral("zelto-connected-sale-consult-serve:acc-4")))
+                if (found->isVisible())
+                    consult = found;
+        return consult != nullptr;
+    }));
+    consult->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return serveView(open) != nullptr; }));
+    view = serveView(open);
+    EXPECT_EQ(view->state().selectedID, QStringLiteral("acc-4"));
+}
+
+}  // namespace
