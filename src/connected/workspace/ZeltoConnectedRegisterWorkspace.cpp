@@ -1046,6 +1046,7 @@ QDialog* ZeltoConnectedRegisterWorkspace::servePanel(const std::optional<QString
     in.checkoutAccountID = m_sale->serveAccountID();
     in.resumeAccountID = resumeAccount ? resumeAccount : m_sale->serveAccountID();
     in.isActive = [self] { return self && self->scenePhase() == Qt::ApplicationActive; };
+    in.timeZone = ZeltoTimeZone::branch(m_context.tenant.timezone.value_or(QString()));
     return new ZeltoConnectedServeView(std::move(in), m_clock, m_printer.data(), this);
 }
 

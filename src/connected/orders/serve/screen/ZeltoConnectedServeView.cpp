@@ -18,7 +18,10 @@
 #include <QVBoxLayout>
 
 #include "connected/orders/ZeltoConnectedServeDiscountClient.h"
+#include "connected/orders/screen/ZeltoConnectedServeDiscountInbox.h"
+#include "connected/orders/serve/screen/ZeltoConnectedServeDiscountPanel.h"
 #include "connected/orders/serve/screen/ZeltoConnectedServePrecheckPDF.h"
+#include "connected/orders/ZeltoConnectedServeDiscountError.h"
 #include "domain/ZeltoError.h"
 #include "domain/ZeltoMoney.h"
 #include "platform/ZeltoClock.h"
@@ -124,6 +127,16 @@ View::ZeltoConnectedServeView(Inputs inputs, ZeltoClock& clock, ZeltoThermalPrin
     m_refresh = button(QStringLiteral("Actualizar"), QStringLiteral("zelto-connected-serve-refresh"), this);
     connect(m_refresh, &QPushButton::clicked, this, [this] { refresh(this, false); });
     header->addWidget(m_refresh);
+    if (m_inputs.discountClient) {
+        m_inbox = button(QStringLiteral("Autorizaciones"), QStringLiteral("zelto-connected-serve-discount-inbox"), this);
+        connect(m_inbox, &QPushButton::clicked, this, [this] {
+            auto* inbox = new ZeltoConnectedServeDiscountInbox(m_inputs.discountClient, nullptr, m_clock,
+                                                               m_inputs.timeZone, this);
+            inbox->setAttribute(Qt::WA_DeleteOnClose);
+            inbox->open();
+        });
+        header->addWidget(m_inbox);
+    }
     m_close = button(QStringLiteral("Cerrar"), QStringLiteral("zelto-connected-serve-close"), this);
     connect(m_close, &QPushButton::clicked, this, &View::reject);
     header->addWidget(m_close);
@@ -431,6 +444,7 @@ void View::invalidatePreview()
     m_state.previewRecipe.reset();
     m_state.previewError.reset();
     m_state.ticketOutcome.reset();
+    m_state.discountGrant.reset();
     m_state.confirmPrint = false;
 }
 
@@ -546,10 +560,10 @@ bool View::hasRequiredApproval(const ZeltoConnectedServePrepared& prepared) cons
 {
     if (!prepared.precheck.discountRequiresApproval)
         return true;
-    if (!m_inputs.discountClient || !prepared.discountGrant)
+    if (!m_inputs.discountClient || !m_state.discountGrant)
         return false;
-    return prepared.discountGrant->applies(prepared.quoteResponse, prepared.handoff, m_inputs.discountClient->owner(),
-                                           m_clock.now());
+    return m_state.discountGrant->applies(prepared.quoteResponse, prepared.handoff, m_inputs.discountClient->owner(),
+                                          m_clock.now());
 }
 
 void View::continueToCheckout(const ZeltoConnectedServePrepared& prepared)
@@ -563,8 +577,11 @@ void View::continueToCheckout(const ZeltoConnectedServePrepared& prepared)
         update([](State& state) { state.previewError = QString::fromUtf8(kChanged); });
         return;
     }
+    // The pre-check as shown, with the approval the screen holds now.
+    ZeltoConnectedServePrepared handed = prepared;
+    handed.discountGrant = m_state.discountGrant;
     try {
-        m_inputs.onCheckout(prepared);
+        m_inputs.onCheckout(handed);
     } catch (...) {
         const QString message = describe(std::current_exception());
         update([&](State& state) { state.previewError = message; });
@@ -592,6 +609,32 @@ QCoro::Task<ZeltoServeAccount> View::validatedPrecheck(QPointer<View> self, Zelt
     if (!self || !self->isCurrent(prepared) || again.precheck != prepared.precheck || again.quoteHash != prepared.quoteHash
         || again.handoff != prepared.handoff)
         throw changed();
+    if (again.precheck.discountRequiresApproval) {
+        // The approval is read again too: the grant goes with what the
+        // service says of it now.
+        const auto unavailable = [] {
+            return ZeltoConnectedServeDiscountError(ZeltoConnectedServeDiscountError::Case::approvalUnavailable);
+        };
+        const std::shared_ptr<ZeltoConnectedServeDiscountClient> discounts = self->m_inputs.discountClient;
+        if (!discounts || !self->m_state.discountGrant || !self->hasRequiredApproval(again))
+            throw unavailable();
+        const ZeltoConnectedServeDiscountQuote quote = ZeltoConnectedServeDiscountQuote::make(again.quoteResponse, again.handoff);
+        const std::optional<ZeltoConnectedServeDiscountApproval> tracked = discounts->tracked(quote);
+        if (!tracked || tracked->documentId != self->m_state.discountGrant->approval().documentId)
+            throw unavailable();
+        auto refreshing = discounts->refresh(*tracked, quote);
+        const ZeltoConnectedServeDiscountApproval refreshed = co_await refreshing;
+        if (!self)
+            throw ZeltoCancelled();
+        const std::optional<ZeltoConnectedServeDiscountGrant> renewed = discounts->grant(quote, refreshed);
+        if (self->isCurrent(prepared) && renewed
+            && renewed->applies(again.quoteResponse, again.handoff, discounts->owner(), self->m_clock.now())) {
+            self->update([&](State& state) { state.discountGrant = renewed; });
+        } else {
+            self->update([](State& state) { state.discountGrant.reset(); });
+            throw unavailable();
+        }
+    }
     co_return fresh;
 }
 
@@ -720,6 +763,16 @@ QWidget* View::amountRow(const QString& title, const QString& value, QWidget* pa
 
 void View::render()
 {
+    // The approval panel, made while the result is drawn, writes its grant
+    // at once: that write is drawn on the next turn.
+    if (m_rendering) {
+        QMetaObject::invokeMethod(this, [self = QPointer<View>(this)] {
+            if (self)
+                self->render();
+        }, Qt::QueuedConnection);
+        return;
+    }
+    m_rendering = true;
     const bool busy = working();
     m_refresh->setEnabled(!m_state.loading && !busy && !m_state.polling);
     m_close->setEnabled(!m_state.preparingDocument);
@@ -735,6 +788,9 @@ void View::render()
     }
     renderList();
     renderAccount();
+    if (m_inbox)
+        m_inbox->setEnabled(!m_state.loading && !busy);
+    m_rendering = false;
 }
 
 void View::renderList()
@@ -1005,6 +1061,20 @@ void View::renderResult()
     if (!m_result)
         return;
     QLayout* layout = m_result->layout();
+    // The approval panel lives as long as its pre-check: taken out before
+    // the rest is drawn again, put back after.
+    const QByteArray wanted = m_state.preview && m_state.preview->precheck.discountRequiresApproval
+            && m_inputs.discountClient
+        ? ZeltoConnectedServeDiscountPanel::identity(*m_state.preview)
+        : QByteArray();
+    if (m_discountPanel)
+        layout->removeWidget(m_discountPanel);
+    if (m_discountPanel && wanted != m_discountIdentity) {
+        m_discountPanel->hide();
+        m_discountPanel->setParent(nullptr);
+        m_discountPanel->deleteLater();
+        m_discountPanel = nullptr;
+    }
     clearLayout(layout);
     m_result->setVisible(m_state.preview.has_value());
     if (!m_state.preview)
@@ -1024,8 +1094,24 @@ void View::renderResult()
                                 QStringLiteral("zelto-connected-serve-precheck-total")));
     if (precheck.remainingCents)
         layout->addWidget(amountRow(QStringLiteral("Saldo después de esta parte"), money(*precheck.remainingCents), m_result));
-    if (precheck.discountRequiresApproval)
+    if (precheck.discountRequiresApproval && m_inputs.discountClient) {
+        if (!m_discountPanel) {
+            const QPointer<View> screen(this);
+            m_discountIdentity = wanted;
+            m_discountPanel = new ZeltoConnectedServeDiscountPanel(
+                prepared, m_inputs.discountClient, m_clock,
+                [screen] { return screen ? screen->m_state.discountGrant : std::nullopt; },
+                [screen](std::optional<ZeltoConnectedServeDiscountGrant> grant) {
+                    if (screen)
+                        screen->update([&](State& state) { state.discountGrant = std::move(grant); });
+                },
+                m_result);
+        }
+        layout->addWidget(m_discountPanel);
+        m_discountPanel->show();
+    } else if (precheck.discountRequiresApproval) {
         layout->addWidget(label(QStringLiteral("El descuento requiere autorización para cobrar."), m_result));
+    }
     auto* actions = new QWidget(m_result);
     auto* row = new QHBoxLayout(actions);
     row->setContentsMargins(0, 0, 0, 0);

@@ -7,6 +7,7 @@
 
 #include <QDialog>
 #include <QPointer>
+#include <QTimeZone>
 #include <QUuid>
 
 #include <qcoro/qcorotask.h>
@@ -26,6 +27,7 @@ class QVBoxLayout;
 class ZeltoClock;
 class ZeltoConnectedPDFSheet;
 class ZeltoConnectedServeDiscountClient;
+class ZeltoConnectedServeDiscountPanel;
 
 // "Mesas de Vivid": the branch's open table accounts beside the selected
 // one, its rounds, the pre-check block (portion, tip, table discount), the
@@ -81,6 +83,8 @@ public:
         std::optional<QString> resumeAccountID;
         // Whether the window is active: the list is polled only then.
         std::function<bool()> isActive;
+        // Where the approvals inbox dates its requests.
+        QTimeZone timeZone;
     };
 
     struct State {
@@ -103,6 +107,8 @@ public:
         bool preparingDocument = false;
         bool confirmPrint = false;
         std::optional<ZeltoThermalPrinter::Outcome> ticketOutcome;
+        // The discount approval that the approval panel obtained for `preview`.
+        std::optional<ZeltoConnectedServeDiscountGrant> discountGrant;
         bool showingDocument = false;
     };
 
@@ -161,6 +167,7 @@ private:
     QString m_shownAccount;
 
     QPushButton* m_refresh = nullptr;
+    QPushButton* m_inbox = nullptr;
     QPushButton* m_close = nullptr;
     QStackedWidget* m_content = nullptr;
     QLabel* m_loading = nullptr;
@@ -186,4 +193,7 @@ private:
     QLabel* m_error = nullptr;
     QWidget* m_result = nullptr;
     QPointer<ZeltoConnectedPDFSheet> m_document;
+    QPointer<ZeltoConnectedServeDiscountPanel> m_discountPanel;
+    QByteArray m_discountIdentity;
+    bool m_rendering = false;
 };
