@@ -1,5 +1,7 @@
 #include "connected/orders/serve/ZeltoServeAccount.h"
 
+#include <algorithm>
+
 #include <QSet>
 
 #include "connected/orders/wire/ZeltoConnectedServeHandoff.h"
@@ -23,9 +25,16 @@ constexpr StatusRow kStatuses[] = {
     {Round::Status::ready, "ready", "Lista para entregar"},
 };
 
+// The service's identifier rule (1 to 128 ASCII letters, digits, "-" or
+// "_"), read on the characters: every id of every poll goes through it.
 bool isID(const QString& text)
 {
-    return ZeltoConnectedServiceID::validID(text, ZeltoConnectedServiceID::kShortMaximumBytes);
+    if (text.isEmpty() || text.size() > ZeltoConnectedServiceID::kShortMaximumBytes)
+        return false;
+    return std::all_of(text.begin(), text.end(), [](QChar c) {
+        return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'_'
+            || c == u'-';
+    });
 }
 
 bool money(const std::optional<int64_t>& cents)
@@ -87,6 +96,7 @@ bool Account::isValid() const
             || !money(receipt.tipCents))
             return false;
     seen.clear();
+    seen.reserve(qsizetype(rounds.size()) * 16);
     for (const Round& round : rounds) {
         if (!isID(round.id) || round.number.isEmpty())
             return false;
@@ -111,6 +121,11 @@ bool Account::isValid() const
 std::vector<Account::BillUnit> Account::deliveredUnits() const
 {
     std::vector<BillUnit> units;
+    size_t count = 0;
+    for (const Round& round : rounds)
+        for (const Round::Line& line : round.lines)
+            count += line.units ? line.units->size() : 0;
+    units.reserve(count);
     for (const Round& round : rounds) {
         if (!round.isDelivered())
             continue;

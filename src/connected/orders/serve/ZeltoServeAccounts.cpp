@@ -1,9 +1,11 @@
 #include "connected/orders/serve/ZeltoServeAccounts.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "platform/JsonNumber.h"
 #include "platform/JsonStreamReader.h"
+#include "platform/ZeltoRecentText.h"
 
 namespace {
 
@@ -32,11 +34,41 @@ int64_t integer(Value& value, const char* key)
 {
     // Money must be a number as written, never a digit string and never
     // through a double.
-    const std::optional<int64_t> number =
-        value.type() == Type::Number ? JsonNumber::scaledInteger(value.numberText(), 0) : std::nullopt;
+    if (value.type() != Type::Number)
+        refuse(key);
+    const std::string_view text = value.numberText();
+    // Most numbers are plain digits: read at once; the rest (a sign, a
+    // fraction, an exponent, a long number) by the exact reader.
+    if (!text.empty() && text.size() <= 18 && (text.size() == 1 || text.front() != '0')
+        && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        int64_t number = 0;
+        for (const char digit : text)
+            number = number * 10 + (digit - '0');
+        return number;
+    }
+    const std::optional<int64_t> number = JsonNumber::scaledInteger(text, 0);
     if (!number)
         refuse(key);
     return *number;
+}
+
+// The texts that repeat from line to line and round to round (dishes,
+// products, round numbers, delivery times) are shared within one reply
+// rather than made again.
+struct SharedTexts {
+    ZeltoRecentText names;
+    ZeltoRecentText products;
+    ZeltoRecentText numbers;
+    ZeltoRecentText times;
+};
+thread_local SharedTexts* shared = nullptr;
+
+template <ZeltoRecentText SharedTexts::*field>
+QString sharedText(Value& value, const char* key)
+{
+    if (value.type() != Type::String)
+        refuse(key);
+    return (shared->*field).text(value.string());
 }
 
 bool boolean(Value& value, const char* key)
@@ -135,9 +167,10 @@ Line line(Value& json)
     Line line;
     members(json, "line", kProduct | kName | kQuantity, [&](std::string_view key, Value& value, unsigned seen) -> unsigned {
         if (key == "productDocumentId")
-            return required(value, kProduct, seen, "productDocumentId", line.productDocumentId, text);
+            return required(value, kProduct, seen, "productDocumentId", line.productDocumentId,
+                            sharedText<&SharedTexts::products>);
         if (key == "name")
-            return required(value, kName, seen, "name", line.name, text);
+            return required(value, kName, seen, "name", line.name, sharedText<&SharedTexts::names>);
         if (key == "quantity")
             return required(value, kQuantity, seen, "quantity", line.quantity, integer);
         if (key == "unitPriceCents")
@@ -167,11 +200,12 @@ Round round(Value& json)
         if (key == "id")
             return required(value, kId, seen, "id", round.id, text);
         if (key == "number")
-            return required(value, kNumber, seen, "number", round.number, text);
+            return required(value, kNumber, seen, "number", round.number, sharedText<&SharedTexts::numbers>);
         if (key == "status")
             return required(value, kStatus, seen, "status", round.status, status);
         if (key == "deliveredAt")
-            return optionalMember(value, kDelivered, seen, "deliveredAt", round.deliveredAt, text);
+            return optionalMember(value, kDelivered, seen, "deliveredAt", round.deliveredAt,
+                                  sharedText<&SharedTexts::times>);
         if (key == "lines") {
             if (seen & kLines)
                 return 0;
@@ -270,6 +304,11 @@ Account account(Value& json)
 ZeltoServeAccounts ZeltoServeAccounts::decode(const QByteArray& reply)
 {
     JsonStreamReader reader(std::string_view(reply.constData(), size_t(reply.size())));
+    SharedTexts texts;
+    shared = &texts;
+    struct Release {
+        ~Release() { shared = nullptr; }
+    } release;
     enum : unsigned { kEnabled = 1, kVersion = 2, kAccounts = 4 };
     ZeltoServeAccounts decoded;
     members(reader.root(), "reply", kEnabled | kAccounts, [&](std::string_view key, Value& value, unsigned seen) -> unsigned {
