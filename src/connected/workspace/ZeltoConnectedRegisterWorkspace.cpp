@@ -354,7 +354,7 @@ ZeltoConnectedRegisterWorkspace::ZeltoConnectedRegisterWorkspace(
         if (m_scenePhaseSet || phase == m_scenePhase)
             return;
         m_scenePhase = phase;
-        restartDeliveryPolling();
+        followScenePhase();
     });
     QMetaObject::invokeMethod(
         this, [this] { restartDeliveryPolling(); }, Qt::QueuedConnection);
@@ -418,7 +418,15 @@ void ZeltoConnectedRegisterWorkspace::setScenePhase(Qt::ApplicationState phase)
     if (phase == m_scenePhase)
         return;
     m_scenePhase = phase;
+    followScenePhase();
+}
+
+void ZeltoConnectedRegisterWorkspace::followScenePhase()
+{
     restartDeliveryPolling();
+    // The table screen polls only while the window is active.
+    if (auto* serve = qobject_cast<ZeltoConnectedServeView*>(m_sheet.data()))
+        serve->setActive(m_scenePhase == Qt::ApplicationActive);
 }
 
 void ZeltoConnectedRegisterWorkspace::restartDeliveryPolling()
@@ -1043,6 +1051,7 @@ QDialog* ZeltoConnectedRegisterWorkspace::servePanel(const std::optional<QString
             self->queueLinkedOrder(orderID, false);
     };
     in.customerForAccount = [sale](const QString& accountID) { return alive(sale).customerForServeAccount(accountID); };
+    in.searchCustomers = [sale](QString query) { return alive(sale).searchCustomers(std::move(query)); };
     in.checkoutAccountID = m_sale->serveAccountID();
     in.resumeAccountID = resumeAccount ? resumeAccount : m_sale->serveAccountID();
     in.isActive = [self] { return self && self->scenePhase() == Qt::ApplicationActive; };

@@ -208,6 +208,9 @@ private:
     // the window is active and the branch takes delivery orders, one every
     // 15 s.
     void restartDeliveryPolling();
+    // A new phase of the window: the delivery polling restarts and the
+    // table screen, if shown, follows it.
+    void followScenePhase();
     static QCoro::Task<> pollDelivery(QPointer<ZeltoConnectedRegisterWorkspace> self, int64_t generation);
 
     ZeltoConnectedScope m_scope;

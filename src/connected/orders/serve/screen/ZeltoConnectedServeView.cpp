@@ -26,6 +26,7 @@
 #include "domain/ZeltoMoney.h"
 #include "platform/ZeltoClock.h"
 #include "printing/ZeltoConnectedPDFSheet.h"
+#include "connected/sale/checkout/ZeltoConnectedSaleCustomers.h"
 
 using View = ZeltoConnectedServeView;
 using Selection = ZeltoServeSelection;
@@ -208,7 +209,8 @@ View::ZeltoConnectedServeView(Inputs inputs, ZeltoClock& clock, ZeltoThermalPrin
     refresh(this, false);
     if (m_state.selectedID)
         refreshSelection(this, m_state.selectedID);
-    poll(this);
+    m_active = !m_inputs.isActive || m_inputs.isActive();
+    poll(this, ++m_polling, true);
 }
 
 View::~ZeltoConnectedServeView()
@@ -409,23 +411,54 @@ QCoro::Task<> View::refreshSelection(QPointer<View> self, std::optional<QString>
     }
 }
 
-QCoro::Task<> View::poll(QPointer<View> self)
+QCoro::Task<> View::poll(QPointer<View> self, int64_t generation, bool wait)
 {
-    // The first round comes while the first load is still under way and
-    // skips: the loop starts with its wait.
-    while (self) {
-        auto waiting = self->m_clock.sleep(std::chrono::seconds(kPollSeconds));
-        co_await waiting;
-        if (!self)
-            co_return;
+    const auto current = [&] { return self && self->m_polling == generation; };
+    // A loop started with the screen begins with its wait: the first load
+    // is still under way. One started by the window coming back reads at
+    // once.
+    while (current()) {
+        if (wait) {
+            auto waiting = self->m_clock.sleep(std::chrono::seconds(kPollSeconds));
+            co_await waiting;
+            if (!current())
+                co_return;
+        }
+        wait = true;
         const State& state = self->m_state;
-        const bool active = !self->m_inputs.isActive || self->m_inputs.isActive();
-        if (active && !state.loading && !state.refreshing && !state.preparingDocument && !state.previewJob
+        const bool active = self->m_active && (!self->m_inputs.isActive || self->m_inputs.isActive());
+        if (!active)
+            co_return;
+        if (!state.loading && !state.refreshing && !state.preparingDocument && !state.previewJob
             && !state.showingDocument) {
             auto reading = refresh(self, true);
             co_await reading;
         }
     }
+}
+
+void View::setActive(bool active)
+{
+    if (active == m_active)
+        return;
+    m_active = active;
+    // A change of phase ends the running loop; an active window starts a
+    // new one.
+    ++m_polling;
+    if (active)
+        poll(this, m_polling, false);
+}
+
+void View::chooseCustomer(const std::optional<ZeltoConnectedCheckoutCustomer>& customer)
+{
+    if (m_customers)
+        m_customers->close();
+    if (customer == m_state.options.customer)
+        return;
+    invalidatePreview();
+    Options next = m_state.options;
+    next.customer = customer;
+    update([&](State& state) { state.options = next; });
 }
 
 void View::setOptions(const Options& options)
@@ -900,6 +933,29 @@ void View::renderAccount()
             auto* controls = new QVBoxLayout(m_controls);
             controls->setContentsMargins(0, 0, 0, 0);
             controls->addWidget(label(QStringLiteral("Precuenta"), m_controls));
+            m_customer = nullptr;
+            if (m_inputs.searchCustomers && local) {
+                m_customer = button(QString(), QStringLiteral("zelto-connected-serve-customer"), m_controls);
+                m_customer->setAccessibleName(QStringLiteral("Cliente fiscal"));
+                connect(m_customer, &QPushButton::clicked, this, [this] {
+                    auto* popover = new QDialog(this);
+                    popover->setObjectName(QStringLiteral("zelto-connected-serve-customers"));
+                    popover->setWindowTitle(QStringLiteral("Cliente fiscal"));
+                    popover->setAttribute(Qt::WA_DeleteOnClose);
+                    auto* layout = new QVBoxLayout(popover);
+                    const QPointer<View> screen(this);
+                    layout->addWidget(new ZeltoConnectedSaleCustomers(
+                        m_state.options.customer, m_inputs.searchCustomers,
+                        [screen](std::optional<ZeltoConnectedCheckoutCustomer> chosen) {
+                            if (screen)
+                                screen->chooseCustomer(chosen);
+                        },
+                        m_clock, popover));
+                    m_customers = popover;
+                    popover->open();
+                });
+                controls->addWidget(m_customer, 0, Qt::AlignLeft);
+            }
             auto* modes = new QWidget(m_controls);
             modes->setObjectName(QStringLiteral("zelto-connected-serve-precheck-mode"));
             auto* modeRow = new QHBoxLayout(modes);
@@ -1028,6 +1084,9 @@ void View::renderAccount()
         return;
     const Options& options = m_state.options;
     m_controls->setEnabled(!working());
+    if (m_customer)
+        m_customer->setText(QStringLiteral("Cliente fiscal: ")
+                            + (options.customer ? options.customer->name : QStringLiteral("Público general")));
     if (QAbstractButton* tile = m_modes->button(int(options.mode)))
         tile->setChecked(true);
     const int guest = m_guest->findData(QVariant::fromValue<qlonglong>(options.selectedGuest));

@@ -79,6 +79,8 @@ public:
         std::optional<ZeltoConnectedReceiptActions> receiptActions;
         std::function<void(const QString& orderID)> onOpenOrder;
         std::function<std::optional<ZeltoConnectedCheckoutCustomer>(const QString& accountID)> customerForAccount;
+        // The customer search of "Cliente fiscal"; absent, no customer is chosen here.
+        std::function<QCoro::Task<std::vector<ZeltoConnectedCheckoutCustomer>>(QString query)> searchCustomers;
         std::optional<QString> checkoutAccountID;
         std::optional<QString> resumeAccountID;
         // Whether the window is active: the list is polled only then.
@@ -130,6 +132,11 @@ public:
     bool isCurrent(const ZeltoConnectedServePrepared& prepared) const;
     bool hasRequiredApproval(const ZeltoConnectedServePrepared& prepared) const;
     void continueToCheckout(const ZeltoConnectedServePrepared& prepared);
+    // The customer picker's choice: the same customer keeps the pre-check,
+    // another one (or the general public) clears it.
+    void chooseCustomer(const std::optional<ZeltoConnectedCheckoutCustomer>& customer);
+    // The window became active or inactive: coming back reads the list at once.
+    void setActive(bool active);
     static QCoro::Task<> preparePDF(QPointer<ZeltoConnectedServeView> self, ZeltoConnectedServePrepared prepared);
     static QCoro::Task<> printPrecheck(QPointer<ZeltoConnectedServeView> self, ZeltoConnectedServePrepared prepared);
     // Read again and prepared again: the account and pre-check must be the
@@ -152,7 +159,9 @@ private:
     void update(Change&& change);
     static QCoro::Task<> refreshSelection(QPointer<ZeltoConnectedServeView> self, std::optional<QString> id);
     static QCoro::Task<> prepare(QPointer<ZeltoConnectedServeView> self, PreviewJob job);
-    static QCoro::Task<> poll(QPointer<ZeltoConnectedServeView> self);
+    // `wait`: the first round waits its 15 s (the screen's first load is
+    // under way) rather than reading at once.
+    static QCoro::Task<> poll(QPointer<ZeltoConnectedServeView> self, int64_t generation, bool wait);
     void render();
     void renderList();
     void renderAccount();
@@ -190,10 +199,15 @@ private:
     QLineEdit* m_tip = nullptr;
     QLineEdit* m_discount = nullptr;
     QPushButton* m_precheck = nullptr;
+    QPushButton* m_customer = nullptr;
+    QPointer<QDialog> m_customers;
     QLabel* m_error = nullptr;
     QWidget* m_result = nullptr;
     QPointer<ZeltoConnectedPDFSheet> m_document;
     QPointer<ZeltoConnectedServeDiscountPanel> m_discountPanel;
     QByteArray m_discountIdentity;
     bool m_rendering = false;
+    // The polling in force; an older one stops at its next step.
+    int64_t m_polling = 0;
+    bool m_active = true;
 };

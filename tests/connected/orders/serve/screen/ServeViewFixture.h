@@ -56,6 +56,11 @@ protected:
         co_return listed;
     }
 
+    static QCoro::Task<std::vector<ZeltoConnectedCheckoutCustomer>> found()
+    {
+        co_return std::vector<ZeltoConnectedCheckoutCustomer>{{"cus-1", "Ana", false, 0, 0}};
+    }
+
     View::Inputs inputs()
     {
         View::Inputs in;
@@ -70,6 +75,7 @@ protected:
             handedOff.push_back(prepared);
         };
         in.isActive = [this] { return active; };
+        in.searchCustomers = [](QString) { return found(); };
         return in;
     }
 

@@ -25,11 +25,15 @@ TEST_F(ServeViewTest, TheListIsReadEvery15SecondsWhileActiveAndIdle)
     EXPECT_EQ(countOf(floor.calls, "accounts"), 3);
 
     active = false;
+    view->setActive(false);
+    advance(15s);
     advance(15s);
     EXPECT_EQ(countOf(floor.calls, "accounts"), 3) << "not while the window is inactive";
     active = true;
+    view->setActive(true);
+    EXPECT_EQ(countOf(floor.calls, "accounts"), 4) << "coming back reads at once";
     advance(15s);
-    EXPECT_EQ(countOf(floor.calls, "accounts"), 4);
+    EXPECT_EQ(countOf(floor.calls, "accounts"), 5);
 
     // Not while a pre-check is being prepared.
     pick("acc-4");
@@ -185,6 +189,35 @@ TEST_F(ServeViewTest, ARefusedHandOffKeepsTheScreen)
     EXPECT_EQ(view->state().previewError, *refuseCheckout);
     EXPECT_TRUE(view->isVisible());
     EXPECT_TRUE(view->state().preview);
+}
+
+}  // namespace
+
+namespace {
+
+// "Cliente fiscal": the same customer keeps the pre-check, another one takes
+// it away; with a customer the portion is priced here and carries it.
+TEST_F(ServeViewTest, TheInvoiceCustomerOfTheCharge)
+{
+    show("acc-4");
+    click("zelto-connected-serve-precheck");
+    ASSERT_TRUE(view->state().preview);
+    EXPECT_EQ(find<QPushButton>("zelto-connected-serve-customer")->text(), "Cliente fiscal: Público general");
+    view->chooseCustomer(std::nullopt);
+    EXPECT_TRUE(view->state().preview) << "the same choice keeps it";
+    const ZeltoConnectedCheckoutCustomer ana{"cus-1", "Ana", false, 0, 0};
+    view->chooseCustomer(ana);
+    EXPECT_FALSE(view->state().preview);
+    EXPECT_EQ(find<QPushButton>("zelto-connected-serve-customer")->text(), "Cliente fiscal: Ana");
+    floor.calls.clear();
+    click("zelto-connected-serve-precheck");
+    ASSERT_TRUE(view->state().preview);
+    EXPECT_EQ(floor.calls, QStringList{"quote"}) << "priced here for a customer";
+    EXPECT_EQ(view->state().preview->customer, ana);
+
+    // The picker opens from the button.
+    click("zelto-connected-serve-customer");
+    EXPECT_TRUE(view->findChild<QDialog*>("zelto-connected-serve-customers"));
 }
 
 }  // namespace
