@@ -32,6 +32,9 @@
 #include "support/FakeServiceCatalog.h"
 #include "support/FakeServiceInvoicing.h"
 #include "support/FakeServiceTables.h"
+#include "support/LoopbackPrinter.h"
+#include "printing/ZeltoThermalPrinter.h"
+#include <QTimer>
 #include "support/FakeServiceSales.h"
 #include "connected/session/ConnectedTestSupport.h"
 #include "connected/orders/serve/screen/ZeltoConnectedServeView.h"
@@ -81,7 +84,7 @@ protected:
                                                                         {"firstTask", task}}));
     }
     // The register the account has chosen now, ready to sell.
-    ZeltoConnectedRegisterWorkspace& open()
+    ZeltoConnectedRegisterWorkspace& open(ZeltoThermalPrinter* printer = nullptr)
     {
         if (!account->scope())
             ready();
@@ -91,7 +94,7 @@ protected:
                 selected.append(section);
                 registers.back()->setSection(section);
             },
-            &navigation, clock, settings, true);
+            &navigation, clock, settings, true, printer);
         workspace->setQuickNumbers(&quickNumbers);
         workspace->setOpenURL([this](const QUrl& url) { browsed.append(url); });
         workspace->events().setOnline(true);
@@ -1080,6 +1083,93 @@ TEST_F(ServePanelTest, AHeldTableOrderReopensItsTable)
     ASSERT_TRUE(QTest::qWaitFor([&] { return serveView(open) != nullptr; }));
     view = serveView(open);
     EXPECT_EQ(view->state().selectedID, QStringLiteral("acc-4"));
+}
+
+}  // namespace
+
+namespace {
+
+class ServePrintTest : public ServePanelTest {
+protected:
+    void SetUp() override
+    {
+        ServePanelTest::SetUp();
+        thermal.setConfiguration(network.route());
+    }
+
+    // The table's whole pre-check on screen, ready to print.
+    QPointer<ZeltoConnectedServeView> prepared(ZeltoConnectedRegisterWorkspace& open)
+    {
+        open.setCounterSheet(ZeltoConnectedCounterSheet::serveAccount(QStringLiteral("acc-4")));
+        QPointer<ZeltoConnectedServeView> view = serveView(open);
+        EXPECT_TRUE(view && QTest::qWaitFor([&] { return view->selectedAccount() && view->state().accounts; }, 20000));
+        view->requestPreview();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return view->state().preview.has_value(); }, 20000));
+        QApplication::processEvents();
+        return view;
+    }
+    QPushButton* ticket(ZeltoConnectedServeView& view) const
+    {
+        return view.findChild<QPushButton*>(QStringLiteral("zelto-connected-serve-precheck-thermal"));
+    }
+
+    ZeltoMemorySettingsStore printerSettings;
+    ZeltoThermalPrinter thermal{printerSettings};
+    LoopbackPrinter network;
+};
+
+// A ticket is sent once; the next press asks before a copy, and "Imprimir
+// otra copia" sends it again.
+TEST_F(ServePrintTest, AReprintIsConfirmedFirst)
+{
+    ZeltoConnectedRegisterWorkspace& open = this->open(&thermal);
+    QPointer<ZeltoConnectedServeView> view = prepared(open);
+    ASSERT_TRUE(view && ticket(*view));
+    ticket(*view)->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->state().ticketOutcome.has_value(); }, 20000));
+    ASSERT_FALSE(view->state().previewError) << view->state().previewError->toStdString();
+    EXPECT_TRUE(view->state().ticketOutcome->accepted);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return network.received().contains("PRECUENTA"); }, 20000));
+    const qsizetype once = network.received().size();
+
+    // The confirmation: its own event loop, answered from a timer.
+    QApplication::processEvents();
+    bool asked = false;
+    QTimer::singleShot(0, [&] {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(window); box && box->isVisible()) {
+                asked = box->text() == QStringLiteral("¿Imprimir otra precuenta?");
+                for (QAbstractButton* pressed : box->buttons())
+                    if (pressed->text() == QStringLiteral("Imprimir otra copia"))
+                        pressed->click();
+            }
+    });
+    ticket(*view)->click();
+    EXPECT_TRUE(asked);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return network.received().size() >= 2 * once; }, 20000));
+}
+
+// The printer changes while the ticket is being made: nothing is sent.
+TEST_F(ServePrintTest, APrinterChangedMidTicketSendsNothing)
+{
+    ZeltoConnectedRegisterWorkspace& open = this->open(&thermal);
+    QPointer<ZeltoConnectedServeView> view = prepared(open);
+    ASSERT_TRUE(view && ticket(*view));
+    // The pre-check is read again before printing; the printer changes then.
+    operations.answer("POST", QStringLiteral("/api/mobile/pos/serve/accounts"), [this](const FakeService::Request& request) {
+        ZeltoPrinterConfiguration other = network.route();
+        other.port = other.port + 1;
+        thermal.setConfiguration(other);
+        const auto [status, body] = floor.answer(QStringLiteral("/api/mobile/pos/serve/accounts"), request.json());
+        return FakeService::Reply::json(status, body);
+    });
+    ticket(*view)->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->state().preparingDocument; }, 20000));
+    EXPECT_EQ(view->state().previewError,
+              QStringLiteral("Cambió el destino de impresión o la precuenta. Verifica la mesa y la impresora."));
+    EXPECT_FALSE(view->state().ticketOutcome);
+    QTest::qWait(50);
+    EXPECT_TRUE(network.received().isEmpty());
 }
 
 }  // namespace

@@ -1185,9 +1185,10 @@ void View::renderResult()
             if (!self)
                 return;
             if (self->m_state.ticketOutcome && self->m_state.ticketOutcome->mayHavePrinted) {
+                // The question is the box's own text: a window title may not show.
                 QMessageBox ask(QMessageBox::Question, QStringLiteral("¿Imprimir otra precuenta?"),
-                                QStringLiteral("Revisa el papel y la cola antes de volver a enviar la precuenta."),
-                                QMessageBox::Cancel, self);
+                                QStringLiteral("¿Imprimir otra precuenta?"), QMessageBox::Cancel, self);
+                ask.setInformativeText(QStringLiteral("Revisa el papel y la cola antes de volver a enviar la precuenta."));
                 ask.setObjectName(QStringLiteral("zelto-connected-serve-reprint"));
                 QPushButton* again = ask.addButton(QStringLiteral("Imprimir otra copia"), QMessageBox::AcceptRole);
                 ask.button(QMessageBox::Cancel)->setText(QStringLiteral("Cancelar"));
