@@ -113,6 +113,15 @@ void elements(Value& array, const char* what, Read&& read)
     array.elements(std::forward<Read>(read));
 }
 
+// An array of records, each read by `Read`.
+template <auto Read>
+auto listOf(Value& json, const char* key)
+{
+    std::vector<decltype(Read(json))> read;
+    elements(json, key, [&](Value& item) { read.push_back(Read(item)); });
+    return read;
+}
+
 // A required member: null is as bad as missing.
 template <class T, class Read>
 unsigned required(Value& value, unsigned bit, unsigned seen, const char* key, T& into, Read&& read)
@@ -134,7 +143,7 @@ unsigned optionalMember(Value& value, unsigned bit, unsigned seen, const char* k
     return bit;
 }
 
-Unit unit(Value& json)
+Unit readUnit(Value& json)
 {
     enum : unsigned { kId = 1, kSeat = 2, kOriginal = 4, kRemaining = 8, kSettled = 16 };
     Unit unit;
@@ -154,14 +163,7 @@ Unit unit(Value& json)
     return unit;
 }
 
-std::vector<Unit> units(Value& json, const char* key)
-{
-    std::vector<Unit> read;
-    elements(json, key, [&](Value& item) { read.push_back(unit(item)); });
-    return read;
-}
-
-Line line(Value& json)
+Line readLine(Value& json)
 {
     enum : unsigned { kProduct = 1, kName = 2, kQuantity = 4, kPrice = 8, kUnits = 16 };
     Line line;
@@ -176,7 +178,7 @@ Line line(Value& json)
         if (key == "unitPriceCents")
             return optionalMember(value, kPrice, seen, "unitPriceCents", line.unitPriceCents, integer);
         if (key == "units")
-            return optionalMember(value, kUnits, seen, "units", line.units, units);
+            return optionalMember(value, kUnits, seen, "units", line.units, listOf<readUnit>);
         return 0;
     });
     return line;
@@ -192,7 +194,7 @@ Round::Status status(Value& value, const char* key)
     return *status;
 }
 
-Round round(Value& json)
+Round readRound(Value& json)
 {
     enum : unsigned { kId = 1, kNumber = 2, kStatus = 4, kDelivered = 8, kLines = 16 };
     Round round;
@@ -206,20 +208,14 @@ Round round(Value& json)
         if (key == "deliveredAt")
             return optionalMember(value, kDelivered, seen, "deliveredAt", round.deliveredAt,
                                   sharedText<&SharedTexts::times>);
-        if (key == "lines") {
-            if (seen & kLines)
-                return 0;
-            if (value.isNull())
-                refuse("lines");
-            elements(value, "lines", [&](Value& item) { round.lines.push_back(line(item)); });
-            return kLines;
-        }
+        if (key == "lines")
+            return required(value, kLines, seen, "lines", round.lines, listOf<readLine>);
         return 0;
     });
     return round;
 }
 
-Receipt receipt(Value& json)
+Receipt readReceipt(Value& json)
 {
     enum : unsigned { kOrder = 1, kNumber = 2, kPaid = 4, kTip = 8 };
     Receipt receipt;
@@ -237,14 +233,7 @@ Receipt receipt(Value& json)
     return receipt;
 }
 
-std::vector<Receipt> receipts(Value& json, const char* key)
-{
-    std::vector<Receipt> read;
-    elements(json, key, [&](Value& item) { read.push_back(receipt(item)); });
-    return read;
-}
-
-Account account(Value& json)
+Account readAccount(Value& json)
 {
     enum : unsigned {
         kAccount = 1 << 0,
@@ -271,14 +260,8 @@ Account account(Value& json)
             return required(value, kTable, seen, "tableId", account.tableId, text);
         if (key == "tableName")
             return required(value, kTableName, seen, "tableName", account.tableName, text);
-        if (key == "rounds") {
-            if (seen & kRounds)
-                return 0;
-            if (value.isNull())
-                refuse("rounds");
-            elements(value, "rounds", [&](Value& item) { account.rounds.push_back(round(item)); });
-            return kRounds;
-        }
+        if (key == "rounds")
+            return required(value, kRounds, seen, "rounds", account.rounds, listOf<readRound>);
         if (key == "remainingItemCents")
             return optionalMember(value, kRemaining, seen, "remainingItemCents", account.remainingItemCents, integer);
         if (key == "paidCents")
@@ -293,7 +276,7 @@ Account account(Value& json)
             return optionalMember(value, kTerminalOrder, seen, "terminalOrderDocumentId",
                                   account.terminalOrderDocumentId, text);
         if (key == "receipts")
-            return optionalMember(value, kReceipts, seen, "receipts", account.receipts, receipts);
+            return optionalMember(value, kReceipts, seen, "receipts", account.receipts, listOf<readReceipt>);
         return 0;
     });
     return account;
@@ -316,14 +299,8 @@ ZeltoServeAccounts ZeltoServeAccounts::decode(const QByteArray& reply)
             return required(value, kEnabled, seen, "enabled", decoded.enabled, boolean);
         if (key == "amountSplitVersion")
             return optionalMember(value, kVersion, seen, "amountSplitVersion", decoded.amountSplitVersion, integer);
-        if (key == "accounts") {
-            if (seen & kAccounts)
-                return 0;
-            if (value.isNull())
-                refuse("accounts");
-            elements(value, "accounts", [&](Value& item) { decoded.accounts.push_back(account(item)); });
-            return kAccounts;
-        }
+        if (key == "accounts")
+            return required(value, kAccounts, seen, "accounts", decoded.accounts, listOf<readAccount>);
         return 0;
     });
     reader.finish();

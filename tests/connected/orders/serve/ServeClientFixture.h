@@ -4,6 +4,7 @@
 
 #include "connected/orders/serve/ZeltoConnectedServeClient.h"
 #include "connected/session/ConnectedTestSupport.h"
+#include "ServeSamples.h"
 #include "support/FakeServiceTables.h"
 
 // A client over the table floor, its requests answered in place; what the
@@ -16,21 +17,7 @@ protected:
         co_return products;
     }
 
-    std::vector<ZeltoConnectedProduct> products() const
-    {
-        std::vector<ZeltoConnectedProduct> listed;
-        for (const auto& product : floor.products) {
-            ZeltoConnectedProduct made;
-            made.documentID = product.documentID;
-            made.numericID = product.numericID;
-            made.name = product.name;
-            made.sku = product.sku;
-            made.isGlobal = true;
-            made.taxCategoryCode = QStringLiteral("standard");
-            listed.push_back(made);
-        }
-        return listed;
-    }
+    std::vector<ZeltoConnectedProduct> products() const { return ServeSamples::catalogOf(floor); }
 
     ZeltoConnectedServeClient client(bool local = true)
     {

@@ -5,7 +5,9 @@
 
 #include <QString>
 
+#include "connected/catalog/ZeltoConnectedProduct.h"
 #include "connected/orders/serve/ZeltoServeAccounts.h"
+#include "support/FakeServiceTables.h"
 #include "platform/JsonValue.h"
 
 // Table accounts as the service writes them, built piece by piece.
@@ -75,5 +77,21 @@ inline ZeltoServeAccount decodeOne(const JsonValue& account)
     return ZeltoServeAccounts::decode(writeJsonBytes(reply({account}))).accounts.at(0);
 }
 
-}  // namespace ServeSamples
+// The floor's products as the register's catalog reads them.
+inline std::vector<ZeltoConnectedProduct> catalogOf(const FakeServiceTables& floor)
+{
+    std::vector<ZeltoConnectedProduct> listed;
+    for (const auto& product : floor.products) {
+        ZeltoConnectedProduct made;
+        made.documentID = product.documentID;
+        made.numericID = product.numericID;
+        made.name = product.name;
+        made.sku = product.sku;
+        made.isGlobal = true;
+        made.taxCategoryCode = QStringLiteral("standard");
+        listed.push_back(made);
+    }
+    return listed;
+}
 
+}  // namespace ServeSamples

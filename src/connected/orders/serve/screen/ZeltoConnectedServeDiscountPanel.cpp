@@ -8,24 +8,13 @@
 #include <QVBoxLayout>
 
 #include "connected/orders/ZeltoConnectedServeDiscountError.h"
-#include "domain/ZeltoDescribedError.h"
+#include "connected/orders/serve/screen/ZeltoServeFailure.h"
 #include "platform/ZeltoClock.h"
 
 using Panel = ZeltoConnectedServeDiscountPanel;
 using Status = ZeltoConnectedServeDiscountApproval::Status;
 
 namespace {
-
-QString describe(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const ZeltoDescribedError& described) {
-        return described.description();
-    } catch (const std::exception&) {
-        return ZeltoConnectedError::invalidResponse().description();
-    }
-}
 
 bool watched(const std::optional<Status>& status)
 {
@@ -163,7 +152,7 @@ QCoro::Task<> Panel::send(QPointer<Panel> self, QUuid submission, QString reason
         if (self && self->m_state.submission == submission)
             self->present(approval);
     } catch (...) {
-        const QString message = describe(std::current_exception());
+        const QString message = ZeltoServeFailure::text(std::current_exception());
         if (self && self->m_state.submission == submission)
             self->m_state.error = message;
     }
@@ -244,7 +233,7 @@ QCoro::Task<> Panel::check(QPointer<Panel> self, int64_t generation)
         if (!current())
             co_return;
         self->m_setGrant(std::nullopt);
-        self->m_state.error = describe(std::current_exception());
+        self->m_state.error = ZeltoServeFailure::text(std::current_exception());
         self->render();
     }
 }

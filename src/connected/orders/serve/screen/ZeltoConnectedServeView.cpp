@@ -21,6 +21,7 @@
 #include "connected/orders/screen/ZeltoConnectedServeDiscountInbox.h"
 #include "connected/orders/serve/screen/ZeltoConnectedServeDiscountPanel.h"
 #include "connected/orders/serve/screen/ZeltoConnectedServePrecheckPDF.h"
+#include "connected/orders/serve/screen/ZeltoServeFailure.h"
 #include "connected/orders/ZeltoConnectedServeDiscountError.h"
 #include "domain/ZeltoError.h"
 #include "domain/ZeltoMoney.h"
@@ -51,17 +52,6 @@ constexpr ModeRow kModes[] = {
     {View::Mode::equalShares, "equalShares", "Partes iguales"},
     {View::Mode::amount, "amount", "Por monto"},
 };
-
-QString describe(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const ZeltoDescribedError& described) {
-        return described.description();
-    } catch (const std::exception&) {
-        return ZeltoConnectedError::invalidResponse().description();
-    }
-}
 
 // Takes the widgets out at once, so that nothing finds them any more, and
 // deletes them once the event that may have come from one of them is over.
@@ -349,7 +339,7 @@ QCoro::Task<> View::refresh(QPointer<View> self, bool quiet)
             view.m_state.accounts.reset();
             view.m_state.selectedID.reset();
             view.m_state.detail.reset();
-            view.m_state.listError = describe(failure);
+            view.m_state.listError = ZeltoServeFailure::text(failure);
         }
     }
     if (reset || cleared) {
@@ -405,7 +395,7 @@ QCoro::Task<> View::refreshSelection(QPointer<View> self, std::optional<QString>
         });
     } catch (const ZeltoCancelled&) {
     } catch (...) {
-        const QString message = describe(std::current_exception());
+        const QString message = ZeltoServeFailure::text(std::current_exception());
         if (self && self->m_state.selectedID == id)
             self->update([&](State& state) { state.detailError = message; });
     }
@@ -573,7 +563,7 @@ QCoro::Task<> View::prepare(QPointer<View> self, PreviewJob job)
             });
     } catch (const ZeltoCancelled&) {
     } catch (...) {
-        const QString message = describe(std::current_exception());
+        const QString message = ZeltoServeFailure::text(std::current_exception());
         if (self && self->m_state.previewJob && self->m_state.previewJob->id == job.id)
             self->update([&](State& state) { state.previewError = message; });
     }
@@ -616,7 +606,7 @@ void View::continueToCheckout(const ZeltoConnectedServePrepared& prepared)
     try {
         m_inputs.onCheckout(handed);
     } catch (...) {
-        const QString message = describe(std::current_exception());
+        const QString message = ZeltoServeFailure::text(std::current_exception());
         update([&](State& state) { state.previewError = message; });
         return;
     }
@@ -676,10 +666,7 @@ QCoro::Task<> View::preparePDF(QPointer<View> self, ZeltoConnectedServePrepared 
     if (!self || self->working() || !self->isCurrent(prepared) || !self->selectedAccount())
         co_return;
     const QString table = self->selectedAccount()->tableName;
-    self->update([](State& state) {
-        state.preparingDocument = true;
-        state.previewError.reset();
-    });
+    self->beginDocument();
     std::optional<QString> failure;
     try {
         std::optional<ZeltoThermalTicket::ConnectedBusiness> business;
@@ -715,14 +702,10 @@ QCoro::Task<> View::preparePDF(QPointer<View> self, ZeltoConnectedServePrepared 
         sheet->open();
     } catch (const ZeltoCancelled&) {
     } catch (...) {
-        failure = describe(std::current_exception());
+        failure = ZeltoServeFailure::text(std::current_exception());
     }
     if (self)
-        self->update([&](State& state) {
-            state.preparingDocument = false;
-            if (failure)
-                state.previewError = failure;
-        });
+        self->endDocument(failure);
 }
 
 QCoro::Task<> View::printPrecheck(QPointer<View> self, ZeltoConnectedServePrepared prepared)
@@ -730,10 +713,7 @@ QCoro::Task<> View::printPrecheck(QPointer<View> self, ZeltoConnectedServePrepar
     if (!self || self->working() || !self->isCurrent(prepared) || !self->m_printer || !self->m_inputs.receiptActions
         || self->m_printer->configuration().route == ZeltoPrinterConfiguration::Route::system || self->m_printer->isBusy())
         co_return;
-    self->update([](State& state) {
-        state.preparingDocument = true;
-        state.previewError.reset();
-    });
+    self->beginDocument();
     const ZeltoPrinterConfiguration snapshot = self->m_printer->configuration();
     std::optional<QString> failure;
     try {
@@ -764,14 +744,27 @@ QCoro::Task<> View::printPrecheck(QPointer<View> self, ZeltoConnectedServePrepar
             self->m_state.ticketOutcome = outcome;
     } catch (const ZeltoCancelled&) {
     } catch (...) {
-        failure = describe(std::current_exception());
+        failure = ZeltoServeFailure::text(std::current_exception());
     }
     if (self)
-        self->update([&](State& state) {
-            state.preparingDocument = false;
-            if (failure)
-                state.previewError = failure;
-        });
+        self->endDocument(failure);
+}
+
+void View::beginDocument()
+{
+    update([](State& state) {
+        state.preparingDocument = true;
+        state.previewError.reset();
+    });
+}
+
+void View::endDocument(const std::optional<QString>& failure)
+{
+    update([&](State& state) {
+        state.preparingDocument = false;
+        if (failure)
+            state.previewError = failure;
+    });
 }
 
 void View::reject()

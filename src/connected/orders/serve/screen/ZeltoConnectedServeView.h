@@ -162,6 +162,9 @@ private:
     // `wait`: the first round waits its 15 s (the screen's first load is
     // under way) rather than reading at once.
     static QCoro::Task<> poll(QPointer<ZeltoConnectedServeView> self, int64_t generation, bool wait);
+    // The busy flag of a PDF or ticket run, and its end with its failure.
+    void beginDocument();
+    void endDocument(const std::optional<QString>& failure);
     void render();
     void renderList();
     void renderAccount();

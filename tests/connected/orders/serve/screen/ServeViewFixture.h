@@ -15,6 +15,7 @@
 #include "connected/session/ConnectedTestSupport.h"
 #include "domain/ZeltoError.h"
 #include "support/FakeClock.h"
+#include "../ServeSamples.h"
 #include "support/FakeServiceTables.h"
 
 // "Mesas de Vivid" over the table floor on the fake clock: a request may be
@@ -42,18 +43,7 @@ protected:
     }
     static QCoro::Task<std::vector<ZeltoConnectedProduct>> products(ServeViewTest* test)
     {
-        std::vector<ZeltoConnectedProduct> listed;
-        for (const auto& product : test->floor.products) {
-            ZeltoConnectedProduct made;
-            made.documentID = product.documentID;
-            made.numericID = product.numericID;
-            made.name = product.name;
-            made.sku = product.sku;
-            made.isGlobal = true;
-            made.taxCategoryCode = QStringLiteral("standard");
-            listed.push_back(made);
-        }
-        co_return listed;
+        co_return ServeSamples::catalogOf(test->floor);
     }
 
     static QCoro::Task<std::vector<ZeltoConnectedCheckoutCustomer>> found()
