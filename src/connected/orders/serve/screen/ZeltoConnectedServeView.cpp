@@ -822,7 +822,8 @@ void View::render()
 void View::renderList()
 {
     const std::vector<ZeltoServeAccount> shown = filteredAccounts();
-    m_list->clear();
+    QStringList rows;
+    QStringList ids;
     for (const ZeltoServeAccount& account : shown) {
         QString detail;
         if (account.hasPendingTerminal())
@@ -832,12 +833,23 @@ void View::renderList()
                                                  : QStringLiteral("%1 comandas").arg(QString::number(account.rounds.size()));
         if (!account.hasPendingTerminal() && account.remainingItemCents)
             detail += QStringLiteral("  ") + money(*account.remainingItemCents);
-        auto* item = new QListWidgetItem(account.tableName + u'\n' + detail, m_list);
-        item->setData(Qt::UserRole, account.accountId);
-        item->setData(Qt::AccessibleTextRole, QString(QStringLiteral("zelto-connected-serve-table-") + account.accountId));
-        if (account.accountId == m_state.selectedID)
-            item->setSelected(true);
+        rows << account.tableName + u'\n' + detail;
+        ids << account.accountId;
     }
+    // The rows are made again only when what they say changed: a click on a
+    // row redraws the screen while the list still handles that click.
+    if (rows != m_listedRows || ids != m_listedIDs) {
+        m_listedRows = rows;
+        m_listedIDs = ids;
+        m_list->clear();
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            auto* item = new QListWidgetItem(rows[i], m_list);
+            item->setData(Qt::UserRole, ids[i]);
+            item->setData(Qt::AccessibleTextRole, QString(QStringLiteral("zelto-connected-serve-table-") + ids[i]));
+        }
+    }
+    for (int i = 0; i < m_list->count(); ++i)
+        m_list->item(i)->setSelected(m_list->item(i)->data(Qt::UserRole).toString() == m_state.selectedID);
     m_list->setEnabled(!working());
     m_list->setVisible(!shown.empty());
     m_listEmpty->setVisible(shown.empty());

@@ -188,6 +188,9 @@ private:
     QLabel* m_disabled = nullptr;
     QLineEdit* m_search = nullptr;
     QListWidget* m_list = nullptr;
+    // What the list's rows show now, and whose they are.
+    QStringList m_listedRows;
+    QStringList m_listedIDs;
     QLabel* m_listEmpty = nullptr;
     QStackedWidget* m_panel = nullptr;
     QLabel* m_panelNotice = nullptr;
