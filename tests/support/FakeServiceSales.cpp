@@ -397,6 +397,9 @@ std::optional<Reply> FakeServiceSales::apply(const FakeService::Request& request
         const int number = int(m_orders.size()) + 1;
         Order order{QStringLiteral("ord-%1").arg(number), QStringLiteral("F-%1").arg(number), request.body,
                     (clock ? *clock : ZeltoClock::system()).now()};
+        if (settleOrder)
+            if (std::optional<Reply> refused = settleOrder(json, order.documentID, order.folio))
+                return refused;
         m_orders.emplace(key, order);
         m_applied.push_back(order);
         const bool asText = number % 2 == 0;
@@ -459,11 +462,15 @@ JsonValue FakeServiceSales::readBack(const Order& order, bool moneyAsText, int64
     }
     const int64_t remaining = total - paid;
     const bool cod = body.find("cod")->toBool();
+    // A table portion's tip is part of its total, beside subtotal and tax.
+    const JsonValue* serve = body.find("serveHandoff");
+    const JsonValue* tipValue = serve ? serve->find("tipCents") : nullptr;
+    const int64_t tip = tipValue ? tipValue->exactInteger().value_or(0) : 0;
     JsonValue data(JsonValue::Object{
         {"documentId", order.documentID},
         {"order_number", order.folio},
         {"order_status", QString(remaining == 0 ? "complete" : cod ? "cod_pending" : "pending")},
-        {"subtotal", money(total - tax, moneyAsText)},
+        {"subtotal", money(total - tax - tip, moneyAsText)},
         {"tax", money(tax, moneyAsText)},
         {"total", money(total, moneyAsText)},
         {"paid_cents", money(paid, moneyAsText)},
@@ -474,6 +481,8 @@ JsonValue FakeServiceSales::readBack(const Order& order, bool moneyAsText, int64
     });
     if (const JsonValue* customer = body.find("customer"))
         data.append("customer", *customer);
+    if (tip > 0)
+        data.append("serve_tip_cents", money(tip, moneyAsText));
     return data;
 }
 

@@ -72,6 +72,12 @@ public:
     // forgetHeldCreates() leaves them never applied.
     void applyHeldCreates();
     void forgetHeldCreates() { m_heldCreates.clear(); }
+    // Asked with every new order before it is made (its body, document id
+    // and folio): an answer refuses it and nothing is made, as the table
+    // floor does with a hand-off of an older revision.
+    std::function<std::optional<FakeService::Reply>(const JsonValue& body, const QString& documentID,
+                                                    const QString& folio)>
+        settleOrder;
     // An order another register of the branch makes from `body`, as any
     // create makes it.
     void makeElsewhere(const QByteArray& body);

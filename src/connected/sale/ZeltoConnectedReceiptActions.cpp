@@ -143,6 +143,14 @@ QCoro::Task<ZeltoThermalTicket::ConnectedBusiness> ZeltoConnectedReceiptActions:
     return businessFor(*this, std::nullopt, true, true, includeLogo);
 }
 
+QCoro::Task<ZeltoThermalTicket::ConnectedBusiness> ZeltoConnectedReceiptActions::business(ZeltoConnectedOwner owner,
+                                                                                          bool includeOperator,
+                                                                                          bool includeRegister,
+                                                                                          bool includeLogo) const
+{
+    return businessFor(*this, std::move(owner), includeOperator, includeRegister, includeLogo);
+}
+
 QCoro::Task<ZeltoThermalPrinter::Outcome> ZeltoConnectedReceiptActions::printTicket(
     QString documentID, ZeltoThermalPrinter& thermal, std::optional<ZeltoConnectedSaleReceiptDisplay> confirmedSale,
     bool automatic) const

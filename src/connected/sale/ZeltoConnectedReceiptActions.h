@@ -48,6 +48,14 @@ public:
     QCoro::Task<> deliver(ZeltoConnectedDeliveryRequest request, QString orderID) const;
     // The business block with register and operator.
     QCoro::Task<ZeltoThermalTicket::ConnectedBusiness> business(bool includeLogo) const;
+    // The business block read as `owner`, which must still be the current
+    // one once it is read (else scopeChanged); register, operator and logos
+    // only when asked for.
+    QCoro::Task<ZeltoThermalTicket::ConnectedBusiness> business(ZeltoConnectedOwner owner, bool includeOperator,
+                                                                bool includeRegister, bool includeLogo) const;
+    // Throws scopeChanged unless the account's selling owner is still the
+    // operator the record was made for.
+    ZeltoConnectedOwner currentOwner() const;
     // The order's ticket sent to `thermal`. `confirmedSale` is the sale just
     // shown to the cashier: the order must still be that sale. An
     // `automatic` print first claims the order's one automatic attempt;
@@ -57,9 +65,6 @@ public:
                                                           bool automatic) const;
 
 private:
-    // Throws scopeChanged unless the account's selling owner is still the
-    // operator the record was made for.
-    ZeltoConnectedOwner currentOwner() const;
     // Each operation runs on a copy of the record, so the screen that asked
     // may drop its own meanwhile.
     static QCoro::Task<ZeltoConnectedOrderDetail> read(ZeltoConnectedReceiptActions self, QString documentID,

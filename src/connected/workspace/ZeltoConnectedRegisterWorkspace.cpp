@@ -32,6 +32,9 @@
 #include "connected/directory/screen/ZeltoConnectedCustomerEditor.h"
 #include "connected/directory/screen/ZeltoConnectedCustomersView.h"
 #include "connected/orders/screen/ZeltoConnectedDeliveryAccess.h"
+#include "connected/orders/serve/screen/ZeltoConnectedServeView.h"
+#include "connected/gateway/ZeltoConnectedCounterReads.h"
+#include "connected/workspace/ZeltoConnectedCounterActions.h"
 #include "connected/reports/screen/ZeltoConnectedSalesHub.h"
 #include "connected/sale/ZeltoConnectedSaleModel.h"
 #include "connected/sale/checkout/ZeltoConnectedSaleCheckout.h"
@@ -378,7 +381,7 @@ ZeltoConnectedRegisterWorkspace::ZeltoConnectedRegisterWorkspace(
         if (m_scenePhaseSet || phase == m_scenePhase)
             return;
         m_scenePhase = phase;
-        restartDeliveryPolling();
+        followScenePhase();
     });
     QMetaObject::invokeMethod(
         this, [this] { restartDeliveryPolling(); }, Qt::QueuedConnection);
@@ -458,7 +461,15 @@ void ZeltoConnectedRegisterWorkspace::setScenePhase(Qt::ApplicationState phase)
     if (phase == m_scenePhase)
         return;
     m_scenePhase = phase;
+    followScenePhase();
+}
+
+void ZeltoConnectedRegisterWorkspace::followScenePhase()
+{
     restartDeliveryPolling();
+    // The table screen polls only while the window is active.
+    if (auto* serve = qobject_cast<ZeltoConnectedServeView*>(m_sheet.data()))
+        serve->setActive(m_scenePhase == Qt::ApplicationActive);
 }
 
 void ZeltoConnectedRegisterWorkspace::restartDeliveryPolling()
@@ -1157,8 +1168,10 @@ void ZeltoConnectedRegisterWorkspace::showCounterSheet()
         dialog = new ZeltoConnectedLinkedOrderPanel(std::move(pane), this);
     } else if (route.panel == ZeltoConnectedCounterSheet::Panel::kiosk) {
         dialog = new ZeltoConnectedKioskOrdersView(kioskOrders(route.resume), this);
+    } else if (route.panel == ZeltoConnectedCounterSheet::Panel::serve) {
+        dialog = servePanel(route.resume);
     } else {
-        // The table and quick-number screens come with their own parts of
+        // The quick-number screen comes with its own part of
         // the program; until then the sheet says so.
         struct Slot {
             ZeltoConnectedCounterSheet::Panel panel;
@@ -1166,7 +1179,6 @@ void ZeltoConnectedRegisterWorkspace::showCounterSheet()
             const char* title;
         };
         static constexpr Slot kSlots[] = {
-            {ZeltoConnectedCounterSheet::Panel::serve, "zelto-slot-connected-serve", "Mesas de Vivid"},
             {ZeltoConnectedCounterSheet::Panel::quickNumber, "zelto-slot-quick-number-bar", "Agregar por número"},
         };
         dialog = new QDialog(this);
@@ -1192,6 +1204,48 @@ void ZeltoConnectedRegisterWorkspace::showCounterSheet()
         setCounterSheet(std::nullopt);
     });
     dialog->open();
+}
+
+QDialog* ZeltoConnectedRegisterWorkspace::servePanel(const std::optional<QString>& resumeAccount)
+{
+    const QPointer<ZeltoConnectedAccount> account(&m_account);
+    const ZeltoConnectedScope scope = m_scope;
+    const Sale sale(m_sale.get());
+    ZeltoConnectedServeView::Inputs in;
+    in.scope = scope;
+    in.branchName = m_context.branch.name;
+    in.currency = m_context.tenant.currencyCode;
+    in.locale = m_context.tenant.locale;
+    const auto live = [account]() -> ZeltoConnectedAccount& {
+        if (!account)
+            throw ZeltoCancelled();
+        return *account;
+    };
+    in.request = [live, scope](QString path, QByteArray body) {
+        return ZeltoConnectedCounterReads::serveCounterRead(live(), std::move(path), std::move(body), scope);
+    };
+    in.loadProducts = [live, scope] {
+        return ZeltoConnectedCatalogClient::over(live()).allProducts(scope, QString(), std::nullopt, false);
+    };
+    in.quoteServe = [live, scope](QByteArray body) {
+        return ZeltoConnectedCounterReads::serveCounterQuote(live(), std::move(body), scope);
+    };
+    in.discountClient = m_discounts;
+    if (ZeltoConnectedCounterActions::offersServeCheckout(*m_sale))
+        in.onCheckout = [sale](const ZeltoConnectedServePrepared& prepared) { alive(sale).beginServe(prepared); };
+    in.receiptActions.emplace(m_account, std::make_shared<ZeltoConnectedAccountReceipts>(m_account, m_documents), scope);
+    const QPointer<ZeltoConnectedRegisterWorkspace> self(this);
+    in.onOpenOrder = [self](const QString& orderID) {
+        if (self)
+            self->queueLinkedOrder(orderID, false);
+    };
+    in.customerForAccount = [sale](const QString& accountID) { return alive(sale).customerForServeAccount(accountID); };
+    in.searchCustomers = [sale](QString query) { return alive(sale).searchCustomers(std::move(query)); };
+    in.checkoutAccountID = m_sale->serveAccountID();
+    in.resumeAccountID = resumeAccount ? resumeAccount : m_sale->serveAccountID();
+    in.isActive = [self] { return self && self->scenePhase() == Qt::ApplicationActive; };
+    in.timeZone = ZeltoTimeZone::branch(m_context.tenant.timezone.value_or(QString()));
+    return new ZeltoConnectedServeView(std::move(in), m_clock, m_printer.data(), this);
 }
 
 void ZeltoConnectedRegisterWorkspace::validateQuickNumberOrder(const QUuid& orderID) const

@@ -157,6 +157,10 @@ public:
     // The counter sheet: another identity replaces the one shown; none
     // closes it and brings up the order sheet a panel queued meanwhile.
     void setCounterSheet(std::optional<ZeltoConnectedCounterSheet> sheet);
+    // "Mesas de Vivid" over the register, bound to the account, the
+    // catalog and the sale; opened on `resumeAccount`, else on the table
+    // the sale carries.
+    QDialog* servePanel(const std::optional<QString>& resumeAccount);
     // A panel's request to open an order once its own sheet has closed.
     void queueLinkedOrder(const QString& orderID, bool readOnly);
     // A kiosk order handed to the counter: one that already has its service
@@ -227,6 +231,9 @@ private:
     // the window is active and the branch takes delivery orders, one every
     // 15 s.
     void restartDeliveryPolling();
+    // A new phase of the window: the delivery polling restarts and the
+    // table screen, if shown, follows it.
+    void followScenePhase();
     static QCoro::Task<> pollDelivery(QPointer<ZeltoConnectedRegisterWorkspace> self, int64_t generation);
 
     ZeltoConnectedScope m_scope;

@@ -1,13 +1,14 @@
 #include "connected/orders/wire/ZeltoConnectedServeHandoff.h"
 
-#include <QRegularExpression>
+#include <algorithm>
+
 #include <QSet>
 
 #include "connected/session/ZeltoConnectedServiceID.h"
 
 namespace {
 
-constexpr int64_t kMaximumMoney = 9'007'199'254'740'991;
+constexpr int64_t kMaximumMoney = ZeltoConnectedServeHandoff::kMaximumMoney;
 constexpr size_t kMaximumAllocations = 10'000;
 
 bool inMoneyRange(const std::optional<int64_t>& cents)
@@ -20,18 +21,25 @@ bool inPositiveRange(const std::optional<int64_t>& cents)
     return !cents || (*cents >= 1 && *cents <= kMaximumMoney);
 }
 
-bool validUnitID(const QString& text)
-{
-    static const QRegularExpression pattern(QStringLiteral("\\A[A-Za-z0-9_:-]{1,180}\\z"));
-    return pattern.match(text).hasMatch();
-}
-
 }  // namespace
 
 bool ZeltoConnectedServeHandoff::validRevision(const QString& text)
 {
-    static const QRegularExpression pattern(QStringLiteral("\\A[0-9a-f]{64}\\z"));
-    return pattern.match(text).hasMatch();
+    // Read for every account of every poll: a plain loop, not a pattern.
+    if (text.size() != 64)
+        return false;
+    return std::all_of(text.begin(), text.end(),
+                       [](QChar c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f'); });
+}
+
+bool ZeltoConnectedServeHandoff::validUnitID(const QString& text)
+{
+    if (text.isEmpty() || text.size() > 180)
+        return false;
+    return std::all_of(text.begin(), text.end(), [](QChar c) {
+        return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'_'
+            || c == u'-' || c == u':';
+    });
 }
 
 bool ZeltoConnectedServeHandoff::isValid() const

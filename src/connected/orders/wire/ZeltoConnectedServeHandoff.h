@@ -41,6 +41,11 @@ struct ZeltoConnectedServeHandoff {
     bool isValid() const;
     // Exactly 64 lower-case hexadecimal digits.
     static bool validRevision(const QString& text);
+    // 1 to 180 ASCII letters, digits, "_", "-" or ":".
+    static bool validUnitID(const QString& text);
+    // Table-service money: 0 to 2^53 - 1 cents.
+    static constexpr int64_t kMaximumMoney = 9'007'199'254'740'991;
+    static bool validMoney(int64_t cents) { return cents >= 0 && cents <= kMaximumMoney; }
 
     bool operator==(const ZeltoConnectedServeHandoff&) const = default;
 };

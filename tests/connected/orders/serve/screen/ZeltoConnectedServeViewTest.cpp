@@ -1,0 +1,223 @@
+#include <QLabel>
+
+#include "ServeViewFixture.h"
+#include "domain/ZeltoError.h"
+#include "support/LayoutCheck.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+qsizetype countOf(const QStringList& calls, const char* call)
+{
+    return calls.count(QString::fromLatin1(call));
+}
+
+TEST_F(ServeViewTest, TheListIsReadEvery15SecondsWhileActiveAndIdle)
+{
+    show();
+    EXPECT_EQ(floor.calls, QStringList{"accounts"}) << "the first round of the poll skips";
+    advance(15s);
+    EXPECT_EQ(countOf(floor.calls, "accounts"), 2);
+    advance(14s);
+    EXPECT_EQ(countOf(floor.calls, "accounts"), 2);
+    advance(1s);
+    EXPECT_EQ(countOf(floor.calls, "accounts"), 3);
+
+    active = false;
+    view->setActive(false);
+    advance(15s);
+    advance(15s);
+    EXPECT_EQ(countOf(floor.calls, "accounts"), 3) << "not while the window is inactive";
+    active = true;
+    view->setActive(true);
+    EXPECT_EQ(countOf(floor.calls, "accounts"), 4) << "coming back reads at once";
+    advance(15s);
+    EXPECT_EQ(countOf(floor.calls, "accounts"), 5);
+
+    // Not while a pre-check is being prepared.
+    pick("acc-4");
+    delays["prepare"] = 20s;
+    click("zelto-connected-serve-precheck");
+    ASSERT_TRUE(view->state().previewJob);
+    const qsizetype before = countOf(floor.calls, "accounts");
+    advance(15s);
+    EXPECT_EQ(countOf(floor.calls, "accounts"), before);
+    advance(5s);
+    EXPECT_TRUE(view->state().preview);
+}
+
+TEST_F(ServeViewTest, AQuietAnswerDuringAPreparationIsDiscarded)
+{
+    show();
+    pick("acc-4");
+    delays["accounts"] = 5s;
+    delays["prepare"] = 30s;
+    advance(15s);
+    ASSERT_TRUE(view->state().polling);
+    click("zelto-connected-serve-precheck");
+    ASSERT_TRUE(view->state().previewJob);
+    floor.open("acc-9", "Mesa 9", {{500, std::nullopt}});
+    advance(5s);
+    EXPECT_FALSE(view->state().polling);
+    EXPECT_EQ(view->state().accounts->accounts.size(), 2u) << "the quiet answer came while working";
+    advance(25s);
+    ASSERT_TRUE(view->state().preview);
+    // The next poll, idle again, applies.
+    delays.clear();
+    advance(15s);
+    EXPECT_EQ(view->state().accounts->accounts.size(), 3u);
+}
+
+TEST_F(ServeViewTest, ASelectedTableThatClosesClearsTheSelection)
+{
+    show();
+    pick("acc-7");
+    ASSERT_TRUE(view->selectedAccount());
+    type("zelto-connected-serve-tip", "5");
+    floor.accounts.erase(floor.accounts.begin() + 1);
+    click("zelto-connected-serve-refresh");
+    EXPECT_FALSE(view->state().selectedID);
+    EXPECT_FALSE(view->selectedAccount());
+    EXPECT_EQ(view->state().options, View::Options{});
+    EXPECT_TRUE(find<QLabel>("zelto-connected-serve-panel-notice")->text().startsWith("Selecciona una mesa"));
+}
+
+TEST_F(ServeViewTest, OnlyTheLastPreCheckAskedForIsShown)
+{
+    show("acc-4");
+    ASSERT_TRUE(view->selectedAccount()) << "opened on its table";
+    delays["prepare"] = 10s;
+    click("zelto-connected-serve-precheck");
+    const QUuid first = view->state().previewJob->id;
+    EXPECT_FALSE(find<QPushButton>("zelto-connected-serve-precheck")->isEnabled()) << "the block waits for it";
+    // A second press that came before the block was disabled.
+    view->requestPreview();
+    const QUuid second = view->state().previewJob->id;
+    EXPECT_NE(first, second);
+    advance(10s);
+    EXPECT_EQ(countOf(floor.calls, "prepare"), 2);
+    ASSERT_TRUE(view->state().preview);
+    EXPECT_EQ(view->state().previewRecipe->id, second);
+    EXPECT_FALSE(view->state().previewJob);
+    EXPECT_EQ(view->state().preview->precheck.totalCents, 10000);
+    EXPECT_TRUE(find<QWidget>("zelto-connected-serve-precheck-result")->isVisible());
+    QApplication::processEvents();
+    EXPECT_EQ(LayoutCheck::faults(*view), QStringList());
+
+    // Any change of an option takes the pre-check away.
+    type("zelto-connected-serve-tip", "1");
+    EXPECT_FALSE(view->state().preview);
+    EXPECT_FALSE(find<QWidget>("zelto-connected-serve-checkout"));
+}
+
+TEST_F(ServeViewTest, TypedAmountsAreReadWhenThePreCheckIsAskedFor)
+{
+    struct Case {
+        const char* name;
+        View::Mode mode;
+        QString tip;
+        QString discount;
+        QString parts;
+        QString amount;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"tip with three decimals", View::Mode::full, "1.234", "", "2", "", "Escribe la propina con hasta dos decimales o deja el campo vacío."},
+        {"tip bad before parts bad", View::Mode::equalShares, "x", "", "1", "", "Escribe la propina con hasta dos decimales o deja el campo vacío."},
+        {"a discount that is no amount", View::Mode::full, "", "abc", "2", "", "Escribe el descuento con hasta dos decimales o deja el campo vacío."},
+        {"1 part", View::Mode::equalShares, "", "", "1", "", "Elige entre 2 y 100 partes."},
+        {"101 parts", View::Mode::equalShares, "", "", "101", "", "Elige entre 2 y 100 partes."},
+        {"amount 0", View::Mode::amount, "", "", "2", "0", "Escribe un importe mayor que cero con hasta dos decimales."},
+        {"amount with a comma", View::Mode::amount, "", "", "2", "1,5", "Escribe un importe mayor que cero con hasta dos decimales."},
+    };
+    show("acc-4");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        floor.calls.clear();
+        View::Options options;
+        options.mode = c.mode;
+        options.tip = c.tip;
+        options.discount = c.discount;
+        options.parts = c.parts;
+        options.amount = c.amount;
+        view->setOptions(options);
+        view->requestPreview();
+        EXPECT_EQ(view->state().previewError, QString::fromUtf8(c.message));
+        EXPECT_FALSE(view->state().previewJob);
+        EXPECT_TRUE(floor.calls.isEmpty());
+        EXPECT_TRUE(find<QLabel>("zelto-connected-serve-precheck-error")->isVisible());
+    }
+    // Seven parts with spaces around are seven.
+    View::Options seven;
+    seven.mode = View::Mode::equalShares;
+    seven.parts = " 7 ";
+    view->setOptions(seven);
+    view->requestPreview();
+    ASSERT_TRUE(view->state().preview);
+    EXPECT_EQ(view->state().previewMethod, "1 de 7 partes del saldo");
+}
+
+TEST_F(ServeViewTest, ARoundTheKitchenAddsMeansRecalculating)
+{
+    show("acc-4");
+    click("zelto-connected-serve-precheck");
+    ASSERT_TRUE(view->state().preview);
+    floor.addRound("acc-4", floor.products.at(0).documentID, 4000);
+    advance(15s);
+    ASSERT_NE(view->selectedAccount()->revision, view->state().preview->handoff.revision);
+    EXPECT_FALSE(view->isCurrent(*view->state().preview));
+    click("zelto-connected-serve-checkout");
+    EXPECT_EQ(view->state().previewError, "Actualiza la cuenta y vuelve a calcular la precuenta.");
+    EXPECT_TRUE(handedOff.empty());
+
+    click("zelto-connected-serve-precheck");
+    ASSERT_TRUE(view->state().preview);
+    EXPECT_EQ(view->state().preview->precheck.totalCents, 14000);
+    click("zelto-connected-serve-checkout");
+    ASSERT_EQ(handedOff.size(), 1u);
+    EXPECT_EQ(handedOff[0].lines.at(0).qty, 2) << "the new round's café joins the first";
+    EXPECT_FALSE(view->isVisible()) << "the screen closes once the sale has it";
+}
+
+TEST_F(ServeViewTest, ARefusedHandOffKeepsTheScreen)
+{
+    show("acc-4");
+    click("zelto-connected-serve-precheck");
+    refuseCheckout = QStringLiteral("Quembino devolvió una cotización o un comprobante que Zelto no pudo verificar.");
+    click("zelto-connected-serve-checkout");
+    EXPECT_EQ(view->state().previewError, *refuseCheckout);
+    EXPECT_TRUE(view->isVisible());
+    EXPECT_TRUE(view->state().preview);
+}
+
+}  // namespace
+
+namespace {
+
+// "Cliente fiscal": the same customer keeps the pre-check, another one takes
+// it away; with a customer the portion is priced here and carries it.
+TEST_F(ServeViewTest, TheInvoiceCustomerOfTheCharge)
+{
+    show("acc-4");
+    click("zelto-connected-serve-precheck");
+    ASSERT_TRUE(view->state().preview);
+    EXPECT_EQ(find<QPushButton>("zelto-connected-serve-customer")->text(), "Cliente fiscal: Público general");
+    view->chooseCustomer(std::nullopt);
+    EXPECT_TRUE(view->state().preview) << "the same choice keeps it";
+    const ZeltoConnectedCheckoutCustomer ana{"cus-1", "Ana", false, 0, 0};
+    view->chooseCustomer(ana);
+    EXPECT_FALSE(view->state().preview);
+    EXPECT_EQ(find<QPushButton>("zelto-connected-serve-customer")->text(), "Cliente fiscal: Ana");
+    floor.calls.clear();
+    click("zelto-connected-serve-precheck");
+    ASSERT_TRUE(view->state().preview);
+    EXPECT_EQ(floor.calls, QStringList{"quote"}) << "priced here for a customer";
+    EXPECT_EQ(view->state().preview->customer, ana);
+
+    // The picker opens from the button.
+    click("zelto-connected-serve-customer");
+    EXPECT_TRUE(view->findChild<QDialog*>("zelto-connected-serve-customers"));
+}
+
+}  // namespace
