@@ -6,6 +6,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
+#include <QEvent>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -177,6 +179,7 @@ View::ZeltoConnectedServeView(Inputs inputs, ZeltoClock& clock, ZeltoThermalPrin
 
     m_panel = new QStackedWidget(split);
     m_panel->setMinimumWidth(435);
+    m_panel->installEventFilter(this);
     m_panelNotice = label(QString(), m_panel, QStringLiteral("zelto-connected-serve-panel-notice"));
     m_panelNotice->setAlignment(Qt::AlignCenter);
     m_panel->addWidget(m_panelNotice);
@@ -819,6 +822,54 @@ void View::render()
     m_rendering = false;
 }
 
+bool View::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_panel && event->type() == QEvent::Resize)
+        arrange();
+    return QDialog::eventFilter(watched, event);
+}
+
+void View::arrange()
+{
+    const bool compact = m_panel->width() < 525;
+    if (compact == m_compact)
+        return;
+    m_compact = compact;
+    const int vertical = m_compact ? 14 : 18;
+    // The regular panel keeps the style's own spacing between its parts.
+    m_accountLayout->setSpacing(m_compact ? 12 : -1);
+    m_accountLayout->setContentsMargins(20, vertical, 20, vertical);
+    placeTiles();
+    placeActions();
+}
+
+void View::placeTiles()
+{
+    if (!m_modeTiles || !m_modes || m_modes->buttons().isEmpty())
+        return;
+    auto* grid = static_cast<QGridLayout*>(m_modeTiles->layout());
+    const QList<QAbstractButton*> tiles = m_modes->buttons();
+    for (QAbstractButton* tile : tiles)
+        grid->removeWidget(tile);
+    const int columns = m_compact ? 2 : int(tiles.size());
+    for (int column = 0; column <= int(tiles.size()); ++column)
+        grid->setColumnStretch(column, 0);
+    for (qsizetype at = 0; at < tiles.size(); ++at)
+        grid->addWidget(tiles[at], int(at) / columns, int(at) % columns);
+    // The tiles keep their width; what is left goes to the empty column.
+    grid->setColumnStretch(columns, 1);
+    grid->setSpacing(m_compact ? 6 : 8);
+}
+
+void View::placeActions()
+{
+    if (!m_actions)
+        return;
+    auto* row = static_cast<QBoxLayout*>(m_actions->layout());
+    row->setDirection(m_compact ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+    row->setSpacing(m_compact ? 6 : 8);
+}
+
 void View::renderList()
 {
     const std::vector<ZeltoServeAccount> shown = filteredAccounts();
@@ -963,8 +1014,9 @@ void View::renderAccount()
             }
             auto* modes = new QWidget(m_controls);
             modes->setObjectName(QStringLiteral("zelto-connected-serve-precheck-mode"));
-            auto* modeRow = new QHBoxLayout(modes);
+            auto* modeRow = new QGridLayout(modes);
             modeRow->setContentsMargins(0, 0, 0, 0);
+            m_modeTiles = modes;
             m_modes = new QButtonGroup(modes);
             if (account->hasItemizedRounds())
                 for (const ModeRow& row : kModes) {
@@ -976,9 +1028,8 @@ void View::renderAccount()
                                         QStringLiteral("zelto-connected-serve-mode-") + QString::fromLatin1(row.name), modes);
                     tile->setCheckable(true);
                     m_modes->addButton(tile, int(row.mode));
-                    modeRow->addWidget(tile);
                 }
-            modeRow->addStretch();
+            placeTiles();
             connect(m_modes, &QButtonGroup::idClicked, this, [this](int id) {
                 Options next = m_state.options;
                 next.mode = Mode(id);
@@ -1177,7 +1228,9 @@ void View::renderResult()
         layout->addWidget(label(QStringLiteral("El descuento requiere autorización para cobrar."), m_result));
     }
     auto* actions = new QWidget(m_result);
-    auto* row = new QHBoxLayout(actions);
+    m_actions = actions;
+    auto* row = new QBoxLayout(QBoxLayout::LeftToRight, actions);
+    placeActions();
     row->setContentsMargins(0, 0, 0, 0);
     const QPointer<View> self(this);
     auto* pdf = button(QStringLiteral("Ver PDF"), QStringLiteral("zelto-connected-serve-precheck-pdf"), actions);

@@ -150,6 +150,9 @@ public:
 
     void reject() override;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 Q_SIGNALS:
     void changed();
 
@@ -169,6 +172,12 @@ private:
     void renderList();
     void renderAccount();
     void renderResult();
+    // Below 525 wide the account panel is compact: tighter spacings, the
+    // portion choice as a grid of tiles and the pre-check's actions in a
+    // column.
+    void arrange();
+    void placeTiles();
+    void placeActions();
     QWidget* amountRow(const QString& title, const QString& value, QWidget* parent, const QString& name = {});
 
     Inputs m_inputs;
@@ -213,6 +222,9 @@ private:
     QPointer<ZeltoConnectedServeDiscountPanel> m_discountPanel;
     QByteArray m_discountIdentity;
     bool m_rendering = false;
+    bool m_compact = false;
+    QPointer<QWidget> m_modeTiles;
+    QPointer<QWidget> m_actions;
     // The polling in force; an older one stops at its next step.
     int64_t m_polling = 0;
     bool m_active = true;

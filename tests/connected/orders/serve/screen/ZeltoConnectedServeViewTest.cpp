@@ -8,6 +8,13 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// A new width passes from layout to layout, each on the loop's next turn.
+void settleLayouts()
+{
+    for (int turn = 0; turn < 8; ++turn)
+        QApplication::processEvents();
+}
+
 qsizetype countOf(const QStringList& calls, const char* call)
 {
     return calls.count(QString::fromLatin1(call));
@@ -189,6 +196,38 @@ TEST_F(ServeViewTest, ARefusedHandOffKeepsTheScreen)
     EXPECT_EQ(view->state().previewError, *refuseCheckout);
     EXPECT_TRUE(view->isVisible());
     EXPECT_TRUE(view->state().preview);
+}
+
+// On a narrow window the account panel turns compact: the portion choice
+// becomes a grid of tiles and the pre-check's actions a column; widened
+// again, both go back to a row. Nothing is clipped either way.
+TEST_F(ServeViewTest, ANarrowPanelStacksTheTilesAndTheActions)
+{
+    show("acc-4");
+    click("zelto-connected-serve-precheck");
+    ASSERT_TRUE(view->state().preview);
+    const auto top = [this](const char* name) {
+        QWidget* widget = find(QString::fromLatin1(name));
+        EXPECT_TRUE(widget && widget->isVisible()) << name;
+        return widget ? widget->mapTo(view.get(), QPoint()).y() : -1;
+    };
+    const auto rows = [&] {
+        return std::pair{top("zelto-connected-serve-mode-full") != top("zelto-connected-serve-mode-items"),
+                         top("zelto-connected-serve-precheck-pdf") != top("zelto-connected-serve-checkout")};
+    };
+    EXPECT_EQ(rows(), std::pair(false, false)) << "a row of tiles and a row of actions at 1024";
+    EXPECT_EQ(LayoutCheck::faults(*view), QStringList());
+
+    view->resize(700, 700);
+    settleLayouts();
+    EXPECT_EQ(rows(), std::pair(true, true)) << "tiles in a grid and actions in a column";
+    EXPECT_TRUE(view->state().preview) << "the pre-check stays";
+    EXPECT_EQ(LayoutCheck::faults(*view), QStringList());
+
+    view->resize(1024, 700);
+    settleLayouts();
+    EXPECT_EQ(rows(), std::pair(false, false));
+    EXPECT_EQ(LayoutCheck::faults(*view), QStringList());
 }
 
 }  // namespace
