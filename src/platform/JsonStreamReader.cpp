@@ -202,6 +202,14 @@ void JsonStreamReader::finish()
         malformed("data after the document");
 }
 
+JsonValue JsonStreamReader::tree(std::string_view utf8)
+{
+    JsonStreamReader reader(utf8);
+    JsonValue value = reader.root().tree();
+    reader.finish();
+    return value;
+}
+
 bool JsonStreamReader::isWellFormed(std::string_view utf8)
 {
     try {

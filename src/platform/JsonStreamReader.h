@@ -39,6 +39,10 @@ public:
 
     // True when parseJson() would read `utf8` without an error.
     static bool isWellFormed(std::string_view utf8);
+    // The whole document as parseJson() reads it, lexed several times
+    // faster: for large replies decoded through a tree. Unlike parseJson(),
+    // nothing may follow the value, not even after a NUL byte.
+    static JsonValue tree(std::string_view utf8);
 
 private:
     struct Impl;

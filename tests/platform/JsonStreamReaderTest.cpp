@@ -9,10 +9,7 @@ namespace {
 std::optional<JsonValue> streamed(const std::string& text)
 {
     try {
-        JsonStreamReader reader(text);
-        JsonValue value = reader.root().tree();
-        reader.finish();
-        return value;
+        return JsonStreamReader::tree(text);
     } catch (const JsonError&) {
         return std::nullopt;
     }

@@ -11,6 +11,7 @@
 #include "connected/session/ZeltoConnectedJson.h"
 #include "connected/session/ZeltoConnectedServiceID.h"
 #include "domain/ZeltoError.h"
+#include "platform/JsonStreamReader.h"
 #include "platform/JsonValue.h"
 
 namespace ZeltoConnectedKioskWire {
@@ -149,7 +150,8 @@ ZeltoConnectedKioskPage list(const QByteArray& reply, int64_t page, const ZeltoC
 {
     ZeltoConnectedKioskPage result;
     try {
-        const JsonValue json = parseJson(reply);
+        // A page of 30 orders of many lines: lexed by the stream reader.
+        const JsonValue json = JsonStreamReader::tree(std::string_view(reply.constData(), size_t(reply.size())));
         ZeltoConnectedJson::object(json, "reply");
         for (const JsonValue& item : ZeltoConnectedJson::requiredArray(json, "data"))
             result.data.push_back(ZeltoConnectedJson::fromJson<ZeltoConnectedKioskOrder>(item));

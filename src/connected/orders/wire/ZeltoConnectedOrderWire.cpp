@@ -19,14 +19,10 @@ namespace {
 }
 
 // An order of thousands of payments and its history are read on the main
-// thread as the screen opens: lexed by the stream reader, several times
-// faster than parseJson(), into the same tree.
+// thread as the screen opens: lexed by the stream reader.
 JsonValue parsed(const QByteArray& reply)
 {
-    JsonStreamReader reader(std::string_view(reply.constData(), size_t(reply.size())));
-    JsonValue json = reader.root().tree();
-    reader.finish();
-    return json;
+    return JsonStreamReader::tree(std::string_view(reply.constData(), size_t(reply.size())));
 }
 
 int64_t cents(const JsonValue& value, std::string_view key)
