@@ -119,6 +119,7 @@ ZeltoSettingsWorkspace& Quembino_ZeltoApp::settingsWindow()
         };
         actions.printerPane = [this] { return new ZeltoThermalSettings(thermalPrinter()); };
         actions.account = m_account.get();
+        actions.uiTesting = m_uiTesting;
         m_settingsWindow = std::make_unique<ZeltoSettingsWorkspace>(settingsMode(), *m_navigation, std::move(actions));
         connect(this, &Quembino_ZeltoApp::changed, m_settingsWindow.get(),
                 [this] { m_settingsWindow->setMode(settingsMode()); });

@@ -10,7 +10,11 @@
 
 #include "connected/gateway/ZeltoConnectedKioskRequests.h"
 #include "connected/orders/kiosk/screen/ZeltoConnectedKioskDevicesView.h"
+#include "connected/gateway/ZeltoConnectedAccountTransport.h"
 #include "connected/orders/kiosk/screen/ZeltoConnectedKioskRecoverySection.h"
+#include "connected/orders/kiosk/screen/ZeltoConnectedKioskRemoteRecoverySection.h"
+#include "connected/reports/screen/ZeltoConnectedOrderWorkspace.h"
+#include "connected/sale/wire/ZeltoConnectedDocumentCheckProcess.h"
 #include "connected/session/ZeltoCancelled.h"
 #include "connected/session/ZeltoConnectedAccount.h"
 #include "local/engine/ZeltoDemoRegister.h"
@@ -177,8 +181,25 @@ ZeltoSettingsWorkspace::ZeltoSettingsWorkspace(ZeltoSettingsMode mode, ZeltoSett
     connect(&m_navigation, &ZeltoSettingsNavigation::localRegisterChanged, this, &ZeltoSettingsWorkspace::refresh);
     // Another register, user or role rebuilds the panes built for the old one.
     if (m_actions.account)
-        connect(m_actions.account, &ZeltoConnectedAccount::changed, this, &ZeltoSettingsWorkspace::syncPanes);
+        connect(m_actions.account, &ZeltoConnectedAccount::changed, this, [this] {
+            followIdentity();
+            syncPanes();
+        });
+    if (const auto session = connected())
+        m_identity = identity(*session);
     refresh();
+}
+
+void ZeltoSettingsWorkspace::followIdentity()
+{
+    const auto session = connected();
+    const std::optional<Identity> now = session ? std::optional(identity(*session)) : std::nullopt;
+    if (now == m_identity)
+        return;
+    m_identity = now;
+    // What panes kept for the old session hold (a form half filled, a list
+    // read for its register) must not outlive it.
+    m_visited = {Section::account, currentSection()};
 }
 
 void ZeltoSettingsWorkspace::setMode(ZeltoSettingsMode mode)
@@ -191,6 +212,7 @@ void ZeltoSettingsWorkspace::setMode(ZeltoSettingsMode mode)
         if (std::find(listed.begin(), listed.end(), *m_section) == listed.end())
             m_section.reset();
     }
+    followIdentity();
     refresh();
 }
 
@@ -401,8 +423,46 @@ QWidget* ZeltoSettingsWorkspace::kioskPane(const Session& session)
             if (self)
                 self->open(ZeltoSettingsNavigation::Destination::to(ZeltoSection::register_));
         };
-        source.journal = [] { return ZeltoConnectedSaleJournal::inApplicationSupport(); };
+        // The register's own journal: under "--ui-testing" it is kept apart.
+        source.journal = [uiTesting = self && self->m_actions.uiTesting] {
+            return ZeltoConnectedSaleJournal::inApplicationSupport(uiTesting);
+        };
         return new ZeltoConnectedKioskRecoverySection(std::move(source));
+    };
+    inputs.remoteRecovery = [self, account, session] {
+        using Section = ZeltoConnectedKioskRemoteRecoverySection;
+        Section::Source source;
+        source.isCurrent = [self, session] { return self && self->isCurrent(session); };
+        source.load = [account, session](std::optional<QString> folio, ZeltoCancelToken cancel)
+            -> QCoro::Task<std::vector<ZeltoConnectedKioskRemoteReview>> {
+            const ZeltoConnectedOwner owner = session.owner;
+            if (!account)
+                throw ZeltoCancelled();
+            auto reading = ZeltoConnectedKioskRequests::kioskRemoteReviews(*account, std::move(folio), owner, cancel);
+            co_return co_await reading;
+        };
+        auto documents = std::make_shared<ZeltoConnectedDocumentCheckProcess>();
+        const bool uiTesting = self && self->m_actions.uiTesting;
+        source.orderDetail = [account, session, documents, uiTesting](const ZeltoConnectedKioskRemoteReview& review) -> QWidget* {
+            if (!account)
+                return new QWidget;
+            ZeltoConnectedOrderWorkspace::Inputs order;
+            order.documentID = review.orderDocumentId;
+            order.scope = session.scope;
+            order.account = account.data();
+            order.transport = &ZeltoConnectedAccountTransport::of(*account);
+            order.documents = documents;
+            order.currency = session.context.tenant.currencyCode;
+            order.locale = session.context.tenant.locale;
+            order.timeZone = session.context.tenant.timezone;
+            order.readOnly = true;
+            order.uiTesting = uiTesting;
+            return new ZeltoConnectedOrderWorkspace(std::move(order));
+        };
+        source.currency = session.context.tenant.currencyCode;
+        source.locale = session.context.tenant.locale;
+        source.timeZone = session.context.tenant.timezone;
+        return new Section(std::move(source));
     };
     ZeltoClock& clock = m_actions.clock ? *m_actions.clock : ZeltoClock::system();
     auto* view = new ZeltoConnectedKioskDevicesView(std::move(inputs), std::move(model), clock);
@@ -558,7 +618,8 @@ void ZeltoSettingsWorkspace::syncPanes()
         kept.widget->setEnabled(section == current);
     }
     for (auto it = m_panes.begin(); it != m_panes.end();) {
-        if (std::find(listed.begin(), listed.end(), it->first) == listed.end() || !it->second.widget) {
+        if (std::find(listed.begin(), listed.end(), it->first) == listed.end() || !it->second.widget
+            || !m_visited.count(it->first)) {
             if (it->second.widget) {
                 m_paneArea->removeWidget(it->second.widget);
                 ZeltoOperationWidgets::discard(it->second.widget);

@@ -52,6 +52,8 @@ public:
         ZeltoConnectedAccount* account = nullptr;
         // What the panes' timers run on; the system clock when none.
         ZeltoClock* clock = nullptr;
+        // "--ui-testing": the panes' files are kept apart from the real ones.
+        bool uiTesting = false;
     };
 
     // Everything a connected pane is built from.
@@ -146,6 +148,9 @@ private:
     QWidget* kioskPane(const Session& session);
 
     void refresh();
+    // A session of another identity, or none: only the account pane and
+    // the current one stay; the others are built afresh when visited.
+    void followIdentity();
     void rebuildSidebar();
     void syncPanes();
 
@@ -155,6 +160,7 @@ private:
 
     std::optional<ZeltoSettingsSection> m_section;
     std::set<ZeltoSettingsSection> m_visited;
+    std::optional<Identity> m_identity;
     QString m_query;
     std::map<ZeltoSettingsSection, KeptPane> m_panes;
 

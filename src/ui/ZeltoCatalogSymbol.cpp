@@ -229,6 +229,10 @@ bool paint(QPainter& painter, const QString& name, const QRectF& box, const QCol
         painter.drawEllipse(span(0.1, 0.1, 0.8, 0.8));
         painter.drawLine(at(0.5, 0.46), at(0.5, 0.7));
         painter.drawPoint(at(0.5, 0.31));
+    } else if (name == QLatin1String("exclamationmark.circle")) {
+        painter.drawEllipse(span(0.1, 0.1, 0.8, 0.8));
+        painter.drawLine(at(0.5, 0.28), at(0.5, 0.56));
+        painter.drawPoint(at(0.5, 0.7));
     } else if (name == QLatin1String("arrow.forward")) {
         painter.drawLine(at(0.16, 0.5), at(0.84, 0.5));
         painter.drawLine(at(0.58, 0.24), at(0.84, 0.5));

@@ -1,3 +1,4 @@
+#include <QDialog>
 #include <QDirIterator>
 #include <QLabel>
 #include <QPushButton>
@@ -8,6 +9,7 @@
 
 #include "app/ZeltoSettingsWorkspace.h"
 #include "connected/orders/kiosk/screen/ZeltoConnectedKioskDevicesView.h"
+#include "connected/orders/kiosk/screen/ZeltoConnectedKioskRemoteRecoverySection.h"
 #include "connected/session/AccountTestFixture.h"
 #include "platform/ZeltoPaths.h"
 #include "support/FakeServiceKiosk.h"
@@ -122,13 +124,57 @@ TEST_F(SettingsKioskTest, ASalesOperatorUnlinksTheirOwnDeviceAndAnotherRegisterE
     EXPECT_EQ(kiosk.revocations(), 1);
     EXPECT_EQ(find<QLabel>("zelto-kiosk-device-capacity")->text(), "1 de 3 lugares utilizados");
 
-    // Another register: the old session is no longer current and the pane
-    // is built afresh for the new one.
+    // Another register: the old session is no longer current, the pane is
+    // built afresh for the new one, and panes kept for the old one go.
+    window->findChild<QAbstractButton*>(QStringLiteral("zelto-settings-section-data"))->click();
+    ASSERT_TRUE(window->pane(Section::data));
+    window->findChild<QAbstractButton*>(QStringLiteral("zelto-settings-section-kiosk"))->click();
     const auto before = *window->connected();
     ConnectedTest::await(account->selectRegister(QStringLiteral("reg-2")));
     ASSERT_EQ(account->scope()->registerID, QString("reg-2"));
     EXPECT_FALSE(window->isCurrent(before));
     ASSERT_TRUE(QTest::qWaitFor([&] { return pane() && pane()->model().scope().registerID == QString("reg-2"); }, 20000));
+    EXPECT_EQ(window->visited(), (std::set<Section>{Section::account, Section::kiosk}));
+    EXPECT_FALSE(window->pane(Section::data));
+    window->findChild<QAbstractButton*>(QStringLiteral("zelto-settings-section-data"))->click();
+    EXPECT_TRUE(window->pane(Section::data)) << "built afresh on the next visit";
+}
+
+TEST_F(SettingsKioskTest, TheReviewListOpensAnOrderReadOnlyOnlyWhileTheServiceStillNamesIt)
+{
+    const JsonValue row = parseJson(std::string_view(
+        R"({"source":"counter_queue","orderDocumentId":"ord-1","folio":"V-100","kioskFolio":"K-000001",)"
+        R"("branchDocumentId":"branch-1","registerDocumentId":"reg-1","ownedByCurrentOperator":true,"totalCents":1000,)"
+        R"("paidCents":400,"remainingCents":600,"status":"pending","paymentState":"none_observed","createdAt":"2026-03-14T18:00:00Z"})"));
+    kiosk.reviews = {row};
+    openKiosk();
+    using Remote = ZeltoConnectedKioskRemoteRecoverySection;
+    auto* section = find<Remote>("zelto-kiosk-remote-recovery");
+    ASSERT_TRUE(section);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !section->state().loading && section->state().records.size() == 1; }, 20000));
+    find<QPushButton>("zelto-kiosk-remote-order-ord-1")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return section->sheet(); }, 20000));
+    auto* order = section->sheet()->findChild<QWidget*>(QStringLiteral("zelto-connected-order-workspace"));
+    ASSERT_TRUE(order);
+    EXPECT_EQ(service.count(QStringLiteral("/api/mobile/pos/kiosk/reviews")), 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service.count(QStringLiteral("/api/mobile/pos/orders/ord-1")) == 1; }, 20000));
+    section->sheet()->close();
+
+    // The same order now under another sale folio: it is not opened.
+    JsonValue moved = row;
+    moved.set("folio", "V-200");
+    kiosk.reviews = {moved};
+    find<QPushButton>("zelto-kiosk-remote-order-ord-1")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !section->state().opening; }, 20000));
+    EXPECT_EQ(section->state().failure, QString::fromUtf8("El pedido cambió. Vuelve a consultar su folio antes de continuar."));
+    EXPECT_FALSE(section->sheet());
+
+    // A service without the list says so in its own words.
+    operations.answer("POST", QStringLiteral("/api/mobile/pos/kiosk/reviews"), FakeService::Reply::json(404, JsonValue::emptyObject()));
+    find<QPushButton>("zelto-kiosk-remote-recovery-refresh")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !section->state().loading; }, 20000));
+    EXPECT_EQ(section->state().failure, QString::fromUtf8(Remote::kUnavailable));
+    EXPECT_TRUE(operations.refusals.isEmpty()) << operations.refusals.join('\n').toStdString();
 }
 
 }  // namespace

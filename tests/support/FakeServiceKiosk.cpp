@@ -1,6 +1,7 @@
 #include "support/FakeServiceKiosk.h"
 
 #include "support/FakeServiceOperations.h"
+#include "support/FakeServiceSales.h"
 
 namespace {
 
@@ -12,6 +13,20 @@ JsonValue parsed(const char* text)
 }
 
 }  // namespace
+
+void FakeServiceKiosk::linkSalesOf(FakeServiceSales& sales)
+{
+    sales.settleOrder = [this](const JsonValue& body, const QString& documentID, const QString&) -> std::optional<Reply> {
+        const JsonValue* handoff = body.find("kioskHandoff");
+        if (!handoff || !handoff->isObject())
+            return std::nullopt;
+        if (JsonValue* order = find(handoff->find("documentId")->toQString())) {
+            order->set("status", "completed");
+            order->set("orderDocumentId", documentID);
+        }
+        return std::nullopt;
+    };
+}
 
 FakeServiceKiosk::FakeServiceKiosk(FakeServiceOperations& operations) : m_operations(operations)
 {

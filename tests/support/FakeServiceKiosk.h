@@ -11,6 +11,7 @@
 #include "support/FakeServiceWriteFault.h"
 
 class FakeServiceOperations;
+class FakeServiceSales;
 
 // The branch's kiosk (Zuzud) devices and orders as the service keeps them,
 // behind the kiosk routes of FakeServiceOperations. Devices and capacity are
@@ -40,6 +41,10 @@ public:
     QString actor = QStringLiteral("user-1");
     // Rows of the register's review list, in the service's form.
     JsonValue::Array reviews;
+
+    // The service's sales link the kiosk order a sale names in its
+    // "kioskHandoff" to that sale, which completes it (once, when made).
+    void linkSalesOf(FakeServiceSales& sales);
 
     // What the next claim, pairing or revocation meets, once.
     void failNextWrite(Fault fault) { m_fault = fault; }

@@ -10,6 +10,27 @@
 #include "connected/gateway/ZeltoConnectedTerminalRequests.h"
 #include "connected/session/ZeltoConnectedError.h"
 
+namespace {
+
+class AccountTransportHolder final : public QObject {
+public:
+    explicit AccountTransportHolder(ZeltoConnectedAccount& account) : QObject(&account), transport(account)
+    {
+        setObjectName(QStringLiteral("zelto-connected-sale-transport"));
+    }
+    ZeltoConnectedAccountTransport transport;
+};
+
+}  // namespace
+
+ZeltoConnectedAccountTransport& ZeltoConnectedAccountTransport::of(ZeltoConnectedAccount& account)
+{
+    for (QObject* child : account.children())
+        if (auto* holder = dynamic_cast<AccountTransportHolder*>(child))
+            return holder->transport;
+    return (new AccountTransportHolder(account))->transport;
+}
+
 // Each operation returns the gateway's task unawaited: the task owns its
 // arguments and runs on the account like any direct call.
 

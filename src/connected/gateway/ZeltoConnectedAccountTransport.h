@@ -23,6 +23,12 @@ class ZeltoConnectedAccountTransport final : public ZeltoConnectedSaleTransport,
 public:
     explicit ZeltoConnectedAccountTransport(ZeltoConnectedAccount& account) : m_account(account) {}
 
+    // The account's one transport, kept as long as the account: an
+    // operation still waiting for the service when its screen closes (the
+    // checkout's payment options, a customer search) comes back to a
+    // transport that is still there, and its model, gone, stops it.
+    static ZeltoConnectedAccountTransport& of(ZeltoConnectedAccount& account);
+
     ZeltoConnectedOwner saleOwner(const ZeltoConnectedScope& scope) const override;
     ZeltoConnectedCashOperator saleOperator(const ZeltoConnectedScope& scope) const override;
     std::optional<QString> saleOperatorName() const override;

@@ -126,25 +126,9 @@ ZeltoConnectedSaleCheckout::Inputs checkoutInputs(ZeltoConnectedSaleView& panel,
     return sheet;
 }
 
-// The sale's transport, one per account and kept as long as the account:
-// an operation still waiting for the service when its register closes (the
-// checkout's payment options, a customer search) comes back to a transport
-// that is still there, and its model, gone, stops it.
-class AccountTransportHolder final : public QObject {
-public:
-    explicit AccountTransportHolder(ZeltoConnectedAccount& account) : QObject(&account), transport(account)
-    {
-        setObjectName(QStringLiteral("zelto-connected-sale-transport"));
-    }
-    ZeltoConnectedAccountTransport transport;
-};
-
 ZeltoConnectedAccountTransport& accountTransport(ZeltoConnectedAccount& account)
 {
-    for (QObject* child : account.children())
-        if (auto* holder = dynamic_cast<AccountTransportHolder*>(child))
-            return holder->transport;
-    return (new AccountTransportHolder(account))->transport;
+    return ZeltoConnectedAccountTransport::of(account);
 }
 
 }  // namespace

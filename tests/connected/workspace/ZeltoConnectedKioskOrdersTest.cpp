@@ -4,6 +4,7 @@
 
 #include "connected/orders/kiosk/ZeltoConnectedKioskReservation.h"
 #include "connected/orders/wire/ZeltoConnectedKioskReservationError.h"
+#include "connected/session/ZeltoConnectedHTTP.h"
 #include "connected/workspace/WorkspaceTestFixture.h"
 #include "support/FakeServiceKiosk.h"
 #include "support/LayoutCheck.h"
@@ -60,27 +61,37 @@ TEST_F(KioskOrdersTest, AnOrderIsReservedOnceAndChargedAtTheRegister)
 
 // One fault at a time on the claim, through the register's own account over
 // TLS: what is unclear reads back, and reserving again settles it with the
-// same claim id; the service holds one claim per order.
+// same claim id; the service holds one claim per order. A claim that never
+// left is said as such and needs no reading.
 TEST_F(KioskOrdersTest, OneFaultAtATimeOnTheClaimOverTLS)
 {
     using Fault = FakeServiceWriteFault;
+    using Connection = FakeService::ConnectionFault;
+    const QString uncertain = ZeltoConnectedKioskReservationError(ZeltoConnectedKioskReservationError::Case::uncertain).description();
     struct Row {
         const char* name;
         Fault fault;
-        bool firstSucceeds;
+        Connection connection;
+        // The first attempt's sentence: none when it succeeds, empty for
+        // "not sent" (whose words carry the connection's reason).
+        std::optional<QString> first;
+        int readsAfterClaim;
     };
     const Row rows[] = {
-        {"dropped before it applies", Fault::dropBefore, false},
-        {"dropped after it applied", Fault::dropAfter, true},
-        {"409", Fault::conflict, false},
-        {"500", Fault::serverError, false},
-        {"a malformed 2xx", Fault::malformed, true},
+        {"dropped before it applies", Fault::dropBefore, Connection::none, uncertain, 1},
+        {"dropped after it applied", Fault::dropAfter, Connection::none, std::nullopt, 1},
+        {"409", Fault::conflict, Connection::none, uncertain, 1},
+        {"500", Fault::serverError, Connection::none, uncertain, 1},
+        {"a malformed 2xx", Fault::malformed, Connection::none, std::nullopt, 1},
+        {"silent until the time-out", Fault::hold, Connection::none, std::nullopt, 1},
+        {"connection refused", Fault::none, Connection::refused, QString(), 0},
     };
     for (int n = 1; n <= int(std::size(rows)); ++n)
         kiosk.orders.push_back(FakeServiceKiosk::order(n));
     ZeltoConnectedRegisterWorkspace& open = settled();
     const ZeltoConnectedKioskOrdersView::Inputs inputs = open.kioskOrders(std::nullopt);
     ASSERT_TRUE(inputs.authorizeClaim) << "an idle register with an open shift takes kiosk orders";
+    const Row* current = nullptr;
     ZeltoConnectedKioskReservation reservation;
     reservation.scope = inputs.scope;
     reservation.operatorID = inputs.operatorID;
@@ -91,7 +102,14 @@ TEST_F(KioskOrdersTest, OneFaultAtATimeOnTheClaimOverTLS)
         co_return ZeltoConnectedKioskWire::read(co_await sending, selection, inputs.scope);
     };
     reservation.loadProducts = inputs.lookupProducts;
-    reservation.claim = inputs.claim;
+    reservation.claim = [&](QByteArray body) {
+        // The reads before went through; the claim opens a connection of its own.
+        if (current && current->connection != Connection::none) {
+            service.setConnectionFault(current->connection);
+            service.dropConnections();
+        }
+        return inputs.claim(std::move(body));
+    };
     reservation.journal = inputs.journal;
     const auto reserve = [&](const ZeltoConnectedKioskOrder& order) -> std::optional<QString> {
         std::optional<QString> failure;
@@ -106,20 +124,38 @@ TEST_F(KioskOrdersTest, OneFaultAtATimeOnTheClaimOverTLS)
             done = true;
         };
         auto task = body();
-        EXPECT_TRUE(until([&] { return done; }));
+        bool timedOut = false;
+        EXPECT_TRUE(until([&] {
+            // A claim the service never answers: its time runs out.
+            if (current && current->fault == Fault::hold && !timedOut && service.heldCount() > 0) {
+                timedOut = true;
+                transportClock.advance(ZeltoConnectedHTTP::kResourceTimeout);
+            }
+            return done;
+        }));
         return failure;
     };
+    const QString readPath = QString::fromLatin1(ZeltoConnectedKioskOrdersView::kReadPath);
     for (int n = 1; n <= int(std::size(rows)); ++n) {
         const Row& row = rows[n - 1];
         SCOPED_TRACE(row.name);
+        current = &row;
         const QString id = QStringLiteral("kiosk-%1").arg(n);
         const auto seen = ZeltoConnectedJson::fromJson<ZeltoConnectedKioskOrder>(*kiosk.find(id));
         kiosk.failNextWrite(row.fault);
+        const int readsBefore = service.count(readPath);
         const auto first = reserve(seen);
-        if (row.firstSucceeds)
-            EXPECT_EQ(first, std::nullopt);
-        else
-            EXPECT_EQ(first, ZeltoConnectedKioskReservationError(ZeltoConnectedKioskReservationError::Case::uncertain).description());
+        service.setConnectionFault(Connection::none);
+        current = nullptr;
+        if (row.first && row.first->isEmpty()) {
+            ASSERT_TRUE(first);
+            EXPECT_NE(*first, uncertain);
+            EXPECT_TRUE(kiosk.claims().empty() || kiosk.claims().back().first != id) << "nothing left";
+        } else {
+            EXPECT_EQ(first, row.first);
+        }
+        // The reservation's own reading before the claim, then the read-back.
+        EXPECT_EQ(service.count(readPath) - readsBefore, 1 + row.readsAfterClaim);
         EXPECT_EQ(reserve(seen), std::nullopt) << "reserving again settles it";
         int applied = 0;
         for (const auto& [order, claim] : kiosk.claims())

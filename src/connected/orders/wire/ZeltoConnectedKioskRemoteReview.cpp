@@ -21,6 +21,58 @@ std::optional<QDateTime> ZeltoConnectedKioskRemoteReview::date() const
     return ZeltoConnectedKioskWire::date(createdAt);
 }
 
+QString ZeltoConnectedKioskRemoteReview::Terminal::title(Provider provider)
+{
+    switch (provider) {
+    case Provider::clip:
+        return QStringLiteral("Clip");
+    case Provider::mercadoPago:
+        return QStringLiteral("Mercado Pago Point");
+    }
+    return {};
+}
+
+QString ZeltoConnectedKioskRemoteReview::statusTitle() const
+{
+    switch (status) {
+    case Status::pending:
+        return QStringLiteral("Saldo pendiente");
+    case Status::completed:
+        return QStringLiteral("Liquidado");
+    case Status::canceled:
+        return QStringLiteral("Cancelado");
+    case Status::refunded:
+        return QStringLiteral("Reembolsado");
+    case Status::codPending:
+        return QStringLiteral("Contra entrega");
+    }
+    return {};
+}
+
+QString ZeltoConnectedKioskRemoteReview::paymentTitle() const
+{
+    switch (paymentState) {
+    case PaymentState::verifiedPaid:
+        return QStringLiteral("Pago confirmado en Quembino");
+    case PaymentState::terminalPending:
+        return QStringLiteral("Cobro en terminal pendiente de verificar");
+    case PaymentState::needsReview:
+        return QStringLiteral("El cobro original requiere revisión");
+    case PaymentState::verifiedNoCharge:
+        return QStringLiteral("El intento consultado terminó sin cargo");
+    case PaymentState::noneObserved:
+        return QStringLiteral("Sin pagos registrados");
+    }
+    return {};
+}
+
+bool ZeltoConnectedKioskRemoteReview::identifiesSameOrder(const ZeltoConnectedKioskRemoteReview& other) const
+{
+    return orderDocumentId == other.orderDocumentId && folio == other.folio && kioskFolio == other.kioskFolio
+        && source == other.source && branchDocumentId == other.branchDocumentId
+        && registerDocumentId == other.registerDocumentId;
+}
+
 template <>
 ZeltoConnectedKioskRemoteReview ZeltoConnectedJson::fromJson<ZeltoConnectedKioskRemoteReview>(const JsonValue& json)
 {

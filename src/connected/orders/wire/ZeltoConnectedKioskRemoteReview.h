@@ -20,6 +20,9 @@ struct ZeltoConnectedKioskRemoteReview {
         enum class Provider { clip, mercadoPago };
         Provider provider = Provider::clip;
         std::optional<int64_t> amountCents;
+
+        // "Clip", "Mercado Pago Point".
+        static QString title(Provider provider);
         bool operator==(const Terminal&) const = default;
     };
 
@@ -39,6 +42,13 @@ struct ZeltoConnectedKioskRemoteReview {
     QString createdAt;
 
     std::optional<QDateTime> date() const;
+    // "Saldo pendiente", "Liquidado", "Cancelado", "Reembolsado", "Contra entrega".
+    QString statusTitle() const;
+    // What the service observed of the payment, in the operator's words.
+    QString paymentTitle() const;
+    // The same order under the same identity: document id, both folios,
+    // source, branch and register. Amounts and states may have moved.
+    bool identifiesSameOrder(const ZeltoConnectedKioskRemoteReview& other) const;
 
     bool operator==(const ZeltoConnectedKioskRemoteReview&) const = default;
 };

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
+
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <qcoro/qcorotask.h>
@@ -11,6 +14,7 @@
 #include "connected/session/ZeltoCancelled.h"
 #include "connected/session/ZeltoConnectedError.h"
 #include "connected/orders/kiosk/KioskDesk.h"
+#include "support/TestChild.h"
 #include "support/WaitFor.h"
 
 namespace {
@@ -68,6 +72,20 @@ Result reserve(const ZeltoConnectedKioskReservation& reservation, const Order& o
 QString sentence(Case kind)
 {
     return ZeltoConnectedKioskReservationError(kind).description();
+}
+
+// Reserves until the claim would leave, says its claim id and waits there
+// to be killed.
+ZELTO_TEST_CHILD(reserveUntilTheClaim)
+{
+    KioskDesk desk;
+    ZeltoConnectedKioskReservation stopped = reservation(desk, arguments.at(0));
+    stopped.claim = [](QByteArray body) -> QCoro::Task<QByteArray> {
+        TestChild::sayThenWait(parseJson(body).find("claimId")->toQString().toUtf8().constData());
+        co_return QByteArray();
+    };
+    reserve(stopped, desk.current());
+    return 0;
 }
 
 class ReservationTest : public ::testing::Test {
@@ -240,6 +258,26 @@ TEST_F(ReservationTest, TheOwnerMovesBeforeTheClaim)
     ZeltoConnectedKioskReservation cancelled = reservation(desk, journal);
     cancelled.cancel.cancel();
     EXPECT_EQ(reserve(cancelled, desk.current()).failure, QString());
+}
+
+TEST_F(ReservationTest, AProcessKilledBeforeItsClaimLeftLeavesItsClaimIdToTheNext)
+{
+    QProcess child;
+    TestChild::start(child, "reserveUntilTheClaim", {journal});
+    ASSERT_TRUE(child.waitForReadyRead(30000));
+    const QUuid recorded = QUuid::fromString(QString::fromUtf8(child.readLine().trimmed()));
+    ASSERT_FALSE(recorded.isNull());
+    // While it lives, its lease keeps this process out.
+    EXPECT_EQ(reserve(reservation(desk, journal), desk.current()).failure, sentence(Case::inFlight));
+    ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
+    child.waitForFinished(30000);
+
+    const Result result = reserve(reservation(desk, journal), desk.current());
+    ASSERT_TRUE(result.checkout) << result.failure->toStdString();
+    EXPECT_EQ(result.checkout->handoff.claimId, recorded);
+    ASSERT_EQ(desk.claimBodies.size(), 1u);
+    EXPECT_EQ(QUuid::fromString(parseJson(desk.claimBodies.front()).find("claimId")->toQString()), recorded);
+    EXPECT_EQ(desk.claimsApplied, 1);
 }
 
 TEST(ZeltoConnectedKioskReservationNote, HandOverAndNote)

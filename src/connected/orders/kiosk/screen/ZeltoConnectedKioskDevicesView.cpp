@@ -144,6 +144,12 @@ ZeltoConnectedKioskDevicesView::ZeltoConnectedKioskDevicesView(Inputs inputs, st
     if (m_inputs.remoteRecovery)
         column->addWidget(m_inputs.remoteRecovery());
     column->addStretch(1);
+    // The form scrolls rather than squeeze a section below what it needs
+    // (its wrapped lines would otherwise be cut once the sections outgrow
+    // the window).
+    for (int i = 0; i < column->count(); ++i)
+        if (QWidget* section = column->itemAt(i)->widget())
+            section->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
 
     connect(m_model.get(), &Model::changed, this, &ZeltoConnectedKioskDevicesView::render);
     render();
@@ -198,13 +204,18 @@ QString ZeltoConnectedKioskDevicesView::pairingTitle(const QDateTime& t) const
 
 QString ZeltoConnectedKioskDevicesView::date(const QDateTime& moment) const
 {
+    return formattedDate(moment, m_inputs.context.tenant.locale, m_inputs.context.tenant.timezone);
+}
+
+QString ZeltoConnectedKioskDevicesView::formattedDate(const QDateTime& moment, const std::optional<QString>& locale,
+                                                      const std::optional<QString>& timeZone)
+{
     QTimeZone zone = QTimeZone::systemTimeZone();
-    if (m_inputs.context.tenant.timezone) {
-        const QTimeZone named(m_inputs.context.tenant.timezone->toUtf8());
+    if (timeZone) {
+        const QTimeZone named(timeZone->toUtf8());
         if (named.isValid())
             zone = named;
     }
-    const auto& locale = m_inputs.context.tenant.locale;
     if (!locale || *locale == QLatin1String("es_MX"))
         return ZeltoOperationWidgets::abbreviatedDateTime(ZeltoDate::fromDateTime(moment), zone);
     return QLocale(*locale).toString(moment.toTimeZone(zone), QLocale::ShortFormat);
@@ -267,6 +278,8 @@ void ZeltoConnectedKioskDevicesView::renderTimed()
     if (const auto& pairing = m_model->state().pairing) {
         m_pairingDetails = pairingDetails(*pairing, t);
         m_pairingBox->addWidget(m_pairingDetails);
+        // On screen now, so the form's size takes it in with this pass.
+        m_pairingDetails->setVisible(true);
     }
 }
 
@@ -344,4 +357,5 @@ void ZeltoConnectedKioskDevicesView::renderDevices()
     }
     m_rowsContent = content;
     m_devicesRows->addWidget(content);
+    content->setVisible(true);
 }

@@ -58,6 +58,10 @@ public:
     // The pane's dates: abbreviated date and short time, in the company's
     // locale (es_MX when none) and zone (this computer's when unknown).
     QString date(const QDateTime& moment) const;
+    // The same form in a locale (es_MX when none) and zone of one's own; a
+    // zone that names none is this computer's.
+    static QString formattedDate(const QDateTime& moment, const std::optional<QString>& locale,
+                                 const std::optional<QString>& timeZone);
     // The register's name in this branch, else its id.
     QString registerName(const QString& id) const;
     // "Vinculado", "Sin lugar disponible", "Desvinculado".
