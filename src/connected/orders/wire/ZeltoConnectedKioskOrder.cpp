@@ -1,40 +1,224 @@
 #include "connected/orders/wire/ZeltoConnectedKioskOrder.h"
 
 #include <algorithm>
+#include <array>
+#include <bitset>
 #include <tuple>
 
-#include <QSet>
 
 #include "connected/orders/wire/ZeltoConnectedKioskWire.h"
 #include "connected/session/ZeltoConnectedError.h"
 
 namespace {
 
+using Value = JsonStreamReader::Value;
+using Type = JsonValue::Type;
+
 constexpr int64_t kLargestActor = 9'007'199'254'740'991;
 
-ZeltoConnectedKioskOrder::Claim claimFrom(const JsonValue& json)
+[[noreturn]] void refuse(std::string_view what)
 {
-    using namespace ZeltoConnectedJson;
-    object(json, "claim");
-    ZeltoConnectedKioskOrder::Claim claim;
-    claim.claimId = ZeltoConnectedKioskWire::uuid(requiredString(json, "claimId"), "claimId");
-    claim.registerDocumentId = requiredString(json, "registerDocumentId");
-    const JsonValue& actor = required(json, "actorId");
-    const auto number = actor.isNumber() && actor.isIntegerLiteral() ? actor.exactInteger() : std::nullopt;
-    if (number && *number >= 1 && *number <= kLargestActor) {
-        claim.actorId = QString::number(*number);
-    } else {
-        claim.actorId = string(actor, "actorId");
-        const qsizetype bytes = claim.actorId.toUtf8().size();
-        if (bytes < 1 || bytes > 128 || claim.actorId.trimmed().isEmpty())
-            throw ZeltoConnectedError::invalidResponse();
+    throw JsonError("kiosk order: " + std::string(what));
+}
+
+// Present and not null.
+Value& present(Value& value, std::string_view key)
+{
+    if (value.isNull())
+        refuse(key);
+    return value;
+}
+
+QString text(Value& value, std::string_view key)
+{
+    if (present(value, key).type() != Type::String)
+        refuse(key);
+    const std::string_view utf8 = value.string();
+    return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+}
+
+// The number as a JsonValue reads it, so that "2.0" or "2e0" count as they
+// always did.
+JsonValue number(Value& value, std::string_view key)
+{
+    if (present(value, key).type() != Type::Number)
+        refuse(key);
+    return JsonValue::number(std::string(value.numberText()));
+}
+
+int64_t whole(Value& value, std::string_view key)
+{
+    if (present(value, key).type() != Type::Number)
+        refuse(key);
+    const std::string_view digits = value.numberText();
+    // Plain digits, the common case, read here; any other form (a sign, a
+    // fraction, an exponent) as a JsonValue reads it.
+    if (!digits.empty() && digits.size() <= 18
+        && std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        int64_t whole = 0;
+        for (const char c : digits)
+            whole = whole * 10 + (c - '0');
+        return whole;
     }
+    const auto exact = JsonValue::number(std::string(digits)).exactInteger();
+    if (!exact)
+        refuse(key);
+    return *exact;
+}
+
+void requireObject(Value& value, std::string_view key)
+{
+    if (present(value, key).type() != Type::Object)
+        refuse(key);
+}
+
+// Reads an object's members whose key is one of `keys`, the first of each
+// only (a later repeat is still checked, as the reader checks what is left
+// unread), and requires every one of them.
+template <size_t N, class Read>
+void fields(Value& value, std::string_view what, const std::array<std::string_view, N>& keys, Read&& read)
+{
+    requireObject(value, what);
+    std::bitset<N> seen;
+    value.members([&](std::string_view key, Value& member) {
+        const auto found = std::find(keys.begin(), keys.end(), key);
+        if (found == keys.end())
+            return;
+        const auto index = size_t(found - keys.begin());
+        if (seen[index])
+            return;
+        seen[index] = true;
+        read(index, member);
+    });
+    if (!seen.all())
+        refuse(what);
+}
+
+ZeltoConnectedKioskOrder::Claim claimFrom(Value& value)
+{
+    static constexpr std::array<std::string_view, 3> keys{"claimId", "registerDocumentId", "actorId"};
+    ZeltoConnectedKioskOrder::Claim claim;
+    fields(value, "claim", keys, [&](size_t index, Value& member) {
+        switch (index) {
+        case 0:
+            claim.claimId = ZeltoConnectedKioskWire::uuid(text(member, "claimId"), "claimId");
+            break;
+        case 1:
+            claim.registerDocumentId = text(member, "registerDocumentId");
+            break;
+        case 2: {
+            std::optional<int64_t> digits;
+            if (present(member, "actorId").type() == Type::Number) {
+                const JsonValue actor = number(member, "actorId");
+                digits = actor.isIntegerLiteral() ? actor.exactInteger() : std::nullopt;
+                if (!digits || *digits < 1 || *digits > kLargestActor)
+                    throw ZeltoConnectedError::invalidResponse();
+                claim.actorId = QString::number(*digits);
+            } else {
+                claim.actorId = text(member, "actorId");
+                const qsizetype bytes = claim.actorId.toUtf8().size();
+                if (bytes < 1 || bytes > 128 || claim.actorId.trimmed().isEmpty())
+                    throw ZeltoConnectedError::invalidResponse();
+            }
+            break;
+        }
+        }
+    });
     if (!ZeltoConnectedKioskWire::validDocumentID(claim.registerDocumentId))
         throw ZeltoConnectedError::invalidResponse();
     return claim;
 }
 
+template <typename E, size_t N>
+E enumerated(Value& value, std::string_view key, const std::pair<std::string_view, E> (&cases)[N])
+{
+    if (present(value, key).type() != Type::String)
+        refuse(key);
+    const std::string_view raw = value.string();
+    for (const auto& [name, kind] : cases)
+        if (raw == name)
+            return kind;
+    refuse(key);
+}
+
 }  // namespace
+
+ZeltoConnectedKioskOrder ZeltoConnectedKioskOrder::decode(Value& value)
+{
+    using Order = ZeltoConnectedKioskOrder;
+    static constexpr std::array<std::string_view, 13> keys{
+        "documentId", "folio", "localOrderId", "status", "branchDocumentId", "sourceRegisterDocumentId", "fulfillment",
+        "note",       "lines", "quote",        "createdAt", "claim",          "orderDocumentId"};
+    static constexpr std::pair<std::string_view, Status> statuses[] = {
+        {"pending", Status::pending}, {"claimed", Status::claimed}, {"completed", Status::completed}};
+    static constexpr std::pair<std::string_view, Fulfillment> fulfillments[] = {
+        {"none", Fulfillment::none}, {"takeaway", Fulfillment::takeaway}, {"dine-in", Fulfillment::dineIn}};
+    static constexpr std::array<std::string_view, 2> lineKeys{"productDocumentId", "quantity"};
+    static constexpr std::array<std::string_view, 2> quoteKeys{"totalCents", "quoteHash"};
+    Order order;
+    fields(value, "order", keys, [&](size_t index, Value& member) {
+        switch (index) {
+        case 0:
+            order.documentId = text(member, "documentId");
+            break;
+        case 1:
+            order.folio = text(member, "folio");
+            break;
+        case 2:
+            order.localOrderId = ZeltoConnectedKioskWire::uuid(text(member, "localOrderId"), "localOrderId");
+            break;
+        case 3:
+            order.status = enumerated(member, "status", statuses);
+            break;
+        case 4:
+            order.branchDocumentId = text(member, "branchDocumentId");
+            break;
+        case 5:
+            order.sourceRegisterDocumentId = text(member, "sourceRegisterDocumentId");
+            break;
+        case 6:
+            order.fulfillment = enumerated(member, "fulfillment", fulfillments);
+            break;
+        case 7:
+            order.note = text(member, "note");
+            break;
+        case 8:
+            if (present(member, "lines").type() != Type::Array)
+                refuse("lines");
+            member.elements([&](Value& item) {
+                Line line;
+                fields(item, "lines", lineKeys, [&](size_t field, Value& part) {
+                    if (field == 0)
+                        line.productDocumentId = text(part, "productDocumentId");
+                    else
+                        line.quantity = whole(part, "quantity");
+                });
+                order.lines.push_back(std::move(line));
+            });
+            break;
+        case 9:
+            fields(member, "quote", quoteKeys, [&](size_t field, Value& part) {
+                if (field == 0)
+                    order.quote.totalCents = whole(part, "totalCents");
+                else
+                    order.quote.quoteHash = text(part, "quoteHash");
+            });
+            break;
+        case 10:
+            order.createdAt = text(member, "createdAt");
+            break;
+        case 11:
+            if (!member.isNull())
+                order.claim = claimFrom(member);
+            break;
+        case 12:
+            if (!member.isNull())
+                order.orderDocumentId = text(member, "orderDocumentId");
+            break;
+        }
+    });
+    return order;
+}
 
 std::optional<QDateTime> ZeltoConnectedKioskOrder::date() const
 {
@@ -67,14 +251,20 @@ bool ZeltoConnectedKioskOrder::hasValidState() const
         return false;
     if (lines.empty() || lines.size() > 100)
         return false;
-    QSet<QString> products;
+    // A product named on two lines: the ids by their hash, equal hashes
+    // compared in full.
+    std::vector<std::pair<size_t, const QString*>> products;
+    products.reserve(lines.size());
     for (const auto& line : lines) {
-        if (products.contains(line.productDocumentId) || !validDocumentID(line.productDocumentId))
+        if (!validDocumentID(line.productDocumentId) || line.quantity < 1 || line.quantity > 9999)
             return false;
-        products.insert(line.productDocumentId);
-        if (line.quantity < 1 || line.quantity > 9999)
-            return false;
+        products.emplace_back(qHash(line.productDocumentId), &line.productDocumentId);
     }
+    std::sort(products.begin(), products.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (size_t i = 0; i < products.size(); ++i)
+        for (size_t j = i + 1; j < products.size() && products[j].first == products[i].first; ++j)
+            if (*products[j].second == *products[i].second)
+                return false;
     if (quote.totalCents < 0 || quote.totalCents > 1'000'000'000)
         return false;
     if (quote.quoteHash.isEmpty() || quote.quoteHash.size() > 200 || quote.quoteHash.trimmed().isEmpty())
@@ -85,44 +275,11 @@ bool ZeltoConnectedKioskOrder::hasValidState() const
 template <>
 ZeltoConnectedKioskOrder ZeltoConnectedJson::fromJson<ZeltoConnectedKioskOrder>(const JsonValue& json)
 {
-    object(json, "order");
-    if (!json.contains("claim") || !json.contains("orderDocumentId"))
-        throw ZeltoConnectedError::invalidResponse();
-    ZeltoConnectedKioskOrder order;
-    order.documentId = requiredString(json, "documentId");
-    order.folio = requiredString(json, "folio");
-    order.localOrderId = ZeltoConnectedKioskWire::uuid(requiredString(json, "localOrderId"), "localOrderId");
-    const QString status = requiredString(json, "status");
-    if (status == QLatin1String("pending"))
-        order.status = ZeltoConnectedKioskOrder::Status::pending;
-    else if (status == QLatin1String("claimed"))
-        order.status = ZeltoConnectedKioskOrder::Status::claimed;
-    else if (status == QLatin1String("completed"))
-        order.status = ZeltoConnectedKioskOrder::Status::completed;
-    else
-        throw JsonError("\"status\": unknown value");
-    order.branchDocumentId = requiredString(json, "branchDocumentId");
-    order.sourceRegisterDocumentId = requiredString(json, "sourceRegisterDocumentId");
-    const QString fulfillment = requiredString(json, "fulfillment");
-    if (fulfillment == QLatin1String("none"))
-        order.fulfillment = ZeltoConnectedKioskOrder::Fulfillment::none;
-    else if (fulfillment == QLatin1String("takeaway"))
-        order.fulfillment = ZeltoConnectedKioskOrder::Fulfillment::takeaway;
-    else if (fulfillment == QLatin1String("dine-in"))
-        order.fulfillment = ZeltoConnectedKioskOrder::Fulfillment::dineIn;
-    else
-        throw JsonError("\"fulfillment\": unknown value");
-    order.note = requiredString(json, "note");
-    for (const JsonValue& item : requiredArray(json, "lines")) {
-        object(item, "lines");
-        order.lines.push_back({requiredString(item, "productDocumentId"), requiredInteger(item, "quantity")});
-    }
-    const JsonValue& quote = object(required(json, "quote"), "quote");
-    order.quote = {requiredInteger(quote, "totalCents"), requiredString(quote, "quoteHash")};
-    order.createdAt = requiredString(json, "createdAt");
-    if (const JsonValue* claim = optional(json, "claim"))
-        order.claim = claimFrom(*claim);
-    order.orderDocumentId = optionalString(json, "orderDocumentId");
+    // One decoder for both forms: the tree is written back to its text.
+    const std::string text = writeJson(json);
+    JsonStreamReader reader(text);
+    ZeltoConnectedKioskOrder order = ZeltoConnectedKioskOrder::decode(reader.root());
+    reader.finish();
     return order;
 }
 

@@ -9,6 +9,7 @@
 #include <QUuid>
 
 #include "connected/session/ZeltoConnectedJson.h"
+#include "platform/JsonStreamReader.h"
 
 // A kiosk (Zuzud) order as the service reports it.
 struct ZeltoConnectedKioskOrder {
@@ -70,12 +71,17 @@ struct ZeltoConnectedKioskOrder {
     // "Para llevar", "Para consumir aquí", nothing for no hand-over.
     static std::optional<QString> label(Fulfillment fulfillment);
 
+    // One order read straight from the reply's text, as a page of 30
+    // orders of up to 100 lines is too large to go through a tree first.
+    // Of a repeated key the first counts, as in a JsonValue. The keys
+    // "claim" and "orderDocumentId" must be present (null allowed); a
+    // missing key, a wrong type, an unknown status or hand-over, a malformed
+    // UUID and a claim with a bad actor or register id throw.
+    static ZeltoConnectedKioskOrder decode(JsonStreamReader::Value& value);
+
     bool operator==(const ZeltoConnectedKioskOrder&) const = default;
 };
 
-// The keys "claim" and "orderDocumentId" must be present (null allowed),
-// else invalidResponse; a claim with a bad actor or register id is
-// invalidResponse too. Missing keys, wrong types, an unknown status or
-// hand-over and a malformed UUID throw JsonError.
+// The same decoding of a value already in a tree.
 template <>
 ZeltoConnectedKioskOrder ZeltoConnectedJson::fromJson<ZeltoConnectedKioskOrder>(const JsonValue& json);

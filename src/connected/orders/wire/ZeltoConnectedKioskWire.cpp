@@ -115,12 +115,21 @@ std::optional<ZeltoConnectedKioskOrder> read(const QByteArray& reply, const Sele
 {
     std::optional<ZeltoConnectedKioskOrder> order;
     try {
-        const JsonValue json = parseJson(reply);
-        ZeltoConnectedJson::object(json, "reply");
-        if (!json.contains("data"))
+        JsonStreamReader reader(std::string_view(reply.constData(), size_t(reply.size())));
+        JsonStreamReader::Value& root = reader.root();
+        if (root.type() != JsonValue::Type::Object)
             throw ZeltoConnectedError::invalidResponse();
-        if (const JsonValue* data = ZeltoConnectedJson::optional(json, "data"))
-            order = ZeltoConnectedJson::fromJson<ZeltoConnectedKioskOrder>(*data);
+        bool data = false;
+        root.members([&](std::string_view key, JsonStreamReader::Value& value) {
+            // Of a repeated key the first counts.
+            if (key != "data" || std::exchange(data, true))
+                return;
+            if (!value.isNull())
+                order = ZeltoConnectedKioskOrder::decode(value);
+        });
+        reader.finish();
+        if (!data)
+            throw ZeltoConnectedError::invalidResponse();
     } catch (...) {
         // The decoder's own complaint says nothing an operator can act on.
         throw ZeltoConnectedError::invalidResponse();
@@ -150,15 +159,33 @@ ZeltoConnectedKioskPage list(const QByteArray& reply, int64_t page, const ZeltoC
 {
     ZeltoConnectedKioskPage result;
     try {
-        // A page of 30 orders of many lines: lexed by the stream reader.
-        const JsonValue json = JsonStreamReader::tree(std::string_view(reply.constData(), size_t(reply.size())));
-        ZeltoConnectedJson::object(json, "reply");
-        for (const JsonValue& item : ZeltoConnectedJson::requiredArray(json, "data"))
-            result.data.push_back(ZeltoConnectedJson::fromJson<ZeltoConnectedKioskOrder>(item));
-        const JsonValue& pagination = ZeltoConnectedJson::object(ZeltoConnectedJson::required(json, "pagination"), "pagination");
-        result.pagination = {ZeltoConnectedJson::requiredInteger(pagination, "page"),
-                             ZeltoConnectedJson::requiredInteger(pagination, "pageSize"),
-                             ZeltoConnectedJson::requiredInteger(pagination, "total")};
+        // Thirty orders of up to 100 lines: read straight into the records.
+        JsonStreamReader reader(std::string_view(reply.constData(), size_t(reply.size())));
+        JsonStreamReader::Value& root = reader.root();
+        if (root.type() != JsonValue::Type::Object)
+            throw JsonError("reply: expected an object");
+        bool data = false;
+        bool pagination = false;
+        root.members([&](std::string_view key, JsonStreamReader::Value& value) {
+            // Of a repeated key the first counts.
+            if (key == "data" && !std::exchange(data, true)) {
+                if (value.isNull() || value.type() != JsonValue::Type::Array)
+                    throw JsonError("\"data\": expected an array");
+                value.elements([&](JsonStreamReader::Value& item) {
+                    result.data.push_back(ZeltoConnectedKioskOrder::decode(item));
+                });
+            } else if (key == "pagination" && !std::exchange(pagination, true)) {
+                if (value.isNull() || value.type() != JsonValue::Type::Object)
+                    throw JsonError("\"pagination\": expected an object");
+                const JsonValue figures = value.tree();
+                result.pagination = {ZeltoConnectedJson::requiredInteger(figures, "page"),
+                                     ZeltoConnectedJson::requiredInteger(figures, "pageSize"),
+                                     ZeltoConnectedJson::requiredInteger(figures, "total")};
+            }
+        });
+        reader.finish();
+        if (!data || !pagination)
+            throw JsonError("reply: incomplete");
     } catch (...) {
         throw ZeltoConnectedError::invalidResponse();
     }

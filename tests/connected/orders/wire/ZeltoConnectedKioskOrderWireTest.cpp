@@ -48,6 +48,12 @@ Outcome readOutcome(const QByteArray& reply, const Selection& selection)
 TEST(ZeltoConnectedKioskOrderWire, ReadingOneOrder)
 {
     const auto byId = Selection::documentID("kiosk-1");
+    // The reply's text with `member` first or last in its order.
+    const QByteArray plain = readReply(order());
+    const QByteArray prefix = QByteArray(R"({"data":{)");
+    ASSERT_TRUE(plain.startsWith(prefix));
+    const auto first = [&](const char* member) -> QByteArray { return prefix + member + "," + plain.mid(prefix.size()); };
+    const auto last = [&](const char* member) -> QByteArray { return plain.left(plain.size() - 2) + "," + member + "}}"; };
     struct Case {
         const char* name;
         QByteArray reply;
@@ -71,6 +77,13 @@ TEST(ZeltoConnectedKioskOrderWire, ReadingOneOrder)
         {"a blank actor", readReply(order(R"({"status":"claimed","claim":{"claimId":"6B1D2C3E-4F50-4A61-8B72-93A4B5C6D7E8","actorId":"  ","registerDocumentId":"reg-1"}})")), byId, Error::invalidResponse()},
         {"a total of 1,000,000,001", readReply(order(R"({"quote":{"totalCents":1000000001,"quoteHash":"h"}})")), byId, Error::invalidResponse()},
         {"a time with a blank for T", readReply(order(R"({"createdAt":"2026-03-14 18:00:00Z"})")), byId, Error::invalidResponse()},
+        {"of a repeated key the first counts", first(R"("folio":"K-000009")"), byId, QString("K-000009")},
+        {"a later repeat of another type is ignored", last(R"("folio":7)"), byId, QString("K-000001")},
+        {"a first null for a required key", first(R"("folio":null)"), byId, Error::invalidResponse()},
+        {"an unknown member", first(R"("extra":{"a":[1,2.5,null]})"), byId, QString("K-000001")},
+        {"an ill-formed unknown member", last(R"("extra":[1,})"), byId, Error::invalidResponse()},
+        {"data twice", QByteArray(R"({"data":null,)") + plain.mid(1), byId, std::monostate()},
+        {"bytes after a NUL", plain + QByteArray("\0x", 2), byId, Error::invalidResponse()},
         {"a quantity of 10,000", readReply(order(R"({"lines":[{"productDocumentId":"prod-1","quantity":10000}]})")), byId, Error::invalidResponse()},
     };
     for (const auto& c : cases) {
