@@ -1,0 +1,224 @@
+#include <functional>
+#include <map>
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "admin/organization/ZeltoOrganizationAdminError.h"
+#include "admin/organization/ZeltoOrganizationAdminService.h"
+#include "connected/session/ConnectedTestSupport.h"
+
+namespace {
+
+using Service = ZeltoOrganizationAdminService;
+using Case = ZeltoOrganizationAdminError::Case;
+
+JsonValue branchesReply()
+{
+    return parseJson(R"({"data":[{"documentId":"branch-1","name":"Centro"},{"documentId":"branch-2","name":"Norte",
+        "phone":"55","address":{"city":"Puebla"}}],"meta":{"source":"tenant-populate"}})");
+}
+
+JsonValue registersReply()
+{
+    return parseJson(R"({"data":[{"documentId":"reg-1","name":"Caja 1","code":"C1","active":true,"branchDocumentId":"branch-1"},
+        {"documentId":"reg-2","name":"Caja 2","code":"","active":false,"branchDocumentId":"branch-1"}],
+        "meta":{"branchDocumentId":"branch-1","administrationReadOnly":true}})");
+}
+
+JsonValue teamReply()
+{
+    return parseJson(R"({"data":{"members":[{"documentId":"m-1","role":"Ventas","scopeBranchDocumentIds":["branch-1"],
+        "suspended":false,"isCurrentUser":false,"hasAdminMembership":false,
+        "accessMemberships":[{"documentId":"a-1","role":"Ventas","branchDocumentId":"branch-1","suspended":false}],
+        "user":{"id":"user-7","email":"luz@ejemplo.mx","displayName":"Luz"}}],
+        "invitations":[{"documentId":"i-1","email":"ana@ejemplo.mx","role":"Ventas","status":"pending"}],
+        "branches":[{"documentId":"branch-1","name":"Centro"}]},
+        "meta":{"canManageTeam":true,"currentUserId":"user-1","role":"admin","tenantId":"tenant-1",
+        "tenantDocumentId":"tdoc-1","branchDocumentId":"branch-1"}})");
+}
+
+// The service over replies kept in memory, by path.
+class OrganizationServiceTest : public ::testing::Test {
+protected:
+    std::map<QString, ZeltoConnectedResponse> replies;
+    std::function<void()> duringRead;
+    QStringList sent;
+    bool current = true;
+    QTemporaryDir folder;
+    Service service;
+
+    void SetUp() override
+    {
+        replies["/api/branches"] = {writeJsonBytes(branchesReply()), 200};
+        replies["/api/mobile/pos/registers"] = {writeJsonBytes(registersReply()), 200};
+        replies["/api/mobile/team"] = {writeJsonBytes(teamReply()), 200};
+        service.context.user.id = "user-1";
+        service.context.user.role = " Administrador ";
+        service.context.tenant.tenantId = "tenant-1";
+        service.context.tenant.documentId = "tdoc-1";
+        service.context.branch.documentId = "branch-1";
+        service.context.hasPOSAccess = true;
+        service.context.activeModules = {"pos"};
+        service.scope = service.context.scope(QStringLiteral("reg-1"));
+        service.isCurrent = [this] { return current; };
+        service.canWrite = [] { return true; };
+        service.journal = [this] { return ZeltoOrganizationAdminJournal(folder.path(), "Administración"); };
+        service.now = [] { return QDateTime(QDate(2026, 3, 14), QTime(12, 0), Qt::UTC); };
+        service.transport = [this](ZeltoOrganizationAdminRequest request, ZeltoCancelToken) {
+            return answer(std::move(request));
+        };
+    }
+    QCoro::Task<ZeltoConnectedResponse> answer(ZeltoOrganizationAdminRequest request)
+    {
+        sent.append(request.method + u' ' + request.path);
+        if (duringRead)
+            duringRead();
+        // A copy: co_return moves from what it is given.
+        const ZeltoConnectedResponse reply = replies.at(request.path);
+        co_return reply;
+    }
+    template <typename T>
+    std::optional<Case> failureOf(QCoro::Task<T> task)
+    {
+        try {
+            ConnectedTest::await(std::move(task));
+            return std::nullopt;
+        } catch (const ZeltoOrganizationAdminError& error) {
+            return error.kind();
+        }
+    }
+    void edit(const QString& path, const std::function<void(JsonValue&)>& change, int64_t status = 200)
+    {
+        JsonValue json = parseJson(replies[path].body);
+        change(json);
+        replies[path] = {writeJsonBytes(json), status};
+    }
+};
+
+JsonValue& at(JsonValue& json, std::initializer_list<const char*> path)
+{
+    JsonValue* here = &json;
+    for (const char* key : path) {
+        if (here->isArray())
+            here = &here->array()[size_t(std::atoi(key))];
+        else
+            here = const_cast<JsonValue*>(here->find(key));
+    }
+    return *here;
+}
+
+TEST_F(OrganizationServiceTest, ASnapshotOfTheThreeReads)
+{
+    const auto snapshot = ConnectedTest::await(service.snapshot());
+    EXPECT_EQ(snapshot.branches.size(), 2u);
+    EXPECT_EQ(snapshot.branches[1].address->city, "Puebla");
+    EXPECT_EQ(snapshot.registers.size(), 2u);
+    EXPECT_EQ(snapshot.members.front().user.displayName, "Luz");
+    EXPECT_EQ(snapshot.invitations.front().email, "ana@ejemplo.mx");
+    EXPECT_EQ(sent, (QStringList{"GET /api/branches", "GET /api/mobile/pos/registers", "GET /api/mobile/team"}));
+}
+
+TEST_F(OrganizationServiceTest, EachRuleRefusesItsLeastFailingReply)
+{
+    struct Row {
+        const char* name;
+        const char* path;
+        std::function<void(JsonValue&)> change;
+        int64_t status;
+        Case error;
+    };
+    const std::vector<Row> rows = {
+        {"another source", "/api/branches", [](auto& j) { at(j, {"meta"}).set("source", "Tenant-populate"); }, 200,
+         Case::invalidResponse},
+        {"current branch missing", "/api/branches", [](auto& j) { at(j, {"data", "0"}).set("documentId", "branch-9"); },
+         200, Case::invalidResponse},
+        {"duplicate branch id", "/api/branches", [](auto& j) { at(j, {"data", "1"}).set("documentId", "branch-1"); },
+         200, Case::invalidResponse},
+        {"branch id with a slash", "/api/branches", [](auto& j) { at(j, {"data", "1"}).set("documentId", "b/2"); },
+         200, Case::invalidResponse},
+        {"blank branch name", "/api/branches", [](auto& j) { at(j, {"data", "1"}).set("name", "   "); }, 200,
+         Case::invalidResponse},
+        {"branch without name", "/api/branches", [](auto& j) { at(j, {"data", "1"}).set("name", JsonValue()); }, 200,
+         Case::invalidResponse},
+        {"not read-only", "/api/mobile/pos/registers",
+         [](auto& j) { at(j, {"meta"}).set("administrationReadOnly", false); }, 200, Case::invalidResponse},
+        {"meta of another branch", "/api/mobile/pos/registers",
+         [](auto& j) { at(j, {"meta"}).set("branchDocumentId", "branch-2"); }, 200, Case::invalidResponse},
+        {"register of another branch", "/api/mobile/pos/registers",
+         [](auto& j) { at(j, {"data", "1"}).set("branchDocumentId", "branch-2"); }, 200, Case::invalidResponse},
+        {"duplicate register", "/api/mobile/pos/registers",
+         [](auto& j) { at(j, {"data", "1"}).set("documentId", "reg-1"); }, 200, Case::invalidResponse},
+        {"another user", "/api/mobile/team", [](auto& j) { at(j, {"meta"}).set("currentUserId", "user-2"); }, 200,
+         Case::scope},
+        {"another tenant", "/api/mobile/team", [](auto& j) { at(j, {"meta"}).set("tenantId", "tenant-2"); }, 200,
+         Case::scope},
+        {"another branch", "/api/mobile/team", [](auto& j) { at(j, {"meta"}).set("branchDocumentId", "branch-2"); },
+         200, Case::scope},
+        {"cannot manage", "/api/mobile/team", [](auto& j) { at(j, {"meta"}).set("canManageTeam", false); }, 200,
+         Case::permission},
+        {"owner role", "/api/mobile/team", [](auto& j) { at(j, {"meta"}).set("role", "owner"); }, 200,
+         Case::permission},
+        {"member without access", "/api/mobile/team",
+         [](auto& j) { at(j, {"data", "members", "0"}).set("accessMemberships", JsonValue::emptyArray()); }, 200,
+         Case::invalidResponse},
+        {"duplicate scoped branch", "/api/mobile/team",
+         [](auto& j) {
+             at(j, {"data", "members", "0"})
+                 .set("scopeBranchDocumentIds", JsonValue(JsonValue::Array{JsonValue("b-1"), JsonValue("b-1")}));
+         },
+         200, Case::invalidResponse},
+        {"duplicate invitation", "/api/mobile/team",
+         [](auto& j) { at(j, {"data", "invitations"}).push(at(j, {"data", "invitations", "0"})); }, 200,
+         Case::invalidResponse},
+        {"204 without body", "/api/branches", [](auto&) {}, 204, Case::invalidResponse},
+        {"404", "/api/mobile/team", [](auto&) {}, 404, Case::server},
+        {"401", "/api/mobile/pos/registers", [](auto&) {}, 401, Case::server},
+    };
+    const auto original = replies;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        replies = original;
+        edit(row.path, row.change, row.status);
+        if (row.status == 204)
+            replies[row.path].body.clear();
+        EXPECT_EQ(failureOf(service.snapshot()), row.error);
+    }
+    replies = original;
+    replies["/api/mobile/pos/registers"].status = 500;
+    replies["/api/branches"].status = 403;
+    try {
+        ConnectedTest::await(service.snapshot());
+        ADD_FAILURE();
+    } catch (const ZeltoOrganizationAdminError& error) {
+        EXPECT_EQ(error, ZeltoOrganizationAdminError::server(403)) << "the branches' failure comes first";
+        EXPECT_EQ(error.description(), "Tu cuenta perdió el permiso para realizar esta operación.");
+    }
+}
+
+TEST_F(OrganizationServiceTest, TheGate)
+{
+    duringRead = [this] { current = false; };
+    EXPECT_EQ(failureOf(service.snapshot()), Case::scope) << "a session that ends while the read is out";
+    duringRead = nullptr;
+    current = true;
+    service.scope.registerID.reset();
+    EXPECT_EQ(failureOf(service.branches()), std::nullopt) << "a read needs no register";
+    EXPECT_EQ(failureOf(service.execute({Service::Intent::CreateRegister{{"Caja 9", "", "branch-1"}}})), Case::scope);
+    service.context.user.role = "Supervisor";
+    service.scope.branchID = "branch-2";
+    EXPECT_EQ(failureOf(service.branches()), Case::permission) << "the role is asked first";
+    service.context.user.role = "admin";
+    service.context.activeModules = {"POS"};
+    EXPECT_FALSE(service.isAdministrator());
+}
+
+TEST_F(OrganizationServiceTest, OnlyAnActiveRegisterOfTheBranchVerifies)
+{
+    EXPECT_EQ(failureOf(service.verifyActiveRegister("reg-1")), std::nullopt);
+    EXPECT_EQ(failureOf(service.verifyActiveRegister("reg-2")), Case::scope) << "inactive";
+    EXPECT_EQ(failureOf(service.verifyActiveRegister("reg-9")), Case::scope);
+}
+
+}  // namespace
