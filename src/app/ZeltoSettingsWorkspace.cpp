@@ -398,11 +398,14 @@ QCoro::Task<> ZeltoSettingsWorkspace::selectRegister(QString registerID, Session
     if (!account)
         throw refused();
     const auto& registers = account->state().registers;
-    if (std::none_of(registers.begin(), registers.end(), [&](const auto& each) { return each.documentId == registerID; }))
-        co_await account->refreshSettingsContext(session.owner);
+    if (std::none_of(registers.begin(), registers.end(), [&](const auto& each) { return each.documentId == registerID; })) {
+        auto refreshing = account->refreshSettingsContext(session.owner);
+        co_await refreshing;
+    }
     if (!self || !account)
         throw ZeltoCancelled();
-    co_await account->selectRegister(registerID);
+    auto choosing = account->selectRegister(registerID);
+    co_await choosing;
     if (!account)
         throw ZeltoCancelled();
     const auto scope = account->scope();
@@ -422,8 +425,9 @@ QCoro::Task<ZeltoConnectedResponse> organizationRequest(QPointer<ZeltoConnectedA
     if (!account)
         throw ZeltoCancelled();
     ZeltoSettingsRequest settings{request.path, request.method, request.query, request.body};
-    co_return co_await ZeltoConnectedSettingsRequests::settingsRequest(*account, std::move(settings), std::move(owner),
-                                                                       std::move(cancel));
+    auto sending = ZeltoConnectedSettingsRequests::settingsRequest(*account, std::move(settings), std::move(owner),
+                                                                   std::move(cancel));
+    co_return co_await sending;
 }
 
 }  // namespace
@@ -449,17 +453,22 @@ QWidget* ZeltoSettingsWorkspace::organizationPane(const Session& session)
         return [](QPointer<ZeltoSettingsWorkspace> self, QString registerID, Session session) -> QCoro::Task<> {
             if (!self)
                 throw ZeltoCancelled();
-            co_await self->selectRegister(std::move(registerID), std::move(session));
+            auto choosing = self->selectRegister(std::move(registerID), std::move(session));
+            co_await choosing;
         }(self, std::move(registerID), session);
     };
     inputs.refreshContext = [account, owner = session.owner]() -> QCoro::Task<> {
         return [](QPointer<ZeltoConnectedAccount> account, ZeltoConnectedOwner owner) -> QCoro::Task<> {
             if (!account)
                 throw ZeltoCancelled();
-            co_await account->refreshSettingsContext(std::move(owner));
+            auto refreshing = account->refreshSettingsContext(std::move(owner));
+            co_await refreshing;
         }(account, owner);
     };
-    return new ZeltoOrganizationAdminView(std::move(inputs));
+    auto* view = new ZeltoOrganizationAdminView(std::move(inputs));
+    if (account)
+        connect(account, &ZeltoConnectedAccount::changed, view, &ZeltoOrganizationAdminView::loadWhenFree);
+    return view;
 }
 
 QWidget* ZeltoSettingsWorkspace::kioskPane(const Session& session)

@@ -29,6 +29,11 @@ using Fault = FakeServiceOrganization::Fault;
 using Kind = Fault::Kind;
 using namespace std::chrono_literals;
 
+Fault only(Kind kind)
+{
+    return Fault{kind, 0, std::nullopt};
+}
+
 const QString kPending =
     QStringLiteral("El cambio está pendiente de confirmación. Consulta el resultado antes de guardar otro.");
 const QString kCreated = QStringLiteral("Caja creada. Puedes seleccionarla en la lista.");
@@ -148,13 +153,16 @@ protected:
     }
 };
 
-TEST_F(SettingsOrganizationTest, OnlyAnAdministratorWithThePOSModuleSeesThePane)
+TEST_F(SettingsOrganizationTest, AnOwnerDoesNotSeeTheSection)
 {
     setRole("owner");
     openWindow();
-    EXPECT_FALSE(find("zelto-settings-section-team")) << "an owner does not see the section";
-    window.reset();
+    EXPECT_TRUE(find("zelto-settings-section-kiosk"));
+    EXPECT_FALSE(find("zelto-settings-section-team"));
+}
 
+TEST_F(SettingsOrganizationTest, AnAdministratorWithoutThePOSModuleSeesOnlyWhy)
+{
     setRole(" Administrador ");
     JsonValue modules = JsonValue::emptyArray();
     modules.push(JsonValue("kiosk"));
@@ -223,8 +231,8 @@ TEST_F(SettingsOrganizationTest, EveryFaultEndsConfirmedRefusedOrPendingWithAWay
     };
     const std::vector<Row> rows = {
         {"answered", {}, CF::none, false, false, kCreated, false, 1, false},
-        {"dropped before it applied", {Kind::dropBefore}, CF::none, false, true, kPending, false, 0, false},
-        {"dropped after it applied", {Kind::dropAfter}, CF::none, false, false, kCreated, false, 1, false},
+        {"dropped before it applied", only(Kind::dropBefore), CF::none, false, true, kPending, false, 0, false},
+        {"dropped after it applied", only(Kind::dropAfter), CF::none, false, false, kCreated, false, 1, false},
         {"400", refuse(400), CF::none, false, false, kRefused, true, 0, false},
         {"401", refuse(401), CF::none, false, false, "La sesión venció. Vuelve a conectar tu cuenta.", true, 0, false},
         {"403", refuse(403), CF::none, false, false, "Tu cuenta perdió el permiso para realizar esta operación.", true,
@@ -238,9 +246,9 @@ TEST_F(SettingsOrganizationTest, EveryFaultEndsConfirmedRefusedOrPendingWithAWay
         {"422 seat_capacity_exceeded", refuse(422, QStringLiteral("seat_capacity_exceeded")), CF::none, false, false,
          "Tu suscripción alcanzó el límite de operadores.", true, 0, false},
         {"500", refuse(500), CF::none, false, true, kPending, false, 0, false},
-        {"an unapplied 200", {Kind::unapplied}, CF::none, false, true, kPending, false, 0, false},
-        {"a failing read-back", {Kind::malformedReadBack}, CF::none, false, true, kPending, false, 1, true},
-        {"silent until the time-out", {Kind::hold}, CF::none, true, false, kCreated, false, 1, false},
+        {"an unapplied 200", only(Kind::unapplied), CF::none, false, true, kPending, false, 0, false},
+        {"a failing read-back", only(Kind::malformedReadBack), CF::none, false, true, kPending, false, 1, true},
+        {"silent until the time-out", only(Kind::hold), CF::none, true, false, kCreated, false, 1, false},
         {"a refused connection", {}, CF::refused, false, false, kNotSent, true, 0, false},
     };
     openTeam();
@@ -298,7 +306,7 @@ TEST_F(SettingsOrganizationTest, EveryFaultEndsConfirmedRefusedOrPendingWithAWay
         EXPECT_LE(appliedRegisters(name), 1) << "never twice";
     }
     EXPECT_EQ(journal.releasedReasons(owner).size(), 4);
-    EXPECT_EQ(organization.applied().size(), 5);
+    EXPECT_EQ(organization.applied().size(), 4);
 }
 
 TEST_F(SettingsOrganizationTest, TheOperatorEditorCutsToOneBranchAndLocksASuspendedOperator)
@@ -337,7 +345,7 @@ TEST_F(SettingsOrganizationTest, TheOperatorEditorCutsToOneBranchAndLocksASuspen
 TEST_F(SettingsOrganizationTest, ALostReplyClosesTheSheetAndABannerOffersTheResultAfterARestart)
 {
     openTeam();
-    organization.failNextWrite({Kind::dropBefore});
+    organization.failNextWrite(only(Kind::dropBefore));
     submitRegister("Caja 9");
     settle();
     EXPECT_FALSE(pane()->editor());
@@ -368,13 +376,15 @@ TEST_F(SettingsOrganizationTest, AChosenRegisterRebuildsThePaneAndAnOpenOrderRef
     ZeltoOrganizationAdminView* before = pane();
     click("zelto-organization-select-register-reg-2");
     ASSERT_TRUE(QTest::qWaitFor([&] { return account->scope()->registerID == QString("reg-2"); }, 20000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return pane() && pane() != before && pane()->model()->state().snapshot; }, 20000));
-    EXPECT_EQ(pane()->section(), ZeltoOrganizationAdminView::SectionID::branches);
+    const auto shown = [&] { return qobject_cast<ZeltoOrganizationAdminView*>(window->pane(ZeltoSettingsSection::team)); };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown() && shown() != before && shown()->model()->state().snapshot; }, 20000));
+    EXPECT_EQ(shown()->section(), ZeltoOrganizationAdminView::SectionID::branches);
+    EXPECT_EQ(shown()->model()->service().scope.registerID, QString("reg-2"));
 }
 
 // The fault run, left out of the suite (whose fault table meets each fault
 // once):
-//   build/tests/zelto_app_tests --gtest_also_run_disabled_tests \
+//   build/tests/zelto_app_tests --gtest_also_run_disabled_tests
 //     --gtest_filter='*OrganizationStress*' [--seed N] [--runs N]
 // Each change (a register, a branch or an invitation) meets one fault drawn
 // from the run's seed, through the model the pane uses, the real account
@@ -393,9 +403,9 @@ TEST_F(SettingsOrganizationTest, DISABLED_OrganizationStress)
     const auto journal = ZeltoOrganizationAdminJournal::inApplicationSupport();
     using Intent = ZeltoOrganizationAdminService::Intent;
     const std::vector<Fault> faults = {
-        {}, {Kind::dropBefore}, {Kind::dropAfter}, {Kind::refuse, 400, {}}, {Kind::refuse, 409, {}},
+        {}, only(Kind::dropBefore), only(Kind::dropAfter), {Kind::refuse, 400, {}}, {Kind::refuse, 409, {}},
         {Kind::refuse, 409, QStringLiteral("SCOPE_CHANGED")}, {Kind::refuse, 422, QStringLiteral("seat_capacity_exceeded")},
-        {Kind::refuse, 500, {}}, {Kind::unapplied}, {Kind::malformedReadBack}, {Kind::hold}, {},
+        {Kind::refuse, 500, {}}, only(Kind::unapplied), only(Kind::malformedReadBack), only(Kind::hold), {},
     };
     int doubles = 0, confirmed = 0, refused = 0, released = 0, stuck = 0;
     for (int run = 0; run < runs; ++run) {

@@ -75,7 +75,8 @@ QCoro::Task<> ZeltoOrganizationAdminModel::loadData()
     std::optional<ZeltoOrganizationSnapshot> snapshot;
     std::exception_ptr failure;
     try {
-        snapshot = co_await m_service.snapshot();
+        auto reading = m_service.snapshot();
+        snapshot = co_await reading;
     } catch (...) {
         failure = std::current_exception();
     }
@@ -101,7 +102,8 @@ QCoro::Task<> ZeltoOrganizationAdminModel::load()
         state.busy = true;
         state.failure.reset();
     });
-    co_await loadData();
+    auto loading = loadData();
+    co_await loading;
     if (self)
         update([](State& state) { state.busy = false; });
 }
@@ -117,7 +119,8 @@ QCoro::Task<bool> ZeltoOrganizationAdminModel::performChange(Operation operation
     std::optional<QString> confirmation;
     std::exception_ptr failure;
     try {
-        confirmation = co_await operation();
+        auto operating = operation();
+        confirmation = co_await operating;
     } catch (...) {
         failure = std::current_exception();
     }
@@ -129,7 +132,8 @@ QCoro::Task<bool> ZeltoOrganizationAdminModel::performChange(Operation operation
         const RefreshContext refresh = m_refreshContext;
         bool refreshed = true;
         try {
-            co_await refresh();
+            auto refreshing = refresh();
+            co_await refreshing;
         } catch (...) {
             refreshed = false;
         }
@@ -140,7 +144,8 @@ QCoro::Task<bool> ZeltoOrganizationAdminModel::performChange(Operation operation
                 state.failure =
                     QStringLiteral("El cambio se confirmó. Vuelve a consultar la sesión para actualizar su contexto.");
             });
-        co_await loadData();
+        auto loading = loadData();
+        co_await loading;
         if (self)
             update([](State& state) { state.busy = false; });
         co_return true;
@@ -158,7 +163,8 @@ QCoro::Task<bool> ZeltoOrganizationAdminModel::save(ZeltoOrganizationAdminServic
     if (!canEdit())
         co_return false;
     const ZeltoOrganizationAdminService service = m_service;
-    co_return co_await performChange([service, intent = std::move(intent)]() { return service.execute(intent); });
+    auto changing = performChange([service, intent = std::move(intent)]() { return service.execute(intent); });
+    co_return co_await changing;
 }
 
 QCoro::Task<> ZeltoOrganizationAdminModel::recovery()
@@ -166,7 +172,8 @@ QCoro::Task<> ZeltoOrganizationAdminModel::recovery()
     if (!m_state.pending || m_state.busy)
         co_return;
     const ZeltoOrganizationAdminService service = m_service;
-    co_await performChange([service]() { return service.recover(); });
+    auto changing = performChange([service]() { return service.recover(); });
+    co_await changing;
 }
 
 QCoro::Task<> ZeltoOrganizationAdminModel::release(QString reason)
@@ -174,7 +181,8 @@ QCoro::Task<> ZeltoOrganizationAdminModel::release(QString reason)
     if (!canRelease())
         co_return;
     const ZeltoOrganizationAdminService service = m_service;
-    co_await performChange([service, reason]() { return service.release(reason); });
+    auto changing = performChange([service, reason]() { return service.release(reason); });
+    co_await changing;
 }
 
 QCoro::Task<> ZeltoOrganizationAdminModel::select(QString registerID)
@@ -188,7 +196,8 @@ QCoro::Task<> ZeltoOrganizationAdminModel::select(QString registerID)
     });
     std::exception_ptr failure;
     try {
-        co_await m_service.verifyActiveRegister(registerID);
+        auto verifying = m_service.verifyActiveRegister(registerID);
+        co_await verifying;
     } catch (...) {
         failure = std::current_exception();
     }
@@ -197,7 +206,8 @@ QCoro::Task<> ZeltoOrganizationAdminModel::select(QString registerID)
     if (!failure) {
         const SelectRegister choose = m_selectRegister;
         try {
-            co_await choose(registerID);
+            auto choosing = choose(registerID);
+            co_await choosing;
         } catch (...) {
             failure = std::current_exception();
         }

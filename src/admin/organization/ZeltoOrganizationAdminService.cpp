@@ -117,7 +117,8 @@ bool matchesAccess(const std::vector<ZeltoOrganizationMember::Access>& entries,
 
 QCoro::Task<Service::Team> authorizedTeam(const Service& self, const ZeltoOrganizationOperatorDraft& draft)
 {
-    Service::Team team = co_await self.team();
+    auto reading = self.team();
+    Service::Team team = co_await reading;
     const std::set<QString> known = asSet(collect(team.branches, [](const auto& b) { return b.documentId; }));
     for (const QString& id : draft.branchIDs)
         if (!known.count(id))
@@ -130,7 +131,8 @@ QCoro::Task<Pending> prepare(Service self, Service::Intent intent)
     Pending entry;
     if (auto* change = std::get_if<Service::Intent::CreateBranch>(&intent.change)) {
         const auto draft = change->draft.validated();
-        const auto branches = co_await self.branches();
+        auto reading = self.branches();
+        const auto branches = co_await reading;
         for (const auto& branch : branches)
             if (normalized(branch.name) == normalized(draft.name))
                 fail(Case::duplicateBranch);
@@ -138,7 +140,8 @@ QCoro::Task<Pending> prepare(Service self, Service::Intent intent)
         entry.beforeIDs = collect(branches, [](const auto& b) { return b.documentId; });
     } else if (auto* change = std::get_if<Service::Intent::UpdateBranch>(&intent.change)) {
         const auto draft = change->draft.validated();
-        const auto branches = co_await self.branches();
+        auto reading = self.branches();
+        const auto branches = co_await reading;
         const auto found = std::find_if(branches.begin(), branches.end(),
                                         [&](const auto& b) { return b.documentId == change->id; });
         if (found == branches.end())
@@ -150,7 +153,8 @@ QCoro::Task<Pending> prepare(Service self, Service::Intent intent)
         const auto draft = change->draft.validated();
         if (draft.branchDocumentId != self.scope.branchID)
             fail(Case::scope);
-        const auto registers = co_await self.registers(self.scope.branchID);
+        auto reading = self.registers(self.scope.branchID);
+        const auto registers = co_await reading;
         for (const auto& each : registers)
             if (normalized(each.name) == normalized(draft.name))
                 fail(Case::duplicateRegister);
@@ -159,7 +163,8 @@ QCoro::Task<Pending> prepare(Service self, Service::Intent intent)
     } else if (auto* change = std::get_if<Service::Intent::Invite>(&intent.change)) {
         const QString address = ZeltoOrganizationOperatorDraft::validatedEmail(change->email);
         const auto draft = change->draft.validated();
-        const Service::Team team = co_await authorizedTeam(self, draft);
+        auto reading = authorizedTeam(self, draft);
+        const Service::Team team = co_await reading;
         for (const auto& member : team.members)
             if (normalized(member.user.email) == address)
                 fail(Case::duplicateOperator);
@@ -176,7 +181,8 @@ QCoro::Task<Pending> prepare(Service self, Service::Intent intent)
     } else {
         const auto& update = std::get<Service::Intent::UpdateMember>(intent.change);
         const auto draft = update.draft.validated();
-        const Service::Team team = co_await authorizedTeam(self, draft);
+        auto reading = authorizedTeam(self, draft);
+        const Service::Team team = co_await reading;
         const auto found = std::find_if(team.members.begin(), team.members.end(),
                                         [&](const auto& m) { return m.documentId == update.id; });
         if (found == team.members.end() || !found->isEditable(self.context.user.id))
@@ -221,7 +227,8 @@ QCoro::Task<std::optional<QString>> verify(Service self, Pending entry)
 {
     const std::set<QString> before = asSet(entry.beforeIDs);
     if (auto* change = std::get_if<Command::CreateBranch>(&entry.command.change)) {
-        const auto branches = co_await self.branches();
+        auto reading = self.branches();
+        const auto branches = co_await reading;
         std::vector<const ZeltoOrganizationBranch*> candidates;
         for (const auto& branch : branches)
             if (!before.count(branch.documentId) && normalized(branch.name) == normalized(change->draft.name) &&
@@ -235,14 +242,16 @@ QCoro::Task<std::optional<QString>> verify(Service self, Pending entry)
             "La sucursal se creó con datos incompletos. Abre Editar sucursal para completarlos.");
     }
     if (auto* change = std::get_if<Command::UpdateBranch>(&entry.command.change)) {
-        const auto branches = co_await self.branches();
+        auto reading = self.branches();
+        const auto branches = co_await reading;
         for (const auto& branch : branches)
             if (branch.documentId == change->id && change->draft.matches(branch, true, true))
                 co_return QStringLiteral("Datos de la sucursal confirmados.");
         co_return std::nullopt;
     }
     if (auto* change = std::get_if<Command::CreateRegister>(&entry.command.change)) {
-        const auto registers = co_await self.registers(change->draft.branchDocumentId);
+        auto reading = self.registers(change->draft.branchDocumentId);
+        const auto registers = co_await reading;
         int candidates = 0;
         for (const auto& each : registers)
             if (!before.count(each.documentId) && each.active &&
@@ -253,7 +262,8 @@ QCoro::Task<std::optional<QString>> verify(Service self, Pending entry)
         co_return std::nullopt;
     }
     if (auto* change = std::get_if<Command::Invite>(&entry.command.change)) {
-        const Service::Team team = co_await self.team();
+        auto reading = self.team();
+        const Service::Team team = co_await reading;
         std::set<QString> holders;
         std::vector<ZeltoOrganizationMember::Access> access;
         for (const auto& member : team.members) {
@@ -275,7 +285,8 @@ QCoro::Task<std::optional<QString>> verify(Service self, Pending entry)
         co_return std::nullopt;
     }
     const auto& change = std::get<Command::UpdateMember>(entry.command.change);
-    const Service::Team team = co_await self.team();
+    auto reading = self.team();
+    const Service::Team team = co_await reading;
     std::vector<ZeltoOrganizationMember::Access> access;
     for (const auto& member : team.members)
         if (member.user.id == change.userID)
@@ -312,7 +323,8 @@ QCoro::Task<QString> executeTask(Service self, Service::Intent intent, ZeltoCanc
     const auto lease = journal.acquire(owner);
     if (journal.pending(owner))
         fail(Case::pending);
-    const Pending entry = co_await prepare(self, std::move(intent));
+    auto preparing = prepare(self, std::move(intent));
+    const Pending entry = co_await preparing;
     const Request request = entry.command.request();
     cancel.throwIfCancelled();
     self.requireCurrent(true);
@@ -322,7 +334,8 @@ QCoro::Task<QString> executeTask(Service self, Service::Intent intent, ZeltoCanc
     bool neverLeft = false;
     try {
         // Once stored, nothing cancels the send: the reply is what settles it.
-        reply = co_await self.transport(request, ZeltoCancelToken());
+        auto sending = self.transport(request, ZeltoCancelToken());
+        reply = co_await sending;
     } catch (...) {
         neverLeft = self.provesNotSent && self.provesNotSent(std::current_exception());
     }
@@ -337,7 +350,8 @@ QCoro::Task<QString> executeTask(Service self, Service::Intent intent, ZeltoCanc
     std::optional<QString> sentence;
     bool unread = false;
     try {
-        sentence = co_await verify(self, entry);
+        auto verifying = verify(self, entry);
+        sentence = co_await verifying;
     } catch (...) {
         unread = true;
     }
@@ -369,7 +383,8 @@ QCoro::Task<QString> settle(Service self, std::optional<QString> releaseReason)
     const auto entry = journal.pending(owner);
     if (!entry)
         fail(Case::noChanges);
-    const auto sentence = co_await verify(self, *entry);
+    auto verifying = verify(self, *entry);
+    const auto sentence = co_await verifying;
     if (sentence) {
         journal.clear(*entry, *lease);
         co_return *sentence;
@@ -409,7 +424,8 @@ void ZeltoOrganizationAdminService::requireCurrent(bool write) const
 QCoro::Task<std::vector<ZeltoOrganizationBranch>> ZeltoOrganizationAdminService::branches(ZeltoCancelToken cancel) const
 {
     const Service self = *this;
-    const JsonValue json = co_await get(self, Request::branches(), cancel);
+    auto reading = get(self, Request::branches(), cancel);
+    const JsonValue json = co_await reading;
     co_return checkedReply([&] {
         using namespace ZeltoConnectedJson;
         std::vector<ZeltoOrganizationBranch> branches;
@@ -433,7 +449,8 @@ QCoro::Task<std::vector<ZeltoConnectedRegister>> ZeltoOrganizationAdminService::
 {
     const Service self = *this;
     Request request = Request::registers(branchID);
-    const JsonValue json = co_await get(self, std::move(request), cancel);
+    auto reading = get(self, std::move(request), cancel);
+    const JsonValue json = co_await reading;
     co_return checkedReply([&] {
         using namespace ZeltoConnectedJson;
         std::vector<ZeltoConnectedRegister> registers;
@@ -454,7 +471,8 @@ QCoro::Task<std::vector<ZeltoConnectedRegister>> ZeltoOrganizationAdminService::
 QCoro::Task<ZeltoOrganizationAdminService::Team> ZeltoOrganizationAdminService::team(ZeltoCancelToken cancel) const
 {
     const Service self = *this;
-    const JsonValue json = co_await get(self, Request::team(), cancel);
+    auto reading = get(self, Request::team(), cancel);
+    const JsonValue json = co_await reading;
     using namespace ZeltoConnectedJson;
     struct Meta {
         bool canManageTeam;
@@ -531,7 +549,8 @@ std::optional<ZeltoOrganizationAdminPending> ZeltoOrganizationAdminService::pend
 QCoro::Task<> ZeltoOrganizationAdminService::verifyActiveRegister(QString registerID) const
 {
     const Service self = *this;
-    const auto registers = co_await self.registers(self.scope.branchID);
+    auto reading = self.registers(self.scope.branchID);
+    const auto registers = co_await reading;
     for (const auto& each : registers)
         if (each.documentId == registerID && each.active)
             co_return;

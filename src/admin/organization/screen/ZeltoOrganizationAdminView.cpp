@@ -201,7 +201,17 @@ ZeltoOrganizationAdminView::ZeltoOrganizationAdminView(Inputs inputs, QWidget* p
 void ZeltoOrganizationAdminView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (m_model)
+    if (m_model && m_model->service().canWrite && m_model->service().canWrite())
+        m_model->load();
+}
+
+void ZeltoOrganizationAdminView::loadWhenFree()
+{
+    if (!m_model || !isVisible())
+        return;
+    const auto& state = m_model->state();
+    const auto& canWrite = m_model->service().canWrite;
+    if (!state.snapshot && !state.busy && !state.failure && canWrite && canWrite())
         m_model->load();
 }
 
@@ -454,7 +464,8 @@ void ZeltoOrganizationAdminView::save(Intent intent)
     const QPointer<ZeltoOrganizationEditorFrame> frame(m_frame);
     [](QPointer<ZeltoOrganizationAdminView> self, QPointer<ZeltoOrganizationEditorFrame> frame,
        ZeltoOrganizationAdminModel* model, Intent intent) -> QCoro::Task<> {
-        const bool close = co_await model->save(std::move(intent));
+        auto saving = model->save(std::move(intent));
+        const bool close = co_await saving;
         if (self && frame && close) {
             // The sheet closes although the change is still settling.
             frame->setBusy(false);

@@ -51,6 +51,9 @@ public:
     QMessageBox* confirmation() const { return m_confirmation; }
 
     static QString title(SectionID section);
+    // Loads once the account is free, when nothing is shown yet: a pane
+    // built while the account changes register waits for that to end.
+    void loadWhenFree();
 
 protected:
     void showEvent(QShowEvent* event) override;
