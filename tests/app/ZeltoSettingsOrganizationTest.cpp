@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 
@@ -20,7 +21,9 @@
 #include "connected/session/AccountTestFixture.h"
 #include "support/FakeServiceOrganization.h"
 #include "support/LayoutCheck.h"
+#include "support/TestChild.h"
 #include "support/TestOption.h"
+#include "platform/ZeltoPaths.h"
 #include "ui/ZeltoSettingsNavigation.h"
 
 namespace {
@@ -358,6 +361,47 @@ TEST_F(SettingsOrganizationTest, ALostReplyClosesTheSheetAndABannerOffersTheResu
     EXPECT_TRUE(model()->state().pending);
     EXPECT_TRUE(find<QWidget>("zelto-organization-pending")->isVisible());
     EXPECT_TRUE(find<QAbstractButton>("zelto-organization-recover")->isEnabled());
+}
+
+// Another process of the program records a change, as a change does
+// before it sends it, and is killed there.
+ZELTO_TEST_CHILD(recordOrganizationChangeThenHang)
+{
+    const ZeltoOrganizationAdminJournal journal(arguments.at(0), QStringLiteral("Quembino Zelto/Conectado/Administración"));
+    const auto owner = ZeltoOrganizationAdminJournal::Owner{"tenant-1", "tdoc-1", "user-1"};
+    auto lease = journal.acquire(owner);
+    ZeltoOrganizationAdminPending pending;
+    pending.command.change = ZeltoOrganizationAdminCommand::CreateRegister{{"Caja 7", "", "branch-1"}};
+    pending.beforeIDs = {"reg-1", "reg-2"};
+    pending.requestedAt = ZeltoDate::fromDateTime(QDateTime(QDate(2026, 3, 14), QTime(18, 0), Qt::UTC)).secondsSinceReference;
+    journal.store(pending, *lease);
+    TestChild::sayThenWait("stored");
+    return 0;
+}
+
+TEST_F(SettingsOrganizationTest, AProgramKilledBetweenRecordingAndSendingLeavesTheBannerAndAWayOut)
+{
+    QProcess child;
+    TestChild::start(child, "recordOrganizationChangeThenHang", {ZeltoPaths::applicationSupport()});
+    ASSERT_TRUE(child.waitForReadyRead(30000));
+    child.kill();
+    child.waitForFinished();
+
+    openTeam();
+    EXPECT_TRUE(model()->state().pending);
+    EXPECT_TRUE(find<QWidget>("zelto-organization-pending")->isVisible());
+    click("zelto-organization-recover");
+    settle();
+    EXPECT_EQ(failure(), kPending) << "never sent: the service does not show it";
+    EXPECT_EQ(appliedRegisters("Caja 7"), 0);
+    clock.advance(11min);
+    click("zelto-organization-release");
+    find<QAbstractButton>("zelto-organization-release-confirm")->click();
+    settle();
+    EXPECT_EQ(notice(), kReleased);
+    EXPECT_FALSE(model()->state().pending);
+    EXPECT_EQ(organization.writes(), 0) << "nothing was sent, then or since";
+    EXPECT_TRUE(find<QAbstractButton>("zelto-organization-new-branch")->isEnabled());
 }
 
 TEST_F(SettingsOrganizationTest, AChosenRegisterRebuildsThePaneAndAnOpenOrderRefusesIt)
