@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
@@ -17,6 +18,8 @@
 #include "admin/organization/ZeltoOrganizationAdminJournal.h"
 #include "admin/organization/screen/ZeltoOrganizationAdminView.h"
 #include "admin/organization/screen/ZeltoOrganizationEditorFrame.h"
+#include "admin/organization/screen/ZeltoOrganizationRowDelegate.h"
+#include "admin/organization/screen/ZeltoOrganizationRows.h"
 #include "app/ZeltoSettingsWorkspace.h"
 #include "connected/session/AccountTestFixture.h"
 #include "support/FakeServiceOrganization.h"
@@ -141,6 +144,21 @@ protected:
         ASSERT_TRUE(pane()->editor());
         type("zelto-organization-register-name", name);
         click("zelto-organization-editor-submit");
+    }
+    // Presses a row's button in a long list of the pane.
+    void clickRow(const QString& list, const QString& id)
+    {
+        auto* view = find<QListView>(list);
+        ASSERT_TRUE(view) << list.toStdString();
+        const auto* rows = qobject_cast<ZeltoOrganizationRows*>(view->model());
+        const QModelIndex index = rows->indexOf(id);
+        ASSERT_TRUE(index.isValid()) << id.toStdString();
+        view->scrollTo(index);
+        const QString text = index.data(ZeltoOrganizationRows::buttonRole).toString();
+        ASSERT_FALSE(text.isEmpty()) << "no button on " << id.toStdString();
+        const QRect button =
+            ZeltoOrganizationRowDelegate::buttonRect(view->visualRect(index), view->fontMetrics(), text);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, button.center());
     }
     QString failure() const { return model()->state().failure.value_or(QString()); }
     QString notice() const { return model()->state().notice.value_or(QString()); }
@@ -317,7 +335,11 @@ TEST_F(SettingsOrganizationTest, TheOperatorEditorCutsToOneBranchAndLocksASuspen
     openTeam();
     click("zelto-organization-section-operators");
     QCoreApplication::processEvents();
-    EXPECT_TRUE(find("zelto-organization-permissions-m-1"));
+    const auto* rows = qobject_cast<ZeltoOrganizationRows*>(find<QListView>("zelto-organization-operators")->model());
+    EXPECT_EQ(rows->data(rows->indexOf("m-1"), ZeltoOrganizationRows::buttonRole).toString(), "Permisos");
+    EXPECT_EQ(rows->data(rows->indexOf("m-1"), Qt::AccessibleTextRole).toString(), "Permisos de Luz");
+    EXPECT_EQ(rows->rows().front().captions,
+              (QStringList{QString::fromUtf8("luz@ejemplo.mx · Ventas"), "Centro"}));
     click("zelto-organization-invite");
     auto* role = find<QComboBox>("zelto-organization-operator-role");
     role->setCurrentIndex(1);
@@ -334,7 +356,7 @@ TEST_F(SettingsOrganizationTest, TheOperatorEditorCutsToOneBranchAndLocksASuspen
     EXPECT_EQ(notice(), "Invitación registrada. La entrega depende del servicio de correo.");
     EXPECT_EQ(organization.applied(), QStringList{"invitation nueva@ejemplo.mx branch-2"});
 
-    click("zelto-organization-permissions-m-2");
+    clickRow("zelto-organization-operators", "m-2");
     EXPECT_FALSE(find<QComboBox>("zelto-organization-operator-role")->isEnabled()) << "suspended: locked";
     auto* suspended = find<QCheckBox>("zelto-organization-operator-suspended");
     EXPECT_TRUE(suspended->isChecked());

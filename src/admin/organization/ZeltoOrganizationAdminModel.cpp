@@ -83,7 +83,8 @@ QCoro::Task<> ZeltoOrganizationAdminModel::loadData()
     if (!self)
         co_return;
     if (snapshot) {
-        update([&](State& state) { state.snapshot = std::move(snapshot); });
+        auto shared = std::make_shared<const ZeltoOrganizationSnapshot>(std::move(*snapshot));
+        update([&](State& state) { state.snapshot = std::move(shared); });
     } else {
         const QString message = describe(failure);
         update([&](State& state) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include <QObject>
@@ -20,7 +21,9 @@ public:
     using RefreshContext = std::function<QCoro::Task<>()>;
 
     struct State {
-        std::optional<ZeltoOrganizationSnapshot> snapshot;
+        // Shared and never changed once read: states compare it by identity,
+        // so a change of `busy` does not copy thousands of operators.
+        std::shared_ptr<const ZeltoOrganizationSnapshot> snapshot;
         std::optional<ZeltoOrganizationAdminPending> pending;
         bool busy = false;
         std::optional<QString> failure;

@@ -35,7 +35,7 @@ QByteArray branchesBody()
 {
     QByteArray body = "{\"data\":[";
     for (int i = 1; i <= kBranches; ++i)
-        body += (i > 1 ? "," : "") + "{\"documentId\":\"branch-" + number(i) + "\",\"name\":\"Sucursal " + number(i) +
+        body += QByteArray(i > 1 ? "," : "") + "{\"documentId\":\"branch-" + number(i) + "\",\"name\":\"Sucursal " + number(i) +
                 "\",\"phone\":\"55 1000 " + number(i) + "\",\"address\":{\"street\":\"Av. Juárez " + number(i) +
                 "\",\"city\":\"Puebla\",\"country\":\"MX\"}}";
     return body + "],\"meta\":{\"source\":\"tenant-populate\"}}";
@@ -45,7 +45,7 @@ QByteArray registersBody()
 {
     QByteArray body = "{\"data\":[";
     for (int i = 1; i <= kRegisters; ++i)
-        body += (i > 1 ? "," : "") + "{\"documentId\":\"reg-" + number(i) + "\",\"name\":\"Caja " + number(i) +
+        body += QByteArray(i > 1 ? "," : "") + "{\"documentId\":\"reg-" + number(i) + "\",\"name\":\"Caja " + number(i) +
                 "\",\"code\":\"C-" + number(i) + "\",\"active\":true,\"branchDocumentId\":\"branch-1\"}";
     return body + "],\"meta\":{\"branchDocumentId\":\"branch-1\",\"administrationReadOnly\":true}}";
 }
@@ -59,11 +59,11 @@ QByteArray teamBody()
         QByteArray scoped;
         for (int b = 1; b <= 3; ++b) {
             const QByteArray branch = "branch-" + number((i + b) % kBranches + 1);
-            access += (b > 1 ? "," : "") + "{\"documentId\":\"" + id + "-" + number(b) +
+            access += QByteArray(b > 1 ? "," : "") + "{\"documentId\":\"" + id + "-" + number(b) +
                       "\",\"role\":\"Supervisor\",\"branchDocumentId\":\"" + branch + "\",\"suspended\":false}";
-            scoped += (b > 1 ? ",\"" : "\"") + branch + "\"";
+            scoped += QByteArray(b > 1 ? ",\"" : "\"") + branch + "\"";
         }
-        body += (i > 1 ? "," : "") + "{\"documentId\":\"" + id +
+        body += QByteArray(i > 1 ? "," : "") + "{\"documentId\":\"" + id +
                 "\",\"role\":\"Supervisor\",\"scopeBranchDocumentIds\":[" + scoped +
                 "],\"suspended\":false,\"isCurrentUser\":false,\"hasAdminMembership\":false,\"accessMemberships\":[" +
                 access + "],\"user\":{\"id\":\"user-" + number(i) + "\",\"email\":\"operador" + number(i) +
@@ -71,12 +71,12 @@ QByteArray teamBody()
     }
     body += "],\"invitations\":[";
     for (int i = 1; i <= kInvitations; ++i)
-        body += (i > 1 ? "," : "") + "{\"documentId\":\"inv-" + number(i) + "\",\"email\":\"nuevo" + number(i) +
+        body += QByteArray(i > 1 ? "," : "") + "{\"documentId\":\"inv-" + number(i) + "\",\"email\":\"nuevo" + number(i) +
                 "@ejemplo.mx\",\"role\":\"Ventas\",\"status\":\"pending\",\"expiresAt\":\"2030-01-01T00:00:00Z\"," +
                 "\"branch\":{\"documentId\":\"branch-1\",\"name\":\"Sucursal 1\"}}";
     body += "],\"branches\":[";
     for (int i = 1; i <= kBranches; ++i)
-        body += (i > 1 ? "," : "") + "{\"documentId\":\"branch-" + number(i) + "\",\"name\":\"Sucursal " +
+        body += QByteArray(i > 1 ? "," : "") + "{\"documentId\":\"branch-" + number(i) + "\",\"name\":\"Sucursal " +
                 number(i) + "\"}";
     return body + "]},\"meta\":{\"canManageTeam\":true,\"currentUserId\":\"user-0\",\"role\":\"admin\","
                   "\"tenantId\":\"tenant-1\",\"tenantDocumentId\":\"tdoc-1\",\"branchDocumentId\":\"branch-1\"}}";

@@ -2,6 +2,7 @@
 
 #include <QButtonGroup>
 #include <QGroupBox>
+#include <QListView>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QScrollArea>
@@ -10,6 +11,7 @@
 #include "admin/organization/screen/ZeltoOrganizationEditorFrame.h"
 #include "admin/organization/screen/ZeltoOrganizationOperatorEditor.h"
 #include "admin/organization/screen/ZeltoOrganizationRegisterEditor.h"
+#include "admin/organization/screen/ZeltoOrganizationRowDelegate.h"
 #include "ui/ZeltoAccessibility.h"
 #include "ui/ZeltoOperationWidgets.h"
 
@@ -246,11 +248,15 @@ void ZeltoOrganizationAdminView::refresh()
 void ZeltoOrganizationAdminView::rebuildList()
 {
     const auto& state = m_model->state();
-    const auto controls = std::make_tuple(m_section, m_model->canEdit(), state.busy);
-    if (m_shownSnapshot == state.snapshot && m_shownControls == controls)
+    if (m_shownSnapshot == state.snapshot && m_shownSection == m_section) {
+        updateControls();
         return;
+    }
     m_shownSnapshot = state.snapshot;
-    m_shownControls = controls;
+    m_shownSection = m_section;
+    m_editButtons.clear();
+    m_selectButtons.clear();
+    m_rowDelegates.clear();
     while (QLayoutItem* item = m_listColumn->takeAt(0)) {
         if (QWidget* widget = item->widget())
             discard(widget);
@@ -271,14 +277,31 @@ void ZeltoOrganizationAdminView::rebuildList()
             m_listColumn->addWidget(invitationsSection());
         break;
     }
+    updateControls();
+}
+
+void ZeltoOrganizationAdminView::updateControls()
+{
+    const bool canEdit = m_model->canEdit();
+    for (const auto& edit : m_editButtons)
+        if (edit)
+            edit->setEnabled(canEdit);
+    for (const auto& select : m_selectButtons)
+        if (select)
+            select->setEnabled(!m_model->state().busy);
+    for (const auto& delegate : m_rowDelegates)
+        if (delegate && delegate->buttonsEnabled() != canEdit) {
+            delegate->setButtonsEnabled(canEdit);
+            if (auto* list = qobject_cast<QListView*>(delegate->parent()))
+                list->viewport()->update();
+        }
 }
 
 QWidget* ZeltoOrganizationAdminView::branchesSection()
 {
     QGroupBox* box = sectionBox(QStringLiteral("Sucursales"), m_list);
-    const bool canEdit = m_model->canEdit();
     QPushButton* create = button(QStringLiteral("Nueva sucursal"), QStringLiteral("zelto-organization-new-branch"), box);
-    create->setEnabled(canEdit);
+    m_editButtons.push_back(create);
     connect(create, &QPushButton::clicked, this, [this] { openEditor({Editor::Kind::branch, {}, {}}); });
     box->layout()->addWidget(create);
     for (const auto& branch : m_model->state().snapshot->branches) {
@@ -297,7 +320,7 @@ QWidget* ZeltoOrganizationAdminView::branchesSection()
         QPushButton* edit = button(QStringLiteral("Editar"), QStringLiteral("zelto-organization-edit-branch-") +
                                                                  branch.documentId,
                                    box, QStringLiteral("Editar sucursal ") + branch.name);
-        edit->setEnabled(canEdit);
+        m_editButtons.push_back(edit);
         connect(edit, &QPushButton::clicked, this, [this, branch] { openEditor({Editor::Kind::branch, branch, {}}); });
         box->layout()->addWidget(
             row(box, branch.name, caption.isEmpty() ? QStringList() : QStringList{caption}, edit));
@@ -309,7 +332,7 @@ QWidget* ZeltoOrganizationAdminView::registersSection()
 {
     QGroupBox* box = sectionBox(QStringLiteral("Cajas"), m_list);
     QPushButton* create = button(QStringLiteral("Nueva caja"), QStringLiteral("zelto-organization-new-register"), box);
-    create->setEnabled(m_model->canEdit());
+    m_editButtons.push_back(create);
     connect(create, &QPushButton::clicked, this, [this] { openEditor({Editor::Kind::register_, {}, {}}); });
     box->layout()->addWidget(create);
     const auto& registerID = m_model->service().scope.registerID;
@@ -323,7 +346,7 @@ QWidget* ZeltoOrganizationAdminView::registersSection()
             QPushButton* choose = button(QStringLiteral("Seleccionar"),
                                          QStringLiteral("zelto-organization-select-register-") + each.documentId, box,
                                          QStringLiteral("Seleccionar caja ") + each.name);
-            choose->setEnabled(!m_model->state().busy);
+            m_selectButtons.push_back(choose);
             connect(choose, &QPushButton::clicked, this, [this, id = each.documentId] { m_model->select(id); });
             control = choose;
         }
@@ -334,12 +357,35 @@ QWidget* ZeltoOrganizationAdminView::registersSection()
     return box;
 }
 
+QListView* ZeltoOrganizationAdminView::rowList(const QString& name, std::vector<ZeltoOrganizationRows::Row> rows,
+                                               QWidget* parent)
+{
+    auto* list = new QListView(parent);
+    ZeltoAccessibility::identify(list, name);
+    auto* model = new ZeltoOrganizationRows(list);
+    model->setRows(std::move(rows));
+    auto* delegate = new ZeltoOrganizationRowDelegate(list);
+    m_rowDelegates.push_back(delegate);
+    list->setModel(model);
+    list->setItemDelegate(delegate);
+    list->setSelectionMode(QAbstractItemView::NoSelection);
+    list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setMouseTracking(true);
+    // As tall as its rows up to a screenful; longer lists scroll inside.
+    int height = 2 * list->frameWidth();
+    const QStyleOptionViewItem option;
+    for (int row = 0; row < model->rowCount() && height < 460; ++row)
+        height += delegate->sizeHint(option, model->index(row)).height();
+    list->setFixedHeight(std::min(height, 460));
+    return list;
+}
+
 QWidget* ZeltoOrganizationAdminView::operatorsSection()
 {
     QGroupBox* box = sectionBox(QStringLiteral("Operadores"), m_list);
-    const bool canEdit = m_model->canEdit();
     QPushButton* invite = button(QStringLiteral("Invitar operador"), QStringLiteral("zelto-organization-invite"), box);
-    invite->setEnabled(canEdit);
+    m_editButtons.push_back(invite);
     connect(invite, &QPushButton::clicked, this, [this] { openEditor({Editor::Kind::operatorAccess, {}, {}}); });
     box->layout()->addWidget(invite);
     const auto& snapshot = *m_model->state().snapshot;
@@ -348,6 +394,8 @@ QWidget* ZeltoOrganizationAdminView::operatorsSection()
         if (!names.contains(branch.documentId))
             names.insert(branch.documentId, branch.name);
     const QString userID = m_model->service().context.user.id;
+    std::vector<ZeltoOrganizationRows::Row> rows;
+    rows.reserve(snapshot.members.size());
     for (const auto& member : snapshot.members) {
         QStringList parts;
         if (member.user.email)
@@ -361,17 +409,23 @@ QWidget* ZeltoOrganizationAdminView::operatorsSection()
             branchNames.append(names.value(id, id));
         if (!branchNames.isEmpty())
             captions.append(joined(branchNames, QStringLiteral(", ")));
-        QPushButton* permissions = nullptr;
-        if (member.isEditable(userID)) {
-            permissions = button(QStringLiteral("Permisos"),
-                                 QStringLiteral("zelto-organization-permissions-") + member.documentId, box,
-                                 QStringLiteral("Permisos de ") + member.user.displayName);
-            permissions->setEnabled(canEdit);
-            connect(permissions, &QPushButton::clicked, this,
-                    [this, member] { openEditor({Editor::Kind::operatorAccess, {}, member}); });
-        }
-        box->layout()->addWidget(row(box, member.user.displayName, captions, permissions));
+        const bool editable = member.isEditable(userID);
+        rows.push_back({member.documentId, member.user.displayName, captions,
+                        editable ? QStringLiteral("Permisos") : QString(),
+                        editable ? QStringLiteral("Permisos de ") + member.user.displayName : QString(), QString()});
     }
+    QListView* list = rowList(QStringLiteral("zelto-organization-operators"), std::move(rows), box);
+    connect(static_cast<ZeltoOrganizationRowDelegate*>(list->itemDelegate()), &ZeltoOrganizationRowDelegate::buttonClicked,
+            this, [this](const QString& id) {
+                if (!m_model->canEdit() || !m_model->state().snapshot)
+                    return;
+                for (const auto& member : m_model->state().snapshot->members)
+                    if (member.documentId == id) {
+                        openEditor({Editor::Kind::operatorAccess, {}, member});
+                        return;
+                    }
+            });
+    box->layout()->addWidget(list);
     return box;
 }
 
@@ -379,14 +433,15 @@ QWidget* ZeltoOrganizationAdminView::invitationsSection()
 {
     QGroupBox* box = sectionBox(QStringLiteral("Invitaciones"), m_list);
     const QDateTime now = m_model->service().now();
+    std::vector<ZeltoOrganizationRows::Row> rows;
     for (const auto& invitation : m_model->state().snapshot->invitations) {
         QStringList parts{invitation.role};
         if (invitation.branch)
             parts.append(invitation.branch->name);
-        QLabel* state = secondaryLine(invitation.label(now), box);
-        ZeltoAccessibility::identify(state, QStringLiteral("zelto-organization-invitation-") + invitation.documentId);
-        box->layout()->addWidget(row(box, invitation.email, {joined(parts, kSeparator)}, state));
+        rows.push_back({invitation.documentId, invitation.email, {joined(parts, kSeparator)}, QString(), QString(),
+                        invitation.label(now)});
     }
+    box->layout()->addWidget(rowList(QStringLiteral("zelto-organization-invitations"), std::move(rows), box));
     return box;
 }
 

@@ -7,8 +7,11 @@
 #include <QWidget>
 
 #include "admin/organization/ZeltoOrganizationAdminModel.h"
+#include "admin/organization/screen/ZeltoOrganizationRowDelegate.h"
+#include "admin/organization/screen/ZeltoOrganizationRows.h"
 
 class QLabel;
+class QListView;
 #include <QMessageBox>
 class QProgressBar;
 class QPushButton;
@@ -61,6 +64,7 @@ protected:
 private:
     void refresh();
     void rebuildList();
+    void updateControls();
     void openEditor(const Editor& editor);
     void save(ZeltoOrganizationAdminService::Intent intent);
     void confirmRelease();
@@ -68,14 +72,19 @@ private:
     QWidget* registersSection();
     QWidget* operatorsSection();
     QWidget* invitationsSection();
+    QListView* rowList(const QString& name, std::vector<ZeltoOrganizationRows::Row> rows, QWidget* parent);
 
     ZeltoOrganizationAdminModel* m_model = nullptr;
     SectionID m_section = SectionID::branches;
     QPointer<ZeltoOrganizationEditorFrame> m_frame;
     QPointer<QMessageBox> m_confirmation;
     // What the list was last built from: it is built again only when that changes.
-    std::optional<ZeltoOrganizationSnapshot> m_shownSnapshot;
-    std::optional<std::tuple<SectionID, bool, bool>> m_shownControls;
+    std::shared_ptr<const ZeltoOrganizationSnapshot> m_shownSnapshot;
+    std::optional<SectionID> m_shownSection;
+    // What follows the model's busy flag and canEdit() without a rebuild.
+    std::vector<QPointer<QPushButton>> m_editButtons;
+    std::vector<QPointer<QPushButton>> m_selectButtons;
+    std::vector<QPointer<ZeltoOrganizationRowDelegate>> m_rowDelegates;
 
     std::vector<QPushButton*> m_sectionButtons;
     QPushButton* m_refresh = nullptr;
