@@ -166,10 +166,13 @@ protected:
     {
         return int(organization.applied().count(QStringLiteral("register ") + name));
     }
+    // The window, and the editor's sheet when one is open (a window of its own).
     void checkLayout()
     {
         QCoreApplication::processEvents();
-        const QStringList faults = LayoutCheck::faults(*window);
+        QStringList faults = LayoutCheck::faults(*window);
+        if (pane() && pane()->editor())
+            faults += LayoutCheck::faults(*pane()->editor());
         EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
     }
 };
@@ -282,6 +285,8 @@ TEST_F(SettingsOrganizationTest, EveryFaultEndsConfirmedRefusedOrPendingWithAWay
         organization.failNextWrite(row.fault);
         refuseNextWrite = row.connection == CF::refused;
         submitRegister(name);
+        if (number == 1)
+            checkLayout();
         if (row.timeOut) {
             ASSERT_TRUE(QTest::qWaitFor([&] { return service.heldCount() > 0; }, 20000));
             transportClock.advance(*transportClock.newestDeadline() + 1ms);
@@ -330,6 +335,35 @@ TEST_F(SettingsOrganizationTest, EveryFaultEndsConfirmedRefusedOrPendingWithAWay
     EXPECT_EQ(organization.applied().size(), 4);
 }
 
+TEST_F(SettingsOrganizationTest, TheSheetKeepsReturnForAValidFormAndCannotBeClosedWhileBusy)
+{
+    openTeam();
+    click("zelto-organization-section-registers");
+    click("zelto-organization-new-register");
+    ZeltoOrganizationEditorFrame* sheet = pane()->editor();
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->objectName(), "zelto-organization-editor-register");
+    type("zelto-organization-register-code", "C_1");
+    QTest::keyClick(find<QLineEdit>("zelto-organization-register-code"), Qt::Key_Return);
+    EXPECT_EQ(organization.writes(), 0) << "Return does nothing while the form is not valid";
+    type("zelto-organization-register-name", "Caja 5");
+    type("zelto-organization-register-code", "C-5");
+    organization.failNextWrite(only(Kind::hold));
+    QTest::keyClick(find<QLineEdit>("zelto-organization-register-code"), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service.heldCount() > 0; }, 20000));
+    EXPECT_TRUE(sheet->isBusy());
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    sheet->close();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(pane()->editor() && pane()->editor()->isVisible()) << "not while the change runs";
+    EXPECT_FALSE(find<QAbstractButton>("zelto-organization-editor-cancel")->isEnabled());
+    transportClock.advance(*transportClock.newestDeadline() + 1ms);
+    settle();
+    EXPECT_EQ(notice(), kCreated);
+    EXPECT_FALSE(pane()->editor());
+    EXPECT_EQ(appliedRegisters("Caja 5"), 1);
+}
+
 TEST_F(SettingsOrganizationTest, TheOperatorEditorCutsToOneBranchAndLocksASuspendedOperator)
 {
     openTeam();
@@ -357,6 +391,7 @@ TEST_F(SettingsOrganizationTest, TheOperatorEditorCutsToOneBranchAndLocksASuspen
     EXPECT_EQ(organization.applied(), QStringList{"invitation nueva@ejemplo.mx branch-2"});
 
     clickRow("zelto-organization-operators", "m-2");
+    checkLayout();
     EXPECT_FALSE(find<QComboBox>("zelto-organization-operator-role")->isEnabled()) << "suspended: locked";
     auto* suspended = find<QCheckBox>("zelto-organization-operator-suspended");
     EXPECT_TRUE(suspended->isChecked());
