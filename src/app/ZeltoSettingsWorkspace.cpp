@@ -8,7 +8,12 @@
 #include <QStackedLayout>
 #include <QTabWidget>
 
+#include "admin/organization/ZeltoOrganizationAdminValue.h"
+#include "admin/organization/screen/ZeltoOrganizationAdminView.h"
 #include "connected/gateway/ZeltoConnectedKioskRequests.h"
+#include "connected/gateway/ZeltoConnectedSettingsRequests.h"
+#include "connected/sale/wire/ZeltoConnectedSaleError.h"
+#include "domain/ZeltoError.h"
 #include "connected/orders/kiosk/screen/ZeltoConnectedKioskDevicesView.h"
 #include "connected/gateway/ZeltoConnectedAccountTransport.h"
 #include "connected/orders/kiosk/screen/ZeltoConnectedKioskRecoverySection.h"
@@ -45,6 +50,8 @@ enum Variant {
     catalogFooterVariant,
     dataVariant,
     kioskVariant,
+    organizationVariant,
+    organizationPlaceholderVariant,
 };
 
 QString raw(Section section)
@@ -218,12 +225,12 @@ void ZeltoSettingsWorkspace::setMode(ZeltoSettingsMode mode)
 
 std::vector<ZeltoSettingsSection> ZeltoSettingsWorkspace::sections() const
 {
-    // The team section needs an administrator's connected session; the
-    // connected panes join with their own parts of the program, and until
-    // then no session exists here.
+    // The team section needs an administrator's connected session.
+    const auto session = connected();
+    const bool team = session && isAdministrator(*session);
     std::vector<Section> listed;
     for (const Section section : ZeltoSettingsSections::allCases)
-        if (section != Section::team)
+        if (section != Section::team || team)
             listed.push_back(section);
     return listed;
 }
@@ -303,8 +310,12 @@ ZeltoSettingsWorkspace::PaneKey ZeltoSettingsWorkspace::keyFor(ZeltoSettingsSect
         if (const auto session = connected())
             return PaneKey{kioskVariant, nullptr, identity(*session)};
         break;
-    case Section::account:
     case Section::team:
+        if (const auto session = connected())
+            return isAdministrator(*session) ? PaneKey{organizationVariant, nullptr, identity(*session)}
+                                             : PaneKey{organizationPlaceholderVariant, nullptr, identity(*session)};
+        return PaneKey{organizationPlaceholderVariant, nullptr};
+    case Section::account:
     case Section::device:
         break;
     }
@@ -344,6 +355,15 @@ QWidget* ZeltoSettingsWorkspace::makePane(ZeltoSettingsSection section)
         if (const auto session = connected())
             return kioskPane(*session);
         break;
+    case organizationVariant:
+        if (const auto session = connected())
+            return organizationPane(*session);
+        break;
+    case organizationPlaceholderVariant: {
+        QWidget* placeholder = ZeltoOperationWidgets::emptyState(QStringLiteral("Administración de cajas y operadores"));
+        placeholder->setObjectName(QStringLiteral("zelto-settings-team-placeholder"));
+        return placeholder;
+    }
     default:
         break;
     }
@@ -381,6 +401,96 @@ bool ZeltoSettingsWorkspace::isCurrent(const Session& session) const
         return false;
     const auto& context = account->state().context;
     return context && context->user.id == session.context.user.id && context->user.role == session.context.user.role;
+}
+
+bool ZeltoSettingsWorkspace::isAdministrator(const Session& session)
+{
+    return ZeltoOrganizationAdminValue::administrator(session.context.user.role);
+}
+
+QCoro::Task<> ZeltoSettingsWorkspace::selectRegister(QString registerID, Session session)
+{
+    const QPointer<ZeltoSettingsWorkspace> self(this);
+    const auto refused = [] {
+        return ZeltoError::invalid(QStringLiteral("Termina o vacía la orden en Vender para seleccionar otra caja."));
+    };
+    if (!isCurrent(session) || !m_navigation.canChange(session.scope))
+        throw refused();
+    const QPointer<ZeltoConnectedAccount> account(m_actions.account);
+    if (!account)
+        throw refused();
+    const auto& registers = account->state().registers;
+    if (std::none_of(registers.begin(), registers.end(), [&](const auto& each) { return each.documentId == registerID; })) {
+        auto refreshing = account->refreshSettingsContext(session.owner);
+        co_await refreshing;
+    }
+    if (!self || !account)
+        throw ZeltoCancelled();
+    auto choosing = account->selectRegister(registerID);
+    co_await choosing;
+    if (!account)
+        throw ZeltoCancelled();
+    const auto scope = account->scope();
+    if (scope && scope->registerID == registerID)
+        co_return;
+    throw ZeltoError::invalid(account->state().failure.value_or(QStringLiteral("No se pudo seleccionar esta caja.")));
+}
+
+namespace {
+
+// The organization pane's request, sent by the account for the session's
+// operator; a free function, so the closure that calls it may go meanwhile.
+QCoro::Task<ZeltoConnectedResponse> organizationRequest(QPointer<ZeltoConnectedAccount> account,
+                                                        ZeltoConnectedOwner owner,
+                                                        ZeltoOrganizationAdminRequest request, ZeltoCancelToken cancel)
+{
+    if (!account)
+        throw ZeltoCancelled();
+    ZeltoSettingsRequest settings{request.path, request.method, request.query, request.body};
+    auto sending = ZeltoConnectedSettingsRequests::settingsRequest(*account, std::move(settings), std::move(owner),
+                                                                   std::move(cancel));
+    co_return co_await sending;
+}
+
+}  // namespace
+
+QWidget* ZeltoSettingsWorkspace::organizationPane(const Session& session)
+{
+    const QPointer<ZeltoSettingsWorkspace> self(this);
+    const QPointer<ZeltoConnectedAccount> account(m_actions.account);
+    ZeltoClock* clock = m_actions.clock ? m_actions.clock : &ZeltoClock::system();
+    ZeltoOrganizationAdminService service;
+    service.context = session.context;
+    service.scope = session.scope;
+    service.isCurrent = [self, session] { return self && self->isCurrent(session); };
+    service.canWrite = [account] { return account && !account->isBusy(); };
+    service.transport = [account, owner = session.owner](ZeltoOrganizationAdminRequest request,
+                                                         ZeltoCancelToken cancel) {
+        return organizationRequest(account, owner, std::move(request), std::move(cancel));
+    };
+    service.provesNotSent = &ZeltoConnectedSaleError::isNotSent;
+    service.now = [clock] { return clock->now(); };
+    ZeltoOrganizationAdminView::Inputs inputs{std::move(service), {}, {}};
+    inputs.selectRegister = [self, session](QString registerID) -> QCoro::Task<> {
+        return [](QPointer<ZeltoSettingsWorkspace> self, QString registerID, Session session) -> QCoro::Task<> {
+            if (!self)
+                throw ZeltoCancelled();
+            auto choosing = self->selectRegister(std::move(registerID), std::move(session));
+            co_await choosing;
+        }(self, std::move(registerID), session);
+    };
+    inputs.refreshContext = [account, owner = session.owner]() -> QCoro::Task<> {
+        return [](QPointer<ZeltoConnectedAccount> account, ZeltoConnectedOwner owner) -> QCoro::Task<> {
+            if (!account)
+                throw ZeltoCancelled();
+            auto refreshing = account->refreshSettingsContext(std::move(owner));
+            co_await refreshing;
+        }(account, owner);
+    };
+    auto* view = new ZeltoOrganizationAdminView(std::move(inputs));
+    if (account)
+        connect(account, &ZeltoConnectedAccount::changed, view, &ZeltoOrganizationAdminView::loadWhenFree);
+    return view;
 }
 
 QWidget* ZeltoSettingsWorkspace::kioskPane(const Session& session)

@@ -9,6 +9,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <qcoro/qcorotask.h>
+
 #include "app/ZeltoSettingsMode.h"
 #include "app/ZeltoSettingsSection.h"
 #include "connected/session/ZeltoConnectedContext.h"
@@ -106,6 +108,12 @@ public:
     // The session is still the account's: same mode, scope, user and role.
     // Panes ask before they apply what they read for it.
     bool isCurrent(const Session& session) const;
+    // The role, trimmed and lower-cased, is "admin" or "administrador".
+    static bool isAdministrator(const Session& session);
+    // Makes `registerID` the account's register for the organization pane;
+    // throws ZeltoError with the reason when it cannot (an order open in
+    // the session's scope, the session gone, the account's own failure).
+    QCoro::Task<> selectRegister(QString registerID, Session session);
 
     // Sends the register window to a place and brings it forward; it does
     // not wait for the request to be taken.
@@ -146,6 +154,7 @@ private:
     QWidget* dataPane();
     QWidget* printerPane();
     QWidget* kioskPane(const Session& session);
+    QWidget* organizationPane(const Session& session);
 
     void refresh();
     // A session of another identity, or none: only the account pane and

@@ -1,6 +1,7 @@
 #include "connected/gateway/ZeltoConnectedSettingsRequests.h"
 
 #include "connected/gateway/ZeltoConnectedRegisterWrites.h"
+#include "connected/sale/wire/ZeltoConnectedSaleError.h"
 #include "connected/session/ZeltoConnectedError.h"
 
 using Error = ZeltoConnectedError;
@@ -13,9 +14,17 @@ QCoro::Task<ZeltoConnectedResponse> settingsRequest(ZeltoConnectedAccount& accou
                                                     ZeltoConnectedOwner owner, ZeltoCancelToken cancel)
 {
     const ZeltoConnectedScope scope = owner.scope();
-    if (account.cashOperator(scope).owner != owner || !account.state().context)
-        throw Error::scopeChanged();
-    request.validate(scope, account.state().context->user.role);
+    const bool read = request.method == QLatin1String("GET");
+    try {
+        if (account.cashOperator(scope).owner != owner || !account.state().context)
+            throw Error::scopeChanged();
+        request.validate(scope, account.state().context->user.role);
+    } catch (const std::exception&) {
+        // A write refused here never left: its journal may let it go.
+        if (read)
+            throw;
+        throw ZeltoConnectedSaleError::notSent();
+    }
     const QUuid revision = account.scopeRevision();
     ZeltoConnectedResponse reply;
     if (request.method == QLatin1String("GET")) {

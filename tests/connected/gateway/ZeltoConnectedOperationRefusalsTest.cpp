@@ -268,6 +268,15 @@ TEST_F(OperationRefusalsTest, RefusedBeforeAnythingIsSent)
              return ZeltoConnectedSettingsRequests::settingsRequest(a, {"/api/branches", "GET", {}, std::nullopt}, other);
          }),
          kScopeChanged},
+        // A write refused before it is sent proves that it never left.
+        {"settings write outside the list", "admin", op<ZeltoConnectedResponse>([o](auto& a, const auto&) {
+             return ZeltoConnectedSettingsRequests::settingsRequest(a, {"/api/branches/", "PUT", {}, QByteArray("{}")}, o);
+         }),
+         kNotSent},
+        {"settings write of an operator no longer acting", "admin", op<ZeltoConnectedResponse>([other](auto& a, const auto&) {
+             return ZeltoConnectedSettingsRequests::settingsRequest(a, {"/api/branches", "POST", {}, QByteArray("{}")}, other);
+         }),
+         kNotSent},
         {"remission of an id with a space", "owner",
          op<ZeltoConnectedDocument>([this](auto& a, const auto& s) { return ZeltoConnectedOrderRequests::orderRemission(a, "ord 1", s, documents); }),
          kInvalidScope},
