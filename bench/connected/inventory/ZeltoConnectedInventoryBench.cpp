@@ -4,7 +4,11 @@
 // - BM_FilterChange: the rows of a whole-catalog read turned to "Por
 //   reponer" (byFilters over the 50,000 articles, the table model's update)
 //   and the first paint of the section; the read itself is not timed.
+// - BM_FilterRows: the same without the paint.
 // - BM_Scroll: one screen of the filtered table scrolled and painted.
+//
+// Each step ends with the section drawn whole (QWidget::grab), so every
+// visible cell's text is made.
 // - BM_Keystroke: one letter typed in the search field (which loads
 //   nothing until submitted) and the section painted.
 // - BM_Baseline, in the same run: one scan of the 50,000 names folded once,
@@ -84,6 +88,12 @@ ZeltoConnectedCatalogClient client()
     });
 }
 
+// Draws the whole section, every row in sight, as the screen would.
+void paint(QWidget& view)
+{
+    benchmark::DoNotOptimize(view.grab());
+}
+
 template <typename T>
 T wait(QCoro::Task<T> task)
 {
@@ -116,7 +126,7 @@ View& section()
         while (made->state().loading || !made->state().summary)
             QCoreApplication::processEvents();
         made->showFiltered(catalog(), View::Kind::all, View::Availability::all);
-        made->repaint();
+        paint(*made);
         return made;
     }();
     return *view;
@@ -128,27 +138,42 @@ void BM_FilterChange(benchmark::State& state)
     const auto read = catalog();
     for (auto _ : state) {
         view.showFiltered(read, View::Kind::all, View::Availability::replenish);
-        view.repaint();
+        paint(view);
         state.PauseTiming();
         benchmark::DoNotOptimize(view.model()->rowCount());
         view.showFiltered(read, View::Kind::all, View::Availability::all);
-        view.repaint();
+        paint(view);
         state.ResumeTiming();
     }
     state.counters["rows"] = double(read->size());
 }
 BENCHMARK(BM_FilterChange)->Unit(benchmark::kMillisecond);
 
+// The same change without the paint: byFilters and the model's update.
+void BM_FilterRows(benchmark::State& state)
+{
+    View& view = section();
+    const auto read = catalog();
+    for (auto _ : state) {
+        view.showFiltered(read, View::Kind::all, View::Availability::replenish);
+        state.PauseTiming();
+        benchmark::DoNotOptimize(view.model()->rowCount());
+        view.showFiltered(read, View::Kind::all, View::Availability::all);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_FilterRows)->Unit(benchmark::kMillisecond);
+
 void BM_Scroll(benchmark::State& state)
 {
     View& view = section();
     view.showFiltered(catalog(), View::Kind::all, View::Availability::replenish);
-    view.repaint();
+    paint(view);
     QScrollBar* bar = view.table()->verticalScrollBar();
     for (auto _ : state) {
         const int next = bar->value() + bar->pageStep();
         bar->setValue(next > bar->maximum() ? 0 : next);
-        view.repaint();
+        paint(view);
     }
     state.counters["filtered"] = double(view.model()->rowCount());
 }
@@ -162,7 +187,7 @@ void BM_Keystroke(benchmark::State& state)
         if (field->text().size() > 20)
             field->clear();
         QTest::keyClick(field, Qt::Key_A);
-        view.repaint();
+        paint(view);
     }
     state.counters["loads"] = double(view.state().loading);
 }

@@ -45,6 +45,8 @@ Sheet::ZeltoConnectedInventoryTaxSheet(ZeltoConnectedDirectoryAdministration adm
     form->addRow(QStringLiteral("Tratamiento"), m_picker);
     column->addLayout(form);
     m_failureLabel = failureLabel(this);
+    // A message of the service is never read as markup.
+    m_failureLabel->setTextFormat(Qt::PlainText);
     ZeltoAccessibility::identify(m_failureLabel, QStringLiteral("zelto-connected-inventory-tax-failure"));
     column->addWidget(m_failureLabel);
     auto* buttons = new QHBoxLayout;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -89,14 +90,18 @@ Editor::ZeltoConnectedProductEditor(ZeltoConnectedDirectoryAdministration admini
                                &unavailableTitle);
     ZeltoAccessibility::identify(m_unavailable, kPrefix + QStringLiteral("unavailable"));
     m_unavailableText = m_unavailable->findChildren<QLabel*>().value(1);
+    if (m_unavailableText)
+        m_unavailableText->setTextFormat(Qt::PlainText);
     m_content->addWidget(m_unavailable);
     column->addWidget(m_content, 1);
     m_failure = failureLabel(this);
+    // A message of the service is never read as markup.
+    m_failure->setTextFormat(Qt::PlainText);
     m_failure->setContentsMargins(14, 14, 14, 14);
     ZeltoAccessibility::identify(m_failure, kPrefix + QStringLiteral("failure"));
     column->addWidget(m_failure);
 
-    connect(cancel, &QPushButton::clicked, this, [this] { QDialog::reject(); });
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_save, &QPushButton::clicked, this, &Editor::save);
     connect(retry, &QPushButton::clicked, this, &Editor::load);
     refresh();
@@ -249,13 +254,16 @@ QCoro::Task<> Editor::upload(QPointer<Editor> sheet, ZeltoConnectedDirectoryAdmi
     }
 }
 
-void Editor::reject()
+void Editor::closeEvent(QCloseEvent* event)
 {
-    // Escape and the window's close wait while a save or an upload runs;
-    // "Cancelar" always closes (a request already sent is not withdrawn).
-    if (m_state.working)
+    // The window's own close waits while a save or an upload runs;
+    // "Cancelar" and Escape always close (a request already sent is not
+    // withdrawn, and its outcome still reaches the opener).
+    if (m_state.working) {
+        event->ignore();
         return;
-    QDialog::reject();
+    }
+    QDialog::closeEvent(event);
 }
 
 void Editor::buildForm()

@@ -15,6 +15,7 @@
 #include "ui/ZeltoFileChooser.h"
 
 class QCheckBox;
+class QCloseEvent;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -64,7 +65,7 @@ public:
     QPushButton* addImageButton() const { return m_addImage; }
 
 protected:
-    void reject() override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     static QCoro::Task<> read(QPointer<ZeltoConnectedProductEditor> sheet,

@@ -167,6 +167,8 @@ Sheet::ZeltoConnectedStockMovementSheet(ZeltoConnectedDirectoryAdministration ad
     ZeltoAccessibility::identify(m_notice, QStringLiteral("zelto-connected-inventory-movement-notice"));
     column->addWidget(m_notice);
     m_failure = failureLabel(this);
+    // A message of the service is never read as markup.
+    m_failure->setTextFormat(Qt::PlainText);
     ZeltoAccessibility::identify(m_failure, QStringLiteral("zelto-connected-inventory-movement-failure"));
     column->addWidget(m_failure);
     m_progress = new ZeltoProgressRing(this);

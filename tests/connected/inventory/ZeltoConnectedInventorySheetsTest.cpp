@@ -337,6 +337,66 @@ TEST_F(InventorySheetsTest, ARefusalWithItsCodeFreesTheForm)
     EXPECT_EQ(changes, 0);
 }
 
+TEST_F(InventorySheetsTest, EscapeAndClosingWaitForTheServicesAnswer)
+{
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<QDialog>(const Admin&)> send;
+    };
+    const Case cases[] = {
+        {"a stock movement",
+         [&](const Admin& a) -> std::unique_ptr<QDialog> {
+             auto sheet = movementSheet(a, coffee());
+             record(*sheet, "1", "Compra");
+             return sheet;
+         }},
+        {"a tax batch",
+         [&](const Admin& a) -> std::unique_ptr<QDialog> {
+             auto sheet = opened<ZeltoConnectedInventoryTaxSheet>(a, std::set<QString>{"p-1"});
+             EXPECT_TRUE(QTest::qWaitFor([&] { return sheet->treatments().size() == 2; }, 30000));
+             sheet->picker()->setCurrentIndex(1);
+             sheet->applyButton()->click();
+             return sheet;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        const Admin a = admin();
+        directory->answerNextWrite(Reply::hold());
+        const int held = service.heldCount();
+        std::unique_ptr<QDialog> sheet = c.send(a);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return service.heldCount() > held; }, 30000));
+        QTest::keyClick(sheet.get(), Qt::Key_Escape);
+        sheet->close();
+        EXPECT_TRUE(sheet->isVisible());
+        EXPECT_FALSE(ScreenTest::button(*sheet, "Cerrar")->isEnabled());
+    }
+}
+
+TEST_F(InventorySheetsTest, TheEditorClosesOnEscapeWhileSaving)
+{
+    // "Cancelar" and Escape close it even then; the window's own close waits.
+    std::vector<ZeltoConnectedCatalogCategory> categories(1);
+    categories[0].subcategories = {{7, "sub-7", "Calientes", std::nullopt, std::nullopt}};
+    auto editor = std::make_unique<ZeltoConnectedProductEditor>(admin(), std::nullopt, categories,
+                                                                ZeltoConnectedProduct::Kind::product, [] {}, ZeltoFileChooser{});
+    editor->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor->state().draft.has_value(); }, 30000));
+    ScreenTest::type(ScreenTest::named<QWidget>(*editor, "zelto-connected-inventory-editor-name"), "Pan");
+    ScreenTest::type(ScreenTest::named<QWidget>(*editor, "zelto-connected-inventory-editor-price"), "5");
+    ScreenTest::named<QComboBox>(*editor, "zelto-connected-inventory-editor-subcategory")->setCurrentIndex(1);
+    ScreenTest::named<QComboBox>(*editor, "zelto-connected-inventory-editor-treatment")->setCurrentIndex(1);
+    directory->answerNextWrite(Reply::hold());
+    const int held = service.heldCount();
+    editor->saveButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service.heldCount() > held; }, 30000));
+    editor->close();
+    EXPECT_TRUE(editor->isVisible());
+    QTest::keyClick(editor.get(), Qt::Key_Escape);
+    EXPECT_FALSE(editor->isVisible());
+}
+
 TEST_F(InventorySheetsTest, AnUnconfirmedSaveLocksTheEditorAndReloadsTheOpener)
 {
     const Admin a = admin();
