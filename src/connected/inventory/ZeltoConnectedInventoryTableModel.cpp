@@ -106,21 +106,9 @@ QVariant Model::data(const QModelIndex& index, int role) const
         return ZeltoInventoryTable::article(product.name, role);
     case sku:
         return ZeltoInventoryTable::sku(product.sku, role);
-    case quickNumber: {
-        const std::optional<int64_t> number = m_quickNumber ? m_quickNumber(product.documentID) : std::nullopt;
-        if (role == Qt::DisplayRole)
-            return number ? QVariant(qlonglong(*number)) : QVariant();
-        if (role == ZeltoQuickNumberInventoryCell::kEditableRole)
-            return m_editable;
-        if (role == ZeltoQuickNumberInventoryCell::kProductNameRole)
-            return product.name;
-        if (role == Qt::AccessibleTextRole)
-            return m_editable ? ZeltoQuickNumberInventoryCell::spokenValue(number)
-                              : ZeltoQuickNumberInventoryCell::text(number, false);
-        if (role == Qt::AccessibleDescriptionRole && m_editable)
-            return ZeltoQuickNumberInventoryCell::spokenLabel(product.name);
-        break;
-    }
+    case quickNumber:
+        return ZeltoQuickNumberInventoryCell::data(m_quickNumber ? m_quickNumber(product.documentID) : std::nullopt,
+                                                   product.name, m_editable, role);
     case kind:
         if (role == Qt::DisplayRole)
             return product.isService() ? QStringLiteral("Servicio") : QStringLiteral("Producto");

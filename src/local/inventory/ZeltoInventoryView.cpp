@@ -156,21 +156,8 @@ public:
             return ZeltoInventoryTable::article(product.name, role);
         case sku:
             return ZeltoInventoryTable::sku(product.sku, role);
-        case quickNumber: {
-            const std::optional<int64_t>& number = m_numbers[size_t(index.row())];
-            if (role == Qt::DisplayRole)
-                return number ? QVariant(qlonglong(*number)) : QVariant();
-            if (role == ZeltoQuickNumberInventoryCell::kEditableRole)
-                return m_editable;
-            if (role == ZeltoQuickNumberInventoryCell::kProductNameRole)
-                return product.name;
-            if (role == Qt::AccessibleTextRole)
-                return m_editable ? ZeltoQuickNumberInventoryCell::spokenValue(number)
-                                  : ZeltoQuickNumberInventoryCell::text(number, false);
-            if (role == Qt::AccessibleDescriptionRole && m_editable)
-                return ZeltoQuickNumberInventoryCell::spokenLabel(product.name);
-            break;
-        }
+        case quickNumber:
+            return ZeltoQuickNumberInventoryCell::data(m_numbers[size_t(index.row())], product.name, m_editable, role);
         case kindColumn:
             if (role == Qt::DisplayRole)
                 return title(product.kind());
