@@ -251,6 +251,11 @@ TEST_P(InventoryRolesTest, EachRoleSeesItsWrites)
               c.manages);
     // The quick-number save checks the role again.
     EXPECT_EQ(faultsOf(*workspace), "");
+    // A click on the quick-number cell opens its editor only for a manager.
+    const QRect cellPlace = view->table()->visualRect(view->model()->index(0, Model::quickNumber));
+    QTest::mouseClick(view->table()->viewport(), Qt::LeftButton, {}, cellPlace.center());
+    EXPECT_EQ(sheet<ZeltoQuickNumberEditor>() != nullptr, c.manages);
+    // Whoever reaches the editor, its save checks the role again.
     const ZeltoConnectedProduct first = view->model()->product(0);
     view->setRoute(View::Route{View::Route::Kind::quickNumber, {}, first, {}});
     auto* numberSheet = sheet<ZeltoQuickNumberEditor>();
