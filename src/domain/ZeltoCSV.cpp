@@ -64,7 +64,7 @@ QString ZeltoCSV::cell(const QString& field)
     return QString::fromUtf8(writer.take().sliced(kByteOrderMark.size()));
 }
 
-ZeltoCSV::Writer::Writer(qsizetype expectedSize)
+ZeltoCSV::Writer::Writer(qsizetype expectedSize, Guard guard) : m_guard(guard)
 {
     // The buffer is kept at its full size and written in place; `take` cuts
     // it to what was written.
@@ -101,7 +101,8 @@ void ZeltoCSV::Writer::cell(QStringView field)
     const bool formula = (start < field.size()
                           && (field[start] == u'=' || field[start] == u'+' || field[start] == u'-'
                               || field[start] == u'@'))
-                         || field.startsWith(u'\t') || field.startsWith(u'\r');
+                         || (m_guard == Guard::signsAndControls
+                             && (field.startsWith(u'\t') || field.startsWith(u'\r')));
     // Room for the comma, both quotes, the apostrophe and the longest UTF-8
     // of the text.
     char* const begin = room(4 + 3 * field.size());

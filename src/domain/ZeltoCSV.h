@@ -27,8 +27,13 @@ struct ZeltoCSV {
     // large export makes no string per cell or per line.
     class Writer {
     public:
+        // What defuses a cell: a formula's first sign past leading white
+        // space, and also a leading tab or carriage return; or the signs
+        // alone, for a file whose format leaves those two bytes as typed.
+        enum class Guard { signsAndControls, signsOnly };
+
         // `expectedSize` in bytes, a guess that spares regrowing.
-        explicit Writer(qsizetype expectedSize = 0);
+        explicit Writer(qsizetype expectedSize = 0, Guard guard = Guard::signsAndControls);
         // Starts the next row.
         void row();
         void cell(QStringView field);
@@ -42,6 +47,7 @@ struct ZeltoCSV {
 
         QByteArray m_data;
         qsizetype m_used = 0;
+        Guard m_guard;
         bool m_firstRow = true;
         bool m_firstCell = true;
     };

@@ -26,6 +26,22 @@ QString ZeltoQuickNumberInventoryCell::text(std::optional<int64_t> number, bool 
     return editable ? QStringLiteral("Asignar") : QStringLiteral("—");
 }
 
+QVariant ZeltoQuickNumberInventoryCell::data(std::optional<int64_t> number, const QString& productName, bool editable,
+                                             int role)
+{
+    if (role == Qt::DisplayRole)
+        return number ? QVariant(qlonglong(*number)) : QVariant();
+    if (role == kEditableRole)
+        return editable;
+    if (role == kProductNameRole)
+        return productName;
+    if (role == Qt::AccessibleTextRole)
+        return editable ? spokenValue(number) : text(number, false);
+    if (role == Qt::AccessibleDescriptionRole && editable)
+        return spokenLabel(productName);
+    return {};
+}
+
 QString ZeltoQuickNumberInventoryCell::spokenLabel(const QString& productName)
 {
     return QStringLiteral("Número rápido de ") + productName;

@@ -22,6 +22,9 @@ public:
 
     // What the cell reads: the number, else "Asignar" (editable) or "—".
     static QString text(std::optional<int64_t> number, bool editable);
+    // What a model gives the cell for `role`: the number, whether it is
+    // editable, the product's name, and what assistive technology reads.
+    static QVariant data(std::optional<int64_t> number, const QString& productName, bool editable, int role);
     // Spoken label and value of an editable cell.
     static QString spokenLabel(const QString& productName);
     static QString spokenValue(std::optional<int64_t> number);

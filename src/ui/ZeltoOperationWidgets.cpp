@@ -1,6 +1,9 @@
 #include "ui/ZeltoOperationWidgets.h"
 
+#include <QFontDatabase>
 #include <QFrame>
+#include <QGroupBox>
+#include <QLineEdit>
 
 #include <QHBoxLayout>
 
@@ -225,6 +228,27 @@ QWidget* textRow(const QString& title, const QString& value, QWidget* parent)
     shown->setAccessibleName(title);
     layout->addWidget(shown, 1);
     return row;
+}
+
+QLineEdit* textField(const QString& text, const QString& placeholder, QWidget* parent)
+{
+    auto* field = new QLineEdit(text, parent);
+    field->setPlaceholderText(placeholder);
+    return field;
+}
+
+QGroupBox* section(const QString& title, QWidget* parent)
+{
+    return new QGroupBox(title, parent);
+}
+
+QFont digitFont(const QFont& base)
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    if (base.pointSizeF() > 0)
+        font.setPointSizeF(base.pointSizeF());
+    font.setWeight(base.weight());
+    return font;
 }
 
 QFrame* divider(QWidget* parent)

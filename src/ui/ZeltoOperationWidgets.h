@@ -13,6 +13,8 @@
 class ZeltoTotals;
 class QDialog;
 class QFrame;
+class QGroupBox;
+class QLineEdit;
 class QLabel;
 class QVBoxLayout;
 class QPlainTextEdit;
@@ -28,6 +30,10 @@ namespace ZeltoOperationWidgets {
 QFont styled(const QFont& base, qreal scale, QFont::Weight weight);
 // `font` in the monospaced family, so that typed and counted figures line up.
 QFont monospaced(QFont font);
+
+// The fixed-width face at `base`'s size and weight, so that figures line up
+// from row to row of a table.
+QFont digitFont(const QFont& base);
 
 // Removes a rebuilt piece that may still be running the click that led to
 // its replacement: it leaves the screen now and is deleted later.
@@ -72,6 +78,11 @@ void addAmountRows(QVBoxLayout* rows, const ZeltoTotals& totals,
 QLabel* failureLabel(QWidget* parent = nullptr);
 // Shows `message` in the failure line; an empty message hides it.
 void showFailure(QLabel* label, const QString& message);
+
+// A single-line field holding `text`, showing `placeholder` while empty.
+QLineEdit* textField(const QString& text, const QString& placeholder, QWidget* parent = nullptr);
+// A titled group of a form's rows.
+QGroupBox* section(const QString& title, QWidget* parent = nullptr);
 
 // A thin horizontal line between parts of a pane.
 QFrame* divider(QWidget* parent = nullptr);

@@ -195,10 +195,29 @@ Reply FakeServiceDirectory::productWrite(const Request& request)
     if (auto ended = before())
         return std::move(*ended);
     const Fault after = std::exchange(m_pendingAfter, Fault::none);
-    JsonValue article = request.json();
+    const JsonValue body = request.json();
     const QString id = request.method == "PUT" ? request.path.mid(kProducts.size() + 1)
                                                 : QStringLiteral("p-new-%1").arg(++m_serial);
+    const auto stored = std::find_if(m_catalog.products.begin(), m_catalog.products.end(),
+                                     [&](const JsonValue& p) { return text(p, "documentId") == id; });
+    // The article as the service keeps it: what it had, then the body's
+    // keys, its image ids and initial stock in the article's own keys.
+    JsonValue article = stored != m_catalog.products.end()
+                            ? *stored
+                            : JsonValue(JsonValue::Object{{"stock", 0},
+                                                          {"isGlobal", false},
+                                                          {"branchDocumentId", branch}});
+    for (const auto& [key, value] : body.object()) {
+        if (key == "images" && value.isArray() && !value.array().empty() && value.array().front().isNumber())
+            article.set("imageIds", value);
+        else if (key == "initialStock")
+            article.set("stock", value);
+        else
+            article.set(key, value);
+    }
     article.set("documentId", id);
+    if (const JsonValue* initial = body.find("initialStock"))
+        stock[id] = *initial->exactInteger();
     std::erase_if(m_catalog.products, [&](const JsonValue& p) { return text(p, "documentId") == id; });
     m_catalog.products.push_back(article);
     return FakeServiceWriteFaults::after(after, data(200, article));
@@ -220,12 +239,21 @@ Reply FakeServiceDirectory::movement(const Request& request)
     const QString product = text(body, "productDocumentId");
     const bool entry = text(body, "kind") == QLatin1String("in");
     const int64_t quantity = *body.find("quantity")->exactInteger();
+    const auto article = std::find_if(m_catalog.products.begin(), m_catalog.products.end(),
+                                      [&](const JsonValue& p) { return text(p, "documentId") == product; });
+    // An article of the catalog that no movement touched yet starts from
+    // the stock it lists.
+    if (!stock.contains(product) && article != m_catalog.products.end())
+        if (const JsonValue* listed = article->find("stock"))
+            stock[product] = listed->exactInteger().value_or(0);
     const int64_t held = stock[product];
     const int64_t delta = entry ? quantity : -quantity;
     if (held + delta < 0)
         return Reply::json(409, JsonValue(JsonValue::Object{{"error", "No hay existencias suficientes."},
                                                             {"code", "STOCK_INSUFFICIENT"}}));
     stock[product] = held + delta;
+    if (article != m_catalog.products.end())
+        article->set("stock", held + delta);
     appliedMovements << QStringLiteral("%1 %2 %3 %4").arg(product, text(body, "kind"), QString::number(quantity),
                                                           text(body, "reason"));
     JsonValue receipt(JsonValue::Object{{"requestId", requestId},

@@ -49,7 +49,8 @@ public:
     // Batches applied, each "treatment: id id …".
     QStringList batches;
 
-    // ---- Stock
+    // ---- Stock: what a movement starts from (the article's listed stock
+    // when it has none here), and what it writes back into the catalog.
     std::map<QString, int64_t> stock;
     // Movements applied, by content: "p-1 in 5 Compra".
     QStringList appliedMovements;

@@ -31,6 +31,7 @@
 #include "connected/orders/ZeltoConnectedServeDiscountClient.h"
 #include "connected/directory/screen/ZeltoConnectedCustomerEditor.h"
 #include "connected/directory/screen/ZeltoConnectedCustomersView.h"
+#include "connected/inventory/ZeltoConnectedInventoryView.h"
 #include "connected/orders/screen/ZeltoConnectedDeliveryAccess.h"
 #include "connected/orders/serve/screen/ZeltoConnectedServeView.h"
 #include "connected/gateway/ZeltoConnectedCounterReads.h"
@@ -285,6 +286,10 @@ ZeltoConnectedRegisterWorkspace::ZeltoConnectedRegisterWorkspace(
         m_catalog->setRevision(m_state.catalogRevision);
         if (m_salesHub)
             m_salesHub->setReloadRevision(m_state.paymentRevision);
+        if (m_inventory) {
+            m_inventory->setCatalogRevision(m_state.catalogRevision);
+            m_inventory->takeServiceRequest();
+        }
         showSection();
         showSale();
         showCounterSheet();
@@ -590,6 +595,8 @@ void ZeltoConnectedRegisterWorkspace::showSection()
         m_sectionSlot = zeltoWorkspacePanel(cashSection());
     } else if (m_section == ZeltoSection::customers) {
         m_sectionSlot = zeltoWorkspacePanel(customersSection());
+    } else if (m_section == ZeltoSection::inventory) {
+        m_sectionSlot = zeltoWorkspacePanel(inventorySection());
     } else {
         const QString name = QStringLiteral("zelto-slot-connected-%1").arg(QString::fromLatin1(rawValue(m_section)));
         m_sectionSlot = zeltoWorkspacePanel(comingSlot(name, ZeltoSections::title(m_section)));
@@ -666,6 +673,37 @@ QWidget* ZeltoConnectedRegisterWorkspace::customersSection()
     auto* view = new ZeltoConnectedCustomersView(std::move(search), directory(), std::move(request), std::nullopt,
                                                  nullptr, zone);
     m_customers = view;
+    return view;
+}
+
+QWidget* ZeltoConnectedRegisterWorkspace::inventorySection()
+{
+    QPointer<ZeltoConnectedRegisterWorkspace> self(this);
+    ZeltoConnectedInventoryView::Inputs in;
+    in.scope = m_scope;
+    in.client = ZeltoConnectedCatalogClient::over(m_account);
+    in.currency = m_context.tenant.currencyCode;
+    in.locale = m_context.tenant.locale;
+    in.catalogRevision = m_state.catalogRevision;
+    in.administration = directory();
+    in.serviceRequest = ZeltoConnectedInventoryView::ServiceRequest{
+        [self] { return self && self->m_state.createServiceRequest; },
+        [self](bool value) {
+            if (self)
+                self->update([value](State& state) { state.createServiceRequest = value; });
+        }};
+    // A write from the section changes what the selling catalog shows.
+    in.onChange = [self] {
+        if (self)
+            self->update([](State& state) { ++state.catalogRevision; });
+    };
+    in.quickNumbers = m_quickNumbers;
+    if (m_exportChooser)
+        in.chooser.exportPath = m_exportChooser;
+    if (m_importChooser)
+        in.chooser.importPath = m_importChooser;
+    auto* view = new ZeltoConnectedInventoryView(std::move(in));
+    m_inventory = view;
     return view;
 }
 

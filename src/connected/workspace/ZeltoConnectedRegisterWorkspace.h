@@ -52,6 +52,7 @@ class ZeltoConnectedCatalogView;
 class ZeltoConnectedProofChooser;
 class ZeltoThermalPrinter;
 class ZeltoConnectedCustomersView;
+class ZeltoConnectedInventoryView;
 struct ZeltoConnectedDirectoryAdministration;
 
 // One open connected register: made for one scope (company, company
@@ -153,6 +154,9 @@ public:
     void setOpenURL(std::function<void(const QUrl&)> openURL);
     // Where the sales section's exports go: the system's save panel unless set.
     void setExportChooser(ZeltoFileChooser::ChooseExportPath choose) { m_exportChooser = std::move(choose); }
+    // Where the inventory's article pictures are read from: the system's
+    // open panel unless set.
+    void setImportChooser(ZeltoFileChooser::ChooseImportPath choose) { m_importChooser = std::move(choose); }
 
     // The counter sheet: another identity replaces the one shown; none
     // closes it and brings up the order sheet a panel queued meanwhile.
@@ -205,6 +209,8 @@ private:
     QWidget* cashSection();
     // The customers section, over the branch's directory.
     QWidget* customersSection();
+    // The inventory section, over the catalog and the directory.
+    QWidget* inventorySection();
     // The back office as this register's operator may use it.
     ZeltoConnectedDirectoryAdministration directory() const;
     // Starts the live events for the acting operator, or stops them when
@@ -283,6 +289,7 @@ private:
     QPointer<ZeltoQuickNumbers> m_quickNumbers;
     std::function<void(const QUrl&)> m_openURL;
     ZeltoFileChooser::ChooseExportPath m_exportChooser;
+    ZeltoFileChooser::ChooseImportPath m_importChooser;
     // What the order of a counter sheet attaches proofs with.
     std::shared_ptr<ZeltoConnectedProofChooser> m_proofChooser;
     bool m_uiTesting = false;
@@ -290,6 +297,7 @@ private:
     std::optional<ZeltoSection> m_shownSection;
     QWidget* m_sectionSlot = nullptr;
     QPointer<ZeltoConnectedCustomersView> m_customers;
+    QPointer<ZeltoConnectedInventoryView> m_inventory;
     // The sales section while it is shown: the payment revision reaches its history.
     QPointer<ZeltoConnectedSalesHub> m_salesHub;
 };

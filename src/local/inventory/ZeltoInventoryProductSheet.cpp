@@ -28,19 +28,6 @@ namespace {
 
 constexpr int kPreviewHeight = 95;
 
-QLineEdit* textField(const QString& text, const QString& placeholder, QWidget* parent)
-{
-    auto* field = new QLineEdit(text, parent);
-    field->setPlaceholderText(placeholder);
-    return field;
-}
-
-QGroupBox* section(const QString& title, QWidget* parent)
-{
-    auto* box = new QGroupBox(title, parent);
-    return box;
-}
-
 const ZeltoLocalCategory* categoryWithID(const std::vector<ZeltoLocalCategory>& tree, const std::optional<QUuid>& id)
 {
     if (!id)

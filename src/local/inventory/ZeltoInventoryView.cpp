@@ -15,11 +15,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
-#include <QPainter>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QStyle>
-#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTableWidget>
 #include <QToolButton>
@@ -41,7 +39,9 @@
 #include "platform/ZeltoText.h"
 #include "ui/ZeltoAccessibility.h"
 #include "ui/ZeltoInventorySummaryView.h"
+#include "ui/ZeltoInventoryTable.h"
 #include "ui/ZeltoOperationWidgets.h"
+#include "ui/ZeltoStockCellDelegate.h"
 
 using namespace ZeltoOperationWidgets;
 
@@ -49,7 +49,7 @@ namespace {
 
 enum Column { article, sku, quickNumber, kindColumn, category, stockColumn, price, tax, kColumns };
 
-constexpr int kBadgeRole = Qt::UserRole + 1;
+constexpr int kBadgeRole = ZeltoStockCellDelegate::kBadgeRole;
 constexpr int kProductIDRole = Qt::UserRole + 2;
 
 QString grouped(int64_t number)
@@ -86,44 +86,6 @@ QString directionTitle(ZeltoInventoryDirection direction)
 {
     return direction == ZeltoInventoryDirection::incoming ? QStringLiteral("Entrada") : QStringLiteral("Salida");
 }
-
-// Figures that line up from row to row.
-QFont monospacedDigits(const QFont& base)
-{
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    if (base.pointSizeF() > 0)
-        font.setPointSizeF(base.pointSizeF());
-    font.setWeight(base.weight());
-    return font;
-}
-
-// The stock number followed by at most one badge.
-class StockDelegate final : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
-        QStyledItemDelegate::paint(painter, option, index);
-        const QString badge = index.data(kBadgeRole).toString();
-        if (badge.isEmpty())
-            return;
-        QStyleOptionViewItem measured = option;
-        initStyleOption(&measured, index);
-        const int textWidth = measured.fontMetrics.horizontalAdvance(measured.text);
-        painter->save();
-        QFont font = option.font;
-        font.setPointSizeF(std::max(1.0, font.pointSizeF() * 0.85));
-        painter->setFont(font);
-        const bool empty = badge == QLatin1String("Sin existencias");
-        const QColor color = (option.state & QStyle::State_Selected)
-                                 ? option.palette.color(QPalette::HighlightedText)
-                                 : (empty ? option.palette.color(QPalette::PlaceholderText) : QColor(0xE6, 0x7E, 0x22));
-        painter->setPen(color);
-        painter->drawText(option.rect.adjusted(textWidth + 14, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, badge);
-        painter->restore();
-    }
-};
 
 }  // namespace
 
@@ -191,39 +153,11 @@ public:
         const bool service = product.kind() == ZeltoInventoryProductKind::service;
         switch (Column(index.column())) {
         case article:
-            if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
-                return product.name;
-            if (role == Qt::FontRole) {
-                QFont font = QApplication::font();
-                font.setWeight(QFont::Medium);
-                return font;
-            }
-            break;
+            return ZeltoInventoryTable::article(product.name, role);
         case sku:
-            if (role == Qt::DisplayRole)
-                return product.sku.isEmpty() ? QStringLiteral("—") : product.sku;
-            if (role == Qt::ToolTipRole)
-                return product.sku;
-            if (role == Qt::FontRole)
-                return QFontDatabase::systemFont(QFontDatabase::FixedFont);
-            if (role == Qt::ForegroundRole)
-                return QApplication::palette().brush(QPalette::PlaceholderText);
-            break;
-        case quickNumber: {
-            const std::optional<int64_t>& number = m_numbers[size_t(index.row())];
-            if (role == Qt::DisplayRole)
-                return number ? QVariant(qlonglong(*number)) : QVariant();
-            if (role == ZeltoQuickNumberInventoryCell::kEditableRole)
-                return m_editable;
-            if (role == ZeltoQuickNumberInventoryCell::kProductNameRole)
-                return product.name;
-            if (role == Qt::AccessibleTextRole)
-                return m_editable ? ZeltoQuickNumberInventoryCell::spokenValue(number)
-                                  : ZeltoQuickNumberInventoryCell::text(number, false);
-            if (role == Qt::AccessibleDescriptionRole && m_editable)
-                return ZeltoQuickNumberInventoryCell::spokenLabel(product.name);
-            break;
-        }
+            return ZeltoInventoryTable::sku(product.sku, role);
+        case quickNumber:
+            return ZeltoQuickNumberInventoryCell::data(m_numbers[size_t(index.row())], product.name, m_editable, role);
         case kindColumn:
             if (role == Qt::DisplayRole)
                 return title(product.kind());
@@ -246,16 +180,18 @@ public:
             }
             if (role == kBadgeRole)
                 return stockBadge(product);
+            if (role == ZeltoStockCellDelegate::kBadgeMutedRole)
+                return stockBadge(product) == QLatin1String("Sin existencias");
             if (role == Qt::ForegroundRole && !product.stock)
                 return QApplication::palette().brush(QPalette::PlaceholderText);
             if (role == Qt::FontRole)
-                return monospacedDigits(QApplication::font());
+                return digitFont(QApplication::font());
             break;
         case price:
             if (role == Qt::DisplayRole)
                 return ZeltoMoney::formatted(product.priceCents);
             if (role == Qt::FontRole) {
-                QFont font = monospacedDigits(QApplication::font());
+                QFont font = digitFont(QApplication::font());
                 font.setWeight(QFont::Medium);
                 return font;
             }
@@ -426,24 +362,11 @@ ZeltoInventoryView::ZeltoInventoryView(ZeltoDemoRegister& store, ZeltoQuickNumbe
     ZeltoAccessibility::identify(catalogEmpty, QStringLiteral("zelto-local-inventory-empty"));
     m_catalogContent->addWidget(catalogEmpty);
     m_model = new ZeltoInventoryTableModel(this);
-    m_table = new QTableView(m_catalogContent);
-    ZeltoAccessibility::identify(m_table, QStringLiteral("zelto-local-inventory-table"));
-    m_table->setModel(m_model);
-    m_table->verticalHeader()->hide();
-    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_table->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_table->setWordWrap(false);
-    m_table->setShowGrid(false);
-    m_table->setAlternatingRowColors(true);
-    QHeaderView* columns = m_table->horizontalHeader();
-    columns->setSectionResizeMode(QHeaderView::Interactive);
-    columns->setSectionResizeMode(article, QHeaderView::Stretch);
-    columns->setMinimumSectionSize(68);
+    m_table = ZeltoInventoryTable::make(m_model, article, QStringLiteral("zelto-local-inventory-table"), m_catalogContent);
     m_table->viewport()->installEventFilter(this);
     auto* quickCell = new ZeltoQuickNumberInventoryCell(m_table);
     m_table->setItemDelegateForColumn(quickNumber, quickCell);
-    m_table->setItemDelegateForColumn(stockColumn, new StockDelegate(m_table));
+    m_table->setItemDelegateForColumn(stockColumn, new ZeltoStockCellDelegate(m_table));
     m_catalogContent->addWidget(m_table);
     catalogColumn->addWidget(m_catalogContent, 1);
     m_sections->addWidget(catalog);
@@ -867,7 +790,7 @@ void ZeltoInventoryView::refreshHistory()
     }
     m_historyContent->setCurrentIndex(1);
     m_history->setRowCount(int(movements.size()));
-    const QFont digits = monospacedDigits(m_history->font());
+    const QFont digits = digitFont(m_history->font());
     auto cell = [](const QString& text) {
         auto* item = new QTableWidgetItem(text);
         item->setFlags(Qt::ItemIsEnabled);
