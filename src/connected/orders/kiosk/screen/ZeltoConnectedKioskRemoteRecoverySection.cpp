@@ -22,7 +22,8 @@ namespace {
 
 using ZeltoOperationWidgets::TextSize;
 
-QWidget* labelled(const QString& title, const QString& value)
+// `digits`: figures of equal width, so amounts line up row under row.
+QWidget* labelled(const QString& title, const QString& value, bool digits)
 {
     auto* pair = new QWidget;
     auto* line = new QHBoxLayout(pair);
@@ -30,9 +31,12 @@ QWidget* labelled(const QString& title, const QString& value)
     line->setSpacing(4);
     line->addWidget(ZeltoOperationWidgets::secondaryLine(title));
     auto* shown = ZeltoOperationWidgets::label(value, TextSize::callout);
-    shown->setFont(ZeltoOperationWidgets::monospaced(shown->font()));
+    if (digits)
+        shown->setFont(ZeltoOperationWidgets::monospaced(shown->font()));
     shown->setAccessibleName(title);
     line->addWidget(shown);
+    if (!digits)
+        line->addStretch(1);
     return pair;
 }
 
@@ -87,6 +91,7 @@ ZeltoConnectedKioskRemoteRecoverySection::ZeltoConnectedKioskRemoteRecoverySecti
     m_rows = new QVBoxLayout;
     m_rows->setContentsMargins(0, 0, 0, 0);
     column->addLayout(m_rows);
+    column->addStretch(1);
     render();
 }
 
@@ -312,16 +317,16 @@ QWidget* ZeltoConnectedKioskRemoteRecoverySection::row(const Review& review)
         column->addWidget(ZeltoOperationWidgets::secondaryLine(formattedDate(*date)));
     auto* amounts = new QHBoxLayout;
     amounts->setSpacing(16);
-    amounts->addWidget(labelled(QStringLiteral("Total"), money(review.totalCents)));
-    amounts->addWidget(labelled(QStringLiteral("Pagado"), money(review.paidCents)));
-    amounts->addWidget(labelled(QStringLiteral("Saldo"), money(review.remainingCents)));
+    amounts->addWidget(labelled(QStringLiteral("Total"), money(review.totalCents), true));
+    amounts->addWidget(labelled(QStringLiteral("Pagado"), money(review.paidCents), true));
+    amounts->addWidget(labelled(QStringLiteral("Saldo"), money(review.remainingCents), true));
     amounts->addStretch(1);
     column->addLayout(amounts);
     auto* payment = ZeltoOperationWidgets::secondary(review.paymentTitle());
     payment->setObjectName(QStringLiteral("zelto-kiosk-remote-payment-") + review.orderDocumentId);
     column->addWidget(payment);
     if (review.terminal)
-        column->addWidget(labelled(QStringLiteral("Terminal del pedido"), Review::Terminal::title(review.terminal->provider)));
+        column->addWidget(labelled(QStringLiteral("Terminal del pedido"), Review::Terminal::title(review.terminal->provider), false));
 
     auto* open = new QPushButton(ZeltoCatalogSymbol::icon(QStringLiteral("doc.text.magnifyingglass")),
                                  QStringLiteral("Consultar venta"));
