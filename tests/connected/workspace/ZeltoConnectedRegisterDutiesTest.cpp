@@ -30,6 +30,7 @@
 #include "connected/workspace/ZeltoConnectedRegisterWorkspace.h"
 #include "domain/ZeltoError.h"
 #include "domain/ZeltoMoney.h"
+#include "entry/ZeltoQuickNumberBar.h"
 #include "entry/store/ZeltoQuickNumbers.h"
 #include "platform/ZeltoSettings.h"
 #include "support/FakeServiceCatalog.h"
@@ -520,7 +521,7 @@ TEST_F(RegisterDutiesTest, TheCounterRowRestsWhileTheAccountWorksAndFollowsTheOr
     EXPECT_TRUE(button("zelto-quick-number-open")->isEnabled());
     button("zelto-quick-number-open")->click();
     EXPECT_EQ(open.state().counterSheet, Sheet::quickNumber(open.sale().draftID()));
-    EXPECT_TRUE(open.findChild<QWidget*>(QStringLiteral("zelto-slot-quick-number-bar"))->isVisible());
+    EXPECT_TRUE(open.findChild<QWidget*>(QStringLiteral("zelto-quick-number-lookup"))->isVisible());
 
     open.setCounterSheet(std::nullopt);
     open.sale().toggleQuoteOnly();
@@ -536,6 +537,159 @@ TEST_F(RegisterDutiesTest, TheCounterRowRestsWhileTheAccountWorksAndFollowsTheOr
     ASSERT_TRUE(QTest::qWaitFor([&] { return open.sale().busy(); }, 20000));
     EXPECT_FALSE(ZeltoConnectedCounterActions::offersServeCheckout(open.sale()));
     EXPECT_FALSE(ZeltoConnectedCounterActions::offersKioskClaim(open.sale()));
+}
+
+// The bar as a person works it: Ctrl+K over the catalog, then typing.
+class QuickNumberBarTest : public RegisterDutiesTest {
+protected:
+    ZeltoQuickNumberBar* openBar(ZeltoConnectedRegisterWorkspace& open)
+    {
+        open.resize(1024, 700);
+        open.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&open));
+        QTest::keyClick(open.findChild<QLineEdit*>(QStringLiteral("zelto-connected-search")), Qt::Key_K,
+                        Qt::ControlModifier);
+        auto* bar = open.findChild<ZeltoQuickNumberBar*>();
+        EXPECT_NE(bar, nullptr);
+        return bar;
+    }
+    static QLineEdit* field(ZeltoQuickNumberBar* bar, const char* name)
+    {
+        return bar->findChild<QLineEdit*>(QString::fromLatin1(name));
+    }
+    // Types into the field and presses Return; waits for the bar to settle.
+    static void type(ZeltoQuickNumberBar* bar, const char* name, const QString& text)
+    {
+        QLineEdit* edit = field(bar, name);
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+        QTest::keyClick(edit, Qt::Key_Return);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !bar->capture().state().loading; }, 20000));
+    }
+    static QString message(ZeltoQuickNumberBar* bar) { return bar->capture().state().error.value_or(QString()); }
+};
+
+TEST_F(QuickNumberBarTest, ANumberAndAQuantityAddAndTheBarIsReadyForTheNext)
+{
+    assign(7, QStringLiteral("p-1"));
+    ZeltoConnectedRegisterWorkspace& open = this->open();
+    ZeltoQuickNumberBar* bar = openBar(open);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(LayoutCheck::faults(*bar), QStringList());
+    type(bar, "zelto-quick-number-lookup", QStringLiteral("7"));
+    ASSERT_TRUE(bar->capture().state().item) << message(bar).toStdString();
+    EXPECT_EQ(bar->focusWidget(), field(bar, "zelto-quick-number-quantity"));
+    EXPECT_EQ(LayoutCheck::faults(*bar), QStringList());
+    type(bar, "zelto-quick-number-quantity", QStringLiteral("3"));
+    ASSERT_EQ(open.sale().catalogLines().size(), 1u) << message(bar).toStdString();
+    EXPECT_EQ(open.sale().catalogLines().front().quantity, 3);
+    EXPECT_EQ(field(bar, "zelto-quick-number-lookup")->text(), QString());
+    EXPECT_EQ(bar->focusWidget(), field(bar, "zelto-quick-number-lookup"));
+    EXPECT_TRUE(bar->isVisible());
+}
+
+TEST_F(QuickNumberBarTest, TwoQuickReturnsReadOnceAndABarClosedMeanwhileAddsNothing)
+{
+    assign(7, QStringLiteral("p-1"));
+    ZeltoConnectedRegisterWorkspace& open = this->open();
+    ZeltoQuickNumberBar* bar = openBar(open);
+    ASSERT_NE(bar, nullptr);
+    catalog.holdProductReads = true;
+    service.clearLog();
+    QLineEdit* number = field(bar, "zelto-quick-number-lookup");
+    QTest::keyClicks(number, QStringLiteral("7"));
+    QTest::keyClick(number, Qt::Key_Return);
+    QTest::keyClick(number, Qt::Key_Return);
+    const QString path = kProducts + QStringLiteral("p-1");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service.heldIndex(path) >= 0; }, 20000));
+    QTest::keyClick(number, Qt::Key_Return);
+    EXPECT_EQ(service.count(path), 1);
+
+    bar->findChild<QPushButton*>(QStringLiteral("zelto-quick-number-close"))->click();
+    EXPECT_FALSE(open.state().counterSheet);
+    service.answerHeld(service.heldIndex(path),
+                       FakeService::Reply::json(200, JsonValue(JsonValue::Object{{"data", catalog.products.at(0)}})));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service.heldIndex(path) < 0; }, 20000));
+    QTest::qWait(0);
+    EXPECT_TRUE(open.sale().catalogLines().empty());
+    EXPECT_EQ(open.findChild<ZeltoQuickNumberBar*>(), nullptr);
+}
+
+TEST_F(QuickNumberBarTest, ARefusalShowsItsMessageAndKeepsWhatWasTyped)
+{
+    ZeltoMemorySettingsStore broken;
+    broken.setValue(QStringLiteral("zelto.quick-numbers.v1"), QByteArray("{not json"));
+    ZeltoQuickNumbers unreadable(broken, QStringLiteral("zelto.quick-numbers.v1"));
+    const QString numberMessage = QStringLiteral("Escribe un número rápido del 1 al 9999.");
+    struct Case {
+        const char* name;
+        const char* number;
+        const char* quantity;
+        QString message;
+        std::function<void(ZeltoConnectedRegisterWorkspace&)> arrange;
+        // After the article shows.
+        std::function<void(ZeltoConnectedRegisterWorkspace&)> meanwhile;
+    };
+    const Case cases[] = {
+        {"zero", "0", nullptr, numberMessage, {}, {}},
+        {"a sign", "+5", nullptr, numberMessage, {}, {}},
+        {"five digits", "10000", nullptr, numberMessage, {}, {}},
+        {"unassigned", "99", nullptr, QStringLiteral("El número 99 no está asignado en este inventario."), {}, {}},
+        {"gone from the service (404)", "8", nullptr,
+         QStringLiteral("El artículo asignado a ese número ya no está en el catálogo."), {}, {}},
+        {"order changed", "7", nullptr, QStringLiteral("Cambió la orden. Abre de nuevo Agregar por número."),
+         [this](ZeltoConnectedRegisterWorkspace& open) {
+             open.sale().add(product(QStringLiteral("p-2")), 1);
+             open.sale().pause();
+         },
+         {}},
+        {"unreadable store", "7", nullptr, QString::fromUtf8(ZeltoQuickNumbers::kUnreadable),
+         [&unreadable](ZeltoConnectedRegisterWorkspace& open) { open.setQuickNumbers(&unreadable); }, {}},
+        {"quantity zero", "7", "0", QStringLiteral("Escribe una cantidad del 1 al 9999."), {}, {}},
+        {"add refused", "7", "2", QString(), {},
+         [this](ZeltoConnectedRegisterWorkspace&) { account->setPOSWriting(true); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        quickNumbers.save(QStringLiteral("7"), QStringLiteral("p-1"), QStringLiteral("p-1"),
+                          ZeltoQuickNumberScope::connected(QStringLiteral("tdoc-1"), QStringLiteral("branch-1")));
+        quickNumbers.save(QStringLiteral("8"), QStringLiteral("p-gone"), QStringLiteral("p-gone"),
+                          ZeltoQuickNumberScope::connected(QStringLiteral("tdoc-1"), QStringLiteral("branch-1")));
+        ZeltoConnectedRegisterWorkspace& open = this->open();
+        ZeltoQuickNumberBar* bar = openBar(open);
+        ASSERT_NE(bar, nullptr);
+        if (c.arrange)
+            c.arrange(open);
+        const size_t lines = open.sale().catalogLines().size();
+        type(bar, "zelto-quick-number-lookup", QString::fromUtf8(c.number));
+        QString expected = c.message;
+        if (c.quantity) {
+            ASSERT_TRUE(bar->capture().state().item) << message(bar).toStdString();
+            if (c.meanwhile)
+                c.meanwhile(open);
+            if (expected.isEmpty()) {
+                try {
+                    open.sale().add(product(QStringLiteral("p-1")), 2);
+                } catch (const std::exception& error) {
+                    expected = ZeltoDescribedError::shown(error);
+                }
+                ASSERT_FALSE(expected.isEmpty());
+            }
+            type(bar, "zelto-quick-number-quantity", QString::fromUtf8(c.quantity));
+            EXPECT_TRUE(bar->capture().state().item);
+            EXPECT_EQ(field(bar, "zelto-quick-number-quantity")->text(), QString::fromUtf8(c.quantity));
+        } else {
+            EXPECT_FALSE(bar->capture().state().item);
+            EXPECT_EQ(field(bar, "zelto-quick-number-lookup")->text(), QString::fromUtf8(c.number));
+        }
+        EXPECT_EQ(message(bar), expected);
+        EXPECT_EQ(bar->findChild<QLabel*>(QStringLiteral("zelto-quick-number-error"))->text(), expected);
+        EXPECT_EQ(LayoutCheck::faults(*bar), QStringList());
+        EXPECT_EQ(open.sale().catalogLines().size(), lines);
+        account->setPOSWriting(false);
+        registers.clear();
+    }
 }
 
 TEST_F(RegisterDutiesTest, CtrlKOpensTheNumberBarOnlyOverTheRegisterWithNoSheetShown)
