@@ -622,14 +622,16 @@ TEST_F(QuickNumberBarTest, ARefusalShowsItsMessageAndKeepsWhatWasTyped)
     broken.setValue(QStringLiteral("zelto.quick-numbers.v1"), QByteArray("{not json"));
     ZeltoQuickNumbers unreadable(broken, QStringLiteral("zelto.quick-numbers.v1"));
     const QString numberMessage = QStringLiteral("Escribe un número rápido del 1 al 9999.");
+    using Arrange = std::function<void(ZeltoConnectedRegisterWorkspace&)>;
     struct Case {
         const char* name;
         const char* number;
+        // Typed once the article shows; none: refused at the number.
         const char* quantity;
+        // Empty: the order's own refusal of one more unit of p-1.
         QString message;
-        std::function<void(ZeltoConnectedRegisterWorkspace&)> arrange;
-        // After the article shows.
-        std::function<void(ZeltoConnectedRegisterWorkspace&)> meanwhile;
+        Arrange beforeOpening;
+        Arrange whileOpen;
     };
     const Case cases[] = {
         {"zero", "0", nullptr, numberMessage, {}, {}},
@@ -638,17 +640,17 @@ TEST_F(QuickNumberBarTest, ARefusalShowsItsMessageAndKeepsWhatWasTyped)
         {"unassigned", "99", nullptr, QStringLiteral("El número 99 no está asignado en este inventario."), {}, {}},
         {"gone from the service (404)", "8", nullptr,
          QStringLiteral("El artículo asignado a ese número ya no está en el catálogo."), {}, {}},
-        {"order changed", "7", nullptr, QStringLiteral("Cambió la orden. Abre de nuevo Agregar por número."),
+        {"order changed", "7", nullptr, QStringLiteral("Cambió la orden. Abre de nuevo Agregar por número."), {},
          [this](ZeltoConnectedRegisterWorkspace& open) {
              open.sale().add(product(QStringLiteral("p-2")), 1);
              open.sale().pause();
-         },
-         {}},
+         }},
         {"unreadable store", "7", nullptr, QString::fromUtf8(ZeltoQuickNumbers::kUnreadable),
          [&unreadable](ZeltoConnectedRegisterWorkspace& open) { open.setQuickNumbers(&unreadable); }, {}},
         {"quantity zero", "7", "0", QStringLiteral("Escribe una cantidad del 1 al 9999."), {}, {}},
-        {"add refused", "7", "2", QString(), {},
-         [this](ZeltoConnectedRegisterWorkspace&) { account->setPOSWriting(true); }},
+        {"add refused", "7", "1", QString(),
+         [this](ZeltoConnectedRegisterWorkspace& open) { open.sale().add(product(QStringLiteral("p-1")), 9'999); },
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -657,25 +659,25 @@ TEST_F(QuickNumberBarTest, ARefusalShowsItsMessageAndKeepsWhatWasTyped)
         quickNumbers.save(QStringLiteral("8"), QStringLiteral("p-gone"), QStringLiteral("p-gone"),
                           ZeltoQuickNumberScope::connected(QStringLiteral("tdoc-1"), QStringLiteral("branch-1")));
         ZeltoConnectedRegisterWorkspace& open = this->open();
+        if (c.beforeOpening)
+            c.beforeOpening(open);
+        QString expected = c.message;
+        if (expected.isEmpty()) {
+            try {
+                open.sale().add(product(QStringLiteral("p-1")), 1);
+            } catch (const std::exception& error) {
+                expected = ZeltoDescribedError::shown(error);
+            }
+            ASSERT_FALSE(expected.isEmpty());
+        }
         ZeltoQuickNumberBar* bar = openBar(open);
         ASSERT_NE(bar, nullptr);
-        if (c.arrange)
-            c.arrange(open);
-        const size_t lines = open.sale().catalogLines().size();
+        if (c.whileOpen)
+            c.whileOpen(open);
+        const std::vector<ZeltoConnectedSaleLine> lines = open.sale().catalogLines();
         type(bar, "zelto-quick-number-lookup", QString::fromUtf8(c.number));
-        QString expected = c.message;
         if (c.quantity) {
             ASSERT_TRUE(bar->capture().state().item) << message(bar).toStdString();
-            if (c.meanwhile)
-                c.meanwhile(open);
-            if (expected.isEmpty()) {
-                try {
-                    open.sale().add(product(QStringLiteral("p-1")), 2);
-                } catch (const std::exception& error) {
-                    expected = ZeltoDescribedError::shown(error);
-                }
-                ASSERT_FALSE(expected.isEmpty());
-            }
             type(bar, "zelto-quick-number-quantity", QString::fromUtf8(c.quantity));
             EXPECT_TRUE(bar->capture().state().item);
             EXPECT_EQ(field(bar, "zelto-quick-number-quantity")->text(), QString::fromUtf8(c.quantity));
@@ -686,8 +688,7 @@ TEST_F(QuickNumberBarTest, ARefusalShowsItsMessageAndKeepsWhatWasTyped)
         EXPECT_EQ(message(bar), expected);
         EXPECT_EQ(bar->findChild<QLabel*>(QStringLiteral("zelto-quick-number-error"))->text(), expected);
         EXPECT_EQ(LayoutCheck::faults(*bar), QStringList());
-        EXPECT_EQ(open.sale().catalogLines().size(), lines);
-        account->setPOSWriting(false);
+        EXPECT_EQ(open.sale().catalogLines(), lines);
         registers.clear();
     }
 }
