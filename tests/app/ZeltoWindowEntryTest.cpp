@@ -12,9 +12,12 @@
 #include "local/ZeltoCatalogView.h"
 #include "support/FakeCamera.h"
 #include "support/LayoutCheck.h"
+#include "support/QuickNumberBarKeys.h"
 #include "support/WaitFor.h"
 
 namespace {
+
+using namespace QuickNumberBarKeys;
 
 const QString kKey = QStringLiteral("zelto.quick-numbers.v1");
 
@@ -50,22 +53,6 @@ protected:
         auto* bar = window->findChild<ZeltoQuickNumberBar*>();
         EXPECT_NE(bar, nullptr);
         return bar;
-    }
-    static QLineEdit* field(ZeltoQuickNumberBar* bar, const char* name)
-    {
-        return bar->findChild<QLineEdit*>(QString::fromLatin1(name));
-    }
-    static void type(ZeltoQuickNumberBar* bar, const char* name, const QString& text)
-    {
-        QLineEdit* edit = field(bar, name);
-        edit->selectAll();
-        QTest::keyClicks(edit, text);
-        QTest::keyClick(edit, Qt::Key_Return);
-        drainEvents();
-    }
-    static QString message(ZeltoQuickNumberBar* bar)
-    {
-        return bar->capture().state().error.value_or(QString());
     }
     int64_t quantityOf(const QString& productID) const
     {

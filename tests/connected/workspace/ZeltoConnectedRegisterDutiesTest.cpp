@@ -45,12 +45,15 @@
 #include <QListWidget>
 #include <QApplication>
 #include "support/LayoutCheck.h"
+#include "support/QuickNumberBarKeys.h"
 #include "ui/ZeltoCenteredLoading.h"
 #include "ui/ZeltoSettingsNavigation.h"
 
 using namespace ConnectedTest;
 
 namespace {
+
+using namespace QuickNumberBarKeys;
 
 using Task = ZeltoConnectedBusinessProfile::Task;
 using Sheet = ZeltoConnectedCounterSheet;
@@ -553,20 +556,6 @@ protected:
         EXPECT_NE(bar, nullptr);
         return bar;
     }
-    static QLineEdit* field(ZeltoQuickNumberBar* bar, const char* name)
-    {
-        return bar->findChild<QLineEdit*>(QString::fromLatin1(name));
-    }
-    // Types into the field and presses Return; waits for the bar to settle.
-    static void type(ZeltoQuickNumberBar* bar, const char* name, const QString& text)
-    {
-        QLineEdit* edit = field(bar, name);
-        edit->selectAll();
-        QTest::keyClicks(edit, text);
-        QTest::keyClick(edit, Qt::Key_Return);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !bar->capture().state().loading; }, 20000));
-    }
-    static QString message(ZeltoQuickNumberBar* bar) { return bar->capture().state().error.value_or(QString()); }
 };
 
 TEST_F(QuickNumberBarTest, ANumberAndAQuantityAddAndTheBarIsReadyForTheNext)
