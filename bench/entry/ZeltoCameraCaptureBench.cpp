@@ -28,16 +28,19 @@
 
 namespace {
 
-const QVideoFrame& codedFrame()
+// The sink passes a frame on only when it differs from the one before, as
+// a camera's do: two pictures of each kind, handed over in turns.
+const QVideoFrame& codedFrame(int64_t turn)
 {
-    static const QVideoFrame frame = CameraFrames::nv12(ZXing::BarcodeFormat::EAN13, "7501031311309");
-    return frame;
+    static const QVideoFrame frames[] = {CameraFrames::nv12(ZXing::BarcodeFormat::EAN13, "7501031311309"),
+                                         CameraFrames::nv12(ZXing::BarcodeFormat::EAN13, "7501031311309")};
+    return frames[turn % 2];
 }
 
-const QVideoFrame& blankFrame()
+const QVideoFrame& blankFrame(int64_t turn)
 {
-    static const QVideoFrame frame = CameraFrames::blank();
-    return frame;
+    static const QVideoFrame frames[] = {CameraFrames::blank(), CameraFrames::blank()};
+    return frames[turn % 2];
 }
 
 struct Rig {
@@ -70,10 +73,12 @@ void BM_CapturePath(benchmark::State& state)
     const bool withCode = state.range(0) == 1;
     Rig rig;
     rig.start();
+    int64_t turn = 0;
     for (auto _ : state) {
+        ++turn;
         if (withCode) {
             const int before = rig.events;
-            rig.source->show(codedFrame());
+            rig.source->show(codedFrame(turn));
             while (rig.events == before)
                 QCoreApplication::processEvents(QEventLoop::AllEvents);
             if (!rig.coded)
@@ -83,7 +88,7 @@ void BM_CapturePath(benchmark::State& state)
             state.ResumeTiming();
         } else {
             const int64_t before = rig.capture->decodedFrames();
-            rig.source->show(blankFrame());
+            rig.source->show(blankFrame(turn));
             while (rig.capture->decodedFrames() == before)
                 std::this_thread::yield();
         }
@@ -94,7 +99,7 @@ BENCHMARK(BM_CapturePath)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRea
 
 void BM_BareReadBarcode(benchmark::State& state)
 {
-    const QVideoFrame& frame = state.range(0) == 1 ? codedFrame() : blankFrame();
+    const QVideoFrame& frame = state.range(0) == 1 ? codedFrame(0) : blankFrame(0);
     QVideoFrame mapped = frame;
     mapped.map(QVideoFrame::ReadOnly);
     const ZXing::ImageView luminance(mapped.bits(0), mapped.width(), mapped.height(), ZXing::ImageFormat::Lum,
@@ -116,10 +121,11 @@ void BM_ThirtyPerSecond(benchmark::State& state)
         QElapsedTimer clock;
         clock.start();
         for (int i = 0; i < kFrames; ++i) {
-            // The camera's own pace: frame i leaves at i/30 s.
-            while (clock.nsecsElapsed() < int64_t(i) * 1'000'000'000 / 30)
+            // The camera's own pace: frame i leaves at (i + 1)/30 s, so the
+            // first is 1/30 s behind the last of the iteration before.
+            while (clock.nsecsElapsed() < int64_t(i + 1) * 1'000'000'000 / 30)
                 std::this_thread::yield();
-            rig.source->show(blankFrame());
+            rig.source->show(blankFrame(i));
         }
         state.counters["dropped"] = double(rig.capture->droppedFrames() - dropped);
         state.counters["frames"] = kFrames;
