@@ -168,19 +168,7 @@ TEST_F(ZeltoWindowEntryTest, ARefusalShowsItsMessageAndKeepsWhatWasTyped)
         if (c.arrange)
             c.arrange();
         const ZeltoDemoState before = store->state();
-        type(bar, "zelto-quick-number-lookup", QString::fromUtf8(c.number));
-        if (c.quantity) {
-            ASSERT_TRUE(bar->capture().state().item) << message(bar).toStdString();
-            type(bar, "zelto-quick-number-quantity", QString::fromUtf8(c.quantity));
-            EXPECT_TRUE(bar->capture().state().item);
-            EXPECT_EQ(field(bar, "zelto-quick-number-quantity")->text(), QString::fromUtf8(c.quantity));
-        } else {
-            EXPECT_FALSE(bar->capture().state().item);
-            EXPECT_EQ(field(bar, "zelto-quick-number-lookup")->text(), QString::fromUtf8(c.number));
-        }
-        EXPECT_EQ(message(bar), expected);
-        EXPECT_EQ(bar->findChild<QLabel*>(QStringLiteral("zelto-quick-number-error"))->text(), expected);
-        EXPECT_EQ(LayoutCheck::faults(*bar), QStringList());
+        expectRefused(bar, c.number, c.quantity, expected);
         EXPECT_EQ(store->state(), before);
         window.reset();
         drainEvents();
