@@ -23,11 +23,11 @@ std::vector<Event> readyOnly()
     return {Event{Kind::ready, {}}};
 }
 
-std::string repeated(const std::string& piece, int times)
+std::string repeated(const std::string& unit, int times)
 {
     std::string text;
     for (int i = 0; i < times; ++i)
-        text += piece;
+        text += unit;
     return text;
 }
 
