@@ -20,6 +20,7 @@
 #include "domain/ZeltoError.h"
 #include "domain/ZeltoMoney.h"
 #include "domain/ZeltoTotals.h"
+#include "entry/ZeltoQuickNumberBar.h"
 #include "entry/store/ZeltoQuickNumbers.h"
 #include "local/ZeltoCashClosureDetails.h"
 #include "local/ZeltoCashView.h"
@@ -104,6 +105,14 @@ QLabel* operatorPicture(const QColor& ink)
     label->setPixmap(picture);
     label->setFixedSize(42, 42);
     return label;
+}
+
+// The local register answers at once; the bar awaits every register alike.
+QCoro::Task<ZeltoQuickNumberItem> resolvedNow(QPointer<ZeltoWindow> window, QUuid orderID, int64_t number)
+{
+    if (!window)
+        throw ZeltoError::invalid(kOrderChanged);
+    co_return window->resolveQuickNumber(orderID, number);
 }
 
 }  // namespace
@@ -798,9 +807,11 @@ QDialog* ZeltoWindow::sheetContent(const ZeltoSheet& sheet)
         return new ZeltoDemoQuotesView(store, std::move(services), *m_clock, this);
     }
     case ZeltoSheet::Kind::quickNumber:
-        // Slot: the quick-number bar (ZeltoQuickNumberBar) with
-        // resolveQuickNumber() for sheet.orderID.
-        break;
+        return new ZeltoQuickNumberBar(
+            [window = QPointer<ZeltoWindow>(this), orderID = sheet.orderID](int64_t number) {
+                return resolvedNow(window, orderID, number);
+            },
+            this);
     }
     return emptySheetSlot();
 }

@@ -23,6 +23,7 @@
 
 #include "domain/ZeltoError.h"
 #include "domain/ZeltoMoney.h"
+#include "entry/ZeltoCameraScanner.h"
 #include "entry/ZeltoScanQuantityControl.h"
 #include "local/engine/ZeltoLocalText.h"
 #include "platform/ZeltoText.h"
@@ -319,12 +320,11 @@ QWidget* ZeltoCatalogView::buildBarcodeField()
     connect(m_quantityControl, &ZeltoScanQuantityControl::quantityChanged, this,
             [this](int64_t quantity) { m_scanQuantity = quantity; });
     row->addWidget(m_quantityControl);
-    // The camera reader is not part of this program yet.
     auto* camera = borderless(QStringLiteral("◎"), m_barcodeFrame);
     ZeltoAccessibility::identify(camera, QStringLiteral("zelto-local-camera-scan"),
                                  QStringLiteral("Escanear con cámara"));
-    camera->setToolTip(QStringLiteral("Escanear con cámara: disponible próximamente"));
-    camera->setEnabled(false);
+    camera->setToolTip(QStringLiteral("Escanear con cámara"));
+    connect(camera, &QToolButton::clicked, this, &ZeltoCatalogView::openCameraScanner);
     row->addWidget(camera);
 
     connect(m_barcode, &QLineEdit::textChanged, this, [this] {
@@ -579,6 +579,22 @@ QString ZeltoCatalogView::currentCode(Field field) const
 QLineEdit* ZeltoCatalogView::lineEdit(Field field) const
 {
     return field == Field::search ? m_search : m_barcode;
+}
+
+void ZeltoCatalogView::openCameraScanner()
+{
+    auto* sheet = new ZeltoCameraScanner([this](const QString& code) { m_cameraCode = code; }, m_cameraDevices, this);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    connect(sheet, &QDialog::finished, this, &ZeltoCatalogView::completeCameraScan);
+    sheet->open();
+}
+
+void ZeltoCatalogView::completeCameraScan()
+{
+    if (!m_cameraCode)
+        return;
+    m_barcode->setText(*std::exchange(m_cameraCode, std::nullopt));
+    scan(Field::barcode);
 }
 
 void ZeltoCatalogView::scan(Field field)

@@ -12,6 +12,7 @@
 
 #include "domain/ZeltoOrderLine.h"
 #include "domain/ZeltoProduct.h"
+#include "entry/ZeltoCameraDevices.h"
 #include "ui/ZeltoCatalogItem.h"
 #include "ui/ZeltoCatalogSearchIndex.h"
 
@@ -57,6 +58,9 @@ public:
     // document left as it was costs a comparison, nothing more.
     void setInputs(const std::vector<ZeltoProduct>& products, std::vector<ZeltoOrderLine> orderLines,
                    bool allowsOutOfStock);
+
+    // What the camera scanner sheet is made with (the system's unless set).
+    void setCameraDevices(ZeltoCameraDevices devices) { m_cameraDevices = std::move(devices); }
 
     // Derived lists, as shown.
     const QStringList& categories() const;
@@ -105,6 +109,9 @@ private:
     QString currentCode(Field field) const;
     QLineEdit* lineEdit(Field field) const;
     void scan(Field field);
+    void openCameraScanner();
+    // The camera sheet went: its reading, if any, is scanned as if typed.
+    void completeCameraScan();
     void chooseCategory(const std::optional<QString>& category);
     void chooseSubcategory(const std::optional<QString>& subcategory);
     void keepSelectionsValid();
@@ -155,6 +162,9 @@ private:
     std::optional<QString> m_subcategory;
     int64_t m_scanQuantity = 1;
     std::optional<ScanNotice> m_scanNotice;
+    ZeltoCameraDevices m_cameraDevices = ZeltoCameraDevices::system();
+    // The camera's reading, scanned once its sheet has gone.
+    std::optional<QString> m_cameraCode;
 
     QBoxLayout* m_searchControls = nullptr;
     QFrame* m_searchFrame = nullptr;

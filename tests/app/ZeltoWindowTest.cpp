@@ -730,7 +730,7 @@ TEST_F(ZeltoWindowTest, TheQuickNumberBarOpensOnlyInTheSellingSectionWithNothing
     click("zelto-quick-number-open");
     EXPECT_EQ(window->sheet(), ZeltoSheet::quickNumber(store->state().order.id));
     ASSERT_NE(window->presentedSheet(), nullptr);
-    EXPECT_EQ(window->presentedSheet()->objectName(), QStringLiteral("zelto-slot-sheet"));
+    EXPECT_EQ(window->presentedSheet()->objectName(), QStringLiteral("zelto-quick-number-bar"));
 }
 
 TEST_F(ZeltoWindowTest, AResolvedNumberAddsOnlyToTheOrderItWasAskedFor)

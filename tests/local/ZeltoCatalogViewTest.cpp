@@ -576,7 +576,7 @@ TEST(ZeltoCatalogViewLargeTest, FiftyThousandProductsBuildOnlyTheTilesOnScreen)
     EXPECT_EQ(catalogTiles(*cards).front()->property("productID"), QVariant(QStringLiteral("p42")));
 }
 
-TEST_F(CatalogViewTest, ShortcutButtonsCallTheWindowAndTheCameraWaits)
+TEST_F(CatalogViewTest, ShortcutButtonsCallTheWindowAndTheCameraIsOffered)
 {
     open(standardCatalog());
     named<QPushButton>(*pane, QStringLiteral("zelto-local-quick-product"))->click();
@@ -585,7 +585,7 @@ TEST_F(CatalogViewTest, ShortcutButtonsCallTheWindowAndTheCameraWaits)
     EXPECT_EQ(quickNumbers, 1);
     EXPECT_EQ(named<QPushButton>(*pane, QStringLiteral("zelto-quick-number-open"))->shortcut(),
               QKeySequence(Qt::CTRL | Qt::Key_K));
-    EXPECT_FALSE(named<QToolButton>(*pane, QStringLiteral("zelto-local-camera-scan"))->isEnabled());
+    EXPECT_TRUE(named<QToolButton>(*pane, QStringLiteral("zelto-local-camera-scan"))->isEnabled());
 }
 
 }  // namespace

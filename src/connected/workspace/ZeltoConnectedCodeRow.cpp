@@ -8,6 +8,7 @@
 #include <QPainterPath>
 #include <QToolButton>
 
+#include "entry/ZeltoCameraScanner.h"
 #include "entry/ZeltoScanQuantityControl.h"
 #include "ui/ZeltoAccessibility.h"
 #include "ui/ZeltoRegisterStyle.h"
@@ -56,17 +57,24 @@ ZeltoConnectedCodeRow::ZeltoConnectedCodeRow(Inputs inputs, QWidget* parent)
     connect(m_quantity, &ZeltoScanQuantityControl::quantityChanged, this,
             [this](int64_t quantity) { m_scanQuantity = quantity; });
     row->addWidget(m_quantity);
-    // The camera reader is not part of this program yet; onScan() is where
-    // it hands over what it read.
     m_camera = borderless(QStringLiteral("◎"), QStringLiteral("Escanear con cámara"),
-                          QStringLiteral("Escanear con cámara: disponible próximamente"), this);
+                          QStringLiteral("Escanear con cámara"), this);
     m_camera->setObjectName(QStringLiteral("zelto-connected-camera-scan"));
-    m_camera->setAccessibleDescription(QStringLiteral("Disponible próximamente"));
     row->addWidget(m_camera);
 
     QPointer<ZeltoConnectedCodeRow> self(this);
     connect(m_code, &QLineEdit::returnPressed, this, [self] { scan(self); });
     connect(m_lookUp, &QToolButton::clicked, this, [self] { scan(self); });
+    connect(m_camera, &QToolButton::clicked, this, [this] {
+        auto* sheet = new ZeltoCameraScanner(
+            [self = QPointer<ZeltoConnectedCodeRow>(this)](const QString& code) {
+                if (self)
+                    self->onScan(code);
+            },
+            m_cameraDevices, this);
+        sheet->setAttribute(Qt::WA_DeleteOnClose);
+        sheet->open();
+    });
     connect(m_code, &QLineEdit::textChanged, this, &ZeltoConnectedCodeRow::busyChanged);
     busyChanged();
 }
@@ -81,7 +89,7 @@ void ZeltoConnectedCodeRow::busyChanged()
     const bool busy = m_inputs.isBusy();
     m_lookUp->setEnabled(!busy && !m_code->text().trimmed().isEmpty());
     m_quantity->setEnabled(!busy);
-    m_camera->setEnabled(false);
+    m_camera->setEnabled(!busy);
 }
 
 void ZeltoConnectedCodeRow::onScan(const QString& text)

@@ -10,6 +10,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "connected/workspace/ZeltoConnectedCodeScan.h"
+#include "entry/ZeltoCameraDevices.h"
 
 class QLineEdit;
 class QToolButton;
@@ -42,6 +43,8 @@ public:
     // A code the camera scanner read: it replaces what was typed and is
     // looked up at once.
     void onScan(const QString& text);
+    // What the camera scanner sheet is made with (the system's unless set).
+    void setCameraDevices(ZeltoCameraDevices devices) { m_cameraDevices = std::move(devices); }
     // Starts a scan of the field's code; ignored while the catalog is busy
     // or the field is blank.
     static QCoro::Task<> scan(QPointer<ZeltoConnectedCodeRow> self);
@@ -59,4 +62,5 @@ private:
     QToolButton* m_lookUp = nullptr;
     ZeltoScanQuantityControl* m_quantity = nullptr;
     QToolButton* m_camera = nullptr;
+    ZeltoCameraDevices m_cameraDevices = ZeltoCameraDevices::system();
 };

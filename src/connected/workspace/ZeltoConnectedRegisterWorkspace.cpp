@@ -52,6 +52,7 @@
 #include "connected/workspace/ZeltoConnectedQuickNumberLookup.h"
 #include "connected/workspace/ZeltoConnectedRegisterStatusItem.h"
 #include "connected/workspace/ZeltoConnectedScannedOrder.h"
+#include "entry/ZeltoQuickNumberBar.h"
 #include "entry/store/ZeltoQuickNumbers.h"
 #include "platform/ZeltoSettings.h"
 #include "printing/ZeltoPrinterRouteSymbol.h"
@@ -1193,25 +1194,12 @@ void ZeltoConnectedRegisterWorkspace::showCounterSheet()
     } else if (route.panel == ZeltoConnectedCounterSheet::Panel::serve) {
         dialog = servePanel(route.resume);
     } else {
-        // The quick-number screen comes with its own part of
-        // the program; until then the sheet says so.
-        struct Slot {
-            ZeltoConnectedCounterSheet::Panel panel;
-            const char* name;
-            const char* title;
-        };
-        static constexpr Slot kSlots[] = {
-            {ZeltoConnectedCounterSheet::Panel::quickNumber, "zelto-slot-quick-number-bar", "Agregar por número"},
-        };
-        dialog = new QDialog(this);
-        auto* layout = new QVBoxLayout(dialog);
-        for (const Slot& slot : kSlots)
-            if (slot.panel == route.panel)
-                layout->addWidget(comingSlot(QString::fromLatin1(slot.name), QString::fromUtf8(slot.title)));
-        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, dialog);
-        buttons->button(QDialogButtonBox::Close)->setText(QStringLiteral("Cerrar"));
-        connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-        layout->addWidget(buttons);
+        const ZeltoConnectedQuickNumberLookup lookup{&m_account, m_scope, m_context, m_sale.get(), m_quickNumbers};
+        dialog = new ZeltoQuickNumberBar(
+            [lookup, orderID = m_state.counterSheet->orderID](int64_t number) {
+                return ZeltoConnectedQuickNumberLookup::lookup(lookup, number, orderID);
+            },
+            this);
     }
     dialog->setProperty("sheetID", wanted);
     if (dialog->objectName().isEmpty())

@@ -30,6 +30,7 @@
 #include "connected/workspace/ZeltoConnectedRegisterWorkspace.h"
 #include "domain/ZeltoError.h"
 #include "domain/ZeltoMoney.h"
+#include "entry/ZeltoQuickNumberBar.h"
 #include "entry/store/ZeltoQuickNumbers.h"
 #include "platform/ZeltoSettings.h"
 #include "support/FakeServiceCatalog.h"
@@ -44,12 +45,15 @@
 #include <QListWidget>
 #include <QApplication>
 #include "support/LayoutCheck.h"
+#include "support/QuickNumberBarKeys.h"
 #include "ui/ZeltoCenteredLoading.h"
 #include "ui/ZeltoSettingsNavigation.h"
 
 using namespace ConnectedTest;
 
 namespace {
+
+using namespace QuickNumberBarKeys;
 
 using Task = ZeltoConnectedBusinessProfile::Task;
 using Sheet = ZeltoConnectedCounterSheet;
@@ -520,7 +524,7 @@ TEST_F(RegisterDutiesTest, TheCounterRowRestsWhileTheAccountWorksAndFollowsTheOr
     EXPECT_TRUE(button("zelto-quick-number-open")->isEnabled());
     button("zelto-quick-number-open")->click();
     EXPECT_EQ(open.state().counterSheet, Sheet::quickNumber(open.sale().draftID()));
-    EXPECT_TRUE(open.findChild<QWidget*>(QStringLiteral("zelto-slot-quick-number-bar"))->isVisible());
+    EXPECT_TRUE(open.findChild<QWidget*>(QStringLiteral("zelto-quick-number-lookup"))->isVisible());
 
     open.setCounterSheet(std::nullopt);
     open.sale().toggleQuoteOnly();
@@ -536,6 +540,134 @@ TEST_F(RegisterDutiesTest, TheCounterRowRestsWhileTheAccountWorksAndFollowsTheOr
     ASSERT_TRUE(QTest::qWaitFor([&] { return open.sale().busy(); }, 20000));
     EXPECT_FALSE(ZeltoConnectedCounterActions::offersServeCheckout(open.sale()));
     EXPECT_FALSE(ZeltoConnectedCounterActions::offersKioskClaim(open.sale()));
+}
+
+// The bar as a person works it: Ctrl+K over the catalog, then typing.
+class QuickNumberBarTest : public RegisterDutiesTest {
+protected:
+    ZeltoQuickNumberBar* openBar(ZeltoConnectedRegisterWorkspace& open)
+    {
+        open.resize(1024, 700);
+        open.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&open));
+        QTest::keyClick(open.findChild<QLineEdit*>(QStringLiteral("zelto-connected-search")), Qt::Key_K,
+                        Qt::ControlModifier);
+        auto* bar = open.findChild<ZeltoQuickNumberBar*>();
+        EXPECT_NE(bar, nullptr);
+        return bar;
+    }
+};
+
+TEST_F(QuickNumberBarTest, ANumberAndAQuantityAddAndTheBarIsReadyForTheNext)
+{
+    assign(7, QStringLiteral("p-1"));
+    ZeltoConnectedRegisterWorkspace& open = this->open();
+    ZeltoQuickNumberBar* bar = openBar(open);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(LayoutCheck::faults(*bar), QStringList());
+    type(bar, "zelto-quick-number-lookup", QStringLiteral("7"));
+    ASSERT_TRUE(bar->capture().state().item) << message(bar).toStdString();
+    EXPECT_EQ(bar->focusWidget(), field(bar, "zelto-quick-number-quantity"));
+    EXPECT_EQ(LayoutCheck::faults(*bar), QStringList());
+    type(bar, "zelto-quick-number-quantity", QStringLiteral("3"));
+    ASSERT_EQ(open.sale().catalogLines().size(), 1u) << message(bar).toStdString();
+    EXPECT_EQ(open.sale().catalogLines().front().quantity, 3);
+    EXPECT_EQ(field(bar, "zelto-quick-number-lookup")->text(), QString());
+    EXPECT_EQ(bar->focusWidget(), field(bar, "zelto-quick-number-lookup"));
+    EXPECT_TRUE(bar->isVisible());
+}
+
+TEST_F(QuickNumberBarTest, TwoQuickReturnsReadOnceAndABarClosedMeanwhileAddsNothing)
+{
+    assign(7, QStringLiteral("p-1"));
+    ZeltoConnectedRegisterWorkspace& open = this->open();
+    ZeltoQuickNumberBar* bar = openBar(open);
+    ASSERT_NE(bar, nullptr);
+    catalog.holdProductReads = true;
+    service.clearLog();
+    QLineEdit* number = field(bar, "zelto-quick-number-lookup");
+    QTest::keyClicks(number, QStringLiteral("7"));
+    QTest::keyClick(number, Qt::Key_Return);
+    QTest::keyClick(number, Qt::Key_Return);
+    const QString path = kProducts + QStringLiteral("p-1");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service.heldIndex(path) >= 0; }, 20000));
+    QTest::keyClick(number, Qt::Key_Return);
+    EXPECT_EQ(service.count(path), 1);
+
+    bar->findChild<QPushButton*>(QStringLiteral("zelto-quick-number-close"))->click();
+    EXPECT_FALSE(open.state().counterSheet);
+    service.answerHeld(service.heldIndex(path),
+                       FakeService::Reply::json(200, JsonValue(JsonValue::Object{{"data", catalog.products.at(0)}})));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service.heldIndex(path) < 0; }, 20000));
+    QTest::qWait(0);
+    EXPECT_TRUE(open.sale().catalogLines().empty());
+    EXPECT_EQ(open.findChild<ZeltoQuickNumberBar*>(), nullptr);
+}
+
+TEST_F(QuickNumberBarTest, ARefusalShowsItsMessageAndKeepsWhatWasTyped)
+{
+    ZeltoMemorySettingsStore broken;
+    broken.setValue(QStringLiteral("zelto.quick-numbers.v1"), QByteArray("{not json"));
+    ZeltoQuickNumbers unreadable(broken, QStringLiteral("zelto.quick-numbers.v1"));
+    const QString numberMessage = QStringLiteral("Escribe un número rápido del 1 al 9999.");
+    using Arrange = std::function<void(ZeltoConnectedRegisterWorkspace&)>;
+    struct Case {
+        const char* name;
+        const char* number;
+        // Typed once the article shows; none: refused at the number.
+        const char* quantity;
+        // Empty: the order's own refusal of one more unit of p-1.
+        QString message;
+        Arrange beforeOpening;
+        Arrange whileOpen;
+    };
+    const Case cases[] = {
+        {"zero", "0", nullptr, numberMessage, {}, {}},
+        {"a sign", "+5", nullptr, numberMessage, {}, {}},
+        {"five digits", "10000", nullptr, numberMessage, {}, {}},
+        {"unassigned", "99", nullptr, QStringLiteral("El número 99 no está asignado en este inventario."), {}, {}},
+        {"gone from the service (404)", "8", nullptr,
+         QStringLiteral("El artículo asignado a ese número ya no está en el catálogo."), {}, {}},
+        {"order changed", "7", nullptr, QStringLiteral("Cambió la orden. Abre de nuevo Agregar por número."), {},
+         [this](ZeltoConnectedRegisterWorkspace& open) {
+             open.sale().add(product(QStringLiteral("p-2")), 1);
+             open.sale().pause();
+         }},
+        {"unreadable store", "7", nullptr, QString::fromUtf8(ZeltoQuickNumbers::kUnreadable),
+         [&unreadable](ZeltoConnectedRegisterWorkspace& open) { open.setQuickNumbers(&unreadable); }, {}},
+        {"quantity zero", "7", "0", QStringLiteral("Escribe una cantidad del 1 al 9999."), {}, {}},
+        {"add refused", "7", "1", QString(),
+         [this](ZeltoConnectedRegisterWorkspace& open) { open.sale().add(product(QStringLiteral("p-1")), 9'999); },
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        quickNumbers.save(QStringLiteral("7"), QStringLiteral("p-1"), QStringLiteral("p-1"),
+                          ZeltoQuickNumberScope::connected(QStringLiteral("tdoc-1"), QStringLiteral("branch-1")));
+        quickNumbers.save(QStringLiteral("8"), QStringLiteral("p-gone"), QStringLiteral("p-gone"),
+                          ZeltoQuickNumberScope::connected(QStringLiteral("tdoc-1"), QStringLiteral("branch-1")));
+        ZeltoConnectedRegisterWorkspace& open = this->open();
+        if (c.beforeOpening)
+            c.beforeOpening(open);
+        QString expected = c.message;
+        if (expected.isEmpty()) {
+            try {
+                open.sale().add(product(QStringLiteral("p-1")), 1);
+            } catch (const std::exception& error) {
+                expected = ZeltoDescribedError::shown(error);
+            }
+            ASSERT_FALSE(expected.isEmpty());
+        }
+        ZeltoQuickNumberBar* bar = openBar(open);
+        ASSERT_NE(bar, nullptr);
+        if (c.whileOpen)
+            c.whileOpen(open);
+        const std::vector<ZeltoConnectedSaleLine> lines = open.sale().catalogLines();
+        expectRefused(bar, c.number, c.quantity, expected);
+        EXPECT_EQ(open.sale().catalogLines(), lines);
+        registers.clear();
+    }
 }
 
 TEST_F(RegisterDutiesTest, CtrlKOpensTheNumberBarOnlyOverTheRegisterWithNoSheetShown)

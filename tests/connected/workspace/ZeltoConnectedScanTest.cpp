@@ -16,9 +16,12 @@
 #include "connected/workspace/ZeltoConnectedScannedOrder.h"
 #include "connected/workspace/ZeltoConnectedWorkspace.h"
 #include "domain/ZeltoError.h"
+#include "entry/ZeltoCameraScanner.h"
 #include "entry/ZeltoScanQuantityControl.h"
 #include "platform/ZeltoSettings.h"
+#include "support/FakeCamera.h"
 #include "support/FakeServiceCatalog.h"
+#include "support/LayoutCheck.h"
 #include "support/FakeServiceSales.h"
 #include "ui/ScreenTestSupport.h"
 #include "ui/ZeltoSettingsNavigation.h"
@@ -242,13 +245,12 @@ TEST_F(ScanTest, AFailedLookupKeepsTheCodeForAnotherAttempt)
     EXPECT_EQ(sales.historySearches, QStringList());
 }
 
-TEST_F(ScanTest, TheCameraWaitsForItsScannerAndABlankCodeDoesNothing)
+TEST_F(ScanTest, TheCameraIsOfferedAndABlankCodeDoesNothing)
 {
     ZeltoConnectedRegisterWorkspace& open = settled();
     auto* camera = named<QToolButton>("zelto-connected-camera-scan");
     ASSERT_NE(camera, nullptr);
-    EXPECT_FALSE(camera->isEnabled());
-    EXPECT_TRUE(camera->toolTip().contains(QStringLiteral("disponible próximamente")));
+    EXPECT_TRUE(camera->isEnabled());
     const int reads = service.count(kProducts);
     submit(open, QStringLiteral("   "));
     EXPECT_EQ(service.count(kProducts), reads);
@@ -258,6 +260,29 @@ TEST_F(ScanTest, TheCameraWaitsForItsScannerAndABlankCodeDoesNothing)
     named<ZeltoConnectedCodeRow>("zelto-connected-code-row")->onScan(QStringLiteral("F-77"));
     ASSERT_TRUE(until([&] { return !open.catalog().isBusy(); }));
     EXPECT_EQ(open.state().counterSheet->id, QStringLiteral("ord-77"));
+}
+
+TEST_F(ScanTest, AFrameOfAnArticlesCodeAddsItWithTheScanQuantity)
+{
+    ZeltoConnectedRegisterWorkspace& open = settled();
+    workspace->resize(1024, 700);
+    FakeCamera camera;
+    named<ZeltoConnectedCodeRow>("zelto-connected-code-row")->setCameraDevices(camera.devices());
+    setScanQuantity(QStringLiteral("4"));
+    named<QToolButton>("zelto-connected-camera-scan")->click();
+    auto* sheet = workspace->findChild<ZeltoCameraScanner*>(QStringLiteral("zelto-camera-scanner"));
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(until([&] { return sheet->isVisible(); }));
+    QPointer<ZeltoCameraScanner> watched(sheet);
+    sheet->findChild<QPushButton*>(QStringLiteral("zelto-camera-activate"))->click();
+    ASSERT_TRUE(until([&] { return sheet->model().state() == ZeltoCameraScannerModel::State::reading; }));
+    EXPECT_EQ(LayoutCheck::faults(*sheet), QStringList());
+    camera.source()->show(CameraFrames::nv12(ZXing::BarcodeFormat::Code128, "ABC"));
+    ASSERT_TRUE(until([&] { return !watched || !watched->isVisible(); }));
+    ASSERT_TRUE(until([&] { return !open.catalog().isBusy() && !open.sale().catalogLines().empty(); }));
+    EXPECT_EQ(open.sale().catalogLines().front().quantity, 4);
+    EXPECT_EQ(named<ZeltoConnectedCodeRow>("zelto-connected-code-row")->scanQuantity(), 1);
+    EXPECT_TRUE(until([&] { return !camera.script->open; }));
 }
 
 // The outcome rules of one scan, with steps that answer at once.
