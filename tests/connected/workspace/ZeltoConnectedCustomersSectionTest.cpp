@@ -121,7 +121,10 @@ TEST_F(CustomersSectionTest, ARefusedDirectoryFallsBackToTheRegisterSearch)
     EXPECT_FALSE(view->state().failure);
     ASSERT_TRUE(table()->isVisible());
     ASSERT_EQ(table()->rowCount(), 1);
-    EXPECT_EQ(table()->item(0, 0)->text(), QStringLiteral("Ana Ruiz")) << "no file to open: not a link";
+    // No file to open: the name leads to the customer's account statement.
+    auto* name = named<QAbstractButton>("zelto-connected-customers-open-cus-7");
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->text(), QStringLiteral("Ana Ruiz"));
     EXPECT_EQ(table()->item(0, 1)->text(), QStringLiteral("—"));
     EXPECT_FALSE(named("zelto-connected-customers-pages")->isVisible());
     EXPECT_EQ(faultsOf(*workspace), "");
