@@ -98,7 +98,7 @@ TEST_F(CustomerCreditStressTest, DISABLED_RandomPaymentsOnAccountUnderFaults)
             answered(model->pay(amount, amount, Method::cash, {}, true));
         });
         int steps = 0;
-        while (rows(owner()).pending && steps++ < kMostSteps) {
+        while (journal().snapshot(id, owner()).pending && steps++ < kMostSteps) {
             outcome = verdict([&] { answered(model->recover()); });
             if (outcome == message(Error::Case::notFound))
                 outcome = verdict([&] { answered(model->resend()); });
@@ -108,12 +108,12 @@ TEST_F(CustomerCreditStressTest, DISABLED_RandomPaymentsOnAccountUnderFaults)
         credit->nextLookup.reset();
         const int applied = credit->applied(id);
         doubles += applied > 1;
-        if (rows(owner()).pending) {
+        if (journal().snapshot(id, owner()).pending) {
             ++blocked;
             ++pending;
         } else if (applied == 1) {
             ++confirmed;
-            EXPECT_EQ(rows(owner()).receipts.size(), 1u);
+            EXPECT_EQ(journal().snapshot(id, owner()).receipts.size(), 1u);
         } else {
             ++released;
             EXPECT_TRUE(model->state().canPay()) << "released: the customer takes a payment again";
