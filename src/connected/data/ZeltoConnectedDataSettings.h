@@ -9,6 +9,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "connected/data/ZeltoImportedRecordsView.h"
 #include "connected/session/ZeltoConnectedOwner.h"
 #include "connected/session/ZeltoConnectedScope.h"
 #include "ui/ZeltoSection.h"
@@ -17,7 +18,6 @@ class QLabel;
 class QPushButton;
 class ZeltoClock;
 class ZeltoConnectedAccount;
-class ZeltoImportedRecordsView;
 class ZeltoSettingsNavigation;
 
 // The first part of the settings window's data section with a connected

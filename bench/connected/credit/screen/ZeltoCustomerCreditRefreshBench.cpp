@@ -165,7 +165,7 @@ void BM_Baseline(benchmark::State& run)
     for (auto _ : run) {
         simdjson::ondemand::document document = parser.iterate(text);
         baselineWalk(document.get_value().value(), touched);
-        ZeltoSqlite db = ZeltoSqlite::open(path, {.readOnly = true});
+        ZeltoSqlite db = ZeltoSqlite::open(path, {.schema = {}, .busyTimeoutMilliseconds = 5000, .readOnly = true});
         auto select = db.prepare("SELECT receipt FROM account_payments");
         while (select.step())
             touched += size_t(select.blobBytes(0).size());
