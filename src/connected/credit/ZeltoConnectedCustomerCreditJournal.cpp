@@ -4,6 +4,7 @@
 
 #include "connected/credit/ZeltoConnectedCustomerCreditError.h"
 #include "connected/session/ZeltoConnectedJson.h"
+#include "platform/JsonStreamReader.h"
 #include "platform/JsonStreamWriter.h"
 #include "platform/ZeltoCrypto.h"
 #include "platform/ZeltoFiles.h"
@@ -48,10 +49,12 @@ QByteArray record(const ZeltoSqliteStatement& statement, int column)
     return bytes;
 }
 
+// Thousands of receipts are read as a customer's account opens: each is
+// lexed by the stream reader.
 Receipt receipt(const QByteArray& bytes)
 {
     try {
-        return Receipt::decoded(parseJson(bytes));
+        return Receipt::decoded(JsonStreamReader::tree(std::string_view(bytes.constData(), size_t(bytes.size()))));
     } catch (const std::exception&) {
         storage();
     }

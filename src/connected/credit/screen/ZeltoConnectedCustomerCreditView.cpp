@@ -12,7 +12,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListView>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -89,11 +88,11 @@ private:
     const std::vector<Statement::Order>* m_orders = nullptr;
 };
 
-// The receipts of this register, one entry of several lines each, made as
-// they scroll into view.
-class ReceiptsModel final : public QAbstractListModel {
+// The receipts of this register, one row each, made as they scroll into
+// view: a journal may hold thousands.
+class ReceiptsModel final : public QAbstractTableModel {
 public:
-    explicit ReceiptsModel(const View& view, QObject* parent) : QAbstractListModel(parent), m_view(view) {}
+    explicit ReceiptsModel(const View& view, QObject* parent) : QAbstractTableModel(parent), m_view(view) {}
 
     void reset(const std::vector<Receipt>* receipts)
     {
@@ -105,21 +104,44 @@ public:
     {
         return parent.isValid() || !m_receipts ? 0 : int(m_receipts->size());
     }
+    int columnCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : 5; }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+            return {};
+        static const char* const titles[] = {"Abono", "Fecha", "Importe", "Aplicado", "Saldo al aplicar el abono"};
+        return QString::fromUtf8(titles[section]);
+    }
     QVariant data(const QModelIndex& index, int role) const override
     {
-        if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole)
-            return {};
         const Receipt& receipt = (*m_receipts)[size_t(index.row())];
-        QStringList lines{QStringLiteral("%1: %2").arg(Methods::title(receipt.method), m_view.money(receipt.amountCents)),
-                          m_view.dateText(receipt.createdAt) + QStringLiteral(" · Folio ") + receipt.id()};
-        if (receipt.reference && !receipt.reference->isEmpty())
-            lines << QStringLiteral("Referencia: ") + *receipt.reference;
-        for (const Receipt::Allocation& allocation : receipt.appliedOrders)
-            lines << QStringLiteral("%1: %2").arg(allocation.orderNumber, m_view.money(allocation.amountCents));
-        if (receipt.standaloneAmountCents >= 1)
-            lines << QStringLiteral("Aplicado a saldo de cuenta: ") + m_view.money(receipt.standaloneAmountCents);
-        lines << QStringLiteral("Saldo al aplicar el abono: ") + m_view.money(receipt.customerBalanceCents);
-        return lines.join(u'\n');
+        if (role == Qt::TextAlignmentRole)
+            return index.column() == 2 || index.column() == 4 ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
+                                                              : QVariant(Qt::AlignLeft | Qt::AlignVCenter);
+        if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole && role != Qt::ToolTipRole)
+            return {};
+        switch (index.column()) {
+        case 0: {
+            QString text = Methods::title(receipt.method) + QStringLiteral(" · Folio ") + receipt.id();
+            if (receipt.reference && !receipt.reference->isEmpty())
+                text += QStringLiteral(" · Referencia ") + *receipt.reference;
+            return text;
+        }
+        case 1:
+            return m_view.dateText(receipt.createdAt);
+        case 2:
+            return m_view.money(receipt.amountCents);
+        case 3: {
+            QStringList parts;
+            for (const Receipt::Allocation& allocation : receipt.appliedOrders)
+                parts << QStringLiteral("%1: %2").arg(allocation.orderNumber, m_view.money(allocation.amountCents));
+            if (receipt.standaloneAmountCents >= 1)
+                parts << QStringLiteral("Aplicado a saldo de cuenta: ") + m_view.money(receipt.standaloneAmountCents);
+            return parts.join(QStringLiteral(", "));
+        }
+        default:
+            return m_view.money(receipt.customerBalanceCents);
+        }
     }
 
 private:
@@ -173,15 +195,17 @@ QString View::dateText(const QString& raw) const
     if (!moment)
         return raw;
     const auto& statement = m_model->state().statement;
-    QTimeZone zone = QTimeZone::systemTimeZone();
-    if (statement) {
-        const QTimeZone named(statement->timezone.toUtf8());
-        if (named.isValid())
-            zone = named;
+    // Rows ask for their dates as they are drawn: the zone is looked up
+    // once per statement's zone name, not once per row.
+    const QString name = statement ? statement->timezone : QString();
+    if (!m_zone || m_zoneName != name) {
+        const QTimeZone named(name.toUtf8());
+        m_zone = statement && named.isValid() ? named : QTimeZone::systemTimeZone();
+        m_zoneName = name;
     }
     if (!statement || statement->locale == u"es_MX")
-        return W::abbreviatedDateTime(ZeltoDate::fromDateTime(*moment), zone);
-    return QLocale(statement->locale).toString(moment->toTimeZone(zone), QLocale::ShortFormat);
+        return W::abbreviatedDateTime(ZeltoDate::fromDateTime(*moment), *m_zone);
+    return QLocale(statement->locale).toString(moment->toTimeZone(*m_zone), QLocale::ShortFormat);
 }
 
 bool View::mayClose() const
@@ -372,12 +396,12 @@ void View::build()
     QLabel* receiptsTitle = W::heading(QStringLiteral("Comprobantes de esta caja"), W::TextSize::callout, m_receipts);
     ZeltoAccessibility::identify(receiptsTitle, QStringLiteral("zelto-customer-credit-receipts"));
     receipts->addWidget(receiptsTitle);
-    m_receiptList = new QListView(m_receipts);
+    m_receiptList = new QTableView(m_receipts);
     m_receiptList->setModel(new ReceiptsModel(*this, m_receiptList));
+    m_receiptList->verticalHeader()->hide();
+    m_receiptList->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     m_receiptList->setSelectionMode(QAbstractItemView::NoSelection);
     m_receiptList->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_receiptList->setWordWrap(true);
-    m_receiptList->setSpacing(4);
     m_receiptList->setMinimumHeight(180);
     ZeltoAccessibility::identify(m_receiptList, QStringLiteral("zelto-customer-credit-receipt-list"));
     receipts->addWidget(m_receiptList);

@@ -6,6 +6,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <QTimeZone>
 #include <QWidget>
 
 #include <qcoro/qcorotask.h>
@@ -17,7 +18,6 @@ class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
-class QListView;
 class QPushButton;
 class QStackedWidget;
 class QTableView;
@@ -95,6 +95,8 @@ private:
     bool m_previewing = false;
     bool m_started = false;
     QPointer<QWidget> m_window;
+    mutable std::optional<QTimeZone> m_zone;
+    mutable QString m_zoneName;
 
     QLabel* m_name = nullptr;
     ZeltoProgressRing* m_spinner = nullptr;
@@ -133,7 +135,7 @@ private:
     QLabel* m_shiftNotice = nullptr;
     QPushButton* m_pay = nullptr;
     QWidget* m_receipts = nullptr;
-    QListView* m_receiptList = nullptr;
+    QTableView* m_receiptList = nullptr;
     QPushButton* m_pdf = nullptr;
     QPushButton* m_close = nullptr;
 };
