@@ -10,6 +10,7 @@
 
 #include "admin/organization/ZeltoOrganizationAdminValue.h"
 #include "admin/organization/screen/ZeltoOrganizationAdminView.h"
+#include "connected/data/ZeltoConnectedDataSettings.h"
 #include "connected/gateway/ZeltoConnectedKioskRequests.h"
 #include "connected/gateway/ZeltoConnectedSettingsRequests.h"
 #include "connected/sale/wire/ZeltoConnectedSaleError.h"
@@ -305,6 +306,8 @@ ZeltoSettingsWorkspace::PaneKey ZeltoSettingsWorkspace::keyFor(ZeltoSettingsSect
     case Section::catalog:
         return store ? PaneKey{localCatalogVariant, store} : PaneKey{catalogFooterVariant, nullptr};
     case Section::data:
+        if (const auto session = connected())
+            return PaneKey{dataVariant, nullptr, identity(*session)};
         return PaneKey{dataVariant, nullptr};
     case Section::kiosk:
         if (const auto session = connected())
@@ -654,9 +657,23 @@ QWidget* ZeltoSettingsWorkspace::dataPane()
         actionButton(QStringLiteral("zelto-settings-migrate"), QStringLiteral("Llevar datos a Quembino"));
     migrate->setEnabled(false);
     migrate->setToolTip(QStringLiteral("Disponible próximamente"));
-    // Slot: with a connected session, the pending operations and imported
-    // records come first and the form below keeps to 145 of height.
-    return groupedForm(QStringLiteral("Respaldo de Zelto Ondravel"), {backup, migrate});
+    QWidget* form = groupedForm(QStringLiteral("Respaldo de Zelto Ondravel"), {backup, migrate});
+    const auto session = connected();
+    if (!session)
+        return form;
+    // The pending operations and imported records come first; the form
+    // keeps to the height it needs below them.
+    form->setMaximumHeight(145);
+    ZeltoConnectedDataSettings::Inputs inputs;
+    inputs.scope = session->scope;
+    inputs.owner = session->owner;
+    inputs.account = m_actions.account;
+    inputs.onNavigate = [this](ZeltoSection section) { open(Destination::to(section)); };
+    inputs.navigation = &m_navigation;
+    inputs.clock = m_actions.clock;
+    return column({{new ZeltoConnectedDataSettings(std::move(inputs)), 1},
+                   {ZeltoOperationWidgets::divider(), 0},
+                   {form, 0}});
 }
 
 void ZeltoSettingsWorkspace::refresh()

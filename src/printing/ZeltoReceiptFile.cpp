@@ -19,12 +19,26 @@ ZeltoReceiptFile::SavePanel& currentPanel()
     return panel;
 }
 
+// "PDF", "XML", "JSON".
+QString kindOf(ZeltoReceiptFile::Type type)
+{
+    switch (type) {
+    case ZeltoReceiptFile::Type::pdf:
+        return QStringLiteral("PDF");
+    case ZeltoReceiptFile::Type::xml:
+        return QStringLiteral("XML");
+    case ZeltoReceiptFile::Type::json:
+        return QStringLiteral("JSON");
+    }
+    return {};
+}
+
 std::optional<QString> systemPanel(QWidget* parent, const QString& suggestedName, ZeltoReceiptFile::Type type)
 {
-    const bool xml = type == ZeltoReceiptFile::Type::xml;
-    const QString path = QFileDialog::getSaveFileName(
-        parent, xml ? QStringLiteral("Guardar XML") : QStringLiteral("Guardar PDF"), QDir::home().filePath(suggestedName),
-        xml ? QStringLiteral("Documento XML (*.xml)") : QStringLiteral("Documento PDF (*.pdf)"));
+    const QString kind = kindOf(type);
+    const QString path = QFileDialog::getSaveFileName(parent, QStringLiteral("Guardar ") + kind,
+                                                      QDir::home().filePath(suggestedName),
+                                                      QStringLiteral("Documento %1 (*.%2)").arg(kind, kind.toLower()));
     if (path.isEmpty())
         return std::nullopt;
     return path;
@@ -33,9 +47,8 @@ std::optional<QString> systemPanel(QWidget* parent, const QString& suggestedName
 // "No se pudo leer el PDF (ENOENT).", naming the document's type.
 ZeltoError failure(const char* verb, ZeltoReceiptFile::Type type, const ZeltoFileError& error)
 {
-    const QString kind = type == ZeltoReceiptFile::Type::xml ? QStringLiteral("XML") : QStringLiteral("PDF");
     return ZeltoError::storage(QStringLiteral("No se pudo %1 el %2 (%3).")
-                                   .arg(QString::fromLatin1(verb), kind, QString::fromStdString(error.errnoName())));
+                                   .arg(QString::fromLatin1(verb), kindOf(type), QString::fromStdString(error.errnoName())));
 }
 
 }  // namespace

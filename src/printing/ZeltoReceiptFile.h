@@ -8,12 +8,12 @@
 
 class QWidget;
 
-// A document to hand to the save dialog, a PDF or an XML: its bytes, written
+// A document to hand to the save dialog, a PDF, an XML or a JSON: its bytes, written
 // unchanged as one file, replacing the old one only once the new one is
 // complete.
 struct ZeltoReceiptFile {
     // What the dialog offers to save it as.
-    enum class Type { pdf, xml };
+    enum class Type { pdf, xml, json };
 
     QByteArray data;
     Type type = Type::pdf;
@@ -29,7 +29,7 @@ struct ZeltoReceiptFile {
     // can be read.
     static ZeltoReceiptFile read(const QString& path, Type type = Type::pdf);
     // Throws ZeltoError::storage ("No se pudo guardar el PDF (EACCES).",
-    // "No se pudo guardar el XML (EACCES).").
+    // "No se pudo guardar el XML (EACCES).", "... el JSON ...").
     void write(const QString& path) const;
     // Asks where to save it and saves it there; false when the user gave up.
     // Throws as write() does.

@@ -1,6 +1,7 @@
 #include "connected/gateway/ZeltoConnectedAccountTransport.h"
 
 #include "connected/gateway/ZeltoConnectedCashRequests.h"
+#include "connected/gateway/ZeltoConnectedCustomerCredit.h"
 #include "connected/gateway/ZeltoConnectedDirectoryReads.h"
 #include "connected/gateway/ZeltoConnectedHistoryReads.h"
 #include "connected/gateway/ZeltoConnectedOrderRequests.h"
@@ -200,4 +201,26 @@ QCoro::Task<ZeltoConnectedResponse> ZeltoConnectedAccountTransport::quoteWrite(Z
                                                                               ZeltoConnectedOwner owner)
 {
     return ZeltoConnectedQuoteInvoiceRequests::quoteWrite(m_account, std::move(write), std::move(body), std::move(owner));
+}
+
+QCoro::Task<QByteArray> ZeltoConnectedAccountTransport::customerCreditStatement(QString documentID,
+                                                                               ZeltoConnectedOwner owner)
+{
+    return ZeltoConnectedCustomerCredit::customerCreditStatement(m_account, std::move(documentID), std::move(owner));
+}
+
+QCoro::Task<ZeltoConnectedResponse> ZeltoConnectedAccountTransport::customerCreditSubmit(QString documentID,
+                                                                                        QByteArray body,
+                                                                                        ZeltoConnectedOwner owner)
+{
+    return ZeltoConnectedCustomerCredit::customerCreditSubmit(m_account, std::move(documentID), std::move(body),
+                                                              std::move(owner));
+}
+
+QCoro::Task<QByteArray> ZeltoConnectedAccountTransport::customerCreditReceipt(QString documentID,
+                                                                             QString idempotencyKey,
+                                                                             ZeltoConnectedOwner owner)
+{
+    return ZeltoConnectedCustomerCredit::customerCreditReceipt(m_account, std::move(documentID),
+                                                               std::move(idempotencyKey), std::move(owner));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "connected/cash/ZeltoConnectedCashTransport.h"
+#include "connected/credit/ZeltoConnectedCustomerCreditTransport.h"
 #include "connected/invoicing/ZeltoConnectedInvoiceTransport.h"
 #include "connected/orders/ZeltoImportedDraftAccount.h"
 #include "connected/orders/followup/ZeltoConnectedOrderTransport.h"
@@ -10,7 +11,7 @@
 #include "connected/session/ZeltoConnectedAccount.h"
 
 // The connected account as the sale's, the cash shift's, the invoicing's,
-// the imported records', the order follow-up's and the quotes' transport: every operation is the gateway's
+// the imported records', the order follow-up's, the quotes' and the customer credit's transport: every operation is the gateway's
 // operation of the same name on the account, which keeps its checks,
 // headers and time-outs.
 class ZeltoConnectedAccountTransport final : public ZeltoConnectedSaleTransport,
@@ -19,7 +20,8 @@ class ZeltoConnectedAccountTransport final : public ZeltoConnectedSaleTransport,
                                              public ZeltoConnectedInvoiceTransport,
                                              public ZeltoImportedDraftAccount,
                                              public ZeltoConnectedOrderTransport,
-                                             public ZeltoConnectedQuotesTransport {
+                                             public ZeltoConnectedQuotesTransport,
+                                             public ZeltoConnectedCustomerCreditTransport {
 public:
     explicit ZeltoConnectedAccountTransport(ZeltoConnectedAccount& account) : m_account(account) {}
 
@@ -69,6 +71,12 @@ public:
     QCoro::Task<QByteArray> quoteRead(ZeltoConnectedQuoteRead read, ZeltoConnectedOwner owner) override;
     QCoro::Task<ZeltoConnectedResponse> quoteWrite(ZeltoConnectedQuoteWrite write, std::optional<QByteArray> body,
                                                    ZeltoConnectedOwner owner) override;
+
+    QCoro::Task<QByteArray> customerCreditStatement(QString documentID, ZeltoConnectedOwner owner) override;
+    QCoro::Task<ZeltoConnectedResponse> customerCreditSubmit(QString documentID, QByteArray body,
+                                                             ZeltoConnectedOwner owner) override;
+    QCoro::Task<QByteArray> customerCreditReceipt(QString documentID, QString idempotencyKey,
+                                                  ZeltoConnectedOwner owner) override;
 
 private:
     ZeltoConnectedAccount& m_account;

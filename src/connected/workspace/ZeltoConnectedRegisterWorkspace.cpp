@@ -16,6 +16,7 @@
 #include "connected/cash/ZeltoConnectedCashModel.h"
 #include "connected/catalog/ZeltoConnectedCatalogClient.h"
 #include "connected/catalog/ZeltoConnectedQuickProductView.h"
+#include "connected/credit/screen/ZeltoConnectedCustomerCreditWorkspace.h"
 #include "connected/directory/ZeltoConnectedDirectoryAdministration.h"
 #include "connected/gateway/ZeltoConnectedAccountReceipts.h"
 #include "connected/cash/ZeltoConnectedCashModel.h"
@@ -669,9 +670,23 @@ QWidget* ZeltoConnectedRegisterWorkspace::customersSection()
             if (self)
                 self->update([value](State& state) { state.createCustomerRequest = value; });
         }};
+    // A customer's account statement and payments on account, for this register.
+    ZeltoConnectedCustomersView::Detail credit = [self](const ZeltoConnectedCheckoutCustomer& customer,
+                                                        std::function<void()> reload) -> QWidget* {
+        if (!self)
+            return new QWidget;
+        ZeltoConnectedCustomerCreditWorkspace::Inputs in;
+        in.documentID = customer.id;
+        in.scope = self->m_scope;
+        in.account = &self->m_account;
+        in.onChange = std::move(reload);
+        in.documents = self->m_documents;
+        in.uiTesting = self->m_uiTesting;
+        return new ZeltoConnectedCustomerCreditWorkspace(std::move(in));
+    };
     const QTimeZone zone = m_context.tenant.timezone ? ZeltoTimeZone::branch(*m_context.tenant.timezone)
                                                      : ZeltoTimeZone::branch();
-    auto* view = new ZeltoConnectedCustomersView(std::move(search), directory(), std::move(request), std::nullopt,
+    auto* view = new ZeltoConnectedCustomersView(std::move(search), directory(), std::move(request), std::move(credit),
                                                  nullptr, zone);
     m_customers = view;
     return view;

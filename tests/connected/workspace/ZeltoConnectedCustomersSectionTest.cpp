@@ -1,14 +1,17 @@
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QTableWidget>
 #include <QToolButton>
 
+#include "connected/credit/screen/ZeltoConnectedCustomerCreditView.h"
 #include "connected/directory/screen/ZeltoConnectedCustomerDossier.h"
 #include "connected/directory/screen/ZeltoConnectedCustomerEditor.h"
 #include "connected/directory/screen/ZeltoConnectedCustomersView.h"
 #include "connected/directory/screen/ZeltoConnectedDirectoryPagination.h"
 #include "connected/workspace/WorkspaceTestFixture.h"
+#include "support/FakeServiceCredit.h"
 #include "support/FakeServiceDirectory.h"
 #include "support/LayoutCheck.h"
 
@@ -118,7 +121,10 @@ TEST_F(CustomersSectionTest, ARefusedDirectoryFallsBackToTheRegisterSearch)
     EXPECT_FALSE(view->state().failure);
     ASSERT_TRUE(table()->isVisible());
     ASSERT_EQ(table()->rowCount(), 1);
-    EXPECT_EQ(table()->item(0, 0)->text(), QStringLiteral("Ana Ruiz")) << "no file to open: not a link";
+    // No file to open: the name leads to the customer's account statement.
+    auto* name = named<QAbstractButton>("zelto-connected-customers-open-cus-7");
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->text(), QStringLiteral("Ana Ruiz"));
     EXPECT_EQ(table()->item(0, 1)->text(), QStringLiteral("—"));
     EXPECT_FALSE(named("zelto-connected-customers-pages")->isVisible());
     EXPECT_EQ(faultsOf(*workspace), "");
@@ -315,6 +321,45 @@ TEST_F(CustomersSectionTest, TheOnboardingTaskOpensTheEditorOnce)
     open.setSection(ZeltoSection::customers);
     ScreenTest::drain();
     EXPECT_EQ(editor(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// A customer's file leads to the account statement, where a cash payment
+// on account is taken and its change shown.
+TEST_F(CustomersSectionTest, ACustomersAccountTakesACashPaymentOnAccount)
+{
+    registerOpen();
+    addCustomers(1);
+    FakeServiceCredit credit{operations};
+    credit.put("cus-1", {"Cliente N01", {{"ord-1", "F-1", 50000, 20000}}, 10000});
+    customers();
+    named<QAbstractButton>("zelto-connected-customers-open-cus-1")->click();
+    auto* dossier = ScreenTest::openSheet<ZeltoConnectedCustomerDossier>(*workspace);
+    ASSERT_NE(dossier, nullptr);
+    named<QAbstractButton>("zelto-connected-customer-dossier-statement")->click();
+    ZeltoConnectedCustomerCreditView* view = nullptr;
+    ASSERT_TRUE(until([&] {
+        for (auto* found : dossier->findChildren<ZeltoConnectedCustomerCreditView*>())
+            view = found;
+        return view && view->model().state().statement && !view->model().state().busy;
+    }));
+    QWidget& sheet = *view->window();
+    EXPECT_EQ(faultsOf(sheet), "");
+    ScreenTest::type(ScreenTest::named(sheet, QStringLiteral("zelto-customer-credit-payment-amount")), "350");
+    ScreenTest::type(ScreenTest::named(sheet, QStringLiteral("zelto-customer-credit-received")), "400");
+    ScreenTest::named<QCheckBox>(sheet, QStringLiteral("zelto-customer-credit-confirmed"))->setChecked(true);
+    ScreenTest::named<QAbstractButton>(sheet, QStringLiteral("zelto-customer-credit-pay"))->click();
+    ASSERT_TRUE(until([&] { return view->model().state().message.has_value() && !view->model().state().busy; }));
+    ScreenTest::drain();
+    EXPECT_EQ(ScreenTest::named<QLabel>(sheet, QStringLiteral("zelto-customer-credit-message"))->text(), QStringLiteral("Abono aplicado en Quembino."));
+    EXPECT_TRUE(ScreenTest::named(sheet, QStringLiteral("zelto-customer-credit-change"))->isVisible());
+    EXPECT_EQ(ScreenTest::named<QLabel>(sheet, QStringLiteral("zelto-customer-credit-change"))->accessibleDescription(),
+              QStringLiteral("Cambio entregado"));
+    EXPECT_EQ(credit.applied("cus-1"), 1);
+    EXPECT_EQ(faultsOf(sheet), "");
 }
 
 }  // namespace

@@ -11,7 +11,6 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QScrollArea>
 #include <QSet>
 #include <QStackedWidget>
@@ -25,6 +24,7 @@
 
 #include "connected/orders/wire/ZeltoConnectedOrderPaymentMethod.h"
 #include "connected/orders/wire/ZeltoConnectedOrderWire.h"
+#include "connected/orders/wire/ZeltoConnectedTypedAmount.h"
 #include "connected/reports/ZeltoConnectedSaleSummary.h"
 #include "connected/sale/ZeltoConnectedReceiptActions.h"
 #include "connected/sale/checkout/ZeltoConnectedProofChooser.h"
@@ -138,17 +138,7 @@ QTimeZone View::zone(const std::optional<QString>& identifier)
 
 std::optional<int64_t> View::parseAmount(const QString& text)
 {
-    static const QRegularExpression pattern(QStringLiteral("^([0-9]{1,11})(\\.([0-9]{0,2}))?$"));
-    const QString plain = text.trimmed().replace(u',', u'.');
-    const QRegularExpressionMatch match = pattern.match(plain);
-    if (!match.hasMatch())
-        return std::nullopt;
-    const int64_t whole = match.captured(1).toLongLong();
-    const QString decimals = match.captured(3).leftJustified(2, u'0');
-    const int64_t cents = whole * 100 + decimals.toLongLong();
-    if (cents > ZeltoConnectedOrderWire::Cents::kLargest)
-        return std::nullopt;
-    return cents;
+    return ZeltoConnectedTypedAmount::cents(text);
 }
 
 std::vector<View::HistoricalPayment> View::historicalPayments(const Detail& detail, const std::vector<Receipt>& receipts)
