@@ -6,7 +6,12 @@
 
 #include "app/ZeltoSettingsWorkspace.h"
 #include "connected/data/ZeltoConnectedDataSettings.h"
+#include "connected/data/ZeltoImportedRecordsView.h"
+#include "connected/orders/ImportedRecordSamples.h"
+#include "connected/orders/ZeltoConnectedOrderDraftStore.h"
 #include "connected/session/AccountTestFixture.h"
+#include "support/FakeServiceCatalog.h"
+#include "support/FakeServiceImportedRecords.h"
 #include "support/FakeServiceOperations.h"
 #include "support/LayoutCheck.h"
 #include "ui/ZeltoSettingsNavigation.h"
@@ -55,6 +60,68 @@ TEST_F(SettingsDataTest, WithASessionTheSectionStartsWithThePendingOperations)
     pane->findChild<QAbstractButton*>(QStringLiteral("zelto-connected-data-review-cash"))->click();
     ASSERT_TRUE(navigation.request().has_value());
     EXPECT_EQ(LayoutCheck::faults(*window).join(u'\n'), "");
+}
+
+// A held order a migration left in the account is recovered from the
+// browser through the real adoption: claimed once, kept among this
+// register's working orders.
+TEST_F(SettingsDataTest, AnImportedHeldOrderIsRecoveredOnceThroughTheAccount)
+{
+    const QByteArray oldData = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", (folder.path() + "/data").toUtf8());
+    FakeServiceCatalog catalog{service, fake};
+    catalog.products = {FakeServiceCatalog::product(
+        "p-1", "Café", "CAF",
+        {{"trackStock", false}, {"id", 7}, {"taxCategoryCode", "standard"}, {"price", JsonValue::number("25")}})};
+    FakeServiceImportedRecords records{operations};
+    records.serve();
+    JsonValue record = ImportedRecordSamples::record();
+    record.set("migratedAt", "2026-01-15T10:20:30.125Z");
+    records.put(record);
+    ready();
+    // The register is busy with an order of its own: the recovered one is held.
+    const auto store = ZeltoConnectedOrderDraftStore::inApplicationSupport(account->saleOwner(*account->scope()), clock);
+    ZeltoConnectedOrderDrafts drafts = store.load();
+    drafts.active = ZeltoConnectedOrderDraft::make(clock);
+    drafts.active.lines.push_back({ZeltoConnectedJson::fromJson<ZeltoConnectedProduct>(catalog.products.front()), 1, {}, {},
+                                   {}, {}, {}, {}});
+    store.save(drafts);
+    ZeltoSettingsWorkspace::Actions actions;
+    actions.account = account.get();
+    actions.clock = &clock;
+    window = std::make_unique<ZeltoSettingsWorkspace>(ZeltoSettingsMode::connected, navigation, std::move(actions));
+    window->resize(1024, 700);
+    window->show();
+    find<QAbstractButton>("zelto-settings-section-data")->click();
+    auto* pane = find<ZeltoConnectedDataSettings>("zelto-connected-data-settings");
+    ASSERT_NE(pane, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane->isVisible() && !pane->state().refreshing; }, 20000));
+    find<QAbstractButton>("zelto-connected-data-imported")->click();
+    auto* browser = window->findChild<ZeltoImportedRecordsView*>();
+    ASSERT_NE(browser, nullptr);
+    QAbstractButton* recover = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        recover = browser->findChild<QAbstractButton*>(QStringLiteral("zelto-imported-record-recover-rec-1"));
+        return recover && recover->isVisible() && recover->isEnabled();
+    }, 20000)) << browser->state().records.size() << " " << browser->state().busy << " "
+               << (browser->state().notice ? browser->state().notice->toStdString() : "");
+    recover->click();
+    recover->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        auto* outcome = browser->findChild<QLabel*>(QStringLiteral("zelto-imported-records-outcome"));
+        return outcome && outcome->isVisible() && !browser->state().recovering;
+    }, 20000));
+    EXPECT_EQ(browser->findChild<QLabel*>(QStringLiteral("zelto-imported-records-outcome"))->text(),
+              "La orden se guardó en Órdenes en espera.");
+    EXPECT_EQ(records.applied(), QStringList{"rec-1 reg-1"}) << "a double press recovers once";
+    const ZeltoConnectedOrderDrafts after = store.load();
+    ASSERT_TRUE(after.importedOrders);
+    EXPECT_TRUE(after.importedOrders->contains(QStringLiteral("rec-1")));
+    ASSERT_EQ(after.held.size(), 1u);
+    EXPECT_EQ(after.held.front().id, QUuid::fromString(QString::fromLatin1(ImportedRecordSamples::kOrderID)));
+    EXPECT_EQ(LayoutCheck::faults(*browser).join(u'\n'), "");
+    window.reset();
+    qputenv("XDG_DATA_HOME", oldData);
 }
 
 }  // namespace
