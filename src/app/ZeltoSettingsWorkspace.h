@@ -144,6 +144,7 @@ private:
     QWidget* dataPane();
     QWidget* printerPane();
     QWidget* kioskPane(const Session& session);
+    QWidget* connectedOperationsPane(const Session& session);
 
     void refresh();
     void rebuildSidebar();
