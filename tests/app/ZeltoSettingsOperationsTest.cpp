@@ -398,6 +398,73 @@ TEST_F(SettingsOperationsTest, AReviewMarkAndTheAssignmentsMeetTheirFaults)
     expectLaidOut();
 }
 
+// The guide's review mark, the assignments and a provider, each saved
+// against every fault: the flag that blocks it, its sentence, and at most
+// one write per press at the service.
+TEST_F(SettingsOperationsTest, EveryOtherSaveMeetsEachFaultOnce)
+{
+    const Fault faults[] = {Fault::dropBefore, Fault::dropAfter,     Fault::conflict, Fault::serverError,
+                            Fault::malformed,  Fault::anotherBranch, Fault::hold};
+    open("admin");
+    click("zelto-operation-guide");
+    click("zelto-terminal-load-assignments");
+    settle();
+    click("zelto-terminal-provider-load");
+    settle();
+    const auto press = [&](const QString& button, Fault fault) {
+        const int writes = settings.writeRequests();
+        settings.failNextWrite(fault);
+        click(button);
+        if (fault == Fault::hold) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return settings.writeRequests() == writes + 1; }, 20000));
+            QTest::qWait(20);
+            transportClock.advance(46s);
+        }
+        settle();
+        settings.failNextWrite(Fault::none);
+        EXPECT_EQ(settings.writeRequests(), writes + 1) << "one write per press";
+    };
+    for (const Fault fault : faults) {
+        SCOPED_TRACE(int(fault));
+        // The review mark: the steps go until read again.
+        settings.steps = parseJson(R"({"business":"pending","payments":"pending","operations":"pending"})");
+        click("zelto-operation-onboarding-load");
+        settle();
+        press("zelto-operation-review-business", fault);
+        EXPECT_FALSE(model().state().onboarding);
+        EXPECT_EQ(model().state().error, kUncertain);
+
+        // The assignments: blocked until read again.
+        click("zelto-terminal-load-assignments");
+        settle();
+        const bool shared = terminals().state().assignmentDraft->sharedTerminalKeys.contains("clip:C-1");
+        find<QCheckBox>("zelto-terminal-shared-clip:C-1")->click();
+        ASSERT_NE(terminals().state().assignmentDraft->sharedTerminalKeys.contains("clip:C-1"), shared);
+        press("zelto-terminal-save-assignments", fault);
+        EXPECT_TRUE(terminals().state().assignmentsNeedReload);
+        EXPECT_EQ(terminals().state().error,
+                  "No se pudo confirmar el cambio. Actualiza las asignaciones de Quembino antes de volver a guardar.");
+        EXPECT_FALSE(find("zelto-terminal-shared-clip:C-1")->isEnabled());
+
+        // The provider: blocked until read again, the typed key already gone.
+        click("zelto-terminal-provider-load");
+        settle();
+        type("zelto-terminal-point-name", QStringLiteral("Caja %1").arg(int(fault)));
+        type("zelto-terminal-credential-access-token", "tok");
+        press("zelto-terminal-provider-save", fault);
+        EXPECT_TRUE(terminals().state().providerNeedsReload);
+        EXPECT_TRUE(terminals().state().providerDraft.accessToken.isEmpty());
+        EXPECT_EQ(terminals().state().error,
+                  "No se pudo confirmar el guardado del proveedor. Consulta su configuración en Quembino.");
+        EXPECT_FALSE(find("zelto-terminal-point-name")->isEnabled());
+        click("zelto-terminal-provider-load");
+        settle();
+        EXPECT_FALSE(terminals().state().providerNeedsReload);
+    }
+    EXPECT_TRUE(settings.refusals.isEmpty()) << settings.refusals.join('\n').toStdString();
+    EXPECT_TRUE(operations.refusals.isEmpty()) << operations.refusals.join('\n').toStdString();
+}
+
 TEST_F(SettingsOperationsTest, AnotherRegisterBuildsThePaneAfreshAndACashButtonLeadsToTheRegister)
 {
     open();

@@ -1,11 +1,14 @@
 #include "admin/operations/screen/ZeltoTerminalAdminSettings.h"
 
+#include <functional>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QLineEdit>
 #include <QListView>
 #include <QProgressBar>
+#include <QSet>
 #include <QStandardItemModel>
 
 #include "ui/ZeltoAccessibility.h"
@@ -100,6 +103,21 @@ QLineEdit* textField(const QString& name, const QString& title, int maximumWidth
     field->setMaximumWidth(maximumWidth);
     return field;
 }
+
+// A picker of the shared list that decides which rows it offers only when
+// its list is about to open: hundreds of pickers share one list of
+// hundreds of terminals, and hiding rows in each on every change would
+// cost far more than the one list that is ever open.
+class TerminalPicker final : public QComboBox {
+public:
+    std::function<void()> beforePopup;
+    void showPopup() override
+    {
+        if (beforePopup)
+            beforePopup();
+        QComboBox::showPopup();
+    }
+};
 
 }  // namespace
 
@@ -263,32 +281,25 @@ void ZeltoTerminalAdminSettings::renderAssignments()
     // The values of what is on screen.
     const auto& draft = *state.assignmentDraft;
     const auto terminals = m_model->inventory();
+    // Hashed sets: hundreds of toggles against hundreds of keys.
+    QSet<QString> ready;
+    for (const Terminal& terminal : terminals)
+        if (terminal.ready())
+            ready.insert(terminal.key);
+    const QSet<QString> shared(draft.sharedTerminalKeys.begin(), draft.sharedTerminalKeys.end());
     for (const auto& [key, toggle] : m_shown->sharedToggles) {
-        const bool isShared = draft.sharedTerminalKeys.contains(key);
-        bool ready = false;
-        for (const Terminal& terminal : terminals)
-            ready = ready || (terminal.key == key && terminal.ready());
+        const bool isShared = shared.contains(key);
         sync(toggle, isShared);
-        toggle->setEnabled(ready || isShared);
+        toggle->setEnabled(ready.contains(key) || isShared);
     }
     for (const auto& member : state.assignments->members) {
         QComboBox* picker = m_shown->pickers[member.userId];
         const auto assigned = draft.userAssignments.find(member.userId);
         const QString current = assigned == draft.userAssignments.end() ? QString() : assigned->second;
-        auto* view = static_cast<QListView*>(picker->view());
-        bool known = current.isEmpty();
-        int selected = kSharedRow;
-        for (size_t i = 0; i < terminals.size(); ++i) {
-            const int row = kFirstTerminalRow + int(i);
-            const bool isCurrent = terminals[i].key == current;
-            known = known || isCurrent;
-            if (isCurrent)
-                selected = row;
-            view->setRowHidden(row, !(isCurrent || (member.eligible && terminals[i].ready())));
-        }
-        view->setRowHidden(kUnavailableRow, known);
-        if (!known)
-            selected = kUnavailableRow;
+        int selected = current.isEmpty() ? kSharedRow : kUnavailableRow;
+        for (size_t i = 0; i < terminals.size() && !current.isEmpty(); ++i)
+            if (terminals[i].key == current)
+                selected = kFirstTerminalRow + int(i);
         if (picker->currentIndex() != selected) {
             const QSignalBlocker blocker(picker);
             picker->setCurrentIndex(selected);
@@ -304,6 +315,29 @@ void ZeltoTerminalAdminSettings::renderAssignments()
     }
     m_addPoint->setEnabled(draft.pointTerminals.size() < size_t(Model::kMaxPointDevices));
     m_saveAssignments->setEnabled(m_model->assignmentsChanged());
+}
+
+void ZeltoTerminalAdminSettings::offerRows(QComboBox* picker, const QString& userId)
+{
+    const auto& state = m_model->state();
+    if (!state.assignments || !state.assignmentDraft)
+        return;
+    const auto& draft = *state.assignmentDraft;
+    const auto assigned = draft.userAssignments.find(userId);
+    const QString current = assigned == draft.userAssignments.end() ? QString() : assigned->second;
+    bool eligible = false;
+    for (const auto& member : state.assignments->members)
+        eligible = eligible || (member.userId == userId && member.eligible);
+    // Ready terminals while the member is eligible, and always the current one.
+    const auto terminals = m_model->inventory();
+    auto* view = static_cast<QListView*>(picker->view());
+    bool known = current.isEmpty();
+    for (size_t i = 0; i < terminals.size(); ++i) {
+        const bool isCurrent = terminals[i].key == current;
+        known = known || isCurrent;
+        view->setRowHidden(kFirstTerminalRow + int(i), !(isCurrent || (eligible && terminals[i].ready())));
+    }
+    view->setRowHidden(kUnavailableRow, known);
 }
 
 void ZeltoTerminalAdminSettings::renderShared()
@@ -335,21 +369,28 @@ void ZeltoTerminalAdminSettings::renderMembers()
     for (const auto& member : m_shown->members) {
         auto* row = new QWidget;
         auto* rowColumn = stack(row, 4);
-        auto* picker = new QComboBox;
+        auto* picker = new TerminalPicker;
         const QString title = member.name + QStringLiteral(" · ") + member.role;
         ZeltoAccessibility::identify(picker, named("zelto-terminal-member-", member.userId), title);
         picker->setModel(m_pickerRows);
         picker->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         picker->setMinimumContentsLength(24);
+        picker->beforePopup = [this, picker, userId = member.userId] { offerRows(picker, userId); };
         connect(picker, &QComboBox::activated, this, [this, userId = member.userId](int row) {
             if (row == kUnavailableRow)
                 return;
             m_model->assign(userId, m_pickerRows->item(row)->data(kValueRole).toString());
         });
         m_shown->pickers[member.userId] = picker;
-        rowColumn->addWidget(labelled(title, picker));
+        // One line each, without wrapping: hundreds of members make
+        // height-for-width layout the cost of showing the list.
+        auto* line = new QHBoxLayout;
+        line->addWidget(new QLabel(title));
+        line->addWidget(picker);
+        line->addStretch(1);
+        rowColumn->addLayout(line);
         if (!member.eligible) {
-            auto* caption = Widgets::secondary(QStringLiteral("Este usuario no tiene permiso para operar terminales."));
+            QLabel* caption = Widgets::secondaryLine(QStringLiteral("Este usuario no tiene permiso para operar terminales."));
             caption->setFont(ZeltoTypography::zelto(ZeltoTextStyle::caption));
             rowColumn->addWidget(caption);
         }

@@ -37,6 +37,8 @@ private:
     void renderAssignments();
     void renderShared();
     void renderMembers();
+    // Hides in a picker's list what it does not offer its member now.
+    void offerRows(QComboBox* picker, const QString& userId);
     void renderPoints();
     void renderProvider();
     void buildProviderDetails();

@@ -164,6 +164,8 @@ TEST(ZeltoConnectedOperationSettingsModelTest, TerminalEditsLandOnlyWithinTheirL
     auto* beto = pane.findChild<QComboBox*>("zelto-terminal-member-u2");
     ASSERT_TRUE(ana && beto);
     const auto offered = [](QComboBox* picker) {
+        picker->showPopup();
+        picker->hidePopup();
         QStringList texts;
         auto* view = static_cast<QListView*>(picker->view());
         for (int row = 0; row < picker->count(); ++row)
