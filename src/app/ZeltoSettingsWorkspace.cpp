@@ -8,26 +8,28 @@
 #include <QStackedLayout>
 #include <QTabWidget>
 
+#include "admin/operations/screen/ZeltoConnectedOperationSettings.h"
 #include "admin/organization/ZeltoOrganizationAdminValue.h"
 #include "admin/organization/screen/ZeltoOrganizationAdminView.h"
 #include "connected/data/ZeltoConnectedDataSettings.h"
+#include "connected/gateway/ZeltoConnectedAccountTransport.h"
 #include "connected/gateway/ZeltoConnectedKioskRequests.h"
 #include "connected/gateway/ZeltoConnectedSettingsRequests.h"
-#include "connected/sale/wire/ZeltoConnectedSaleError.h"
-#include "domain/ZeltoError.h"
 #include "connected/orders/kiosk/screen/ZeltoConnectedKioskDevicesView.h"
-#include "connected/gateway/ZeltoConnectedAccountTransport.h"
 #include "connected/orders/kiosk/screen/ZeltoConnectedKioskRecoverySection.h"
 #include "connected/orders/kiosk/screen/ZeltoConnectedKioskRemoteRecoverySection.h"
 #include "connected/reports/screen/ZeltoConnectedOrderWorkspace.h"
 #include "connected/sale/wire/ZeltoConnectedDocumentCheckProcess.h"
+#include "connected/sale/wire/ZeltoConnectedSaleError.h"
 #include "connected/session/ZeltoCancelled.h"
 #include "connected/session/ZeltoConnectedAccount.h"
+#include "connected/session/ZeltoConnectedError.h"
+#include "domain/ZeltoError.h"
 #include "local/engine/ZeltoDemoRegister.h"
-#include "platform/ZeltoClock.h"
+#include "local/engine/ZeltoLocalText.h"
 #include "local/settings/ZeltoLocalClassificationSettings.h"
 #include "local/settings/ZeltoLocalOperationSettings.h"
-#include "local/engine/ZeltoLocalText.h"
+#include "platform/ZeltoClock.h"
 #include "ui/ZeltoAccessibility.h"
 #include "ui/ZeltoCenteredState.h"
 #include "ui/ZeltoOperationWidgets.h"
@@ -53,7 +55,34 @@ enum Variant {
     kioskVariant,
     organizationVariant,
     organizationPlaceholderVariant,
+    connectedOperationsVariant,
 };
+
+// The operation panes' transport: the request as a settings request of the
+// session's scope, sent under its operator; a reply outside 2xx fails with
+// its status. Everything it uses is a copy in its frame, as the pane that
+// asked may go while the service answers.
+QCoro::Task<QByteArray> sendOperation(QPointer<ZeltoConnectedAccount> account, ZeltoConnectedScope scope,
+                                      ZeltoConnectedOwner owner, ZeltoOperationSettingsRequest request)
+{
+    ZeltoSettingsRequest settings = request.parameters(scope);
+    if (!account)
+        throw ZeltoCancelled();
+    auto sending = ZeltoConnectedSettingsRequests::settingsRequest(*account, std::move(settings), std::move(owner));
+    ZeltoConnectedResponse reply = co_await sending;
+    if (reply.status < 200 || reply.status > 299)
+        throw ZeltoConnectedError::status(reply.status);
+    co_return reply.body;
+}
+
+// Reads the account's context and registers again after a saved change.
+QCoro::Task<> refreshAfterSave(QPointer<ZeltoConnectedAccount> account, ZeltoConnectedOwner owner)
+{
+    if (!account)
+        throw ZeltoCancelled();
+    auto refreshing = account->refreshSettingsContext(std::move(owner));
+    co_await refreshing;
+}
 
 QString raw(Section section)
 {
@@ -300,6 +329,8 @@ ZeltoSettingsWorkspace::PaneKey ZeltoSettingsWorkspace::keyFor(ZeltoSettingsSect
     QObject* store = localStore();
     switch (section) {
     case Section::sales:
+        if (const auto session = connected())
+            return PaneKey{connectedOperationsVariant, nullptr, identity(*session)};
         return store ? PaneKey{localSalesVariant, store} : PaneKey{shiftShortcutVariant, nullptr};
     case Section::printing:
         return store ? PaneKey{printerWithReceiptVariant, store} : PaneKey{printerAloneVariant, nullptr};
@@ -367,6 +398,10 @@ QWidget* ZeltoSettingsWorkspace::makePane(ZeltoSettingsSection section)
         placeholder->setObjectName(QStringLiteral("zelto-settings-team-placeholder"));
         return placeholder;
     }
+    case connectedOperationsVariant:
+        if (const auto session = connected())
+            return connectedOperationsPane(*session);
+        break;
     default:
         break;
     }
@@ -582,6 +617,23 @@ QWidget* ZeltoSettingsWorkspace::kioskPane(const Session& session)
     auto* pane = column({{view, 1}});
     ZeltoAccessibility::identify(pane, QStringLiteral("zelto-connected-kiosk-settings"));
     return pane;
+}
+
+QWidget* ZeltoSettingsWorkspace::connectedOperationsPane(const Session& session)
+{
+    const QPointer<ZeltoConnectedAccount> account(m_actions.account);
+    ZeltoConnectedOperationSettingsModel::Inputs inputs;
+    inputs.scope = session.scope;
+    inputs.role = session.context.user.role;
+    inputs.currency = session.context.tenant.currencyCode;
+    inputs.locale = session.context.tenant.locale;
+    inputs.transport = [account, scope = session.scope, owner = session.owner](ZeltoOperationSettingsRequest request) {
+        return sendOperation(account, scope, owner, std::move(request));
+    };
+    inputs.didSave = [account, owner = session.owner] { return refreshAfterSave(account, owner); };
+    return column({{new ZeltoConnectedOperationSettings(std::move(inputs)), 1},
+                   {ZeltoOperationWidgets::divider(), 0},
+                   {trailingBar(cashButton()), 0}});
 }
 
 QPushButton* ZeltoSettingsWorkspace::cashButton()

@@ -155,6 +155,7 @@ private:
     QWidget* printerPane();
     QWidget* kioskPane(const Session& session);
     QWidget* organizationPane(const Session& session);
+    QWidget* connectedOperationsPane(const Session& session);
 
     void refresh();
     // A session of another identity, or none: only the account pane and

@@ -1,5 +1,7 @@
 #include "domain/ZeltoDecimal.h"
 
+#include <algorithm>
+
 std::optional<ZeltoDecimal> ZeltoDecimal::parse(std::string_view text)
 {
     size_t i = 0;
@@ -117,4 +119,44 @@ std::optional<int64_t> ZeltoDecimal::scaledRounded(int decimals) const
     if (magnitude > uint64_t(INT64_MAX))
         return std::nullopt;
     return m_negative ? -int64_t(magnitude) : int64_t(magnitude);
+}
+
+std::optional<ZeltoDecimal> ZeltoDecimal::shifted(int places) const
+{
+    if (m_digits.empty())
+        return *this;
+    const int64_t exponent = int64_t(m_exponent) + places;
+    if (exponent < kMinExponent || exponent > kMaxExponent)
+        return std::nullopt;
+    ZeltoDecimal value = *this;
+    value.m_exponent = int(exponent);
+    return value;
+}
+
+std::strong_ordering ZeltoDecimal::operator<=>(const ZeltoDecimal& other) const
+{
+    if (m_negative != other.m_negative)
+        return m_negative ? std::strong_ordering::less : std::strong_ordering::greater;
+    // Compared as magnitudes, then turned round for negative numbers.
+    const auto magnitude = [&]() -> std::strong_ordering {
+        if (m_digits.empty() || other.m_digits.empty())
+            return m_digits.size() <=> other.m_digits.size();
+        // The power of ten of the leading digit decides first.
+        const int64_t lead = int64_t(m_exponent) + int64_t(m_digits.size());
+        const int64_t otherLead = int64_t(other.m_exponent) + int64_t(other.m_digits.size());
+        if (lead != otherLead)
+            return lead <=> otherLead;
+        // Same leading power: digit by digit, a shorter run padded with zeros.
+        const size_t length = std::max(m_digits.size(), other.m_digits.size());
+        for (size_t i = 0; i < length; ++i) {
+            const char a = i < m_digits.size() ? m_digits[i] : '0';
+            const char b = i < other.m_digits.size() ? other.m_digits[i] : '0';
+            if (a != b)
+                return a <=> b;
+        }
+        return std::strong_ordering::equal;
+    }();
+    if (!m_negative || magnitude == std::strong_ordering::equal)
+        return magnitude;
+    return magnitude == std::strong_ordering::less ? std::strong_ordering::greater : std::strong_ordering::less;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <compare>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -28,10 +29,18 @@ public:
     // that does not fit in 64 bits.
     std::optional<int64_t> scaledRounded(int decimals) const;
 
+    // The number times 10^places, exactly; nothing when the result needs a
+    // larger or smaller exponent than a decimal holds.
+    std::optional<ZeltoDecimal> shifted(int places) const;
+
     bool isZero() const { return m_digits.empty(); }
     bool isNegative() const { return m_negative; }
+    // True when the number has no fractional part.
+    bool isInteger() const { return m_digits.empty() || m_exponent >= 0; }
 
     bool operator==(const ZeltoDecimal&) const = default;
+    // By numeric value.
+    std::strong_ordering operator<=>(const ZeltoDecimal& other) const;
 
 private:
     bool m_negative = false;
