@@ -37,21 +37,29 @@ protected:
     {
         return window->findChild<T*>(QString::fromLatin1(name));
     }
+    // The settings window on "Datos y respaldo", its pane read once; null
+    // when it never settles.
+    ZeltoConnectedDataSettings* openData()
+    {
+        ZeltoSettingsWorkspace::Actions actions;
+        actions.account = account.get();
+        actions.clock = &clock;
+        window = std::make_unique<ZeltoSettingsWorkspace>(ZeltoSettingsMode::connected, navigation, std::move(actions));
+        window->resize(1024, 700);
+        window->show();
+        find<QAbstractButton>("zelto-settings-section-data")->click();
+        auto* pane = find<ZeltoConnectedDataSettings>("zelto-connected-data-settings");
+        if (!pane || !QTest::qWaitFor([&] { return pane->isVisible() && !pane->state().refreshing; }, 20000))
+            return nullptr;
+        return pane;
+    }
 };
 
 TEST_F(SettingsDataTest, WithASessionTheSectionStartsWithThePendingOperations)
 {
     ready();
-    ZeltoSettingsWorkspace::Actions actions;
-    actions.account = account.get();
-    actions.clock = &clock;
-    window = std::make_unique<ZeltoSettingsWorkspace>(ZeltoSettingsMode::connected, navigation, std::move(actions));
-    window->resize(1024, 700);
-    window->show();
-    find<QAbstractButton>("zelto-settings-section-data")->click();
-    auto* pane = find<ZeltoConnectedDataSettings>("zelto-connected-data-settings");
+    auto* pane = openData();
     ASSERT_NE(pane, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return pane->isVisible() && !pane->state().refreshing; }, 20000));
     EXPECT_TRUE(find("zelto-connected-data-none")->isVisible());
     EXPECT_TRUE(find("zelto-settings-open-backup")->isVisible());
     EXPECT_TRUE(find("zelto-connected-data-imported")->isVisible());
@@ -86,16 +94,8 @@ TEST_F(SettingsDataTest, AnImportedHeldOrderIsRecoveredOnceThroughTheAccount)
     drafts.active.lines.push_back({ZeltoConnectedJson::fromJson<ZeltoConnectedProduct>(catalog.products.front()), 1, {}, {},
                                    {}, {}, {}, {}});
     store.save(drafts);
-    ZeltoSettingsWorkspace::Actions actions;
-    actions.account = account.get();
-    actions.clock = &clock;
-    window = std::make_unique<ZeltoSettingsWorkspace>(ZeltoSettingsMode::connected, navigation, std::move(actions));
-    window->resize(1024, 700);
-    window->show();
-    find<QAbstractButton>("zelto-settings-section-data")->click();
-    auto* pane = find<ZeltoConnectedDataSettings>("zelto-connected-data-settings");
+    auto* pane = openData();
     ASSERT_NE(pane, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return pane->isVisible() && !pane->state().refreshing; }, 20000));
     find<QAbstractButton>("zelto-connected-data-imported")->click();
     auto* browser = window->findChild<ZeltoImportedRecordsView*>();
     ASSERT_NE(browser, nullptr);
