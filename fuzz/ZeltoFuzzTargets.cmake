@@ -54,7 +54,7 @@ target_link_libraries(zelto_fuzz_http PUBLIC Qt6::Core ZLIB::ZLIB)
 # records and the clock and text helpers they use.
 file(GLOB zelto_fuzz_domain_sources CONFIGURE_DEPENDS ${src}/domain/*.cpp)
 zelto_fuzz_library(zelto_fuzz_domain ${zelto_fuzz_domain_sources}
-  ${src}/platform/JsonNumber.cpp ${src}/platform/JsonParser.cpp ${src}/platform/JsonStreamReader.cpp
+  ${src}/platform/JsonNumber.cpp ${src}/platform/JsonParser.cpp ${src}/platform/JsonStreamReader.cpp ${src}/platform/JsonStreamFields.cpp
   ${src}/platform/JsonStreamWriter.cpp ${src}/platform/JsonValue.cpp ${src}/platform/JsonWriter.cpp
   ${src}/platform/ZeltoClock.cpp ${src}/platform/ZeltoText.cpp)
 target_link_libraries(zelto_fuzz_domain PUBLIC

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "platform/JsonNumber.h"
+#include "platform/JsonStreamFields.h"
 #include "platform/JsonStreamReader.h"
 #include "platform/ZeltoRecentText.h"
 
@@ -22,35 +22,9 @@ using Receipt = Account::Receipt;
     throw JsonError(std::string("table accounts: ") + what);
 }
 
-QString text(Value& value, const char* key)
-{
-    if (value.type() != Type::String)
-        refuse(key);
-    const std::string_view utf8 = value.string();
-    return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
-}
-
-int64_t integer(Value& value, const char* key)
-{
-    // Money must be a number as written, never a digit string and never
-    // through a double.
-    if (value.type() != Type::Number)
-        refuse(key);
-    const std::string_view text = value.numberText();
-    // Most numbers are plain digits: read at once; the rest (a sign, a
-    // fraction, an exponent, a long number) by the exact reader.
-    if (!text.empty() && text.size() <= 18 && (text.size() == 1 || text.front() != '0')
-        && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-        int64_t number = 0;
-        for (const char digit : text)
-            number = number * 10 + (digit - '0');
-        return number;
-    }
-    const std::optional<int64_t> number = JsonNumber::scaledInteger(text, 0);
-    if (!number)
-        refuse(key);
-    return *number;
-}
+using JsonStreamFields::integer;
+using JsonStreamFields::members;
+using JsonStreamFields::text;
 
 // The texts that repeat from line to line and round to round (dishes,
 // products, round numbers, delivery times) are shared within one reply
@@ -71,12 +45,7 @@ QString sharedText(Value& value, const char* key)
     return (shared->*field).text(value.string());
 }
 
-bool boolean(Value& value, const char* key)
-{
-    if (value.type() != Type::Bool)
-        refuse(key);
-    return value.boolean();
-}
+using JsonStreamFields::boolean;
 
 template <class Read>
 std::optional<std::invoke_result_t<Read, Value&, const char*>> optional(Value& value, const char* key, Read&& read)
@@ -84,25 +53,6 @@ std::optional<std::invoke_result_t<Read, Value&, const char*>> optional(Value& v
     if (value.isNull())
         return std::nullopt;
     return read(value, key);
-}
-
-// Reads the members of one object: `read` answers the bit of the key it
-// took (0 for a key passed over); the first of a repeated key counts. The
-// required bits must all have been seen with a value that is not null.
-template <class Read>
-void members(Value& object, const char* what, unsigned required, Read&& read)
-{
-    if (object.type() != Type::Object)
-        refuse(what);
-    unsigned seen = 0;
-    object.members([&](std::string_view key, Value& value) {
-        const unsigned bit = read(key, value, seen);
-        if (bit == 0)
-            value.skip();
-        seen |= bit;
-    });
-    if ((seen & required) != required)
-        refuse(what);
 }
 
 template <class Read>

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <array>
-#include <bitset>
 #include <tuple>
 
 
 #include "connected/orders/wire/ZeltoConnectedKioskWire.h"
 #include "connected/session/ZeltoConnectedError.h"
+#include "platform/JsonStreamFields.h"
 
 namespace {
 
@@ -16,82 +16,26 @@ using Type = JsonValue::Type;
 
 constexpr int64_t kLargestActor = 9'007'199'254'740'991;
 
-[[noreturn]] void refuse(std::string_view what)
-{
-    throw JsonError("kiosk order: " + std::string(what));
-}
+using JsonStreamFields::refuse;
+using JsonStreamFields::text;
 
-// Present and not null.
-Value& present(Value& value, std::string_view key)
-{
-    if (value.isNull())
-        refuse(key);
-    return value;
-}
-
-QString text(Value& value, std::string_view key)
-{
-    if (present(value, key).type() != Type::String)
-        refuse(key);
-    const std::string_view utf8 = value.string();
-    return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
-}
-
-// The number as a JsonValue reads it, so that "2.0" or "2e0" count as they
-// always did.
-JsonValue number(Value& value, std::string_view key)
-{
-    if (present(value, key).type() != Type::Number)
-        refuse(key);
-    return JsonValue::number(std::string(value.numberText()));
-}
-
-int64_t whole(Value& value, std::string_view key)
-{
-    if (present(value, key).type() != Type::Number)
-        refuse(key);
-    const std::string_view digits = value.numberText();
-    // Plain digits, the common case, read here; any other form (a sign, a
-    // fraction, an exponent) as a JsonValue reads it.
-    if (!digits.empty() && digits.size() <= 18
-        && std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-        int64_t whole = 0;
-        for (const char c : digits)
-            whole = whole * 10 + (c - '0');
-        return whole;
-    }
-    const auto exact = JsonValue::number(std::string(digits)).exactInteger();
-    if (!exact)
-        refuse(key);
-    return *exact;
-}
-
-void requireObject(Value& value, std::string_view key)
-{
-    if (present(value, key).type() != Type::Object)
-        refuse(key);
-}
-
-// Reads an object's members whose key is one of `keys`, the first of each
-// only (a later repeat is still checked, as the reader checks what is left
-// unread), and requires every one of them.
+// An object's members whose key is one of `keys`, the first of each only,
+// every one of them required.
 template <size_t N, class Read>
-void fields(Value& value, std::string_view what, const std::array<std::string_view, N>& keys, Read&& read)
+void fields(Value& value, const char* what, const std::array<std::string_view, N>& keys, Read&& read)
 {
-    requireObject(value, what);
-    std::bitset<N> seen;
-    value.members([&](std::string_view key, Value& member) {
+    static_assert(N < 32);
+    JsonStreamFields::members(value, what, (1u << N) - 1, [&](std::string_view key, Value& member, unsigned seen) -> unsigned {
         const auto found = std::find(keys.begin(), keys.end(), key);
         if (found == keys.end())
-            return;
+            return 0;
         const auto index = size_t(found - keys.begin());
-        if (seen[index])
-            return;
-        seen[index] = true;
+        const unsigned bit = 1u << index;
+        if (seen & bit)
+            return 0;
         read(index, member);
+        return bit;
     });
-    if (!seen.all())
-        refuse(what);
 }
 
 ZeltoConnectedKioskOrder::Claim claimFrom(Value& value)
@@ -108,8 +52,8 @@ ZeltoConnectedKioskOrder::Claim claimFrom(Value& value)
             break;
         case 2: {
             std::optional<int64_t> digits;
-            if (present(member, "actorId").type() == Type::Number) {
-                const JsonValue actor = number(member, "actorId");
+            if (member.type() == Type::Number) {
+                const JsonValue actor = JsonValue::number(std::string(member.numberText()));
                 digits = actor.isIntegerLiteral() ? actor.exactInteger() : std::nullopt;
                 if (!digits || *digits < 1 || *digits > kLargestActor)
                     throw ZeltoConnectedError::invalidResponse();
@@ -130,9 +74,9 @@ ZeltoConnectedKioskOrder::Claim claimFrom(Value& value)
 }
 
 template <typename E, size_t N>
-E enumerated(Value& value, std::string_view key, const std::pair<std::string_view, E> (&cases)[N])
+E enumerated(Value& value, const char* key, const std::pair<std::string_view, E> (&cases)[N])
 {
-    if (present(value, key).type() != Type::String)
+    if (value.type() != Type::String)
         refuse(key);
     const std::string_view raw = value.string();
     for (const auto& [name, kind] : cases)
@@ -183,7 +127,7 @@ ZeltoConnectedKioskOrder ZeltoConnectedKioskOrder::decode(Value& value)
             order.note = text(member, "note");
             break;
         case 8:
-            if (present(member, "lines").type() != Type::Array)
+            if (member.type() != Type::Array)
                 refuse("lines");
             member.elements([&](Value& item) {
                 Line line;
@@ -191,7 +135,7 @@ ZeltoConnectedKioskOrder ZeltoConnectedKioskOrder::decode(Value& value)
                     if (field == 0)
                         line.productDocumentId = text(part, "productDocumentId");
                     else
-                        line.quantity = whole(part, "quantity");
+                        line.quantity = JsonStreamFields::integer(part, "quantity");
                 });
                 order.lines.push_back(std::move(line));
             });
@@ -199,7 +143,7 @@ ZeltoConnectedKioskOrder ZeltoConnectedKioskOrder::decode(Value& value)
         case 9:
             fields(member, "quote", quoteKeys, [&](size_t field, Value& part) {
                 if (field == 0)
-                    order.quote.totalCents = whole(part, "totalCents");
+                    order.quote.totalCents = JsonStreamFields::integer(part, "totalCents");
                 else
                     order.quote.quoteHash = text(part, "quoteHash");
             });
