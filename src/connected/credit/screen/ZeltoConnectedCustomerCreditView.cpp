@@ -37,117 +37,99 @@ namespace Methods = ZeltoConnectedCustomerCreditMethods;
 
 namespace {
 
-// The orders that still owe, drawn only as they scroll into view: a
-// statement may hold thousands.
-class OrdersModel final : public QAbstractTableModel {
+// Rows drawn only as they scroll into view: a statement or a journal may
+// hold thousands. `cell` gives a row's text in a column.
+template <class Row>
+class RowsModel final : public QAbstractTableModel {
 public:
-    explicit OrdersModel(const View& view, QObject* parent) : QAbstractTableModel(parent), m_view(view) {}
+    using Cell = QString (*)(const View& view, const Row& row, int column);
 
-    void reset(const std::vector<Statement::Order>* orders)
+    RowsModel(const View& view, std::vector<const char*> titles, std::vector<int> rightAligned, Cell cell, QObject* parent)
+        : QAbstractTableModel(parent), m_view(view), m_titles(std::move(titles)), m_rightAligned(std::move(rightAligned)),
+          m_cell(cell)
+    {
+    }
+
+    void reset(const std::vector<Row>* rows)
     {
         beginResetModel();
-        m_orders = orders;
+        m_rows = rows;
         endResetModel();
     }
     int rowCount(const QModelIndex& parent) const override
     {
-        return parent.isValid() || !m_orders ? 0 : int(m_orders->size());
+        return parent.isValid() || !m_rows ? 0 : int(m_rows->size());
     }
-    int columnCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : 5; }
+    int columnCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : int(m_titles.size()); }
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override
     {
         if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
             return {};
-        static const char* const titles[] = {"Pedido", "Fecha", "Total", "Pagado", "Saldo"};
-        return QString::fromUtf8(titles[section]);
+        return QString::fromUtf8(m_titles[size_t(section)]);
     }
     QVariant data(const QModelIndex& index, int role) const override
     {
-        const Statement::Order& order = (*m_orders)[size_t(index.row())];
-        if (role == Qt::TextAlignmentRole)
-            return index.column() >= 2 ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
-                                       : QVariant(Qt::AlignLeft | Qt::AlignVCenter);
-        if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole)
-            return {};
-        switch (index.column()) {
-        case 0:
-            return order.orderNumber;
-        case 1:
-            return m_view.dateText(order.date);
-        case 2:
-            return m_view.money(order.totalCents);
-        case 3:
-            return m_view.money(order.paidCents);
-        default:
-            return m_view.money(order.remainingCents);
+        if (role == Qt::TextAlignmentRole) {
+            const bool right = std::find(m_rightAligned.begin(), m_rightAligned.end(), index.column()) != m_rightAligned.end();
+            return right ? QVariant(Qt::AlignRight | Qt::AlignVCenter) : QVariant(Qt::AlignLeft | Qt::AlignVCenter);
         }
-    }
-
-private:
-    const View& m_view;
-    const std::vector<Statement::Order>* m_orders = nullptr;
-};
-
-// The receipts of this register, one row each, made as they scroll into
-// view: a journal may hold thousands.
-class ReceiptsModel final : public QAbstractTableModel {
-public:
-    explicit ReceiptsModel(const View& view, QObject* parent) : QAbstractTableModel(parent), m_view(view) {}
-
-    void reset(const std::vector<Receipt>* receipts)
-    {
-        beginResetModel();
-        m_receipts = receipts;
-        endResetModel();
-    }
-    int rowCount(const QModelIndex& parent) const override
-    {
-        return parent.isValid() || !m_receipts ? 0 : int(m_receipts->size());
-    }
-    int columnCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : 5; }
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
-    {
-        if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
-            return {};
-        static const char* const titles[] = {"Abono", "Fecha", "Importe", "Aplicado", "Saldo al aplicar el abono"};
-        return QString::fromUtf8(titles[section]);
-    }
-    QVariant data(const QModelIndex& index, int role) const override
-    {
-        const Receipt& receipt = (*m_receipts)[size_t(index.row())];
-        if (role == Qt::TextAlignmentRole)
-            return index.column() == 2 || index.column() == 4 ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
-                                                              : QVariant(Qt::AlignLeft | Qt::AlignVCenter);
         if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole && role != Qt::ToolTipRole)
             return {};
-        switch (index.column()) {
-        case 0: {
-            QString text = Methods::title(receipt.method) + QStringLiteral(" · Folio ") + receipt.id();
-            if (receipt.reference && !receipt.reference->isEmpty())
-                text += QStringLiteral(" · Referencia ") + *receipt.reference;
-            return text;
-        }
-        case 1:
-            return m_view.dateText(receipt.createdAt);
-        case 2:
-            return m_view.money(receipt.amountCents);
-        case 3: {
-            QStringList parts;
-            for (const Receipt::Allocation& allocation : receipt.appliedOrders)
-                parts << QStringLiteral("%1: %2").arg(allocation.orderNumber, m_view.money(allocation.amountCents));
-            if (receipt.standaloneAmountCents >= 1)
-                parts << QStringLiteral("Aplicado a saldo de cuenta: ") + m_view.money(receipt.standaloneAmountCents);
-            return parts.join(QStringLiteral(", "));
-        }
-        default:
-            return m_view.money(receipt.customerBalanceCents);
-        }
+        return m_cell(m_view, (*m_rows)[size_t(index.row())], index.column());
     }
 
 private:
     const View& m_view;
-    const std::vector<Receipt>* m_receipts = nullptr;
+    std::vector<const char*> m_titles;
+    std::vector<int> m_rightAligned;
+    Cell m_cell;
+    const std::vector<Row>* m_rows = nullptr;
 };
+
+using OrdersModel = RowsModel<Statement::Order>;
+using ReceiptsModel = RowsModel<Receipt>;
+
+QString orderCell(const View& view, const Statement::Order& order, int column)
+{
+    switch (column) {
+    case 0:
+        return order.orderNumber;
+    case 1:
+        return view.dateText(order.date);
+    case 2:
+        return view.money(order.totalCents);
+    case 3:
+        return view.money(order.paidCents);
+    default:
+        return view.money(order.remainingCents);
+    }
+}
+
+QString receiptCell(const View& view, const Receipt& receipt, int column)
+{
+    switch (column) {
+    case 0: {
+        QString text = Methods::title(receipt.method) + QStringLiteral(" · Folio ") + receipt.id();
+        if (receipt.reference && !receipt.reference->isEmpty())
+            text += QStringLiteral(" · Referencia ") + *receipt.reference;
+        return text;
+    }
+    case 1:
+        return view.dateText(receipt.createdAt);
+    case 2:
+        return view.money(receipt.amountCents);
+    case 3: {
+        QStringList parts;
+        for (const Receipt::Allocation& allocation : receipt.appliedOrders)
+            parts << QStringLiteral("%1: %2").arg(allocation.orderNumber, view.money(allocation.amountCents));
+        if (receipt.standaloneAmountCents >= 1)
+            parts << QStringLiteral("Aplicado a saldo de cuenta: ") + view.money(receipt.standaloneAmountCents);
+        return parts.join(QStringLiteral(", "));
+    }
+    default:
+        return view.money(receipt.customerBalanceCents);
+    }
+}
 
 QLabel* amountValue(QVBoxLayout* column, const QString& title, QWidget* parent)
 {
@@ -307,7 +289,8 @@ void View::build()
     m_noOrders = W::secondaryLine(QStringLiteral("Sin pedidos con saldo."), m_statement);
     statement->addWidget(m_noOrders);
     m_orders = new QTableView(m_statement);
-    m_orders->setModel(new OrdersModel(*this, m_orders));
+    m_orders->setModel(
+        new OrdersModel(*this, {"Pedido", "Fecha", "Total", "Pagado", "Saldo"}, {2, 3, 4}, orderCell, m_orders));
     m_orders->verticalHeader()->hide();
     m_orders->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     m_orders->setSelectionMode(QAbstractItemView::NoSelection);
@@ -397,7 +380,8 @@ void View::build()
     ZeltoAccessibility::identify(receiptsTitle, QStringLiteral("zelto-customer-credit-receipts"));
     receipts->addWidget(receiptsTitle);
     m_receiptList = new QTableView(m_receipts);
-    m_receiptList->setModel(new ReceiptsModel(*this, m_receiptList));
+    m_receiptList->setModel(new ReceiptsModel(
+        *this, {"Abono", "Fecha", "Importe", "Aplicado", "Saldo al aplicar el abono"}, {2, 4}, receiptCell, m_receiptList));
     m_receiptList->verticalHeader()->hide();
     m_receiptList->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     m_receiptList->setSelectionMode(QAbstractItemView::NoSelection);
