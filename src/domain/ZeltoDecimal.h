@@ -33,6 +33,14 @@ public:
     // larger or smaller exponent than a decimal holds.
     std::optional<ZeltoDecimal> shifted(int places) const;
 
+    // Sum, product and quotient rounded to 38 significant digits, an exact
+    // half going away from zero, as tax arithmetic is done; nothing when the
+    // result needs a larger or smaller exponent than a decimal holds, or for
+    // a division by zero.
+    std::optional<ZeltoDecimal> plus(const ZeltoDecimal& other) const;
+    std::optional<ZeltoDecimal> times(const ZeltoDecimal& other) const;
+    std::optional<ZeltoDecimal> dividedBy(const ZeltoDecimal& other) const;
+
     bool isZero() const { return m_digits.empty(); }
     bool isNegative() const { return m_negative; }
     // True when the number has no fractional part.
@@ -43,6 +51,9 @@ public:
     std::strong_ordering operator<=>(const ZeltoDecimal& other) const;
 
 private:
+    // Builds the decimal ±digits × 10^exponent from any run of digits.
+    static std::optional<ZeltoDecimal> rounded(bool negative, std::string digits, int64_t exponent);
+
     bool m_negative = false;
     std::string m_digits;  // significant digits, no leading or trailing zeros
     int m_exponent = 0;    // power of ten of the last digit

@@ -1,0 +1,137 @@
+#include "admin/tax/ZeltoTaxAdminExample.h"
+
+#include <algorithm>
+
+#include "admin/tax/ZeltoTaxAdminFailure.h"
+#include "admin/tax/ZeltoTaxAdminWire.h"
+#include "domain/ZeltoDecimal.h"
+
+namespace {
+
+constexpr int64_t kMaxCents = 1'000'000'000'000;
+
+[[noreturn]] void refuse(const char* message)
+{
+    throw ZeltoTaxAdminFailure(QString::fromUtf8(message));
+}
+
+[[noreturn]] void outOfRange()
+{
+    refuse("El importe del ejemplo supera el límite admitido.");
+}
+
+ZeltoDecimal checked(const std::optional<ZeltoDecimal>& value)
+{
+    if (!value)
+        outOfRange();
+    return *value;
+}
+
+bool effective(const ZeltoTaxAdminRow& row, const QDateTime& now)
+{
+    std::optional<QDateTime> start, end;
+    for (const auto& [text, bound] : {std::pair(&row.validFrom, &start), std::pair(&row.validTo, &end)}) {
+        if (!*text)
+            continue;
+        *bound = ZeltoTaxAdminWire::date(**text);
+        if (!*bound)
+            refuse("Revisa las fechas de vigencia.");
+    }
+    if (start && *start > now)
+        return false;
+    return !end || *end >= now;
+}
+
+int64_t rounded(const ZeltoDecimal& cents)
+{
+    const std::optional<int64_t> whole = cents.scaledRounded(0);
+    if (!whole || *whole < 0 || *whole > kMaxCents)
+        outOfRange();
+    return *whole;
+}
+
+struct Applied {
+    const ZeltoTaxAdminRow* rule;
+    const ZeltoTaxAdminRow* tax;
+};
+
+}  // namespace
+
+ZeltoTaxAdminExample ZeltoTaxAdminExample::calculate(const ZeltoTaxAdminSnapshot& snapshot, const QString& categoryID,
+                                                     const QDateTime& now)
+{
+    const ZeltoTaxAdminRow* treatment = snapshot.row(ZeltoTaxAdminResource::categories, categoryID);
+    if (!snapshot.settings.defaultZone || !treatment || !treatment->code || treatment->code->isEmpty())
+        refuse("Este ejemplo necesita una zona predeterminada y un tratamiento vigente.");
+    const QString& zoneID = snapshot.settings.defaultZone->documentId;
+
+    std::vector<Applied> applied;
+    for (const ZeltoTaxAdminRow& rule : snapshot.rules) {
+        const QString customer = rule.customerType.value_or(QStringLiteral("any"));
+        const bool candidate =
+            rule.zone && rule.zone->documentId == zoneID && rule.active != false &&
+            (customer == QLatin1String("any") || customer == QLatin1String("consumer")) &&
+            (!rule.productCategory || rule.productCategory->documentId == categoryID ||
+             rule.productCategory->code.compare(*treatment->code, Qt::CaseInsensitive) == 0);
+        if (!candidate || !effective(rule, now))
+            continue;
+        if (!rule.productCategory || !rule.rate)
+            refuse("Hay una regla vigente incompleta.");
+        const ZeltoTaxAdminRow* tax = snapshot.row(ZeltoTaxAdminResource::rates, rule.rate->documentId);
+        if (!tax)
+            refuse("Hay una regla vigente incompleta.");
+        if (effective(*tax, now))
+            applied.push_back({&rule, tax});
+    }
+    std::stable_sort(applied.begin(), applied.end(), [](const Applied& a, const Applied& b) {
+        const int64_t x = a.rule->priority.value_or(0), y = b.rule->priority.value_or(0);
+        if (x != y)
+            return x < y;
+        return a.rule->documentId.toUtf8() < b.rule->documentId.toUtf8();
+    });
+
+    static const ZeltoDecimal one = *ZeltoDecimal::parse("1");
+    ZeltoDecimal appliedTotal, includedTotal;
+    std::vector<ZeltoDecimal> additional;
+    QStringList seen;
+    ZeltoTaxAdminExample example;
+    const bool pricesInclude = snapshot.settings.pricingMode == QLatin1String("taxInclusive");
+    for (size_t i = 0; i < applied.size(); ++i) {
+        const ZeltoTaxAdminRow& rule = *applied[i].rule;
+        const ZeltoTaxAdminRow& tax = *applied[i].tax;
+        const bool compound = rule.compound.value_or(false);
+        const bool included = pricesInclude || tax.inclusive.value_or(false);
+        if (!tax.percentage || tax.percentage->isNegative() || *tax.percentage > one || seen.contains(tax.documentId))
+            refuse("Revisa el porcentaje o los impuestos duplicados del tratamiento.");
+        seen.append(tax.documentId);
+        if (i > 0) {
+            const ZeltoTaxAdminRow& previous = *applied[i - 1].rule;
+            if (previous.priority.value_or(0) == rule.priority.value_or(0) &&
+                (previous.compound.value_or(false) || compound))
+                refuse("Usa prioridades diferentes para impuestos compuestos.");
+        }
+        const ZeltoDecimal multiplier = compound ? checked(one.plus(appliedTotal)) : one;
+        const ZeltoDecimal rate = checked(tax.percentage->times(multiplier));
+        appliedTotal = checked(appliedTotal.plus(rate));
+        if (included)
+            includedTotal = checked(includedTotal.plus(rate));
+        else
+            additional.push_back(rate);
+        const QString title = tax.name ? *tax.name : tax.code ? *tax.code : QStringLiteral("Impuesto");
+        example.labels.append(title + QLatin1Char(' ') + ZeltoTaxAdminWire::percentText(*tax.percentage) +
+                              QLatin1Char('%') + (compound ? QStringLiteral(" compuesto") : QString()) +
+                              (included ? QStringLiteral(" incluido") : QStringLiteral(" adicional")));
+    }
+    static const ZeltoDecimal price = *ZeltoDecimal::parse("10000");
+    const ZeltoDecimal base = checked(price.dividedBy(checked(one.plus(includedTotal))));
+    example.baseCents = rounded(base);
+    int64_t sum = 0;
+    for (const ZeltoDecimal& rate : additional) {
+        sum += rounded(checked(base.times(rate)));
+        if (sum > kMaxCents - kPriceCents)
+            outOfRange();
+    }
+    example.taxCents = kPriceCents - example.baseCents + sum;
+    example.totalCents = kPriceCents + sum;
+    return example;
+}
