@@ -46,3 +46,43 @@ TEST(ZeltoDecimalTest, ShiftsByPowersOfTenExactly)
 }
 
 }  // namespace
+
+TEST(ZeltoDecimalArithmeticTest, SumsProductsAndQuotientsKeep38DigitsRoundingHalvesAwayFromZero)
+{
+    struct Case {
+        const char* name;
+        char operation;
+        const char* a;
+        const char* b;
+        const char* result;  // nullptr: nothing
+    };
+    const Case cases[] = {
+        {"sum", '+', "0.16", "1", "1.16"},
+        {"sum of opposite signs", '+', "-2.5", "1.25", "-1.25"},
+        {"sum to zero", '+', "0.1", "-0.1", "0"},
+        {"sum beyond 38 digits rounds", '+', "1e30", "0.5e-8", "1000000000000000000000000000000.0000000"},
+        {"product", '*', "0.16", "1.08", "0.1728"},
+        {"product of signs", '*', "-0.5", "3", "-1.5"},
+        {"product rounds at 38 digits", '*', "0.33333333333333333333333333333333333333", "3",
+         "0.99999999999999999999999999999999999999"},
+        {"quotient", '/', "10000", "1.16", "8620.6896551724137931034482758620689655"},
+        {"quotient halves go up", '/', "1", "8", "0.125"},
+        {"third", '/', "2", "3", "0.66666666666666666666666666666666666667"},
+        {"negative third", '/', "-2", "3", "-0.66666666666666666666666666666666666667"},
+        {"by zero", '/', "1", "0", nullptr},
+        {"exponent too large", '*', "1e100", "1e100", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ZeltoDecimal a = *ZeltoDecimal::parse(c.a);
+        const ZeltoDecimal b = *ZeltoDecimal::parse(c.b);
+        const std::optional<ZeltoDecimal> result =
+            c.operation == '+' ? a.plus(b) : c.operation == '*' ? a.times(b) : a.dividedBy(b);
+        if (c.result) {
+            ASSERT_TRUE(result.has_value());
+            EXPECT_EQ(*result, *ZeltoDecimal::parse(c.result));
+        } else {
+            EXPECT_FALSE(result.has_value());
+        }
+    }
+}
