@@ -1,6 +1,7 @@
 #include "admin/tax/ZeltoTaxAdminJournal.h"
 
 #include <exception>
+#include <functional>
 
 #include <QDir>
 #include <QFileInfo>
@@ -41,6 +42,45 @@ ZeltoTaxAdminIntent readIntent(const QString& file)
     return ZeltoTaxAdminIntent::decode(*bytes);
 }
 
+
+// Runs `action` on the section's file under the folder's lock, on a worker
+// thread: the lock may wait for another process without limit. The section
+// is checked first, before any file is touched. Not a coroutine itself, so
+// no temporary lives across a suspension, and every failure arrives through
+// the awaited result.
+template <class T>
+QFuture<Outcome<T>> locked(const QString& root, const QString& own, const QString& directory, const QString& section,
+                           std::function<T(const QString& file)> action)
+{
+    const QString file = fileOf(directory, section);
+    return QtConcurrent::run([=]() -> Outcome<T> {
+        try {
+            if (!ZeltoTaxAdminWire::validID(section))
+                throw ZeltoTaxAdminFailure(QStringLiteral("La sección no es válida."));
+            ZeltoFiles::ensureFolder(root, own);
+            std::optional<ZeltoLockFile> lock;
+            try {
+                lock.emplace(ZeltoLockFile::acquireWaiting(directory + QStringLiteral("/.lock")));
+            } catch (const ZeltoFileError& error) {
+                if (std::string_view(error.what()).starts_with("flock "))
+                    throw ZeltoTaxAdminFailure(QStringLiteral("Zelto no pudo consultar el registro de cambios."));
+                throw ZeltoTaxAdminFailure(QStringLiteral("Zelto no pudo preparar el registro de cambios."));
+            }
+            return Outcome<T>{std::optional<T>(std::in_place, action(file)), nullptr};
+        } catch (...) {
+            return Outcome<T>{std::nullopt, std::current_exception()};
+        }
+    });
+}
+
+template <class T>
+T taken(Outcome<T>&& outcome)
+{
+    if (outcome.failure)
+        std::rethrow_exception(outcome.failure);
+    return std::move(*outcome.value);
+}
+
 }  // namespace
 
 ZeltoTaxAdminJournal::ZeltoTaxAdminJournal(const ZeltoConnectedScope& scope, const QString& operatorID)
@@ -65,39 +105,10 @@ QString ZeltoTaxAdminJournal::ownerKey(const ZeltoConnectedScope& scope, const Q
                                                             scope.branchID.toStdString(), operatorID.toStdString()}));
 }
 
-template <class T>
-QCoro::Task<T> ZeltoTaxAdminJournal::locked(const QString& section, std::function<T(const QString& file)> action) const
-{
-    if (!ZeltoTaxAdminWire::validID(section))
-        throw ZeltoTaxAdminFailure(QStringLiteral("La sección no es válida."));
-    const QString root = m_root, own = m_ownFolders, directory = m_directory;
-    const QString file = fileOf(directory, section);
-    auto running = QtConcurrent::run([=]() -> Outcome<T> {
-        try {
-            ZeltoFiles::ensureFolder(root, own);
-            std::optional<ZeltoLockFile> lock;
-            try {
-                lock.emplace(ZeltoLockFile::acquireWaiting(directory + QStringLiteral("/.lock")));
-            } catch (const ZeltoFileError& error) {
-                if (std::string_view(error.what()).starts_with("flock "))
-                    throw ZeltoTaxAdminFailure(QStringLiteral("Zelto no pudo consultar el registro de cambios."));
-                throw ZeltoTaxAdminFailure(QStringLiteral("Zelto no pudo preparar el registro de cambios."));
-            }
-            return Outcome<T>{std::optional<T>(std::in_place, action(file)), nullptr};
-        } catch (...) {
-            return Outcome<T>{std::nullopt, std::current_exception()};
-        }
-    });
-    Outcome<T> outcome = co_await running;
-    if (outcome.failure)
-        std::rethrow_exception(outcome.failure);
-    co_return std::move(*outcome.value);
-}
-
 QCoro::Task<std::optional<ZeltoTaxAdminIntent>> ZeltoTaxAdminJournal::pending(QString section) const
 {
-    co_return co_await locked<std::optional<ZeltoTaxAdminIntent>>(
-        section, [section](const QString& file) -> std::optional<ZeltoTaxAdminIntent> {
+    auto running = locked<std::optional<ZeltoTaxAdminIntent>>(
+        m_root, m_ownFolders, m_directory, section, [section](const QString& file) -> std::optional<ZeltoTaxAdminIntent> {
             if (!ZeltoFiles::exists(file))
                 return std::nullopt;
             ZeltoTaxAdminIntent intent = readIntent(file);
@@ -105,11 +116,13 @@ QCoro::Task<std::optional<ZeltoTaxAdminIntent>> ZeltoTaxAdminJournal::pending(QS
                 throw ZeltoTaxAdminFailure(QStringLiteral("No se pudo verificar el cambio pendiente."));
             return intent;
         });
+    Outcome<std::optional<ZeltoTaxAdminIntent>> outcome = co_await running;
+    co_return taken(std::move(outcome));
 }
 
 QCoro::Task<> ZeltoTaxAdminJournal::reserve(ZeltoTaxAdminIntent intent) const
 {
-    co_await locked<Nothing>(intent.resource, [intent](const QString& file) {
+    auto running = locked<Nothing>(m_root, m_ownFolders, m_directory, intent.resource, [intent](const QString& file) {
         if (ZeltoFiles::exists(file))
             throw ZeltoTaxAdminFailure(QStringLiteral("Revisa el cambio pendiente antes de enviar otro."));
         // Synced with its folder before the caller sends: after a power cut
@@ -117,14 +130,18 @@ QCoro::Task<> ZeltoTaxAdminJournal::reserve(ZeltoTaxAdminIntent intent) const
         ZeltoFiles::replaceAtomically(file, intent.encoded());
         return Nothing{};
     });
+    Outcome<Nothing> outcome = co_await running;
+    taken(std::move(outcome));
 }
 
 QCoro::Task<> ZeltoTaxAdminJournal::finish(ZeltoTaxAdminIntent intent) const
 {
-    co_await locked<Nothing>(intent.resource, [intent](const QString& file) {
+    auto running = locked<Nothing>(m_root, m_ownFolders, m_directory, intent.resource, [intent](const QString& file) {
         if (!ZeltoFiles::exists(file) || readIntent(file).id != intent.id)
             throw ZeltoTaxAdminFailure(QStringLiteral("El cambio pendiente se actualizó. Vuelve a consultar."));
         ZeltoFiles::remove(file);
         return Nothing{};
     });
+    Outcome<Nothing> outcome = co_await running;
+    taken(std::move(outcome));
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <optional>
 
 #include <QString>
@@ -37,9 +36,6 @@ public:
     static QString ownerKey(const ZeltoConnectedScope& scope, const QString& operatorID);
 
 private:
-    template <class T>
-    QCoro::Task<T> locked(const QString& section, std::function<T(const QString& file)> action) const;
-
     // Where the user's folders end and the program's own begin.
     QString m_root;
     QString m_ownFolders;

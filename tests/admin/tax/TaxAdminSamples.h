@@ -1,9 +1,13 @@
 #pragma once
 
+#include <exception>
 #include <functional>
+#include <optional>
 
 #include <QByteArray>
 #include <QString>
+
+#include <qcoro/qcorotask.h>
 
 #include <gtest/gtest.h>
 
@@ -59,4 +63,30 @@ inline QString taxRefusal(const std::function<void()>& action)
     } catch (const ZeltoTaxAdminFailure& failure) {
         return failure.message();
     }
+}
+
+// Runs the task to its end on a nested event loop and returns its value or
+// throws its failure (QCoro::waitFor alone never returns from a failure).
+template <class T>
+T awaited(QCoro::Task<T>&& task)
+{
+    std::exception_ptr failure;
+    std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> value;
+    auto wrapper = [&]() -> QCoro::Task<> {
+        try {
+            if constexpr (std::is_void_v<T>) {
+                co_await task;
+                value = true;
+            } else {
+                value = co_await task;
+            }
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    };
+    QCoro::waitFor(wrapper());
+    if (failure)
+        std::rethrow_exception(failure);
+    if constexpr (!std::is_void_v<T>)
+        return std::move(*value);
 }
