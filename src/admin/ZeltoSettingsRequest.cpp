@@ -1,5 +1,7 @@
 #include "admin/ZeltoSettingsRequest.h"
 
+#include <stdexcept>
+
 #include <QRegularExpression>
 #include <QSet>
 #include <QStringList>
@@ -280,4 +282,26 @@ void ZeltoSettingsRequest::validate(const ZeltoConnectedScope& scope, const QStr
         if (method != QLatin1String("GET") || names != QSet<QString>{"branch", "register"})
             throw Error::invalidScope();
     }
+}
+
+ZeltoSettingsRequest ZeltoSettingsRequest::fromTarget(const QString& target, const QString& method,
+                                                      std::optional<QByteArray> body)
+{
+    // Only a path of the service's own, written plainly: nothing that could
+    // name another origin or mean something else once decoded.
+    if (!target.startsWith(QLatin1Char('/')) || target.startsWith(QStringLiteral("//")) ||
+        target.contains(QLatin1Char('#')) || target.contains(QLatin1Char('%')) || target.contains(QLatin1Char('\\')))
+        throw std::invalid_argument("administration target is not a plain relative path");
+    const qsizetype mark = target.indexOf(QLatin1Char('?'));
+    ZeltoSettingsRequest request;
+    request.path = mark < 0 ? target : target.left(mark);
+    request.method = method;
+    request.body = std::move(body);
+    if (mark >= 0)
+        for (const QString& item : target.mid(mark + 1).split(QLatin1Char('&'), Qt::SkipEmptyParts)) {
+            const qsizetype equals = item.indexOf(QLatin1Char('='));
+            request.query.append({equals < 0 ? item : item.left(equals),
+                                  equals < 0 ? std::nullopt : std::optional(item.mid(equals + 1))});
+        }
+    return request;
 }

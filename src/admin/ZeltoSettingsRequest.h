@@ -18,6 +18,12 @@ struct ZeltoSettingsRequest {
     ZeltoConnectedQuery query;
     std::optional<QByteArray> body;
 
+    // A request for a relative target of the service ("/api/…?name=value"):
+    // a scheme, a host, a fragment or any percent escape is refused with
+    // std::invalid_argument before anything is sent.
+    static ZeltoSettingsRequest fromTarget(const QString& target, const QString& method,
+                                           std::optional<QByteArray> body = std::nullopt);
+
     // The allow-list of administration requests: path, method, query items
     // with their values, body presence and size, and the operator roles per
     // path. Throws status(403) when the role may not use the request and

@@ -95,3 +95,24 @@ TEST(ZeltoSettingsRequest, AllowList)
 }
 
 }  // namespace
+
+TEST(ZeltoSettingsRequestTargetTest, OnlyPlainRelativeTargetsBecomeRequests)
+{
+    const ZeltoSettingsRequest rates =
+        ZeltoSettingsRequest::fromTarget(QStringLiteral("/api/mobile/tax/management/rates/rate-1"), QStringLiteral("PUT"),
+                                         QByteArray("{}"));
+    EXPECT_EQ(rates.path, "/api/mobile/tax/management/rates/rate-1");
+    EXPECT_EQ(rates.method, "PUT");
+    EXPECT_EQ(rates.body, QByteArray("{}"));
+    const ZeltoSettingsRequest queried =
+        ZeltoSettingsRequest::fromTarget(QStringLiteral("/api/x?scope=pending&all"), QStringLiteral("GET"));
+    EXPECT_EQ(queried.path, "/api/x");
+    EXPECT_EQ(queried.query, (ZeltoConnectedQuery{{"scope", QString("pending")}, {"all", std::nullopt}}));
+    for (const char* target : {"https://evil.example/api/mobile/tax/management", "//evil.example/api",
+                               "/api/mobile/tax/management#x", "/api/mobile/tax/management/rates/a%2Fb",
+                               "api/mobile/tax/management", "/api\\mobile"}) {
+        SCOPED_TRACE(target);
+        EXPECT_THROW(ZeltoSettingsRequest::fromTarget(QString::fromLatin1(target), QStringLiteral("GET")),
+                     std::invalid_argument);
+    }
+}
