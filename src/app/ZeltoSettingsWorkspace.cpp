@@ -11,6 +11,7 @@
 #include "admin/operations/screen/ZeltoConnectedOperationSettings.h"
 #include "admin/organization/ZeltoOrganizationAdminValue.h"
 #include "admin/organization/screen/ZeltoOrganizationAdminView.h"
+#include "admin/tax/screen/ZeltoTaxAdminSettings.h"
 #include "connected/data/ZeltoConnectedDataSettings.h"
 #include "connected/gateway/ZeltoConnectedAccountTransport.h"
 #include "connected/gateway/ZeltoConnectedKioskRequests.h"
@@ -56,6 +57,7 @@ enum Variant {
     organizationVariant,
     organizationPlaceholderVariant,
     connectedOperationsVariant,
+    taxCatalogVariant,
 };
 
 // The operation panes' transport: the request as a settings request of the
@@ -335,6 +337,8 @@ ZeltoSettingsWorkspace::PaneKey ZeltoSettingsWorkspace::keyFor(ZeltoSettingsSect
     case Section::printing:
         return store ? PaneKey{printerWithReceiptVariant, store} : PaneKey{printerAloneVariant, nullptr};
     case Section::catalog:
+        if (const auto session = connected(); session && canManageTaxes(*session))
+            return PaneKey{taxCatalogVariant, nullptr, identity(*session)};
         return store ? PaneKey{localCatalogVariant, store} : PaneKey{catalogFooterVariant, nullptr};
     case Section::data:
         if (const auto session = connected())
@@ -402,6 +406,10 @@ QWidget* ZeltoSettingsWorkspace::makePane(ZeltoSettingsSection section)
         if (const auto session = connected())
             return connectedOperationsPane(*session);
         break;
+    case taxCatalogVariant:
+        if (const auto session = connected())
+            return taxCatalogPane(*session);
+        break;
     default:
         break;
     }
@@ -409,6 +417,42 @@ QWidget* ZeltoSettingsWorkspace::makePane(ZeltoSettingsSection section)
     // organization pane of an administrator's session, the Zuzud devices
     // pane with its connect hint, and the device pane ("Este equipo").
     return comingSoon(QStringLiteral("zelto-settings-slot-") + raw(section));
+}
+
+bool ZeltoSettingsWorkspace::canManageTaxes(const Session& session)
+{
+    const QString role = session.context.user.role.trimmed().toLower();
+    return role == QLatin1String("admin") || role == QLatin1String("administrador") || role == QLatin1String("owner") ||
+           role == QLatin1String("propietario");
+}
+
+namespace {
+
+// Everything it uses is a copy in its frame: the pane may go while the
+// service answers.
+QCoro::Task<ZeltoTaxAdminReply> sendTaxRequest(QPointer<ZeltoConnectedAccount> account, ZeltoConnectedOwner owner,
+                                               QString target, QString method, std::optional<QByteArray> body)
+{
+    std::optional<ZeltoSettingsRequest> request;
+    try {
+        if (!account)
+            throw ZeltoCancelled();
+        request = ZeltoSettingsRequest::fromTarget(target, method, std::move(body));
+    } catch (const std::invalid_argument&) {
+        throw ZeltoConnectedSaleError::notSent();
+    }
+    auto sending = ZeltoConnectedSettingsRequests::settingsRequest(*account, std::move(*request), std::move(owner));
+    const ZeltoConnectedResponse reply = co_await sending;
+    co_return ZeltoTaxAdminReply{reply.body, int(reply.status)};
+}
+
+}  // namespace
+
+ZeltoTaxAdminTransport ZeltoSettingsWorkspace::adminTransport(QPointer<ZeltoConnectedAccount> account, Session session)
+{
+    return [account, owner = session.owner](QString target, QString method, std::optional<QByteArray> body) {
+        return sendTaxRequest(account, owner, std::move(target), std::move(method), std::move(body));
+    };
 }
 
 std::optional<ZeltoSettingsWorkspace::Session> ZeltoSettingsWorkspace::connected() const
@@ -693,6 +737,23 @@ QWidget* ZeltoSettingsWorkspace::catalogPane()
                        {ZeltoOperationWidgets::divider(), 0},
                        {trailingBar(inventory), 0}});
     return column({{new QWidget, 1}, {trailingBar(inventory), 0}});
+}
+
+QWidget* ZeltoSettingsWorkspace::taxCatalogPane(const Session& session)
+{
+    QPushButton* inventory =
+        actionButton(QStringLiteral("zelto-settings-open-inventory"), QStringLiteral("Abrir inventario"));
+    connect(inventory, &QPushButton::clicked, this, [this] { open(Destination::to(ZeltoSection::inventory)); });
+    auto* tabs = new QTabWidget;
+    tabs->setObjectName(QStringLiteral("zelto-settings-catalog-tabs"));
+    // Slot: the catalog classification pane takes this tab.
+    tabs->addTab(comingSoon(QStringLiteral("zelto-settings-catalog-classifications")), QStringLiteral("Clasificaciones"));
+    ZeltoClock* clock = m_actions.clock;
+    tabs->addTab(new ZeltoTaxAdminSettings(session.scope, session.context.user.id,
+                                           adminTransport(QPointer(m_actions.account), session),
+                                           [clock] { return clock ? clock->now() : QDateTime::currentDateTimeUtc(); }),
+                 QStringLiteral("Impuestos"));
+    return column({{tabs, 1}, {ZeltoOperationWidgets::divider(), 0}, {trailingBar(inventory), 0}});
 }
 
 QWidget* ZeltoSettingsWorkspace::dataPane()

@@ -11,6 +11,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "admin/tax/screen/ZeltoTaxAdminSettingsModel.h"
 #include "app/ZeltoSettingsMode.h"
 #include "app/ZeltoSettingsSection.h"
 #include "connected/session/ZeltoConnectedContext.h"
@@ -110,6 +111,14 @@ public:
     bool isCurrent(const Session& session) const;
     // The role, trimmed and lower-cased, is "admin" or "administrador".
     static bool isAdministrator(const Session& session);
+    // The role, trimmed and lower-cased, is "admin", "administrador",
+    // "owner" or "propietario": the tax settings are theirs.
+    static bool canManageTaxes(const Session& session);
+    // The administration transport of the tax pane: a relative target is
+    // checked and sent for the session's operator through the account; any
+    // refusal before sending (target, allow-list, operator, context) is
+    // ZeltoConnectedSaleError's notSent.
+    static ZeltoTaxAdminTransport adminTransport(QPointer<ZeltoConnectedAccount> account, Session session);
     // Makes `registerID` the account's register for the organization pane;
     // throws ZeltoError with the reason when it cannot (an order open in
     // the session's scope, the session gone, the account's own failure).
@@ -151,6 +160,7 @@ private:
     QWidget* shiftShortcutPane();
     QWidget* printingPane(bool withReceiptData);
     QWidget* catalogPane();
+    QWidget* taxCatalogPane(const Session& session);
     QWidget* dataPane();
     QWidget* printerPane();
     QWidget* kioskPane(const Session& session);

@@ -57,8 +57,44 @@ struct Applied {
 
 }  // namespace
 
+ZeltoTaxAdminExample::RuleIndex::RuleIndex(const ZeltoTaxAdminSnapshot& snapshot)
+{
+    if (!snapshot.settings.defaultZone)
+        return;
+    const QString& zoneID = snapshot.settings.defaultZone->documentId;
+    for (size_t i = 0; i < snapshot.rules.size(); ++i) {
+        const ZeltoTaxAdminRow& rule = snapshot.rules[i];
+        if (!rule.zone || rule.zone->documentId != zoneID)
+            continue;
+        if (!rule.productCategory) {
+            anyTreatment.push_back(i);
+            continue;
+        }
+        byTreatmentID[rule.productCategory->documentId].push_back(i);
+        byTreatmentCode[rule.productCategory->code.toCaseFolded()].push_back(i);
+    }
+}
+
+std::vector<size_t> ZeltoTaxAdminExample::RuleIndex::candidates(const QString& categoryID, const QString& code) const
+{
+    std::vector<size_t> found = anyTreatment;
+    if (const auto byID = byTreatmentID.find(categoryID); byID != byTreatmentID.end())
+        found.insert(found.end(), byID->second.begin(), byID->second.end());
+    if (const auto byCode = byTreatmentCode.find(code.toCaseFolded()); byCode != byTreatmentCode.end())
+        found.insert(found.end(), byCode->second.begin(), byCode->second.end());
+    std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    return found;
+}
+
 ZeltoTaxAdminExample ZeltoTaxAdminExample::calculate(const ZeltoTaxAdminSnapshot& snapshot, const QString& categoryID,
                                                      const QDateTime& now)
+{
+    return calculate(snapshot, categoryID, now, RuleIndex(snapshot));
+}
+
+ZeltoTaxAdminExample ZeltoTaxAdminExample::calculate(const ZeltoTaxAdminSnapshot& snapshot, const QString& categoryID,
+                                                     const QDateTime& now, const RuleIndex& index)
 {
     const ZeltoTaxAdminRow* treatment = snapshot.row(ZeltoTaxAdminResource::categories, categoryID);
     if (!snapshot.settings.defaultZone || !treatment || !treatment->code || treatment->code->isEmpty())
@@ -66,7 +102,8 @@ ZeltoTaxAdminExample ZeltoTaxAdminExample::calculate(const ZeltoTaxAdminSnapshot
     const QString& zoneID = snapshot.settings.defaultZone->documentId;
 
     std::vector<Applied> applied;
-    for (const ZeltoTaxAdminRow& rule : snapshot.rules) {
+    for (const size_t at : index.candidates(categoryID, *treatment->code)) {
+        const ZeltoTaxAdminRow& rule = snapshot.rules[at];
         const QString customer = rule.customerType.value_or(QStringLiteral("any"));
         const bool candidate =
             rule.zone && rule.zone->documentId == zoneID && rule.active != false &&

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <vector>
 
 #include <QDateTime>
 #include <QString>
@@ -18,10 +20,25 @@ struct ZeltoTaxAdminExample {
     int64_t totalCents = kPriceCents;
     QStringList labels;
 
+    // The default zone's rules by the treatments they may apply to, so the
+    // examples of every treatment cost one pass over the rules.
+    struct RuleIndex {
+        std::vector<size_t> anyTreatment;
+        std::map<QString, std::vector<size_t>> byTreatmentID;
+        std::map<QString, std::vector<size_t>> byTreatmentCode;  // case-folded
+        explicit RuleIndex(const ZeltoTaxAdminSnapshot& snapshot);
+        // Indices into the snapshot's rules, in their order.
+        std::vector<size_t> candidates(const QString& categoryID, const QString& code) const;
+    };
+
     // Refused with a ZeltoTaxAdminFailure when the treatment, a rule or a
     // tax in force is incomplete or an amount leaves the admitted range.
     static ZeltoTaxAdminExample calculate(const ZeltoTaxAdminSnapshot& snapshot, const QString& categoryID,
                                           const QDateTime& now);
+    // The same, reading the candidate rules from `index` (built from the
+    // same snapshot).
+    static ZeltoTaxAdminExample calculate(const ZeltoTaxAdminSnapshot& snapshot, const QString& categoryID,
+                                          const QDateTime& now, const RuleIndex& index);
 
     bool operator==(const ZeltoTaxAdminExample&) const = default;
 };

@@ -101,9 +101,10 @@ void ZeltoTaxAdminSettingsModel::adoptSnapshot(State& state, ZeltoTaxAdminSnapsh
 {
     state.examples.clear();
     const QDateTime now = m_now();
+    const ZeltoTaxAdminExample::RuleIndex index(snapshot);
     for (const ZeltoTaxAdminRow& treatment : snapshot.categories) {
         try {
-            state.examples[treatment.documentId] = ZeltoTaxAdminExample::calculate(snapshot, treatment.documentId, now);
+            state.examples[treatment.documentId] = ZeltoTaxAdminExample::calculate(snapshot, treatment.documentId, now, index);
         } catch (const Failure& refused) {
             state.examples[treatment.documentId] = refused.message();
         }
