@@ -11,6 +11,7 @@
 #include "admin/tax/screen/ZeltoTaxAdminSettings.h"
 #include "app/ZeltoSettingsWorkspace.h"
 #include "connected/session/AccountTestFixture.h"
+#include "domain/ZeltoMoney.h"
 #include "support/FakeServiceTax.h"
 #include "support/LayoutCheck.h"
 #include "ui/ZeltoSettingsNavigation.h"
@@ -84,6 +85,7 @@ protected:
     QString attempt(const std::function<QCoro::Task<>()>& start)
     {
         const int writes = tax.writes();
+        const int held = service.heldCount();
         bool done = false;
         QString message;
         const auto run = [&]() -> QCoro::Task<> {
@@ -96,8 +98,8 @@ protected:
             done = true;
         };
         auto task = run();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return done || service.heldCount() > 0; }, 30000));
-        if (!done && service.heldCount() > 0) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return done || service.heldCount() > held; }, 30000));
+        if (!done && service.heldCount() > held) {
             EXPECT_EQ(tax.writes(), writes + 1);
             while (!done && transportClock.nextDeadline()) {
                 transportClock.advance(*transportClock.nextDeadline() + 1ms);
@@ -130,12 +132,16 @@ protected:
     }
 };
 
-TEST_F(SettingsTaxTest, OwnersSeeTheTaxTabOtherRolesKeepTheirPane)
+TEST_F(SettingsTaxTest, OtherRolesKeepTheCatalogPane)
 {
     open("ventas");
     EXPECT_FALSE(find("zelto-settings-catalog-tabs"));
+    EXPECT_FALSE(find("zelto-settings-tax"));
     EXPECT_TRUE(find("zelto-settings-open-inventory"));
-    window.reset();
+}
+
+TEST_F(SettingsTaxTest, OwnersSeeTheTaxTab)
+{
     open();
     openTaxes();
     EXPECT_EQ(find<QTabWidget>("zelto-settings-catalog-tabs")->tabText(0), "Clasificaciones");
@@ -210,7 +216,8 @@ TEST_F(SettingsTaxTest, EveryFailedWriteIsReleasedOnlyByProofOfNotApplying)
         }
         // A treatment left pending by a lost answer, then resent.
         tax.failNextWrite(Fault::dropBefore);
-        EXPECT_EQ(attempt([&] { return newTreatment(("t" + code).constData()); }), kUncertain);
+        const QByteArray treatmentCode = QByteArray("t") + code;
+        EXPECT_EQ(attempt([&] { return newTreatment(treatmentCode.constData()); }), kUncertain);
         ASSERT_TRUE(journalHolds("treatments"));
         const ZeltoTaxAdminIntent treatment = model().state().prepared.at("treatments");
         c.arrange(tax, service);
