@@ -18,6 +18,7 @@ class QLabel;
 class QPushButton;
 class ZeltoClock;
 class ZeltoConnectedAccount;
+class ZeltoOfflinePreparationSection;
 class ZeltoSettingsNavigation;
 
 // The first part of the settings window's data section with a connected
@@ -64,6 +65,9 @@ public:
     // "Consultar registros importados".
     ZeltoImportedRecordsView* openImportedRecords();
     ZeltoImportedRecordsView* importedRecords() const { return m_browser; }
+    // "Preparaciones sin conexión", between the pending operations and the
+    // imported records.
+    ZeltoOfflinePreparationSection* offlinePreparations() const { return m_offline; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -71,12 +75,14 @@ protected:
 private:
     static QCoro::Task<> pass(QPointer<ZeltoConnectedDataSettings> self, int64_t generation);
     bool canExportArchive() const;
+    ZeltoOfflinePreparationSection* makeOfflinePreparations();
     void render();
 
     Inputs m_inputs;
     State m_state;
     int64_t m_generation = 0;
     QPointer<ZeltoImportedRecordsView> m_browser;
+    ZeltoOfflinePreparationSection* m_offline = nullptr;
 
     QLabel* m_error = nullptr;
     QWidget* m_rows[3] = {};

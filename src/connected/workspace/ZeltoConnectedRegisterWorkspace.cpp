@@ -26,6 +26,7 @@
 #include "connected/gateway/ZeltoConnectedDiscountApprovals.h"
 #include "connected/gateway/ZeltoConnectedKioskRequests.h"
 #include "connected/gateway/ZeltoConnectedQuoteValidity.h"
+#include "connected/orders/offline/ZeltoOfflinePreparationStore.h"
 #include "connected/orders/ZeltoConnectedDeliveryModel.h"
 #include "connected/orders/kiosk/screen/ZeltoConnectedKioskOrdersView.h"
 #include "connected/orders/ZeltoConnectedOrderDraftStore.h"
@@ -210,6 +211,13 @@ ZeltoConnectedRegisterWorkspace::ZeltoConnectedRegisterWorkspace(
         return ZeltoConnectedOrderDraftStore::inApplicationSupport(owner, clock);
     };
     sale.authorizeCash = ZeltoConnectedSaleModel::defaultAuthorizeCash(clock);
+    // Every service quote of the working order is kept as its estimate for
+    // offline preparations; the model ignores a failure to keep it.
+    sale.recordEstimate = [](const ZeltoConnectedOwner& owner, const ZeltoConnectedOrderDraft& draft,
+                             const ZeltoConnectedSaleQuote& quote, const std::vector<ZeltoConnectedSaleItem>& items,
+                             const QDateTime& now) {
+        ZeltoOfflinePreparationStore::inApplicationSupport(owner).record(draft, quote, items, now);
+    };
     sale.clock = &clock;
     m_sale = std::make_unique<ZeltoConnectedSaleModel>(std::move(sale));
     // The register's cash shift, on the same transport; its journal is the
