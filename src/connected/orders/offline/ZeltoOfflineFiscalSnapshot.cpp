@@ -111,7 +111,10 @@ QCoro::Task<std::vector<T>> pages(std::function<QCoro::Task<QByteArray>(int64_t)
     std::vector<T> all;
     std::optional<int64_t> expectedCount;
     for (int64_t page = 1;; ++page) {
-        const QByteArray body = co_await read(page);
+        // Each task is made before it is awaited: a temporary inside a
+        // co_await expression is not handled safely by every compiler.
+        auto reading = read(page);
+        const QByteArray body = co_await reading;
         bool more = false;
         std::vector<T> entries = pageEntries<T>(body, page, expectedCount, more);
         all.insert(all.end(), std::make_move_iterator(entries.begin()), std::make_move_iterator(entries.end()));
@@ -358,7 +361,8 @@ bool ZeltoOfflineFiscalSnapshot::isValid() const
 
 QCoro::Task<ZeltoOfflineFiscalSnapshot> ZeltoOfflineFiscalSnapshot::download(Read read, const ZeltoClock& clock)
 {
-    const QByteArray settingsBody = co_await read(ZeltoOfflineFiscalRead::settings());
+    auto readingSettings = read(ZeltoOfflineFiscalRead::settings());
+    const QByteArray settingsBody = co_await readingSettings;
     Snapshot snapshot;
     std::optional<QString> zoneCode;
     decodedReply([&] {
@@ -378,10 +382,13 @@ QCoro::Task<ZeltoOfflineFiscalSnapshot> ZeltoOfflineFiscalSnapshot::download(Rea
     snapshot.zone = *zoneCode;
 
     const QString zone = snapshot.zone;
-    snapshot.rules = co_await pages<Rule>([read, zone](int64_t page) { return read(ZeltoOfflineFiscalRead::rules(zone, page)); });
-    snapshot.rates = co_await pages<Rate>([read](int64_t page) { return read(ZeltoOfflineFiscalRead::rates(page)); });
+    auto readingRules = pages<Rule>([read, zone](int64_t page) { return read(ZeltoOfflineFiscalRead::rules(zone, page)); });
+    snapshot.rules = co_await readingRules;
+    auto readingRates = pages<Rate>([read](int64_t page) { return read(ZeltoOfflineFiscalRead::rates(page)); });
+    snapshot.rates = co_await readingRates;
 
-    const QByteArray categoriesBody = co_await read(ZeltoOfflineFiscalRead::categories());
+    auto readingCategories = read(ZeltoOfflineFiscalRead::categories());
+    const QByteArray categoriesBody = co_await readingCategories;
     decodedReply([&] {
         const JsonValue json = parseJson(categoriesBody);
         for (const JsonValue& entry : requiredArray(object(json, "categories"), "data"))

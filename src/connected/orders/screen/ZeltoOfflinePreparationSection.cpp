@@ -370,7 +370,7 @@ void Section::render()
         m_listHint->setText(QStringLiteral("Pausa o termina la orden actual antes de retomar una preparación."));
     m_listHint->setVisible(s.entries.empty() || !canRecover());
     renderRows();
-    emit changed();
+    Q_EMIT changed();
 }
 
 void Section::renderRows()

@@ -88,7 +88,7 @@ public:
     // "Actualizar".
     void refresh();
 
-signals:
+Q_SIGNALS:
     void changed();
 
 protected:
