@@ -121,15 +121,6 @@ std::optional<int64_t> ZeltoDecimal::scaledRounded(int decimals) const
     return m_negative ? -int64_t(magnitude) : int64_t(magnitude);
 }
 
-std::optional<int64_t> ZeltoDecimal::scaledExactly(int decimals) const
-{
-    // Normalised digits have no trailing zeros, so the scaled number is whole
-    // exactly when the last digit lands at or above the units.
-    if (!m_digits.empty() && int64_t(m_exponent) + decimals < 0)
-        return std::nullopt;
-    return scaledRounded(decimals);
-}
-
 std::optional<ZeltoDecimal> ZeltoDecimal::shifted(int places) const
 {
     if (m_digits.empty())

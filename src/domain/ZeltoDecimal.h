@@ -28,9 +28,6 @@ public:
     // an exact half going away from zero ("12.345", 2 -> 1235); nothing when
     // that does not fit in 64 bits.
     std::optional<int64_t> scaledRounded(int decimals) const;
-    // The number times 10^decimals only when that is a whole number that
-    // fits in 64 bits ("0.16", 8 -> 16000000; "0.123456785", 8 -> nothing).
-    std::optional<int64_t> scaledExactly(int decimals) const;
 
     // The number times 10^places, exactly; nothing when the result needs a
     // larger or smaller exponent than a decimal holds.

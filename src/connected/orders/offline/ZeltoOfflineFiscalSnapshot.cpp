@@ -320,7 +320,11 @@ std::optional<uint64_t> ZeltoOfflineFiscalSnapshot::rateUnits(const ZeltoDecimal
     static const ZeltoDecimal one = *ZeltoDecimal::parse("1");
     if (percentage < zero || percentage > one)
         return std::nullopt;
-    const std::optional<int64_t> units = percentage.scaledExactly(8);
+    // Shifted exactly, then taken only when nothing is left after the point.
+    const std::optional<ZeltoDecimal> scaled = percentage.shifted(8);
+    if (!scaled || !scaled->isInteger())
+        return std::nullopt;
+    const std::optional<int64_t> units = scaled->scaledRounded(0);
     if (!units)
         return std::nullopt;
     return uint64_t(*units);
