@@ -93,7 +93,7 @@ struct Fixture {
         const qsizetype prepared = QFileInfo(store.dataPath()).size();
         const qsizetype each = writeJsonBytes(toJson(rules.rules[0])).size() + writeJsonBytes(toJson(rules.rates[0])).size() + 16;
         const qsizetype room = Store::kLargestFile - prepared - 300'000;
-        const int extra = int(std::min<qsizetype>(room / each, 19'999));
+        const int extra = int(std::min<qsizetype>(room / each, 19'998));
         for (int i = 0; i < extra; ++i) {
             const QString id = QStringLiteral("other-%1").arg(i);
             rules.categories.push_back(QStringLiteral("cat-%1").arg(i));

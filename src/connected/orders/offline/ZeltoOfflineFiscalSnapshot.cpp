@@ -423,22 +423,47 @@ ZeltoOfflineFiscalSnapshot::Totals ZeltoOfflineFiscalSnapshot::estimate(
     if (!items ? needsOfflinePriceSnapshot(order) : items->size() != order.lines.size())
         requiresConnection();
 
-    const std::unordered_set<QString> known(categories.begin(), categories.end());
+    // The indexes hold only what the order's categories reach: a company
+    // may keep 20,000 rules and rates, an order names a few categories.
+    std::vector<QString> lineCategories;
+    lineCategories.reserve(order.lines.size());
+    std::unordered_set<QString> wanted;
+    for (const ZeltoConnectedOrderDraft::Line& line : order.lines) {
+        lineCategories.push_back(canonical(line.product.taxCategoryCode.value_or(QString())));
+        wanted.insert(lineCategories.back());
+    }
+    std::unordered_set<QString> known;
+    for (const QString& category : categories) {
+        if (wanted.contains(category))
+            known.insert(category);
+    }
+    std::unordered_map<QString, std::vector<const Rule*>> rulesByCategory;
+    std::unordered_set<QString> wantedRateIDs;
+    std::unordered_set<QString> wantedRateCodes;
+    for (const Rule& rule : rules) {
+        const QString category = canonical(rule.category);
+        if (!wanted.contains(category))
+            continue;
+        rulesByCategory[category].push_back(&rule);
+        if (rule.rateDocumentId)
+            wantedRateIDs.insert(*rule.rateDocumentId);
+        else
+            wantedRateCodes.insert(rule.rate);
+    }
     std::unordered_map<QString, std::vector<const Rate*>> ratesByCode;
     std::unordered_map<QString, const Rate*> ratesByID;
     for (const Rate& rate : rates) {
-        ratesByCode[rate.code].push_back(&rate);
-        ratesByID.emplace(rate.documentId, &rate);
+        if (wantedRateCodes.contains(rate.code))
+            ratesByCode[rate.code].push_back(&rate);
+        if (wantedRateIDs.contains(rate.documentId))
+            ratesByID.emplace(rate.documentId, &rate);
     }
-    std::unordered_map<QString, std::vector<const Rule*>> rulesByCategory;
-    for (const Rule& rule : rules)
-        rulesByCategory[canonical(rule.category)].push_back(&rule);
 
     std::vector<PricedLine> priced;
     priced.reserve(order.lines.size());
     for (size_t index = 0; index < order.lines.size(); ++index) {
         const ZeltoConnectedOrderDraft::Line& line = order.lines[index];
-        const QString category = canonical(line.product.taxCategoryCode.value_or(QString()));
+        const QString& category = lineCategories[index];
         if (!known.contains(category))
             requiresConnection();
         int64_t base = 0;
