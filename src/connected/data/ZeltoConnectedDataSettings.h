@@ -24,8 +24,9 @@ class ZeltoSettingsNavigation;
 // The first part of the settings window's data section with a connected
 // session: whether this computer still holds, for this register and
 // operator, a write of the cash, sale or quote journal that never
-// resolved, each with the way to the section that resolves it, and the
-// records imported from a local register. It reads the journals and never
+// resolved, each with the way to the section that resolves it, the offline
+// preparations of this register and operator, and the records imported
+// from a local register. It reads the journals and never
 // writes them; a journal whose lock another holder keeps is given up after
 // its own patience, without freezing the window.
 class ZeltoConnectedDataSettings final : public QWidget {
