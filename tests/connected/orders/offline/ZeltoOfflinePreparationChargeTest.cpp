@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "connected/orders/offline/ZeltoOfflinePreparationStore.h"
+#include "connected/sale/SaleModelChild.h"
 #include "connected/sale/SaleModelFixture.h"
+#include "support/TestChild.h"
 #include "support/TestOption.h"
 
 // A preparation taken back into the register and charged through the real
@@ -14,6 +16,24 @@
 // service, meeting one fault on the way; the preparation is asked back at
 // every point. The service's own record of what it made, keyed by what was
 // bought, is the judge: one order per preparation, never two.
+
+// Another instance of the program charging the register's working order,
+// killed by the test while the service holds its create. Arguments: the
+// session's folder, the register's files, the service's origin, the
+// certificate it trusts and the moment (milliseconds since 1970).
+ZELTO_TEST_CHILD(chargeTheRecoveredOrder)
+{
+    const SaleModelChild child(arguments.at(0), arguments.at(1), QUrl(arguments.at(2)), arguments.at(3).toLatin1(),
+                               QDateTime::fromMSecsSinceEpoch(arguments.at(4).toLongLong(), QTimeZone::utc()));
+    ZeltoConnectedSaleModel* model = child.model();
+    if (!model)
+        return 2;
+    const QString failure = describe([&] {
+        ConnectedTest::await(model->quote());
+        ConnectedTest::await(model->charge(model->review()->id, 1'000'000));
+    });
+    return failure.isEmpty() ? 0 : 1;
+}
 
 namespace {
 
@@ -167,6 +187,49 @@ TEST_F(OfflinePreparationChargeTest, EachFaultEndsInOneOrderAndThePreparationClo
         run(fault, ++serial, troubles);
     }
     EXPECT_EQ(troubles, QStringList());
+    EXPECT_EQ(doubles(), 0);
+}
+
+// The program that charges a recovered preparation is killed once its
+// create reached the service: the preparation stays closed to a second
+// order while the sale is unresolved, and the reopened register settles
+// the one sale.
+TEST_F(OfflinePreparationChargeTest, AProgramKilledWhileChargingLeavesOneOrder)
+{
+    fake.rotateRefreshToken = false;
+    row = QStringLiteral("killed");
+    QUuid preparation;
+    {
+        auto register_ = model();
+        register_->add(product("cafe", 1, 1234), 2);
+        ASSERT_EQ(outcome(register_->previewOrder()), "");
+        preparation = preparations().prepare(register_->drafts().active, clock.now()).id;
+        register_->clearOrder();
+    }
+    const QString recovered = recoverAgain(preparation);
+    sales->beforeCreate = FakeService::Reply::hold();
+    const int held = service.heldCount();
+    QProcess child;
+    TestChild::start(child, "chargeTheRecoveredOrder",
+                     {folder.path(), folder.filePath(row), service.origin().toString(),
+                      QString::fromLatin1(service.certificate().certificate.toPem()),
+                      QString::number(clock.now().toMSecsSinceEpoch())});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service.heldCount() > held || child.state() == QProcess::NotRunning; }, 60000));
+    ASSERT_GT(service.heldCount(), held);
+    child.kill();
+    child.waitForFinished();
+    sales->beforeCreate.reset();
+    sales->forgetHeldCreates();
+
+    EXPECT_EQ(recoverAgain(preparation), kPending);
+    auto reopened = model();
+    ASSERT_EQ(reopened->draftID().toString(QUuid::WithoutBraces), recovered);
+    for (int attempt = 0; attempt < 3 && reopened->state().kind() != State::Case::receipt; ++attempt)
+        finish(reopened->reconcile());
+    ASSERT_EQ(reopened->state().kind(), State::Case::receipt);
+    reopened->done();
+    EXPECT_EQ(recoverAgain(preparation), kCharged);
+    EXPECT_EQ(sales->applied().size(), 1u);
     EXPECT_EQ(doubles(), 0);
 }
 
