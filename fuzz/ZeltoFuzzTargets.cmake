@@ -53,6 +53,9 @@ target_link_libraries(zelto_fuzz_http PUBLIC Qt6::Core ZLIB::ZLIB)
 # What every decoder stands on: the JSON reader and writer, the domain's
 # records and the clock and text helpers they use.
 file(GLOB zelto_fuzz_domain_sources CONFIGURE_DEPENDS ${src}/domain/*.cpp)
+# The photo gate reads files and the sample pictures are packaged resources:
+# the pictures' library below takes the gate, nothing fuzzes the samples.
+list(FILTER zelto_fuzz_domain_sources EXCLUDE REGEX "/ZeltoLocalRaster\\.cpp$|/ZeltoSamplePictures\\.cpp$")
 zelto_fuzz_library(zelto_fuzz_domain ${zelto_fuzz_domain_sources}
   ${src}/platform/JsonNumber.cpp ${src}/platform/JsonParser.cpp ${src}/platform/JsonStreamReader.cpp ${src}/platform/JsonStreamFields.cpp
   ${src}/platform/JsonStreamWriter.cpp ${src}/platform/JsonValue.cpp ${src}/platform/JsonWriter.cpp
@@ -172,7 +175,7 @@ target_link_libraries(zelto_fuzz_stored PUBLIC zelto_fuzz_records zelto_fuzz_pla
 # business's pictures.
 zelto_fuzz_library(zelto_fuzz_pictures AUTOMOC
   ${src}/connected/catalog/ZeltoProductPhotoCache.cpp ${src}/connected/catalog/ZeltoProductPhotoSource.cpp
-  ${src}/ui/ZeltoLocalRaster.cpp)
+  ${src}/domain/ZeltoLocalRaster.cpp ${src}/ui/ZeltoLocalRasterImage.cpp)
 target_link_libraries(zelto_fuzz_pictures PUBLIC zelto_fuzz_platform Qt6::Gui Qt6::Network Qt6::Concurrent)
 
 # The service's PDFs as the program admits them: the document, its check in

@@ -13,7 +13,8 @@
 #include <QGuiApplication>
 
 #include "connected/catalog/ZeltoProductPhotoCache.h"
-#include "ui/ZeltoLocalRaster.h"
+#include "domain/ZeltoLocalRaster.h"
+#include "ui/ZeltoLocalRasterImage.h"
 
 namespace {
 

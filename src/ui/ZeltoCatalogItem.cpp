@@ -2,7 +2,7 @@
 
 #include <QLocale>
 
-#include "ui/ZeltoLocalRaster.h"
+#include "ui/ZeltoLocalRasterImage.h"
 
 ZeltoCatalogImageSource ZeltoCatalogImageSource::local(const QString& text)
 {

@@ -3,7 +3,7 @@
 #include <QHash>
 
 #include "ui/ZeltoCatalogItem.h"
-#include "ui/ZeltoSamplePictures.h"
+#include "ui/ZeltoSamplePictureImage.h"
 
 ZeltoCatalogPicture ZeltoCatalogLocalPictures::picture(const ZeltoCatalogItem& item)
 {

@@ -14,13 +14,15 @@
 #include <QVBoxLayout>
 
 #include "domain/ZeltoError.h"
+#include "domain/ZeltoLocalRaster.h"
+#include "domain/ZeltoSamplePictures.h"
 #include "local/engine/ZeltoDemoRegister.h"
 #include "local/engine/ZeltoLocalClassification.h"
 #include "local/settings/ZeltoLocalClassificationSettings.h"
 #include "ui/ZeltoAccessibility.h"
-#include "ui/ZeltoLocalRaster.h"
+#include "ui/ZeltoLocalRasterImage.h"
 #include "ui/ZeltoOperationWidgets.h"
-#include "ui/ZeltoSamplePictures.h"
+#include "ui/ZeltoSamplePictureImage.h"
 
 using namespace ZeltoOperationWidgets;
 

@@ -3,7 +3,6 @@
 #include <optional>
 
 #include <QByteArray>
-#include <QImage>
 #include <QSize>
 #include <QString>
 
@@ -15,7 +14,8 @@
 // pixels a side and 24 000 000 pixels in all, ever passes. The format comes
 // from the bytes (never a file name), and size and frame count from the
 // picture's headers, read here without a decoder: no image plugin sees
-// bytes that have not passed. Stateless; any thread.
+// bytes that have not passed (the one decoder of them is in
+// ui/ZeltoLocalRasterImage.h). Stateless; any thread.
 namespace ZeltoLocalRaster {
 
 constexpr qsizetype kMaxBytes = 2'097'152;
@@ -63,11 +63,8 @@ std::optional<File> decode(Format format, const QString& base64);
 // decode() accepts for that format.
 std::optional<File> dataURL(const QString& text);
 
-// The picture of a data URL for display, decoded only by the reader of its
-// format and only at the size shown: it fits in `bound` (never enlarged),
-// and decoding may not allocate more than the largest accepted picture
-// needs. A null image when the text is refused or does not decode.
-QImage image(const QString& text, const QSize& bound);
+// The width and height the headers of a checked picture give.
+QSize pixelSize(const File& file);
 
 }  // namespace ZeltoLocalRaster
 

@@ -1,32 +1,26 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
-#include <QImage>
-#include <QImageWriter>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include "domain/ZeltoError.h"
+#include "domain/ZeltoLocalRaster.h"
+#include "domain/ZeltoSamplePictures.h"
 #include "platform/ZeltoFiles.h"
 #include "support/TestChild.h"
-#include "ui/ZeltoLocalRaster.h"
+#include "support/TestPictures.h"
 
 namespace {
 
 using ZeltoLocalRaster::Format;
+using namespace TestPictures;
 
 const QString kRefused = QStringLiteral("Elige una fotografía PNG, JPEG o WebP válida de hasta 2 MB.");
-
-QByteArray bigEndian32(uint32_t value)
-{
-    const char bytes[4] = {char(value >> 24), char(value >> 16), char(value >> 8), char(value)};
-    return QByteArray(bytes, 4);
-}
 
 QByteArray littleEndian(uint32_t value, int count)
 {
@@ -34,55 +28,6 @@ QByteArray littleEndian(uint32_t value, int count)
     for (int i = 0; i < count; ++i)
         bytes.append(char(value >> (8 * i)));
     return bytes;
-}
-
-uint32_t crc32(const QByteArray& bytes)
-{
-    uint32_t crc = 0xFFFFFFFFu;
-    for (const char byte : bytes) {
-        crc ^= uint8_t(byte);
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc & 1u) ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
-    }
-    return ~crc;
-}
-
-QByteArray pngChunk(const char* type, const QByteArray& data)
-{
-    const QByteArray typed = QByteArray(type, 4) + data;
-    return bigEndian32(uint32_t(data.size())) + typed + bigEndian32(crc32(typed));
-}
-
-const QByteArray kPngSignature("\x89PNG\r\n\x1a\n", 8);
-
-// The headers of an 8-bit RGB PNG without real pixel data: the gate reads
-// headers only, so a huge canvas costs a few bytes.
-QByteArray pngHeaders(uint32_t width, uint32_t height, std::optional<uint32_t> frames = std::nullopt)
-{
-    QByteArray ihdr = bigEndian32(width) + bigEndian32(height);
-    ihdr.append(char(8)).append(char(2)).append(char(0)).append(char(0)).append(char(0));
-    QByteArray file = kPngSignature + pngChunk("IHDR", ihdr);
-    if (frames)
-        file += pngChunk("acTL", bigEndian32(*frames) + bigEndian32(0));
-    return file + pngChunk("IDAT", QByteArray(4, '\0')) + pngChunk("IEND", {});
-}
-
-QByteArray encoded(const QImage& image, const char* format, int quality = -1)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, format);
-    writer.setQuality(quality);
-    EXPECT_TRUE(writer.write(image)) << format << ": " << writer.errorString().toStdString();
-    return bytes;
-}
-
-QImage picture(int width, int height)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(QColor(200, 120, 40));
-    return image;
 }
 
 // A real PNG grown to exactly `size` bytes with a comment chunk before its
@@ -157,12 +102,6 @@ QByteArray headersOf(Format format, uint32_t width, uint32_t height)
         break;
     }
     return webpExtended(width, height, std::nullopt);
-}
-
-QString dataURL(const char* subtype, const QByteArray& bytes)
-{
-    return QStringLiteral("data:image/") + QString::fromLatin1(subtype) + QStringLiteral(";base64,")
-           + QString::fromLatin1(bytes.toBase64());
 }
 
 class ZeltoLocalRasterTest : public ::testing::Test {
@@ -325,26 +264,6 @@ TEST_F(ZeltoLocalRasterTest, DataURLsAcceptOnlyTheCanonicalFormOfTheirOwnFormat)
     }
 }
 
-TEST_F(ZeltoLocalRasterTest, ImagesDecodeOnlyAtTheSizeShown)
-{
-    // The largest canvas the gate takes, decoded for a small tile.
-    const QByteArray huge = encoded(picture(8'192, 2'929), "png");
-    const QImage tile = ZeltoLocalRaster::image(dataURL("png", huge), QSize(256, 256));
-    ASSERT_FALSE(tile.isNull());
-    EXPECT_EQ(tile.width(), 256);
-    EXPECT_LE(tile.height(), 256);
-    // A small picture is never enlarged.
-    EXPECT_EQ(ZeltoLocalRaster::image(dataURL("jpeg", encoded(picture(40, 30), "jpeg")), QSize(256, 256)).size(),
-              QSize(40, 30));
-    if (QImageWriter::supportedImageFormats().contains("webp")) {
-        EXPECT_EQ(ZeltoLocalRaster::image(dataURL("webp", encoded(picture(40, 30), "webp")), QSize(20, 20)).size(),
-                  QSize(20, 15));
-    }
-    // Refused texts and undecodable bytes give no picture.
-    EXPECT_TRUE(ZeltoLocalRaster::image(dataURL("jpg", encoded(picture(4, 3), "jpeg")), QSize(64, 64)).isNull());
-    EXPECT_TRUE(ZeltoLocalRaster::image(dataURL("png", pngHeaders(4, 4)), QSize(64, 64)).isNull());
-}
-
 }  // namespace
 
 // Rewrites and cuts the picture at `arguments[0]` in place, forever, until
@@ -382,6 +301,23 @@ TEST_F(ZeltoLocalRasterTest, AFileCutShortWhileItIsImportedNeverCrashesTheImport
     }
     child.kill();
     child.waitForFinished();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ZeltoSamplePicturesTest, OnlyTheSixNamesHavePicturesAndEachPassesTheGateAsAPng)
+{
+    for (const ZeltoSamplePictures::Sample& sample : ZeltoSamplePictures::kAll) {
+        const QString name = QLatin1String(sample.name);
+        const std::optional<ZeltoLocalRaster::File> file =
+            ZeltoLocalRaster::raster(ZeltoSamplePictures::bytes(name), Format::png);
+        EXPECT_TRUE(file) << sample.name;
+    }
+    // Anything else is no picture, however close to a name or a path it is.
+    for (const char* text : {"", "Americano", "americano.png", ":/samples/americano.png", "/etc/passwd", "../agua"})
+        EXPECT_TRUE(ZeltoSamplePictures::bytes(QString::fromLatin1(text)).isEmpty()) << text;
 }
 
 }  // namespace

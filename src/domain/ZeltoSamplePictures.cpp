@@ -1,6 +1,6 @@
-#include "ui/ZeltoSamplePictures.h"
+#include "domain/ZeltoSamplePictures.h"
 
-#include <QHash>
+#include <QFile>
 
 // The resources of a static library are registered by hand, once. Outside
 // any namespace: the registration names a function of the global one.
@@ -23,16 +23,13 @@ bool isSample(const QString& name)
     return false;
 }
 
-QImage image(const QString& name)
+QByteArray bytes(const QString& name)
 {
     if (!isSample(name))
         return {};
     registerResources();
-    static QHash<QString, QImage> loaded;
-    auto found = loaded.find(name);
-    if (found == loaded.end())
-        found = loaded.insert(name, QImage(QStringLiteral(":/samples/") + name + QStringLiteral(".png")));
-    return *found;
+    QFile file(QStringLiteral(":/samples/") + name + QStringLiteral(".png"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 }  // namespace ZeltoSamplePictures

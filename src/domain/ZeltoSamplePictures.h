@@ -2,11 +2,13 @@
 
 #include <array>
 
-#include <QImage>
+#include <QByteArray>
 #include <QString>
 
 // The pictures packaged with the program for the demonstration's articles,
-// stored in an article's image under their names ("americano", …).
+// stored in an article's image under their names ("americano", …). Only
+// these names ever stand for a picture: a name from a document is looked up
+// here, never opened as a path.
 namespace ZeltoSamplePictures {
 
 struct Sample {
@@ -23,7 +25,7 @@ constexpr std::array<Sample, 6> kAll{{{u"Café americano", "americano"},
                                       {u"Latte", "latte"}}};
 
 bool isSample(const QString& name);
-// The picture of that name; null for any other text.
-QImage image(const QString& name);
+// The packaged PNG bytes of that name; empty for any other text.
+QByteArray bytes(const QString& name);
 
 }  // namespace ZeltoSamplePictures

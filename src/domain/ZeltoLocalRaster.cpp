@@ -1,9 +1,7 @@
-#include "ui/ZeltoLocalRaster.h"
+#include "domain/ZeltoLocalRaster.h"
 
 #include <cerrno>
 
-#include <QBuffer>
-#include <QImageReader>
 
 #include "domain/ZeltoError.h"
 #include "platform/ZeltoFiles.h"
@@ -13,10 +11,6 @@ namespace ZeltoLocalRaster {
 namespace {
 
 constexpr std::array<std::string_view, 3> kRaw{"png", "jpeg", "webp"};
-
-// Decoding the largest accepted picture as 32-bit pixels takes
-// 24 000 000 × 4 bytes, just under 92 MiB; nothing may ask for more.
-constexpr int kDecodeLimitMiB = 92;
 
 const QString kPhotoRefused = QStringLiteral("Elige una fotografía PNG, JPEG o WebP válida de hasta 2 MB.");
 
@@ -321,26 +315,10 @@ std::optional<File> dataURL(const QString& text)
     return decode(*format, text.mid(comma + 1));
 }
 
-QImage image(const QString& text, const QSize& bound)
+QSize pixelSize(const File& file)
 {
-    const std::optional<File> file = dataURL(text);
-    if (!file)
-        return {};
-    const std::optional<Header> header = checkedHeader(file->data, file->format);
-    QBuffer buffer;
-    buffer.setData(file->data);
-    buffer.open(QIODevice::ReadOnly);
-    const std::string_view raw = rawValue(file->format);
-    QImageReader reader(&buffer, QByteArray(raw.data(), qsizetype(raw.size())));
-    // Only the reader of the checked format ever sees the bytes.
-    reader.setAutoDetectImageFormat(false);
-    reader.setDecideFormatFromContent(false);
-    reader.setAllocationLimit(kDecodeLimitMiB);
-    reader.setAutoTransform(true);
-    const QSize full(int(header->width), int(header->height));
-    if (bound.isValid() && (full.width() > bound.width() || full.height() > bound.height()))
-        reader.setScaledSize(full.scaled(bound, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
-    return reader.read();
+    const std::optional<Header> header = checkedHeader(file.data, file.format);
+    return header ? QSize(int(header->width), int(header->height)) : QSize();
 }
 
 }  // namespace ZeltoLocalRaster

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+// The one decoder of the local modes' photos, behind the gate of
+// domain/ZeltoLocalRaster.h.
+namespace ZeltoLocalRaster {
+
+// The picture of a data URL for display, decoded only by the reader of its
+// format and only at the size shown: it fits in `bound` (never enlarged),
+// and decoding may not allocate more than the largest accepted picture
+// needs. A null image when the text is refused or does not decode.
+QImage image(const QString& text, const QSize& bound);
+
+}  // namespace ZeltoLocalRaster

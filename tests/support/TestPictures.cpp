@@ -1,0 +1,70 @@
+#include "support/TestPictures.h"
+
+#include <QBuffer>
+#include <QColor>
+#include <QImageWriter>
+
+#include <gtest/gtest.h>
+
+namespace TestPictures {
+
+const QByteArray kPngSignature("\x89PNG\r\n\x1a\n", 8);
+
+QByteArray bigEndian32(uint32_t value)
+{
+    const char bytes[4] = {char(value >> 24), char(value >> 16), char(value >> 8), char(value)};
+    return QByteArray(bytes, 4);
+}
+
+uint32_t crc32(const QByteArray& bytes)
+{
+    uint32_t crc = 0xFFFFFFFFu;
+    for (const char byte : bytes) {
+        crc ^= uint8_t(byte);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 1u) ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
+    }
+    return ~crc;
+}
+
+QByteArray pngChunk(const char* type, const QByteArray& data)
+{
+    const QByteArray typed = QByteArray(type, 4) + data;
+    return bigEndian32(uint32_t(data.size())) + typed + bigEndian32(crc32(typed));
+}
+
+QByteArray pngHeaders(uint32_t width, uint32_t height, std::optional<uint32_t> frames)
+{
+    QByteArray ihdr = bigEndian32(width) + bigEndian32(height);
+    ihdr.append(char(8)).append(char(2)).append(char(0)).append(char(0)).append(char(0));
+    QByteArray file = kPngSignature + pngChunk("IHDR", ihdr);
+    if (frames)
+        file += pngChunk("acTL", bigEndian32(*frames) + bigEndian32(0));
+    return file + pngChunk("IDAT", QByteArray(4, '\0')) + pngChunk("IEND", {});
+}
+
+QByteArray encoded(const QImage& image, const char* format, int quality)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    writer.setQuality(quality);
+    EXPECT_TRUE(writer.write(image)) << format << ": " << writer.errorString().toStdString();
+    return bytes;
+}
+
+QImage picture(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(QColor(200, 120, 40));
+    return image;
+}
+
+QString dataURL(const char* subtype, const QByteArray& bytes)
+{
+    return QStringLiteral("data:image/") + QString::fromLatin1(subtype) + QStringLiteral(";base64,")
+           + QString::fromLatin1(bytes.toBase64());
+}
+
+}  // namespace TestPictures

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+
+// Pictures made to measure for the photo gates' suites: real encodings of a
+// flat picture, and bare PNG headers that claim any size for a few bytes.
+namespace TestPictures {
+
+QByteArray bigEndian32(uint32_t value);
+// The PNG and zlib CRC-32.
+uint32_t crc32(const QByteArray& bytes);
+// Length, type, data and the CRC over type and data.
+QByteArray pngChunk(const char* type, const QByteArray& data);
+
+extern const QByteArray kPngSignature;
+
+// The headers of an 8-bit RGB PNG without real pixel data (an `acTL` chunk
+// when `frames` is given): the gates read headers only, so a huge canvas
+// costs a few bytes.
+QByteArray pngHeaders(uint32_t width, uint32_t height, std::optional<uint32_t> frames = std::nullopt);
+
+// `image` written by Qt's writer of `format` ("png", "jpeg", "webp").
+QByteArray encoded(const QImage& image, const char* format, int quality = -1);
+// A flat picture of that size.
+QImage picture(int width, int height);
+// "data:image/" + subtype + ";base64," + the bytes.
+QString dataURL(const char* subtype, const QByteArray& bytes);
+
+}  // namespace TestPictures
