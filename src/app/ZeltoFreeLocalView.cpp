@@ -21,6 +21,7 @@
 #include "local/engine/ZeltoDemoRegister.h"
 #include "local/freelocal/ZeltoFreeInstallation.h"
 #include "local/freelocal/ZeltoFreeLocalProfile.h"
+#include "migration/windows/ZeltoWindowsBackup.h"
 #include "platform/ZeltoFiles.h"
 #include "platform/ZeltoPaths.h"
 #include "ui/ZeltoOperationWidgets.h"
@@ -321,7 +322,7 @@ void ZeltoFreeLocalView::chooseBackup()
         draft.data = ZeltoFreeBackup::read(*path);
         const std::optional<ZeltoDemoState> stored = repository().load();
         draft.revision = stored ? stored->revision : 0;
-        draft.summary = ZeltoFreeBackup::inspect(draft.data);
+        draft.summary = ZeltoFreeBackup::inspect(draft.data, ZeltoWindowsBackup::convert);
         m_restore = std::move(draft);
     } catch (...) {
         setFailure(describeCurrentError());
@@ -373,7 +374,7 @@ void ZeltoFreeLocalView::restoreBackup()
         const QString folder = QFileInfo(target.url()).absolutePath();
         result = ZeltoFreeBackup::restore(
             draft.data, target, draft.revision, [folder] { return ZeltoFreeInstallation::identifier(folder); },
-            m_clock);
+            m_clock, ZeltoWindowsBackup::convert);
     } catch (...) {
         setFailure(describeCurrentError());
         return;
