@@ -57,7 +57,7 @@ ZeltoDemoState convert(const QByteArray& bytes)
         if (wrapper.format == QLatin1String(kBackupFormat)) {
             if (!wrapper.data)
                 throw ZeltoFreeBackup::Error(ZeltoFreeBackup::Error::Case::invalidFormat);
-            return convertDocument(*wrapper.data, {});
+            return convertDocument(std::move(*wrapper.data), {});
         }
         if (wrapper.format != QLatin1String(kMigrationFormat))
             throw ZeltoFreeBackup::Error(ZeltoFreeBackup::Error::Case::invalidFormat);
@@ -85,10 +85,10 @@ ZeltoDemoState convert(const QByteArray& bytes)
         asset.base64 = QByteArray();
     }
     assets.clear();
-    return convertDocument(*snapshot, table);
+    return convertDocument(std::move(*snapshot), table);
 }
 
-ZeltoDemoState convertDocument(const Snapshot& snapshot, const ZeltoWindowsPictures::AssetTable& assets)
+ZeltoDemoState convertDocument(Snapshot snapshot, const ZeltoWindowsPictures::AssetTable& assets)
 {
     if (snapshot.version != 1 || snapshot.revision < 0 || snapshot.mode != QLatin1String("local")
         || snapshot.actor.id != QLatin1String("zelto-local-owner") || snapshot.actor.role != QLatin1String("admin")
@@ -146,7 +146,8 @@ ZeltoDemoState convertDocument(const Snapshot& snapshot, const ZeltoWindowsPictu
 
     const QHash<QUuid, QString> operators = operatorNames(snapshot);
     state.sales.reserve(snapshot.sales.size());
-    for (const Sale& sale : snapshot.sales) {
+    for (; !snapshot.sales.empty(); snapshot.sales.pop_front()) {
+        const Sale& sale = snapshot.sales.front();
         const auto name = operators.constFind(sale.id);
         state.sales.push_back(ZeltoWindowsSales::sale(
             sale, assets, preferences, name == operators.constEnd() ? std::nullopt : std::optional<QString>(*name)));

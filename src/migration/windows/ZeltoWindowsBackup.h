@@ -27,6 +27,8 @@ bool recognized(const QString& format);
 ZeltoDemoState convert(const QByteArray& bytes);
 
 // The conversion of a decoded document with the file's checked pictures.
-ZeltoDemoState convertDocument(const Snapshot& snapshot, const ZeltoWindowsPictures::AssetTable& assets);
+// Each sale's record is let go once converted, so that the file's history
+// and its local form are not both held whole.
+ZeltoDemoState convertDocument(Snapshot snapshot, const ZeltoWindowsPictures::AssetTable& assets);
 
 }  // namespace ZeltoWindowsBackup

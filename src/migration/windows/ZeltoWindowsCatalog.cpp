@@ -163,8 +163,8 @@ ZeltoProduct product(const ZeltoWindowsBackup::Product& record, const ZeltoWindo
     std::optional<ZeltoLocalProductMeasurements> measurements;
     {
         ZeltoLocalProductMeasurements measures;
-        for (size_t i = 0; i < ZeltoLocalProductMeasurements::kFields.size(); ++i)
-            measures.value(ZeltoLocalProductMeasurements::kFields[i]) = record.measures[i];
+        for (const auto& [index, measure] : record.measures)
+            measures.value(ZeltoLocalProductMeasurements::kFields[index]) = measure;
         measures.packUnits = record.packUnits;
         if (!measures.isEmpty()) {
             ZeltoInventoryDetailRules::validate(measures, std::nullopt);

@@ -147,12 +147,44 @@ bool boolean(Value& value)
     return value.boolean();
 }
 
+// The texts of one document repeat: a line's article is the catalog's, every
+// order names the same branch, register and customer, every event the same
+// operator. One copy of each short text is kept and shared.
+class Interned {
+public:
+    QString operator()(QString text)
+    {
+        const auto found = m_texts.constFind(text);
+        if (found != m_texts.constEnd())
+            return *found;
+        m_texts.insert(text);
+        return text;
+    }
+
+private:
+    QSet<QString> m_texts;
+};
+
+// The texts of the document being read on this thread.
+thread_local Interned* tTexts = nullptr;
+constexpr size_t kSharedTextBytes = 64;
+
 QString text(Value& value)
 {
     if (value.type() != Type::String)
         unreadable();
     const std::string_view utf8 = value.string();
-    return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+    QString read = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+    if (tTexts && utf8.size() <= kSharedTextBytes)
+        return (*tTexts)(std::move(read));
+    return read;
+}
+
+// A text whose only use is that it was given.
+bool present(Value& value)
+{
+    text(value);
+    return true;
 }
 
 QUuid uuidValue(Value& value)
@@ -216,22 +248,6 @@ std::vector<std::pair<QString, T>> map(Value& value, Read&& read)
     return entries;
 }
 
-// Operator names repeat across a trail: one copy of each text is kept.
-class Interned {
-public:
-    QString operator()(QString text)
-    {
-        const auto found = m_texts.constFind(text);
-        if (found != m_texts.constEnd())
-            return *found;
-        m_texts.insert(text);
-        return text;
-    }
-
-private:
-    QSet<QString> m_texts;
-};
-
 void read(Value& value, Actor& actor)
 {
     static constexpr std::array<std::string_view, 3> kKeys{"id", "role", "name"};
@@ -245,7 +261,7 @@ void read(Value& value, Actor& actor)
 }
 
 // One entry of the trail; kept only when it can name a sale's operator.
-std::optional<AuditEvent> auditEvent(Value& value, Interned& intern)
+std::optional<AuditEvent> auditEvent(Value& value)
 {
     static constexpr std::array<std::string_view, 3> kKeys{"action", "entityId", "actor"};
     QString action;
@@ -261,10 +277,6 @@ std::optional<AuditEvent> auditEvent(Value& value, Interned& intern)
     const std::optional<QUuid> sale = uuid(entity);
     if (action != QLatin1String("sale_created") || !sale)
         return std::nullopt;
-    actor.id = intern(std::move(actor.id));
-    actor.role = intern(std::move(actor.role));
-    if (actor.name)
-        actor.name = intern(std::move(*actor.name));
     return AuditEvent{*sale, std::move(actor)};
 }
 
@@ -373,8 +385,8 @@ void read(Value& value, Customer& customer)
         case 3: customer.phone = text(member); break;
         case 4: customer.whatsapp = text(member); break;
         case 5: customer.address = text(member); break;
-        case 6: customer.remoteId = text(member); break;
-        case 7: customer.remoteTenantId = text(member); break;
+        case 6: customer.remoteId = present(member); break;
+        case 7: customer.remoteTenantId = present(member); break;
         case 8: customer.creditEnabled = boolean(member); break;
         case 9: customer.taxExempt = boolean(member); break;
         case 10: customer.creditLimitCents = integer(member); break;
@@ -425,7 +437,7 @@ void read(Value& value, Product& product)
     static constexpr size_t kFirstMeasure = 31;
     record(value, kKeys, first(10), [&](size_t key, Value& member) {
         if (key >= kFirstMeasure) {
-            product.measures[key - kFirstMeasure] = decimal(member);
+            product.measures.emplace_back(key - kFirstMeasure, decimal(member));
             return;
         }
         switch (key) {
@@ -461,12 +473,15 @@ void read(Value& value, Product& product)
         case 18: product.reorderPoint = integer(member); break;
         case 19: product.packUnits = integer(member); break;
         case 20: product.quickLineId = integer(member); break;
-        case 21: product.remoteNumericId = integer(member); break;
-        case 22: product.remoteId = text(member); break;
-        case 23: product.remoteTenantId = text(member); break;
-        case 24: product.remoteBranchId = text(member); break;
-        case 25: product.categoryDocumentId = text(member); break;
-        case 26: product.subcategoryDocumentId = text(member); break;
+        case 21:
+            integer(member);
+            product.remoteNumericId = true;
+            break;
+        case 22: product.remoteId = present(member); break;
+        case 23: product.remoteTenantId = present(member); break;
+        case 24: product.remoteBranchId = present(member); break;
+        case 25: product.categoryDocumentId = present(member); break;
+        case 26: product.subcategoryDocumentId = present(member); break;
         case 27: product.taxCategoryCode = text(member); break;
         case 28: product.imageIds = probes(member); break;
         case 29: product.images = probes(member); break;
@@ -534,7 +549,7 @@ void read(Value& value, Order& order)
         case 10: order.quoteMode = boolean(member); break;
         case 11: order.allowOutOfStock = boolean(member); break;
         case 12: order.printReceipt = boolean(member); break;
-        case 13: order.sourceQuoteId = text(member); break;
+        case 13: order.sourceQuoteId = present(member); break;
         case 14: order.serveHandoff = probe(member); break;
         default: order.kiosk = probe(member);
         }
@@ -636,8 +651,8 @@ void read(Value& value, Sale& sale)
         case 6: sale.changeCents = integer(member); break;
         case 7: sale.createdAt = text(member); break;
         case 8: sale.shiftId = uuidValue(member); break;
-        case 9: sale.remoteDocumentId = text(member); break;
-        case 10: sale.remoteNumber = text(member); break;
+        case 9: sale.remoteDocumentId = present(member); break;
+        case 10: sale.remoteNumber = present(member); break;
         case 11: sale.status = text(member); break;
         case 12: sale.cancelledAt = text(member); break;
         case 13: sale.cancellationReason = text(member); break;
@@ -721,7 +736,7 @@ void read(Value& value, Shift& shift)
             shift.movements =
                 list<Shift::Movement>(member, [](Value& item, Shift::Movement& m) { read(item, m); });
             break;
-        case 4: shift.remoteId = text(member); break;
+        case 4: shift.remoteId = present(member); break;
         case 5: shift.openedAt = text(member); break;
         case 6: shift.closedAt = text(member); break;
         default: shift.countedCents = integer(member);
@@ -771,7 +786,17 @@ void read(Value& value, Snapshot& snapshot)
         case 4: read(member, snapshot.actor); break;
         case 5: read(member, snapshot.currentOrder); break;
         case 6: snapshot.heldOrders = list<Order>(member, [](Value& item, Order& o) { read(item, o); }); break;
-        case 7: snapshot.sales = list<Sale>(member, [](Value& item, Sale& s) { read(item, s); }); break;
+        case 7: {
+            if (member.type() != Type::Array)
+                unreadable();
+            snapshot.sales.clear();
+            member.elements([&](Value& item) {
+                if (item.isNull())
+                    unreadable();
+                read(item, snapshot.sales.emplace_back());
+            });
+            break;
+        }
         case 8: snapshot.closedShifts = list<Shift>(member, [](Value& item, Shift& s) { read(item, s); }); break;
         case 9: read(member, snapshot.settings); break;
         case 10:
@@ -794,11 +819,10 @@ void read(Value& value, Snapshot& snapshot)
         case 17: {
             if (member.type() != Type::Array)
                 unreadable();
-            Interned intern;
             member.elements([&](Value& item) {
                 if (item.isNull())
                     unreadable();
-                if (std::optional<AuditEvent> event = auditEvent(item, intern))
+                if (std::optional<AuditEvent> event = auditEvent(item))
                     snapshot.audit.push_back(std::move(*event));
             });
             break;
@@ -834,6 +858,11 @@ void read(Value& value, Asset& asset)
 template <class Read>
 void document(std::string_view utf8, Read&& read)
 {
+    Interned texts;
+    tTexts = &texts;
+    struct Release {
+        ~Release() { tTexts = nullptr; }
+    } release;
     try {
         JsonStreamReader reader(utf8);
         read(reader.root());

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,7 +20,8 @@
 
 // The records of a Windows edition file as the import reads them: one field
 // per key it uses, optional where the key may be missing or null, texts of
-// dates kept as written. Keys the import never looks at are checked for
+// dates kept as written; a key that must be missing keeps only whether it
+// was there (an empty text counts). Keys the import never looks at are checked for
 // their JSON form and dropped; values only a connected account holds
 // ("probes") leave only their presence or their count.
 namespace ZeltoWindowsBackup {
@@ -104,8 +106,8 @@ struct Customer {
     std::optional<QString> phone;
     std::optional<QString> whatsapp;
     std::optional<QString> address;
-    std::optional<QString> remoteId;
-    std::optional<QString> remoteTenantId;
+    bool remoteId = false;
+    bool remoteTenantId = false;
     std::optional<bool> creditEnabled;
     std::optional<bool> taxExempt;
     std::optional<int64_t> creditLimitCents;
@@ -147,15 +149,17 @@ struct Product {
     std::optional<int64_t> reorderPoint;
     std::optional<int64_t> packUnits;
     std::optional<int64_t> quickLineId;
-    std::optional<int64_t> remoteNumericId;
-    std::optional<QString> remoteId;
-    std::optional<QString> remoteTenantId;
-    std::optional<QString> remoteBranchId;
-    std::optional<QString> categoryDocumentId;
-    std::optional<QString> subcategoryDocumentId;
+    bool remoteNumericId = false;
+    bool remoteId = false;
+    bool remoteTenantId = false;
+    bool remoteBranchId = false;
+    bool categoryDocumentId = false;
+    bool subcategoryDocumentId = false;
     std::optional<QString> taxCategoryCode;
-    // The nine measures in ZeltoLocalProductMeasurements::kFields order.
-    std::optional<ZeltoDecimal> measures[9];
+    // The measures given, by their index in ZeltoLocalProductMeasurements::
+    // kFields: most articles have none, and a record of nine empty decimals
+    // would outweigh the rest of a sale.
+    std::vector<std::pair<size_t, ZeltoDecimal>> measures;
     // Entries of the connected account's picture lists.
     std::optional<size_t> imageIds;
     std::optional<size_t> images;
@@ -194,7 +198,7 @@ struct Order {
     std::optional<bool> quoteMode;
     std::optional<bool> allowOutOfStock;
     std::optional<bool> printReceipt;
-    std::optional<QString> sourceQuoteId;
+    bool sourceQuoteId = false;
     bool serveHandoff = false;
     bool kiosk = false;
     bool operator==(const Order&) const = default;
@@ -250,8 +254,8 @@ struct Sale {
     QUuid id;
     QString idempotencyKey;
     QString mode;
-    std::optional<QString> remoteDocumentId;
-    std::optional<QString> remoteNumber;
+    bool remoteDocumentId = false;
+    bool remoteNumber = false;
     Order order;
     Totals totals;
     Payment payment;
@@ -296,7 +300,7 @@ struct Shift {
         bool operator==(const Movement&) const = default;
     };
     QUuid id;
-    std::optional<QString> remoteId;
+    bool remoteId = false;
     Scope scope;
     std::optional<QString> openedAt;
     std::optional<QString> closedAt;
@@ -330,7 +334,8 @@ struct Snapshot {
     Actor actor;
     Order currentOrder;
     std::vector<Order> heldOrders;
-    std::vector<Sale> sales;
+    // Let go from the front as the sales are converted, a block at a time.
+    std::deque<Sale> sales;
     std::optional<std::vector<Product>> catalogOverrides;
     std::optional<Classifications> catalogClassifications;
     std::optional<std::vector<Customer>> customers;
