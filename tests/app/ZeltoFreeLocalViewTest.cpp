@@ -27,6 +27,7 @@
 #include "platform/ZeltoFiles.h"
 #include "platform/ZeltoSettings.h"
 #include "support/LayoutCheck.h"
+#include "support/WaitFor.h"
 #include "ui/ZeltoSettingsNavigation.h"
 
 namespace {
@@ -145,6 +146,8 @@ protected:
     {
         view()->setOpenPathChooser([file](QWidget*) { return std::optional<QString>(file); });
         click("zelto-free-restore-backup");
+        // The file is read on a worker; the confirmation follows.
+        ASSERT_TRUE(waitFor([&] { return view()->confirmation() != nullptr || !errorText().isEmpty(); }));
         QMessageBox* confirmation = view()->confirmation();
         ASSERT_NE(confirmation, nullptr);
         EXPECT_EQ(confirmation->text(), QStringLiteral("¿Restaurar este respaldo?"));
@@ -347,6 +350,7 @@ TEST_F(ZeltoFreeLocalViewTest, TheErrorAndTheNoticeTakeEachOthersPlaceAndMoveNoB
     ZeltoFiles::replaceAtomically(notBackup, QByteArray("{}"));
     view()->setOpenPathChooser([&](QWidget*) { return std::optional<QString>(notBackup); });
     click("zelto-free-restore-backup");
+    ASSERT_TRUE(waitFor([&] { return !errorText().isEmpty(); }));
     EXPECT_NE(errorText(), QString());
     EXPECT_EQ(messageText(), QString());
     EXPECT_EQ(save->mapTo(root.get(), QPoint()), savedProfileAt);

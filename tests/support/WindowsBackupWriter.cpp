@@ -8,6 +8,7 @@
 #include "domain/ZeltoSamplePictures.h"
 #include "platform/JsonStreamWriter.h"
 #include "platform/ZeltoCrypto.h"
+#include "support/LargeBusiness.h"
 
 namespace WindowsBackupWriter {
 
@@ -745,6 +746,17 @@ ZeltoDemoState representable(ZeltoDemoState state)
     for (ZeltoShift& shift : state.closedShifts)
         recount(shift);
     return state;
+}
+
+ZeltoDemoState largeBusiness(const ZeltoClock& clock)
+{
+    ZeltoDemoState business = representable(::largeBusiness(clock));
+    business.order.lines.clear();
+    int64_t last = business.order.number;
+    for (const ZeltoSale& sale : business.sales)
+        last = std::max(last, sale.order.number);
+    business.nextOrderNumber = last + 1;
+    return business;
 }
 
 }  // namespace WindowsBackupWriter

@@ -35,4 +35,10 @@ ZeltoDemoState imported(ZeltoDemoState state);
 // photos only those the edition can carry, and its closures recounted.
 ZeltoDemoState representable(ZeltoDemoState state);
 
+// The large business of support/LargeBusiness.h as the Windows edition can
+// hold it: one tender per sale, its order in progress emptied (the
+// demonstration's articles it sold are not in the large catalog) and the
+// next folio after its last sale.
+ZeltoDemoState largeBusiness(const ZeltoClock& clock);
+
 }  // namespace WindowsBackupWriter

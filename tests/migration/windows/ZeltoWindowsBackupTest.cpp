@@ -3,6 +3,7 @@
 #include "local/engine/ZeltoFreeWorkspace.h"
 #include "local/freelocal/ZeltoFreeBackup.h"
 #include "migration/windows/WindowsTestSupport.h"
+#include "support/LargeBusiness.h"
 
 using namespace WindowsTest;
 
@@ -36,6 +37,24 @@ TEST_F(ZeltoWindowsBackupTest, ABusinessWrittenByTheWindowsEditionComesBackWhole
         EXPECT_EQ(imported.localOperationPreferences, expected.localOperationPreferences);
         EXPECT_EQ(imported, expected);
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ZeltoWindowsBackupTest, TheTenThousandSaleBusinessComesBackWhole)
+{
+    const ZeltoDemoState business = WindowsBackupWriter::largeBusiness(clock);
+    ASSERT_NO_THROW(ZeltoFreeWorkspace::validate(business));
+    const ZeltoDemoState imported =
+        ZeltoWindowsBackup::convert(WindowsBackupWriter::file(business, WindowsBackupWriter::Kind::migration));
+    const ZeltoDemoState expected = WindowsBackupWriter::imported(business);
+    ASSERT_EQ(imported.sales.size(), size_t(kLargeBusinessSales));
+    EXPECT_EQ(imported.catalog, expected.catalog);
+    EXPECT_EQ(imported.closedShifts, expected.closedShifts);
+    EXPECT_EQ(imported.sales.back(), expected.sales.back());
+    EXPECT_EQ(imported, expected);
 }
 
 }  // namespace
