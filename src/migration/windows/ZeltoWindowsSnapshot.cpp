@@ -195,6 +195,15 @@ QUuid uuidValue(Value& value)
     return *id;
 }
 
+// A new value in an optional field. Assigned rather than emplaced: Clang
+// cannot tell that a nested record is default-constructible.
+template <class T>
+T& fresh(std::optional<T>& field)
+{
+    field = T();
+    return *field;
+}
+
 // A probe: any value, of which only the presence is kept.
 bool probe(Value& value)
 {
@@ -485,7 +494,7 @@ void read(Value& value, Product& product)
         case 27: product.taxCategoryCode = text(member); break;
         case 28: product.imageIds = probes(member); break;
         case 29: product.images = probes(member); break;
-        default: read(member, product.serviceMeta.emplace());
+        default: read(member, fresh(product.serviceMeta));
         }
     });
 }
@@ -588,7 +597,7 @@ void read(Value& value, Sale::Totals& totals)
             totals.tipCents = integer(member);
         } else {
             static constexpr std::array<std::string_view, 3> kFiscal{"version", "pricingMode", "roundingMode"};
-            Sale::Totals::Fiscal& fiscal = totals.fiscal.emplace();
+            Sale::Totals::Fiscal& fiscal = fresh(totals.fiscal);
             record(member, kFiscal, first(3), [&](size_t field, Value& v) {
                 switch (field) {
                 case 0: fiscal.version = integer(v); break;
@@ -703,7 +712,7 @@ void read(Value& value, CashControl& control)
                 member, [](Value& item, ZeltoCashDenomination& d) { read(item, d); });
             break;
         case 4: control.openingCentsOverride = integer(member); break;
-        case 5: read(member, control.closed.emplace()); break;
+        case 5: read(member, fresh(control.closed)); break;
         default: control.pendingClose = probe(member);
         }
     });
@@ -802,7 +811,7 @@ void read(Value& value, Snapshot& snapshot)
         case 10:
             snapshot.catalogOverrides = list<Product>(member, [](Value& item, Product& p) { read(item, p); });
             break;
-        case 11: read(member, snapshot.catalogClassifications.emplace()); break;
+        case 11: read(member, fresh(snapshot.catalogClassifications)); break;
         case 12: snapshot.customers = list<Customer>(member, [](Value& item, Customer& c) { read(item, c); }); break;
         case 13:
             snapshot.inventoryAdjustments =
@@ -812,7 +821,7 @@ void read(Value& value, Snapshot& snapshot)
             snapshot.inventoryMovements =
                 list<StockMovement>(member, [](Value& item, StockMovement& m) { read(item, m); });
             break;
-        case 15: read(member, snapshot.currentShift.emplace()); break;
+        case 15: read(member, fresh(snapshot.currentShift)); break;
         case 16:
             snapshot.cashControls = map<CashControl>(member, [](Value& item, CashControl& c) { read(item, c); });
             break;
@@ -904,7 +913,7 @@ Wrapper decodeWrapper(std::string_view utf8)
             case 0: wrapper.format = text(member); break;
             case 1: wrapper.version = integer(member); break;
             case 2: wrapper.originPlatform = text(member); break;
-            case 3: read(member, wrapper.data.emplace()); break;
+            case 3: read(member, fresh(wrapper.data)); break;
             case 4: {
                 if (member.type() != Type::String)
                     unreadable();
@@ -917,7 +926,7 @@ Wrapper decodeWrapper(std::string_view utf8)
                 // before any picture is looked at.
                 if (member.type() != Type::Array)
                     unreadable();
-                std::vector<Asset>& assets = wrapper.assets.emplace();
+                std::vector<Asset>& assets = fresh(wrapper.assets);
                 wrapper.assetCount = 0;
                 member.elements([&](Value& item) {
                     if (item.isNull())
