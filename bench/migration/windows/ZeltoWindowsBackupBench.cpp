@@ -4,6 +4,8 @@
 // same bytes with the stream reader and the decoding of the imported
 // document's own encoding.
 
+#include <malloc.h>
+
 #include <QFile>
 
 #include <benchmark/benchmark.h>
@@ -63,10 +65,12 @@ int64_t statusBytes(const char* field)
 void BM_Import(benchmark::State& run)
 {
     const QByteArray& bytes = windowsFile();
-    // The rise of resident memory over one import, with the file already
-    // read: the kernel's peak mark is reset first.
-    double peak = 0;
-    {
+    // The rise of resident memory over the process's first import, with the
+    // file already read: memory the writer freed is handed back and the
+    // kernel's peak mark reset first.
+    static double peak = -1;
+    if (peak < 0) {
+        ::malloc_trim(0);
         QFile clear(QStringLiteral("/proc/self/clear_refs"));
         if (clear.open(QIODevice::WriteOnly) && clear.write("5") == 1) {
             clear.close();
