@@ -122,22 +122,22 @@ ZeltoSale sale(const ZeltoWindowsBackup::Sale& record, const ZeltoWindowsPicture
 
     const std::optional<QString> branch = ZeltoWindowsPictures::printableName(record.order.scope.branchName);
     const std::optional<QString> receiptName = ZeltoWindowsPictures::printableName(preferences.receiptBusinessName);
-    ZeltoSale local_sale;
-    local_sale.id = record.id;
-    local_sale.order = std::move(order);
-    local_sale.totals = std::move(totals);
-    local_sale.payment = std::move(local);
-    local_sale.shiftID = record.shiftId;
-    local_sale.createdAt = createdAt;
-    local_sale.businessName = branch ? branch : receiptName ? receiptName : QStringLiteral("Negocio local");
-    local_sale.receiptBusinessName = receiptName;
-    local_sale.receiptFooter = preferences.receiptFooter;
-    local_sale.receiptOperatorName = operatorName;
-    local_sale.receiptBranchName = branch;
-    local_sale.receiptRegisterName = ZeltoWindowsPictures::printableName(record.order.scope.registerName);
-    local_sale.receiptUsesLegacyTaxTotals = !record.totals.fiscal.has_value();
-    local_sale.cancellation = std::move(cancellation);
-    return local_sale;
+    ZeltoSale result;
+    result.id = record.id;
+    result.order = std::move(order);
+    result.totals = std::move(totals);
+    result.payment = std::move(local);
+    result.shiftID = record.shiftId;
+    result.createdAt = createdAt;
+    result.businessName = branch ? branch : receiptName ? receiptName : QStringLiteral("Negocio local");
+    result.receiptBusinessName = receiptName;
+    result.receiptFooter = preferences.receiptFooter;
+    result.receiptOperatorName = operatorName;
+    result.receiptBranchName = branch;
+    result.receiptRegisterName = ZeltoWindowsPictures::printableName(record.order.scope.registerName);
+    result.receiptUsesLegacyTaxTotals = !record.totals.fiscal.has_value();
+    result.cancellation = std::move(cancellation);
+    return result;
 }
 
 }  // namespace ZeltoWindowsSales

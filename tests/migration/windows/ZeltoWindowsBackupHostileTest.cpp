@@ -151,8 +151,8 @@ TEST_F(ZeltoWindowsBackupHostileTest, FilesOfEightyMegabytesTakeAtMostFiveTimesT
     event.set("action", JsonValue("sale_created"));
     event.set("entityId", JsonValue(QUuid::createUuid().toString(QUuid::WithoutBraces)));
     event.set("actor", parseJson(R"({"id":"zelto-local-owner","role":"admin","name":"Ana"})"));
-    JsonValue long_product = item(at(document, "catalogOverrides"), 0);
-    long_product.set("description", JsonValue(std::string(1 << 20, 'd')));
+    JsonValue longProduct = item(at(document, "catalogOverrides"), 0);
+    longProduct.set("description", JsonValue(std::string(1 << 20, 'd')));
 
     std::mt19937 random(7);
     QByteArray noise(2 * 1'024 * 1'024, '\0');
@@ -172,7 +172,7 @@ TEST_F(ZeltoWindowsBackupHostileTest, FilesOfEightyMegabytesTakeAtMostFiveTimesT
         {"one-line sales", [&] { return filled(document, "sales", writeJsonBytes(sale)); }},
         {"probes", [&] { return filled(document, "quotes", QByteArrayLiteral(R"({"folio":[1,2,3],"notas":"cotizacion"})")); }},
         {"audit events", [&] { return filled(document, "audit", writeJsonBytes(event)); }},
-        {"strings of a megabyte", [&] { return filled(document, "catalogOverrides", writeJsonBytes(long_product)); }},
+        {"strings of a megabyte", [&] { return filled(document, "catalogOverrides", writeJsonBytes(longProduct)); }},
         {"pictures of 2 MiB",
          [&] {
              // As many as a file of 80 MiB holds; each named apart.
