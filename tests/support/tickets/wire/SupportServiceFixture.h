@@ -3,6 +3,7 @@
 #include "connected/gateway/ZeltoConnectedSupportTickets.h"
 #include "connected/session/AccountTestFixture.h"
 #include "support/FakeServiceSupport.h"
+#include "support/tickets/wire/ZeltoSupportPendingWrites.h"
 #include "support/tickets/wire/ZeltoSupportTicketsClient.h"
 
 // The account signed in on reg-1 at a loopback service that keeps support
@@ -20,6 +21,27 @@ protected:
         return ZeltoSupportTicketsClient([this](ZeltoSupportTicketsRequest request, ZeltoCancelToken cancel) {
             return ZeltoConnectedSupportTickets::supportTicketsRequest(*account, std::move(request), cancel);
         });
+    }
+
+    // Runs `task` to its end; a request the service holds ends at the
+    // transport's own time-out, reached on the test's clock.
+    template <typename T>
+    void settle(QCoro::Task<T> task)
+    {
+        const int held = service.heldCount();
+        ConnectedTest::Started<T> started(std::move(task));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return started.done() || service.heldCount() > held; }, 30000));
+        while (!started.done() && transportClock.nextDeadline()) {
+            transportClock.advance(*transportClock.nextDeadline() + std::chrono::milliseconds(1));
+            QCoreApplication::processEvents();
+        }
+        started.result();
+    }
+    // The writes kept on this computer for user-1 of tdoc-1 and branch-1.
+    ZeltoSupportPendingWrites pending()
+    {
+        QDir().mkpath(folder.path() + "/Soporte");
+        return ZeltoSupportPendingWrites(folder.path() + "/Soporte", "user-1", "tdoc-1", "branch-1");
     }
 
     FakeServiceSupport support{service};
