@@ -1,5 +1,7 @@
 #include "support/tickets/wire/ZeltoSupportTicketCreation.h"
 
+#include <QPointer>
+
 #include "connected/session/ZeltoConnectedError.h"
 #include "domain/ZeltoError.h"
 #include "support/tickets/wire/ZeltoSupportWriteState.h"
@@ -136,14 +138,21 @@ QCoro::Task<> ZeltoSupportTicketCreation::submit()
     working.busy = true;
     working.failure.reset();
     replace(std::move(working));
+    // The screen that owns this creation may be gone when the answer comes;
+    // the kept draft then settles it at the next opening.
+    const QPointer<ZeltoSupportTicketCreation> self(this);
+    const ZeltoSupportTicketsClient client = m_client;
     std::exception_ptr failure;
     try {
-        const ZeltoSupportTicket ticket = co_await m_client.create(draft, attachments);
-        complete(ticket);
+        const ZeltoSupportTicket ticket = co_await client.create(draft, attachments);
+        if (self)
+            complete(ticket);
         co_return;
     } catch (...) {
         failure = std::current_exception();
     }
+    if (!self)
+        co_return;
     const bool definite = ZeltoSupportWriteState::definiteRejection(failure);
     if (definite && m_pending) {
         try {
@@ -167,13 +176,17 @@ QCoro::Task<> ZeltoSupportTicketCreation::recover()
     working.failure.reset();
     working.missing = false;
     replace(std::move(working));
+    const QPointer<ZeltoSupportTicketCreation> self(this);
+    const ZeltoSupportTicketsClient client = m_client;
     std::exception_ptr failure;
     std::optional<ZeltoSupportTicket> found;
     try {
-        found = co_await m_client.findCreation(m_state.draft);
+        found = co_await client.findCreation(m_state.draft);
     } catch (...) {
         failure = std::current_exception();
     }
+    if (!self)
+        co_return;
     if (found) {
         complete(*found);
         co_return;

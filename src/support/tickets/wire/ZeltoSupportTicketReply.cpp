@@ -1,5 +1,6 @@
 #include "support/tickets/wire/ZeltoSupportTicketReply.h"
 
+#include <QPointer>
 #include <QUuid>
 
 #include "domain/ZeltoError.h"
@@ -111,12 +112,19 @@ QCoro::Task<bool> ZeltoSupportTicketReply::send()
     State working = m_state;
     working.busy = true;
     replace(std::move(working));
+    // The conversation may be closed when the answer comes; the kept reply
+    // is then given back when the ticket opens again.
+    const QPointer<ZeltoSupportTicketReply> self(this);
+    const ZeltoSupportTicketsClient client = m_client;
+    const QString ticketID = m_ticketID;
     std::exception_ptr failure;
     try {
-        co_await m_client.reply(sending.text, sending.attachments, sending.replyID, m_ticketID);
+        co_await client.reply(sending.text, sending.attachments, sending.replyID, ticketID);
     } catch (...) {
         failure = std::current_exception();
     }
+    if (!self)
+        co_return false;
     State next = m_state;
     if (!failure) {
         if (m_pending) {
