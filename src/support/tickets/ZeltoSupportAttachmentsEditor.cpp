@@ -8,22 +8,9 @@
 
 #include "connected/session/ZeltoConnectedError.h"
 #include "domain/ZeltoDescribedError.h"
+#include "support/tickets/wire/ZeltoSupportWriteState.h"
 #include "ui/ZeltoOperationWidgets.h"
 
-namespace {
-
-QString describe(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const ZeltoDescribedError& failure) {
-        return failure.description();
-    } catch (const std::exception& failure) {
-        return QString::fromUtf8(failure.what());
-    }
-}
-
-}  // namespace
 
 ZeltoSupportAttachmentsEditor::ZeltoSupportAttachmentsEditor(ZeltoSupportTicketsClient client, Owner owner,
                                                              ChooseFile chooseFile, QWidget* parent)
@@ -92,7 +79,7 @@ QCoro::Task<> ZeltoSupportAttachmentsEditor::attach(QPointer<ZeltoSupportAttachm
     try {
         uploaded = co_await client.attach(QUrl::fromLocalFile(*path));
     } catch (...) {
-        failure = describe(std::current_exception());
+        failure = ZeltoSupportWriteState::description(std::current_exception());
     }
     if (!editor)
         co_return;
@@ -121,7 +108,7 @@ QCoro::Task<> ZeltoSupportAttachmentsEditor::remove(QPointer<ZeltoSupportAttachm
         if (!gone)
             failure = error.description();
     } catch (...) {
-        failure = describe(std::current_exception());
+        failure = ZeltoSupportWriteState::description(std::current_exception());
     }
     if (!editor)
         co_return;

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "domain/ZeltoDescribedError.h"
+#include "support/tickets/wire/ZeltoSupportWriteState.h"
 #include "ui/ZeltoOperationWidgets.h"
 #include "ui/ZeltoTypography.h"
 
@@ -37,16 +38,6 @@ QLabel* plain(const QString& text)
     return label;
 }
 
-QString describe(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const ZeltoDescribedError& failure) {
-        return failure.description();
-    } catch (const std::exception& failure) {
-        return QString::fromUtf8(failure.what());
-    }
-}
 
 std::optional<QDateTime> parsedTime(const QString& text)
 {
@@ -271,7 +262,7 @@ QCoro::Task<> ZeltoSupportTicketConversation::refresh(QPointer<ZeltoSupportTicke
     try {
         fetched = co_await client.ticket(id);
     } catch (...) {
-        failure = describe(std::current_exception());
+        failure = ZeltoSupportWriteState::description(std::current_exception());
     }
     if (!sheet || !sheet->m_reply)
         co_return;
@@ -325,7 +316,7 @@ QCoro::Task<> ZeltoSupportTicketConversation::changeStatus(QPointer<ZeltoSupport
         fetched = co_await client.ticket(id);
         confirmed = true;
     } catch (...) {
-        failure = describe(std::current_exception());
+        failure = ZeltoSupportWriteState::description(std::current_exception());
     }
     if (!confirmed) {
         try {

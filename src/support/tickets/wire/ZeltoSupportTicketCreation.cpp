@@ -6,20 +6,6 @@
 #include "domain/ZeltoError.h"
 #include "support/tickets/wire/ZeltoSupportWriteState.h"
 
-namespace {
-
-QString describe(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const ZeltoDescribedError& failure) {
-        return failure.description();
-    } catch (const std::exception& failure) {
-        return QString::fromUtf8(failure.what());
-    }
-}
-
-}  // namespace
 
 ZeltoSupportTicketCreation::ZeltoSupportTicketCreation(ZeltoSupportTicketsClient client,
                                                        std::optional<ZeltoSupportPendingWrites> pending, QObject* parent)
@@ -163,7 +149,7 @@ QCoro::Task<> ZeltoSupportTicketCreation::submit()
     State next = m_state;
     next.busy = false;
     next.uncertain = !definite;
-    next.failure = describe(failure);
+    next.failure = ZeltoSupportWriteState::description(failure);
     replace(std::move(next));
 }
 
@@ -194,7 +180,7 @@ QCoro::Task<> ZeltoSupportTicketCreation::recover()
     State next = m_state;
     next.busy = false;
     if (failure) {
-        next.failure = describe(failure);
+        next.failure = ZeltoSupportWriteState::description(failure);
     } else {
         next.missing = true;
         next.failure = QStringLiteral(

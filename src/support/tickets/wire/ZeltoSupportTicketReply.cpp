@@ -13,16 +13,6 @@ QString newReplyID()
     return QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
 }
 
-QString describe(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const ZeltoDescribedError& failure) {
-        return failure.description();
-    } catch (const std::exception& failure) {
-        return QString::fromUtf8(failure.what());
-    }
-}
 
 }  // namespace
 
@@ -150,7 +140,7 @@ QCoro::Task<bool> ZeltoSupportTicketReply::send()
         }
     }
     next.busy = false;
-    next.failure = describe(failure);
+    next.failure = ZeltoSupportWriteState::description(failure);
     replace(std::move(next));
     co_return false;
 }

@@ -21,4 +21,15 @@ bool definiteRejection(std::exception_ptr error)
     }
 }
 
+QString description(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const ZeltoDescribedError& failure) {
+        return failure.description();
+    } catch (...) {
+        return ZeltoConnectedError::status(0).description();
+    }
+}
+
 }  // namespace ZeltoSupportWriteState

@@ -4,6 +4,7 @@
 #include "connected/session/AccountTestFixture.h"
 #include "support/FakeServiceSupport.h"
 #include "support/tickets/wire/ZeltoSupportPendingWrites.h"
+#include "support/tickets/wire/ZeltoSupportTicketReply.h"
 #include "support/tickets/wire/ZeltoSupportTicketsClient.h"
 
 // The account signed in on reg-1 at a loopback service that keeps support
@@ -36,6 +37,14 @@ protected:
             QCoreApplication::processEvents();
         }
         started.result();
+    }
+    // "Enviar respuesta" or "Reintentar la misma respuesta": true when the
+    // service confirmed the reply.
+    bool sent(ZeltoSupportTicketReply& reply)
+    {
+        bool confirmed = false;
+        settle([&]() -> QCoro::Task<> { confirmed = co_await reply.send(); }());
+        return confirmed;
     }
     // The writes kept on this computer for user-1 of tdoc-1 and branch-1.
     ZeltoSupportPendingWrites pending()

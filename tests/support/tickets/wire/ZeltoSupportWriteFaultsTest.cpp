@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cinttypes>
+#include <cstdio>
+#include <random>
+
+#include "support/TestOption.h"
 #include "support/tickets/wire/SupportServiceFixture.h"
 #include "support/tickets/wire/ZeltoSupportTicketCreation.h"
 #include "support/tickets/wire/ZeltoSupportTicketReply.h"
@@ -121,12 +126,93 @@ TEST_F(SupportServiceTest, AReplyMetByAFaultIsPostedOnceAfterARestart)
             restarted.setText(text);
         EXPECT_EQ(restarted.state().reply.text, text);
         // "Reintentar la misma respuesta", or a plain send once editable.
-        bool confirmed = false;
-        settle([&]() -> QCoro::Task<> { confirmed = co_await restarted.send(); }());
-        EXPECT_TRUE(confirmed);
+        EXPECT_TRUE(sent(restarted));
         EXPECT_EQ(support.find(ticketID)->messages.size(), 1u);
         EXPECT_EQ(support.doubleReplies(), 0);
         EXPECT_FALSE(pending().reply(ticketID).has_value());
         EXPECT_FALSE(restarted.state().reply.uncertain);
     }
+}
+
+// The fault run (left out of the suite, whose tables meet each fault once):
+//   build/tests/zelto_support_tickets_wire_tests --gtest_also_run_disabled_tests
+//     --gtest_filter='*SupportWriteStress*' [--seed N] [--runs N]
+// Each run sends a new ticket or a reply that meets one fault drawn from the
+// seed, restarts the program or not, and takes the user's way on as a person
+// presses it. What the service applied is counted by content.
+TEST_F(SupportServiceTest, DISABLED_SupportWriteStress)
+{
+    const uint64_t seed = testSeed();
+    const int runs = testRuns(100);
+    std::printf("Fault run of seed %" PRIu64 " (replay it with --seed %" PRIu64 "), %d runs\n", seed, seed, runs);
+    std::mt19937_64 random(seed);
+    const auto table = faults();
+    const QString ticketID = support.add("Conversación").id;
+    int confirmed = 0, refused = 0, recovered = 0, unsettled = 0;
+    for (int run = 1; run <= runs; ++run) {
+        const FaultCase& fault = table[random() % table.size()];
+        const bool creating = random() % 2;
+        const bool restart = random() % 2;
+        const QString text = QStringLiteral("Envío %1").arg(run);
+        bool settledOnce = false;
+        if (creating) {
+            std::optional<ZeltoSupportTicket> created;
+            auto first = std::make_unique<ZeltoSupportTicketCreation>(client(), pending());
+            ZeltoSupportTicketDraft draft;
+            draft.title = text;
+            draft.description = "Descripción";
+            first->edit(draft);
+            QObject::connect(first.get(), &ZeltoSupportTicketCreation::created, [&](const auto& t) { created = t; });
+            fault.inject(service, support, "create");
+            settle(first->submit());
+            service.setConnectionFault(FakeService::ConnectionFault::none);
+            if (restart) {
+                first = std::make_unique<ZeltoSupportTicketCreation>(client(), pending());
+                QObject::connect(first.get(), &ZeltoSupportTicketCreation::created, [&](const auto& t) { created = t; });
+                if (!first->state().uncertain)
+                    first->edit(draft);
+            }
+            if (first->state().uncertain) {
+                ++recovered;
+                settle(first->recover());
+                if (first->state().missing) {
+                    first->unlock();
+                    settle(first->submit());
+                }
+            } else if (!created) {
+                ++refused;
+                settle(first->submit());
+            }
+            settledOnce = created.has_value() && !pending().creation();
+        } else {
+            auto reply = std::make_unique<ZeltoSupportTicketReply>(client(), ticketID, pending(), std::nullopt);
+            reply->setText(text);
+            fault.inject(service, support, "reply");
+            bool replied = sent(*reply);
+            service.setConnectionFault(FakeService::ConnectionFault::none);
+            if (restart && !replied)
+                reply = std::make_unique<ZeltoSupportTicketReply>(client(), ticketID, pending(), std::nullopt);
+            if (!replied) {
+                (reply->state().reply.uncertain ? recovered : refused) += 1;
+                if (!reply->state().reply.uncertain)
+                    reply->setText(text);
+                replied = sent(*reply);
+            }
+            settledOnce = replied && !pending().reply(ticketID);
+        }
+        if (settledOnce)
+            ++confirmed;
+        else
+            ++unsettled;
+    }
+    const int doubles = support.doubleTickets();
+    const int doubleReplies = support.doubleReplies();
+    std::printf("%" PRIu64 " seed, %d runs: %d confirmed (%d after a refusal, %d after recovery), %d unsettled\n", seed,
+                runs, confirmed, refused, recovered, unsettled);
+    std::printf("%d double tickets, %d double replies; every creation and reply ends confirmed, refused or offered "
+                "for recovery, also after a restart\n",
+                doubles, doubleReplies);
+    EXPECT_EQ(doubles, 0);
+    EXPECT_EQ(doubleReplies, 0);
+    EXPECT_EQ(unsettled, 0);
 }
