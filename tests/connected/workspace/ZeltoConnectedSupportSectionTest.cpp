@@ -28,11 +28,11 @@ TEST_F(SupportSectionTest, TheSupportRowOpensHelpContactAndTheTicketsOfTheAccoun
     ASSERT_TRUE(until([&] { return shown("zelto-connected-support-article-0"); }));
     EXPECT_TRUE(shown("zelto-connected-support-sections"));
     EXPECT_EQ(service.requests("/api/support/help-center").last().queryValue("q"), QString(""));
-    EXPECT_TRUE(LayoutCheck::faults(*window).isEmpty()) << LayoutCheck::faults(*window).join("\n").toStdString();
+    EXPECT_TRUE(LayoutCheck::faults(*workspace).isEmpty()) << LayoutCheck::faults(*workspace).join("\n").toStdString();
     named<QAbstractButton>("zelto-connected-support-section-contact")->click();
     ASSERT_TRUE(until([&] { return shown("zelto-connected-support-contact"); }));
     named<QAbstractButton>("zelto-connected-support-section-tickets")->click();
     ASSERT_TRUE(until([&] { return shown("zelto-support-tickets-recent") && !shown("zelto-support-tickets-loading"); }));
     EXPECT_EQ(named<QLabel>("zelto-support-tickets-count-open")->text(), "1");
-    EXPECT_TRUE(LayoutCheck::faults(*window).isEmpty()) << LayoutCheck::faults(*window).join("\n").toStdString();
+    EXPECT_TRUE(LayoutCheck::faults(*workspace).isEmpty()) << LayoutCheck::faults(*workspace).join("\n").toStdString();
 }
