@@ -948,7 +948,8 @@ TEST_F(WorkspaceTest, ASettingsRequestForHelpBeforeAnyRegisterShowsHelp)
     EXPECT_FALSE(navigation.request());
     EXPECT_EQ(workspace->section(), ZeltoSection::support);
     EXPECT_EQ(workspace->detail(), Detail::support);
-    EXPECT_TRUE(shown("zelto-slot-connected-support"));
+    EXPECT_TRUE(shown("zelto-connected-support"));
+    EXPECT_TRUE(shown("zelto-connected-support-sections"));
 }
 
 TEST_F(WorkspaceTest, TheSidebarIsAPlainListUntilARegisterIsChosenAndFollowsTheChoice)
