@@ -88,6 +88,23 @@ int64_t multiply(int64_t a, int64_t b)
     return product;
 }
 
+// An object whose members are moved in: braced lists copy every value they
+// hold, which for a sale would copy its order, lines and products again at
+// each level.
+class Members {
+public:
+    explicit Members(size_t count) { m_json.object().reserve(count); }
+    Members& operator()(const char* key, JsonValue value)
+    {
+        m_json.append(key, std::move(value));
+        return *this;
+    }
+    JsonValue take() { return std::move(m_json); }
+
+private:
+    JsonValue m_json{JsonValue::Object{}};
+};
+
 JsonValue uuid(const QUuid& id)
 {
     return JsonValue(id.toString(QUuid::WithoutBraces).toLower());
@@ -181,6 +198,7 @@ QString Builder::image(const std::optional<QString>& picture)
 JsonValue Builder::product(const ZeltoProduct& product, const ZeltoOrderLine* line)
 {
     JsonValue json(JsonValue::Object{});
+    json.object().reserve(24);
     if (product.id.startsWith(QLatin1String("quick-"))) {
         const QString id = product.id.mid(6);
         if (!line || !isUuidText(id))
@@ -189,34 +207,34 @@ JsonValue Builder::product(const ZeltoProduct& product, const ZeltoOrderLine* li
         int64_t n = 0;
         for (int i = 0; i < 6; ++i)
             n = (n << 8) | int64_t(uint8_t(digest[i]));
-        json.set("quickLineId", JsonValue(-std::max<int64_t>(n, 1)));
+        json.append("quickLineId", JsonValue(-std::max<int64_t>(n, 1)));
     }
     const int64_t stored = product.storedStock();
     if (!line && stored < 0)
         adjustments[product.id] = stored;
     const ZeltoProductInventoryDetails* details = product.inventoryDetails ? &*product.inventoryDetails : nullptr;
     const bool service = product.kind() == ZeltoInventoryProductKind::service;
-    json.set("id", product.id);
-    json.set("name", product.name);
-    json.set("sku", product.sku);
-    json.set("barcode", product.barcode);
-    json.set("category", product.category);
-    json.set("kind", service ? "service" : "product");
-    json.set("stock", JsonValue(std::max<int64_t>(stored, 0)));
-    json.set("trackInventory", !service && product.stock.has_value());
-    json.set("priceCents", JsonValue(line ? line->unitCents() : product.priceCents));
-    json.set("costCents", JsonValue(details ? details->costCents : int64_t(0)));
-    json.set("description", details ? details->description : QString());
-    json.set("subcategory", details ? details->subcategory : QString());
+    json.append("id", product.id);
+    json.append("name", product.name);
+    json.append("sku", product.sku);
+    json.append("barcode", product.barcode);
+    json.append("category", product.category);
+    json.append("kind", service ? "service" : "product");
+    json.append("stock", JsonValue(std::max<int64_t>(stored, 0)));
+    json.append("trackInventory", !service && product.stock.has_value());
+    json.append("priceCents", JsonValue(line ? line->unitCents() : product.priceCents));
+    json.append("costCents", JsonValue(details ? details->costCents : int64_t(0)));
+    json.append("description", details ? details->description : QString());
+    json.append("subcategory", details ? details->subcategory : QString());
     if (details && details->taxExempt)
-        json.set("tax", JsonValue(JsonValue::Object{{"kind", "exempt"}}));
+        json.append("tax", JsonValue(JsonValue::Object{{"kind", "exempt"}}));
     else
-        json.set("tax", JsonValue(JsonValue::Object{{"kind", "included"}, {"basisPoints", JsonValue(product.taxBasisPoints)}}));
-    json.set("image", image(product.image));
+        json.append("tax", JsonValue(JsonValue::Object{{"kind", "included"}, {"basisPoints", JsonValue(product.taxBasisPoints)}}));
+    json.append("image", image(product.image));
     if (details && details->minimumStock)
-        json.set("minStock", JsonValue(*details->minimumStock));
+        json.append("minStock", JsonValue(*details->minimumStock));
     if (details && details->reorderPoint)
-        json.set("reorderPoint", JsonValue(*details->reorderPoint));
+        json.append("reorderPoint", JsonValue(*details->reorderPoint));
     if (details && details->measurements) {
         const ZeltoLocalProductMeasurements& measures = *details->measurements;
         for (const auto field : ZeltoLocalProductMeasurements::kFields) {
@@ -229,12 +247,12 @@ JsonValue Builder::product(const ZeltoProduct& product, const ZeltoOrderLine* li
             static constexpr std::array<const char*, 9> kKeys{
                 "unitLengthCm", "unitWidthCm",  "unitHeightCm", "unitWeightKg", "unitVolumeM3",
                 "packLengthCm", "packWidthCm", "packHeightCm", "packWeightKg"};
-            json.set(kKeys[size_t(field)], std::move(*written));
+            json.append(kKeys[size_t(field)], std::move(*written));
         }
         if (measures.packUnits) {
             if (*measures.packUnits < 1 || *measures.packUnits > kMaxServiceInteger)
                 throw catalogLimit(QStringLiteral("Unidades por paquete"), product.name);
-            json.set("packUnits", JsonValue(*measures.packUnits));
+            json.append("packUnits", JsonValue(*measures.packUnits));
         }
     }
     if (details && details->serviceMeta) {
@@ -252,7 +270,7 @@ JsonValue Builder::product(const ZeltoProduct& product, const ZeltoOrderLine* li
                 throw catalogLimit(QStringLiteral("Comisión del servicio"), product.name);
             serviceJson.set("commissionPercent", std::move(*written));
         }
-        json.set("serviceMeta", std::move(serviceJson));
+        json.append("serviceMeta", std::move(serviceJson));
     }
     return json;
 }
@@ -289,23 +307,23 @@ JsonValue Builder::order(const ZeltoOrder& order)
     JsonValue::Array lines;
     lines.reserve(order.lines.size());
     for (const ZeltoOrderLine& line : order.lines)
-        lines.emplace_back(JsonValue::Object{{"product", product(line.product, &line)},
-                                             {"quantity", JsonValue(line.quantity)},
-                                             {"basePriceCents", JsonValue(line.product.priceCents)}});
-    return JsonValue(JsonValue::Object{
-        {"id", uuid(order.id)},
-        {"number", JsonValue(order.number)},
-        {"scope", scope()},
-        {"createdAt", order.createdAt ? date(*order.createdAt) : JsonValue()},
-        {"customer", customer(order.customer)},
-        {"discount", discount(order.discount)},
-        {"note", order.notes},
-        {"saleDate", order.saleDate ? date(*order.saleDate) : JsonValue("")},
-        {"discountReason", order.discountReason.value_or(QString())},
-        {"printReceipt", true},
-        {"quoteMode", false},
-        {"lines", JsonValue(std::move(lines))},
-    });
+        lines.push_back(Members(3)("product", product(line.product, &line))
+                            ("quantity", JsonValue(line.quantity))
+                            ("basePriceCents", JsonValue(line.product.priceCents))
+                            .take());
+    return Members(12)("id", uuid(order.id))
+        ("number", JsonValue(order.number))
+        ("scope", scope())
+        ("createdAt", order.createdAt ? date(*order.createdAt) : JsonValue())
+        ("customer", customer(order.customer))
+        ("discount", discount(order.discount))
+        ("note", order.notes)
+        ("saleDate", order.saleDate ? date(*order.saleDate) : JsonValue(""))
+        ("discountReason", order.discountReason.value_or(QString()))
+        ("printReceipt", true)
+        ("quoteMode", false)
+        ("lines", JsonValue(std::move(lines)))
+        .take();
 }
 
 // Basis points as the plain fraction they stand for: 1600 -> 0.16, 0 -> 0.
@@ -342,16 +360,15 @@ JsonValue totals(const ZeltoSale& sale)
         if (!isExempt(line.product)) {
             const int64_t rate = line.product.taxBasisPoints;
             const std::string code = "included:" + std::to_string(rate);
-            JsonValue taxLine(JsonValue::Object{
-                {"code", code},
-                {"name", rate != 0 ? "Impuesto incluido" : "Tasa cero"},
-                {"rate", rateFraction(rate)},
-                {"amount", JsonValue(t.taxCents)},
-                {"base", JsonValue(t.netCents)},
-                {"inclusive", true},
-                {"compound", false},
-                {"zoneCode", ""},
-            });
+            JsonValue taxLine = Members(8)("code", code)
+                                    ("name", rate != 0 ? "Impuesto incluido" : "Tasa cero")
+                                    ("rate", rateFraction(rate))
+                                    ("amount", JsonValue(t.taxCents))
+                                    ("base", JsonValue(t.netCents))
+                                    ("inclusive", true)
+                                    ("compound", false)
+                                    ("zoneCode", "")
+                                    .take();
             const auto [at, fresh] = summaryIndex.try_emplace(code, summary.size());
             if (fresh) {
                 summary.push_back(taxLine);
@@ -362,32 +379,32 @@ JsonValue totals(const ZeltoSale& sale)
             }
             taxLines.push_back(std::move(taxLine));
         }
-        lines.emplace_back(JsonValue::Object{
-            {"productId", line.product.id},
-            {"grossCents", JsonValue(lineGross)},
-            {"discountCents", JsonValue(t.discountCents)},
-            {"subtotalCents", JsonValue(t.netCents)},
-            {"taxCents", JsonValue(t.taxCents)},
-            {"totalCents", JsonValue(add(t.netCents, t.taxCents))},
-            {"taxLines", JsonValue(std::move(taxLines))},
-        });
+        lines.push_back(Members(7)("productId", line.product.id)
+                            ("grossCents", JsonValue(lineGross))
+                            ("discountCents", JsonValue(t.discountCents))
+                            ("subtotalCents", JsonValue(t.netCents))
+                            ("taxCents", JsonValue(t.taxCents))
+                            ("totalCents", JsonValue(add(t.netCents, t.taxCents)))
+                            ("taxLines", JsonValue(std::move(taxLines)))
+                            .take());
     }
     int64_t units = 0;
     for (const ZeltoOrderLine& line : orderLines)
         units = add(units, line.quantity);
-    return JsonValue(JsonValue::Object{
-        {"grossCents", JsonValue(gross)},
-        {"discountCents", JsonValue(discountSum)},
-        {"subtotalCents", JsonValue(net)},
-        {"taxCents", JsonValue(tax)},
-        {"totalCents", JsonValue(add(net, tax))},
-        {"units", JsonValue(units)},
-        {"lines", JsonValue(std::move(lines))},
-        {"fiscal", JsonValue(JsonValue::Object{{"version", JsonValue(2)},
-                                               {"pricingMode", "taxInclusive"},
-                                               {"roundingMode", "perLine"},
-                                               {"taxSummary", JsonValue(std::move(summary))}})},
-    });
+    JsonValue fiscal = Members(4)("version", JsonValue(2))
+                           ("pricingMode", "taxInclusive")
+                           ("roundingMode", "perLine")
+                           ("taxSummary", JsonValue(std::move(summary)))
+                           .take();
+    return Members(8)("grossCents", JsonValue(gross))
+        ("discountCents", JsonValue(discountSum))
+        ("subtotalCents", JsonValue(net))
+        ("taxCents", JsonValue(tax))
+        ("totalCents", JsonValue(add(net, tax)))
+        ("units", JsonValue(units))
+        ("lines", JsonValue(std::move(lines)))
+        ("fiscal", std::move(fiscal))
+        .take();
 }
 
 JsonValue Builder::sale(const ZeltoSale& sale)
@@ -406,21 +423,20 @@ JsonValue Builder::sale(const ZeltoSale& sale)
     int64_t change = 0;
     if (__builtin_sub_overflow(part.receivedCents, part.amountCents, &change))
         throw amountsRefusal();
-    JsonValue json(JsonValue::Object{
-        {"id", uuid(sale.id)},
-        {"order", order(sale.order)},
-        {"mode", "local"},
-        {"idempotencyKey", JsonValue(QStringLiteral("local:") + sale.order.id.toString(QUuid::WithoutBraces).toLower())},
-        {"createdAt", date(sale.createdAt)},
-        {"shiftId", uuid(sale.shiftID)},
-        {"payment", std::move(payment)},
-        {"changeCents", JsonValue(change)},
-        {"totals", totals(sale)},
-        {"status", sale.isCanceled() ? "cancelled" : "paid"},
-    });
+    JsonValue json = Members(12)("id", uuid(sale.id))
+                         ("order", order(sale.order))
+                         ("mode", "local")
+                         ("idempotencyKey", JsonValue("local:" + uuid(sale.order.id).string()))
+                         ("createdAt", date(sale.createdAt))
+                         ("shiftId", uuid(sale.shiftID))
+                         ("payment", std::move(payment))
+                         ("changeCents", JsonValue(change))
+                         ("totals", totals(sale))
+                         ("status", sale.isCanceled() ? "cancelled" : "paid")
+                         .take();
     if (sale.cancellation) {
-        json.set("cancelledAt", date(sale.cancellation->date));
-        json.set("cancellationReason", sale.cancellation->reason);
+        json.append("cancelledAt", date(sale.cancellation->date));
+        json.append("cancellationReason", sale.cancellation->reason);
     }
     return json;
 }
@@ -579,28 +595,35 @@ std::string arrayText(const Items& items, Map&& map)
     return json.take();
 }
 
-}  // namespace
-
-QString ZeltoMacMigrationArchive::digest(const QByteArray& bytes)
+// The bytes `text` takes as a JSON string, quotes included, written as
+// JsonStreamWriter writes it with "/" bare.
+size_t quotedSize(std::string_view text)
 {
-    return ZeltoBase64::urlEncodedText(ZeltoCrypto::sha256(bytes));
+    size_t size = text.size() + 2;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte == '"' || byte == '\\' || byte == '\b' || byte == '\f' || byte == '\n' || byte == '\r' || byte == '\t')
+            size += 1;
+        else if (byte < 0x20)
+            size += 5;
+    }
+    return size;
 }
 
-ZeltoMacMigrationArchive ZeltoMacMigrationArchive::build(const ZeltoDemoState& state, const QString& ownerName,
-                                                         const ZeltoClock& clock)
+// The business document in the order of its steps (catalog, sales, held
+// orders, closed shifts, then the backup file), its members in byte order
+// of their keys as a sorted writer puts them. The texts of its parts are
+// dropped when it returns.
+std::string snapshotText(const ZeltoDemoState& state, const QString& ownerName, Builder& builder,
+                         QByteArray& nativeBackup, const ZeltoClock& clock)
 {
-    if (!state.freeInstallationID || state.revision < 1 || state.activeShift)
-        throw ZeltoError::invalid(shiftRefusal());
-    ZeltoFreeWorkspace::validate(state);
-
-    Builder builder;
     const std::string catalog =
         arrayText(state.catalog, [&](const ZeltoProduct& product) { return builder.product(product, nullptr); });
     const std::string sales = arrayText(state.sales, [&](const ZeltoSale& sale) { return builder.sale(sale); });
     const std::string held = arrayText(state.heldOrders, [&](const ZeltoOrder& order) { return builder.order(order); });
     const std::string closed =
         arrayText(state.closedShifts, [&](const ZeltoShift& shift) { return builder.closedShift(shift); });
-    QByteArray nativeBackup = ZeltoFreeBackup::encode(state, clock);
+    nativeBackup = ZeltoFreeBackup::encode(state, clock);
     const std::string currentOrder = sortedText(builder.order(state.order));
     const std::string customers = arrayText(state.customers, customer);
     const std::string controls = sortedText(builder.cashControls(state));
@@ -608,9 +631,9 @@ ZeltoMacMigrationArchive ZeltoMacMigrationArchive::build(const ZeltoDemoState& s
     for (const auto& [id, stock] : builder.adjustments)
         adjustments.append(id.toStdString(), JsonValue(stock));
 
-    // The members in byte order of their keys, as a sorted writer puts them.
     JsonStreamWriter snapshot(kSorted);
-    snapshot.reserve(catalog.size() + sales.size() + held.size() + closed.size() + controls.size() + 4096);
+    snapshot.reserve(catalog.size() + sales.size() + held.size() + closed.size() + currentOrder.size()
+                     + customers.size() + controls.size() + 4096);
     snapshot.beginObject();
     snapshot.key("actor");
     snapshot.value(JsonValue(JsonValue::Object{{"id", "zelto-local-owner"}, {"name", ownerName}, {"role", "admin"}}));
@@ -655,31 +678,62 @@ ZeltoMacMigrationArchive ZeltoMacMigrationArchive::build(const ZeltoDemoState& s
     snapshot.key("version");
     snapshot.integer(1);
     snapshot.endObject();
-    const std::string snapshotText = snapshot.take();
+    return snapshot.take();
+}
+
+}  // namespace
+
+QString ZeltoMacMigrationArchive::digest(const QByteArray& bytes)
+{
+    return ZeltoBase64::urlEncodedText(ZeltoCrypto::sha256(bytes));
+}
+
+ZeltoMacMigrationArchive ZeltoMacMigrationArchive::build(const ZeltoDemoState& state, const QString& ownerName,
+                                                         const ZeltoClock& clock)
+{
+    if (!state.freeInstallationID || state.revision < 1 || state.activeShift)
+        throw ZeltoError::invalid(shiftRefusal());
+    ZeltoFreeWorkspace::validate(state);
+
+    Builder builder;
+    QByteArray nativeBackup;
+    std::string snapshot = snapshotText(state, ownerName, builder, nativeBackup, clock);
+    const std::string_view native(nativeBackup.constData(), size_t(nativeBackup.size()));
 
     JsonValue::Array assets;
     assets.reserve(builder.assets.size());
     // The map's order is the paths' order.
     for (auto& [path, asset] : builder.assets)
         assets.push_back(std::move(asset));
-    const qsizetype assetCount = qsizetype(assets.size());
+    const int64_t assetCount = int64_t(assets.size());
+    const std::string assetsText = sortedText(JsonValue(std::move(assets)));
+
+    // Known before a byte of the wrapper is written: a business too large
+    // for the service is refused without holding its archive as well.
+    const size_t size = std::string_view(R"({"assets":,"format":"quembino-zelto-migration","nativeBackup":,)"
+                                         R"("originPlatform":"macos","originalSnapshot":,"version":1})")
+                            .size()
+                        + assetsText.size() + quotedSize(native) + quotedSize(snapshot);
+    if (size > size_t(kMaxBytes))
+        throw sizeRefusal();
 
     JsonStreamWriter wrapper(kSorted);
-    wrapper.reserve(snapshotText.size() + size_t(nativeBackup.size()) * 11 / 10 + 4096);
+    wrapper.reserve(size);
     wrapper.beginObject();
     wrapper.key("assets");
-    wrapper.value(JsonValue(std::move(assets)));
+    wrapper.raw(assetsText);
     wrapper.key("format");
     wrapper.string(std::string_view("quembino-zelto-migration"));
     wrapper.key("nativeBackup");
-    wrapper.string(std::string_view(nativeBackup.constData(), size_t(nativeBackup.size())));
+    wrapper.string(native);
     wrapper.key("originPlatform");
     wrapper.string(std::string_view("macos"));
     wrapper.key("originalSnapshot");
-    wrapper.string(snapshotText);
+    wrapper.string(snapshot);
     wrapper.key("version");
     wrapper.integer(1);
     wrapper.endObject();
+    std::string().swap(snapshot);
     if (wrapper.text().empty() || int64_t(wrapper.text().size()) > kMaxBytes)
         throw sizeRefusal();
 

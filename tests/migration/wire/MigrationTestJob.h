@@ -62,4 +62,22 @@ inline ZeltoMacMigrationRemote remoteFor(const ZeltoMacMigrationJob& job,
     return remote;
 }
 
+// The claims a receipt for `job` carries when the service signs it.
+inline JsonValue receiptClaims(const ZeltoMacMigrationJob& job, const char* status = "committed")
+{
+    return JsonValue(JsonValue::Object{
+        {"iss", "quembino-zelto"},
+        {"aud", "quembino-zelto-migration"},
+        {"sub", job.installationID},
+        {"status", status},
+        {"jobId", kJobId},
+        {"snapshotHash", job.snapshotHash},
+        {"sourceRevision", JsonValue(job.sourceRevision)},
+        {"tenantDocumentId", job.target.tenantDocumentId},
+        {"branchDocumentId", job.target.branchDocumentId},
+        {"registerDocumentId", job.target.registerDocumentId},
+        {"iat", JsonValue(int64_t(1700000000))},
+    });
+}
+
 }  // namespace MigrationTest

@@ -160,23 +160,6 @@ JsonValue replyJson(const ZeltoMacMigrationRemote& remote)
     return JsonValue(JsonValue::Object{{"data", toJson(remote)}});
 }
 
-JsonValue claimsFor(const ZeltoMacMigrationJob& job, const char* status)
-{
-    return JsonValue(JsonValue::Object{
-        {"iss", "quembino-zelto"},
-        {"aud", "quembino-zelto-migration"},
-        {"sub", job.installationID},
-        {"status", status},
-        {"jobId", kJobId},
-        {"snapshotHash", job.snapshotHash},
-        {"sourceRevision", JsonValue(job.sourceRevision)},
-        {"tenantDocumentId", job.target.tenantDocumentId},
-        {"branchDocumentId", job.target.branchDocumentId},
-        {"registerDocumentId", job.target.registerDocumentId},
-        {"iat", JsonValue(int64_t(1700000000))},
-    });
-}
-
 const JsonValue kHeader(JsonValue::Object{{"alg", "EdDSA"}, {"kid", FakeServiceMigration::kKid}, {"typ", "JWT"}});
 
 }  // namespace
@@ -196,7 +179,7 @@ TEST(ZeltoMacMigrationJobTest, RepliesAreAdoptedOnlyWhenTheyBelongToTheJob)
         bool accepted;
     };
     const auto receipt = [&](const char* status) {
-        return QString::fromLatin1(signer.token(kHeader, claimsFor(job, status)));
+        return QString::fromLatin1(signer.token(kHeader, receiptClaims(job, status)));
     };
     const Case cases[] = {
         {"as sent", &job, [](auto&) {}, true},
@@ -205,6 +188,10 @@ TEST(ZeltoMacMigrationJobTest, RepliesAreAdoptedOnlyWhenTheyBelongToTheJob)
         {"nothing processed of nothing", &job, [](auto& r) { r.processedItems = r.totalItems = 0; }, true},
         {"job id not a UUID", &job, [](auto& r) { r.jobId = QStringLiteral("job-1"); }, false},
         {"job id with braces", &job, [](auto& r) { r.jobId = u'{' + r.jobId + u'}'; }, false},
+        {"job id with a dash moved", &job,
+         [](auto& r) { r.jobId = QStringLiteral("6b1d2c3e4-f5a-4b6c-8d7e-9f0a1b2c3d4e"); }, false},
+        {"job id with a letter past f", &job,
+         [](auto& r) { r.jobId = QStringLiteral("6b1d2c3g-4f5a-4b6c-8d7e-9f0a1b2c3d4e"); }, false},
         {"state prepared", &job, [](auto& r) { r.state = Phase::prepared; }, false},
         {"another hash", &job, [](auto& r) { r.snapshotHash[0] = u'X'; }, false},
         {"another source revision", &job, [](auto& r) { r.sourceRevision = 8; }, false},

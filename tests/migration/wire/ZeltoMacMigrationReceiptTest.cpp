@@ -19,21 +19,14 @@ JsonValue header(const char* alg = "EdDSA", const char* kid = FakeServiceMigrati
     return JsonValue(JsonValue::Object{{"alg", alg}, {"kid", kid}, {"typ", "JWT"}});
 }
 
-JsonValue claims(const ZeltoMacMigrationJob& job, const char* status = "committed")
+// The header's text with trailing spaces up to 3k + 1 bytes, whose
+// base64url ends in a character that carries 4 spare bits.
+QByteArray spacedHeader()
 {
-    return JsonValue(JsonValue::Object{
-        {"iss", "quembino-zelto"},
-        {"aud", "quembino-zelto-migration"},
-        {"sub", job.installationID},
-        {"status", status},
-        {"jobId", kJobId},
-        {"snapshotHash", job.snapshotHash},
-        {"sourceRevision", JsonValue(job.sourceRevision)},
-        {"tenantDocumentId", job.target.tenantDocumentId},
-        {"branchDocumentId", job.target.branchDocumentId},
-        {"registerDocumentId", job.target.registerDocumentId},
-        {"iat", JsonValue(int64_t(1700000000))},
-    });
+    QByteArray text = writeJsonBytes(header());
+    while (text.size() % 3 != 1)
+        text += ' ';
+    return text;
 }
 
 QByteArray piece(const JsonValue& json)
@@ -49,7 +42,7 @@ TEST(ZeltoMacMigrationReceiptTest, OnlyAGenuineMatchingReceiptPasses)
     const FakeServiceMigration stranger;
     const ZeltoMacMigrationReceipt::Key key{signer.kid(), signer.publicKey()};
     const ZeltoMacMigrationJob job = preparedJob();
-    const QByteArray good = signer.token(header(), claims(job));
+    const QByteArray good = signer.token(header(), receiptClaims(job));
     const QList<QByteArray> goodPieces = good.split('.');
 
     struct Case {
@@ -59,14 +52,14 @@ TEST(ZeltoMacMigrationReceiptTest, OnlyAGenuineMatchingReceiptPasses)
         bool passes;
     };
     const auto withClaim = [&](const char* name, JsonValue value) {
-        JsonValue changed = claims(job);
+        JsonValue changed = receiptClaims(job);
         changed.set(name, std::move(value));
         return signer.token(header(), changed);
     };
     const Case cases[] = {
         {"as the service signs it", Phase::completed, [&]() -> QByteArray { return good; }, true},
         {"cancelled for a cancelled job", Phase::cancelled,
-         [&]() -> QByteArray { return signer.token(header(), claims(job, "cancelled")); }, true},
+         [&]() -> QByteArray { return signer.token(header(), receiptClaims(job, "cancelled")); }, true},
         {"issued long ago", Phase::completed, [&]() -> QByteArray { return withClaim("iat", JsonValue(int64_t(1))); }, true},
         {"16,385 bytes", Phase::completed,
          [&]() -> QByteArray { return good + '.' + QByteArray(16'384 - good.size(), 'A'); }, false},
@@ -83,36 +76,27 @@ TEST(ZeltoMacMigrationReceiptTest, OnlyAGenuineMatchingReceiptPasses)
          false},
         {"non-zero trailing bits", Phase::completed,
          [&]() -> QByteArray {
-             // A header of 3k + 1 bytes ends in a character that carries 4
-             // spare bits; one of them is set.
-             QByteArray text = writeJsonBytes(header());
-             while (text.size() % 3 != 1)
-                 text += ' ';
-             QByteArray encoded = ZeltoBase64::urlEncoded(text);
+             // One of the spare bits set.
+             QByteArray encoded = ZeltoBase64::urlEncoded(spacedHeader());
              const QByteArray alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
              encoded.back() = alphabet[alphabet.indexOf(encoded.back()) | 1];
              return signer.signedPieces(encoded, goodPieces[1]);
          },
          false},
         {"header with spaces, canonical", Phase::completed,
-         [&]() -> QByteArray {
-             QByteArray text = writeJsonBytes(header());
-             while (text.size() % 3 != 1)
-                 text += ' ';
-             return signer.signedPieces(ZeltoBase64::urlEncoded(text), goodPieces[1]);
-         },
+         [&]() -> QByteArray { return signer.signedPieces(ZeltoBase64::urlEncoded(spacedHeader()), goodPieces[1]); },
          true},
-        {"none with a good signature", Phase::completed, [&]() -> QByteArray { return signer.token(header("none"), claims(job)); }, false},
-        {"HS256 with a good signature", Phase::completed, [&]() -> QByteArray { return signer.token(header("HS256"), claims(job)); },
+        {"none with a good signature", Phase::completed, [&]() -> QByteArray { return signer.token(header("none"), receiptClaims(job)); }, false},
+        {"HS256 with a good signature", Phase::completed, [&]() -> QByteArray { return signer.token(header("HS256"), receiptClaims(job)); },
          false},
-        {"another key id", Phase::completed, [&]() -> QByteArray { return signer.token(header("EdDSA", "fake-rcpt-002"), claims(job)); },
+        {"another key id", Phase::completed, [&]() -> QByteArray { return signer.token(header("EdDSA", "fake-rcpt-002"), receiptClaims(job)); },
          false},
-        {"signed by another key", Phase::completed, [&]() -> QByteArray { return stranger.token(header(), claims(job)); }, false},
+        {"signed by another key", Phase::completed, [&]() -> QByteArray { return stranger.token(header(), receiptClaims(job)); }, false},
         {"claims changed after signing", Phase::completed,
-         [&]() -> QByteArray { return goodPieces[0] + '.' + piece(claims(job, "cancelled")) + '.' + goodPieces[2]; }, false},
+         [&]() -> QByteArray { return goodPieces[0] + '.' + piece(receiptClaims(job, "cancelled")) + '.' + goodPieces[2]; }, false},
         {"committed for a cancelled job", Phase::cancelled, [&]() -> QByteArray { return good; }, false},
         {"cancelled for a completed job", Phase::completed,
-         [&]() -> QByteArray { return signer.token(header(), claims(job, "cancelled")); }, false},
+         [&]() -> QByteArray { return signer.token(header(), receiptClaims(job, "cancelled")); }, false},
         {"iat 0", Phase::completed, [&]() -> QByteArray { return withClaim("iat", JsonValue(int64_t(0))); }, false},
         {"another issuer", Phase::completed, [&]() -> QByteArray { return withClaim("iss", "quembino"); }, false},
         {"another audience", Phase::completed, [&]() -> QByteArray { return withClaim("aud", "quembino-zelto"); }, false},
