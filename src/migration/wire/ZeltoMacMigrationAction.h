@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include "domain/ZeltoJsonRecord.h"
+
 // The steps of a migration into a connected account.
 enum class ZeltoMacMigrationAction { create, upload, preflight, status, cancel, apply };
 
@@ -13,3 +15,5 @@ QString rawValue(ZeltoMacMigrationAction action);
 // The path of the two steps sent outside the account (status and cancel):
 // "/api/zelto/migration/" and the raw value. Nothing for the others.
 std::optional<QString> publicPath(ZeltoMacMigrationAction action);
+// Exactly one raw value: "import" is apply, and "apply" is nothing.
+template <> std::optional<ZeltoMacMigrationAction> fromRaw<ZeltoMacMigrationAction>(std::string_view raw);

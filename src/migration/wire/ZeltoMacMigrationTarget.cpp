@@ -1,4 +1,4 @@
-#include "migration/ZeltoMacMigrationTarget.h"
+#include "migration/wire/ZeltoMacMigrationTarget.h"
 
 JsonValue toJson(const ZeltoMacMigrationTarget& target)
 {

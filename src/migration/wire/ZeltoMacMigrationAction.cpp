@@ -1,4 +1,6 @@
-#include "migration/ZeltoMacMigrationAction.h"
+#include "migration/wire/ZeltoMacMigrationAction.h"
+
+#include <array>
 
 QString rawValue(ZeltoMacMigrationAction action)
 {
@@ -24,4 +26,10 @@ std::optional<QString> publicPath(ZeltoMacMigrationAction action)
     if (action != ZeltoMacMigrationAction::status && action != ZeltoMacMigrationAction::cancel)
         return std::nullopt;
     return QStringLiteral("/api/zelto/migration/") + rawValue(action);
+}
+
+template <> std::optional<ZeltoMacMigrationAction> fromRaw<ZeltoMacMigrationAction>(std::string_view raw)
+{
+    return rawLookup<ZeltoMacMigrationAction>(
+        std::array<std::string_view, 6>{"create", "upload", "preflight", "status", "cancel", "import"}, raw);
 }
