@@ -22,6 +22,8 @@
 #include "ui/ZeltoCatalogDensity.h"
 #include "ui/ZeltoCatalogItemsView.h"
 
+#include "CatalogTilePainting.h"
+
 namespace {
 
 constexpr int kProducts = 50'000;
@@ -52,27 +54,6 @@ std::vector<ZeltoProduct> catalog()
         made.push_back(std::move(product));
     }
     return made;
-}
-
-// Counts the catalog tiles painted: each timed step ends with tiles drawn.
-class PaintCounter final : public QObject {
-public:
-    int painted = 0;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint && watched->objectName() == QLatin1String("catalog-tile"))
-            ++painted;
-        return false;
-    }
-};
-
-void settle()
-{
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::processEvents();
 }
 
 QAbstractButton* segment(QWidget& pane, const QString& label)

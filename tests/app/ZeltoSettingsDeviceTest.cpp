@@ -135,10 +135,13 @@ TEST_F(SettingsDeviceTest, TheOpenCatalogFollowsCompactAndListAtOnce)
     EXPECT_EQ(tiles->density(), ZeltoCatalogDensity::compact);
     choose(pane, "zelto-settings-layout", QStringLiteral("Lista"));
     EXPECT_FALSE(layout->useGrid());
-    // And back from the register's own picker: the stored value is one.
+    // And back from the register's own picker: the stored value is one,
+    // and the pane shows it.
     layout->setUseGrid(true);
     drainEvents();
     EXPECT_TRUE(ZeltoCatalogLayoutPicker::storedUseGrid(defaults, false));
+    for (QAbstractButton* segment : findNamed(pane, "zelto-settings-layout")->findChildren<QAbstractButton*>())
+        EXPECT_EQ(segment->isChecked(), segment->text() == QStringLiteral("Tarjetas"));
 }
 
 TEST_F(SettingsDeviceTest, EveryListedShortcutDoesWhatTheSheetSays)

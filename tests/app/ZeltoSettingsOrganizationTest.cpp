@@ -75,12 +75,6 @@ protected:
         window.reset();
         AccountTest::TearDown();
     }
-    void setRole(const QString& role)
-    {
-        JsonValue user = *fake.context.find("user");
-        user.set("role", role);
-        fake.context.set("user", user);
-    }
     void openWindow()
     {
         ready();

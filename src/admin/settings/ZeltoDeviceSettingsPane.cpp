@@ -247,13 +247,20 @@ ZeltoDeviceSettingsPane::ZeltoDeviceSettingsPane(Inputs inputs, QWidget* parent)
                                                        ZeltoCatalogDensities::allCases[size_t(index)]);
                   }));
     const bool grid = !m_inputs.settings || ZeltoCatalogLayoutPicker::storedUseGrid(*m_inputs.settings, m_inputs.uiTesting);
-    looks->addRow(QStringLiteral("Vista del catálogo"),
-                  segmented(QStringLiteral("zelto-settings-layout"), {QStringLiteral("Tarjetas"), QStringLiteral("Lista")},
-                            grid ? 0 : 1, [this](int index) {
-                                if (m_inputs.settings)
-                                    ZeltoCatalogLayoutPicker::storeUseGrid(*m_inputs.settings, m_inputs.uiTesting,
-                                                                           index == 0);
-                            }));
+    QWidget* layout = segmented(QStringLiteral("zelto-settings-layout"), {QStringLiteral("Tarjetas"), QStringLiteral("Lista")},
+                                grid ? 0 : 1, [this](int index) {
+                                    if (m_inputs.settings)
+                                        ZeltoCatalogLayoutPicker::storeUseGrid(*m_inputs.settings, m_inputs.uiTesting,
+                                                                               index == 0);
+                                });
+    looks->addRow(QStringLiteral("Vista del catálogo"), layout);
+    // A register's own picker changes the same stored choice: the pane
+    // shows what is stored.
+    if (m_inputs.settings)
+        ZeltoCatalogLayoutPicker::watch(layout, [this, layout] {
+            const bool stored = ZeltoCatalogLayoutPicker::storedUseGrid(*m_inputs.settings, m_inputs.uiTesting);
+            layout->findChild<QButtonGroup*>()->button(stored ? 0 : 1)->setChecked(true);
+        });
     auto* shortcuts = new QPushButton(QStringLiteral("Ver atajos de teclado"), appearance);
     ZeltoAccessibility::identify(shortcuts, QStringLiteral("zelto-device-shortcuts-open"),
                                  QStringLiteral("Ver atajos de teclado"));
