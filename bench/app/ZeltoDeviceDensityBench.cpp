@@ -91,7 +91,9 @@ void BM_ChooseDensityInThisComputer(benchmark::State& state)
         items.push_back(std::move(item));
     }
     bare.setItems(std::move(items), ZeltoCatalogItemsView::Options());
-    bare.resize(kWindow);
+    settle();
+    // The same room as the register's grid, so the same tiles are visible.
+    bare.resize(registerCatalog.findChild<ZeltoCatalogItemsView*>()->size());
     bare.show();
     settle();
 
