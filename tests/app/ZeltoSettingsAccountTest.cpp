@@ -33,6 +33,12 @@ protected:
         window.reset();
         AccountTest::TearDown();
     }
+    void setRole(const QString& role)
+    {
+        JsonValue user = *fake.context.find("user");
+        user.set("role", role);
+        fake.context.set("user", user);
+    }
     void openWindow(Mode mode)
     {
         window.reset();

@@ -64,13 +64,6 @@ protected:
         ASSERT_TRUE(account->scope()) << failure().toStdString();
     }
     ZeltoConnectedScope scope() const { return *account->scope(); }
-    // The role the service's context gives the signed-in user from now on.
-    void setRole(const QString& role)
-    {
-        JsonValue user = *fake.context.find("user");
-        user.set("role", role);
-        fake.context.set("user", user);
-    }
 
     FakeService service;
     FakeServiceAccount fake{service};
