@@ -16,32 +16,17 @@
 #include "domain/ZeltoDescribedError.h"
 #include "domain/ZeltoError.h"
 #include "platform/JsonValue.h"
+#include "support/ZeltoSupportWidgets.h"
 #include "support/guide/ZeltoGuideEntryButton.h"
 #include "ui/ZeltoCenteredLoading.h"
 #include "ui/ZeltoOperationWidgets.h"
 #include "ui/ZeltoSegmentedRow.h"
 #include "ui/ZeltoTypography.h"
 
+using ZeltoSupportWidgets::named;
+using ZeltoSupportWidgets::plain;
+
 namespace {
-
-template <class Widget>
-Widget* named(Widget* widget, const QString& name)
-{
-    widget->setObjectName(name);
-    widget->setAccessibleName(name);
-    return widget;
-}
-
-// The service's texts are shown as written, never as markup: a label would
-// render HTML and load the sources of its images.
-QLabel* plain(const QString& text)
-{
-    auto* label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    return label;
-}
 
 const QString kIncomplete = QStringLiteral("Quembino devolvió datos de soporte incompletos.");
 

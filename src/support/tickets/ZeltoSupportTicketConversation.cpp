@@ -13,30 +13,15 @@
 #include <QVBoxLayout>
 
 #include "domain/ZeltoDescribedError.h"
+#include "support/ZeltoSupportWidgets.h"
 #include "support/tickets/wire/ZeltoSupportWriteState.h"
 #include "ui/ZeltoOperationWidgets.h"
 #include "ui/ZeltoTypography.h"
 
+using ZeltoSupportWidgets::named;
+using ZeltoSupportWidgets::plain;
+
 namespace {
-
-template <class Widget>
-Widget* named(Widget* widget, const QString& name)
-{
-    widget->setObjectName(name);
-    widget->setAccessibleName(name);
-    return widget;
-}
-
-// Text from the service is shown as text: a label would otherwise render
-// HTML and load the sources of its images.
-QLabel* plain(const QString& text)
-{
-    auto* label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    return label;
-}
 
 
 std::optional<QDateTime> parsedTime(const QString& text)

@@ -12,19 +12,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "support/ZeltoSupportWidgets.h"
 #include "ui/ZeltoTypography.h"
 
-namespace {
-
-template <class Widget>
-Widget* named(Widget* widget, const QString& name)
-{
-    widget->setObjectName(name);
-    widget->setAccessibleName(name);
-    return widget;
-}
-
-}  // namespace
+using ZeltoSupportWidgets::named;
 
 ZeltoSupportTicketEditor::ZeltoSupportTicketEditor(ZeltoSupportTicketCreation& creation, ZeltoSupportTicketsClient client,
                                                    ZeltoSupportAttachmentsEditor::ChooseFile chooseFile, QWidget* parent)

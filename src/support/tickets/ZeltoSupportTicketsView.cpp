@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "domain/ZeltoDescribedError.h"
+#include "support/ZeltoSupportWidgets.h"
 #include "support/tickets/ZeltoSupportTicketConversation.h"
 #include "support/tickets/ZeltoSupportTicketEditor.h"
 #include "support/tickets/ZeltoSupportTicketListModel.h"
@@ -22,15 +23,9 @@
 #include "ui/ZeltoSegmentedRow.h"
 #include "ui/ZeltoTypography.h"
 
-namespace {
+using ZeltoSupportWidgets::named;
 
-template <class Widget>
-Widget* named(Widget* widget, const QString& name)
-{
-    widget->setObjectName(name);
-    widget->setAccessibleName(name);
-    return widget;
-}
+namespace {
 
 // A list of tickets, or the empty state when there are none.
 QStackedWidget* ticketList(ZeltoSupportTicketListModel* model, const QString& name,
