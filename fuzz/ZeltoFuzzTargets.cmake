@@ -160,6 +160,12 @@ file(GLOB_RECURSE zelto_fuzz_local_sources CONFIGURE_DEPENDS
 zelto_fuzz_library(zelto_fuzz_local AUTOMOC ${zelto_fuzz_local_sources})
 target_link_libraries(zelto_fuzz_local PUBLIC zelto_fuzz_platform)
 
+# The Windows edition import over the local engine, with the photo gate its
+# assets pass.
+file(GLOB zelto_fuzz_windows_sources CONFIGURE_DEPENDS ${src}/migration/windows/*.cpp)
+zelto_fuzz_library(zelto_fuzz_windows ${zelto_fuzz_windows_sources} ${src}/domain/ZeltoLocalRaster.cpp)
+target_link_libraries(zelto_fuzz_windows PUBLIC zelto_fuzz_local)
+
 # Files of the connected register and the printers that the program stores.
 zelto_fuzz_library(zelto_fuzz_stored
   ${src}/printing/ZeltoPrinterConfiguration.cpp ${src}/printing/ZeltoPrinterJson.cpp
@@ -207,6 +213,7 @@ target_link_options(ZeltoRegisterEventFuzzer PRIVATE -Wl,--gc-sections)
 zelto_fuzz_target(ZeltoFreeBackupFuzzer zelto_fuzz_local)
 zelto_fuzz_target(ZeltoStoredFileFuzzer zelto_fuzz_stored zelto_fuzz_local)
 zelto_fuzz_target(ZeltoServicePictureFuzzer zelto_fuzz_pictures)
+zelto_fuzz_target(ZeltoWindowsBackupFuzzer zelto_fuzz_windows)
 zelto_fuzz_target(ZeltoServiceDocumentFuzzer zelto_fuzz_documents)
 add_dependencies(ZeltoServiceDocumentFuzzer quembino-zelto-pdf-check)
 # The photo cache's file also holds its downloads and disk store, which the

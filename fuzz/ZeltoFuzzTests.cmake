@@ -19,3 +19,14 @@ foreach(fuzzer IN LISTS ZELTO_FUZZERS)
   endif()
   set_tests_properties(${fuzzer} PROPERTIES TIMEOUT 120 LABELS fuzz ENVIRONMENT "${environment}")
 endforeach()
+
+# The Windows edition import runs a minute beside the document's, on inputs
+# of up to 1 MiB, with no single allocation above 64 MB: one sized by a value
+# of the file stops it.
+add_test(NAME ZeltoWindowsBackupFuzzer
+  COMMAND ${fuzz_build}/ZeltoWindowsBackupFuzzer -max_total_time=60 -timeout=10 -max_len=1048576
+    -malloc_limit_mb=64 -rss_limit_mb=2048 -dict=${CMAKE_CURRENT_LIST_DIR}/ZeltoWindowsBackup.dict
+    -artifact_prefix=${CMAKE_CURRENT_BINARY_DIR}/WindowsBackup- ${CMAKE_CURRENT_BINARY_DIR}/corpus-WindowsBackup
+    ${CMAKE_CURRENT_LIST_DIR}/seeds/ZeltoWindowsBackupFuzzer)
+file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/corpus-WindowsBackup)
+set_tests_properties(ZeltoWindowsBackupFuzzer PROPERTIES TIMEOUT 300 LABELS fuzz ENVIRONMENT QT_QPA_PLATFORM=offscreen)

@@ -31,6 +31,8 @@
 #include "ui/ZeltoCatalogItemsView.h"
 #include "ui/ZeltoCatalogSearchIndex.h"
 
+#include "CatalogTilePainting.h"
+
 namespace {
 
 constexpr int kProducts = 50'000;
@@ -93,29 +95,6 @@ const std::vector<ZeltoProduct>& catalog()
         return made;
     }();
     return products;
-}
-
-// Counts the catalog tiles painted, to show that each timed step ends with
-// the screen drawn.
-class PaintCounter final : public QObject {
-public:
-    int painted = 0;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint && watched->objectName() == QLatin1String("catalog-tile"))
-            ++painted;
-        return false;
-    }
-};
-
-// Lets the event loop lay out and paint what the last step changed.
-void settle()
-{
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::processEvents();
 }
 
 void press(QWidget* field, Qt::Key key, const QString& text)

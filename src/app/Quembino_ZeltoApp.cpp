@@ -120,6 +120,9 @@ ZeltoSettingsWorkspace& Quembino_ZeltoApp::settingsWindow()
         actions.printerPane = [this] { return new ZeltoThermalSettings(thermalPrinter()); };
         actions.account = m_account.get();
         actions.uiTesting = m_uiTesting;
+        actions.appearance = [this] { return m_state.appearance; };
+        actions.setAppearance = [this](ZeltoAppearance appearance) { setAppearance(appearance); };
+        actions.settings = &m_defaults;
         m_settingsWindow = std::make_unique<ZeltoSettingsWorkspace>(settingsMode(), *m_navigation, std::move(actions));
         connect(this, &Quembino_ZeltoApp::changed, m_settingsWindow.get(),
                 [this] { m_settingsWindow->setMode(settingsMode()); });

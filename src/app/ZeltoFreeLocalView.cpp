@@ -6,6 +6,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFrame>
+#include <QFutureWatcher>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,6 +23,7 @@
 #include "local/engine/ZeltoDemoRegister.h"
 #include "local/freelocal/ZeltoFreeInstallation.h"
 #include "local/freelocal/ZeltoFreeLocalProfile.h"
+#include "migration/windows/ZeltoWindowsBackup.h"
 #include "platform/ZeltoFiles.h"
 #include "platform/ZeltoPaths.h"
 #include "ui/ZeltoOperationWidgets.h"
@@ -313,20 +316,57 @@ void ZeltoFreeLocalView::exportBackup()
 
 void ZeltoFreeLocalView::chooseBackup()
 {
+    if (m_inspecting)
+        return;
     const std::optional<QString> path = m_chooseOpen(this);
     if (!path)
         return;
+    RestoreDraft draft;
     try {
-        RestoreDraft draft;
         draft.data = ZeltoFreeBackup::read(*path);
         const std::optional<ZeltoDemoState> stored = repository().load();
         draft.revision = stored ? stored->revision : 0;
-        draft.summary = ZeltoFreeBackup::inspect(draft.data);
-        m_restore = std::move(draft);
     } catch (...) {
         setFailure(describeCurrentError());
         return;
     }
+    // A Windows edition file of a large business takes a good part of a
+    // second to convert: off the main thread, and only once.
+    m_inspecting = true;
+    auto* watcher = new QFutureWatcher<Inspection>(this);
+    connect(watcher, &QFutureWatcher<Inspection>::finished, this, [this, watcher, draft]() mutable {
+        watcher->deleteLater();
+        m_inspecting = false;
+        inspected(std::move(draft), watcher->result());
+    });
+    watcher->setFuture(QtConcurrent::run([data = draft.data] {
+        Inspection inspection;
+        try {
+            inspection.summary = ZeltoFreeBackup::inspect(data, [&](const QByteArray& bytes) {
+                auto converted = std::make_shared<const ZeltoDemoState>(ZeltoWindowsBackup::convert(bytes));
+                inspection.converted = converted;
+                return *converted;
+            });
+        } catch (...) {
+            inspection.failure = std::current_exception();
+        }
+        return inspection;
+    }));
+}
+
+void ZeltoFreeLocalView::inspected(RestoreDraft draft, const Inspection& inspection)
+{
+    if (inspection.failure) {
+        try {
+            std::rethrow_exception(inspection.failure);
+        } catch (...) {
+            setFailure(describeCurrentError());
+        }
+        return;
+    }
+    draft.summary = inspection.summary;
+    draft.converted = inspection.converted;
+    m_restore = std::move(draft);
     presentConfirmation();
 }
 
@@ -373,7 +413,9 @@ void ZeltoFreeLocalView::restoreBackup()
         const QString folder = QFileInfo(target.url()).absolutePath();
         result = ZeltoFreeBackup::restore(
             draft.data, target, draft.revision, [folder] { return ZeltoFreeInstallation::identifier(folder); },
-            m_clock);
+            m_clock, [converted = draft.converted](const QByteArray& bytes) {
+                return converted ? *converted : ZeltoWindowsBackup::convert(bytes);
+            });
     } catch (...) {
         setFailure(describeCurrentError());
         return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -27,7 +28,10 @@ class ZeltoWindow;
 // options, or before the owner gave the business a name. From the panel the
 // owner opens the business, saves it to a backup file, restores one after a
 // confirmation, or leaves for the demonstration or a connected account.
-// Every operation runs on the main thread from start to end.
+// Every operation runs on the main thread from start to end, but for the
+// reading of a chosen file, which may hold a Windows edition business to
+// convert: that runs on a worker while the window keeps drawing, and the
+// converted business is what the confirmed restore stores.
 class ZeltoFreeLocalView final : public QWidget {
     Q_OBJECT
 public:
@@ -69,7 +73,17 @@ private:
         QByteArray data;
         ZeltoFreeBackup::Summary summary;
         int64_t revision = 0;
+        // A Windows edition file's business, converted once.
+        std::shared_ptr<const ZeltoDemoState> converted;
     };
+    // What the worker made of a chosen file.
+    struct Inspection {
+        ZeltoFreeBackup::Summary summary;
+        std::shared_ptr<const ZeltoDemoState> converted;
+        std::exception_ptr failure;
+    };
+
+    void inspected(RestoreDraft draft, const Inspection& inspection);
 
     ZeltoDemoRepository repository() const;
     QString installation() const;
@@ -94,6 +108,8 @@ private:
     std::optional<QString> m_failure;
     std::optional<QString> m_message;
     std::optional<RestoreDraft> m_restore;
+    // A chosen file is being read on the worker.
+    bool m_inspecting = false;
 
     QStackedLayout* m_stack = nullptr;
     QWidget* m_startupCard = nullptr;

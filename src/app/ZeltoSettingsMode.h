@@ -1,4 +1,4 @@
 #pragma once
 
-// The mode as the settings window sees it.
-enum class ZeltoSettingsMode { demonstration, local, connected };
+// The mode is shared with the settings panes of the feature areas.
+#include "ui/ZeltoSettingsMode.h"

@@ -5,10 +5,15 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QStackedLayout>
 #include <QTabWidget>
 
 #include "admin/operations/screen/ZeltoConnectedOperationSettings.h"
+#include "admin/settings/ZeltoAccountSettingsPane.h"
+#include "admin/settings/ZeltoConnectHint.h"
+#include "admin/settings/ZeltoDeviceSettingsPane.h"
+#include "admin/settings/ZeltoSystemCameraStatus.h"
 #include "admin/organization/ZeltoOrganizationAdminValue.h"
 #include "admin/organization/screen/ZeltoOrganizationAdminView.h"
 #include "admin/tax/screen/ZeltoTaxAdminSettings.h"
@@ -58,6 +63,9 @@ enum Variant {
     organizationPlaceholderVariant,
     connectedOperationsVariant,
     taxCatalogVariant,
+    accountVariant,
+    kioskHintVariant,
+    deviceVariant,
 };
 
 // The operation panes' transport: the request as a settings request of the
@@ -110,19 +118,26 @@ QPushButton* actionButton(const QString& name, const QString& title)
     return button;
 }
 
-// A form of one titled group holding `rows`, each at its leading edge.
-QWidget* groupedForm(const QString& title, std::initializer_list<QWidget*> rows)
+// A form of `sections`, one under the other from the top.
+QWidget* formOf(std::initializer_list<QWidget*> sections)
 {
     auto* form = new QWidget;
     auto* layout = new QVBoxLayout(form);
     layout->setContentsMargins(18, 18, 18, 18);
-    auto* group = new QGroupBox(title, form);
+    for (QWidget* section : sections)
+        layout->addWidget(section);
+    layout->addStretch(1);
+    return form;
+}
+
+// A form of one titled group holding `rows`, each at its leading edge.
+QWidget* groupedForm(const QString& title, std::initializer_list<QWidget*> rows)
+{
+    auto* group = new QGroupBox(title);
     auto* inside = new QVBoxLayout(group);
     for (QWidget* row : rows)
         inside->addWidget(row, 0, Qt::AlignLeft);
-    layout->addWidget(group);
-    layout->addStretch(1);
-    return form;
+    return formOf({group});
 }
 
 // A bar with one button at its trailing edge, 14 inside every edge.
@@ -216,6 +231,12 @@ ZeltoSettingsWorkspace::ZeltoSettingsWorkspace(ZeltoSettingsMode mode, ZeltoSett
     m_paneArea = new QStackedLayout(area);
     detailColumn->addWidget(area, 1);
     split->addWidget(detail, 1);
+
+    // The register window closes from its title bar, behind its close
+    // guard; this window closes with the key as well.
+    auto* closeWindow = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_W), this);
+    closeWindow->setContext(Qt::WindowShortcut);
+    connect(closeWindow, &QShortcut::activated, this, &QWidget::close);
 
     connect(&m_navigation, &ZeltoSettingsNavigation::localRegisterChanged, this, &ZeltoSettingsWorkspace::refresh);
     // Another register, user or role rebuilds the panes built for the old one.
@@ -333,7 +354,7 @@ ZeltoSettingsWorkspace::PaneKey ZeltoSettingsWorkspace::keyFor(ZeltoSettingsSect
     case Section::sales:
         if (const auto session = connected())
             return PaneKey{connectedOperationsVariant, nullptr, identity(*session)};
-        return store ? PaneKey{localSalesVariant, store} : PaneKey{shiftShortcutVariant, nullptr};
+        return store ? PaneKey{localSalesVariant, store} : PaneKey{shiftShortcutVariant, nullptr, std::nullopt, m_mode};
     case Section::printing:
         return store ? PaneKey{printerWithReceiptVariant, store} : PaneKey{printerAloneVariant, nullptr};
     case Section::catalog:
@@ -347,15 +368,16 @@ ZeltoSettingsWorkspace::PaneKey ZeltoSettingsWorkspace::keyFor(ZeltoSettingsSect
     case Section::kiosk:
         if (const auto session = connected())
             return PaneKey{kioskVariant, nullptr, identity(*session)};
-        break;
+        return PaneKey{kioskHintVariant, nullptr, std::nullopt, m_mode};
     case Section::team:
         if (const auto session = connected())
             return isAdministrator(*session) ? PaneKey{organizationVariant, nullptr, identity(*session)}
                                              : PaneKey{organizationPlaceholderVariant, nullptr, identity(*session)};
         return PaneKey{organizationPlaceholderVariant, nullptr};
     case Section::account:
+        return PaneKey{accountVariant, nullptr, std::nullopt, m_mode};
     case Section::device:
-        break;
+        return PaneKey{deviceVariant, nullptr};
     }
     return PaneKey{comingSoonVariant, nullptr};
 }
@@ -410,12 +432,15 @@ QWidget* ZeltoSettingsWorkspace::makePane(ZeltoSettingsSection section)
         if (const auto session = connected())
             return taxCatalogPane(*session);
         break;
+    case accountVariant:
+        return accountPane();
+    case kioskHintVariant:
+        return formOf({connectHint()});
+    case deviceVariant:
+        return devicePane();
     default:
         break;
     }
-    // Slots: the account pane (account, sign-out, mode buttons), the
-    // organization pane of an administrator's session, the Zuzud devices
-    // pane with its connect hint, and the device pane ("Este equipo").
     return comingSoon(QStringLiteral("zelto-settings-slot-") + raw(section));
 }
 
@@ -697,8 +722,51 @@ QWidget* ZeltoSettingsWorkspace::localSalesPane()
 
 QWidget* ZeltoSettingsWorkspace::shiftShortcutPane()
 {
-    // Slot: in the connected mode, the connect hint follows the section.
-    return groupedForm(QStringLiteral("Turnos de caja"), {cashButton()});
+    QWidget* form = groupedForm(QStringLiteral("Turnos de caja"), {cashButton()});
+    // Connected without a register, the rest of the section waits for one.
+    if (m_mode == ZeltoSettingsMode::connected)
+        qobject_cast<QVBoxLayout*>(form->layout())->insertWidget(1, connectHint());
+    return form;
+}
+
+QWidget* ZeltoSettingsWorkspace::accountPane()
+{
+    ZeltoAccountSettingsPane::Inputs inputs;
+    inputs.mode = m_mode;
+    inputs.account = m_actions.account;
+    inputs.navigation = &m_navigation;
+    inputs.switchMode = [this](ZeltoSettingsMode mode) { switchMode(mode); };
+    return new ZeltoAccountSettingsPane(std::move(inputs));
+}
+
+QWidget* ZeltoSettingsWorkspace::connectHint()
+{
+    return new ZeltoConnectHint(m_mode, m_actions.account, [this](ZeltoSettingsMode mode) { switchMode(mode); });
+}
+
+QWidget* ZeltoSettingsWorkspace::devicePane()
+{
+    // The system's cameras are looked at only once the pane is wanted.
+    if (!m_camera)
+        m_camera = m_actions.camera ? m_actions.camera : new ZeltoSystemCameraStatus(this);
+    if (!m_actions.cameraDevices.source)
+        m_actions.cameraDevices = ZeltoCameraDevices::system();
+    ZeltoDeviceSettingsPane::Inputs inputs;
+    inputs.appearance = m_actions.appearance;
+    inputs.setAppearance = m_actions.setAppearance;
+    inputs.settings = m_actions.settings;
+    inputs.uiTesting = m_actions.uiTesting;
+    inputs.camera = m_camera;
+    inputs.cameraDevices = m_actions.cameraDevices;
+    return new ZeltoDeviceSettingsPane(std::move(inputs));
+}
+
+void ZeltoSettingsWorkspace::switchMode(ZeltoSettingsMode mode)
+{
+    // The choice is stored before the register window is asked to show it.
+    if (m_actions.onModeChange)
+        m_actions.onModeChange(mode);
+    open(Destination::to(ZeltoSection::register_));
 }
 
 QWidget* ZeltoSettingsWorkspace::printerPane()

@@ -12,11 +12,14 @@
 #include <qcoro/qcorotask.h>
 
 #include "admin/tax/screen/ZeltoTaxAdminSettingsModel.h"
+#include "admin/settings/ZeltoCameraStatusSource.h"
 #include "app/ZeltoSettingsMode.h"
 #include "app/ZeltoSettingsSection.h"
 #include "connected/session/ZeltoConnectedContext.h"
 #include "connected/session/ZeltoConnectedOwner.h"
 #include "connected/session/ZeltoConnectedScope.h"
+#include "entry/ZeltoCameraDevices.h"
+#include "ui/ZeltoAppearance.h"
 #include "ui/ZeltoSettingsNavigation.h"
 
 class QLabel;
@@ -26,6 +29,7 @@ class QStackedLayout;
 class QVBoxLayout;
 class ZeltoClock;
 class ZeltoConnectedAccount;
+class ZeltoSettingsStore;
 
 // The settings window ("zelto-settings"): a searchable sidebar of sections
 // and the pane of the chosen one under its header. Which pane a section
@@ -57,6 +61,15 @@ public:
         ZeltoClock* clock = nullptr;
         // "--ui-testing": the panes' files are kept apart from the real ones.
         bool uiTesting = false;
+        // The program's theme, read and set for every window at once.
+        std::function<ZeltoAppearance()> appearance;
+        std::function<void(ZeltoAppearance)> setAppearance;
+        // The stored settings "Este equipo" keeps the catalog's look in.
+        ZeltoSettingsStore* settings = nullptr;
+        // This computer's cameras; the system's when none is given.
+        ZeltoCameraStatusSource* camera = nullptr;
+        // What the camera test opens; the system's camera when empty.
+        ZeltoCameraDevices cameraDevices;
     };
 
     // Everything a connected pane is built from.
@@ -136,14 +149,17 @@ private:
     // What a section's pane is built from: its variant and the store it
     // edits. A kept pane whose key changed is built afresh.
     struct PaneKey {
-        PaneKey(int variant = 0, QObject* store = nullptr, std::optional<Identity> identity = std::nullopt)
-            : variant(variant), store(store), identity(std::move(identity))
+        PaneKey(int variant = 0, QObject* store = nullptr, std::optional<Identity> identity = std::nullopt,
+                std::optional<ZeltoSettingsMode> mode = std::nullopt)
+            : variant(variant), store(store), identity(std::move(identity)), mode(mode)
         {
         }
         int variant = 0;
         QObject* store = nullptr;
         // The identity a connected pane was built for.
         std::optional<Identity> identity;
+        // The mode a pane whose offers depend on it was built for.
+        std::optional<ZeltoSettingsMode> mode;
         bool operator==(const PaneKey&) const = default;
     };
     struct KeptPane {
@@ -166,6 +182,14 @@ private:
     QWidget* kioskPane(const Session& session);
     QWidget* organizationPane(const Session& session);
     QWidget* connectedOperationsPane(const Session& session);
+    // "Cuenta y sucursal", and the invitation to connect that the panes
+    // needing a connected session show without one.
+    QWidget* accountPane();
+    QWidget* connectHint();
+    QWidget* devicePane();
+    // Asks the program for `mode`, then brings the register window forward
+    // on its register section.
+    void switchMode(ZeltoSettingsMode mode);
 
     void refresh();
     // A session of another identity, or none: only the account pane and
@@ -191,4 +215,6 @@ private:
     QLabel* m_noResults = nullptr;
     QLabel* m_header = nullptr;
     QStackedLayout* m_paneArea = nullptr;
+    // The system's cameras, made when the program gives none.
+    ZeltoCameraStatusSource* m_camera = nullptr;
 };

@@ -48,6 +48,7 @@
 #include "printing/ZeltoThermalCashClose.h"
 #include "platform/ZeltoSettings.h"
 #include "support/guide/ZeltoGuideHost.h"
+#include "support/help/ZeltoConnectedSupportView.h"
 #include "ui/ZeltoAccessibility.h"
 #include "ui/ZeltoBranchClock.h"
 #include "ui/ZeltoRegisterShiftBadge.h"
@@ -68,17 +69,6 @@ namespace {
 
 const QString kRegisterName = QStringLiteral("Caja 01");
 const QString kOrderChanged = QStringLiteral("Cambió la orden. Abre de nuevo Agregar por número.");
-
-// A section whose screen a later part of the program fills: it names the
-// section and says it is coming, like the other places not built yet, and
-// says which part belongs there by its object name.
-QWidget* emptySlot(const QString& name, ZeltoSection section)
-{
-    QWidget* slot = ZeltoOperationWidgets::emptyState(ZeltoSections::title(section),
-                                                      QStringLiteral("Disponible próximamente"));
-    slot->setObjectName(name);
-    return slot;
-}
 
 void requireOrder(const ZeltoDemoRegister& store, const QUuid& orderID)
 {
@@ -310,11 +300,16 @@ QWidget* ZeltoWindow::makeOperationPane(ZeltoSection section)
                     setSelection(ZeltoSection::register_);
             },
             [this](const ZeltoSale& sale) { setSheet(ZeltoSheet::receipt(sale)); });
-    case ZeltoSection::support:
-        // Slot: the help and support screen (ZeltoConnectedSupportView)
-        // without loader or ticket client, with onConnected as its way to
-        // the connected account.
-        return emptySlot(QStringLiteral("zelto-slot-support"), section);
+    case ZeltoSection::support: {
+        // Without a loader or a tickets client: only the invitation to
+        // connect, through onConnected when the window has it.
+        ZeltoConnectedSupportView::Inputs support;
+        support.onConnect = m_onConnected;
+        auto* view = new ZeltoConnectedSupportView(std::move(support));
+        if (m_guide)
+            m_guide->addEntryButton(view->guideButton());
+        return view;
+    }
     }
     return nullptr;
 }

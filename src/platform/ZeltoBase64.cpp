@@ -28,4 +28,28 @@ std::optional<QByteArray> strictDecoded(const QByteArray& text)
     return std::move(decoded.decoded);
 }
 
+QByteArray urlEncoded(const QByteArray& bytes)
+{
+    return bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+}
+
+std::optional<QByteArray> strictUrlDecoded(const QByteArray& text)
+{
+    if (text.isEmpty())
+        return std::nullopt;
+    for (const char c : text)
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_'))
+            return std::nullopt;
+    QByteArray padded = text;
+    padded.replace('-', '+').replace('_', '/');
+    while (padded.size() % 4 != 0)
+        padded.append('=');
+    std::optional<QByteArray> decoded = strictDecoded(padded);
+    // Re-encoding refuses a length of one character past a group and bits
+    // beyond the last byte that carry nothing: one token, one spelling.
+    if (!decoded || urlEncoded(*decoded) != text)
+        return std::nullopt;
+    return decoded;
+}
+
 }  // namespace ZeltoBase64

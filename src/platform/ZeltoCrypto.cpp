@@ -73,6 +73,71 @@ bool ed25519Verify(const QByteArray& publicKey, const QByteArray& message, const
     return valid;
 }
 
+namespace {
+
+// Owns one key for the length of a call.
+struct KeyHolder {
+    EVP_PKEY* key = nullptr;
+    ~KeyHolder() { EVP_PKEY_free(key); }
+};
+
+EVP_PKEY* privateKeyOf(const QByteArray& privateKey)
+{
+    if (privateKey.size() != 32)
+        throw std::runtime_error("Ed25519 private key must be 32 bytes");
+    EVP_PKEY* key = EVP_PKEY_new_raw_private_key(EVP_PKEY_ED25519, nullptr,
+                                                 reinterpret_cast<const unsigned char*>(privateKey.constData()), 32);
+    if (!key)
+        throw std::runtime_error("Ed25519 private key refused");
+    return key;
+}
+
+QByteArray rawPublicKey(EVP_PKEY* key)
+{
+    QByteArray publicKey(32, Qt::Uninitialized);
+    size_t length = 32;
+    if (EVP_PKEY_get_raw_public_key(key, reinterpret_cast<unsigned char*>(publicKey.data()), &length) != 1
+        || length != 32)
+        throw std::runtime_error("Ed25519 public key unavailable");
+    return publicKey;
+}
+
+}  // namespace
+
+Ed25519Key ed25519Generate()
+{
+    // A fresh seed from the system's generator is an Ed25519 private key as
+    // it stands; the library derives the rest from it.
+    Ed25519Key pair;
+    pair.privateKey = randomBytes(32);
+    pair.publicKey = ed25519PublicKey(pair.privateKey);
+    return pair;
+}
+
+QByteArray ed25519PublicKey(const QByteArray& privateKey)
+{
+    KeyHolder holder{privateKeyOf(privateKey)};
+    return rawPublicKey(holder.key);
+}
+
+QByteArray ed25519Sign(const QByteArray& privateKey, const QByteArray& message)
+{
+    KeyHolder holder{privateKeyOf(privateKey)};
+    EVP_MD_CTX* context = EVP_MD_CTX_new();
+    QByteArray signature(64, Qt::Uninitialized);
+    size_t length = 64;
+    const bool signed_ =
+        context && EVP_DigestSignInit(context, nullptr, nullptr, nullptr, holder.key) == 1
+        && EVP_DigestSign(context, reinterpret_cast<unsigned char*>(signature.data()), &length,
+                          reinterpret_cast<const unsigned char*>(message.constData()), size_t(message.size()))
+               == 1
+        && length == 64;
+    EVP_MD_CTX_free(context);
+    if (!signed_)
+        throw std::runtime_error("Ed25519 signing failed");
+    return signature;
+}
+
 std::string identityKey(const std::vector<std::string>& fields, const JsonWriteOptions& options)
 {
     JsonValue::Array items;

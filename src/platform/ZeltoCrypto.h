@@ -24,6 +24,20 @@ QByteArray randomBytes(int count);
 // True only for a valid signature of `message` under the 32-byte public key.
 bool ed25519Verify(const QByteArray& publicKey, const QByteArray& message, const QByteArray& signature);
 
+// A new Ed25519 key: its 32-byte private seed (secret) and public key.
+struct Ed25519Key {
+    QByteArray privateKey;
+    QByteArray publicKey;
+};
+// Throws std::runtime_error when the library cannot make one.
+Ed25519Key ed25519Generate();
+// The public half of a 32-byte private seed; throws std::runtime_error for
+// a seed of another length.
+QByteArray ed25519PublicKey(const QByteArray& privateKey);
+// The 64-byte signature of `message` itself (Ed25519 hashes inside, no
+// digest is given); throws std::runtime_error on failure.
+QByteArray ed25519Sign(const QByteArray& privateKey, const QByteArray& message);
+
 // Key derived from an identity: SHA-256 hex of the compact JSON array of its
 // fields ("[\"tenant\",\"branch\"]"), so one lock or file exists per identity.
 std::string identityKey(const std::vector<std::string>& fields, const JsonWriteOptions& options = {});

@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include "platform/ZeltoCrypto.h"
 
@@ -311,6 +313,32 @@ std::optional<QByteArray> read(const QString& path, int64_t maxBytes, int64_t& s
         throw ZeltoFileError(EFBIG, "read", path);
     bytes.resize(filled);
     return bytes;
+}
+
+std::optional<QByteArray> readPicked(const QString& path, int64_t largest, const std::function<void()>& afterCheck)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    const auto closing = qScopeGuard([fd] { ::close(fd); });
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 1 || info.st_size > largest)
+        return std::nullopt;
+    if (afterCheck)
+        afterCheck();
+    QByteArray data(qsizetype(info.st_size), Qt::Uninitialized);
+    qsizetype filled = 0;
+    while (filled < data.size()) {
+        const ssize_t got = ::read(fd, data.data() + filled, size_t(data.size() - filled));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        filled += got;
+    }
+    if (filled != data.size())
+        return std::nullopt;
+    return data;
 }
 
 void remove(const QString& path)

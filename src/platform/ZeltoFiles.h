@@ -67,6 +67,15 @@ std::optional<QByteArray> read(const QString& path, int64_t maxBytes);
 std::optional<QByteArray> read(const QString& path, int64_t maxBytes, int64_t& sizeWhenOpened,
                                const std::function<void()>& afterOpen = {});
 
+// The bytes of the regular file at `path` of 1 to `largest` bytes, as a
+// person picks one to send: read through one descriptor opened without
+// following a final link and without blocking on a pipe, to exactly the
+// size checked on that descriptor, so a file swapped, grown or cut short
+// after the check is never sent for the one checked. Nothing for anything
+// else, a missing file included. `afterCheck`, when given, runs between the
+// check and the read.
+std::optional<QByteArray> readPicked(const QString& path, int64_t largest, const std::function<void()>& afterCheck = {});
+
 // Removes the file (not a folder); missing is not an error. Syncs the folder.
 void remove(const QString& path);
 

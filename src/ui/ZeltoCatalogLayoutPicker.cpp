@@ -8,6 +8,26 @@
 #include "ui/ZeltoAccessibility.h"
 #include "ui/ZeltoCatalogSymbol.h"
 
+namespace {
+
+// Tells the open pickers that the stored layout changed: the settings store
+// itself has no change notice.
+class LayoutNotifier final : public QObject {
+    Q_OBJECT
+
+public:
+    static LayoutNotifier& instance()
+    {
+        static LayoutNotifier notifier;
+        return notifier;
+    }
+
+Q_SIGNALS:
+    void changed();
+};
+
+}  // namespace
+
 QString ZeltoCatalogLayoutPicker::preferenceKey(bool uiTesting)
 {
     return ZeltoSettings::key(QStringLiteral("zelto.catalog.grid"), uiTesting);
@@ -18,8 +38,21 @@ bool ZeltoCatalogLayoutPicker::storedUseGrid(const ZeltoSettingsStore& settings,
     return settings.boolValue(preferenceKey(uiTesting), true);
 }
 
+void ZeltoCatalogLayoutPicker::storeUseGrid(ZeltoSettingsStore& settings, bool uiTesting, bool useGrid)
+{
+    const bool before = storedUseGrid(settings, uiTesting);
+    settings.setValue(preferenceKey(uiTesting), useGrid);
+    if (before != useGrid)
+        Q_EMIT LayoutNotifier::instance().changed();
+}
+
+QMetaObject::Connection ZeltoCatalogLayoutPicker::watch(QObject* context, std::function<void()> changed)
+{
+    return QObject::connect(&LayoutNotifier::instance(), &LayoutNotifier::changed, context, std::move(changed));
+}
+
 ZeltoCatalogLayoutPicker::ZeltoCatalogLayoutPicker(ZeltoSettingsStore& settings, bool uiTesting, QWidget* parent)
-    : QWidget(parent), m_settings(settings), m_key(preferenceKey(uiTesting))
+    : QWidget(parent), m_settings(settings)
 {
     ZeltoAccessibility::identify(this, QStringLiteral("zelto-catalog-layout"), QStringLiteral("Vista del catálogo"));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -42,13 +75,15 @@ ZeltoCatalogLayoutPicker::ZeltoCatalogLayoutPicker(ZeltoSettingsStore& settings,
     m_cards = segment(QStringLiteral("Tarjetas"), QStringLiteral("square.grid.2x2"), QStringLiteral("Ver en tarjetas"));
     m_list = segment(QStringLiteral("Lista"), QStringLiteral("list.bullet"), QStringLiteral("Ver como lista"));
     (storedUseGrid(settings, uiTesting) ? m_cards : m_list)->setChecked(true);
-    connect(group, &QButtonGroup::buttonToggled, this, [this](QAbstractButton* option, bool checked) {
+    connect(group, &QButtonGroup::buttonToggled, this, [this, uiTesting](QAbstractButton* option, bool checked) {
         if (!checked)
             return;
         const bool grid = option == m_cards;
-        m_settings.setValue(m_key, grid);
+        // A choice taken up from another picker is already stored.
+        storeUseGrid(m_settings, uiTesting, grid);
         Q_EMIT useGridChanged(grid);
     });
+    watch(this, [this, uiTesting] { setUseGrid(storedUseGrid(m_settings, uiTesting)); });
 }
 
 bool ZeltoCatalogLayoutPicker::useGrid() const
@@ -60,3 +95,5 @@ void ZeltoCatalogLayoutPicker::setUseGrid(bool useGrid)
 {
     (useGrid ? m_cards : m_list)->setChecked(true);
 }
+
+#include "ZeltoCatalogLayoutPicker.moc"

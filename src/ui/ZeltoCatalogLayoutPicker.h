@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QWidget>
 
 class QToolButton;
@@ -16,6 +18,11 @@ public:
     static QString preferenceKey(bool uiTesting);
     // The stored choice; cards when nothing is stored.
     static bool storedUseGrid(const ZeltoSettingsStore& settings, bool uiTesting);
+    // Stores the choice made elsewhere (the settings window): every open
+    // picker takes it up and announces it to its catalog.
+    static void storeUseGrid(ZeltoSettingsStore& settings, bool uiTesting, bool useGrid);
+    // Calls `changed` after each stored change, for as long as `context` lives.
+    static QMetaObject::Connection watch(QObject* context, std::function<void()> changed);
 
     ZeltoCatalogLayoutPicker(ZeltoSettingsStore& settings, bool uiTesting, QWidget* parent = nullptr);
 
@@ -29,7 +36,6 @@ Q_SIGNALS:
 
 private:
     ZeltoSettingsStore& m_settings;
-    QString m_key;
     QToolButton* m_cards = nullptr;
     QToolButton* m_list = nullptr;
 };

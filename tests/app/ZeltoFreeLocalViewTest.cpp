@@ -22,9 +22,12 @@
 #include "local/engine/LocalTestSupport.h"
 #include "local/freelocal/ZeltoFreeInstallation.h"
 #include "local/freelocal/ZeltoFreeLocalProfile.h"
+#include "migration/windows/WindowsTestSupport.h"
 #include "platform/JsonValue.h"
 #include "platform/ZeltoFiles.h"
 #include "platform/ZeltoSettings.h"
+#include "support/LayoutCheck.h"
+#include "support/WaitFor.h"
 #include "ui/ZeltoSettingsNavigation.h"
 
 namespace {
@@ -143,6 +146,8 @@ protected:
     {
         view()->setOpenPathChooser([file](QWidget*) { return std::optional<QString>(file); });
         click("zelto-free-restore-backup");
+        // The file is read on a worker; the confirmation follows.
+        ASSERT_TRUE(waitFor([&] { return view()->confirmation() != nullptr || !errorText().isEmpty(); }));
         QMessageBox* confirmation = view()->confirmation();
         ASSERT_NE(confirmation, nullptr);
         EXPECT_EQ(confirmation->text(), QStringLiteral("¿Restaurar este respaldo?"));
@@ -278,6 +283,46 @@ TEST_F(ZeltoFreeLocalViewTest, TheSettingsWindowBringsUpTheOptionsOverTheOpenBus
     EXPECT_NE(view()->openRegister(), open);
 }
 
+TEST_F(ZeltoFreeLocalViewTest, AWindowsFileIsRestoredFromTheOptionsAndItsSalesAppear)
+{
+    // The business a Windows edition file holds: four sales, two articles
+    // that keep stock.
+    struct WindowsBusiness : WindowsTest::Fixture {
+        void TestBody() override {}
+        using WindowsTest::Fixture::source;
+    } maker;
+    const QString file = files.filePath(QStringLiteral("respaldo-windows.json"));
+    ZeltoFiles::replaceAtomically(file, WindowsBackupWriter::file(maker.source(), WindowsBackupWriter::Kind::migration));
+
+    root->resize(1024, 700);
+    drainEvents();
+    startFreeLocal();
+    typeProfile(QStringLiteral("Papelería Robles"), QStringLiteral("Lucía Robles"));
+    click("zelto-free-open");
+    sellOne(QStringLiteral("Cuaderno"), 4'500);
+    chooseFromMenu(*view()->registerWindow(), QStringLiteral("Respaldos y negocio local…"));
+    ASSERT_TRUE(panelShown());
+    EXPECT_EQ(LayoutCheck::faults(*root).join(u'\n'), "");
+
+    restoreFrom(file, QStringLiteral("El archivo contiene 2 productos con existencias y 4 ventas. Zelto guardará una copia "
+                                     "del negocio actual antes de reemplazarlo. Zelto también guardará el archivo "
+                                     "original de Windows, con su bitácora y configuración de impresión."));
+    EXPECT_EQ(errorText(), QString());
+    EXPECT_EQ(messageText(), QStringLiteral("Respaldo de Windows restaurado. Zelto conservó una copia del archivo "
+                                            "original en los respaldos de este equipo."));
+    EXPECT_EQ(LayoutCheck::faults(*root).join(u'\n'), "");
+    const QStringList kept = QDir(freeFolder() + QStringLiteral("/Backups"))
+                                 .entryList({QStringLiteral("zelto-original-windows-*")}, QDir::Files);
+    EXPECT_EQ(kept.size(), 1);
+
+    click("zelto-free-open");
+    ASSERT_NE(view()->openRegister(), nullptr);
+    const ZeltoDemoState& restored = view()->openRegister()->state();
+    EXPECT_EQ(restored.sales.size(), 4u);
+    EXPECT_EQ(restored.sales.front().receiptBranchName, QStringLiteral("Local"));
+    EXPECT_TRUE(view()->registerWindow()->isVisibleTo(root.get()));
+}
+
 TEST_F(ZeltoFreeLocalViewTest, TheErrorAndTheNoticeTakeEachOthersPlaceAndMoveNoButton)
 {
     startFreeLocal();
@@ -305,6 +350,7 @@ TEST_F(ZeltoFreeLocalViewTest, TheErrorAndTheNoticeTakeEachOthersPlaceAndMoveNoB
     ZeltoFiles::replaceAtomically(notBackup, QByteArray("{}"));
     view()->setOpenPathChooser([&](QWidget*) { return std::optional<QString>(notBackup); });
     click("zelto-free-restore-backup");
+    ASSERT_TRUE(waitFor([&] { return !errorText().isEmpty(); }));
     EXPECT_NE(errorText(), QString());
     EXPECT_EQ(messageText(), QString());
     EXPECT_EQ(save->mapTo(root.get(), QPoint()), savedProfileAt);

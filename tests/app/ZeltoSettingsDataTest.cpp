@@ -9,10 +9,14 @@
 #include "connected/data/ZeltoImportedRecordsView.h"
 #include "connected/orders/ImportedRecordSamples.h"
 #include "connected/orders/ZeltoConnectedOrderDraftStore.h"
+#include "connected/orders/offline/OfflineSamples.h"
+#include "connected/orders/offline/ZeltoOfflinePreparationStore.h"
+#include "connected/orders/screen/ZeltoOfflinePreparationSection.h"
 #include "connected/session/AccountTestFixture.h"
 #include "support/FakeServiceCatalog.h"
 #include "support/FakeServiceImportedRecords.h"
 #include "support/FakeServiceOperations.h"
+#include "support/FakeServiceTaxConfiguration.h"
 #include "support/LayoutCheck.h"
 #include "ui/ZeltoSettingsNavigation.h"
 
@@ -120,6 +124,46 @@ TEST_F(SettingsDataTest, AnImportedHeldOrderIsRecoveredOnceThroughTheAccount)
     ASSERT_EQ(after.held.size(), 1u);
     EXPECT_EQ(after.held.front().id, QUuid::fromString(QString::fromLatin1(ImportedRecordSamples::kOrderID)));
     EXPECT_EQ(LayoutCheck::faults(*browser).join(u'\n'), "");
+    window.reset();
+    qputenv("XDG_DATA_HOME", oldData);
+}
+
+// "Preparaciones sin conexión" reached through Ajustes: the rules come
+// down, the register's order is saved without charging and taken back
+// into the register, which hears of it and comes to the front.
+TEST_F(SettingsDataTest, AnOrderIsPreparedOfflineAndTakenBackThroughTheSettings)
+{
+    const QByteArray oldData = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", (folder.path() + "/data").toUtf8());
+    FakeServiceTaxConfiguration taxes{operations};
+    taxes.useSixteenPercent();
+    taxes.install();
+    ready();
+    const ZeltoConnectedOwner owner = account->saleOwner(*account->scope());
+    const auto orders = ZeltoConnectedOrderDraftStore::inApplicationSupport(owner, clock);
+    ZeltoConnectedOrderDrafts drafts = orders.load();
+    drafts.active = OfflineSamples::order(clock, {OfflineSamples::line({7, 11'600})});
+    const QUuid active = orders.save(drafts).active.id;
+
+    ASSERT_NE(openData(), nullptr);
+    auto* section = find<ZeltoOfflinePreparationSection>("zelto-offline-preparation-settings");
+    ASSERT_NE(section, nullptr);
+    find<QAbstractButton>("zelto-offline-download-fiscal")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !section->state().downloadingRules; }, 20000));
+    ASSERT_TRUE(section->state().estimate);
+    EXPECT_EQ(section->state().estimate->totalCents, 11'600);
+    find<QAbstractButton>("zelto-offline-stage")->click();
+    ASSERT_EQ(ZeltoOfflinePreparationStore::inApplicationSupport(owner).all().size(), 1u);
+    EXPECT_EQ(LayoutCheck::faults(*window).join(u'\n'), "");
+
+    find<QAbstractButton>("zelto-offline-recover")->click();
+    EXPECT_EQ(find<QLabel>("zelto-offline-error")->text(), "");
+    ASSERT_TRUE(navigation.importedDraftChange());
+    EXPECT_EQ(navigation.importedDraftChange()->scope, *account->scope());
+    ASSERT_TRUE(navigation.request().has_value());
+    EXPECT_EQ(orders.load().active.id, active);
+    find<QAbstractButton>("zelto-offline-refresh")->click();
+    EXPECT_EQ(find<QAbstractButton>("zelto-offline-recover")->text(), "Abrir orden");
     window.reset();
     qputenv("XDG_DATA_HOME", oldData);
 }

@@ -24,6 +24,7 @@
 #include "local/settings/ZeltoLocalClassificationSettings.h"
 #include "platform/ZeltoSettings.h"
 #include "ui/ScreenTestSupport.h"
+#include "ui/ZeltoSettingsNavigation.h"
 
 namespace {
 
@@ -249,6 +250,26 @@ TEST_F(ZeltoSettingsFlowTest, CategoriesAreCreatedRenamedMovedAndKeptWhileInUse)
     EXPECT_EQ(failure->text(),
               QStringLiteral("Reclasifica los artículos y elimina las subcategorías antes de eliminar esta categoría."));
     EXPECT_EQ(store().localCategories().size(), 3u);
+}
+
+// The register window learns of the new mode from the stored flag: it is
+// written before the window is asked to show its register section.
+TEST_F(ZeltoSettingsFlowTest, AModeButtonStoresTheFlagBeforeTheRegisterWindowIsAsked)
+{
+    std::optional<bool> storedWhenAsked;
+    QObject::connect(&app->settingsNavigation(), &ZeltoSettingsNavigation::requestChanged, app.get(), [this, &storedWhenAsked] {
+        if (app->settingsNavigation().request())
+            storedWhenAsked = defaults.boolValue(QString::fromLatin1(Quembino_ZeltoApp::kFreeLocalKey), false);
+    });
+    click(registerWindow(), "zelto-pos-settings");
+    ASSERT_EQ(settings().currentSection(), ZeltoSettingsSection::account);
+    click(settings(), "zelto-settings-account-open-local");
+    EXPECT_EQ(storedWhenAsked, true);
+    EXPECT_EQ(app->settingsMode(), ZeltoSettingsMode::local);
+    EXPECT_EQ(settings().mode(), ZeltoSettingsMode::local);
+    // The account pane now offers the two other modes.
+    EXPECT_TRUE(findNamed(settings(), "zelto-settings-account-open-connected")->isVisible());
+    EXPECT_TRUE(findNamed(settings(), "zelto-settings-account-open-demonstration")->isVisible());
 }
 
 }  // namespace

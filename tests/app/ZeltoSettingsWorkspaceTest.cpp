@@ -11,6 +11,7 @@
 #include "local/engine/LocalTestSupport.h"
 #include "local/settings/ZeltoLocalClassificationSettings.h"
 #include "local/settings/ZeltoLocalOperationSettings.h"
+#include "support/FakeCameraStatus.h"
 
 namespace {
 
@@ -39,12 +40,14 @@ protected:
     std::unique_ptr<ZeltoSettingsWorkspace> window;
     std::vector<Mode> modeChanges;
     int registerShown = 0;
+    FakeCameraStatus cameras;
 
     void openWindow(Mode mode, bool printerPane = false)
     {
         ZeltoSettingsWorkspace::Actions actions;
         actions.onModeChange = [this](Mode mode) { modeChanges.push_back(mode); };
         actions.showRegisterWindow = [this] { ++registerShown; };
+        actions.camera = &cameras;
         if (printerPane)
             actions.printerPane = [] {
                 auto* pane = new QLabel(QStringLiteral("Impresora de pruebas"));
@@ -87,7 +90,7 @@ protected:
     }
 };
 
-TEST_F(ZeltoSettingsWorkspaceTest, EveryModeListsTheSameSectionsWithoutTheTeamAndOpensOnABuiltPane)
+TEST_F(ZeltoSettingsWorkspaceTest, EveryModeListsTheSameSectionsWithoutTheTeamAndOpensOnTheAccount)
 {
     struct Case {
         const char* name;
@@ -95,13 +98,11 @@ TEST_F(ZeltoSettingsWorkspaceTest, EveryModeListsTheSameSectionsWithoutTheTeamAn
         bool localWindow;
         const char* shows;
     };
-    // The account pane is still to come in every mode: the window opens on
-    // the first pane that is there.
     const Case cases[] = {
-        {"demonstration without its window", Mode::demonstration, false, "zelto-settings-open-cash"},
-        {"demonstration with its window", Mode::demonstration, true, "zelto-local-operation-settings"},
-        {"free local with its window", Mode::local, true, "zelto-local-operation-settings"},
-        {"connected", Mode::connected, false, "zelto-settings-open-cash"},
+        {"demonstration without its window", Mode::demonstration, false, "zelto-settings-connect-hint-open"},
+        {"demonstration with its window", Mode::demonstration, true, "zelto-settings-account-open-local"},
+        {"free local with its window", Mode::local, true, "zelto-settings-account-open-demonstration"},
+        {"connected", Mode::connected, false, "zelto-settings-connect-hint-open"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -111,11 +112,11 @@ TEST_F(ZeltoSettingsWorkspaceTest, EveryModeListsTheSameSectionsWithoutTheTeamAn
         openWindow(c.mode);
         EXPECT_EQ(rowNames(*window),
                   (QStringList{"account", "sales", "printing", "catalog", "data", "kiosk", "device"}));
-        EXPECT_EQ(window->currentSection(), Section::sales);
-        EXPECT_EQ(findNamed<QLabel>(*window, "zelto-settings-header")->text(), QStringLiteral("Ventas y caja"));
+        EXPECT_EQ(window->currentSection(), Section::account);
+        EXPECT_EQ(findNamed<QLabel>(*window, "zelto-settings-header")->text(), QStringLiteral("Cuenta y sucursal"));
         EXPECT_TRUE(shownPaneHolds(c.shows));
-        EXPECT_EQ(window->visited(), std::set{Section::sales});
-        EXPECT_EQ(window->pane(Section::account), nullptr);
+        EXPECT_EQ(window->visited(), std::set{Section::account});
+        EXPECT_EQ(window->pane(Section::sales), nullptr);
     }
     for (const Section section : ZeltoSettingsSections::allCases)
         EXPECT_EQ(fromRaw<Section>(rawValue(section)), section);
@@ -146,8 +147,9 @@ TEST_F(ZeltoSettingsWorkspaceTest, SectionPanesFollowTheModeAndTheLocalWindowOnS
         {"categories with a window", Mode::local, true, Section::catalog, "zelto-local-classifications"},
         {"inventory button without one", Mode::demonstration, false, Section::catalog, "zelto-settings-open-inventory"},
         {"backup in every mode", Mode::connected, false, Section::data, "zelto-settings-open-backup"},
-        {"kiosk is still to come", Mode::demonstration, true, Section::kiosk, "zelto-settings-slot-kiosk"},
-        {"the device pane is still to come", Mode::local, true, Section::device, "zelto-settings-slot-device"},
+        {"kiosk shows only the connect hint", Mode::demonstration, true, Section::kiosk,
+         "zelto-settings-connect-hint-open"},
+        {"the device pane in every mode", Mode::local, true, Section::device, "zelto-device-settings"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -193,8 +195,8 @@ TEST_F(ZeltoSettingsWorkspaceTest, SearchNarrowsTheListAndMovesTheSelectionToThe
     };
     const QStringList all{"account", "sales", "printing", "catalog", "data", "kiosk", "device"};
     const Case cases[] = {
-        {"", all, Section::sales},
-        {"   ", all, Section::sales},
+        {"", all, Section::account},
+        {"   ", all, Section::account},
         {"IMPRESORA", {"printing"}, Section::printing},
         {"camara", {"device"}, Section::device},
         {"iva", {"catalog"}, Section::catalog},
@@ -203,8 +205,8 @@ TEST_F(ZeltoSettingsWorkspaceTest, SearchNarrowsTheListAndMovesTheSelectionToThe
         {"pos", {"printing", "kiosk"}, Section::printing},
         {"pago clip", {"sales"}, Section::sales},
         {" clip\u00A0\tpago ", {"sales"}, Section::sales},
-        {"pago logo", {}, Section::sales},
-        {"operadores", {}, Section::sales},
+        {"pago logo", {}, Section::account},
+        {"operadores", {}, Section::account},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.query);
@@ -217,7 +219,7 @@ TEST_F(ZeltoSettingsWorkspaceTest, SearchNarrowsTheListAndMovesTheSelectionToThe
         EXPECT_EQ(placeholder->isVisibleTo(window.get()), c.listed.isEmpty());
         if (c.listed.isEmpty()) {
             EXPECT_TRUE(placeholder->text().contains(QString::fromUtf8(c.query)));
-            EXPECT_EQ(findNamed<QLabel>(*window, "zelto-settings-header")->text(), QStringLiteral("Ventas y caja"));
+            EXPECT_EQ(findNamed<QLabel>(*window, "zelto-settings-header")->text(), QStringLiteral("Cuenta y sucursal"));
         }
     }
     // A section that answers keeps the selection.
@@ -237,7 +239,7 @@ TEST_F(ZeltoSettingsWorkspaceTest, AKeptPaneKeepsItsEditsUntilAnotherStoreIsShow
     card->click();
     pick(Section::catalog);
     EXPECT_FALSE(sales->isEnabled());
-    EXPECT_EQ(window->visited(), (std::set{Section::sales, Section::catalog}));
+    EXPECT_EQ(window->visited(), (std::set{Section::account, Section::sales, Section::catalog}));
     pick(Section::sales);
     EXPECT_EQ(window->pane(Section::sales), sales);
     EXPECT_FALSE(findNamed<QCheckBox>(*sales, "zelto-local-settings-card")->isChecked());

@@ -343,20 +343,19 @@ TEST_F(ZeltoWindowLayoutTest, AFailedScanCoversNoTileAndEndsWhenTheSectionIsLeft
     EXPECT_EQ(placeOf(buttonLabelled(*window, QStringLiteral("Agregar Pan dulce"))), before);
 }
 
-TEST_F(ZeltoWindowLayoutTest, SectionsNotBuiltYetSayTheyAreComing)
+TEST_F(ZeltoWindowLayoutTest, TheSupportSectionInvitesToConnectAnAccount)
 {
     openDemoWindow(business());
-    for (const auto& [row, slot, title] : {std::tuple{"zelto-pos-support", "zelto-slot-support", "Ayuda"}}) {
-        SCOPED_TRACE(row);
-        click(row);
-        auto* pane = named<QWidget>(slot);
-        ASSERT_NE(pane, nullptr);
-        QStringList texts;
-        for (QLabel* label : pane->findChildren<QLabel*>())
-            if (label->isVisibleTo(window.get()))
-                texts << label->text();
-        EXPECT_EQ(texts, (QStringList{QString::fromUtf8(title), QStringLiteral("Disponible próximamente")}));
-    }
+    click("zelto-pos-support");
+    auto* pane = named<QWidget>("zelto-connected-support");
+    ASSERT_NE(pane, nullptr);
+    QStringList texts;
+    for (QLabel* label : pane->findChildren<QLabel*>())
+        if (label->isVisibleTo(window.get()))
+            texts << label->text();
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("Ayuda y soporte"), QStringLiteral("Accede al soporte de Quembino"),
+                                  QStringLiteral("Conecta tu cuenta para consultar el Centro de ayuda y los canales de atención.")}));
+    EXPECT_EQ(pane->findChild<QWidget*>("zelto-connected-support-sections"), nullptr);
 }
 
 TEST_F(ZeltoWindowLayoutTest, AddingAProductMovesNoTile)

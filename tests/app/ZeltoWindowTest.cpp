@@ -208,7 +208,7 @@ TEST_F(ZeltoWindowTest, EachSectionShowsItsPaneOrItsMarkedSlot)
          [](const ZeltoWindow& w) { return w.findChild<ZeltoInventoryView*>() != nullptr; }},
         {"zelto-pos-customers", ZeltoSection::customers,
          [](const ZeltoWindow& w) { return w.findChild<ZeltoCustomersView*>() != nullptr; }},
-        {"zelto-pos-support", ZeltoSection::support, shows("zelto-slot-support")},
+        {"zelto-pos-support", ZeltoSection::support, shows("zelto-connected-support")},
     };
     openDemoWindow(business());
     for (const Case& c : cases) {

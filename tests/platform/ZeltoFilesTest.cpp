@@ -121,6 +121,45 @@ TEST_F(ZeltoFilesTest, ReadRefusesLinksFoldersAndOversizedFiles)
     }
 }
 
+TEST_F(ZeltoFilesTest, APickedFileIsReadOnlyAsTheRegularFileOfTheSizeChecked)
+{
+    constexpr int64_t kLargest = 8'388'608;
+    ZeltoFiles::replaceAtomically(path("empty"), QByteArray());
+    ZeltoFiles::replaceAtomically(path("largest"), QByteArray(kLargest, 'x'));
+    ZeltoFiles::replaceAtomically(path("over"), QByteArray(kLargest + 1, 'x'));
+    ZeltoFiles::replaceAtomically(path("grows"), QByteArray(10, 'g'));
+    ZeltoFiles::replaceAtomically(path("shrinks"), QByteArray(10, 's'));
+    ASSERT_EQ(::symlink(path("grows").toLocal8Bit().constData(), path("link").toLocal8Bit().constData()), 0);
+    // No writer ever opens it: a blocking open would hang the test.
+    ASSERT_EQ(::mkfifo(path("pipe").toLocal8Bit().constData(), 0600), 0);
+    auto resize = [this](const char* name, qsizetype size) {
+        return [this, name, size] { ASSERT_EQ(::truncate(path(name).toLocal8Bit().constData(), size), 0); };
+    };
+    struct Case {
+        const char* name;
+        QString path;
+        std::function<void()> afterCheck;
+        qsizetype read;  // -1: nothing
+    };
+    const Case cases[] = {
+        {"missing", path("missing"), {}, -1},
+        {"empty", path("empty"), {}, -1},
+        {"a folder", folder.path(), {}, -1},
+        {"a pipe", path("pipe"), {}, -1},
+        {"a final link", path("link"), {}, -1},
+        {"8,388,608 bytes", path("largest"), {}, kLargest},
+        {"8,388,609 bytes", path("over"), {}, -1},
+        {"grown after the check", path("grows"), resize("grows", 20), 10},
+        {"cut short after the check", path("shrinks"), resize("shrinks", 5), -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto data = ZeltoFiles::readPicked(c.path, kLargest, c.afterCheck);
+        EXPECT_EQ(data ? data->size() : -1, c.read);
+    }
+    EXPECT_EQ(*ZeltoFiles::readPicked(path("grows"), kLargest), QByteArray(20, 'g').replace(10, 10, QByteArray(10, '\0')));
+}
+
 TEST_F(ZeltoFilesTest, EnsureFolderCreatesPrivateFoldersAndKeepsExistingOnes)
 {
     ASSERT_EQ(::chmod(folder.path().toLocal8Bit().constData(), 0755), 0);

@@ -127,3 +127,27 @@ inline ZeltoDemoState largeBusiness(const ZeltoClock& clock)
     }
     return state;
 }
+
+// The large business as the free local mode keeps it: bound to
+// `installation`, one tender per sale (the mixed ones paid in cash),
+// closures counted again, the sample order replaced by a new one.
+inline ZeltoDemoState largeFreeLocalBusiness(const ZeltoClock& clock, const QString& installation)
+{
+    ZeltoDemoState state = largeBusiness(clock);
+    state.freeInstallationID = installation;
+    state.revision = 1;
+    state.activeShift.reset();
+    for (ZeltoSale& sale : state.sales)
+        if (sale.payment.method == ZeltoPayment::Method::mixed) {
+            const int64_t total = sale.totals.totalCents();
+            sale.payment = {ZeltoPayment::Method::cash, {{ZeltoTender::cash, total, total, QString()}}};
+        }
+    for (ZeltoShift& shift : state.closedShifts) {
+        const int64_t expected = shift.expectedCash(state.sales);
+        shift.closure->expectedCents = expected;
+        shift.closure->countedCents = expected;
+    }
+    state.nextOrderNumber = 20'000;
+    state.startOrder(clock);
+    return state;
+}

@@ -10,8 +10,10 @@
 #include "connected/catalog/ZeltoConnectedCatalogClient.h"
 #include "connected/data/ZeltoImportedRecordsView.h"
 #include "connected/gateway/ZeltoConnectedAccountTransport.h"
+#include "connected/gateway/ZeltoConnectedOfflineFiscalReads.h"
 #include "connected/gateway/ZeltoConnectedSettingsRequests.h"
 #include "connected/orders/ZeltoImportedDraftAdoption.h"
+#include "connected/orders/screen/ZeltoOfflinePreparationSection.h"
 #include "connected/quotes/ZeltoConnectedQuoteJournal.h"
 #include "connected/sale/wire/ZeltoConnectedSaleJournal.h"
 #include "connected/session/ZeltoCancelled.h"
@@ -104,8 +106,7 @@ Pane::ZeltoConnectedDataSettings(Inputs inputs, QWidget* parent) : QWidget(paren
     rows->addWidget(refreshButton, 0, Qt::AlignLeft);
     column->addWidget(pending);
 
-    // Slot: the offline preparations section goes here, between the
-    // pending operations and the imported records.
+    column->addWidget(makeOfflinePreparations());
 
     auto* imported = new QGroupBox(QStringLiteral("Información importada"), this);
     auto* importedRows = new QVBoxLayout(imported);
@@ -177,6 +178,39 @@ bool Pane::canExportArchive() const
         return false;
     const QString role = m_inputs.account->state().context->user.role.trimmed().toLower();
     return role == u"admin" || role == u"administrador" || role == u"owner" || role == u"propietario";
+}
+
+ZeltoOfflinePreparationSection* Pane::makeOfflinePreparations()
+{
+    const QPointer<ZeltoConnectedAccount> account(m_inputs.account);
+    const QPointer<ZeltoSettingsNavigation> navigation(m_inputs.navigation);
+    const ZeltoConnectedOwner owner = m_inputs.owner;
+    const ZeltoConnectedScope scope = m_inputs.scope;
+    const bool navigated = m_inputs.navigation != nullptr;
+    ZeltoOfflinePreparationSection::Inputs in;
+    in.account = m_inputs.account;
+    in.owner = owner;
+    in.read = [account, owner](ZeltoOfflineFiscalRead read, ZeltoCancelToken cancel) -> QCoro::Task<QByteArray> {
+        if (!account)
+            throw ZeltoCancelled();
+        return ZeltoConnectedOfflineFiscalReads::offlineFiscal(*account, std::move(read), owner, std::move(cancel));
+    };
+    in.canRecover = [navigation, navigated, scope] { return !navigated || !navigation || navigation->canChange(scope); };
+    in.onRecover = [navigation, navigated, scope] {
+        if (navigated && navigation)
+            navigation->notifyImportedDraftChange(scope);
+    };
+    const std::function<void(ZeltoSection)> navigate = m_inputs.onNavigate;
+    in.onOpenRegister = [navigate] {
+        if (navigate)
+            navigate(ZeltoSection::register_);
+    };
+    in.clock = m_inputs.clock;
+    if (m_inputs.account && m_inputs.account->state().context && m_inputs.account->state().context->tenant.timezone)
+        in.timeZone = ZeltoTimeZone::branch(*m_inputs.account->state().context->tenant.timezone);
+    in.uiTesting = m_inputs.uiTesting;
+    m_offline = new ZeltoOfflinePreparationSection(std::move(in), this);
+    return m_offline;
 }
 
 ZeltoImportedRecordsView* Pane::openImportedRecords()

@@ -18,13 +18,15 @@ class QLabel;
 class QPushButton;
 class ZeltoClock;
 class ZeltoConnectedAccount;
+class ZeltoOfflinePreparationSection;
 class ZeltoSettingsNavigation;
 
 // The first part of the settings window's data section with a connected
 // session: whether this computer still holds, for this register and
 // operator, a write of the cash, sale or quote journal that never
-// resolved, each with the way to the section that resolves it, and the
-// records imported from a local register. It reads the journals and never
+// resolved, each with the way to the section that resolves it, the offline
+// preparations of this register and operator, and the records imported
+// from a local register. It reads the journals and never
 // writes them; a journal whose lock another holder keeps is given up after
 // its own patience, without freezing the window.
 class ZeltoConnectedDataSettings final : public QWidget {
@@ -64,6 +66,9 @@ public:
     // "Consultar registros importados".
     ZeltoImportedRecordsView* openImportedRecords();
     ZeltoImportedRecordsView* importedRecords() const { return m_browser; }
+    // "Preparaciones sin conexión", between the pending operations and the
+    // imported records.
+    ZeltoOfflinePreparationSection* offlinePreparations() const { return m_offline; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -71,12 +76,14 @@ protected:
 private:
     static QCoro::Task<> pass(QPointer<ZeltoConnectedDataSettings> self, int64_t generation);
     bool canExportArchive() const;
+    ZeltoOfflinePreparationSection* makeOfflinePreparations();
     void render();
 
     Inputs m_inputs;
     State m_state;
     int64_t m_generation = 0;
     QPointer<ZeltoImportedRecordsView> m_browser;
+    ZeltoOfflinePreparationSection* m_offline = nullptr;
 
     QLabel* m_error = nullptr;
     QWidget* m_rows[3] = {};

@@ -9,9 +9,8 @@
 
 #include "connected/reports/ZeltoConnectedSaleSummary.h"
 #include "connected/session/ZeltoConnectedAccount.h"
+#include "support/tickets/wire/ZeltoConnectedSupportRoute.h"
 
-// Where the help and support screen reads.
-enum class ZeltoConnectedSupportRoute { help, contact };
 
 // Reads whose query comes from what the user types: past sales, the help
 // centre and the contact channels.

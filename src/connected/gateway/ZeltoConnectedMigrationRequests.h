@@ -5,8 +5,8 @@
 #include <qcoro/qcorotask.h>
 
 #include "connected/session/ZeltoConnectedAccount.h"
-#include "migration/ZeltoMacMigrationEnvelope.h"
-#include "migration/ZeltoMacMigrationTarget.h"
+#include "migration/wire/ZeltoMacMigrationEnvelope.h"
+#include "migration/wire/ZeltoMacMigrationTarget.h"
 
 // The migration of a free local business into the owner's workspace.
 namespace ZeltoConnectedMigrationRequests {

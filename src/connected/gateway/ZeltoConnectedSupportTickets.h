@@ -3,7 +3,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "connected/session/ZeltoConnectedAccount.h"
-#include "support/ZeltoSupportTicketsRequest.h"
+#include "support/tickets/wire/ZeltoSupportTicketsRequest.h"
 
 // The support tickets of the account, for the company and branch of the
 // loaded context.

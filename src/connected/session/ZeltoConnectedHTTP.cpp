@@ -90,6 +90,8 @@ std::optional<QUrl> acceptedURL(const QString& text)
 
 int64_t responseLimit(const QByteArray& method, const QUrl& url)
 {
+    if (method == "POST" && url.path().startsWith(QLatin1String("/api/zelto/migration/")))
+        return ZeltoConnectedHTTP::kMigrationStatusReplyLimit;
     if (method != "GET")
         return ZeltoConnectedHTTP::kDefaultReplyLimit;
     const QString path = url.path();

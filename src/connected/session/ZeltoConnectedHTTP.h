@@ -31,6 +31,8 @@ namespace ZeltoConnectedHTTP {
 constexpr int64_t kDefaultReplyLimit = 12'000'000;
 constexpr int64_t kInvoiceDocumentReplyLimit = 31'000'000;
 constexpr int64_t kImportedArchiveReplyLimit = 26'214'400;
+// A migration's status or cancellation, posted outside the account.
+constexpr int64_t kMigrationStatusReplyLimit = 1'048'576;
 constexpr std::chrono::milliseconds kRequestTimeout{15'000};
 constexpr std::chrono::milliseconds kResourceTimeout{70'000};
 

@@ -26,6 +26,7 @@
 #include "connected/gateway/ZeltoConnectedDiscountApprovals.h"
 #include "connected/gateway/ZeltoConnectedKioskRequests.h"
 #include "connected/gateway/ZeltoConnectedQuoteValidity.h"
+#include "connected/orders/offline/ZeltoOfflinePreparationStore.h"
 #include "connected/orders/ZeltoConnectedDeliveryModel.h"
 #include "connected/orders/kiosk/screen/ZeltoConnectedKioskOrdersView.h"
 #include "connected/orders/ZeltoConnectedOrderDraftStore.h"
@@ -53,6 +54,7 @@
 #include "connected/workspace/ZeltoConnectedQuickNumberLookup.h"
 #include "connected/workspace/ZeltoConnectedRegisterStatusItem.h"
 #include "connected/workspace/ZeltoConnectedScannedOrder.h"
+#include "connected/workspace/ZeltoConnectedSupportInputs.h"
 #include "entry/ZeltoQuickNumberBar.h"
 #include "entry/store/ZeltoQuickNumbers.h"
 #include "platform/ZeltoSettings.h"
@@ -210,6 +212,13 @@ ZeltoConnectedRegisterWorkspace::ZeltoConnectedRegisterWorkspace(
         return ZeltoConnectedOrderDraftStore::inApplicationSupport(owner, clock);
     };
     sale.authorizeCash = ZeltoConnectedSaleModel::defaultAuthorizeCash(clock);
+    // Every service quote of the working order is kept as its estimate for
+    // offline preparations; the model ignores a failure to keep it.
+    sale.recordEstimate = [](const ZeltoConnectedOwner& owner, const ZeltoConnectedOrderDraft& draft,
+                             const ZeltoConnectedSaleQuote& quote, const std::vector<ZeltoConnectedSaleItem>& items,
+                             const QDateTime& now) {
+        ZeltoOfflinePreparationStore::inApplicationSupport(owner).record(draft, quote, items, now);
+    };
     sale.clock = &clock;
     m_sale = std::make_unique<ZeltoConnectedSaleModel>(std::move(sale));
     // The register's cash shift, on the same transport; its journal is the
@@ -599,12 +608,28 @@ void ZeltoConnectedRegisterWorkspace::showSection()
         m_sectionSlot = zeltoWorkspacePanel(customersSection());
     } else if (m_section == ZeltoSection::inventory) {
         m_sectionSlot = zeltoWorkspacePanel(inventorySection());
+    } else if (m_section == ZeltoSection::support) {
+        m_sectionSlot = zeltoWorkspacePanel(supportSection());
     } else {
         const QString name = QStringLiteral("zelto-slot-connected-%1").arg(QString::fromLatin1(rawValue(m_section)));
         m_sectionSlot = zeltoWorkspacePanel(comingSlot(name, ZeltoSections::title(m_section)));
     }
     m_stack->addWidget(m_sectionSlot);
     m_stack->setCurrentWidget(m_sectionSlot);
+}
+
+QWidget* ZeltoConnectedRegisterWorkspace::supportSection()
+{
+    auto* view = new ZeltoConnectedSupportView(ZeltoConnectedSupportInputs::make(m_account, m_openURL, m_importChooser));
+    if (m_guide)
+        m_guide->addEntryButton(view->guideButton());
+    // The register's live events tell the tickets when support changed.
+    if (ZeltoSupportTicketsView* tickets = view->ticketsView()) {
+        tickets->setSupportRevision(m_events->state().supportRevision);
+        connect(m_events.get(), &ZeltoConnectedRegisterEvents::changed, tickets,
+                [this, tickets] { tickets->setSupportRevision(m_events->state().supportRevision); });
+    }
+    return view;
 }
 
 ZeltoConnectedQuotesView::Inputs ZeltoConnectedRegisterWorkspace::quotesInputs()

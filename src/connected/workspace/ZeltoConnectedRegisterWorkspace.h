@@ -225,6 +225,9 @@ private:
     void bindSheets(ZeltoClock& clock, ZeltoThermalPrinter* printer);
     // The sales section's quotes tab: the register's order and its customer.
     ZeltoConnectedQuotesView::Inputs quotesInputs();
+    // The help and support screen over the account, with the register's
+    // live support refresh.
+    QWidget* supportSection();
     ZeltoConnectedSaleView::Inputs panelInputs();
     // The counter-action row with the business task banner under it.
     QWidget* counterColumn(QWidget* parent);

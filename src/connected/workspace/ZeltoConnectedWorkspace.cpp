@@ -14,6 +14,7 @@
 #include "connected/workspace/ZeltoConnectedAvatar.h"
 #include "connected/workspace/ZeltoConnectedDestinationFields.h"
 #include "connected/workspace/ZeltoConnectedRegisterWorkspace.h"
+#include "connected/workspace/ZeltoConnectedSupportInputs.h"
 #include "connected/workspace/ZeltoConnectedSignInCard.h"
 #include "entry/store/ZeltoQuickNumbers.h"
 #include "ui/ZeltoAccessibility.h"
@@ -448,9 +449,9 @@ void ZeltoConnectedWorkspace::refreshDetail()
         break;
     }
     case Detail::support: {
-        shown = ZeltoOperationWidgets::emptyState(ZeltoSections::title(ZeltoSection::support),
-                                                  QStringLiteral("Disponible próximamente"));
-        shown->setObjectName(QStringLiteral("zelto-slot-connected-support"));
+        // Made afresh for each branch shown: another branch's search,
+        // drafts and replies never carry over.
+        shown = new ZeltoConnectedSupportView(ZeltoConnectedSupportInputs::make(m_account, {}, {}));
         break;
     }
     case Detail::loading:

@@ -228,8 +228,11 @@ Decoded decode(const QByteArray& bytes, const ZeltoWindowsBackup::Converter& win
     std::optional<Scan> scanned = scan(bytes);
     const Probe found = scanned ? std::move(scanned->probe) : probe(bytes);
     const bool fromThisPlatform = found.originPlatform == kThisPlatform;
-    if ((found.format == kWindowsFormat || found.format == kMigrationFormat) && !fromThisPlatform)
+    if ((found.format == kWindowsFormat || found.format == kMigrationFormat) && !fromThisPlatform) {
+        if (!windows)
+            fail(Error::Case::invalidFormat);
         return Decoded{std::nullopt, windows(bytes), true};
+    }
     if (found.format == kMigrationFormat && found.nativeBackup) {
         const QByteArray embedded = QByteArray::fromStdString(*found.nativeBackup);
         return decodeEnvelope(embedded);

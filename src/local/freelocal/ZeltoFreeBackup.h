@@ -61,13 +61,13 @@ QByteArray encode(const ZeltoDemoState& state, const ZeltoClock& clock = ZeltoCl
 QByteArray read(const QString& path, int64_t limit = kSizeLimit, const std::function<void()>& afterOpen = {});
 
 // What the confirmation shows of the file's bytes.
-Summary inspect(const QByteArray& bytes, const ZeltoWindowsBackup::Converter& windows = ZeltoWindowsBackup::convert);
+Summary inspect(const QByteArray& bytes, const ZeltoWindowsBackup::Converter& windows = {});
 
 // Replaces the stored business by the file's, bound to `authorize()`, when
 // the stored revision is still `expectedRevision` (0: none stored).
 RestoreResult restore(const QByteArray& bytes, const ZeltoDemoRepository& repository, int64_t expectedRevision,
                       const std::function<QString()>& authorize, const ZeltoClock& clock = ZeltoClock::system(),
-                      const ZeltoWindowsBackup::Converter& windows = ZeltoWindowsBackup::convert);
+                      const ZeltoWindowsBackup::Converter& windows = {});
 
 // The folder of the safety copies, beside the repository's database.
 QString backupsFolder(const ZeltoDemoRepository& repository);

@@ -6,15 +6,13 @@
 
 #include "domain/ZeltoDemoState.h"
 
-// The import of the backup and migration files of the Windows edition: the
-// business document they hold, which passes the free local rules, or a
-// Spanish refusal.
+// The import of the backup and migration files of the Windows edition, as
+// the backup reader sees it: a function from the file's bytes to the business
+// document they hold, which passes the free local rules, or a Spanish
+// refusal. The program hands the reader the real import; a reader given none
+// refuses such a file as no backup it can read.
 namespace ZeltoWindowsBackup {
 
 using Converter = std::function<ZeltoDemoState(const QByteArray& bytes)>;
-
-// This build reads no Windows edition file yet: it refuses every one with a
-// message that says so.
-ZeltoDemoState convert(const QByteArray& bytes);
 
 }  // namespace ZeltoWindowsBackup

@@ -11,6 +11,7 @@
 #include "connected/cash/ZeltoConnectedCashModel.h"
 #include "connected/catalog/PhotoTestSupport.h"
 #include "connected/catalog/ZeltoConnectedQuickProductView.h"
+#include "connected/orders/offline/ZeltoOfflinePreparationStore.h"
 #include "connected/sale/SaleModelFixture.h"
 #include "connected/sale/ZeltoConnectedSaleModel.h"
 #include "connected/sale/checkout/ZeltoConnectedSaleCheckout.h"
@@ -705,6 +706,25 @@ TEST_F(RegisterCheckoutTest, AnExpiredTokenIsRenewedOnceForTheLiveAmounts)
     EXPECT_EQ(said("zelto-connected-sale-preview-failure"), QString());
 }
 
+// The live amounts of the register's order are kept, as the order stands,
+// for its offline preparation.
+TEST_F(RegisterCheckoutTest, TheLiveAmountsAreKeptForAnOfflinePreparation)
+{
+    service.on("POST", kQuote, [](const FakeService::Request& request) {
+        return FakeService::Reply::json(200, SaleModelTest::quoteReply(request.json(), 16));
+    });
+    ZeltoConnectedRegisterWorkspace& open = settled();
+    addTwoArticles(open);
+    workspaceClock.advance(std::chrono::milliseconds(300));
+    auto* checkout = named<QPushButton>("zelto-connected-sale-checkout");
+    ASSERT_TRUE(until([&] { return checkout->text() == QStringLiteral("Cobrar $43.50"); })) << checkout->text().toStdString();
+    const auto store = ZeltoOfflinePreparationStore::inApplicationSupport(account->saleOwner(*account->scope()));
+    const auto kept = store.estimate(open.sale().drafts().active, workspaceClock.now());
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->totalCents, 4350);
+    EXPECT_FALSE(kept->usesDownloadedRules);
+}
+
 // A 10 % order discount leaves the lines at their price and shows as its
 // own negative row over the lower total, in the order column and in the
 // checkout.
@@ -928,7 +948,8 @@ TEST_F(WorkspaceTest, ASettingsRequestForHelpBeforeAnyRegisterShowsHelp)
     EXPECT_FALSE(navigation.request());
     EXPECT_EQ(workspace->section(), ZeltoSection::support);
     EXPECT_EQ(workspace->detail(), Detail::support);
-    EXPECT_TRUE(shown("zelto-slot-connected-support"));
+    EXPECT_TRUE(shown("zelto-connected-support"));
+    EXPECT_TRUE(shown("zelto-connected-support-sections"));
 }
 
 TEST_F(WorkspaceTest, TheSidebarIsAPlainListUntilARegisterIsChosenAndFollowsTheChoice)

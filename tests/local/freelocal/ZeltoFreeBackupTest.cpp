@@ -145,9 +145,9 @@ TEST_F(ZeltoFreeBackupTest, EveryRefusedFileLeavesTheBusinessAsItWas)
         {"a quote inside", [&] { return write("quote.json", withQuote); },
          QStringLiteral("Las cotizaciones no forman parte de Zelto Ondravel.")},
         {"truncated", [&] { return write("cut.json", good.left(good.size() / 2)); }, kInvalid},
-        {"Mac format name without origin goes to the Windows import",
+        {"Mac format name without origin goes to the Windows import, which this reader was not given",
          [&] { return write("win.json", withMember(good, QStringLiteral("format"), JsonValue(std::string("quembino-zelto-free-backup")))); },
-         QStringLiteral("Esta versión de Zelto todavía no puede restaurar respaldos de la edición para Windows.")},
+         kInvalid},
         {"sparse file one byte over the limit",
          [&] {
              QFile out(sparse);

@@ -3,17 +3,11 @@
 #include <optional>
 #include <utility>
 
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <QFile>
-#include <QScopeGuard>
 #include <QUuid>
 
 #include "connected/session/ZeltoConnectedError.h"
 #include "domain/ZeltoError.h"
+#include "platform/ZeltoFiles.h"
 
 namespace {
 
@@ -45,38 +39,10 @@ ZeltoConnectedTransferAttachment::ZeltoConnectedTransferAttachment(const QUrl& u
 {
     if (!url.isLocalFile())
         throw ZeltoConnectedError::invalidResponse();
-    const auto data = readFile(url.toLocalFile());
+    const auto data = ZeltoFiles::readPicked(url.toLocalFile(), kLargestFile);
     if (!data)
         throw ZeltoError::invalid(kSizeMessage);
     *this = fromData(*data);
-}
-
-std::optional<QByteArray> ZeltoConnectedTransferAttachment::readFile(const QString& path)
-{
-    // One descriptor for the check and the read: a file swapped after the
-    // check cannot be read instead, a link is not followed and a pipe does
-    // not block the register.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return std::nullopt;
-    const auto closing = qScopeGuard([fd] { ::close(fd); });
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 1 || info.st_size > kLargestFile)
-        return std::nullopt;
-    QByteArray data(qsizetype(info.st_size), Qt::Uninitialized);
-    qsizetype filled = 0;
-    while (filled < data.size()) {
-        const ssize_t got = ::read(fd, data.data() + filled, size_t(data.size() - filled));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            break;
-        filled += got;
-    }
-    // A file cut short after the check is not the file checked.
-    if (filled != data.size())
-        return std::nullopt;
-    return data;
 }
 
 ZeltoConnectedTransferAttachment ZeltoConnectedTransferAttachment::fromData(const QByteArray& data)

@@ -21,12 +21,6 @@ struct ZeltoConnectedTransferAttachment {
     // message for data that is not one of those six types.
     static ZeltoConnectedTransferAttachment fromData(const QByteArray& data);
 
-    // The bytes of the regular file at `path`, 1 byte to 8 MB, read through
-    // one descriptor opened without following a link and without blocking
-    // on a pipe: exactly the size checked on that descriptor, so a file that
-    // grows meanwhile gives the bytes checked. Nothing for anything else.
-    static std::optional<QByteArray> readFile(const QString& path);
-
     QByteArray body;
     // "multipart/form-data; boundary=" and the body's boundary.
     QByteArray contentType;
