@@ -819,7 +819,9 @@ QWidget* ZeltoSettingsWorkspace::taxCatalogPane(const Session& session)
     ZeltoClock* clock = m_actions.clock;
     tabs->addTab(new ZeltoTaxAdminSettings(session.scope, session.context.user.id,
                                            adminTransport(QPointer(m_actions.account), session),
-                                           [clock] { return clock ? clock->now() : QDateTime::currentDateTimeUtc(); }),
+                                           [clock] { return clock ? clock->now() : QDateTime::currentDateTimeUtc(); },
+                                           ZeltoTimeZone::branch(session.context.tenant.timezone.value_or(
+                                               QString::fromLatin1(ZeltoTimeZone::kDefaultBranchZone)))),
                  QStringLiteral("Impuestos"));
     return column({{tabs, 1}, {ZeltoOperationWidgets::divider(), 0}, {trailingBar(inventory), 0}});
 }

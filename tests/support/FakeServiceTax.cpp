@@ -49,6 +49,10 @@ void FakeServiceTax::failNextWrite(Fault fault, int status, QString code, QStrin
 
 FakeService::Reply FakeServiceTax::read(const FakeService::Request&)
 {
+    if (m_failedReads > 0) {
+        --m_failedReads;
+        return FakeService::Reply::empty(m_readStatus);
+    }
     return FakeService::Reply::json(200, configuration);
 }
 

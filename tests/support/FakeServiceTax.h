@@ -33,6 +33,13 @@ public:
     // The next write meets `fault`, once.
     void failNextWrite(Fault fault, int status = 422, QString code = {}, QString error = QStringLiteral("Rechazado"));
 
+    // The next `count` reads answer `status` without a body.
+    void failReads(int count, int status = 503)
+    {
+        m_failedReads = count;
+        m_readStatus = status;
+    }
+
     // {"settings":…, "categories":[…], "zones":[…], "rates":[…], "rules":[…]}.
     JsonValue configuration;
     // Writes that reached the service, and changes that applied.
@@ -56,6 +63,8 @@ private:
     int m_status = 422;
     QString m_code;
     QString m_error;
+    int m_failedReads = 0;
+    int m_readStatus = 503;
     int m_writes = 0;
     int m_applied = 0;
     int m_sequence = 0;

@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr int64_t kMaxCents = 1'000'000'000'000;
-
 [[noreturn]] void refuse(const char* message)
 {
     throw ZeltoTaxAdminFailure(QString::fromUtf8(message));
@@ -27,13 +25,17 @@ ZeltoDecimal checked(const std::optional<ZeltoDecimal>& value)
     return *value;
 }
 
-bool effective(const ZeltoTaxAdminRow& row, const QDateTime& now)
+bool effective(const ZeltoTaxAdminRow& row, const QDateTime& now, const ZeltoTaxAdminExample::RuleIndex& index)
 {
     std::optional<QDateTime> start, end;
     for (const auto& [text, bound] : {std::pair(&row.validFrom, &start), std::pair(&row.validTo, &end)}) {
         if (!*text)
             continue;
-        *bound = ZeltoTaxAdminWire::date(**text);
+        // Most records share a few dates: each text is read once.
+        auto known = index.moments.find(**text);
+        if (known == index.moments.end())
+            known = index.moments.emplace(**text, ZeltoTaxAdminWire::date(**text)).first;
+        *bound = known->second;
         if (!*bound)
             refuse("Revisa las fechas de vigencia.");
     }
@@ -45,7 +47,7 @@ bool effective(const ZeltoTaxAdminRow& row, const QDateTime& now)
 int64_t rounded(const ZeltoDecimal& cents)
 {
     const std::optional<int64_t> whole = cents.scaledRounded(0);
-    if (!whole || *whole < 0 || *whole > kMaxCents)
+    if (!whole || *whole < 0 || *whole > ZeltoTaxAdminExample::kMaxCents)
         outOfRange();
     return *whole;
 }
@@ -55,10 +57,53 @@ struct Applied {
     const ZeltoTaxAdminRow* tax;
 };
 
+struct Step {
+    const ZeltoDecimal* percentage;
+    bool compound;
+    bool included;
+};
+
+using Amounts = ZeltoTaxAdminExample::RuleIndex::Amounts;
+
+// The example's amounts on a price of 100.00 for the taxes in order; refused
+// only when an amount leaves the admitted range.
+Amounts amountsOf(const std::vector<Step>& steps)
+{
+    static const ZeltoDecimal one = *ZeltoDecimal::parse("1");
+    ZeltoDecimal appliedTotal, includedTotal;
+    std::vector<ZeltoDecimal> additional;
+    for (const Step& step : steps) {
+        const ZeltoDecimal multiplier = step.compound ? checked(one.plus(appliedTotal)) : one;
+        const ZeltoDecimal rate = checked(step.percentage->times(multiplier));
+        appliedTotal = checked(appliedTotal.plus(rate));
+        if (step.included)
+            includedTotal = checked(includedTotal.plus(rate));
+        else
+            additional.push_back(rate);
+    }
+    static const ZeltoDecimal price = *ZeltoDecimal::parse("10000");
+    const ZeltoDecimal base = checked(price.dividedBy(checked(one.plus(includedTotal))));
+    Amounts amounts;
+    amounts.baseCents = rounded(base);
+    int64_t sum = 0;
+    for (const ZeltoDecimal& rate : additional) {
+        sum += rounded(checked(base.times(rate)));
+        if (sum > ZeltoTaxAdminExample::kMaxCents - ZeltoTaxAdminExample::kPriceCents)
+            outOfRange();
+    }
+    amounts.taxCents = ZeltoTaxAdminExample::kPriceCents - amounts.baseCents + sum;
+    amounts.totalCents = ZeltoTaxAdminExample::kPriceCents + sum;
+    return amounts;
+}
+
 }  // namespace
 
 ZeltoTaxAdminExample::RuleIndex::RuleIndex(const ZeltoTaxAdminSnapshot& snapshot)
 {
+    for (size_t i = 0; i < snapshot.categories.size(); ++i)
+        treatments.try_emplace(snapshot.categories[i].documentId, i);
+    for (size_t i = 0; i < snapshot.rates.size(); ++i)
+        taxes.try_emplace(snapshot.rates[i].documentId, i);
     if (!snapshot.settings.defaultZone)
         return;
     const QString& zoneID = snapshot.settings.defaultZone->documentId;
@@ -96,7 +141,9 @@ ZeltoTaxAdminExample ZeltoTaxAdminExample::calculate(const ZeltoTaxAdminSnapshot
 ZeltoTaxAdminExample ZeltoTaxAdminExample::calculate(const ZeltoTaxAdminSnapshot& snapshot, const QString& categoryID,
                                                      const QDateTime& now, const RuleIndex& index)
 {
-    const ZeltoTaxAdminRow* treatment = snapshot.row(ZeltoTaxAdminResource::categories, categoryID);
+    const auto treatmentAt = index.treatments.find(categoryID);
+    const ZeltoTaxAdminRow* treatment =
+        treatmentAt == index.treatments.end() ? nullptr : &snapshot.categories[treatmentAt->second];
     if (!snapshot.settings.defaultZone || !treatment || !treatment->code || treatment->code->isEmpty())
         refuse("Este ejemplo necesita una zona predeterminada y un tratamiento vigente.");
     const QString& zoneID = snapshot.settings.defaultZone->documentId;
@@ -110,14 +157,15 @@ ZeltoTaxAdminExample ZeltoTaxAdminExample::calculate(const ZeltoTaxAdminSnapshot
             (customer == QLatin1String("any") || customer == QLatin1String("consumer")) &&
             (!rule.productCategory || rule.productCategory->documentId == categoryID ||
              rule.productCategory->code.compare(*treatment->code, Qt::CaseInsensitive) == 0);
-        if (!candidate || !effective(rule, now))
+        if (!candidate || !effective(rule, now, index))
             continue;
         if (!rule.productCategory || !rule.rate)
             refuse("Hay una regla vigente incompleta.");
-        const ZeltoTaxAdminRow* tax = snapshot.row(ZeltoTaxAdminResource::rates, rule.rate->documentId);
+        const auto taxAt = index.taxes.find(rule.rate->documentId);
+        const ZeltoTaxAdminRow* tax = taxAt == index.taxes.end() ? nullptr : &snapshot.rates[taxAt->second];
         if (!tax)
             refuse("Hay una regla vigente incompleta.");
-        if (effective(*tax, now))
+        if (effective(*tax, now, index))
             applied.push_back({&rule, tax});
     }
     std::stable_sort(applied.begin(), applied.end(), [](const Applied& a, const Applied& b) {
@@ -128,8 +176,10 @@ ZeltoTaxAdminExample ZeltoTaxAdminExample::calculate(const ZeltoTaxAdminSnapshot
     });
 
     static const ZeltoDecimal one = *ZeltoDecimal::parse("1");
-    ZeltoDecimal appliedTotal, includedTotal;
-    std::vector<ZeltoDecimal> additional;
+    // The amounts depend only on the taxes' percentages and kinds, in order:
+    // treatments with the same taxes share one computation.
+    std::vector<Step> steps;
+    std::string key;
     QStringList seen;
     ZeltoTaxAdminExample example;
     const bool pricesInclude = snapshot.settings.pricingMode == QLatin1String("taxInclusive");
@@ -147,28 +197,29 @@ ZeltoTaxAdminExample ZeltoTaxAdminExample::calculate(const ZeltoTaxAdminSnapshot
                 (previous.compound.value_or(false) || compound))
                 refuse("Usa prioridades diferentes para impuestos compuestos.");
         }
-        const ZeltoDecimal multiplier = compound ? checked(one.plus(appliedTotal)) : one;
-        const ZeltoDecimal rate = checked(tax.percentage->times(multiplier));
-        appliedTotal = checked(appliedTotal.plus(rate));
-        if (included)
-            includedTotal = checked(includedTotal.plus(rate));
-        else
-            additional.push_back(rate);
+        steps.push_back({&*tax.percentage, compound, included});
+        key += tax.percentage->toString();
+        key += compound ? 'c' : 's';
+        key += included ? 'i' : 'a';
         const QString title = tax.name ? *tax.name : tax.code ? *tax.code : QStringLiteral("Impuesto");
         example.labels.append(title + QLatin1Char(' ') + ZeltoTaxAdminWire::percentText(*tax.percentage) +
                               QLatin1Char('%') + (compound ? QStringLiteral(" compuesto") : QString()) +
                               (included ? QStringLiteral(" incluido") : QStringLiteral(" adicional")));
     }
-    static const ZeltoDecimal price = *ZeltoDecimal::parse("10000");
-    const ZeltoDecimal base = checked(price.dividedBy(checked(one.plus(includedTotal))));
-    example.baseCents = rounded(base);
-    int64_t sum = 0;
-    for (const ZeltoDecimal& rate : additional) {
-        sum += rounded(checked(base.times(rate)));
-        if (sum > kMaxCents - kPriceCents)
-            outOfRange();
+    auto known = index.amounts.find(key);
+    if (known == index.amounts.end()) {
+        std::optional<Amounts> amounts;
+        try {
+            amounts = amountsOf(steps);
+        } catch (const ZeltoTaxAdminFailure&) {
+            // Kept as "out of range", the only refusal of the arithmetic.
+        }
+        known = index.amounts.emplace(std::move(key), amounts).first;
     }
-    example.taxCents = kPriceCents - example.baseCents + sum;
-    example.totalCents = kPriceCents + sum;
+    if (!known->second)
+        outOfRange();
+    example.baseCents = known->second->baseCents;
+    example.taxCents = known->second->taxCents;
+    example.totalCents = known->second->totalCents;
     return example;
 }

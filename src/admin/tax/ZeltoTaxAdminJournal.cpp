@@ -34,6 +34,17 @@ QString fileOf(const QString& directory, const QString& section)
     return directory + QLatin1Char('/') + section + QStringLiteral(".json");
 }
 
+// Beside the section's file: when its intent was last about to be sent.
+QString sentFileOf(const QString& file)
+{
+    QString sent = file;
+    sent.chop(5);
+    return sent + QStringLiteral(".sent");
+}
+
+// The section's file must hold this very intent.
+void requireHeld(const QString& file, const ZeltoTaxAdminIntent& intent);
+
 ZeltoTaxAdminIntent readIntent(const QString& file)
 {
     const std::optional<QByteArray> bytes = ZeltoFiles::read(file, kMaxIntentBytes);
@@ -71,6 +82,20 @@ QFuture<Outcome<T>> locked(const QString& root, const QString& own, const QStrin
             return Outcome<T>{std::nullopt, std::current_exception()};
         }
     });
+}
+
+void requireHeld(const QString& file, const ZeltoTaxAdminIntent& intent)
+{
+    if (!ZeltoFiles::exists(file) || readIntent(file).id != intent.id)
+        throw ZeltoTaxAdminFailure(QStringLiteral("El cambio pendiente se actualizó. Vuelve a consultar."));
+}
+
+// Removes the section's intent, its send time first: a time left alone by a
+// crash belongs to no intent and is dropped by the next reservation.
+void removeIntent(const QString& file)
+{
+    ZeltoFiles::remove(sentFileOf(file));
+    ZeltoFiles::remove(file);
 }
 
 template <class T>
@@ -127,6 +152,7 @@ QCoro::Task<> ZeltoTaxAdminJournal::reserve(ZeltoTaxAdminIntent intent) const
             throw ZeltoTaxAdminFailure(QStringLiteral("Revisa el cambio pendiente antes de enviar otro."));
         // Synced with its folder before the caller sends: after a power cut
         // the record of a request that may have left is still there.
+        ZeltoFiles::remove(sentFileOf(file));
         ZeltoFiles::replaceAtomically(file, intent.encoded());
         return Nothing{};
     });
@@ -137,9 +163,56 @@ QCoro::Task<> ZeltoTaxAdminJournal::reserve(ZeltoTaxAdminIntent intent) const
 QCoro::Task<> ZeltoTaxAdminJournal::finish(ZeltoTaxAdminIntent intent) const
 {
     auto running = locked<Nothing>(m_root, m_ownFolders, m_directory, intent.resource, [intent](const QString& file) {
-        if (!ZeltoFiles::exists(file) || readIntent(file).id != intent.id)
-            throw ZeltoTaxAdminFailure(QStringLiteral("El cambio pendiente se actualizó. Vuelve a consultar."));
-        ZeltoFiles::remove(file);
+        requireHeld(file, intent);
+        removeIntent(file);
+        return Nothing{};
+    });
+    Outcome<Nothing> outcome = co_await running;
+    taken(std::move(outcome));
+}
+
+QCoro::Task<> ZeltoTaxAdminJournal::noteSending(ZeltoTaxAdminIntent intent, QDateTime at) const
+{
+    auto running = locked<Nothing>(m_root, m_ownFolders, m_directory, intent.resource, [intent, at](const QString& file) {
+        requireHeld(file, intent);
+        ZeltoFiles::replaceAtomically(sentFileOf(file), at.toUTC().toString(Qt::ISODateWithMs).toUtf8());
+        return Nothing{};
+    });
+    Outcome<Nothing> outcome = co_await running;
+    taken(std::move(outcome));
+}
+
+QCoro::Task<std::optional<QDateTime>> ZeltoTaxAdminJournal::lastSent(QString section) const
+{
+    auto running = locked<std::optional<QDateTime>>(
+        m_root, m_ownFolders, m_directory, section, [](const QString& file) -> std::optional<QDateTime> {
+            const std::optional<QByteArray> bytes = ZeltoFiles::read(sentFileOf(file), 64);
+            if (!bytes)
+                return std::nullopt;
+            const QDateTime at = QDateTime::fromString(QString::fromUtf8(*bytes), Qt::ISODateWithMs);
+            if (!at.isValid())
+                throw ZeltoTaxAdminFailure(QStringLiteral("No se pudo verificar el cambio pendiente."));
+            return at;
+        });
+    Outcome<std::optional<QDateTime>> outcome = co_await running;
+    co_return taken(std::move(outcome));
+}
+
+QCoro::Task<> ZeltoTaxAdminJournal::release(ZeltoTaxAdminIntent intent, QString reason, QDateTime at) const
+{
+    const QString root = m_root;
+    const QString released = m_ownFolders + QStringLiteral("/released");
+    auto running = locked<Nothing>(m_root, m_ownFolders, m_directory, intent.resource, [=](const QString& file) {
+        requireHeld(file, intent);
+        ZeltoFiles::ensureFolder(root, released);
+        JsonValue record = JsonValue::emptyObject();
+        record.append("intent", parseJson(intent.encoded()));
+        record.append("reason", JsonValue(reason));
+        record.append("releasedAt", JsonValue(at.toUTC().toString(Qt::ISODateWithMs)));
+        const QString kept = root + QLatin1Char('/') + released + QLatin1Char('/') +
+                             intent.id.toString(QUuid::WithoutBraces) + QStringLiteral(".json");
+        ZeltoFiles::replaceAtomically(kept, ZeltoTaxAdminWire::encode(record));
+        removeIntent(file);
         return Nothing{};
     });
     Outcome<Nothing> outcome = co_await running;

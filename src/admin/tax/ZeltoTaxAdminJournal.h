@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include <QDateTime>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -31,6 +32,17 @@ public:
     QCoro::Task<> reserve(ZeltoTaxAdminIntent intent) const;
     // Removes the section's intent when it is this one (same id).
     QCoro::Task<> finish(ZeltoTaxAdminIntent intent) const;
+
+    // Notes, durably and before the request leaves, when this intent is sent
+    // (again): the time after which its absence from the service's records
+    // means it will not apply any more.
+    QCoro::Task<> noteSending(ZeltoTaxAdminIntent intent, QDateTime at) const;
+    // When the section's intent was last about to be sent; nothing when it
+    // never was, so it never left.
+    QCoro::Task<std::optional<QDateTime>> lastSent(QString section) const;
+    // Gives the intent up for good: it is kept with `reason` and the time in
+    // "released/<id>.json", then removed like a finished one.
+    QCoro::Task<> release(ZeltoTaxAdminIntent intent, QString reason, QDateTime at) const;
 
     // The owner key: SHA-256 hex of the four texts as a compact JSON array.
     static QString ownerKey(const ZeltoConnectedScope& scope, const QString& operatorID);

@@ -3,12 +3,14 @@
 #include <optional>
 #include <vector>
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
 #include "admin/tax/ZeltoTaxAdminReference.h"
 #include "admin/tax/ZeltoTaxAdminResource.h"
 #include "domain/ZeltoDecimal.h"
+#include "platform/JsonStreamReader.h"
 #include "platform/JsonValue.h"
 
 // One record of a resource exactly as the service returns it; a missing key
@@ -36,8 +38,11 @@ struct ZeltoTaxAdminRow {
     std::optional<QString> validTo;
     std::optional<bool> legacyReference;
 
-    // Throws JsonError for a missing documentId or a value of the wrong type.
-    static ZeltoTaxAdminRow fromJson(const JsonValue& json);
+    // Read straight from a reply; throws JsonError for a missing documentId
+    // or a value of the wrong type. A repeated key counts the first time.
+    static ZeltoTaxAdminRow read(JsonStreamReader::Value& value);
+    // One record from its own bytes.
+    static ZeltoTaxAdminRow decode(const QByteArray& body);
 
     // Caption in lists: for rules "treatment · zone · tax", otherwise the
     // name, else the code, else the identifier.

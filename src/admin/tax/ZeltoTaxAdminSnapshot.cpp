@@ -3,36 +3,72 @@
 #include <QSet>
 
 #include "admin/tax/ZeltoTaxAdminFailure.h"
-#include "admin/tax/ZeltoTaxAdminRecordJson.h"
+#include "platform/JsonStreamFields.h"
 #include "admin/tax/ZeltoTaxAdminWire.h"
 
 ZeltoTaxAdminSnapshot ZeltoTaxAdminSnapshot::decode(const QByteArray& body)
 {
-    using namespace ZeltoTaxAdminRecordJson;
-    const JsonValue json = parseJson(body);
-    const JsonValue& object = requireObject(json);
+    using Value = JsonStreamReader::Value;
+    // Read straight into the records, never through a tree: a large
+    // company's configuration is thousands of them.
+    JsonStreamReader reader(std::string_view(body.constData(), size_t(body.size())));
     ZeltoTaxAdminSnapshot snapshot;
-    const JsonValue* settings = object.find("settings");
-    if (!settings)
-        throw JsonError("tax configuration: \"settings\" is missing");
-    const JsonValue& preferences = requireObject(*settings);
-    snapshot.settings.pricingMode = requiredText(preferences, "pricingMode");
-    snapshot.settings.roundingMode = requiredText(preferences, "roundingMode");
-    snapshot.settings.precision = requiredInteger(preferences, "precision");
-    snapshot.settings.provider = requiredText(preferences, "provider");
-    if (const JsonValue* zone = present(preferences, "defaultZone"))
-        snapshot.settings.defaultZone = ZeltoTaxAdminReference::fromJson(*zone);
-    snapshot.settings.appliesToShippingDefault = requiredBool(preferences, "appliesToShippingDefault");
-    const auto list = [&](std::string_view key, std::vector<ZeltoTaxAdminRow>& rows) {
-        const JsonValue::Array& items = requiredArray(object, key);
-        rows.reserve(items.size());
-        for (const JsonValue& item : items)
-            rows.push_back(ZeltoTaxAdminRow::fromJson(item));
+    const auto list = [](Value& value, const char* key, std::vector<ZeltoTaxAdminRow>& rows) {
+        if (value.type() != JsonValue::Type::Array)
+            JsonStreamFields::refuse(key);
+        value.elements([&](Value& item) { rows.push_back(ZeltoTaxAdminRow::read(item)); });
     };
-    list("categories", snapshot.categories);
-    list("zones", snapshot.zones);
-    list("rates", snapshot.rates);
-    list("rules", snapshot.rules);
+    const auto preferences = [&](Value& value) {
+        Preferences& settings = snapshot.settings;
+        JsonStreamFields::members(value, "settings", 0b11111u, [&](std::string_view key, Value& member,
+                                                                    unsigned seen) -> unsigned {
+            const auto take = [&](unsigned bit, auto&& read) -> unsigned {
+                if (seen & bit)
+                    return 0;
+                read();
+                return bit;
+            };
+            if (key == "pricingMode")
+                return take(1u, [&] { settings.pricingMode = JsonStreamFields::text(member, "pricingMode"); });
+            if (key == "roundingMode")
+                return take(2u, [&] { settings.roundingMode = JsonStreamFields::text(member, "roundingMode"); });
+            if (key == "precision")
+                return take(4u, [&] { settings.precision = JsonStreamFields::integer(member, "precision"); });
+            if (key == "provider")
+                return take(8u, [&] { settings.provider = JsonStreamFields::text(member, "provider"); });
+            if (key == "appliesToShippingDefault")
+                return take(16u, [&] {
+                    settings.appliesToShippingDefault = JsonStreamFields::boolean(member, "appliesToShippingDefault");
+                });
+            if (key == "defaultZone")
+                return take(32u, [&] {
+                    if (!member.isNull())
+                        settings.defaultZone = ZeltoTaxAdminReference::read(member);
+                });
+            return 0;
+        });
+    };
+    JsonStreamFields::members(reader.root(), "tax configuration", 0b11111u, [&](std::string_view key, Value& value,
+                                                                                 unsigned seen) -> unsigned {
+        const auto take = [&](unsigned bit, auto&& read) -> unsigned {
+            if (seen & bit)
+                return 0;
+            read();
+            return bit;
+        };
+        if (key == "settings")
+            return take(1u, [&] { preferences(value); });
+        if (key == "categories")
+            return take(2u, [&] { list(value, "categories", snapshot.categories); });
+        if (key == "zones")
+            return take(4u, [&] { list(value, "zones", snapshot.zones); });
+        if (key == "rates")
+            return take(8u, [&] { list(value, "rates", snapshot.rates); });
+        if (key == "rules")
+            return take(16u, [&] { list(value, "rules", snapshot.rules); });
+        return 0;
+    });
+    reader.finish();
     return snapshot;
 }
 
@@ -56,7 +92,22 @@ const std::vector<ZeltoTaxAdminRow>& ZeltoTaxAdminSnapshot::rows(ZeltoTaxAdminRe
 
 const ZeltoTaxAdminRow* ZeltoTaxAdminSnapshot::row(ZeltoTaxAdminResource resource, const QString& documentId) const
 {
-    for (const ZeltoTaxAdminRow& candidate : rows(resource))
+    if (resource == ZeltoTaxAdminResource::settings)
+        return nullptr;
+    const std::vector<ZeltoTaxAdminRow>& list = rows(resource);
+    if (!m_positions.lists) {
+        auto lists = std::make_shared<std::array<std::unordered_map<QString, size_t>, 4>>();
+        const std::vector<ZeltoTaxAdminRow>* all[] = {&categories, &zones, &rates, &rules};
+        for (size_t l = 0; l < 4; ++l)
+            for (size_t i = 0; i < all[l]->size(); ++i)
+                (*lists)[l].try_emplace((*all[l])[i].documentId, i);
+        m_positions.lists = std::move(lists);
+    }
+    const auto& positions = (*m_positions.lists)[size_t(resource) - 1];
+    if (const auto found = positions.find(documentId);
+        found != positions.end() && found->second < list.size() && list[found->second].documentId == documentId)
+        return &list[found->second];
+    for (const ZeltoTaxAdminRow& candidate : list)
         if (candidate.documentId == documentId)
             return &candidate;
     return nullptr;

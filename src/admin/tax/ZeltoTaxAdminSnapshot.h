@@ -1,6 +1,9 @@
 #pragma once
 
+#include <array>
+#include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include <QByteArray>
@@ -43,4 +46,15 @@ struct ZeltoTaxAdminSnapshot {
     void validate() const;
 
     bool operator==(const ZeltoTaxAdminSnapshot&) const = default;
+
+private:
+    // Where each identifier first appears in each list, made on the first
+    // look-up: a large company's rules name thousands of records. Rows may
+    // change after it was made, so a hit is checked and a miss read again
+    // in full.
+    struct Positions {
+        std::shared_ptr<const std::array<std::unordered_map<QString, size_t>, 4>> lists;
+        bool operator==(const Positions&) const { return true; }
+    };
+    mutable Positions m_positions;
 };

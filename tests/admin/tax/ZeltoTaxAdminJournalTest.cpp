@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimeZone>
 
 #include <qcoro/qcorotask.h>
 
@@ -123,6 +124,42 @@ TEST_F(TaxAdminJournalTest, OneIntentPerSectionClearedOnlyByItself)
     EXPECT_EQ(journalRefusal([&] { return journal.reserve(intentOf("zones")); }),
               QStringLiteral("Revisa el cambio pendiente antes de enviar otro."));
     EXPECT_TRUE(QFile::exists(file("zones"))) << "a foreign file blocks its section and stays";
+}
+
+// The send time of an intent, and giving one up: only for the intent the
+// section holds, kept with its reason, and cleared with it.
+TEST_F(TaxAdminJournalTest, SendTimesAndReleasesBelongToTheHeldIntent)
+{
+    const Intent rates = intentOf("rates");
+    reserve(rates);
+    EXPECT_EQ(awaited(journal.lastSent(QStringLiteral("rates"))), std::nullopt) << "reserved, never sent";
+    const QDateTime first(QDate(2026, 3, 14), QTime(18, 0, 0, 250), QTimeZone::utc());
+    awaited(journal.noteSending(rates, first));
+    EXPECT_EQ(awaited(journal.lastSent(QStringLiteral("rates"))), first);
+    awaited(journal.noteSending(rates, first.addSecs(60)));
+    EXPECT_EQ(awaited(journal.lastSent(QStringLiteral("rates"))), first.addSecs(60)) << "the last send counts";
+
+    const Intent other = intentOf("rates");
+    const QString moved = QStringLiteral("El cambio pendiente se actualizó. Vuelve a consultar.");
+    EXPECT_EQ(journalRefusal([&] { return journal.noteSending(other, first); }), moved);
+    EXPECT_EQ(journalRefusal([&] { return journal.release(other, QStringLiteral("x"), first); }), moved);
+    EXPECT_EQ(pending("rates"), rates);
+
+    awaited(journal.release(rates, QStringLiteral("Quembino no lo muestra."), first.addSecs(700)));
+    EXPECT_EQ(pending("rates"), std::nullopt);
+    EXPECT_EQ(awaited(journal.lastSent(QStringLiteral("rates"))), std::nullopt);
+    QFile kept(folder + QStringLiteral("/released/") + rates.id.toString(QUuid::WithoutBraces) + QStringLiteral(".json"));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    const JsonValue record = parseJson(kept.readAll());
+    EXPECT_EQ(record.find("reason")->toQString(), "Quembino no lo muestra.");
+    EXPECT_EQ(record.find("releasedAt")->toQString(), "2026-03-14T18:11:40.250Z");
+    EXPECT_EQ(ZeltoTaxAdminIntent::decode(writeJsonBytes(*record.find("intent"))), rates);
+
+    // A send time a crash left without its intent is dropped by the next
+    // reservation.
+    ASSERT_TRUE(QFile(folder + QStringLiteral("/rates.sent")).open(QIODevice::WriteOnly));
+    reserve(intentOf("rates"));
+    EXPECT_EQ(awaited(journal.lastSent(QStringLiteral("rates"))), std::nullopt);
 }
 
 TEST_F(TaxAdminJournalTest, ALinkedLockFileIsRefused)

@@ -169,18 +169,18 @@ TEST(TaxAdminWireTest, ResourcesPathsAndTitles)
     EXPECT_EQ(fromRaw(QStringLiteral("rates")), Resource::rates);
     EXPECT_FALSE(fromRaw(QStringLiteral("treatments")).has_value());
 
-    const ZeltoTaxAdminRow bare = ZeltoTaxAdminRow::fromJson(parseJson(R"({"documentId":"r1"})"));
+    const ZeltoTaxAdminRow bare = ZeltoTaxAdminRow::decode(R"({"documentId":"r1"})");
     ZeltoTaxAdminRow expected;
     expected.documentId = QStringLiteral("r1");
     EXPECT_EQ(bare, expected);
     EXPECT_EQ(bare.title(Resource::rates), "r1");
     EXPECT_EQ(bare.title(Resource::rules), "Tratamiento · Zona · Impuesto");
     const ZeltoTaxAdminRow coded =
-        ZeltoTaxAdminRow::fromJson(parseJson(R"({"documentId":"r1","name":"","code":"IVA16","priority":null})"));
+        ZeltoTaxAdminRow::decode(R"({"documentId":"r1","name":"","code":"IVA16","priority":null})");
     EXPECT_EQ(coded.title(Resource::rates), "IVA16");
     EXPECT_FALSE(coded.priority.has_value());
-    EXPECT_THROW(ZeltoTaxAdminRow::fromJson(parseJson(R"({"code":"x"})")), JsonError);
-    EXPECT_THROW(ZeltoTaxAdminRow::fromJson(parseJson(R"({"documentId":"r","rate":{"documentId":"t","code":"x"}})")),
+    EXPECT_THROW(ZeltoTaxAdminRow::decode(R"({"code":"x"})"), JsonError);
+    EXPECT_THROW(ZeltoTaxAdminRow::decode(R"({"documentId":"r","rate":{"documentId":"t","code":"x"}})"),
                  JsonError);
 }
 

@@ -1,6 +1,9 @@
 #include "admin/tax/screen/ZeltoTaxAdminSettingsModel.h"
 
+#include <algorithm>
+
 #include <QPointer>
+#include <QSet>
 #include <QUuid>
 
 #include "admin/tax/ZeltoTaxAdminFailure.h"
@@ -110,6 +113,7 @@ void ZeltoTaxAdminSettingsModel::adoptSnapshot(State& state, ZeltoTaxAdminSnapsh
         }
     }
     state.snapshot = std::move(snapshot);
+    ++state.generation;
 }
 
 QCoro::Task<ZeltoTaxAdminSnapshot> ZeltoTaxAdminSettingsModel::fetch()
@@ -272,6 +276,12 @@ QCoro::Task<> ZeltoTaxAdminSettingsModel::run(ZeltoTaxAdminIntent intent, bool i
             target = ZeltoTaxAdminResources::path(*resource, intent.documentID);
         }
         std::exception_ptr sendError;
+        // Kept before the request leaves: from then on only its absence ten
+        // minutes later may release it without a proof.
+        auto noting = journal.noteSending(intent, m_now());
+        co_await noting;
+        if (!self)
+            throw ZeltoCancelled();
         try {
             auto sending = m_transport(target, intent.method, intent.body);
             const ZeltoTaxAdminReply reply = co_await sending;
@@ -303,7 +313,10 @@ QCoro::Task<> ZeltoTaxAdminSettingsModel::run(ZeltoTaxAdminIntent intent, bool i
         }
     }
 
-    // Verify against a fresh read; a failure leaves the change pending.
+    // Verify against a fresh read; a failure leaves the change pending. A
+    // pane gone meanwhile leaves it pending too, for its next load.
+    if (!self)
+        throw ZeltoCancelled();
     auto reading = fetch();
     ZeltoTaxAdminSnapshot fresh = co_await reading;
     if (!self)
@@ -349,6 +362,7 @@ QCoro::Task<> ZeltoTaxAdminSettingsModel::adopt(ZeltoTaxAdminRow row, Review rev
     QPointer<ZeltoTaxAdminSettingsModel> self(this);
     update([](State& state) { state.busy = true; });
     std::exception_ptr error;
+    const ZeltoTaxAdminJournal journal(m_scope, m_operatorID);
     try {
         auto reading = fetch();
         ZeltoTaxAdminSnapshot fresh = co_await reading;
@@ -358,7 +372,6 @@ QCoro::Task<> ZeltoTaxAdminSettingsModel::adopt(ZeltoTaxAdminRow row, Review rev
         if (std::none_of(fitting.begin(), fitting.end(),
                          [&](const ZeltoTaxAdminRow& candidate) { return candidate.documentId == row.documentId; }))
             throw failure("El registro ya no coincide. Verifica de nuevo la solicitud.");
-        const ZeltoTaxAdminJournal journal(m_scope, m_operatorID);
         auto finishing = journal.finish(review.intent);
         co_await finishing;
     } catch (...) {
@@ -379,6 +392,77 @@ QCoro::Task<> ZeltoTaxAdminSettingsModel::adopt(ZeltoTaxAdminRow row, Review rev
     });
 }
 
+QCoro::Task<> ZeltoTaxAdminSettingsModel::release(ZeltoTaxAdminIntent intent)
+{
+    if (m_state.busy || m_state.loading)
+        co_return;
+    QPointer<ZeltoTaxAdminSettingsModel> self(this);
+    update([](State& state) {
+        state.busy = true;
+        state.error.reset();
+        state.notice.reset();
+    });
+    std::exception_ptr error;
+    try {
+        const ZeltoTaxAdminJournal journal(m_scope, m_operatorID);
+        auto reading = journal.pending(intent.resource);
+        if (co_await reading != intent)
+            throw failure("El cambio pendiente ya no coincide.");
+        auto sending = journal.lastSent(intent.resource);
+        const std::optional<QDateTime> sent = co_await sending;
+        if (!self)
+            co_return;
+        if (sent && sent->secsTo(m_now()) < kReleaseAfterSeconds)
+            throw failure("Espera diez minutos desde el último envío. Si Quembino sigue sin mostrar el cambio, podrás "
+                          "descartarlo.");
+        auto fetching = fetch();
+        ZeltoTaxAdminSnapshot fresh = co_await fetching;
+        if (!self)
+            co_return;
+        update([&](State& state) { adoptSnapshot(state, fresh); });
+        if (shows(intent, fresh))
+            throw failure("Quembino ya muestra este cambio. Verifícalo en lugar de descartarlo.");
+        const QString reason = sent ? QStringLiteral("Quembino no mostró el cambio diez minutos después de su último envío.")
+                                    : QStringLiteral("El cambio nunca salió del equipo.");
+        auto releasing = journal.release(intent, reason, m_now());
+        co_await releasing;
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    update([&](State& state) {
+        if (error) {
+            state.error = messageOf(error);
+        } else {
+            state.prepared.erase(intent.resource);
+            state.notice = QStringLiteral("Cambio pendiente descartado. Puedes hacerlo de nuevo.");
+        }
+        state.busy = false;
+    });
+}
+
+bool ZeltoTaxAdminSettingsModel::shows(const ZeltoTaxAdminIntent& intent, const ZeltoTaxAdminSnapshot& snapshot)
+{
+    if (intent.resource == QLatin1String(kTreatments)) {
+        // Without its receipt a treatment shows by its code.
+        try {
+            const JsonValue body = ZeltoTaxAdminWire::object(intent.body.value_or(QByteArray()));
+            const JsonValue* values = body.find("values");
+            const JsonValue* code = values && values->isObject() ? values->find("code") : nullptr;
+            if (!code || !code->isString())
+                return false;
+            return std::any_of(snapshot.categories.begin(), snapshot.categories.end(), [&](const ZeltoTaxAdminRow& row) {
+                return row.code && row.code->toLower() == QString::fromStdString(code->string());
+            });
+        } catch (...) {
+            return false;
+        }
+    }
+    const std::optional<Resource> resource = ZeltoTaxAdminResources::fromRaw(intent.resource);
+    return resource && (matches(intent, snapshot, std::nullopt) || !matchingRows(intent, *resource, snapshot).empty());
+}
+
 std::vector<ZeltoTaxAdminRow> ZeltoTaxAdminSettingsModel::matchingRows(const ZeltoTaxAdminIntent& intent,
                                                                        ZeltoTaxAdminResource resource,
                                                                        const ZeltoTaxAdminSnapshot& snapshot)
@@ -386,9 +470,12 @@ std::vector<ZeltoTaxAdminRow> ZeltoTaxAdminSettingsModel::matchingRows(const Zel
     std::vector<ZeltoTaxAdminRow> found;
     if (!intent.body)
         return found;
+    // Thousands of rules: the records known before the change are looked up
+    // in a set, not the list.
+    const QSet<QString> baseline(intent.baseline.begin(), intent.baseline.end());
     for (const ZeltoTaxAdminRow& row : snapshot.rows(resource)) {
         const bool identity = intent.documentID ? row.documentId == *intent.documentID
-                                                : !intent.baseline.contains(row.documentId);
+                                                : !baseline.contains(row.documentId);
         if (identity && ZeltoTaxAdminDraft::matches(row, *intent.body, resource, snapshot))
             found.push_back(row);
     }

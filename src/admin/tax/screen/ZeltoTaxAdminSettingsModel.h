@@ -63,9 +63,14 @@ public:
         std::optional<Review> review;
         // Computed once per snapshot, by treatment id.
         std::map<QString, Example> examples;
+        // Counts the snapshots taken, so a view rebuilds only what changed.
+        int generation = 0;
     };
 
     static constexpr const char* kTreatments = "treatments";
+    // How long after its last send a change still absent may be given up:
+    // far beyond any reply the service could still be working on.
+    static constexpr qint64 kReleaseAfterSeconds = 600;
     static constexpr const char* kUncertain =
         "La respuesta del cambio no se confirmó. Vuelve a verificar la solicitud pendiente.";
 
@@ -84,11 +89,17 @@ public:
     QCoro::Task<> execute(ZeltoTaxAdminIntent intent, bool isNew);
     QCoro::Task<> reconcile(ZeltoTaxAdminIntent intent);
     QCoro::Task<> adopt(ZeltoTaxAdminRow row, Review review);
+    // Gives up a pending change the service still does not show ten minutes
+    // after it was last sent (or that never left); refused with a message
+    // in `error` otherwise. Nothing is sent.
+    QCoro::Task<> release(ZeltoTaxAdminIntent intent);
 
     static std::vector<ZeltoTaxAdminRow> matchingRows(const ZeltoTaxAdminIntent& intent, ZeltoTaxAdminResource resource,
                                                       const ZeltoTaxAdminSnapshot& snapshot);
     static bool matches(const ZeltoTaxAdminIntent& intent, const ZeltoTaxAdminSnapshot& snapshot,
                         const std::optional<ZeltoTaxAdminTreatmentReceipt>& receipt);
+    // Whether the records show the change at all, exactly or not.
+    static bool shows(const ZeltoTaxAdminIntent& intent, const ZeltoTaxAdminSnapshot& snapshot);
 
 Q_SIGNALS:
     void changed();

@@ -4,6 +4,7 @@
 #include "admin/tax/ZeltoTaxAdminExample.h"
 #include "admin/tax/ZeltoTaxAdminSnapshot.h"
 #include "admin/tax/ZeltoTaxAdminWire.h"
+#include "admin/tax/screen/ZeltoTaxAdminSettingsModel.h"
 
 namespace {
 
@@ -106,6 +107,23 @@ void BM_Reload(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * reply().size());
 }
 BENCHMARK(BM_Reload)->Unit(benchmark::kMillisecond);
+
+// Verifying a new rule: the content of every rule of the large company
+// compared with the request, none of them known before it.
+void BM_MatchingRows(benchmark::State& state)
+{
+    const ZeltoTaxAdminSnapshot snapshot = ZeltoTaxAdminSnapshot::decode(reply());
+    ZeltoTaxAdminIntent intent;
+    intent.resource = QStringLiteral("rules");
+    intent.method = QStringLiteral("POST");
+    intent.body = ZeltoTaxAdminDraft(snapshot.rules.back(), snapshot.settings).payload(ZeltoTaxAdminResource::rules, snapshot);
+    size_t found = 0;
+    for (auto _ : state) {
+        found += ZeltoTaxAdminSettingsModel::matchingRows(intent, ZeltoTaxAdminResource::rules, snapshot).size();
+        benchmark::DoNotOptimize(found);
+    }
+}
+BENCHMARK(BM_MatchingRows)->Unit(benchmark::kMillisecond);
 
 void BM_BaselineWalk(benchmark::State& state)
 {
