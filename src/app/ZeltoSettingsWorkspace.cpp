@@ -17,6 +17,7 @@
 #include "admin/organization/ZeltoOrganizationAdminValue.h"
 #include "admin/organization/screen/ZeltoOrganizationAdminView.h"
 #include "admin/tax/screen/ZeltoTaxAdminSettings.h"
+#include "admin/tax/screen/ZeltoTaxCatalogSettings.h"
 #include "connected/data/ZeltoConnectedDataSettings.h"
 #include "connected/gateway/ZeltoConnectedAccountTransport.h"
 #include "connected/gateway/ZeltoConnectedKioskRequests.h"
@@ -814,9 +815,11 @@ QWidget* ZeltoSettingsWorkspace::taxCatalogPane(const Session& session)
     connect(inventory, &QPushButton::clicked, this, [this] { open(Destination::to(ZeltoSection::inventory)); });
     auto* tabs = new QTabWidget;
     tabs->setObjectName(QStringLiteral("zelto-settings-catalog-tabs"));
-    // Slot: the catalog classification pane takes this tab.
-    tabs->addTab(comingSoon(QStringLiteral("zelto-settings-catalog-classifications")), QStringLiteral("Clasificaciones"));
     ZeltoClock* clock = m_actions.clock;
+    tabs->addTab(new ZeltoTaxCatalogSettings(session.scope, session.context.user.id,
+                                             adminTransport(QPointer(m_actions.account), session),
+                                             [clock] { return clock ? clock->now() : QDateTime::currentDateTimeUtc(); }),
+                 QStringLiteral("Clasificaciones"));
     tabs->addTab(new ZeltoTaxAdminSettings(session.scope, session.context.user.id,
                                            adminTransport(QPointer(m_actions.account), session),
                                            [clock] { return clock ? clock->now() : QDateTime::currentDateTimeUtc(); },

@@ -112,6 +112,16 @@ QWidget* ZeltoRowActionList::makeRow(int row)
         texts->addWidget(detail);
     }
     layout->addLayout(texts, 1);
+    if (!shown.badge.isEmpty()) {
+        auto* badge = new QLabel(shown.badge);
+        badge->setObjectName(QStringLiteral("zelto-row-badge"));
+        badge->setTextFormat(Qt::PlainText);
+        QFont font = badge->font();
+        font.setPointSizeF(font.pointSizeF() * 0.85);
+        badge->setFont(font);
+        badge->setForegroundRole(QPalette::PlaceholderText);
+        layout->addWidget(badge);
+    }
     if (!shown.note.isEmpty()) {
         auto* note = new QLabel(shown.note);
         note->setForegroundRole(QPalette::PlaceholderText);

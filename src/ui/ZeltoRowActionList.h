@@ -7,10 +7,10 @@
 
 class QStandardItemModel;
 
-// A list of records, each with its title, an optional detail line and
-// either an edit and a delete button or a note in their place. Only the
-// rows on screen carry widgets, so a list of thousands costs one screen of
-// buttons; the others are created as they scroll into view.
+// A list of records, each with its title, an optional detail line, an
+// optional badge and either an edit and a delete button or a note in their
+// place. Only the rows on screen carry widgets, so a list of thousands costs
+// one screen of buttons; the others are created as they scroll into view.
 class ZeltoRowActionList final : public QListView {
     Q_OBJECT
 public:
@@ -19,6 +19,8 @@ public:
         QString detail;
         // Shown instead of the buttons when not empty.
         QString note;
+        // A short mark before the buttons ("Global") when not empty.
+        QString badge;
     };
 
     explicit ZeltoRowActionList(QWidget* parent = nullptr);

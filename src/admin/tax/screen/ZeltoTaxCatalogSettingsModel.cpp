@@ -1,0 +1,629 @@
+#include "admin/tax/screen/ZeltoTaxCatalogSettingsModel.h"
+
+#include <algorithm>
+
+#include <QPointer>
+#include <QSet>
+
+#include "admin/tax/ZeltoTaxAdminFailure.h"
+#include "admin/tax/ZeltoTaxAdminJournal.h"
+#include "admin/tax/ZeltoTaxAdminWire.h"
+#include "admin/tax/ZeltoTaxCatalogReply.h"
+#include "connected/sale/wire/ZeltoConnectedSaleError.h"
+#include "connected/session/ZeltoCancelled.h"
+#include "platform/ZeltoText.h"
+
+namespace {
+
+using Model = ZeltoTaxCatalogSettingsModel;
+using Resource = ZeltoTaxCatalogResource;
+using Row = ZeltoTaxCatalogRow;
+using Failure = ZeltoTaxAdminFailure;
+namespace Resources = ZeltoTaxCatalogResources;
+
+constexpr int kPageSize = 200;
+constexpr int kLastPage = 1000;
+
+Failure failure(const char* message)
+{
+    return Failure(QString::fromUtf8(message));
+}
+
+QString messageOf(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& caught) {
+        return ZeltoDescribedError::shown(caught);
+    }
+}
+
+bool isCancellation(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const ZeltoCancelled&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool isDefinitiveRejection(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const Failure& refused) {
+        return refused.isDefinitiveRejection();
+    } catch (...) {
+        return false;
+    }
+}
+
+// Every page of one level, each row checked against the listing's rules.
+// `stale` is asked after every page: true gives the work up.
+QCoro::Task<std::vector<Row>> listRows(ZeltoTaxAdminTransport transport, QString branch, Resource resource,
+                                       std::optional<QString> parent, std::function<bool()> stale)
+{
+    std::vector<Row> result;
+    QSet<QString> seen;
+    const auto unverifiable = [] { return failure("Quembino devolvió clasificaciones que no se pueden verificar."); };
+    const auto outOfRange = [] { return failure("La consulta de clasificaciones supera el rango disponible."); };
+    for (int page = 1;; ++page) {
+        const QString target = Resources::path(resource, branch, std::nullopt, parent, page);
+        auto reading = transport(target, QStringLiteral("GET"), std::nullopt);
+        const ZeltoTaxAdminReply reply = co_await reading;
+        ZeltoTaxCatalogReply::Listing listing =
+            ZeltoTaxCatalogReply::listing(Failure::validated(reply.body, reply.status));
+        if (stale())
+            throw ZeltoCancelled();
+        const size_t count = listing.data.size();
+        for (Row& row : listing.data) {
+            const bool owned = row.is_global == true || (row.branch && row.branch->documentId == branch) ||
+                               (resource == Resource::subcategories && !row.branch);
+            const bool parented = !parent || (row.category && row.category->documentId == *parent);
+            if (!ZeltoTaxAdminWire::validID(row.documentId) || row.name.trimmed().isEmpty() || !owned || !parented ||
+                seen.contains(row.documentId))
+                throw unverifiable();
+            seen.insert(row.documentId);
+            result.push_back(std::move(row));
+        }
+        if (!listing.pageCount) {
+            if (count < size_t(kPageSize))
+                break;
+            if (page == kLastPage)
+                throw outOfRange();
+        } else {
+            if (*listing.pageCount > kLastPage || *listing.pageCount < 0)
+                throw outOfRange();
+            if (page >= *listing.pageCount)
+                break;
+        }
+    }
+    co_return result;
+}
+
+}  // namespace
+
+Model::Query Model::State::query() const
+{
+    return {resource, resource == Resource::subcategories ? parentID : QString()};
+}
+
+const std::vector<Row>& Model::State::rows() const
+{
+    return resource == Resource::subcategories ? subcategories : categories;
+}
+
+const ZeltoTaxAdminIntent* Model::State::pendingIntent() const
+{
+    const auto found = pending.find(Resources::journalKey(resource));
+    return found == pending.end() ? nullptr : &found->second;
+}
+
+bool Model::State::disabled() const
+{
+    return busy || !ready || pendingIntent();
+}
+
+ZeltoTaxCatalogSettingsModel::ZeltoTaxCatalogSettingsModel(ZeltoConnectedScope scope, QString operatorID,
+                                                           ZeltoTaxAdminTransport transport,
+                                                           std::function<QDateTime()> now, QObject* parent)
+    : QObject(parent),
+      m_scope(std::move(scope)),
+      m_operatorID(std::move(operatorID)),
+      m_transport(std::move(transport)),
+      m_now(std::move(now))
+{
+}
+
+void ZeltoTaxCatalogSettingsModel::update(const std::function<void(State&)>& change)
+{
+    change(m_state);
+    Q_EMIT changed();
+}
+
+void ZeltoTaxCatalogSettingsModel::setResource(Resource resource)
+{
+    update([&](State& state) { state.resource = resource; });
+}
+
+void ZeltoTaxCatalogSettingsModel::setParentID(const QString& parentID)
+{
+    update([&](State& state) { state.parentID = parentID; });
+}
+
+void ZeltoTaxCatalogSettingsModel::setEditor(std::optional<Editor> editor)
+{
+    update([&](State& state) { state.editor = std::move(editor); });
+}
+
+void ZeltoTaxCatalogSettingsModel::setDeleting(std::optional<Editor> deleting)
+{
+    update([&](State& state) { state.deleting = std::move(deleting); });
+}
+
+void ZeltoTaxCatalogSettingsModel::clearReview()
+{
+    update([](State& state) { state.review.reset(); });
+}
+
+Model::Editor ZeltoTaxCatalogSettingsModel::editor(Resource resource, std::optional<Row> row)
+{
+    return {QUuid::createUuid(), resource, std::move(row)};
+}
+
+QCoro::Task<std::vector<Row>> ZeltoTaxCatalogSettingsModel::list(Resource resource, std::optional<QString> parent)
+{
+    QPointer<Model> self(this);
+    auto reading = listRows(m_transport, m_scope.branchID, resource, std::move(parent), [self] { return !self; });
+    co_return co_await reading;
+}
+
+QCoro::Task<> ZeltoTaxCatalogSettingsModel::load(Query query)
+{
+    auto loading = loadAs(std::move(query), ++m_loadGeneration);
+    co_await loading;
+}
+
+QCoro::Task<> ZeltoTaxCatalogSettingsModel::loadAs(Query query, int generation)
+{
+    QPointer<Model> self(this);
+    const auto stale = [self, generation] { return !self || self->m_loadGeneration != generation; };
+    const ZeltoTaxAdminTransport transport = m_transport;
+    const QString branch = m_scope.branchID;
+    const ZeltoTaxAdminJournal journal(m_scope, m_operatorID);
+
+    auto readingCategories = listRows(transport, branch, Resource::categories, std::nullopt, stale);
+    std::vector<Row> categories = co_await readingCategories;
+    QString parent;
+    if (std::any_of(categories.begin(), categories.end(), [&](const Row& row) { return row.documentId == query.parentID; }))
+        parent = query.parentID;
+    else if (!categories.empty())
+        parent = categories.front().documentId;
+    std::vector<Row> subcategories;
+    const bool showsSubcategories = query.resource == Resource::subcategories;
+    if (showsSubcategories && !parent.isEmpty()) {
+        auto readingSubcategories = listRows(transport, branch, Resource::subcategories, parent, stale);
+        subcategories = co_await readingSubcategories;
+    }
+    std::map<QString, ZeltoTaxAdminIntent> pending;
+    for (const Resource resource : Resources::kAll) {
+        const QString key = Resources::journalKey(resource);
+        auto reading = journal.pending(key);
+        if (std::optional<ZeltoTaxAdminIntent> intent = co_await reading)
+            pending[key] = std::move(*intent);
+    }
+    if (stale())
+        throw ZeltoCancelled();
+    update([&](State& state) {
+        state.categories = std::move(categories);
+        state.subcategories = std::move(subcategories);
+        if (showsSubcategories)
+            state.parentID = parent;
+        state.pending = std::move(pending);
+        state.ready = true;
+        ++state.generation;
+    });
+}
+
+QCoro::Task<> ZeltoTaxCatalogSettingsModel::refresh(Query query)
+{
+    if (m_state.busy)
+        co_return;
+    auto running = runLoad(std::move(query));
+    co_await running;
+}
+
+QCoro::Task<> ZeltoTaxCatalogSettingsModel::follow(Query query)
+{
+    if (m_state.busy && !m_loading)
+        co_return;
+    auto running = runLoad(std::move(query));
+    co_await running;
+}
+
+QCoro::Task<> ZeltoTaxCatalogSettingsModel::runLoad(Query query)
+{
+    QPointer<Model> self(this);
+    const int generation = ++m_loadGeneration;
+    m_loading = true;
+    update([](State& state) {
+        state.busy = true;
+        state.ready = false;
+    });
+    std::exception_ptr error;
+    try {
+        auto loading = loadAs(std::move(query), generation);
+        co_await loading;
+    } catch (...) {
+        error = std::current_exception();
+    }
+    // A newer load owns the pane now: this one says nothing more.
+    if (!self || m_loadGeneration != generation)
+        co_return;
+    m_loading = false;
+    update([&](State& state) {
+        if (!error)
+            state.error.reset();
+        else if (!isCancellation(error))
+            state.error = messageOf(error);
+        state.busy = false;
+    });
+}
+
+QCoro::Task<> ZeltoTaxCatalogSettingsModel::save(ZeltoTaxCatalogDraft draft, Editor editor)
+{
+    if (m_state.disabled())
+        throw failure("Verifica el catálogo antes de guardar.");
+    QPointer<Model> self(this);
+    const QByteArray body = draft.payload(editor.resource, m_scope.branchID, m_state.categories);
+    std::vector<Row> siblings;
+    if (editor.resource == Resource::categories) {
+        siblings = m_state.categories;
+    } else {
+        // Read afresh: a subcategory someone else added since the last load
+        // is caught as a duplicate and kept in the baseline.
+        auto reading = list(Resource::subcategories, draft.parentID);
+        siblings = co_await reading;
+        if (!self)
+            throw ZeltoCancelled();
+    }
+    const QString name = ZeltoText::folded(draft.name.trimmed());
+    for (const Row& sibling : siblings) {
+        if (editor.row && sibling.documentId == editor.row->documentId)
+            continue;
+        if (ZeltoText::folded(sibling.name) == name)
+            throw failure("Ya existe una clasificación con ese nombre.");
+    }
+    ZeltoTaxAdminIntent intent;
+    intent.id = QUuid::createUuid();
+    intent.resource = Resources::journalKey(editor.resource);
+    intent.method = editor.row ? QStringLiteral("PUT") : QStringLiteral("POST");
+    if (editor.row)
+        intent.documentID = editor.row->documentId;
+    intent.body = body;
+    for (const Row& sibling : siblings)
+        intent.baseline.append(sibling.documentId);
+    auto running = mutate(std::move(intent), editor.resource);
+    co_await running;
+}
+
+QCoro::Task<> ZeltoTaxCatalogSettingsModel::remove(Editor editor)
+{
+    if (m_state.disabled() || !editor.row)
+        co_return;
+    QPointer<Model> self(this);
+    ZeltoTaxAdminIntent intent;
+    intent.id = QUuid::createUuid();
+    intent.resource = Resources::journalKey(editor.resource);
+    intent.method = QStringLiteral("DELETE");
+    intent.documentID = editor.row->documentId;
+    std::exception_ptr error;
+    try {
+        auto running = mutate(std::move(intent), editor.resource);
+        co_await running;
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (error && self && !isCancellation(error))
+        update([&](State& state) { state.error = messageOf(error); });
+}
+
+QCoro::Task<> ZeltoTaxCatalogSettingsModel::mutate(ZeltoTaxAdminIntent intent, Resource resource)
+{
+    if (m_state.busy || !m_state.ready || m_state.pending.contains(intent.resource))
+        throw failure("Hay otro cambio pendiente de verificación.");
+    // Once recorded, the change runs to its end even when the pane goes:
+    // everything it needs is copied here, and the state is touched only
+    // while the model lives.
+    QPointer<Model> self(this);
+    const ZeltoTaxAdminTransport transport = m_transport;
+    const std::function<QDateTime()> now = m_now;
+    const QString branch = m_scope.branchID;
+    const ZeltoTaxAdminJournal journal(m_scope, m_operatorID);
+    const auto settle = [&](const std::function<void(State&)>& change) {
+        if (self)
+            self->update(change);
+    };
+    update([](State& state) { state.busy = true; });
+
+    std::exception_ptr error;
+    QString target;
+    try {
+        // A creation names its branch in the body only.
+        target = Resources::path(resource, intent.documentID ? std::optional(branch) : std::nullopt, intent.documentID,
+                                 std::nullopt, std::nullopt);
+        auto reserving = journal.reserve(intent);
+        co_await reserving;
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (error) {
+        settle([](State& state) { state.busy = false; });
+        std::rethrow_exception(error);
+    }
+    settle([&](State& state) {
+        state.pending[intent.resource] = intent;
+        state.error.reset();
+        state.notice.reset();
+    });
+
+    // The send time is kept before the request leaves: only its absence
+    // ten minutes later lets the change go without a proof.
+    try {
+        auto noting = journal.noteSending(intent, now());
+        co_await noting;
+    } catch (...) {
+        error = std::current_exception();
+    }
+    bool confirmed = false;
+    if (!error) {
+        try {
+            auto sending = transport(target, intent.method, intent.body);
+            const ZeltoTaxAdminReply reply = co_await sending;
+            const QByteArray body = Failure::validated(reply.body, reply.status);
+            if (intent.method == QLatin1String("DELETE")) {
+                const ZeltoTaxCatalogReply::Deletion deletion = ZeltoTaxCatalogReply::deletion(body);
+                confirmed = deletion.deleted && intent.documentID && deletion.documentId == *intent.documentID;
+            } else {
+                const ZeltoTaxCatalogReply::Record record = ZeltoTaxCatalogReply::record(body);
+                confirmed = record.data && record.data->matches(intent, branch);
+            }
+        } catch (...) {
+            error = std::current_exception();
+        }
+    } else {
+        // The send time could not be kept: nothing left, as for a refusal
+        // before sending.
+        error = std::make_exception_ptr(ZeltoConnectedSaleError::notSent());
+    }
+
+    const bool notSent = error && ZeltoConnectedSaleError::isNotSent(error);
+    const bool refused = error && isDefinitiveRejection(error);
+    if (!confirmed && !notSent && !refused) {
+        settle([](State& state) { state.busy = false; });
+        throw failure(kUnresolved);
+    }
+    std::exception_ptr finishing;
+    try {
+        auto finish = journal.finish(intent);
+        co_await finish;
+    } catch (...) {
+        finishing = std::current_exception();
+    }
+    if (finishing) {
+        settle([](State& state) { state.busy = false; });
+        std::rethrow_exception(finishing);
+    }
+    if (!confirmed) {
+        settle([&](State& state) {
+            state.pending.erase(intent.resource);
+            state.busy = false;
+        });
+        if (notSent)
+            throw failure("Zelto no pudo enviar el cambio al catálogo. Revisa tu conexión.");
+        std::rethrow_exception(error);
+    }
+    if (!self)
+        co_return;
+    update([&](State& state) {
+        state.pending.erase(intent.resource);
+        state.ready = false;
+    });
+    QString notice = intent.method == QLatin1String("DELETE") ? QStringLiteral("Clasificación eliminada.")
+                                                               : QStringLiteral("Clasificación guardada.");
+    try {
+        auto loading = load(m_state.query());
+        co_await loading;
+    } catch (...) {
+        notice = QStringLiteral("Quembino confirmó el cambio. Actualiza el catálogo para consultar el resultado.");
+    }
+    settle([&](State& state) {
+        state.notice = notice;
+        state.busy = false;
+    });
+}
+
+QCoro::Task<> ZeltoTaxCatalogSettingsModel::reconcileRecord(QString documentID, ZeltoTaxAdminIntent intent,
+                                                            Resource resource)
+{
+    QPointer<Model> self(this);
+    const ZeltoTaxAdminTransport transport = m_transport;
+    const QString branch = m_scope.branchID;
+    const ZeltoTaxAdminJournal journal(m_scope, m_operatorID);
+    const QString target =
+        Resources::path(resource, QStringLiteral("all"), documentID, std::nullopt, std::nullopt);
+    auto reading = transport(target, QStringLiteral("GET"), std::nullopt);
+    const ZeltoTaxAdminReply reply = co_await reading;
+    const ZeltoTaxCatalogReply::Record record =
+        ZeltoTaxCatalogReply::record(Failure::validated(reply.body, reply.status));
+    const bool proven = intent.method == QLatin1String("DELETE")
+                            ? record.missing == true && !record.data
+                            : record.missing == false && record.data && record.data->documentId == documentID &&
+                                  record.data->matches(intent, branch);
+    if (!proven)
+        throw failure(kUnresolved);
+    auto finishing = journal.finish(intent);
+    co_await finishing;
+    if (!self)
+        co_return;
+    update([&](State& state) {
+        state.pending.erase(intent.resource);
+        state.ready = false;
+        state.error.reset();
+        state.notice = QStringLiteral("Cambio verificado.");
+    });
+    bool reloaded = true;
+    try {
+        auto loading = load(m_state.query());
+        co_await loading;
+    } catch (...) {
+        reloaded = false;
+    }
+    if (self && !reloaded)
+        update([](State& state) { state.notice = QStringLiteral("Cambio verificado. Actualiza para consultar la lista."); });
+}
+
+QCoro::Task<> ZeltoTaxCatalogSettingsModel::recover(ZeltoTaxAdminIntent intent)
+{
+    const std::optional<Resource> resource = Resources::fromJournalKey(intent.resource);
+    if (m_state.busy || !resource)
+        co_return;
+    QPointer<Model> self(this);
+    const QString branch = m_scope.branchID;
+    update([](State& state) { state.busy = true; });
+    std::exception_ptr error;
+    try {
+        if (intent.documentID) {
+            auto reconciling = reconcileRecord(*intent.documentID, intent, *resource);
+            co_await reconciling;
+        } else {
+            std::optional<QString> parent;
+            if (intent.body) {
+                const JsonValue body = ZeltoTaxAdminWire::object(*intent.body);
+                if (const JsonValue* category = body.find("categoryDocumentId"); category && category->isString())
+                    parent = category->toQString();
+            }
+            auto reading = list(*resource, parent);
+            std::vector<Row> rows = co_await reading;
+            std::vector<Row> matching;
+            for (Row& row : rows)
+                if (row.matches(intent, branch))
+                    matching.push_back(std::move(row));
+            if (matching.empty())
+                throw failure(kUnresolved);
+            if (self)
+                update([&](State& state) { state.review = Review{intent, std::move(matching)}; });
+        }
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    update([&](State& state) {
+        if (error && !isCancellation(error))
+            state.error = messageOf(error);
+        state.busy = false;
+    });
+}
+
+QCoro::Task<> ZeltoTaxCatalogSettingsModel::adopt(Row row, ZeltoTaxAdminIntent intent)
+{
+    const std::optional<Resource> resource = Resources::fromJournalKey(intent.resource);
+    if (m_state.busy || !resource)
+        co_return;
+    QPointer<Model> self(this);
+    update([](State& state) { state.busy = true; });
+    std::exception_ptr error;
+    try {
+        auto reconciling = reconcileRecord(row.documentId, intent, *resource);
+        co_await reconciling;
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    update([&](State& state) {
+        if (error && !isCancellation(error))
+            state.error = messageOf(error);
+        state.busy = false;
+    });
+}
+
+QCoro::Task<bool> ZeltoTaxCatalogSettingsModel::shows(ZeltoTaxAdminIntent intent, Resource resource)
+{
+    const QString branch = m_scope.branchID;
+    if (!intent.documentID) {
+        std::optional<QString> parent;
+        if (intent.body) {
+            const JsonValue body = ZeltoTaxAdminWire::object(*intent.body);
+            if (const JsonValue* category = body.find("categoryDocumentId"); category && category->isString())
+                parent = category->toQString();
+        }
+        auto reading = list(resource, parent);
+        const std::vector<Row> rows = co_await reading;
+        co_return std::any_of(rows.begin(), rows.end(), [&](const Row& row) { return row.matches(intent, branch); });
+    }
+    const QString target =
+        Resources::path(resource, QStringLiteral("all"), intent.documentID, std::nullopt, std::nullopt);
+    auto reading = m_transport(target, QStringLiteral("GET"), std::nullopt);
+    const ZeltoTaxAdminReply reply = co_await reading;
+    const ZeltoTaxCatalogReply::Record record =
+        ZeltoTaxCatalogReply::record(Failure::validated(reply.body, reply.status));
+    const bool present = record.missing == false && record.data && record.data->documentId == *intent.documentID;
+    const bool gone = record.missing == true && !record.data;
+    // Absent only when the read says so plainly: a delete whose record is
+    // still there, an update whose record is gone or differs.
+    if (intent.method == QLatin1String("DELETE"))
+        co_return !present;
+    co_return !(gone || (present && !record.data->matches(intent, branch)));
+}
+
+QCoro::Task<> ZeltoTaxCatalogSettingsModel::release(ZeltoTaxAdminIntent intent)
+{
+    const std::optional<Resource> resource = Resources::fromJournalKey(intent.resource);
+    if (m_state.busy || !resource)
+        co_return;
+    QPointer<Model> self(this);
+    const std::function<QDateTime()> now = m_now;
+    const ZeltoTaxAdminJournal journal(m_scope, m_operatorID);
+    update([](State& state) {
+        state.busy = true;
+        state.error.reset();
+        state.notice.reset();
+    });
+    std::exception_ptr error;
+    try {
+        auto reading = journal.pending(intent.resource);
+        if (co_await reading != intent)
+            throw failure("El cambio pendiente se actualizó. Vuelve a consultar.");
+        auto sending = journal.lastSent(intent.resource);
+        const std::optional<QDateTime> sent = co_await sending;
+        if (sent && sent->secsTo(now()) < kReleaseAfterSeconds)
+            throw failure("Espera diez minutos desde el último envío. Si Quembino sigue sin mostrar el cambio, podrás "
+                          "descartarlo.");
+        if (!self)
+            throw ZeltoCancelled();
+        auto checking = shows(intent, *resource);
+        if (co_await checking)
+            throw failure("Quembino muestra este cambio o no lo descarta. Revisa la solicitud pendiente.");
+        const QString reason = sent ? QStringLiteral("Quembino no mostró el cambio diez minutos después de su último envío.")
+                                    : QStringLiteral("El cambio nunca salió del equipo.");
+        auto releasing = journal.release(intent, reason, now());
+        co_await releasing;
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    update([&](State& state) {
+        if (!error) {
+            state.pending.erase(intent.resource);
+            state.notice = QStringLiteral("Cambio pendiente descartado. Puedes hacerlo de nuevo.");
+        } else if (!isCancellation(error)) {
+            state.error = messageOf(error);
+        }
+        state.busy = false;
+    });
+}
