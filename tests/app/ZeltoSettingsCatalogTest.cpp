@@ -102,6 +102,7 @@ protected:
     FakeServiceClassifications catalog{service};
     FakeClock clock;
     std::unique_ptr<ZeltoSettingsWorkspace> window;
+    bool m_opened = false;
 
     void SetUp() override
     {
@@ -119,6 +120,13 @@ protected:
         user.set("role", role);
         fake.context.set("user", user);
         ready();
+        if (!m_opened) {
+            // The data folder outlives a test when several run in one
+            // process: each starts with an empty journal.
+            m_opened = true;
+            const auto scope = account->scope();
+            QDir(ZeltoTaxAdminJournal(*scope, account->state().context->user.id).directory()).removeRecursively();
+        }
         ZeltoSettingsWorkspace::Actions actions;
         actions.account = account.get();
         actions.clock = &clock;
@@ -140,7 +148,7 @@ protected:
     }
     void settle()
     {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !state().busy; }, 30000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !state().busy && (state().ready || state().error); }, 30000));
         QCoreApplication::processEvents();
     }
     ZeltoTaxAdminJournal journal() const
@@ -476,7 +484,7 @@ TEST_F(SettingsCatalogTest, ALostCreateIsReviewedAndAdoptedWithoutBeingSentAgain
     ASSERT_TRUE(state().review);
     ASSERT_EQ(state().review->rows.size(), 1u) << "only the new record fits, never one of the baseline";
     EXPECT_EQ(state().review->rows[0].name, "Snacks");
-    auto* review = sheet<QDialog>();
+    QPointer<QDialog> review = sheet<QDialog>();
     ASSERT_TRUE(review);
     EXPECT_EQ(review->objectName(), "zelto-settings-catalog-admin-review");
     expectLaidOut(*review);
@@ -665,7 +673,7 @@ TEST_F(SettingsCatalogTest, TheEditorRefusesANameThatDiffersOnlyInCaseOrAccents)
     open();
     find<QAbstractButton>("zelto-settings-catalog-admin-add")->click();
     QCoreApplication::processEvents();
-    auto* editor = sheet<ZeltoTaxCatalogEditor>();
+    QPointer<ZeltoTaxCatalogEditor> editor = sheet<ZeltoTaxCatalogEditor>();
     ASSERT_TRUE(editor);
     EXPECT_EQ(editor->size(), QSize(500, 338));
     EXPECT_FALSE(editor->findChild<QComboBox*>("zelto-catalog-editor-parent")) << "categories have no parent";
