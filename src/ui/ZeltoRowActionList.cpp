@@ -50,8 +50,9 @@ void ZeltoRowActionList::setRows(std::vector<Row> rows)
     m_last = -1;
     m_model->setRowCount(int(m_rows.size()));
     m_model->setColumnCount(1);
-    for (int row = 0; row < int(m_rows.size()); ++row)
-        m_model->setData(m_model->index(row, 0), QSize(0, m_rowHeight), Qt::SizeHintRole);
+    // Rows share one height (uniform sizes): the view reads the first.
+    if (!m_rows.empty())
+        m_model->setData(m_model->index(0, 0), QSize(0, m_rowHeight), Qt::SizeHintRole);
     fillVisible();
 }
 

@@ -45,7 +45,12 @@ QByteArray page(bool subcategories, int number, int total)
 struct Replies {
     std::vector<QByteArray> categories;
     std::vector<QByteArray> subcategories;
+    // The last page of categories with its last one renamed.
+    QByteArray renamed;
 };
+
+// Whether the service answers with the renamed category.
+bool g_renamed = false;
 
 const Replies& replies()
 {
@@ -55,6 +60,8 @@ const Replies& replies()
             made.categories.push_back(page(false, number, kCategories));
         for (int number = 1; number <= kSubcategories / kPageSize; ++number)
             made.subcategories.push_back(page(true, number, kSubcategories));
+        made.renamed = made.categories.back();
+        made.renamed.replace("Categoría 4999", "Categoría final");
         return made;
     }();
     return all;
@@ -65,7 +72,10 @@ QCoro::Task<ZeltoTaxAdminReply> served(QString target, QString, std::optional<QB
 {
     const QUrl url(target);
     const int number = QUrlQuery(url).queryItemValue(QStringLiteral("page")).toInt();
-    const auto& pages = url.path().endsWith(QLatin1String("subcategories")) ? replies().subcategories : replies().categories;
+    const bool subcategories = url.path().endsWith(QLatin1String("subcategories"));
+    const auto& pages = subcategories ? replies().subcategories : replies().categories;
+    if (!subcategories && g_renamed && size_t(number) == pages.size())
+        co_return ZeltoTaxAdminReply{replies().renamed, 200};
     co_return ZeltoTaxAdminReply{pages.at(size_t(number - 1)), 200};
 }
 
@@ -97,9 +107,11 @@ ZeltoConnectedScope scope()
 
 // The pane on the subcategories of the first category: both levels read
 // from the replies (35 pages), the journal read, and the shown rows laid
-// out and painted at 1,024 × 700.
+// out and painted at 1,024 × 700. With `renaming` (argument 1) every load
+// finds one category renamed, so the category picker is filled again too.
 void BM_LoadAndShow(benchmark::State& state)
 {
+    const bool renaming = state.range(0) != 0;
     ZeltoTaxCatalogSettings pane(scope(), QStringLiteral("user-1"), served, [] { return QDateTime::currentDateTimeUtc(); });
     pane.resize(1024, 700);
     pane.model().setResource(ZeltoTaxCatalogResource::subcategories);
@@ -109,14 +121,16 @@ void BM_LoadAndShow(benchmark::State& state)
     const Model::Query query{ZeltoTaxCatalogResource::subcategories, QStringLiteral("cat-0")};
     finish(pane.model().load(query));
     for (auto _ : state) {
+        g_renamed = renaming && !g_renamed;
         finish(pane.model().load(query));
         pane.grab();
     }
+    g_renamed = false;
     if (pane.model().state().subcategories.size() != size_t(kSubcategories) ||
         pane.model().state().categories.size() != size_t(kCategories))
         state.SkipWithError("the load did not read every row");
 }
-BENCHMARK(BM_LoadAndShow)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadAndShow)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // Seven thousand names, already made, in a bare list.
 class Names final : public QAbstractListModel {

@@ -1,5 +1,7 @@
 #include "admin/tax/screen/ZeltoTaxCatalogSettings.h"
 
+#include <algorithm>
+
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QDialog>
@@ -84,7 +86,8 @@ ZeltoTaxCatalogSettings::ZeltoTaxCatalogSettings(ZeltoConnectedScope scope, QStr
     parentLayout->setContentsMargins(0, 0, 0, 0);
     m_parent = new QComboBox;
     ZeltoAccessibility::identify(m_parent, QStringLiteral("zelto-settings-catalog-admin-parent"), QStringLiteral("Categoría"));
-    m_parent->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    // Measuring thousands of names on each fill would cost more than the list.
+    m_parent->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_parent->setMinimumContentsLength(18);
     parentLayout->addWidget(new QLabel(QStringLiteral("Categoría")));
     parentLayout->addWidget(m_parent);
@@ -145,8 +148,10 @@ ZeltoTaxCatalogSettings::ZeltoTaxCatalogSettings(ZeltoConnectedScope scope, QStr
     connect(m_reload, &QPushButton::clicked, this, [this] { m_model->refresh(m_model->state().query()); });
     connect(m_level, &ZeltoSegmentedRow::selected, this,
             [this](int index) { m_model->setResource(Resources::kAll[size_t(index)]); });
-    connect(m_parent, &QComboBox::activated, this,
-            [this](int index) { m_model->setParentID(m_parent->itemData(index).toString()); });
+    connect(m_parent, &QComboBox::activated, this, [this](int index) {
+        m_model->setParentID(index > 0 && size_t(index) <= m_parents.size() ? m_parents[size_t(index) - 1].first
+                                                                             : QString());
+    });
     connect(m_add, &QPushButton::clicked, this, [this] {
         m_model->setEditor(Model::editor(m_model->state().resource, std::nullopt));
     });
@@ -233,14 +238,31 @@ void ZeltoTaxCatalogSettings::render()
 void ZeltoTaxCatalogSettings::renderParents()
 {
     const Model::State& state = m_model->state();
-    if (m_parentsGeneration != state.generation) {
-        m_parentsGeneration = state.generation;
+    // Thousands of categories: the picker is filled in one step, and only
+    // when they changed.
+    const bool same = std::equal(m_parents.begin(), m_parents.end(), state.categories.begin(), state.categories.end(),
+                                 [](const std::pair<QString, QString>& shown, const ZeltoTaxCatalogRow& row) {
+                                     return shown.first == row.documentId && shown.second == row.name;
+                                 });
+    if (!same || m_parent->count() == 0) {
+        m_parents.clear();
+        m_parents.reserve(state.categories.size());
+        QStringList names{QStringLiteral("Seleccionar")};
+        names.reserve(qsizetype(state.categories.size()) + 1);
+        for (const ZeltoTaxCatalogRow& category : state.categories) {
+            m_parents.emplace_back(category.documentId, category.name);
+            names.append(category.name);
+        }
         m_parent->clear();
-        m_parent->addItem(QStringLiteral("Seleccionar"), QString());
-        for (const ZeltoTaxCatalogRow& category : state.categories)
-            m_parent->addItem(category.name, category.documentId);
+        m_parent->addItems(names);
     }
-    m_parent->setCurrentIndex(std::max(0, m_parent->findData(state.parentID)));
+    int current = 0;
+    for (size_t index = 0; index < m_parents.size() && !state.parentID.isEmpty(); ++index)
+        if (m_parents[index].first == state.parentID) {
+            current = int(index) + 1;
+            break;
+        }
+    m_parent->setCurrentIndex(current);
 }
 
 void ZeltoTaxCatalogSettings::renderRows()

@@ -66,5 +66,6 @@ private:
     // What the rows and the parent picker were last built from.
     int m_rowsGeneration = -1;
     std::optional<ZeltoTaxCatalogResource> m_rowsResource;
-    int m_parentsGeneration = -1;
+    // The categories the parent picker holds, in its order after "Seleccionar".
+    std::vector<std::pair<QString, QString>> m_parents;
 };

@@ -78,6 +78,8 @@ QCoro::Task<std::vector<Row>> listRows(ZeltoTaxAdminTransport transport, QString
         if (stale())
             throw ZeltoCancelled();
         const size_t count = listing.data.size();
+        seen.reserve(qsizetype(result.size() + count));
+        result.reserve(result.size() + count);
         for (Row& row : listing.data) {
             const bool owned = row.is_global == true || (row.branch && row.branch->documentId == branch) ||
                                (resource == Resource::subcategories && !row.branch);
