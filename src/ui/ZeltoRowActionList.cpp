@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QStandardItemModel>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -48,11 +49,16 @@ void ZeltoRowActionList::setRows(std::vector<Row> rows)
     m_model->clear();
     m_first = 0;
     m_last = -1;
-    m_model->setRowCount(int(m_rows.size()));
-    m_model->setColumnCount(1);
-    // Rows share one height (uniform sizes): the view reads the first.
-    if (!m_rows.empty())
-        m_model->setData(m_model->index(0, 0), QSize(0, m_rowHeight), Qt::SizeHintRole);
+    // Thousands of rows are filled in silence and the view told once, not
+    // once a row.
+    {
+        const QSignalBlocker quiet(m_model);
+        m_model->setRowCount(int(m_rows.size()));
+        m_model->setColumnCount(1);
+        for (int row = 0; row < int(m_rows.size()); ++row)
+            m_model->setData(m_model->index(row, 0), QSize(0, m_rowHeight), Qt::SizeHintRole);
+    }
+    reset();
     fillVisible();
 }
 
