@@ -702,6 +702,49 @@ TEST_F(SettingsCatalogTest, TheEditorRefusesANameThatDiffersOnlyInCaseOrAccents)
     EXPECT_EQ(state().categories.at(0).is_global, true);
 }
 
+TEST(TaxCatalogEditorTest, TheSheetOpensOnTheRowOrThePaneParentOrTheFirstCategory)
+{
+    Row first;
+    first.documentId = QStringLiteral("cat-1");
+    first.name = QStringLiteral("Bebidas");
+    Row edited;
+    edited.documentId = QStringLiteral("sub-1");
+    edited.name = QStringLiteral("Agua");
+    edited.description = QStringLiteral("Natural");
+    edited.is_global = true;
+    edited.category = Row::Reference{QStringLiteral("cat-9")};
+    Row bare;
+    bare.documentId = QStringLiteral("sub-2");
+    bare.name = QStringLiteral("Hielo");
+    struct Case {
+        const char* name;
+        std::optional<Row> row;
+        QString selectedParent;
+        std::vector<Row> categories;
+        ZeltoTaxCatalogDraft expected;
+    };
+    const Case cases[] = {
+        {"new, the pane's parent", std::nullopt, QStringLiteral("cat-5"), {first}, {{}, {}, false, QStringLiteral("cat-5")}},
+        {"new, no parent chosen", std::nullopt, {}, {first}, {{}, {}, false, QStringLiteral("cat-1")}},
+        {"new, no categories", std::nullopt, {}, {}, {}},
+        {"edited: its own category wins", edited, QStringLiteral("cat-5"), {first},
+         {QStringLiteral("Agua"), QStringLiteral("Natural"), true, QStringLiteral("cat-9")}},
+        {"edited without description or flag", bare, {}, {first}, {QStringLiteral("Hielo"), {}, false, QStringLiteral("cat-1")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ZeltoTaxCatalogEditor::initialDraft(c.row, c.selectedParent, c.categories), c.expected);
+    }
+    // A subcategory's sheet keeps a parent its list does not hold.
+    ZeltoTaxCatalogEditor sheet(Resource::subcategories, edited, {}, {first}, [](ZeltoTaxCatalogDraft) -> QCoro::Task<> { co_return; });
+    EXPECT_EQ(sheet.draft().parentID, "cat-9");
+    auto* parent = sheet.findChild<QComboBox*>("zelto-catalog-editor-parent");
+    ASSERT_TRUE(parent);
+    EXPECT_EQ(parent->itemText(0), "Seleccionar");
+    EXPECT_EQ(parent->count(), 2);
+    EXPECT_TRUE(sheet.findChild<QCheckBox*>("zelto-catalog-editor-global")->isChecked());
+}
+
 TEST_F(SettingsCatalogTest, EscapeClosesTheEditorWhileTheSubmissionRunsToItsEnd)
 {
     open();
