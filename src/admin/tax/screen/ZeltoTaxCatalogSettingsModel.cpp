@@ -78,8 +78,11 @@ QCoro::Task<std::vector<Row>> listRows(ZeltoTaxAdminTransport transport, QString
         if (stale())
             throw ZeltoCancelled();
         const size_t count = listing.data.size();
-        seen.reserve(qsizetype(result.size() + count));
-        result.reserve(result.size() + count);
+        // Room for every page the first one announces, made once.
+        if (page == 1 && listing.pageCount && *listing.pageCount > 1 && *listing.pageCount <= kLastPage) {
+            seen.reserve(qsizetype(*listing.pageCount) * qsizetype(count));
+            result.reserve(size_t(*listing.pageCount) * count);
+        }
         for (Row& row : listing.data) {
             const bool owned = row.is_global == true || (row.branch && row.branch->documentId == branch) ||
                                (resource == Resource::subcategories && !row.branch);
