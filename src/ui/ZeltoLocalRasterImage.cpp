@@ -9,10 +9,32 @@ namespace ZeltoLocalRaster {
 
 namespace {
 
-// Decoding the largest accepted picture as 32-bit pixels takes
+// What decoding the largest picture `pixels` allows takes as 32-bit pixels,
+// in whole MiB rounded up.
+constexpr int decodeLimitMiB(int64_t pixels)
+{
+    return int((pixels * 4 + (1 << 20) - 1) >> 20);
+}
 // 24 000 000 × 4 bytes, just under 92 MiB; nothing may ask for more.
-constexpr int kDecodeLimitMiB = int((kMaxPixels * 4 + (1 << 20) - 1) >> 20);
-static_assert(kDecodeLimitMiB == 92);
+static_assert(decodeLimitMiB(kMaxPixels) == 92);
+
+QImage decoded(const File& file, const QSize& bound, const Limits& limits)
+{
+    QBuffer buffer;
+    buffer.setData(file.data);
+    buffer.open(QIODevice::ReadOnly);
+    const std::string_view raw = rawValue(file.format);
+    QImageReader reader(&buffer, QByteArray(raw.data(), qsizetype(raw.size())));
+    // Only the reader of the checked format ever sees the bytes.
+    reader.setAutoDetectImageFormat(false);
+    reader.setDecideFormatFromContent(false);
+    reader.setAllocationLimit(decodeLimitMiB(limits.maxPixels));
+    reader.setAutoTransform(true);
+    const QSize full = pixelSize(file, limits);
+    if (bound.isValid() && (full.width() > bound.width() || full.height() > bound.height()))
+        reader.setScaledSize(full.scaled(bound, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+    return reader.read();
+}
 
 }  // namespace
 
@@ -21,20 +43,14 @@ QImage image(const QString& text, const QSize& bound)
     const std::optional<File> file = dataURL(text);
     if (!file)
         return {};
-    QBuffer buffer;
-    buffer.setData(file->data);
-    buffer.open(QIODevice::ReadOnly);
-    const std::string_view raw = rawValue(file->format);
-    QImageReader reader(&buffer, QByteArray(raw.data(), qsizetype(raw.size())));
-    // Only the reader of the checked format ever sees the bytes.
-    reader.setAutoDetectImageFormat(false);
-    reader.setDecideFormatFromContent(false);
-    reader.setAllocationLimit(kDecodeLimitMiB);
-    reader.setAutoTransform(true);
-    const QSize full = pixelSize(*file);
-    if (bound.isValid() && (full.width() > bound.width() || full.height() > bound.height()))
-        reader.setScaledSize(full.scaled(bound, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
-    return reader.read();
+    return decoded(*file, bound, {});
+}
+
+QImage image(const File& file, const QSize& bound, const Limits& limits)
+{
+    if (!raster(file.data, file.format, limits))
+        return {};
+    return decoded(file, bound, limits);
 }
 
 }  // namespace ZeltoLocalRaster

@@ -5,6 +5,7 @@
 #include <QImageWriter>
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 namespace TestPictures {
 
@@ -41,6 +42,35 @@ QByteArray pngHeaders(uint32_t width, uint32_t height, std::optional<uint32_t> f
     if (frames)
         file += pngChunk("acTL", bigEndian32(*frames) + bigEndian32(0));
     return file + pngChunk("IDAT", QByteArray(4, '\0')) + pngChunk("IEND", {});
+}
+
+QByteArray flatPng(uint32_t width, uint32_t height, std::optional<qsizetype> totalBytes)
+{
+    const qsizetype row = 1 + qsizetype(width) * 4;
+    QByteArray raw(row * qsizetype(height), '\0');
+    for (qsizetype y = 0; y < qsizetype(height); ++y)
+        for (qsizetype x = 0; x < qsizetype(width); ++x) {
+            char* pixel = raw.data() + y * row + 1 + x * 4;
+            pixel[0] = char(30);
+            pixel[1] = char(90);
+            pixel[2] = char(160);
+            pixel[3] = char(255);
+        }
+    uLongf packedSize = compressBound(uLong(raw.size()));
+    QByteArray packed(qsizetype(packedSize), Qt::Uninitialized);
+    EXPECT_EQ(compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize,
+                        reinterpret_cast<const Bytef*>(raw.constData()), uLong(raw.size()), 1),
+              Z_OK);
+    packed.resize(qsizetype(packedSize));
+    QByteArray ihdr = bigEndian32(width) + bigEndian32(height);
+    ihdr.append(char(8)).append(char(6)).append(char(0)).append(char(0)).append(char(0));
+    const QByteArray head = kPngSignature + pngChunk("IHDR", ihdr);
+    const QByteArray tail = pngChunk("IDAT", packed) + pngChunk("IEND", {});
+    if (!totalBytes)
+        return head + tail;
+    const qsizetype padding = *totalBytes - head.size() - tail.size() - 12;
+    EXPECT_GE(padding, 0);
+    return head + pngChunk("zeLo", QByteArray(std::max<qsizetype>(padding, 0), 'z')) + tail;
 }
 
 QByteArray encoded(const QImage& image, const char* format, int quality)
