@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QImageReader>
+#include <QScopeGuard>
 
 #include "domain/ZeltoLocalRaster.h"
 
@@ -28,7 +29,10 @@ QImage decoded(const File& file, const QSize& bound, const Limits& limits)
     // Only the reader of the checked format ever sees the bytes.
     reader.setAutoDetectImageFormat(false);
     reader.setDecideFormatFromContent(false);
-    reader.setAllocationLimit(decodeLimitMiB(limits.maxPixels));
+    // The limit is Qt's, for the whole process: it holds for this read only.
+    const int previousLimit = QImageReader::allocationLimit();
+    const auto restore = qScopeGuard([previousLimit] { QImageReader::setAllocationLimit(previousLimit); });
+    QImageReader::setAllocationLimit(decodeLimitMiB(limits.maxPixels));
     reader.setAutoTransform(true);
     const QSize full = pixelSize(file, limits);
     if (bound.isValid() && (full.width() > bound.width() || full.height() > bound.height()))

@@ -139,6 +139,15 @@ protected:
             count += request.method == "PUT";
         return count;
     }
+    // The body of the last save sent: a read follows every confirmed one.
+    QByteArray lastPut() const
+    {
+        QByteArray body;
+        for (const FakeService::Request& request : service.requests(kLogo))
+            if (request.method == "PUT")
+                body = request.body;
+        return body;
+    }
     bool shown(const QString& name) const
     {
         QWidget* widget = pane->findChild<QWidget*>(name);
@@ -264,8 +273,7 @@ TEST_F(SettingsBrandingTest, ColoursStartAtTheDefaultsAndCountOnlyRealChanges)
     typeColour("zelto-branding-primary", QStringLiteral("#22262A"));
     typeColour("zelto-branding-secondary", QStringLiteral("#757d8a"));
     press(QStringLiteral("zelto-branding-save"));
-    const auto sent = service.requests(kLogo).last();
-    EXPECT_EQ(sent.body, R"({"primary_color":"#22262A","secondary_color":"#757d8a"})");
+    EXPECT_EQ(lastPut(), R"({"primary_color":"#22262A","secondary_color":"#757d8a"})");
     EXPECT_EQ(state().notice, text(Model::kSaved));
     EXPECT_EQ(state().primary, "#22262A");
 }
@@ -341,7 +349,7 @@ TEST_F(SettingsBrandingTest, RefusedVariantGivesThePartialNotice)
     choose(Variant::dark, file(QStringLiteral("dark.png"), TestPictures::flatPng(30, 30)));
     choose(Variant::thermal, file(QStringLiteral("thermal.png"), TestPictures::flatPng(40, 10)));
     press(QStringLiteral("zelto-branding-save"));
-    const JsonValue sent = service.requests(kLogo).last().json();
+    const JsonValue sent = parseJson(lastPut());
     EXPECT_TRUE(sent.contains("darkDataUri"));
     EXPECT_TRUE(sent.contains("thermalDataUri"));
     EXPECT_FALSE(sent.contains("dataUri"));
@@ -350,6 +358,22 @@ TEST_F(SettingsBrandingTest, RefusedVariantGivesThePartialNotice)
     EXPECT_TRUE(state().images.empty());
     EXPECT_FALSE(state().snapshot->logoDarkBase64);
     EXPECT_TRUE(state().snapshot->logoThermalBase64);
+}
+
+TEST_F(SettingsBrandingTest, ThreeLogosAtTheLimitGoInOneSave)
+{
+    makePane();
+    load();
+    for (Variant variant : ZeltoBrandingAdminVariants::kAll)
+        choose(variant, file(rowName("file", variant) + QStringLiteral(".png"),
+                             TestPictures::flatPng(16 + uint32_t(variant), 16, ZeltoBrandingAdminWire::kMaxFileBytes)));
+    press(QStringLiteral("zelto-branding-save"));
+    EXPECT_EQ(state().notice, text(Model::kSaved));
+    const QByteArray body = lastPut();
+    EXPECT_GT(body.size(), 8'380'000);
+    EXPECT_LE(body.size(), 8'400'000);
+    for (Variant variant : ZeltoBrandingAdminVariants::kAll)
+        EXPECT_TRUE(state().snapshot->stored(variant)) << ZeltoBrandingAdminVariants::rawValue(variant);
 }
 
 TEST_F(SettingsBrandingTest, DoubleClickSendsOnePut)

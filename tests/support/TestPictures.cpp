@@ -19,13 +19,7 @@ QByteArray bigEndian32(uint32_t value)
 
 uint32_t crc32(const QByteArray& bytes)
 {
-    uint32_t crc = 0xFFFFFFFFu;
-    for (const char byte : bytes) {
-        crc ^= uint8_t(byte);
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc & 1u) ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
-    }
-    return ~crc;
+    return uint32_t(::crc32(0, reinterpret_cast<const Bytef*>(bytes.constData()), uInt(bytes.size())));
 }
 
 QByteArray pngChunk(const char* type, const QByteArray& data)
@@ -46,16 +40,13 @@ QByteArray pngHeaders(uint32_t width, uint32_t height, std::optional<uint32_t> f
 
 QByteArray flatPng(uint32_t width, uint32_t height, std::optional<qsizetype> totalBytes)
 {
-    const qsizetype row = 1 + qsizetype(width) * 4;
-    QByteArray raw(row * qsizetype(height), '\0');
-    for (qsizetype y = 0; y < qsizetype(height); ++y)
-        for (qsizetype x = 0; x < qsizetype(width); ++x) {
-            char* pixel = raw.data() + y * row + 1 + x * 4;
-            pixel[0] = char(30);
-            pixel[1] = char(90);
-            pixel[2] = char(160);
-            pixel[3] = char(255);
-        }
+    QByteArray row(1 + qsizetype(width) * 4, '\0');
+    for (qsizetype x = 0; x < qsizetype(width); ++x)
+        row.replace(1 + x * 4, 4, "\x1e\x5a\xa0\xff", 4);
+    QByteArray raw;
+    raw.reserve(row.size() * qsizetype(height));
+    for (uint32_t y = 0; y < height; ++y)
+        raw.append(row);
     uLongf packedSize = compressBound(uLong(raw.size()));
     QByteArray packed(qsizetype(packedSize), Qt::Uninitialized);
     EXPECT_EQ(compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize,
