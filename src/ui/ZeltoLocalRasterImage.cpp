@@ -19,7 +19,13 @@ constexpr int decodeLimitMiB(int64_t pixels)
 // 24 000 000 × 4 bytes, just under 92 MiB; nothing may ask for more.
 static_assert(decodeLimitMiB(kMaxPixels) == 92);
 
-QImage decoded(const File& file, const QSize& bound, const Limits& limits)
+// How a picture is brought down to the size shown: by the reader, or (for
+// logos far larger than their thumbnail) decoded whole and reduced in two
+// steps, a quick one to a few times the size and a smooth one to it, which
+// costs a fraction of smoothing every pixel of the original.
+enum class Reduction { reader, twoSteps };
+
+QImage decoded(const File& file, const QSize& bound, const Limits& limits, Reduction reduction = Reduction::reader)
 {
     QBuffer buffer;
     buffer.setData(file.data);
@@ -35,9 +41,20 @@ QImage decoded(const File& file, const QSize& bound, const Limits& limits)
     QImageReader::setAllocationLimit(decodeLimitMiB(limits.maxPixels));
     reader.setAutoTransform(true);
     const QSize full = pixelSize(file, limits);
-    if (bound.isValid() && (full.width() > bound.width() || full.height() > bound.height()))
-        reader.setScaledSize(full.scaled(bound, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
-    return reader.read();
+    if (!bound.isValid() || (full.width() <= bound.width() && full.height() <= bound.height()))
+        return reader.read();
+    const QSize target = full.scaled(bound, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+    if (reduction == Reduction::reader) {
+        reader.setScaledSize(target);
+        return reader.read();
+    }
+    QImage image = reader.read();
+    if (image.isNull())
+        return image;
+    constexpr int kQuickFactor = 4;
+    if (image.width() > target.width() * kQuickFactor && image.height() > target.height() * kQuickFactor)
+        image = image.scaled(target * kQuickFactor, Qt::KeepAspectRatio, Qt::FastTransformation);
+    return image.scaled(target, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 }
 
 }  // namespace
@@ -54,7 +71,7 @@ QImage image(const File& file, const QSize& bound, const Limits& limits)
 {
     if (!raster(file.data, file.format, limits))
         return {};
-    return decoded(file, bound, limits);
+    return decoded(file, bound, limits, Reduction::twoSteps);
 }
 
 }  // namespace ZeltoLocalRaster

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "admin/tax/ZeltoTaxAdminFailure.h"
+#include "platform/JsonStreamWriter.h"
 #include "platform/JsonValue.h"
 #include "platform/ZeltoBase64.h"
 
@@ -51,7 +52,15 @@ QByteArray payload(const QString& primary, const QString& secondary,
     }
     JsonWriteOptions options;
     options.sortedKeys = true;
-    return writeJsonBytes(body, options);
+    JsonStreamWriter writer(options);
+    // Room for the whole body at once: three logos make it about 8 MB,
+    // which growing step by step would copy again and again.
+    size_t room = 96 + size_t(primary.size() + secondary.size());
+    for (const auto& [variant, bytes] : images)
+        room += 32 + prefix.size() + size_t((bytes.size() + 2) / 3 * 4);
+    writer.reserve(room);
+    writer.value(body);
+    return writer.takeBytes();
 }
 
 std::optional<QByteArray> storedLogo(const QString& text)

@@ -8,6 +8,7 @@
 #include <zlib.h>
 
 #include "admin/branding/ZeltoBrandingAdminWire.h"
+#include "platform/ZeltoMemory.h"
 #include "ui/ZeltoLocalRasterImage.h"
 
 namespace {
@@ -125,4 +126,12 @@ BENCHMARK(BM_BaselineBase64)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    // As the program itself does at start-up.
+    ZeltoMemory::keepFreedMemoryForReuse();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
