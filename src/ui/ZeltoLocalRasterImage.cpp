@@ -51,7 +51,7 @@ QImage decoded(const File& file, const QSize& bound, const Limits& limits, Reduc
     QImage image = reader.read();
     if (image.isNull())
         return image;
-    constexpr int kQuickFactor = 4;
+    constexpr int kQuickFactor = 2;
     if (image.width() > target.width() * kQuickFactor && image.height() > target.height() * kQuickFactor)
         image = image.scaled(target * kQuickFactor, Qt::KeepAspectRatio, Qt::FastTransformation);
     return image.scaled(target, Qt::KeepAspectRatio, Qt::SmoothTransformation);
