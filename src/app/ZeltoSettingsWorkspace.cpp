@@ -16,6 +16,7 @@
 #include "admin/settings/ZeltoSystemCameraStatus.h"
 #include "admin/organization/ZeltoOrganizationAdminValue.h"
 #include "admin/organization/screen/ZeltoOrganizationAdminView.h"
+#include "admin/branding/screen/ZeltoBrandingAdminSettings.h"
 #include "admin/tax/screen/ZeltoTaxAdminSettings.h"
 #include "admin/tax/screen/ZeltoTaxCatalogSettings.h"
 #include "connected/data/ZeltoConnectedDataSettings.h"
@@ -67,6 +68,7 @@ enum Variant {
     accountVariant,
     kioskHintVariant,
     deviceVariant,
+    printerBrandingVariant,
 };
 
 // The operation panes' transport: the request as a settings request of the
@@ -357,6 +359,8 @@ ZeltoSettingsWorkspace::PaneKey ZeltoSettingsWorkspace::keyFor(ZeltoSettingsSect
             return PaneKey{connectedOperationsVariant, nullptr, identity(*session)};
         return store ? PaneKey{localSalesVariant, store} : PaneKey{shiftShortcutVariant, nullptr, std::nullopt, m_mode};
     case Section::printing:
+        if (const auto session = connected(); session && isAdministrator(*session))
+            return PaneKey{printerBrandingVariant, nullptr, identity(*session)};
         return store ? PaneKey{printerWithReceiptVariant, store} : PaneKey{printerAloneVariant, nullptr};
     case Section::catalog:
         if (const auto session = connected(); session && canManageTaxes(*session))
@@ -407,6 +411,10 @@ QWidget* ZeltoSettingsWorkspace::makePane(ZeltoSettingsSection section)
         return printingPane(true);
     case printerAloneVariant:
         return printingPane(false);
+    case printerBrandingVariant:
+        if (const auto session = connected())
+            return brandingPrintingPane(*session);
+        break;
     case localCatalogVariant:
     case catalogFooterVariant:
         return catalogPane();
@@ -465,6 +473,10 @@ QCoro::Task<ZeltoTaxAdminReply> sendTaxRequest(QPointer<ZeltoConnectedAccount> a
             throw ZeltoCancelled();
         request = ZeltoSettingsRequest::fromTarget(target, method, std::move(body));
     } catch (const std::invalid_argument&) {
+        // A read keeps the allow-list's own refusal; only a write that never
+        // left is reported as not sent, for its caller to offer again.
+        if (method == QLatin1String("GET"))
+            throw ZeltoConnectedError::invalidScope();
         throw ZeltoConnectedSaleError::notSent();
     }
     auto sending = ZeltoConnectedSettingsRequests::settingsRequest(*account, std::move(*request), std::move(owner));
@@ -787,6 +799,23 @@ QWidget* ZeltoSettingsWorkspace::printingPane(bool withReceiptData)
     tabs->addTab(printerPane(), QStringLiteral("Impresora"));
     auto* store = m_navigation.localRegister<ZeltoDemoRegister>();
     tabs->addTab(new ZeltoLocalOperationSettings(*store, true), QStringLiteral("Datos del ticket"));
+    auto* frame = new QWidget;
+    auto* layout = new QVBoxLayout(frame);
+    layout->setContentsMargins(12, 12, 12, 12);
+    layout->addWidget(tabs);
+    return frame;
+}
+
+QWidget* ZeltoSettingsWorkspace::brandingPrintingPane(const Session& session)
+{
+    auto* tabs = new QTabWidget;
+    tabs->setObjectName(QStringLiteral("zelto-printer-settings"));
+    tabs->setDocumentMode(true);
+    tabs->addTab(printerPane(), QIcon::fromTheme(QStringLiteral("printer")), QStringLiteral("Impresora"));
+    tabs->addTab(new ZeltoBrandingAdminSettings(session.context.tenant.name,
+                                                adminTransport(QPointer(m_actions.account), session),
+                                                std::make_shared<ZeltoConnectedDocumentCheckProcess>()),
+                 QIcon::fromTheme(QStringLiteral("image-x-generic")), QStringLiteral("Marca"));
     auto* frame = new QWidget;
     auto* layout = new QVBoxLayout(frame);
     layout->setContentsMargins(12, 12, 12, 12);

@@ -127,10 +127,11 @@ public:
     // The role, trimmed and lower-cased, is "admin", "administrador",
     // "owner" or "propietario": the tax settings are theirs.
     static bool canManageTaxes(const Session& session);
-    // The administration transport of the tax pane: a relative target is
-    // checked and sent for the session's operator through the account; any
-    // refusal before sending (target, allow-list, operator, context) is
-    // ZeltoConnectedSaleError's notSent.
+    // The administration transport of the tax and branding panes: a relative
+    // target is checked and sent for the session's operator through the
+    // account; a write refused before sending (target, allow-list, operator,
+    // context) is ZeltoConnectedSaleError's notSent, a read keeps the
+    // refusal's own error.
     static ZeltoTaxAdminTransport adminTransport(QPointer<ZeltoConnectedAccount> account, Session session);
     // Makes `registerID` the account's register for the organization pane;
     // throws ZeltoError with the reason when it cannot (an order open in
@@ -175,6 +176,8 @@ private:
     QWidget* localSalesPane();
     QWidget* shiftShortcutPane();
     QWidget* printingPane(bool withReceiptData);
+    // "Impresora" and "Marca" for an administrator's session.
+    QWidget* brandingPrintingPane(const Session& session);
     QWidget* catalogPane();
     QWidget* taxCatalogPane(const Session& session);
     QWidget* dataPane();

@@ -76,13 +76,16 @@ bool validPngDepth(uint8_t colorType, uint8_t depth)
 
 // The signature, then IHDR first (its fields and checksum right), then the
 // chunks up to the first image data; an animation control chunk on the way
-// gives the frame count.
-std::optional<Header> readPng(const Bytes& bytes)
+// gives the frame count. `complete` walks on to the IEND that must end the
+// bytes, with image data before it; any animation control chunk then makes
+// it more than one picture, wherever it stands.
+std::optional<Header> readPng(const Bytes& bytes, bool complete)
 {
     if (!bytes.matches(0, "\x89PNG\r\n\x1a\n"))
         return std::nullopt;
     Header header{Format::png, 0, 0, 1};
     bool sawHeader = false;
+    bool sawData = false;
     for (qsizetype at = 8;;) {
         if (!bytes.has(at, 8))
             return std::nullopt;
@@ -103,10 +106,16 @@ std::optional<Header> readPng(const Bytes& bytes)
         } else if (bytes.matches(at + 4, "acTL")) {
             if (length != 8)
                 return std::nullopt;
-            header.frames = bytes.bigEndian32(data);
+            header.frames = complete ? 2 : bytes.bigEndian32(data);
         } else if (bytes.matches(at + 4, "IDAT")) {
+            if (!complete)
+                return header;
+            sawData = true;
+        } else if (bytes.matches(at + 4, "IEND")) {
+            if (!complete || !sawData || length != 0 || data + 4 != bytes.size())
+                return std::nullopt;
             return header;
-        } else if (bytes.matches(at + 4, "IEND") || bytes.matches(at + 4, "IHDR")) {
+        } else if (bytes.matches(at + 4, "IHDR")) {
             return std::nullopt;
         }
         at = data + qsizetype(length) + 4;
@@ -212,11 +221,13 @@ std::optional<Header> readWebp(const Bytes& bytes)
 
 // The headers of the first format, in the order PNG, JPEG, WebP, whose
 // signature the bytes carry.
-std::optional<Header> readHeader(const QByteArray& data)
+std::optional<Header> readHeader(const QByteArray& data, bool complete)
 {
     const Bytes bytes(data);
     if (bytes.matches(0, "\x89PNG"))
-        return readPng(bytes);
+        return readPng(bytes, complete);
+    if (complete)
+        return std::nullopt;
     if (bytes.matches(0, "\xFF\xD8"))
         return readJpeg(bytes);
     if (bytes.matches(0, "RIFF"))
@@ -225,15 +236,15 @@ std::optional<Header> readHeader(const QByteArray& data)
 }
 
 // The header of bytes that pass the check.
-std::optional<Header> checkedHeader(const QByteArray& data, std::optional<Format> expected)
+std::optional<Header> checkedHeader(const QByteArray& data, std::optional<Format> expected, const Limits& limits)
 {
-    if (data.isEmpty() || data.size() > kMaxBytes)
+    if (data.isEmpty() || data.size() > limits.maxBytes)
         return std::nullopt;
-    const std::optional<Header> header = readHeader(data);
+    const std::optional<Header> header = readHeader(data, limits.complete);
     if (!header || (expected && header->format != *expected) || header->frames != 1)
         return std::nullopt;
-    if (header->width < 1 || header->width > kMaxSide || header->height < 1 || header->height > kMaxSide
-        || header->width * header->height > kMaxPixels)
+    if (header->width < 1 || header->width > limits.maxSide || header->height < 1 || header->height > limits.maxSide
+        || header->width * header->height > limits.maxPixels)
         return std::nullopt;
     return header;
 }
@@ -251,9 +262,9 @@ QString File::inlineText() const
     return QStringLiteral("data:") + mime(format) + QStringLiteral(";base64,") + QString::fromLatin1(data.toBase64());
 }
 
-std::optional<File> raster(const QByteArray& data, std::optional<Format> expected)
+std::optional<File> raster(const QByteArray& data, std::optional<Format> expected, const Limits& limits)
 {
-    const std::optional<Header> header = checkedHeader(data, expected);
+    const std::optional<Header> header = checkedHeader(data, expected, limits);
     if (!header)
         return std::nullopt;
     return File{header->format, data};
@@ -315,9 +326,9 @@ std::optional<File> dataURL(const QString& text)
     return decode(*format, text.mid(comma + 1));
 }
 
-QSize pixelSize(const File& file)
+QSize pixelSize(const File& file, const Limits& limits)
 {
-    const std::optional<Header> header = checkedHeader(file.data, file.format);
+    const std::optional<Header> header = checkedHeader(file.data, file.format, limits);
     return header ? QSize(int(header->width), int(header->height)) : QSize();
 }
 

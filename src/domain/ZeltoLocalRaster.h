@@ -41,10 +41,24 @@ struct File {
     bool operator==(const File&) const = default;
 };
 
+// What a caller lets through: the photos' bounds by default; other callers
+// (the receipt logos) narrow them.
+struct Limits {
+    qsizetype maxBytes = kMaxBytes;
+    int maxSide = kMaxSide;
+    int64_t maxPixels = kMaxPixels;
+    // PNG only: every chunk is walked, lengths inside the data, to an IEND
+    // that ends the bytes, and an animation control chunk anywhere counts as
+    // more than one picture. Without it the headers up to the first image
+    // data decide, which leaves a file cut after them for the decoder.
+    bool complete = false;
+};
+
 // The check every other function ends in: the bytes hold exactly one
 // picture of an accepted format (of `expected` when given) within the
 // limits.
-std::optional<File> raster(const QByteArray& data, std::optional<Format> expected = std::nullopt);
+std::optional<File> raster(const QByteArray& data, std::optional<Format> expected = std::nullopt,
+                           const Limits& limits = {});
 
 // A picture file the operator chose. Throws ZeltoError::invalid("Elige una
 // fotografía PNG, JPEG o WebP válida de hasta 2 MB.") for anything but a
@@ -64,7 +78,7 @@ std::optional<File> decode(Format format, const QString& base64);
 std::optional<File> dataURL(const QString& text);
 
 // The width and height the headers of a checked picture give.
-QSize pixelSize(const File& file);
+QSize pixelSize(const File& file, const Limits& limits = {});
 
 }  // namespace ZeltoLocalRaster
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -93,6 +94,25 @@ inline bool needsEscape(unsigned char c, bool escapeSlashes)
     return c < 0x20 || c == '"' || c == '\\' || (c == '/' && escapeSlashes);
 }
 
+// Whether eight bytes are all plain ASCII that needs no escape, tested at
+// once: long texts such as Base64 pictures are mostly such runs. A false
+// answer only sends the bytes through the one-by-one path.
+inline bool plainWord(uint64_t word, bool escapeSlashes)
+{
+    constexpr uint64_t ones = 0x0101010101010101ull;
+    constexpr uint64_t highs = 0x8080808080808080ull;
+    // Some byte of `v` is zero.
+    const auto hasZero = [](uint64_t v) { return ((v - ones) & ~v & highs) != 0; };
+    if ((word & highs) != 0)
+        return false;
+    // With every byte below 0x80, some byte is below 0x20.
+    if (((word - ones * 0x20) & ~word & highs) != 0)
+        return false;
+    if (hasZero(word ^ (ones * uint8_t('"'))) || hasZero(word ^ (ones * uint8_t('\\'))))
+        return false;
+    return !(escapeSlashes && hasZero(word ^ (ones * uint8_t('/'))));
+}
+
 }  // namespace
 
 JsonStreamWriter::JsonStreamWriter(const JsonWriteOptions& options) : m_options(options) {}
@@ -180,6 +200,14 @@ void JsonStreamWriter::string(std::string_view utf8)
     m_out.push_back('"');
     size_t plainFrom = 0;
     for (size_t i = 0; i < utf8.size();) {
+        if (utf8.size() - i >= 8) {
+            uint64_t word;
+            std::memcpy(&word, utf8.data() + i, 8);
+            if (plainWord(word, m_options.escapeSlashes)) {
+                i += 8;
+                continue;
+            }
+        }
         const auto c = static_cast<unsigned char>(utf8[i]);
         if (c < 0x80) {
             if (needsEscape(c, m_options.escapeSlashes)) {

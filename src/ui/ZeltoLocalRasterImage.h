@@ -4,6 +4,8 @@
 #include <QSize>
 #include <QString>
 
+#include "domain/ZeltoLocalRaster.h"
+
 // The one decoder of the local modes' photos, behind the gate of
 // domain/ZeltoLocalRaster.h.
 namespace ZeltoLocalRaster {
@@ -13,5 +15,10 @@ namespace ZeltoLocalRaster {
 // and decoding may not allocate more than the largest accepted picture
 // needs. A null image when the text is refused or does not decode.
 QImage image(const QString& text, const QSize& bound);
+
+// The same for bytes that passed raster() under `limits`: decoded by the
+// reader of `file.format` alone, within the allocation the largest picture
+// `limits` admits needs, and only once they pass again.
+QImage image(const File& file, const QSize& bound, const Limits& limits);
 
 }  // namespace ZeltoLocalRaster

@@ -131,4 +131,40 @@ TEST(JsonStreamWriter, EscapesSlashesOnlyWhenAsked)
     EXPECT_EQ(escaped.text(), "\"a\\/b\"");
 }
 
+TEST(JsonStreamWriter, FindsWhatNeedsEscapingAtEveryPlaceOfALongText)
+{
+    // Long plain runs are passed over eight bytes at a time: a byte that
+    // needs a look must be found wherever it falls in or after such a run.
+    struct Case {
+        const char* name;
+        std::string inserted;
+        std::string written;
+        bool escapeSlashes;
+    };
+    const Case cases[] = {
+        {"quote", "\"", "\\\"", false},
+        {"backslash", "\\", "\\\\", false},
+        {"line feed", "\n", "\\n", false},
+        {"control character", std::string(1, '\x01'), "\\u0001", false},
+        {"delete stays", "\x7f", "\x7f", false},
+        {"two-byte UTF-8", "\xc3\xa9", "\xc3\xa9", false},
+        {"slash kept", "/", "/", false},
+        {"slash escaped", "/", "\\/", true},
+    };
+    const std::string plain = "ABCDEFGHIJKLMNOPQRSTUVWXYZ+abcdefg";
+    for (const Case& c : cases) {
+        for (size_t at = 0; at <= 20; ++at) {
+            SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(at));
+            JsonWriteOptions options;
+            options.escapeSlashes = c.escapeSlashes;
+            JsonStreamWriter writer(options);
+            writer.string(std::string_view(plain.substr(0, at) + c.inserted + plain.substr(at)));
+            EXPECT_EQ(writer.text(), "\"" + plain.substr(0, at) + c.written + plain.substr(at) + "\"");
+        }
+    }
+    // A stray byte of UTF-8 after a plain run is still refused.
+    JsonStreamWriter writer;
+    EXPECT_THROW(writer.string(std::string_view(plain + "\xff" + plain)), JsonError);
+}
+
 }  // namespace

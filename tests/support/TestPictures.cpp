@@ -5,6 +5,7 @@
 #include <QImageWriter>
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 namespace TestPictures {
 
@@ -18,13 +19,7 @@ QByteArray bigEndian32(uint32_t value)
 
 uint32_t crc32(const QByteArray& bytes)
 {
-    uint32_t crc = 0xFFFFFFFFu;
-    for (const char byte : bytes) {
-        crc ^= uint8_t(byte);
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc & 1u) ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
-    }
-    return ~crc;
+    return uint32_t(::crc32(0, reinterpret_cast<const Bytef*>(bytes.constData()), uInt(bytes.size())));
 }
 
 QByteArray pngChunk(const char* type, const QByteArray& data)
@@ -41,6 +36,32 @@ QByteArray pngHeaders(uint32_t width, uint32_t height, std::optional<uint32_t> f
     if (frames)
         file += pngChunk("acTL", bigEndian32(*frames) + bigEndian32(0));
     return file + pngChunk("IDAT", QByteArray(4, '\0')) + pngChunk("IEND", {});
+}
+
+QByteArray flatPng(uint32_t width, uint32_t height, std::optional<qsizetype> totalBytes)
+{
+    QByteArray row(1 + qsizetype(width) * 4, '\0');
+    for (qsizetype x = 0; x < qsizetype(width); ++x)
+        row.replace(1 + x * 4, 4, "\x1e\x5a\xa0\xff", 4);
+    QByteArray raw;
+    raw.reserve(row.size() * qsizetype(height));
+    for (uint32_t y = 0; y < height; ++y)
+        raw.append(row);
+    uLongf packedSize = compressBound(uLong(raw.size()));
+    QByteArray packed(qsizetype(packedSize), Qt::Uninitialized);
+    EXPECT_EQ(compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize,
+                        reinterpret_cast<const Bytef*>(raw.constData()), uLong(raw.size()), 1),
+              Z_OK);
+    packed.resize(qsizetype(packedSize));
+    QByteArray ihdr = bigEndian32(width) + bigEndian32(height);
+    ihdr.append(char(8)).append(char(6)).append(char(0)).append(char(0)).append(char(0));
+    const QByteArray head = kPngSignature + pngChunk("IHDR", ihdr);
+    const QByteArray tail = pngChunk("IDAT", packed) + pngChunk("IEND", {});
+    if (!totalBytes)
+        return head + tail;
+    const qsizetype padding = *totalBytes - head.size() - tail.size() - 12;
+    EXPECT_GE(padding, 0);
+    return head + pngChunk("zeLo", QByteArray(std::max<qsizetype>(padding, 0), 'z')) + tail;
 }
 
 QByteArray encoded(const QImage& image, const char* format, int quality)

@@ -24,6 +24,11 @@ extern const QByteArray kPngSignature;
 // costs a few bytes.
 QByteArray pngHeaders(uint32_t width, uint32_t height, std::optional<uint32_t> frames = std::nullopt);
 
+// A real 8-bit RGBA PNG of one flat colour, its rows compressed with zlib
+// here: IHDR, a private ancillary chunk ("zeLo") that pads the file to
+// exactly `totalBytes` when given, IDAT and IEND.
+QByteArray flatPng(uint32_t width, uint32_t height, std::optional<qsizetype> totalBytes = std::nullopt);
+
 // `image` written by Qt's writer of `format` ("png", "jpeg", "webp").
 QByteArray encoded(const QImage& image, const char* format, int quality = -1);
 // A flat picture of that size.

@@ -1,0 +1,346 @@
+#include "admin/branding/screen/ZeltoBrandingAdminSettingsModel.h"
+
+#include <cerrno>
+
+#include <QPointer>
+
+#include "admin/branding/ZeltoBrandingAdminWire.h"
+#include "admin/tax/ZeltoTaxAdminFailure.h"
+#include "connected/gateway/ZeltoConnectedOrderRequests.h"
+#include "connected/sale/wire/ZeltoConnectedSaleError.h"
+#include "connected/session/ZeltoCancelled.h"
+#include "platform/ZeltoFiles.h"
+#include "ui/ZeltoLocalRasterImage.h"
+
+namespace {
+
+using Failure = ZeltoTaxAdminFailure;
+using Model = ZeltoBrandingAdminSettingsModel;
+
+Failure failure(const char* message)
+{
+    return Failure(QString::fromUtf8(message));
+}
+
+bool isCancellation(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const ZeltoCancelled&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+QString messageOf(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& caught) {
+        return ZeltoDescribedError::shown(caught);
+    } catch (...) {
+        return QString::fromUtf8(ZeltoDescribedError::kGeneralFailure);
+    }
+}
+
+// How a save that did not end in a confirmed write is shown, and whether it
+// may have applied.
+struct Outcome {
+    QString message;
+    bool uncertain = false;
+};
+
+Outcome classify(const std::exception_ptr& error)
+{
+    if (ZeltoConnectedSaleError::isNotSent(error))
+        return {QString::fromUtf8(Model::kNotSent), false};
+    try {
+        std::rethrow_exception(error);
+    } catch (const Failure& refused) {
+        if (refused.isDefinitiveRejection())
+            return {refused.message(), false};
+    } catch (...) {
+    }
+    return {QString::fromUtf8(Model::kUnconfirmed), true};
+}
+
+}  // namespace
+
+bool ZeltoBrandingAdminSettingsModel::State::changed() const
+{
+    if (!snapshot)
+        return false;
+    return primary != snapshot->primary() || secondary != snapshot->secondary() || !images.empty();
+}
+
+bool ZeltoBrandingAdminSettingsModel::State::canSave() const
+{
+    return !busy && !uncertain && changed() && ZeltoBrandingAdminWire::hex(primary) &&
+           ZeltoBrandingAdminWire::hex(secondary);
+}
+
+ZeltoBrandingAdminSettingsModel::ZeltoBrandingAdminSettingsModel(ZeltoTaxAdminTransport transport,
+                                                                 std::shared_ptr<ZeltoConnectedDocumentCheck> documents,
+                                                                 qreal devicePixelRatio, QObject* parent)
+    : QObject(parent),
+      m_transport(std::move(transport)),
+      m_documents(std::move(documents)),
+      m_devicePixelRatio(devicePixelRatio > 0 ? devicePixelRatio : 1.0)
+{
+}
+
+void ZeltoBrandingAdminSettingsModel::update(const std::function<void(State&)>& change)
+{
+    change(m_state);
+    Q_EMIT changed();
+}
+
+void ZeltoBrandingAdminSettingsModel::setPrimary(const QString& text)
+{
+    if (m_state.busy || m_state.uncertain || text == m_state.primary)
+        return;
+    update([&](State& state) { state.primary = text; });
+}
+
+void ZeltoBrandingAdminSettingsModel::setSecondary(const QString& text)
+{
+    if (m_state.busy || m_state.uncertain || text == m_state.secondary)
+        return;
+    update([&](State& state) { state.secondary = text; });
+}
+
+void ZeltoBrandingAdminSettingsModel::choose(Variant variant)
+{
+    if (m_state.busy || m_state.uncertain || !m_state.snapshot || !m_state.snapshot->supports(variant))
+        return;
+    update([&](State& state) {
+        state.selected = variant;
+        state.importing = true;
+    });
+}
+
+void ZeltoBrandingAdminSettingsModel::chosen(const std::optional<QString>& path)
+{
+    std::optional<QString> error;
+    if (path) {
+        try {
+            selectLogo(*path);
+        } catch (...) {
+            error = messageOf(std::current_exception());
+        }
+    }
+    update([&](State& state) {
+        state.importing = false;
+        if (error)
+            state.error = error;
+    });
+}
+
+void ZeltoBrandingAdminSettingsModel::closeDocument()
+{
+    if (!m_state.document)
+        return;
+    update([](State& state) { state.document.reset(); });
+}
+
+QImage ZeltoBrandingAdminSettingsModel::thumbnail(Variant variant, const QByteArray& png)
+{
+    const auto made = m_thumbnailSources.find(variant);
+    const auto shown = m_state.thumbnails.find(variant);
+    if (made != m_thumbnailSources.end() && made->second == png && shown != m_state.thumbnails.end())
+        return shown->second;
+    const QSize bound(qRound(kThumbnailWidth * m_devicePixelRatio), qRound(kThumbnailHeight * m_devicePixelRatio));
+    QImage image = ZeltoLocalRaster::image(ZeltoLocalRaster::File{ZeltoLocalRaster::Format::png, png}, bound,
+                                           ZeltoBrandingAdminWire::kLogoLimits);
+    image.setDevicePixelRatio(m_devicePixelRatio);
+    m_thumbnailSources[variant] = png;
+    return image;
+}
+
+void ZeltoBrandingAdminSettingsModel::reset(State& state, ZeltoBrandingAdminSnapshot snapshot)
+{
+    state.primary = snapshot.primary();
+    state.secondary = snapshot.secondary();
+    state.images.clear();
+    state.uncertain = false;
+    std::map<Variant, QImage> thumbnails;
+    for (Variant variant : ZeltoBrandingAdminVariants::kAll) {
+        const std::optional<QString>& stored = snapshot.stored(variant);
+        if (!snapshot.supports(variant) || !stored)
+            continue;
+        if (const std::optional<QByteArray> png = ZeltoBrandingAdminWire::storedLogo(*stored)) {
+            QImage image = thumbnail(variant, *png);
+            if (!image.isNull())
+                thumbnails[variant] = std::move(image);
+        }
+    }
+    state.thumbnails = std::move(thumbnails);
+    state.snapshot = std::move(snapshot);
+}
+
+QCoro::Task<ZeltoBrandingAdminSnapshot> ZeltoBrandingAdminSettingsModel::read()
+{
+    auto reading = m_transport(QString::fromLatin1(kLogoPath), QStringLiteral("GET"), std::nullopt);
+    const ZeltoTaxAdminReply reply = co_await reading;
+    ZeltoBrandingAdminSnapshot snapshot =
+        ZeltoBrandingAdminSnapshot::decode(Failure::validated(reply.body, reply.status));
+    if (!ZeltoBrandingAdminWire::hex(snapshot.primary()) || !ZeltoBrandingAdminWire::hex(snapshot.secondary()))
+        throw failure(kInvalidColors);
+    co_return snapshot;
+}
+
+QCoro::Task<> ZeltoBrandingAdminSettingsModel::refresh()
+{
+    if (m_state.busy)
+        co_return;
+    const QPointer<Model> self(this);
+    update([](State& state) { state.busy = true; });
+    std::optional<ZeltoBrandingAdminSnapshot> snapshot;
+    std::exception_ptr error;
+    try {
+        auto reading = read();
+        snapshot = co_await reading;
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    update([&](State& state) {
+        if (snapshot) {
+            reset(state, std::move(*snapshot));
+            state.error.reset();
+        } else if (!isCancellation(error)) {
+            state.error = messageOf(error);
+        }
+        state.busy = false;
+    });
+}
+
+QCoro::Task<> ZeltoBrandingAdminSettingsModel::save()
+{
+    if (m_state.busy || m_state.uncertain || !m_state.changed())
+        co_return;
+    const QPointer<Model> self(this);
+    update([](State& state) {
+        state.busy = true;
+        state.error.reset();
+        state.notice.reset();
+    });
+    std::optional<QByteArray> body;
+    try {
+        body = ZeltoBrandingAdminWire::payload(m_state.primary, m_state.secondary, m_state.images);
+    } catch (const Failure&) {
+    }
+    if (!body) {
+        update([](State& state) {
+            state.error = QString::fromUtf8(kRefused);
+            state.busy = false;
+        });
+        co_return;
+    }
+    std::optional<ZeltoBrandingAdminReceipt> receipt;
+    std::exception_ptr error;
+    try {
+        auto sending = m_transport(QString::fromLatin1(kLogoPath), QStringLiteral("PUT"), std::move(*body));
+        const ZeltoTaxAdminReply reply = co_await sending;
+        receipt = ZeltoBrandingAdminReceipt::decode(Failure::validated(reply.body, reply.status));
+        if (!receipt->ok)
+            throw failure(kUnconfirmed);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    if (error) {
+        const Outcome outcome = classify(error);
+        update([&](State& state) {
+            state.error = outcome.message;
+            state.uncertain = outcome.uncertain;
+            state.busy = false;
+        });
+        co_return;
+    }
+    // The service took the save: from here on any failure leaves it stored
+    // but unread, and only a successful read may let editing resume.
+    std::optional<ZeltoBrandingAdminSnapshot> snapshot;
+    try {
+        auto reading = read();
+        snapshot = co_await reading;
+    } catch (...) {
+    }
+    if (!self)
+        co_return;
+    update([&](State& state) {
+        if (snapshot) {
+            reset(state, std::move(*snapshot));
+            state.notice = QString::fromUtf8(receipt->complete() ? kSaved : kPartlySaved);
+        } else {
+            state.uncertain = true;
+            state.error = QString::fromUtf8(kStoredUnread);
+        }
+        state.busy = false;
+    });
+}
+
+QCoro::Task<> ZeltoBrandingAdminSettingsModel::preview()
+{
+    if (m_state.busy || m_state.uncertain)
+        co_return;
+    const QPointer<Model> self(this);
+    update([](State& state) { state.busy = true; });
+    std::optional<ZeltoConnectedDocument> document;
+    std::exception_ptr error;
+    try {
+        auto reading = m_transport(QString::fromLatin1(kPreviewPath), QStringLiteral("GET"), std::nullopt);
+        const ZeltoTaxAdminReply reply = co_await reading;
+        const QByteArray body = Failure::validated(reply.body, reply.status);
+        auto admitting = ZeltoConnectedOrderRequests::documentFromReply(body, *m_documents);
+        document = co_await admitting;
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    update([&](State& state) {
+        if (document) {
+            state.document = std::move(document);
+            state.error.reset();
+        } else if (!isCancellation(error)) {
+            state.error = messageOf(error);
+        }
+        state.busy = false;
+    });
+}
+
+void ZeltoBrandingAdminSettingsModel::selectLogo(const QString& path)
+{
+    const Variant variant = m_state.selected;
+    if (m_state.busy || m_state.uncertain || !m_state.snapshot || !m_state.snapshot->supports(variant))
+        return;
+    std::optional<QByteArray> bytes;
+    try {
+        // One descriptor, no final link followed, at most one byte past the
+        // limit read: what is checked is what was read.
+        bytes = ZeltoFiles::read(path, ZeltoBrandingAdminWire::kMaxFileBytes);
+    } catch (const ZeltoFileError& error) {
+        if (error.errorNumber() == EINVAL || error.errorNumber() == EFBIG)
+            throw failure(kFileSize);
+        throw;
+    }
+    if (!bytes)
+        throw ZeltoFileError(ENOENT, "open", path);
+    if (bytes->isEmpty())
+        throw failure(kFileSize);
+    if (!ZeltoBrandingAdminWire::validatePNG(*bytes))
+        throw failure(kFileInvalid);
+    QImage image = thumbnail(variant, *bytes);
+    update([&](State& state) {
+        state.images[variant] = *bytes;
+        if (image.isNull())
+            state.thumbnails.erase(variant);
+        else
+            state.thumbnails[variant] = std::move(image);
+        state.error.reset();
+    });
+}
