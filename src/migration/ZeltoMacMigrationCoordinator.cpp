@@ -490,8 +490,13 @@ QCoro::Task<ZeltoMacMigrationRemote> ZeltoMacMigrationCoordinator::exchange(Acti
     std::optional<ZeltoConnectedOwner> owner;
     if (!publicPath(action)) {
         owner = destinationOwner(job);
-        const std::optional<ZeltoDemoState> document = m_repository.load();
-        if (!document || document->revision != job.sourceRevision)
+        // The revision alone is read: the business cannot change while the
+        // row freezes it, and decoding the whole document before every
+        // chunk would cost more than sending it.
+        const std::optional<int64_t> revision = m_repository.storedRevision();
+        if (!revision)
+            throw ZeltoError::storage(QStringLiteral("No se pudo abrir la base de datos de demostración."));
+        if (*revision != job.sourceRevision)
             throw invalid(kOriginalDestination);
     }
 

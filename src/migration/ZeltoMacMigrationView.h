@@ -10,6 +10,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "migration/ZeltoMacMigrationCoordinator.h"
+#include "migration/wire/ZeltoMacMigrationDevice.h"
 
 class QLabel;
 class QProgressBar;
@@ -17,7 +18,6 @@ class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
 class ZeltoConnectedAccount;
-class ZeltoMacMigrationDevice;
 class ZeltoSettingsStore;
 
 // "Llevar datos a Quembino": the sheet through which an administrator moves
