@@ -121,9 +121,10 @@ TEST_F(ZeltoMacMigrationKillTest, AKillAtEachStepIsFinishedByTheNextRun)
         auto next = coordinator();
         const std::optional<ZeltoMacMigrationJob>& left = next->state().job;
         EXPECT_EQ(left ? std::optional<Phase>(left->phase) : std::nullopt, t.phase);
-        if (left)
+        if (left) {
             EXPECT_EQ(left->lastRequest ? std::optional<Action>(left->lastRequest->action) : std::nullopt,
                       t.lastRequest);
+        }
         if (!left) {
             // Only the copy was written: the business is as it was, writable.
             const QDir copies(QFileInfo(repository->url()).absolutePath() + "/Respaldos de migración");
