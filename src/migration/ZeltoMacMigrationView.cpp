@@ -300,8 +300,12 @@ void ZeltoMacMigrationView::rebuild()
         layout->addWidget(chooser());
     layout->addStretch(1);
     form->setEnabled(!busy);
-    if (m_form)
-        m_form->deleteLater();
+    // The old form may be the one whose button is being pressed: it goes
+    // once the event that pressed it is over.
+    if (QWidget* old = m_scroll->takeWidget()) {
+        old->hide();
+        old->deleteLater();
+    }
     m_form = form;
     m_scroll->setWidget(form);
 
