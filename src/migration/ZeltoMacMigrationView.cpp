@@ -304,6 +304,7 @@ void ZeltoMacMigrationView::rebuild()
     // once the event that pressed it is over.
     if (QWidget* old = m_scroll->takeWidget()) {
         old->hide();
+        old->setParent(nullptr);
         old->deleteLater();
     }
     m_form = form;
