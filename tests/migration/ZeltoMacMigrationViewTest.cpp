@@ -220,7 +220,7 @@ TEST_F(ZeltoMacMigrationViewTest, ConfirmationsRunTheStepsAndTheSheetWaitsForThe
     confirm->findChild<QPushButton*>("zelto-migration-confirm-upload-accept")->click();
     ASSERT_TRUE(waitFor([&] { return service.heldCount() > 0; }));
     EXPECT_FALSE(find<QPushButton>("zelto-migration-close")->isEnabled());
-    EXPECT_FALSE(find("zelto-migration-form")->findChild<QWidget*>()->isEnabled());
+    EXPECT_FALSE(find<QPushButton>("zelto-migration-upload")->isEnabled());
     EXPECT_TRUE(find("zelto-migration-progress-text")->isVisible());
     QTest::keyClick(view.get(), Qt::Key_Escape);
     view->close();
