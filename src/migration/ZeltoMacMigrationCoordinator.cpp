@@ -70,6 +70,9 @@ struct StoredJob {
 
 bool isFirmRefusal(const std::exception_ptr& failure)
 {
+    // The account's writes say so with the sale error's notSent.
+    if (ZeltoConnectedSaleError::isNotSent(failure))
+        return true;
     try {
         std::rethrow_exception(failure);
     } catch (const ZeltoConnectedError& error) {
