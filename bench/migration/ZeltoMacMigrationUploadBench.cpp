@@ -59,6 +59,18 @@ ZeltoDemoState firstSales(ZeltoDemoState state, size_t sales)
     return state;
 }
 
+// True when the archive of `state` is built; false when it is refused as
+// too large.
+bool fits(const ZeltoDemoState& state)
+{
+    try {
+        ZeltoMacMigrationArchive::build(state, QStringLiteral("Dueña"));
+        return true;
+    } catch (const ZeltoError&) {
+        return false;
+    }
+}
+
 struct Bed {
     Bed()
     {
@@ -81,8 +93,7 @@ struct Bed {
         size_t high = whole.sales.size();
         while (low < high) {
             const size_t middle = (low + high + 1) / 2;
-            if (ZeltoMacMigrationArchive::build(firstSales(whole, middle), QStringLiteral("Dueña")).bytes.size()
-                <= ZeltoMacMigrationArchive::kMaxBytes)
+            if (fits(firstSales(whole, middle)))
                 low = middle;
             else
                 high = middle - 1;
