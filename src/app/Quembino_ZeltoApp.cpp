@@ -2,9 +2,11 @@
 
 #include <QPointer>
 
+#include "app/ZeltoFreeLocalView.h"
 #include "app/ZeltoMainWindow.h"
 #include "app/ZeltoSettingsWorkspace.h"
 #include "connected/session/ZeltoConnectedAccount.h"
+#include "migration/ZeltoMacMigrationView.h"
 #include "platform/ZeltoSettings.h"
 #include "printing/ZeltoThermalPrinter.h"
 #include "printing/ZeltoThermalSettings.h"
@@ -119,6 +121,15 @@ ZeltoSettingsWorkspace& Quembino_ZeltoApp::settingsWindow()
         };
         actions.printerPane = [this] { return new ZeltoThermalSettings(thermalPrinter()); };
         actions.account = m_account.get();
+        if (m_account) {
+            actions.migrationSheet = [this](QWidget* parent, std::function<void()> openConnected) -> QDialog* {
+                return new ZeltoMacMigrationView(
+                    *m_account, std::move(openConnected),
+                    ZeltoMacMigrationView::freeLocal(m_defaults, m_uiTesting,
+                                                     ZeltoFreeLocalView::freeLocalRepository(m_uiTesting)),
+                    {}, parent);
+            };
+        }
         actions.uiTesting = m_uiTesting;
         actions.appearance = [this] { return m_state.appearance; };
         actions.setAppearance = [this](ZeltoAppearance appearance) { setAppearance(appearance); };

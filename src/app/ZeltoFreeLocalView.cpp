@@ -139,7 +139,12 @@ QString ZeltoFreeLocalView::suggestedFileName(const QDateTime& now)
 
 ZeltoDemoRepository ZeltoFreeLocalView::repository() const
 {
-    if (m_app.isUITesting())
+    return freeLocalRepository(m_app.isUITesting());
+}
+
+ZeltoDemoRepository ZeltoFreeLocalView::freeLocalRepository(bool uiTesting)
+{
+    if (uiTesting)
         return ZeltoDemoRepository(uiTestingDatabase(), true);
     return ZeltoDemoRepository::freeLocalInApplicationSupport();
 }

@@ -35,6 +35,9 @@ class ZeltoWindow;
 class ZeltoFreeLocalView final : public QWidget {
     Q_OBJECT
 public:
+    // The free local business's database: a folder of this run only under
+    // "--ui-testing".
+    static ZeltoDemoRepository freeLocalRepository(bool uiTesting);
     using Action = std::function<void()>;
     // Where to save a backup, suggesting a file name; nothing when the user
     // gave up. The standard save dialog unless replaced.

@@ -1,5 +1,6 @@
 #include "app/ZeltoSettingsWorkspace.h"
 
+#include <QDialog>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -134,7 +135,7 @@ QWidget* formOf(std::initializer_list<QWidget*> sections)
 }
 
 // A form of one titled group holding `rows`, each at its leading edge.
-QWidget* groupedForm(const QString& title, std::initializer_list<QWidget*> rows)
+QWidget* groupedForm(const QString& title, const std::vector<QWidget*>& rows)
 {
     auto* group = new QGroupBox(title);
     auto* inside = new QVBoxLayout(group);
@@ -867,13 +868,33 @@ QWidget* ZeltoSettingsWorkspace::dataPane()
             m_actions.onModeChange(ZeltoSettingsMode::local);
         open(Destination::localOptions());
     });
-    // Slot: the migration sheet (ZeltoMacMigrationView) this button opens.
-    QPushButton* migrate =
-        actionButton(QStringLiteral("zelto-settings-migrate"), QStringLiteral("Llevar datos a Quembino"));
-    migrate->setEnabled(false);
-    migrate->setToolTip(QStringLiteral("Disponible próximamente"));
-    QWidget* form = groupedForm(QStringLiteral("Respaldo de Zelto Ondravel"), {backup, migrate});
     const auto session = connected();
+    std::vector<QWidget*> rows{backup};
+    // Without a session nobody is asked; with one, only administrators
+    // move a business into the account.
+    if (!session || isAdministrator(*session)) {
+        QPushButton* migrate =
+            actionButton(QStringLiteral("zelto-settings-migrate"), QStringLiteral("Llevar datos a Quembino"));
+        if (m_actions.migrationSheet) {
+            connect(migrate, &QPushButton::clicked, this, [this] {
+                QPointer<ZeltoSettingsWorkspace> self(this);
+                QDialog* sheet = m_actions.migrationSheet(this, [self] {
+                    if (!self)
+                        return;
+                    if (self->m_actions.onModeChange)
+                        self->m_actions.onModeChange(ZeltoSettingsMode::connected);
+                    self->open(Destination::to(ZeltoSection::register_));
+                });
+                sheet->setAttribute(Qt::WA_DeleteOnClose);
+                sheet->open();
+            });
+        } else {
+            migrate->setEnabled(false);
+            migrate->setToolTip(QStringLiteral("Disponible próximamente"));
+        }
+        rows.push_back(migrate);
+    }
+    QWidget* form = groupedForm(QStringLiteral("Respaldo de Zelto Ondravel"), rows);
     if (!session)
         return form;
     // The pending operations and imported records come first; the form

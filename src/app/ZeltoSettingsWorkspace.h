@@ -22,6 +22,7 @@
 #include "ui/ZeltoAppearance.h"
 #include "ui/ZeltoSettingsNavigation.h"
 
+class QDialog;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -54,6 +55,10 @@ public:
         std::function<void()> showRegisterWindow;
         // The "Impresora" pane; without one that place says it is coming.
         PaneFactory printerPane;
+        // The migration sheet "Llevar datos a Quembino" over `parent`, whose
+        // "Abrir Cuenta conectada" calls `openConnected` once it closed;
+        // without one the button says it is coming.
+        std::function<QDialog*(QWidget* parent, std::function<void()> openConnected)> migrationSheet;
         // The program's connected account; without one there is never a
         // connected session.
         ZeltoConnectedAccount* account = nullptr;

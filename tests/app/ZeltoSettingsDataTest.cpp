@@ -13,6 +13,8 @@
 #include "connected/orders/offline/ZeltoOfflinePreparationStore.h"
 #include "connected/orders/screen/ZeltoOfflinePreparationSection.h"
 #include "connected/session/AccountTestFixture.h"
+#include "domain/ZeltoError.h"
+#include "migration/ZeltoMacMigrationView.h"
 #include "support/FakeServiceCatalog.h"
 #include "support/FakeServiceImportedRecords.h"
 #include "support/FakeServiceOperations.h"
@@ -43,11 +45,13 @@ protected:
     }
     // The settings window on "Datos y respaldo", its pane read once; null
     // when it never settles.
-    ZeltoConnectedDataSettings* openData()
+    ZeltoConnectedDataSettings* openData(const std::function<void(ZeltoSettingsWorkspace::Actions&)>& adjust = {})
     {
         ZeltoSettingsWorkspace::Actions actions;
         actions.account = account.get();
         actions.clock = &clock;
+        if (adjust)
+            adjust(actions);
         window = std::make_unique<ZeltoSettingsWorkspace>(ZeltoSettingsMode::connected, navigation, std::move(actions));
         window->resize(1024, 700);
         window->show();
@@ -169,3 +173,46 @@ TEST_F(SettingsDataTest, AnOrderIsPreparedOfflineAndTakenBackThroughTheSettings)
 }
 
 }  // namespace
+
+// "Llevar datos a Quembino" is offered to an administrator of the session,
+// not to an owner, and opens the migration sheet over the window; closing
+// the sheet leaves the pane as it was.
+TEST_F(SettingsDataTest, TheMigrationButtonOpensTheSheetForAdministrators)
+{
+    int made = 0;
+    const auto withSheet = [&](ZeltoSettingsWorkspace::Actions& actions) {
+        actions.migrationSheet = [&](QWidget* parent, std::function<void()> openConnected) -> QDialog* {
+            ++made;
+            return new ZeltoMacMigrationView(
+                *account, std::move(openConnected),
+                [](ZeltoConnectedAccount&) -> ZeltoMacMigrationView::Parts {
+                    throw ZeltoError::storage(QStringLiteral("No se pudo abrir la base de datos de demostración."));
+                },
+                [](const QString&) {}, parent);
+        };
+    };
+    ready();
+    ASSERT_NE(openData(withSheet), nullptr);
+    EXPECT_EQ(find("zelto-settings-migrate"), nullptr);
+
+    ZeltoConnectedContext administrator = *account->state().context;
+    administrator.user.role = QStringLiteral(" Administrador ");
+    window.reset();
+    account->setContext(administrator);
+    ASSERT_NE(openData(withSheet), nullptr);
+    auto* migrate = find<QAbstractButton>("zelto-settings-migrate");
+    ASSERT_NE(migrate, nullptr);
+    EXPECT_TRUE(migrate->isEnabled());
+    migrate->click();
+    EXPECT_EQ(made, 1);
+    auto* sheet = window->findChild<ZeltoMacMigrationView*>(QStringLiteral("zelto-migration"));
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sheet->isVisible(); }));
+    EXPECT_EQ(sheet->findChild<QLabel*>(QStringLiteral("zelto-migration-error"))->text(),
+              QStringLiteral("No se pudo abrir la base de datos de demostración."));
+    QPointer<ZeltoMacMigrationView> watched(sheet);
+    sheet->findChild<QAbstractButton*>(QStringLiteral("zelto-migration-close"))->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return watched.isNull(); }));
+    EXPECT_TRUE(find("zelto-settings-open-backup")->isVisible());
+    EXPECT_TRUE(find("zelto-settings-migrate")->isVisible());
+}

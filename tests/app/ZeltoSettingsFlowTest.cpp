@@ -1,6 +1,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -270,6 +271,39 @@ TEST_F(ZeltoSettingsFlowTest, AModeButtonStoresTheFlagBeforeTheRegisterWindowIsA
     // The account pane now offers the two other modes.
     EXPECT_TRUE(findNamed(settings(), "zelto-settings-account-open-connected")->isVisible());
     EXPECT_TRUE(findNamed(settings(), "zelto-settings-account-open-demonstration")->isVisible());
+}
+
+// "Llevar datos a Quembino" in the program: the sheet opens over the
+// settings window and, without a connected destination, leads to the
+// connected account, the sheet closed first.
+TEST_F(ZeltoSettingsFlowTest, TheMigrationSheetLeadsToTheConnectedAccount)
+{
+    click(registerWindow(), "zelto-pos-settings");
+    settings().setSection(ZeltoSettingsSection::data);
+    drainEvents();
+    auto* migrate = findNamed<QAbstractButton>(settings(), "zelto-settings-migrate");
+    ASSERT_TRUE(migrate->isEnabled());
+    migrate->click();
+    drainEvents();
+    auto* sheet = settings().findChild<QDialog*>(QStringLiteral("zelto-migration"));
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(sheet->isVisible());
+    QPointer<QDialog> watched(sheet);
+    // The register window is asked for its register section once the sheet
+    // is gone and the mode is the connected one.
+    std::optional<bool> askedAfter;
+    QObject::connect(&app->settingsNavigation(), &ZeltoSettingsNavigation::requestChanged, app.get(), [&] {
+        if (app->settingsNavigation().request() && !askedAfter)
+            askedAfter = (watched.isNull() || !watched->isVisible())
+                         && app->settingsMode() == ZeltoSettingsMode::connected
+                         && app->settingsNavigation().request()->destination
+                                == ZeltoSettingsNavigation::Destination::to(ZeltoSection::register_);
+    });
+    click(*sheet, "zelto-migration-open-connected");
+    drainEvents();
+    EXPECT_TRUE(watched.isNull() || !watched->isVisible());
+    EXPECT_EQ(app->settingsMode(), ZeltoSettingsMode::connected);
+    EXPECT_EQ(askedAfter, true);
 }
 
 }  // namespace

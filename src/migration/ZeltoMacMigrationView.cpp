@@ -1,0 +1,487 @@
+#include "migration/ZeltoMacMigrationView.h"
+
+#include <algorithm>
+
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMessageBox>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "connected/session/ZeltoCancelled.h"
+#include "connected/session/ZeltoConnectedAccount.h"
+#include "domain/ZeltoDescribedError.h"
+#include "local/freelocal/ZeltoFreeLocalProfile.h"
+#include "migration/wire/ZeltoMacMigrationInstallation.h"
+#include "migration/wire/ZeltoMacMigrationPhase.h"
+#include "platform/ZeltoClock.h"
+#include "ui/ZeltoAccessibility.h"
+#include "ui/ZeltoOperationWidgets.h"
+
+using Phase = ZeltoMacMigrationPhase;
+using namespace ZeltoOperationWidgets;
+
+namespace {
+
+const char* const kOrange = "color: #c93400;";
+
+// A label-value row whose value is shown as plain text whatever it holds:
+// names and messages come from the service or from the person.
+QWidget* valueRow(const QString& identifier, const QString& title, const QString& value,
+                  const QString& style = QString())
+{
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 2, 0, 2);
+    auto* name = new QLabel(title);
+    name->setTextFormat(Qt::PlainText);
+    auto* shown = new QLabel(value);
+    shown->setTextFormat(Qt::PlainText);
+    shown->setWordWrap(true);
+    shown->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    shown->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    ZeltoAccessibility::identify(shown, identifier, title);
+    if (!style.isEmpty()) {
+        name->setStyleSheet(style);
+        shown->setStyleSheet(style);
+    }
+    layout->addWidget(name, 0, Qt::AlignTop);
+    layout->addWidget(shown, 1);
+    return row;
+}
+
+QPushButton* button(const QString& identifier, const QString& text)
+{
+    auto* result = new QPushButton(text);
+    ZeltoAccessibility::identify(result, identifier, text);
+    result->setAutoDefault(false);
+    return result;
+}
+
+QLabel* note(const QString& identifier, const QString& text)
+{
+    QLabel* result = secondary(text);
+    result->setTextFormat(Qt::PlainText);
+    result->setObjectName(identifier);
+    return result;
+}
+
+QString grouped(int64_t number)
+{
+    return displayLocale().toString(qlonglong(number));
+}
+
+}  // namespace
+
+ZeltoMacMigrationView::ZeltoMacMigrationView(ZeltoConnectedAccount& account, std::function<void()> openConnected,
+                                             Start start, Reveal reveal, QWidget* parent)
+    : QDialog(parent),
+      m_account(&account),
+      m_openConnected(std::move(openConnected)),
+      m_start(std::move(start)),
+      m_reveal(reveal ? std::move(reveal) : Reveal(&ZeltoMacMigrationView::revealInFolder))
+{
+    setObjectName(QStringLiteral("zelto-migration"));
+    setWindowTitle(QStringLiteral("Llevar datos a Quembino"));
+    setMinimumSize(kMinimumWidth, kMinimumHeight);
+    setModal(true);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(20, 20, 20, 20);
+    column->setSpacing(14);
+
+    auto* top = new QHBoxLayout;
+    QLabel* title = heading(QStringLiteral("Llevar datos a Quembino"), TextSize::title2);
+    title->setObjectName(QStringLiteral("zelto-migration-title"));
+    top->addWidget(title);
+    top->addStretch(1);
+    m_close = button(QStringLiteral("zelto-migration-close"), QStringLiteral("Cerrar"));
+    connect(m_close, &QPushButton::clicked, this, &ZeltoMacMigrationView::reject);
+    top->addWidget(m_close);
+    column->addLayout(top);
+
+    m_scroll = new QScrollArea;
+    m_scroll->setObjectName(QStringLiteral("zelto-migration-form"));
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    column->addWidget(m_scroll, 1);
+
+    auto* progressRow = new QHBoxLayout;
+    m_progress = new QProgressBar;
+    m_progress->setObjectName(QStringLiteral("zelto-migration-progress"));
+    m_progress->setRange(0, 0);
+    m_progress->setMaximumWidth(120);
+    m_progressText = secondaryLine(QStringLiteral("Consultando o transfiriendo…"));
+    m_progressText->setObjectName(QStringLiteral("zelto-migration-progress-text"));
+    for (QWidget* part : {static_cast<QWidget*>(m_progress), static_cast<QWidget*>(m_progressText)}) {
+        // The row keeps its place while idle: nothing clickable moves when
+        // a run starts or ends.
+        QSizePolicy policy = part->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        part->setSizePolicy(policy);
+        part->hide();
+    }
+    progressRow->addWidget(m_progress);
+    progressRow->addWidget(m_progressText, 1);
+    column->addLayout(progressRow);
+
+    m_failure = failureLabel();
+    m_failure->setObjectName(QStringLiteral("zelto-migration-error"));
+    m_failure->setTextFormat(Qt::PlainText);
+    column->addWidget(m_failure);
+
+    connect(&account, &ZeltoConnectedAccount::changed, this, &ZeltoMacMigrationView::rebuild);
+    rebuild();
+}
+
+ZeltoMacMigrationView::~ZeltoMacMigrationView() = default;
+
+ZeltoMacMigrationView::Start ZeltoMacMigrationView::freeLocal(ZeltoSettingsStore& settings, bool uiTesting,
+                                                              ZeltoDemoRepository repository)
+{
+    return [&settings, uiTesting, repository](ZeltoConnectedAccount& account) {
+        const ZeltoFreeLocalProfile profile =
+            ZeltoFreeLocalProfile::load(settings, uiTesting).value_or(ZeltoFreeLocalProfile{});
+        Parts parts;
+        parts.device = ZeltoMacMigrationInstallation::freeLocal(QFileInfo(repository.url()).absolutePath(), profile);
+        parts.coordinator = std::make_unique<ZeltoMacMigrationCoordinator>(repository, account, *parts.device,
+                                                                           ZeltoClock::system());
+        return parts;
+    };
+}
+
+void ZeltoMacMigrationView::revealInFolder(const QString& path)
+{
+    const QUrl file = QUrl::fromLocalFile(path);
+    const QUrl folder = QUrl::fromLocalFile(QFileInfo(path).absolutePath());
+    // The desktop's file manager selects the file when it offers the
+    // freedesktop interface; otherwise the folder opens as it is.
+    auto* call = new QProcess;
+    call->setProgram(QStringLiteral("dbus-send"));
+    call->setArguments({QStringLiteral("--session"), QStringLiteral("--print-reply"),
+                        QStringLiteral("--dest=org.freedesktop.FileManager1"),
+                        QStringLiteral("/org/freedesktop/FileManager1"),
+                        QStringLiteral("org.freedesktop.FileManager1.ShowItems"),
+                        QStringLiteral("array:string:") + QString::fromUtf8(file.toEncoded()),
+                        QStringLiteral("string:")});
+    QObject::connect(call, &QProcess::finished, call, [call, folder](int code, QProcess::ExitStatus status) {
+        if (code != 0 || status != QProcess::NormalExit)
+            QDesktopServices::openUrl(folder);
+        call->deleteLater();
+    });
+    QObject::connect(call, &QProcess::errorOccurred, call, [call, folder](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart) {
+            QDesktopServices::openUrl(folder);
+            call->deleteLater();
+        }
+    });
+    call->start();
+}
+
+bool ZeltoMacMigrationView::isBusy() const
+{
+    return m_parts.coordinator && m_parts.coordinator->state().busy;
+}
+
+void ZeltoMacMigrationView::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!m_started) {
+        m_started = true;
+        startUp();
+    }
+}
+
+void ZeltoMacMigrationView::startUp()
+{
+    if (m_parts.coordinator || !m_account)
+        return;
+    try {
+        Parts parts = m_start(*m_account);
+        parts.coordinator->reload();
+        m_parts = std::move(parts);
+        connect(m_parts.coordinator.get(), &ZeltoMacMigrationCoordinator::changed, this,
+                &ZeltoMacMigrationView::rebuild);
+    } catch (const std::exception& error) {
+        m_error = failureText(error);
+    }
+    rebuild();
+}
+
+void ZeltoMacMigrationView::start(Operation operation)
+{
+    if (!m_parts.coordinator || isBusy())
+        return;
+    m_error.reset();
+    runOperation(std::move(operation));
+}
+
+QCoro::Task<> ZeltoMacMigrationView::runOperation(Operation operation)
+{
+    QPointer<ZeltoMacMigrationView> self(this);
+    std::optional<QString> failure;
+    try {
+        co_await operation(*m_parts.coordinator);
+    } catch (const ZeltoCancelled&) {
+    } catch (const std::exception& error) {
+        failure = failureText(error);
+    }
+    if (!self)
+        co_return;
+    m_error = failure;
+    rebuild();
+}
+
+void ZeltoMacMigrationView::handOver()
+{
+    // The sheet goes first, so the register window comes forward over the
+    // settings window and not under a closing sheet.
+    done(QDialog::Accepted);
+    if (m_openConnected)
+        m_openConnected();
+}
+
+void ZeltoMacMigrationView::confirmUpload()
+{
+    auto* box = new QMessageBox(QMessageBox::Question, QStringLiteral("¿Cargar el respaldo al destino seleccionado?"),
+                                QStringLiteral("Quembino verificará la copia y mostrará los conflictos antes de importar."),
+                                QMessageBox::NoButton, this);
+    box->setObjectName(QStringLiteral("zelto-migration-confirm-upload"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    QPushButton* go = box->addButton(QStringLiteral("Cargar respaldo"), QMessageBox::AcceptRole);
+    go->setObjectName(QStringLiteral("zelto-migration-confirm-upload-accept"));
+    box->addButton(QStringLiteral("Cancelar"), QMessageBox::RejectRole)
+        ->setObjectName(QStringLiteral("zelto-migration-confirm-upload-cancel"));
+    connect(go, &QPushButton::clicked, this,
+            [this] { start([](ZeltoMacMigrationCoordinator& c) { return c.upload(); }); });
+    box->open();
+}
+
+void ZeltoMacMigrationView::confirmImport()
+{
+    auto* box = new QMessageBox(
+        QMessageBox::Question, QStringLiteral("¿Importar los datos al destino seleccionado?"),
+        QStringLiteral("Se trasladarán el catálogo, clientes e historial verificados. Los pedidos históricos conservan "
+                       "sus pagos y existencias originales."),
+        QMessageBox::NoButton, this);
+    box->setObjectName(QStringLiteral("zelto-migration-confirm-import"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    QPushButton* go = box->addButton(QStringLiteral("Confirmar importación"), QMessageBox::AcceptRole);
+    go->setObjectName(QStringLiteral("zelto-migration-confirm-import-accept"));
+    box->addButton(QStringLiteral("Cancelar"), QMessageBox::RejectRole)
+        ->setObjectName(QStringLiteral("zelto-migration-confirm-import-cancel"));
+    connect(go, &QPushButton::clicked, this,
+            [this] { start([](ZeltoMacMigrationCoordinator& c) { return c.confirmImport(); }); });
+    box->open();
+}
+
+void ZeltoMacMigrationView::rebuild()
+{
+    const bool busy = isBusy();
+    QWidget* form = new QWidget;
+    auto* layout = new QVBoxLayout(form);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(14);
+    const std::optional<ZeltoMacMigrationJob>& job =
+        m_parts.coordinator ? m_parts.coordinator->state().job : std::optional<ZeltoMacMigrationJob>();
+    if (job && job->phase != Phase::cancelled)
+        layout->addWidget(jobView(*job));
+    else
+        layout->addWidget(chooser());
+    layout->addStretch(1);
+    form->setEnabled(!busy);
+    // The old form may be the one whose button is being pressed: it goes
+    // once the event that pressed it is over.
+    if (QWidget* old = m_scroll->takeWidget()) {
+        old->hide();
+        old->setParent(nullptr);
+        old->deleteLater();
+    }
+    m_form = form;
+    m_scroll->setWidget(form);
+
+    m_close->setEnabled(!busy);
+    m_progress->setVisible(busy);
+    m_progressText->setVisible(busy);
+    showFailure(m_failure, m_error.value_or(QString()));
+}
+
+QWidget* ZeltoMacMigrationView::chooser()
+{
+    QGroupBox* group = section(QStringLiteral("Destino de la migración"));
+    group->setObjectName(QStringLiteral("zelto-migration-destination"));
+    auto* rows = new QVBoxLayout(group);
+
+    std::optional<QString> registerName;
+    std::optional<ZeltoConnectedContext> context;
+    bool accountBusy = false;
+    if (m_account) {
+        context = m_account->state().context;
+        accountBusy = m_account->isBusy();
+        const std::optional<ZeltoConnectedScope> scope = m_account->scope();
+        if (context && scope && scope->registerID) {
+            const auto& registers = m_account->state().registers;
+            const auto found = std::find_if(registers.begin(), registers.end(), [&](const ZeltoConnectedRegister& r) {
+                return r.documentId == *scope->registerID;
+            });
+            if (found != registers.end())
+                registerName = found->name;
+        }
+    }
+    if (context && registerName) {
+        rows->addWidget(valueRow(QStringLiteral("zelto-migration-destination-business"), QStringLiteral("Empresa"),
+                                 context->tenant.name));
+        rows->addWidget(valueRow(QStringLiteral("zelto-migration-destination-branch"), QStringLiteral("Sucursal"),
+                                 context->branch.name));
+        rows->addWidget(
+            valueRow(QStringLiteral("zelto-migration-destination-register"), QStringLiteral("Caja"), *registerName));
+        rows->addWidget(note(QStringLiteral("zelto-migration-destination-note"),
+                             QStringLiteral("Cierra el turno local. Zelto guardará un respaldo y dejará el negocio "
+                                            "local en consulta mientras dure la migración.")));
+        QPushButton* prepare =
+            button(QStringLiteral("zelto-migration-prepare"), QStringLiteral("Preparar respaldo para este destino"));
+        prepare->setEnabled(m_parts.coordinator && !accountBusy);
+        connect(prepare, &QPushButton::clicked, this,
+                [this] { start([](ZeltoMacMigrationCoordinator& c) { return c.prepare(); }); });
+        rows->addWidget(prepare, 0, Qt::AlignLeft);
+    } else {
+        rows->addWidget(note(QStringLiteral("zelto-migration-destination-note"),
+                             QStringLiteral("Conecta la cuenta administradora y elige la empresa, sucursal y caja de "
+                                            "destino.")));
+        QPushButton* open = button(QStringLiteral("zelto-migration-open-connected"), QStringLiteral("Abrir Cuenta conectada"));
+        connect(open, &QPushButton::clicked, this, &ZeltoMacMigrationView::handOver);
+        rows->addWidget(open, 0, Qt::AlignLeft);
+    }
+    return group;
+}
+
+QWidget* ZeltoMacMigrationView::jobView(const ZeltoMacMigrationJob& job)
+{
+    auto* both = new QWidget;
+    auto* column = new QVBoxLayout(both);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(14);
+
+    QGroupBox* summary = section(title(job.phase));
+    summary->setObjectName(QStringLiteral("zelto-migration-job"));
+    auto* rows = new QVBoxLayout(summary);
+    const auto& counts = job.counts;
+    rows->addWidget(valueRow(QStringLiteral("zelto-migration-business"), QStringLiteral("Empresa"), job.labels.business));
+    rows->addWidget(valueRow(QStringLiteral("zelto-migration-branch-register"), QStringLiteral("Sucursal y caja"),
+                             job.labels.branch + QStringLiteral(" · ") + job.labels.registerName));
+    rows->addWidget(valueRow(QStringLiteral("zelto-migration-products"), QStringLiteral("Productos y servicios"),
+                             grouped(counts.productCount)));
+    rows->addWidget(valueRow(QStringLiteral("zelto-migration-customers-sales"), QStringLiteral("Clientes y ventas"),
+                             grouped(counts.customerCount) + QStringLiteral(" · ") + grouped(counts.saleCount)));
+    rows->addWidget(valueRow(QStringLiteral("zelto-migration-shifts-held"), QStringLiteral("Cierres y órdenes en espera"),
+                             grouped(counts.closedShiftCount) + QStringLiteral(" · ") + grouped(counts.heldOrderCount)));
+    if (const auto& remote = job.remote) {
+        rows->addWidget(valueRow(QStringLiteral("zelto-migration-chunks"), QStringLiteral("Partes guardadas"),
+                                 QString::number(remote->uploadedChunks.size()) + QStringLiteral(" / ")
+                                     + QString::number(remote->chunkCount)));
+        if (remote->totalItems >= 1)
+            rows->addWidget(valueRow(QStringLiteral("zelto-migration-processed"), QStringLiteral("Registros procesados"),
+                                     QString::number(remote->processedItems) + QStringLiteral(" / ")
+                                         + QString::number(remote->totalItems)));
+        int index = 0;
+        for (const auto& conflict : remote->conflicts) {
+            auto* line = new QLabel(QStringLiteral("⚠ ") + conflict.message);
+            line->setTextFormat(Qt::PlainText);
+            line->setWordWrap(true);
+            line->setStyleSheet(QString::fromLatin1(kOrange));
+            ZeltoAccessibility::identify(line, QStringLiteral("zelto-migration-conflict-%1").arg(index++),
+                                         conflict.message);
+            rows->addWidget(line);
+        }
+        if (remote->proposals) {
+            index = 0;
+            for (const auto& proposal : *remote->proposals)
+                rows->addWidget(valueRow(QStringLiteral("zelto-migration-proposal-%1").arg(index++),
+                                         QStringLiteral("SKU propuesto"), proposal.sku));
+        }
+        if (remote->receiptId)
+            rows->addWidget(valueRow(QStringLiteral("zelto-migration-receipt"),
+                                     QStringLiteral("Comprobante de migración"), *remote->receiptId));
+    }
+    QPushButton* reveal =
+        button(QStringLiteral("zelto-migration-reveal"), QStringLiteral("Mostrar respaldo local en la carpeta"));
+    const QString backupPath = job.backupPath;
+    connect(reveal, &QPushButton::clicked, this, [this, backupPath] { m_reveal(backupPath); });
+    rows->addWidget(reveal, 0, Qt::AlignLeft);
+    column->addWidget(summary);
+
+    QGroupBox* actions = section(QStringLiteral("Acciones"));
+    actions->setObjectName(QStringLiteral("zelto-migration-actions"));
+    auto* buttons = new QVBoxLayout(actions);
+    const Phase phase = job.phase;
+    const auto& remote = job.remote;
+    if (phase == Phase::prepared || phase == Phase::uploading || phase == Phase::blocked) {
+        QPushButton* load = button(QStringLiteral("zelto-migration-upload"), QStringLiteral("Cargar y validar respaldo"));
+        connect(load, &QPushButton::clicked, this, &ZeltoMacMigrationView::confirmUpload);
+        buttons->addWidget(load, 0, Qt::AlignLeft);
+    }
+    if (remote && phase != Phase::completed) {
+        QPushButton* status = button(QStringLiteral("zelto-migration-status"), QStringLiteral("Consultar estado"));
+        connect(status, &QPushButton::clicked, this,
+                [this] { start([](ZeltoMacMigrationCoordinator& c) { return c.status(); }); });
+        buttons->addWidget(status, 0, Qt::AlignLeft);
+    }
+    if ((phase == Phase::ready || phase == Phase::importing) && remote && remote->canImport) {
+        QPushButton* import = prominentButton(phase == Phase::ready ? QStringLiteral("Importar al destino")
+                                                                    : QStringLiteral("Continuar importación"));
+        ZeltoAccessibility::identify(import, QStringLiteral("zelto-migration-import"), import->text());
+        connect(import, &QPushButton::clicked, this, &ZeltoMacMigrationView::confirmImport);
+        buttons->addWidget(import, 0, Qt::AlignLeft);
+    }
+    if ((remote && remote->canCancel) || (!job.createAttempted && phase == Phase::prepared)) {
+        QPushButton* cancel = button(QStringLiteral("zelto-migration-cancel"), QStringLiteral("Cancelar preparación"));
+        connect(cancel, &QPushButton::clicked, this,
+                [this] { start([](ZeltoMacMigrationCoordinator& c) { return c.cancel(); }); });
+        buttons->addWidget(cancel, 0, Qt::AlignLeft);
+    }
+    if (phase == Phase::completed) {
+        buttons->addWidget(note(QStringLiteral("zelto-migration-completed-note"),
+                                QStringLiteral("El original queda disponible para consulta y respaldo. Selecciona el "
+                                               "destino confirmado para operar en la cuenta.")));
+        QPushButton* open = button(QStringLiteral("zelto-migration-open-connected"), QStringLiteral("Abrir Cuenta conectada"));
+        connect(open, &QPushButton::clicked, this, &ZeltoMacMigrationView::handOver);
+        buttons->addWidget(open, 0, Qt::AlignLeft);
+    }
+    column->addWidget(actions);
+    return both;
+}
+
+void ZeltoMacMigrationView::reject()
+{
+    if (isBusy())
+        return;
+    QDialog::reject();
+}
+
+void ZeltoMacMigrationView::closeEvent(QCloseEvent* event)
+{
+    if (isBusy()) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+void ZeltoMacMigrationView::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && isBusy()) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}

@@ -1,0 +1,96 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include <QDialog>
+#include <QPointer>
+
+#include <qcoro/qcorotask.h>
+
+#include "migration/ZeltoMacMigrationCoordinator.h"
+#include "migration/wire/ZeltoMacMigrationDevice.h"
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QScrollArea;
+class QVBoxLayout;
+class ZeltoConnectedAccount;
+class ZeltoSettingsStore;
+
+// "Llevar datos a Quembino": the sheet through which an administrator moves
+// the free local business into the connected account's company, branch and
+// register. It shows the destination, prepares the local copy, asks before
+// uploading and before importing, shows progress, conflicts and proposals,
+// and hands over to the connected account when done. Every step is the
+// coordinator's; the sheet decides only what is offered and when it runs,
+// and it cannot be closed while one runs.
+class ZeltoMacMigrationView final : public QDialog {
+    Q_OBJECT
+public:
+    // What the sheet works with: the installation that signs, and the
+    // coordinator over the free local database made for it. Throws when
+    // the database cannot be opened.
+    struct Parts {
+        std::unique_ptr<ZeltoMacMigrationDevice> device;
+        std::unique_ptr<ZeltoMacMigrationCoordinator> coordinator;
+    };
+    using Start = std::function<Parts(ZeltoConnectedAccount& account)>;
+    // Shows the file at a path to the person: its folder, the file selected
+    // where the desktop can do it.
+    using Reveal = std::function<void(const QString& path)>;
+
+    static constexpr int kMinimumWidth = 590;
+    static constexpr int kMinimumHeight = 415;
+
+    ZeltoMacMigrationView(ZeltoConnectedAccount& account, std::function<void()> openConnected, Start start,
+                          Reveal reveal = {}, QWidget* parent = nullptr);
+    ~ZeltoMacMigrationView() override;
+
+    // The program's parts: the free local database (kept apart under
+    // "--ui-testing"), this installation's key in the keyring, the system
+    // clock.
+    static Start freeLocal(ZeltoSettingsStore& settings, bool uiTesting, ZeltoDemoRepository repository);
+    // The desktop's file manager with the file selected, else its folder.
+    static void revealInFolder(const QString& path);
+
+    ZeltoMacMigrationCoordinator* coordinator() const { return m_parts.coordinator.get(); }
+    const std::optional<QString>& error() const { return m_error; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void reject() override;
+
+private:
+    using Operation = std::function<QCoro::Task<>(ZeltoMacMigrationCoordinator&)>;
+
+    void startUp();
+    void start(Operation operation);
+    QCoro::Task<> runOperation(Operation operation);
+    void handOver();
+    void confirmUpload();
+    void confirmImport();
+    void rebuild();
+    QWidget* chooser();
+    QWidget* jobView(const ZeltoMacMigrationJob& job);
+    bool isBusy() const;
+
+    QPointer<ZeltoConnectedAccount> m_account;
+    std::function<void()> m_openConnected;
+    Start m_start;
+    Reveal m_reveal;
+    Parts m_parts;
+    std::optional<QString> m_error;
+    bool m_started = false;
+
+    QPushButton* m_close = nullptr;
+    QScrollArea* m_scroll = nullptr;
+    QWidget* m_form = nullptr;
+    QProgressBar* m_progress = nullptr;
+    QLabel* m_progressText = nullptr;
+    QLabel* m_failure = nullptr;
+};

@@ -1,0 +1,271 @@
+#include <QAbstractButton>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "migration/MigrationCoordinatorFixture.h"
+#include "domain/ZeltoError.h"
+#include "migration/ZeltoMacMigrationView.h"
+#include "support/LayoutCheck.h"
+#include "support/WaitFor.h"
+
+using namespace ConnectedTest;
+using namespace MigrationTest;
+using Phase = ZeltoMacMigrationPhase;
+using Fault = FakeServiceMigrationJobs::Fault;
+using Kind = FakeServiceMigrationJobs::FaultKind;
+
+namespace {
+
+const QStringList kActions{"zelto-migration-upload", "zelto-migration-status", "zelto-migration-import",
+                           "zelto-migration-cancel", "zelto-migration-open-connected", "zelto-migration-prepare"};
+
+class ZeltoMacMigrationViewTest : public CoordinatorTest {
+protected:
+    void TearDown() override
+    {
+        view.reset();
+        CoordinatorTest::TearDown();
+    }
+
+    // The sheet over this test's database, shown at 1,024 × 700.
+    ZeltoMacMigrationView& open()
+    {
+        view.reset();
+        view = std::make_unique<ZeltoMacMigrationView>(
+            *account, [this] {
+                handedOverWhileShown = view->isVisible();
+                ++handedOver;
+            },
+            [this](ZeltoConnectedAccount& a) {
+                ZeltoMacMigrationView::Parts parts;
+                parts.device = std::make_unique<MemoryDevice>();
+                parts.coordinator = std::make_unique<ZeltoMacMigrationCoordinator>(*repository, a, *parts.device, clock);
+                parts.coordinator->setReceiptKey({migration->kid(), migration->publicKey()});
+                return parts;
+            },
+            [this](const QString& path) { revealed << path; });
+        view->resize(1024, 700);
+        view->show();
+        return *view;
+    }
+
+    // Stores `job` as the migration row, frozen, as a coordinator would.
+    void store(ZeltoMacMigrationJob job)
+    {
+        job.sourceRevision = 1;
+        job.localRevision = 1;
+        repository->freezeMigration(job);
+        job.localRevision = 2;
+        repository->checkpointMigration(job);
+    }
+
+    template <class T = QWidget>
+    T* find(const QString& name) const
+    {
+        return view->findChild<T*>(name);
+    }
+    QStringList shownActions() const
+    {
+        QStringList shown;
+        for (const QString& name : kActions)
+            if (auto* button = find<QPushButton>(name); button && button->isVisibleTo(view.get()))
+                shown << name;
+        return shown;
+    }
+    QString text(const QString& name) const
+    {
+        auto* label = find<QLabel>(name);
+        return label ? label->text() : QStringLiteral("<none>");
+    }
+
+    std::unique_ptr<ZeltoMacMigrationView> view;
+    int handedOver = 0;
+    bool handedOverWhileShown = true;
+    QStringList revealed;
+};
+
+}  // namespace
+
+// Which actions each stored job offers, and what its form shows.
+TEST_F(ZeltoMacMigrationViewTest, EachPhaseOffersItsActions)
+{
+    using Remote = ZeltoMacMigrationRemote;
+    struct Case {
+        const char* name;
+        Phase phase;
+        bool createAttempted;
+        std::optional<Remote> remote;
+        QStringList actions;
+        QString importTitle;
+    };
+    ZeltoMacMigrationJob base = preparedJob(262'145 * 2);
+    base.counts = {1, 1'234, 2'500, 12'345, 3, 0, 0};
+    const auto remote = [&](Phase state, bool canImport, bool canCancel, int64_t processed = 0, int64_t total = 0) {
+        Remote r = remoteFor(base, state);
+        r.canImport = canImport;
+        r.canCancel = canCancel;
+        r.processedItems = processed;
+        r.totalItems = total;
+        return r;
+    };
+    Remote blocked = remote(Phase::blocked, false, true);
+    blocked.conflicts = {{"SKU_TAKEN", "product", "p-1", "El SKU <b>CAF</b> ya existe."}};
+    blocked.proposals = std::vector<Remote::Proposal>{{"product", "p-1", "CAF-2"}};
+    Remote completed = remote(Phase::completed, false, false, 10, 10);
+    completed.receiptId = QStringLiteral("MIG-<0001>");
+    const Case cases[] = {
+        {"prepared", Phase::prepared, false, std::nullopt, {"zelto-migration-upload", "zelto-migration-cancel"}, {}},
+        {"prepared, create unanswered", Phase::prepared, true, std::nullopt, {"zelto-migration-upload"}, {}},
+        {"uploading", Phase::uploading, true, remote(Phase::uploading, false, true),
+         {"zelto-migration-upload", "zelto-migration-status", "zelto-migration-cancel"}, {}},
+        {"ready", Phase::ready, true, remote(Phase::ready, true, true, 0, 10),
+         {"zelto-migration-status", "zelto-migration-import", "zelto-migration-cancel"}, "Importar al destino"},
+        {"ready, not importable", Phase::ready, true, remote(Phase::ready, false, false, 0, 10),
+         {"zelto-migration-status"}, {}},
+        {"importing", Phase::importing, true, remote(Phase::importing, true, false, 4, 10),
+         {"zelto-migration-status", "zelto-migration-import"}, "Continuar importación"},
+        {"blocked", Phase::blocked, true, blocked,
+         {"zelto-migration-upload", "zelto-migration-status", "zelto-migration-cancel"}, {}},
+        {"completed", Phase::completed, true, completed, {"zelto-migration-open-connected"}, {}},
+        {"cancelled", Phase::cancelled, true, remote(Phase::cancelled, false, false), {"zelto-migration-prepare"}, {}},
+    };
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.name);
+        freshDatabase();
+        ZeltoMacMigrationJob job = base;
+        job.phase = t.phase;
+        job.createAttempted = t.createAttempted;
+        job.remote = t.remote;
+        store(job);
+        open();
+        EXPECT_EQ(shownActions(), t.actions);
+        EXPECT_EQ(LayoutCheck::faults(*view).join(u'\n'), "");
+        if (!t.importTitle.isEmpty()) {
+            EXPECT_EQ(find<QPushButton>("zelto-migration-import")->text(), t.importTitle);
+        }
+        if (t.phase == Phase::cancelled) {
+            EXPECT_EQ(text("zelto-migration-destination-register"), QStringLiteral("Caja 1"));
+            continue;
+        }
+        auto* section = find<QGroupBox>("zelto-migration-job");
+        EXPECT_EQ(section->title(), title(t.phase));
+        EXPECT_EQ(text("zelto-migration-branch-register"), QStringLiteral("Centro · Caja 1"));
+        EXPECT_EQ(text("zelto-migration-products"), QStringLiteral("1,234"));
+        EXPECT_EQ(text("zelto-migration-customers-sales"), QStringLiteral("2,500 · 12,345"));
+        EXPECT_EQ(text("zelto-migration-chunks"), t.remote ? QStringLiteral("1 / 3") : QStringLiteral("<none>"));
+        const bool counted = t.remote && t.remote->totalItems >= 1;
+        EXPECT_EQ(text("zelto-migration-processed"),
+                  counted ? QStringLiteral("%1 / 10").arg(t.remote->processedItems) : QStringLiteral("<none>"));
+        if (t.phase == Phase::blocked) {
+            auto* conflict = find<QLabel>("zelto-migration-conflict-0");
+            EXPECT_EQ(conflict->textFormat(), Qt::PlainText);
+            EXPECT_TRUE(conflict->text().endsWith("El SKU <b>CAF</b> ya existe."));
+            EXPECT_EQ(text("zelto-migration-proposal-0"), QStringLiteral("CAF-2"));
+        }
+        if (t.phase == Phase::completed) {
+            EXPECT_EQ(text("zelto-migration-receipt"), QStringLiteral("MIG-<0001>"));
+            EXPECT_EQ(find<QLabel>("zelto-migration-receipt")->textFormat(), Qt::PlainText);
+            find<QPushButton>("zelto-migration-reveal")->click();
+            EXPECT_EQ(revealed.last(), job.backupPath);
+            find<QPushButton>("zelto-migration-open-connected")->click();
+            EXPECT_EQ(handedOver, 1);
+            EXPECT_FALSE(handedOverWhileShown);
+            handedOver = 0;
+        }
+    }
+}
+
+// The chooser: the destination when the account names one, else the way
+// to the connected account; preparing waits for a free account.
+TEST_F(ZeltoMacMigrationViewTest, TheChooserShowsTheDestinationOrTheWayToConnect)
+{
+    open();
+    EXPECT_EQ(text("zelto-migration-destination-business"), QStringLiteral("Café Centro"));
+    EXPECT_EQ(text("zelto-migration-destination-branch"), QStringLiteral("Centro"));
+    EXPECT_EQ(text("zelto-migration-destination-register"), QStringLiteral("Caja 1"));
+    EXPECT_EQ(shownActions(), QStringList{"zelto-migration-prepare"});
+    EXPECT_TRUE(find<QPushButton>("zelto-migration-prepare")->isEnabled());
+    account->setPOSWriting(true);
+    EXPECT_FALSE(find<QPushButton>("zelto-migration-prepare")->isEnabled());
+    account->setPOSWriting(false);
+
+    account->setContext(std::nullopt);
+    EXPECT_EQ(shownActions(), QStringList{"zelto-migration-open-connected"});
+    EXPECT_EQ(text("zelto-migration-destination-business"), QStringLiteral("<none>"));
+    EXPECT_EQ(LayoutCheck::faults(*view).join(u'\n'), "");
+    find<QPushButton>("zelto-migration-open-connected")->click();
+    EXPECT_EQ(handedOver, 1);
+    EXPECT_FALSE(handedOverWhileShown);
+}
+
+// Both confirmations run their step; while one runs the sheet cannot be
+// closed, and a failure shows in the error line over what was shown.
+TEST_F(ZeltoMacMigrationViewTest, ConfirmationsRunTheStepsAndTheSheetWaitsForThem)
+{
+    open();
+    find<QPushButton>("zelto-migration-prepare")->click();
+    ASSERT_TRUE(waitFor([&] { return find<QPushButton>("zelto-migration-upload") != nullptr; }));
+    EXPECT_EQ(shownActions(), (QStringList{"zelto-migration-upload", "zelto-migration-cancel"}));
+
+    migration->failNext("create", Fault{Kind::hold});
+    find<QPushButton>("zelto-migration-upload")->click();
+    auto* confirm = find<QMessageBox>("zelto-migration-confirm-upload");
+    ASSERT_NE(confirm, nullptr);
+    EXPECT_EQ(confirm->text(), QStringLiteral("Quembino verificará la copia y mostrará los conflictos antes de importar."));
+    confirm->findChild<QPushButton*>("zelto-migration-confirm-upload-accept")->click();
+    ASSERT_TRUE(waitFor([&] { return service.heldCount() > 0; }));
+    EXPECT_FALSE(find<QPushButton>("zelto-migration-close")->isEnabled());
+    EXPECT_FALSE(find<QPushButton>("zelto-migration-upload")->isEnabled());
+    EXPECT_TRUE(find("zelto-migration-progress-text")->isVisible());
+    QTest::keyClick(view.get(), Qt::Key_Escape);
+    view->close();
+    EXPECT_TRUE(view->isVisible());
+    EXPECT_EQ(LayoutCheck::faults(*view).join(u'\n'), "");
+
+    service.answerHeld(service.heldIndex("/api/mobile/zelto/migrations"), FakeService::Reply::empty(500));
+    ASSERT_TRUE(waitFor([&] { return find<QPushButton>("zelto-migration-close")->isEnabled(); }));
+    EXPECT_EQ(text("zelto-migration-error"), ZeltoConnectedError::status(500).description());
+    EXPECT_EQ(shownActions(), QStringList{"zelto-migration-upload"});
+
+    find<QPushButton>("zelto-migration-upload")->click();
+    find<QMessageBox>("zelto-migration-confirm-upload")
+        ->findChild<QPushButton*>("zelto-migration-confirm-upload-accept")
+        ->click();
+    ASSERT_TRUE(waitFor([&] { return find<QPushButton>("zelto-migration-import") != nullptr; }));
+    EXPECT_EQ(text("zelto-migration-error"), QString());
+
+    migration->setImportStep(1'000'000);
+    find<QPushButton>("zelto-migration-import")->click();
+    auto* importing = find<QMessageBox>("zelto-migration-confirm-import");
+    ASSERT_NE(importing, nullptr);
+    EXPECT_EQ(importing->windowTitle().isEmpty() && importing->text().isEmpty(), false);
+    importing->findChild<QPushButton*>("zelto-migration-confirm-import-accept")->click();
+    ASSERT_TRUE(waitFor([&] { return find<QLabel>("zelto-migration-receipt") != nullptr; }));
+    EXPECT_EQ(shownActions(), QStringList{"zelto-migration-open-connected"});
+    EXPECT_EQ(stored().phase, Phase::completed);
+
+    // Closing is allowed again, and "Cerrar" does it.
+    find<QPushButton>("zelto-migration-close")->click();
+    EXPECT_FALSE(view->isVisible());
+}
+
+// A database that cannot be opened leaves the sheet without a coordinator,
+// saying why.
+TEST_F(ZeltoMacMigrationViewTest, AStartThatFailsShowsItsReason)
+{
+    view = std::make_unique<ZeltoMacMigrationView>(
+        *account, [] {},
+        [](ZeltoConnectedAccount&) -> ZeltoMacMigrationView::Parts {
+            throw ZeltoError::storage(QStringLiteral("No se pudo abrir la base de datos de demostración."));
+        });
+    view->resize(1024, 700);
+    view->show();
+    EXPECT_EQ(view->coordinator(), nullptr);
+    EXPECT_EQ(text("zelto-migration-error"), QStringLiteral("No se pudo abrir la base de datos de demostración."));
+    EXPECT_FALSE(find<QPushButton>("zelto-migration-prepare")->isEnabled());
+}
