@@ -427,6 +427,7 @@ QCoro::Task<ZeltoMacMigrationRemote> ZeltoMacMigrationCoordinator::statusExchang
     Job job = *m_state.job;
     job.phase = Phase::cancelled;
     job.lastRequest.reset();
+    job.releaseReason = QString::fromUtf16(kGone);
     checkpoint(std::move(job));
     m_firstGoneAt.reset();
     throw ZeltoError::invalid(QString::fromUtf16(kGone));

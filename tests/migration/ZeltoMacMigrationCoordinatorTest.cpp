@@ -438,5 +438,6 @@ TEST_F(ZeltoMacMigrationCoordinatorTest, AJobTheServiceLostIsReleasedAfterASecon
     clock.advance(std::chrono::seconds(31));
     EXPECT_EQ(message(failureOf(c->status())), QString::fromUtf16(ZeltoMacMigrationCoordinator::kGone));
     EXPECT_EQ(stored().phase, Phase::cancelled);
+    EXPECT_EQ(stored().releaseReason, QString::fromUtf16(ZeltoMacMigrationCoordinator::kGone));
     EXPECT_EQ(saveRefusal(), std::nullopt);
 }

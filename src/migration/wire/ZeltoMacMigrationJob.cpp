@@ -26,6 +26,8 @@ QByteArray ZeltoMacMigrationJob::encode() const
         json.append("remote", toJson(*remote));
     if (lastRequest)
         json.append("lastRequest", toJson(*lastRequest));
+    if (releaseReason)
+        json.append("releaseReason", *releaseReason);
     return writeJsonBytes(json);
 }
 
@@ -65,5 +67,7 @@ ZeltoMacMigrationJob ZeltoMacMigrationJob::decode(const QByteArray& utf8)
         job.remote = migrationRemoteFromJson(*remote);
     if (const JsonValue* request = optional(json, "lastRequest"))
         job.lastRequest = migrationEnvelopeFromJson(*request);
+    if (optional(json, "releaseReason"))
+        job.releaseReason = requiredString(json, "releaseReason");
     return job;
 }

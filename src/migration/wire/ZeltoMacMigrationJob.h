@@ -42,12 +42,16 @@ struct ZeltoMacMigrationJob {
     std::optional<ZeltoMacMigrationRemote> remote;
     // The signed request still waiting for an accepted reply.
     std::optional<ZeltoMacMigrationEnvelope> lastRequest;
+    // Why the register gave the job up on its own (the service lost it), so
+    // the row still tells what happened after the business was freed.
+    std::optional<QString> releaseReason;
 
     // ceil(archive bytes / 262,144); 0 for an empty archive.
     int64_t chunkCount() const { return (int64_t(archive.size()) + kChunkBytes - 1) / kChunkBytes; }
 
     // The thirteen keys in field order, the archive as padded standard
-    // Base64, `remote` and `lastRequest` left out when absent.
+    // Base64, `remote`, `lastRequest` and `releaseReason` left out when
+    // absent.
     QByteArray encode() const;
     // Throws JsonError for anything but that form (a missing key, a wrong
     // type, an unknown phase or action, an archive that is not canonical
