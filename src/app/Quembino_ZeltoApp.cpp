@@ -118,6 +118,7 @@ ZeltoSettingsWorkspace& Quembino_ZeltoApp::settingsWindow()
             window.activateWindow();
         };
         actions.printerPane = [this] { return new ZeltoThermalSettings(thermalPrinter()); };
+        actions.printerBusy = [this] { return m_printer && m_printer->isBusy(); };
         actions.account = m_account.get();
         actions.uiTesting = m_uiTesting;
         actions.appearance = [this] { return m_state.appearance; };
