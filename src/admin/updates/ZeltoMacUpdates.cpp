@@ -222,11 +222,17 @@ QCoro::Task<QString> ZeltoMacUpdates::download(ZeltoMacRelease release, std::fun
     bool pastSize = false;
     int writeError = 0;
     const int64_t size = release.size;
-    // Progress runs later on the main thread, as the bytes come.
-    const auto post = [progress](double fraction) {
-        if (progress)
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(), [progress, fraction] { progress(fraction); }, Qt::QueuedConnection);
+    // Progress runs later on the main thread, as the bytes come; a bar
+    // moves by no less than a thousandth, so no more are sent.
+    int64_t shownPermille = -1;
+    const auto post = [progress, &shownPermille, size](int64_t received) {
+        const int64_t permille = received * 1000 / size;
+        if (!progress || permille == shownPermille)
+            return;
+        shownPermille = permille;
+        const double fraction = double(received) / double(size);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [progress, fraction] { progress(fraction); }, Qt::QueuedConnection);
     };
     ZeltoConnectedHTTP::Sink sink;
     sink.head = [](int64_t status, int64_t) { return status == 200; };
@@ -241,7 +247,7 @@ QCoro::Task<QString> ZeltoMacUpdates::download(ZeltoMacRelease release, std::fun
         }
         EVP_DigestUpdate(hash.context, piece.data(), size_t(piece.size()));
         total += piece.size();
-        post(double(total) / double(size));
+        post(total);
         return true;
     };
 

@@ -2,8 +2,12 @@
 #include <functional>
 #include <optional>
 
+#include <signal.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
@@ -16,6 +20,7 @@
 #include "admin/updates/ZeltoMacUpdateModel.h"
 #include "admin/updates/ZeltoMacUpdates.h"
 #include "admin/updates/ZeltoPackageInstaller.h"
+#include "admin/updates/ZeltoPackageKitInstaller.h"
 #include "connected/session/ConnectedTestSupport.h"
 #include "connected/session/ZeltoConnectedHTTP.h"
 #include "platform/ZeltoSettings.h"
@@ -35,12 +40,105 @@ constexpr const char* kFeedPath = "/api/zelto/linux/updates/stable/x86_64";
 class CountingInstaller final : public ZeltoPackageInstaller {
 public:
     int calls = 0;
-    QCoro::Task<Outcome> install(QString) override
+    // Passed on to, when set; else every package counts as installed.
+    ZeltoPackageInstaller* next = nullptr;
+    QCoro::Task<Outcome> install(QString path) override
     {
         ++calls;
-        co_return Outcome::installed;
+        if (!next)
+            co_return Outcome::installed;
+        auto installing = next->install(path);
+        co_return co_await installing;
     }
 };
+
+// A system bus of the test's own (dbus-daemon with a permissive test
+// configuration) and the real PackageKit daemon on it, apt backend; both
+// stopped by their process ids.
+class PrivateSystemBus {
+public:
+    // Why the bus or the daemon could not run here; empty when both run.
+    QString start()
+    {
+        const QString daemon = QStringLiteral("/usr/libexec/packagekitd");
+        if (::geteuid() != 0)
+            return QStringLiteral("packagekitd only runs as root");
+        if (!QFile::exists(daemon))
+            return QStringLiteral("packagekit is not installed");
+        m_address = QStringLiteral("unix:path=") + m_folder.filePath(QStringLiteral("bus"));
+        QFile config(m_folder.filePath(QStringLiteral("bus.conf")));
+        if (!config.open(QIODevice::WriteOnly))
+            return QStringLiteral("no room for the bus configuration");
+        config.write(QStringLiteral(
+                         "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                         " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                         "<busconfig><type>system</type><listen>%1</listen><auth>EXTERNAL</auth>"
+                         "<policy context=\"default\"><allow user=\"*\"/><allow own=\"*\"/>"
+                         "<allow send_type=\"method_call\"/><allow send_type=\"signal\"/>"
+                         "<allow send_requested_reply=\"true\" send_type=\"method_return\"/>"
+                         "<allow send_requested_reply=\"true\" send_type=\"error\"/>"
+                         "<allow receive_type=\"method_call\"/><allow receive_type=\"method_return\"/>"
+                         "<allow receive_type=\"error\"/><allow receive_type=\"signal\"/></policy></busconfig>\n")
+                         .arg(m_address)
+                         .toUtf8());
+        config.close();
+        m_bus.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_bus.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--config-file=") + config.fileName(),
+                                                    QStringLiteral("--nofork"), QStringLiteral("--nopidfile")});
+        if (!m_bus.waitForStarted())
+            return QStringLiteral("dbus-daemon did not start");
+        if (!waitFor([this] { return QFile::exists(m_folder.filePath(QStringLiteral("bus"))); }))
+            return QStringLiteral("dbus-daemon made no socket");
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), m_address);
+        m_packageKit.setProcessEnvironment(environment);
+        m_packageKit.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_packageKit.setStandardOutputFile(QProcess::nullDevice());
+        m_packageKit.start(daemon, {QStringLiteral("--backend=apt"), QStringLiteral("--disable-timer"),
+                                    QStringLiteral("--keep-environment")});
+        if (!m_packageKit.waitForStarted())
+            return QStringLiteral("packagekitd did not start");
+        m_connection = QDBusConnection::connectToBus(m_address, QStringLiteral("zelto-prueba-sistema"));
+        if (!m_connection.isConnected())
+            return QStringLiteral("the private bus refused the connection");
+        if (!waitFor([this] {
+                return m_connection.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.PackageKit"));
+            }))
+            return QStringLiteral("packagekitd never took its name on the bus");
+        return {};
+    }
+
+    ~PrivateSystemBus()
+    {
+        QDBusConnection::disconnectFromBus(QStringLiteral("zelto-prueba-sistema"));
+        for (QProcess* process : {&m_packageKit, &m_bus}) {
+            if (process->state() == QProcess::NotRunning)
+                continue;
+            ::kill(pid_t(process->processId()), SIGTERM);
+            if (!process->waitForFinished(20000)) {
+                ::kill(pid_t(process->processId()), SIGKILL);
+                process->waitForFinished();
+            }
+        }
+    }
+
+    QDBusConnection connection() const { return m_connection; }
+
+private:
+    QTemporaryDir m_folder;
+    QString m_address;
+    QProcess m_bus;
+    QProcess m_packageKit;
+    QDBusConnection m_connection{QString()};
+};
+
+bool installedOnThisSystem(const QString& package)
+{
+    QProcess query;
+    query.start(QStringLiteral("dpkg-query"), {QStringLiteral("-W"), QStringLiteral("-f=${Status}"), package});
+    query.waitForFinished();
+    return query.readAllStandardOutput().contains("install ok installed");
+}
 
 // Every regular file under `folder`, relative to it.
 QStringList filesUnder(const QString& folder)
@@ -104,7 +202,7 @@ protected:
 
     // The pane's model over the real engine and transport, with a fake
     // installer; checks, then downloads what it found.
-    std::unique_ptr<ZeltoMacUpdateModel> runThroughModel()
+    std::unique_ptr<ZeltoMacUpdateModel> runThroughModel(const std::function<void(const QString&)>& beforeInstall = {})
     {
         ZeltoMacUpdateModel::Inputs inputs;
         const ZeltoMacUpdates made = engine();
@@ -120,6 +218,8 @@ protected:
             model->download();
             EXPECT_TRUE(waitFor(idle));
         }
+        if (beforeInstall && model->state().package)
+            beforeInstall(*model->state().package);
         model->install();
         EXPECT_TRUE(waitFor(idle));
         return model;
@@ -355,6 +455,46 @@ TEST_F(ZeltoMacUpdatesTest, ADownloadKilledMidWayLeavesNothingThatIsHandedOn)
     QFile installed(*model->state().package);
     ASSERT_TRUE(installed.open(QIODevice::ReadOnly));
     EXPECT_EQ(installed.readAll(), package);
+}
+
+TEST_F(ZeltoMacUpdatesTest, TheRealPackageKitFindsTheVerifiedPackageInstallable)
+{
+    PrivateSystemBus bus;
+    if (const QString why = bus.start(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    ZeltoPackageKitInstaller packageKit(bus.connection(), ZeltoPackageKitInstaller::kSimulate);
+    installer.next = &packageKit;
+    serveFeed(manifest());
+    servePackage(package);
+
+    const auto model = runThroughModel();
+    EXPECT_EQ(installer.calls, 1);
+    EXPECT_FALSE(model->state().failure) << model->state().failure.value_or(QString()).toStdString();
+    EXPECT_EQ(model->state().notice,
+              QStringLiteral("Actualización instalada. Cierra y vuelve a abrir Zelto para usarla."));
+    // Only simulated: nothing was installed.
+    EXPECT_FALSE(installedOnThisSystem(QStringLiteral("quembino-zelto-prueba")));
+}
+
+TEST_F(ZeltoMacUpdatesTest, ATamperedPackageNeverReachesPackageKit)
+{
+    PrivateSystemBus bus;
+    if (const QString why = bus.start(); !why.isEmpty())
+        GTEST_SKIP() << why.toStdString();
+    ZeltoPackageKitInstaller packageKit(bus.connection(), ZeltoPackageKitInstaller::kSimulate);
+    installer.next = &packageKit;
+    serveFeed(manifest());
+    servePackage(package);
+
+    const auto model = runThroughModel([](const QString& path) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        file.seek(file.size() - 1);
+        file.write("!");
+    });
+    EXPECT_EQ(installer.calls, 0);
+    EXPECT_EQ(model->state().failure, Error::incompletePackage().description());
+    EXPECT_FALSE(model->state().notice);
 }
 
 }  // namespace
