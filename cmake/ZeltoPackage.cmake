@@ -2,6 +2,9 @@
 # PDF helper side by side in bin/ (the program looks for the helper beside
 # itself), a desktop entry, Depends worked out by dpkg-shlibdeps and
 # PackageKit recommended, through which the program installs its updates.
+# Installing, and so packaging, needs only what it installs built, never
+# the tests and benchmarks.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 install(TARGETS quembino-zelto RUNTIME DESTINATION bin)
 if(TARGET quembino-zelto-pdf-check)
   install(TARGETS quembino-zelto-pdf-check RUNTIME DESTINATION bin)
