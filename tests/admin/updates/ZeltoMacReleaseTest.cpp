@@ -148,7 +148,7 @@ TEST_F(ZeltoMacReleaseTest, ManifestsAreJudgedBySignatureFieldsNewnessAndSystem)
          [prefix, file](JsonValue& m) { setField(m, "url", JsonValue(QString(prefix + file).replace(0, 5, QStringLiteral("http")))); },
          invalid},
         {"address one character off",
-         [prefix, file](JsonValue& m) { setField(m, "url", JsonValue(prefix + file.chopped(1) + QLatin1Char('b'))); },
+         [prefix, file](JsonValue& m) { setField(m, "url", JsonValue(prefix + file.chopped(1) + QLatin1Char('x'))); },
          invalid},
         {"address with a query",
          [prefix, file](JsonValue& m) { setField(m, "url", JsonValue(prefix + file + QStringLiteral("?a=1"))); }, invalid},
@@ -283,6 +283,7 @@ TEST_F(ZeltoMacReleaseTest, APackageFileMustBeTheSignedBytesExactly)
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("paquete.deb"));
     const auto write = [&](const QByteArray& bytes) {
+        QFile::remove(path);
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(bytes);
