@@ -37,4 +37,5 @@ set(CPACK_DEBIAN_PACKAGE_RECOMMENDS packagekit)
 # The name the update feed's manifests give the package.
 set(CPACK_DEBIAN_FILE_NAME "Quembino-Zelto-Linux_${PROJECT_VERSION}_${ZELTO_BUILD_NUMBER}_${zelto_package_arch}.deb")
 set(CPACK_OUTPUT_FILE_PREFIX ${CMAKE_BINARY_DIR}/package)
+set(CPACK_STRIP_FILES ON)
 include(CPack)
