@@ -120,6 +120,7 @@ ZeltoSettingsWorkspace& Quembino_ZeltoApp::settingsWindow()
             window.activateWindow();
         };
         actions.printerPane = [this] { return new ZeltoThermalSettings(thermalPrinter()); };
+        actions.printerBusy = [this] { return m_printer && m_printer->isBusy(); };
         actions.account = m_account.get();
         if (m_account) {
             actions.migrationSheet = [this](QWidget* parent, std::function<void()> openConnected) -> QDialog* {

@@ -772,7 +772,22 @@ QWidget* ZeltoSettingsWorkspace::devicePane()
     inputs.uiTesting = m_actions.uiTesting;
     inputs.camera = m_camera;
     inputs.cameraDevices = m_actions.cameraDevices;
+    inputs.updates.canOpenInstaller = [this] { return canOpenInstaller(); };
     return new ZeltoDeviceSettingsPane(std::move(inputs));
+}
+
+bool ZeltoSettingsWorkspace::canOpenInstaller() const
+{
+    if (const ZeltoConnectedAccount* account = m_actions.account) {
+        if (account->isBusy() || !m_navigation.canChange(account->scope()))
+            return false;
+    }
+    if (m_mode != ZeltoSettingsMode::connected) {
+        const auto* store = m_navigation.localRegister<ZeltoDemoRegister>();
+        if (store && !store->state().order.lines.empty())
+            return false;
+    }
+    return !(m_actions.printerBusy && m_actions.printerBusy());
 }
 
 void ZeltoSettingsWorkspace::switchMode(ZeltoSettingsMode mode)

@@ -75,6 +75,8 @@ public:
         ZeltoCameraStatusSource* camera = nullptr;
         // What the camera test opens; the system's camera when empty.
         ZeltoCameraDevices cameraDevices;
+        // Whether the program's thermal printer is sending a ticket.
+        std::function<bool()> printerBusy;
     };
 
     // Everything a connected pane is built from.
@@ -119,6 +121,11 @@ public:
 
     // The pane kept for a section, or null.
     QWidget* pane(ZeltoSettingsSection section) const;
+
+    // The installer guard of "Este equipo": false while the account runs an
+    // action, while an order holds the register's scope, while the local
+    // register's order has lines or while the printer is busy.
+    bool canOpenInstaller() const;
 
     // The account's session while the program is connected, has a context
     // and a register, and the account names who operates it; else none.

@@ -117,6 +117,14 @@ FakeService::Reply FakeService::Reply::raw(QByteArray bytes)
     return reply;
 }
 
+FakeService::Reply FakeService::Reply::stall(QByteArray bytes)
+{
+    Reply reply;
+    reply.kind = Kind::stall;
+    reply.body = std::move(bytes);
+    return reply;
+}
+
 FakeService::FakeService()
 {
     for (int attempt = 0; attempt < 50 && !m_server; ++attempt)
@@ -366,6 +374,9 @@ void FakeService::write(QTcpSocket* socket, const Reply& reply)
     case Reply::Kind::raw:
         socket->write(reply.body);
         socket->disconnectFromHost();
+        return;
+    case Reply::Kind::stall:
+        socket->write(reply.body);
         return;
     case Reply::Kind::answer:
         break;

@@ -50,6 +50,7 @@ public:
             hold,    // no answer until answerHeld()
             drop,    // close the connection without answering
             raw,     // write `body` as it is, then close
+            stall,   // write `body` as it is, then say nothing more
         };
         Kind kind = Kind::answer;
         int status = 200;
@@ -62,6 +63,7 @@ public:
         static Reply hold();
         static Reply drop();
         static Reply raw(QByteArray bytes);
+        static Reply stall(QByteArray bytes);
     };
 
     using Handler = std::function<Reply(const Request&)>;

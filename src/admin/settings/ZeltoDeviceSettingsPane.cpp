@@ -13,6 +13,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "admin/updates/screen/ZeltoMacUpdatePane.h"
 #include "entry/ZeltoCameraScanner.h"
 #include "platform/ZeltoAppInfo.h"
 #include "ui/ZeltoAccessibility.h"
@@ -293,14 +294,10 @@ ZeltoDeviceSettingsPane::ZeltoDeviceSettingsPane(Inputs inputs, QWidget* parent)
     m_devices->addRow(QStringLiteral("Cámara"), m_noCamera);
     column->addWidget(devices);
 
-    // Slot: the signed updates ("Actualizaciones") take this place.
-    auto* updates = new QGroupBox(QStringLiteral("Actualizaciones"), form);
-    updates->setObjectName(QStringLiteral("zelto-settings-slot-updates"));
-    auto* updatesRow = new QVBoxLayout(updates);
-    auto* soon = new QLabel(QStringLiteral("Disponible próximamente"), updates);
-    soon->setForegroundRole(QPalette::PlaceholderText);
-    updatesRow->addWidget(soon);
-    column->addWidget(updates);
+    ZeltoMacUpdateModel::Inputs updates = m_inputs.updates;
+    if (!updates.settings)
+        updates.settings = m_inputs.settings;
+    column->addWidget(new ZeltoMacUpdatePane(std::move(updates), form));
 
     auto* version = new QGroupBox(QStringLiteral("Versión instalada"), form);
     auto* versions = new QFormLayout(version);

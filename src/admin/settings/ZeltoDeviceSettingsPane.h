@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include "admin/settings/ZeltoCameraStatusSource.h"
+#include "admin/updates/ZeltoMacUpdateModel.h"
 #include "entry/ZeltoCameraDevices.h"
 #include "ui/ZeltoAppearance.h"
 
@@ -39,6 +40,9 @@ public:
         ZeltoCameraStatusSource* camera = nullptr;
         // What the camera test's scanner opens.
         ZeltoCameraDevices cameraDevices;
+        // The signed updates' section: above all `canOpenInstaller`, the
+        // settings window's installer guard. Its settings default to ours.
+        ZeltoMacUpdateModel::Inputs updates;
     };
 
     explicit ZeltoDeviceSettingsPane(Inputs inputs, QWidget* parent = nullptr);

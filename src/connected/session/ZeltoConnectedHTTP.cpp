@@ -67,25 +67,36 @@ QSslConfiguration sslConfiguration()
     return programService().ssl;
 }
 
+std::optional<QUrl>& downloadTesting()
+{
+    static std::optional<QUrl> value;
+    return value;
+}
+
 // The address as the caller wrote it. Scheme and host are compared letter
 // for letter with the origin, before any parser gets to lower-case them, and
 // nothing may stand between them but the origin's own port (no user, no
 // other port, none the origin lacks): the text must begin with exactly
-// "https://<host>[:<port>]/api/". The parsed form must then agree.
-std::optional<QUrl> acceptedURL(const QString& text)
+// "https://<host>[:<port>]" and `root` ("/api/"). The parsed form must then
+// agree.
+std::optional<QUrl> acceptedURL(const QString& text, const QUrl& origin, QLatin1String root)
 {
-    const QUrl service = ZeltoConnectedHTTP::origin();
-    const QString prefix = QStringLiteral("https://") + service.authority(QUrl::FullyEncoded) + QStringLiteral("/api/");
-    if (service.authority().isEmpty() || !text.startsWith(prefix))
+    const QString prefix = QStringLiteral("https://") + origin.authority(QUrl::FullyEncoded) + root;
+    if (origin.authority().isEmpty() || !text.startsWith(prefix))
         return std::nullopt;
     const QUrl url(text, QUrl::StrictMode);
-    if (!url.isValid() || url.scheme() != QLatin1String("https") || url.host() != service.host()
-        || url.port() != service.port() || !url.userInfo().isEmpty() || url.hasFragment())
+    if (!url.isValid() || url.scheme() != QLatin1String("https") || url.host() != origin.host()
+        || url.port() != origin.port() || !url.userInfo().isEmpty() || url.hasFragment())
         return std::nullopt;
-    // Dot segments could walk the request out of "/api/" on the server.
-    if (!url.adjusted(QUrl::NormalizePathSegments).path().startsWith(QLatin1String("/api/")))
+    // Dot segments could walk the request out of its root on the server.
+    if (!url.adjusted(QUrl::NormalizePathSegments).path().startsWith(root))
         return std::nullopt;
     return url;
+}
+
+std::optional<QUrl> acceptedURL(const QString& text)
+{
+    return acceptedURL(text, ZeltoConnectedHTTP::origin(), QLatin1String("/api/"));
 }
 
 int64_t responseLimit(const QByteArray& method, const QUrl& url)
@@ -176,6 +187,10 @@ struct Exchange {
     std::shared_ptr<ZeltoCancelGate> finished = std::make_shared<ZeltoCancelGate>();
     std::chrono::nanoseconds started{};
     std::chrono::nanoseconds lastProgress{};
+    // Streamed answers only: where the body goes instead of `reply`.
+    std::optional<ZeltoConnectedHTTP::Sink> sink;
+    bool headPassed = false;
+    bool stopped = false;
 
     void finish(End reason)
     {
@@ -189,9 +204,33 @@ struct Exchange {
         finished->open();
     }
 
+    // Hands what has been decoded so far to the sink; a sink that wants no
+    // more ends the exchange there.
+    void pass(ZeltoConnectedHTTPReply::Progress progress)
+    {
+        using Progress = ZeltoConnectedHTTPReply::Progress;
+        if (!sink || end != End::open || (progress != Progress::reading && progress != Progress::complete)
+            || !reply.headRead())
+            return;
+        if (!headPassed) {
+            headPassed = true;
+            if (sink->head && !sink->head(reply.status(), reply.contentLength())) {
+                stopped = true;
+                finish(End::answered);
+                return;
+            }
+        }
+        const QByteArray piece = reply.takeDecoded();
+        if (!piece.isEmpty() && sink->body && !sink->body(piece)) {
+            stopped = true;
+            finish(End::answered);
+        }
+    }
+
     void judge(ZeltoConnectedHTTPReply::Progress progress)
     {
         using Progress = ZeltoConnectedHTTPReply::Progress;
+        pass(progress);
         if (progress == Progress::complete)
             finish(End::answered);
         else if (progress != Progress::reading)
@@ -271,21 +310,26 @@ std::optional<QString> serviceRefusal()
     return programService().refusal;
 }
 
-QCoro::Task<ZeltoConnectedResponse> send(ZeltoConnectedRequest request)
+}  // namespace ZeltoConnectedHTTP
+
+namespace {
+
+// One request on its own connection, to its end: answered, failed or
+// cancelled. Throws as send() describes; returns the finished exchange.
+QCoro::Task<std::shared_ptr<Exchange>> run(ZeltoConnectedRequest request, QUrl url, QSslConfiguration ssl,
+                                           int64_t limit, std::optional<ZeltoConnectedHTTP::Sink> sink,
+                                           std::chrono::milliseconds total)
 {
-    request.cancel.throwIfCancelled();
-    const std::optional<QUrl> url = acceptedURL(request.url);
-    if (!url)
-        throw ZeltoConnectedError::invalidResponse().markedNothingSent();
-    const std::optional<QByteArray> outgoing = requestBytes(request, *url);
+    const std::optional<QByteArray> outgoing = requestBytes(request, url);
     if (!outgoing)
         throw ZeltoConnectedError::invalidResponse().markedNothingSent();
 
     ZeltoClock& timer = serviceClock();
-    auto exchange = std::make_shared<Exchange>(responseLimit(request.method, *url), request.method == "HEAD");
+    auto exchange = std::make_shared<Exchange>(limit, request.method == "HEAD");
     exchange->outgoing = *outgoing;
     exchange->started = timer.monotonic();
     exchange->lastProgress = exchange->started;
+    exchange->sink = std::move(sink);
 
     auto* socket = new QSslSocket;
     std::unique_ptr<QSslSocket, void (*)(QSslSocket*)> owned(socket, [](QSslSocket* s) {
@@ -294,7 +338,7 @@ QCoro::Task<ZeltoConnectedResponse> send(ZeltoConnectedRequest request)
         s->deleteLater();
     });
     exchange->socket = socket;
-    socket->setSslConfiguration(sslConfiguration());
+    socket->setSslConfiguration(ssl);
 
     const std::weak_ptr<Exchange> weak = exchange;
     const auto progressed = [weak, &timer] {
@@ -333,8 +377,8 @@ QCoro::Task<ZeltoConnectedResponse> send(ZeltoConnectedRequest request)
             e->finish(Exchange::End::cancelled);
     });
 
-    watch(exchange, timer, request.timeout, kResourceTimeout);
-    socket->connectToHostEncrypted(url->host(QUrl::FullyEncoded), quint16(url->port(443)));
+    watch(exchange, timer, request.timeout, total);
+    socket->connectToHostEncrypted(url.host(QUrl::FullyEncoded), quint16(url.port(443)));
 
     if (exchange->end == Exchange::End::open) {
         auto finished = qCoro(exchange->finished.get(), &ZeltoCancelGate::opened);
@@ -350,7 +394,7 @@ QCoro::Task<ZeltoConnectedResponse> send(ZeltoConnectedRequest request)
     };
     switch (exchange->end) {
     case Exchange::End::answered:
-        co_return ZeltoConnectedResponse{exchange->reply.body(), exchange->reply.status()};
+        co_return exchange;
     case Exchange::End::timedOut:
         // Silence part-way through an answer leaves it as untrusted as a cut.
         if (exchange->reply.started())
@@ -366,6 +410,53 @@ QCoro::Task<ZeltoConnectedResponse> send(ZeltoConnectedRequest request)
     throw failure(ZeltoConnectedError::invalidResponse());
 }
 
+// A streamed body is capped by its sink; this only bounds a reader that
+// forgot to.
+constexpr int64_t kStreamedReplyLimit = int64_t(1) << 32;
+
+}  // namespace
+
+namespace ZeltoConnectedHTTP {
+
+QCoro::Task<ZeltoConnectedResponse> send(ZeltoConnectedRequest request)
+{
+    request.cancel.throwIfCancelled();
+    const std::optional<QUrl> url = acceptedURL(request.url);
+    if (!url)
+        throw ZeltoConnectedError::invalidResponse().markedNothingSent();
+    const int64_t limit = responseLimit(request.method, *url);
+    auto running = run(std::move(request), *url, sslConfiguration(), limit, std::nullopt, kResourceTimeout);
+    const std::shared_ptr<Exchange> exchange = co_await running;
+    co_return ZeltoConnectedResponse{exchange->reply.body(), exchange->reply.status()};
+}
+
+QCoro::Task<Streamed> stream(ZeltoConnectedRequest request, Destination destination, Sink sink,
+                             std::chrono::milliseconds total)
+{
+    request.cancel.throwIfCancelled();
+    const std::optional<QUrl> url = destination == Destination::service
+                                        ? acceptedURL(request.url)
+                                        : acceptedURL(request.url, downloadOrigin(), QLatin1String("/desktop/"));
+    if (!url)
+        throw ZeltoConnectedError::invalidResponse().markedNothingSent();
+    // The download area is reached through the system's authorities alone,
+    // unless a test stands in for it.
+    const QSslConfiguration ssl = destination == Destination::service || testing()
+                                      ? sslConfiguration()
+                                      : QSslConfiguration::defaultConfiguration();
+    auto running = run(std::move(request), *url, ssl, kStreamedReplyLimit, std::move(sink), total);
+    const std::shared_ptr<Exchange> exchange = co_await running;
+    co_return Streamed{exchange->reply.status(), exchange->stopped};
+}
+
+QUrl downloadOrigin()
+{
+    if (downloadTesting())
+        return *downloadTesting();
+    static const QUrl builtIn(QStringLiteral(ZELTO_DOWNLOAD_ORIGIN), QUrl::StrictMode);
+    return builtIn;
+}
+
 void useForTesting(const QUrl& origin, const QSslConfiguration& ssl, ZeltoClock* clock)
 {
     testing() = Override{origin, ssl, clock};
@@ -374,6 +465,12 @@ void useForTesting(const QUrl& origin, const QSslConfiguration& ssl, ZeltoClock*
 void resetTesting()
 {
     testing().reset();
+    downloadTesting().reset();
+}
+
+void useDownloadForTesting(const QUrl& origin)
+{
+    downloadTesting() = origin;
 }
 
 }  // namespace ZeltoConnectedHTTP

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
+
+#include <QByteArrayView>
 
 #include <QSslConfiguration>
 #include <QString>
@@ -58,10 +61,41 @@ std::optional<QString> serviceRefusal();
 // once it was handed over, none is.
 QCoro::Task<ZeltoConnectedResponse> send(ZeltoConnectedRequest request);
 
+// Where a streamed request may go: the service's "/api/" or the download
+// area's "/desktop/" of the second fixed origin, ZELTO_DOWNLOAD_ORIGIN.
+enum class Destination { service, download };
+
+// Receives a streamed answer. `head` is told the final status and the
+// length the head announced (-1 when none) before any byte of the body;
+// `body` gets the decoded body piece by piece, in order, and nothing of it
+// is kept here. Either ends the exchange by answering false.
+struct Sink {
+    std::function<bool(int64_t status, int64_t contentLength)> head;
+    std::function<bool(QByteArrayView piece)> body;
+};
+struct Streamed {
+    int64_t status = 0;
+    // The sink ended the exchange; the rest of the answer was not read.
+    bool stopped = false;
+};
+// Sends one request as send() does and hands its answer to `sink` as it
+// arrives, for bodies too large to hold (an installer package). A redirect
+// is an answer like any other. `request.timeout` is the longest silence,
+// `total` the longest the whole exchange may take, both on the injected
+// clock. Throws as send() does; a stop by the sink is not a failure.
+QCoro::Task<Streamed> stream(ZeltoConnectedRequest request, Destination destination, Sink sink,
+                             std::chrono::milliseconds total);
+
+// "https" and the download area's host, no path: the built-in
+// ZELTO_DOWNLOAD_ORIGIN, or the one a test set.
+QUrl downloadOrigin();
+
 // Tests only: the loopback service, the certificate it is trusted with and
 // the clock of the timeouts, in place of the service of the environment.
 // The program itself runs on the system clock.
 void useForTesting(const QUrl& origin, const QSslConfiguration& ssl, ZeltoClock* clock);
 void resetTesting();
+// Tests only: the download area's origin, trusted as the service is.
+void useDownloadForTesting(const QUrl& origin);
 
 }  // namespace ZeltoConnectedHTTP

@@ -154,13 +154,19 @@ Progress ZeltoConnectedHTTPReply::deliver(QByteArrayView raw)
     if (m_rawBytes > m_rawLimit)
         return stop(Progress::oversized);
     if (m_decoder) {
-        const Progress decoded = m_decoder->feed(raw, m_body, m_limit);
+        const Progress decoded = m_decoder->feed(raw, m_body, m_limit - m_handedOn);
         return decoded == Progress::reading ? decoded : stop(decoded);
     }
-    if (m_body.size() + raw.size() > m_limit)
+    if (m_handedOn + m_body.size() + raw.size() > m_limit)
         return stop(Progress::oversized);
     m_body.append(raw);
     return Progress::reading;
+}
+
+QByteArray ZeltoConnectedHTTPReply::takeDecoded()
+{
+    m_handedOn += m_body.size();
+    return std::exchange(m_body, QByteArray());
 }
 
 QByteArray ZeltoConnectedHTTPReply::takeBody()
@@ -313,6 +319,7 @@ Progress ZeltoConnectedHTTPReply::finishHead()
         m_stage = Stage::statusLine;
         return Progress::reading;
     }
+    m_headRead = true;
     QByteArrayList coding = codings(m_contentCoding);
     coding.removeAll("identity");
     if (coding.size() > 1)

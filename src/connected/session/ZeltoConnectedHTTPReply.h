@@ -37,8 +37,17 @@ public:
     bool started() const { return m_started; }
     // The final status (0 until its line has been read).
     int64_t status() const { return m_status; }
-    // The decoded body; whole only once complete.
+    // The decoded body; whole only once complete, less what takeDecoded()
+    // has handed on.
     const QByteArray& body() const { return m_body; }
+
+    // The final answer's head has been read (its status and framing known).
+    bool headRead() const { return m_headRead; }
+    // The length its head announced, -1 when none was.
+    int64_t contentLength() const { return m_headRead ? m_contentLength : -1; }
+    // For a body streamed on as it arrives: the decoded bytes held so far,
+    // which leave the reply; the cap still counts every byte of the body.
+    QByteArray takeDecoded();
 
 private:
     enum class Stage { statusLine, headers, lengthBody, chunkSize, chunkData, chunkEnd, trailers, bodyToClose, done };
@@ -57,6 +66,8 @@ private:
     int64_t m_limit;
     bool m_bodiless;
     bool m_started = false;
+    bool m_headRead = false;
+    int64_t m_handedOn = 0;
     Stage m_stage = Stage::statusLine;
     Progress m_outcome = Progress::reading;
     QByteArray m_pending;

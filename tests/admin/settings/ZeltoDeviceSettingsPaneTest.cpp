@@ -230,7 +230,10 @@ TEST_F(DeviceSettingsPaneTest, TheInstalledVersionShowsADashForWhatIsMissing)
     // This build was numbered by nobody.
     EXPECT_EQ(find<QLabel>("zelto-device-build")->text(), QStringLiteral("—"));
     EXPECT_EQ(find<QLabel>("zelto-device-version")->text(), QStringLiteral(ZELTO_VERSION));
-    EXPECT_TRUE(shows("zelto-settings-slot-updates"));
+    // Nor does it carry a signed update channel.
+    EXPECT_TRUE(shows("zelto-macos-update-settings"));
+    EXPECT_TRUE(shows("zelto-macos-update-unavailable"));
+    EXPECT_FALSE(shows("zelto-macos-update-check"));
 }
 
 }  // namespace

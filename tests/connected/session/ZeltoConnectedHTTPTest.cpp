@@ -602,3 +602,69 @@ TEST(ZeltoConnectedError, DescriptionsAndEquality)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ZeltoConnectedHTTPTest, AStreamedAnswerGoesToItsSinkPieceByPiece)
+{
+    ZeltoConnectedHTTP::useDownloadForTesting(service.origin());
+    const QByteArray body = QByteArray("0123456789abcdef").repeated(20'000);
+    service.on("GET", "/desktop/zelto/linux/a.deb", [body](const FakeService::Request&) {
+        return FakeService::Reply::text(200, body, "application/octet-stream");
+    });
+    const QString host = service.address().toString();
+    // Only the download area's own folder of the second origin.
+    const QString refused[] = {
+        "https://" + host + "/api/zelto/linux/a.deb",
+        "http://" + host + "/desktop/zelto/linux/a.deb",
+        "https://127.0.0.1/desktop/zelto/linux/a.deb",
+        "https://" + host + "/desktop/../api/mobile/session/context",
+    };
+    for (const QString& url : refused) {
+        SCOPED_TRACE(url.toStdString());
+        ZeltoConnectedRequest r;
+        r.url = url;
+        const auto error = thrown<Error>([&] {
+            await(ZeltoConnectedHTTP::stream(r, ZeltoConnectedHTTP::Destination::download, {}, std::chrono::seconds(240)));
+        });
+        ASSERT_TRUE(error);
+        EXPECT_EQ(*error, Error::invalidResponse());
+        EXPECT_TRUE(error->nothingSent());
+    }
+    EXPECT_TRUE(service.requests().isEmpty());
+
+    ZeltoConnectedRequest r;
+    r.url = "https://" + host + "/desktop/zelto/linux/a.deb";
+    QByteArray received;
+
+    int64_t announced = -2;
+    ZeltoConnectedHTTP::Sink sink;
+    sink.head = [&](int64_t status, int64_t length) {
+        EXPECT_EQ(status, 200);
+        announced = length;
+        return true;
+    };
+    sink.body = [&](QByteArrayView piece) {
+        received.append(piece);
+        return true;
+    };
+    const auto whole = await(ZeltoConnectedHTTP::stream(r, ZeltoConnectedHTTP::Destination::download, sink,
+                                                        std::chrono::seconds(240)));
+    EXPECT_EQ(whole.status, 200);
+    EXPECT_FALSE(whole.stopped);
+    EXPECT_EQ(received, body);
+    EXPECT_EQ(announced, body.size());
+
+    // A sink that has had enough ends the exchange there.
+    received.clear();
+    sink.body = [&](QByteArrayView piece) {
+        received.append(piece);
+        return received.size() < 1000;
+    };
+    const auto cut = await(ZeltoConnectedHTTP::stream(r, ZeltoConnectedHTTP::Destination::download, sink,
+                                                      std::chrono::seconds(240)));
+    EXPECT_TRUE(cut.stopped);
+    EXPECT_LT(received.size(), body.size());
+}
+
+}  // namespace

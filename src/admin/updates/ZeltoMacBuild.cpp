@@ -1,0 +1,37 @@
+#include "admin/updates/ZeltoMacBuild.h"
+
+#include <QStringList>
+
+namespace {
+
+std::optional<int64_t> versionPart(const QString& part)
+{
+    if (part.isEmpty() || part.size() > 6)
+        return std::nullopt;
+    for (const QChar c : part)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return std::nullopt;
+    if (part.size() > 1 && part.front() == QLatin1Char('0'))
+        return std::nullopt;
+    return part.toLongLong();
+}
+
+}  // namespace
+
+std::optional<ZeltoMacBuild> ZeltoMacBuild::make(const QString& version, int64_t build, bool allowsShortVersion)
+{
+    const QStringList parts = version.split(QLatin1Char('.'), Qt::KeepEmptyParts);
+    if (parts.size() != 3 && !(allowsShortVersion && parts.size() == 2))
+        return std::nullopt;
+    if (build < 1 || build > kLargestBuild)
+        return std::nullopt;
+    ZeltoMacBuild made;
+    made.build = build;
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const std::optional<int64_t> number = versionPart(parts.at(i));
+        if (!number)
+            return std::nullopt;
+        made.version[size_t(i)] = *number;
+    }
+    return made;
+}
