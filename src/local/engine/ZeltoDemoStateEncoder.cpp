@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include <QHashFunctions>
+
+#include "domain/ZeltoDemoStateMembers.h"
 #include "domain/ZeltoError.h"
 
 namespace {
@@ -72,12 +75,15 @@ ZeltoDemoStateEncoder::Entries ZeltoDemoStateEncoder::match(const ZeltoDemoState
                    matched(state.sales, m_sales, [](const ZeltoSale& sale) { return sale.id; })};
 }
 
-std::string ZeltoDemoStateEncoder::encode(const ZeltoDemoState& state, const Entries& entries)
+std::string ZeltoDemoStateEncoder::encode(const ZeltoDemoState& state, const Entries& entries,
+                                          std::vector<size_t>* cuts)
 {
     const std::lock_guard lock(m_mutex);
     if (entries.products.size() != state.catalog.size() || entries.sales.size() != state.sales.size())
         throw std::logic_error("encoder entries do not match the document");
     const size_t keptBytes = encodeMissing(entries.products) + encodeMissing(entries.sales);
+    if (cuts)
+        cuts->clear();
 
     JsonStreamWriter json;
     json.reuse(std::move(m_buffer));
@@ -85,9 +91,31 @@ std::string ZeltoDemoStateEncoder::encode(const ZeltoDemoState& state, const Ent
     // never moved while it grows.
     json.reserve(std::max(keptBytes + 65'536, m_lastBytes + m_lastBytes / 8));
     try {
-        writeJson(
-            json, state, [&entries](JsonStreamWriter& out, size_t index) { writeKept(out, entries.products[index]); },
-            [&entries](JsonStreamWriter& out, size_t index) { writeKept(out, entries.sales[index]); });
+        size_t lastCut = 0;
+        const auto cutAt = [&](size_t offset) {
+            if (cuts && offset > lastCut) {
+                cuts->push_back(offset);
+                lastCut = offset;
+            }
+        };
+        // A cut before a record depends on the record's key, not on its
+        // place, so that the pieces around an added sale stay as they were.
+        const auto cutBefore = [&](const JsonStreamWriter& out, size_t index, size_t keyHash) {
+            const size_t offset = out.text().size();
+            if (index > 0 && (keyHash % kRecordsPerPiece == 0 || offset - lastCut >= kPieceBytes))
+                cutAt(offset);
+        };
+        writeJsonMarkingMembers(
+            json, state,
+            [&](JsonStreamWriter& out, size_t index) {
+                cutBefore(out, index, size_t(qHash(state.catalog[index].id, 0)));
+                writeKept(out, entries.products[index]);
+            },
+            [&](JsonStreamWriter& out, size_t index) {
+                cutBefore(out, index, size_t(qHash(state.sales[index].id, 0)));
+                writeKept(out, entries.sales[index]);
+            },
+            [&] { cutAt(json.text().size()); });
     } catch (const JsonError&) {
         throw encodingFailure();
     }
