@@ -65,8 +65,6 @@ public:
     static constexpr size_t kRecordsPerPiece = 32;
 
 private:
-    static constexpr size_t kStaleAllowance = 256;
-
     std::mutex m_mutex;
     std::unordered_map<QString, std::shared_ptr<Kept<ZeltoProduct>>> m_products;
     std::unordered_map<QUuid, std::shared_ptr<Kept<ZeltoSale>>, ZeltoUuidHash> m_sales;
