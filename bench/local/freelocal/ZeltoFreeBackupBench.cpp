@@ -121,6 +121,8 @@ void BM_SaveBaseline(benchmark::State& bench)
     for (qsizetype at = 0; at < other.size(); at += 1'024)
         other[at] = other[at] == ' ' ? '\t' : ' ';
     const QString file = s.folder.filePath(QStringLiteral("blob.sqlite3"));
+    // A file of this repetition's own.
+    QFile::remove(file);
     ZeltoBareBlob::create(file, document);
     int64_t revision = 1;
     int64_t written = 0;

@@ -22,9 +22,22 @@ size_t signature(std::string_view piece)
            ^ (piece.size() * 0x9E3779B97F4A7C15ULL);
 }
 
+size_t totalSize(const std::vector<ZeltoDemoPieces::Piece>& pieces)
+{
+    size_t total = 0;
+    for (const ZeltoDemoPieces::Piece& piece : pieces)
+        total += piece.size;
+    return total;
+}
+
 }  // namespace
 
 namespace ZeltoDemoPieces {
+
+size_t hashOf(std::string_view piece)
+{
+    return size_t(qHash(QByteArrayView(piece.data(), qsizetype(piece.size())), 0));
+}
 
 bool isList(std::string_view stored)
 {
@@ -60,7 +73,7 @@ QByteArray writeList(const std::vector<Piece>& pieces)
     return list;
 }
 
-Plan plan(const Layout* kept, std::string_view bytes, const std::vector<size_t>& cuts)
+Plan plan(const Layout* kept, std::string_view bytes, const std::vector<size_t>& cuts, const StoredCompare& stored)
 {
     Plan out;
     const size_t count = cuts.size() + 1;
@@ -77,25 +90,39 @@ Plan plan(const Layout* kept, std::string_view bytes, const std::vector<size_t>&
     if (!kept)
         return out;
 
+    // With the bytes, a piece is looked up by its start and compared in
+    // memory; with hashes only, by its whole hash and compared in the file.
+    const bool hashed = kept->bytes.empty() && kept->hashes.size() == kept->pieces.size();
+    if (!hashed && kept->bytes.size() != totalSize(kept->pieces))
+        return out;
+    const auto keyOf = [hashed](std::string_view piece) { return hashed ? hashOf(piece) : signature(piece); };
     std::vector<size_t> keptOffsets;
     keptOffsets.reserve(kept->pieces.size());
-    std::unordered_multimap<size_t, size_t> bySignature;
-    bySignature.reserve(kept->pieces.size());
+    std::unordered_multimap<size_t, size_t> byKey;
+    byKey.reserve(kept->pieces.size());
     size_t at = 0;
     for (size_t index = 0; index < kept->pieces.size(); ++index) {
         keptOffsets.push_back(at);
-        bySignature.emplace(signature(std::string_view(kept->bytes).substr(at, kept->pieces[index].size)), index);
+        byKey.emplace(hashed ? kept->hashes[index]
+                             : signature(std::string_view(kept->bytes).substr(at, kept->pieces[index].size)),
+                      index);
         at += kept->pieces[index].size;
     }
+    const auto same = [&](size_t old, std::string_view piece) {
+        if (kept->pieces[old].size != piece.size())
+            return false;
+        if (hashed)
+            return stored && stored(kept->pieces[old].row, piece);
+        return std::memcmp(kept->bytes.data() + keptOffsets[old], piece.data(), piece.size()) == 0;
+    };
 
     std::vector<bool> used(kept->pieces.size(), false);
     for (size_t index = 0; index < count; ++index) {
         const std::string_view piece = bytes.substr(out.offsets[index], out.pieces[index].size);
-        const auto [first, last] = bySignature.equal_range(signature(piece));
+        const auto [first, last] = byKey.equal_range(keyOf(piece));
         for (auto candidate = first; candidate != last; ++candidate) {
             const size_t old = candidate->second;
-            if (used[old] || kept->pieces[old].size != piece.size()
-                || std::memcmp(kept->bytes.data() + keptOffsets[old], piece.data(), piece.size()) != 0)
+            if (used[old] || !same(old, piece))
                 continue;
             used[old] = true;
             out.pieces[index].row = kept->pieces[old].row;

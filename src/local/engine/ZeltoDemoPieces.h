@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,13 +24,20 @@ struct Piece {
 };
 
 // What this program last read or wrote of a stored business: its revision,
-// its list as stored, its bytes and their pieces.
+// its list as stored, its pieces and either the bytes it wrote or, for one
+// it read, only a hash of each piece (the bytes of a business just opened
+// are not kept twice; a piece whose hash matches is compared with the
+// stored one before it is kept).
 struct Layout {
     int64_t revision = 0;
     QByteArray list;
     std::string bytes;
     std::vector<Piece> pieces;
+    std::vector<size_t> hashes;
 };
+
+// The hash a read layout keeps of each piece.
+size_t hashOf(std::string_view piece);
 
 // How a save stores a new document cut into pieces: for each piece its row
 // (0: a new row), whether its bytes must be written, and the rows of the
@@ -51,7 +59,10 @@ QByteArray writeList(const std::vector<Piece>& pieces);
 // The pieces of `bytes` cut at `cuts` (ascending offsets inside the bytes).
 // A piece equal byte for byte to one of `kept` keeps that row unwritten; a
 // changed one overwrites a row `kept` no longer needs, the one at its own
-// place when it can. Without `kept` every piece is new.
-Plan plan(const Layout* kept, std::string_view bytes, const std::vector<size_t>& cuts);
+// place when it can. Without `kept` every piece is new. When `kept` holds
+// hashes rather than bytes, `stored` tells whether a piece is byte for byte
+// the one stored in a row.
+using StoredCompare = std::function<bool(int64_t row, std::string_view piece)>;
+Plan plan(const Layout* kept, std::string_view bytes, const std::vector<size_t>& cuts, const StoredCompare& stored);
 
 }  // namespace ZeltoDemoPieces

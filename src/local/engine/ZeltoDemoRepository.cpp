@@ -1,5 +1,7 @@
 #include "local/engine/ZeltoDemoRepository.h"
 
+#include <cstring>
+
 #include <QFileInfo>
 #include <QScopeGuard>
 
@@ -209,12 +211,19 @@ std::optional<ZeltoDemoState> ZeltoDemoRepository::load(
                 readPieces(db, layout.pieces, [&](std::string_view piece) {
                     payload.append(piece.data(), qsizetype(piece.size()));
                 });
-                found.payload = std::move(payload);
                 if (keep) {
-                    // The next save compares its pieces with these bytes.
-                    layout.bytes.assign(found.payload->constData(), size_t(found.payload->size()));
+                    // The next save finds its unchanged pieces by these
+                    // hashes; the bytes go with the decoding, as before.
+                    layout.hashes.reserve(layout.pieces.size());
+                    size_t at = 0;
+                    for (const ZeltoDemoPieces::Piece& piece : layout.pieces) {
+                        layout.hashes.push_back(ZeltoDemoPieces::hashOf(
+                            std::string_view(payload.constData() + at, piece.size)));
+                        at += piece.size;
+                    }
                     found.layout = std::move(layout);
                 }
+                found.payload = std::move(payload);
             } else if (select.int64(1) == 1) {
                 QByteArray payload;
                 payload.reserve(qsizetype(select.int64(2)));
@@ -352,7 +361,17 @@ void ZeltoDemoRepository::save(const ZeltoDemoState& state, int64_t revision) co
                     keptIsStored = listed.step() && listed.blob(0) == kept->list;
                 }
                 db.exec(kPieceSchema);
-                plan = ZeltoDemoPieces::plan(keptIsStored ? &*kept : nullptr, payload, cuts);
+                const auto sameAsStored = [&db](int64_t row, std::string_view piece) {
+                    size_t at = 0;
+                    bool same = true;
+                    db.readBlob("demo_piece", "payload", row, [&](std::string_view part) {
+                        same = same && at + part.size() <= piece.size()
+                               && std::memcmp(piece.data() + at, part.data(), part.size()) == 0;
+                        at += part.size();
+                    });
+                    return same && at == piece.size();
+                };
+                plan = ZeltoDemoPieces::plan(keptIsStored ? &*kept : nullptr, payload, cuts, sameAsStored);
                 if (!keptIsStored)
                     db.exec(kDeletePieces);
                 for (const int64_t row : plan.removed)
@@ -383,11 +402,11 @@ void ZeltoDemoRepository::save(const ZeltoDemoState& state, int64_t revision) co
             }
         });
 
-        // Stored: these bytes are what the next save compares with, and the
-        // previous ones are the buffer it writes into.
-        std::string previous = kept ? std::move(kept->bytes) : std::string();
-        kept = ZeltoDemoPieces::Layout{state.revision, std::move(list), std::move(payload), std::move(plan.pieces)};
-        payload = std::move(previous);
+        // Stored: these bytes are what the next save compares with. They
+        // take the place of the buffer the encoder would have kept, so the
+        // business is held in memory as many times as before.
+        kept = ZeltoDemoPieces::Layout{state.revision, std::move(list), std::move(payload), std::move(plan.pieces), {}};
+        payload = std::string();
     });
 }
 

@@ -600,10 +600,13 @@ TEST_F(ZeltoDemoRepositoryTest, AChangeWritesTheSamePiecesWhateverTheSizeOfTheBu
         const QString name = QString::fromUtf8(c.name) + QStringLiteral(".sqlite3");
         std::unique_ptr<ZeltoDemoRegister> store = openDemo(grown(business(), c.products, c.sales, clock), name);
         const QString file = store->repository().url();
-        // The first change after opening writes no more than the others.
-        store->add(QStringLiteral("bolsa"), 1);
-
+        // The first change after opening, which knows the stored pieces by
+        // their hashes only, writes no more than the others.
         std::map<int64_t, QByteArray> before = storedPieces(file);
+        store->add(QStringLiteral("bolsa"), 1);
+        EXPECT_LT(writtenBytes(before, storedPieces(file)), 4'000);
+
+        before = storedPieces(file);
         store->add(QStringLiteral("cafe"), 1);
         std::map<int64_t, QByteArray> after = storedPieces(file);
         lineBytes.push_back(writtenBytes(before, after));
