@@ -329,8 +329,16 @@ void ZeltoFreeLocalView::chooseBackup()
     RestoreDraft draft;
     try {
         draft.data = ZeltoFreeBackup::read(*path);
-        const std::optional<ZeltoDemoState> stored = repository().load();
-        draft.revision = stored ? stored->revision : 0;
+        // Only the stored revision is needed here: the restore itself reads
+        // and checks the stored business. A file whose revision cannot be
+        // read is loaded, to be refused with the reason.
+        const ZeltoDemoRepository stored = repository();
+        std::optional<int64_t> revision = stored.storedRevision();
+        if (!revision) {
+            const std::optional<ZeltoDemoState> loaded = stored.load();
+            revision = loaded ? loaded->revision : 0;
+        }
+        draft.revision = *revision;
     } catch (...) {
         setFailure(describeCurrentError());
         return;

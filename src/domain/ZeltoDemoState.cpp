@@ -1,4 +1,5 @@
 #include "domain/ZeltoDemoState.h"
+#include "domain/ZeltoDemoStateMembers.h"
 
 #include <limits>
 
@@ -183,32 +184,60 @@ void writeJson(JsonStreamWriter& json, const ZeltoDemoState& value)
 void writeJson(JsonStreamWriter& json, const ZeltoDemoState& value, const ZeltoRecordWriter& writeProduct,
                const ZeltoRecordWriter& writeSale)
 {
+    writeJsonMarkingMembers(json, value, writeProduct, writeSale, {});
+}
+
+void writeJsonMarkingMembers(JsonStreamWriter& json, const ZeltoDemoState& value, const ZeltoRecordWriter& writeProduct,
+                             const ZeltoRecordWriter& writeSale, const std::function<void()>& memberStarts)
+{
+    const auto member = [&memberStarts] {
+        if (memberStarts)
+            memberStarts();
+    };
     ZeltoJsonObjectWriter out(json);
+    member();
     out.add("version", value.version);
+    member();
     out.add("revision", value.revision);
+    member();
     json.key("catalog");
     json.beginArray();
     for (size_t index = 0; index < value.catalog.size(); ++index)
         writeProduct(json, index);
     json.endArray();
+    member();
     out.add("customers", value.customers);
+    member();
     out.add("order", value.order);
+    member();
     out.add("nextOrderNumber", value.nextOrderNumber);
+    member();
     out.add("heldOrders", value.heldOrders);
+    member();
     json.key("sales");
     json.beginArray();
     for (size_t index = 0; index < value.sales.size(); ++index)
         writeSale(json, index);
     json.endArray();
+    member();
     out.add("activeShift", value.activeShift);
+    member();
     out.add("closedShifts", value.closedShifts);
+    member();
     out.add("inventoryMovements", value.inventoryMovements);
+    member();
     out.add("freeInstallationID", value.freeInstallationID);
+    member();
     out.add("localOperationPreferences", value.localOperationPreferences);
+    member();
     out.add("demoOperatorRole", value.demoOperatorRole);
+    member();
     out.add("demoDiscountApprovals", value.demoDiscountApprovals);
+    member();
     out.add("localCategories", value.localCategories);
+    member();
     out.add("demoQuotes", value.demoQuotes);
+    member();
     out.add("nextDemoQuoteNumber", value.nextDemoQuoteNumber);
 }
 

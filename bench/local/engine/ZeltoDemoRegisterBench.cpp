@@ -1,22 +1,27 @@
-// Cost of recording one sale in a local register as its history grows.
+// Cost of a change of a local register as its business grows.
 //
-// Every change of the local register rewrites the whole business document,
-// so a sale costs at least one SQLite update of a blob as large as the
-// document. BM_CompleteSale measures complete() on businesses with 100,
-// 1 000 and 10 000 past sales (free local, whose rules re-check the whole
-// history on every save); BM_BareBlobUpdate measures, in the same run, the
-// bare update of a blob of the same size in the same kind of file, grown by
-// one sale's bytes per iteration as the document is. Both run the same fixed
-// number of iterations, so their sizes match step by step. The goal is a
-// sale within 1.5 times the bare update at 10 000 sales.
+// The business is stored in pieces, so a change writes the pieces it changed,
+// not the whole document. BM_CompleteSale measures complete() on businesses
+// with 100, 1 000 and 10 000 past sales (free local, whose rules re-check the
+// whole history on every save); BM_AddLine measures add(), one scanned line,
+// on a business of 50 000 products and 10 000 sales. Each iteration is
+// followed, in the same loop, by its baselines: the bare SQLite update of a
+// blob as large as the document in the same kind of file (grown by one
+// sale's bytes per iteration as the document is), and one write of the
+// bytes the change stored (the pieces it wrote and their list, read back
+// from the file), synced before it returns. Goals: a sale within 1.3 times
+// the bare update and 3 times the synced write at 10 000 sales; a line within
+// 2 times the synced write whatever the size of the business.
 
 #include <algorithm>
+#include <chrono>
 
 #include <benchmark/benchmark.h>
 
 #include <QTemporaryDir>
 
 #include "ZeltoBareBlob.h"
+#include "ZeltoStoredPieces.h"
 #include "local/engine/ZeltoDemoRegister.h"
 #include "platform/ZeltoMemory.h"
 
@@ -38,9 +43,10 @@ ZeltoProduct article(const char* id, const char* name, int64_t price, std::optio
     return product;
 }
 
-// A free local business with `salesCount` cash sales of two lines each,
-// spread over closed shifts of 50 sales, and an open shift.
-ZeltoDemoState business(int64_t salesCount)
+// A free local business of `productCount` products with `salesCount` cash
+// sales of two lines each, spread over closed shifts of 50 sales, and an open
+// shift.
+ZeltoDemoState business(int64_t salesCount, int64_t productCount = 3)
 {
     const ZeltoClock& clock = ZeltoClock::system();
     ZeltoDemoState state;
@@ -49,6 +55,12 @@ ZeltoDemoState business(int64_t salesCount)
     state.catalog = {article("cuaderno", "Cuaderno profesional", 4'590, std::nullopt),
                      article("lapiz", "Lápiz del número 2", 750, std::nullopt),
                      article("goma", "Goma de migajón", 600, 1'000'000)};
+    for (int64_t i = 3; i < productCount; ++i) {
+        const QByteArray id = "art-" + QByteArray::number(i);
+        ZeltoProduct product = article(id.constData(), "Artículo de papelería", 1'000 + i % 9'000, 500);
+        product.name += QLatin1Char(' ') + QString::number(i);
+        state.catalog.push_back(std::move(product));
+    }
 
     ZeltoShift shift;
     shift.openedAt = ZeltoDate::now(clock);
@@ -95,29 +107,6 @@ ZeltoDemoState business(int64_t salesCount)
     return state;
 }
 
-void BM_CompleteSale(benchmark::State& bench)
-{
-    QTemporaryDir folder;
-    const ZeltoDemoRepository repository(folder.filePath(QStringLiteral("register.sqlite3")), true);
-    ZeltoDemoState start = business(bench.range(0));
-    start.revision = 1;
-    repository.save(start, 0);
-    ZeltoDemoRegister store(repository, QStringLiteral("Papelería Robles"), QStringLiteral("Lucía Robles"),
-                            [] { return kInstallation; });
-
-    for (auto _ : bench) {
-        bench.PauseTiming();
-        store.add(QStringLiteral("cuaderno"), 2);
-        store.add(QStringLiteral("goma"), 1);
-        const ZeltoOrder order = store.state().order;
-        const int64_t total = ZeltoTotals(order).totalCents();
-        bench.ResumeTiming();
-        benchmark::DoNotOptimize(store.complete(
-            order, ZeltoPayment{ZeltoPayment::Method::cash, {ZeltoPaymentPart{ZeltoTender::cash, total, 100'000, {}}}}));
-    }
-    bench.counters["bytes_written"] = double(store.state().encode().size());
-}
-
 // How much one recorded sale of BM_CompleteSale adds to the document.
 qsizetype oneSaleBytes()
 {
@@ -141,26 +130,133 @@ qsizetype oneSaleBytes()
     return bytes;
 }
 
-void BM_BareBlobUpdate(benchmark::State& bench)
+using Clock = std::chrono::steady_clock;
+
+template <class Step>
+double secondsOf(Step&& step)
+{
+    const auto start = Clock::now();
+    step();
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The baselines of one iteration, summed over the run.
+struct Baselines {
+    double bare = 0;
+    double synced = 0;
+    double changed = 0;
+    double written = 0;
+    double measured = 0;
+
+    void report(benchmark::State& bench) const
+    {
+        const double n = double(bench.iterations());
+        bench.counters["bare_update_ms"] = bare * 1'000 / n;
+        bench.counters["synced_write_ms"] = synced * 1'000 / n;
+        bench.counters["x_bare_update"] = measured / bare;
+        bench.counters["x_synced_write"] = measured / synced;
+        bench.counters["changed_bytes"] = changed / n;
+        bench.counters["wchar_bytes"] = written / n;
+    }
+};
+
+void BM_CompleteSale(benchmark::State& bench)
 {
     QTemporaryDir folder;
-    QByteArray payload = business(bench.range(0)).encode();
+    const QString file = folder.filePath(QStringLiteral("register.sqlite3"));
+    const ZeltoDemoRepository repository(file, true);
+    ZeltoDemoState start = business(bench.range(0));
+    start.revision = 1;
+    repository.save(start, 0);
+    ZeltoDemoRegister store(repository, QStringLiteral("Papelería Robles"), QStringLiteral("Lucía Robles"),
+                            [] { return kInstallation; });
+
+    QByteArray document = start.encode();
     const QByteArray sale(oneSaleBytes(), ' ');
-    const QString file = folder.filePath(QStringLiteral("blob.sqlite3"));
-    ZeltoBareBlob::create(file, payload);
-    int64_t revision = 1;
+    const QString blob = folder.filePath(QStringLiteral("blob.sqlite3"));
+    const QString synced = folder.filePath(QStringLiteral("synced.bin"));
+    ZeltoBareBlob::create(blob, document);
+    int64_t blobRevision = 1;
+    Baselines baselines;
+
     for (auto _ : bench) {
-        bench.PauseTiming();
-        payload.append(sale);
-        bench.ResumeTiming();
-        ZeltoBareBlob::update(file, payload, revision);
+        store.add(QStringLiteral("cuaderno"), 2);
+        store.add(QStringLiteral("goma"), 1);
+        const ZeltoOrder order = store.state().order;
+        const int64_t total = ZeltoTotals(order).totalCents();
+        const auto before = ZeltoStoredPieces::read(file);
+        const int64_t wcharBefore = ZeltoStoredPieces::writtenByProcess();
+        const double seconds = secondsOf([&] {
+            benchmark::DoNotOptimize(store.complete(
+                order,
+                ZeltoPayment{ZeltoPayment::Method::cash, {ZeltoPaymentPart{ZeltoTender::cash, total, 100'000, {}}}}));
+        });
+        baselines.written += double(ZeltoStoredPieces::writtenByProcess() - wcharBefore);
+        bench.SetIterationTime(seconds);
+        baselines.measured += seconds;
+        const qsizetype changed = ZeltoStoredPieces::changedBytes(before, ZeltoStoredPieces::read(file));
+        baselines.changed += double(changed);
+
+        document.append(sale);
+        baselines.bare += secondsOf([&] { ZeltoBareBlob::update(blob, document, blobRevision); });
+        const QByteArray bytes(changed, 'x');
+        baselines.synced += secondsOf([&] { ZeltoStoredPieces::fsyncedWrite(synced, bytes); });
     }
-    bench.counters["bytes_written"] = double(payload.size());
+    baselines.report(bench);
+    bench.counters["document_bytes"] = double(document.size());
+}
+
+void BM_AddLine(benchmark::State& bench)
+{
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("register.sqlite3"));
+    const ZeltoDemoRepository repository(file, true);
+    ZeltoDemoState start = business(10'000, bench.range(0));
+    start.revision = 1;
+    repository.save(start, 0);
+    const QByteArray document = start.encode();
+    ZeltoDemoRegister store(repository, QStringLiteral("Papelería Robles"), QStringLiteral("Lucía Robles"),
+                            [] { return kInstallation; });
+    // The first change after opening encodes every record once.
+    store.add(QStringLiteral("lapiz"), 1);
+
+    const QString blob = folder.filePath(QStringLiteral("blob.sqlite3"));
+    const QString synced = folder.filePath(QStringLiteral("synced.bin"));
+    ZeltoBareBlob::create(blob, document);
+    int64_t blobRevision = 1;
+    Baselines baselines;
+    int64_t step = 0;
+
+    for (auto _ : bench) {
+        // A new line each time, of products spread over the catalog.
+        const QString product = QStringLiteral("art-%1").arg(3 + (step++ * 2'477) % (bench.range(0) - 3));
+        const auto before = ZeltoStoredPieces::read(file);
+        const int64_t wcharBefore = ZeltoStoredPieces::writtenByProcess();
+        const double seconds = secondsOf([&] { store.add(product, 1); });
+        baselines.written += double(ZeltoStoredPieces::writtenByProcess() - wcharBefore);
+        bench.SetIterationTime(seconds);
+        baselines.measured += seconds;
+        const qsizetype changed = ZeltoStoredPieces::changedBytes(before, ZeltoStoredPieces::read(file));
+        baselines.changed += double(changed);
+
+        baselines.bare += secondsOf([&] { ZeltoBareBlob::update(blob, document, blobRevision); });
+        const QByteArray bytes(changed, 'x');
+        baselines.synced += secondsOf([&] { ZeltoStoredPieces::fsyncedWrite(synced, bytes); });
+    }
+    baselines.report(bench);
+    bench.counters["document_bytes"] = double(document.size());
 }
 
 constexpr int kIterations = 40;
-BENCHMARK(BM_CompleteSale)->Arg(100)->Arg(1'000)->Arg(10'000)->Iterations(kIterations)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BareBlobUpdate)->Arg(100)->Arg(1'000)->Arg(10'000)->Iterations(kIterations)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CompleteSale)
+    ->Arg(100)
+    ->Arg(1'000)
+    ->Arg(10'000)
+    ->Iterations(kIterations)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+// Lines of distinct products: an order holds at most 200.
+BENCHMARK(BM_AddLine)->Arg(50'000)->Iterations(kIterations)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

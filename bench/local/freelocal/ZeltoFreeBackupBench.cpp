@@ -6,8 +6,11 @@
 // as the start panel does; BM_LoadAndWriteBaseline measures, in the same
 // run, a repository load plus replaceAtomically() of the same bytes.
 // BM_RestoreBackup restores the backup over the stored business (safety
-// copy included); BM_SaveBaseline measures one repository save of the
-// document. Goals: export within 1.5 times the first baseline, restore
+// copy included); BM_SaveBaseline measures one bare SQLite update storing the
+// stored document's bytes, changed in every page from one update to the next
+// so that each one writes them all (an update with the same bytes is a
+// compare that writes nothing, and a repository save of an unchanged
+// document writes only its revision). Goals: export within 1.5 times the first baseline, restore
 // within 3 times the second, and a peak memory of each within 4 times the
 // file. Peak memory is taken in a forked child that runs the operation once:
 // its high-water resident size above what it inherited.
@@ -18,7 +21,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "local/engine/ZeltoBareBlob.h"
 #include "local/engine/ZeltoDemoRepository.h"
+#include "local/engine/ZeltoStoredPieces.h"
 #include "local/freelocal/ZeltoFreeBackup.h"
 #include "platform/ZeltoFiles.h"
 #include "platform/ZeltoMemory.h"
@@ -109,14 +114,26 @@ void BM_RestoreBackup(benchmark::State& bench)
 void BM_SaveBaseline(benchmark::State& bench)
 {
     Setup& s = setup();
-    ZeltoDemoState document = *s.repository.load();
+    QByteArray document;
+    s.repository.readPayload(*s.repository.storedRevision(),
+                             [&](std::string_view piece) { document.append(piece.data(), qsizetype(piece.size())); });
+    QByteArray other = document;
+    for (qsizetype at = 0; at < other.size(); at += 1'024)
+        other[at] = other[at] == ' ' ? '\t' : ' ';
+    const QString file = s.folder.filePath(QStringLiteral("blob.sqlite3"));
+    // A file of this repetition's own.
+    QFile::remove(file);
+    ZeltoBareBlob::create(file, document);
+    int64_t revision = 1;
+    int64_t written = 0;
     const auto saveOnce = [&] {
-        const int64_t revision = document.revision;
-        document.revision = revision + 1;
-        s.repository.save(document, revision);
+        const int64_t before = ZeltoStoredPieces::writtenByProcess();
+        ZeltoBareBlob::update(file, revision % 2 ? other : document, revision);
+        written += ZeltoStoredPieces::writtenByProcess() - before;
     };
     for (auto _ : bench)
         saveOnce();
+    bench.counters["wchar_MB"] = double(written) / double(bench.iterations()) / 1e6;
     report(bench, peakBytes(saveOnce));
 }
 

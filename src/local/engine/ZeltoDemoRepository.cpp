@@ -1,10 +1,13 @@
 #include "local/engine/ZeltoDemoRepository.h"
 
+#include <cstring>
+
 #include <QFileInfo>
 #include <QScopeGuard>
 
 #include <sqlite3.h>
 
+#include "local/engine/ZeltoDemoPieces.h"
 #include "local/engine/ZeltoDemoQuoteRules.h"
 #include "local/engine/ZeltoDemoStateEncoder.h"
 #include "local/engine/ZeltoFreeWorkspace.h"
@@ -29,14 +32,20 @@ constexpr int kBusyTimeoutMilliseconds = 350;
 constexpr const char* kSelectRevision = "SELECT revision FROM demo_state WHERE id = 1";
 constexpr const char* kSelectDocument = "SELECT revision, payload FROM demo_state WHERE id = 1";
 // A blob's length is known without reading it; any other value is read whole.
+// A list of pieces is small and read whole; a whole document is not.
 constexpr const char* kSelectDocumentSize =
-    "SELECT revision, typeof(payload) = 'blob', length(payload) FROM demo_state WHERE id = 1";
-constexpr const char* kInsertDocument =
-    "INSERT OR IGNORE INTO demo_state (id, revision, payload) SELECT 1, ?, ? WHERE NOT EXISTS (SELECT 1 FROM "
-    "mac_migration WHERE id = 1 AND read_only = 1)";
-constexpr const char* kUpdateDocument =
-    "UPDATE demo_state SET revision = ?, payload = ? WHERE id = 1 AND revision = ? AND NOT EXISTS (SELECT 1 FROM "
-    "mac_migration WHERE id = 1 AND read_only = 1)";
+    "SELECT revision, typeof(payload) = 'blob', length(payload), substr(payload, 1, 15) = "
+    "CAST('ZELTO-PIECES-1' || char(10) AS BLOB) FROM demo_state WHERE id = 1";
+// Made by the first save, so that a file only read keeps its two tables.
+constexpr const char* kPieceSchema =
+    "CREATE TABLE IF NOT EXISTS demo_piece (id INTEGER PRIMARY KEY, payload BLOB NOT NULL)";
+constexpr const char* kSelectPieces = "SELECT payload FROM demo_state WHERE id = 1";
+constexpr const char* kInsertDocument = "INSERT INTO demo_state (id, revision, payload) VALUES (1, ?, ?)";
+constexpr const char* kUpdateDocument = "UPDATE demo_state SET revision = ?, payload = ? WHERE id = 1";
+constexpr const char* kInsertPiece = "INSERT INTO demo_piece (payload) VALUES (?)";
+constexpr const char* kUpdatePiece = "UPDATE demo_piece SET payload = ? WHERE id = ?";
+constexpr const char* kDeletePiece = "DELETE FROM demo_piece WHERE id = ?";
+constexpr const char* kDeletePieces = "DELETE FROM demo_piece";
 constexpr const char* kSelectFrozen = "SELECT 1 FROM mac_migration WHERE id = 1 AND read_only = 1";
 constexpr const char* kSelectMigration = "SELECT revision, payload FROM mac_migration WHERE id = 1";
 constexpr const char* kFreezeMigration =
@@ -74,6 +83,43 @@ QString locationIn(const QString& folder)
     ZeltoFiles::ensureFolder(ZeltoPaths::applicationSupport(), QLatin1String(ZeltoPaths::kProductFolder));
     return ZeltoPaths::applicationSupport() + QLatin1Char('/') + QLatin1String(ZeltoPaths::kProductFolder)
            + QLatin1Char('/') + folder + QStringLiteral("/register.sqlite3");
+}
+
+ZeltoError unreadable()
+{
+    return ZeltoError::storage(QStringLiteral("No se pudo leer la demostración guardada."));
+}
+
+// Reads the pieces `list` names, in order, handing each to `piece`; the
+// sizes must be the listed ones.
+void readPieces(ZeltoSqlite& db, const std::vector<ZeltoDemoPieces::Piece>& list,
+                const std::function<void(std::string_view)>& piece)
+{
+    for (const ZeltoDemoPieces::Piece& listed : list) {
+        size_t read = 0;
+        try {
+            db.readBlob("demo_piece", "payload", listed.row, [&](std::string_view part) {
+                read += part.size();
+                if (read > listed.size)
+                    throw unreadable();
+                piece(part);
+            });
+        } catch (const ZeltoSqliteError&) {
+            // A listed row that is missing is a damaged file, not a failure
+            // of the disk.
+            throw unreadable();
+        }
+        if (read != listed.size)
+            throw unreadable();
+    }
+}
+
+size_t totalSize(const std::vector<ZeltoDemoPieces::Piece>& list)
+{
+    size_t total = 0;
+    for (const ZeltoDemoPieces::Piece& piece : list)
+        total += piece.size;
+    return total;
 }
 
 }  // namespace
@@ -132,8 +178,12 @@ std::optional<ZeltoDemoState> ZeltoDemoRepository::load(
     struct Row {
         int64_t revision = 0;
         std::optional<QByteArray> payload;
+        std::optional<ZeltoDemoPieces::Layout> layout;
     };
-    std::optional<Row> row = withDatabase([](ZeltoSqlite& db) -> std::optional<Row> {
+    // A register keeps the bytes it read for its next save; a backup, which
+    // reads a business it does not change, keeps no second copy of them.
+    const bool keep = !inspect;
+    std::optional<Row> row = withDatabase([keep](ZeltoSqlite& db) -> std::optional<Row> {
         try {
             // The bytes are read a part at a time into one buffer of their
             // size, not copied whole by SQLite first; one read transaction
@@ -144,7 +194,37 @@ std::optional<ZeltoDemoState> ZeltoDemoRepository::load(
                 return std::nullopt;
             Row found;
             found.revision = select.int64(0);
-            if (select.int64(1) == 1) {
+            if (select.int64(1) == 1 && select.int64(3) == 1) {
+                ZeltoDemoPieces::Layout layout;
+                layout.revision = found.revision;
+                ZeltoSqliteStatement listed = prepare(db, kSelectPieces);
+                if (!listed.step())
+                    return std::nullopt;
+                layout.list = listed.blob(0);
+                std::optional<std::vector<ZeltoDemoPieces::Piece>> pieces = ZeltoDemoPieces::readList(
+                    std::string_view(layout.list.constData(), size_t(layout.list.size())));
+                if (!pieces)
+                    throw unreadable();
+                layout.pieces = std::move(*pieces);
+                QByteArray payload;
+                payload.reserve(qsizetype(totalSize(layout.pieces)));
+                readPieces(db, layout.pieces, [&](std::string_view piece) {
+                    payload.append(piece.data(), qsizetype(piece.size()));
+                });
+                if (keep) {
+                    // The next save finds its unchanged pieces by these
+                    // hashes; the bytes go with the decoding, as before.
+                    layout.hashes.reserve(layout.pieces.size());
+                    size_t at = 0;
+                    for (const ZeltoDemoPieces::Piece& piece : layout.pieces) {
+                        layout.hashes.push_back(ZeltoDemoPieces::hashOf(
+                            std::string_view(payload.constData() + at, piece.size)));
+                        at += piece.size;
+                    }
+                    found.layout = std::move(layout);
+                }
+                found.payload = std::move(payload);
+            } else if (select.int64(1) == 1) {
                 QByteArray payload;
                 payload.reserve(qsizetype(select.int64(2)));
                 db.readBlob("demo_state", "payload", 1, [&](std::string_view piece) {
@@ -181,6 +261,8 @@ std::optional<ZeltoDemoState> ZeltoDemoRepository::load(
         held.validate();
     if (m_isFreeLocal)
         ZeltoFreeWorkspace::validate(state);
+    if (row->layout)
+        m_encoder->withPieces([&](std::optional<ZeltoDemoPieces::Layout>& kept) { kept = std::move(row->layout); });
     return state;
 }
 
@@ -191,10 +273,22 @@ bool ZeltoDemoRepository::readPayload(int64_t revision, const std::function<void
             // One read transaction: the revision and the bytes are of one
             // document, whatever another program writes meanwhile.
             db.exec("BEGIN");
-            ZeltoSqliteStatement select = prepare(db, kSelectRevision);
+            ZeltoSqliteStatement select = prepare(db, kSelectDocumentSize);
             if (!select.step() || select.int64(0) != revision)
                 return false;
-            db.readBlob("demo_state", "payload", 1, piece);
+            if (select.int64(1) == 1 && select.int64(3) == 1) {
+                ZeltoSqliteStatement listed = prepare(db, kSelectPieces);
+                if (!listed.step())
+                    return false;
+                const QByteArray list = listed.blob(0);
+                const std::optional<std::vector<ZeltoDemoPieces::Piece>> pieces =
+                    ZeltoDemoPieces::readList(std::string_view(list.constData(), size_t(list.size())));
+                if (!pieces)
+                    throw unreadable();
+                readPieces(db, *pieces, piece);
+            } else {
+                db.readBlob("demo_state", "payload", 1, piece);
+            }
             db.exec("COMMIT");
             return true;
         } catch (const ZeltoSqliteError& error) {
@@ -232,41 +326,87 @@ void ZeltoDemoRepository::save(const ZeltoDemoState& state, int64_t revision) co
         ZeltoFreeWorkspace::validate(state);
 
     // The size is checked on the encoded bytes, before the file is opened.
-    std::string payload = m_encoder->encode(state, m_encoder->match(state));
-    // The buffer goes back to the encoder on every path, for the next save.
+    std::vector<size_t> cuts;
+    std::string payload = m_encoder->encode(state, m_encoder->match(state), &cuts);
+    // A buffer goes back to the encoder on every path, for the next save.
     const auto recycle = qScopeGuard([&] { m_encoder->recycle(std::move(payload)); });
     const int64_t limit = m_isFreeLocal ? kFreeLocalDocumentLimit : kDemoDocumentLimit;
     if (int64_t(payload.size()) > limit)
         throw ZeltoError::storage(QStringLiteral("Los datos de Zelto superan el espacio de almacenamiento disponible."));
 
-    withDatabase([&](ZeltoSqlite& db) {
-        // One statement in autocommit mode: the document, its revision guard
-        // and the frozen-business guard are written or refused together.
-        ZeltoSqliteStatement write = prepare(db, revision == 0 ? kInsertDocument : kUpdateDocument);
-        try {
-            write.bind(1, state.revision);
-            // The payload outlives the statement, which ends with this scope.
-            write.bindBlobInPlace(2, payload);
-            if (revision != 0)
-                write.bind(3, revision);
-            write.run();
-        } catch (const ZeltoSqliteError& error) {
-            throw storageFailure(error.what());
-        }
-        if (db.changes() == 1)
-            return;
+    m_encoder->withPieces([&](std::optional<ZeltoDemoPieces::Layout>& kept) {
+        QByteArray list;
+        ZeltoDemoPieces::Plan plan;
+        withDatabase([&](ZeltoSqlite& db) {
+            try {
+                // One transaction, begun as a writer: the revision and frozen
+                // guards are checked under the lock that the pieces and the list
+                // are then written under, and a kill at any point leaves the
+                // previous document whole.
+                ZeltoSqliteTransaction transaction(db);
+                ZeltoSqliteStatement frozen = prepare(db, kSelectFrozen);
+                if (frozen.step())
+                    throw ZeltoError::storage(QStringLiteral(
+                        "El negocio está en consulta por su migración. Revisa Datos y respaldo en Ajustes."));
+                ZeltoSqliteStatement current = prepare(db, kSelectDocumentSize);
+                const bool stored = current.step();
+                if (stored ? current.int64(0) != revision : revision != 0)
+                    throw changedElsewhere();
 
-        ZeltoSqliteStatement frozen = prepare(db, kSelectFrozen);
-        bool isFrozen = false;
-        try {
-            isFrozen = frozen.step();
-        } catch (const ZeltoSqliteError& error) {
-            throw storageFailure(error.what());
-        }
-        if (isFrozen)
-            throw ZeltoError::storage(
-                QStringLiteral("El negocio está en consulta por su migración. Revisa Datos y respaldo en Ajustes."));
-        throw changedElsewhere();
+                // The kept pieces are the stored ones only while the file still
+                // lists exactly them; otherwise every piece is written anew.
+                bool keptIsStored = false;
+                if (stored && kept && kept->revision == revision && current.int64(1) == 1 && current.int64(3) == 1) {
+                    ZeltoSqliteStatement listed = prepare(db, kSelectPieces);
+                    keptIsStored = listed.step() && listed.blob(0) == kept->list;
+                }
+                db.exec(kPieceSchema);
+                const auto sameAsStored = [&db](int64_t row, std::string_view piece) {
+                    size_t at = 0;
+                    bool same = true;
+                    db.readBlob("demo_piece", "payload", row, [&](std::string_view part) {
+                        same = same && at + part.size() <= piece.size()
+                               && std::memcmp(piece.data() + at, part.data(), part.size()) == 0;
+                        at += part.size();
+                    });
+                    return same && at == piece.size();
+                };
+                plan = ZeltoDemoPieces::plan(keptIsStored ? &*kept : nullptr, payload, cuts, sameAsStored);
+                if (!keptIsStored)
+                    db.exec(kDeletePieces);
+                for (const int64_t row : plan.removed)
+                    prepare(db, kDeletePiece).bind(1, row).run();
+                for (size_t index = 0; index < plan.pieces.size(); ++index) {
+                    if (!plan.write[index])
+                        continue;
+                    // The payload outlives the statement, which ends with this
+                    // step.
+                    const std::string_view bytes =
+                        std::string_view(payload).substr(plan.offsets[index], plan.pieces[index].size);
+                    ZeltoDemoPieces::Piece& piece = plan.pieces[index];
+                    if (piece.row != 0) {
+                        prepare(db, kUpdatePiece).bindBlobInPlace(1, bytes).bind(2, piece.row).run();
+                    } else {
+                        prepare(db, kInsertPiece).bindBlobInPlace(1, bytes).run();
+                        piece.row = db.lastInsertRowId();
+                    }
+                }
+                list = ZeltoDemoPieces::writeList(plan.pieces);
+                prepare(db, stored ? kUpdateDocument : kInsertDocument)
+                    .bind(1, state.revision)
+                    .bindBlob(2, list)
+                    .run();
+                transaction.commit();
+            } catch (const ZeltoSqliteError& error) {
+                throw storageFailure(error.what());
+            }
+        });
+
+        // Stored: these bytes are what the next save compares with. They
+        // take the place of the buffer the encoder would have kept, so the
+        // business is held in memory as many times as before.
+        kept = ZeltoDemoPieces::Layout{state.revision, std::move(list), std::move(payload), std::move(plan.pieces), {}};
+        payload = std::string();
     });
 }
 

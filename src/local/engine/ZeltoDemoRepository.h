@@ -13,12 +13,12 @@ class ZeltoDemoStateEncoder;
 class ZeltoSqlite;
 
 // The SQLite file of one local register (the demonstration or the free local
-// business): the whole business as one JSON document in the single row of
-// `demo_state`, guarded by a revision compare-and-swap, and the progress of
-// a migration to a connected account in the single row of `mac_migration`,
-// which freezes the business while it says so. The only code that touches
-// that file. A plain value: every operation opens the file, works and
-// closes it; failures are thrown as ZeltoError with the Spanish message.
+// business): one JSON document stored in pieces, rows of `demo_piece` listed
+// by the single row of `demo_state` under a revision compare-and-swap, so a
+// change writes only its pieces (an earlier file's whole-document row is read
+// as is, stored in pieces by its next save), and the progress of a migration
+// in the single row of `mac_migration`, which freezes the business. The only
+// code that touches that file. Every operation opens, works and closes it.
 class ZeltoDemoRepository {
 public:
     static constexpr int64_t kDemoDocumentLimit = 5'000'000;
@@ -93,7 +93,7 @@ private:
 
     QString m_url;
     bool m_isFreeLocal = false;
-    // Kept sales' JSON between saves; shared by copies of this repository.
+    // Kept records and pieces between saves; shared by copies of this one.
     std::shared_ptr<ZeltoDemoStateEncoder> m_encoder;
 };
 

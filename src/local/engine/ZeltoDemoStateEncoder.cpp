@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include <QHashFunctions>
+
+#include "domain/ZeltoDemoStateMembers.h"
 #include "domain/ZeltoError.h"
 
 namespace {
@@ -44,17 +47,36 @@ std::vector<std::shared_ptr<ZeltoDemoStateEncoder::Kept<Record>>> matched(const 
     return entries;
 }
 
-// Encodes the entries not encoded yet; returns the bytes of all of them.
+// Encodes the entries not encoded yet, noting their places in `fresh`;
+// returns the bytes of all of them.
 template <class Entry>
-size_t encodeMissing(const std::vector<Entry>& entries)
+size_t encodeMissing(const std::vector<Entry>& entries, std::vector<size_t>& fresh)
 {
     size_t bytes = 0;
-    for (const Entry& entry : entries) {
-        if (entry->json.empty())
+    for (size_t index = 0; index < entries.size(); ++index) {
+        const Entry& entry = entries[index];
+        if (entry->json.empty()) {
             entry->json = encodeRecord(entry->record);
+            fresh.push_back(index);
+        }
         bytes += size_t(entry->json.size()) + 1;
     }
     return bytes;
+}
+
+// Keeps the fresh entries under their keys. The other entries are already
+// kept; only when records left the document (or two share a key) do the
+// kept ones outnumber them, and the map is made again from the document.
+template <class Map, class Entry, class KeyOf>
+void keep(Map& kept, const std::vector<Entry>& entries, const std::vector<size_t>& fresh, KeyOf keyOf)
+{
+    for (const size_t index : fresh)
+        kept[keyOf(entries[index]->record)] = entries[index];
+    if (kept.size() == entries.size())
+        return;
+    kept.clear();
+    for (const Entry& entry : entries)
+        kept[keyOf(entry->record)] = entry;
 }
 
 template <class Entry>
@@ -72,12 +94,17 @@ ZeltoDemoStateEncoder::Entries ZeltoDemoStateEncoder::match(const ZeltoDemoState
                    matched(state.sales, m_sales, [](const ZeltoSale& sale) { return sale.id; })};
 }
 
-std::string ZeltoDemoStateEncoder::encode(const ZeltoDemoState& state, const Entries& entries)
+std::string ZeltoDemoStateEncoder::encode(const ZeltoDemoState& state, const Entries& entries,
+                                          std::vector<size_t>* cuts)
 {
     const std::lock_guard lock(m_mutex);
     if (entries.products.size() != state.catalog.size() || entries.sales.size() != state.sales.size())
         throw std::logic_error("encoder entries do not match the document");
-    const size_t keptBytes = encodeMissing(entries.products) + encodeMissing(entries.sales);
+    std::vector<size_t> freshProducts;
+    std::vector<size_t> freshSales;
+    const size_t keptBytes = encodeMissing(entries.products, freshProducts) + encodeMissing(entries.sales, freshSales);
+    if (cuts)
+        cuts->clear();
 
     JsonStreamWriter json;
     json.reuse(std::move(m_buffer));
@@ -85,28 +112,41 @@ std::string ZeltoDemoStateEncoder::encode(const ZeltoDemoState& state, const Ent
     // never moved while it grows.
     json.reserve(std::max(keptBytes + 65'536, m_lastBytes + m_lastBytes / 8));
     try {
-        writeJson(
-            json, state, [&entries](JsonStreamWriter& out, size_t index) { writeKept(out, entries.products[index]); },
-            [&entries](JsonStreamWriter& out, size_t index) { writeKept(out, entries.sales[index]); });
+        size_t lastCut = 0;
+        const auto cutAt = [&](size_t offset) {
+            if (cuts && offset > lastCut) {
+                cuts->push_back(offset);
+                lastCut = offset;
+            }
+        };
+        // A cut before a record depends on the record's key, not on its
+        // place, so that the pieces around an added sale stay as they were.
+        const auto cutBefore = [&](const JsonStreamWriter& out, size_t index, size_t keyHash) {
+            const size_t offset = out.text().size();
+            if (index > 0 && (keyHash % kRecordsPerPiece == 0 || offset - lastCut >= kPieceBytes))
+                cutAt(offset);
+        };
+        writeJsonMarkingMembers(
+            json, state,
+            [&](JsonStreamWriter& out, size_t index) {
+                cutBefore(out, index, size_t(qHash(state.catalog[index].id, 0)));
+                writeKept(out, entries.products[index]);
+            },
+            [&](JsonStreamWriter& out, size_t index) {
+                cutBefore(out, index, size_t(qHash(state.sales[index].id, 0)));
+                writeKept(out, entries.sales[index]);
+            },
+            [&] { cutAt(json.text().size()); });
     } catch (const JsonError&) {
         throw encodingFailure();
     }
     std::string out = json.take();
     m_lastBytes = out.size();
 
-    // The catalog is small: only its current products are kept. Sales are
-    // never removed from a business, so entries of other documents (a
-    // restored backup) are dropped only once they pile up.
-    m_products.clear();
-    for (const auto& product : entries.products)
-        m_products[product->record.id] = product;
-    if (m_sales.size() > entries.sales.size() + kStaleAllowance)
-        m_sales.clear();
-    for (const auto& sale : entries.sales) {
-        std::shared_ptr<Kept<ZeltoSale>>& kept = m_sales[sale->record.id];
-        if (kept != sale)
-            kept = sale;
-    }
+    // Only the current products and sales are kept; a save that changed one
+    // record updates one entry, not the maps of every record.
+    keep(m_products, entries.products, freshProducts, [](const ZeltoProduct& product) { return product.id; });
+    keep(m_sales, entries.sales, freshSales, [](const ZeltoSale& sale) { return sale.id; });
     return out;
 }
 

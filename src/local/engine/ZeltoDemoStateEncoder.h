@@ -2,11 +2,13 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "domain/ZeltoDemoState.h"
+#include "local/engine/ZeltoDemoPieces.h"
 #include "local/engine/ZeltoUuidHash.h"
 
 // Writes local business documents exactly as ZeltoDemoState::encode() does,
@@ -37,17 +39,37 @@ public:
     Entries match(const ZeltoDemoState& state);
     // The document's bytes; keeps the products and sales for the next save.
     // The bytes are written into the buffer last handed back by recycle().
-    std::string encode(const ZeltoDemoState& state, const Entries& entries);
+    // With `cuts`, also where the document may be cut into pieces that a
+    // small change leaves mostly alike (ascending offsets, 0 and the end
+    // left out): before each member, and within the catalog and the sales
+    // before records chosen by their key, so that a record added or removed
+    // moves no cut but its neighbours', and after a piece of kPieceBytes.
+    std::string encode(const ZeltoDemoState& state, const Entries& entries, std::vector<size_t>* cuts = nullptr);
     // Hands back the bytes of encode() once written, so that the next
     // document fills the same memory instead of fresh pages.
     void recycle(std::string&& bytes);
 
-private:
-    static constexpr size_t kStaleAllowance = 256;
+    // Calls `body` with the pieces last read from or written to the file (or
+    // nothing), which a save compares its own with and replaces; one caller
+    // at a time.
+    template <class Body>
+    auto withPieces(Body&& body)
+    {
+        const std::lock_guard lock(m_piecesMutex);
+        return body(m_pieces);
+    }
 
+    // A piece of records ends once it holds about this many bytes.
+    static constexpr size_t kPieceBytes = 32'768;
+    // About one record in this many starts a piece.
+    static constexpr size_t kRecordsPerPiece = 32;
+
+private:
     std::mutex m_mutex;
     std::unordered_map<QString, std::shared_ptr<Kept<ZeltoProduct>>> m_products;
     std::unordered_map<QUuid, std::shared_ptr<Kept<ZeltoSale>>, ZeltoUuidHash> m_sales;
     std::string m_buffer;
     size_t m_lastBytes = 0;
+    std::mutex m_piecesMutex;
+    std::optional<ZeltoDemoPieces::Layout> m_pieces;
 };

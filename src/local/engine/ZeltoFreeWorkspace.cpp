@@ -4,6 +4,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include <QSet>
+
 #include "domain/ZeltoError.h"
 #include "domain/ZeltoCashDenominationRules.h"
 #include "local/engine/ZeltoInventoryLimits.h"
@@ -155,13 +157,22 @@ void validate(const ZeltoDemoState& state)
         fail(u"Revisa la versión y los folios del negocio local.");
 
     {
-        std::unordered_set<QString> productIDs;
-        std::unordered_set<QString> customerIDs;
+        // Views into the records, in tables sized once: this runs on every
+        // save, over catalogs of tens of thousands of products.
+        QSet<QStringView> productIDs;
+        QSet<QStringView> customerIDs;
+        productIDs.reserve(qsizetype(state.catalog.size()));
+        customerIDs.reserve(qsizetype(state.customers.size()));
         bool unique = true;
+        const auto insert = [](QSet<QStringView>& seen, QStringView id) {
+            const qsizetype before = seen.size();
+            seen.insert(id);
+            return seen.size() != before;
+        };
         for (const ZeltoProduct& product : state.catalog)
-            unique = unique && productIDs.insert(product.id).second;
+            unique = unique && insert(productIDs, product.id);
         for (const ZeltoCustomer& customer : state.customers)
-            unique = unique && customerIDs.insert(customer.id).second;
+            unique = unique && insert(customerIDs, customer.id);
         const bool hasGeneral = std::find(state.customers.begin(), state.customers.end(), ZeltoCustomer::general())
                                 != state.customers.end();
         if (!unique || !hasGeneral)

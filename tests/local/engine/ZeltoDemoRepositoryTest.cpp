@@ -1,10 +1,13 @@
 #include <unistd.h>
 
+#include <map>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 
 #include "local/engine/LocalTestSupport.h"
+#include "local/engine/ZeltoDemoPieces.h"
 #include "platform/ZeltoPaths.h"
 #include "platform/ZeltoSqlite.h"
 #include "support/TestChild.h"
@@ -65,11 +68,49 @@ void writeRow(const QString& file, int64_t revision, const QByteArray& payload)
         .run();
 }
 
+// The stored document's bytes, joined from its pieces when stored in pieces.
 QByteArray storedPayload(const QString& file)
 {
     ZeltoSqlite db = ZeltoSqlite::open(file);
     ZeltoSqliteStatement select = db.prepare("SELECT payload FROM demo_state WHERE id = 1");
-    return select.step() ? select.blob(0) : QByteArray();
+    if (!select.step())
+        return QByteArray();
+    const QByteArray stored = select.blob(0);
+    const std::optional<std::vector<ZeltoDemoPieces::Piece>> list =
+        ZeltoDemoPieces::readList(std::string_view(stored.constData(), size_t(stored.size())));
+    if (!list)
+        return stored;
+    QByteArray joined;
+    for (const ZeltoDemoPieces::Piece& piece : *list) {
+        ZeltoSqliteStatement row = db.prepare("SELECT payload FROM demo_piece WHERE id = ?");
+        row.bind(1, piece.row);
+        if (row.step())
+            joined += row.blob(0);
+    }
+    return joined;
+}
+
+// Every stored piece by its row, to tell which a save wrote.
+std::map<int64_t, QByteArray> storedPieces(const QString& file)
+{
+    ZeltoSqlite db = ZeltoSqlite::open(file);
+    ZeltoSqliteStatement select = db.prepare("SELECT id, payload FROM demo_piece");
+    std::map<int64_t, QByteArray> pieces;
+    while (select.step())
+        pieces[select.int64(0)] = select.blob(1);
+    return pieces;
+}
+
+// The bytes of the pieces `after` holds and `before` did not hold alike.
+qsizetype writtenBytes(const std::map<int64_t, QByteArray>& before, const std::map<int64_t, QByteArray>& after)
+{
+    qsizetype bytes = 0;
+    for (const auto& [row, payload] : after) {
+        const auto found = before.find(row);
+        if (found == before.end() || found->second != payload)
+            bytes += payload.size();
+    }
+    return bytes;
 }
 
 QStringList tablesOf(const QString& file)
@@ -400,6 +441,19 @@ ZELTO_TEST_CHILD(sellStoppingAtChange)
     return 0;
 }
 
+// Adds one line, stopping at the file change named by the second argument
+// (counted from the start of the change): prints "stopped …" there and waits
+// to be killed, or "added" when the change ended first.
+ZELTO_TEST_CHILD(addStoppingAtChange)
+{
+    ZeltoDemoRegister store(ZeltoDemoRepository(arguments.at(0), false));
+    TestSqliteFiles::install();
+    TestSqliteFiles::stopAtChange(arguments.at(1).toInt());
+    store.add(QStringLiteral("bolsa"), 1);
+    ::write(STDOUT_FILENO, "added\n", 6);
+    return 0;
+}
+
 namespace {
 
 TEST_F(ZeltoDemoRepositoryTest, TwoProcessesRacingOnOneRevisionLeaveExactlyOneWinner)
@@ -490,6 +544,237 @@ TEST_F(ZeltoDemoRepositoryTest, ASaveSyncsTheFolderAfterRemovingItsJournal)
     });
     ASSERT_NE(removal, changes.end());
     EXPECT_TRUE(removal->syncFolder);
+}
+
+}  // namespace
+
+namespace {
+
+// The rows the stored list names, and whether the file holds a list at all.
+std::optional<std::vector<ZeltoDemoPieces::Piece>> storedList(const QString& file)
+{
+    ZeltoSqlite db = ZeltoSqlite::open(file);
+    ZeltoSqliteStatement select = db.prepare("SELECT payload FROM demo_state WHERE id = 1");
+    if (!select.step())
+        return std::nullopt;
+    const QByteArray stored = select.blob(0);
+    return ZeltoDemoPieces::readList(std::string_view(stored.constData(), size_t(stored.size())));
+}
+
+// A business of `products` products more than the small one, each with its
+// own stock, and `sales` sales of one line.
+ZeltoDemoState grown(ZeltoDemoState state, int products, int sales, const ZeltoClock& clock)
+{
+    for (int i = 0; i < products; ++i) {
+        ZeltoProduct added = state.catalog[0];
+        added.id = QStringLiteral("articulo-%1").arg(i);
+        added.name = QStringLiteral("Artículo %1").arg(i);
+        added.sku = QStringLiteral("SKU-%1").arg(i);
+        state.catalog.push_back(added);
+    }
+    for (int i = 0; i < sales; ++i) {
+        ZeltoSale sale;
+        sale.id = QUuid::createUuid();
+        sale.order = ZeltoOrder::started(1'000 + i, clock);
+        sale.order.lines = {ZeltoOrderLine{state.catalog[2], 1, std::nullopt}};
+        sale.totals = ZeltoTotals(sale.order);
+        sale.payment = cash(sale.totals.totalCents());
+        sale.shiftID = state.activeShift->id;
+        sale.createdAt = ZeltoDate::now(clock);
+        state.sales.push_back(sale);
+    }
+    return state;
+}
+
+TEST_F(ZeltoDemoRepositoryTest, AChangeWritesTheSamePiecesWhateverTheSizeOfTheBusiness)
+{
+    struct Case {
+        const char* name;
+        int products;
+        int sales;
+    };
+    const std::vector<Case> cases = {{"small", 0, 0}, {"grown", 1'000, 100}, {"ten times grown", 10'000, 1'000}};
+    std::vector<qsizetype> lineBytes;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QString::fromUtf8(c.name) + QStringLiteral(".sqlite3");
+        std::unique_ptr<ZeltoDemoRegister> store = openDemo(grown(business(), c.products, c.sales, clock), name);
+        const QString file = store->repository().url();
+        // The first change after opening, which knows the stored pieces by
+        // their hashes only, writes no more than the others.
+        std::map<int64_t, QByteArray> before = storedPieces(file);
+        store->add(QStringLiteral("bolsa"), 1);
+        EXPECT_LT(writtenBytes(before, storedPieces(file)), 4'000);
+
+        before = storedPieces(file);
+        store->add(QStringLiteral("cafe"), 1);
+        std::map<int64_t, QByteArray> after = storedPieces(file);
+        lineBytes.push_back(writtenBytes(before, after));
+
+        // A sale changes the order, one product's stock, the sales and the
+        // shift: a few pieces, not the catalog or the history.
+        const ZeltoOrder order = store->state().order;
+        store->complete(order, cash(ZeltoTotals(order).totalCents()));
+        before = std::move(after);
+        after = storedPieces(file);
+        EXPECT_LT(writtenBytes(before, after), 150'000);
+
+        // Whatever was kept, the file holds the document and nothing else.
+        EXPECT_EQ(storedPayload(file), store->state().encode());
+        EXPECT_EQ(ZeltoDemoRepository(file, false).load(), store->state());
+        ASSERT_TRUE(storedList(file));
+        EXPECT_EQ(storedList(file)->size(), after.size());
+    }
+    EXPECT_EQ(lineBytes[1], lineBytes[0]);
+    EXPECT_EQ(lineBytes[2], lineBytes[0]);
+    EXPECT_LT(lineBytes[0], 4'000);
+}
+
+TEST_F(ZeltoDemoRepositoryTest, AWholeDocumentFileIsReadAsItIsAndStoredInPiecesByItsNextSave)
+{
+    const QString file = path(QStringLiteral("earlier.sqlite3"));
+    ZeltoDemoState state = grown(business(), 500, 50, clock);
+    state.revision = 1;
+    writeRow(file, 1, state.encode());
+    const ZeltoDemoRepository repository(file, false);
+
+    // Reading writes nothing.
+    EXPECT_EQ(repository.load(), state);
+    QByteArray read;
+    const auto append = [&](std::string_view piece) { read.append(piece.data(), qsizetype(piece.size())); };
+    EXPECT_TRUE(repository.readPayload(1, append));
+    EXPECT_EQ(read, state.encode());
+    EXPECT_EQ(tablesOf(file), (QStringList{QStringLiteral("demo_state"), QStringLiteral("mac_migration")}));
+    EXPECT_FALSE(storedList(file));
+
+    state.order.notes = QStringLiteral("primera");
+    state.revision = 2;
+    repository.save(state, 1);
+    ASSERT_TRUE(storedList(file));
+    EXPECT_EQ(storedPayload(file), state.encode());
+    EXPECT_EQ(ZeltoDemoRepository(file, false).load(), state);
+
+    // Stored once: the next change writes only what it changed.
+    const std::map<int64_t, QByteArray> before = storedPieces(file);
+    state.order.notes = QStringLiteral("segunda");
+    state.revision = 3;
+    repository.save(state, 2);
+    EXPECT_LT(writtenBytes(before, storedPieces(file)), 4'000);
+    EXPECT_EQ(storedPayload(file), state.encode());
+    read.clear();
+    EXPECT_FALSE(repository.readPayload(2, append));
+    EXPECT_TRUE(repository.readPayload(3, append));
+    EXPECT_EQ(read, state.encode());
+}
+
+TEST_F(ZeltoDemoRepositoryTest, PiecesKeptFromAnotherRevisionAreNeverTakenForTheStoredOnes)
+{
+    const ZeltoDemoRepository first = demoRepository();
+    const ZeltoDemoRepository second = demoRepository();
+    ZeltoDemoState state = grown(business(), 300, 30, clock);
+    state.revision = 1;
+    first.save(state, 0);
+
+    // The second program changes the catalog; the first still keeps the
+    // pieces of revision 1 and saves over revision 2.
+    ZeltoDemoState other = *second.load();
+    other.catalog.erase(other.catalog.begin() + 10, other.catalog.begin() + 200);
+    other.revision = 2;
+    second.save(other, 1);
+    other.order.notes = QStringLiteral("desde la primera");
+    other.revision = 3;
+    first.save(other, 2);
+
+    EXPECT_EQ(storedPayload(first.url()), other.encode());
+    EXPECT_EQ(demoRepository().load(), other);
+    ASSERT_TRUE(storedList(first.url()));
+    EXPECT_EQ(storedList(first.url())->size(), storedPieces(first.url()).size());
+
+    // A save refused by the revision guard keeps the file as it was.
+    const QByteArray stored = storedPayload(first.url());
+    const std::map<int64_t, QByteArray> pieces = storedPieces(first.url());
+    state.revision = 2;
+    EXPECT_EQ(failureOf([&] { second.save(state, 1); }), kChanged);
+    EXPECT_EQ(storedPayload(first.url()), stored);
+    EXPECT_EQ(storedPieces(first.url()), pieces);
+}
+
+TEST_F(ZeltoDemoRepositoryTest, DamagedPiecesAreRefusedAndLeftAsTheyAre)
+{
+    const QString kUnreadable = QStringLiteral("No se pudo leer la demostración guardada.");
+    struct Case {
+        const char* name;
+        const char* damage;
+    };
+    const std::vector<Case> cases = {
+        {"a listed piece missing", "DELETE FROM demo_piece WHERE id = (SELECT min(id) FROM demo_piece)"},
+        {"a piece shorter than listed",
+         "UPDATE demo_piece SET payload = substr(payload, 1, length(payload) - 1) WHERE id = (SELECT max(id) FROM "
+         "demo_piece)"},
+        {"a piece longer than listed",
+         "UPDATE demo_piece SET payload = payload || x'20' WHERE id = (SELECT max(id) FROM demo_piece)"},
+        {"a list cut inside an entry", "UPDATE demo_state SET payload = substr(payload, 1, length(payload) - 3)"},
+        {"a list naming row 0", "UPDATE demo_state SET payload = CAST(substr(payload, 1, 15) || zeroblob(16) AS BLOB)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = path(QString::fromUtf8(c.name) + QStringLiteral(".sqlite3"));
+        ZeltoDemoState state = grown(business(), 200, 10, clock);
+        state.revision = 1;
+        ZeltoDemoRepository(file, false).save(state, 0);
+        ZeltoSqlite::open(file).exec(c.damage);
+        const std::map<int64_t, QByteArray> damaged = storedPieces(file);
+
+        EXPECT_EQ(failureOf([&] { ZeltoDemoRepository(file, false).load(); }), kUnreadable);
+        EXPECT_EQ(failureOf([&] { ZeltoDemoRepository(file, false).readPayload(1, [](std::string_view) {}); }),
+                  kUnreadable);
+        EXPECT_EQ(storedPieces(file), damaged);
+    }
+}
+
+TEST_F(ZeltoDemoRepositoryTest, KillingAWriterWhileItStoresAWholeDocumentInPiecesLeavesOneOrTheOther)
+{
+    // The file as earlier versions wrote it, which the next change stores in
+    // pieces.
+    const QString file = path(QStringLiteral("earlier.sqlite3"));
+    ZeltoDemoState state = grown(business(), 2'000, 100, clock);
+    state.revision = 1;
+    writeRow(file, 1, state.encode());
+    const ZeltoDemoRepository repository(file, false);
+
+    int stops = 0;
+    for (int change = 1; change <= 400; ++change) {
+        QProcess writer;
+        TestChild::start(writer, QStringLiteral("addStoppingAtChange"), {file, QString::number(change)});
+        ASSERT_TRUE(writer.waitForReadyRead(30000)) << "change " << change;
+        const QByteArray said = writer.readLine().trimmed();
+        const bool stopped = said.startsWith("stopped ");
+        if (stopped) {
+            writer.kill();
+            ++stops;
+        }
+        ASSERT_TRUE(writer.waitForFinished(30000));
+
+        std::optional<ZeltoDemoState> stored;
+        const QString failure = failureOf([&] { stored = repository.load(); });
+        ASSERT_EQ(failure, kNoFailure) << said.toStdString();
+        ASSERT_TRUE(stored);
+        const bool added = !stored->order.lines.empty();
+        // The whole document as it was, or the change stored in pieces:
+        // never a part of the pieces.
+        EXPECT_EQ(bool(storedList(file)), added) << said.toStdString();
+        if (!added) {
+            EXPECT_EQ(*stored, state) << said.toStdString();
+        }
+        if (!stopped) {
+            ASSERT_EQ(said, "added");
+            EXPECT_TRUE(added);
+            break;
+        }
+        if (added)
+            break;
+    }
+    EXPECT_GE(stops, 4);
 }
 
 }  // namespace

@@ -1,0 +1,163 @@
+#include "local/engine/ZeltoDemoPieces.h"
+
+#include <algorithm>
+#include <cstring>
+#include <unordered_map>
+
+#include <QHashFunctions>
+#include <QtEndian>
+
+namespace {
+
+// No document begins with it: documents are JSON objects.
+constexpr std::string_view kListMark = "ZELTO-PIECES-1\n";
+constexpr size_t kEntryBytes = 16;
+// Enough of a piece's start to tell most pieces apart before comparing them
+// whole: a record's piece starts with its key.
+constexpr size_t kSignatureBytes = 96;
+
+size_t signature(std::string_view piece)
+{
+    return size_t(qHash(QByteArrayView(piece.data(), qsizetype(std::min(piece.size(), kSignatureBytes))), 0))
+           ^ (piece.size() * 0x9E3779B97F4A7C15ULL);
+}
+
+size_t totalSize(const std::vector<ZeltoDemoPieces::Piece>& pieces)
+{
+    size_t total = 0;
+    for (const ZeltoDemoPieces::Piece& piece : pieces)
+        total += piece.size;
+    return total;
+}
+
+}  // namespace
+
+namespace ZeltoDemoPieces {
+
+size_t hashOf(std::string_view piece)
+{
+    return size_t(qHash(QByteArrayView(piece.data(), qsizetype(piece.size())), 0));
+}
+
+bool isList(std::string_view stored)
+{
+    return stored.starts_with(kListMark);
+}
+
+std::optional<std::vector<Piece>> readList(std::string_view stored)
+{
+    if (!isList(stored) || (stored.size() - kListMark.size()) % kEntryBytes != 0)
+        return std::nullopt;
+    std::vector<Piece> pieces;
+    pieces.reserve((stored.size() - kListMark.size()) / kEntryBytes);
+    for (size_t at = kListMark.size(); at < stored.size(); at += kEntryBytes) {
+        const int64_t row = qFromLittleEndian<qint64>(stored.data() + at);
+        const int64_t size = qFromLittleEndian<qint64>(stored.data() + at + 8);
+        if (row <= 0 || size <= 0)
+            return std::nullopt;
+        pieces.push_back(Piece{row, size_t(size)});
+    }
+    return pieces;
+}
+
+QByteArray writeList(const std::vector<Piece>& pieces)
+{
+    QByteArray list(qsizetype(kListMark.size() + pieces.size() * kEntryBytes), Qt::Uninitialized);
+    std::memcpy(list.data(), kListMark.data(), kListMark.size());
+    char* at = list.data() + kListMark.size();
+    for (const Piece& piece : pieces) {
+        qToLittleEndian<qint64>(piece.row, at);
+        qToLittleEndian<qint64>(qint64(piece.size), at + 8);
+        at += kEntryBytes;
+    }
+    return list;
+}
+
+Plan plan(const Layout* kept, std::string_view bytes, const std::vector<size_t>& cuts, const StoredCompare& stored)
+{
+    Plan out;
+    const size_t count = cuts.size() + 1;
+    out.pieces.reserve(count);
+    out.offsets.reserve(count);
+    out.write.assign(count, true);
+    size_t start = 0;
+    for (size_t index = 0; index < count; ++index) {
+        const size_t end = index < cuts.size() ? cuts[index] : bytes.size();
+        out.offsets.push_back(start);
+        out.pieces.push_back(Piece{0, end - start});
+        start = end;
+    }
+    if (!kept)
+        return out;
+
+    // With the bytes, a piece is looked up by its start and compared in
+    // memory; with hashes only, by its whole hash and compared in the file.
+    const bool hashed = kept->bytes.empty() && kept->hashes.size() == kept->pieces.size();
+    if (!hashed && kept->bytes.size() != totalSize(kept->pieces))
+        return out;
+    const auto keyOf = [hashed](std::string_view piece) { return hashed ? hashOf(piece) : signature(piece); };
+    std::vector<size_t> keptOffsets;
+    keptOffsets.reserve(kept->pieces.size());
+    std::unordered_multimap<size_t, size_t> byKey;
+    byKey.reserve(kept->pieces.size());
+    size_t at = 0;
+    for (size_t index = 0; index < kept->pieces.size(); ++index) {
+        keptOffsets.push_back(at);
+        byKey.emplace(hashed ? kept->hashes[index]
+                             : signature(std::string_view(kept->bytes).substr(at, kept->pieces[index].size)),
+                      index);
+        at += kept->pieces[index].size;
+    }
+    const auto same = [&](size_t old, std::string_view piece) {
+        if (kept->pieces[old].size != piece.size())
+            return false;
+        if (hashed)
+            return stored && stored(kept->pieces[old].row, piece);
+        return std::memcmp(kept->bytes.data() + keptOffsets[old], piece.data(), piece.size()) == 0;
+    };
+
+    std::vector<bool> used(kept->pieces.size(), false);
+    for (size_t index = 0; index < count; ++index) {
+        const std::string_view piece = bytes.substr(out.offsets[index], out.pieces[index].size);
+        const auto [first, last] = byKey.equal_range(keyOf(piece));
+        for (auto candidate = first; candidate != last; ++candidate) {
+            const size_t old = candidate->second;
+            if (used[old] || !same(old, piece))
+                continue;
+            used[old] = true;
+            out.pieces[index].row = kept->pieces[old].row;
+            out.write[index] = false;
+            break;
+        }
+    }
+
+    // A changed piece takes over a row no longer needed, preferably the one
+    // at its own place, so that the list keeps its rows and only its sizes
+    // change.
+    std::vector<size_t> spare;
+    for (size_t old = kept->pieces.size(); old-- > 0;)
+        if (!used[old])
+            spare.push_back(old);
+    for (size_t index = 0; index < count; ++index) {
+        if (!out.write[index])
+            continue;
+        if (index < used.size() && !used[index]) {
+            used[index] = true;
+            out.pieces[index].row = kept->pieces[index].row;
+            continue;
+        }
+        while (!spare.empty() && used[spare.back()])
+            spare.pop_back();
+        if (spare.empty())
+            continue;
+        used[spare.back()] = true;
+        out.pieces[index].row = kept->pieces[spare.back()].row;
+        spare.pop_back();
+    }
+    for (size_t old = 0; old < kept->pieces.size(); ++old)
+        if (!used[old])
+            out.removed.push_back(kept->pieces[old].row);
+    return out;
+}
+
+}  // namespace ZeltoDemoPieces

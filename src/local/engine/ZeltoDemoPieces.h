@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <QByteArray>
+
+// A local business document stored as pieces: consecutive byte ranges of the
+// one document, each a row of its own, listed in order by the document's
+// row. A change then rewrites the pieces whose bytes changed and the list,
+// not the whole business; whoever reads the file still gets one document,
+// byte for byte the one that was written.
+namespace ZeltoDemoPieces {
+
+struct Piece {
+    int64_t row = 0;
+    size_t size = 0;
+
+    bool operator==(const Piece&) const = default;
+};
+
+// What this program last read or wrote of a stored business: its revision,
+// its list as stored, its pieces and either the bytes it wrote or, for one
+// it read, only a hash of each piece (the bytes of a business just opened
+// are not kept twice; a piece whose hash matches is compared with the
+// stored one before it is kept).
+struct Layout {
+    int64_t revision = 0;
+    QByteArray list;
+    std::string bytes;
+    std::vector<Piece> pieces;
+    std::vector<size_t> hashes;
+};
+
+// The hash a read layout keeps of each piece.
+size_t hashOf(std::string_view piece);
+
+// How a save stores a new document cut into pieces: for each piece its row
+// (0: a new row), whether its bytes must be written, and the rows of the
+// stored layout that no piece keeps.
+struct Plan {
+    std::vector<Piece> pieces;
+    std::vector<size_t> offsets;
+    std::vector<bool> write;
+    std::vector<int64_t> removed;
+};
+
+// Whether stored bytes are a list of pieces rather than a whole document
+// (which begins with "{").
+bool isList(std::string_view stored);
+// The list of pieces stored as `stored`; nothing when it is not one.
+std::optional<std::vector<Piece>> readList(std::string_view stored);
+QByteArray writeList(const std::vector<Piece>& pieces);
+
+// The pieces of `bytes` cut at `cuts` (ascending offsets inside the bytes).
+// A piece equal byte for byte to one of `kept` keeps that row unwritten; a
+// changed one overwrites a row `kept` no longer needs, the one at its own
+// place when it can. Without `kept` every piece is new. When `kept` holds
+// hashes rather than bytes, `stored` tells whether a piece is byte for byte
+// the one stored in a row.
+using StoredCompare = std::function<bool(int64_t row, std::string_view piece)>;
+Plan plan(const Layout* kept, std::string_view bytes, const std::vector<size_t>& cuts, const StoredCompare& stored);
+
+}  // namespace ZeltoDemoPieces
