@@ -10,6 +10,7 @@
 #include "connected/session/ZeltoConnectedAccount.h"
 #include "connected/session/ZeltoConnectedHTTP.h"
 #include "connected/session/ZeltoConnectedSessionKeychain.h"
+#include "platform/ZeltoPaths.h"
 #include "support/FakeClock.h"
 #include "support/FakeKeyring.h"
 #include "support/FakeService.h"
@@ -21,6 +22,13 @@ class AccountTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // Cases run together share the process's data folder: a change one
+        // case left pending in the settings' change journals must not block
+        // the next.
+        const QString product = ZeltoPaths::applicationSupport() + QLatin1Char('/') +
+                                QLatin1String(ZeltoPaths::kProductFolder);
+        for (const QString& journals : {QStringLiteral("/Configuration"), QStringLiteral("/Conectado/Administración")})
+            QDir(product + journals).removeRecursively();
         ZeltoConnectedHTTP::useForTesting(service.origin(), service.clientConfiguration(), &transportClock);
         store = std::make_shared<ZeltoConnectedSessionKeychain>(keyring, folder.path() + "/Connected Session", "id");
         auto auth = std::make_unique<ZeltoConnectedAuth>(
