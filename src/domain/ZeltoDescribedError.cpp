@@ -6,3 +6,14 @@ QString ZeltoDescribedError::shown(const std::exception& error)
         return described->description();
     return QString::fromUtf8(kGeneralFailure);
 }
+
+QString ZeltoDescribedError::shown(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& caught) {
+        return shown(caught);
+    } catch (...) {
+        return QString::fromUtf8(kGeneralFailure);
+    }
+}

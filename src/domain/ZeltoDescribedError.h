@@ -17,4 +17,6 @@ public:
 
     // What a screen shows for any failure.
     static QString shown(const std::exception& error);
+    // The same for a failure handed back through an awaited result.
+    static QString shown(const std::exception_ptr& error);
 };

@@ -22,28 +22,6 @@ Failure failure(const char* message)
     return Failure(QString::fromUtf8(message));
 }
 
-bool isCancellation(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const ZeltoCancelled&) {
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
-QString messageOf(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& caught) {
-        return ZeltoDescribedError::shown(caught);
-    } catch (...) {
-        return QString::fromUtf8(ZeltoDescribedError::kGeneralFailure);
-    }
-}
-
 // How a save that did not end in a confirmed write is shown, and whether it
 // may have applied.
 struct Outcome {
@@ -127,7 +105,7 @@ void ZeltoBrandingAdminSettingsModel::chosen(const std::optional<QString>& path)
         try {
             selectLogo(*path);
         } catch (...) {
-            error = messageOf(std::current_exception());
+            error = ZeltoDescribedError::shown(std::current_exception());
         }
     }
     update([&](State& state) {
@@ -210,8 +188,8 @@ QCoro::Task<> ZeltoBrandingAdminSettingsModel::refresh()
         if (snapshot) {
             reset(state, std::move(*snapshot));
             state.error.reset();
-        } else if (!isCancellation(error)) {
-            state.error = messageOf(error);
+        } else if (!ZeltoCancelled::holds(error)) {
+            state.error = ZeltoDescribedError::shown(error);
         }
         state.busy = false;
     });
@@ -306,8 +284,8 @@ QCoro::Task<> ZeltoBrandingAdminSettingsModel::preview()
         if (document) {
             state.document = std::move(document);
             state.error.reset();
-        } else if (!isCancellation(error)) {
-            state.error = messageOf(error);
+        } else if (!ZeltoCancelled::holds(error)) {
+            state.error = ZeltoDescribedError::shown(error);
         }
         state.busy = false;
     });

@@ -24,26 +24,6 @@ Failure failure(const char* message)
     return Failure(QString::fromUtf8(message));
 }
 
-QString messageOf(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& caught) {
-        return ZeltoDescribedError::shown(caught);
-    }
-}
-
-bool isCancellation(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const ZeltoCancelled&) {
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
 QStringList idsOf(const std::vector<ZeltoTaxAdminRow>& rows)
 {
     QStringList ids;
@@ -154,8 +134,8 @@ QCoro::Task<> ZeltoTaxAdminSettingsModel::reload()
             state.prepared = std::move(prepared);
             adoptSnapshot(state, std::move(*fresh));
             state.error.reset();
-        } else if (!isCancellation(error)) {
-            state.error = messageOf(error);
+        } else if (!ZeltoCancelled::holds(error)) {
+            state.error = ZeltoDescribedError::shown(error);
         }
         state.loading = false;
     });
@@ -202,7 +182,7 @@ QCoro::Task<> ZeltoTaxAdminSettingsModel::remove(ZeltoTaxAdminRow row, ZeltoTaxA
         auto running = execute(std::move(intent), true);
         co_await running;
     } catch (...) {
-        const QString message = messageOf(std::current_exception());
+        const QString message = ZeltoDescribedError::shown(std::current_exception());
         if (self)
             update([&](State& state) { state.error = message; });
     }
@@ -349,7 +329,7 @@ QCoro::Task<> ZeltoTaxAdminSettingsModel::reconcile(ZeltoTaxAdminIntent intent)
         auto running = execute(std::move(intent), false);
         co_await running;
     } catch (...) {
-        const QString message = messageOf(std::current_exception());
+        const QString message = ZeltoDescribedError::shown(std::current_exception());
         if (self)
             update([&](State& state) { state.error = message; });
     }
@@ -381,7 +361,7 @@ QCoro::Task<> ZeltoTaxAdminSettingsModel::adopt(ZeltoTaxAdminRow row, Review rev
         co_return;
     update([&](State& state) {
         if (error) {
-            state.error = messageOf(error);
+            state.error = ZeltoDescribedError::shown(error);
         } else {
             state.prepared.erase(review.intent.resource);
             state.notice = QStringLiteral("Registro fiscal verificado.");
@@ -433,7 +413,7 @@ QCoro::Task<> ZeltoTaxAdminSettingsModel::release(ZeltoTaxAdminIntent intent)
         co_return;
     update([&](State& state) {
         if (error) {
-            state.error = messageOf(error);
+            state.error = ZeltoDescribedError::shown(error);
         } else {
             state.prepared.erase(intent.resource);
             state.notice = QStringLiteral("Cambio pendiente descartado. Puedes hacerlo de nuevo.");

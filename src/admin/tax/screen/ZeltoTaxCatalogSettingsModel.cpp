@@ -29,26 +29,6 @@ Failure failure(const char* message)
     return Failure(QString::fromUtf8(message));
 }
 
-QString messageOf(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& caught) {
-        return ZeltoDescribedError::shown(caught);
-    }
-}
-
-bool isCancellation(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const ZeltoCancelled&) {
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
 bool isDefinitiveRejection(const std::exception_ptr& error)
 {
     try {
@@ -271,8 +251,8 @@ QCoro::Task<> ZeltoTaxCatalogSettingsModel::runLoad(Query query)
     update([&](State& state) {
         if (!error)
             state.error.reset();
-        else if (!isCancellation(error))
-            state.error = messageOf(error);
+        else if (!ZeltoCancelled::holds(error))
+            state.error = ZeltoDescribedError::shown(error);
         state.busy = false;
     });
 }
@@ -331,8 +311,8 @@ QCoro::Task<> ZeltoTaxCatalogSettingsModel::remove(Editor editor)
     } catch (...) {
         error = std::current_exception();
     }
-    if (error && self && !isCancellation(error))
-        update([&](State& state) { state.error = messageOf(error); });
+    if (error && self && !ZeltoCancelled::holds(error))
+        update([&](State& state) { state.error = ZeltoDescribedError::shown(error); });
 }
 
 QCoro::Task<> ZeltoTaxCatalogSettingsModel::mutate(ZeltoTaxAdminIntent intent, Resource resource)
@@ -527,8 +507,8 @@ QCoro::Task<> ZeltoTaxCatalogSettingsModel::recover(ZeltoTaxAdminIntent intent)
     if (!self)
         co_return;
     update([&](State& state) {
-        if (error && !isCancellation(error))
-            state.error = messageOf(error);
+        if (error && !ZeltoCancelled::holds(error))
+            state.error = ZeltoDescribedError::shown(error);
         state.busy = false;
     });
 }
@@ -550,8 +530,8 @@ QCoro::Task<> ZeltoTaxCatalogSettingsModel::adopt(Row row, ZeltoTaxAdminIntent i
     if (!self)
         co_return;
     update([&](State& state) {
-        if (error && !isCancellation(error))
-            state.error = messageOf(error);
+        if (error && !ZeltoCancelled::holds(error))
+            state.error = ZeltoDescribedError::shown(error);
         state.busy = false;
     });
 }
@@ -626,8 +606,8 @@ QCoro::Task<> ZeltoTaxCatalogSettingsModel::release(ZeltoTaxAdminIntent intent)
         if (!error) {
             state.pending.erase(intent.resource);
             state.notice = QStringLiteral("Cambio pendiente descartado. Puedes hacerlo de nuevo.");
-        } else if (!isCancellation(error)) {
-            state.error = messageOf(error);
+        } else if (!ZeltoCancelled::holds(error)) {
+            state.error = ZeltoDescribedError::shown(error);
         }
         state.busy = false;
     });
