@@ -152,7 +152,7 @@ ZeltoMacMigrationView::Start ZeltoMacMigrationView::freeLocal(ZeltoSettingsStore
     return [&settings, uiTesting, repository](ZeltoConnectedAccount& account) {
         const ZeltoFreeLocalProfile profile =
             ZeltoFreeLocalProfile::load(settings, uiTesting).value_or(ZeltoFreeLocalProfile{});
-        Parts parts;
+        Engine parts;
         parts.device = ZeltoMacMigrationInstallation::freeLocal(QFileInfo(repository.url()).absolutePath(), profile);
         parts.coordinator = std::make_unique<ZeltoMacMigrationCoordinator>(repository, account, *parts.device,
                                                                            ZeltoClock::system());
@@ -190,7 +190,7 @@ void ZeltoMacMigrationView::revealInFolder(const QString& path)
 
 bool ZeltoMacMigrationView::isBusy() const
 {
-    return m_parts.coordinator && m_parts.coordinator->state().busy;
+    return m_engine.coordinator && m_engine.coordinator->state().busy;
 }
 
 void ZeltoMacMigrationView::showEvent(QShowEvent* event)
@@ -204,13 +204,13 @@ void ZeltoMacMigrationView::showEvent(QShowEvent* event)
 
 void ZeltoMacMigrationView::startUp()
 {
-    if (m_parts.coordinator || !m_account)
+    if (m_engine.coordinator || !m_account)
         return;
     try {
-        Parts parts = m_start(*m_account);
+        Engine parts = m_start(*m_account);
         parts.coordinator->reload();
-        m_parts = std::move(parts);
-        connect(m_parts.coordinator.get(), &ZeltoMacMigrationCoordinator::changed, this,
+        m_engine = std::move(parts);
+        connect(m_engine.coordinator.get(), &ZeltoMacMigrationCoordinator::changed, this,
                 &ZeltoMacMigrationView::rebuild);
     } catch (const std::exception& error) {
         m_error = failureText(error);
@@ -220,7 +220,7 @@ void ZeltoMacMigrationView::startUp()
 
 void ZeltoMacMigrationView::start(Operation operation)
 {
-    if (!m_parts.coordinator || isBusy())
+    if (!m_engine.coordinator || isBusy())
         return;
     m_error.reset();
     runOperation(std::move(operation));
@@ -231,7 +231,7 @@ QCoro::Task<> ZeltoMacMigrationView::runOperation(Operation operation)
     QPointer<ZeltoMacMigrationView> self(this);
     std::optional<QString> failure;
     try {
-        co_await operation(*m_parts.coordinator);
+        co_await operation(*m_engine.coordinator);
     } catch (const ZeltoCancelled&) {
     } catch (const std::exception& error) {
         failure = failureText(error);
@@ -293,7 +293,7 @@ void ZeltoMacMigrationView::rebuild()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(14);
     const std::optional<ZeltoMacMigrationJob>& job =
-        m_parts.coordinator ? m_parts.coordinator->state().job : std::optional<ZeltoMacMigrationJob>();
+        m_engine.coordinator ? m_engine.coordinator->state().job : std::optional<ZeltoMacMigrationJob>();
     if (job && job->phase != Phase::cancelled)
         layout->addWidget(jobView(*job));
     else
@@ -350,7 +350,7 @@ QWidget* ZeltoMacMigrationView::chooser()
                                             "local en consulta mientras dure la migración.")));
         QPushButton* prepare =
             button(QStringLiteral("zelto-migration-prepare"), QStringLiteral("Preparar respaldo para este destino"));
-        prepare->setEnabled(m_parts.coordinator && !accountBusy);
+        prepare->setEnabled(m_engine.coordinator && !accountBusy);
         connect(prepare, &QPushButton::clicked, this,
                 [this] { start([](ZeltoMacMigrationCoordinator& c) { return c.prepare(); }); });
         rows->addWidget(prepare, 0, Qt::AlignLeft);

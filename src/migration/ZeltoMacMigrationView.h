@@ -33,11 +33,11 @@ public:
     // What the sheet works with: the installation that signs, and the
     // coordinator over the free local database made for it. Throws when
     // the database cannot be opened.
-    struct Parts {
+    struct Engine {
         std::unique_ptr<ZeltoMacMigrationDevice> device;
         std::unique_ptr<ZeltoMacMigrationCoordinator> coordinator;
     };
-    using Start = std::function<Parts(ZeltoConnectedAccount& account)>;
+    using Start = std::function<Engine(ZeltoConnectedAccount& account)>;
     // Shows the file at a path to the person: its folder, the file selected
     // where the desktop can do it.
     using Reveal = std::function<void(const QString& path)>;
@@ -56,7 +56,7 @@ public:
     // The desktop's file manager with the file selected, else its folder.
     static void revealInFolder(const QString& path);
 
-    ZeltoMacMigrationCoordinator* coordinator() const { return m_parts.coordinator.get(); }
+    ZeltoMacMigrationCoordinator* coordinator() const { return m_engine.coordinator.get(); }
     const std::optional<QString>& error() const { return m_error; }
 
 protected:
@@ -83,7 +83,7 @@ private:
     std::function<void()> m_openConnected;
     Start m_start;
     Reveal m_reveal;
-    Parts m_parts;
+    Engine m_engine;
     std::optional<QString> m_error;
     bool m_started = false;
 

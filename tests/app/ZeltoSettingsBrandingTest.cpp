@@ -341,7 +341,7 @@ TEST_F(SettingsBrandingTest, EverySaveOutcomeLeavesTheRightState)
     }
 }
 
-TEST_F(SettingsBrandingTest, RefusedVariantGivesThePartialNotice)
+TEST_F(SettingsBrandingTest, ALogoTheServiceRefusedIsNamedInTheNotice)
 {
     makePane();
     branding.refuseDark = true;
@@ -353,7 +353,7 @@ TEST_F(SettingsBrandingTest, RefusedVariantGivesThePartialNotice)
     EXPECT_TRUE(sent.contains("darkDataUri"));
     EXPECT_TRUE(sent.contains("thermalDataUri"));
     EXPECT_FALSE(sent.contains("dataUri"));
-    EXPECT_EQ(state().notice, text(Model::kPartlySaved));
+    EXPECT_EQ(state().notice, text(Model::kSavedExceptRefused));
     EXPECT_FALSE(state().error);
     EXPECT_TRUE(state().images.empty());
     EXPECT_FALSE(state().snapshot->logoDarkBase64);

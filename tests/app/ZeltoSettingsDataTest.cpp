@@ -185,7 +185,7 @@ TEST_F(SettingsDataTest, TheMigrationButtonOpensTheSheetForAdministrators)
             ++made;
             return new ZeltoMacMigrationView(
                 *account, std::move(openConnected),
-                [](ZeltoConnectedAccount&) -> ZeltoMacMigrationView::Parts {
+                [](ZeltoConnectedAccount&) -> ZeltoMacMigrationView::Engine {
                     throw ZeltoError::storage(QStringLiteral("No se pudo abrir la base de datos de demostración."));
                 },
                 [](const QString&) {}, parent);

@@ -42,7 +42,7 @@ protected:
                 ++handedOver;
             },
             [this](ZeltoConnectedAccount& a) {
-                ZeltoMacMigrationView::Parts parts;
+                ZeltoMacMigrationView::Engine parts;
                 parts.device = std::make_unique<MemoryDevice>();
                 parts.coordinator = std::make_unique<ZeltoMacMigrationCoordinator>(*repository, a, *parts.device, clock);
                 parts.coordinator->setReceiptKey({migration->kid(), migration->publicKey()});
@@ -260,7 +260,7 @@ TEST_F(ZeltoMacMigrationViewTest, AStartThatFailsShowsItsReason)
 {
     view = std::make_unique<ZeltoMacMigrationView>(
         *account, [] {},
-        [](ZeltoConnectedAccount&) -> ZeltoMacMigrationView::Parts {
+        [](ZeltoConnectedAccount&) -> ZeltoMacMigrationView::Engine {
             throw ZeltoError::storage(QStringLiteral("No se pudo abrir la base de datos de demostración."));
         });
     view->resize(1024, 700);

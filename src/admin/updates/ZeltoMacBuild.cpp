@@ -4,16 +4,16 @@
 
 namespace {
 
-std::optional<int64_t> versionPart(const QString& part)
+std::optional<int64_t> versionNumber(const QString& text)
 {
-    if (part.isEmpty() || part.size() > 6)
+    if (text.isEmpty() || text.size() > 6)
         return std::nullopt;
-    for (const QChar c : part)
+    for (const QChar c : text)
         if (c < QLatin1Char('0') || c > QLatin1Char('9'))
             return std::nullopt;
-    if (part.size() > 1 && part.front() == QLatin1Char('0'))
+    if (text.size() > 1 && text.front() == QLatin1Char('0'))
         return std::nullopt;
-    return part.toLongLong();
+    return text.toLongLong();
 }
 
 }  // namespace
@@ -28,7 +28,7 @@ std::optional<ZeltoMacBuild> ZeltoMacBuild::make(const QString& version, int64_t
     ZeltoMacBuild made;
     made.build = build;
     for (qsizetype i = 0; i < parts.size(); ++i) {
-        const std::optional<int64_t> number = versionPart(parts.at(i));
+        const std::optional<int64_t> number = versionNumber(parts.at(i));
         if (!number)
             return std::nullopt;
         made.version[size_t(i)] = *number;

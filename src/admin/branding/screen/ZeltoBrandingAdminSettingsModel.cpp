@@ -252,7 +252,7 @@ QCoro::Task<> ZeltoBrandingAdminSettingsModel::save()
     update([&](State& state) {
         if (snapshot) {
             reset(state, std::move(*snapshot));
-            state.notice = QString::fromUtf8(receipt->complete() ? kSaved : kPartlySaved);
+            state.notice = QString::fromUtf8(receipt->complete() ? kSaved : kSavedExceptRefused);
         } else {
             state.uncertain = true;
             state.error = QString::fromUtf8(kStoredUnread);

@@ -57,7 +57,7 @@ public:
     static constexpr const char* kUnconfirmed = "No se confirmó el guardado. Consulta el resultado en Quembino.";
     static constexpr const char* kStoredUnread = "Quembino confirmó el guardado. Falta actualizar la lectura.";
     static constexpr const char* kSaved = "Logos y colores guardados.";
-    static constexpr const char* kPartlySaved =
+    static constexpr const char* kSavedExceptRefused =
         "Se guardaron los cambios aceptados. Quembino no aceptó una de las variantes.";
     static constexpr const char* kInvalidColors = "Quembino no devolvió colores válidos para los recibos.";
     static constexpr const char* kFileSize = "Elige una imagen PNG de hasta 2 MiB.";

@@ -165,7 +165,7 @@ protected:
     std::unique_ptr<ZeltoMacUpdatePane> pane;
 };
 
-TEST_F(ZeltoMacUpdatePaneTest, EachStateShowsItsPartsUncut)
+TEST_F(ZeltoMacUpdatePaneTest, EachStateIsShownUncut)
 {
     struct Shown {
         bool unavailable, check, download, open, spinner, available, progress, guard, upToDate, error, notice;
