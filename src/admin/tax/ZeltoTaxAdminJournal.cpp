@@ -218,3 +218,13 @@ QCoro::Task<> ZeltoTaxAdminJournal::release(ZeltoTaxAdminIntent intent, QString 
     Outcome<Nothing> outcome = co_await running;
     taken(std::move(outcome));
 }
+
+QString ZeltoTaxAdminJournal::releaseReason(const std::optional<QDateTime>& lastSent, const QDateTime& now)
+{
+    if (!lastSent)
+        return QStringLiteral("El cambio nunca salió del equipo.");
+    if (lastSent->secsTo(now) < kReleaseAfterSeconds)
+        throw ZeltoTaxAdminFailure(QStringLiteral("Espera diez minutos desde el último envío. Si Quembino sigue sin "
+                                                  "mostrar el cambio, podrás descartarlo."));
+    return QStringLiteral("Quembino no mostró el cambio diez minutos después de su último envío.");
+}

@@ -43,6 +43,12 @@ public:
     // Gives the intent up for good: it is kept with `reason` and the time in
     // "released/<id>.json", then removed like a finished one.
     QCoro::Task<> release(ZeltoTaxAdminIntent intent, QString reason, QDateTime at) const;
+    // A change given up without a proven refusal waits this long after its
+    // last send, far past any reply the service could still give.
+    static constexpr qint64 kReleaseAfterSeconds = 600;
+    // The reason kept with such a change; before the wait is over, a
+    // failure with the sentence the person sees.
+    static QString releaseReason(const std::optional<QDateTime>& lastSent, const QDateTime& now);
 
     // The owner key: SHA-256 hex of the four texts as a compact JSON array.
     static QString ownerKey(const ZeltoConnectedScope& scope, const QString& operatorID);

@@ -392,9 +392,7 @@ QCoro::Task<> ZeltoTaxAdminSettingsModel::release(ZeltoTaxAdminIntent intent)
         const std::optional<QDateTime> sent = co_await sending;
         if (!self)
             co_return;
-        if (sent && sent->secsTo(m_now()) < kReleaseAfterSeconds)
-            throw failure("Espera diez minutos desde el último envío. Si Quembino sigue sin mostrar el cambio, podrás "
-                          "descartarlo.");
+        const QString reason = ZeltoTaxAdminJournal::releaseReason(sent, m_now());
         auto fetching = fetch();
         ZeltoTaxAdminSnapshot fresh = co_await fetching;
         if (!self)
@@ -402,8 +400,6 @@ QCoro::Task<> ZeltoTaxAdminSettingsModel::release(ZeltoTaxAdminIntent intent)
         update([&](State& state) { adoptSnapshot(state, fresh); });
         if (shows(intent, fresh))
             throw failure("Quembino ya muestra este cambio. Verifícalo en lugar de descartarlo.");
-        const QString reason = sent ? QStringLiteral("Quembino no mostró el cambio diez minutos después de su último envío.")
-                                    : QStringLiteral("El cambio nunca salió del equipo.");
         auto releasing = journal.release(intent, reason, m_now());
         co_await releasing;
     } catch (...) {

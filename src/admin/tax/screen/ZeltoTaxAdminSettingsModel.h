@@ -16,6 +16,7 @@
 #include "admin/tax/ZeltoTaxAdminDraft.h"
 #include "admin/tax/ZeltoTaxAdminExample.h"
 #include "admin/tax/ZeltoTaxAdminIntent.h"
+#include "admin/tax/ZeltoTaxAdminJournal.h"
 #include "admin/tax/ZeltoTaxAdminResource.h"
 #include "admin/tax/ZeltoTaxAdminSnapshot.h"
 #include "admin/tax/ZeltoTaxAdminTreatmentDraft.h"
@@ -70,7 +71,7 @@ public:
     static constexpr const char* kTreatments = "treatments";
     // How long after its last send a change still absent may be given up:
     // far beyond any reply the service could still be working on.
-    static constexpr qint64 kReleaseAfterSeconds = 600;
+    static constexpr qint64 kReleaseAfterSeconds = ZeltoTaxAdminJournal::kReleaseAfterSeconds;
     static constexpr const char* kUncertain =
         "La respuesta del cambio no se confirmó. Vuelve a verificar la solicitud pendiente.";
 

@@ -585,16 +585,12 @@ QCoro::Task<> ZeltoTaxCatalogSettingsModel::release(ZeltoTaxAdminIntent intent)
             throw failure("El cambio pendiente se actualizó. Vuelve a consultar.");
         auto sending = journal.lastSent(intent.resource);
         const std::optional<QDateTime> sent = co_await sending;
-        if (sent && sent->secsTo(now()) < kReleaseAfterSeconds)
-            throw failure("Espera diez minutos desde el último envío. Si Quembino sigue sin mostrar el cambio, podrás "
-                          "descartarlo.");
+        const QString reason = ZeltoTaxAdminJournal::releaseReason(sent, now());
         if (!self)
             throw ZeltoCancelled();
         auto checking = shows(intent, *resource);
         if (co_await checking)
             throw failure("Quembino muestra este cambio o no lo descarta. Revisa la solicitud pendiente.");
-        const QString reason = sent ? QStringLiteral("Quembino no mostró el cambio diez minutos después de su último envío.")
-                                    : QStringLiteral("El cambio nunca salió del equipo.");
         auto releasing = journal.release(intent, reason, now());
         co_await releasing;
     } catch (...) {

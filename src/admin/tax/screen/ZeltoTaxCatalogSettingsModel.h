@@ -13,6 +13,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "admin/tax/ZeltoTaxAdminIntent.h"
+#include "admin/tax/ZeltoTaxAdminJournal.h"
 #include "admin/tax/ZeltoTaxCatalogDraft.h"
 #include "admin/tax/ZeltoTaxCatalogResource.h"
 #include "admin/tax/ZeltoTaxCatalogRow.h"
@@ -76,7 +77,7 @@ public:
     // How long after its last send a change the records still do not show
     // may be given up: far beyond the transport's 45 s time-out and any
     // reply the service could still be working on.
-    static constexpr qint64 kReleaseAfterSeconds = 600;
+    static constexpr qint64 kReleaseAfterSeconds = ZeltoTaxAdminJournal::kReleaseAfterSeconds;
 
     ZeltoTaxCatalogSettingsModel(ZeltoConnectedScope scope, QString operatorID, ZeltoTaxAdminTransport transport,
                                  std::function<QDateTime()> now, QObject* parent = nullptr);
