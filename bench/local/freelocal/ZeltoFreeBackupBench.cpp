@@ -6,14 +6,17 @@
 // as the start panel does; BM_LoadAndWriteBaseline measures, in the same
 // run, a repository load plus replaceAtomically() of the same bytes.
 // BM_RestoreBackup restores the backup over the stored business (safety
-// copy included); BM_SaveBaseline measures one bare SQLite update storing the
-// stored document's bytes, changed in every page from one update to the next
-// so that each one writes them all (an update with the same bytes is a
-// compare that writes nothing, and a repository save of an unchanged
-// document writes only its revision). Goals: export within 1.5 times the first baseline, restore
-// within 3 times the second, and a peak memory of each within 4 times the
-// file. Peak memory is taken in a forked child that runs the operation once:
-// its high-water resident size above what it inherited.
+// copy included) through a repository made for it, as the restore panel
+// does, so that nothing an earlier save kept makes it cheaper;
+// BM_SaveBaseline measures one bare SQLite update storing the stored
+// document's bytes, changed in every page from one update to the next so
+// that each one writes them all (an update with the same bytes is a compare
+// that writes nothing, and a repository save of an unchanged document writes
+// only its revision). Goals: export within 1.5 times the first baseline and a
+// peak memory within 4 times the file; restore within 3 times the second and
+// a peak memory within 3 times the file. Peak memory is taken in a forked
+// child that runs the operation once: its high-water resident size above
+// what it inherited.
 
 #include <benchmark/benchmark.h>
 
@@ -97,8 +100,9 @@ void BM_RestoreBackup(benchmark::State& bench)
 {
     Setup& s = setup();
     const auto restoreOnce = [&] {
-        const int64_t revision = *s.repository.storedRevision();
-        ZeltoFreeBackup::restore(s.backup, s.repository, revision, [] { return kInstallation; });
+        const ZeltoDemoRepository repository(s.repository.url(), true);
+        const int64_t revision = *repository.storedRevision();
+        ZeltoFreeBackup::restore(s.backup, repository, revision, [] { return kInstallation; });
     };
     for (auto _ : bench) {
         restoreOnce();

@@ -3,10 +3,12 @@
 #include <cstring>
 
 #include <QFileInfo>
+#include <QHashFunctions>
 #include <QScopeGuard>
 
 #include <sqlite3.h>
 
+#include "domain/ZeltoDemoStateMembers.h"
 #include "local/engine/ZeltoDemoPieces.h"
 #include "local/engine/ZeltoDemoQuoteRules.h"
 #include "local/engine/ZeltoDemoStateEncoder.h"
@@ -407,6 +409,99 @@ void ZeltoDemoRepository::save(const ZeltoDemoState& state, int64_t revision) co
         // business is held in memory as many times as before.
         kept = ZeltoDemoPieces::Layout{state.revision, std::move(list), std::move(payload), std::move(plan.pieces), {}};
         payload = std::string();
+    });
+}
+
+void ZeltoDemoRepository::replace(const ZeltoDemoState& state, int64_t revision,
+                                  const std::function<void(size_t written)>& written) const
+{
+    validateWorkspace(state);
+    if (m_isFreeLocal)
+        ZeltoFreeWorkspace::validate(state);
+    const int64_t limit = m_isFreeLocal ? kFreeLocalDocumentLimit : kDemoDocumentLimit;
+
+    m_encoder->withPieces([&](std::optional<ZeltoDemoPieces::Layout>& kept) {
+        withDatabase([&](ZeltoSqlite& db) {
+            try {
+                // One transaction, as in save(): a kill at any point leaves
+                // the previous document whole.
+                ZeltoSqliteTransaction transaction(db);
+                ZeltoSqliteStatement frozen = prepare(db, kSelectFrozen);
+                if (frozen.step())
+                    throw ZeltoError::storage(QStringLiteral(
+                        "El negocio está en consulta por su migración. Revisa Datos y respaldo en Ajustes."));
+                ZeltoSqliteStatement current = prepare(db, kSelectDocumentSize);
+                const bool stored = current.step();
+                if (stored ? current.int64(0) != revision : revision != 0)
+                    throw changedElsewhere();
+                db.exec(kPieceSchema);
+                db.exec(kDeletePieces);
+
+                // Cut where the encoder cuts, so that the next save of a
+                // register that opens this document finds every piece it
+                // leaves alike already stored.
+                std::vector<ZeltoDemoPieces::Piece> pieces;
+                size_t storedBytes = 0;
+                size_t lastCut = 0;
+                JsonStreamWriter json;
+                // The writer's text is always the bytes since the last cut;
+                // take() leaves it where it is in the document.
+                const auto flush = [&] {
+                    std::string piece = json.take();
+                    if (piece.empty())
+                        return;
+                    storedBytes += piece.size();
+                    if (int64_t(storedBytes) > limit)
+                        throw ZeltoError::storage(
+                            QStringLiteral("Los datos de Zelto superan el espacio de almacenamiento disponible."));
+                    prepare(db, kInsertPiece).bindBlobInPlace(1, piece).run();
+                    pieces.push_back(ZeltoDemoPieces::Piece{db.lastInsertRowId(), piece.size()});
+                    json.reuse(std::move(piece));
+                    if (written)
+                        written(storedBytes);
+                };
+                const auto cutAt = [&](size_t offset) {
+                    if (offset > lastCut) {
+                        flush();
+                        lastCut = offset;
+                    }
+                };
+                const auto cutBefore = [&](size_t index, size_t keyHash) {
+                    const size_t offset = storedBytes + json.text().size();
+                    if (index > 0
+                        && (keyHash % ZeltoDemoStateEncoder::kRecordsPerPiece == 0
+                            || offset - lastCut >= ZeltoDemoStateEncoder::kPieceBytes))
+                        cutAt(offset);
+                };
+                try {
+                    writeJsonMarkingMembers(
+                        json, state,
+                        [&](JsonStreamWriter& out, size_t index) {
+                            cutBefore(index, size_t(qHash(state.catalog[index].id, 0)));
+                            writeJson(out, state.catalog[index]);
+                        },
+                        [&](JsonStreamWriter& out, size_t index) {
+                            cutBefore(index, size_t(qHash(state.sales[index].id, 0)));
+                            writeJson(out, state.sales[index]);
+                        },
+                        [&] { cutAt(storedBytes + json.text().size()); });
+                } catch (const JsonError&) {
+                    throw ZeltoError::storage(
+                        QStringLiteral("No se pudo preparar el documento de Zelto para guardarlo."));
+                }
+                flush();
+
+                prepare(db, stored ? kUpdateDocument : kInsertDocument)
+                    .bind(1, state.revision)
+                    .bindBlob(2, ZeltoDemoPieces::writeList(pieces))
+                    .run();
+                transaction.commit();
+            } catch (const ZeltoSqliteError& error) {
+                throw storageFailure(error.what());
+            }
+        });
+        // What was kept describes a document no longer stored.
+        kept.reset();
     });
 }
 

@@ -51,6 +51,13 @@ public:
     // Writes `state` (whose revision the caller set) provided the stored row
     // still has `revision` (0: no row yet) and the business is not frozen.
     void save(const ZeltoDemoState& state, int64_t revision) const;
+    // The same guards and the same stored pieces as save(), for a document
+    // that takes the place of the stored one whole (a restored backup):
+    // nothing is compared or kept, and each piece is written as soon as it
+    // is encoded, so the document's bytes are never held whole. `written`
+    // hears the bytes stored so far.
+    void replace(const ZeltoDemoState& state, int64_t revision,
+                 const std::function<void(size_t written)>& written = {}) const;
     // What a save is refused with when another instance of the program
     // stored another revision first.
     static ZeltoError changedElsewhere();

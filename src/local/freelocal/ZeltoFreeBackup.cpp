@@ -1,5 +1,6 @@
 #include "local/freelocal/ZeltoFreeBackup.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cmath>
@@ -510,8 +511,17 @@ Summary inspect(const QByteArray& bytes, const ZeltoWindowsBackup::Converter& wi
 
 RestoreResult restore(const QByteArray& bytes, const ZeltoDemoRepository& repository, int64_t expectedRevision,
                       const std::function<QString()>& authorize, const ZeltoClock& clock,
-                      const ZeltoWindowsBackup::Converter& windows)
+                      const ZeltoWindowsBackup::Converter& windows, const Progress& progress)
 {
+    // Each step's share of a restore's time, as measured on a large business
+    // with photos: the new business's writing is most of it.
+    constexpr double kReadShare = 0.2;
+    constexpr double kDecodeShare = 0.05;
+    constexpr double kCopyShare = 0.1;
+    const auto tell = [&](double done) {
+        if (progress)
+            progress(std::clamp(done, 0.0, 1.0));
+    };
     if (!repository.isFreeLocal())
         fail(Error::Case::wrongWorkspace);
     // The current business is read and let go before the file is decoded,
@@ -524,9 +534,11 @@ RestoreResult restore(const QByteArray& bytes, const ZeltoDemoRepository& reposi
     } catch (...) {
         unreadable = std::current_exception();
     }
+    tell(kReadShare);
     Decoded decoded = decode(bytes, windows);
     if (unreadable)
         std::rethrow_exception(unreadable);
+    tell(kReadShare + kDecodeShare);
     if (expectedRevision < 0 || expectedRevision > kLargestRevision
         || expectedRevision != (current ? current->revision : 0))
         fail(Error::Case::staleWorkspace);
@@ -537,8 +549,16 @@ RestoreResult restore(const QByteArray& bytes, const ZeltoDemoRepository& reposi
         // old business is in the database or in this copy.
         const QString path = copyPath(repository, kPreviousPrefix);
         ZeltoFiles::replaceAtomically(path, [&](const std::function<void(std::string_view)>& write) {
+            size_t copied = 0;
+            size_t size = 0;
+            const auto counted = [&](std::string_view piece) {
+                write(piece);
+                copied += piece.size();
+                if (size > 0)
+                    tell(kReadShare + kDecodeShare + kCopyShare * double(copied) / double(size));
+            };
             // Another program saved since the business was read.
-            if (!writeBackup(repository, *current, clock, write))
+            if (!writeBackup(repository, *current, clock, counted, [&](size_t expected) { size = expected; }))
                 fail(Error::Case::staleWorkspace);
         });
         current.reset();
@@ -553,7 +573,14 @@ RestoreResult restore(const QByteArray& bytes, const ZeltoDemoRepository& reposi
     }
     decoded.state.freeInstallationID = installation;
     decoded.state.revision = expectedRevision + 1;
-    repository.save(decoded.state, expectedRevision);
+    constexpr double kBeforeSave = kReadShare + kDecodeShare + kCopyShare;
+    // The file's size stands for the document's, which is known only once
+    // it is written.
+    const double expected = double(std::max<qsizetype>(bytes.size(), 1));
+    repository.replace(decoded.state, expectedRevision, [&](size_t written) {
+        tell(kBeforeSave + (1.0 - kBeforeSave) * std::min(1.0, double(written) / expected));
+    });
+    tell(1.0);
     result.state = std::move(decoded.state);
     return result;
 }

@@ -63,11 +63,15 @@ QByteArray read(const QString& path, int64_t limit = kSizeLimit, const std::func
 // What the confirmation shows of the file's bytes.
 Summary inspect(const QByteArray& bytes, const ZeltoWindowsBackup::Converter& windows = {});
 
+// How far a restore has come, from 0 to 1, for a caller that shows it.
+using Progress = std::function<void(double done)>;
+
 // Replaces the stored business by the file's, bound to `authorize()`, when
-// the stored revision is still `expectedRevision` (0: none stored).
+// the stored revision is still `expectedRevision` (0: none stored). It may
+// run on any thread, `progress` called there.
 RestoreResult restore(const QByteArray& bytes, const ZeltoDemoRepository& repository, int64_t expectedRevision,
                       const std::function<QString()>& authorize, const ZeltoClock& clock = ZeltoClock::system(),
-                      const ZeltoWindowsBackup::Converter& windows = {});
+                      const ZeltoWindowsBackup::Converter& windows = {}, const Progress& progress = {});
 
 // The folder of the safety copies, beside the repository's database.
 QString backupsFolder(const ZeltoDemoRepository& repository);

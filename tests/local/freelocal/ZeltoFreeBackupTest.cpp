@@ -8,10 +8,12 @@
 #include <QRegularExpression>
 
 #include "local/engine/LocalTestSupport.h"
+#include "local/engine/ZeltoDemoPieces.h"
 #include "local/engine/ZeltoFreeWorkspace.h"
 #include "local/freelocal/ZeltoFreeBackup.h"
 #include "platform/JsonValue.h"
 #include "platform/ZeltoFiles.h"
+#include "platform/ZeltoSqlite.h"
 #include "support/FileCalls.h"
 #include "support/TestChild.h"
 
@@ -41,6 +43,32 @@ QByteArray withMember(const QByteArray& backup, const QString& key, const JsonVa
 QStringList files(const QString& folder)
 {
     return QDir(folder).entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// Every stored piece by its row, the list of the document under row 0.
+std::map<int64_t, QByteArray> storedRows(const QString& file)
+{
+    ZeltoSqlite db = ZeltoSqlite::open(file);
+    std::map<int64_t, QByteArray> rows;
+    ZeltoSqliteStatement pieces = db.prepare("SELECT id, payload FROM demo_piece");
+    while (pieces.step())
+        rows[pieces.int64(0)] = pieces.blob(1);
+    ZeltoSqliteStatement list = db.prepare("SELECT payload FROM demo_state WHERE id = 1");
+    if (list.step())
+        rows[0] = list.blob(0);
+    return rows;
+}
+
+// The bytes of the rows `after` holds and `before` did not hold alike.
+qsizetype writtenBytes(const std::map<int64_t, QByteArray>& before, const std::map<int64_t, QByteArray>& after)
+{
+    qsizetype bytes = 0;
+    for (const auto& [row, payload] : after) {
+        const auto found = before.find(row);
+        if (found == before.end() || found->second != payload)
+            bytes += payload.size();
+    }
+    return bytes;
 }
 
 class ZeltoFreeBackupTest : public Fixture {
@@ -238,6 +266,49 @@ TEST_F(ZeltoFreeBackupTest, TheExportAndTheSafetyCopyAreTheBytesOfTheEncodedBusi
         ZeltoFreeBackup::restore(backup, repository, replaced.revision, installation, clock);
     ASSERT_TRUE(result.previousBackupPath);
     EXPECT_EQ(ZeltoFreeBackup::read(*result.previousBackupPath), ZeltoFreeBackup::encode(replaced, clock));
+}
+
+TEST_F(ZeltoFreeBackupTest, ARestoredBusinessIsStoredWholeAndItsFirstChangeWritesOnlyItsOwnPieces)
+{
+    // Enough products for the catalog to be stored in many pieces.
+    ZeltoDemoState state = business(true);
+    for (int i = 0; i < 2'000; ++i)
+        state.catalog.push_back(product(QStringLiteral("articulo-%1").arg(i).toUtf8().constData(),
+                                        QStringLiteral("Artículo %1").arg(i).toUtf8().constData(), 1'000 + i, i));
+    std::unique_ptr<ZeltoDemoRegister> store = openFree(state);
+    sell(*store, QStringLiteral("cafe"));
+    const ZeltoDemoRepository repository = store->repository();
+    const QByteArray backup = ZeltoFreeBackup::exportFrom(repository, clock);
+    sell(*store, QStringLiteral("pan"));
+
+    std::vector<double> progress;
+    const ZeltoFreeBackup::RestoreResult result =
+        ZeltoFreeBackup::restore(backup, ZeltoDemoRepository(repository.url(), true), store->state().revision,
+                                 installation, clock, {}, [&](double done) { progress.push_back(done); });
+    ASSERT_FALSE(progress.empty());
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+    EXPECT_GT(progress.front(), 0.0);
+    EXPECT_EQ(progress.back(), 1.0);
+
+    // The file holds the restored document in pieces, and no other row.
+    const std::map<int64_t, QByteArray> before = storedRows(repository.url());
+    const std::optional<std::vector<ZeltoDemoPieces::Piece>> list = ZeltoDemoPieces::readList(
+        std::string_view(before.at(0).constData(), size_t(before.at(0).size())));
+    ASSERT_TRUE(list);
+    EXPECT_GT(list->size(), 20u);
+    EXPECT_EQ(list->size() + 1, before.size());
+    QByteArray joined;
+    for (const ZeltoDemoPieces::Piece& piece : *list)
+        joined += before.at(piece.row);
+    EXPECT_EQ(joined, result.state.encode());
+
+    // Cut where a save cuts: the register that opens it finds its pieces
+    // stored already and writes only what a line changes.
+    ZeltoDemoRegister reopened(ZeltoDemoRepository(repository.url(), true), QStringLiteral("Papelería Robles"),
+                               std::nullopt, [] { return kInstallation; }, clock);
+    EXPECT_EQ(reopened.state(), result.state);
+    reopened.add(QStringLiteral("cafe"), 1);
+    EXPECT_LT(writtenBytes(before, storedRows(repository.url())), 4'000);
 }
 
 TEST_F(ZeltoFreeBackupTest, RestoreOnAnEmptyComputerWritesNoCopyAndStartsAtRevisionOne)
