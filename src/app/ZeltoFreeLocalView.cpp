@@ -1,6 +1,8 @@
 #include "app/ZeltoFreeLocalView.h"
 
+#include <algorithm>
 #include <exception>
+#include <utility>
 
 #include <QDir>
 #include <QFileDialog>
@@ -12,10 +14,15 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProgressBar>
+#include <QPromise>
 #include <QPushButton>
 #include <QStackedLayout>
+#include <QThread>
 #include <QUuid>
 #include <QVBoxLayout>
+
+#include <qcoro/qcorosignal.h>
 
 #include "app/Quembino_ZeltoApp.h"
 #include "app/ZeltoWindow.h"
@@ -78,6 +85,33 @@ QPushButton* button(const QString& text, const char* name, QWidget* parent)
     made->setObjectName(QString::fromLatin1(name));
     made->setAccessibleName(text);
     return made;
+}
+
+// The restore's bar counts in thousandths.
+constexpr int kProgressSteps = 1'000;
+
+// The time a restore began, for its worker: the view's clock is read on the
+// main thread only, and the safety copy is dated when the owner confirmed.
+class StartedClock final : public ZeltoClock {
+public:
+    explicit StartedClock(const ZeltoClock& clock) : m_now(clock.now()), m_monotonic(clock.monotonic()) {}
+    QDateTime now() const override { return m_now; }
+    std::chrono::nanoseconds monotonic() const override { return m_monotonic; }
+    // A restore never waits.
+    QCoro::Task<> sleep(std::chrono::milliseconds) override { co_return; }
+
+private:
+    QDateTime m_now;
+    std::chrono::nanoseconds m_monotonic;
+};
+
+QString describe(const std::exception_ptr& failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (...) {
+        return describeCurrentError();
+    }
 }
 
 // Under "--ui-testing" the business lives in a folder of this run only.
@@ -192,6 +226,7 @@ QWidget* ZeltoFreeLocalView::makePanel()
     m_businessName->setObjectName(QStringLiteral("zelto-free-business-name"));
     m_businessName->setAccessibleName(QStringLiteral("Nombre del negocio"));
     m_businessName->setPlaceholderText(QStringLiteral("Nombre del negocio"));
+    m_actions.push_back(m_businessName);
     // No length cap: a pasted name that is too long stays whole, and opening
     // says what the limit is instead of cutting it unseen.
     profile->addWidget(m_businessName);
@@ -199,6 +234,7 @@ QWidget* ZeltoFreeLocalView::makePanel()
     m_ownerName->setObjectName(QStringLiteral("zelto-free-owner-name"));
     m_ownerName->setAccessibleName(QStringLiteral("Nombre del propietario"));
     m_ownerName->setPlaceholderText(QStringLiteral("Nombre del propietario (opcional)"));
+    m_actions.push_back(m_ownerName);
     profile->addWidget(m_ownerName);
     column->addWidget(m_profile);
 
@@ -220,10 +256,12 @@ QWidget* ZeltoFreeLocalView::makePanel()
         refresh();
     });
     column->addWidget(open, 0, Qt::AlignLeft);
+    m_actions.push_back(open);
 
     QPushButton* restore = button(QStringLiteral("Restaurar respaldo…"), "zelto-free-restore-backup", card);
     connect(restore, &QPushButton::clicked, this, &ZeltoFreeLocalView::chooseBackup);
     column->addWidget(restore, 0, Qt::AlignLeft);
+    m_actions.push_back(restore);
 
     // The error and the notice share one place, three lines high whether or
     // not one shows, so the card keeps its size and its buttons their place.
@@ -240,14 +278,35 @@ QWidget* ZeltoFreeLocalView::makePanel()
     m_messageLabel->setWordWrap(true);
     m_messageLabel->setForegroundRole(QPalette::PlaceholderText);
     noticeColumn->addWidget(m_messageLabel);
+    // A running restore shows its bar in the same place.
+    m_progressBox = new QWidget(notices);
+    auto* progress = new QVBoxLayout(m_progressBox);
+    progress->setContentsMargins(0, 0, 0, 0);
+    m_progressLabel = new QLabel(m_progressBox);
+    m_progressLabel->setObjectName(QStringLiteral("zelto-free-restore-status"));
+    m_progressLabel->setWordWrap(true);
+    // Room for the sentence a deferred close adds, so the bar stays put.
+    m_progressLabel->setMinimumHeight(2 * m_progressLabel->fontMetrics().lineSpacing());
+    m_progressLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    progress->addWidget(m_progressLabel);
+    m_progressBar = new QProgressBar(m_progressBox);
+    m_progressBar->setObjectName(QStringLiteral("zelto-free-restore-progress"));
+    m_progressBar->setAccessibleName(QStringLiteral("Avance de la restauración"));
+    m_progressBar->setRange(0, kProgressSteps);
+    progress->addWidget(m_progressBar);
+    m_progressBox->hide();
+    noticeColumn->addWidget(m_progressBox);
     noticeColumn->addStretch(1);
-    notices->setMinimumHeight(3 * m_failureLabel->fontMetrics().lineSpacing());
+    notices->setMinimumHeight(std::max(3 * m_failureLabel->fontMetrics().lineSpacing(),
+                                       m_progressLabel->minimumHeight() + progress->spacing()
+                                           + m_progressBar->sizeHint().height()));
     column->addWidget(notices);
 
     auto* actions = new QHBoxLayout;
     QPushButton* save = button(QStringLiteral("Guardar respaldo…"), "zelto-free-save-backup", card);
     connect(save, &QPushButton::clicked, this, &ZeltoFreeLocalView::exportBackup);
     actions->addWidget(save);
+    m_actions.push_back(save);
     actions->addStretch(1);
     QPushButton* connected = button(QStringLiteral("Cuenta conectada"), "zelto-free-connected", card);
     connect(connected, &QPushButton::clicked, this, [this] {
@@ -255,12 +314,14 @@ QWidget* ZeltoFreeLocalView::makePanel()
             m_onConnected();
     });
     actions->addWidget(connected);
+    m_actions.push_back(connected);
     QPushButton* demo = button(QStringLiteral("Abrir demostración"), "zelto-free-demo", card);
     connect(demo, &QPushButton::clicked, this, [this] {
         if (m_onDemo)
             m_onDemo();
     });
     actions->addWidget(demo);
+    m_actions.push_back(demo);
     column->addLayout(actions);
 
     outer->addWidget(card, 0, Qt::AlignCenter);
@@ -277,6 +338,9 @@ void ZeltoFreeLocalView::startupTask()
 
 void ZeltoFreeLocalView::openLocalBusiness()
 {
+    // The business being replaced is opened once the restore has stored it.
+    if (m_restoring)
+        return;
     try {
         const std::optional<ZeltoFreeLocalProfile> profile =
             ZeltoFreeLocalProfile::load(m_app.defaults(), m_app.isUITesting());
@@ -297,6 +361,8 @@ void ZeltoFreeLocalView::openLocalBusiness()
 
 void ZeltoFreeLocalView::exportBackup()
 {
+    if (m_restoring)
+        return;
     QByteArray bytes;
     try {
         bytes = ZeltoFreeBackup::exportFrom(repository(), m_clock);
@@ -321,7 +387,7 @@ void ZeltoFreeLocalView::exportBackup()
 
 void ZeltoFreeLocalView::chooseBackup()
 {
-    if (m_inspecting)
+    if (m_inspecting || m_restoring)
         return;
     const std::optional<QString> path = m_chooseOpen(this);
     if (!path)
@@ -416,32 +482,147 @@ void ZeltoFreeLocalView::presentConfirmation()
 
 void ZeltoFreeLocalView::restoreBackup()
 {
-    if (!m_restore)
+    if (!m_restore || m_restoring)
         return;
-    const RestoreDraft draft = *m_restore;
+    RestoreDraft draft = std::move(*m_restore);
     m_restore.reset();
-    ZeltoFreeBackup::RestoreResult result;
+    runRestore(this, std::move(draft));
+}
+
+QCoro::Task<> ZeltoFreeLocalView::runRestore(QPointer<ZeltoFreeLocalView> self, RestoreDraft draft)
+{
+    // What the worker uses is taken here, on the main thread: the view may
+    // be gone by the time it ends, and then its outcome is dropped.
+    const ZeltoDemoRepository target = self->repository();
+    const QString folder = QFileInfo(target.url()).absolutePath();
+    const Authorize authorize =
+        self->m_authorize ? self->m_authorize : Authorize([folder] { return ZeltoFreeInstallation::identifier(folder); });
+    const std::optional<ZeltoFreeLocalProfile> profile =
+        ZeltoFreeLocalProfile::load(self->m_app.defaults(), self->m_app.isUITesting());
+    const auto started = std::make_shared<const StartedClock>(self->m_clock);
+    const ZeltoClock* registerClock = &self->m_clock;
+    QThread* const mainThread = QThread::currentThread();
+    self->setRestoring(true);
+
+    // The worker posts each step of the bar to the watcher, which lives on
+    // this thread until the worker is done; a future's own progress signal
+    // would drop steps that come close together, the last ones included.
+    QFutureWatcher<Restored> watcher;
+    const std::function<void(int)> show = [self](int value) {
+        if (self)
+            self->m_progressBar->setValue(value);
+    };
+    auto finished = qCoro(&watcher, &QFutureWatcherBase::finished);
+    watcher.setFuture(QtConcurrent::run([target, folder, authorize, profile, started, registerClock, mainThread,
+                                         relay = &watcher, show = &show,
+                                         draft = std::move(draft)](QPromise<Restored>& promise) {
+        int shown = 0;
+        const auto advance = [&](double done) {
+            const int value = int(done * kProgressSteps);
+            if (value > shown) {
+                shown = value;
+                QMetaObject::invokeMethod(relay, [show, value] { (*show)(value); }, Qt::QueuedConnection);
+            }
+        };
+        Restored outcome;
+        try {
+            const ZeltoFreeBackup::RestoreResult result = ZeltoFreeBackup::restore(
+                draft.data, target, draft.revision, authorize, *started,
+                [converted = draft.converted](const QByteArray& bytes) {
+                    return converted ? *converted : ZeltoWindowsBackup::convert(bytes);
+                },
+                advance);
+            if (result.sourceBackupPath)
+                outcome.notice = QStringLiteral("Respaldo de Windows restaurado. Zelto conservó una copia del archivo "
+                                                "original en los respaldos de este equipo.");
+            else if (result.previousBackupPath)
+                outcome.notice = QStringLiteral("Respaldo restaurado. Zelto conservó una copia del negocio anterior.");
+            else
+                outcome.notice = QStringLiteral("Respaldo restaurado.");
+        } catch (...) {
+            outcome.failure = std::current_exception();
+        }
+        // The stored business is opened here too, once the restored document
+        // is let go: reading it back takes as long as the restore's decoding.
+        if (!outcome.failure && profile) {
+            try {
+                auto opened = std::make_shared<ZeltoDemoRegister>(
+                    target, profile->businessName,
+                    profile->ownerName.isEmpty() ? std::nullopt : std::optional<QString>(profile->ownerName),
+                    [folder] { return ZeltoFreeInstallation::identifier(folder); }, *registerClock);
+                opened->moveToThread(mainThread);
+                outcome.opened = std::move(opened);
+            } catch (...) {
+                outcome.openFailure = std::current_exception();
+            }
+        }
+        promise.addResult(std::move(outcome));
+    }));
+    co_await finished;
+    Restored outcome;
     try {
-        const ZeltoDemoRepository target = repository();
-        const QString folder = QFileInfo(target.url()).absolutePath();
-        result = ZeltoFreeBackup::restore(
-            draft.data, target, draft.revision, [folder] { return ZeltoFreeInstallation::identifier(folder); },
-            m_clock, [converted = draft.converted](const QByteArray& bytes) {
-                return converted ? *converted : ZeltoWindowsBackup::convert(bytes);
-            });
+        outcome = watcher.future().result();
     } catch (...) {
-        setFailure(describeCurrentError());
-        return;
+        outcome.failure = std::current_exception();
     }
-    if (result.sourceBackupPath)
-        setMessage(QStringLiteral("Respaldo de Windows restaurado. Zelto conservó una copia del archivo original en "
-                                  "los respaldos de este equipo."));
-    else if (result.previousBackupPath)
-        setMessage(QStringLiteral("Respaldo restaurado. Zelto conservó una copia del negocio anterior."));
+    if (self)
+        self->restored(outcome);
+}
+
+void ZeltoFreeLocalView::restored(const Restored& outcome)
+{
+    setRestoring(false);
+    if (outcome.failure) {
+        setFailure(describe(outcome.failure));
+    } else {
+        setMessage(outcome.notice.value_or(QString()));
+        if (outcome.opened) {
+            m_register = outcome.opened;
+        } else if (outcome.openFailure) {
+            m_register.reset();
+            setFailure(describe(outcome.openFailure));
+        }
+        refresh();
+    }
+    if (std::exchange(m_closeAfterRestore, false))
+        QMetaObject::invokeMethod(window(), &QWidget::close, Qt::QueuedConnection);
+    if (std::exchange(m_quitAfterRestore, false))
+        QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
+}
+
+void ZeltoFreeLocalView::setRestoring(bool restoring)
+{
+    m_restoring = restoring;
+    if (restoring) {
+        m_progressBar->setValue(0);
+        m_progressLabel->setText(QStringLiteral("Restaurando respaldo…"));
+    }
+    // The whole application is watched, so that a quit, or a close of any
+    // window this view sits in, waits for the restore.
+    if (restoring)
+        QCoreApplication::instance()->installEventFilter(this);
     else
-        setMessage(QStringLiteral("Respaldo restaurado."));
-    if (ZeltoFreeLocalProfile::load(m_app.defaults(), m_app.isUITesting()))
-        openLocalBusiness();
+        QCoreApplication::instance()->removeEventFilter(this);
+    refresh();
+}
+
+bool ZeltoFreeLocalView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (!m_restoring)
+        return QWidget::eventFilter(watched, event);
+    const bool quit = event->type() == QEvent::Quit && watched == QCoreApplication::instance();
+    const bool close = event->type() == QEvent::Close && watched->isWidgetType()
+                       && static_cast<QWidget*>(watched)->isWindow()
+                       && static_cast<QWidget*>(watched)->isAncestorOf(this);
+    if (!quit && !close)
+        return QWidget::eventFilter(watched, event);
+    // Stopping now would leave the business half restored in nobody's
+    // hands: the program closes once the restore has ended.
+    (quit ? m_quitAfterRestore : m_closeAfterRestore) = true;
+    m_progressLabel->setText(
+        QStringLiteral("Restaurando respaldo… Zelto se cerrará cuando termine la restauración."));
+    event->ignore();
+    return true;
 }
 
 void ZeltoFreeLocalView::followSettingsRequest()
@@ -484,10 +665,13 @@ void ZeltoFreeLocalView::refresh()
     }
     const bool hasProfile = ZeltoFreeLocalProfile::load(m_app.defaults(), m_app.isUITesting()).has_value();
     m_profile->setVisible(!hasProfile);
-    m_failureLabel->setVisible(m_failure.has_value());
+    for (QWidget* action : m_actions)
+        action->setEnabled(!m_restoring);
+    m_failureLabel->setVisible(m_failure.has_value() && !m_restoring);
     m_failureLabel->setText(m_failure.value_or(QString()));
-    m_messageLabel->setVisible(m_message.has_value());
+    m_messageLabel->setVisible(m_message.has_value() && !m_restoring);
     m_messageLabel->setText(m_message.value_or(QString()));
+    m_progressBox->setVisible(m_restoring);
 
     if (m_startup) {
         m_stack->setCurrentWidget(m_startupCard);

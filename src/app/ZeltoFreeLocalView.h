@@ -5,16 +5,21 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include <QByteArray>
 #include <QPointer>
 #include <QWidget>
+
+#include <qcoro/qcorotask.h>
 
 #include "local/freelocal/ZeltoFreeBackup.h"
 
 class QLabel;
 class QLineEdit;
 class QMessageBox;
+class QProgressBar;
+class QPushButton;
 class QStackedLayout;
 class Quembino_ZeltoApp;
 class ZeltoDemoRegister;
@@ -30,8 +35,11 @@ class ZeltoWindow;
 // confirmation, or leaves for the demonstration or a connected account.
 // Every operation runs on the main thread from start to end, but for the
 // reading of a chosen file, which may hold a Windows edition business to
-// convert: that runs on a worker while the window keeps drawing, and the
-// converted business is what the confirmed restore stores.
+// convert, and for the confirmed restore with the reopening of the business
+// it stored: those run on a worker while the window keeps drawing. The
+// converted business is what the confirmed restore stores. While a restore
+// runs, the panel shows how far it has come, its buttons wait, and closing
+// the window or quitting waits for it to end.
 class ZeltoFreeLocalView final : public QWidget {
     Q_OBJECT
 public:
@@ -44,6 +52,10 @@ public:
     using ChooseSavePath = std::function<std::optional<QString>(QWidget* parent, const QString& suggestedName)>;
     // Which backup file to read; nothing when the user gave up.
     using ChooseOpenPath = std::function<std::optional<QString>(QWidget* parent)>;
+    // This computer's installation identifier, which a restored business is
+    // bound to; asked on the restore's worker once the safety copy is
+    // written. The one kept beside the database unless replaced.
+    using Authorize = std::function<QString()>;
 
     ZeltoFreeLocalView(Quembino_ZeltoApp& app, Action onDemo, Action onConnected,
                        ZeltoClock& clock = ZeltoClock::system(), QWidget* parent = nullptr);
@@ -51,12 +63,15 @@ public:
 
     void setSavePathChooser(ChooseSavePath choose) { m_chooseSave = std::move(choose); }
     void setOpenPathChooser(ChooseOpenPath choose) { m_chooseOpen = std::move(choose); }
+    void setRestoreAuthorize(Authorize authorize) { m_authorize = std::move(authorize); }
 
     bool isStartingUp() const { return m_startup; }
     const std::shared_ptr<ZeltoDemoRegister>& openRegister() const { return m_register; }
     bool showsOptions() const { return m_showOptions; }
     const std::optional<QString>& failure() const { return m_failure; }
     const std::optional<QString>& message() const { return m_message; }
+    // A confirmed restore is running on the worker.
+    bool isRestoring() const { return m_restoring; }
     // The register window while it is shown.
     ZeltoWindow* registerWindow() const;
     // The restore confirmation while it is up.
@@ -86,7 +101,20 @@ private:
         std::exception_ptr failure;
     };
 
+    // What the restore's worker hands back: the notice to show, the business
+    // reopened (moved to the main thread), or why either failed.
+    struct Restored {
+        std::optional<QString> notice;
+        std::shared_ptr<ZeltoDemoRegister> opened;
+        std::exception_ptr failure;
+        std::exception_ptr openFailure;
+    };
+
     void inspected(RestoreDraft draft, const Inspection& inspection);
+    static QCoro::Task<> runRestore(QPointer<ZeltoFreeLocalView> self, RestoreDraft draft);
+    void restored(const Restored& outcome);
+    void setRestoring(bool restoring);
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     ZeltoDemoRepository repository() const;
     QString installation() const;
@@ -104,6 +132,7 @@ private:
     ZeltoClock& m_clock;
     ChooseSavePath m_chooseSave;
     ChooseOpenPath m_chooseOpen;
+    Authorize m_authorize;
 
     bool m_startup = true;
     std::shared_ptr<ZeltoDemoRegister> m_register;
@@ -113,6 +142,10 @@ private:
     std::optional<RestoreDraft> m_restore;
     // A chosen file is being read on the worker.
     bool m_inspecting = false;
+    bool m_restoring = false;
+    // A close or a quit asked for while a restore ran, done once it ends.
+    bool m_closeAfterRestore = false;
+    bool m_quitAfterRestore = false;
 
     QStackedLayout* m_stack = nullptr;
     QWidget* m_startupCard = nullptr;
@@ -124,4 +157,9 @@ private:
     QLineEdit* m_ownerName = nullptr;
     QLabel* m_failureLabel = nullptr;
     QLabel* m_messageLabel = nullptr;
+    QWidget* m_progressBox = nullptr;
+    QLabel* m_progressLabel = nullptr;
+    QProgressBar* m_progressBar = nullptr;
+    // The panel's buttons, which wait while a restore runs.
+    std::vector<QWidget*> m_actions;
 };

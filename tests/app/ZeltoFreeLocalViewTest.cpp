@@ -8,8 +8,11 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -141,21 +144,57 @@ protected:
         drainEvents();
     }
     // Picks `file` in the open panel and confirms the restore after checking
-    // what the confirmation says.
+    // what the confirmation says, then waits for the restore to end.
     void restoreFrom(const QString& file, const QString& expectedText)
     {
+        ASSERT_NO_FATAL_FAILURE(confirmRestoreOf(file, expectedText));
+        // The restore runs on a worker; its outcome follows.
+        ASSERT_TRUE(waitFor([&] { return !view()->isRestoring(); }));
+        drainEvents();
+    }
+    // The same, leaving the restore running; `beforeConfirm` runs while the
+    // confirmation is up.
+    void confirmRestoreOf(const QString& file, const QString& expectedText,
+                          const std::function<void()>& beforeConfirm = {})
+    {
         view()->setOpenPathChooser([file](QWidget*) { return std::optional<QString>(file); });
+        const QString earlierError = errorText();
         click("zelto-free-restore-backup");
         // The file is read on a worker; the confirmation follows.
-        ASSERT_TRUE(waitFor([&] { return view()->confirmation() != nullptr || !errorText().isEmpty(); }));
+        ASSERT_TRUE(waitFor([&] { return view()->confirmation() != nullptr || errorText() != earlierError; }));
         QMessageBox* confirmation = view()->confirmation();
         ASSERT_NE(confirmation, nullptr);
         EXPECT_EQ(confirmation->text(), QStringLiteral("¿Restaurar este respaldo?"));
         EXPECT_EQ(confirmation->informativeText(), expectedText);
         auto* confirm = confirmation->findChild<QAbstractButton*>(QStringLiteral("zelto-free-restore-confirm"));
         ASSERT_NE(confirm, nullptr);
+        if (beforeConfirm)
+            beforeConfirm();
         confirm->click();
-        drainEvents();
+    }
+    // A business of two sales whose backup holds the first; the panel shown
+    // over it. The backup's path.
+    QString businessWithBackup()
+    {
+        startFreeLocal();
+        typeProfile(QStringLiteral("Papelería Robles"), QString());
+        click("zelto-free-open");
+        sellOne(QStringLiteral("Cuaderno"), 4'500);
+        chooseFromMenu(*view()->registerWindow(), QStringLiteral("Respaldos y negocio local…"));
+        const QString backup = files.filePath(QStringLiteral("respaldo.json"));
+        view()->setSavePathChooser([backup](QWidget*, const QString&) { return std::optional<QString>(backup); });
+        click("zelto-free-save-backup");
+        click("zelto-free-open");
+        sellOne(QStringLiteral("Lápiz"), 1'200);
+        chooseFromMenu(*view()->registerWindow(), QStringLiteral("Respaldos y negocio local…"));
+        return backup;
+    }
+    // The sales stored in the free local database, read from the file.
+    size_t storedSales() const
+    {
+        const std::optional<ZeltoDemoState> stored =
+            ZeltoDemoRepository(freeFolder() + QStringLiteral("/register.sqlite3"), true).load();
+        return stored ? stored->sales.size() : 0;
     }
     // From the demonstration's menu into the free local business, giving the
     // profile the first time.
@@ -259,6 +298,153 @@ TEST_F(ZeltoFreeLocalViewTest, ALostIdentifierIsMendedByABackupOfTheBusiness)
     // Opened without being asked from the window: the window replaces the panel.
     EXPECT_FALSE(panelShown());
     EXPECT_TRUE(view()->registerWindow()->isVisibleTo(root.get()));
+}
+
+// Holds the restore's worker once its safety copy is written, until the
+// test lets it go.
+struct RestoreGate {
+    QSemaphore reached;
+    QSemaphore released;
+    bool hold = true;
+
+    ZeltoFreeLocalView::Authorize authorize(const QString& folder)
+    {
+        return [this, folder] {
+            if (hold) {
+                reached.release();
+                // Bounded, so that a restore run on the main thread fails
+                // the test instead of hanging it.
+                released.tryAcquire(1, 30'000);
+            }
+            return ZeltoFreeInstallation::identifier(folder);
+        };
+    }
+};
+
+TEST_F(ZeltoFreeLocalViewTest, TheWindowKeepsTurningDuringARestoreAndClosesOnceItEnds)
+{
+    root->resize(1024, 700);
+    drainEvents();
+    const QString backup = businessWithBackup();
+    RestoreGate gate;
+    view()->setRestoreAuthorize(gate.authorize(freeFolder()));
+    const QString text = QStringLiteral("El archivo contiene 0 productos con existencias y 1 ventas. Zelto guardará "
+                                        "una copia del negocio actual antes de reemplazarlo.");
+    auto* save = named<QWidget>("zelto-free-save-backup");
+    const QPoint saveAt = save->mapTo(root.get(), QPoint());
+    ASSERT_NO_FATAL_FAILURE(confirmRestoreOf(backup, text));
+
+    // The worker has read both businesses and written the copy, and waits.
+    ASSERT_TRUE(waitFor([&] { return gate.reached.available() > 0; }));
+    EXPECT_TRUE(view()->isRestoring());
+    auto* bar = named<QProgressBar>("zelto-free-restore-progress");
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->isVisibleTo(root.get()));
+    EXPECT_TRUE(waitFor([&] { return bar->value() >= 300; })) << bar->value();
+    EXPECT_LT(bar->value(), bar->maximum());
+    // The event loop turns meanwhile.
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start(0);
+    EXPECT_TRUE(waitFor([&] { return ticks >= 3; }));
+    timer.stop();
+
+    // Nothing starts a second restore or leaves the business meanwhile.
+    for (const char* name : {"zelto-free-restore-backup", "zelto-free-open", "zelto-free-save-backup",
+                             "zelto-free-connected", "zelto-free-demo"})
+        EXPECT_FALSE(named(name)->isEnabled()) << name;
+    int chosen = 0;
+    view()->setOpenPathChooser([&](QWidget*) {
+        ++chosen;
+        return std::optional<QString>(backup);
+    });
+    view()->chooseBackup();
+    EXPECT_EQ(chosen, 0);
+    EXPECT_EQ(save->mapTo(root.get(), QPoint()), saveAt);
+    // Quitting and closing wait for the restore, and say so.
+    QEvent quit(QEvent::Quit);
+    QCoreApplication::sendEvent(QCoreApplication::instance(), &quit);
+    EXPECT_FALSE(quit.isAccepted());
+    EXPECT_FALSE(root->close());
+    EXPECT_TRUE(root->isVisible());
+    EXPECT_EQ(named<QLabel>("zelto-free-restore-status")->text(),
+              QStringLiteral("Restaurando respaldo… Zelto se cerrará cuando termine la restauración."));
+    EXPECT_EQ(LayoutCheck::faults(*root).join(u'\n').toStdString(), "");
+
+    gate.released.release();
+    ASSERT_TRUE(waitFor([&] { return !view()->isRestoring(); }));
+    EXPECT_EQ(messageText(), QStringLiteral("Respaldo restaurado. Zelto conservó una copia del negocio anterior."));
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_FALSE(bar->isVisibleTo(root.get()));
+    ASSERT_NE(view()->openRegister(), nullptr);
+    EXPECT_EQ(view()->openRegister()->thread(), root->thread());
+    EXPECT_EQ(view()->openRegister()->state().sales.size(), 1u);
+    EXPECT_EQ(storedSales(), 1u);
+    // The close asked for during the restore follows it.
+    EXPECT_TRUE(waitFor([&] { return !root->isVisible(); }));
+}
+
+TEST_F(ZeltoFreeLocalViewTest, ARefusedRestoreSaysWhyInThePanelAndLosesNothing)
+{
+    const QString backup = businessWithBackup();
+    const QString text = QStringLiteral("El archivo contiene 0 productos con existencias y 1 ventas. Zelto guardará "
+                                        "una copia del negocio actual antes de reemplazarlo.");
+    const QString identifierFile = freeFolder() + QStringLiteral("/installation-id");
+    const QByteArray identifier = *ZeltoFiles::read(identifierFile, 4096);
+    const QString backups = freeFolder() + QStringLiteral("/Backups");
+    struct Case {
+        const char* name;
+        // Done while the confirmation is up, after the file was checked.
+        std::function<void()> before;
+        // Done while the worker waits between the safety copy and the save.
+        std::function<void()> meanwhile;
+        std::function<void()> undo;
+        QString message;
+        size_t sold;
+    };
+    const auto sale = [&] { sellOne(QStringLiteral("Goma"), 800); };
+    const std::vector<Case> cases = {
+        {"a sale after the file was checked", sale, {}, {},
+         QStringLiteral("El negocio local cambió. Vuelve a revisar el respaldo antes de restaurarlo."), 1},
+        {"a sale while the safety copy was written", {}, sale, {},
+         QStringLiteral("La caja cambió en otra instancia de Zelto. Vuelve a abrirla para recuperar la revisión "
+                        "guardada."),
+         1},
+        {"an identifier that cannot be read",
+         [&] { ZeltoFiles::replaceAtomically(identifierFile, QByteArray("dañado")); }, {},
+         [&] { ZeltoFiles::replaceAtomically(identifierFile, identifier); },
+         QStringLiteral("No se pudo leer el identificador de esta instalación de Zelto Ondravel."), 0},
+        {"no room for the safety copy",
+         [&] {
+             QDir(backups).removeRecursively();
+             ZeltoFiles::replaceAtomically(backups, QByteArray("ocupado"));
+         },
+         {}, [&] { QFile::remove(backups); },
+         QStringLiteral("No se pudo usar el archivo (ENOTDIR). Revisa la ubicación y los permisos."), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RestoreGate gate;
+        gate.hold = bool(c.meanwhile);
+        view()->setRestoreAuthorize(gate.authorize(freeFolder()));
+        const size_t sales = storedSales();
+        ASSERT_NO_FATAL_FAILURE(confirmRestoreOf(backup, text, c.before));
+        if (c.meanwhile) {
+            ASSERT_TRUE(waitFor([&] { return gate.reached.available() > 0; }));
+            c.meanwhile();
+            gate.released.release();
+        }
+        ASSERT_TRUE(waitFor([&] { return !view()->isRestoring(); }));
+        drainEvents();
+        EXPECT_EQ(errorText(), c.message);
+        EXPECT_EQ(messageText(), QString());
+        EXPECT_EQ(storedSales(), sales + c.sold);
+        EXPECT_FALSE(named("zelto-free-restore-progress")->isVisibleTo(root.get()));
+        EXPECT_TRUE(named("zelto-free-restore-backup")->isEnabled());
+        if (c.undo)
+            c.undo();
+    }
 }
 
 TEST_F(ZeltoFreeLocalViewTest, TheSettingsWindowBringsUpTheOptionsOverTheOpenBusiness)
