@@ -90,6 +90,16 @@ QPushButton* button(const QString& text, const char* name, QWidget* parent)
 // The restore's bar counts in thousandths.
 constexpr int kProgressSteps = 1'000;
 
+QString restoringStatus()
+{
+    return QStringLiteral("Restaurando respaldo…");
+}
+
+QString closingStatus()
+{
+    return QStringLiteral("Restaurando respaldo… Zelto se cerrará cuando termine la restauración.");
+}
+
 // The time a restore began, for its worker: the view's clock is read on the
 // main thread only, and the safety copy is dated when the owner confirmed.
 class StartedClock final : public ZeltoClock {
@@ -285,10 +295,10 @@ QWidget* ZeltoFreeLocalView::makePanel()
     m_progressLabel = new QLabel(m_progressBox);
     m_progressLabel->setObjectName(QStringLiteral("zelto-free-restore-status"));
     m_progressLabel->setWordWrap(true);
-    // Room for the sentence a deferred close adds, so the bar stays put.
-    m_progressLabel->setMinimumHeight(2 * m_progressLabel->fontMetrics().lineSpacing());
-    m_progressLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     progress->addWidget(m_progressLabel);
+    // The bar sits at the foot of the place, wherever the status text ends
+    // (a deferred close adds a sentence).
+    progress->addStretch(1);
     m_progressBar = new QProgressBar(m_progressBox);
     m_progressBar->setObjectName(QStringLiteral("zelto-free-restore-progress"));
     m_progressBar->setAccessibleName(QStringLiteral("Avance de la restauración"));
@@ -297,9 +307,11 @@ QWidget* ZeltoFreeLocalView::makePanel()
     m_progressBox->hide();
     noticeColumn->addWidget(m_progressBox);
     noticeColumn->addStretch(1);
-    notices->setMinimumHeight(std::max(3 * m_failureLabel->fontMetrics().lineSpacing(),
-                                       m_progressLabel->minimumHeight() + progress->spacing()
-                                           + m_progressBar->sizeHint().height()));
+    // Three lines of text, and the bar below them while a restore runs.
+    const int noticesHeight =
+        3 * m_failureLabel->fontMetrics().lineSpacing() + progress->spacing() + m_progressBar->sizeHint().height();
+    notices->setMinimumHeight(noticesHeight);
+    m_progressBox->setMinimumHeight(noticesHeight);
     column->addWidget(notices);
 
     auto* actions = new QHBoxLayout;
@@ -595,7 +607,7 @@ void ZeltoFreeLocalView::setRestoring(bool restoring)
     m_restoring = restoring;
     if (restoring) {
         m_progressBar->setValue(0);
-        m_progressLabel->setText(QStringLiteral("Restaurando respaldo…"));
+        m_progressLabel->setText(restoringStatus());
     }
     // The whole application is watched, so that a quit, or a close of any
     // window this view sits in, waits for the restore.
@@ -619,8 +631,7 @@ bool ZeltoFreeLocalView::eventFilter(QObject* watched, QEvent* event)
     // Stopping now would leave the business half restored in nobody's
     // hands: the program closes once the restore has ended.
     (quit ? m_quitAfterRestore : m_closeAfterRestore) = true;
-    m_progressLabel->setText(
-        QStringLiteral("Restaurando respaldo… Zelto se cerrará cuando termine la restauración."));
+    m_progressLabel->setText(closingStatus());
     event->ignore();
     return true;
 }

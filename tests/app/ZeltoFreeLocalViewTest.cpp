@@ -370,6 +370,8 @@ TEST_F(ZeltoFreeLocalViewTest, TheWindowKeepsTurningDuringARestoreAndClosesOnceI
     EXPECT_TRUE(root->isVisible());
     EXPECT_EQ(named<QLabel>("zelto-free-restore-status")->text(),
               QStringLiteral("Restaurando respaldo… Zelto se cerrará cuando termine la restauración."));
+    drainEvents();
+    EXPECT_EQ(save->mapTo(root.get(), QPoint()), saveAt);
     EXPECT_EQ(LayoutCheck::faults(*root).join(u'\n').toStdString(), "");
 
     gate.released.release();
