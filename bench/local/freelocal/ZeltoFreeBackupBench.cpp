@@ -7,7 +7,9 @@
 // run, a repository load plus replaceAtomically() of the same bytes.
 // BM_RestoreBackup restores the backup over the stored business (safety
 // copy included) through a repository made for it, as the restore panel
-// does, so that nothing an earlier save kept makes it cheaper;
+// does, so that nothing an earlier save kept makes it cheaper, and in turn
+// the backup of the business and that of the same business with every record
+// changed, so that each restore rewrites every piece;
 // BM_SaveBaseline measures one bare SQLite update storing the stored
 // document's bytes, changed in every page from one update to the next so
 // that each one writes them all (an update with the same bytes is a compare
@@ -47,17 +49,36 @@ ZeltoDemoState business()
     return state;
 }
 
+// The same business with every product and every sale changed, its
+// photos other pictures: restored in turn with the first, each restore
+// replaces a document that differs from it in every piece.
+ZeltoDemoState otherBusiness()
+{
+    ZeltoDemoState state = business();
+    for (size_t i = 0; i < state.catalog.size(); ++i) {
+        state.catalog[i].name += QStringLiteral(" (otro)");
+        if (i < size_t(kPhotos))
+            state.catalog[i].image = largeBusinessPhoto(int(i) + kPhotos);
+    }
+    for (ZeltoSale& sale : state.sales)
+        sale.receiptFooter = QStringLiteral("Gracias por su compra");
+    return state;
+}
+
 struct Setup {
     QTemporaryDir folder;
     ZeltoDemoRepository repository{folder.filePath(QStringLiteral("Gratis Local/register.sqlite3")), true};
     QString backupPath = folder.filePath(QStringLiteral("respaldo.json"));
     QByteArray backup;
+    QByteArray otherBackup;
+    int restores = 0;
 
     Setup()
     {
         ZeltoMemory::keepFreedMemoryForReuse();
         repository.save(business(), 0);
         backup = ZeltoFreeBackup::exportFrom(repository);
+        otherBackup = ZeltoFreeBackup::encode(otherBusiness());
     }
 };
 
@@ -102,7 +123,8 @@ void BM_RestoreBackup(benchmark::State& bench)
     const auto restoreOnce = [&] {
         const ZeltoDemoRepository repository(s.repository.url(), true);
         const int64_t revision = *repository.storedRevision();
-        ZeltoFreeBackup::restore(s.backup, repository, revision, [] { return kInstallation; });
+        const QByteArray& file = s.restores++ % 2 == 0 ? s.otherBackup : s.backup;
+        ZeltoFreeBackup::restore(file, repository, revision, [] { return kInstallation; });
     };
     for (auto _ : bench) {
         restoreOnce();

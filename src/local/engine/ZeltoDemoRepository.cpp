@@ -48,6 +48,8 @@ constexpr const char* kInsertPiece = "INSERT INTO demo_piece (payload) VALUES (?
 constexpr const char* kUpdatePiece = "UPDATE demo_piece SET payload = ? WHERE id = ?";
 constexpr const char* kDeletePiece = "DELETE FROM demo_piece WHERE id = ?";
 constexpr const char* kDeletePieces = "DELETE FROM demo_piece";
+// Last first: the rows are taken from the back.
+constexpr const char* kSelectPieceRows = "SELECT id FROM demo_piece ORDER BY id DESC";
 constexpr const char* kSelectFrozen = "SELECT 1 FROM mac_migration WHERE id = 1 AND read_only = 1";
 constexpr const char* kSelectMigration = "SELECT revision, payload FROM mac_migration WHERE id = 1";
 constexpr const char* kFreezeMigration =
@@ -435,7 +437,19 @@ void ZeltoDemoRepository::replace(const ZeltoDemoState& state, int64_t revision,
                 if (stored ? current.int64(0) != revision : revision != 0)
                     throw changedElsewhere();
                 db.exec(kPieceSchema);
-                db.exec(kDeletePieces);
+                // Each new piece takes over a stored row while there are any.
+                // An update frees a row's pages just before it needs new ones
+                // (and overwrites a row of the same size in place, leaving
+                // the pages whose bytes are alike unwritten), where deleting
+                // every row first cost about a second more on a business of
+                // 157 MB, each page read to be freed and read again to be
+                // reused.
+                std::vector<int64_t> rows;
+                {
+                    ZeltoSqliteStatement listed = prepare(db, kSelectPieceRows);
+                    while (listed.step())
+                        rows.push_back(listed.int64(0));
+                }
 
                 // Cut where the encoder cuts, so that the next save of a
                 // register that opens this document finds every piece it
@@ -454,8 +468,14 @@ void ZeltoDemoRepository::replace(const ZeltoDemoState& state, int64_t revision,
                     if (int64_t(storedBytes) > limit)
                         throw ZeltoError::storage(
                             QStringLiteral("Los datos de Zelto superan el espacio de almacenamiento disponible."));
-                    prepare(db, kInsertPiece).bindBlobInPlace(1, piece).run();
-                    pieces.push_back(ZeltoDemoPieces::Piece{db.lastInsertRowId(), piece.size()});
+                    if (rows.empty()) {
+                        prepare(db, kInsertPiece).bindBlobInPlace(1, piece).run();
+                        pieces.push_back(ZeltoDemoPieces::Piece{db.lastInsertRowId(), piece.size()});
+                    } else {
+                        prepare(db, kUpdatePiece).bindBlobInPlace(1, piece).bind(2, rows.back()).run();
+                        pieces.push_back(ZeltoDemoPieces::Piece{rows.back(), piece.size()});
+                        rows.pop_back();
+                    }
                     json.reuse(std::move(piece));
                     if (written)
                         written(storedBytes);
@@ -490,6 +510,8 @@ void ZeltoDemoRepository::replace(const ZeltoDemoState& state, int64_t revision,
                         QStringLiteral("No se pudo preparar el documento de Zelto para guardarlo."));
                 }
                 flush();
+                for (const int64_t row : rows)
+                    prepare(db, kDeletePiece).bind(1, row).run();
 
                 prepare(db, stored ? kUpdateDocument : kInsertDocument)
                     .bind(1, state.revision)
