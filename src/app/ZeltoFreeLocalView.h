@@ -19,7 +19,6 @@ class QLabel;
 class QLineEdit;
 class QMessageBox;
 class QProgressBar;
-class QPushButton;
 class QStackedLayout;
 class Quembino_ZeltoApp;
 class ZeltoDemoRegister;
@@ -160,6 +159,6 @@ private:
     QWidget* m_progressBox = nullptr;
     QLabel* m_progressLabel = nullptr;
     QProgressBar* m_progressBar = nullptr;
-    // The panel's buttons, which wait while a restore runs.
+    // The panel's buttons and fields, which wait while a restore runs.
     std::vector<QWidget*> m_actions;
 };
