@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 #include "domain/ZeltoError.h"
 #include "domain/ZeltoCashDenominationRules.h"
@@ -11,6 +12,7 @@
 #include "local/engine/ZeltoLocalClassification.h"
 #include "local/engine/ZeltoLocalPreferenceRules.h"
 #include "local/engine/ZeltoLocalText.h"
+#include "platform/ZeltoDeferredRelease.h"
 #include "platform/ZeltoText.h"
 
 namespace {
@@ -120,9 +122,13 @@ void ZeltoDemoRegister::reload()
     ZeltoDemoState stored = opened();
     m_changedElsewhere = false;
     m_heardRevision.reset();
-    if (stored == m_state)
+    // Freeing a large business takes about as long as reading it: the
+    // document let go is freed off the window's thread.
+    if (stored == m_state) {
+        ZeltoDeferredRelease::release(std::move(stored));
         return;
-    m_state = std::move(stored);
+    }
+    ZeltoDeferredRelease::release(std::exchange(m_state, std::move(stored)));
     Q_EMIT stateChanged();
 }
 

@@ -1,5 +1,6 @@
 #include "local/engine/LocalTestSupport.h"
 #include "local/engine/ZeltoLocalClassification.h"
+#include "platform/ZeltoDeferredRelease.h"
 
 using namespace LocalTest;
 
@@ -92,6 +93,28 @@ TEST_F(ZeltoDemoRegisterTest, AfterAnotherInstanceSavedReloadingTakesTheFileAndC
     EXPECT_EQ(mine->state(), other.state());
     mine->add(QStringLiteral("cafe"), 1);
     EXPECT_EQ(mine->state().revision, 3);
+    EXPECT_EQ(mine->repository().load(), mine->state());
+}
+
+TEST_F(ZeltoDemoRegisterTest, ReloadsInARowKeepTheFilesDocumentWhileTheOnesLetGoAreFreed)
+{
+    std::unique_ptr<ZeltoDemoRegister> mine = openDemo(business());
+    ZeltoDemoRegister other(mine->repository(), std::nullopt, std::nullopt, {}, clock);
+    QSignalSpy changed(mine.get(), &ZeltoDemoRegister::stateChanged);
+    for (int round = 1; round <= 6; ++round) {
+        SCOPED_TRACE(round);
+        other.add(QStringLiteral("bolsa"), 1);
+        // The document replaced, and the one read again unchanged, are let
+        // go while the next reload reads.
+        mine->reload();
+        mine->reload();
+        EXPECT_EQ(mine->state(), other.state());
+        EXPECT_EQ(changed.count(), round);
+    }
+    ZeltoDeferredRelease::settle();
+    EXPECT_EQ(mine->state(), mine->repository().load());
+    mine->add(QStringLiteral("cafe"), 1);
+    EXPECT_EQ(mine->state().order.units(), 7);
     EXPECT_EQ(mine->repository().load(), mine->state());
 }
 
