@@ -122,8 +122,8 @@ void ZeltoDemoRegister::reload()
     ZeltoDemoState stored = opened();
     m_changedElsewhere = false;
     m_heardRevision.reset();
-    // Freeing a large business takes about as long as reading it: the
-    // document let go is freed off the window's thread.
+    // A large business takes a while to free: the document let go is freed
+    // on a worker rather than on the window's thread.
     if (stored == m_state) {
         ZeltoDeferredRelease::release(std::move(stored));
         return;
