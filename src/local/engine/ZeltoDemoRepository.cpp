@@ -1,6 +1,7 @@
 #include "local/engine/ZeltoDemoRepository.h"
 
 #include <cstring>
+#include <stdexcept>
 
 #include <QFileInfo>
 #include <QScopeGuard>
@@ -321,13 +322,32 @@ void ZeltoDemoRepository::validateWorkspace(const ZeltoDemoState& state) const
 
 void ZeltoDemoRepository::save(const ZeltoDemoState& state, int64_t revision) const
 {
+    store(state, revision, nullptr);
+}
+
+void ZeltoDemoRepository::save(const ZeltoDemoState& state, int64_t revision,
+                               const ZeltoDemoRecordChanges& changes) const
+{
+    if (changes.baseRevision != revision)
+        throw std::logic_error("changed records of another revision");
+    store(state, revision, &changes);
+}
+
+void ZeltoDemoRepository::store(const ZeltoDemoState& state, int64_t revision,
+                                const ZeltoDemoRecordChanges* changes) const
+{
     validateWorkspace(state);
-    if (m_isFreeLocal)
-        ZeltoFreeWorkspace::validate(state);
+    if (m_isFreeLocal) {
+        if (changes)
+            ZeltoFreeWorkspace::validate(state, *changes);
+        else
+            ZeltoFreeWorkspace::validate(state);
+    }
 
     // The size is checked on the encoded bytes, before the file is opened.
     std::vector<size_t> cuts;
-    std::string payload = m_encoder->encode(state, m_encoder->match(state), &cuts);
+    ZeltoDemoStateEncoder::Entries entries = changes ? m_encoder->match(state, *changes) : m_encoder->match(state);
+    std::string payload = m_encoder->encode(state, entries, &cuts);
     // A buffer goes back to the encoder on every path, for the next save.
     const auto recycle = qScopeGuard([&] { m_encoder->recycle(std::move(payload)); });
     const int64_t limit = m_isFreeLocal ? kFreeLocalDocumentLimit : kDemoDocumentLimit;
@@ -405,9 +425,13 @@ void ZeltoDemoRepository::save(const ZeltoDemoState& state, int64_t revision) co
         // Stored: these bytes are what the next save compares with. They
         // take the place of the buffer the encoder would have kept, so the
         // business is held in memory as many times as before.
+        std::string previous = kept ? std::move(kept->bytes) : std::string();
         kept = ZeltoDemoPieces::Layout{state.revision, std::move(list), std::move(payload), std::move(plan.pieces), {}};
-        payload = std::string();
+        // The bytes now replaced fill the next document, so that it is not
+        // written into fresh pages.
+        payload = std::move(previous);
     });
+    m_encoder->remember(std::move(entries), state.revision);
 }
 
 ZeltoError ZeltoDemoRepository::changedElsewhere()

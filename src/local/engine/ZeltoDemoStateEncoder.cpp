@@ -16,6 +16,16 @@ ZeltoError encodingFailure()
     return ZeltoError::storage(QStringLiteral("No se pudo preparar el documento de Zelto para guardarlo."));
 }
 
+size_t keyHash(const ZeltoProduct& product)
+{
+    return size_t(qHash(product.id, 0));
+}
+
+size_t keyHash(const ZeltoSale& sale)
+{
+    return size_t(qHash(sale.id, 0));
+}
+
 template <class Record>
 std::string encodeRecord(const Record& record)
 {
@@ -42,7 +52,7 @@ std::vector<std::shared_ptr<ZeltoDemoStateEncoder::Kept<Record>>> matched(const 
             entries.push_back(found->second);
         else
             entries.push_back(std::make_shared<ZeltoDemoStateEncoder::Kept<Record>>(
-                ZeltoDemoStateEncoder::Kept<Record>{record, {}}));
+                ZeltoDemoStateEncoder::Kept<Record>{record, {}, 0}));
     }
     return entries;
 }
@@ -57,6 +67,7 @@ size_t encodeMissing(const std::vector<Entry>& entries, std::vector<size_t>& fre
         const Entry& entry = entries[index];
         if (entry->json.empty()) {
             entry->json = encodeRecord(entry->record);
+            entry->keyHash = keyHash(entry->record);
             fresh.push_back(index);
         }
         bytes += size_t(entry->json.size()) + 1;
@@ -94,6 +105,40 @@ ZeltoDemoStateEncoder::Entries ZeltoDemoStateEncoder::match(const ZeltoDemoState
                    matched(state.sales, m_sales, [](const ZeltoSale& sale) { return sale.id; })};
 }
 
+ZeltoDemoStateEncoder::Entries ZeltoDemoStateEncoder::match(const ZeltoDemoState& state,
+                                                           const ZeltoDemoRecordChanges& changes)
+{
+    std::optional<Entries> base;
+    {
+        const std::lock_guard lock(m_mutex);
+        // Taken, not copied: the entries of the document being saved are
+        // remembered again once it is stored.
+        if (m_remembered && m_rememberedRevision == changes.baseRevision
+            && m_remembered->products.size() == state.catalog.size()
+            && m_remembered->sales.size() + changes.newSales == state.sales.size())
+            base = std::move(m_remembered);
+        m_remembered.reset();
+    }
+    if (!base)
+        return match(state);
+    for (const size_t index : changes.products)
+        base->products.at(index) =
+            std::make_shared<Kept<ZeltoProduct>>(Kept<ZeltoProduct>{state.catalog[index], {}, 0});
+    std::vector<std::shared_ptr<Kept<ZeltoSale>>> added;
+    added.reserve(changes.newSales);
+    for (size_t index = 0; index < changes.newSales; ++index)
+        added.push_back(std::make_shared<Kept<ZeltoSale>>(Kept<ZeltoSale>{state.sales[index], {}, 0}));
+    base->sales.insert(base->sales.begin(), added.begin(), added.end());
+    return std::move(*base);
+}
+
+void ZeltoDemoStateEncoder::remember(Entries&& entries, int64_t revision)
+{
+    const std::lock_guard lock(m_mutex);
+    m_remembered = std::move(entries);
+    m_rememberedRevision = revision;
+}
+
 std::string ZeltoDemoStateEncoder::encode(const ZeltoDemoState& state, const Entries& entries,
                                           std::vector<size_t>* cuts)
 {
@@ -129,11 +174,11 @@ std::string ZeltoDemoStateEncoder::encode(const ZeltoDemoState& state, const Ent
         writeJsonMarkingMembers(
             json, state,
             [&](JsonStreamWriter& out, size_t index) {
-                cutBefore(out, index, size_t(qHash(state.catalog[index].id, 0)));
+                cutBefore(out, index, entries.products[index]->keyHash);
                 writeKept(out, entries.products[index]);
             },
             [&](JsonStreamWriter& out, size_t index) {
-                cutBefore(out, index, size_t(qHash(state.sales[index].id, 0)));
+                cutBefore(out, index, entries.sales[index]->keyHash);
                 writeKept(out, entries.sales[index]);
             },
             [&] { cutAt(json.text().size()); });

@@ -9,6 +9,7 @@
 
 #include "domain/ZeltoDemoState.h"
 #include "local/engine/ZeltoDemoPieces.h"
+#include "local/engine/ZeltoDemoRecordChanges.h"
 #include "local/engine/ZeltoUuidHash.h"
 
 // Writes local business documents exactly as ZeltoDemoState::encode() does,
@@ -26,6 +27,9 @@ public:
     struct Kept {
         Record record;
         std::string json;
+        // Where pieces may be cut depends on the record's key; its hash is
+        // kept with its text rather than taken again on every save.
+        size_t keyHash = 0;
     };
     // The kept entries of one document's products and sales, in the
     // document's order.
@@ -37,6 +41,14 @@ public:
     // Pairs each product and sale of the document with its kept entry, or a
     // new one.
     Entries match(const ZeltoDemoState& state);
+    // The same for a document that `changes` made from the one last
+    // remembered: the entries of that one, but for the changed products and
+    // the new sales, without comparing a record. Without a remembered
+    // document of the change's base revision, as match(state).
+    Entries match(const ZeltoDemoState& state, const ZeltoDemoRecordChanges& changes);
+    // Notes the entries of the document stored as `revision`, which the next
+    // change made from it starts with.
+    void remember(Entries&& entries, int64_t revision);
     // The document's bytes; keeps the products and sales for the next save.
     // The bytes are written into the buffer last handed back by recycle().
     // With `cuts`, also where the document may be cut into pieces that a
@@ -70,6 +82,8 @@ private:
     std::unordered_map<QUuid, std::shared_ptr<Kept<ZeltoSale>>, ZeltoUuidHash> m_sales;
     std::string m_buffer;
     size_t m_lastBytes = 0;
+    int64_t m_rememberedRevision = 0;
+    std::optional<Entries> m_remembered;
     std::mutex m_piecesMutex;
     std::optional<ZeltoDemoPieces::Layout> m_pieces;
 };
