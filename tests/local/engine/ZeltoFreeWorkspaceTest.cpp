@@ -85,6 +85,14 @@ TEST_F(ZeltoFreeWorkspaceTest, EachRuleReportsItsMessage)
              s.heldOrders = {held};
          },
          QStringLiteral("Una orden pausada tiene un folio inválido o duplicado.")},
+        {"a held order on the folio of the oldest sale",
+         [](ZeltoDemoState& s) {
+             ZeltoOrder held = s.order;
+             held.id = QUuid::createUuid();
+             held.number = s.sales[2].order.number;
+             s.heldOrders = {held};
+         },
+         kSales},
         {"a mixed payment",
          [](ZeltoDemoState& s) {
              const int64_t total = s.sales[0].totals.totalCents();
@@ -124,6 +132,11 @@ TEST_F(ZeltoFreeWorkspaceTest, EachRuleReportsItsMessage)
         ZeltoDemoState state = history();
         c.damage(state);
         EXPECT_EQ(failureOf([&] { ZeltoFreeWorkspace::validate(state); }), c.message);
+        // Checking only what a change touched, the newest sale and the
+        // products damaged here, finds the same fault: the older records
+        // are still checked against everything that meets them.
+        const ZeltoDemoRecordChanges changes{1, {0, 3}, 1};
+        EXPECT_EQ(failureOf([&] { ZeltoFreeWorkspace::validate(state, changes); }), c.message);
     }
 }
 
