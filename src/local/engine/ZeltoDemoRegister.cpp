@@ -540,7 +540,7 @@ void ZeltoDemoRegister::add(const QString& productID, int64_t quantity)
     if (quantity < 1 || quantity > kMaxLineQuantity)
         fail(u"Captura una cantidad de 1 a 9 999 unidades.");
     changeOrder([&](ZeltoDemoState& state) {
-        const ZeltoProduct* product = findProduct(state.catalog, productID);
+        const ZeltoProduct* product = placedProduct(state.catalog, productID);
         if (!product)
             fail(u"El producto ya no está en el catálogo.");
         ZeltoOrderLine* line = findLine(state.order, productID);
@@ -801,12 +801,33 @@ std::vector<ZeltoPayment::Method> ZeltoDemoRegister::paymentMethods() const
     return methods;
 }
 
+ZeltoProduct* ZeltoDemoRegister::placedProduct(std::vector<ZeltoProduct>& catalog, const QString& id) const
+{
+    // A scanned product is found by its noted place rather than by a walk of
+    // a catalog of tens of thousands. A place is trusted only when the
+    // product there has the id, so an outdated note costs noting the places
+    // again, never a wrong product.
+    const auto noted = [&]() -> ZeltoProduct* {
+        const auto found = m_productPlaces.find(id);
+        if (found == m_productPlaces.end() || found->second >= catalog.size() || catalog[found->second].id != id)
+            return nullptr;
+        return &catalog[found->second];
+    };
+    if (ZeltoProduct* product = noted())
+        return product;
+    m_productPlaces.clear();
+    m_productPlaces.reserve(catalog.size());
+    for (size_t index = 0; index < catalog.size(); ++index)
+        m_productPlaces.emplace(catalog[index].id, index);
+    return noted();
+}
+
 std::map<QString, int64_t> ZeltoDemoRegister::debitStock(const ZeltoOrder& order, std::vector<ZeltoProduct>& catalog,
-                                                         bool allowsOutOfStock, Touched* touched)
+                                                         bool allowsOutOfStock, Touched* touched) const
 {
     std::map<QString, int64_t> debits;
     for (const ZeltoOrderLine& line : order.lines) {
-        ZeltoProduct* product = findProduct(catalog, line.id());
+        ZeltoProduct* product = placedProduct(catalog, line.id());
         // A product gone from the catalog is sold without a stock effect.
         if (!product || product->kind() == ZeltoInventoryProductKind::service || !product->stock)
             continue;

@@ -4,6 +4,7 @@
 #include <optional>
 #include <set>
 #include <type_traits>
+#include <unordered_map>
 #include <vector>
 
 #include <QObject>
@@ -254,9 +255,11 @@ private:
     // The stock rule: `quantity` is what the line or sale would hold.
     static void checkAvailability(const ZeltoProduct& product, int64_t quantity, bool allowsOutOfStock);
     // Debits the tracked products of `order` in `catalog`; the units taken.
+    // The product of `catalog` with that id, or null.
+    ZeltoProduct* placedProduct(std::vector<ZeltoProduct>& catalog, const QString& id) const;
     // Notes in `touched`, when given, each product before it is debited.
-    static std::map<QString, int64_t> debitStock(const ZeltoOrder& order, std::vector<ZeltoProduct>& catalog,
-                                                 bool allowsOutOfStock, Touched* touched = nullptr);
+    std::map<QString, int64_t> debitStock(const ZeltoOrder& order, std::vector<ZeltoProduct>& catalog,
+                                          bool allowsOutOfStock, Touched* touched = nullptr) const;
     // Gives the units back, to `stock` or, untracked, to the stored count.
     static void restoreStock(const std::map<QString, int64_t>& debits, std::vector<ZeltoProduct>& catalog);
     void requireDemoDiscount(const ZeltoOrder& order, ZeltoDate now, const ZeltoDemoState& state) const;
@@ -272,4 +275,6 @@ private:
     bool m_changedElsewhere = false;
     // The last stored revision of another instance this store heard of.
     std::optional<int64_t> m_heardRevision;
+    // Where each product was in the catalog when last looked at.
+    mutable std::unordered_map<QString, size_t> m_productPlaces;
 };
