@@ -73,7 +73,8 @@ QByteArray writeList(const std::vector<Piece>& pieces)
     return list;
 }
 
-Plan plan(const Layout* kept, std::string_view bytes, const std::vector<size_t>& cuts, const StoredCompare& stored)
+Plan plan(const Layout* kept, std::string_view bytes, const std::vector<size_t>& cuts, const StoredCompare& stored,
+          const KnownPiece& knownAs)
 {
     Plan out;
     const size_t count = cuts.size() + 1;
@@ -90,11 +91,26 @@ Plan plan(const Layout* kept, std::string_view bytes, const std::vector<size_t>&
     if (!kept)
         return out;
 
-    // With the bytes, a piece is looked up by its start and compared in
-    // memory; with hashes only, by its whole hash and compared in the file.
     const bool hashed = kept->bytes.empty() && kept->hashes.size() == kept->pieces.size();
     if (!hashed && kept->bytes.size() != totalSize(kept->pieces))
         return out;
+    std::vector<bool> used(kept->pieces.size(), false);
+    // A piece known to repeat a kept one is neither looked up nor compared:
+    // after a small change, that is nearly all of them.
+    std::vector<bool> known(count, false);
+    if (knownAs)
+        for (size_t index = 0; index < count; ++index) {
+            const std::optional<size_t> old = knownAs(index);
+            if (!old || *old >= kept->pieces.size() || used[*old] || kept->pieces[*old].size != out.pieces[index].size)
+                continue;
+            used[*old] = true;
+            known[index] = true;
+            out.pieces[index].row = kept->pieces[*old].row;
+            out.write[index] = false;
+        }
+
+    // With the bytes, a piece is looked up by its start and compared in
+    // memory; with hashes only, by its whole hash and compared in the file.
     const auto keyOf = [hashed](std::string_view piece) { return hashed ? hashOf(piece) : signature(piece); };
     std::vector<size_t> keptOffsets;
     keptOffsets.reserve(kept->pieces.size());
@@ -103,7 +119,8 @@ Plan plan(const Layout* kept, std::string_view bytes, const std::vector<size_t>&
     size_t at = 0;
     for (size_t index = 0; index < kept->pieces.size(); ++index) {
         keptOffsets.push_back(at);
-        byKey.emplace(hashed ? kept->hashes[index]
+        if (!used[index])
+            byKey.emplace(hashed ? kept->hashes[index]
                              : signature(std::string_view(kept->bytes).substr(at, kept->pieces[index].size)),
                       index);
         at += kept->pieces[index].size;
@@ -116,8 +133,9 @@ Plan plan(const Layout* kept, std::string_view bytes, const std::vector<size_t>&
         return std::memcmp(kept->bytes.data() + keptOffsets[old], piece.data(), piece.size()) == 0;
     };
 
-    std::vector<bool> used(kept->pieces.size(), false);
     for (size_t index = 0; index < count; ++index) {
+        if (known[index])
+            continue;
         const std::string_view piece = bytes.substr(out.offsets[index], out.pieces[index].size);
         const auto [first, last] = byKey.equal_range(keyOf(piece));
         for (auto candidate = first; candidate != last; ++candidate) {

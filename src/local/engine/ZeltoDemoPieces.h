@@ -23,6 +23,18 @@ struct Piece {
     bool operator==(const Piece&) const = default;
 };
 
+// Where the bytes of a piece came from: for a piece of catalog products or
+// of sales (`array` 0 or 1), its first record and how many; -1 for any
+// other piece. A piece of records holds exactly their kept texts with their
+// commas, the array's opening when `first` is 0 and its closing when it
+// ends the array, so two such pieces of the same records hold the same
+// bytes.
+struct Source {
+    int array = -1;
+    size_t first = 0;
+    size_t count = 0;
+};
+
 // What this program last read or wrote of a stored business: its revision,
 // its list as stored, its pieces and either the bytes it wrote or, for one
 // it read, only a hash of each piece (the bytes of a business just opened
@@ -34,6 +46,8 @@ struct Layout {
     std::string bytes;
     std::vector<Piece> pieces;
     std::vector<size_t> hashes;
+    // For a layout this program wrote, where each piece came from.
+    std::vector<Source> sources;
 };
 
 // The hash a read layout keeps of each piece.
@@ -61,8 +75,12 @@ QByteArray writeList(const std::vector<Piece>& pieces);
 // changed one overwrites a row `kept` no longer needs, the one at its own
 // place when it can. Without `kept` every piece is new. When `kept` holds
 // hashes rather than bytes, `stored` tells whether a piece is byte for byte
-// the one stored in a row.
+// the one stored in a row. `knownAs`, when given, names for a new piece the
+// piece of `kept` it is known to repeat (the same unchanged records), which
+// then keeps its row without its bytes being compared.
 using StoredCompare = std::function<bool(int64_t row, std::string_view piece)>;
-Plan plan(const Layout* kept, std::string_view bytes, const std::vector<size_t>& cuts, const StoredCompare& stored);
+using KnownPiece = std::function<std::optional<size_t>(size_t piece)>;
+Plan plan(const Layout* kept, std::string_view bytes, const std::vector<size_t>& cuts, const StoredCompare& stored,
+          const KnownPiece& knownAs = {});
 
 }  // namespace ZeltoDemoPieces

@@ -1,6 +1,8 @@
 #include "local/engine/ZeltoDemoRepository.h"
 
+#include <algorithm>
 #include <cstring>
+#include <unordered_map>
 #include <stdexcept>
 
 #include <QFileInfo>
@@ -113,6 +115,48 @@ void readPieces(ZeltoSqlite& db, const std::vector<ZeltoDemoPieces::Piece>& list
         if (read != listed.size)
             throw unreadable();
     }
+}
+
+// The pieces of a change's document known to repeat pieces of `kept`, the
+// stored document the change was made from, which this program wrote with
+// the same kept records: a piece of records none of which the change
+// touched, beginning with the record a piece of `kept` began with, holds
+// that piece's bytes when it holds as many records.
+ZeltoDemoPieces::KnownPiece repeatedPieces(const ZeltoDemoPieces::Layout& kept,
+                                           const std::vector<ZeltoDemoPieces::Source>& sources,
+                                           const ZeltoDemoRecordChanges& changes)
+{
+    if (kept.sources.size() != kept.pieces.size())
+        return {};
+    std::unordered_map<size_t, size_t> keptStarts;
+    keptStarts.reserve(kept.sources.size());
+    const auto startOf = [](int array, size_t first) { return first * 2 + size_t(array); };
+    for (size_t index = 0; index < kept.sources.size(); ++index)
+        if (kept.sources[index].array >= 0)
+            keptStarts.emplace(startOf(kept.sources[index].array, kept.sources[index].first), index);
+    return [&kept, &sources, &changes, keptStarts = std::move(keptStarts),
+            startOf](size_t piece) -> std::optional<size_t> {
+        if (piece >= sources.size() || sources[piece].array < 0)
+            return std::nullopt;
+        const ZeltoDemoPieces::Source& source = sources[piece];
+        size_t first = source.first;
+        if (source.array == 0) {
+            const auto touched = std::lower_bound(changes.products.begin(), changes.products.end(), first);
+            if (touched != changes.products.end() && *touched < first + source.count)
+                return std::nullopt;
+        } else {
+            if (first < changes.newSales)
+                return std::nullopt;
+            first -= changes.newSales;
+        }
+        // The array's opening belongs to its first piece only.
+        if ((first == 0) != (source.first == 0))
+            return std::nullopt;
+        const auto found = keptStarts.find(startOf(source.array, first));
+        if (found == keptStarts.end() || kept.sources[found->second].count != source.count)
+            return std::nullopt;
+        return found->second;
+    };
 }
 
 size_t totalSize(const std::vector<ZeltoDemoPieces::Piece>& list)
@@ -346,8 +390,9 @@ void ZeltoDemoRepository::store(const ZeltoDemoState& state, int64_t revision,
 
     // The size is checked on the encoded bytes, before the file is opened.
     std::vector<size_t> cuts;
+    std::vector<ZeltoDemoPieces::Source> sources;
     ZeltoDemoStateEncoder::Entries entries = changes ? m_encoder->match(state, *changes) : m_encoder->match(state);
-    std::string payload = m_encoder->encode(state, entries, &cuts);
+    std::string payload = m_encoder->encode(state, entries, &cuts, &sources);
     // A buffer goes back to the encoder on every path, for the next save.
     const auto recycle = qScopeGuard([&] { m_encoder->recycle(std::move(payload)); });
     const int64_t limit = m_isFreeLocal ? kFreeLocalDocumentLimit : kDemoDocumentLimit;
@@ -391,7 +436,10 @@ void ZeltoDemoRepository::store(const ZeltoDemoState& state, int64_t revision,
                     });
                     return same && at == piece.size();
                 };
-                plan = ZeltoDemoPieces::plan(keptIsStored ? &*kept : nullptr, payload, cuts, sameAsStored);
+                plan = ZeltoDemoPieces::plan(keptIsStored ? &*kept : nullptr, payload, cuts, sameAsStored,
+                                             keptIsStored && changes && entries.fromRemembered
+                                                 ? repeatedPieces(*kept, sources, *changes)
+                                                 : ZeltoDemoPieces::KnownPiece());
                 if (!keptIsStored)
                     db.exec(kDeletePieces);
                 for (const int64_t row : plan.removed)
@@ -426,7 +474,8 @@ void ZeltoDemoRepository::store(const ZeltoDemoState& state, int64_t revision,
         // take the place of the buffer the encoder would have kept, so the
         // business is held in memory as many times as before.
         std::string previous = kept ? std::move(kept->bytes) : std::string();
-        kept = ZeltoDemoPieces::Layout{state.revision, std::move(list), std::move(payload), std::move(plan.pieces), {}};
+        kept = ZeltoDemoPieces::Layout{state.revision, std::move(list),         std::move(payload),
+                                       std::move(plan.pieces), {},           std::move(sources)};
         // The bytes now replaced fill the next document, so that it is not
         // written into fresh pages.
         payload = std::move(previous);

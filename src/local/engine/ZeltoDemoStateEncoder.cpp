@@ -102,7 +102,7 @@ ZeltoDemoStateEncoder::Entries ZeltoDemoStateEncoder::match(const ZeltoDemoState
 {
     const std::lock_guard lock(m_mutex);
     return Entries{matched(state.catalog, m_products, [](const ZeltoProduct& product) { return product.id; }),
-                   matched(state.sales, m_sales, [](const ZeltoSale& sale) { return sale.id; })};
+                   matched(state.sales, m_sales, [](const ZeltoSale& sale) { return sale.id; }), false};
 }
 
 ZeltoDemoStateEncoder::Entries ZeltoDemoStateEncoder::match(const ZeltoDemoState& state,
@@ -129,6 +129,7 @@ ZeltoDemoStateEncoder::Entries ZeltoDemoStateEncoder::match(const ZeltoDemoState
     for (size_t index = 0; index < changes.newSales; ++index)
         added.push_back(std::make_shared<Kept<ZeltoSale>>(Kept<ZeltoSale>{state.sales[index], {}, 0}));
     base->sales.insert(base->sales.begin(), added.begin(), added.end());
+    base->fromRemembered = true;
     return std::move(*base);
 }
 
@@ -140,7 +141,7 @@ void ZeltoDemoStateEncoder::remember(Entries&& entries, int64_t revision)
 }
 
 std::string ZeltoDemoStateEncoder::encode(const ZeltoDemoState& state, const Entries& entries,
-                                          std::vector<size_t>* cuts)
+                                          std::vector<size_t>* cuts, std::vector<ZeltoDemoPieces::Source>* sources)
 {
     const std::lock_guard lock(m_mutex);
     if (entries.products.size() != state.catalog.size() || entries.sales.size() != state.sales.size())
@@ -150,6 +151,8 @@ std::string ZeltoDemoStateEncoder::encode(const ZeltoDemoState& state, const Ent
     const size_t keptBytes = encodeMissing(entries.products, freshProducts) + encodeMissing(entries.sales, freshSales);
     if (cuts)
         cuts->clear();
+    if (sources)
+        sources->assign(1, ZeltoDemoPieces::Source{});
 
     JsonStreamWriter json;
     json.reuse(std::move(m_buffer));
@@ -158,30 +161,50 @@ std::string ZeltoDemoStateEncoder::encode(const ZeltoDemoState& state, const Ent
     json.reserve(std::max(keptBytes + 65'536, m_lastBytes + m_lastBytes / 8));
     try {
         size_t lastCut = 0;
+        // The piece begun by the latest cut before a member.
+        size_t memberPiece = 0;
         const auto cutAt = [&](size_t offset) {
-            if (cuts && offset > lastCut) {
-                cuts->push_back(offset);
-                lastCut = offset;
-            }
+            if (!cuts || offset <= lastCut)
+                return false;
+            cuts->push_back(offset);
+            lastCut = offset;
+            if (sources)
+                sources->push_back(ZeltoDemoPieces::Source{});
+            return true;
         };
         // A cut before a record depends on the record's key, not on its
         // place, so that the pieces around an added sale stay as they were.
         const auto cutBefore = [&](const JsonStreamWriter& out, size_t index, size_t keyHash) {
             const size_t offset = out.text().size();
-            if (index > 0 && (keyHash % kRecordsPerPiece == 0 || offset - lastCut >= kPieceBytes))
-                cutAt(offset);
+            return index > 0 && (keyHash % kRecordsPerPiece == 0 || offset - lastCut >= kPieceBytes) && cutAt(offset);
+        };
+        // A piece holds records of one array only when it begins with the
+        // array or at a record and nothing but its records follow.
+        const auto noteRecord = [&](int array, size_t index, bool cut) {
+            if (!sources)
+                return;
+            ZeltoDemoPieces::Source& source = sources->back();
+            if (cut || (index == 0 && sources->size() - 1 == memberPiece && source.array < 0 && source.count == 0))
+                source = ZeltoDemoPieces::Source{array, index, 0};
+            if (source.array == array && source.first + source.count == index)
+                ++source.count;
+            else
+                source = ZeltoDemoPieces::Source{};
         };
         writeJsonMarkingMembers(
             json, state,
             [&](JsonStreamWriter& out, size_t index) {
-                cutBefore(out, index, entries.products[index]->keyHash);
+                noteRecord(0, index, cutBefore(out, index, entries.products[index]->keyHash));
                 writeKept(out, entries.products[index]);
             },
             [&](JsonStreamWriter& out, size_t index) {
-                cutBefore(out, index, entries.sales[index]->keyHash);
+                noteRecord(1, index, cutBefore(out, index, entries.sales[index]->keyHash));
                 writeKept(out, entries.sales[index]);
             },
-            [&] { cutAt(json.text().size()); });
+            [&] {
+                if (cutAt(json.text().size()))
+                    memberPiece = cuts->size();
+            });
     } catch (const JsonError&) {
         throw encodingFailure();
     }

@@ -36,6 +36,9 @@ public:
     struct Entries {
         std::vector<std::shared_ptr<Kept<ZeltoProduct>>> products;
         std::vector<std::shared_ptr<Kept<ZeltoSale>>> sales;
+        // Made from the remembered entries by a change: every record it
+        // does not name has the entry it had in the remembered document.
+        bool fromRemembered = false;
     };
 
     // Pairs each product and sale of the document with its kept entry, or a
@@ -56,7 +59,9 @@ public:
     // left out): before each member, and within the catalog and the sales
     // before records chosen by their key, so that a record added or removed
     // moves no cut but its neighbours', and after a piece of kPieceBytes.
-    std::string encode(const ZeltoDemoState& state, const Entries& entries, std::vector<size_t>* cuts = nullptr);
+    // With `sources`, also where each piece came from.
+    std::string encode(const ZeltoDemoState& state, const Entries& entries, std::vector<size_t>* cuts = nullptr,
+                       std::vector<ZeltoDemoPieces::Source>* sources = nullptr);
     // Hands back the bytes of encode() once written, so that the next
     // document fills the same memory instead of fresh pages.
     void recycle(std::string&& bytes);
