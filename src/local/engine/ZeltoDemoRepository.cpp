@@ -6,7 +6,6 @@
 #include <stdexcept>
 
 #include <QFileInfo>
-#include <QScopeGuard>
 
 #include <sqlite3.h>
 
@@ -388,16 +387,21 @@ void ZeltoDemoRepository::store(const ZeltoDemoState& state, int64_t revision,
             ZeltoFreeWorkspace::validate(state);
     }
 
-    // The size is checked on the encoded bytes, before the file is opened.
-    std::vector<size_t> cuts;
-    std::vector<ZeltoDemoPieces::Source> sources;
+    // The size is checked on the encoded document, before the file is
+    // opened. Its pieces are made only when they must be compared or
+    // written, so a change that leaves most of them alike does not copy the
+    // whole business.
     ZeltoDemoStateEncoder::Entries entries = changes ? m_encoder->match(state, *changes) : m_encoder->match(state);
-    std::string payload = m_encoder->encode(state, entries, &cuts, &sources);
-    // A buffer goes back to the encoder on every path, for the next save.
-    const auto recycle = qScopeGuard([&] { m_encoder->recycle(std::move(payload)); });
+    ZeltoDemoStateEncoder::Laid laid = m_encoder->layOut(state, entries);
     const int64_t limit = m_isFreeLocal ? kFreeLocalDocumentLimit : kDemoDocumentLimit;
-    if (int64_t(payload.size()) > limit)
+    if (int64_t(laid.size) > limit)
         throw ZeltoError::storage(QStringLiteral("Los datos de Zelto superan el espacio de almacenamiento disponible."));
+    std::vector<std::string> bytes(laid.cuts.size() + 1);
+    const auto bytesOf = [&](size_t index) -> std::string_view {
+        if (bytes[index].empty())
+            bytes[index] = laid.piece(index);
+        return bytes[index];
+    };
 
     m_encoder->withPieces([&](std::optional<ZeltoDemoPieces::Layout>& kept) {
         QByteArray list;
@@ -436,9 +440,9 @@ void ZeltoDemoRepository::store(const ZeltoDemoState& state, int64_t revision,
                     });
                     return same && at == piece.size();
                 };
-                plan = ZeltoDemoPieces::plan(keptIsStored ? &*kept : nullptr, payload, cuts, sameAsStored,
+                plan = ZeltoDemoPieces::plan(keptIsStored ? &*kept : nullptr, laid.sizes(), bytesOf, sameAsStored,
                                              keptIsStored && changes && entries.fromRemembered
-                                                 ? repeatedPieces(*kept, sources, *changes)
+                                                 ? repeatedPieces(*kept, laid.sources, *changes)
                                                  : ZeltoDemoPieces::KnownPiece());
                 if (!keptIsStored)
                     db.exec(kDeletePieces);
@@ -447,15 +451,14 @@ void ZeltoDemoRepository::store(const ZeltoDemoState& state, int64_t revision,
                 for (size_t index = 0; index < plan.pieces.size(); ++index) {
                     if (!plan.write[index])
                         continue;
-                    // The payload outlives the statement, which ends with this
+                    // The bytes outlive the statement, which ends with this
                     // step.
-                    const std::string_view bytes =
-                        std::string_view(payload).substr(plan.offsets[index], plan.pieces[index].size);
+                    const std::string_view written = bytesOf(index);
                     ZeltoDemoPieces::Piece& piece = plan.pieces[index];
                     if (piece.row != 0) {
-                        prepare(db, kUpdatePiece).bindBlobInPlace(1, bytes).bind(2, piece.row).run();
+                        prepare(db, kUpdatePiece).bindBlobInPlace(1, written).bind(2, piece.row).run();
                     } else {
-                        prepare(db, kInsertPiece).bindBlobInPlace(1, bytes).run();
+                        prepare(db, kInsertPiece).bindBlobInPlace(1, written).run();
                         piece.row = db.lastInsertRowId();
                     }
                 }
@@ -470,15 +473,20 @@ void ZeltoDemoRepository::store(const ZeltoDemoState& state, int64_t revision,
             }
         });
 
-        // Stored: these bytes are what the next save compares with. They
-        // take the place of the buffer the encoder would have kept, so the
-        // business is held in memory as many times as before.
-        std::string previous = kept ? std::move(kept->bytes) : std::string();
-        kept = ZeltoDemoPieces::Layout{state.revision, std::move(list),         std::move(payload),
-                                       std::move(plan.pieces), {},           std::move(sources)};
-        // The bytes now replaced fill the next document, so that it is not
-        // written into fresh pages.
-        payload = std::move(previous);
+        // Stored: these pieces are what the next save compares with. A
+        // piece that repeats a kept one takes its bytes over; the others are
+        // made, all of them when the kept pieces were only hashes.
+        const bool keptBytes = kept && kept->bytes.size() == kept->pieces.size();
+        for (size_t index = 0; index < bytes.size(); ++index) {
+            if (!bytes[index].empty())
+                continue;
+            if (keptBytes && plan.repeats[index] != ZeltoDemoPieces::Plan::kNone)
+                bytes[index] = std::move(kept->bytes[plan.repeats[index]]);
+            else
+                bytes[index] = laid.piece(index);
+        }
+        kept = ZeltoDemoPieces::Layout{state.revision,         std::move(list), std::move(bytes),
+                                       std::move(plan.pieces), {},              std::move(laid.sources)};
     });
     m_encoder->remember(std::move(entries), state.revision);
 }
