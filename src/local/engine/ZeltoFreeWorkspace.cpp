@@ -1,5 +1,6 @@
 #include "local/engine/ZeltoFreeWorkspace.h"
 
+#include <algorithm>
 #include <limits>
 #include <unordered_map>
 #include <unordered_set>
@@ -235,17 +236,38 @@ void check(const ZeltoDemoState& state, const ZeltoDemoRecordChanges* changes)
     saleIDs.reserve(checkedSales);
     orderIDs.reserve(orderIDs.size() + checkedSales);
     folios.reserve(folios.size() + checkedSales);
+    // What an older sale must not repeat, once the new ones are in: a few
+    // orders, compared in place rather than hashed for every older sale.
+    std::vector<QUuid> takenIDs;
+    std::vector<int64_t> takenFolios;
+    constexpr size_t kFewTaken = 16;
+    const auto taken = [&](const ZeltoSale& sale) {
+        if (takenIDs.size() > kFewTaken)
+            return saleIDs.contains(sale.id) || orderIDs.contains(sale.order.id) || folios.contains(sale.order.number);
+        return std::find(takenIDs.begin(), takenIDs.end(), sale.id) != takenIDs.end()
+               || std::find(takenIDs.begin(), takenIDs.end(), sale.order.id) != takenIDs.end()
+               || std::find(takenFolios.begin(), takenFolios.end(), sale.order.number) != takenFolios.end();
+    };
+    // Consecutive sales mostly share their shift, whose tally is then looked
+    // up once for all of them.
+    const QUuid* lastShift = nullptr;
+    int64_t* tally = nullptr;
     for (size_t index = 0; index < state.sales.size(); ++index) {
         const ZeltoSale& sale = state.sales[index];
         const bool fresh = index < checkedSales;
+        if (index == checkedSales) {
+            takenIDs.assign(saleIDs.begin(), saleIDs.end());
+            takenIDs.insert(takenIDs.end(), orderIDs.begin(), orderIDs.end());
+            takenFolios.assign(folios.begin(), folios.end());
+        }
         if (fresh)
             sale.order.validate();
+        const bool sameShift = lastShift && *lastShift == sale.shiftID;
         const bool known = sale.order.number >= 1 && sale.order.number < state.nextOrderNumber
-                           && shiftIDs.contains(sale.shiftID);
-        const bool distinct =
-            fresh ? saleIDs.insert(sale.id).second && orderIDs.insert(sale.order.id).second
-                        && folios.insert(sale.order.number).second
-                  : !saleIDs.contains(sale.id) && !orderIDs.contains(sale.order.id) && !folios.contains(sale.order.number);
+                           && (sameShift || shiftIDs.contains(sale.shiftID));
+        const bool distinct = fresh ? saleIDs.insert(sale.id).second && orderIDs.insert(sale.order.id).second
+                                          && folios.insert(sale.order.number).second
+                                    : !taken(sale);
         const bool inScope = known && distinct
                              && (!fresh
                                  || (!sale.order.lines.empty() && sale.payment.method != ZeltoPayment::Method::mixed
@@ -254,8 +276,11 @@ void check(const ZeltoDemoState& state, const ZeltoDemoRecordChanges* changes)
             fail(u"El historial contiene una venta fuera del alcance de Zelto Ondravel.");
         if (fresh)
             validateSaleRecord(sale);
-        int64_t& tally = cashTally[sale.shiftID];
-        tally = cashSum(tally, sale.payment.cashCents());
+        if (!sameShift) {
+            tally = &cashTally[sale.shiftID];
+            lastShift = &sale.shiftID;
+        }
+        *tally = cashSum(*tally, sale.payment.cashCents());
     }
 
     for (const ZeltoShift* shift : shifts) {

@@ -140,6 +140,35 @@ TEST_F(ZeltoFreeWorkspaceTest, EachRuleReportsItsMessage)
     }
 }
 
+TEST_F(ZeltoFreeWorkspaceTest, AChangeThatAddsNoSaleStillMeetsTheOlderSales)
+{
+    struct Case {
+        const char* name;
+        std::function<void(ZeltoDemoState&)> change;
+        QString message;
+    };
+    const std::vector<Case> cases = {
+        {"a line added", [](ZeltoDemoState& s) { s.order.lines = {ZeltoOrderLine{s.catalog[0], 1, std::nullopt}}; },
+         kNoFailure},
+        {"the current order on the folio of a sale",
+         [](ZeltoDemoState& s) { s.order.number = s.sales[1].order.number; }, kSales},
+        {"a held order that is a sale's order",
+         [](ZeltoDemoState& s) {
+             ZeltoOrder held = s.sales[2].order;
+             held.number = s.nextOrderNumber++;
+             s.heldOrders = {held};
+         },
+         kSales},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZeltoDemoState state = history();
+        c.change(state);
+        EXPECT_EQ(failureOf([&] { ZeltoFreeWorkspace::validate(state); }), c.message);
+        EXPECT_EQ(failureOf([&] { ZeltoFreeWorkspace::validate(state, ZeltoDemoRecordChanges{1, {}, 0}); }), c.message);
+    }
+}
+
 TEST_F(ZeltoFreeWorkspaceTest, FreeLocalStoreRefusesWhatItsRulesRefuse)
 {
     std::unique_ptr<ZeltoDemoRegister> store = openFree(business(true));
