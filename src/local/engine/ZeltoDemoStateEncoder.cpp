@@ -231,9 +231,9 @@ ZeltoDemoStateEncoder::Laid ZeltoDemoStateEncoder::layOut(const ZeltoDemoState& 
     } catch (const JsonError&) {
         throw encodingFailure();
     }
-    laid.skeleton = json.take();
+    laid.skeleton = std::make_unique<const std::string>(json.take());
     for (const auto& [run, from] : skeletonRuns)
-        laid.runs[run].data = laid.skeleton.data() + from;
+        laid.runs[run].data = laid.skeleton->data() + from;
     laid.size = offset;
 
     // Only the current products and sales are kept; a save that changed one

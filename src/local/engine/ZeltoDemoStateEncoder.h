@@ -72,7 +72,8 @@ public:
             const char* data = nullptr;
             size_t size = 0;
         };
-        std::string skeleton;
+        // On the heap, so that the runs pointing into it survive a move.
+        std::unique_ptr<const std::string> skeleton;
         std::vector<Run> runs;
         size_t size = 0;
         // Where the document is cut into pieces (ascending offsets, 0 and
