@@ -2,8 +2,9 @@
 // register rewrites on every change and reads when it opens: a business of
 // 1 000 products, 500 customers and 10 000 sales.
 
-#include <memory>
+#include <chrono>
 #include <optional>
+#include <utility>
 
 #include <benchmark/benchmark.h>
 #include <simdjson.h>
@@ -11,6 +12,7 @@
 #include "BaselineWalk.h"
 
 #include "domain/ZeltoDemoState.h"
+#include "platform/ZeltoDeferredRelease.h"
 #include "platform/ZeltoMemory.h"
 #include "support/LargeBusiness.h"
 
@@ -34,25 +36,71 @@ void BM_Encode(benchmark::State& run)
     run.SetBytesProcessed(int64_t(run.iterations()) * bytes.size());
 }
 
-// Decoding as a register does when it opens: into memory already used once
-// (the first decode of a process also pays for fresh memory), and without
-// counting the release of the previous document.
-void BM_Decode(benchmark::State& run)
+using Clock = std::chrono::steady_clock;
+
+template <class Step>
+double secondsOf(Step&& step)
+{
+    const auto start = Clock::now();
+    step();
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Decoding as a register does when it reloads: the new document replaces the
+// one it holds, which the register hands to the release worker (`deferred`)
+// or, as it did before, frees on the spot. The decode pays whatever the
+// worker's freeing costs it meanwhile. Memory has been used once already (the
+// first decode of a process also pays for fresh memory). Each decode is
+// followed in the same loop by its baseline, the walk of the same bytes, so
+// that both see the same load of the machine.
+void decodeReplacing(benchmark::State& run, bool deferred)
 {
     const QByteArray bytes = sharedBusiness().encode();
-    std::optional<ZeltoDemoState> state = ZeltoDemoState::decode(bytes);
+    const simdjson::padded_string text(bytes.constData(), size_t(bytes.size()));
+    simdjson::ondemand::parser parser;
+    auto walkOnce = [&] {
+        simdjson::ondemand::document document = parser.iterate(text).value();
+        size_t touched = 0;
+        baselineWalk(document.get_value().value(), touched);
+        return touched;
+    };
+    walkOnce();
+    ZeltoDemoState held = ZeltoDemoState::decode(bytes);
+    double decoding = 0;
+    double releasing = 0;
+    double walking = 0;
     for (auto _ : run) {
-        run.PauseTiming();
-        state.reset();
-        // The allocator merges the blocks a release freed at its next large
-        // request: part of the release, so it happens here.
-        benchmark::DoNotOptimize(std::make_unique<char[]>(1 << 20).get());
-        run.ResumeTiming();
-        state = ZeltoDemoState::decode(bytes);
-        benchmark::DoNotOptimize(state->sales.data());
+        std::optional<ZeltoDemoState> read;
+        const double decoded = secondsOf([&] { read = ZeltoDemoState::decode(bytes); });
+        const double released = secondsOf([&] {
+            if (deferred)
+                ZeltoDeferredRelease::release(std::exchange(held, std::move(*read)));
+            else
+                held = std::move(*read);
+        });
+        benchmark::DoNotOptimize(held.sales.data());
+        run.SetIterationTime(decoded + released);
+        decoding += decoded;
+        releasing += released;
+        walking += secondsOf([&] { benchmark::DoNotOptimize(walkOnce()); });
     }
+    ZeltoDeferredRelease::settle();
+    const double n = double(run.iterations());
+    run.counters["release_ms"] = releasing * 1'000 / n;
+    run.counters["walk_ms"] = walking * 1'000 / n;
+    run.counters["x_walk"] = (decoding + releasing) / walking;
     run.counters["bytes"] = double(bytes.size());
     run.SetBytesProcessed(int64_t(run.iterations()) * bytes.size());
+}
+
+void BM_Decode(benchmark::State& run)
+{
+    decodeReplacing(run, true);
+}
+
+void BM_DecodeReleasingInline(benchmark::State& run)
+{
+    decodeReplacing(run, false);
 }
 
 void BM_EncodeDecode(benchmark::State& run)
@@ -101,7 +149,8 @@ void BM_Compare(benchmark::State& run)
 }  // namespace
 
 BENCHMARK(BM_Encode)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Decode)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Decode)->Iterations(40)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeReleasingInline)->Iterations(40)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EncodeDecode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BaselineWalk)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Compare)->Unit(benchmark::kMillisecond);

@@ -132,6 +132,7 @@ namespace {
 ZeltoDemoState readDocument(JsonStreamReader& reader)
 {
     try {
+        const ZeltoJsonSharedTexts shared;
         ZeltoDemoState state;
         readJson(reader.root(), ZeltoJsonPath(), state);
         reader.finish();

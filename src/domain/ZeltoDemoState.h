@@ -66,6 +66,8 @@ struct ZeltoDemoState {
     // lacked optional fields). Throws ZeltoError::storage naming the place of
     // the first problem; nothing is repaired or defaulted but absent optional
     // fields. Checks neither `version` nor the order rules: the store does.
+    // A short text the document repeats is made once and shared by the
+    // records that hold it (a sale's lines and the catalog's articles).
     static ZeltoDemoState decode(const QByteArray& utf8);
     // The same, letting the bytes go as soon as they are no longer needed.
     static ZeltoDemoState decode(QByteArray&& utf8);

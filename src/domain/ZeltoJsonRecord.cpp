@@ -62,6 +62,41 @@ bool sameKey(std::string_view a, std::string_view b)
     return true;
 }
 
+// The shared texts of the document being read on this thread, if any.
+thread_local ZeltoJsonSharedTexts* t_sharedTexts = nullptr;
+
+// Longer texts seldom repeat (photos, notes, descriptions): they are made
+// anew, without growing the table.
+constexpr size_t kSharedTextBytes = 64;
+
+// A hash of a short text, eight bytes at a time.
+uint64_t hashOf(std::string_view text)
+{
+    constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15;
+    uint64_t hash = text.size() * kMultiplier;
+    size_t at = 0;
+    for (; at + 8 <= text.size(); at += 8) {
+        uint64_t word = 0;
+        std::memcpy(&word, text.data() + at, sizeof(word));
+        hash = (hash ^ word) * kMultiplier;
+        hash ^= hash >> 29;
+    }
+    if (at < text.size()) {
+        uint64_t word = 0;
+        std::memcpy(&word, text.data() + at, text.size() - at);
+        hash = (hash ^ word) * kMultiplier;
+        hash ^= hash >> 29;
+    }
+    return hash;
+}
+
+QString textOf(std::string_view utf8)
+{
+    if (t_sharedTexts)
+        return t_sharedTexts->text(utf8);
+    return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+}
+
 }  // namespace
 
 QString ZeltoJsonPath::text() const
@@ -81,6 +116,87 @@ QString ZeltoJsonPath::text() const
         }
     }
     return result;
+}
+
+// Open addressing over a power-of-two array of small slots, kept at most half
+// full; the texts' bytes are copied one after another. A look-up then reads
+// a few compact arrays instead of places spread over the whole document.
+struct ZeltoJsonSharedTexts::Table {
+    struct Entry {
+        uint32_t offset = 0;
+        uint32_t size = 0;
+        QString text;
+    };
+
+    static constexpr size_t kFirstSlots = 4'096;
+
+    // The upper half of a text's hash and one past its entry's index; 0 for
+    // an empty slot.
+    std::vector<uint64_t> slots = std::vector<uint64_t>(kFirstSlots);
+    std::vector<Entry> entries;
+    std::string bytes;
+
+    static uint64_t slotOf(uint64_t hash, size_t entry) { return (hash & ~uint64_t(0xFFFFFFFF)) | (entry + 1); }
+
+    // The slot of `utf8`, or the empty slot where it goes.
+    uint64_t& find(uint64_t hash, std::string_view utf8)
+    {
+        const size_t mask = slots.size() - 1;
+        const uint64_t upper = hash & ~uint64_t(0xFFFFFFFF);
+        for (size_t at = size_t(hash) & mask;; at = (at + 1) & mask) {
+            uint64_t& slot = slots[at];
+            if (!slot)
+                return slot;
+            if ((slot & ~uint64_t(0xFFFFFFFF)) != upper)
+                continue;
+            const Entry& entry = entries[(slot & 0xFFFFFFFF) - 1];
+            if (sameKey(std::string_view(bytes.data() + entry.offset, entry.size), utf8))
+                return slot;
+        }
+    }
+
+    void grow()
+    {
+        std::vector<uint64_t> larger(slots.size() * 2);
+        const size_t mask = larger.size() - 1;
+        for (size_t index = 0; index < entries.size(); ++index) {
+            const Entry& entry = entries[index];
+            const uint64_t hash = hashOf(std::string_view(bytes.data() + entry.offset, entry.size));
+            size_t at = size_t(hash) & mask;
+            while (larger[at])
+                at = (at + 1) & mask;
+            larger[at] = slotOf(hash, index);
+        }
+        slots = std::move(larger);
+    }
+};
+
+ZeltoJsonSharedTexts::ZeltoJsonSharedTexts() : m_table(std::make_unique<Table>()), m_outer(t_sharedTexts)
+{
+    t_sharedTexts = this;
+}
+
+ZeltoJsonSharedTexts::~ZeltoJsonSharedTexts()
+{
+    t_sharedTexts = m_outer;
+}
+
+QString ZeltoJsonSharedTexts::text(std::string_view utf8)
+{
+    // The empty text is never allocated anyway.
+    if (utf8.empty() || utf8.size() > kSharedTextBytes)
+        return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+    const uint64_t hash = hashOf(utf8);
+    uint64_t& slot = m_table->find(hash, utf8);
+    if (slot)
+        return m_table->entries[(slot & 0xFFFFFFFF) - 1].text;
+    const QString made = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+    slot = Table::slotOf(hash, m_table->entries.size());
+    m_table->entries.push_back(Table::Entry{uint32_t(m_table->bytes.size()), uint32_t(utf8.size()), made});
+    m_table->bytes.append(utf8);
+    if (m_table->entries.size() * 2 > m_table->slots.size())
+        m_table->grow();
+    return made;
 }
 
 namespace ZeltoJsonRead {
@@ -216,8 +332,7 @@ void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, QString&
 {
     if (json.type() != JsonValue::Type::String)
         ZeltoJsonRead::failType(path);
-    const std::string_view text = json.string();
-    value = QString::fromUtf8(text.data(), qsizetype(text.size()));
+    value = textOf(json.string());
 }
 
 void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, ZeltoDate& value)
@@ -272,7 +387,7 @@ void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, std::map
         const ZeltoJsonPath at = path.member(name);
         // Written in key order, so each key usually goes last.
         const size_t before = value.size();
-        const auto inserted = value.emplace_hint(value.end(), QString::fromUtf8(name.data(), qsizetype(name.size())), 0);
+        const auto inserted = value.emplace_hint(value.end(), textOf(name), 0);
         if (value.size() == before)
             ZeltoJsonRead::failRepeated(at);
         readJson(member, at, inserted->second);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <map>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -39,6 +40,28 @@ struct ZeltoJsonPath {
     ZeltoJsonPath member(std::string_view name) const { return ZeltoJsonPath{this, name, 0, false}; }
     ZeltoJsonPath element(size_t at) const { return ZeltoJsonPath{this, {}, at, true}; }
     QString text() const;
+};
+
+// While one lives on a thread, each short text read there by readJson() is
+// made once and shared by every value that holds it. A large document says
+// the same texts again and again (a sale's lines copy the catalog's articles,
+// its stock debits name them once more, every sale names its operator): a
+// shared text costs no allocation when read and no release when the document
+// goes. The values read are equal either way.
+class ZeltoJsonSharedTexts {
+public:
+    ZeltoJsonSharedTexts();
+    ~ZeltoJsonSharedTexts();
+    ZeltoJsonSharedTexts(const ZeltoJsonSharedTexts&) = delete;
+    ZeltoJsonSharedTexts& operator=(const ZeltoJsonSharedTexts&) = delete;
+
+    // The text of `utf8`, the one already made when there is one.
+    QString text(std::string_view utf8);
+
+private:
+    struct Table;
+    std::unique_ptr<Table> m_table;
+    ZeltoJsonSharedTexts* m_outer;
 };
 
 // readJson(json, path, value) reads one value (a record, an enumeration, or

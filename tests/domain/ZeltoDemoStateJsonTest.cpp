@@ -764,6 +764,60 @@ TEST(ZeltoDemoStateJson, ALargeBusinessReadsBackToTheSameBytes)
     EXPECT_TRUE(read.encode() == bytes);
 }
 
+TEST(ZeltoDemoStateJson, RepeatedTextsAreReadOnceAndSharedWhileNearlyEqualOnesStayApart)
+{
+    // Texts a reader keeping one copy of each could mix up: every length
+    // around eight-byte words and the longest shared text, one byte apart,
+    // accented, escaped, and more distinct texts than a first table holds.
+    std::vector<QString> texts;
+    for (int length = 1; length <= 70; ++length)
+        texts.push_back(QString(length, u'a'));
+    texts.push_back(QString(63, u'a') + u'b');
+    texts.push_back(QString(64, u'a') + u'b');
+    for (const char16_t* text : {u"SKU-0001", u"SKU-0002", u"Café", u"Cafe", u"CAFÉ", u"Línea\n2", u"Tab\t\"x\"", u"\\"})
+        texts.push_back(QString::fromUtf16(text));
+    for (int i = 0; i < 3'000; ++i)
+        texts.push_back(QStringLiteral("p-%1").arg(i));
+
+    FakeClock clock;
+    ZeltoDemoState state = ZeltoDemoState::seed(clock);
+    state.catalog.clear();
+    for (size_t i = 0; i < texts.size(); ++i) {
+        ZeltoProduct product;
+        product.id = texts[i];
+        product.name = texts[(i + 1) % texts.size()];
+        product.category = texts[(i * 7) % texts.size()];
+        product.sku = texts[i] + u'.';
+        product.priceCents = 100;
+        state.catalog.push_back(std::move(product));
+    }
+    for (size_t i = 0; i < texts.size(); i += 40) {
+        ZeltoSale sale;
+        sale.id = QUuid::createUuid();
+        sale.order = ZeltoOrder::started(int64_t(i), clock);
+        std::map<QString, int64_t> debits;
+        for (size_t line = i; line < std::min(i + 3, texts.size()); ++line) {
+            sale.order.lines.push_back(ZeltoOrderLine{state.catalog[line], 1, std::nullopt});
+            debits[state.catalog[line].id] = 1;
+        }
+        sale.stockDebits = std::move(debits);
+        state.sales.push_back(std::move(sale));
+    }
+
+    const QByteArray bytes = state.encode();
+    const ZeltoDemoState read = ZeltoDemoState::decode(bytes);
+    EXPECT_TRUE(read == state);
+    EXPECT_TRUE(read.encode() == bytes);
+
+    // A line's article holds the very texts of the catalog's.
+    const ZeltoProduct& sold = read.sales[2].order.lines[0].product;
+    const ZeltoProduct& listed = read.catalog[80];
+    ASSERT_EQ(sold, listed);
+    EXPECT_EQ(sold.id.constData(), listed.id.constData());
+    EXPECT_EQ(sold.name.constData(), listed.name.constData());
+    EXPECT_EQ(read.sales[2].stockDebits->begin()->first.constData(), listed.id.constData());
+}
+
 TEST(ZeltoDemoStateJson, DuplicateLinesReadButFailTheOrderRules)
 {
     // Reading keeps the data as written; the order rules the store runs on

@@ -1,9 +1,12 @@
 // Cost of a change of a local register as its business grows.
 //
 // The business is stored in pieces, so a change writes the pieces it changed,
-// not the whole document. BM_CompleteSale measures complete() on businesses
-// with 100, 1 000 and 10 000 past sales (free local, whose rules re-check the
-// whole history on every save); BM_AddLine measures add(), one scanned line,
+// not the whole document; a line or a sale borrows the catalog and the sales
+// rather than copying them, and its save checks, encodes and compares only
+// the records it changed. BM_CompleteSale measures complete() on businesses
+// with 100, 1 000 and 10 000 past sales (free local, whose rules still meet
+// every older sale with the new one and tally each shift's cash);
+// BM_AddLine measures add(), one scanned line,
 // on a business of 50 000 products and 10 000 sales. Each iteration is
 // followed, in the same loop, by its baselines: the bare SQLite update of a
 // blob as large as the document in the same kind of file (grown by one

@@ -22,14 +22,6 @@ size_t signature(std::string_view piece)
            ^ (piece.size() * 0x9E3779B97F4A7C15ULL);
 }
 
-size_t totalSize(const std::vector<ZeltoDemoPieces::Piece>& pieces)
-{
-    size_t total = 0;
-    for (const ZeltoDemoPieces::Piece& piece : pieces)
-        total += piece.size;
-    return total;
-}
-
 }  // namespace
 
 namespace ZeltoDemoPieces {
@@ -73,60 +65,64 @@ QByteArray writeList(const std::vector<Piece>& pieces)
     return list;
 }
 
-Plan plan(const Layout* kept, std::string_view bytes, const std::vector<size_t>& cuts, const StoredCompare& stored)
+Plan plan(const Layout* kept, const std::vector<size_t>& sizes, const PieceBytes& bytesOf,
+          const StoredCompare& stored, const KnownPiece& knownAs)
 {
     Plan out;
-    const size_t count = cuts.size() + 1;
+    const size_t count = sizes.size();
     out.pieces.reserve(count);
-    out.offsets.reserve(count);
+    for (const size_t size : sizes)
+        out.pieces.push_back(Piece{0, size});
     out.write.assign(count, true);
-    size_t start = 0;
-    for (size_t index = 0; index < count; ++index) {
-        const size_t end = index < cuts.size() ? cuts[index] : bytes.size();
-        out.offsets.push_back(start);
-        out.pieces.push_back(Piece{0, end - start});
-        start = end;
-    }
+    out.repeats.assign(count, Plan::kNone);
     if (!kept)
         return out;
 
+    const bool hashed = kept->bytes.empty() && kept->hashes.size() == kept->pieces.size();
+    if (!hashed && kept->bytes.size() != kept->pieces.size())
+        return out;
+    std::vector<bool> used(kept->pieces.size(), false);
+    const auto repeat = [&](size_t index, size_t old) {
+        used[old] = true;
+        out.pieces[index].row = kept->pieces[old].row;
+        out.write[index] = false;
+        out.repeats[index] = old;
+    };
+    // A piece known to repeat a kept one is neither made, looked up nor
+    // compared: after a small change, that is nearly all of them.
+    if (knownAs)
+        for (size_t index = 0; index < count; ++index) {
+            const std::optional<size_t> old = knownAs(index);
+            if (old && *old < kept->pieces.size() && !used[*old] && kept->pieces[*old].size == sizes[index])
+                repeat(index, *old);
+        }
+
     // With the bytes, a piece is looked up by its start and compared in
     // memory; with hashes only, by its whole hash and compared in the file.
-    const bool hashed = kept->bytes.empty() && kept->hashes.size() == kept->pieces.size();
-    if (!hashed && kept->bytes.size() != totalSize(kept->pieces))
-        return out;
     const auto keyOf = [hashed](std::string_view piece) { return hashed ? hashOf(piece) : signature(piece); };
-    std::vector<size_t> keptOffsets;
-    keptOffsets.reserve(kept->pieces.size());
     std::unordered_multimap<size_t, size_t> byKey;
     byKey.reserve(kept->pieces.size());
-    size_t at = 0;
-    for (size_t index = 0; index < kept->pieces.size(); ++index) {
-        keptOffsets.push_back(at);
-        byKey.emplace(hashed ? kept->hashes[index]
-                             : signature(std::string_view(kept->bytes).substr(at, kept->pieces[index].size)),
-                      index);
-        at += kept->pieces[index].size;
-    }
+    for (size_t index = 0; index < kept->pieces.size(); ++index)
+        if (!used[index])
+            byKey.emplace(hashed ? kept->hashes[index] : signature(kept->bytes[index]), index);
     const auto same = [&](size_t old, std::string_view piece) {
         if (kept->pieces[old].size != piece.size())
             return false;
         if (hashed)
             return stored && stored(kept->pieces[old].row, piece);
-        return std::memcmp(kept->bytes.data() + keptOffsets[old], piece.data(), piece.size()) == 0;
+        return std::memcmp(kept->bytes[old].data(), piece.data(), piece.size()) == 0;
     };
 
-    std::vector<bool> used(kept->pieces.size(), false);
     for (size_t index = 0; index < count; ++index) {
-        const std::string_view piece = bytes.substr(out.offsets[index], out.pieces[index].size);
+        if (!out.write[index])
+            continue;
+        const std::string_view piece = bytesOf(index);
         const auto [first, last] = byKey.equal_range(keyOf(piece));
         for (auto candidate = first; candidate != last; ++candidate) {
             const size_t old = candidate->second;
             if (used[old] || !same(old, piece))
                 continue;
-            used[old] = true;
-            out.pieces[index].row = kept->pieces[old].row;
-            out.write[index] = false;
+            repeat(index, old);
             break;
         }
     }

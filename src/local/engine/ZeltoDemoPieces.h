@@ -23,29 +23,45 @@ struct Piece {
     bool operator==(const Piece&) const = default;
 };
 
+// Where the bytes of a piece came from: for a piece of catalog products or
+// of sales (`array` 0 or 1), its first record and how many; -1 for any
+// other piece. A piece of records holds exactly their kept texts with their
+// commas, the array's opening when `first` is 0 and its closing when it
+// ends the array, so two such pieces of the same records hold the same
+// bytes.
+struct Source {
+    int array = -1;
+    size_t first = 0;
+    size_t count = 0;
+};
+
 // What this program last read or wrote of a stored business: its revision,
-// its list as stored, its pieces and either the bytes it wrote or, for one
-// it read, only a hash of each piece (the bytes of a business just opened
-// are not kept twice; a piece whose hash matches is compared with the
-// stored one before it is kept).
+// its list as stored, its pieces and either the bytes of each piece it
+// wrote or, for one it read, only a hash of each piece (the bytes of a
+// business just opened are not kept twice; a piece whose hash matches is
+// compared with the stored one before it is kept).
 struct Layout {
     int64_t revision = 0;
     QByteArray list;
-    std::string bytes;
+    std::vector<std::string> bytes;
     std::vector<Piece> pieces;
     std::vector<size_t> hashes;
+    // For a layout this program wrote, where each piece came from.
+    std::vector<Source> sources;
 };
 
 // The hash a read layout keeps of each piece.
 size_t hashOf(std::string_view piece);
 
 // How a save stores a new document cut into pieces: for each piece its row
-// (0: a new row), whether its bytes must be written, and the rows of the
+// (0: a new row), whether its bytes must be written, the piece of the
+// stored layout it repeats (kNone when it repeats none), and the rows of the
 // stored layout that no piece keeps.
 struct Plan {
+    static constexpr size_t kNone = size_t(-1);
     std::vector<Piece> pieces;
-    std::vector<size_t> offsets;
     std::vector<bool> write;
+    std::vector<size_t> repeats;
     std::vector<int64_t> removed;
 };
 
@@ -56,13 +72,19 @@ bool isList(std::string_view stored);
 std::optional<std::vector<Piece>> readList(std::string_view stored);
 QByteArray writeList(const std::vector<Piece>& pieces);
 
-// The pieces of `bytes` cut at `cuts` (ascending offsets inside the bytes).
-// A piece equal byte for byte to one of `kept` keeps that row unwritten; a
-// changed one overwrites a row `kept` no longer needs, the one at its own
-// place when it can. Without `kept` every piece is new. When `kept` holds
-// hashes rather than bytes, `stored` tells whether a piece is byte for byte
-// the one stored in a row.
+// The pieces of a document of pieces of `sizes`, whose bytes `bytesOf`
+// gives when asked. A piece equal byte for byte to one of `kept` keeps that
+// row unwritten; a changed one overwrites a row `kept` no longer needs, the
+// one at its own place when it can. Without `kept` every piece is new. When
+// `kept` holds hashes rather than bytes, `stored` tells whether a piece is
+// byte for byte the one stored in a row. `knownAs`, when given, names for a
+// new piece the piece of `kept` it is known to repeat (the same unchanged
+// records), which then keeps its row without its bytes being made or
+// compared.
+using PieceBytes = std::function<std::string_view(size_t piece)>;
 using StoredCompare = std::function<bool(int64_t row, std::string_view piece)>;
-Plan plan(const Layout* kept, std::string_view bytes, const std::vector<size_t>& cuts, const StoredCompare& stored);
+using KnownPiece = std::function<std::optional<size_t>(size_t piece)>;
+Plan plan(const Layout* kept, const std::vector<size_t>& sizes, const PieceBytes& bytesOf,
+          const StoredCompare& stored, const KnownPiece& knownAs = {});
 
 }  // namespace ZeltoDemoPieces

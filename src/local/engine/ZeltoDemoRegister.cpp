@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <stdexcept>
+#include <utility>
 
 #include "domain/ZeltoError.h"
 #include "domain/ZeltoCashDenominationRules.h"
@@ -11,6 +13,7 @@
 #include "local/engine/ZeltoLocalClassification.h"
 #include "local/engine/ZeltoLocalPreferenceRules.h"
 #include "local/engine/ZeltoLocalText.h"
+#include "platform/ZeltoDeferredRelease.h"
 #include "platform/ZeltoText.h"
 
 namespace {
@@ -120,9 +123,13 @@ void ZeltoDemoRegister::reload()
     ZeltoDemoState stored = opened();
     m_changedElsewhere = false;
     m_heardRevision.reset();
-    if (stored == m_state)
+    // A large business takes a while to free: the document let go is freed
+    // on a worker rather than on the window's thread.
+    if (stored == m_state) {
+        ZeltoDeferredRelease::release(std::move(stored));
         return;
-    m_state = std::move(stored);
+    }
+    ZeltoDeferredRelease::release(std::exchange(m_state, std::move(stored)));
     Q_EMIT stateChanged();
 }
 
@@ -150,7 +157,7 @@ void ZeltoDemoRegister::recoverOrder(const ZeltoOrder& order)
 {
     if (order.lines.empty() || holdsOrder(order.id))
         return;
-    change([&](ZeltoDemoState& state) {
+    changeOrder([&](ZeltoDemoState& state) {
         // A number handed out must never repeat, so the last one is not wrapped.
         if (state.nextOrderNumber == std::numeric_limits<int64_t>::max())
             throw ZeltoError::storage(QStringLiteral("No quedan números de orden disponibles."));
@@ -170,16 +177,103 @@ void ZeltoDemoRegister::commit(ZeltoDemoState&& working)
     try {
         m_repository.save(working, m_state.revision);
     } catch (const ZeltoError&) {
-        // A stored revision other than the published one means another
-        // instance wrote: the screens then offer the way back.
-        const std::optional<int64_t> stored = m_repository.storedRevision();
-        if (stored && *stored != m_state.revision) {
-            m_changedElsewhere = true;
-            m_heardRevision = stored;
-        }
+        noticeRefusedSave();
         throw;
     }
     // Saved: the copy differs from what was published, so observers hear.
+    m_state = std::move(working);
+    Q_EMIT stateChanged();
+}
+
+void ZeltoDemoRegister::noticeRefusedSave()
+{
+    // A stored revision other than the published one means another instance
+    // wrote: the screens then offer the way back.
+    const std::optional<int64_t> stored = m_repository.storedRevision();
+    if (stored && *stored != m_state.revision) {
+        m_changedElsewhere = true;
+        m_heardRevision = stored;
+    }
+}
+
+ZeltoDemoState ZeltoDemoRegister::borrowRecords(Touched& touched)
+{
+    std::vector<ZeltoProduct> catalog;
+    std::vector<ZeltoSale> sales;
+    catalog.swap(m_state.catalog);
+    sales.swap(m_state.sales);
+    touched.salesBefore = sales.size();
+    ZeltoDemoState working;
+    try {
+        working = m_state;
+    } catch (...) {
+        m_state.catalog.swap(catalog);
+        m_state.sales.swap(sales);
+        throw;
+    }
+    // Room for one more sale, so recording a sale does not move the whole
+    // history to a new buffer.
+    sales.reserve(sales.size() + 1);
+    working.catalog.swap(catalog);
+    working.sales.swap(sales);
+    return working;
+}
+
+void ZeltoDemoRegister::returnRecords(ZeltoDemoState& working, const Touched& touched) noexcept
+{
+    for (auto it = touched.products.rbegin(); it != touched.products.rend(); ++it)
+        working.catalog[it->first] = it->second;
+    if (working.sales.size() > touched.salesBefore)
+        working.sales.erase(working.sales.begin(),
+                            working.sales.begin() + std::ptrdiff_t(working.sales.size() - touched.salesBefore));
+    m_state.catalog.swap(working.catalog);
+    m_state.sales.swap(working.sales);
+}
+
+void ZeltoDemoRegister::commitRecords(ZeltoDemoState&& working, const Touched& touched)
+{
+    try {
+        working.order.validate();
+        if (working.sales.size() < touched.salesBefore)
+            throw std::logic_error("a change of records dropped sales");
+        ZeltoDemoRecordChanges changes;
+        changes.baseRevision = m_state.revision;
+        changes.newSales = working.sales.size() - touched.salesBefore;
+        for (const auto& [index, before] : touched.products) {
+            const ZeltoProduct& after = working.catalog[index];
+            if (after.id != before.id)
+                throw std::logic_error("a change of records moved a product");
+            if (after != before)
+                changes.products.push_back(index);
+        }
+        std::sort(changes.products.begin(), changes.products.end());
+        changes.products.erase(std::unique(changes.products.begin(), changes.products.end()), changes.products.end());
+
+        // The rest is compared without the borrowed records, which the
+        // published document lacks meanwhile.
+        std::vector<ZeltoProduct> catalog;
+        std::vector<ZeltoSale> sales;
+        catalog.swap(working.catalog);
+        sales.swap(working.sales);
+        const bool same = changes.products.empty() && changes.newSales == 0 && working == m_state;
+        working.catalog.swap(catalog);
+        working.sales.swap(sales);
+        if (same) {
+            returnRecords(working, touched);
+            return;
+        }
+
+        working.revision = m_state.revision + 1;
+        try {
+            m_repository.save(working, m_state.revision, changes);
+        } catch (const ZeltoError&) {
+            noticeRefusedSave();
+            throw;
+        }
+    } catch (...) {
+        returnRecords(working, touched);
+        throw;
+    }
     m_state = std::move(working);
     Q_EMIT stateChanged();
 }
@@ -445,8 +539,8 @@ void ZeltoDemoRegister::add(const QString& productID, int64_t quantity)
 {
     if (quantity < 1 || quantity > kMaxLineQuantity)
         fail(u"Captura una cantidad de 1 a 9 999 unidades.");
-    change([&](ZeltoDemoState& state) {
-        const ZeltoProduct* product = findProduct(state.catalog, productID);
+    changeOrder([&](ZeltoDemoState& state) {
+        const ZeltoProduct* product = placedProduct(state.catalog, productID);
         if (!product)
             fail(u"El producto ya no está en el catálogo.");
         ZeltoOrderLine* line = findLine(state.order, productID);
@@ -472,12 +566,12 @@ void ZeltoDemoRegister::addQuickProduct(const QString& name, int64_t priceCents,
     product.name = cleanName;
     product.priceCents = priceCents;
     product.taxBasisPoints = 1'600;
-    change([&](ZeltoDemoState& state) { state.order.lines.push_back(ZeltoOrderLine{product, quantity, std::nullopt}); });
+    changeOrder([&](ZeltoDemoState& state) { state.order.lines.push_back(ZeltoOrderLine{product, quantity, std::nullopt}); });
 }
 
 void ZeltoDemoRegister::editLine(const QString& productID, int64_t quantity, std::optional<int64_t> priceCents)
 {
-    change([&](ZeltoDemoState& state) {
+    changeOrder([&](ZeltoDemoState& state) {
         ZeltoOrderLine* line = findLine(state.order, productID);
         if (!line)
             fail(u"El producto ya no está en la orden.");
@@ -493,19 +587,19 @@ void ZeltoDemoRegister::editLine(const QString& productID, int64_t quantity, std
 
 void ZeltoDemoRegister::removeLine(const QString& productID)
 {
-    change([&](ZeltoDemoState& state) {
+    changeOrder([&](ZeltoDemoState& state) {
         std::erase_if(state.order.lines, [&](const ZeltoOrderLine& line) { return line.id() == productID; });
     });
 }
 
 void ZeltoDemoRegister::clearOrder()
 {
-    change([&](ZeltoDemoState& state) { state.startOrder(m_clock); });
+    changeOrder([&](ZeltoDemoState& state) { state.startOrder(m_clock); });
 }
 
 void ZeltoDemoRegister::holdOrder()
 {
-    change([&](ZeltoDemoState& state) {
+    changeOrder([&](ZeltoDemoState& state) {
         if (state.order.lines.empty())
             fail(u"Agrega un producto antes de pausar la orden.");
         state.heldOrders.insert(state.heldOrders.begin(), state.order);
@@ -515,7 +609,7 @@ void ZeltoDemoRegister::holdOrder()
 
 void ZeltoDemoRegister::restoreOrder(const QUuid& id)
 {
-    change([&](ZeltoDemoState& state) {
+    changeOrder([&](ZeltoDemoState& state) {
         const auto held = std::find_if(state.heldOrders.begin(), state.heldOrders.end(),
                                        [&](const ZeltoOrder& order) { return order.id == id; });
         if (held == state.heldOrders.end())
@@ -531,7 +625,7 @@ void ZeltoDemoRegister::restoreOrder(const QUuid& id)
 
 void ZeltoDemoRegister::selectCustomer(const ZeltoCustomer& customer)
 {
-    change([&](ZeltoDemoState& state) {
+    changeOrder([&](ZeltoDemoState& state) {
         const auto stored = std::find_if(state.customers.begin(), state.customers.end(),
                                          [&](const ZeltoCustomer& c) { return c.id == customer.id; });
         if (stored == state.customers.end())
@@ -544,7 +638,7 @@ void ZeltoDemoRegister::editOrder(const QString& notes, const ZeltoDiscount& dis
                                   const std::optional<ZeltoDate>& saleDate,
                                   const std::optional<QString>& discountReason)
 {
-    change([&](ZeltoDemoState& state) {
+    changeOrder([&](ZeltoDemoState& state) {
         state.order.notes = notes;
         state.order.discount = discount;
         state.order.saleDate = saleDate;
@@ -707,16 +801,39 @@ std::vector<ZeltoPayment::Method> ZeltoDemoRegister::paymentMethods() const
     return methods;
 }
 
+ZeltoProduct* ZeltoDemoRegister::placedProduct(std::vector<ZeltoProduct>& catalog, const QString& id) const
+{
+    // A scanned product is found by its noted place rather than by a walk of
+    // a catalog of tens of thousands. A place is trusted only when the
+    // product there has the id, so an outdated note costs noting the places
+    // again, never a wrong product.
+    const auto noted = [&]() -> ZeltoProduct* {
+        const auto found = m_productPlaces.find(id);
+        if (found == m_productPlaces.end() || found->second >= catalog.size() || catalog[found->second].id != id)
+            return nullptr;
+        return &catalog[found->second];
+    };
+    if (ZeltoProduct* product = noted())
+        return product;
+    m_productPlaces.clear();
+    m_productPlaces.reserve(catalog.size());
+    for (size_t index = 0; index < catalog.size(); ++index)
+        m_productPlaces.emplace(catalog[index].id, index);
+    return noted();
+}
+
 std::map<QString, int64_t> ZeltoDemoRegister::debitStock(const ZeltoOrder& order, std::vector<ZeltoProduct>& catalog,
-                                                         bool allowsOutOfStock)
+                                                         bool allowsOutOfStock, Touched* touched) const
 {
     std::map<QString, int64_t> debits;
     for (const ZeltoOrderLine& line : order.lines) {
-        ZeltoProduct* product = findProduct(catalog, line.id());
+        ZeltoProduct* product = placedProduct(catalog, line.id());
         // A product gone from the catalog is sold without a stock effect.
         if (!product || product->kind() == ZeltoInventoryProductKind::service || !product->stock)
             continue;
         checkAvailability(*product, line.quantity, allowsOutOfStock);
+        if (touched)
+            touched->products.emplace_back(size_t(product - catalog.data()), *product);
         *product->stock -= line.quantity;
         debits[line.id()] = line.quantity;
     }
@@ -743,7 +860,7 @@ ZeltoSale ZeltoDemoRegister::complete(const ZeltoOrder& order, const ZeltoPaymen
     if (!enabled)
         fail(u"Una de las formas de cobro seleccionadas está deshabilitada.");
 
-    return change([&](ZeltoDemoState& state) {
+    return changeRecords([&](ZeltoDemoState& state, Touched& touched) {
         const ZeltoDate moment = now();
         const std::vector<ZeltoDemoQuote>& quotes = quotesOf(state);
         const auto linked = std::find_if(quotes.begin(), quotes.end(), [&](const ZeltoDemoQuote& quote) {
@@ -772,7 +889,7 @@ ZeltoSale ZeltoDemoRegister::complete(const ZeltoOrder& order, const ZeltoPaymen
         const ZeltoLocalOperationPreferences& settings = settingsOf(state);
         std::map<QString, int64_t> debits;
         if (!quote || !quote->conversion)
-            debits = debitStock(order, state.catalog, settings.allowOutOfStock);
+            debits = debitStock(order, state.catalog, settings.allowOutOfStock, &touched);
         else
             debits = quote->conversion->stockDebits;
 
@@ -1150,7 +1267,7 @@ void ZeltoDemoRegister::updateDemoQuote(const QUuid& quoteID, Change&& apply)
 
 void ZeltoDemoRegister::setDemoQuoteMode(bool on)
 {
-    change([&](ZeltoDemoState& state) {
+    changeOrder([&](ZeltoDemoState& state) {
         if (!state.order.lines.empty())
             fail(u"Pausa o vacía la orden antes de cambiar el modo de cotización.");
         state.order.demoQuoteMode = on ? std::optional(true) : std::nullopt;

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <set>
 #include <type_traits>
+#include <unordered_map>
 #include <vector>
 
 #include <QObject>
@@ -186,6 +188,60 @@ private:
         }
     }
     void commit(ZeltoDemoState&& working);
+    // After a save failed: notes another instance's write, if that was why.
+    void noticeRefusedSave();
+
+    // What a change made through changeRecords() did to the catalog: each
+    // product it changed, with its place and its value before, so that a
+    // failure puts it back and a save encodes only it.
+    struct Touched {
+        std::vector<std::pair<size_t, ZeltoProduct>> products;
+        size_t salesBefore = 0;
+    };
+    // A transaction like change() for commands that change the catalog only
+    // through `Touched` (debitStock) and the sales only by putting new ones
+    // at the front: the working document borrows the published catalog and
+    // sales instead of copying them, a failure undoes what `body` did to
+    // them, and the save checks and encodes only those records, so the cost
+    // follows the change rather than the size of the business.
+    template <class Body>
+    auto changeRecords(Body&& body) -> std::invoke_result_t<Body&, ZeltoDemoState&, Touched&>
+    {
+        using Result = std::invoke_result_t<Body&, ZeltoDemoState&, Touched&>;
+        Touched touched;
+        ZeltoDemoState working = borrowRecords(touched);
+        if constexpr (std::is_void_v<Result>) {
+            try {
+                body(working, touched);
+            } catch (...) {
+                returnRecords(working, touched);
+                throw;
+            }
+            commitRecords(std::move(working), touched);
+        } else {
+            std::optional<Result> result;
+            try {
+                result.emplace(body(working, touched));
+            } catch (...) {
+                returnRecords(working, touched);
+                throw;
+            }
+            commitRecords(std::move(working), touched);
+            return std::move(*result);
+        }
+    }
+    // The same for commands that change neither the catalog nor the sales.
+    template <class Body>
+    auto changeOrder(Body&& body) -> std::invoke_result_t<Body&, ZeltoDemoState&>
+    {
+        return changeRecords([&](ZeltoDemoState& state, Touched&) { return body(state); });
+    }
+    ZeltoDemoState borrowRecords(Touched& touched);
+    // Saves and publishes `working` when it differs from the published
+    // document; otherwise, or when that fails, gives the records back.
+    void commitRecords(ZeltoDemoState&& working, const Touched& touched);
+    // Undoes `touched` and gives the borrowed records back.
+    void returnRecords(ZeltoDemoState& working, const Touched& touched) noexcept;
     // The stored document, or the first one of this mode when none is.
     ZeltoDemoState opened() const;
 
@@ -199,8 +255,11 @@ private:
     // The stock rule: `quantity` is what the line or sale would hold.
     static void checkAvailability(const ZeltoProduct& product, int64_t quantity, bool allowsOutOfStock);
     // Debits the tracked products of `order` in `catalog`; the units taken.
-    static std::map<QString, int64_t> debitStock(const ZeltoOrder& order, std::vector<ZeltoProduct>& catalog,
-                                                 bool allowsOutOfStock);
+    // The product of `catalog` with that id, or null.
+    ZeltoProduct* placedProduct(std::vector<ZeltoProduct>& catalog, const QString& id) const;
+    // Notes in `touched`, when given, each product before it is debited.
+    std::map<QString, int64_t> debitStock(const ZeltoOrder& order, std::vector<ZeltoProduct>& catalog,
+                                          bool allowsOutOfStock, Touched* touched = nullptr) const;
     // Gives the units back, to `stock` or, untracked, to the stored count.
     static void restoreStock(const std::map<QString, int64_t>& debits, std::vector<ZeltoProduct>& catalog);
     void requireDemoDiscount(const ZeltoOrder& order, ZeltoDate now, const ZeltoDemoState& state) const;
@@ -216,4 +275,6 @@ private:
     bool m_changedElsewhere = false;
     // The last stored revision of another instance this store heard of.
     std::optional<int64_t> m_heardRevision;
+    // Where each product was in the catalog when last looked at.
+    mutable std::unordered_map<QString, size_t> m_productPlaces;
 };

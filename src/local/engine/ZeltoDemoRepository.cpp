@@ -1,10 +1,12 @@
 #include "local/engine/ZeltoDemoRepository.h"
 
+#include <algorithm>
 #include <cstring>
+#include <unordered_map>
+#include <stdexcept>
 
 #include <QFileInfo>
 #include <QHashFunctions>
-#include <QScopeGuard>
 
 #include <sqlite3.h>
 
@@ -116,6 +118,48 @@ void readPieces(ZeltoSqlite& db, const std::vector<ZeltoDemoPieces::Piece>& list
         if (read != listed.size)
             throw unreadable();
     }
+}
+
+// The pieces of a change's document known to repeat pieces of `kept`, the
+// stored document the change was made from, which this program wrote with
+// the same kept records: a piece of records none of which the change
+// touched, beginning with the record a piece of `kept` began with, holds
+// that piece's bytes when it holds as many records.
+ZeltoDemoPieces::KnownPiece repeatedPieces(const ZeltoDemoPieces::Layout& kept,
+                                           const std::vector<ZeltoDemoPieces::Source>& sources,
+                                           const ZeltoDemoRecordChanges& changes)
+{
+    if (kept.sources.size() != kept.pieces.size())
+        return {};
+    std::unordered_map<size_t, size_t> keptStarts;
+    keptStarts.reserve(kept.sources.size());
+    const auto startOf = [](int array, size_t first) { return first * 2 + size_t(array); };
+    for (size_t index = 0; index < kept.sources.size(); ++index)
+        if (kept.sources[index].array >= 0)
+            keptStarts.emplace(startOf(kept.sources[index].array, kept.sources[index].first), index);
+    return [&kept, &sources, &changes, keptStarts = std::move(keptStarts),
+            startOf](size_t piece) -> std::optional<size_t> {
+        if (piece >= sources.size() || sources[piece].array < 0)
+            return std::nullopt;
+        const ZeltoDemoPieces::Source& source = sources[piece];
+        size_t first = source.first;
+        if (source.array == 0) {
+            const auto touched = std::lower_bound(changes.products.begin(), changes.products.end(), first);
+            if (touched != changes.products.end() && *touched < first + source.count)
+                return std::nullopt;
+        } else {
+            if (first < changes.newSales)
+                return std::nullopt;
+            first -= changes.newSales;
+        }
+        // The array's opening belongs to its first piece only.
+        if ((first == 0) != (source.first == 0))
+            return std::nullopt;
+        const auto found = keptStarts.find(startOf(source.array, first));
+        if (found == keptStarts.end() || kept.sources[found->second].count != source.count)
+            return std::nullopt;
+        return found->second;
+    };
 }
 
 size_t totalSize(const std::vector<ZeltoDemoPieces::Piece>& list)
@@ -325,18 +369,43 @@ void ZeltoDemoRepository::validateWorkspace(const ZeltoDemoState& state) const
 
 void ZeltoDemoRepository::save(const ZeltoDemoState& state, int64_t revision) const
 {
-    validateWorkspace(state);
-    if (m_isFreeLocal)
-        ZeltoFreeWorkspace::validate(state);
+    store(state, revision, nullptr);
+}
 
-    // The size is checked on the encoded bytes, before the file is opened.
-    std::vector<size_t> cuts;
-    std::string payload = m_encoder->encode(state, m_encoder->match(state), &cuts);
-    // A buffer goes back to the encoder on every path, for the next save.
-    const auto recycle = qScopeGuard([&] { m_encoder->recycle(std::move(payload)); });
+void ZeltoDemoRepository::save(const ZeltoDemoState& state, int64_t revision,
+                               const ZeltoDemoRecordChanges& changes) const
+{
+    if (changes.baseRevision != revision)
+        throw std::logic_error("changed records of another revision");
+    store(state, revision, &changes);
+}
+
+void ZeltoDemoRepository::store(const ZeltoDemoState& state, int64_t revision,
+                                const ZeltoDemoRecordChanges* changes) const
+{
+    validateWorkspace(state);
+    if (m_isFreeLocal) {
+        if (changes)
+            ZeltoFreeWorkspace::validate(state, *changes);
+        else
+            ZeltoFreeWorkspace::validate(state);
+    }
+
+    // The size is checked on the encoded document, before the file is
+    // opened. Its pieces are made only when they must be compared or
+    // written, so a change that leaves most of them alike does not copy the
+    // whole business.
+    ZeltoDemoStateEncoder::Entries entries = changes ? m_encoder->match(state, *changes) : m_encoder->match(state);
+    ZeltoDemoStateEncoder::Laid laid = m_encoder->layOut(state, entries);
     const int64_t limit = m_isFreeLocal ? kFreeLocalDocumentLimit : kDemoDocumentLimit;
-    if (int64_t(payload.size()) > limit)
+    if (int64_t(laid.size) > limit)
         throw ZeltoError::storage(QStringLiteral("Los datos de Zelto superan el espacio de almacenamiento disponible."));
+    std::vector<std::string> bytes(laid.cuts.size() + 1);
+    const auto bytesOf = [&](size_t index) -> std::string_view {
+        if (bytes[index].empty())
+            bytes[index] = laid.piece(index);
+        return bytes[index];
+    };
 
     m_encoder->withPieces([&](std::optional<ZeltoDemoPieces::Layout>& kept) {
         QByteArray list;
@@ -375,7 +444,10 @@ void ZeltoDemoRepository::save(const ZeltoDemoState& state, int64_t revision) co
                     });
                     return same && at == piece.size();
                 };
-                plan = ZeltoDemoPieces::plan(keptIsStored ? &*kept : nullptr, payload, cuts, sameAsStored);
+                plan = ZeltoDemoPieces::plan(keptIsStored ? &*kept : nullptr, laid.sizes(), bytesOf, sameAsStored,
+                                             keptIsStored && changes && entries.fromRemembered
+                                                 ? repeatedPieces(*kept, laid.sources, *changes)
+                                                 : ZeltoDemoPieces::KnownPiece());
                 if (!keptIsStored)
                     db.exec(kDeletePieces);
                 for (const int64_t row : plan.removed)
@@ -383,15 +455,14 @@ void ZeltoDemoRepository::save(const ZeltoDemoState& state, int64_t revision) co
                 for (size_t index = 0; index < plan.pieces.size(); ++index) {
                     if (!plan.write[index])
                         continue;
-                    // The payload outlives the statement, which ends with this
+                    // The bytes outlive the statement, which ends with this
                     // step.
-                    const std::string_view bytes =
-                        std::string_view(payload).substr(plan.offsets[index], plan.pieces[index].size);
+                    const std::string_view written = bytesOf(index);
                     ZeltoDemoPieces::Piece& piece = plan.pieces[index];
                     if (piece.row != 0) {
-                        prepare(db, kUpdatePiece).bindBlobInPlace(1, bytes).bind(2, piece.row).run();
+                        prepare(db, kUpdatePiece).bindBlobInPlace(1, written).bind(2, piece.row).run();
                     } else {
-                        prepare(db, kInsertPiece).bindBlobInPlace(1, bytes).run();
+                        prepare(db, kInsertPiece).bindBlobInPlace(1, written).run();
                         piece.row = db.lastInsertRowId();
                     }
                 }
@@ -406,12 +477,22 @@ void ZeltoDemoRepository::save(const ZeltoDemoState& state, int64_t revision) co
             }
         });
 
-        // Stored: these bytes are what the next save compares with. They
-        // take the place of the buffer the encoder would have kept, so the
-        // business is held in memory as many times as before.
-        kept = ZeltoDemoPieces::Layout{state.revision, std::move(list), std::move(payload), std::move(plan.pieces), {}};
-        payload = std::string();
+        // Stored: these pieces are what the next save compares with. A
+        // piece that repeats a kept one takes its bytes over; the others are
+        // made, all of them when the kept pieces were only hashes.
+        const bool keptBytes = kept && kept->bytes.size() == kept->pieces.size();
+        for (size_t index = 0; index < bytes.size(); ++index) {
+            if (!bytes[index].empty())
+                continue;
+            if (keptBytes && plan.repeats[index] != ZeltoDemoPieces::Plan::kNone)
+                bytes[index] = std::move(kept->bytes[plan.repeats[index]]);
+            else
+                bytes[index] = laid.piece(index);
+        }
+        kept = ZeltoDemoPieces::Layout{state.revision,         std::move(list), std::move(bytes),
+                                       std::move(plan.pieces), {},              std::move(laid.sources)};
     });
+    m_encoder->remember(std::move(entries), state.revision);
 }
 
 void ZeltoDemoRepository::replace(const ZeltoDemoState& state, int64_t revision,

@@ -7,6 +7,7 @@
 
 #include "domain/ZeltoDemoState.h"
 #include "domain/ZeltoError.h"
+#include "local/engine/ZeltoDemoRecordChanges.h"
 #include "local/engine/ZeltoFreeBackupError.h"
 
 class ZeltoDemoStateEncoder;
@@ -51,6 +52,10 @@ public:
     // Writes `state` (whose revision the caller set) provided the stored row
     // still has `revision` (0: no row yet) and the business is not frozen.
     void save(const ZeltoDemoState& state, int64_t revision) const;
+    // The same for a document that `changes` made from the one stored at
+    // `revision` (its base revision): only the records it names are checked
+    // and encoded anew when this repository stored or read that one.
+    void save(const ZeltoDemoState& state, int64_t revision, const ZeltoDemoRecordChanges& changes) const;
     // The same guards and the same stored pieces as save(), for a document
     // that takes the place of the stored one whole (a restored backup):
     // nothing is compared or kept, and each piece is written as soon as it
@@ -94,6 +99,7 @@ private:
     [[noreturn]] static void failMigrationRevision();
 
     void validateWorkspace(const ZeltoDemoState& state) const;
+    void store(const ZeltoDemoState& state, int64_t revision, const ZeltoDemoRecordChanges* changes) const;
     template <class Body>
     auto withDatabase(Body&& body) const;
     ZeltoSqlite open() const;

@@ -16,6 +16,16 @@ ZeltoError encodingFailure()
     return ZeltoError::storage(QStringLiteral("No se pudo preparar el documento de Zelto para guardarlo."));
 }
 
+size_t keyHash(const ZeltoProduct& product)
+{
+    return size_t(qHash(product.id, 0));
+}
+
+size_t keyHash(const ZeltoSale& sale)
+{
+    return size_t(qHash(sale.id, 0));
+}
+
 template <class Record>
 std::string encodeRecord(const Record& record)
 {
@@ -42,26 +52,33 @@ std::vector<std::shared_ptr<ZeltoDemoStateEncoder::Kept<Record>>> matched(const 
             entries.push_back(found->second);
         else
             entries.push_back(std::make_shared<ZeltoDemoStateEncoder::Kept<Record>>(
-                ZeltoDemoStateEncoder::Kept<Record>{record, {}}));
+                ZeltoDemoStateEncoder::Kept<Record>{record, {}, 0}));
     }
     return entries;
 }
 
-// Encodes the entries not encoded yet, noting their places in `fresh`;
-// returns the bytes of all of them.
+// Encodes the entries not encoded yet, noting their places in `fresh`, and
+// notes the text of each in `shapes`. Shapes carried over from the
+// remembered document are already noted: only the entries without one are
+// visited then, so a change does not walk every record.
 template <class Entry>
-size_t encodeMissing(const std::vector<Entry>& entries, std::vector<size_t>& fresh)
+void encodeMissing(const std::vector<Entry>& entries, std::vector<ZeltoDemoStateEncoder::Shape>& shapes,
+                   std::vector<size_t>& fresh)
 {
-    size_t bytes = 0;
+    const bool carried = shapes.size() == entries.size();
+    if (!carried)
+        shapes.assign(entries.size(), ZeltoDemoStateEncoder::Shape{});
     for (size_t index = 0; index < entries.size(); ++index) {
+        if (carried && shapes[index].size != 0)
+            continue;
         const Entry& entry = entries[index];
         if (entry->json.empty()) {
             entry->json = encodeRecord(entry->record);
+            entry->keyHash = keyHash(entry->record);
             fresh.push_back(index);
         }
-        bytes += size_t(entry->json.size()) + 1;
+        shapes[index] = ZeltoDemoStateEncoder::Shape{entry->json.data(), entry->json.size(), entry->keyHash};
     }
-    return bytes;
 }
 
 // Keeps the fresh entries under their keys. The other entries are already
@@ -79,80 +96,180 @@ void keep(Map& kept, const std::vector<Entry>& entries, const std::vector<size_t
         kept[keyOf(entry->record)] = entry;
 }
 
-template <class Entry>
-void writeKept(JsonStreamWriter& out, const Entry& entry)
-{
-    out.raw(entry->json);
-}
-
 }  // namespace
 
 ZeltoDemoStateEncoder::Entries ZeltoDemoStateEncoder::match(const ZeltoDemoState& state)
 {
     const std::lock_guard lock(m_mutex);
     return Entries{matched(state.catalog, m_products, [](const ZeltoProduct& product) { return product.id; }),
-                   matched(state.sales, m_sales, [](const ZeltoSale& sale) { return sale.id; })};
+                   matched(state.sales, m_sales, [](const ZeltoSale& sale) { return sale.id; }), {}, {}, false};
 }
 
-std::string ZeltoDemoStateEncoder::encode(const ZeltoDemoState& state, const Entries& entries,
-                                          std::vector<size_t>* cuts)
+ZeltoDemoStateEncoder::Entries ZeltoDemoStateEncoder::match(const ZeltoDemoState& state,
+                                                           const ZeltoDemoRecordChanges& changes)
+{
+    std::optional<Entries> base;
+    {
+        const std::lock_guard lock(m_mutex);
+        // Taken, not copied: the entries of the document being saved are
+        // remembered again once it is stored.
+        if (m_remembered && m_rememberedRevision == changes.baseRevision
+            && m_remembered->products.size() == state.catalog.size()
+            && m_remembered->sales.size() + changes.newSales == state.sales.size())
+            base = std::move(m_remembered);
+        m_remembered.reset();
+    }
+    if (!base)
+        return match(state);
+    const bool shaped = base->productShapes.size() == base->products.size()
+                        && base->saleShapes.size() == base->sales.size();
+    if (!shaped) {
+        base->productShapes.clear();
+        base->saleShapes.clear();
+    }
+    for (const size_t index : changes.products) {
+        base->products.at(index) =
+            std::make_shared<Kept<ZeltoProduct>>(Kept<ZeltoProduct>{state.catalog[index], {}, 0});
+        if (shaped)
+            base->productShapes[index] = Shape{};
+    }
+    std::vector<std::shared_ptr<Kept<ZeltoSale>>> added;
+    added.reserve(changes.newSales);
+    for (size_t index = 0; index < changes.newSales; ++index)
+        added.push_back(std::make_shared<Kept<ZeltoSale>>(Kept<ZeltoSale>{state.sales[index], {}, 0}));
+    base->sales.insert(base->sales.begin(), added.begin(), added.end());
+    if (shaped)
+        base->saleShapes.insert(base->saleShapes.begin(), changes.newSales, Shape{});
+    base->fromRemembered = true;
+    return std::move(*base);
+}
+
+void ZeltoDemoStateEncoder::remember(Entries&& entries, int64_t revision)
+{
+    const std::lock_guard lock(m_mutex);
+    m_remembered = std::move(entries);
+    m_rememberedRevision = revision;
+}
+
+ZeltoDemoStateEncoder::Laid ZeltoDemoStateEncoder::layOut(const ZeltoDemoState& state, Entries& entries)
 {
     const std::lock_guard lock(m_mutex);
     if (entries.products.size() != state.catalog.size() || entries.sales.size() != state.sales.size())
         throw std::logic_error("encoder entries do not match the document");
     std::vector<size_t> freshProducts;
     std::vector<size_t> freshSales;
-    const size_t keptBytes = encodeMissing(entries.products, freshProducts) + encodeMissing(entries.sales, freshSales);
-    if (cuts)
-        cuts->clear();
+    encodeMissing(entries.products, entries.productShapes, freshProducts);
+    encodeMissing(entries.sales, entries.saleShapes, freshSales);
 
+    Laid laid;
+    laid.sources.assign(1, ZeltoDemoPieces::Source{});
+    laid.runs.reserve(2 * (state.catalog.size() + state.sales.size()) + 64);
+    // The document is the skeleton (every member but the records) with the
+    // kept texts of the records in their places, never joined: its offsets
+    // are counted, its runs noted, and a piece is made only when asked for.
+    // Skeleton runs note their offset in the skeleton until it is finished.
     JsonStreamWriter json;
-    json.reuse(std::move(m_buffer));
-    // The rest of the document is about as large as last time: one buffer,
-    // never moved while it grows.
-    json.reserve(std::max(keptBytes + 65'536, m_lastBytes + m_lastBytes / 8));
+    size_t offset = 0;
+    size_t skeletonFrom = 0;
+    // Each skeleton run's place in the runs and in the skeleton.
+    std::vector<std::pair<size_t, size_t>> skeletonRuns;
+    const auto flush = [&] {
+        const size_t end = json.text().size();
+        if (end <= skeletonFrom)
+            return;
+        skeletonRuns.emplace_back(laid.runs.size(), skeletonFrom);
+        laid.runs.push_back(Laid::Run{offset, nullptr, end - skeletonFrom});
+        offset += end - skeletonFrom;
+        skeletonFrom = end;
+    };
     try {
         size_t lastCut = 0;
-        const auto cutAt = [&](size_t offset) {
-            if (cuts && offset > lastCut) {
-                cuts->push_back(offset);
-                lastCut = offset;
-            }
+        // The piece begun by the latest cut before a member.
+        size_t memberPiece = 0;
+        const auto cutAt = [&](size_t at) {
+            if (at <= lastCut)
+                return false;
+            laid.cuts.push_back(at);
+            lastCut = at;
+            laid.sources.push_back(ZeltoDemoPieces::Source{});
+            return true;
+        };
+        // A piece holds records of one array only when it begins with the
+        // array or at a record and nothing but its records follow.
+        const auto noteRecord = [&](int array, size_t index, bool cut) {
+            ZeltoDemoPieces::Source& source = laid.sources.back();
+            if (cut || (index == 0 && laid.sources.size() - 1 == memberPiece && source.array < 0 && source.count == 0))
+                source = ZeltoDemoPieces::Source{array, index, 0};
+            if (source.array == array && source.first + source.count == index)
+                ++source.count;
+            else
+                source = ZeltoDemoPieces::Source{};
         };
         // A cut before a record depends on the record's key, not on its
         // place, so that the pieces around an added sale stay as they were.
-        const auto cutBefore = [&](const JsonStreamWriter& out, size_t index, size_t keyHash) {
-            const size_t offset = out.text().size();
-            if (index > 0 && (keyHash % kRecordsPerPiece == 0 || offset - lastCut >= kPieceBytes))
-                cutAt(offset);
+        const auto record = [&](int array, size_t index, const Shape& shape) {
+            flush();
+            const bool cut = index > 0 && (shape.keyHash % kRecordsPerPiece == 0 || offset - lastCut >= kPieceBytes)
+                             && cutAt(offset);
+            noteRecord(array, index, cut);
+            if (index > 0) {
+                laid.runs.push_back(Laid::Run{offset, ",", 1});
+                ++offset;
+            }
+            laid.runs.push_back(Laid::Run{offset, shape.data, shape.size});
+            offset += shape.size;
         };
         writeJsonMarkingMembers(
-            json, state,
-            [&](JsonStreamWriter& out, size_t index) {
-                cutBefore(out, index, size_t(qHash(state.catalog[index].id, 0)));
-                writeKept(out, entries.products[index]);
-            },
-            [&](JsonStreamWriter& out, size_t index) {
-                cutBefore(out, index, size_t(qHash(state.sales[index].id, 0)));
-                writeKept(out, entries.sales[index]);
-            },
-            [&] { cutAt(json.text().size()); });
+            json, state, [&](JsonStreamWriter&, size_t index) { record(0, index, entries.productShapes[index]); },
+            [&](JsonStreamWriter&, size_t index) { record(1, index, entries.saleShapes[index]); },
+            [&] {
+                flush();
+                if (cutAt(offset))
+                    memberPiece = laid.cuts.size();
+            });
+        flush();
     } catch (const JsonError&) {
         throw encodingFailure();
     }
-    std::string out = json.take();
-    m_lastBytes = out.size();
+    laid.skeleton = std::make_unique<const std::string>(json.take());
+    for (const auto& [run, from] : skeletonRuns)
+        laid.runs[run].data = laid.skeleton->data() + from;
+    laid.size = offset;
 
     // Only the current products and sales are kept; a save that changed one
     // record updates one entry, not the maps of every record.
     keep(m_products, entries.products, freshProducts, [](const ZeltoProduct& product) { return product.id; });
     keep(m_sales, entries.sales, freshSales, [](const ZeltoSale& sale) { return sale.id; });
+    return laid;
+}
+
+std::vector<size_t> ZeltoDemoStateEncoder::Laid::sizes() const
+{
+    std::vector<size_t> out;
+    out.reserve(cuts.size() + 1);
+    size_t start = 0;
+    for (const size_t cut : cuts) {
+        out.push_back(cut - start);
+        start = cut;
+    }
+    out.push_back(size - start);
     return out;
 }
 
-void ZeltoDemoStateEncoder::recycle(std::string&& bytes)
+std::string ZeltoDemoStateEncoder::Laid::piece(size_t index) const
 {
-    const std::lock_guard lock(m_mutex);
-    if (bytes.capacity() > m_buffer.capacity())
-        m_buffer = std::move(bytes);
+    const size_t start = index == 0 ? 0 : cuts.at(index - 1);
+    const size_t end = index < cuts.size() ? cuts[index] : size;
+    std::string out;
+    out.reserve(end - start);
+    auto run = std::upper_bound(runs.begin(), runs.end(), start, [](size_t at, const Run& r) { return at < r.at; });
+    if (run != runs.begin())
+        --run;
+    for (; run != runs.end() && run->at < end; ++run) {
+        const size_t from = std::max(start, run->at);
+        const size_t to = std::min(end, run->at + run->size);
+        if (from < to)
+            out.append(run->data + (from - run->at), to - from);
+    }
+    return out;
 }

@@ -9,6 +9,7 @@
 
 #include "domain/ZeltoDemoState.h"
 #include "local/engine/ZeltoDemoPieces.h"
+#include "local/engine/ZeltoDemoRecordChanges.h"
 #include "local/engine/ZeltoUuidHash.h"
 
 // Writes local business documents exactly as ZeltoDemoState::encode() does,
@@ -26,28 +27,71 @@ public:
     struct Kept {
         Record record;
         std::string json;
+        // Where pieces may be cut depends on the record's key; its hash is
+        // kept with its text rather than taken again on every save.
+        size_t keyHash = 0;
+    };
+    // Where an entry's text is and its key's hash, noted side by side for
+    // all the entries so that laying out a document walks these rather than
+    // the entries themselves, spread over the heap. Size 0: not noted yet.
+    struct Shape {
+        const char* data = nullptr;
+        size_t size = 0;
+        size_t keyHash = 0;
     };
     // The kept entries of one document's products and sales, in the
     // document's order.
     struct Entries {
         std::vector<std::shared_ptr<Kept<ZeltoProduct>>> products;
         std::vector<std::shared_ptr<Kept<ZeltoSale>>> sales;
+        std::vector<Shape> productShapes;
+        std::vector<Shape> saleShapes;
+        // Made from the remembered entries by a change: every record it
+        // does not name has the entry it had in the remembered document.
+        bool fromRemembered = false;
     };
 
     // Pairs each product and sale of the document with its kept entry, or a
     // new one.
     Entries match(const ZeltoDemoState& state);
-    // The document's bytes; keeps the products and sales for the next save.
-    // The bytes are written into the buffer last handed back by recycle().
-    // With `cuts`, also where the document may be cut into pieces that a
-    // small change leaves mostly alike (ascending offsets, 0 and the end
-    // left out): before each member, and within the catalog and the sales
-    // before records chosen by their key, so that a record added or removed
-    // moves no cut but its neighbours', and after a piece of kPieceBytes.
-    std::string encode(const ZeltoDemoState& state, const Entries& entries, std::vector<size_t>* cuts = nullptr);
-    // Hands back the bytes of encode() once written, so that the next
-    // document fills the same memory instead of fresh pages.
-    void recycle(std::string&& bytes);
+    // The same for a document that `changes` made from the one last
+    // remembered: the entries of that one, but for the changed products and
+    // the new sales, without comparing a record. Without a remembered
+    // document of the change's base revision, as match(state).
+    Entries match(const ZeltoDemoState& state, const ZeltoDemoRecordChanges& changes);
+    // Notes the entries of the document stored as `revision`, which the next
+    // change made from it starts with.
+    void remember(Entries&& entries, int64_t revision);
+    // A document laid out in pieces but not written whole: runs of bytes
+    // (of its skeleton, of kept texts, of commas) at their offsets, which
+    // the encoder's kept entries and `skeleton` hold. Valid while the
+    // entries it was laid out from are kept.
+    struct Laid {
+        struct Run {
+            size_t at = 0;
+            const char* data = nullptr;
+            size_t size = 0;
+        };
+        // On the heap, so that the runs pointing into it survive a move.
+        std::unique_ptr<const std::string> skeleton;
+        std::vector<Run> runs;
+        size_t size = 0;
+        // Where the document is cut into pieces (ascending offsets, 0 and
+        // the end left out) and where each piece came from.
+        std::vector<size_t> cuts;
+        std::vector<ZeltoDemoPieces::Source> sources;
+
+        std::vector<size_t> sizes() const;
+        // The bytes of piece `index`.
+        std::string piece(size_t index) const;
+    };
+    // The document exactly as ZeltoDemoState::encode() writes it, laid out;
+    // keeps the products and sales for the next save. It is cut before each
+    // member, and within the catalog and the sales before records chosen by
+    // their key, so that a record added or removed moves no cut but its
+    // neighbours', and after a piece of kPieceBytes: pieces that a small
+    // change leaves mostly alike.
+    Laid layOut(const ZeltoDemoState& state, Entries& entries);
 
     // Calls `body` with the pieces last read from or written to the file (or
     // nothing), which a save compares its own with and replaces; one caller
@@ -68,8 +112,8 @@ private:
     std::mutex m_mutex;
     std::unordered_map<QString, std::shared_ptr<Kept<ZeltoProduct>>> m_products;
     std::unordered_map<QUuid, std::shared_ptr<Kept<ZeltoSale>>, ZeltoUuidHash> m_sales;
-    std::string m_buffer;
-    size_t m_lastBytes = 0;
+    int64_t m_rememberedRevision = 0;
+    std::optional<Entries> m_remembered;
     std::mutex m_piecesMutex;
     std::optional<ZeltoDemoPieces::Layout> m_pieces;
 };

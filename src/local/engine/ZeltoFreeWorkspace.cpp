@@ -1,5 +1,6 @@
 #include "local/engine/ZeltoFreeWorkspace.h"
 
+#include <algorithm>
 #include <limits>
 #include <unordered_map>
 #include <unordered_set>
@@ -133,7 +134,11 @@ ZeltoDemoState empty(const QString& installation, const ZeltoClock& clock)
     return state;
 }
 
-void validate(const ZeltoDemoState& state)
+namespace {
+
+// The rules, all of them or, with `changes`, those the changed records and
+// the members around them can break.
+void check(const ZeltoDemoState& state, const ZeltoDemoRecordChanges* changes)
 {
     const auto quoteMode = [](const ZeltoOrder& order) { return order.demoQuoteMode.value_or(false); };
     const auto& preferences = state.localOperationPreferences;
@@ -142,8 +147,9 @@ void validate(const ZeltoDemoState& state)
                   || (preferences && preferences->demoQuoteValidityDays) || quoteMode(state.order);
     for (const ZeltoOrder& held : state.heldOrders)
         quotes = quotes || quoteMode(held);
-    for (const ZeltoSale& sale : state.sales)
-        quotes = quotes || quoteMode(sale.order);
+    const size_t checkedSales = changes ? std::min(changes->newSales, state.sales.size()) : state.sales.size();
+    for (size_t index = 0; index < checkedSales; ++index)
+        quotes = quotes || quoteMode(state.sales[index].order);
     if (quotes)
         fail(u"Las cotizaciones no forman parte de Zelto Ondravel.");
 
@@ -169,8 +175,11 @@ void validate(const ZeltoDemoState& state)
             seen.insert(id);
             return seen.size() != before;
         };
-        for (const ZeltoProduct& product : state.catalog)
-            unique = unique && insert(productIDs, product.id);
+        // A change keeps its products' ids, so only a whole check looks at
+        // them.
+        if (!changes)
+            for (const ZeltoProduct& product : state.catalog)
+                unique = unique && insert(productIDs, product.id);
         for (const ZeltoCustomer& customer : state.customers)
             unique = unique && insert(customerIDs, customer.id);
         const bool hasGeneral = std::find(state.customers.begin(), state.customers.end(), ZeltoCustomer::general())
@@ -182,7 +191,16 @@ void validate(const ZeltoDemoState& state)
     if (preferences)
         ZeltoLocalPreferenceRules::validated(*preferences);
     ZeltoLocalClassification::validate(state.localCategories.value_or(std::vector<ZeltoLocalCategory>{}));
-    validateInventory(state.catalog, state.inventoryMovements.value_or(std::vector<ZeltoInventoryMovement>{}));
+    if (changes) {
+        std::vector<ZeltoProduct> changed;
+        changed.reserve(changes->products.size());
+        for (const size_t index : changes->products)
+            if (index < state.catalog.size())
+                changed.push_back(state.catalog[index]);
+        validateInventory(changed, state.inventoryMovements.value_or(std::vector<ZeltoInventoryMovement>{}));
+    } else {
+        validateInventory(state.catalog, state.inventoryMovements.value_or(std::vector<ZeltoInventoryMovement>{}));
+    }
     state.order.validate();
 
     std::vector<const ZeltoShift*> shifts;
@@ -211,29 +229,76 @@ void validate(const ZeltoDemoState& state)
 
     // One pass over the sales keeps every shift's cash sales, so each shift
     // is reconciled with a lookup instead of another walk of the history.
+    // After a change, the sales it did not add were checked against each
+    // other before: they only meet the new ones, the orders and the shifts.
     std::unordered_set<QUuid, ZeltoUuidHash> saleIDs;
     std::unordered_map<QUuid, int64_t, ZeltoUuidHash> cashTally;
-    saleIDs.reserve(state.sales.size());
-    orderIDs.reserve(orderIDs.size() + state.sales.size());
-    folios.reserve(folios.size() + state.sales.size());
-    for (const ZeltoSale& sale : state.sales) {
-        sale.order.validate();
-        const bool inScope = !sale.order.lines.empty() && sale.order.number >= 1
-                             && sale.order.number < state.nextOrderNumber && saleIDs.insert(sale.id).second
-                             && orderIDs.insert(sale.order.id).second && folios.insert(sale.order.number).second
-                             && shiftIDs.contains(sale.shiftID) && sale.payment.method != ZeltoPayment::Method::mixed
-                             && sale.totals == ZeltoTotals(sale.order);
+    saleIDs.reserve(checkedSales);
+    orderIDs.reserve(orderIDs.size() + checkedSales);
+    folios.reserve(folios.size() + checkedSales);
+    // What an older sale must not repeat, once the new ones are in: a few
+    // orders, compared in place rather than hashed for every older sale.
+    std::vector<QUuid> takenIDs;
+    std::vector<int64_t> takenFolios;
+    constexpr size_t kFewTaken = 16;
+    const auto taken = [&](const ZeltoSale& sale) {
+        if (takenIDs.size() > kFewTaken)
+            return saleIDs.contains(sale.id) || orderIDs.contains(sale.order.id) || folios.contains(sale.order.number);
+        return std::find(takenIDs.begin(), takenIDs.end(), sale.id) != takenIDs.end()
+               || std::find(takenIDs.begin(), takenIDs.end(), sale.order.id) != takenIDs.end()
+               || std::find(takenFolios.begin(), takenFolios.end(), sale.order.number) != takenFolios.end();
+    };
+    // Consecutive sales mostly share their shift, whose tally is then looked
+    // up once for all of them.
+    const QUuid* lastShift = nullptr;
+    int64_t* tally = nullptr;
+    for (size_t index = 0; index < state.sales.size(); ++index) {
+        const ZeltoSale& sale = state.sales[index];
+        const bool fresh = index < checkedSales;
+        if (index == checkedSales) {
+            takenIDs.assign(saleIDs.begin(), saleIDs.end());
+            takenIDs.insert(takenIDs.end(), orderIDs.begin(), orderIDs.end());
+            takenFolios.assign(folios.begin(), folios.end());
+        }
+        if (fresh)
+            sale.order.validate();
+        const bool sameShift = lastShift && *lastShift == sale.shiftID;
+        const bool known = sale.order.number >= 1 && sale.order.number < state.nextOrderNumber
+                           && (sameShift || shiftIDs.contains(sale.shiftID));
+        const bool distinct = fresh ? saleIDs.insert(sale.id).second && orderIDs.insert(sale.order.id).second
+                                          && folios.insert(sale.order.number).second
+                                    : !taken(sale);
+        const bool inScope = known && distinct
+                             && (!fresh
+                                 || (!sale.order.lines.empty() && sale.payment.method != ZeltoPayment::Method::mixed
+                                     && sale.totals == ZeltoTotals(sale.order)));
         if (!inScope)
             fail(u"El historial contiene una venta fuera del alcance de Zelto Ondravel.");
-        validateSaleRecord(sale);
-        int64_t& tally = cashTally[sale.shiftID];
-        tally = cashSum(tally, sale.payment.cashCents());
+        if (fresh)
+            validateSaleRecord(sale);
+        if (!sameShift) {
+            tally = &cashTally[sale.shiftID];
+            lastShift = &sale.shiftID;
+        }
+        *tally = cashSum(*tally, sale.payment.cashCents());
     }
 
     for (const ZeltoShift* shift : shifts) {
         const auto tally = cashTally.find(shift->id);
         validateCash(*shift, tally == cashTally.end() ? 0 : tally->second);
     }
+}
+
+}  // namespace
+
+void validate(const ZeltoDemoState& state)
+{
+    check(state, nullptr);
+}
+
+void validate(const ZeltoDemoState& state, const ZeltoDemoRecordChanges& changes)
+{
+    check(state, &changes);
 }
 
 }  // namespace ZeltoFreeWorkspace

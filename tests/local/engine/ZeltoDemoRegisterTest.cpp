@@ -1,5 +1,6 @@
 #include "local/engine/LocalTestSupport.h"
 #include "local/engine/ZeltoLocalClassification.h"
+#include "platform/ZeltoDeferredRelease.h"
 
 using namespace LocalTest;
 
@@ -92,6 +93,28 @@ TEST_F(ZeltoDemoRegisterTest, AfterAnotherInstanceSavedReloadingTakesTheFileAndC
     EXPECT_EQ(mine->state(), other.state());
     mine->add(QStringLiteral("cafe"), 1);
     EXPECT_EQ(mine->state().revision, 3);
+    EXPECT_EQ(mine->repository().load(), mine->state());
+}
+
+TEST_F(ZeltoDemoRegisterTest, ReloadsInARowKeepTheFilesDocumentWhileTheOnesLetGoAreFreed)
+{
+    std::unique_ptr<ZeltoDemoRegister> mine = openDemo(business());
+    ZeltoDemoRegister other(mine->repository(), std::nullopt, std::nullopt, {}, clock);
+    QSignalSpy changed(mine.get(), &ZeltoDemoRegister::stateChanged);
+    for (int round = 1; round <= 6; ++round) {
+        SCOPED_TRACE(round);
+        other.add(QStringLiteral("bolsa"), 1);
+        // The document replaced, and the one read again unchanged, are let
+        // go while the next reload reads.
+        mine->reload();
+        mine->reload();
+        EXPECT_EQ(mine->state(), other.state());
+        EXPECT_EQ(changed.count(), round);
+    }
+    ZeltoDeferredRelease::settle();
+    EXPECT_EQ(mine->state(), mine->repository().load());
+    mine->add(QStringLiteral("cafe"), 1);
+    EXPECT_EQ(mine->state().order.units(), 7);
     EXPECT_EQ(mine->repository().load(), mine->state());
 }
 
@@ -253,6 +276,115 @@ TEST_F(ZeltoDemoRegisterTest, LocalSettingsAreValidatedAndTrimmedBeforeTheyAreSt
     preferences.transferEnabled = false;
     store->saveLocalSettings(preferences);
     EXPECT_EQ(store->paymentMethods(), std::vector{ZeltoPayment::Method::cash});
+}
+
+TEST_F(ZeltoDemoRegisterTest, AfterEveryKindOfChangeTheFileHoldsExactlyThePublishedDocument)
+{
+    // Enough products and sales for the catalog and the history to be kept
+    // in several pieces, so that a record a save wrongly took as unchanged
+    // would show in the file.
+    ZeltoDemoState start = business(true);
+    for (int i = 0; i < 300; ++i) {
+        ZeltoProduct added = product("", "", 1'000 + i, 100);
+        added.id = QStringLiteral("articulo-%1").arg(i);
+        added.name = QStringLiteral("Artículo %1").arg(i);
+        added.sku = QStringLiteral("SKU-%1").arg(i);
+        start.catalog.push_back(added);
+    }
+    std::unique_ptr<ZeltoDemoRegister> store = openFree(start);
+    const QString file = store->repository().url();
+    // Another program on the same file, with its own kept records.
+    std::unique_ptr<ZeltoDemoRegister> other;
+
+    const auto sell = [&] {
+        const ZeltoOrder order = store->state().order;
+        store->complete(order, cash(ZeltoTotals(order).totalCents()));
+    };
+    const auto sellAll = [&] {
+        for (int i = 0; i < 40; ++i) {
+            store->add(QStringLiteral("articulo-%1").arg(i * 7), 1);
+            sell();
+        }
+    };
+    const auto editPrice = [&](const char* id) {
+        const ZeltoProduct current = *std::find_if(store->state().catalog.begin(), store->state().catalog.end(),
+                                                   [&](const ZeltoProduct& p) { return p.id == QString::fromUtf8(id); });
+        ZeltoInventoryProductInput input = inputFor(current);
+        input.priceCents += 10;
+        store->saveInventoryProduct(input, current);
+    };
+    struct Step {
+        const char* name;
+        std::function<void()> run;
+        QString failure;
+        // Whether the file then holds this register's document rather than
+        // the other program's.
+        bool mine = true;
+    };
+    const std::vector<Step> steps = {
+        {"a line", [&] { store->add(QStringLiteral("cafe"), 2); }, kNoFailure},
+        {"a second line", [&] { store->add(QStringLiteral("articulo-7"), 1); }, kNoFailure},
+        {"a sale debiting both", sell, kNoFailure},
+        {"forty sales over the catalog", sellAll, kNoFailure},
+        {"a line of café", [&] { store->add(QStringLiteral("cafe"), 1); }, kNoFailure},
+        {"an edited line", [&] { store->add(QStringLiteral("pan"), 1); store->editLine(QStringLiteral("pan"), 5, 2'000); },
+         kNoFailure},
+        {"a stock movement", [&] { store->moveInventory(movement("pan", ZeltoInventoryDirection::outgoing, 1)); },
+         kNoFailure},
+        // The café is debited before the bread is found short.
+        {"a sale refused after a debit", sell, QStringLiteral("Hay 4 unidades disponibles de Pan dulce.")},
+        {"the short line removed and sold", [&] { store->removeLine(QStringLiteral("pan")); sell(); }, kNoFailure},
+        {"a cancelled sale", [&] { store->cancelSale(store->state().sales[3].id, QStringLiteral("Error de captura")); },
+         kNoFailure},
+        {"an edited product", [&] { editPrice("articulo-14"); }, kNoFailure},
+        {"a held and restored order",
+         [&] {
+             store->add(QStringLiteral("articulo-14"), 3);
+             store->holdOrder();
+             store->add(QStringLiteral("bolsa"), 1);
+             store->restoreOrder(store->state().heldOrders.front().id);
+         },
+         kNoFailure},
+        {"a sale to a customer",
+         [&] {
+             store->selectCustomer(store->state().customers[1]);
+             const ZeltoOrder order = store->state().order;
+             store->complete(order, card(ZeltoTotals(order).totalCents()));
+         },
+         kNoFailure},
+        {"a deleted product", [&] { store->deleteInventoryProduct(QStringLiteral("articulo-299")); }, kNoFailure},
+        {"a line of café to sell", [&] { store->add(QStringLiteral("cafe"), 1); }, kNoFailure},
+        {"a line added elsewhere",
+         [&] {
+             other = std::make_unique<ZeltoDemoRegister>(ZeltoDemoRepository(file, true), QStringLiteral("Papelería Robles"),
+                                                         QStringLiteral("Lucía Robles"), [] { return kInstallation; },
+                                                         clock);
+             other->add(QStringLiteral("envio"), 1);
+         },
+         kNoFailure, false},
+        // Its debit must not be taken for the stored café by a later save.
+        {"a sale refused as changed elsewhere", sell, kChanged, false},
+        {"reopened", [&] { store->reload(); }, kNoFailure},
+        {"a line after reopening", [&] { store->add(QStringLiteral("articulo-21"), 1); }, kNoFailure},
+        {"a sale after reopening", sell, kNoFailure},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        const ZeltoDemoState before = store->state();
+        EXPECT_EQ(failureOf(step.run), step.failure);
+        if (step.failure != kNoFailure) {
+            EXPECT_EQ(store->state(), before);
+        }
+        if (!step.mine)
+            continue;
+        // Read through another repository, which keeps nothing of its own.
+        QByteArray stored;
+        EXPECT_TRUE(ZeltoDemoRepository(file, true).readPayload(store->state().revision, [&](std::string_view piece) {
+            stored.append(piece.data(), qsizetype(piece.size()));
+        }));
+        EXPECT_EQ(stored, store->state().encode());
+    }
+    EXPECT_EQ(store->state().sales.size(), 44u);
 }
 
 }  // namespace

@@ -85,6 +85,14 @@ TEST_F(ZeltoFreeWorkspaceTest, EachRuleReportsItsMessage)
              s.heldOrders = {held};
          },
          QStringLiteral("Una orden pausada tiene un folio inválido o duplicado.")},
+        {"a held order on the folio of the oldest sale",
+         [](ZeltoDemoState& s) {
+             ZeltoOrder held = s.order;
+             held.id = QUuid::createUuid();
+             held.number = s.sales[2].order.number;
+             s.heldOrders = {held};
+         },
+         kSales},
         {"a mixed payment",
          [](ZeltoDemoState& s) {
              const int64_t total = s.sales[0].totals.totalCents();
@@ -124,6 +132,40 @@ TEST_F(ZeltoFreeWorkspaceTest, EachRuleReportsItsMessage)
         ZeltoDemoState state = history();
         c.damage(state);
         EXPECT_EQ(failureOf([&] { ZeltoFreeWorkspace::validate(state); }), c.message);
+        // Checking only what a change touched, the newest sale and the
+        // products damaged here, finds the same fault: the older records
+        // are still checked against everything that meets them.
+        const ZeltoDemoRecordChanges changes{1, {0, 3}, 1};
+        EXPECT_EQ(failureOf([&] { ZeltoFreeWorkspace::validate(state, changes); }), c.message);
+    }
+}
+
+TEST_F(ZeltoFreeWorkspaceTest, AChangeThatAddsNoSaleStillMeetsTheOlderSales)
+{
+    struct Case {
+        const char* name;
+        std::function<void(ZeltoDemoState&)> change;
+        QString message;
+    };
+    const std::vector<Case> cases = {
+        {"a line added", [](ZeltoDemoState& s) { s.order.lines = {ZeltoOrderLine{s.catalog[0], 1, std::nullopt}}; },
+         kNoFailure},
+        {"the current order on the folio of a sale",
+         [](ZeltoDemoState& s) { s.order.number = s.sales[1].order.number; }, kSales},
+        {"a held order that is a sale's order",
+         [](ZeltoDemoState& s) {
+             ZeltoOrder held = s.sales[2].order;
+             held.number = s.nextOrderNumber++;
+             s.heldOrders = {held};
+         },
+         kSales},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZeltoDemoState state = history();
+        c.change(state);
+        EXPECT_EQ(failureOf([&] { ZeltoFreeWorkspace::validate(state); }), c.message);
+        EXPECT_EQ(failureOf([&] { ZeltoFreeWorkspace::validate(state, ZeltoDemoRecordChanges{1, {}, 0}); }), c.message);
     }
 }
 
