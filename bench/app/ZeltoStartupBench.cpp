@@ -40,6 +40,7 @@
 #include "app/ZeltoRegisterOpener.h"
 #include "local/engine/ZeltoDemoRegister.h"
 #include "platform/ZeltoMemory.h"
+#include "platform/ZeltoSessionBus.h"
 #include "platform/ZeltoSettings.h"
 
 namespace {
@@ -271,8 +272,9 @@ void BM_StartFromProcess(benchmark::State& state)
     state.counters["x_bare"] = program / bare;
 }
 
-// The child of BM_StartFromProcess: the program's own start-up steps, then
-// the bare window or the main window; prints the milliseconds since `start`
+// The child of BM_StartFromProcess: the program's own start-up steps (those
+// of main, for both windows), then the bare window or the main window with
+// its settings file beside the business database; prints the milliseconds since `start`
 // at which the window (the register) was drawn.
 int runStartupChild(int argc, char** argv)
 {
@@ -281,6 +283,7 @@ int runStartupChild(int argc, char** argv)
     const double start = QByteArray(argv[4]).toDouble();
     ZeltoLocalization::prepare();
     ZeltoMemory::keepFreedMemoryForReuse();
+    ZeltoSessionBus::useSessionBusOnly();
     QApplication application(argc, argv);
     ZeltoLocalization::install();
     std::optional<Frame> frame;
@@ -291,15 +294,22 @@ int runStartupChild(int argc, char** argv)
         frame = showUntilDrawn(window);
         drawnAt = monotonicMilliseconds();
     } else {
-        ZeltoMemorySettingsStore defaults;
+        // The settings live beside the business: a later start finds what
+        // the earlier ones stored (the guide already shown, the window's
+        // place), as the program's own settings file keeps them.
+        ZeltoQSettingsStore defaults(file + QStringLiteral(".ini"));
         Quembino_ZeltoApp app(defaults, {QStringLiteral("zelto")},
                               [file](const std::optional<QString>&) { return zeltoOpenDemoRegister(file); });
         frame = showUntilDrawn(app.mainWindow(), true);
         drawnAt = monotonicMilliseconds();
         if (frame->registerDrawn <= 0)
             return 1;
-        // A later start finds what this one changed.
+        // A later start finds what this one changed, and the window closed
+        // as a cashier closes it.
         settle();
+        app.mainWindow().close();
+        settle();
+        defaults.sync();
     }
     std::printf("%.3f\n", drawnAt - start);
     return 0;

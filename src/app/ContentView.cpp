@@ -122,7 +122,15 @@ QWidget* ContentView::makeScreen(Screen screen)
         connect(retryButton, &QPushButton::clicked, this, &ContentView::retry);
         actions.append(retryButton);
     }
-    return new ZeltoStartupView(ZeltoStartupStage::demonstration, m_startupError, actions);
+    auto* card = new ZeltoStartupView(ZeltoStartupStage::demonstration, m_startupError, actions);
+    // The card in its progress form offers nothing to click. Left out of
+    // mouse delivery, it never becomes the widget under the pointer, so
+    // hiding it for the register sends no synthetic leave: that leave asks
+    // the display server where the pointer is and waits until the server
+    // has drawn the card's frame.
+    if (!m_startupError)
+        card->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return card;
 }
 
 void ContentView::connectedOnDemo()

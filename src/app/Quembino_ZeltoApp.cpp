@@ -5,6 +5,7 @@
 #include "app/ZeltoFreeLocalView.h"
 #include "app/ZeltoMainWindow.h"
 #include "app/ZeltoSettingsWorkspace.h"
+#include "app/ZeltoStartupWarmUp.h"
 #include "connected/session/ZeltoConnectedAccount.h"
 #include "migration/ZeltoMacMigrationView.h"
 #include "platform/ZeltoSettings.h"
@@ -22,6 +23,8 @@ Quembino_ZeltoApp::Quembino_ZeltoApp(ZeltoSettingsStore& defaults, const QString
       // First, so that no quit request gets past it.
       m_closeCoordinator(std::make_unique<ZeltoNativeCloseCoordinator>())
 {
+    // First: the workers load while this thread builds the window.
+    ZeltoStartupWarmUp::start();
     m_state.appearance =
         ZeltoAppearances::fromStored(m_defaults.stringValue(QString::fromLatin1(kAppearanceKey)));
     m_state.showConnected = m_defaults.boolValue(flagKey(kConnectedKey), false);

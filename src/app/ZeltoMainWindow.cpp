@@ -29,6 +29,11 @@ ZeltoMainWindow::ZeltoMainWindow(Quembino_ZeltoApp& app, QWidget* parent)
     placeOnScreen();
     setFont(ZeltoTypography::zelto(ZeltoTextStyle::body));
 
+    // Before the menu bar, whose icon waits for the image plugins that the
+    // start-up loads on a worker: the start-up card is laid out meanwhile.
+    m_content = new ContentView(app, this);
+    setCentralWidget(m_content);
+
     // The desktop has no application menu of its own: the settings window
     // and quitting live in the program's first menu. Quitting asks
     // the close coordinator like every other quit request.
@@ -51,9 +56,6 @@ ZeltoMainWindow::ZeltoMainWindow(Quembino_ZeltoApp& app, QWidget* parent)
         if (commands)
             commands->setGuideAction(std::move(action));
     });
-
-    m_content = new ContentView(app, this);
-    setCentralWidget(m_content);
 
     new ZeltoNativeCloseGuard(app.closeCoordinator(), app.connectedWrites(), this);
 }

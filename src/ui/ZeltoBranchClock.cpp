@@ -1,6 +1,10 @@
 #include "ui/ZeltoBranchClock.h"
 
+#include <map>
 #include <memory>
+#include <string>
+
+#include <QMutex>
 
 #include <unicode/udat.h>
 #include <unicode/udatpg.h>
@@ -22,6 +26,30 @@ struct PatternGeneratorCloser {
 struct DateFormatCloser {
     void operator()(UDateFormat* format) const { udat_close(format); }
 };
+
+// The locale's best pattern for the skeleton. Its generator loads much of the
+// locale's calendar data, so it is asked once per locale and process; the
+// lock lets the start-up look it up on a worker before the first clock.
+std::optional<std::u16string> bestPattern(const QByteArray& locale)
+{
+    static QMutex mutex;
+    static std::map<QByteArray, std::u16string> found;
+    const QMutexLocker lock(&mutex);
+    if (const auto known = found.find(locale); known != found.end())
+        return known->second;
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<UDateTimePatternGenerator, PatternGeneratorCloser> generator(
+        udatpg_open(locale.constData(), &status));
+    if (U_FAILURE(status))
+        return std::nullopt;
+    UChar pattern[128];
+    const int32_t length = udatpg_getBestPattern(generator.get(), reinterpret_cast<const UChar*>(kSkeleton), -1,
+                                                 pattern, int32_t(std::size(pattern)), &status);
+    if (U_FAILURE(status))
+        return std::nullopt;
+    return found.emplace(locale, std::u16string(reinterpret_cast<const char16_t*>(pattern), size_t(length)))
+        .first->second;
+}
 
 }  // namespace
 
@@ -53,6 +81,11 @@ void ZeltoBranchClock::setZone(std::optional<QString> timeZoneID, std::optional<
     refresh();
 }
 
+void ZeltoBranchClock::prepare()
+{
+    formatted(QDateTime::currentDateTimeUtc(), resolvedZone(std::nullopt), QString::fromLatin1(kDefaultLocale));
+}
+
 QTimeZone ZeltoBranchClock::resolvedZone(const std::optional<QString>& timeZoneID)
 {
     if (timeZoneID && !timeZoneID->isEmpty()) {
@@ -67,20 +100,15 @@ QTimeZone ZeltoBranchClock::resolvedZone(const std::optional<QString>& timeZoneI
 QString ZeltoBranchClock::formatted(const QDateTime& date, const QTimeZone& zone, const QString& localeID)
 {
     const QByteArray locale = localeID.toUtf8();
+    const std::optional<std::u16string> pattern = bestPattern(locale);
+    if (!pattern)
+        return date.toTimeZone(zone).toString(Qt::ISODate);
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<UDateTimePatternGenerator, PatternGeneratorCloser> generator(
-        udatpg_open(locale.constData(), &status));
-    if (U_FAILURE(status))
-        return date.toTimeZone(zone).toString(Qt::ISODate);
-    UChar pattern[128];
-    const int32_t length = udatpg_getBestPattern(generator.get(), reinterpret_cast<const UChar*>(kSkeleton), -1,
-                                                 pattern, int32_t(std::size(pattern)), &status);
-    if (U_FAILURE(status))
-        return date.toTimeZone(zone).toString(Qt::ISODate);
     const QString zoneID = QString::fromUtf8(zone.id());
     std::unique_ptr<UDateFormat, DateFormatCloser> format(
         udat_open(UDAT_PATTERN, UDAT_PATTERN, locale.constData(), reinterpret_cast<const UChar*>(zoneID.utf16()),
-                  int32_t(zoneID.size()), pattern, length, &status));
+                  int32_t(zoneID.size()), reinterpret_cast<const UChar*>(pattern->data()), int32_t(pattern->size()),
+                  &status));
     if (U_FAILURE(status))
         return date.toTimeZone(zone).toString(Qt::ISODate);
     UChar text[256];

@@ -39,6 +39,9 @@ public:
     // hour with the locale's day-period marker when it uses one, two-digit
     // minute; no seconds. Order and separators are the locale's.
     static QString formatted(const QDateTime& date, const QTimeZone& zone, const QString& localeID);
+    // Loads what formatting in the default zone and locale needs, so that the
+    // first clock does not; safe on any thread.
+    static void prepare();
 
 protected:
     void showEvent(QShowEvent* event) override;

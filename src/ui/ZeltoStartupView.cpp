@@ -132,11 +132,15 @@ void ZeltoStartupView::paintEvent(QPaintEvent*)
     glow.setAlphaF(dark ? 0.16f : 0.11f);
     QColor clear = glow;
     clear.setAlphaF(0);
-    QRadialGradient gradient(QRectF(rect()).center(), kOuter);
+    const QPointF middle = QRectF(rect()).center();
+    QRadialGradient gradient(middle, kOuter);
     gradient.setColorAt(0, glow);
     gradient.setColorAt(kInner / kOuter, glow);
     gradient.setColorAt(1, clear);
-    painter.fillRect(rect(), gradient);
+    // Past its radius the glow is clear and leaves the background as it is:
+    // only its square is blended, not the whole window, in the first frame.
+    const QRectF glowSquare(middle - QPointF(kOuter, kOuter), QSizeF(2 * kOuter, 2 * kOuter));
+    painter.fillRect(glowSquare.intersected(QRectF(rect())), gradient);
 }
 
 void ZeltoStartupView::changeEvent(QEvent* event)

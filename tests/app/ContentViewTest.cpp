@@ -7,6 +7,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -296,6 +297,33 @@ TEST(ContentView, AFailedOpeningShowsTheErrorAndEachRetryOpensOnceMore)
     EXPECT_EQ(opener.calls(), 4);
     expectShows(view, Screen::registerWindow);
     EXPECT_FALSE(view.startupError().has_value());
+}
+
+// The progress card, with nothing to click, lets the pointer through to the
+// window behind it; the failure card's button still takes a real click.
+TEST(ContentView, OnlyTheFailureCardTakesThePointer)
+{
+    ZeltoMemorySettingsStore defaults;
+    RecordingOpener opener;
+    opener.failure = QStringLiteral("No se pudo abrir la base de datos de demostración.");
+    Quembino_ZeltoApp app(defaults, {QStringLiteral("zelto")}, opener.opener());
+    ContentView view(app);
+    view.resize(1024, 700);
+    view.show();
+    const QPoint middle = view.rect().center();
+    ASSERT_NE(findNamed(view, "zelto-startup"), nullptr);
+    EXPECT_EQ(view.childAt(middle), nullptr);
+
+    drainEvents();
+    ASSERT_EQ(opener.calls(), 1);
+    auto* retry = findNamed<QPushButton>(view, "zelto-startup-retry");
+    ASSERT_NE(retry, nullptr);
+    EXPECT_NE(view.childAt(middle), nullptr);
+    opener.failure.reset();
+    QTest::mouseClick(retry, Qt::LeftButton);
+    drainEvents();
+    EXPECT_EQ(opener.calls(), 2);
+    expectShows(view, Screen::registerWindow);
 }
 
 TEST(ContentView, AModeChangeBeforeTheYieldOpensNothing)

@@ -33,6 +33,8 @@ TEST(ZeltoBranchClock, ShowsTheBranchZoneOrMexicoCityWhateverThisComputerUses)
          QStringLiteral("sáb, 14 mar 2026, 19:00"), QStringLiteral("Hora local · Europe/Madrid")},
         {"a 12-hour locale", std::nullopt, QStringLiteral("en_US"), QStringLiteral("Sat, Mar 14, 2026, 12:00\u202fPM"),
          QStringLiteral("Hora local · America/Mexico_City")},
+        {"the default locale after others", std::nullopt, std::nullopt, QStringLiteral("sáb, 14 de mar de 2026, 12:00"),
+         QStringLiteral("Hora local · America/Mexico_City")},
     };
     FakeClock clock(kSaturdayEvening);
     for (const Case& c : cases) {

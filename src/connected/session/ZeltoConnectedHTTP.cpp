@@ -22,7 +22,6 @@ namespace {
 // The service of this run, as the environment named it when first asked.
 struct ProgramService {
     std::optional<ZeltoConnectedService> service;
-    QSslConfiguration ssl;
     std::optional<QString> refusal;
 };
 
@@ -32,11 +31,22 @@ const ProgramService& programService()
         ProgramService made;
         try {
             made.service = ZeltoConnectedService::fromEnvironment();
-            made.ssl = made.service->sslConfiguration();
         } catch (const ZeltoError& error) {
             made.refusal = error.description();
         }
         return made;
+    }();
+    return value;
+}
+
+// Made on the first request rather than with the service: the program asks
+// whether the service can be used while it starts, and any TLS object loads
+// the TLS plugins and the system's crypto library, which only a request needs.
+const QSslConfiguration& programSsl()
+{
+    static const QSslConfiguration value = [] {
+        const ProgramService& program = programService();
+        return program.service ? program.service->sslConfiguration() : QSslConfiguration();
     }();
     return value;
 }
@@ -64,7 +74,7 @@ QSslConfiguration sslConfiguration()
 {
     if (testing())
         return testing()->ssl;
-    return programService().ssl;
+    return programSsl();
 }
 
 std::optional<QUrl>& downloadTesting()

@@ -84,8 +84,20 @@ bool ZeltoGuideHost::eventFilter(QObject* watched, QEvent* event)
         publish();
         if (!m_shown) {
             m_shown = true;
-            showIntroIfNeeded();
+            m_introAfterPaint = true;
         }
+    } else if (watched == m_window && event->type() == QEvent::Paint && m_introAfterPaint) {
+        // The introduction is built, and its flag written to disk, once the
+        // window has drawn itself: a cashier sees the register at start-up
+        // without waiting for them. Queued, so that this frame is flushed
+        // first.
+        m_introAfterPaint = false;
+        QMetaObject::invokeMethod(
+            this, [host = QPointer<ZeltoGuideHost>(this)] {
+                if (host)
+                    host->showIntroIfNeeded();
+            },
+            Qt::QueuedConnection);
     } else if (watched == m_window && event->type() == QEvent::Hide && menuOwner() == this) {
         if (menuPublisher())
             menuPublisher()({});

@@ -74,6 +74,8 @@ private:
 
     bool m_canPresent = false;
     bool m_shown = false;
+    // Shown, and the introduction waits for the window's first paint.
+    bool m_introAfterPaint = false;
     bool m_autoPresented = false;
     QPointer<ZeltoGuideSheet> m_sheet;
     std::optional<ZeltoSection> m_pendingSection;

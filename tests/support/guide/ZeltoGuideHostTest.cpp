@@ -1,3 +1,5 @@
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "platform/ZeltoSettings.h"
@@ -58,6 +60,46 @@ TEST(ZeltoGuideHostTest, UITestingShowsTheIntroOnlyWhenAskedAndNeverTouchesTheFl
             EXPECT_EQ(settings.boolValue(kIntro), *c.flagAfter);
         }
     }
+}
+
+// The window draws itself first: the introduction, and the flag it writes,
+// wait for its first paint.
+TEST(ZeltoGuideHostTest, TheIntroWaitsForTheWindowsFirstPaint)
+{
+    ZeltoMemorySettingsStore settings;
+    QWidget root;
+    auto* host = new ZeltoGuideHost(&root, ZeltoGuideMode::demonstration, settings, {},
+                                    [] { return ZeltoSection::register_; }, [](ZeltoSection) {});
+    root.resize(1024, 700);
+    host->setCanPresent(true);
+    bool introBeforePaint = false;
+    bool painted = false;
+    struct PaintProbe : QObject {
+        std::function<void()> onPaint;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint)
+                onPaint();
+            return false;
+        }
+    } probe;
+    probe.onPaint = [&] {
+        if (!painted)
+            introBeforePaint = host->sheet() != nullptr || settings.contains(kIntro);
+        painted = true;
+    };
+    root.installEventFilter(&probe);
+    root.show();
+    EXPECT_EQ(host->sheet(), nullptr);
+    EXPECT_FALSE(settings.contains(kIntro));
+    GuideTest::drain();
+
+    EXPECT_TRUE(painted);
+    EXPECT_FALSE(introBeforePaint);
+    ASSERT_NE(host->sheet(), nullptr);
+    EXPECT_EQ(host->sheet()->screen(), ZeltoGuideScreen::tour);
+    EXPECT_TRUE(settings.boolValue(kIntro));
+    root.removeEventFilter(&probe);
 }
 
 TEST(ZeltoGuideHostTest, EntryButtonAppearsOnlyWhileTheWindowCanPresent)

@@ -1,0 +1,13 @@
+#pragma once
+
+// What the main window's first frame and the register ask of the system the
+// first time (image format plugins, the font database, the clock's calendar
+// data), loaded on workers beside the start-up instead of in its path.
+namespace ZeltoStartupWarmUp {
+
+// Starts the loading once per process; later calls do nothing. Needs the
+// application object. The main thread that asks for one of these meanwhile
+// waits for the worker's load rather than loading it a second time.
+void start();
+
+}  // namespace ZeltoStartupWarmUp
