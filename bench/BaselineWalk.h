@@ -41,17 +41,31 @@ inline void baselineWalk(simdjson::ondemand::value value, size_t& touched)
     }
 }
 
+// One document ready to be walked again and again, for a measure that runs
+// its baseline in the same loop.
+class BaselineWalker {
+public:
+    explicit BaselineWalker(const QByteArray& body) : m_text(body.constData(), size_t(body.size())) {}
+
+    size_t once()
+    {
+        size_t touched = 0;
+        simdjson::ondemand::document document = m_parser.iterate(m_text).value();
+        baselineWalk(document.get_value().value(), touched);
+        return touched;
+    }
+
+private:
+    simdjson::padded_string m_text;
+    simdjson::ondemand::parser m_parser;
+};
+
 // The walk of one reply as a benchmark's whole loop, its bytes counted.
 inline void runBaselineWalk(benchmark::State& run, const QByteArray& body)
 {
-    const simdjson::padded_string text(body.constData(), size_t(body.size()));
-    simdjson::ondemand::parser parser;
-    for (auto _ : run) {
-        size_t touched = 0;
-        simdjson::ondemand::document document = parser.iterate(text).value();
-        baselineWalk(document.get_value().value(), touched);
-        benchmark::DoNotOptimize(touched);
-    }
+    BaselineWalker walker(body);
+    for (auto _ : run)
+        benchmark::DoNotOptimize(walker.once());
     run.counters["bytes"] = double(body.size());
     run.SetBytesProcessed(int64_t(run.iterations()) * body.size());
 }

@@ -2,14 +2,13 @@
 // register rewrites on every change and reads when it opens: a business of
 // 1 000 products, 500 customers and 10 000 sales.
 
-#include <chrono>
 #include <optional>
 #include <utility>
 
 #include <benchmark/benchmark.h>
-#include <simdjson.h>
 
 #include "BaselineWalk.h"
+#include "SecondsOf.h"
 
 #include "domain/ZeltoDemoState.h"
 #include "platform/ZeltoDeferredRelease.h"
@@ -36,16 +35,6 @@ void BM_Encode(benchmark::State& run)
     run.SetBytesProcessed(int64_t(run.iterations()) * bytes.size());
 }
 
-using Clock = std::chrono::steady_clock;
-
-template <class Step>
-double secondsOf(Step&& step)
-{
-    const auto start = Clock::now();
-    step();
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
 // Decoding as a register does when it reloads: the new document replaces the
 // one it holds, which the register hands to the release worker (`deferred`)
 // or, as it did before, frees on the spot. The decode pays whatever the
@@ -56,15 +45,8 @@ double secondsOf(Step&& step)
 void decodeReplacing(benchmark::State& run, bool deferred)
 {
     const QByteArray bytes = sharedBusiness().encode();
-    const simdjson::padded_string text(bytes.constData(), size_t(bytes.size()));
-    simdjson::ondemand::parser parser;
-    auto walkOnce = [&] {
-        simdjson::ondemand::document document = parser.iterate(text).value();
-        size_t touched = 0;
-        baselineWalk(document.get_value().value(), touched);
-        return touched;
-    };
-    walkOnce();
+    BaselineWalker walker(bytes);
+    walker.once();
     ZeltoDemoState held = ZeltoDemoState::decode(bytes);
     double decoding = 0;
     double releasing = 0;
@@ -82,7 +64,7 @@ void decodeReplacing(benchmark::State& run, bool deferred)
         run.SetIterationTime(decoded + released);
         decoding += decoded;
         releasing += released;
-        walking += secondsOf([&] { benchmark::DoNotOptimize(walkOnce()); });
+        walking += secondsOf([&] { benchmark::DoNotOptimize(walker.once()); });
     }
     ZeltoDeferredRelease::settle();
     const double n = double(run.iterations());
@@ -122,17 +104,10 @@ void BM_EncodeDecode(benchmark::State& run)
 void BM_BaselineWalk(benchmark::State& run)
 {
     const QByteArray bytes = sharedBusiness().encode();
-    const simdjson::padded_string text(bytes.constData(), size_t(bytes.size()));
-    simdjson::ondemand::parser parser;
-    auto walkOnce = [&] {
-        simdjson::ondemand::document document = parser.iterate(text).value();
-        size_t touched = 0;
-        baselineWalk(document.get_value().value(), touched);
-        return touched;
-    };
-    walkOnce();
+    BaselineWalker walker(bytes);
+    walker.once();
     for (auto _ : run)
-        benchmark::DoNotOptimize(walkOnce());
+        benchmark::DoNotOptimize(walker.once());
     run.counters["bytes"] = double(bytes.size());
     run.SetBytesProcessed(int64_t(run.iterations()) * bytes.size());
 }

@@ -41,7 +41,8 @@ public:
 
     // Writes from the start of `buffer`, keeping its capacity: a document of
     // megabytes written again and again then fills memory already in use.
-    // Only before the first value.
+    // Before the first value, or after take() to write a document in parts
+    // (the writer's place in the document is kept; only its text restarts).
     void reuse(std::string&& buffer)
     {
         m_out = std::move(buffer);

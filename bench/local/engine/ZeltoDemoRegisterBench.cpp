@@ -17,12 +17,12 @@
 // 2 times the synced write whatever the size of the business.
 
 #include <algorithm>
-#include <chrono>
 
 #include <benchmark/benchmark.h>
 
 #include <QTemporaryDir>
 
+#include "SecondsOf.h"
 #include "ZeltoBareBlob.h"
 #include "ZeltoStoredPieces.h"
 #include "local/engine/ZeltoDemoRegister.h"
@@ -131,16 +131,6 @@ qsizetype oneSaleBytes()
         return store.state().encode().size() - before;
     }();
     return bytes;
-}
-
-using Clock = std::chrono::steady_clock;
-
-template <class Step>
-double secondsOf(Step&& step)
-{
-    const auto start = Clock::now();
-    step();
-    return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
 // The baselines of one iteration, summed over the run.

@@ -82,6 +82,23 @@ ZeltoSqliteStatement prepare(ZeltoSqlite& db, const char* sql)
     }
 }
 
+// Under the write lock, before a change is written: a business frozen for
+// its migration takes none, and the stored revision must still be the one
+// the change was made from. Returns the stored row's statement, stepped onto
+// it when there is one.
+ZeltoSqliteStatement guardedCurrent(ZeltoSqlite& db, int64_t revision, bool& stored)
+{
+    ZeltoSqliteStatement frozen = prepare(db, kSelectFrozen);
+    if (frozen.step())
+        throw ZeltoError::storage(
+            QStringLiteral("El negocio está en consulta por su migración. Revisa Datos y respaldo en Ajustes."));
+    ZeltoSqliteStatement current = prepare(db, kSelectDocumentSize);
+    stored = current.step();
+    if (stored ? current.int64(0) != revision : revision != 0)
+        throw ZeltoDemoRepository::changedElsewhere();
+    return current;
+}
+
 QString locationIn(const QString& folder)
 {
     // The data folder is the user's (it may be reached through a link); only
@@ -417,14 +434,8 @@ void ZeltoDemoRepository::store(const ZeltoDemoState& state, int64_t revision,
                 // are then written under, and a kill at any point leaves the
                 // previous document whole.
                 ZeltoSqliteTransaction transaction(db);
-                ZeltoSqliteStatement frozen = prepare(db, kSelectFrozen);
-                if (frozen.step())
-                    throw ZeltoError::storage(QStringLiteral(
-                        "El negocio está en consulta por su migración. Revisa Datos y respaldo en Ajustes."));
-                ZeltoSqliteStatement current = prepare(db, kSelectDocumentSize);
-                const bool stored = current.step();
-                if (stored ? current.int64(0) != revision : revision != 0)
-                    throw changedElsewhere();
+                bool stored = false;
+                ZeltoSqliteStatement current = guardedCurrent(db, revision, stored);
 
                 // The kept pieces are the stored ones only while the file still
                 // lists exactly them; otherwise every piece is written anew.
@@ -509,14 +520,8 @@ void ZeltoDemoRepository::replace(const ZeltoDemoState& state, int64_t revision,
                 // One transaction, as in save(): a kill at any point leaves
                 // the previous document whole.
                 ZeltoSqliteTransaction transaction(db);
-                ZeltoSqliteStatement frozen = prepare(db, kSelectFrozen);
-                if (frozen.step())
-                    throw ZeltoError::storage(QStringLiteral(
-                        "El negocio está en consulta por su migración. Revisa Datos y respaldo en Ajustes."));
-                ZeltoSqliteStatement current = prepare(db, kSelectDocumentSize);
-                const bool stored = current.step();
-                if (stored ? current.int64(0) != revision : revision != 0)
-                    throw changedElsewhere();
+                bool stored = false;
+                ZeltoSqliteStatement current = guardedCurrent(db, revision, stored);
                 db.exec(kPieceSchema);
                 // Each new piece takes over a stored row while there are any.
                 // An update frees a row's pages just before it needs new ones
