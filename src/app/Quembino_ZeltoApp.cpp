@@ -45,7 +45,10 @@ Quembino_ZeltoApp::Quembino_ZeltoApp(ZeltoSettingsStore& defaults, const QString
     });
 }
 
-Quembino_ZeltoApp::~Quembino_ZeltoApp() = default;
+Quembino_ZeltoApp::~Quembino_ZeltoApp()
+{
+    ZeltoStartupWarmUp::finish();
+}
 
 QString Quembino_ZeltoApp::flagKey(const char* key) const
 {

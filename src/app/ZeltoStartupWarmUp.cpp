@@ -7,15 +7,28 @@
 
 #include "ui/ZeltoBranchClock.h"
 
+namespace {
+
+// Its own workers, so that finish() waits for these loads alone and never
+// for other work on the shared pool.
+QThreadPool& loaders()
+{
+    static QThreadPool* const pool = new QThreadPool;
+    return *pool;
+}
+
+bool started = false;
+
+}  // namespace
+
 namespace ZeltoStartupWarmUp {
 
 void start()
 {
-    static bool started = false;
     if (started)
         return;
     started = true;
-    QThreadPool& pool = *QThreadPool::globalInstance();
+    QThreadPool& pool = loaders();
     // The menu bar's icon is read without naming its format, and Qt then
     // loads every image format plugin, with their libraries, to ask each.
     pool.start([] {
@@ -26,6 +39,12 @@ void start()
     // The first text laid out reads the whole fontconfig configuration.
     pool.start([] { QFontDatabase::families(); });
     pool.start([] { ZeltoBranchClock::prepare(); });
+}
+
+void finish()
+{
+    if (started)
+        loaders().waitForDone();
 }
 
 }  // namespace ZeltoStartupWarmUp

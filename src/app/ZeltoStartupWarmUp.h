@@ -10,4 +10,8 @@ namespace ZeltoStartupWarmUp {
 // waits for the worker's load rather than loading it a second time.
 void start();
 
+// Waits for the loads started. Called before the application object goes:
+// a worker still reading the font database then would read a destroyed one.
+void finish();
+
 }  // namespace ZeltoStartupWarmUp
