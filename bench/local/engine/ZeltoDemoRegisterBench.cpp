@@ -177,7 +177,7 @@ void BM_CompleteSale(benchmark::State& bench)
         store.add(QStringLiteral("goma"), 1);
         const ZeltoOrder order = store.state().order;
         const int64_t total = ZeltoTotals(order).totalCents();
-        const auto before = ZeltoStoredPieces::read(file);
+        const auto before = StoredPieces::rows(file);
         const int64_t wcharBefore = ZeltoStoredPieces::writtenByProcess();
         const double seconds = secondsOf([&] {
             benchmark::DoNotOptimize(store.complete(
@@ -187,7 +187,7 @@ void BM_CompleteSale(benchmark::State& bench)
         baselines.written += double(ZeltoStoredPieces::writtenByProcess() - wcharBefore);
         bench.SetIterationTime(seconds);
         baselines.measured += seconds;
-        const qsizetype changed = ZeltoStoredPieces::changedBytes(before, ZeltoStoredPieces::read(file));
+        const qsizetype changed = StoredPieces::changedBytes(before, StoredPieces::rows(file));
         baselines.changed += double(changed);
 
         document.append(sale);
@@ -223,13 +223,13 @@ void BM_AddLine(benchmark::State& bench)
     for (auto _ : bench) {
         // A new line each time, of products spread over the catalog.
         const QString product = QStringLiteral("art-%1").arg(3 + (step++ * 2'477) % (bench.range(0) - 3));
-        const auto before = ZeltoStoredPieces::read(file);
+        const auto before = StoredPieces::rows(file);
         const int64_t wcharBefore = ZeltoStoredPieces::writtenByProcess();
         const double seconds = secondsOf([&] { store.add(product, 1); });
         baselines.written += double(ZeltoStoredPieces::writtenByProcess() - wcharBefore);
         bench.SetIterationTime(seconds);
         baselines.measured += seconds;
-        const qsizetype changed = ZeltoStoredPieces::changedBytes(before, ZeltoStoredPieces::read(file));
+        const qsizetype changed = StoredPieces::changedBytes(before, StoredPieces::rows(file));
         baselines.changed += double(changed);
 
         baselines.bare += secondsOf([&] { ZeltoBareBlob::update(blob, document, blobRevision); });

@@ -10,6 +10,7 @@
 #include "local/engine/ZeltoDemoPieces.h"
 #include "platform/ZeltoPaths.h"
 #include "platform/ZeltoSqlite.h"
+#include "support/StoredPieces.h"
 #include "support/TestChild.h"
 #include "support/TestSqliteFiles.h"
 
@@ -99,18 +100,6 @@ std::map<int64_t, QByteArray> storedPieces(const QString& file)
     while (select.step())
         pieces[select.int64(0)] = select.blob(1);
     return pieces;
-}
-
-// The bytes of the pieces `after` holds and `before` did not hold alike.
-qsizetype writtenBytes(const std::map<int64_t, QByteArray>& before, const std::map<int64_t, QByteArray>& after)
-{
-    qsizetype bytes = 0;
-    for (const auto& [row, payload] : after) {
-        const auto found = before.find(row);
-        if (found == before.end() || found->second != payload)
-            bytes += payload.size();
-    }
-    return bytes;
 }
 
 QStringList tablesOf(const QString& file)
@@ -604,12 +593,12 @@ TEST_F(ZeltoDemoRepositoryTest, AChangeWritesTheSamePiecesWhateverTheSizeOfTheBu
         // their hashes only, writes no more than the others.
         std::map<int64_t, QByteArray> before = storedPieces(file);
         store->add(QStringLiteral("bolsa"), 1);
-        EXPECT_LT(writtenBytes(before, storedPieces(file)), 4'000);
+        EXPECT_LT(StoredPieces::changedBytes(before, storedPieces(file)), 4'000);
 
         before = storedPieces(file);
         store->add(QStringLiteral("cafe"), 1);
         std::map<int64_t, QByteArray> after = storedPieces(file);
-        lineBytes.push_back(writtenBytes(before, after));
+        lineBytes.push_back(StoredPieces::changedBytes(before, after));
 
         // A sale changes the order, one product's stock, the sales and the
         // shift: a few pieces, not the catalog or the history.
@@ -617,7 +606,7 @@ TEST_F(ZeltoDemoRepositoryTest, AChangeWritesTheSamePiecesWhateverTheSizeOfTheBu
         store->complete(order, cash(ZeltoTotals(order).totalCents()));
         before = std::move(after);
         after = storedPieces(file);
-        EXPECT_LT(writtenBytes(before, after), 150'000);
+        EXPECT_LT(StoredPieces::changedBytes(before, after), 150'000);
 
         // Whatever was kept, the file holds the document and nothing else.
         EXPECT_EQ(storedPayload(file), store->state().encode());
@@ -659,7 +648,7 @@ TEST_F(ZeltoDemoRepositoryTest, AWholeDocumentFileIsReadAsItIsAndStoredInPiecesB
     state.order.notes = QStringLiteral("segunda");
     state.revision = 3;
     repository.save(state, 2);
-    EXPECT_LT(writtenBytes(before, storedPieces(file)), 4'000);
+    EXPECT_LT(StoredPieces::changedBytes(before, storedPieces(file)), 4'000);
     EXPECT_EQ(storedPayload(file), state.encode());
     read.clear();
     EXPECT_FALSE(repository.readPayload(2, append));

@@ -13,8 +13,8 @@
 #include "local/freelocal/ZeltoFreeBackup.h"
 #include "platform/JsonValue.h"
 #include "platform/ZeltoFiles.h"
-#include "platform/ZeltoSqlite.h"
 #include "support/FileCalls.h"
+#include "support/StoredPieces.h"
 #include "support/TestChild.h"
 
 using namespace LocalTest;
@@ -43,32 +43,6 @@ QByteArray withMember(const QByteArray& backup, const QString& key, const JsonVa
 QStringList files(const QString& folder)
 {
     return QDir(folder).entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
-}
-
-// Every stored piece by its row, the list of the document under row 0.
-std::map<int64_t, QByteArray> storedRows(const QString& file)
-{
-    ZeltoSqlite db = ZeltoSqlite::open(file);
-    std::map<int64_t, QByteArray> rows;
-    ZeltoSqliteStatement pieces = db.prepare("SELECT id, payload FROM demo_piece");
-    while (pieces.step())
-        rows[pieces.int64(0)] = pieces.blob(1);
-    ZeltoSqliteStatement list = db.prepare("SELECT payload FROM demo_state WHERE id = 1");
-    if (list.step())
-        rows[0] = list.blob(0);
-    return rows;
-}
-
-// The bytes of the rows `after` holds and `before` did not hold alike.
-qsizetype writtenBytes(const std::map<int64_t, QByteArray>& before, const std::map<int64_t, QByteArray>& after)
-{
-    qsizetype bytes = 0;
-    for (const auto& [row, payload] : after) {
-        const auto found = before.find(row);
-        if (found == before.end() || found->second != payload)
-            bytes += payload.size();
-    }
-    return bytes;
 }
 
 class ZeltoFreeBackupTest : public Fixture {
@@ -291,7 +265,7 @@ TEST_F(ZeltoFreeBackupTest, ARestoredBusinessIsStoredWholeAndItsFirstChangeWrite
     EXPECT_EQ(progress.back(), 1.0);
 
     // The file holds the restored document in pieces, and no other row.
-    const std::map<int64_t, QByteArray> before = storedRows(repository.url());
+    const std::map<int64_t, QByteArray> before = StoredPieces::rows(repository.url());
     const std::optional<std::vector<ZeltoDemoPieces::Piece>> list = ZeltoDemoPieces::readList(
         std::string_view(before.at(0).constData(), size_t(before.at(0).size())));
     ASSERT_TRUE(list);
@@ -308,7 +282,7 @@ TEST_F(ZeltoFreeBackupTest, ARestoredBusinessIsStoredWholeAndItsFirstChangeWrite
                                std::nullopt, [] { return kInstallation; }, clock);
     EXPECT_EQ(reopened.state(), result.state);
     reopened.add(QStringLiteral("cafe"), 1);
-    EXPECT_LT(writtenBytes(before, storedRows(repository.url())), 4'000);
+    EXPECT_LT(StoredPieces::changedBytes(before, StoredPieces::rows(repository.url())), 4'000);
 }
 
 TEST_F(ZeltoFreeBackupTest, RestoreOnAnEmptyComputerWritesNoCopyAndStartsAtRevisionOne)
