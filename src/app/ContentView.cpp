@@ -245,10 +245,9 @@ void ContentView::openRegister()
             throw ZeltoError::storage(QStringLiteral("No se pudo abrir la caja de demostración."));
         m_register = std::move(opened);
         m_startupError.reset();
-    } catch (const ZeltoError& error) {
-        m_startupError = error.description();
     } catch (const std::exception& error) {
-        m_startupError = QString::fromUtf8(error.what());
+        // A library's own text (SQLite's, the system's) is not for the card.
+        m_startupError = ZeltoDescribedError::shown(error);
     }
     refresh();
 }

@@ -75,7 +75,7 @@ QString describeCurrentError()
         return QStringLiteral("No se pudo usar el archivo (%1). Revisa la ubicación y los permisos.")
             .arg(QString::fromStdString(error.errnoName()));
     } catch (const std::exception& error) {
-        return QString::fromUtf8(error.what());
+        return ZeltoDescribedError::shown(error);
     }
 }
 

@@ -431,7 +431,7 @@ bool ZeltoWindow::perform(const std::function<void()>& action)
     } catch (const ZeltoError& error) {
         setFailure(error.description());
     } catch (const std::exception& error) {
-        setFailure(QString::fromUtf8(error.what()));
+        setFailure(ZeltoDescribedError::shown(error));
     }
     return false;
 }

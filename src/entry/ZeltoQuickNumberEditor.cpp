@@ -102,7 +102,7 @@ void ZeltoQuickNumberEditor::commit(const QString& text)
         m_input->setFocus();
         return;
     } catch (const std::exception& error) {
-        m_error->setText(QString::fromUtf8(error.what()));
+        m_error->setText(ZeltoDescribedError::shown(error));
         m_error->show();
         m_input->setFocus();
         return;

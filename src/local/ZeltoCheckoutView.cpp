@@ -617,7 +617,7 @@ void ZeltoCheckoutView::complete()
     } catch (const ZeltoError& failure) {
         m_error = failure.description();
     } catch (const std::exception& failure) {
-        m_error = QString::fromUtf8(failure.what());
+        m_error = ZeltoDescribedError::shown(failure);
     }
     if (!m_sale) {
         showError();

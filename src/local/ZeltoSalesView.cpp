@@ -20,6 +20,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include "domain/ZeltoDescribedError.h"
 #include "domain/ZeltoMoney.h"
 #include "local/ZeltoLocalOperationSearch.h"
 #include "local/ZeltoLocalSaleCancellationPanel.h"
@@ -450,7 +451,7 @@ void ZeltoSalesView::exportCSV()
         showExportError(QString::fromLocal8Bit(std::strerror(error.errorNumber())));
         return;
     } catch (const std::exception& error) {
-        showExportError(QString::fromUtf8(error.what()));
+        showExportError(ZeltoDescribedError::shown(error));
         return;
     }
     m_exportNotice = QStringLiteral("CSV guardado: %1 en %2.")

@@ -15,6 +15,7 @@
 #include "app/ContentView.h"
 #include "app/Quembino_ZeltoApp.h"
 #include "connected/session/ZeltoConnectedHTTP.h"
+#include "domain/ZeltoDescribedError.h"
 #include "platform/ZeltoPaths.h"
 #include "platform/ZeltoSettings.h"
 #include "support/TestChild.h"
@@ -283,13 +284,15 @@ TEST(ContentView, AFailedOpeningShowsTheErrorAndEachRetryOpensOnceMore)
     EXPECT_EQ(view.startupAttempt(), 1);
     ASSERT_NE(findNamed<QPushButton>(view, "zelto-startup-retry"), nullptr);
 
-    // Another kind of failure shows its own text; a later success opens.
+    // A library's failure shows the general sentence, never its English
+    // text; a later success opens.
     opener.failWithOtherError = true;
     opener.failure = QStringLiteral("disk I/O error");
     findNamed<QPushButton>(view, "zelto-startup-retry")->click();
     drainEvents();
     EXPECT_EQ(opener.calls(), 3);
-    EXPECT_NE(labelWithText(view, QStringLiteral("disk I/O error")), nullptr);
+    EXPECT_NE(labelWithText(view, QString::fromUtf8(ZeltoDescribedError::kGeneralFailure)), nullptr);
+    EXPECT_EQ(labelWithText(view, QStringLiteral("disk I/O error")), nullptr);
 
     opener.failure.reset();
     findNamed<QPushButton>(view, "zelto-startup-retry")->click();

@@ -262,7 +262,7 @@ void ZeltoDemoQuotesView::perform(const std::function<void()>& action)
     } catch (const ZeltoError& error) {
         m_issue = error.description();
     } catch (const std::exception& error) {
-        m_issue = QString::fromUtf8(error.what());
+        m_issue = ZeltoDescribedError::shown(error);
     }
     refresh();
 }

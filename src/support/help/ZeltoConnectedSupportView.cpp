@@ -239,7 +239,7 @@ QCoro::Task<> ZeltoConnectedSupportView::fetch(QPointer<ZeltoConnectedSupportVie
     } catch (const ZeltoDescribedError& error) {
         failure = error.description();
     } catch (const std::exception& error) {
-        failure = QString::fromUtf8(error.what());
+        failure = ZeltoDescribedError::shown(error);
     }
     if (!view || cancel.isCancelled() || view->request() != request)
         co_return;

@@ -240,7 +240,7 @@ QCoro::Task<> ZeltoSupportTicketsView::load(QPointer<ZeltoSupportTicketsView> vi
     } catch (const ZeltoDescribedError& error) {
         failure = error.description();
     } catch (const std::exception& error) {
-        failure = QString::fromUtf8(error.what());
+        failure = ZeltoDescribedError::shown(error);
     }
     // Only the load of the latest query writes anything.
     if (!view || cancel.isCancelled() || view->m_started != query)
