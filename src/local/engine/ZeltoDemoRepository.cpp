@@ -574,20 +574,18 @@ void ZeltoDemoRepository::replace(const ZeltoDemoState& state, int64_t revision,
                 };
                 const auto cutBefore = [&](size_t index, size_t keyHash) {
                     const size_t offset = storedBytes + json.text().size();
-                    if (index > 0
-                        && (keyHash % ZeltoDemoStateEncoder::kRecordsPerPiece == 0
-                            || offset - lastCut >= ZeltoDemoStateEncoder::kPieceBytes))
+                    if (ZeltoDemoStateEncoder::startsPiece(index, keyHash, offset - lastCut))
                         cutAt(offset);
                 };
                 try {
                     writeJsonMarkingMembers(
                         json, state,
                         [&](JsonStreamWriter& out, size_t index) {
-                            cutBefore(index, size_t(qHash(state.catalog[index].id, 0)));
+                            cutBefore(index, ZeltoDemoStateEncoder::keyHash(state.catalog[index]));
                             writeJson(out, state.catalog[index]);
                         },
                         [&](JsonStreamWriter& out, size_t index) {
-                            cutBefore(index, size_t(qHash(state.sales[index].id, 0)));
+                            cutBefore(index, ZeltoDemoStateEncoder::keyHash(state.sales[index]));
                             writeJson(out, state.sales[index]);
                         },
                         [&] { cutAt(storedBytes + json.text().size()); });

@@ -16,16 +16,6 @@ ZeltoError encodingFailure()
     return ZeltoError::storage(QStringLiteral("No se pudo preparar el documento de Zelto para guardarlo."));
 }
 
-size_t keyHash(const ZeltoProduct& product)
-{
-    return size_t(qHash(product.id, 0));
-}
-
-size_t keyHash(const ZeltoSale& sale)
-{
-    return size_t(qHash(sale.id, 0));
-}
-
 template <class Record>
 std::string encodeRecord(const Record& record)
 {
@@ -74,7 +64,7 @@ void encodeMissing(const std::vector<Entry>& entries, std::vector<ZeltoDemoState
         const Entry& entry = entries[index];
         if (entry->json.empty()) {
             entry->json = encodeRecord(entry->record);
-            entry->keyHash = keyHash(entry->record);
+            entry->keyHash = ZeltoDemoStateEncoder::keyHash(entry->record);
             fresh.push_back(index);
         }
         shapes[index] = ZeltoDemoStateEncoder::Shape{entry->json.data(), entry->json.size(), entry->keyHash};
@@ -209,8 +199,7 @@ ZeltoDemoStateEncoder::Laid ZeltoDemoStateEncoder::layOut(const ZeltoDemoState& 
         // place, so that the pieces around an added sale stay as they were.
         const auto record = [&](int array, size_t index, const Shape& shape) {
             flush();
-            const bool cut = index > 0 && (shape.keyHash % kRecordsPerPiece == 0 || offset - lastCut >= kPieceBytes)
-                             && cutAt(offset);
+            const bool cut = startsPiece(index, shape.keyHash, offset - lastCut) && cutAt(offset);
             noteRecord(array, index, cut);
             if (index > 0) {
                 laid.runs.push_back(Laid::Run{offset, ",", 1});
@@ -272,4 +261,19 @@ std::string ZeltoDemoStateEncoder::Laid::piece(size_t index) const
             out.append(run->data + (from - run->at), to - from);
     }
     return out;
+}
+
+bool ZeltoDemoStateEncoder::startsPiece(size_t index, size_t keyHash, size_t sinceCut)
+{
+    return index > 0 && (keyHash % kRecordsPerPiece == 0 || sinceCut >= kPieceBytes);
+}
+
+size_t ZeltoDemoStateEncoder::keyHash(const ZeltoProduct& product)
+{
+    return size_t(qHash(product.id, 0));
+}
+
+size_t ZeltoDemoStateEncoder::keyHash(const ZeltoSale& sale)
+{
+    return size_t(qHash(sale.id, 0));
 }

@@ -103,12 +103,19 @@ public:
         return body(m_pieces);
     }
 
+    // Whether record `index` of the catalog or the sales starts a piece,
+    // `sinceCut` bytes after the last cut: a whole replacement cuts where a
+    // save does, so the next save finds its pieces stored.
+    static bool startsPiece(size_t index, size_t keyHash, size_t sinceCut);
+    static size_t keyHash(const ZeltoProduct& product);
+    static size_t keyHash(const ZeltoSale& sale);
+
+private:
     // A piece of records ends once it holds about this many bytes.
     static constexpr size_t kPieceBytes = 32'768;
     // About one record in this many starts a piece.
     static constexpr size_t kRecordsPerPiece = 32;
 
-private:
     std::mutex m_mutex;
     std::unordered_map<QString, std::shared_ptr<Kept<ZeltoProduct>>> m_products;
     std::unordered_map<QUuid, std::shared_ptr<Kept<ZeltoSale>>, ZeltoUuidHash> m_sales;

@@ -11,7 +11,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "domain/ZeltoDescribedError.h"
+#include "admin/tax/screen/ZeltoTaxAdminSubmission.h"
 #include "ui/ZeltoAccessibility.h"
 #include "ui/ZeltoTypography.h"
 
@@ -135,15 +135,9 @@ QCoro::Task<> ZeltoTaxCatalogEditor::save()
     if (m_saving)
         co_return;
     QPointer<ZeltoTaxCatalogEditor> self(this);
-    // An earlier refusal stays on screen while the next attempt runs.
     setSaving(true);
-    std::optional<QString> refusal;
-    try {
-        auto submitting = m_submit(m_draft);
-        co_await submitting;
-    } catch (const std::exception& error) {
-        refusal = ZeltoDescribedError::shown(error);
-    }
+    auto submitting = ZeltoTaxAdminSubmission::refusal(m_submit(m_draft));
+    const std::optional<QString> refusal = co_await submitting;
     if (!self)
         co_return;
     setSaving(false);

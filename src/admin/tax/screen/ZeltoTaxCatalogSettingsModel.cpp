@@ -128,6 +128,16 @@ void ZeltoTaxCatalogSettingsModel::update(const std::function<void(State&)>& cha
     Q_EMIT changed();
 }
 
+void ZeltoTaxCatalogSettingsModel::endBusy(const std::exception_ptr& error)
+{
+    update([&](State& state) {
+        // A cancelled step was asked for: it is no failure to show.
+        if (error && !ZeltoCancelled::holds(error))
+            state.error = ZeltoDescribedError::shown(error);
+        state.busy = false;
+    });
+}
+
 void ZeltoTaxCatalogSettingsModel::setResource(Resource resource)
 {
     update([&](State& state) { state.resource = resource; });
@@ -504,13 +514,8 @@ QCoro::Task<> ZeltoTaxCatalogSettingsModel::recover(ZeltoTaxAdminIntent intent)
     } catch (...) {
         error = std::current_exception();
     }
-    if (!self)
-        co_return;
-    update([&](State& state) {
-        if (error && !ZeltoCancelled::holds(error))
-            state.error = ZeltoDescribedError::shown(error);
-        state.busy = false;
-    });
+    if (self)
+        endBusy(error);
 }
 
 QCoro::Task<> ZeltoTaxCatalogSettingsModel::adopt(Row row, ZeltoTaxAdminIntent intent)
@@ -527,13 +532,8 @@ QCoro::Task<> ZeltoTaxCatalogSettingsModel::adopt(Row row, ZeltoTaxAdminIntent i
     } catch (...) {
         error = std::current_exception();
     }
-    if (!self)
-        co_return;
-    update([&](State& state) {
-        if (error && !ZeltoCancelled::holds(error))
-            state.error = ZeltoDescribedError::shown(error);
-        state.busy = false;
-    });
+    if (self)
+        endBusy(error);
 }
 
 QCoro::Task<bool> ZeltoTaxCatalogSettingsModel::shows(ZeltoTaxAdminIntent intent, Resource resource)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <functional>
 #include <map>
 #include <optional>
@@ -123,6 +124,8 @@ Q_SIGNALS:
 
 private:
     void update(const std::function<void(State&)>& change);
+    // A step that set `busy` ends: its failure, unless cancelled, is shown.
+    void endBusy(const std::exception_ptr& error);
     QCoro::Task<> runLoad(Query query);
     QCoro::Task<> loadAs(Query query, int generation);
     QCoro::Task<bool> shows(ZeltoTaxAdminIntent intent, Resource resource);
