@@ -10,15 +10,48 @@ if(ZELTO_WERROR)
   list(APPEND ZELTO_WARNINGS -Werror)
 endif()
 
-# Headers almost every translation unit pulls in; compiled once per target.
+# Headers almost every translation unit pulls in. They are compiled three
+# times for the whole build, not once per target: a precompiled header is
+# over 100 MB and takes several seconds, and every library and suite here
+# compiles with the same options, so one header serves all the areas without
+# widgets, one those with widgets, and one the test suites (-Winvalid-pch
+# with -Werror stops the build should a target's options ever make its
+# header unusable).
 set(ZELTO_PCH_HEADERS
   <cstdint> <memory> <optional> <string> <string_view> <vector> <functional>
   <QByteArray> <QDateTime> <QObject> <QString> <QStringList>)
+set(ZELTO_PCH_WIDGET_HEADERS <QWidget> <QLabel> <QPushButton> <QVBoxLayout> <QHBoxLayout>)
 
 function(zelto_apply_common target)
   target_compile_options(${target} PRIVATE ${ZELTO_WARNINGS})
   target_compile_definitions(${target} PRIVATE
     QT_NO_KEYWORDS QT_NO_CAST_FROM_BYTEARRAY QT_USE_QSTRINGBUILDER)
+endfunction()
+
+# zelto_use_pch(<target> <kind>): <target> uses the shared precompiled header
+# of <kind> (core, widgets or tests), made by a small target of its own the
+# first time it is asked for.
+function(zelto_use_pch target kind)
+  set(owner zelto_pch_${kind})
+  if(NOT TARGET ${owner})
+    set(source ${CMAKE_BINARY_DIR}/zelto_pch/${kind}.cpp)
+    file(CONFIGURE OUTPUT ${source} CONTENT "// The shared precompiled header's own translation unit.\n")
+    add_library(${owner} OBJECT ${source})
+    set_target_properties(${owner} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+    set(headers ${ZELTO_PCH_HEADERS})
+    set(links Qt6::Core)
+    if(kind STREQUAL "widgets")
+      list(APPEND headers ${ZELTO_PCH_WIDGET_HEADERS})
+      list(APPEND links Qt6::Widgets)
+    elseif(kind STREQUAL "tests")
+      list(APPEND headers <gtest/gtest.h>)
+      list(APPEND links GTest::gtest)
+    endif()
+    target_link_libraries(${owner} PRIVATE ${links})
+    zelto_apply_common(${owner})
+    target_precompile_headers(${owner} PRIVATE ${headers})
+  endif()
+  target_precompile_headers(${target} REUSE_FROM ${owner})
 endfunction()
 
 include(${CMAKE_CURRENT_LIST_DIR}/ZeltoLayers.cmake)
@@ -62,11 +95,11 @@ function(zelto_area name folder)
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
   zelto_apply_common(${name})
-  set(pch ${ZELTO_PCH_HEADERS})
   if(ARG_PCH_WIDGETS)
-    list(APPEND pch <QWidget> <QLabel> <QPushButton> <QVBoxLayout> <QHBoxLayout>)
+    zelto_use_pch(${name} widgets)
+  else()
+    zelto_use_pch(${name} core)
   endif()
-  target_precompile_headers(${name} PRIVATE ${pch})
   set_target_properties(${name} PROPERTIES
     ZELTO_AREA_FOLDER ${folder} ZELTO_AREA_LAYER ${ARG_LAYER} ZELTO_AREA_NO_WIDGETS ${ARG_NO_WIDGETS})
   set_property(GLOBAL APPEND PROPERTY ZELTO_AREAS ${name})
@@ -186,7 +219,7 @@ function(zelto_test_suite folder)
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE zelto_test_support ${ARG_DEPS})
   zelto_apply_common(${name})
-  target_precompile_headers(${name} PRIVATE ${ZELTO_PCH_HEADERS} <gtest/gtest.h>)
+  zelto_use_pch(${name} tests)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
