@@ -1,39 +1,43 @@
 #include "connected/workspace/ZeltoConnectedRegisterWorkspace.h"
 
-#include <QDesktopServices>
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QShortcut>
+#include <QSplitter>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
 #include "connected/cash/ZeltoConnectedCashModel.h"
 #include "connected/catalog/ZeltoConnectedCatalogClient.h"
 #include "connected/directory/ZeltoConnectedDirectoryAdministration.h"
+#include "connected/directory/screen/ZeltoConnectedCustomersView.h"
 #include "connected/gateway/ZeltoConnectedAccountTransport.h"
 #include "connected/gateway/ZeltoConnectedDeliveryRequests.h"
 #include "connected/gateway/ZeltoConnectedDiscountApprovals.h"
-#include "connected/orders/offline/ZeltoOfflinePreparationStore.h"
+#include "connected/inventory/ZeltoConnectedInventoryView.h"
 #include "connected/orders/ZeltoConnectedDeliveryModel.h"
-#include "connected/orders/kiosk/screen/ZeltoConnectedKioskOrdersView.h"
 #include "connected/orders/ZeltoConnectedOrderDraftStore.h"
 #include "connected/orders/ZeltoConnectedServeDiscountClient.h"
-#include "connected/directory/screen/ZeltoConnectedCustomersView.h"
-#include "connected/inventory/ZeltoConnectedInventoryView.h"
+#include "connected/orders/kiosk/screen/ZeltoConnectedKioskOrdersView.h"
+#include "connected/orders/offline/ZeltoOfflinePreparationStore.h"
+#include "connected/orders/screen/ZeltoConnectedDeliveryAccess.h"
 #include "connected/orders/serve/screen/ZeltoConnectedServeView.h"
+#include "connected/reports/screen/ZeltoConnectedSalesHub.h"
 #include "connected/sale/ZeltoConnectedSaleModel.h"
+#include "connected/sale/checkout/ZeltoConnectedProofChooser.h"
 #include "connected/sale/wire/ZeltoConnectedDocumentCheckProcess.h"
 #include "connected/session/ZeltoCancelled.h"
 #include "connected/session/ZeltoConnectedAccount.h"
 #include "connected/session/ZeltoConnectedRegisterEvents.h"
 #include "connected/workspace/ZeltoConnectedCatalogView.h"
-#include "printing/ZeltoThermalPrinter.h"
 #include "connected/workspace/ZeltoConnectedRegisterStatusItem.h"
 #include "entry/store/ZeltoQuickNumbers.h"
 #include "platform/ZeltoSettings.h"
 #include "printing/ZeltoPrinterRouteSymbol.h"
+#include "printing/ZeltoThermalPrinter.h"
 #include "support/guide/ZeltoGuideHost.h"
 #include "ui/ZeltoAccessibility.h"
 #include "ui/ZeltoRegisterShiftBadge.h"
@@ -41,10 +45,6 @@
 #include "ui/ZeltoSellingLayout.h"
 #include "ui/ZeltoSettingsNavigation.h"
 #include "ui/ZeltoStartupView.h"
-#include <QSplitter>
-#include "connected/sale/checkout/ZeltoConnectedProofChooser.h"
-#include "connected/reports/screen/ZeltoConnectedSalesHub.h"
-#include "connected/orders/screen/ZeltoConnectedDeliveryAccess.h"
 
 ZeltoConnectedRegisterWorkspace::ZeltoConnectedRegisterWorkspace(
     ZeltoConnectedScope scope, ZeltoConnectedAccount& account, ZeltoConnectedContext context, ZeltoSection section,

@@ -29,10 +29,10 @@
 #include "connected/workspace/ZeltoConnectedCounterActions.h"
 #include "connected/workspace/ZeltoConnectedLinkedOrderPanel.h"
 #include "connected/workspace/ZeltoConnectedQuickNumberLookup.h"
+#include "connected/workspace/ZeltoConnectedRegisterStatusItem.h"
 #include "connected/workspace/ZeltoConnectedRegisterWorkspaceParts.h"
 #include "entry/ZeltoQuickNumberBar.h"
 #include "printing/ZeltoThermalPrinter.h"
-#include "connected/workspace/ZeltoConnectedRegisterStatusItem.h"
 
 namespace {
 

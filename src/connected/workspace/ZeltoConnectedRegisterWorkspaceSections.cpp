@@ -2,6 +2,9 @@
 // cash and support, each made when first shown.
 #include "connected/workspace/ZeltoConnectedRegisterWorkspace.h"
 
+#include <QStackedLayout>
+
+#include "connected/cash/ZeltoConnectedCashModel.h"
 #include "connected/cash/ZeltoConnectedCashView.h"
 #include "connected/catalog/ZeltoConnectedCatalogClient.h"
 #include "connected/credit/screen/ZeltoConnectedCustomerCreditWorkspace.h"
@@ -24,13 +27,11 @@
 #include "connected/workspace/ZeltoConnectedRegisterWorkspaceParts.h"
 #include "connected/workspace/ZeltoConnectedSupportInputs.h"
 #include "printing/ZeltoThermalPrinter.h"
+#include "support/guide/ZeltoGuideHost.h"
 #include "ui/ZeltoOperationWidgets.h"
-#include <QStackedLayout>
 #include "ui/ZeltoRegisterShiftBadge.h"
 #include "ui/ZeltoSellingLayout.h"
 #include "ui/ZeltoWorkspacePanel.h"
-#include "support/guide/ZeltoGuideHost.h"
-#include "connected/cash/ZeltoConnectedCashModel.h"
 
 namespace {
 
