@@ -22,7 +22,21 @@ set(ZELTO_PCH_HEADERS
   <QByteArray> <QDateTime> <QObject> <QString> <QStringList>)
 set(ZELTO_PCH_WIDGET_HEADERS <QWidget> <QLabel> <QPushButton> <QVBoxLayout> <QHBoxLayout>)
 
+# Unity batches: the files of a library or suite are compiled a few at a
+# time as one translation unit, so the headers they share and the inline
+# code they all instantiate are compiled once per batch. Off, every file is
+# compiled on its own (quicker to rebuild after a one-file change).
+option(ZELTO_UNITY "Compile each library and suite in unity batches" ON)
+set(ZELTO_UNITY_BATCH 8 CACHE STRING "Files per unity batch")
+if(ZELTO_UNITY)
+  # In a batch each file is an included one, where GCC takes a class using a
+  # type of the file's unnamed namespace for a header's mistake.
+  list(APPEND ZELTO_WARNINGS -Wno-subobject-linkage)
+endif()
+
 function(zelto_apply_common target)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ${ZELTO_UNITY} UNITY_BUILD_BATCH_SIZE ${ZELTO_UNITY_BATCH})
+  set_property(GLOBAL APPEND PROPERTY ZELTO_UNITY_TARGETS ${target})
   target_compile_options(${target} PRIVATE ${ZELTO_WARNINGS})
   target_compile_definitions(${target} PRIVATE
     QT_NO_KEYWORDS QT_NO_CAST_FROM_BYTEARRAY QT_USE_QSTRINGBUILDER)
@@ -213,6 +227,9 @@ function(zelto_test_suite folder)
     ${CMAKE_SOURCE_DIR}/tests/${folder}/*.h)
   get_property(folders GLOBAL PROPERTY ZELTO_AREA_FOLDERS)
   zelto_without_nested(sources ${CMAKE_SOURCE_DIR}/tests ${folder} "${folders}" ${sources})
+  # tests/support is both the support area's suite and, its own files, the
+  # library of fakes every suite links: the suite takes only its sub-folders.
+  list(FILTER sources EXCLUDE REGEX "^${CMAKE_SOURCE_DIR}/tests/support/[^/]+$")
   if(NOT sources)
     return()
   endif()
@@ -224,4 +241,45 @@ function(zelto_test_suite folder)
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
+endfunction()
+
+# Checks, before anything is compiled in unity batches, that no two files of
+# one target keep a private name of the same spelling (cmake/ZeltoUnityNames.cpp
+# says why); called once every target is declared.
+function(zelto_check_unity_names)
+  if(NOT ZELTO_UNITY)
+    return()
+  endif()
+  add_executable(zelto_unity_names ${CMAKE_SOURCE_DIR}/cmake/ZeltoUnityNames.cpp)
+  target_compile_options(zelto_unity_names PRIVATE ${ZELTO_WARNINGS})
+  get_property(targets GLOBAL PROPERTY ZELTO_UNITY_TARGETS)
+  set(text "")
+  set(all_sources "")
+  foreach(target IN LISTS targets)
+    get_target_property(listed ${target} SOURCES)
+    get_target_property(folder ${target} SOURCE_DIR)
+    list(FILTER listed INCLUDE REGEX "\\.cpp$")
+    set(sources "")
+    foreach(source IN LISTS listed)
+      get_filename_component(source ${source} ABSOLUTE BASE_DIR ${folder})
+      list(APPEND sources ${source})
+    endforeach()
+    list(LENGTH sources count)
+    if(count GREATER 1)
+      string(APPEND text "${target}\t${sources}\n")
+      list(APPEND all_sources ${sources})
+    endif()
+  endforeach()
+  set(manifest ${CMAKE_BINARY_DIR}/zelto_unity_names.txt)
+  file(CONFIGURE OUTPUT ${manifest} CONTENT "${text}")
+  set(stamp ${CMAKE_BINARY_DIR}/zelto_unity_names.stamp)
+  add_custom_command(OUTPUT ${stamp}
+    COMMAND zelto_unity_names ${manifest} ${stamp}
+    DEPENDS zelto_unity_names ${manifest} ${all_sources}
+    COMMENT "Checking that the files of each target keep private names of their own"
+    VERBATIM)
+  add_custom_target(zelto_unity_names_check ALL DEPENDS ${stamp})
+  foreach(target IN LISTS targets)
+    add_dependencies(${target} zelto_unity_names_check)
+  endforeach()
 endfunction()
