@@ -4,7 +4,10 @@
 // delivery, serve accounts, kiosk orders and devices, quotes, the sales
 // overview and search, sale finish, terminal and customer replies, transfer
 // settings and proofs, invoices' previews and files, the cash close ticket,
-// support tickets and imported records. The first byte picks the decoder,
+// support tickets, imported records, and the migration's replies with their
+// completion receipt (as it arrives, and claims signed here with the
+// target's own key so that what is read after the signature is reached
+// too). The first byte picks the decoder,
 // the rest is the reply. Each is called as the program calls it, through
 // ZeltoConnectedJson::decodedReply where the program does: it returns a
 // value or refuses the reply with a described error; a crash, a sanitizer
@@ -50,8 +53,12 @@
 #include "connected/session/ZeltoConnectedOwner.h"
 #include "connected/session/ZeltoConnectedScope.h"
 #include "domain/ZeltoDescribedError.h"
+#include "migration/wire/ZeltoMacMigrationJob.h"
+#include "migration/wire/ZeltoMacMigrationReceipt.h"
+#include "migration/wire/ZeltoMacMigrationReply.h"
 #include "platform/JsonStreamReader.h"
 #include "platform/JsonValue.h"
+#include "platform/ZeltoCrypto.h"
 #include "printing/ZeltoThermalCashClose.h"
 #include "support/tickets/wire/ZeltoSupportHelp.h"
 #include "support/tickets/wire/ZeltoSupportTicket.h"
@@ -91,6 +98,62 @@ void supportReply(const QByteArray& bytes)
         reader.finish();
     } catch (const JsonError&) {
     }
+}
+
+// A migration of a one-chunk archive, waiting for the service's reply.
+const ZeltoMacMigrationJob& migrationJob()
+{
+    static const ZeltoMacMigrationJob job = [] {
+        ZeltoMacMigrationJob made;
+        made.target = {QStringLiteral("tdoc-1"), QStringLiteral("branch-1"), QStringLiteral("reg-1")};
+        made.labels = {QStringLiteral("Café Norte"), QStringLiteral("Centro"), QStringLiteral("Caja 1")};
+        made.installationID = QStringLiteral("inst-1");
+        made.sourceRevision = 7;
+        made.archive = QByteArray(10, 'a');
+        made.snapshotHash = QStringLiteral("_o-CAIRnasZENE6fZQbsF3nqE_V2wEnxtoD_HlJnWrI");
+        made.counts = {1, 2, 3, 4, 5, 6, 1};
+        return made;
+    }();
+    return job;
+}
+
+// The target's own receipt key, so that a token it signs passes the
+// signature and its claims are read.
+const QByteArray kReceiptPrivateKey = QByteArray::fromHex("4ccd089b28ff96da9db6c346ec114e0f5b8a319f35aba624da8cf6ed4fb8a6fb");
+
+ZeltoMacMigrationReceipt::Key receiptKey()
+{
+    const QByteArray publicKey = ZeltoCrypto::ed25519PublicKey(kReceiptPrivateKey);
+    return {QStringLiteral("zelto-fuzz-01"),
+            QString::fromLatin1(publicKey.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals))};
+}
+
+void migrationReply(const QByteArray& bytes)
+{
+    ZeltoConnectedJson::decodedReply([&] { ZeltoMacMigrationReply::accepted(migrationJob(), bytes, receiptKey()); });
+}
+
+// A completed migration's receipt as the reply carries it.
+void receiptToken(const QByteArray& token)
+{
+    ZeltoMacMigrationRemote remote;
+    remote.jobId = QStringLiteral("6b1d2c3e-4f5a-4b6c-8d7e-9f0a1b2c3d4e");
+    remote.state = ZeltoMacMigrationPhase::completed;
+    remote.snapshotHash = migrationJob().snapshotHash;
+    remote.sourceRevision = migrationJob().sourceRevision;
+    remote.uploadedChunks = {0};
+    remote.chunkCount = 1;
+    remote.completionReceipt = QString::fromUtf8(token);
+    ZeltoConnectedJson::decodedReply([&] { ZeltoMacMigrationReceipt::verify(migrationJob(), remote, receiptKey()); });
+}
+
+// Claims in a token signed with the target's key, so that they are read.
+void receiptClaims(const QByteArray& claims)
+{
+    constexpr auto kUrl = QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals;
+    const QByteArray header = QByteArray(R"({"alg":"EdDSA","kid":"zelto-fuzz-01","typ":"JWT"})").toBase64(kUrl);
+    const QByteArray signedText = header + '.' + claims.toBase64(kUrl);
+    receiptToken(signedText + '.' + ZeltoCrypto::ed25519Sign(kReceiptPrivateKey, signedText).toBase64(kUrl));
 }
 
 const Decoder kDecoders[] = {
@@ -202,6 +265,9 @@ const Decoder kDecoders[] = {
     reply<ZeltoSupportHelp::decode>,
     reply<ZeltoSupportContact::decode>,
     reply<[](const QByteArray& r) { ZeltoImportedRecordsView::parse(parseJson(r)); }>,
+    migrationReply,
+    receiptToken,
+    receiptClaims,
 };
 
 }  // namespace
