@@ -14,8 +14,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include <QGuiApplication>
-
+#include "ZeltoFuzzInput.h"
 #include "admin/branding/ZeltoBrandingAdminReceipt.h"
 #include "admin/branding/ZeltoBrandingAdminSnapshot.h"
 #include "admin/branding/ZeltoBrandingAdminWire.h"
@@ -115,14 +114,7 @@ void storedLogo(const QByteArray& bytes)
 // A logo on a receipt: admitted only within its side and pixel limits.
 void receiptLogo(const QByteArray& bytes)
 {
-    static int argc = 1;
-    static char name[] = "ZeltoAdminReplyFuzzer";
-    static char* argv[] = {name, nullptr};
-    static QGuiApplication* application = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QGuiApplication(argc, argv);
-    }();
-    (void)application;
+    zeltoFuzzGuiApplication("ZeltoAdminReplyFuzzer");
     const std::optional<ZeltoReceiptImage> image = ZeltoReceiptImage::from(QString::fromUtf8(bytes));
     if (image
         && (image->pixelWidth() < 1 || image->pixelHeight() < 1 || image->pixelWidth() > ZeltoReceiptImage::kMaxSide
@@ -174,14 +166,5 @@ const Decoder kDecoders[] = {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size < 1)
-        return 0;
-    const Decoder decode = kDecoders[data[0] % std::size(kDecoders)];
-    try {
-        decode(QByteArray(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1)));
-    } catch (const ZeltoDescribedError&) {
-    } catch (const ZeltoMacUpdateError&) {
-    } catch (const JsonError&) {
-    }
-    return 0;
+    return zeltoFuzzPicked<ZeltoDescribedError, ZeltoMacUpdateError, JsonError>(kDecoders, data, size);
 }

@@ -16,11 +16,11 @@
 #include <cstdlib>
 #include <string_view>
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "ZeltoFuzzInput.h"
 #include "ZeltoFuzzLoop.h"
 #include "admin/organization/ZeltoOrganizationAdminJournal.h"
 #include "admin/tax/ZeltoTaxAdminIntent.h"
@@ -55,11 +55,7 @@ const ZeltoConnectedOwner kOwner{{QStringLiteral("17"), QStringLiteral("tenant-1
 const QString& folder()
 {
     // The quotes journal's lock waits on the event loop.
-    static int argc = 1;
-    static char name[] = "ZeltoJournalFuzzer";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication* application = new QCoreApplication(argc, argv);
-    (void)application;
+    zeltoFuzzCoreApplication("ZeltoJournalFuzzer");
     static QTemporaryDir temporary;
     static const QString path = temporary.path();
     return path;
@@ -189,13 +185,5 @@ const Reader kReaders[] = {cashCommand,   fiscalRow,           orderPaymentRow, 
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size < 1)
-        return 0;
-    const Reader read = kReaders[data[0] % std::size(kReaders)];
-    try {
-        read(QByteArray(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1)));
-    } catch (const ZeltoDescribedError&) {
-    } catch (const JsonError&) {
-    }
-    return 0;
+    return zeltoFuzzPicked<ZeltoDescribedError, JsonError>(kReaders, data, size);
 }

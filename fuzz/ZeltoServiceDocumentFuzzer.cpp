@@ -21,12 +21,12 @@
 #include <cstdlib>
 
 #include <QBuffer>
-#include <QCoreApplication>
 #include <QFileInfo>
 #include <QImage>
 #include <QPdfDocument>
 #include <QProcess>
 
+#include "ZeltoFuzzInput.h"
 #include "ZeltoFuzzLoop.h"
 #include "connected/sale/wire/ZeltoConnectedDocumentCheckProcess.h"
 #include "domain/ZeltoError.h"
@@ -36,11 +36,7 @@ namespace {
 ZeltoConnectedDocumentCheckProcess& helper()
 {
     // The check's helper and its time limit run on the event loop.
-    static int argc = 1;
-    static char name[] = "ZeltoServiceDocumentFuzzer";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication* application = new QCoreApplication(argc, argv);
-    (void)application;
+    zeltoFuzzCoreApplication("ZeltoServiceDocumentFuzzer");
     static ZeltoConnectedDocumentCheckProcess* check = [] {
         // Without its helper every document would be refused, and nothing
         // fuzzed.

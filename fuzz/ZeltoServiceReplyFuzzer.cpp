@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "ZeltoFuzzInput.h"
 #include "connected/catalog/ZeltoConnectedStockAvailability.h"
 #include "connected/credit/ZeltoConnectedCustomerCreditReceipt.h"
 #include "connected/credit/ZeltoConnectedCustomerCreditStatement.h"
@@ -274,12 +275,5 @@ const Decoder kDecoders[] = {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size < 1)
-        return 0;
-    const Decoder decode = kDecoders[data[0] % std::size(kDecoders)];
-    try {
-        decode(QByteArray(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1)));
-    } catch (const ZeltoDescribedError&) {
-    }
-    return 0;
+    return zeltoFuzzPicked<ZeltoDescribedError>(kDecoders, data, size);
 }
