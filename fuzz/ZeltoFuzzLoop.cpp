@@ -5,6 +5,7 @@
 
 #include <QEventLoop>
 
+#include "connected/gateway/ZeltoConnectedOrderRequests.h"
 #include "connected/quotes/ZeltoConnectedQuoteJournal.h"
 
 namespace {
@@ -42,12 +43,23 @@ T finished(QCoro::Task<T> task)
     return std::move(*outcome.value);
 }
 
+class OpensEverything final : public ZeltoConnectedDocumentCheck {
+public:
+    QCoro::Task<bool> opens(QByteArray, ZeltoCancelToken) override { co_return true; }
+};
+
 }  // namespace
 
 ZeltoConnectedDocument receivedDocument(QByteArray pdf, ZeltoConnectedDocumentCheck& check)
 {
     return finished(ZeltoConnectedDocument::received(std::move(pdf), QStringLiteral("remision.pdf"),
                                                      QStringLiteral("Remisión"), check));
+}
+
+ZeltoConnectedDocument documentInReply(const QByteArray& reply)
+{
+    OpensEverything check;
+    return finished(ZeltoConnectedOrderRequests::documentFromReply(reply, check));
 }
 
 std::optional<ZeltoConnectedQuoteCreation> pendingQuote(const ZeltoConnectedQuoteJournal& journal,

@@ -20,6 +20,12 @@ struct ZeltoConnectedQuoteCreation;
 // (ZeltoConnectedDocument::received).
 ZeltoConnectedDocument receivedDocument(QByteArray pdf, ZeltoConnectedDocumentCheck& check);
 
+// The document a service reply carries
+// (ZeltoConnectedOrderRequests::documentFromReply), read by a check that
+// opens every PDF: what is fuzzed is the reply around the document and the
+// names it gives.
+ZeltoConnectedDocument documentInReply(const QByteArray& reply);
+
 // The quote journal's pending entry of `owner`, read from its file.
 std::optional<ZeltoConnectedQuoteCreation> pendingQuote(const ZeltoConnectedQuoteJournal& journal,
                                                         const ZeltoConnectedOwner& owner);

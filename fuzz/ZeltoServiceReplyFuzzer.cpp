@@ -7,16 +7,18 @@
 // support tickets, imported records, and the migration's replies with their
 // completion receipt (as it arrives, and claims signed here with the
 // target's own key so that what is read after the signature is reached
-// too). The first byte picks the decoder,
+// too), and the documents replies carry (their Base64 and names). The first byte picks the decoder,
 // the rest is the reply. Each is called as the program calls it, through
 // ZeltoConnectedJson::decodedReply where the program does: it returns a
 // value or refuses the reply with a described error; a crash, a sanitizer
 // report or any other exception stops the run.
 
 #include <cstdint>
+#include <cstdlib>
 #include <string_view>
 
 #include "ZeltoFuzzInput.h"
+#include "ZeltoFuzzLoop.h"
 #include "connected/catalog/ZeltoConnectedStockAvailability.h"
 #include "connected/credit/ZeltoConnectedCustomerCreditReceipt.h"
 #include "connected/credit/ZeltoConnectedCustomerCreditStatement.h"
@@ -157,6 +159,17 @@ void receiptClaims(const QByteArray& claims)
     receiptToken(signedText + '.' + ZeltoCrypto::ed25519Sign(kReceiptPrivateKey, signedText).toBase64(kUrl));
 }
 
+// A document in a reply: its name is the service's text made a file name,
+// which must stay one name of this folder.
+void documentReply(const QByteArray& bytes)
+{
+    zeltoFuzzCoreApplication("ZeltoServiceReplyFuzzer");
+    const ZeltoConnectedDocument document = documentInReply(bytes);
+    if (!document.fileName.endsWith(QStringLiteral(".pdf")) || document.fileName.contains(QLatin1Char('/'))
+        || document.fileName.startsWith(QLatin1Char('.')))
+        std::abort();
+}
+
 const Decoder kDecoders[] = {
     reply<[](const QByteArray& r) { ZeltoConnectedStockAvailability::response(r, {QStringLiteral("p-1"), QStringLiteral("p-2")}); }>,
     reply<ZeltoConnectedCustomerCreditReceipt::submitted>,
@@ -269,6 +282,7 @@ const Decoder kDecoders[] = {
     migrationReply,
     receiptToken,
     receiptClaims,
+    documentReply,
 };
 
 }  // namespace
