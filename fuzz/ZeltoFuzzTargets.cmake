@@ -12,6 +12,7 @@ set(zelto_fuzz_sanitizers -fsanitize=fuzzer,address,undefined -fno-sanitize-reco
 
 find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Pdf PdfWidgets Network Concurrent WebSockets DBus PrintSupport)
 find_package(QCoro6 REQUIRED COMPONENTS Core Network WebSockets DBus)
+find_package(Qt6Keychain REQUIRED)
 find_package(nlohmann_json 3.10 REQUIRED)
 find_package(simdjson 3.0 REQUIRED)
 find_package(ICU REQUIRED COMPONENTS uc i18n)
@@ -35,8 +36,8 @@ endfunction()
 
 # The folders whose files decode what comes from outside, with what those
 # files call. Screens are left out; so is any file of these folders that
-# includes a Qt Widgets header, save the few named below whose decoders live
-# beside a widget.
+# includes a Qt Widgets header, save the few whose decoders live beside a
+# widget.
 set(folders
   platform domain
   connected/session connected/catalog connected/cash connected/credit connected/directory connected/gateway
@@ -52,8 +53,10 @@ foreach(folder IN LISTS folders)
   file(GLOB found CONFIGURE_DEPENDS ${src}/${folder}/*.cpp)
   list(APPEND sources ${found})
 endforeach()
-# The samples are packaged resources; nothing fuzzed reads them.
-list(FILTER sources EXCLUDE REGEX "/ZeltoSamplePictures\\.cpp$")
+# What these folders hold for the screens alone: the catalog's pictures for
+# the tile grid and the printers' symbols. The address sanitizer keeps every
+# global of an object it instruments, and theirs name the screens' own code.
+list(FILTER sources EXCLUDE REGEX "/ZeltoConnectedCatalogPictures\\.cpp$|/ZeltoPrinterRouteSymbol\\.cpp$")
 
 set(widget_headers "")
 foreach(module IN ITEMS Widgets PdfWidgets)
@@ -64,11 +67,12 @@ foreach(module IN ITEMS Widgets PdfWidgets)
   list(APPEND widget_headers ${headers})
 endforeach()
 list(JOIN widget_headers "|" widget_header_names)
-set(kept_beside_widgets "/ZeltoImportedRecordsView\\.cpp$|/ZeltoLocalRasterImage\\.cpp$")
+# Decoders that live beside a widget.
+set(beside_widgets ${src}/connected/data/ZeltoImportedRecordsView.cpp ${src}/ui/ZeltoLocalRasterImage.cpp)
 set(library_sources "")
-foreach(source IN LISTS sources)
+foreach(source IN LISTS sources beside_widgets)
   file(STRINGS ${source} widgets REGEX "#include <(${widget_header_names})>")
-  if(NOT widgets)
+  if(NOT widgets OR source IN_LIST beside_widgets)
     list(APPEND library_sources ${source})
   endif()
   # Clang 14 cannot instrument these coroutines ("Cannot represent a
@@ -79,15 +83,26 @@ foreach(source IN LISTS sources)
     set_source_files_properties(${source} PROPERTIES COMPILE_OPTIONS -fno-sanitize=all)
   endif()
 endforeach()
-list(APPEND library_sources ${src}/connected/data/ZeltoImportedRecordsView.cpp ${src}/ui/ZeltoLocalRasterImage.cpp)
+
+# The pictures packaged with the program (the receipts' logos, the samples a
+# migration's archive may name); the catalog's picture source, an interface
+# of the screens' area that the catalog's pictures implement.
+list(APPEND library_sources ${src}/printing/ZeltoReceiptResources.qrc ${src}/domain/ZeltoSamplePictures.qrc
+  ${src}/ui/ZeltoCatalogPictureSource.h)
 
 add_library(zelto_fuzz_program STATIC ${library_sources})
 zelto_fuzz_flags(zelto_fuzz_program)
-set_target_properties(zelto_fuzz_program PROPERTIES AUTOMOC ON)
+set_target_properties(zelto_fuzz_program PROPERTIES AUTOMOC ON AUTORCC ON)
+# Qt's generated meta-object code, left uninstrumented: the address
+# sanitizer registers every global of an instrumented object, which would
+# keep each class's meta-object, and through it every screen's slots, from
+# the linker's collection.
+set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/zelto_fuzz_program_autogen/mocs_compilation.cpp
+  PROPERTIES COMPILE_OPTIONS -fno-sanitize=all)
 target_link_libraries(zelto_fuzz_program PUBLIC
   Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Pdf Qt6::PdfWidgets Qt6::Network Qt6::Concurrent Qt6::WebSockets Qt6::DBus Qt6::PrintSupport
   QCoro6::Core QCoro6::Network QCoro6::WebSockets QCoro6::DBus nlohmann_json::nlohmann_json simdjson::simdjson
-  ICU::uc ICU::i18n ZLIB::ZLIB SQLite::SQLite3 OpenSSL::Crypto Threads::Threads Cups::Cups PkgConfig::LIBUSB)
+  ICU::uc ICU::i18n ZLIB::ZLIB SQLite::SQLite3 OpenSSL::Crypto Threads::Threads Cups::Cups PkgConfig::LIBUSB qt6keychain)
 # The program's defaults for the hosts and keys it is built with; an empty
 # update key, which the feed's target replaces with its own.
 target_compile_definitions(zelto_fuzz_program PRIVATE
