@@ -22,8 +22,11 @@ constexpr const char* kDataURIPrefix = "data:image/png;base64,";
 constexpr const char* kRefused = "Revisa los colores hexadecimales y los logos PNG.";
 
 // One complete, single-image PNG of at most 2 MiB, 8 192 pixels a side and
-// 16 777 216 pixels.
-constexpr ZeltoLocalRaster::Limits kLogoLimits{kMaxFileBytes, 8'192, 16'777'216, true};
+// 16 777 216 pixels, whose decoding inflates and makes at most 40,000,000
+// bytes (thrice counted when interlaced): 2 048 × 2 048 pixels of RGBA, or
+// 8 192 × 2 048 of grey or palette, and a thumbnail within 200 ms. Its 8 192
+// × 2 048 pixels of RGBA took seconds.
+constexpr ZeltoLocalRaster::Limits kLogoLimits{kMaxFileBytes, 8'192, 16'777'216, true, 40'000'000};
 
 // "#" and 3 or 6 hexadecimal digits, either case, nothing else.
 bool hex(const QString& text);
