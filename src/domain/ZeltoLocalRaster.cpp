@@ -78,6 +78,24 @@ bool validPngDepth(uint8_t colorType, uint8_t depth)
     }
 }
 
+// The IHDR that must follow the signature: its length, fields and checksum
+// right.
+bool readPngHeader(const Bytes& bytes, Header& header)
+{
+    constexpr qsizetype at = 8;
+    constexpr qsizetype data = at + 8;
+    if (!bytes.has(at, 25) || bytes.bigEndian32(at) != 13 || !bytes.matches(at + 4, "IHDR")
+        || crc32(bytes.from(at + 4), 17) != bytes.bigEndian32(data + 13))
+        return false;
+    header.width = bytes.bigEndian32(data);
+    header.height = bytes.bigEndian32(data + 4);
+    header.depth = bytes.at(data + 8);
+    header.colorType = bytes.at(data + 9);
+    header.interlaced = bytes.at(data + 12) == 1;
+    return validPngDepth(header.colorType, header.depth) && bytes.at(data + 10) == 0 && bytes.at(data + 11) == 0
+           && bytes.at(data + 12) <= 1;
+}
+
 // The signature, then IHDR first (its fields and checksum right), then the
 // chunks up to the first image data; an animation control chunk on the way
 // gives the frame count. `complete` walks on to the IEND that must end the
@@ -98,16 +116,7 @@ std::optional<Header> readPng(const Bytes& bytes, bool complete)
             return std::nullopt;
         const qsizetype data = at + 8;
         if (!sawHeader) {
-            if (!bytes.matches(at + 4, "IHDR") || length != 13
-                || crc32(bytes.from(at + 4), 17) != bytes.bigEndian32(data + 13))
-                return std::nullopt;
-            header.width = bytes.bigEndian32(data);
-            header.height = bytes.bigEndian32(data + 4);
-            header.depth = bytes.at(data + 8);
-            header.colorType = bytes.at(data + 9);
-            header.interlaced = bytes.at(data + 12) == 1;
-            if (!validPngDepth(header.colorType, header.depth) || bytes.at(data + 10) != 0
-                || bytes.at(data + 11) != 0 || bytes.at(data + 12) > 1)
+            if (!readPngHeader(bytes, header))
                 return std::nullopt;
             sawHeader = true;
         } else if (bytes.matches(at + 4, "acTL")) {
@@ -396,6 +405,15 @@ std::optional<DecodeWork> decodeWork(const File& file, const Limits& limits)
     if (!header)
         return std::nullopt;
     return workOf(*header);
+}
+
+std::optional<DecodeWork> pngDecodeWork(const QByteArray& data)
+{
+    const Bytes bytes(data);
+    Header header;
+    if (!bytes.matches(0, "\x89PNG\r\n\x1a\n") || !readPngHeader(bytes, header))
+        return std::nullopt;
+    return workOf(header);
 }
 
 }  // namespace ZeltoLocalRaster

@@ -59,6 +59,11 @@ struct Limits {
     int64_t maxDecodeWork = std::numeric_limits<int64_t>::max();
 };
 
+// The most decoding work (DecodeWork::total()) a receipt logo may take,
+// wherever it is decoded: its thumbnail was made within 100 ms on the
+// 8-core development machine at a load average of 25.
+constexpr int64_t kMaxLogoDecodeWork = 40'000'000;
+
 // What decoding a picture costs, read from its headers.
 struct DecodeWork {
     // The bytes a PNG's image data inflates to (none for other formats).
@@ -69,8 +74,8 @@ struct DecodeWork {
     // Adam7: every pass goes over the picture again.
     bool interlaced = false;
 
-    // Both, thrice for an interlaced picture, which decodes in two to three
-    // times the time.
+    // Both; thrice for an interlaced picture, whose passes took up to twice
+    // the time in our measures.
     int64_t total() const { return (inflated + decoded) * (interlaced ? 3 : 1); }
     bool operator==(const DecodeWork&) const = default;
 };
@@ -102,6 +107,9 @@ std::optional<File> dataURL(const QString& text);
 QSize pixelSize(const File& file, const Limits& limits = {});
 // What decoding a checked picture costs; none when it does not pass.
 std::optional<DecodeWork> decodeWork(const File& file, const Limits& limits = {});
+// The same from a PNG's signature and IHDR alone, checksum included, for a
+// reader that learns the rest from the decoder; none for anything else.
+std::optional<DecodeWork> pngDecodeWork(const QByteArray& data);
 
 }  // namespace ZeltoLocalRaster
 
