@@ -30,6 +30,22 @@ QByteArray pngChunk(const char* type, const QByteArray& data)
     return bigEndian32(uint32_t(data.size())) + typed + bigEndian32(crc32(typed));
 }
 
+namespace {
+
+// `raw` as a zlib stream at `level`.
+QByteArray deflated(const QByteArray& raw, int level)
+{
+    uLongf packedSize = compressBound(uLong(raw.size()));
+    QByteArray packed(qsizetype(packedSize), Qt::Uninitialized);
+    EXPECT_EQ(compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize,
+                        reinterpret_cast<const Bytef*>(raw.constData()), uLong(raw.size()), level),
+              Z_OK);
+    packed.resize(qsizetype(packedSize));
+    return packed;
+}
+
+}  // namespace
+
 QByteArray pngHeaders(uint32_t width, uint32_t height, std::optional<uint32_t> frames)
 {
     QByteArray ihdr = bigEndian32(width) + bigEndian32(height);
@@ -49,12 +65,7 @@ QByteArray flatPng(uint32_t width, uint32_t height, std::optional<qsizetype> tot
     raw.reserve(row.size() * qsizetype(height));
     for (uint32_t y = 0; y < height; ++y)
         raw.append(row);
-    uLongf packedSize = compressBound(uLong(raw.size()));
-    QByteArray packed(qsizetype(packedSize), Qt::Uninitialized);
-    EXPECT_EQ(compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize,
-                        reinterpret_cast<const Bytef*>(raw.constData()), uLong(raw.size()), 1),
-              Z_OK);
-    packed.resize(qsizetype(packedSize));
+    const QByteArray packed = deflated(raw, 1);
     QByteArray ihdr = bigEndian32(width) + bigEndian32(height);
     ihdr.append(char(8)).append(char(6)).append(char(0)).append(char(0)).append(char(0));
     const QByteArray head = kPngSignature + pngChunk("IHDR", ihdr);
@@ -85,12 +96,7 @@ QByteArray shapedPng(const PngShape& shape)
         for (uint32_t i = 0; i < rows; ++i)
             raw.append(row);
     }
-    uLongf packedSize = compressBound(uLong(raw.size()));
-    QByteArray packed(qsizetype(packedSize), Qt::Uninitialized);
-    EXPECT_EQ(compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize,
-                        reinterpret_cast<const Bytef*>(raw.constData()), uLong(raw.size()), 9),
-              Z_OK);
-    packed.resize(qsizetype(packedSize));
+    const QByteArray packed = deflated(raw, 9);
     QByteArray ihdr = bigEndian32(shape.width) + bigEndian32(shape.height);
     ihdr.append(char(shape.depth)).append(char(shape.colorType)).append(char(0)).append(char(0));
     ihdr.append(char(shape.interlaced ? 1 : 0));

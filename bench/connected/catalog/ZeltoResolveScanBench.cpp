@@ -35,6 +35,7 @@
 #include <QCoreApplication>
 #include <QHash>
 
+#include "TaskResult.h"
 #include "connected/catalog/ZeltoConnectedCatalogClient.h"
 #include "connected/catalog/ZeltoConnectedScanIndex.h"
 #include "connected/catalog/ZeltoConnectedScanLookup.h"
@@ -237,17 +238,6 @@ ZeltoConnectedCatalogClient client()
 ZeltoConnectedScope scope()
 {
     return {QStringLiteral("tenant-1"), QStringLiteral("tdoc-1"), QStringLiteral("branch-1"), QStringLiteral("reg-1")};
-}
-
-template <typename T>
-T wait(QCoro::Task<T> task)
-{
-    std::optional<T> result;
-    auto run = [&]() -> QCoro::Task<> { result = co_await task; };
-    auto started = run();
-    while (!result)
-        QCoreApplication::processEvents();
-    return *result;
 }
 
 // Time stands still: the index made at the start stays young through every
