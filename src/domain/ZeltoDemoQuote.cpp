@@ -1,18 +1,18 @@
 #include "domain/ZeltoDemoQuote.h"
 
 namespace {
-constexpr std::array<std::string_view, 5> kStatusRaw{"draft", "sent", "accepted", "rejected", "converted"};
+constexpr std::array<std::string_view, 5> kQuoteStatusRaw{"draft", "sent", "accepted", "rejected", "converted"};
 }  // namespace
 
 std::string_view rawValue(ZeltoDemoQuote::Status status)
 {
-    return kStatusRaw[size_t(status)];
+    return kQuoteStatusRaw[size_t(status)];
 }
 
 template <>
 std::optional<ZeltoDemoQuote::Status> fromRaw<ZeltoDemoQuote::Status>(std::string_view raw)
 {
-    return rawLookup<ZeltoDemoQuote::Status>(kStatusRaw, raw);
+    return rawLookup<ZeltoDemoQuote::Status>(kQuoteStatusRaw, raw);
 }
 
 void writeJson(JsonStreamWriter& json, ZeltoDemoQuote::Status status)

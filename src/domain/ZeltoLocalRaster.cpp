@@ -10,7 +10,7 @@ namespace ZeltoLocalRaster {
 
 namespace {
 
-constexpr std::array<std::string_view, 3> kRaw{"png", "jpeg", "webp"};
+constexpr std::array<std::string_view, 3> kLocalRasterRaw{"png", "jpeg", "webp"};
 
 const QString kPhotoRefused = QStringLiteral("Elige una fotografía PNG, JPEG o WebP válida de hasta 2 MB.");
 
@@ -420,10 +420,10 @@ std::optional<DecodeWork> pngDecodeWork(const QByteArray& data)
 
 std::string_view rawValue(ZeltoLocalRaster::Format format)
 {
-    return ZeltoLocalRaster::kRaw[size_t(format)];
+    return ZeltoLocalRaster::kLocalRasterRaw[size_t(format)];
 }
 
 template <> std::optional<ZeltoLocalRaster::Format> fromRaw<ZeltoLocalRaster::Format>(std::string_view raw)
 {
-    return rawLookup<ZeltoLocalRaster::Format>(ZeltoLocalRaster::kRaw, raw);
+    return rawLookup<ZeltoLocalRaster::Format>(ZeltoLocalRaster::kLocalRasterRaw, raw);
 }

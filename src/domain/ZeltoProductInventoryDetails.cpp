@@ -2,7 +2,7 @@
 
 namespace {
 
-constexpr std::array<std::string_view, 2> kKindRaw{"product", "service"};
+constexpr std::array<std::string_view, 2> kProductInventoryDetailsKindRaw{"product", "service"};
 
 
 
@@ -11,13 +11,13 @@ constexpr std::array<std::string_view, 2> kKindRaw{"product", "service"};
 
 std::string_view rawValue(ZeltoInventoryProductKind kind)
 {
-    return kKindRaw[size_t(kind)];
+    return kProductInventoryDetailsKindRaw[size_t(kind)];
 }
 
 template <>
 std::optional<ZeltoInventoryProductKind> fromRaw<ZeltoInventoryProductKind>(std::string_view raw)
 {
-    return rawLookup<ZeltoInventoryProductKind>(kKindRaw, raw);
+    return rawLookup<ZeltoInventoryProductKind>(kProductInventoryDetailsKindRaw, raw);
 }
 
 QString title(ZeltoInventoryProductKind kind)

@@ -1,18 +1,18 @@
 #include "domain/ZeltoTender.h"
 
 namespace {
-constexpr std::array<std::string_view, 3> kRaw{"cash", "card", "transfer"};
+constexpr std::array<std::string_view, 3> kTenderRaw{"cash", "card", "transfer"};
 }
 
 std::string_view rawValue(ZeltoTender tender)
 {
-    return kRaw[size_t(tender)];
+    return kTenderRaw[size_t(tender)];
 }
 
 template <>
 std::optional<ZeltoTender> fromRaw<ZeltoTender>(std::string_view raw)
 {
-    return rawLookup<ZeltoTender>(kRaw, raw);
+    return rawLookup<ZeltoTender>(kTenderRaw, raw);
 }
 
 QString title(ZeltoTender tender)

@@ -76,7 +76,7 @@ QString ratePercent(int64_t basisPoints)
     return text + locale.percent();
 }
 
-QWidget* amountRow(const QString& title, int64_t cents, QWidget* parent)
+QWidget* amountRowOrderInspector(const QString& title, int64_t cents, QWidget* parent)
 {
     QLabel* name = nullptr;
     QLabel* amount = nullptr;
@@ -539,7 +539,7 @@ void ZeltoOrderInspector::refreshAmounts(const ZeltoOrder& order, const ZeltoTot
         return;
 
     ZeltoOperationWidgets::addAmountRows(rows, totals, [this](const QString& title, int64_t cents) {
-        return amountRow(title, cents, m_amounts);
+        return amountRowOrderInspector(title, cents, m_amounts);
     });
 
     if (totals.taxCents() > 0) {
@@ -563,7 +563,7 @@ void ZeltoOrderInspector::refreshAmounts(const ZeltoOrder& order, const ZeltoTot
         breakdownRows->setContentsMargins(12, 0, 0, 0);
         breakdownRows->setSpacing(6);
         for (const auto& [rate, cents] : byRate)
-            breakdownRows->addWidget(amountRow(QStringLiteral("Impuesto ") + ratePercent(rate), cents, breakdown));
+            breakdownRows->addWidget(amountRowOrderInspector(QStringLiteral("Impuesto ") + ratePercent(rate), cents, breakdown));
         breakdown->setVisible(m_breakdownExpanded);
         connect(disclosure, &QToolButton::toggled, this, [this, disclosure, breakdown](bool open) {
             m_breakdownExpanded = open;

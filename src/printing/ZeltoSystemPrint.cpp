@@ -19,14 +19,14 @@ namespace {
 // stays within a few tens of megabytes.
 constexpr int kDotsPerInch = 300;
 
-bool systemPanel(QPrinter& printer, QWidget* parent)
+bool systemPanelSystemPrint(QPrinter& printer, QWidget* parent)
 {
     QPrintDialog dialog(&printer, parent);
     dialog.setWindowTitle(QStringLiteral("Imprimir"));
     return dialog.exec() == QDialog::Accepted;
 }
 
-Panel& currentPanel()
+Panel& currentPanelSystemPrint()
 {
     static Panel panel;
     return panel;
@@ -42,7 +42,7 @@ Settings& shared()
 
 Panel setPanel(Panel panel)
 {
-    return std::exchange(currentPanel(), std::move(panel));
+    return std::exchange(currentPanelSystemPrint(), std::move(panel));
 }
 
 namespace {
@@ -101,8 +101,8 @@ void Operation::applyPaper()
 
 bool Operation::run(QWidget* parent)
 {
-    const Panel& panel = currentPanel();
-    const bool chosen = panel ? panel(*m_printer, parent) : systemPanel(*m_printer, parent);
+    const Panel& panel = currentPanelSystemPrint();
+    const bool chosen = panel ? panel(*m_printer, parent) : systemPanelSystemPrint(*m_printer, parent);
     if (!chosen)
         return false;
     // The dialog chooses where and how many; the paper stays the document's.

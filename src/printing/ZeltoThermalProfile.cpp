@@ -10,7 +10,7 @@ namespace {
 constexpr std::array<std::string_view, 3> kCodePages{"ascii", "cp850", "cp858"};
 constexpr std::array<std::string_view, 3> kCuts{"none", "full", "partial"};
 
-void fail(const char* message)
+void failThermalProfile(const char* message)
 {
     throw ZeltoError::invalid(QString::fromUtf8(message));
 }
@@ -27,21 +27,21 @@ const ZeltoThermalProfile& ZeltoThermalProfile::legacy()
 void ZeltoThermalProfile::validatePaper() const
 {
     if (!std::isfinite(rollWidthMM) || rollWidthMM < 20 || rollWidthMM > 1000)
-        fail("El ancho del rollo debe estar entre 20 y 1000 mm.");
+        failThermalProfile("El ancho del rollo debe estar entre 20 y 1000 mm.");
     if (printableWidthMM
         && (!std::isfinite(*printableWidthMM) || *printableWidthMM < 10 || *printableWidthMM > rollWidthMM))
-        fail("El ancho imprimible debe ir de 10 mm hasta el ancho del rollo.");
+        failThermalProfile("El ancho imprimible debe ir de 10 mm hasta el ancho del rollo.");
 }
 
 void ZeltoThermalProfile::validate() const
 {
     validatePaper();
     if (columns && (*columns < 8 || *columns > 512))
-        fail("El ticket debe tener entre 8 y 512 columnas.");
+        failThermalProfile("El ticket debe tener entre 8 y 512 columnas.");
     if (codePageIndex && (*codePageIndex < 0 || *codePageIndex > 255))
-        fail("El índice de la página de códigos debe estar entre 0 y 255.");
+        failThermalProfile("El índice de la página de códigos debe estar entre 0 y 255.");
     if (feedLines < 0 || feedLines > 10)
-        fail("El avance de papel debe estar entre 0 y 10 líneas.");
+        failThermalProfile("El avance de papel debe estar entre 0 y 10 líneas.");
 }
 
 double ZeltoThermalProfile::effectivePrintableWidthMM() const

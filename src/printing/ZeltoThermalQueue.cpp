@@ -17,7 +17,7 @@ constexpr const char* kRawFormat = "application/vnd.cups-raw";
 constexpr int kConnectMilliseconds = 5000;
 constexpr double kTimeoutSeconds = 5.0;
 
-[[noreturn]] void fail(FailureCase kind)
+[[noreturn]] void failThermalQueue(FailureCase kind)
 {
     throw Failure(kind);
 }
@@ -42,14 +42,14 @@ public:
         m_http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, kConnectMilliseconds,
                               nullptr);
         if (!m_http)
-            fail(FailureCase::unavailable);
+            failThermalQueue(FailureCase::unavailable);
         httpSetTimeout(m_http, kTimeoutSeconds, nullptr, nullptr);
         m_count = cupsGetDests2(m_http, &m_destinations);
         // No destinations is an answer; no answer at all is not.
         const ipp_status_t status = cupsLastError();
         if (m_count == 0 && status > IPP_STATUS_OK_EVENTS_COMPLETE && status != IPP_STATUS_ERROR_NOT_FOUND) {
             release();
-            fail(FailureCase::unavailable);
+            failThermalQueue(FailureCase::unavailable);
         }
     }
     Server(const Server&) = delete;
@@ -96,24 +96,24 @@ private:
 void withQueue(const Server& server, const QString& name, const std::function<void(cups_dest_t*, cups_dinfo_t*)>& use)
 {
     if (name.isEmpty())
-        fail(FailureCase::unavailable);
+        failThermalQueue(FailureCase::unavailable);
     const QByteArray wanted = name.toUtf8();
     const auto destinations = server.destinations();
     const auto found = std::find_if(destinations.begin(), destinations.end(), [&](const cups_dest_t& destination) {
         return !destination.instance && destination.name && wanted == destination.name;
     });
     if (found == destinations.end() || !isRawQueue(*found))
-        fail(FailureCase::unavailable);
+        failThermalQueue(FailureCase::unavailable);
     auto* destination = const_cast<cups_dest_t*>(&*found);
     const DestinationInfo info(server.http(), destination);
     if (!info.get())
-        fail(FailureCase::unavailable);
+        failThermalQueue(FailureCase::unavailable);
     const char* accepting = cupsGetOption("printer-is-accepting-jobs", destination->num_options, destination->options);
     if (!accepting || qstrcmp(accepting, "true") != 0)
-        fail(FailureCase::notAccepting);
+        failThermalQueue(FailureCase::notAccepting);
     const char* state = cupsGetOption("printer-state", destination->num_options, destination->options);
     if (state && qstrcmp(state, "5") == 0)
-        fail(FailureCase::notAccepting);
+        failThermalQueue(FailureCase::notAccepting);
     use(destination, info.get());
 }
 
@@ -162,20 +162,20 @@ void send(const QByteArray& ticket, const QString& name)
         if (created > IPP_STATUS_OK_EVENTS_COMPLETE || job < 1) {
             if (job > 0)
                 cupsCancelDestJob(http, destination, job);
-            fail(FailureCase::notAccepting);
+            failThermalQueue(FailureCase::notAccepting);
         }
         if (cupsStartDestDocument(http, destination, info, job, kTitle, kRawFormat, 0, nullptr, 1)
             != HTTP_STATUS_CONTINUE) {
             cupsCancelDestJob(http, destination, job);
-            fail(FailureCase::notAccepting);
+            failThermalQueue(FailureCase::notAccepting);
         }
         if (cupsWriteRequestData(http, ticket.constData(), size_t(ticket.size())) != HTTP_STATUS_CONTINUE) {
             cupsCancelDestJob(http, destination, job);
-            fail(FailureCase::uncertain);
+            failThermalQueue(FailureCase::uncertain);
         }
         if (cupsFinishDestDocument(http, destination, info) > IPP_STATUS_OK_EVENTS_COMPLETE) {
             cupsCancelDestJob(http, destination, job);
-            fail(FailureCase::uncertain);
+            failThermalQueue(FailureCase::uncertain);
         }
     });
 }

@@ -39,7 +39,7 @@ Clock now()
     return ZeltoClock::system().monotonic();
 }
 
-[[noreturn]] void fail(ErrorCase kind)
+[[noreturn]] void failThermalSerial(ErrorCase kind)
 {
     throw Error(kind);
 }
@@ -82,7 +82,7 @@ bool acceptableName(const QString& name)
 }
 
 // How the port is attached, read from where its device sits in sysfs.
-std::optional<Port::Kind> kindOf(const QString& sysClassTty, const QString& name)
+std::optional<Port::Kind> kindOfThermalSerial(const QString& sysClassTty, const QString& name)
 {
     if (name.startsWith(QLatin1String("rfcomm")))
         return Port::Kind::bluetooth;
@@ -112,36 +112,36 @@ public:
             switch (errno) {
             case EPERM:
             case EACCES:
-                fail(ErrorCase::accessDenied);
+                failThermalSerial(ErrorCase::accessDenied);
             case EBUSY:
             case EAGAIN:
-                fail(ErrorCase::busy);
+                failThermalSerial(ErrorCase::busy);
             case ETIMEDOUT:
-                fail(ErrorCase::timedOut);
+                failThermalSerial(ErrorCase::timedOut);
             default:
-                fail(ErrorCase::unavailable);
+                failThermalSerial(ErrorCase::unavailable);
             }
         }
         if (!::isatty(m_fd)) {
             ::close(m_fd);
-            fail(ErrorCase::unavailable);
+            failThermalSerial(ErrorCase::unavailable);
         }
         if (::ioctl(m_fd, TIOCEXCL) != 0) {
             const int error = errno;
             ::close(m_fd);
             switch (error) {
             case EBUSY:
-                fail(ErrorCase::busy);
+                failThermalSerial(ErrorCase::busy);
             case EACCES:
             case EPERM:
-                fail(ErrorCase::accessDenied);
+                failThermalSerial(ErrorCase::accessDenied);
             default:
-                fail(ErrorCase::configurationFailed);
+                failThermalSerial(ErrorCase::configurationFailed);
             }
         }
         if (::tcgetattr(m_fd, &m_saved) != 0) {
             release();
-            fail(ErrorCase::configurationFailed);
+            failThermalSerial(ErrorCase::configurationFailed);
         }
     }
     OpenPort(const OpenPort&) = delete;
@@ -174,7 +174,7 @@ public:
         const speed_t rate = *speed(profile.baudRate);
         if (::cfsetispeed(&settings, rate) != 0 || ::cfsetospeed(&settings, rate) != 0
             || ::tcsetattr(m_fd, TCSANOW, &settings) != 0)
-            fail(ErrorCase::configurationFailed);
+            failThermalSerial(ErrorCase::configurationFailed);
         m_configured = true;
     }
 
@@ -197,22 +197,22 @@ void waitUntilWritable(int fd, Clock deadline)
     for (;;) {
         const Clock start = now();
         if (start >= deadline)
-            fail(ErrorCase::timedOut);
+            failThermalSerial(ErrorCase::timedOut);
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - start);
         pollfd watched{fd, POLLOUT, 0};
         const int ready = ::poll(&watched, 1, int(left.count()));
         if (ready < 0) {
             if (errno == EINTR)
                 continue;
-            fail(ErrorCase::transmissionFailed);
+            failThermalSerial(ErrorCase::transmissionFailed);
         }
         if (watched.revents & (POLLERR | POLLHUP | POLLNVAL))
-            fail(ErrorCase::transmissionFailed);
+            failThermalSerial(ErrorCase::transmissionFailed);
         if (ready == 0 || !(watched.revents & POLLOUT))
             continue;
         if (now() < deadline)
             return;
-        fail(ErrorCase::timedOut);
+        failThermalSerial(ErrorCase::timedOut);
     }
 }
 
@@ -221,11 +221,11 @@ void drain(int fd, Clock deadline)
     for (;;) {
         int queued = 0;
         if (::ioctl(fd, TIOCOUTQ, &queued) != 0)
-            fail(ErrorCase::uncertain);
+            failThermalSerial(ErrorCase::uncertain);
         if (queued == 0)
             return;
         if (now() >= deadline)
-            fail(ErrorCase::uncertain);
+            failThermalSerial(ErrorCase::uncertain);
         // A blocking worker samples the line; nothing else waits on it.
         std::this_thread::sleep_for(kDrainSample);
     }
@@ -244,14 +244,14 @@ void transmit(const QByteArray& ticket, int fd, Clock deadline)
             }
             if (written == 0 || errno == EINTR || errno == EAGAIN)
                 continue;
-            fail(ErrorCase::transmissionFailed);
+            failThermalSerial(ErrorCase::transmissionFailed);
         }
         drain(fd, deadline);
     } catch (const Error&) {
         if (sent == 0)
             throw;
         ::tcflush(fd, TCOFLUSH);
-        fail(ErrorCase::uncertain);
+        failThermalSerial(ErrorCase::uncertain);
     }
 }
 
@@ -259,12 +259,12 @@ template <class Operation>
 void usePort(const QString& portID, const Profile& profile, const PortLister& ports, Operation operation)
 {
     if (!profile.isValid())
-        fail(ErrorCase::invalidProfile);
+        failThermalSerial(ErrorCase::invalidProfile);
     const Clock deadline = now() + kOverallLimit;
     const std::vector<Port> listed = ports ? ports() : listPorts();
     const auto found = std::find_if(listed.begin(), listed.end(), [&](const Port& port) { return port.id == portID; });
     if (found == listed.end())
-        fail(ErrorCase::unavailable);
+        failThermalSerial(ErrorCase::unavailable);
     OpenPort port(found->id);
     port.configure(profile);
     operation(port.descriptor(), deadline);
@@ -315,13 +315,13 @@ std::vector<Port> listPorts(const QString& sysClassTty)
 {
     const QDir folder(sysClassTty);
     if (!folder.exists() || !folder.isReadable())
-        fail(ErrorCase::discoveryFailed);
+        failThermalSerial(ErrorCase::discoveryFailed);
     std::map<QString, Port> byPath;
     const QStringList names = folder.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
     for (const QString& name : names) {
         if (!acceptableName(name))
             continue;
-        const std::optional<Port::Kind> kind = kindOf(sysClassTty, name);
+        const std::optional<Port::Kind> kind = kindOfThermalSerial(sysClassTty, name);
         if (!kind)
             continue;
         const QString path = QStringLiteral("/dev/") + name;
@@ -339,22 +339,22 @@ void verifyConnection(const QString& portID, const Profile& profile, const PortL
 {
     usePort(portID, profile, ports, [](int, Clock deadline) {
         if (now() >= deadline)
-            fail(ErrorCase::timedOut);
+            failThermalSerial(ErrorCase::timedOut);
     });
 }
 
 void send(const QByteArray& ticket, const QString& portID, const Profile& profile, const PortLister& ports)
 {
     if (!profile.isValid())
-        fail(ErrorCase::invalidProfile);
+        failThermalSerial(ErrorCase::invalidProfile);
     if (!ZeltoThermalTicketRule::accepts(ticket))
-        fail(ErrorCase::invalidTicket);
+        failThermalSerial(ErrorCase::invalidTicket);
     if (profile.dataBits == 7 && std::any_of(ticket.begin(), ticket.end(), [](char c) { return uchar(c) >= 0x80; }))
-        fail(ErrorCase::incompatibleDataBits);
+        failThermalSerial(ErrorCase::incompatibleDataBits);
     usePort(portID, profile, ports, [&](int fd, Clock overall) {
         const Clock start = now();
         if (start >= overall)
-            fail(ErrorCase::timedOut);
+            failThermalSerial(ErrorCase::timedOut);
         transmit(ticket, fd, std::min(start + Clock(kTransmitLimit), overall));
     });
 }

@@ -28,12 +28,12 @@ constexpr auto kAcknowledgementSample = 10ms;
 
 using Clock = std::chrono::nanoseconds;
 
-Clock now()
+Clock nowTCP()
 {
     return ZeltoClock::system().monotonic();
 }
 
-[[noreturn]] void fail(FailureCase kind)
+[[noreturn]] void failThermalTCP(FailureCase kind)
 {
     throw Failure(kind);
 }
@@ -94,7 +94,7 @@ private:
 bool waitFor(int fd, short events, Clock deadline, short& revents)
 {
     for (;;) {
-        const Clock start = now();
+        const Clock start = nowTCP();
         if (start >= deadline)
             return false;
         pollfd watched{fd, events, 0};
@@ -114,14 +114,14 @@ bool waitFor(int fd, short events, Clock deadline, short& revents)
 void connect(const Socket& socket, const Address& address)
 {
     if (socket.fd() < 0)
-        fail(FailureCase::unavailable);
+        failThermalTCP(FailureCase::unavailable);
     if (::connect(socket.fd(), reinterpret_cast<const sockaddr*>(&address.storage), address.length) == 0)
         return;
     if (errno != EINPROGRESS)
-        fail(FailureCase::unavailable);
+        failThermalTCP(FailureCase::unavailable);
     short revents = 0;
-    if (!waitFor(socket.fd(), POLLOUT, now() + Clock(kConnectLimit), revents) || socket.pendingError() != 0)
-        fail(FailureCase::unavailable);
+    if (!waitFor(socket.fd(), POLLOUT, nowTCP() + Clock(kConnectLimit), revents) || socket.pendingError() != 0)
+        failThermalTCP(FailureCase::unavailable);
 }
 
 void write(const Socket& socket, const QByteArray& data, Clock deadline)
@@ -130,16 +130,16 @@ void write(const Socket& socket, const QByteArray& data, Clock deadline)
     while (sent < data.size()) {
         short revents = 0;
         if (!waitFor(socket.fd(), POLLOUT, deadline, revents) || (revents & (POLLERR | POLLHUP | POLLNVAL)))
-            fail(FailureCase::uncertain);
+            failThermalTCP(FailureCase::uncertain);
         const ssize_t written = ::send(socket.fd(), data.constData() + sent, size_t(data.size() - sent), MSG_NOSIGNAL);
         if (written > 0)
             sent += written;
         else if (written < 0 && errno != EINTR && errno != EAGAIN)
-            fail(FailureCase::uncertain);
+            failThermalTCP(FailureCase::uncertain);
     }
     // The ticket is the whole of what this connection carries.
     if (::shutdown(socket.fd(), SHUT_WR) != 0)
-        fail(FailureCase::uncertain);
+        failThermalTCP(FailureCase::uncertain);
 }
 
 // Processed means acknowledged: the kernel counts what the printer has not
@@ -149,16 +149,16 @@ void awaitAcknowledgement(const Socket& socket, Clock deadline)
     for (;;) {
         int unacknowledged = 0;
         if (::ioctl(socket.fd(), SIOCOUTQ, &unacknowledged) != 0 || socket.pendingError() != 0)
-            fail(FailureCase::uncertain);
+            failThermalTCP(FailureCase::uncertain);
         if (unacknowledged == 0)
             return;
-        if (now() >= deadline)
-            fail(FailureCase::uncertain);
+        if (nowTCP() >= deadline)
+            failThermalTCP(FailureCase::uncertain);
         // Sleeps one sample, waking early only when the connection fails.
         pollfd watched{socket.fd(), 0, 0};
         ::poll(&watched, 1, int(kAcknowledgementSample.count()));
         if (watched.revents & POLLERR)
-            fail(FailureCase::uncertain);
+            failThermalTCP(FailureCase::uncertain);
     }
 }
 
@@ -180,19 +180,19 @@ QString describe(FailureCase kind)
 void validate(const QString& host, int64_t port)
 {
     if (!parse(host, port))
-        fail(FailureCase::invalidAddress);
+        failThermalTCP(FailureCase::invalidAddress);
 }
 
 void transfer(const QString& host, int64_t port, const std::optional<QByteArray>& data)
 {
     const std::optional<Address> address = parse(host, port);
     if (!address)
-        fail(FailureCase::invalidAddress);
+        failThermalTCP(FailureCase::invalidAddress);
     const Socket socket(address->storage.ss_family);
     connect(socket, *address);
     if (!data)
         return;
-    const Clock deadline = now() + Clock(kSendLimit);
+    const Clock deadline = nowTCP() + Clock(kSendLimit);
     write(socket, *data, deadline);
     awaitAcknowledgement(socket, deadline);
 }

@@ -23,7 +23,7 @@ constexpr int64_t kLocalLogoMinimumWidthMM = 48;
 
 const QString kDefaultFooter = QStringLiteral("Gracias por tu compra");
 
-[[noreturn]] void fail(const QString& message)
+[[noreturn]] void failThermalTicket(const QString& message)
 {
     throw ZeltoError::invalid(message);
 }
@@ -128,7 +128,7 @@ void checkStoredAmounts(const ZeltoSale& sale)
         discounts += line.discountCents;
     }
     if (!valid || total > kAmountLimit || discounts > kAmountLimit)
-        fail(QStringLiteral("Los importes guardados no permiten generar el ticket."));
+        failThermalTicket(QStringLiteral("Los importes guardados no permiten generar el ticket."));
 }
 
 struct TaxGroup {
@@ -165,7 +165,7 @@ std::vector<std::pair<QString, int64_t>> localTaxes(const ZeltoSale& sale)
 QString currency(int64_t cents)
 {
     if (cents < -kAmountLimit || cents > kAmountLimit)
-        fail(QStringLiteral("El ticket contiene un importe no válido."));
+        failThermalTicket(QStringLiteral("El ticket contiene un importe no válido."));
     const uint64_t magnitude = uint64_t(cents < 0 ? -cents : cents);
     QString pesos = QString::number(magnitude / 100);
     for (qsizetype at = pesos.size() - 3; at > 0; at -= 3)
@@ -334,7 +334,7 @@ QByteArray cashClose(const ZeltoThermalCashClose& close, const ZeltoThermalProfi
     figures.validate();
     if (close.openedAt > close.closedAt
         || (close.bankDepositCents && (*close.bankDepositCents < 0 || *close.bankDepositCents > kAmountLimit)))
-        fail(QStringLiteral("Revisa las fechas y el depósito del cierre."));
+        failThermalTicket(QStringLiteral("Revisa las fechas y el depósito del cierre."));
     const ZeltoThermalCashClose::Identity& identity = close.identity;
 
     Builder ticket(profile);

@@ -14,9 +14,9 @@ using Builder = ZeltoThermalTicketBuilder;
 
 namespace {
 
-constexpr int64_t kAmountLimit = 1'000'000'000'000;
+constexpr int64_t kTicketConnectedAmountLimit = 1'000'000'000'000;
 
-[[noreturn]] void fail(const char* message)
+[[noreturn]] void failThermalTicketConnected(const char* message)
 {
     throw ZeltoError::invalid(QString::fromUtf8(message));
 }
@@ -129,8 +129,8 @@ QByteArray connectedReceipt(const ConnectedOrder& order, const ZeltoThermalProfi
 {
     profile.validate();
     if (!order.serverFolio || !order.paidCents || !order.remainingCents || order.lines.empty()
-        || received > kAmountLimit || change < 0 || change > received)
-        fail("El detalle de Quembino no permite generar el ticket. Abre la remisión PDF para verificarlo.");
+        || received > kTicketConnectedAmountLimit || change < 0 || change > received)
+        failThermalTicketConnected("El detalle de Quembino no permite generar el ticket. Abre la remisión PDF para verificarlo.");
     const bool creditSale = std::any_of(order.payments.begin(), order.payments.end(), [](const auto& payment) {
         return isCompleted(payment) && isCredit(payment.method);
     });
@@ -165,12 +165,12 @@ QByteArray connectedReceipt(const ConnectedOrder& order, const ZeltoThermalProfi
         const ConnectedOrder::Line& line = order.lines[position];
         const std::optional<QString> name = text(line.productName);
         if (!name || !line.quantity || *line.quantity < 1 || !line.unitPriceCents)
-            fail("Hay una partida incompleta. Abre la remisión PDF para verificarla.");
+            failThermalTicketConnected("Hay una partida incompleta. Abre la remisión PDF para verificarla.");
         int64_t gross = 0;
         const int64_t discount = line.discountCents.value_or(0);
-        if (__builtin_mul_overflow(*line.quantity, *line.unitPriceCents, &gross) || gross < 0 || gross > kAmountLimit
-            || discount < 0 || discount > gross || discounts + discount > kAmountLimit)
-            fail("Hay un importe inválido en el pedido.");
+        if (__builtin_mul_overflow(*line.quantity, *line.unitPriceCents, &gross) || gross < 0 || gross > kTicketConnectedAmountLimit
+            || discount < 0 || discount > gross || discounts + discount > kTicketConnectedAmountLimit)
+            failThermalTicketConnected("Hay un importe inválido en el pedido.");
         discounts += discount;
         ticket.bold(true);
         ticket.text(*name);

@@ -21,7 +21,7 @@ constexpr int64_t kKnownProduct = 0x0200;
 constexpr int64_t kKnownProtocol = 2;
 constexpr auto kWriteTimeout = 5000ms;
 
-[[noreturn]] void fail(ErrorCase kind)
+[[noreturn]] void failThermalUSB(ErrorCase kind)
 {
     throw Error(kind);
 }
@@ -94,7 +94,7 @@ std::vector<ZeltoThermalUSBBus::Interface> enumerate(ZeltoThermalUSBBus& bus)
 {
     std::optional<std::vector<ZeltoThermalUSBBus::Interface>> found = bus.interfaces();
     if (!found)
-        fail(ErrorCase::discoveryFailed);
+        failThermalUSB(ErrorCase::discoveryFailed);
     return std::move(*found);
 }
 
@@ -106,11 +106,11 @@ ZeltoThermalUSBBus::Interface findInterface(ZeltoThermalUSBBus& bus, const std::
         if (!candidate || !matches(*candidate))
             continue;
         if (chosen)
-            fail(ErrorCase::ambiguous);
+            failThermalUSB(ErrorCase::ambiguous);
         chosen = std::move(interface);
     }
     if (!chosen)
-        fail(ErrorCase::disconnected);
+        failThermalUSB(ErrorCase::disconnected);
     return std::move(*chosen);
 }
 
@@ -118,17 +118,17 @@ ZeltoThermalUSBBus::Endpoint outputPipe(ZeltoThermalUSBBus::Connection& connecti
 {
     const std::optional<std::vector<ZeltoThermalUSBBus::Endpoint>> endpoints = connection.endpoints();
     if (!endpoints || endpoints->empty())
-        fail(ErrorCase::outputUnavailable);
+        failThermalUSB(ErrorCase::outputUnavailable);
     std::optional<ZeltoThermalUSBBus::Endpoint> candidate;
     for (const ZeltoThermalUSBBus::Endpoint& endpoint : *endpoints) {
         if (endpoint.direction != 0 || endpoint.transferType != 2)
             continue;
         if (endpoint.number == 0 || endpoint.maximumPacketSize == 0 || candidate)
-            fail(ErrorCase::outputUnavailable);
+            failThermalUSB(ErrorCase::outputUnavailable);
         candidate = endpoint;
     }
     if (!candidate)
-        fail(ErrorCase::outputUnavailable);
+        failThermalUSB(ErrorCase::outputUnavailable);
     return *candidate;
 }
 
@@ -140,7 +140,7 @@ void withPrinter(ZeltoThermalUSBBus& bus, const std::function<bool(const Printer
     const ZeltoThermalUSBBus::Interface interface = findInterface(bus, matches);
     const std::unique_ptr<ZeltoThermalUSBBus::Connection> connection = bus.open(interface);
     if (!connection)
-        fail(ErrorCase::interfaceUnavailable);
+        failThermalUSB(ErrorCase::interfaceUnavailable);
     use(*connection, outputPipe(*connection));
 }
 
@@ -154,14 +154,14 @@ bool isKnown(const Printer& printer)
     return printer.isKnownCompatible;
 }
 
-void write(ZeltoThermalUSBBus& bus, const QByteArray& ticket, const std::function<bool(const Printer&)>& matches)
+void writeUSB(ZeltoThermalUSBBus& bus, const QByteArray& ticket, const std::function<bool(const Printer&)>& matches)
 {
     if (!ZeltoThermalTicketRule::accepts(ticket))
-        fail(ErrorCase::invalidTicket);
+        failThermalUSB(ErrorCase::invalidTicket);
     withPrinter(bus, matches,
                 [&](ZeltoThermalUSBBus::Connection& connection, const ZeltoThermalUSBBus::Endpoint& pipe) {
                     if (!connection.write(pipe, ticket, kWriteTimeout))
-                        fail(ErrorCase::uncertain);
+                        failThermalUSB(ErrorCase::uncertain);
                 });
 }
 
@@ -258,12 +258,12 @@ void verifyConnection(ZeltoThermalUSBBus& bus)
 
 void send(const QByteArray& ticket, const QString& printerID, ZeltoThermalUSBBus& bus)
 {
-    write(bus, ticket, byID(printerID));
+    writeUSB(bus, ticket, byID(printerID));
 }
 
 void send(const QByteArray& ticket, ZeltoThermalUSBBus& bus)
 {
-    write(bus, ticket, isKnown);
+    writeUSB(bus, ticket, isKnown);
 }
 
 }  // namespace ZeltoThermalUSB

@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr std::array<std::string_view, 2> kRaws{"comfortable", "compact"};
+constexpr std::array<std::string_view, 2> kCatalogDensityRaws{"comfortable", "compact"};
 
 // Tells the open catalogs that the stored density changed: the settings store
 // itself has no change notice.
@@ -28,12 +28,12 @@ Q_SIGNALS:
 
 std::string_view rawValue(ZeltoCatalogDensity density)
 {
-    return kRaws[size_t(density)];
+    return kCatalogDensityRaws[size_t(density)];
 }
 
 template <> std::optional<ZeltoCatalogDensity> fromRaw<ZeltoCatalogDensity>(std::string_view raw)
 {
-    return rawLookup<ZeltoCatalogDensity>(kRaws, raw);
+    return rawLookup<ZeltoCatalogDensity>(kCatalogDensityRaws, raw);
 }
 
 namespace ZeltoCatalogDensities {

@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr int kSide = 20;
+constexpr int kReflectionColorSide = 20;
 // Pixels more transparent than this say nothing about the colour.
 constexpr int kMinimumAlpha = 65;
 // Pixels this close to grey are left out; a result this close is no colour.
@@ -29,15 +29,15 @@ std::optional<ZeltoCatalogReflectionColor> ZeltoCatalogReflectionColor::sample(c
         return std::nullopt;
     // Each pixel is the four bytes red, green, blue, alpha in memory whatever
     // the machine's byte order; ARGB32 would be blue first on this one.
-    QImage canvas(kSide, kSide, QImage::Format_RGBA8888_Premultiplied);
+    QImage canvas(kReflectionColorSide, kReflectionColorSide, QImage::Format_RGBA8888_Premultiplied);
     if (canvas.isNull())
         return std::nullopt;
     canvas.fill(Qt::transparent);
     {
         QPainter painter(&canvas);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        const QSize fitted = picture.size().scaled(kSide, kSide, Qt::KeepAspectRatio);
-        const QRect target((kSide - fitted.width()) / 2, (kSide - fitted.height()) / 2, fitted.width(),
+        const QSize fitted = picture.size().scaled(kReflectionColorSide, kReflectionColorSide, Qt::KeepAspectRatio);
+        const QRect target((kReflectionColorSide - fitted.width()) / 2, (kReflectionColorSide - fitted.height()) / 2, fitted.width(),
                            fitted.height());
         painter.drawImage(target, picture);
     }
@@ -46,9 +46,9 @@ std::optional<ZeltoCatalogReflectionColor> ZeltoCatalogReflectionColor::sample(c
     double sumGreen = 0;
     double sumBlue = 0;
     double total = 0;
-    for (int y = 0; y < kSide; ++y) {
+    for (int y = 0; y < kReflectionColorSide; ++y) {
         const uchar* line = canvas.constScanLine(y);
-        for (int x = 0; x < kSide; ++x) {
+        for (int x = 0; x < kReflectionColorSide; ++x) {
             const uchar* pixel = line + 4 * x;
             const int alpha = pixel[3];
             if (alpha < kMinimumAlpha)

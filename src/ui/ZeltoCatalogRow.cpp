@@ -13,7 +13,7 @@ namespace {
 using namespace ZeltoCatalogTileText;
 
 constexpr int kNameLines = 2;
-constexpr qreal kPriceScale = 0.76;
+constexpr qreal kRowPriceScale = 0.76;
 
 int verticalMargin(bool dense)
 {
@@ -179,7 +179,7 @@ void ZeltoCatalogRow::paintEvent(QPaintEvent*)
     if (m_item.quantityInOrder >= 1)
         paintLine(painter, p.quantity, m_item.quantityLabel(), captionStrongFont(), text, Qt::AlignLeft, 1,
                   Qt::ElideRight);
-    paintLine(painter, p.price, m_item.price, priceFont(false), text, Qt::AlignRight, kPriceScale, Qt::ElideNone);
+    paintLine(painter, p.price, m_item.price, priceFont(false), text, Qt::AlignRight, kRowPriceScale, Qt::ElideNone);
 
     if (!m_last) {
         painter.setPen(QPen(divider(text), 1));

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr int kMargin = 9;
+constexpr int kWorkspacePanelMargin = 9;
 // Keeps the pane clear of the surface's rounded corners.
 constexpr int kCornerClearance = 6;
 
@@ -41,7 +41,7 @@ QWidget* zeltoWorkspacePanel(QWidget* content, QWidget* parent)
     auto* surface = new ZeltoRegisterSurface(ZeltoRegisterStyle::Surface::catalog,
                                              ZeltoRegisterStyle::CatalogEdge::leading, inner, panel);
     auto* layout = new QVBoxLayout(panel);
-    layout->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
+    layout->setContentsMargins(kWorkspacePanelMargin, kWorkspacePanelMargin, kWorkspacePanelMargin, kWorkspacePanelMargin);
     layout->addWidget(surface);
     return panel;
 }

@@ -5,7 +5,7 @@
 
 namespace {
 
-ZeltoTaxAdminFailure unreadable()
+ZeltoTaxAdminFailure unreadableSnapshot()
 {
     return ZeltoTaxAdminFailure(QString::fromUtf8(ZeltoBrandingAdminSnapshot::kUnreadable));
 }
@@ -16,7 +16,7 @@ std::optional<QString> optionalText(const JsonValue& json, const char* key)
     if (!value || value->isNull())
         return std::nullopt;
     if (!value->isString())
-        throw unreadable();
+        throw unreadableSnapshot();
     return value->toQString();
 }
 
@@ -24,7 +24,7 @@ bool requiredFlag(const JsonValue& json, const char* key)
 {
     const JsonValue* value = json.find(key);
     if (!value || !value->isBool())
-        throw unreadable();
+        throw unreadableSnapshot();
     return value->toBool();
 }
 
@@ -36,10 +36,10 @@ ZeltoBrandingAdminSnapshot ZeltoBrandingAdminSnapshot::decode(const QByteArray& 
     try {
         json = parseJson(body);
     } catch (const JsonError&) {
-        throw unreadable();
+        throw unreadableSnapshot();
     }
     if (!json.isObject())
-        throw unreadable();
+        throw unreadableSnapshot();
     ZeltoBrandingAdminSnapshot snapshot;
     snapshot.logoBase64 = optionalText(json, "logo_base64");
     snapshot.logoDarkBase64 = optionalText(json, "logo_dark_base64");

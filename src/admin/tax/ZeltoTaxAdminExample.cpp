@@ -8,14 +8,14 @@
 
 namespace {
 
-[[noreturn]] void refuse(const char* message)
+[[noreturn]] void refuseExample(const char* message)
 {
     throw ZeltoTaxAdminFailure(QString::fromUtf8(message));
 }
 
 [[noreturn]] void outOfRange()
 {
-    refuse("El importe del ejemplo supera el límite admitido.");
+    refuseExample("El importe del ejemplo supera el límite admitido.");
 }
 
 ZeltoDecimal checked(const std::optional<ZeltoDecimal>& value)
@@ -37,7 +37,7 @@ bool effective(const ZeltoTaxAdminRow& row, const QDateTime& now, const ZeltoTax
             known = index.moments.emplace(**text, ZeltoTaxAdminWire::date(**text)).first;
         *bound = known->second;
         if (!*bound)
-            refuse("Revisa las fechas de vigencia.");
+            refuseExample("Revisa las fechas de vigencia.");
     }
     if (start && *start > now)
         return false;
@@ -145,7 +145,7 @@ ZeltoTaxAdminExample ZeltoTaxAdminExample::calculate(const ZeltoTaxAdminSnapshot
     const ZeltoTaxAdminRow* treatment =
         treatmentAt == index.treatments.end() ? nullptr : &snapshot.categories[treatmentAt->second];
     if (!snapshot.settings.defaultZone || !treatment || !treatment->code || treatment->code->isEmpty())
-        refuse("Este ejemplo necesita una zona predeterminada y un tratamiento vigente.");
+        refuseExample("Este ejemplo necesita una zona predeterminada y un tratamiento vigente.");
     const QString& zoneID = snapshot.settings.defaultZone->documentId;
 
     std::vector<Applied> applied;
@@ -160,11 +160,11 @@ ZeltoTaxAdminExample ZeltoTaxAdminExample::calculate(const ZeltoTaxAdminSnapshot
         if (!candidate || !effective(rule, now, index))
             continue;
         if (!rule.productCategory || !rule.rate)
-            refuse("Hay una regla vigente incompleta.");
+            refuseExample("Hay una regla vigente incompleta.");
         const auto taxAt = index.taxes.find(rule.rate->documentId);
         const ZeltoTaxAdminRow* tax = taxAt == index.taxes.end() ? nullptr : &snapshot.rates[taxAt->second];
         if (!tax)
-            refuse("Hay una regla vigente incompleta.");
+            refuseExample("Hay una regla vigente incompleta.");
         if (effective(*tax, now, index))
             applied.push_back({&rule, tax});
     }
@@ -189,13 +189,13 @@ ZeltoTaxAdminExample ZeltoTaxAdminExample::calculate(const ZeltoTaxAdminSnapshot
         const bool compound = rule.compound.value_or(false);
         const bool included = pricesInclude || tax.inclusive.value_or(false);
         if (!tax.percentage || tax.percentage->isNegative() || *tax.percentage > one || seen.contains(tax.documentId))
-            refuse("Revisa el porcentaje o los impuestos duplicados del tratamiento.");
+            refuseExample("Revisa el porcentaje o los impuestos duplicados del tratamiento.");
         seen.append(tax.documentId);
         if (i > 0) {
             const ZeltoTaxAdminRow& previous = *applied[i - 1].rule;
             if (previous.priority.value_or(0) == rule.priority.value_or(0) &&
                 (previous.compound.value_or(false) || compound))
-                refuse("Usa prioridades diferentes para impuestos compuestos.");
+                refuseExample("Usa prioridades diferentes para impuestos compuestos.");
         }
         steps.push_back({&*tax.percentage, compound, included});
         key += tax.percentage->toString();

@@ -4,7 +4,7 @@ namespace ZeltoTaxAdminRecordJson {
 
 namespace {
 
-[[noreturn]] void refuse(std::string_view key, const char* problem)
+[[noreturn]] void refuseRecordJson(std::string_view key, const char* problem)
 {
     throw JsonError("tax record: \"" + std::string(key) + "\" " + problem);
 }
@@ -13,21 +13,21 @@ const JsonValue& required(const JsonValue& object, std::string_view key)
 {
     const JsonValue* value = present(object, key);
     if (!value)
-        refuse(key, "is missing");
+        refuseRecordJson(key, "is missing");
     return *value;
 }
 
 QString text(const JsonValue& value, std::string_view key)
 {
     if (!value.isString())
-        refuse(key, "is not a text");
+        refuseRecordJson(key, "is not a text");
     return value.toQString();
 }
 
 bool boolean(const JsonValue& value, std::string_view key)
 {
     if (!value.isBool())
-        refuse(key, "is not a Boolean");
+        refuseRecordJson(key, "is not a Boolean");
     return value.toBool();
 }
 
@@ -35,7 +35,7 @@ int64_t integer(const JsonValue& value, std::string_view key)
 {
     const std::optional<int64_t> number = value.isNumber() ? value.exactInteger() : std::nullopt;
     if (!number)
-        refuse(key, "is not a whole number");
+        refuseRecordJson(key, "is not a whole number");
     return *number;
 }
 
@@ -64,7 +64,7 @@ const JsonValue::Array& requiredArray(const JsonValue& object, std::string_view 
 {
     const JsonValue& value = required(object, key);
     if (!value.isArray())
-        refuse(key, "is not a list");
+        refuseRecordJson(key, "is not a list");
     return value.array();
 }
 
@@ -92,10 +92,10 @@ std::optional<ZeltoDecimal> optionalDecimal(const JsonValue& object, std::string
     if (!value)
         return std::nullopt;
     if (!value->isNumber())
-        refuse(key, "is not a number");
+        refuseRecordJson(key, "is not a number");
     const std::optional<ZeltoDecimal> number = ZeltoDecimal::parse(value->numberText());
     if (!number)
-        refuse(key, "does not fit a decimal");
+        refuseRecordJson(key, "does not fit a decimal");
     return number;
 }
 
@@ -105,7 +105,7 @@ std::optional<QStringList> optionalTexts(const JsonValue& object, std::string_vi
     if (!value)
         return std::nullopt;
     if (!value->isArray())
-        refuse(key, "is not a list");
+        refuseRecordJson(key, "is not a list");
     QStringList texts;
     for (const JsonValue& item : value->array())
         texts.append(text(item, key));

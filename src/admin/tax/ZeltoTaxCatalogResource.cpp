@@ -10,12 +10,12 @@ namespace ZeltoTaxCatalogResources {
 
 namespace {
 
-struct Entry {
+struct CatalogResourceEntry {
     const char* raw;
     const char* label;
 };
 
-constexpr std::array<Entry, 2> kEntries{{
+constexpr std::array<CatalogResourceEntry, 2> kCatalogResourceEntries{{
     {"categories", "Categorías"},
     {"subcategories", "Subcategorías"},
 }};
@@ -27,20 +27,20 @@ constexpr const char* kPageSize = "200";
 
 QString rawValue(ZeltoTaxCatalogResource resource)
 {
-    return QString::fromLatin1(kEntries[size_t(resource)].raw);
+    return QString::fromLatin1(kCatalogResourceEntries[size_t(resource)].raw);
 }
 
 std::optional<ZeltoTaxCatalogResource> fromRaw(const QString& raw)
 {
     for (const ZeltoTaxCatalogResource resource : kAll)
-        if (raw == QLatin1String(kEntries[size_t(resource)].raw))
+        if (raw == QLatin1String(kCatalogResourceEntries[size_t(resource)].raw))
             return resource;
     return std::nullopt;
 }
 
 QString label(ZeltoTaxCatalogResource resource)
 {
-    return QString::fromUtf8(kEntries[size_t(resource)].label);
+    return QString::fromUtf8(kCatalogResourceEntries[size_t(resource)].label);
 }
 
 QString journalKey(ZeltoTaxCatalogResource resource)

@@ -22,7 +22,7 @@ Reference readReference(Value& value)
     return reference;
 }
 
-std::optional<Reference> optionalReference(Value& value)
+std::optional<Reference> optionalReferenceCatalogRow(Value& value)
 {
     if (value.isNull())
         return std::nullopt;
@@ -67,9 +67,9 @@ ZeltoTaxCatalogRow ZeltoTaxCatalogRow::read(JsonStreamReader::Value& value)
                     row.is_global = JsonStreamFields::boolean(member, "is_global");
             });
         if (key == "branch")
-            return take(1u << 4, [&] { row.branch = optionalReference(member); });
+            return take(1u << 4, [&] { row.branch = optionalReferenceCatalogRow(member); });
         if (key == "category")
-            return take(1u << 5, [&] { row.category = optionalReference(member); });
+            return take(1u << 5, [&] { row.category = optionalReferenceCatalogRow(member); });
         if (key == "subcategories")
             return take(1u << 6, [&] {
                 if (member.isNull())

@@ -39,7 +39,7 @@ bool matchesMethod(const ZeltoSale& sale, const std::optional<ZeltoPayment::Meth
     return false;
 }
 
-Prepared prepare(const ZeltoSalesFilter& filter)
+Prepared prepareSalesFilter(const ZeltoSalesFilter& filter)
 {
     Prepared prepared;
     prepared.foldedQuery = ZeltoText::folded(ZeltoLocalText::trimmed(filter.query));
@@ -64,12 +64,12 @@ bool passes(const ZeltoSalesFilter& filter, const Prepared& prepared, const Zelt
 
 bool ZeltoSalesFilter::keeps(const ZeltoSale& sale) const
 {
-    return passes(*this, prepare(*this), sale);
+    return passes(*this, prepareSalesFilter(*this), sale);
 }
 
 std::vector<ZeltoSale> ZeltoSalesFilter::apply(const std::vector<ZeltoSale>& sales) const
 {
-    const Prepared prepared = prepare(*this);
+    const Prepared prepared = prepareSalesFilter(*this);
     std::vector<ZeltoSale> kept;
     for (const ZeltoSale& sale : sales)
         if (passes(*this, prepared, sale))

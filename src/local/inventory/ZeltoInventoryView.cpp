@@ -52,7 +52,7 @@ enum Column { article, sku, quickNumber, kindColumn, category, stockColumn, pric
 constexpr int kBadgeRole = ZeltoStockCellDelegate::kBadgeRole;
 constexpr int kProductIDRole = Qt::UserRole + 2;
 
-QString grouped(int64_t number)
+QString groupedView(int64_t number)
 {
     return displayLocale().toString(qlonglong(number));
 }
@@ -176,7 +176,7 @@ public:
             if (role == Qt::DisplayRole) {
                 if (!product.stock)
                     return service ? QStringLiteral("—") : QStringLiteral("Sin seguimiento");
-                return grouped(*product.stock);
+                return groupedView(*product.stock);
             }
             if (role == kBadgeRole)
                 return stockBadge(product);
@@ -801,8 +801,8 @@ void ZeltoInventoryView::refreshHistory()
         m_history->setItem(row, 0, cell(dayMonthTime(movement.createdAt)));
         m_history->setItem(row, 1, cell(movement.productName));
         m_history->setItem(row, 2, cell(directionTitle(movement.input.direction) + QStringLiteral(" · ")
-                                        + grouped(movement.input.quantity)));
-        QTableWidgetItem* stock = cell(grouped(movement.before) + QStringLiteral(" → ") + grouped(movement.after));
+                                        + groupedView(movement.input.quantity)));
+        QTableWidgetItem* stock = cell(groupedView(movement.before) + QStringLiteral(" → ") + groupedView(movement.after));
         stock->setFont(digits);
         m_history->setItem(row, 3, stock);
         QTableWidgetItem* reason = cell(movement.input.reason);

@@ -30,7 +30,7 @@ namespace {
 
 constexpr int64_t kDefaultValidityDays = 15;
 
-QLabel* secondary(const QString& text, QWidget* parent)
+QLabel* secondaryQuotesView(const QString& text, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
     label->setForegroundRole(QPalette::PlaceholderText);
@@ -138,7 +138,7 @@ ZeltoDemoQuotesView::ZeltoDemoQuotesView(ZeltoDemoRegister& store, Services serv
     auto* saveTitle = new QLabel(QStringLiteral("Cotizar la orden actual"), m_saveBox);
     saveTitle->setFont(ZeltoTypography::zelto(ZeltoTextStyle::headline));
     saveText->addWidget(saveTitle);
-    m_orderTotal = secondary(QString(), m_saveBox);
+    m_orderTotal = secondaryQuotesView(QString(), m_saveBox);
     m_orderTotal->setObjectName(QStringLiteral("zelto-demo-quote-order-total"));
     saveText->addWidget(m_orderTotal);
     saveRow->addLayout(saveText);
@@ -441,7 +441,7 @@ void ZeltoDemoQuotesView::refreshList()
         auto* first = new QLabel(folio(quote) + QStringLiteral(" · ") + quote.order.customer.name, row);
         first->setFont(ZeltoTypography::zelto(ZeltoTextStyle::headline));
         texts->addWidget(first);
-        texts->addWidget(secondary(statusTitle(quote, now) + QStringLiteral(" · Vigencia ") + validityText(quote), row));
+        texts->addWidget(secondaryQuotesView(statusTitle(quote, now) + QStringLiteral(" · Vigencia ") + validityText(quote), row));
         content->addLayout(texts);
         content->addStretch(1);
         content->addWidget(new QLabel(ZeltoMoney::formatted(quote.totals.totalCents()), row));
@@ -475,7 +475,7 @@ QWidget* ZeltoDemoQuotesView::makeDetail(const ZeltoDemoQuote& quote)
     connect(back, &QPushButton::clicked, this, [this] { select(std::nullopt); });
     top->addWidget(back);
     top->addStretch(1);
-    QLabel* status = secondary(statusTitle(quote, now), pane);
+    QLabel* status = secondaryQuotesView(statusTitle(quote, now), pane);
     status->setObjectName(QStringLiteral("zelto-demo-quote-status-title"));
     top->addWidget(status);
     column->addLayout(top);

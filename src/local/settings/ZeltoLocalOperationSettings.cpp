@@ -21,7 +21,7 @@
 
 namespace {
 
-using Model = ZeltoLocalOperationSettingsModel;
+using LocalOperationSettingsModel = ZeltoLocalOperationSettingsModel;
 
 constexpr std::array<ZeltoDemoOperatorRole, 5> kRoles{ZeltoDemoOperatorRole::admin, ZeltoDemoOperatorRole::supervisor,
                                                       ZeltoDemoOperatorRole::accounting, ZeltoDemoOperatorRole::sales,
@@ -68,7 +68,7 @@ void showText(QLineEdit* field, const QString& text)
 }  // namespace
 
 ZeltoLocalOperationSettings::ZeltoLocalOperationSettings(ZeltoDemoRegister& store, bool receiptOnly, QWidget* parent)
-    : QWidget(parent), m_model(new Model(store, receiptOnly, this))
+    : QWidget(parent), m_model(new LocalOperationSettingsModel(store, receiptOnly, this))
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -83,7 +83,7 @@ ZeltoLocalOperationSettings::ZeltoLocalOperationSettings(ZeltoDemoRegister& stor
         scroll->setWidget(makeSalesContent());
         layout->addWidget(scroll);
     }
-    connect(m_model, &Model::changed, this, &ZeltoLocalOperationSettings::refresh);
+    connect(m_model, &LocalOperationSettingsModel::changed, this, &ZeltoLocalOperationSettings::refresh);
     refresh();
 }
 
@@ -211,7 +211,7 @@ QLineEdit* ZeltoLocalOperationSettings::percentField(
     connect(field, &QLineEdit::editingFinished, this, [this, field, write] {
         // An entry that is no percentage from 0 to 100 leaves the value as
         // it was, and the field shows it again.
-        if (const std::optional<int64_t> points = Model::basisPoints(field->text()))
+        if (const std::optional<int64_t> points = LocalOperationSettingsModel::basisPoints(field->text()))
             editPolicy([&](ZeltoDemoDiscountPolicy& policy) { write(policy, *points); });
         field->clearFocus();
         refresh();
@@ -293,7 +293,7 @@ void ZeltoLocalOperationSettings::editPolicy(const std::function<void(ZeltoDemoD
 
 void ZeltoLocalOperationSettings::refresh()
 {
-    const Model::State& state = m_model->state();
+    const LocalOperationSettingsModel::State& state = m_model->state();
     const ZeltoLocalOperationPreferences& draft = state.draft;
     const auto check = [](QCheckBox* box, bool on) {
         const QSignalBlocker quiet(box);
@@ -316,10 +316,10 @@ void ZeltoLocalOperationSettings::refresh()
         m_discountDetails->setVisible(policy.enabled);
         check(m_requireReason, policy.requireReason);
         showText(m_minutes, QString::number(policy.minutes));
-        showText(m_maximum, Model::percentText(policy.maximum));
+        showText(m_maximum, LocalOperationSettingsModel::percentText(policy.maximum));
         for (const auto& [role, field] : m_limits) {
             const auto limit = policy.limits.find(rawText(role));
-            showText(field, Model::percentText(limit == policy.limits.end() ? 0 : limit->second));
+            showText(field, LocalOperationSettingsModel::percentText(limit == policy.limits.end() ? 0 : limit->second));
         }
     }
     if (m_businessName) {

@@ -10,7 +10,7 @@ namespace {
 
 using ZeltoWindowsBackup::Failure;
 
-[[noreturn]] void refuse(const char* sentence)
+[[noreturn]] void refuseCash(const char* sentence)
 {
     throw Failure::incompatible(QString::fromUtf8(sentence));
 }
@@ -42,7 +42,7 @@ QHash<QUuid, const ZeltoWindowsBackup::CashControl*> controls(const ZeltoWindows
         // Parsed, so that one id in two letter cases is one shift.
         const std::optional<QUuid> id = ZeltoWindowsBackup::uuid(key);
         if (!id || !shifts.contains(*id) || found.contains(*id))
-            refuse("La auditoría de caja incluye turnos duplicados o ausentes.");
+            refuseCash("La auditoría de caja incluye turnos duplicados o ausentes.");
         found.insert(*id, &control);
     }
     return found;
@@ -52,7 +52,7 @@ ZeltoCashMovement movement(const ZeltoWindowsBackup::Shift::Movement& record)
 {
     const bool income = record.kind == QLatin1String("in");
     if ((!income && record.kind != QLatin1String("out")) || record.reason.size() < 3 || record.reason.size() > 120)
-        refuse("Un movimiento de caja no conserva su tipo o motivo.");
+        refuseCash("Un movimiento de caja no conserva su tipo o motivo.");
     return ZeltoCashMovement{record.id, income ? ZeltoCashMovement::Kind::income : ZeltoCashMovement::Kind::expense,
                              record.amountCents, record.reason, ZeltoWindowsDates::date(record.createdAt)};
 }
@@ -63,7 +63,7 @@ ZeltoShift shift(const ZeltoWindowsBackup::Shift& record, const ZeltoWindowsBack
     if (!record.scope.isLocal() || record.remoteId || !record.openedAt || record.openingCents < 0
         || record.openingCents > kMaxCashCents || record.closedAt.has_value() != isClosed
         || record.countedCents.has_value() != isClosed)
-        refuse("El turno no coincide con la caja local o está incompleto.");
+        refuseCash("El turno no coincide con la caja local o está incompleto.");
 
     if (control
         && (control->shiftId != record.id || control->status != QLatin1String(isClosed ? "closed" : "open")
@@ -71,7 +71,7 @@ ZeltoShift shift(const ZeltoWindowsBackup::Shift& record, const ZeltoWindowsBack
             || (control->closed && control->closed->bankDeposit)
             || (control->openingCentsOverride && *control->openingCentsOverride != record.openingCents)
             || (!isClosed && control->closed)))
-        refuse("El turno contiene una conciliación avanzada que requiere una cuenta conectada.");
+        refuseCash("El turno contiene una conciliación avanzada que requiere una cuenta conectada.");
 
     ZeltoShift local;
     local.id = record.id;
@@ -87,13 +87,13 @@ ZeltoShift shift(const ZeltoWindowsBackup::Shift& record, const ZeltoWindowsBack
             counted = counted || denomination.quantity > 0;
     if (!isClosed) {
         if (counted)
-            refuse("Cierra el turno en Windows para conservar su conteo por denominaciones.");
+            refuseCash("Cierra el turno en Windows para conservar su conteo por denominaciones.");
         return local;
     }
 
     const ZeltoDate closedAt = ZeltoWindowsDates::date(*record.closedAt);
     if (closedAt < local.openedAt)
-        refuse("La fecha del cierre precede a la apertura del turno.");
+        refuseCash("La fecha del cierre precede a la apertura del turno.");
 
     // Every addend fits 64 bits but an expense's negation need not: the
     // running amount is kept wider and bounded after each step.
@@ -101,7 +101,7 @@ ZeltoShift shift(const ZeltoWindowsBackup::Shift& record, const ZeltoWindowsBack
     const auto add = [&](__int128 amount) {
         expected += amount;
         if (expected < -kMaxCashCents || expected > kMaxCashCents)
-            refuse("Los importes del turno exceden el límite local.");
+            refuseCash("Los importes del turno exceden el límite local.");
     };
     if (const auto sales = cash.constFind(record.id); sales != cash.constEnd())
         for (const int64_t amount : *sales)
@@ -114,7 +114,7 @@ ZeltoShift shift(const ZeltoWindowsBackup::Shift& record, const ZeltoWindowsBack
         const ZeltoWindowsBackup::CashControl::Close& close = *control->closed;
         if (close.countedCents != countedCents || close.expectedCents != expected
             || __int128(close.differenceCents) != __int128(countedCents) - expected)
-            refuse("El historial de caja no concilia con su cierre original.");
+            refuseCash("El historial de caja no concilia con su cierre original.");
     }
 
     std::optional<std::vector<ZeltoCashDenomination>> denominations;
@@ -134,7 +134,7 @@ ZeltoInventoryMovement stockMovement(const ZeltoWindowsBackup::StockMovement& re
         || record.actorId != QLatin1String("zelto-local-owner") || record.source != QLatin1String("manual")
         || record.delta == 0 || !within(record.delta) || !within(record.quantityBefore)
         || !within(record.quantityAfter) || record.quantityAfter - record.quantityBefore != record.delta)
-        refuse("Un movimiento de inventario no concilia con sus cantidades originales.");
+        refuseCash("Un movimiento de inventario no concilia con sus cantidades originales.");
     ZeltoInventoryMovementInput input;
     input.id = record.requestId;
     input.productID = record.productDocumentId;

@@ -14,7 +14,7 @@ namespace {
 
 using ZeltoWindowsBackup::Failure;
 
-[[noreturn]] void refuse(const char* sentence)
+[[noreturn]] void refuseCatalog(const char* sentence)
 {
     throw Failure::incompatible(QString::fromUtf8(sentence));
 }
@@ -39,7 +39,7 @@ bool lengthAtMost(const std::optional<QString>& text, qsizetype units)
     return !text || text->size() <= units;
 }
 
-constexpr int64_t kMaxStock = 1'000'000'000;
+constexpr int64_t kCatalogMaxStock = 1'000'000'000;
 constexpr int64_t kMaxPriceCents = 100'000'000;
 constexpr int64_t kMaxCostCents = 1'000'000'000'000;
 constexpr int64_t kMinQuickLineId = -9'007'199'254'740'991;
@@ -54,7 +54,7 @@ ZeltoLocalOperationPreferences preferences(const ZeltoWindowsBackup::Settings& s
     const ZeltoWindowsBackup::Settings::PaymentSettings& payments = settings.payments;
     if ((settings.currency && *settings.currency != QLatin1String("MXN")) || payments.credit || payments.cod
         || payments.cardProvider != QLatin1String("manual") || settings.discounts.enabled)
-        refuse("La configuración incluye funciones de una cuenta conectada.");
+        refuseCatalog("La configuración incluye funciones de una cuenta conectada.");
     ZeltoLocalOperationPreferences local;
     local.allowOutOfStock = settings.allowOutOfStock;
     local.cashEnabled = payments.cash;
@@ -70,7 +70,7 @@ QUuid categoryUuid(const QString& id, const QString& prefix)
 {
     const qsizetype bytes = utf8Size(id);
     if (bytes < 1 || bytes > 1'024)
-        refuse("Una categoría o subcategoría no conserva su identificación original.");
+        refuseCatalog("Una categoría o subcategoría no conserva su identificación original.");
     if (id.startsWith(prefix))
         if (const std::optional<QUuid> held = ZeltoWindowsBackup::uuid(id.mid(prefix.size())))
             return *held;
@@ -87,13 +87,13 @@ std::vector<ZeltoLocalCategory> categories(const ZeltoWindowsBackup::Classificat
     QSet<QString> ids;
     for (const ZeltoWindowsBackup::Classifications::Category& category : tree.categories) {
         if (ids.contains(category.id))
-            refuse(kTree);
+            refuseCatalog(kTree);
         ids.insert(category.id);
     }
     QHash<QString, std::vector<const ZeltoWindowsBackup::Classifications::Subcategory*>> groups;
     for (const ZeltoWindowsBackup::Classifications::Subcategory& subcategory : tree.subcategories) {
         if (!ids.contains(subcategory.categoryId))
-            refuse(kTree);
+            refuseCatalog(kTree);
         groups[subcategory.categoryId].push_back(&subcategory);
     }
     const QString categoryPrefix = QStringLiteral("local-categories-");
@@ -131,11 +131,11 @@ ZeltoCustomer customer(const ZeltoWindowsBackup::Customer& record)
                       && record.creditBalanceCents.value_or(0) == 0
                       && record.taxCustomerType != QStringLiteral("business");
     if (!fits)
-        refuse("Un cliente tiene datos de crédito o fiscales incompatibles con el negocio local.");
+        refuseCatalog("Un cliente tiene datos de crédito o fiscales incompatibles con el negocio local.");
     ZeltoCustomer local{record.id,           record.name,          value(record.email),
                         value(record.phone), value(record.whatsapp), value(record.address)};
     if (local.id == ZeltoCustomer::general().id && local != ZeltoCustomer::general())
-        refuse("La ficha del público general contiene información diferente a la esperada.");
+        refuseCatalog("La ficha del público general contiene información diferente a la esperada.");
     return local;
 }
 
@@ -146,19 +146,19 @@ ZeltoProduct product(const ZeltoWindowsBackup::Product& record, const ZeltoWindo
     if (idBytes < 1 || idBytes > 512 || record.name.isEmpty() || record.name.size() > 160 || record.sku.size() > 80
         || record.barcode.size() > 160 || record.category.size() > 100 || !lengthAtMost(record.subcategory, 100)
         || !lengthAtMost(record.description, 20'000) || !within(record.priceCents, 0, kMaxPriceCents)
-        || !withinOptional(record.costCents, 0, kMaxCostCents) || !within(record.stock, 0, kMaxStock)
-        || !within(adjustment, -kMaxStock, kMaxStock))
-        refuse(kRanges);
+        || !withinOptional(record.costCents, 0, kMaxCostCents) || !within(record.stock, 0, kCatalogMaxStock)
+        || !within(adjustment, -kCatalogMaxStock, kCatalogMaxStock))
+        refuseCatalog(kRanges);
 
     if (record.remoteNumericId || record.remoteId || record.remoteTenantId || record.remoteBranchId
         || record.categoryDocumentId || record.subcategoryDocumentId || record.isGlobal.value_or(false)
         || record.imageIds.value_or(0) > 0 || record.images.value_or(0) > 0)
-        refuse("El catálogo conserva relaciones con una cuenta conectada.");
+        refuseCatalog("El catálogo conserva relaciones con una cuenta conectada.");
 
     if (record.rurov.value_or(false)
         || (record.taxCategoryCode && *record.taxCategoryCode != QLatin1String("standard")
             && *record.taxCategoryCode != QLatin1String("exempt")))
-        refuse("Hay integraciones o categorías fiscales que requieren una cuenta conectada.");
+        refuseCatalog("Hay integraciones o categorías fiscales que requieren una cuenta conectada.");
 
     std::optional<ZeltoLocalProductMeasurements> measurements;
     {
@@ -187,23 +187,23 @@ ZeltoProduct product(const ZeltoWindowsBackup::Product& record, const ZeltoWindo
             || !ZeltoWindowsBackup::uuid(record.id.mid(6)) || record.kind != ZeltoInventoryProductKind::product
             || record.trackInventory || record.stock != 0 || !record.barcode.isEmpty() || !record.category.isEmpty()
             || !record.subcategory.value_or(QString()).isEmpty() || measurements || (service && !service->isEmpty()))
-            refuse(kQuick);
+            refuseCatalog(kQuick);
         service.reset();
     } else if (record.quickLineId) {
-        refuse(kQuick);
+        refuseCatalog(kQuick);
     }
 
     const ZeltoWindowsBackup::Product::Tax& tax = record.tax;
     const bool exempt = tax.kind == QLatin1String("exempt") && tax.basisPoints.value_or(0) == 0;
     const bool included = tax.kind == QLatin1String("included") && tax.basisPoints && within(*tax.basisPoints, 0, 10'000);
     if (!exempt && !included)
-        refuse("Un artículo usa una configuración de impuestos incompatible.");
+        refuseCatalog("Un artículo usa una configuración de impuestos incompatible.");
 
     const bool isService = record.kind == ZeltoInventoryProductKind::service;
     const int64_t resulting = record.stock + adjustment;
-    if (resulting > kMaxStock || (isService && (resulting != 0 || record.minStock || record.reorderPoint))
-        || !withinOptional(record.minStock, 0, kMaxStock) || !withinOptional(record.reorderPoint, 0, kMaxStock))
-        refuse("La existencia y los ajustes del catálogo no concilian.");
+    if (resulting > kCatalogMaxStock || (isService && (resulting != 0 || record.minStock || record.reorderPoint))
+        || !withinOptional(record.minStock, 0, kCatalogMaxStock) || !withinOptional(record.reorderPoint, 0, kCatalogMaxStock))
+        refuseCatalog("La existencia y los ajustes del catálogo no concilian.");
 
     const QString barcode = !record.barcode.isEmpty() ? record.barcode : record.legacyNumericGTIN.value_or(QString());
     std::optional<QString> image = ZeltoWindowsPictures::photo(record.image, assets, quick);

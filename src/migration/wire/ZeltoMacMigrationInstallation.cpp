@@ -8,7 +8,7 @@
 
 namespace {
 
-[[noreturn]] void refuse()
+[[noreturn]] void refuseInstallation()
 {
     throw ZeltoError::storage(QString::fromUtf16(ZeltoMacMigrationInstallation::kKeyringRefusal));
 }
@@ -53,13 +53,13 @@ const QByteArray& ZeltoMacMigrationInstallation::privateKey()
             stored = m_keyring->read();
         }
     } catch (const std::exception&) {
-        refuse();
+        refuseInstallation();
     }
     std::optional<QByteArray> key = stored ? ZeltoBase64::strictUrlDecoded(*stored) : std::nullopt;
     // Something else under our name is never replaced: the job prepared
     // with it could no longer be signed.
     if (!key || key->size() != 32)
-        refuse();
+        refuseInstallation();
     m_privateKey = std::move(*key);
     return *m_privateKey;
 }

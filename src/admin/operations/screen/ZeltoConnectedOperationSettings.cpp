@@ -26,7 +26,7 @@ namespace Widgets = ZeltoOperationWidgets;
 
 namespace {
 
-QPushButton* button(const QString& name, const QString& title)
+QPushButton* buttonOperationSettings(const QString& name, const QString& title)
 {
     auto* made = new QPushButton(title);
     ZeltoAccessibility::identify(made, name, title);
@@ -43,7 +43,7 @@ QLabel* redLine(const QString& name)
     return label;
 }
 
-void showLine(QLabel* label, const std::optional<QString>& text)
+void showLineOperationSettings(QLabel* label, const std::optional<QString>& text)
 {
     label->setText(text.value_or(QString()));
     label->setVisible(text.has_value());
@@ -125,7 +125,7 @@ ZeltoConnectedOperationSettings::ZeltoConnectedOperationSettings(Model::Inputs i
     new QVBoxLayout(m_guideSteps);
     m_guideSteps->layout()->setContentsMargins(0, 0, 0, 0);
     m_guideColumn->addWidget(m_guideSteps);
-    m_loadOnboarding = button(QStringLiteral("zelto-operation-onboarding-load"), QStringLiteral("Consultar progreso"));
+    m_loadOnboarding = buttonOperationSettings(QStringLiteral("zelto-operation-onboarding-load"), QStringLiteral("Consultar progreso"));
     connect(m_loadOnboarding, &QPushButton::clicked, this, [this] { m_model->loadOnboarding(); });
     m_guideColumn->addWidget(m_loadOnboarding, 0, Qt::AlignLeft);
     m_guideError = redLine(QStringLiteral("zelto-operation-guide-error"));
@@ -157,7 +157,7 @@ ZeltoConnectedOperationSettings::ZeltoConnectedOperationSettings(Model::Inputs i
         rules->addWidget(m_global);
 
         auto* loadRow = new QHBoxLayout;
-        m_load = button(QStringLiteral("zelto-operation-load"), QStringLiteral("Cargar configuración"));
+        m_load = buttonOperationSettings(QStringLiteral("zelto-operation-load"), QStringLiteral("Cargar configuración"));
         connect(m_load, &QPushButton::clicked, this, [this] { m_model->requestLoad(); });
         loadRow->addWidget(m_load);
         m_busy = busyIndicator();
@@ -178,7 +178,7 @@ ZeltoConnectedOperationSettings::ZeltoConnectedOperationSettings(Model::Inputs i
         ZeltoAccessibility::identify(m_save, QStringLiteral("zelto-operation-save"), m_save->text());
         connect(m_save, &QPushButton::clicked, this, [this] { m_model->saveConfiguration(); });
         rules->addWidget(m_save, 0, Qt::AlignLeft);
-        m_retry = button(QStringLiteral("zelto-operation-retry-refresh"), QStringLiteral("Reintentar lectura del POS"));
+        m_retry = buttonOperationSettings(QStringLiteral("zelto-operation-retry-refresh"), QStringLiteral("Reintentar lectura del POS"));
         connect(m_retry, &QPushButton::clicked, this, [this] { m_model->retryRefresh(); });
         rules->addWidget(m_retry, 0, Qt::AlignLeft);
         m_error = redLine(QStringLiteral("zelto-operation-error"));
@@ -243,8 +243,8 @@ void ZeltoConnectedOperationSettings::render()
     m_save->setVisible(configuration.has_value());
     m_save->setEnabled(!state.needsReload && !state.busy && m_model->dirty());
     m_retry->setVisible(state.pendingPOSRefresh);
-    showLine(m_error, state.error);
-    showLine(m_notice, state.notice);
+    showLineOperationSettings(m_error, state.error);
+    showLineOperationSettings(m_notice, state.notice);
 
     if (state.confirmingReload && !m_confirmation) {
         auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("¿Descartar los cambios sin guardar?"),
@@ -276,7 +276,7 @@ void ZeltoConnectedOperationSettings::renderOnboarding()
     m_guideToggle->setArrowType(state.showOnboarding ? Qt::DownArrow : Qt::RightArrow);
     m_guide->setVisible(state.showOnboarding);
     m_loadOnboarding->setEnabled(!state.busy);
-    showLine(m_guideError, m_model->canManage() ? std::nullopt : state.error);
+    showLineOperationSettings(m_guideError, m_model->canManage() ? std::nullopt : state.error);
     if (m_shown->onboardingShown && m_shown->onboarding == state.onboarding) {
         for (QPushButton* mark : m_guideSteps->findChildren<QPushButton*>())
             mark->setEnabled(!state.busy);
@@ -304,7 +304,7 @@ void ZeltoConnectedOperationSettings::renderOnboarding()
         line->addWidget(symbolLabel(reviewed ? QStringLiteral("✓") : QStringLiteral("○"), new QLabel(title(step))));
         line->addStretch(1);
         if (onboarding.canManage && !reviewed) {
-            auto* mark = button(QStringLiteral("zelto-operation-review-") + rawValue(step), QStringLiteral("Marcar revisado"));
+            auto* mark = buttonOperationSettings(QStringLiteral("zelto-operation-review-") + rawValue(step), QStringLiteral("Marcar revisado"));
             mark->setEnabled(!state.busy);
             connect(mark, &QPushButton::clicked, this, [this, step] { m_model->markReviewed(step); });
             line->addWidget(mark);

@@ -13,7 +13,7 @@ using ZeltoAdminExchange::ask;
 
 namespace {
 
-QString text(const char* sentence)
+QString textTerminalAdminSettingsModel(const char* sentence)
 {
     return QString::fromUtf8(sentence);
 }
@@ -246,7 +246,7 @@ QCoro::Task<> Model::loadAssignments()
             state.assignments = std::move(read);
             state.assignmentsNeedReload = false;
         } else {
-            state.error = text(kAssignmentsFailed);
+            state.error = textTerminalAdminSettingsModel(kAssignmentsFailed);
         }
         state.busy = false;
     });
@@ -273,7 +273,7 @@ QCoro::Task<> Model::saveAssignments()
     if (!saved) {
         update([](State& state) {
             state.assignmentsNeedReload = true;
-            state.error = text(kAssignmentsUnconfirmed);
+            state.error = textTerminalAdminSettingsModel(kAssignmentsUnconfirmed);
             state.busy = false;
         });
         co_return;
@@ -281,7 +281,7 @@ QCoro::Task<> Model::saveAssignments()
     update([&](State& state) {
         state.assignmentDraft = saved->settings;
         state.assignments = std::move(saved);
-        state.notice = text(kAssignmentsSaved);
+        state.notice = textTerminalAdminSettingsModel(kAssignmentsSaved);
     });
     auto refreshing = refreshPOS();
     co_await refreshing;
@@ -307,7 +307,7 @@ QCoro::Task<> Model::loadProvider()
             state.providerSummary = std::move(read);
             state.providerNeedsReload = false;
         } else {
-            state.error = text(kProviderFailed);
+            state.error = textTerminalAdminSettingsModel(kProviderFailed);
         }
         state.busy = false;
     });
@@ -338,7 +338,7 @@ QCoro::Task<> Model::saveProvider()
     if (!saved) {
         update([](State& state) {
             state.providerNeedsReload = true;
-            state.error = text(kProviderUnconfirmed);
+            state.error = textTerminalAdminSettingsModel(kProviderUnconfirmed);
             state.busy = false;
         });
         co_return;
@@ -348,7 +348,7 @@ QCoro::Task<> Model::saveProvider()
         state.providerSummary = std::move(saved);
         if (state.assignments)
             state.assignmentsNeedReload = true;
-        state.notice = text(state.assignmentsNeedReload ? kProviderSavedStale : kProviderSaved);
+        state.notice = textTerminalAdminSettingsModel(state.assignmentsNeedReload ? kProviderSavedStale : kProviderSaved);
     });
     auto refreshing = refreshPOS();
     co_await refreshing;

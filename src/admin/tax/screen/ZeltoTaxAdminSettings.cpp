@@ -24,7 +24,7 @@
 namespace {
 
 using Resource = ZeltoTaxAdminResource;
-using Model = ZeltoTaxAdminSettingsModel;
+using TaxAdminSettingsModel = ZeltoTaxAdminSettingsModel;
 
 template <class W>
 W* named(W* widget, const QString& name)
@@ -216,7 +216,7 @@ ZeltoTaxAdminSettings::ZeltoTaxAdminSettings(ZeltoConnectedScope scope, QString 
         if (const auto row = rowAt(index))
             confirmDelete(*row, m_model->state().resource);
     });
-    connect(m_model, &Model::changed, this, &ZeltoTaxAdminSettings::render);
+    connect(m_model, &TaxAdminSettingsModel::changed, this, &ZeltoTaxAdminSettings::render);
     render();
 }
 
@@ -241,7 +241,7 @@ ZeltoTaxAdminSettings::Recovery ZeltoTaxAdminSettings::makeRecovery(const QStrin
     const auto intentOf = [this, panel = recovery.panel]() -> std::optional<ZeltoTaxAdminIntent> {
         const auto& state = m_model->state();
         const QString section = panel == m_treatmentRecovery.panel
-                                    ? QString::fromLatin1(Model::kTreatments)
+                                    ? QString::fromLatin1(TaxAdminSettingsModel::kTreatments)
                                     : ZeltoTaxAdminResources::rawValue(state.resource);
         const auto found = state.prepared.find(section);
         if (found == state.prepared.end())
@@ -270,7 +270,7 @@ void ZeltoTaxAdminSettings::showEvent(QShowEvent* event)
 
 void ZeltoTaxAdminSettings::render()
 {
-    const Model::State& state = m_model->state();
+    const TaxAdminSettingsModel::State& state = m_model->state();
     const bool locked = state.loading || state.busy;
     m_progress->setVisible(locked);
     m_reload->setEnabled(!locked);
@@ -298,7 +298,7 @@ void ZeltoTaxAdminSettings::render()
     else
         m_panels->setCurrentIndex(state.resource == Resource::settings ? 0 : 1);
     renderRecovery(m_recovery, section, locked);
-    const QString treatments = QString::fromLatin1(Model::kTreatments);
+    const QString treatments = QString::fromLatin1(TaxAdminSettingsModel::kTreatments);
     m_treatmentRecovery.panel->setVisible(state.prepared.contains(treatments));
     renderRecovery(m_treatmentRecovery, treatments, locked);
     m_editPreferences->setEnabled(!locked);
@@ -317,7 +317,7 @@ void ZeltoTaxAdminSettings::render()
 
 void ZeltoTaxAdminSettings::renderRecovery(const Recovery& recovery, const QString& section, bool locked)
 {
-    recovery.verify->setText(section == QLatin1String(Model::kTreatments) ? QStringLiteral("Recuperar el mismo tratamiento")
+    recovery.verify->setText(section == QLatin1String(TaxAdminSettingsModel::kTreatments) ? QStringLiteral("Recuperar el mismo tratamiento")
                                                                           : QStringLiteral("Verificar el cambio"));
     recovery.verify->setEnabled(!locked);
     recovery.release->setEnabled(!locked);
@@ -325,7 +325,7 @@ void ZeltoTaxAdminSettings::renderRecovery(const Recovery& recovery, const QStri
 
 void ZeltoTaxAdminSettings::renderRows()
 {
-    const Model::State& state = m_model->state();
+    const TaxAdminSettingsModel::State& state = m_model->state();
     if (!state.snapshot || state.resource == Resource::settings)
         return;
     if (m_rowsGeneration == state.generation && m_rowsResource == state.resource)
@@ -348,7 +348,7 @@ void ZeltoTaxAdminSettings::renderRows()
 
 void ZeltoTaxAdminSettings::renderExamples()
 {
-    const Model::State& state = m_model->state();
+    const TaxAdminSettingsModel::State& state = m_model->state();
     if (!state.snapshot || m_examplesGeneration == state.generation)
         return;
     m_examplesGeneration = state.generation;
@@ -376,10 +376,10 @@ void ZeltoTaxAdminSettings::renderExamples()
 
 void ZeltoTaxAdminSettings::openEditor(ZeltoTaxAdminResource resource, std::optional<ZeltoTaxAdminRow> row)
 {
-    const Model::State& state = m_model->state();
+    const TaxAdminSettingsModel::State& state = m_model->state();
     if (!state.snapshot || m_editor)
         return;
-    QPointer<Model> model(m_model);
+    QPointer<TaxAdminSettingsModel> model(m_model);
     auto submit = [model, resource, row](ZeltoTaxAdminDraft draft) -> QCoro::Task<> {
         if (!model)
             throw ZeltoTaxAdminFailure(QStringLiteral("El registro fiscal ya no está disponible para editar."));
@@ -393,10 +393,10 @@ void ZeltoTaxAdminSettings::openEditor(ZeltoTaxAdminResource resource, std::opti
 
 void ZeltoTaxAdminSettings::openTreatment()
 {
-    const Model::State& state = m_model->state();
+    const TaxAdminSettingsModel::State& state = m_model->state();
     if (!state.snapshot || m_treatment)
         return;
-    QPointer<Model> model(m_model);
+    QPointer<TaxAdminSettingsModel> model(m_model);
     auto submit = [model](ZeltoTaxAdminTreatmentDraft draft) -> QCoro::Task<> {
         if (!model)
             throw ZeltoTaxAdminFailure(QStringLiteral("Verifica los cambios fiscales pendientes antes de continuar."));
@@ -439,7 +439,7 @@ void ZeltoTaxAdminSettings::confirmRelease(const ZeltoTaxAdminIntent& intent)
 void ZeltoTaxAdminSettings::showReview()
 {
     m_reviewShown = true;
-    const Model::Review review = *m_model->state().review;
+    const TaxAdminSettingsModel::Review review = *m_model->state().review;
     auto* sheet = named(new QDialog(this), "zelto-settings-tax-review");
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->setWindowTitle(QStringLiteral("Confirma el registro fiscal creado"));
@@ -472,7 +472,7 @@ void ZeltoTaxAdminSettings::showReview()
     layout->addWidget(close, 0, Qt::AlignRight);
     buttons.push_back(close);
     // Every choice waits while a change runs.
-    connect(m_model, &Model::changed, sheet, [this, buttons] {
+    connect(m_model, &TaxAdminSettingsModel::changed, sheet, [this, buttons] {
         for (QPushButton* button : buttons)
             button->setEnabled(!m_model->state().busy);
     });

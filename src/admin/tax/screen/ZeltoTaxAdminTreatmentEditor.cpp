@@ -16,7 +16,7 @@
 
 namespace {
 
-QString identifier(const char* name)
+QString identifierTreatmentEditor(const char* name)
 {
     return QStringLiteral("zelto-tax-treatment-") + QString::fromLatin1(name);
 }
@@ -51,7 +51,7 @@ ZeltoTaxAdminTreatmentEditor::ZeltoTaxAdminTreatmentEditor(const ZeltoTaxAdminSn
     m_rows->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
     const auto text = [this](const QString& label, const char* name, QString ZeltoTaxAdminTreatmentDraft::*field) {
         auto* edit = new QLineEdit;
-        ZeltoAccessibility::identify(edit, identifier(name), label);
+        ZeltoAccessibility::identify(edit, identifierTreatmentEditor(name), label);
         connect(edit, &QLineEdit::textEdited, this, [this, field](const QString& typed) { m_draft.*field = typed; });
         m_rows->addRow(label, edit);
         return edit;
@@ -61,7 +61,7 @@ ZeltoTaxAdminTreatmentEditor::ZeltoTaxAdminTreatmentEditor(const ZeltoTaxAdminSn
     text(QStringLiteral("Porcentaje"), "percentage", &ZeltoTaxAdminTreatmentDraft::percentage);
     m_country = text(QStringLiteral("País (por ejemplo, MX)"), "country", &ZeltoTaxAdminTreatmentDraft::country);
     m_zone = new QComboBox;
-    ZeltoAccessibility::identify(m_zone, identifier("zone"), QStringLiteral("Ubicación fiscal"));
+    ZeltoAccessibility::identify(m_zone, identifierTreatmentEditor("zone"), QStringLiteral("Ubicación fiscal"));
     m_zone->addItem(QStringLiteral("Seleccionar"), QString(""));
     for (const ZeltoTaxAdminRow& zone : snapshot.zones)
         m_zone->addItem(zone.title(ZeltoTaxAdminResource::zones), zone.documentId);
@@ -72,7 +72,7 @@ ZeltoTaxAdminTreatmentEditor::ZeltoTaxAdminTreatmentEditor(const ZeltoTaxAdminSn
     layout->addStretch(1);
 
     m_error = new QLabel;
-    ZeltoAccessibility::identify(m_error, identifier("error"));
+    ZeltoAccessibility::identify(m_error, identifierTreatmentEditor("error"));
     m_error->setWordWrap(true);
     m_error->setTextFormat(Qt::PlainText);
     m_error->setStyleSheet(QStringLiteral("color: #c62828;"));
@@ -81,10 +81,10 @@ ZeltoTaxAdminTreatmentEditor::ZeltoTaxAdminTreatmentEditor(const ZeltoTaxAdminSn
 
     auto* buttons = new QHBoxLayout;
     m_close = new QPushButton(QStringLiteral("Cerrar"));
-    ZeltoAccessibility::identify(m_close, identifier("close"));
+    ZeltoAccessibility::identify(m_close, identifierTreatmentEditor("close"));
     m_close->setAutoDefault(false);
     m_create = new QPushButton(QStringLiteral("Crear tratamiento"));
-    ZeltoAccessibility::identify(m_create, identifier("create"));
+    ZeltoAccessibility::identify(m_create, identifierTreatmentEditor("create"));
     m_create->setDefault(true);
     buttons->addStretch(1);
     buttons->addWidget(m_close);

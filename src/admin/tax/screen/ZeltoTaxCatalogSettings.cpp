@@ -23,19 +23,19 @@
 namespace {
 
 using Model = ZeltoTaxCatalogSettingsModel;
-using Resource = ZeltoTaxCatalogResource;
+using TaxCatalogResource = ZeltoTaxCatalogResource;
 namespace Resources = ZeltoTaxCatalogResources;
 
 template <class W>
-W* named(W* widget, const char* name)
+W* namedCatalogSettings(W* widget, const char* name)
 {
     ZeltoAccessibility::identify(widget, QString::fromLatin1(name));
     return widget;
 }
 
-QLabel* secondary(const char* name, const QString& text = {})
+QLabel* secondaryCatalogSettings(const char* name, const QString& text = {})
 {
-    QLabel* label = named(new QLabel(text), name);
+    QLabel* label = namedCatalogSettings(new QLabel(text), name);
     label->setWordWrap(true);
     label->setTextFormat(Qt::PlainText);
     label->setForegroundRole(QPalette::PlaceholderText);
@@ -50,14 +50,14 @@ ZeltoTaxCatalogSettings::ZeltoTaxCatalogSettings(ZeltoConnectedScope scope, QStr
     : QWidget(parent),
       m_model(new Model(std::move(scope), std::move(operatorID), std::move(transport), std::move(now), this))
 {
-    named(this, "zelto-settings-catalog-admin");
+    namedCatalogSettings(this, "zelto-settings-catalog-admin");
     auto* layout = new QVBoxLayout(this);
     layout->setSpacing(10);
 
     auto* header = new QHBoxLayout;
     auto* title = new QLabel(QStringLiteral("Clasificaciones del catálogo"));
     title->setFont(ZeltoTypography::zelto(ZeltoTextStyle::headline));
-    m_progress = named(new QProgressBar, "zelto-settings-catalog-admin-progress");
+    m_progress = namedCatalogSettings(new QProgressBar, "zelto-settings-catalog-admin-progress");
     m_progress->setRange(0, 0);
     m_progress->setTextVisible(false);
     m_progress->setMaximumWidth(60);
@@ -65,7 +65,7 @@ ZeltoTaxCatalogSettings::ZeltoTaxCatalogSettings(ZeltoConnectedScope scope, QStr
     QSizePolicy keep = m_progress->sizePolicy();
     keep.setRetainSizeWhenHidden(true);
     m_progress->setSizePolicy(keep);
-    m_reload = named(new QPushButton(QStringLiteral("Actualizar")), "zelto-settings-catalog-admin-reload");
+    m_reload = namedCatalogSettings(new QPushButton(QStringLiteral("Actualizar")), "zelto-settings-catalog-admin-reload");
     header->addWidget(title);
     header->addStretch(1);
     header->addWidget(m_progress);
@@ -73,10 +73,10 @@ ZeltoTaxCatalogSettings::ZeltoTaxCatalogSettings(ZeltoConnectedScope scope, QStr
     layout->addLayout(header);
 
     QStringList levels;
-    for (const Resource resource : Resources::kAll)
+    for (const TaxCatalogResource resource : Resources::kAll)
         levels.append(Resources::label(resource));
-    m_level = named(new ZeltoSegmentedRow(levels, QStringLiteral("Clasificaciones")), "zelto-settings-catalog-admin-level");
-    for (const Resource resource : Resources::kAll)
+    m_level = namedCatalogSettings(new ZeltoSegmentedRow(levels, QStringLiteral("Clasificaciones")), "zelto-settings-catalog-admin-level");
+    for (const TaxCatalogResource resource : Resources::kAll)
         m_level->segment(int(resource))
             ->setObjectName(QStringLiteral("zelto-settings-catalog-admin-level-") + Resources::rawValue(resource));
     layout->addWidget(m_level);
@@ -100,16 +100,16 @@ ZeltoTaxCatalogSettings::ZeltoTaxCatalogSettings(ZeltoConnectedScope scope, QStr
     auto* addPage = new QWidget;
     auto* addLayout = new QVBoxLayout(addPage);
     addLayout->setContentsMargins(0, 0, 0, 0);
-    m_add = named(new QPushButton, "zelto-settings-catalog-admin-add");
+    m_add = namedCatalogSettings(new QPushButton, "zelto-settings-catalog-admin-add");
     m_add->setIcon(QIcon::fromTheme(QStringLiteral("list-add")));
     addLayout->addWidget(m_add, 0, Qt::AlignLeft);
     addLayout->addStretch(1);
     m_action->addWidget(addPage);
-    auto* banner = named(new QWidget, "zelto-settings-catalog-admin-pending");
+    auto* banner = namedCatalogSettings(new QWidget, "zelto-settings-catalog-admin-pending");
     auto* bannerLayout = new QVBoxLayout(banner);
     bannerLayout->setContentsMargins(0, 0, 0, 0);
     bannerLayout->setSpacing(6);
-    auto* bannerText = secondary("zelto-settings-catalog-admin-pending-text",
+    auto* bannerText = secondaryCatalogSettings("zelto-settings-catalog-admin-pending-text",
                                  QStringLiteral("Hay un cambio pendiente de verificar."));
     auto* bannerLine = new QHBoxLayout;
     auto* bannerIcon = new QLabel;
@@ -118,9 +118,9 @@ ZeltoTaxCatalogSettings::ZeltoTaxCatalogSettings(ZeltoConnectedScope scope, QStr
     bannerLine->addWidget(bannerText, 1);
     bannerLayout->addLayout(bannerLine);
     auto* bannerButtons = new QHBoxLayout;
-    m_reviewPending = named(new QPushButton(QStringLiteral("Revisar solicitud pendiente")),
+    m_reviewPending = namedCatalogSettings(new QPushButton(QStringLiteral("Revisar solicitud pendiente")),
                             "zelto-settings-catalog-admin-review-pending");
-    m_release = named(new QPushButton(QStringLiteral("Descartar el cambio")), "zelto-settings-catalog-admin-release");
+    m_release = namedCatalogSettings(new QPushButton(QStringLiteral("Descartar el cambio")), "zelto-settings-catalog-admin-release");
     m_release->setToolTip(
         QStringLiteral("Para un cambio que Quembino sigue sin mostrar diez minutos después de enviarlo."));
     bannerButtons->addWidget(m_reviewPending);
@@ -131,14 +131,14 @@ ZeltoTaxCatalogSettings::ZeltoTaxCatalogSettings(ZeltoConnectedScope scope, QStr
     m_action->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     layout->addWidget(m_action);
 
-    m_empty = secondary("zelto-settings-catalog-admin-empty",
+    m_empty = secondaryCatalogSettings("zelto-settings-catalog-admin-empty",
                         QStringLiteral("Todavía no hay clasificaciones en esta sección."));
     layout->addWidget(m_empty);
-    m_rows = named(new ZeltoRowActionList, "zelto-settings-catalog-admin-rows");
+    m_rows = namedCatalogSettings(new ZeltoRowActionList, "zelto-settings-catalog-admin-rows");
     layout->addWidget(m_rows, 1);
 
-    m_notice = secondary("zelto-settings-catalog-admin-notice");
-    m_error = named(new QLabel, "zelto-settings-catalog-admin-error");
+    m_notice = secondaryCatalogSettings("zelto-settings-catalog-admin-notice");
+    m_error = namedCatalogSettings(new QLabel, "zelto-settings-catalog-admin-error");
     m_error->setWordWrap(true);
     m_error->setTextFormat(Qt::PlainText);
     m_error->setStyleSheet(QStringLiteral("color: #c62828;"));
@@ -203,7 +203,7 @@ void ZeltoTaxCatalogSettings::followQuery()
 void ZeltoTaxCatalogSettings::render()
 {
     const Model::State& state = m_model->state();
-    const bool subcategories = state.resource == Resource::subcategories;
+    const bool subcategories = state.resource == TaxCatalogResource::subcategories;
     m_progress->setVisible(state.busy);
     m_reload->setEnabled(!state.busy);
     m_level->segment(int(state.resource))->setChecked(true);
@@ -330,7 +330,7 @@ void ZeltoTaxCatalogSettings::showDeleting()
 void ZeltoTaxCatalogSettings::showReview()
 {
     const Model::Review review = *m_model->state().review;
-    auto* sheet = named(new QDialog(this), "zelto-settings-catalog-admin-review");
+    auto* sheet = namedCatalogSettings(new QDialog(this), "zelto-settings-catalog-admin-review");
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     sheet->setWindowTitle(QStringLiteral("Confirma la clasificación creada"));
     sheet->setMinimumWidth(420);
@@ -340,11 +340,11 @@ void ZeltoTaxCatalogSettings::showReview()
     auto* heading = new QLabel(QStringLiteral("Confirma la clasificación creada"));
     heading->setFont(ZeltoTypography::zelto(ZeltoTextStyle::headline));
     layout->addWidget(heading);
-    layout->addWidget(secondary("zelto-settings-catalog-admin-review-text",
+    layout->addWidget(secondaryCatalogSettings("zelto-settings-catalog-admin-review-text",
                                 QStringLiteral("Elige el registro que corresponde a tu solicitud.")));
     std::vector<QPushButton*> candidates;
     for (const ZeltoTaxCatalogRow& row : review.rows) {
-        auto* button = named(new QPushButton(row.name), "zelto-settings-catalog-admin-review-candidate");
+        auto* button = namedCatalogSettings(new QPushButton(row.name), "zelto-settings-catalog-admin-review-candidate");
         QPointer<Model> model(m_model);
         connect(button, &QPushButton::clicked, sheet, [model, sheet = QPointer<QDialog>(sheet), row, review]() {
             if (!model)
@@ -363,7 +363,7 @@ void ZeltoTaxCatalogSettings::showReview()
         layout->addWidget(button);
         candidates.push_back(button);
     }
-    auto* close = named(new QPushButton(QStringLiteral("Cerrar")), "zelto-settings-catalog-admin-review-close");
+    auto* close = namedCatalogSettings(new QPushButton(QStringLiteral("Cerrar")), "zelto-settings-catalog-admin-review-close");
     connect(close, &QPushButton::clicked, sheet, &QDialog::close);
     layout->addWidget(close, 0, Qt::AlignRight);
     const auto enable = [this, candidates] {

@@ -16,7 +16,7 @@
 namespace {
 
 using Model = ZeltoTaxCatalogSettingsModel;
-using Resource = ZeltoTaxCatalogResource;
+using TaxCatalogResource = ZeltoTaxCatalogResource;
 using Row = ZeltoTaxCatalogRow;
 using Failure = ZeltoTaxAdminFailure;
 namespace Resources = ZeltoTaxCatalogResources;
@@ -24,7 +24,7 @@ namespace Resources = ZeltoTaxCatalogResources;
 constexpr int kPageSize = 200;
 constexpr int kLastPage = 1000;
 
-Failure failure(const char* message)
+Failure failureCatalogSettingsModel(const char* message)
 {
     return Failure(QString::fromUtf8(message));
 }
@@ -42,13 +42,13 @@ bool isDefinitiveRejection(const std::exception_ptr& error)
 
 // Every page of one level, each row checked against the listing's rules.
 // `stale` is asked after every page: true gives the work up.
-QCoro::Task<std::vector<Row>> listRows(ZeltoTaxAdminTransport transport, QString branch, Resource resource,
+QCoro::Task<std::vector<Row>> listRows(ZeltoTaxAdminTransport transport, QString branch, TaxCatalogResource resource,
                                        std::optional<QString> parent, std::function<bool()> stale)
 {
     std::vector<Row> result;
     QSet<QString> seen;
-    const auto unverifiable = [] { return failure("Quembino devolvió clasificaciones que no se pueden verificar."); };
-    const auto outOfRange = [] { return failure("La consulta de clasificaciones supera el rango disponible."); };
+    const auto unverifiable = [] { return failureCatalogSettingsModel("Quembino devolvió clasificaciones que no se pueden verificar."); };
+    const auto outOfRange = [] { return failureCatalogSettingsModel("La consulta de clasificaciones supera el rango disponible."); };
     for (int page = 1;; ++page) {
         const QString target = Resources::path(resource, branch, std::nullopt, parent, page);
         auto reading = transport(target, QStringLiteral("GET"), std::nullopt);
@@ -65,7 +65,7 @@ QCoro::Task<std::vector<Row>> listRows(ZeltoTaxAdminTransport transport, QString
         }
         for (Row& row : listing.data) {
             const bool owned = row.is_global == true || (row.branch && row.branch->documentId == branch) ||
-                               (resource == Resource::subcategories && !row.branch);
+                               (resource == TaxCatalogResource::subcategories && !row.branch);
             const bool parented = !parent || (row.category && row.category->documentId == *parent);
             if (!ZeltoTaxAdminWire::validID(row.documentId) || row.name.trimmed().isEmpty() || !owned || !parented ||
                 seen.contains(row.documentId))
@@ -92,12 +92,12 @@ QCoro::Task<std::vector<Row>> listRows(ZeltoTaxAdminTransport transport, QString
 
 Model::Query Model::State::query() const
 {
-    return {resource, resource == Resource::subcategories ? parentID : QString()};
+    return {resource, resource == TaxCatalogResource::subcategories ? parentID : QString()};
 }
 
 const std::vector<Row>& Model::State::rows() const
 {
-    return resource == Resource::subcategories ? subcategories : categories;
+    return resource == TaxCatalogResource::subcategories ? subcategories : categories;
 }
 
 const ZeltoTaxAdminIntent* Model::State::pendingIntent() const
@@ -138,7 +138,7 @@ void ZeltoTaxCatalogSettingsModel::endBusy(const std::exception_ptr& error)
     });
 }
 
-void ZeltoTaxCatalogSettingsModel::setResource(Resource resource)
+void ZeltoTaxCatalogSettingsModel::setResource(TaxCatalogResource resource)
 {
     update([&](State& state) { state.resource = resource; });
 }
@@ -163,12 +163,12 @@ void ZeltoTaxCatalogSettingsModel::clearReview()
     update([](State& state) { state.review.reset(); });
 }
 
-Model::Editor ZeltoTaxCatalogSettingsModel::editor(Resource resource, std::optional<Row> row)
+Model::Editor ZeltoTaxCatalogSettingsModel::editor(TaxCatalogResource resource, std::optional<Row> row)
 {
     return {QUuid::createUuid(), resource, std::move(row)};
 }
 
-QCoro::Task<std::vector<Row>> ZeltoTaxCatalogSettingsModel::list(Resource resource, std::optional<QString> parent)
+QCoro::Task<std::vector<Row>> ZeltoTaxCatalogSettingsModel::list(TaxCatalogResource resource, std::optional<QString> parent)
 {
     QPointer<Model> self(this);
     auto reading = listRows(m_transport, m_scope.branchID, resource, std::move(parent), [self] { return !self; });
@@ -189,7 +189,7 @@ QCoro::Task<> ZeltoTaxCatalogSettingsModel::loadAs(Query query, int generation)
     const QString branch = m_scope.branchID;
     const ZeltoTaxAdminJournal journal(m_scope, m_operatorID);
 
-    auto readingCategories = listRows(transport, branch, Resource::categories, std::nullopt, stale);
+    auto readingCategories = listRows(transport, branch, TaxCatalogResource::categories, std::nullopt, stale);
     std::vector<Row> categories = co_await readingCategories;
     QString parent;
     if (std::any_of(categories.begin(), categories.end(), [&](const Row& row) { return row.documentId == query.parentID; }))
@@ -197,13 +197,13 @@ QCoro::Task<> ZeltoTaxCatalogSettingsModel::loadAs(Query query, int generation)
     else if (!categories.empty())
         parent = categories.front().documentId;
     std::vector<Row> subcategories;
-    const bool showsSubcategories = query.resource == Resource::subcategories;
+    const bool showsSubcategories = query.resource == TaxCatalogResource::subcategories;
     if (showsSubcategories && !parent.isEmpty()) {
-        auto readingSubcategories = listRows(transport, branch, Resource::subcategories, parent, stale);
+        auto readingSubcategories = listRows(transport, branch, TaxCatalogResource::subcategories, parent, stale);
         subcategories = co_await readingSubcategories;
     }
     std::map<QString, ZeltoTaxAdminIntent> pending;
-    for (const Resource resource : Resources::kAll) {
+    for (const TaxCatalogResource resource : Resources::kAll) {
         const QString key = Resources::journalKey(resource);
         auto reading = journal.pending(key);
         if (std::optional<ZeltoTaxAdminIntent> intent = co_await reading)
@@ -270,16 +270,16 @@ QCoro::Task<> ZeltoTaxCatalogSettingsModel::runLoad(Query query)
 QCoro::Task<> ZeltoTaxCatalogSettingsModel::save(ZeltoTaxCatalogDraft draft, Editor editor)
 {
     if (m_state.disabled())
-        throw failure("Verifica el catálogo antes de guardar.");
+        throw failureCatalogSettingsModel("Verifica el catálogo antes de guardar.");
     QPointer<Model> self(this);
     const QByteArray body = draft.payload(editor.resource, m_scope.branchID, m_state.categories);
     std::vector<Row> siblings;
-    if (editor.resource == Resource::categories) {
+    if (editor.resource == TaxCatalogResource::categories) {
         siblings = m_state.categories;
     } else {
         // Read afresh: a subcategory someone else added since the last load
         // is caught as a duplicate and kept in the baseline.
-        auto reading = list(Resource::subcategories, draft.parentID);
+        auto reading = list(TaxCatalogResource::subcategories, draft.parentID);
         siblings = co_await reading;
         if (!self)
             throw ZeltoCancelled();
@@ -289,7 +289,7 @@ QCoro::Task<> ZeltoTaxCatalogSettingsModel::save(ZeltoTaxCatalogDraft draft, Edi
         if (editor.row && sibling.documentId == editor.row->documentId)
             continue;
         if (ZeltoText::folded(sibling.name) == name)
-            throw failure("Ya existe una clasificación con ese nombre.");
+            throw failureCatalogSettingsModel("Ya existe una clasificación con ese nombre.");
     }
     ZeltoTaxAdminIntent intent;
     intent.id = QUuid::createUuid();
@@ -325,10 +325,10 @@ QCoro::Task<> ZeltoTaxCatalogSettingsModel::remove(Editor editor)
         update([&](State& state) { state.error = ZeltoDescribedError::shown(error); });
 }
 
-QCoro::Task<> ZeltoTaxCatalogSettingsModel::mutate(ZeltoTaxAdminIntent intent, Resource resource)
+QCoro::Task<> ZeltoTaxCatalogSettingsModel::mutate(ZeltoTaxAdminIntent intent, TaxCatalogResource resource)
 {
     if (m_state.busy || !m_state.ready || m_state.pending.contains(intent.resource))
-        throw failure("Hay otro cambio pendiente de verificación.");
+        throw failureCatalogSettingsModel("Hay otro cambio pendiente de verificación.");
     // Once recorded, the change runs to its end even when the pane goes:
     // everything it needs is copied here, and the state is touched only
     // while the model lives.
@@ -398,7 +398,7 @@ QCoro::Task<> ZeltoTaxCatalogSettingsModel::mutate(ZeltoTaxAdminIntent intent, R
     const bool refused = error && isDefinitiveRejection(error);
     if (!confirmed && !notSent && !refused) {
         settle([](State& state) { state.busy = false; });
-        throw failure(kUnresolved);
+        throw failureCatalogSettingsModel(kUnresolved);
     }
     std::exception_ptr finishing;
     try {
@@ -417,7 +417,7 @@ QCoro::Task<> ZeltoTaxCatalogSettingsModel::mutate(ZeltoTaxAdminIntent intent, R
             state.busy = false;
         });
         if (notSent)
-            throw failure("Zelto no pudo enviar el cambio al catálogo. Revisa tu conexión.");
+            throw failureCatalogSettingsModel("Zelto no pudo enviar el cambio al catálogo. Revisa tu conexión.");
         std::rethrow_exception(error);
     }
     if (!self)
@@ -441,7 +441,7 @@ QCoro::Task<> ZeltoTaxCatalogSettingsModel::mutate(ZeltoTaxAdminIntent intent, R
 }
 
 QCoro::Task<> ZeltoTaxCatalogSettingsModel::reconcileRecord(QString documentID, ZeltoTaxAdminIntent intent,
-                                                            Resource resource)
+                                                            TaxCatalogResource resource)
 {
     QPointer<Model> self(this);
     const ZeltoTaxAdminTransport transport = m_transport;
@@ -458,7 +458,7 @@ QCoro::Task<> ZeltoTaxCatalogSettingsModel::reconcileRecord(QString documentID, 
                             : record.missing == false && record.data && record.data->documentId == documentID &&
                                   record.data->matches(intent, branch);
     if (!proven)
-        throw failure(kUnresolved);
+        throw failureCatalogSettingsModel(kUnresolved);
     auto finishing = journal.finish(intent);
     co_await finishing;
     if (!self)
@@ -482,7 +482,7 @@ QCoro::Task<> ZeltoTaxCatalogSettingsModel::reconcileRecord(QString documentID, 
 
 QCoro::Task<> ZeltoTaxCatalogSettingsModel::recover(ZeltoTaxAdminIntent intent)
 {
-    const std::optional<Resource> resource = Resources::fromJournalKey(intent.resource);
+    const std::optional<TaxCatalogResource> resource = Resources::fromJournalKey(intent.resource);
     if (m_state.busy || !resource)
         co_return;
     QPointer<Model> self(this);
@@ -507,7 +507,7 @@ QCoro::Task<> ZeltoTaxCatalogSettingsModel::recover(ZeltoTaxAdminIntent intent)
                 if (row.matches(intent, branch))
                     matching.push_back(std::move(row));
             if (matching.empty())
-                throw failure(kUnresolved);
+                throw failureCatalogSettingsModel(kUnresolved);
             if (self)
                 update([&](State& state) { state.review = Review{intent, std::move(matching)}; });
         }
@@ -520,7 +520,7 @@ QCoro::Task<> ZeltoTaxCatalogSettingsModel::recover(ZeltoTaxAdminIntent intent)
 
 QCoro::Task<> ZeltoTaxCatalogSettingsModel::adopt(Row row, ZeltoTaxAdminIntent intent)
 {
-    const std::optional<Resource> resource = Resources::fromJournalKey(intent.resource);
+    const std::optional<TaxCatalogResource> resource = Resources::fromJournalKey(intent.resource);
     if (m_state.busy || !resource)
         co_return;
     QPointer<Model> self(this);
@@ -536,7 +536,7 @@ QCoro::Task<> ZeltoTaxCatalogSettingsModel::adopt(Row row, ZeltoTaxAdminIntent i
         endBusy(error);
 }
 
-QCoro::Task<bool> ZeltoTaxCatalogSettingsModel::shows(ZeltoTaxAdminIntent intent, Resource resource)
+QCoro::Task<bool> ZeltoTaxCatalogSettingsModel::shows(ZeltoTaxAdminIntent intent, TaxCatalogResource resource)
 {
     const QString branch = m_scope.branchID;
     if (!intent.documentID) {
@@ -567,7 +567,7 @@ QCoro::Task<bool> ZeltoTaxCatalogSettingsModel::shows(ZeltoTaxAdminIntent intent
 
 QCoro::Task<> ZeltoTaxCatalogSettingsModel::release(ZeltoTaxAdminIntent intent)
 {
-    const std::optional<Resource> resource = Resources::fromJournalKey(intent.resource);
+    const std::optional<TaxCatalogResource> resource = Resources::fromJournalKey(intent.resource);
     if (m_state.busy || !resource)
         co_return;
     QPointer<Model> self(this);
@@ -582,7 +582,7 @@ QCoro::Task<> ZeltoTaxCatalogSettingsModel::release(ZeltoTaxAdminIntent intent)
     try {
         auto reading = journal.pending(intent.resource);
         if (co_await reading != intent)
-            throw failure("El cambio pendiente se actualizó. Vuelve a consultar.");
+            throw failureCatalogSettingsModel("El cambio pendiente se actualizó. Vuelve a consultar.");
         auto sending = journal.lastSent(intent.resource);
         const std::optional<QDateTime> sent = co_await sending;
         const QString reason = ZeltoTaxAdminJournal::releaseReason(sent, now());
@@ -590,7 +590,7 @@ QCoro::Task<> ZeltoTaxCatalogSettingsModel::release(ZeltoTaxAdminIntent intent)
             throw ZeltoCancelled();
         auto checking = shows(intent, *resource);
         if (co_await checking)
-            throw failure("Quembino muestra este cambio o no lo descarta. Revisa la solicitud pendiente.");
+            throw failureCatalogSettingsModel("Quembino muestra este cambio o no lo descarta. Revisa la solicitud pendiente.");
         auto releasing = journal.release(intent, reason, now());
         co_await releasing;
     } catch (...) {
