@@ -11,18 +11,18 @@
 namespace {
 
 using Command = ZeltoConnectedCashJournalCommand;
-using Kind = Command::Kind;
+using CommandKind = Command::Kind;
 using namespace ZeltoConnectedJson;
 
 constexpr int64_t kLargest = 1'000'000'000'000;
-constexpr std::array<std::pair<Kind, const char*>, 6> kNames{{{Kind::open, "open"},
-                                                              {Kind::close, "close"},
-                                                              {Kind::denominations, "denominations"},
-                                                              {Kind::decision, "decision"},
-                                                              {Kind::movement, "movement"},
-                                                              {Kind::revision, "revision"}}};
+constexpr std::array<std::pair<CommandKind, const char*>, 6> kNames{{{CommandKind::open, "open"},
+                                                              {CommandKind::close, "close"},
+                                                              {CommandKind::denominations, "denominations"},
+                                                              {CommandKind::decision, "decision"},
+                                                              {CommandKind::movement, "movement"},
+                                                              {CommandKind::revision, "revision"}}};
 
-const char* name(Kind kind)
+const char* name(CommandKind kind)
 {
     for (const auto& [candidate, text] : kNames)
         if (candidate == kind)
@@ -62,7 +62,7 @@ std::optional<ZeltoConnectedCashBankDeposit> optionalDeposit(const JsonValue& js
 Command ZeltoConnectedCashJournalCommand::open(int64_t openingCashCents, QString note)
 {
     Command command;
-    command.kind = Kind::open;
+    command.kind = CommandKind::open;
     command.openingCashCents = openingCashCents;
     command.note = std::move(note);
     return command;
@@ -72,7 +72,7 @@ Command ZeltoConnectedCashJournalCommand::close(QString sessionID, int64_t count
                                                std::optional<ZeltoConnectedCashBankDeposit> deposit)
 {
     Command command;
-    command.kind = Kind::close;
+    command.kind = CommandKind::close;
     command.session = std::move(sessionID);
     command.countedCashCents = countedCashCents;
     command.note = std::move(note);
@@ -83,7 +83,7 @@ Command ZeltoConnectedCashJournalCommand::close(QString sessionID, int64_t count
 Command ZeltoConnectedCashJournalCommand::denominations(QString sessionID, std::vector<ZeltoCashDenomination> items)
 {
     Command command;
-    command.kind = Kind::denominations;
+    command.kind = CommandKind::denominations;
     command.session = std::move(sessionID);
     command.items = std::move(items);
     return command;
@@ -93,7 +93,7 @@ Command ZeltoConnectedCashJournalCommand::decision(QString sessionID, bool appro
                                                   std::optional<ZeltoConnectedCashBankDeposit> deposit)
 {
     Command command;
-    command.kind = Kind::decision;
+    command.kind = CommandKind::decision;
     command.session = std::move(sessionID);
     command.approved = approved;
     command.reason = std::move(reason);
@@ -104,7 +104,7 @@ Command ZeltoConnectedCashJournalCommand::decision(QString sessionID, bool appro
 Command ZeltoConnectedCashJournalCommand::movementOn(QString sessionID, ZeltoConnectedCashMovement movement)
 {
     Command command;
-    command.kind = Kind::movement;
+    command.kind = CommandKind::movement;
     command.session = std::move(sessionID);
     command.movement = std::move(movement);
     return command;
@@ -113,7 +113,7 @@ Command ZeltoConnectedCashJournalCommand::movementOn(QString sessionID, ZeltoCon
 Command ZeltoConnectedCashJournalCommand::revisionOf(QString sessionID, ZeltoConnectedCashRevision revision, QString reason)
 {
     Command command;
-    command.kind = Kind::revision;
+    command.kind = CommandKind::revision;
     command.session = std::move(sessionID);
     command.revision = revision;
     command.reason = std::move(reason);
@@ -122,36 +122,36 @@ Command ZeltoConnectedCashJournalCommand::revisionOf(QString sessionID, ZeltoCon
 
 std::optional<QString> ZeltoConnectedCashJournalCommand::sessionID() const
 {
-    if (kind == Kind::open)
+    if (kind == CommandKind::open)
         return std::nullopt;
     return session;
 }
 
 std::optional<ZeltoConnectedCashBankDeposit> ZeltoConnectedCashJournalCommand::bankDeposit() const
 {
-    if (kind == Kind::close || kind == Kind::decision)
+    if (kind == CommandKind::close || kind == CommandKind::decision)
         return deposit;
     return std::nullopt;
 }
 
 bool ZeltoConnectedCashJournalCommand::valid() const
 {
-    if (kind != Kind::open && !ZeltoConnectedField::identifier(session))
+    if (kind != CommandKind::open && !ZeltoConnectedField::identifier(session))
         return false;
     switch (kind) {
-    case Kind::open:
+    case CommandKind::open:
         return openingCashCents >= 0 && openingCashCents <= kLargest && note.size() <= 500;
-    case Kind::close:
+    case CommandKind::close:
         return countedCashCents >= 0 && countedCashCents <= kLargest && note.size() <= 500 && depositValid(deposit);
-    case Kind::denominations:
+    case CommandKind::denominations:
         return countable(items);
-    case Kind::decision: {
+    case CommandKind::decision: {
         const qsizetype length = reason.trimmed().size();
         return length >= 3 && length <= 500 && (!deposit || (approved && deposit->valid()));
     }
-    case Kind::movement:
+    case CommandKind::movement:
         return movement.valid();
-    case Kind::revision:
+    case CommandKind::revision:
         return revision.valid() && reason.size() >= 3 && reason.size() <= 500 && reason.trimmed() == reason;
     }
     return false;
@@ -160,37 +160,37 @@ bool ZeltoConnectedCashJournalCommand::valid() const
 JsonValue toJson(const Command& command)
 {
     JsonValue values = JsonValue::emptyObject();
-    if (command.kind != Kind::open)
+    if (command.kind != CommandKind::open)
         values.append("sessionID", command.session);
     switch (command.kind) {
-    case Kind::open:
+    case CommandKind::open:
         values.append("openingCashCents", command.openingCashCents);
         values.append("note", command.note);
         break;
-    case Kind::close:
+    case CommandKind::close:
         values.append("countedCashCents", command.countedCashCents);
         values.append("note", command.note);
         break;
-    case Kind::denominations: {
+    case CommandKind::denominations: {
         JsonValue items = JsonValue::emptyArray();
         for (const auto& row : command.items)
             items.push(denominationJson(row));
         values.append("items", std::move(items));
         break;
     }
-    case Kind::decision:
+    case CommandKind::decision:
         values.append("approved", command.approved);
         values.append("reason", command.reason);
         break;
-    case Kind::movement:
+    case CommandKind::movement:
         values.append("movement", toJson(command.movement));
         break;
-    case Kind::revision:
+    case CommandKind::revision:
         values.append("revision", toJson(command.revision));
         values.append("reason", command.reason);
         break;
     }
-    if ((command.kind == Kind::close || command.kind == Kind::decision) && command.deposit)
+    if ((command.kind == CommandKind::close || command.kind == CommandKind::decision) && command.deposit)
         values.append("deposit", toJson(*command.deposit));
     return JsonValue(JsonValue::Object{{name(command.kind), std::move(values)}});
 }
@@ -246,17 +246,17 @@ bool ZeltoConnectedCashJournalCommand::sameFigures(const ZeltoConnectedCashJourn
         return rows;
     };
     switch (kind) {
-    case Kind::open:
+    case CommandKind::open:
         return openingCashCents == other.openingCashCents;
-    case Kind::close:
+    case CommandKind::close:
         return countedCashCents == other.countedCashCents && amount(deposit) == amount(other.deposit);
-    case Kind::denominations:
+    case CommandKind::denominations:
         return byFace(items) == byFace(other.items);
-    case Kind::decision:
+    case CommandKind::decision:
         return approved == other.approved && amount(deposit) == amount(other.deposit);
-    case Kind::movement:
+    case CommandKind::movement:
         return movement.kind == other.movement.kind && movement.cents == other.movement.cents;
-    case Kind::revision:
+    case CommandKind::revision:
         return revision == other.revision;
     }
     return false;

@@ -22,20 +22,20 @@ using CashError = ZeltoConnectedCashError;
 using Payload = ZeltoConnectedCashPayload::RevisionReason;
 namespace Body = ZeltoConnectedCashPayload;
 
-constexpr int64_t kLargest = 1'000'000'000'000;
+constexpr int64_t kModelLargest = 1'000'000'000'000;
 const char* const kOwnPending = "Hay una operación pendiente de comprobar en la auditoría de Quembino.";
 const char* const kOthersPending =
     "Hay una operación de caja de otro operador pendiente de comprobar en la auditoría de Quembino.";
 const char* const kDepositCheck = " Verifica el registro del depósito bancario en Quembino.";
 
-[[noreturn]] void fail(CashError::Case kind)
+[[noreturn]] void failModel(CashError::Case kind)
 {
     throw CashError::make(kind);
 }
 
 void validateAmount(int64_t cents)
 {
-    if (cents < 0 || cents > kLargest)
+    if (cents < 0 || cents > kModelLargest)
         throw ZeltoError::invalid(QStringLiteral("Revisa el importe de efectivo."));
 }
 
@@ -260,7 +260,7 @@ QCoro::Task<> ZeltoConnectedCashModel::reload(ZeltoCancelToken cancel)
             setPreview(std::nullopt);
             m_requestedClose.reset();
             if (!session->settlement)
-                fail(CashError::Case::invalidResponse);
+                failModel(CashError::Case::invalidResponse);
             m_decisionTarget = session->settlement;
             state.kind = ZeltoConnectedCashState::Kind::pendingReview;
             state.shift = shift;
@@ -279,7 +279,7 @@ QCoro::Task<> ZeltoConnectedCashModel::reload(ZeltoCancelToken cancel)
             co_return;
         }
         if (!shift.isOpen())
-            fail(CashError::Case::invalidResponse);
+            failModel(CashError::Case::invalidResponse);
         m_requestedClose.reset();
         auto previewing = fetchPreview(*session, owner);
         const Preview preview = co_await previewing;
@@ -310,7 +310,7 @@ QCoro::Task<std::optional<ZeltoConnectedCashSession>> ZeltoConnectedCashModel::c
     if (!session)
         co_return std::nullopt;
     if (!scopeCompatible(*session, true) || session->shift.sessionStatus != QLatin1String("open"))
-        fail(CashError::Case::invalidResponse);
+        failModel(CashError::Case::invalidResponse);
     co_return session;
 }
 
@@ -368,13 +368,13 @@ QCoro::Task<ZeltoConnectedCashModel::Preview> ZeltoConnectedCashModel::fetchPrev
     const QByteArray settingsBody = co_await settingsRead;
     const ZeltoConnectedCashThresholds thresholds = ZeltoConnectedCashWire::thresholds(settingsBody, m_scope.branchID);
     if (!session.shift.openingCashCents)
-        fail(CashError::Case::invalidResponse);
+        failModel(CashError::Case::invalidResponse);
     Preview preview{id, *session.shift.openingCashCents, sales, thresholds, 0};
     int64_t withSales = 0;
     if (__builtin_add_overflow(preview.opening, sales.cashCents, &withSales)
-        || __builtin_add_overflow(withSales, sales.netMovementsCents, &preview.expected) || preview.expected < -kLargest
-        || preview.expected > kLargest)
-        fail(CashError::Case::invalidResponse);
+        || __builtin_add_overflow(withSales, sales.netMovementsCents, &preview.expected) || preview.expected < -kModelLargest
+        || preview.expected > kModelLargest)
+        failModel(CashError::Case::invalidResponse);
     co_return preview;
 }
 
@@ -384,7 +384,7 @@ QCoro::Task<ZeltoConnectedCashModel::Preview> ZeltoConnectedCashModel::loadPrevi
     auto reading = current(owner);
     const std::optional<ZeltoConnectedCashSession> session = co_await reading;
     if (!session || session->shift.documentID != sessionID || !session->shift.isOpen())
-        fail(CashError::Case::shiftChanged);
+        failModel(CashError::Case::shiftChanged);
     auto previewing = fetchPreview(*session, owner);
     co_return co_await previewing;
 }
@@ -439,10 +439,10 @@ QCoro::Task<> ZeltoConnectedCashModel::sendOnce(Command command, ZeltoConnectedC
         reply = co_await sending;
     } catch (const CashError& error) {
         if (error.kind() != CashError::Case::notSent)
-            fail(CashError::Case::uncertain);
+            failModel(CashError::Case::uncertain);
         notSent = std::current_exception();
     } catch (...) {
-        fail(CashError::Case::uncertain);
+        failModel(CashError::Case::uncertain);
     }
     // Nothing left: the register is free for the next attempt.
     if (notSent) {
@@ -454,7 +454,7 @@ QCoro::Task<> ZeltoConnectedCashModel::sendOnce(Command command, ZeltoConnectedC
     if (reply.status == 409) {
         if (code != QLatin1String("CLOSE_REQUIRES_APPROVAL")) {
             if (!remote || !remote->error)
-                fail(CashError::Case::uncertain);
+                failModel(CashError::Case::uncertain);
             journal.reject(claim);
             throw CashError::rejected(409, code);
         }
@@ -463,19 +463,19 @@ QCoro::Task<> ZeltoConnectedCashModel::sendOnce(Command command, ZeltoConnectedC
         journal.reject(claim);
         throw CashError::rejected(reply.status, code);
     } else if (reply.status < 200 || reply.status > 299) {
-        fail(CashError::Case::uncertain);
+        failModel(CashError::Case::uncertain);
     }
     QString confirmed;
     try {
         auto checking = verify(reply);
         confirmed = co_await checking;
     } catch (...) {
-        fail(CashError::Case::uncertain);
+        failModel(CashError::Case::uncertain);
     }
     try {
         journal.confirm(claim, confirmed);
     } catch (...) {
-        fail(CashError::Case::uncertain);
+        failModel(CashError::Case::uncertain);
     }
 }
 
@@ -500,7 +500,7 @@ QCoro::Task<> ZeltoConnectedCashModel::open(int64_t openingCashCents, QString no
         auto reading = current(owner);
         const auto already = co_await reading;
         if (already)
-            fail(CashError::Case::alreadyOpen);
+            failModel(CashError::Case::alreadyOpen);
         const QByteArray body =
             Body::encoded(Body::Opening{*m_scope.registerID, m_scope.branchID, openingCashCents, cleaned});
         auto sending = sendOnce(
@@ -509,12 +509,12 @@ QCoro::Task<> ZeltoConnectedCashModel::open(int64_t openingCashCents, QString no
                 const auto session = ZeltoConnectedCashWire::session(reply.body);
                 if (!session || !session->shift.isOpen() || session->shift.openingCashCents != openingCashCents
                     || !scopeCompatible(*session, false))
-                    fail(CashError::Case::invalidResponse);
+                    failModel(CashError::Case::invalidResponse);
                 auto reading = current(owner);
                 const auto now = co_await reading;
                 if (!now || now->shift.documentID != session->shift.documentID || !now->shift.isOpen()
                     || now->shift.openingCashCents != openingCashCents)
-                    fail(CashError::Case::invalidResponse);
+                    failModel(CashError::Case::invalidResponse);
                 co_return session->shift.documentID;
             });
         co_await sending;
@@ -545,7 +545,7 @@ QCoro::Task<> ZeltoConnectedCashModel::recordMovement(QString sessionID, ZeltoCo
         auto reading = current(actor.owner);
         const auto session = co_await reading;
         if (!session || session->shift.documentID != sessionID || !session->shift.isOpen())
-            fail(CashError::Case::shiftChanged);
+            failModel(CashError::Case::shiftChanged);
         if (movement.kind == ZeltoConnectedCashMovement::Kind::withdraw && !actor.canAuthorize()) {
             auto settings = m_transport.cashRead(ZeltoConnectedCashRead::cashControlSettings(), actor.owner, m_life);
             const QByteArray settingsBody = co_await settings;
@@ -571,7 +571,7 @@ QCoro::Task<std::vector<ZeltoCashDenomination>> ZeltoConnectedCashModel::savedDe
     auto reading = current(owner);
     const auto session = co_await reading;
     if (!session || session->shift.documentID != sessionID || !session->shift.isOpen())
-        fail(CashError::Case::shiftChanged);
+        failModel(CashError::Case::shiftChanged);
     auto counting = m_transport.cashRead(ZeltoConnectedCashRead::denominations(sessionID), owner, m_life);
     const QByteArray body = co_await counting;
     co_return ZeltoConnectedCashWire::denominations(body).value_or(std::vector<ZeltoCashDenomination>{});
@@ -585,7 +585,7 @@ QCoro::Task<> ZeltoConnectedCashModel::saveDenominations(QString sessionID, std:
         auto reading = current(owner);
         const auto session = co_await reading;
         if (!session || session->shift.documentID != sessionID || !session->shift.isOpen())
-            fail(CashError::Case::shiftChanged);
+            failModel(CashError::Case::shiftChanged);
         auto saving = saveCountIfNeeded(items, total, sessionID, owner);
         co_await saving;
         setNotice(QStringLiteral("Conteo guardado."));
@@ -631,11 +631,11 @@ QCoro::Task<> ZeltoConnectedCashModel::close(QString sessionID, int64_t countedC
         const ZeltoConnectedCashOperator actor = m_transport.cashOperator(m_scope);
         const ZeltoConnectedOwner& owner = actor.owner;
         if (!m_preview || m_preview->id != sessionID)
-            fail(CashError::Case::previewChanged);
+            failModel(CashError::Case::previewChanged);
         const Preview seen = *m_preview;
         const auto compare = [&](const Preview& fresh) {
             if (!(seen == fresh))
-                fail(CashError::Case::previewChanged);
+                failModel(CashError::Case::previewChanged);
             const std::optional<int64_t> off = distance(countedCents, fresh.expected);
             if ((!off || *off >= fresh.thresholds.noteRequiredDifferenceCents) && ZeltoText::characterCount(cleaned) < 3)
                 throw ZeltoError::invalid(
@@ -683,7 +683,7 @@ QCoro::Task<> ZeltoConnectedCashModel::close(QString sessionID, int64_t countedC
                         auto reading = current(owner);
                         held = co_await reading;
                         if (!held || !expectedPending(*held, sessionID, countedCents, userID))
-                            fail(CashError::Case::invalidResponse);
+                            failModel(CashError::Case::invalidResponse);
                     }
                     m_requestedClose = held;
                     setNotice(deposit ? QStringLiteral("Solicitud enviada. Captura los datos del depósito al autorizar el cierre.")
@@ -693,7 +693,7 @@ QCoro::Task<> ZeltoConnectedCashModel::close(QString sessionID, int64_t countedC
                 const auto session = ZeltoConnectedCashWire::session(reply.body);
                 const auto closed = session ? closure(*session) : std::nullopt;
                 if (!session || session->shift.documentID != sessionID || !closed || closed->countedCents != countedCents)
-                    fail(CashError::Case::invalidResponse);
+                    failModel(CashError::Case::invalidResponse);
                 setLatestClosure(closed, sessionID);
                 setNotice(closeNotice(QStringLiteral("Turno cerrado."), deposit));
                 co_return sessionID;
@@ -708,7 +708,7 @@ QCoro::Task<> ZeltoConnectedCashModel::decide(QString sessionID, bool approved, 
 {
     validateDeposit(deposit);
     if (!approved && deposit)
-        fail(CashError::Case::deniedDecision);
+        failModel(CashError::Case::deniedDecision);
     const QString cleaned = cleanNote(reason);
     if (ZeltoText::characterCount(cleaned) < 3)
         throw ZeltoError::invalid(QStringLiteral("Escribe el motivo de la decisión."));
@@ -719,29 +719,29 @@ QCoro::Task<> ZeltoConnectedCashModel::decide(QString sessionID, bool approved, 
         const auto session = co_await reading;
         if (!session || session->shift.documentID != sessionID || !session->isPendingReview() || !session->settlement
             || !target || !(*target == *session->settlement))
-            fail(CashError::Case::shiftChanged);
+            failModel(CashError::Case::shiftChanged);
         if (!canDecide(actor, *session->settlement))
-            fail(CashError::Case::deniedDecision);
+            failModel(CashError::Case::deniedDecision);
         const int64_t counted = session->settlement->countedCents;
         auto sending = sendOnce(
             Command::decision(sessionID, approved, cleaned, deposit), ZeltoConnectedCashWrite::close(sessionID),
             Body::encoded(Body::Decision{approved, cleaned, m_scope.branchID, deposit}), actor.owner,
             [this, sessionID, approved, deposit, counted](const ZeltoConnectedResponse& reply) -> QCoro::Task<QString> {
                 if (reply.status < 200 || reply.status > 299)
-                    fail(CashError::Case::invalidResponse);
+                    failModel(CashError::Case::invalidResponse);
                 const auto decided = ZeltoConnectedCashWire::session(reply.body);
                 if (!decided || decided->shift.documentID != sessionID || !scopeCompatible(*decided, false))
-                    fail(CashError::Case::invalidResponse);
+                    failModel(CashError::Case::invalidResponse);
                 if (approved) {
                     const auto closed = closure(*decided);
                     if (decided->shift.approvalStatus != QLatin1String("approved") || !closed
                         || closed->countedCents != counted)
-                        fail(CashError::Case::invalidResponse);
+                        failModel(CashError::Case::invalidResponse);
                     setLatestClosure(closed, sessionID);
                     setNotice(closeNotice(QStringLiteral("Cierre autorizado y turno cerrado."), deposit));
                 } else {
                     if (!decided->shift.isOpen() || decided->shift.approvalStatus != QLatin1String("rejected"))
-                        fail(CashError::Case::invalidResponse);
+                        failModel(CashError::Case::invalidResponse);
                     setNotice(QStringLiteral("Solicitud rechazada. El turno sigue abierto."));
                 }
                 co_return sessionID;
@@ -762,7 +762,7 @@ QCoro::Task<std::optional<ZeltoConnectedCashSession>> ZeltoConnectedCashModel::c
     if (!session)
         co_return std::nullopt;
     if (!scopeCompatible(*session, true) || session->shift.sessionStatus != QLatin1String("closed") || !session->settlement)
-        fail(CashError::Case::invalidResponse);
+        failModel(CashError::Case::invalidResponse);
     co_return session;
 }
 
@@ -802,7 +802,7 @@ QCoro::Task<ZeltoConnectedCashAudit> ZeltoConnectedCashModel::currentAudit()
     auto reading = current(owner);
     const auto session = co_await reading;
     if (!session)
-        fail(CashError::Case::shiftChanged);
+        failModel(CashError::Case::shiftChanged);
     auto trail = events(session->shift.documentID, owner);
     auto read = co_await trail;
     co_return ZeltoConnectedCashAudit{std::move(read), std::nullopt, false};
@@ -820,7 +820,7 @@ QCoro::Task<> ZeltoConnectedCashModel::reviseClose(ZeltoConnectedCashHistory his
         auto finding = closedSession(history.day, owner);
         const auto session = co_await finding;
         if (!session || !(*session == history.session) || !canRevise(*session, actor))
-            fail(CashError::Case::shiftChanged);
+            failModel(CashError::Case::shiftChanged);
         const QString id = session->shift.documentID;
         const Command command = Command::revisionOf(id, revision, cleaned);
         using Kind = ZeltoConnectedCashRevision::Kind;
@@ -828,17 +828,17 @@ QCoro::Task<> ZeltoConnectedCashModel::reviseClose(ZeltoConnectedCashHistory his
             auto reading = current(owner);
             const auto already = co_await reading;
             if (already)
-                fail(CashError::Case::alreadyOpen);
+                failModel(CashError::Case::alreadyOpen);
             auto sending = sendOnce(command, ZeltoConnectedCashWrite::reopen(id), Body::encoded(Payload{cleaned}), owner,
                                     [this, id, owner](const ZeltoConnectedResponse& reply) -> QCoro::Task<QString> {
                                         const auto reopened = ZeltoConnectedCashWire::session(reply.body);
                                         if (!reopened || reopened->shift.documentID != id || !reopened->shift.isOpen()
                                             || !scopeCompatible(*reopened, false))
-                                            fail(CashError::Case::invalidResponse);
+                                            failModel(CashError::Case::invalidResponse);
                                         auto reading = current(owner);
                                         const auto now = co_await reading;
                                         if (!now || now->shift.documentID != id)
-                                            fail(CashError::Case::invalidResponse);
+                                            failModel(CashError::Case::invalidResponse);
                                         co_return id;
                                     });
             co_await sending;
@@ -850,7 +850,7 @@ QCoro::Task<> ZeltoConnectedCashModel::reviseClose(ZeltoConnectedCashHistory his
                                         if (!canceled || canceled->shift.documentID != id
                                             || canceled->shift.sessionStatus != QLatin1String("canceled")
                                             || !scopeCompatible(*canceled, false))
-                                            fail(CashError::Case::invalidResponse);
+                                            failModel(CashError::Case::invalidResponse);
                                         co_return id;
                                     });
             co_await sending;
@@ -865,7 +865,7 @@ QCoro::Task<> ZeltoConnectedCashModel::reviseClose(ZeltoConnectedCashHistory his
                     const auto closed = adjusted ? closure(*adjusted) : std::nullopt;
                     if (!adjusted || adjusted->shift.documentID != id || !closed || closed->countedCents != revision.counted
                         || closed->expectedCents != revision.expected)
-                        fail(CashError::Case::invalidResponse);
+                        failModel(CashError::Case::invalidResponse);
                     if (m_closedSessionID == id)
                         setLatestClosure(closed, id);
                     co_return id;
@@ -886,7 +886,7 @@ QCoro::Task<ZeltoConnectedCashModel::PendingWrite> ZeltoConnectedCashModel::pend
     // Another operator's write is settled only by one who may authorise,
     // and on its own owner's terms.
     if (pending.entry && pending.entry->owner != pending.actor.owner && !pending.actor.canAuthorize())
-        fail(CashError::Case::unavailableEvidence);
+        failModel(CashError::Case::unavailableEvidence);
     co_return pending;
 }
 
@@ -898,7 +898,7 @@ ZeltoConnectedCashModel::matchingEvidence(Journal::Entry entry, ZeltoConnectedOw
         auto reading = current(owner);
         const auto session = co_await reading;
         if (!session)
-            fail(CashError::Case::unavailableEvidence);
+            failModel(CashError::Case::unavailableEvidence);
         sessionID = session->shift.documentID;
     }
     auto trail = events(*sessionID, owner);
@@ -939,7 +939,7 @@ QCoro::Task<ZeltoConnectedCashAudit> ZeltoConnectedCashModel::reconciliationAudi
     auto finding = pendingWrite();
     const PendingWrite pending = co_await finding;
     if (!pending.entry)
-        fail(CashError::Case::unavailableEvidence);
+        failModel(CashError::Case::unavailableEvidence);
     auto matching = matchingEvidence(*pending.entry, pending.actor.owner, pending.journal);
     const auto candidates = co_await matching;
     auto checking = releasable(*pending.entry, pending.actor.owner, pending.journal);
@@ -1011,7 +1011,7 @@ QCoro::Task<> ZeltoConnectedCashModel::releaseUnapplied(QUuid pendingID)
         auto checking = releasable(*pending.entry, pending.actor.owner, pending.journal);
         const bool free = co_await checking;
         if (!free)
-            fail(CashError::Case::unavailableEvidence);
+            failModel(CashError::Case::unavailableEvidence);
         if (m_transport.cashOperator(m_scope).owner != pending.actor.owner)
             throw ZeltoConnectedError::scopeChanged();
         pending.journal.release(*pending.entry);

@@ -8,7 +8,7 @@ namespace {
 
 using Command = ZeltoConnectedCashJournalCommand;
 
-std::optional<int64_t> countTotal(const std::vector<ZeltoCashDenomination>& items)
+std::optional<int64_t> countTotalReconciliation(const std::vector<ZeltoCashDenomination>& items)
 {
     try {
         return ZeltoCashDenominationRules::total(items);
@@ -44,7 +44,7 @@ bool fits(const ZeltoConnectedCashEvent& event, const Command& command, bool tex
         return (is("close_requested") || is("session_closed")) && figures.countedCashCents == command.countedCashCents
             && note == command.note;
     case Command::Kind::denominations:
-        return is("denominations_recorded") && figures.totalCountedCents == countTotal(command.items);
+        return is("denominations_recorded") && figures.totalCountedCents == countTotalReconciliation(command.items);
     case Command::Kind::decision:
         return is(command.approved ? "close_approved" : "close_request_rejected") && note == command.reason;
     case Command::Kind::movement:

@@ -33,8 +33,8 @@ using ZeltoOperationWidgets::failureText;
 
 const QString kTitle = QStringLiteral("Reporte de cierre de caja");
 constexpr double kContentWidth = 520;
-constexpr double kMargin = 46;
-constexpr double kSpacing = 12;
+constexpr double kReportPanelMargin = 46;
+constexpr double kReportPanelSpacing = 12;
 constexpr double kMaxContentHeight = 700;
 
 // The brand font of a text style at its nominal size in points.
@@ -242,14 +242,14 @@ ZeltoConnectedDocument ZeltoConnectedCashReportPanel::makeReport() const
                     .height();
         height += line.height;
     }
-    height += kSpacing * double(lines.size() - 1);
+    height += kReportPanelSpacing * double(lines.size() - 1);
     // One page always: what is taller than 700 pt shrinks to fit.
     const double scale = height <= 1 ? 1.0 : std::min(kMaxContentHeight / height, 1.0);
 
     QPainter painter;
     if (!painter.begin(&writer))
         throw ZeltoError::invalid(failure);
-    painter.translate(kMargin, kMargin);
+    painter.translate(kReportPanelMargin, kReportPanelMargin);
     painter.scale(scale, scale);
     painter.setPen(Qt::black);
     double y = 0;
@@ -268,7 +268,7 @@ ZeltoConnectedDocument ZeltoConnectedCashReportPanel::makeReport() const
             painter.drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, line.text);
             break;
         }
-        y += line.height + kSpacing;
+        y += line.height + kReportPanelSpacing;
     }
     if (!painter.end())
         throw ZeltoError::invalid(failure);

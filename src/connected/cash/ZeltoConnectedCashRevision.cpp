@@ -2,11 +2,11 @@
 
 namespace {
 
-constexpr int64_t kLargest = 1'000'000'000'000;
+constexpr int64_t kRevisionLargest = 1'000'000'000'000;
 
 bool inRange(int64_t value)
 {
-    return value >= -kLargest && value <= kLargest;
+    return value >= -kRevisionLargest && value <= kRevisionLargest;
 }
 
 }  // namespace
@@ -15,7 +15,7 @@ bool ZeltoConnectedCashRevision::valid() const
 {
     if (kind != Kind::adjust)
         return true;
-    return counted >= 0 && counted <= kLargest && inRange(expected) && inRange(counted - expected);
+    return counted >= 0 && counted <= kRevisionLargest && inRange(expected) && inRange(counted - expected);
 }
 
 QString ZeltoConnectedCashRevision::action() const

@@ -18,7 +18,7 @@ namespace {
 using namespace ZeltoConnectedJson;
 using Settlement = ZeltoConnectedCashSettlement;
 
-constexpr int64_t kLargest = 1'000'000'000'000;
+constexpr int64_t kWireLargest = 1'000'000'000'000;
 
 [[noreturn]] void invalid()
 {
@@ -31,7 +31,7 @@ int64_t wireInteger(const JsonValue& value)
 {
     if (value.isNumber()) {
         const auto number = value.isIntegerLiteral() ? value.exactInteger() : std::nullopt;
-        if (number && *number >= -kLargest && *number <= kLargest)
+        if (number && *number >= -kWireLargest && *number <= kWireLargest)
             return *number;
         invalid();
     }
@@ -42,7 +42,7 @@ int64_t wireInteger(const JsonValue& value)
     if (!form.match(text).hasMatch())
         invalid();
     const qlonglong number = text.toLongLong();
-    if (number < -kLargest || number > kLargest)
+    if (number < -kWireLargest || number > kWireLargest)
         invalid();
     return number;
 }
@@ -154,7 +154,7 @@ Settlement settlement(const JsonValue& json)
     if (figures.countedCents < 0)
         invalid();
     figures.differenceCents = figures.countedCents - figures.expectedCents;
-    if (figures.differenceCents < -kLargest || figures.differenceCents > kLargest)
+    if (figures.differenceCents < -kWireLargest || figures.differenceCents > kWireLargest)
         invalid();
     if (const auto given = optionalAmount(json, "difference_cents", true); given && *given != figures.differenceCents)
         invalid();

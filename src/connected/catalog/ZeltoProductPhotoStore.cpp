@@ -12,7 +12,7 @@ namespace {
 constexpr auto kResponseURL = QNetworkRequest::Attribute(QNetworkRequest::User + 1);
 constexpr auto kMetadata = QNetworkRequest::Attribute(QNetworkRequest::User + 2);
 
-QString memoryKey(const QUrl& key)
+QString memoryKeyStore(const QUrl& key)
 {
     return key.toString(QUrl::FullyEncoded);
 }
@@ -36,7 +36,7 @@ ZeltoProductPhotoStore::ZeltoProductPhotoStore(const QString& folder, int64_t me
 
 std::optional<ZeltoProductPhotoStore::Entry> ZeltoProductPhotoStore::entry(const QUrl& key)
 {
-    if (const Entry* held = m_memory.object(memoryKey(key)))
+    if (const Entry* held = m_memory.object(memoryKeyStore(key)))
         return *held;
     const QNetworkCacheMetaData meta = m_disk.metaData(key);
     if (!meta.isValid())
@@ -52,13 +52,13 @@ std::optional<ZeltoProductPhotoStore::Entry> ZeltoProductPhotoStore::entry(const
         found.response.headers.append({name, value});
     found.metadata = attributes.value(kMetadata).toMap();
     found.data = device->readAll();
-    m_memory.insert(memoryKey(key), new Entry(found), cost(found));
+    m_memory.insert(memoryKeyStore(key), new Entry(found), cost(found));
     return found;
 }
 
 void ZeltoProductPhotoStore::write(const QUrl& key, const Entry& entry)
 {
-    m_memory.remove(memoryKey(key));
+    m_memory.remove(memoryKeyStore(key));
     QNetworkCacheMetaData meta;
     meta.setUrl(key);
     meta.setSaveToDisk(true);
@@ -79,11 +79,11 @@ void ZeltoProductPhotoStore::write(const QUrl& key, const Entry& entry)
     } else {
         m_disk.remove(key);
     }
-    m_memory.insert(memoryKey(key), new Entry(entry), cost(entry));
+    m_memory.insert(memoryKeyStore(key), new Entry(entry), cost(entry));
 }
 
 void ZeltoProductPhotoStore::remove(const QUrl& key)
 {
-    m_memory.remove(memoryKey(key));
+    m_memory.remove(memoryKeyStore(key));
     m_disk.remove(key);
 }

@@ -23,7 +23,7 @@ Pairs contact(const ZeltoDirectoryCustomerDraft& draft)
              {"whatsapp", draft.whatsapp.trimmed()}}};
 }
 
-Pairs address(const ZeltoDirectoryCustomerDraft& draft)
+Pairs addressCustomerDraft(const ZeltoDirectoryCustomerDraft& draft)
 {
     return {{{"street", draft.street.trimmed()},
              {"city", draft.city.trimmed()},
@@ -61,7 +61,7 @@ ZeltoDirectoryCustomerDraft::ZeltoDirectoryCustomerDraft(const std::optional<Zel
 QByteArray ZeltoDirectoryCustomerDraft::payload(const QString& branchID, bool canSetCredit, bool canSetTax) const
 {
     const Pairs names = contact(*this);
-    const Pairs place = address(*this);
+    const Pairs place = addressCustomerDraft(*this);
     if (names[0].second.isEmpty() || names[1].second.isEmpty())
         throw ZeltoError::invalid(kNames);
     for (const Pairs* pairs : {&names, &place})
@@ -130,7 +130,7 @@ bool ZeltoDirectoryCustomerDraft::matches(const ZeltoDirectoryCustomer& customer
     const std::array<QString, 5> held{read.street.value_or(QString()), read.city.value_or(QString()),
                                       read.state.value_or(QString()), read.postal_code.value_or(QString()),
                                       read.country.value_or(QString())};
-    const Pairs place = address(*this);
+    const Pairs place = addressCustomerDraft(*this);
     for (size_t i = 0; i < place.size(); ++i)
         if (held[i] != place[i].second)
             return false;

@@ -49,7 +49,7 @@ using Model = ZeltoConnectedInventoryTableModel;
 
 namespace {
 
-const QString kPrefix = QStringLiteral("zelto-connected-inventory-");
+const QString kInventoryViewPrefix = QStringLiteral("zelto-connected-inventory-");
 
 QToolButton* iconButton(QStyle::StandardPixmap icon, const QString& name, const QString& title, const QString& help,
                         QWidget* parent)
@@ -57,7 +57,7 @@ QToolButton* iconButton(QStyle::StandardPixmap icon, const QString& name, const 
     auto* button = new QToolButton(parent);
     button->setIcon(parent->style()->standardIcon(icon));
     button->setToolTip(help);
-    ZeltoAccessibility::identify(button, kPrefix + name, title);
+    ZeltoAccessibility::identify(button, kInventoryViewPrefix + name, title);
     return button;
 }
 
@@ -154,30 +154,30 @@ View::ZeltoConnectedInventoryView(Inputs inputs, QWidget* parent)
     if (manages) {
         m_new = prominentButton(QStringLiteral("Nuevo artículo"), this);
         m_new->setIcon(style()->standardIcon(QStyle::SP_FileDialogNewFolder));
-        ZeltoAccessibility::identify(m_new, kPrefix + QStringLiteral("new"));
+        ZeltoAccessibility::identify(m_new, kInventoryViewPrefix + QStringLiteral("new"));
         connect(m_new, &QPushButton::clicked, this, [this] { setRoute(Route{Route::Kind::create, {}, {}, {}}); });
         header->addWidget(m_new);
         m_actions = new QToolButton(this);
         m_actions->setText(QStringLiteral("…"));
         m_actions->setPopupMode(QToolButton::InstantPopup);
-        ZeltoAccessibility::identify(m_actions, kPrefix + QStringLiteral("actions"), QStringLiteral("Acciones de inventario"));
+        ZeltoAccessibility::identify(m_actions, kInventoryViewPrefix + QStringLiteral("actions"), QStringLiteral("Acciones de inventario"));
         auto* menu = new QMenu(m_actions);
         m_editAction = menu->addAction(QStringLiteral("Editar artículo"));
-        m_editAction->setObjectName(kPrefix + QStringLiteral("edit"));
+        m_editAction->setObjectName(kInventoryViewPrefix + QStringLiteral("edit"));
         m_movementAction = menu->addAction(QStringLiteral("Registrar movimiento"));
-        m_movementAction->setObjectName(kPrefix + QStringLiteral("movement"));
+        m_movementAction->setObjectName(kInventoryViewPrefix + QStringLiteral("movement"));
         if (administers) {
             m_taxAction = menu->addAction(QStringLiteral("Asignar tratamiento fiscal"));
-            m_taxAction->setObjectName(kPrefix + QStringLiteral("tax"));
+            m_taxAction->setObjectName(kInventoryViewPrefix + QStringLiteral("tax"));
             m_deleteAction = menu->addAction(QStringLiteral("Eliminar artículo"));
-            m_deleteAction->setObjectName(kPrefix + QStringLiteral("delete"));
+            m_deleteAction->setObjectName(kInventoryViewPrefix + QStringLiteral("delete"));
         }
         m_actions->setMenu(menu);
         header->addWidget(m_actions);
         m_pendingButton = new QPushButton(QStringLiteral("Movimiento pendiente"), this);
         m_pendingButton->setIcon(style()->standardIcon(QStyle::SP_MessageBoxWarning));
         m_pendingButton->setAutoDefault(false);
-        ZeltoAccessibility::identify(m_pendingButton, kPrefix + QStringLiteral("pending"));
+        ZeltoAccessibility::identify(m_pendingButton, kInventoryViewPrefix + QStringLiteral("pending"));
         header->addWidget(m_pendingButton);
 
         connect(m_editAction, &QAction::triggered, this, [this] {
@@ -215,10 +215,10 @@ View::ZeltoConnectedInventoryView(Inputs inputs, QWidget* parent)
     // Summary strip.
     m_summaryStrip = new QStackedWidget(this);
     m_summary = new ZeltoInventorySummaryView({}, m_summaryStrip);
-    ZeltoAccessibility::identify(m_summary, kPrefix + QStringLiteral("summary"));
+    ZeltoAccessibility::identify(m_summary, kInventoryViewPrefix + QStringLiteral("summary"));
     m_summaryStrip->addWidget(m_summary);
     QLabel* unavailable = secondary(QStringLiteral("No se pudo confirmar el resumen de toda la sucursal."), m_summaryStrip);
-    ZeltoAccessibility::identify(unavailable, kPrefix + QStringLiteral("summary-unavailable"));
+    ZeltoAccessibility::identify(unavailable, kInventoryViewPrefix + QStringLiteral("summary-unavailable"));
     m_summaryStrip->addWidget(unavailable);
     auto* summaryLoading = new QWidget(m_summaryStrip);
     auto* loadingRow = new QHBoxLayout(summaryLoading);
@@ -234,22 +234,22 @@ View::ZeltoConnectedInventoryView(Inputs inputs, QWidget* parent)
     column->addWidget(m_summaryStrip);
 
     // Search and filters.
-    m_search = new ZeltoConnectedDirectorySearch(QStringLiteral("Buscar por nombre o SKU"), kPrefix + QStringLiteral("search"),
+    m_search = new ZeltoConnectedDirectorySearch(QStringLiteral("Buscar por nombre o SKU"), kInventoryViewPrefix + QStringLiteral("search"),
                                                  [this](const QString& query) { search(query); }, this);
     column->addWidget(m_search);
     auto* filters = new QHBoxLayout;
     filters->setSpacing(10);
     m_kindPicker = new QComboBox(this);
-    ZeltoAccessibility::identify(m_kindPicker, kPrefix + QStringLiteral("kind"), QStringLiteral("Tipo de artículo"));
+    ZeltoAccessibility::identify(m_kindPicker, kInventoryViewPrefix + QStringLiteral("kind"), QStringLiteral("Tipo de artículo"));
     for (const Kind kind : {Kind::all, Kind::product, Kind::service})
         m_kindPicker->addItem(title(kind), int(kind));
     m_availabilityPicker = new QComboBox(this);
-    ZeltoAccessibility::identify(m_availabilityPicker, kPrefix + QStringLiteral("availability"), QStringLiteral("Existencias"));
+    ZeltoAccessibility::identify(m_availabilityPicker, kInventoryViewPrefix + QStringLiteral("availability"), QStringLiteral("Existencias"));
     for (const Availability availability : {Availability::all, Availability::available, Availability::replenish,
                                             Availability::out, Availability::untracked})
         m_availabilityPicker->addItem(title(availability), int(availability));
     m_categoryPicker = new QComboBox(this);
-    ZeltoAccessibility::identify(m_categoryPicker, kPrefix + QStringLiteral("category"), QStringLiteral("Categoría"));
+    ZeltoAccessibility::identify(m_categoryPicker, kInventoryViewPrefix + QStringLiteral("category"), QStringLiteral("Categoría"));
     m_categoryPicker->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     for (QComboBox* picker : {m_kindPicker, m_availabilityPicker, m_categoryPicker})
         filters->addWidget(picker);
@@ -269,10 +269,10 @@ View::ZeltoConnectedInventoryView(Inputs inputs, QWidget* parent)
     auto* noticeRow = new QHBoxLayout(notices);
     noticeRow->setContentsMargins(0, 0, 0, 0);
     m_categoryNotice = secondaryLine(QString(), notices);
-    ZeltoAccessibility::identify(m_categoryNotice, kPrefix + QStringLiteral("category-notice"));
+    ZeltoAccessibility::identify(m_categoryNotice, kInventoryViewPrefix + QStringLiteral("category-notice"));
     m_notice = secondaryLine(QString(), notices);
     m_notice->setTextFormat(Qt::PlainText);
-    ZeltoAccessibility::identify(m_notice, kPrefix + QStringLiteral("notice"));
+    ZeltoAccessibility::identify(m_notice, kInventoryViewPrefix + QStringLiteral("notice"));
     noticeRow->addWidget(m_categoryNotice);
     noticeRow->addWidget(m_notice, 1);
     notices->setFixedHeight(m_notice->sizeHint().height());
@@ -293,7 +293,7 @@ View::ZeltoConnectedInventoryView(Inputs inputs, QWidget* parent)
                             return m_inputs.quickNumbers->number(id, ZeltoQuickNumberScope::connected(m_inputs.scope));
                         },
                         this);
-    m_table = ZeltoInventoryTable::make(m_model, Model::article, kPrefix + QStringLiteral("table"), m_content);
+    m_table = ZeltoInventoryTable::make(m_model, Model::article, kInventoryViewPrefix + QStringLiteral("table"), m_content);
     // The columns' ideal widths; the article takes the rest.
     for (const auto& [column, width] : {std::pair{Model::sku, 120}, {Model::quickNumber, 108}, {Model::kind, 85},
                                         {Model::stock, 115}, {Model::price, 104}, {Model::tax, 138}})
@@ -304,7 +304,7 @@ View::ZeltoConnectedInventoryView(Inputs inputs, QWidget* parent)
     m_content->addWidget(m_table);
     m_emptyPage = emptyState(QStringLiteral("Sin productos ni servicios"),
                              QStringLiteral("Cambia la búsqueda o los filtros de existencias."), nullptr, m_content);
-    ZeltoAccessibility::identify(m_emptyPage, kPrefix + QStringLiteral("empty"));
+    ZeltoAccessibility::identify(m_emptyPage, kInventoryViewPrefix + QStringLiteral("empty"));
     m_content->addWidget(m_emptyPage);
     column->addWidget(m_content, 1);
 
@@ -312,10 +312,10 @@ View::ZeltoConnectedInventoryView(Inputs inputs, QWidget* parent)
     auto* foot = new QStackedWidget(this);
     foot->addWidget(new QWidget(foot));
     m_pagination = new ZeltoConnectedDirectoryPagination([this](int64_t page) { lookup(page); }, foot);
-    ZeltoAccessibility::identify(m_pagination, kPrefix + QStringLiteral("pages"));
+    ZeltoAccessibility::identify(m_pagination, kInventoryViewPrefix + QStringLiteral("pages"));
     foot->addWidget(m_pagination);
     m_count = secondaryLine(QString(), foot);
-    ZeltoAccessibility::identify(m_count, kPrefix + QStringLiteral("count"));
+    ZeltoAccessibility::identify(m_count, kInventoryViewPrefix + QStringLiteral("count"));
     foot->addWidget(m_count);
     foot->setFixedHeight(m_pagination->sizeHint().height());
     column->addWidget(foot);
@@ -760,9 +760,9 @@ void View::requestRemoval(const ZeltoConnectedProduct& product)
                                     + QStringLiteral(" está asociado a ventas u otros registros."),
                                 QMessageBox::Cancel, this);
     box->setTextFormat(Qt::PlainText);
-    box->setObjectName(kPrefix + QStringLiteral("delete-confirmation"));
+    box->setObjectName(kInventoryViewPrefix + QStringLiteral("delete-confirmation"));
     QPushButton* remove = box->addButton(QStringLiteral("Eliminar"), QMessageBox::DestructiveRole);
-    remove->setObjectName(kPrefix + QStringLiteral("delete-confirm"));
+    remove->setObjectName(kInventoryViewPrefix + QStringLiteral("delete-confirm"));
     box->button(QMessageBox::Cancel)->setText(QStringLiteral("Cancelar"));
     m_removalBox = box;
     // The box closes itself before a handler of its button runs: its
@@ -931,7 +931,7 @@ void View::render()
         }
         auto* panel = new ZeltoConnectedDirectoryFailure(QStringLiteral("No se pudo consultar el inventario"), *s.failure,
                                                          [this] { lookup(m_state.request.page); }, m_failurePage);
-        ZeltoAccessibility::identify(panel, kPrefix + QStringLiteral("failure"));
+        ZeltoAccessibility::identify(panel, kInventoryViewPrefix + QStringLiteral("failure"));
         holder->addWidget(panel);
         m_content->setCurrentWidget(m_failurePage);
     } else if (s.loading) {

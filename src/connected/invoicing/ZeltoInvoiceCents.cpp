@@ -7,7 +7,7 @@
 
 namespace {
 
-[[noreturn]] void refuse()
+[[noreturn]] void refuseCents()
 {
     throw ZeltoConnectedInvoiceError::make(ZeltoConnectedInvoiceError::Case::invalidResponse);
 }
@@ -15,7 +15,7 @@ namespace {
 ZeltoInvoiceCents inRange(int64_t value)
 {
     if (value < 0 || value > ZeltoInvoiceCents::kLargest)
-        refuse();
+        refuseCents();
     return {value};
 }
 
@@ -27,7 +27,7 @@ ZeltoInvoiceCents ZeltoInvoiceCents::fromJson(const JsonValue& json)
         return fromToken(JsonValue::Type::Number, json.numberText());
     if (json.isString())
         return fromToken(JsonValue::Type::String, json.string());
-    refuse();
+    refuseCents();
 }
 
 ZeltoInvoiceCents ZeltoInvoiceCents::fromToken(JsonValue::Type type, std::string_view text)
@@ -37,28 +37,28 @@ ZeltoInvoiceCents ZeltoInvoiceCents::fromToken(JsonValue::Type type, std::string
         // amount at all.
         if (const auto whole = JsonNumber::scaledInteger(text, 0))
             return inRange(*whole);
-        refuse();
+        refuseCents();
     }
     if (type != JsonValue::Type::String)
-        refuse();
+        refuseCents();
     bool negative = false;
     if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
         negative = text.front() == '-';
         text.remove_prefix(1);
     }
     if (text.empty())
-        refuse();
+        refuseCents();
     for (const char c : text) {
         if (c < '0' || c > '9')
-            refuse();
+            refuseCents();
     }
     uint64_t magnitude = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), magnitude);
     if (error != std::errc() || end != text.data() + text.size())
-        refuse();
+        refuseCents();
     if (negative)
         return inRange(magnitude == 0 ? 0 : -1);
     if (magnitude > uint64_t(INT64_MAX))
-        refuse();
+        refuseCents();
     return inRange(int64_t(magnitude));
 }

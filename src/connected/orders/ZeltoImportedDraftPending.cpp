@@ -12,7 +12,7 @@ using Failure = ZeltoConnectedOrderDraftStore::Failure;
 using Entry = ZeltoImportedDraftPending::Entry;
 
 // As the working-orders document writes its texts.
-const JsonWriteOptions kWriteOptions{false, true};
+const JsonWriteOptions kImportedDraftPendingWriteOptions{false, true};
 
 }  // namespace
 
@@ -92,5 +92,5 @@ void ZeltoImportedDraftPending::write(const std::vector<Entry>& entries) const
         list.push(JsonValue::Object{{"attempt", entry.attempt.toString(QUuid::WithoutBraces)},
                                     {"record", entry.record.toJson()},
                                     {"order", toJson(entry.order)}});
-    ZeltoFiles::replaceAtomically(m_path, writeJsonBytes(JsonValue::Object{{"entries", list}}, kWriteOptions));
+    ZeltoFiles::replaceAtomically(m_path, writeJsonBytes(JsonValue::Object{{"entries", list}}, kImportedDraftPendingWriteOptions));
 }

@@ -44,7 +44,7 @@ ZeltoError refused(const char* message)
     return ZeltoError::invalid(QString::fromUtf8(message));
 }
 
-[[noreturn]] void invalidItems()
+[[noreturn]] void invalidItemsImportedDraftRecord()
 {
     throw ZeltoConnectedSaleWireError(ZeltoConnectedSaleWireError::Case::invalidItems);
 }
@@ -416,14 +416,14 @@ ZeltoConnectedOrderDraft ZeltoImportedDraftRecord::build(const Original& origina
     const Original::Discount& discount = original.discount;
     if (discount.kind == QLatin1String("fixed")) {
         if (!discount.amountCents || *discount.amountCents < 0 || *discount.amountCents > kLargestFixedDiscount)
-            invalidItems();
+            invalidItemsImportedDraftRecord();
         draft.discount = ZeltoConnectedOrderDiscount::fixed(*discount.amountCents);
     } else if (discount.kind == QLatin1String("percent")) {
         if (!discount.basisPoints || *discount.basisPoints < 0 || *discount.basisPoints > 10'000)
-            invalidItems();
+            invalidItemsImportedDraftRecord();
         draft.discount = ZeltoConnectedOrderDiscount::percent(*discount.basisPoints);
     } else if (discount.kind != QLatin1String("none")) {
-        invalidItems();
+        invalidItemsImportedDraftRecord();
     }
     if (draft.discount)
         draft.discount->shares(amounts);

@@ -36,7 +36,7 @@ const JsonValue& object(const JsonValue& object, std::string_view key)
     return value;
 }
 
-QString text(const JsonValue& value)
+QString textSalesOverview(const JsonValue& value)
 {
     if (!value.isString())
         refuse();
@@ -85,7 +85,7 @@ ZeltoConnectedSalesOverview ZeltoConnectedSalesOverview::decode(const QByteArray
     ZeltoConnectedSalesOverview overview;
     const JsonValue& data = object(root, "data");
     const JsonValue& period = object(data, "period");
-    overview.data.period = {text(member(period, "fromUtc")), text(member(period, "toUtc"))};
+    overview.data.period = {textSalesOverview(member(period, "fromUtc")), textSalesOverview(member(period, "toUtc"))};
     if (const JsonValue* metrics = optionalMember(data, "metrics")) {
         if (!metrics->isObject())
             refuse();
@@ -106,19 +106,19 @@ ZeltoConnectedSalesOverview ZeltoConnectedSalesOverview::decode(const QByteArray
         if (!each.isObject())
             refuse();
         Product product;
-        product.name = text(member(each, "name"));
+        product.name = textSalesOverview(member(each, "name"));
         if (const JsonValue* sku = optionalMember(each, "sku"))
-            product.sku = text(*sku);
+            product.sku = textSalesOverview(*sku);
         product.qty = decimal(member(each, "qty"));
         product.revenueCents = integer(member(each, "revenueCents"));
         overview.data.topProducts.push_back(std::move(product));
     }
     const JsonValue& meta = object(root, "meta");
-    overview.meta.tenantId = text(member(meta, "tenantId"));
-    overview.meta.branchDocumentId = text(member(meta, "branchDocumentId"));
-    overview.meta.timezone = text(member(meta, "timezone"));
-    overview.meta.locale = text(member(meta, "locale"));
-    overview.meta.currencyCode = text(member(meta, "currencyCode"));
+    overview.meta.tenantId = textSalesOverview(member(meta, "tenantId"));
+    overview.meta.branchDocumentId = textSalesOverview(member(meta, "branchDocumentId"));
+    overview.meta.timezone = textSalesOverview(member(meta, "timezone"));
+    overview.meta.locale = textSalesOverview(member(meta, "locale"));
+    overview.meta.currencyCode = textSalesOverview(member(meta, "currencyCode"));
     const JsonValue& sensitive = member(object(meta, "permissions"), "canViewSensitiveData");
     if (!sensitive.isBool())
         refuse();
@@ -126,7 +126,7 @@ ZeltoConnectedSalesOverview ZeltoConnectedSalesOverview::decode(const QByteArray
     for (const JsonValue& each : array(member(meta, "sectionErrors"))) {
         if (!each.isObject())
             refuse();
-        overview.meta.sectionErrors.push_back(text(member(each, "section")));
+        overview.meta.sectionErrors.push_back(textSalesOverview(member(each, "section")));
     }
     return overview;
 }

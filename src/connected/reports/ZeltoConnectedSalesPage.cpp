@@ -17,7 +17,7 @@ using Type = JsonValue::Type;
 // The page size of the order-list read.
 constexpr size_t kPageSize = 30;
 
-[[noreturn]] void fail(std::string_view key, const char* problem)
+[[noreturn]] void failSalesPage(std::string_view key, const char* problem)
 {
     throw JsonError("\"" + std::string(key) + "\": " + problem);
 }
@@ -28,10 +28,10 @@ std::optional<int64_t> count(JsonStreamReader::Value& value, std::string_view ke
     if (value.isNull())
         return std::nullopt;
     if (value.type() != Type::Number)
-        fail(key, "expected a number");
+        failSalesPage(key, "expected a number");
     const std::optional<int64_t> exact = JsonNumber::scaledInteger(value.numberText(), 0);
     if (!exact)
-        fail(key, "expected a whole number");
+        failSalesPage(key, "expected a whole number");
     return exact;
 }
 
@@ -45,7 +45,7 @@ struct Pagination {
 void readPagination(JsonStreamReader::Value& value, Pagination& pagination)
 {
     if (value.type() != Type::Object)
-        fail("pagination", "expected an object");
+        failSalesPage("pagination", "expected an object");
     pagination.given = true;
     bool pageGiven = false;
     bool pageCountGiven = false;
@@ -66,7 +66,7 @@ ZeltoConnectedSalesPage read(std::string_view text, int64_t page)
     JsonStreamReader reader(text);
     JsonStreamReader::Value& reply = reader.root();
     if (reply.type() != Type::Object)
-        fail("reply", "expected an object");
+        failSalesPage("reply", "expected an object");
     ZeltoConnectedSalesPage result;
     result.page = page;
     result.pageCount = page;
@@ -77,19 +77,19 @@ ZeltoConnectedSalesPage read(std::string_view text, int64_t page)
     reply.members([&](std::string_view key, JsonStreamReader::Value& value) {
         if (key == "data" && !std::exchange(dataGiven, true)) {
             if (value.isNull())
-                fail(key, "value not found");
+                failSalesPage(key, "value not found");
             if (value.type() != Type::Array)
-                fail(key, "expected an array");
+                failSalesPage(key, "expected an array");
             value.elements([&](JsonStreamReader::Value& row) {
                 if (result.sales.size() == kPageSize)
-                    fail(key, "more rows than a page holds");
+                    failSalesPage(key, "more rows than a page holds");
                 result.sales.push_back(readSaleSummary(row));
                 if (!ids.insert(result.sales.back().id).second)
-                    fail(key, "an order twice");
+                    failSalesPage(key, "an order twice");
             });
         } else if (key == "meta" && !std::exchange(metaGiven, true) && !value.isNull()) {
             if (value.type() != Type::Object)
-                fail(key, "expected an object");
+                failSalesPage(key, "expected an object");
             bool paginationGiven = false;
             value.members([&](std::string_view name, JsonStreamReader::Value& member) {
                 if (name == "pagination" && !std::exchange(paginationGiven, true) && !member.isNull())
@@ -99,11 +99,11 @@ ZeltoConnectedSalesPage read(std::string_view text, int64_t page)
     });
     reader.finish();
     if (!dataGiven)
-        fail("data", "key not found");
+        failSalesPage("data", "key not found");
     if (!pagination.given)
         return result;
     if (!pagination.pageCount)
-        fail("pageCount", "value not found");
+        failSalesPage("pageCount", "value not found");
     if ((pagination.page && *pagination.page != page) || *pagination.pageCount < 0
         || (pagination.total && *pagination.total < 0))
         throw ZeltoConnectedError::invalidResponse();

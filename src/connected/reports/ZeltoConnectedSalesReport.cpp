@@ -40,7 +40,7 @@ struct Snapshot {
     bool operator==(const Snapshot&) const = default;
 };
 
-struct Pagination {
+struct ReportPagination {
     int64_t page = 0;
     int64_t pageSize = 0;
     int64_t pageCount = 0;
@@ -65,7 +65,7 @@ struct Row {
 
 struct Page {
     std::vector<Row> data;
-    Pagination pagination;
+    ReportPagination pagination;
     Snapshot report;
 };
 
@@ -74,7 +74,7 @@ struct Page {
     throw ZeltoConnectedError::invalidResponse();
 }
 
-const JsonValue& member(const JsonValue& object, std::string_view key)
+const JsonValue& memberReport(const JsonValue& object, std::string_view key)
 {
     const JsonValue* value = object.isObject() ? object.find(key) : nullptr;
     if (!value)
@@ -82,15 +82,15 @@ const JsonValue& member(const JsonValue& object, std::string_view key)
     return *value;
 }
 
-QString text(const JsonValue& object, std::string_view key)
+QString textSalesReport(const JsonValue& object, std::string_view key)
 {
-    const JsonValue& value = member(object, key);
+    const JsonValue& value = memberReport(object, key);
     if (!value.isString())
         undecodable();
     return value.toQString();
 }
 
-int64_t integer(const JsonValue& value)
+int64_t integerReport(const JsonValue& value)
 {
     const std::optional<int64_t> exact = value.isNumber() ? value.exactInteger() : std::nullopt;
     if (!exact)
@@ -98,9 +98,9 @@ int64_t integer(const JsonValue& value)
     return *exact;
 }
 
-int64_t integer(const JsonValue& object, std::string_view key)
+int64_t integerReport(const JsonValue& object, std::string_view key)
 {
-    return integer(member(object, key));
+    return integerReport(memberReport(object, key));
 }
 
 std::optional<int64_t> amount(const JsonValue& object, std::string_view key)
@@ -108,7 +108,7 @@ std::optional<int64_t> amount(const JsonValue& object, std::string_view key)
     const JsonValue* value = object.find(key);
     if (!value || value->isNull())
         return std::nullopt;
-    return integer(*value);
+    return integerReport(*value);
 }
 
 Row readRow(const JsonValue& json)
@@ -116,18 +116,18 @@ Row readRow(const JsonValue& json)
     if (!json.isObject())
         undecodable();
     Row row;
-    row.documentId = text(json, "documentId");
-    row.orderNumber = text(json, "orderNumber");
-    row.date = text(json, "date");
-    row.status = text(json, "status");
-    row.customerName = text(json, "customerName");
+    row.documentId = textSalesReport(json, "documentId");
+    row.orderNumber = textSalesReport(json, "orderNumber");
+    row.date = textSalesReport(json, "date");
+    row.status = textSalesReport(json, "status");
+    row.customerName = textSalesReport(json, "customerName");
     row.subtotalCents = amount(json, "subtotalCents");
     row.taxCents = amount(json, "taxCents");
     row.totalCents = amount(json, "totalCents");
     row.paidCents = amount(json, "paidCents");
     row.tipCents = amount(json, "tipCents");
     row.remainingCents = amount(json, "remainingCents");
-    const JsonValue& methods = member(json, "paymentMethods");
+    const JsonValue& methods = memberReport(json, "paymentMethods");
     if (!methods.isArray())
         undecodable();
     for (const JsonValue& method : methods.array()) {
@@ -135,7 +135,7 @@ Row readRow(const JsonValue& json)
             undecodable();
         row.paymentMethods << method.toQString();
     }
-    const JsonValue& imported = member(json, "imported");
+    const JsonValue& imported = memberReport(json, "imported");
     if (!imported.isBool())
         undecodable();
     row.imported = imported.toBool();
@@ -151,21 +151,21 @@ Page readPage(const QByteArray& reply)
         undecodable();
     }
     Page page;
-    const JsonValue& data = member(root, "data");
+    const JsonValue& data = memberReport(root, "data");
     if (!data.isArray())
         undecodable();
     page.data.reserve(data.array().size());
     for (const JsonValue& row : data.array())
         page.data.push_back(readRow(row));
-    const JsonValue& meta = member(root, "meta");
-    const JsonValue& pagination = member(meta, "pagination");
-    page.pagination = {integer(pagination, "page"), integer(pagination, "pageSize"), integer(pagination, "pageCount"),
-                       integer(pagination, "total")};
-    const JsonValue& report = member(meta, "report");
-    page.report = {integer(report, "version"),  text(report, "tenantId"),   text(report, "branchDocumentId"),
-                   text(report, "fromDay"),     text(report, "toDay"),      text(report, "status"),
-                   text(report, "paymentMethod"), text(report, "query"),    text(report, "asOf"),
-                   text(report, "timezone"),    text(report, "currency"),   text(report, "locale")};
+    const JsonValue& meta = memberReport(root, "meta");
+    const JsonValue& pagination = memberReport(meta, "pagination");
+    page.pagination = {integerReport(pagination, "page"), integerReport(pagination, "pageSize"), integerReport(pagination, "pageCount"),
+                       integerReport(pagination, "total")};
+    const JsonValue& report = memberReport(meta, "report");
+    page.report = {integerReport(report, "version"),  textSalesReport(report, "tenantId"),   textSalesReport(report, "branchDocumentId"),
+                   textSalesReport(report, "fromDay"),     textSalesReport(report, "toDay"),      textSalesReport(report, "status"),
+                   textSalesReport(report, "paymentMethod"), textSalesReport(report, "query"),    textSalesReport(report, "asOf"),
+                   textSalesReport(report, "timezone"),    textSalesReport(report, "currency"),   textSalesReport(report, "locale")};
     return page;
 }
 
@@ -178,7 +178,7 @@ void checkDescribes(const Page& page, const ZeltoConnectedReportFilters& filters
             QStringLiteral("El reporte no coincide con la sucursal, los filtros o el intervalo seleccionado."));
     };
     const Snapshot& report = page.report;
-    const Pagination& pagination = page.pagination;
+    const ReportPagination& pagination = page.pagination;
     if (report.version != 1 || report.tenantId != scope.tenantID || report.branchDocumentId != scope.branchID
         || report.fromDay != filters.range.fromDay || report.toDay != filters.range.toDay
         || report.status != rawValue(filters.status) || report.paymentMethod != rawValue(filters.paymentMethod)

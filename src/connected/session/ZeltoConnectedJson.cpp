@@ -6,7 +6,7 @@ namespace ZeltoConnectedJson {
 
 namespace {
 
-[[noreturn]] void fail(std::string_view key, const char* problem)
+[[noreturn]] void failJson(std::string_view key, const char* problem)
 {
     throw JsonError("\"" + std::string(key) + "\": " + problem);
 }
@@ -16,7 +16,7 @@ namespace {
 const JsonValue& object(const JsonValue& value, std::string_view what)
 {
     if (!value.isObject())
-        fail(what, "expected an object");
+        failJson(what, "expected an object");
     return value;
 }
 
@@ -24,9 +24,9 @@ const JsonValue& required(const JsonValue& object, std::string_view key)
 {
     const JsonValue* value = object.find(key);
     if (!value)
-        fail(key, "key not found");
+        failJson(key, "key not found");
     if (value->isNull())
-        fail(key, "value not found");
+        failJson(key, "value not found");
     return *value;
 }
 
@@ -41,24 +41,24 @@ const JsonValue* optional(const JsonValue& object, std::string_view key)
 QString string(const JsonValue& value, std::string_view key)
 {
     if (!value.isString())
-        fail(key, "expected a string");
+        failJson(key, "expected a string");
     return QString::fromStdString(value.string());
 }
 
 bool boolean(const JsonValue& value, std::string_view key)
 {
     if (!value.isBool())
-        fail(key, "expected a boolean");
+        failJson(key, "expected a boolean");
     return value.toBool();
 }
 
 int64_t integer(const JsonValue& value, std::string_view key)
 {
     if (!value.isNumber())
-        fail(key, "expected a number");
+        failJson(key, "expected a number");
     const auto exact = value.exactInteger();
     if (!exact)
-        fail(key, "expected a whole number");
+        failJson(key, "expected a whole number");
     return *exact;
 }
 
@@ -105,7 +105,7 @@ const JsonValue::Array& requiredArray(const JsonValue& object, std::string_view 
 {
     const JsonValue& list = required(object, key);
     if (!list.isArray())
-        fail(key, "expected an array");
+        failJson(key, "expected an array");
     return list.array();
 }
 

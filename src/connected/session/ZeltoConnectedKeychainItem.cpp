@@ -183,7 +183,7 @@ private:
 
 // Runs the job and waits for it at most `timeout`; past that the caller
 // gets secureStore and the job, abandoned, changes nothing.
-void run(const std::shared_ptr<Job>& job, std::chrono::milliseconds timeout)
+void runKeychainItem(const std::shared_ptr<Job>& job, std::chrono::milliseconds timeout)
 {
     KeyringThread::submit(job);
     if (job->done.tryAcquire(1, int(timeout.count())))
@@ -217,7 +217,7 @@ ZeltoConnectedKeychainItem::ZeltoConnectedKeychainItem(QString service, std::chr
 std::optional<QByteArray> ZeltoConnectedKeychainItem::read()
 {
     const auto job = makeJob(Job::Kind::read, m_service, m_keyring);
-    run(job, m_timeout);
+    runKeychainItem(job, m_timeout);
     QMutexLocker locker(&job->mutex);
     if (job->result == Result::notFound)
         return std::nullopt;
@@ -229,7 +229,7 @@ std::optional<QByteArray> ZeltoConnectedKeychainItem::read()
 void ZeltoConnectedKeychainItem::write(const QByteArray& bytes)
 {
     const auto job = makeJob(Job::Kind::write, m_service, m_keyring, bytes);
-    run(job, m_timeout);
+    runKeychainItem(job, m_timeout);
     QMutexLocker locker(&job->mutex);
     if (job->result != Result::done)
         throw ZeltoConnectedSessionError::secureStore();
@@ -238,7 +238,7 @@ void ZeltoConnectedKeychainItem::write(const QByteArray& bytes)
 void ZeltoConnectedKeychainItem::remove()
 {
     const auto job = makeJob(Job::Kind::remove, m_service, m_keyring);
-    run(job, m_timeout);
+    runKeychainItem(job, m_timeout);
     QMutexLocker locker(&job->mutex);
     if (job->result == Result::failed)
         throw ZeltoConnectedSessionError::secureStore();

@@ -11,7 +11,7 @@
 
 namespace {
 
-using Error = ZeltoConnectedKioskReservationError;
+using KioskReservationError = ZeltoConnectedKioskReservationError;
 
 constexpr int64_t kRecordVersion = 1;
 
@@ -30,7 +30,7 @@ QString text(const JsonValue& object, std::string_view key)
 {
     const JsonValue* value = object.find(key);
     if (!value || !value->isString())
-        throw Error(Error::Case::storage);
+        throw KioskReservationError(KioskReservationError::Case::storage);
     return value->toQString();
 }
 
@@ -42,20 +42,20 @@ QUuid storedClaim(const QByteArray& bytes, const JsonValue& expectedIdentity)
     const JsonValue* version = record.isObject() ? record.find("version") : nullptr;
     const JsonValue* stored = record.isObject() ? record.find("identity") : nullptr;
     if (!version || !version->isNumber() || version->exactInteger() != kRecordVersion || !stored || !stored->isObject())
-        throw Error(Error::Case::storage);
+        throw KioskReservationError(KioskReservationError::Case::storage);
     const JsonValue* destination = stored->find("destination");
     if (!destination || !destination->isObject())
-        throw Error(Error::Case::storage);
+        throw KioskReservationError(KioskReservationError::Case::storage);
     const ZeltoConnectedOwner owner{{text(*destination, "userId"), text(*destination, "tenantId"),
                                      text(*destination, "tenantDocumentId"), text(*destination, "branchId"),
                                      text(*destination, "registerId")},
                                     text(*stored, "deviceID")};
     if (identity(owner, text(*stored, "documentID")) != expectedIdentity)
-        throw Error(Error::Case::storage);
+        throw KioskReservationError(KioskReservationError::Case::storage);
     const QString claim = text(record, "claimID");
     const QUuid id = QUuid::fromString(claim);
     if (claim.size() != 36 || id.isNull())
-        throw Error(Error::Case::storage);
+        throw KioskReservationError(KioskReservationError::Case::storage);
     return id;
 }
 
@@ -87,10 +87,10 @@ ZeltoConnectedKioskClaimJournal::Lease ZeltoConnectedKioskClaimJournal::acquire(
         ZeltoFiles::ensureFolder(m_directory);
         lock = ZeltoLockFile::tryAcquire(base + QStringLiteral(".lock"));
     } catch (...) {
-        throw Error(Error::Case::storage);
+        throw KioskReservationError(KioskReservationError::Case::storage);
     }
     if (!lock)
-        throw Error(Error::Case::inFlight);
+        throw KioskReservationError(KioskReservationError::Case::inFlight);
 
     // From here every failure drops the lock on its way out.
     const QString recordPath = base + QStringLiteral(".json");
@@ -98,10 +98,10 @@ ZeltoConnectedKioskClaimJournal::Lease ZeltoConnectedKioskClaimJournal::acquire(
         const auto existing = ZeltoFiles::read(recordPath, kLargestRecord);
         if (existing) {
             if (existing->isEmpty())
-                throw Error(Error::Case::storage);
+                throw KioskReservationError(KioskReservationError::Case::storage);
             const QUuid claim = storedClaim(*existing, expected);
             if (canonicalClaim && *canonicalClaim != claim)
-                throw Error(Error::Case::changed);
+                throw KioskReservationError(KioskReservationError::Case::changed);
             return Lease(claim, std::move(*lock));
         }
         const QUuid claim = canonicalClaim ? *canonicalClaim : QUuid::createUuid();
@@ -112,11 +112,11 @@ ZeltoConnectedKioskClaimJournal::Lease ZeltoConnectedKioskClaimJournal::acquire(
             kCanonical);
         ZeltoFiles::replaceAtomically(recordPath, record);
         if (ZeltoFiles::read(recordPath, kLargestRecord) != record)
-            throw Error(Error::Case::storage);
+            throw KioskReservationError(KioskReservationError::Case::storage);
         return Lease(claim, std::move(*lock));
-    } catch (const Error&) {
+    } catch (const KioskReservationError&) {
         throw;
     } catch (...) {
-        throw Error(Error::Case::storage);
+        throw KioskReservationError(KioskReservationError::Case::storage);
     }
 }

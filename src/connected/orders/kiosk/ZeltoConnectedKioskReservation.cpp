@@ -11,7 +11,7 @@
 
 namespace {
 
-using Error = ZeltoConnectedKioskReservationError;
+using KioskReservationError = ZeltoConnectedKioskReservationError;
 using Order = ZeltoConnectedKioskOrder;
 
 QCoro::Task<ZeltoConnectedOwner> currentOwner(const ZeltoConnectedKioskReservation& self)
@@ -33,9 +33,9 @@ void validate(const ZeltoConnectedKioskReservation& self, const Order& order, co
     if (order.branchDocumentId != owner.destination.branchId)
         throw ZeltoConnectedError::scopeChanged();
     if (order.status == Order::Status::completed)
-        throw Error(Error::Case::completed);
+        throw KioskReservationError(KioskReservationError::Case::completed);
     if (order.claim && !order.reservedBy(self.operatorID, self.scope.registerID))
-        throw Error(Error::Case::belongsToAnotherRegister);
+        throw KioskReservationError(KioskReservationError::Case::belongsToAnotherRegister);
 }
 
 // The order as the service holds it after the claim: its answer, or when
@@ -51,7 +51,7 @@ QCoro::Task<Order> confirmClaim(const ZeltoConnectedKioskReservation& self, QByt
         self.cancel.throwIfCancelled();
         const auto decoded = ZeltoConnectedKioskWire::read(response, selection, self.scope);
         if (!decoded || !decoded->claim)
-            throw Error(Error::Case::uncertain);
+            throw KioskReservationError(KioskReservationError::Case::uncertain);
         co_return *decoded;
     } catch (...) {
         failure = std::current_exception();
@@ -68,12 +68,12 @@ QCoro::Task<Order> confirmClaim(const ZeltoConnectedKioskReservation& self, QByt
     } catch (const ZeltoConnectedError& error) {
         if (error.kind() == ZeltoConnectedError::Case::scopeChanged)
             throw;
-        throw Error(Error::Case::uncertain);
+        throw KioskReservationError(KioskReservationError::Case::uncertain);
     } catch (...) {
-        throw Error(Error::Case::uncertain);
+        throw KioskReservationError(KioskReservationError::Case::uncertain);
     }
     if (!again || !again->claim)
-        throw Error(Error::Case::uncertain);
+        throw KioskReservationError(KioskReservationError::Case::uncertain);
     co_return *again;
 }
 
@@ -87,13 +87,13 @@ QCoro::Task<ZeltoConnectedKioskCheckout> run(ZeltoConnectedKioskReservation self
     auto reading = self.read(Selection::documentID(order.documentId));
     const std::optional<Order> freshRead = co_await reading;
     if (!freshRead || !freshRead->matchesRequest(order))
-        throw Error(Error::Case::changed);
+        throw KioskReservationError(KioskReservationError::Case::changed);
     const Order& fresh = *freshRead;
     validate(self, fresh, owner);
     if (order.claim && fresh.claim != order.claim)
-        throw Error(Error::Case::changed);
+        throw KioskReservationError(KioskReservationError::Case::changed);
     if (order.orderDocumentId && fresh.orderDocumentId != order.orderDocumentId)
-        throw Error(Error::Case::changed);
+        throw KioskReservationError(KioskReservationError::Case::changed);
 
     std::vector<std::pair<ZeltoConnectedSaleItem, ZeltoConnectedSaleLine>> resolved;
     if (!fresh.orderDocumentId) {
@@ -120,9 +120,9 @@ QCoro::Task<ZeltoConnectedKioskCheckout> run(ZeltoConnectedKioskReservation self
     }
     validate(self, confirmed, owner);
     if (confirmed.status != Order::Status::claimed || !confirmed.matchesRequest(fresh))
-        throw Error(Error::Case::changed);
+        throw KioskReservationError(KioskReservationError::Case::changed);
     if (!confirmed.claim || confirmed.claim->claimId != lease.claimID())
-        throw Error(Error::Case::changed);
+        throw KioskReservationError(KioskReservationError::Case::changed);
 
     auto third = currentOwner(self);
     if (co_await third != owner)
@@ -188,16 +188,16 @@ std::vector<std::pair<ZeltoConnectedSaleItem, ZeltoConnectedSaleLine>> ZeltoConn
     for (const auto& line : order.lines) {
         const auto found = index.constFind(line.productDocumentId);
         if (found == index.constEnd() || *found == kAmbiguous)
-            throw Error(Error::Case::catalogUnavailable);
+            throw KioskReservationError(KioskReservationError::Case::catalogUnavailable);
         const ZeltoConnectedProduct& product = catalog[static_cast<size_t>(*found)];
         if (!product.isGlobal && product.branchID != branchID)
-            throw Error(Error::Case::catalogUnavailable);
+            throw KioskReservationError(KioskReservationError::Case::catalogUnavailable);
         if (!product.numericID || used.contains(*product.numericID))
-            throw Error(Error::Case::catalogUnavailable);
+            throw KioskReservationError(KioskReservationError::Case::catalogUnavailable);
         used.insert(*product.numericID);
         const QString tax = product.taxCategoryCode.value_or(QString()).trimmed();
         if (tax.isEmpty())
-            throw Error(Error::Case::catalogUnavailable);
+            throw KioskReservationError(KioskReservationError::Case::catalogUnavailable);
         ZeltoConnectedSaleItem item{*product.numericID, product.sku, product.name, product.priceCents, line.quantity,
                                     tax.toLower(), std::nullopt, std::nullopt};
         ZeltoConnectedSaleLine display;

@@ -31,7 +31,7 @@ ZeltoConnectedSaleError pendingSale()
     return ZeltoConnectedSaleError::make(ZeltoConnectedSaleError::Case::pending);
 }
 
-QPushButton* button(const QString& text, const QString& symbol, QWidget* parent)
+QPushButton* buttonOfflinePreparationSection(const QString& text, const QString& symbol, QWidget* parent)
 {
     auto* made = new QPushButton(text, parent);
     made->setIcon(ZeltoCatalogSymbol::icon(symbol));
@@ -72,7 +72,7 @@ Section::ZeltoOfflinePreparationSection(Inputs inputs, QWidget* parent)
     m_rulesLine = W::secondary(QString(), this);
     ZeltoAccessibility::identify(m_rulesLine, QStringLiteral("zelto-offline-rules"));
     rulesRow->addWidget(m_rulesLine, 1);
-    m_download = button(QStringLiteral("Descargar reglas fiscales"), QStringLiteral("icloud.and.arrow.down"), this);
+    m_download = buttonOfflinePreparationSection(QStringLiteral("Descargar reglas fiscales"), QStringLiteral("icloud.and.arrow.down"), this);
     ZeltoAccessibility::identify(m_download, QStringLiteral("zelto-offline-download-fiscal"));
     connect(m_download, &QPushButton::clicked, this, [this] { downloadRules(this); });
     rulesRow->addWidget(m_download);
@@ -105,16 +105,16 @@ Section::ZeltoOfflinePreparationSection(Inputs inputs, QWidget* parent)
     column->addWidget(m_estimateStack);
 
     auto* actions = new QHBoxLayout();
-    auto* openRegister = button(QStringLiteral("Abrir Vender"), QStringLiteral("cart"), this);
+    auto* openRegister = buttonOfflinePreparationSection(QStringLiteral("Abrir Vender"), QStringLiteral("cart"), this);
     ZeltoAccessibility::identify(openRegister, QStringLiteral("zelto-offline-open-register"));
     connect(openRegister, &QPushButton::clicked, this, [this] {
         if (m_inputs.onOpenRegister)
             m_inputs.onOpenRegister();
     });
-    m_stage = button(QStringLiteral("Guardar sin cobrar"), QStringLiteral("tray.and.arrow.down"), this);
+    m_stage = buttonOfflinePreparationSection(QStringLiteral("Guardar sin cobrar"), QStringLiteral("tray.and.arrow.down"), this);
     ZeltoAccessibility::identify(m_stage, QStringLiteral("zelto-offline-stage"));
     connect(m_stage, &QPushButton::clicked, this, [this] { perform([this] { save(); }); });
-    auto* again = button(QStringLiteral("Actualizar"), QStringLiteral("arrow.clockwise"), this);
+    auto* again = buttonOfflinePreparationSection(QStringLiteral("Actualizar"), QStringLiteral("arrow.clockwise"), this);
     ZeltoAccessibility::identify(again, QStringLiteral("zelto-offline-refresh"));
     connect(again, &QPushButton::clicked, this, &Section::refresh);
     actions->addWidget(openRegister);
@@ -403,7 +403,7 @@ void Section::renderRows()
         const auto link = m_state.knownRecoveries.find(uuidText(preparation.id));
         if (link == m_state.knownRecoveries.end() || m_state.openOrders.contains(link->second)) {
             const bool open = link != m_state.knownRecoveries.end();
-            auto* take = button(open ? QStringLiteral("Abrir orden") : QStringLiteral("Retomar y recotizar"),
+            auto* take = buttonOfflinePreparationSection(open ? QStringLiteral("Abrir orden") : QStringLiteral("Retomar y recotizar"),
                                 QStringLiteral("arrow.uturn.backward"), row);
             ZeltoAccessibility::identify(take, QStringLiteral("zelto-offline-recover"));
             take->setEnabled(recoverable);

@@ -39,7 +39,7 @@ const char* const kRefreshToDivide = "Actualiza los artículos entregados antes 
 const char* const kAboveAvailable = "El monto supera el saldo que se puede cobrar.";
 const char* const kUnknownArticle = "No se pudo verificar un artículo de la mesa en el catálogo de esta caja.";
 
-[[noreturn]] void refuse(const char* message)
+[[noreturn]] void refuseClient(const char* message)
 {
     throw ZeltoError::invalid(QString::fromUtf8(message));
 }
@@ -310,7 +310,7 @@ std::vector<Client::CatalogRow> legacyRows(const ZeltoServeAccount& account)
     for (const ZeltoServeAccount::Round& round : account.rounds)
         for (const ZeltoServeAccount::Round::Line& line : round.lines) {
             if (!line.unitPriceCents)
-                refuse(kMissingPrice);
+                refuseClient(kMissingPrice);
             rows.push_back({line.productDocumentId, *line.unitPriceCents, line.quantity});
         }
     return rows;
@@ -463,7 +463,7 @@ QCoro::Task<ZeltoConnectedServePrepared> amountPreview(Client client, Ask ask)
     if (!money(plan.availableCents))
         unverified();
     if (plan.availableCents < *ask.amount)
-        refuse(kAboveAvailable);
+        refuseClient(kAboveAvailable);
     if (plan.allocations.empty() || plan.remainingCents != plan.availableCents - *ask.amount)
         unverified();
     Handoff::Portion portion{plan.allocations};
@@ -488,9 +488,9 @@ std::optional<int64_t> Client::sum(std::span<const int64_t> values)
 Client::Portion Client::equalShare(const std::vector<BillUnit>& units, int64_t parts)
 {
     if (parts < 2 || parts > 100)
-        refuse(kPartsRange);
+        refuseClient(kPartsRange);
     if (units.empty() || units.size() > kLargestUnitCount)
-        refuse(kRefreshToSplit);
+        refuseClient(kRefreshToSplit);
     std::vector<int64_t> amounts;
     amounts.reserve(units.size());
     QSet<QString> ids;
@@ -498,13 +498,13 @@ Client::Portion Client::equalShare(const std::vector<BillUnit>& units, int64_t p
     for (const BillUnit& unit : units) {
         if (ids.contains(unit.id) || unit.amountCents < 0 || unit.amountCents > unit.originalCents
             || !money(unit.originalCents))
-            refuse(kRefreshToSplit);
+            refuseClient(kRefreshToSplit);
         ids.insert(unit.id);
         amounts.push_back(unit.amountCents);
     }
     const std::optional<int64_t> total = checkedSum(amounts);
     if (!total)
-        refuse(kRefreshToSplit);
+        refuseClient(kRefreshToSplit);
     const int64_t share = *total / parts + (*total % parts != 0 ? 1 : 0);
     int64_t base = 0;
     for (const BillUnit& unit : units)
@@ -538,7 +538,7 @@ Client::Portion Client::equalShare(const std::vector<BillUnit>& units, int64_t p
             portion.allocations.push_back({unit.id, amount, std::nullopt, std::nullopt});
     }
     if (portion.allocations.empty())
-        refuse(kNothingToSplit);
+        refuseClient(kNothingToSplit);
     std::sort(portion.allocations.begin(), portion.allocations.end(),
               [](const Allocation& a, const Allocation& b) { return a.unitId < b.unitId; });
     return portion;
@@ -547,22 +547,22 @@ Client::Portion Client::equalShare(const std::vector<BillUnit>& units, int64_t p
 Client::Portion Client::itemShares(const std::vector<BillUnit>& units, const std::map<QString, int64_t>& partsByID)
 {
     if (partsByID.empty() || partsByID.size() > kLargestUnitCount)
-        refuse(kChooseDelivered);
+        refuseClient(kChooseDelivered);
     std::unordered_map<QString, const BillUnit*> byID;
     byID.reserve(units.size());
     for (const BillUnit& unit : units)
         if (!byID.emplace(unit.id, &unit).second)
-            refuse(kChooseDelivered);
+            refuseClient(kChooseDelivered);
     Portion portion;
     // std::map walks its keys in ordinal order already.
     for (const auto& [id, count] : partsByID) {
         const auto found = byID.find(id);
         if (found == byID.end())
-            refuse(kRefreshToDivide);
+            refuseClient(kRefreshToDivide);
         const BillUnit& unit = *found->second;
         if (count < 1 || count > 12 || unit.amountCents < 0 || unit.amountCents > unit.originalCents
             || !money(unit.originalCents) || (unit.amountCents == 0 && unit.originalCents != 0))
-            refuse(kRefreshToDivide);
+            refuseClient(kRefreshToDivide);
         const int64_t amount = unit.amountCents / count + (unit.amountCents % count != 0 ? 1 : 0);
         portion.allocations.push_back({id, amount, std::nullopt, std::nullopt});
     }
@@ -588,18 +588,18 @@ std::vector<ZeltoConnectedSaleItem> Client::catalogLines(const std::vector<Catal
     for (const CatalogRow& row : rows) {
         const auto found = byDocument.constFind(row.documentID);
         if (found == byDocument.cend() || found->size() != 1)
-            refuse(kUnknownArticle);
+            refuseClient(kUnknownArticle);
         const ZeltoConnectedProduct& product = *found->front();
         if (!product.isGlobal && product.branchID != scope.branchID)
-            refuse(kUnknownArticle);
+            refuseClient(kUnknownArticle);
         if (row.quantity < 1 || row.quantity > kLargestQuantity || !product.numericID)
-            refuse(kUnknownArticle);
+            refuseClient(kUnknownArticle);
         const QString category = product.taxCategoryCode.value_or(QString()).trimmed();
         if (category.isEmpty())
-            refuse(kUnknownArticle);
+            refuseClient(kUnknownArticle);
         const auto [known, added] = documentOf.emplace(*product.numericID, product.documentID);
         if (!added && known->second != product.documentID)
-            refuse(kUnknownArticle);
+            refuseClient(kUnknownArticle);
         const std::pair<int64_t, int64_t> key{*product.numericID, row.cents};
         if (const auto at = position.find(key); at != position.end()) {
             Group& group = groups[at->second];
@@ -674,12 +674,12 @@ QCoro::Task<ZeltoConnectedServePrepared> Client::prepare(ZeltoServeAccount accou
     if (!self.scope.registerID || !isID(*self.scope.registerID) || !account.isValid() || !offered || !money(tipCents)
         || (tableDiscountCents && (!money(*tableDiscountCents) || account.discountLocked.value_or(false)))
         || (customer && !isID(customer->id)))
-        refuse(kRefreshAccount);
+        refuseClient(kRefreshAccount);
 
     Ask ask{std::move(account), selection, tipCents, tableDiscountCents, std::move(customer), {}, {}, {}, cancel};
     if (!ask.account.hasItemizedRounds()) {
         if (ask.tableDiscountCents)
-            refuse(kLegacyDiscount);
+            refuseClient(kLegacyDiscount);
         auto legacy = prepareLegacyFull(self, std::move(ask));
         co_return co_await legacy;
     }
@@ -689,13 +689,13 @@ QCoro::Task<ZeltoConnectedServePrepared> Client::prepare(ZeltoServeAccount accou
     switch (selection.kind) {
     case Kind::units: {
         if (selection.unitIDs.empty() || selection.unitIDs.size() > kLargestUnitCount)
-            refuse(kChooseDelivered);
+            refuseClient(kChooseDelivered);
         std::vector<QString> chosen;
         for (const BillUnit& unit : delivered)
             if (selection.unitIDs.contains(unit.id))
                 chosen.push_back(unit.id);
         if (chosen.size() != selection.unitIDs.size())
-            refuse(kChooseDelivered);
+            refuseClient(kChooseDelivered);
         ask.unitIDs = std::move(chosen);
         break;
     }
@@ -707,16 +707,16 @@ QCoro::Task<ZeltoConnectedServePrepared> Client::prepare(ZeltoServeAccount accou
         break;
     case Kind::amount:
         if (selection.amountCents < 1 || selection.amountCents > Handoff::kMaximumMoney)
-            refuse(kAmountAboveZero);
+            refuseClient(kAmountAboveZero);
         ask.amount = selection.amountCents;
         break;
     case Kind::full:
         if (ask.account.deliveredRoundCount() != int64_t(ask.account.rounds.size()))
-            refuse(kDeliverFirst);
+            refuseClient(kDeliverFirst);
         for (const ZeltoServeAccount::Round& round : ask.account.rounds)
             for (const ZeltoServeAccount::Round::Line& line : round.lines)
                 if (!line.unitPriceCents)
-                    refuse(kMissingPrice);
+                    refuseClient(kMissingPrice);
         break;
     }
 

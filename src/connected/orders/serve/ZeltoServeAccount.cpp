@@ -27,7 +27,7 @@ constexpr StatusRow kStatuses[] = {
 
 // The service's identifier rule (1 to 128 ASCII letters, digits, "-" or
 // "_"), read on the characters: every id of every poll goes through it.
-bool isID(const QString& text)
+bool isIDAccount(const QString& text)
 {
     if (text.isEmpty() || text.size() > ZeltoConnectedServiceID::kShortMaximumBytes)
         return false;
@@ -37,7 +37,7 @@ bool isID(const QString& text)
     });
 }
 
-bool money(const std::optional<int64_t>& cents)
+bool moneyAccount(const std::optional<int64_t>& cents)
 {
     return !cents || Handoff::validMoney(*cents);
 }
@@ -70,13 +70,13 @@ std::optional<Round::Status> Round::fromRaw(std::string_view raw)
 
 bool Account::isValid() const
 {
-    if (!isID(accountId) || !isID(tableId) || !Handoff::validRevision(revision))
+    if (!isIDAccount(accountId) || !isIDAccount(tableId) || !Handoff::validRevision(revision))
         return false;
-    if (terminalOrderDocumentId && !isID(*terminalOrderDocumentId))
+    if (terminalOrderDocumentId && !isIDAccount(*terminalOrderDocumentId))
         return false;
     if (tableName.trimmed().isEmpty())
         return false;
-    if (!money(remainingItemCents) || !money(paidCents) || !money(tableDiscountCents))
+    if (!moneyAccount(remainingItemCents) || !moneyAccount(paidCents) || !moneyAccount(tableDiscountCents))
         return false;
     QSet<QString> seen;
     for (const Round& round : rounds)
@@ -92,16 +92,16 @@ bool Account::isValid() const
         else
             seen.insert(receipt.orderDocumentId);
     for (const Receipt& receipt : paid)
-        if (!isID(receipt.orderDocumentId) || receipt.orderNumber.isEmpty() || !money(receipt.paidCents)
-            || !money(receipt.tipCents))
+        if (!isIDAccount(receipt.orderDocumentId) || receipt.orderNumber.isEmpty() || !moneyAccount(receipt.paidCents)
+            || !moneyAccount(receipt.tipCents))
             return false;
     seen.clear();
     seen.reserve(qsizetype(rounds.size()) * 16);
     for (const Round& round : rounds) {
-        if (!isID(round.id) || round.number.isEmpty())
+        if (!isIDAccount(round.id) || round.number.isEmpty())
             return false;
         for (const Round::Line& line : round.lines) {
-            if (!isID(line.productDocumentId) || line.name.isEmpty() || line.quantity < 1 || !money(line.unitPriceCents))
+            if (!isIDAccount(line.productDocumentId) || line.name.isEmpty() || line.quantity < 1 || !moneyAccount(line.unitPriceCents))
                 return false;
             if (!line.units)
                 continue;
@@ -110,7 +110,7 @@ bool Account::isValid() const
                 if (!Handoff::validUnitID(unit.id) || seen.contains(unit.id))
                     return false;
                 seen.insert(unit.id);
-                if ((unit.seat && *unit.seat < 1) || !money(unit.originalCents) || !money(unit.remainingCents))
+                if ((unit.seat && *unit.seat < 1) || !moneyAccount(unit.originalCents) || !moneyAccount(unit.remainingCents))
                     return false;
             }
         }

@@ -17,7 +17,7 @@ using Line = Round::Line;
 using Unit = Line::Unit;
 using Receipt = Account::Receipt;
 
-[[noreturn]] void refuse(const char* what)
+[[noreturn]] void refuseAccounts(const char* what)
 {
     throw JsonError(std::string("table accounts: ") + what);
 }
@@ -41,7 +41,7 @@ template <ZeltoRecentText SharedTexts::*field>
 QString sharedText(Value& value, const char* key)
 {
     if (value.type() != Type::String)
-        refuse(key);
+        refuseAccounts(key);
     return (shared->*field).text(value.string());
 }
 
@@ -59,7 +59,7 @@ template <class Read>
 void elements(Value& array, const char* what, Read&& read)
 {
     if (array.type() != Type::Array)
-        refuse(what);
+        refuseAccounts(what);
     array.elements(std::forward<Read>(read));
 }
 
@@ -79,7 +79,7 @@ unsigned required(Value& value, unsigned bit, unsigned seen, const char* key, T&
     if (seen & bit)
         return 0;
     if (value.isNull())
-        refuse(key);
+        refuseAccounts(key);
     into = read(value, key);
     return bit;
 }
@@ -137,10 +137,10 @@ Line readLine(Value& json)
 Round::Status status(Value& value, const char* key)
 {
     if (value.type() != Type::String)
-        refuse(key);
+        refuseAccounts(key);
     const std::optional<Round::Status> status = Round::fromRaw(value.string());
     if (!status)
-        refuse(key);
+        refuseAccounts(key);
     return *status;
 }
 

@@ -5,7 +5,7 @@
 namespace {
 
 template <typename E, size_t N>
-E enumerated(const JsonValue& json, std::string_view key, const std::pair<const char*, E> (&values)[N])
+E enumeratedRemoteReview(const JsonValue& json, std::string_view key, const std::pair<const char*, E> (&values)[N])
 {
     const QString text = ZeltoConnectedJson::requiredString(json, key);
     for (const auto& [raw, value] : values)
@@ -94,7 +94,7 @@ ZeltoConnectedKioskRemoteReview ZeltoConnectedJson::fromJson<ZeltoConnectedKiosk
 
     object(json, "review");
     Review review;
-    review.source = enumerated(json, "source", sources);
+    review.source = enumeratedRemoteReview(json, "source", sources);
     review.orderDocumentId = requiredString(json, "orderDocumentId");
     review.folio = requiredString(json, "folio");
     review.kioskFolio = optionalString(json, "kioskFolio");
@@ -104,11 +104,11 @@ ZeltoConnectedKioskRemoteReview ZeltoConnectedJson::fromJson<ZeltoConnectedKiosk
     review.totalCents = requiredInteger(json, "totalCents");
     review.paidCents = requiredInteger(json, "paidCents");
     review.remainingCents = requiredInteger(json, "remainingCents");
-    review.status = enumerated(json, "status", statuses);
-    review.paymentState = enumerated(json, "paymentState", states);
+    review.status = enumeratedRemoteReview(json, "status", statuses);
+    review.paymentState = enumeratedRemoteReview(json, "paymentState", states);
     if (const JsonValue* terminal = optional(json, "terminal")) {
         object(*terminal, "terminal");
-        review.terminal = Review::Terminal{enumerated(*terminal, "provider", providers),
+        review.terminal = Review::Terminal{enumeratedRemoteReview(*terminal, "provider", providers),
                                            optionalInteger(*terminal, "amountCents")};
     }
     review.createdAt = requiredString(json, "createdAt");

@@ -13,7 +13,7 @@ using Detail = ZeltoConnectedOrderDetail;
 
 namespace {
 
-[[noreturn]] void invalid()
+[[noreturn]] void invalidOrderWire()
 {
     throw ZeltoConnectedOrderError::invalidResponse();
 }
@@ -47,7 +47,7 @@ std::optional<int64_t> settled(const JsonValue& object, std::string_view key, st
     return first ? first : second;
 }
 
-Detail::Line line(const JsonValue& json)
+Detail::Line lineOrderWire(const JsonValue& json)
 {
     object(json, "order_items");
     return {optionalString(json, "product_name"), optionalString(json, "product_sku"),
@@ -103,7 +103,7 @@ Detail order(const JsonValue& json)
     Detail detail;
     detail.id = requiredString(json, "documentId");
     if (!ZeltoConnectedOrderWire::validID(detail.id))
-        invalid();
+        invalidOrderWire();
     detail.serverFolio = ZeltoConnectedOrderWire::text(optionalString(json, "order_number"));
     detail.originalFolio = ZeltoConnectedOrderWire::text(optionalString(json, "zelto_source_number"));
     if (const JsonValue* customer = optional(json, "customer")) {
@@ -130,7 +130,7 @@ Detail order(const JsonValue& json)
     detail.tipCents = optionalCents(json, "serve_tip_cents");
     const JsonValue* total = optional(json, "total");
     if (!total)
-        invalid();
+        invalidOrderWire();
     detail.totalCents = cents(*total, "total");
 
     if (const auto paid = settled(json, "paid", "paid_cents")) {
@@ -143,7 +143,7 @@ Detail order(const JsonValue& json)
             }
         }
     }
-    detail.lines = list(json, "order_items", line);
+    detail.lines = list(json, "order_items", lineOrderWire);
     // The tax breakdown is a courtesy: one that does not read is left out.
     try {
         if (const JsonValue* snapshot = optional(json, "tax_snapshot")) {
@@ -177,15 +177,15 @@ Cents Cents::fromJson(const JsonValue& value, std::string_view key)
         string(value, key);
     const std::string& text = value.string();
     if (text.empty() || text.size() > 13)
-        invalid();
+        invalidOrderWire();
     int64_t amount = 0;
     for (const char c : text) {
         if (c < '0' || c > '9')
-            invalid();
+            invalidOrderWire();
         amount = amount * 10 + (c - '0');
     }
     if (!valid(amount))
-        invalid();
+        invalidOrderWire();
     return {amount};
 }
 
@@ -213,7 +213,7 @@ ZeltoConnectedOrderDetail detail(const QByteArray& reply, const QString& orderID
     object(json, "order");
     ZeltoConnectedOrderDetail decoded = order(required(json, "data"));
     if (decoded.id != orderID)
-        invalid();
+        invalidOrderWire();
     return decoded;
 }
 
@@ -227,9 +227,9 @@ std::vector<ZeltoConnectedOrderReceipt> history(const QByteArray& reply, const Q
     for (const JsonValue& item : requiredArray(json, "data")) {
         ZeltoConnectedOrderReceipt receipt = ZeltoConnectedJson::fromJson<ZeltoConnectedOrderReceipt>(item);
         if (!receipt.matches(orderID, scope) || !validID(receipt.id()))
-            invalid();
+            invalidOrderWire();
         if (seen.contains(receipt.id()))
-            invalid();
+            invalidOrderWire();
         seen.insert(receipt.id());
         receipts.push_back(std::move(receipt));
     }

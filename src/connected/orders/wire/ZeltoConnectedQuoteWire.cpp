@@ -56,7 +56,7 @@ QString qstring(std::string_view utf8)
     return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
 }
 
-std::optional<QString> text(const Field& field)
+std::optional<QString> textQuoteWire(const Field& field)
 {
     if (field.absent())
         return std::nullopt;
@@ -67,14 +67,14 @@ std::optional<QString> text(const Field& field)
 
 QString requiredText(const Field& field)
 {
-    std::optional<QString> value = text(field);
+    std::optional<QString> value = textQuoteWire(field);
     if (!value)
         fail("a required text is missing");
     return *value;
 }
 
 // A JSON integer written without fraction or exponent.
-std::optional<int64_t> integer(const Field& field)
+std::optional<int64_t> integerQuoteWire(const Field& field)
 {
     if (field.absent())
         return std::nullopt;
@@ -92,7 +92,7 @@ std::optional<int64_t> money(const Field& field)
     if (field.absent())
         return std::nullopt;
     if (field.type == Type::Number) {
-        const std::optional<int64_t> cents = integer(field);
+        const std::optional<int64_t> cents = integerQuoteWire(field);
         if (*cents < 0 || *cents > kLargestMoney)
             fail("an amount out of range");
         return cents;
@@ -218,13 +218,13 @@ ZeltoConnectedQuoteLine readLine(Value& value)
                 else if (part == "data" && !std::exchange(dataGiven, true))
                     productData = reference(inner);
             });
-            productObjectID = text(id);
+            productObjectID = textQuoteWire(id);
         }
     });
     ZeltoConnectedQuoteLine line;
     line.name = requiredText(name);
-    line.sku = text(sku).value_or(QString());
-    const std::optional<int64_t> quantity = integer(qty);
+    line.sku = textQuoteWire(sku).value_or(QString());
+    const std::optional<int64_t> quantity = integerQuoteWire(qty);
     if (!quantity)
         fail("a line without quantity");
     line.quantity = *quantity;
@@ -245,13 +245,13 @@ ZeltoConnectedQuoteLine readLine(Value& value)
     if (!product && productData)
         product = productData->documentId;
     if (!product)
-        product = text(productID);
+        product = textQuoteWire(productID);
     if (product) {
         if (!ZeltoConnectedQuoteWire::validID(*product))
             fail("a product id that is not one");
         line.product = ZeltoConnectedQuoteReference{*product};
     }
-    line.taxCategory = text(taxCategory);
+    line.taxCategory = textQuoteWire(taxCategory);
     line.hasProductField = productGiven || productID.given;
     line.lineTotal = money(lineTotal);
     return line;
@@ -272,7 +272,7 @@ ZeltoConnectedQuoteCustomer readCustomer(Value& value)
         if (field && !field->given)
             field->read(member);
     });
-    return {text(id), text(first), text(last), text(email), text(phone), text(whatsapp)};
+    return {textQuoteWire(id), textQuoteWire(first), textQuoteWire(last), textQuoteWire(email), textQuoteWire(phone), textQuoteWire(whatsapp)};
 }
 
 ZeltoConnectedQuoteLinkedOrder readLinkedOrder(Value& value)
@@ -290,7 +290,7 @@ ZeltoConnectedQuoteLinkedOrder readLinkedOrder(Value& value)
         if (field && !field->given)
             field->read(member);
     });
-    ZeltoConnectedQuoteLinkedOrder order{requiredText(id), requiredText(number), text(status),
+    ZeltoConnectedQuoteLinkedOrder order{requiredText(id), requiredText(number), textQuoteWire(status),
                                          money(total),     money(paid),          money(remaining)};
     if (!ZeltoConnectedQuoteWire::validID(order.documentId) || order.number.trimmed().isEmpty())
         fail("a linked order that names none");
@@ -385,16 +385,16 @@ ZeltoConnectedQuoteRecord readRecord(Value& value)
         }
     });
     record.id = requiredText(id);
-    record.title = text(title).value_or(QStringLiteral("Cotización"));
-    record.folio = text(folio);
-    record.status = text(status).value_or(QString());
-    record.validity = text(validity);
-    record.createdAt = text(createdAt);
-    record.currency = text(currency);
+    record.title = textQuoteWire(title).value_or(QStringLiteral("Cotización"));
+    record.folio = textQuoteWire(folio);
+    record.status = textQuoteWire(status).value_or(QString());
+    record.validity = textQuoteWire(validity);
+    record.createdAt = textQuoteWire(createdAt);
+    record.currency = textQuoteWire(currency);
     record.subtotal = money(subtotal);
     record.tax = money(tax);
     record.total = money(total);
-    record.notes = text(notes);
+    record.notes = textQuoteWire(notes);
     if (!ZeltoConnectedQuoteWire::validID(record.id))
         fail("a quote id that is not one");
     return record;
@@ -403,8 +403,8 @@ ZeltoConnectedQuoteRecord readRecord(Value& value)
 // The service's replies are read up to a NUL byte, as every other reply.
 std::string_view replyText(const QByteArray& body)
 {
-    std::string_view text(body.constData(), size_t(body.size()));
-    return text.substr(0, text.find('\0'));
+    std::string_view textQuoteWire(body.constData(), size_t(body.size()));
+    return textQuoteWire.substr(0, textQuoteWire.find('\0'));
 }
 
 // Runs `read` over the envelope's "data"; every failure is invalidResponse.
@@ -471,8 +471,8 @@ ZeltoConnectedQuotePage readPage(const QByteArray& body, std::optional<int64_t> 
                         else if (item == "pageCount" && !pageCount.given)
                             pageCount.read(number);
                     });
-                    result.page = integer(page);
-                    result.pageCount = integer(pageCount);
+                    result.page = integerQuoteWire(page);
+                    result.pageCount = integerQuoteWire(pageCount);
                 });
             }
         });

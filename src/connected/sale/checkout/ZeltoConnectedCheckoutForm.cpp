@@ -13,7 +13,7 @@ namespace {
 
 constexpr int64_t kLargestCents = 1'000'000'000'000;
 
-[[noreturn]] void fail(const char* message)
+[[noreturn]] void failCheckoutForm(const char* message)
 {
     throw ZeltoError::invalid(QString::fromUtf8(message));
 }
@@ -141,21 +141,21 @@ std::vector<std::pair<Tender, int64_t>> ZeltoConnectedCheckoutForm::paymentAmoun
                 amounts.emplace_back(tender, *amount);
         }
         if (amounts.size() < 2)
-            fail("Elige dos o más métodos para el pago mixto.");
+            failCheckoutForm("Elige dos o más métodos para el pago mixto.");
         int64_t sum = 0;
         for (const auto& [tender, amount] : amounts)
             sum += amount;
         if (sum != total)
-            fail("Los importes del pago mixto deben sumar el total.");
+            failCheckoutForm("Los importes del pago mixto deben sumar el total.");
     } else {
         const bool credit = method == Method::credit;
         if (credit ? !options.creditEnabled || !canUseCredit(customer) : !options.codEnabled)
-            fail("Este método de pago no está habilitado.");
+            failCheckoutForm("Este método de pago no está habilitado.");
         const auto advance = cents(deposit, true);
         if (!advance || *advance > total)
-            fail("El anticipo debe ser de hasta el total de la orden.");
+            failCheckoutForm("El anticipo debe ser de hasta el total de la orden.");
         if (credit && *advance == total)
-            fail("Si el anticipo cubre el total, elige el método del pago recibido.");
+            failCheckoutForm("Si el anticipo cubre el total, elige el método del pago recibido.");
         if (*advance >= 1)
             amounts.emplace_back(depositMethod, *advance);
         if (credit)
@@ -165,7 +165,7 @@ std::vector<std::pair<Tender, int64_t>> ZeltoConnectedCheckoutForm::paymentAmoun
     }
     for (const auto& [tender, amount] : amounts) {
         if (!enabled(options, tender))
-            fail("Una forma de pago de esta orden está deshabilitada.");
+            failCheckoutForm("Una forma de pago de esta orden está deshabilitada.");
     }
     return amounts;
 }
@@ -176,7 +176,7 @@ ZeltoConnectedCheckoutInput ZeltoConnectedCheckoutForm::input(
     const std::optional<ZeltoConnectedCardRoute>& route) const
 {
     if (total < 0 || total > kLargestCents)
-        fail("El total de la orden no es válido.");
+        failCheckoutForm("El total de la orden no es válido.");
     ZeltoConnectedCheckoutInput result;
     result.customerID = customer ? std::optional(customer->id) : std::nullopt;
     if (total == 0)
@@ -192,30 +192,30 @@ ZeltoConnectedCheckoutInput ZeltoConnectedCheckoutForm::input(
             } else {
                 part.receivedCents = cents(typed, false);
                 if (!part.receivedCents || *part.receivedCents < amount)
-                    fail("El efectivo recibido debe cubrir el importe en efectivo.");
+                    failCheckoutForm("El efectivo recibido debe cubrir el importe en efectivo.");
             }
             break;
         }
         case Tender::card:
             if (!route)
-                fail("Elige una terminal habilitada para tu operador.");
+                failCheckoutForm("Elige una terminal habilitada para tu operador.");
             if (route->kind == ZeltoConnectedCardRoute::Kind::manual) {
                 part.reference = cardReference.trimmed();
                 if (!ZeltoConnectedSaleWire::validReference(*part.reference, QStringLiteral("card")))
-                    fail("Captura la referencia de la tarjeta autorizada (3 a 100 caracteres).");
+                    failCheckoutForm("Captura la referencia de la tarjeta autorizada (3 a 100 caracteres).");
             }
             break;
         case Tender::transfer:
             part.reference = transferReference.trimmed();
             if (!ZeltoConnectedSaleWire::validReference(*part.reference, QStringLiteral("transfer")))
-                fail("Captura una referencia de transferencia de 3 a 64 caracteres.");
+                failCheckoutForm("Captura una referencia de transferencia de 3 a 64 caracteres.");
             part.attachmentID = attachmentID;
             break;
         case Tender::credit:
             if (!canUseCredit(customer))
-                fail("Selecciona un cliente con crédito habilitado.");
+                failCheckoutForm("Selecciona un cliente con crédito habilitado.");
             if (amount > creditAvailable(*customer))
-                fail("El importe a crédito supera el límite disponible del cliente.");
+                failCheckoutForm("El importe a crédito supera el límite disponible del cliente.");
             break;
         }
         result.parts.push_back(std::move(part));

@@ -2,16 +2,16 @@
 
 namespace {
 
-constexpr std::array<std::string_view, 4> kRaws{"cash", "card", "transfer", "credit"};
+constexpr std::array<std::string_view, 4> kTenderRaws{"cash", "card", "transfer", "credit"};
 
 }  // namespace
 
 std::string_view rawValue(ZeltoConnectedCheckoutTender tender)
 {
-    return kRaws[size_t(tender)];
+    return kTenderRaws[size_t(tender)];
 }
 
 template <> std::optional<ZeltoConnectedCheckoutTender> fromRaw<ZeltoConnectedCheckoutTender>(std::string_view raw)
 {
-    return rawLookup<ZeltoConnectedCheckoutTender>(kRaws, raw);
+    return rawLookup<ZeltoConnectedCheckoutTender>(kTenderRaws, raw);
 }

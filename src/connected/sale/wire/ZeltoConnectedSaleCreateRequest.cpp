@@ -12,7 +12,7 @@ namespace {
 using WireError = ZeltoConnectedSaleWireError;
 constexpr int64_t kLargestAttachment = 9'007'199'254'740'991;
 
-[[noreturn]] void fail(WireError::Case kind = WireError::Case::invalidIntent)
+[[noreturn]] void failCreateRequest(WireError::Case kind = WireError::Case::invalidIntent)
 {
     throw WireError(kind);
 }
@@ -42,20 +42,20 @@ int64_t ZeltoConnectedSaleCreateRequest::Payment::validate() const
 {
     const auto cents = amountCents();
     if (!cents || *cents < 1)
-        fail();
+        failCreateRequest();
     const bool cash = method == QLatin1String("cash") || method == QLatin1String("store_credit");
     const bool referenced = method == QLatin1String("card") || method == QLatin1String("transfer");
     if (!cash && !referenced)
-        fail();
+        failCreateRequest();
     if (cash && (transactionId || confirmed || attachmentId))
-        fail();
+        failCreateRequest();
     if (referenced) {
         if (confirmed != true || !transactionId || !ZeltoConnectedSaleWire::validReference(*transactionId, method)
             || *transactionId != transactionId->trimmed())
-            fail();
+            failCreateRequest();
         if (attachmentId
             && (method != QLatin1String("transfer") || *attachmentId < 1 || *attachmentId > kLargestAttachment))
-            fail();
+            failCreateRequest();
     }
     return *cents;
 }
@@ -82,35 +82,35 @@ int64_t ZeltoConnectedSaleCreateRequest::creditAmountCents() const
 void ZeltoConnectedSaleCreateRequest::validate() const
 {
     if (lines.empty() || lines.size() > 200)
-        fail();
+        failCreateRequest();
     if (!SaleWireMoney::valid(expectedTotalCents))
-        fail();
+        failCreateRequest();
     if (!SaleWireValue::isQuoteHash(expectedQuoteHash) || notes.size() > 4000 || !SaleWireValue::isIdentifier(idempotencyKey, 8, 180))
-        fail();
+        failCreateRequest();
     if (customer && !SaleWireValue::isIdentifier(customer->documentId, 1, 200))
-        fail();
+        failCreateRequest();
     QSet<QString> methods;
     for (const auto& payment : payments)
         methods.insert(payment.method);
     if (payments.size() > 4 || methods.size() != qsizetype(payments.size()))
-        fail();
+        failCreateRequest();
     if (serveHandoff && kioskHandoff)
-        fail();
+        failCreateRequest();
     const int64_t credit = creditAmountCents();
     if (serveHandoff && (cod || credit != 0))
-        fail();
+        failCreateRequest();
     if (discountApprovalId) {
         const bool serveDiscount = serveHandoff && serveHandoff->tableDiscountCents.value_or(0) > 0;
         const bool lineDiscount = !serveHandoff && !kioskHandoff
             && std::any_of(lines.begin(), lines.end(), [](const auto& l) { return l.discountCents.value_or(0) > 0; });
         if (!SaleWireValue::isIdentifier(*discountApprovalId, 1, 128) || !(serveDiscount || lineDiscount))
-            fail();
+            failCreateRequest();
     }
     if (kioskHandoff
         && (!SaleWireValue::isIdentifier(kioskHandoff->documentId, 1, 128) || !SaleWireValue::isIdentifier(kioskHandoff->registerDocumentId, 1, 128)))
-        fail();
+        failCreateRequest();
     if (allowOutOfStock && (serveHandoff || kioskHandoff))
-        fail();
+        failCreateRequest();
     for (const auto& line : lines)
         line.discountedBase();
     std::vector<int64_t> paid;
@@ -119,31 +119,31 @@ void ZeltoConnectedSaleCreateRequest::validate() const
     if (serveHandoff) {
         const auto& serve = *serveHandoff;
         if (!serve.isValid())
-            fail();
+            failCreateRequest();
         const int64_t tip = serve.tipCents.value_or(0);
         if (serve.tipCents && expectedTotalCents < tip)
-            fail();
+            failCreateRequest();
         if (serve.fixedAmountCents && *serve.fixedAmountCents != expectedTotalCents - tip)
-            fail();
+            failCreateRequest();
         std::vector<int64_t> settled{serve.terminalCardCents.value_or(0)};
         settled.insert(settled.end(), paid.begin(), paid.end());
         if (SaleWireMoney::sum(settled) != expectedTotalCents)
-            fail();
+            failCreateRequest();
         if (serve.terminalCardCents && methods.contains(QStringLiteral("card")))
-            fail();
+            failCreateRequest();
     }
     if (SaleWireMoney::sum(paid) > expectedTotalCents)
-        fail();
+        failCreateRequest();
     QSet<QString> references;
     for (const auto& payment : payments) {
         if (!payment.transactionId)
             continue;
         if (references.contains(*payment.transactionId))
-            fail();
+            failCreateRequest();
         references.insert(*payment.transactionId);
     }
     if (credit > 0 && (cod || !customer))
-        fail();
+        failCreateRequest();
 }
 
 template <>

@@ -14,7 +14,7 @@ namespace {
 
 using Failure = ZeltoConnectedSaleJournalFailure;
 
-[[noreturn]] void fail(Failure::Case kind)
+[[noreturn]] void failJournal(Failure::Case kind)
 {
     throw Failure(kind);
 }
@@ -69,7 +69,7 @@ ZeltoConnectedSaleJournal ZeltoConnectedSaleJournal::inApplicationSupport(bool u
 ZeltoConnectedSaleJournal::Keys ZeltoConnectedSaleJournal::keys(const ZeltoConnectedOwner& owner)
 {
     if (!owner.destination.isValid() || !validIdentifier(owner.deviceID))
-        fail(Failure::Case::invalidOwner);
+        failJournal(Failure::Case::invalidOwner);
     const auto& place = owner.destination;
     std::vector<std::string> fields{place.tenantDocumentId.toStdString(), place.branchId.toStdString(),
                                     place.registerId.toStdString()};
@@ -114,10 +114,10 @@ ZeltoConnectedSaleJournal::WriteLease ZeltoConnectedSaleJournal::acquire(const Q
         ZeltoFiles::ensureFolder(folder);
         lock = ZeltoLockFile::tryAcquire(folder + u'/' + registerKey);
     } catch (const std::exception&) {
-        fail(Failure::Case::storage);
+        failJournal(Failure::Case::storage);
     }
     if (!lock)
-        fail(Failure::Case::inFlight);
+        failJournal(Failure::Case::inFlight);
     return WriteLease(std::move(*lock));
 }
 
@@ -168,7 +168,7 @@ std::optional<ZeltoConnectedSaleJournal::Entry> ZeltoConnectedSaleJournal::load(
         const auto payload = decode(statement.blob(3));
         if (id.isNull() || state < 0 || state > 5 || revision < 1 || !payload || payload->key != key(id, keys.ownerKey)
             || !valid(*payload, State(state)) || statement.step())
-            fail(Failure::Case::storage);
+            failJournal(Failure::Case::storage);
         return Entry{id, owner, State(state), revision, *payload};
     });
 }
@@ -190,7 +190,7 @@ std::optional<ZeltoConnectedSaleJournal::RegisterEntry> ZeltoConnectedSaleJourna
         const auto payload = decode(statement.blob(4));
         if (id.isNull() || state < 0 || state > 3 || revision < 1 || !payload || payload->key != key(id, ownerKey)
             || !valid(*payload, State(state)) || statement.step())
-            fail(Failure::Case::storage);
+            failJournal(Failure::Case::storage);
         if (ownerKey == keys.ownerKey)
             return RegisterEntry{{id, reader, State(state), revision, *payload}, true, true};
         if (!payload->recordedBy)
@@ -203,7 +203,7 @@ std::optional<ZeltoConnectedSaleJournal::RegisterEntry> ZeltoConnectedSaleJourna
         // were made from, or the row is not what it claims.
         if (!recorder.destination.isValid() || !validIdentifier(recorder.deviceID)
             || ZeltoConnectedSaleJournal::keys(recorder) != Keys{ownerKey, keys.registerKey})
-            fail(Failure::Case::storage);
+            failJournal(Failure::Case::storage);
         return RegisterEntry{{id, recorder, State(state), revision, *payload}, false, true};
     });
 }
@@ -232,7 +232,7 @@ std::optional<ZeltoConnectedSaleJournal::Entry> ZeltoConnectedSaleJournal::compl
 {
     keys(owner);
     if (!validIdentifier(orderID))
-        fail(Failure::Case::invalidIntent);
+        failJournal(Failure::Case::invalidIntent);
     return load(owner, "state IN (3, 4)\nAND json_extract(CAST(payload AS TEXT), '$.serverOrderID') = ?", {orderID});
 }
 
@@ -240,7 +240,7 @@ ZeltoConnectedSaleJournal::Entry ZeltoConnectedSaleJournal::transition(const Ent
                                                                        const Payload& payload) const
 {
     if (entry.revision >= std::numeric_limits<int64_t>::max() || !valid(payload, target))
-        fail(Failure::Case::storage);
+        failJournal(Failure::Case::storage);
     const Keys keys = ZeltoConnectedSaleJournal::keys(entry.owner);
     const QByteArray bytes = encode(payload);
     // One statement: the row unchanged since it was read and, for a linked
@@ -263,7 +263,7 @@ ZeltoConnectedSaleJournal::Entry ZeltoConnectedSaleJournal::transition(const Ent
             statement.bind(9, keys.registerKey).bind(10, canonical(entry.id)).bind(11, *payload.serverOrderID);
         statement.run();
         if (db.changes() != 1)
-            fail(payload.serverOrderID
+            failJournal(payload.serverOrderID
                          && db.prepare(kOtherLinked)
                                 .bind(1, keys.registerKey)
                                 .bind(2, canonical(entry.id))
@@ -299,7 +299,7 @@ ZeltoConnectedSaleJournal::Entry ZeltoConnectedSaleJournal::prepare(const Prepar
     const auto& place = preparation.owner.destination;
     payload.recordedBy = Recorder{place.userId, place.tenantId, preparation.owner.deviceID, preparation.operatorName};
     if (!valid(payload, State::prepared))
-        fail(Failure::Case::invalidIntent);
+        failJournal(Failure::Case::invalidIntent);
 
     if (auto existing = record(preparation.draftID, preparation.owner)) {
         const Payload& stored = existing->payload;
@@ -307,7 +307,7 @@ ZeltoConnectedSaleJournal::Entry ZeltoConnectedSaleJournal::prepare(const Prepar
             || stored.receivedCents != payload.receivedCents || stored.body != payload.body
             || stored.quoteResponse != payload.quoteResponse || stored.paymentPlan != payload.paymentPlan
             || (stored.stockException == true) != preparation.stockException || stored.receiptDetails != payload.receiptDetails)
-            fail(Failure::Case::changedIntent);
+            failJournal(Failure::Case::changedIntent);
         return *existing;
     }
     const QByteArray bytes = encode(payload);
@@ -320,7 +320,7 @@ ZeltoConnectedSaleJournal::Entry ZeltoConnectedSaleJournal::prepare(const Prepar
             .bindBlob(4, bytes)
             .run();
         if (db.changes() != 1)
-            fail(Failure::Case::unresolvedSale);
+            failJournal(Failure::Case::unresolvedSale);
     });
     return Entry{preparation.draftID, preparation.owner, State::prepared, 1, payload};
 }
@@ -330,7 +330,7 @@ ZeltoConnectedSaleJournal::WriteLease ZeltoConnectedSaleJournal::takeUnchanged(c
     WriteLease lease = acquire(keys(entry.owner).registerKey);
     const auto row = record(entry.id, entry.owner);
     if (!row || *row != entry)
-        fail(Failure::Case::staleEntry);
+        failJournal(Failure::Case::staleEntry);
     return lease;
 }
 
@@ -346,12 +346,12 @@ ZeltoConnectedSaleJournal::Claim ZeltoConnectedSaleJournal::claim(const Entry& e
     case State::completed:
     case State::acknowledged:
     case State::rejected:
-        fail(Failure::Case::alreadyResolved);
+        failJournal(Failure::Case::alreadyResolved);
     case State::prepared:
         return Claim(transition(entry, State::awaitingOrder, sending), true, m_path, std::move(lease));
     case State::awaitingOrder:
         if (!allowUncertainResend)
-            fail(Failure::Case::explicitRecoveryRequired);
+            failJournal(Failure::Case::explicitRecoveryRequired);
         return Claim(transition(entry, State::awaitingOrder, sending), false, m_path, std::move(lease));
     case State::orderLinked:
         break;
@@ -366,9 +366,9 @@ ZeltoConnectedSaleJournal::Claim ZeltoConnectedSaleJournal::claimToSettle(const 
     case State::completed:
     case State::acknowledged:
     case State::rejected:
-        fail(Failure::Case::alreadyResolved);
+        failJournal(Failure::Case::alreadyResolved);
     case State::prepared:
-        fail(Failure::Case::explicitRecoveryRequired);
+        failJournal(Failure::Case::explicitRecoveryRequired);
     case State::awaitingOrder:
     case State::orderLinked:
         break;
@@ -381,9 +381,9 @@ ZeltoConnectedSaleJournal::Entry ZeltoConnectedSaleJournal::settle(Claim& claim,
     const Entry& entry = claim.m_entry;
     if (claim.m_journalPath != m_path
         || (entry.state != State::awaitingOrder && entry.state != State::orderLinked))
-        fail(Failure::Case::staleEntry);
+        failJournal(Failure::Case::staleEntry);
     if (!valid(receipt, entry.totalCents(), entry.remainingCents()))
-        fail(Failure::Case::invalidReceipt);
+        failJournal(Failure::Case::invalidReceipt);
     Payload payload = entry.payload;
     payload.serverOrderID = receipt.documentID;
     payload.receipt = receipt;
@@ -396,12 +396,12 @@ ZeltoConnectedSaleJournal::Entry ZeltoConnectedSaleJournal::linkFound(Claim& cla
     const Entry& entry = claim.m_entry;
     if (claim.m_journalPath != m_path
         || (entry.state != State::awaitingOrder && entry.state != State::orderLinked))
-        fail(Failure::Case::staleEntry);
+        failJournal(Failure::Case::staleEntry);
     if (!validIdentifier(serverOrderID))
-        fail(Failure::Case::invalidReceipt);
+        failJournal(Failure::Case::invalidReceipt);
     // A charge that may have left was made on the order linked then.
     if (const auto terminal = entry.terminal(); !terminal || terminal->sendClaimed)
-        fail(Failure::Case::explicitRecoveryRequired);
+        failJournal(Failure::Case::explicitRecoveryRequired);
     if (entry.state == State::orderLinked && entry.payload.serverOrderID == serverOrderID)
         return entry;
     Payload payload = entry.payload;
@@ -414,17 +414,17 @@ ZeltoConnectedSaleJournal::Entry ZeltoConnectedSaleJournal::leaveUnpaid(Claim& c
 {
     const Entry& entry = claim.m_entry;
     if (claim.m_journalPath != m_path || entry.state != State::orderLinked)
-        fail(Failure::Case::staleEntry);
+        failJournal(Failure::Case::staleEntry);
     const auto terminal = entry.terminal();
     if (!terminal || (terminal->providerIntentID && !terminal->confirmedNoCharge))
-        fail(Failure::Case::explicitRecoveryRequired);
+        failJournal(Failure::Case::explicitRecoveryRequired);
     Payload payload = entry.payload;
     payload.abandonment = abandonment;
     payload.abandonment->linkedOrderID = payload.serverOrderID;
     payload.abandonment->orderKept = true;
     payload.serverOrderID.reset();
     if (!valid(payload, State::rejected))
-        fail(Failure::Case::invalidIntent);
+        failJournal(Failure::Case::invalidIntent);
     advance(claim, State::rejected, payload);
     return claim.m_entry;
 }
@@ -434,17 +434,17 @@ ZeltoConnectedSaleJournal::Entry ZeltoConnectedSaleJournal::abandon(Claim& claim
     const Entry& entry = claim.m_entry;
     if (claim.m_journalPath != m_path
         || (entry.state != State::awaitingOrder && entry.state != State::orderLinked))
-        fail(Failure::Case::staleEntry);
+        failJournal(Failure::Case::staleEntry);
     // A card charge that may have left has its own ways out on its panel.
     if (const auto terminal = entry.terminal(); terminal && terminal->sendClaimed)
-        fail(Failure::Case::explicitRecoveryRequired);
+        failJournal(Failure::Case::explicitRecoveryRequired);
     Payload payload = entry.payload;
     payload.abandonment = abandonment;
     payload.abandonment->linkedOrderID = payload.serverOrderID;
     payload.abandonment->orderKept = false;
     payload.serverOrderID.reset();
     if (!valid(payload, State::rejected))
-        fail(Failure::Case::invalidIntent);
+        failJournal(Failure::Case::invalidIntent);
     advance(claim, State::rejected, payload);
     return claim.m_entry;
 }
@@ -452,12 +452,12 @@ ZeltoConnectedSaleJournal::Entry ZeltoConnectedSaleJournal::abandon(Claim& claim
 ZeltoConnectedSaleJournal::Entry ZeltoConnectedSaleJournal::link(Claim& claim, const QString& serverOrderID) const
 {
     if (claim.m_journalPath != m_path || !validIdentifier(serverOrderID))
-        fail(Failure::Case::invalidReceipt);
+        failJournal(Failure::Case::invalidReceipt);
     const Entry& entry = claim.m_entry;
     if (entry.state == State::orderLinked && entry.payload.serverOrderID == serverOrderID)
         return entry;
     if (entry.state != State::awaitingOrder)
-        fail(Failure::Case::staleEntry);
+        failJournal(Failure::Case::staleEntry);
     Payload payload = entry.payload;
     payload.serverOrderID = serverOrderID;
     advance(claim, State::orderLinked, payload);
@@ -469,7 +469,7 @@ ZeltoConnectedSaleJournal::Entry ZeltoConnectedSaleJournal::complete(Claim& clai
     const Entry& entry = claim.m_entry;
     if (claim.m_journalPath != m_path || entry.state != State::orderLinked || entry.payload.serverOrderID != receipt.documentID
         || !valid(receipt, entry.totalCents(), entry.remainingCents()))
-        fail(Failure::Case::invalidReceipt);
+        failJournal(Failure::Case::invalidReceipt);
     Payload payload = entry.payload;
     payload.receipt = receipt;
     advance(claim, State::completed, payload);
@@ -481,10 +481,10 @@ void ZeltoConnectedSaleJournal::updateTerminal(Claim& claim, const std::function
 {
     const Entry& entry = claim.m_entry;
     if (claim.m_journalPath != m_path || entry.state != State::orderLinked || !entry.terminal())
-        fail(Failure::Case::staleEntry);
+        failJournal(Failure::Case::staleEntry);
     Payload payload = entry.payload;
     if (!change(*payload.paymentPlan->terminal))
-        fail(refusal);
+        failJournal(refusal);
     // A charge claimed now may leave from now on: no read can prove it
     // absent while it could still reach the provider.
     if (sends)
@@ -565,9 +565,9 @@ void ZeltoConnectedSaleJournal::releaseTerminalUnsent(Claim& claim) const
 void ZeltoConnectedSaleJournal::settleFirstAttempt(Claim& claim, State target) const
 {
     if (claim.m_journalPath != m_path || claim.m_entry.state != State::awaitingOrder)
-        fail(Failure::Case::staleEntry);
+        failJournal(Failure::Case::staleEntry);
     if (!claim.m_beganFromPrepared)
-        fail(Failure::Case::explicitRecoveryRequired);
+        failJournal(Failure::Case::explicitRecoveryRequired);
     advance(claim, target, claim.m_entry.payload);
 }
 
@@ -584,7 +584,7 @@ void ZeltoConnectedSaleJournal::reject(Claim& claim) const
 void ZeltoConnectedSaleJournal::discardPrepared(const Entry& entry) const
 {
     if (entry.state != State::prepared)
-        fail(Failure::Case::explicitRecoveryRequired);
+        failJournal(Failure::Case::explicitRecoveryRequired);
     const WriteLease lease = acquire(keys(entry.owner).registerKey);
     transition(entry, State::rejected, entry.payload);
 }
@@ -592,6 +592,6 @@ void ZeltoConnectedSaleJournal::discardPrepared(const Entry& entry) const
 ZeltoConnectedSaleJournal::Entry ZeltoConnectedSaleJournal::acknowledge(const Entry& entry) const
 {
     if (entry.state != State::completed)
-        fail(Failure::Case::alreadyResolved);
+        failJournal(Failure::Case::alreadyResolved);
     return transition(entry, State::acknowledged, entry.payload);
 }

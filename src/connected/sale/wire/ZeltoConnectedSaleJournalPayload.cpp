@@ -15,7 +15,7 @@ using State = Journal::State;
 using namespace ZeltoConnectedJson;
 
 constexpr qsizetype kLargestPart = 1'048'576;
-constexpr int64_t kLargestMoney = SaleWireMoney::kLargest;
+constexpr int64_t kJournalPayloadLargestMoney = SaleWireMoney::kLargest;
 // 1 January 2001 00:00:00 UTC in seconds since 1970.
 constexpr double kReferenceEpoch = 978'307'200;
 
@@ -287,7 +287,7 @@ std::optional<ZeltoConnectedSaleJournal::Payload> ZeltoConnectedSaleJournal::dec
 
 bool ZeltoConnectedSaleJournal::valid(const Payload& payload, State state)
 {
-    const auto money = [](int64_t cents) { return cents >= 0 && cents <= kLargestMoney; };
+    const auto money = [](int64_t cents) { return cents >= 0 && cents <= kJournalPayloadLargestMoney; };
     if (!validIdentifier(payload.shiftID) || !moment(payload.preparedAt) || (payload.sentAt && !moment(*payload.sentAt)))
         return false;
     if ((payload.recordedBy && !validRecorder(*payload.recordedBy))
@@ -366,7 +366,7 @@ bool ZeltoConnectedSaleJournal::valid(const std::optional<Terminal>& terminal, S
         return true;
     if ((terminal->provider != QLatin1String("clip") && terminal->provider != QLatin1String("mercado_pago_point"))
         || !textOf(terminal->key, 200) || !textOf(terminal->label, 200) || terminal->amountCents < 1
-        || terminal->amountCents > kLargestMoney)
+        || terminal->amountCents > kJournalPayloadLargestMoney)
         return false;
     if (terminal->orderFolio ? !terminal->sendClaimed || !validFolio(*terminal->orderFolio) : terminal->sendClaimed)
         return false;

@@ -13,7 +13,7 @@ using Quote = ZeltoConnectedSaleQuote;
     throw ZeltoConnectedSaleWireError(ZeltoConnectedSaleWireError::Case::invalidQuote);
 }
 
-void require(bool holds)
+void requireSaleQuote(bool holds)
 {
     if (!holds)
         refuse();
@@ -27,7 +27,7 @@ int64_t taxSum(const std::vector<Quote::Tax>& taxes)
     return SaleWireMoney::sum(amounts);
 }
 
-JsonValue toJson(const Quote::Tax& tax)
+JsonValue toJsonQuote(const Quote::Tax& tax)
 {
     JsonValue json(JsonValue::Object{{"code", tax.code},
                                      {"name", tax.name},
@@ -50,7 +50,7 @@ JsonValue taxesJson(const std::vector<Quote::Tax>& taxes)
 {
     JsonValue::Array list;
     for (const auto& tax : taxes)
-        list.push_back(toJson(tax));
+        list.push_back(toJsonQuote(tax));
     return JsonValue(std::move(list));
 }
 
@@ -82,12 +82,12 @@ std::vector<Quote::Tax> taxesFromJson(const JsonValue::Array& list)
 void ZeltoConnectedSaleQuote::validate(const std::vector<ZeltoConnectedSaleItem>& items,
                                        const std::optional<ZeltoConnectedServeHandoff>& serve) const
 {
-    require(!items.empty() && items.size() <= 200 && lines.size() == items.size());
+    requireSaleQuote(!items.empty() && items.size() <= 200 && lines.size() == items.size());
     for (const int64_t money : {subtotalCents, taxCents, totalCents, tipCents})
-        require(SaleWireMoney::valid(money));
+        requireSaleQuote(SaleWireMoney::valid(money));
     const std::optional<int64_t> handedTip = serve ? serve->tipCents : std::nullopt;
-    require(tipCents == handedTip.value_or(0));
-    require(subtotalCents + taxCents + tipCents == totalCents);
+    requireSaleQuote(tipCents == handedTip.value_or(0));
+    requireSaleQuote(subtotalCents + taxCents + tipCents == totalCents);
 
     std::vector<int64_t> subtotals, taxes, totals;
     for (const auto& line : lines) {
@@ -95,31 +95,31 @@ void ZeltoConnectedSaleQuote::validate(const std::vector<ZeltoConnectedSaleItem>
         taxes.push_back(line.taxCents);
         totals.push_back(line.totalCents);
     }
-    require(SaleWireMoney::sum(subtotals) == subtotalCents);
-    require(SaleWireMoney::sum(taxes) == taxCents);
+    requireSaleQuote(SaleWireMoney::sum(subtotals) == subtotalCents);
+    requireSaleQuote(SaleWireMoney::sum(taxes) == taxCents);
     const int64_t linesTotal = SaleWireMoney::sum(totals);
-    require(linesTotal == totalCents - tipCents);
+    requireSaleQuote(linesTotal == totalCents - tipCents);
     if (serve && serve->fixedAmountCents)
-        require(linesTotal == *serve->fixedAmountCents);
+        requireSaleQuote(linesTotal == *serve->fixedAmountCents);
     if (serveLineDiscountCents) {
-        require(serve && serveLineDiscountCents->size() == items.size());
+        requireSaleQuote(serve && serveLineDiscountCents->size() == items.size());
         for (const int64_t discount : *serveLineDiscountCents)
-            require(SaleWireMoney::valid(discount));
+            requireSaleQuote(SaleWireMoney::valid(discount));
     }
-    require(!quoteHash || SaleWireValue::isQuoteHash(*quoteHash));
+    requireSaleQuote(!quoteHash || SaleWireValue::isQuoteHash(*quoteHash));
     const int64_t schema = version.value_or(1);
-    require(schema == 1 || schema == 2);
+    requireSaleQuote(schema == 1 || schema == 2);
     if (schema == 2)
-        require(pricingMode && roundingMode && taxSum(taxSummary) == taxCents);
+        requireSaleQuote(pricingMode && roundingMode && taxSum(taxSummary) == taxCents);
 
     for (size_t index = 0; index < items.size(); ++index) {
         const int64_t base = items[index].discountedBase();
         const Line& line = lines[index];
-        require(line.id == items[index].id);
-        require(line.subtotalCents + line.taxCents == line.totalCents);
-        require(schema != 2 || line.taxLines);
+        requireSaleQuote(line.id == items[index].id);
+        requireSaleQuote(line.subtotalCents + line.taxCents == line.totalCents);
+        requireSaleQuote(schema != 2 || line.taxLines);
         if (line.taxLines)
-            require(taxSum(*line.taxLines) == line.taxCents);
+            requireSaleQuote(taxSum(*line.taxLines) == line.taxCents);
         if (serve)
             continue;
         if (pricingMode == PricingMode::taxExclusive && line.taxLines
@@ -128,14 +128,14 @@ void ZeltoConnectedSaleQuote::validate(const std::vector<ZeltoConnectedSaleItem>
             for (const auto& tax : *line.taxLines)
                 if (!*tax.inclusive)
                     added += tax.amountCents;
-            require(line.totalCents - added == base);
+            requireSaleQuote(line.totalCents - added == base);
         }
         if (pricingMode == PricingMode::taxInclusive)
-            require(line.totalCents == base);
+            requireSaleQuote(line.totalCents == base);
     }
 }
 
-JsonValue toJson(const ZeltoConnectedSaleQuote& quote)
+JsonValue toJsonQuote(const ZeltoConnectedSaleQuote& quote)
 {
     JsonValue json(JsonValue::Object{{"subtotalCents", JsonValue(quote.subtotalCents)},
                                      {"taxCents", JsonValue(quote.taxCents)},

@@ -3,7 +3,7 @@
 namespace {
 
 // 1 January 2001 00:00:00 UTC in seconds since 1970.
-constexpr int64_t kReferenceEpoch = 978'307'200;
+constexpr int64_t kReceiptReferenceEpoch = 978'307'200;
 
 }  // namespace
 
@@ -35,7 +35,7 @@ JsonValue toJson(const ZeltoConnectedSaleReceipt& receipt)
                                      {"remainingCents", JsonValue(receipt.remainingCents)},
                                      {"payments", JsonValue(std::move(payments))}});
     if (receipt.date)
-        json.append("date", JsonValue::fromDouble(double(receipt.date->toMSecsSinceEpoch()) / 1000.0 - kReferenceEpoch));
+        json.append("date", JsonValue::fromDouble(double(receipt.date->toMSecsSinceEpoch()) / 1000.0 - kReceiptReferenceEpoch));
     return json;
 }
 
@@ -63,7 +63,7 @@ ZeltoConnectedSaleReceipt ZeltoConnectedJson::fromJson<ZeltoConnectedSaleReceipt
     if (const JsonValue* date = optional(json, "date")) {
         if (!date->isNumber())
             throw JsonError("\"date\": expected a number");
-        const double seconds = date->toDouble() + kReferenceEpoch;
+        const double seconds = date->toDouble() + kReceiptReferenceEpoch;
         receipt.date = QDateTime::fromMSecsSinceEpoch(qint64(seconds * 1000.0), Qt::UTC);
     }
     return receipt;

@@ -47,7 +47,7 @@ bool namesEveryKeyOnce(const JsonValue& value)
 using WireError = ZeltoConnectedSaleWireError;
 using Quote = ZeltoConnectedSaleQuote;
 
-[[noreturn]] void fail(WireError::Case kind)
+[[noreturn]] void failWire(WireError::Case kind)
 {
     throw WireError(kind);
 }
@@ -59,12 +59,12 @@ QByteArray sortedBytes(const JsonValue& json)
     return writer.takeBytes();
 }
 
-int64_t money(const JsonValue& object, std::string_view key)
+int64_t moneyWire(const JsonValue& object, std::string_view key)
 {
     return ZeltoConnectedJson::fromJson<SaleWireMoney>(ZeltoConnectedJson::required(object, key)).value;
 }
 
-std::optional<int64_t> optionalMoney(const JsonValue& object, std::string_view key)
+std::optional<int64_t> optionalMoneyWire(const JsonValue& object, std::string_view key)
 {
     const JsonValue* value = ZeltoConnectedJson::optional(object, key);
     return value ? std::optional(ZeltoConnectedJson::fromJson<SaleWireMoney>(*value).value) : std::nullopt;
@@ -80,12 +80,12 @@ Quote::Tax replyTax(const JsonValue& json)
     // A normalised decimal within 0…1 is written "0", "1" or "0.…".
     const std::string text = decimal ? decimal->toString() : std::string();
     if (!decimal || code.isEmpty() || decimal->isNegative() || !(text == "0" || text == "1" || text.starts_with("0.")))
-        fail(WireError::Case::invalidQuote);
+        failWire(WireError::Case::invalidQuote);
     return {code,
             requiredString(json, "name"),
             *decimal,
-            money(json, "amount"),
-            optionalMoney(json, "base"),
+            moneyWire(json, "amount"),
+            optionalMoneyWire(json, "base"),
             optionalBool(json, "inclusive"),
             optionalBool(json, "compound"),
             optionalString(json, "zoneCode"),
@@ -124,9 +124,9 @@ Quote quoteFromReply(const JsonValue& json)
         return SaleWireValue::match(optionalString(json, key), context.isObject() ? optionalString(context, key) : std::nullopt);
     };
     Quote quote;
-    quote.subtotalCents = money(json, "subtotal");
-    quote.taxCents = money(json, "taxTotal");
-    quote.totalCents = money(json, "total");
+    quote.subtotalCents = moneyWire(json, "subtotal");
+    quote.taxCents = moneyWire(json, "taxTotal");
+    quote.totalCents = moneyWire(json, "total");
     quote.quoteHash = text("quoteHash");
     quote.version = SaleWireValue::match(optionalInteger(json, "version"),
                                          context.isObject() ? optionalInteger(context, "version") : std::nullopt);
@@ -138,14 +138,14 @@ Quote quoteFromReply(const JsonValue& json)
     quote.country = text("country");
     for (const JsonValue& item : requiredArray(json, "lines")) {
         object(item, "lines");
-        Quote::Line line{requiredInteger(item, "id"), money(item, "net"), money(item, "tax"), money(item, "gross"),
+        Quote::Line line{requiredInteger(item, "id"), moneyWire(item, "net"), moneyWire(item, "tax"), moneyWire(item, "gross"),
                          std::nullopt};
         if (optional(item, "taxLines"))
             line.taxLines = replyTaxes(requiredArray(item, "taxLines"));
         quote.lines.push_back(std::move(line));
     }
     quote.taxSummary = replyTaxes(requiredArray(json, "taxSummary"));
-    quote.tipCents = optionalMoney(json, "tipCents").value_or(0);
+    quote.tipCents = optionalMoneyWire(json, "tipCents").value_or(0);
     if (optional(json, "lineDiscountCents")) {
         std::vector<int64_t> discounts;
         for (const JsonValue& value : requiredArray(json, "lineDiscountCents"))
@@ -162,16 +162,16 @@ QByteArray ZeltoConnectedSaleWire::quoteRequest(const std::vector<ZeltoConnected
                                                 const std::optional<ZeltoConnectedServeHandoff>& serve)
 {
     if (items.empty() || items.size() > 200)
-        fail(WireError::Case::invalidItems);
+        failWire(WireError::Case::invalidItems);
     if (customerID && !SaleWireValue::isIdentifier(*customerID, 1, 200))
-        fail(WireError::Case::invalidItems);
+        failWire(WireError::Case::invalidItems);
     JsonValue::Array lines;
     for (const auto& item : items) {
         item.discountedBase();
         lines.push_back(toJson(item));
     }
     if (serve && (!serve->isValid() || serve->terminalCardCents))
-        fail(WireError::Case::invalidIntent);
+        failWire(WireError::Case::invalidIntent);
     JsonValue json(JsonValue::Object{{"lines", JsonValue(std::move(lines))}});
     if (customerID)
         json.append("customer", JsonValue(JsonValue::Object{{"documentId", *customerID}}));
@@ -193,11 +193,11 @@ ZeltoConnectedSaleQuote ZeltoConnectedSaleWire::quote(const QByteArray& data,
         quote.validate(items, serve);
         if (serveDiscountApprovalID
             && (!serve || serve->tableDiscountCents.value_or(0) < 1 || !SaleWireValue::isIdentifier(*serveDiscountApprovalID, 1, 128)))
-            fail(WireError::Case::invalidQuote);
+            failWire(WireError::Case::invalidQuote);
         if (const JsonValue* evaluation = ZeltoConnectedJson::optional(json, "discountEvaluation"))
             outcome = ZeltoConnectedJson::requiredString(ZeltoConnectedJson::object(*evaluation, "discountEvaluation"), "outcome");
     } catch (...) {
-        fail(WireError::Case::invalidQuote);
+        failWire(WireError::Case::invalidQuote);
     }
     if (!serve || !outcome || *outcome == QLatin1String("allowed"))
         return quote;
@@ -212,11 +212,11 @@ QByteArray ZeltoConnectedSaleWire::createRequest(const CreateInput& input)
 {
     input.quote.validate(input.items, input.serve);
     if (!input.quote.quoteHash)
-        fail(WireError::Case::invalidQuote);
+        failWire(WireError::Case::invalidQuote);
     input.payment.validate(input.quote.totalCents);
     if (input.terminalCardCents < 0
         || (input.terminalCardCents > 0 && input.terminalCardCents != input.payment.cardAmountCents()))
-        fail(WireError::Case::invalidPayment);
+        failWire(WireError::Case::invalidPayment);
 
     ZeltoConnectedSaleCreateRequest request;
     for (const auto& part : input.payment.parts) {
@@ -228,7 +228,7 @@ QByteArray ZeltoConnectedSaleWire::createRequest(const CreateInput& input)
         if (part.method == Method::card || part.method == Method::transfer) {
             const QString reference = part.reference.value_or(QString()).trimmed();
             if (!part.reference || !validReference(reference, payment.method))
-                fail(WireError::Case::invalidPayment);
+                failWire(WireError::Case::invalidPayment);
             payment.transactionId = reference;
             payment.confirmed = true;
             payment.attachmentId = part.attachmentID;

@@ -13,7 +13,7 @@ using namespace ZeltoConnectedJson;
 
 constexpr int64_t kLargestAmount = 9'007'199'254'740'991;
 
-void require(bool holds, Error::Case kind)
+void requireTerminalWire(bool holds, Error::Case kind)
 {
     if (!holds)
         throw Error(kind);
@@ -36,7 +36,7 @@ bool isBlank(char32_t code)
         || (code >= 0x09 && code <= 0x0D) || code == 0x85;
 }
 
-QByteArray sortedBytes(const JsonValue& json)
+QByteArray sortedBytesTerminalWire(const JsonValue& json)
 {
     JsonStreamWriter writer({.sortedKeys = true, .escapeSlashes = true});
     writer.value(json);
@@ -100,15 +100,15 @@ ZeltoConnectedTerminalAvailability ZeltoConnectedTerminalWire::availability(cons
                                                                             const ZeltoConnectedOwner& owner)
 {
     const auto read = reading([&] { return fromJson<ZeltoConnectedTerminalAvailability>(parseJson(body)); });
-    require(read.terminals.size() <= 200, Error::Case::invalidResponse);
+    requireTerminalWire(read.terminals.size() <= 200, Error::Case::invalidResponse);
     QSet<QString> keys;
     for (const auto& terminal : read.terminals) {
         const QString key = terminal.key.normalized(QString::NormalizationForm_C);
-        require(terminal.valid() && !keys.contains(key), Error::Case::invalidResponse);
+        requireTerminalWire(terminal.valid() && !keys.contains(key), Error::Case::invalidResponse);
         keys.insert(key);
     }
     const auto& place = owner.destination;
-    require(read.tenantID == place.tenantId && read.branchID == place.branchId && read.userID == place.userId,
+    requireTerminalWire(read.tenantID == place.tenantId && read.branchID == place.branchId && read.userID == place.userId,
             Error::Case::wrongScope);
     return read;
 }
@@ -116,12 +116,12 @@ ZeltoConnectedTerminalAvailability ZeltoConnectedTerminalWire::availability(cons
 QByteArray ZeltoConnectedTerminalWire::chargeRequest(const ZeltoConnectedTerminal& terminal, int64_t amountCents,
                                                      const QString& reference, const ZeltoConnectedOwner& owner)
 {
-    require(terminal.isAvailable() && terminal.valid(), Error::Case::terminalUnavailable);
-    require(validAmount(amountCents) && validText(reference, 200) && validText(owner.destination.branchId, 200)
+    requireTerminalWire(terminal.isAvailable() && terminal.valid(), Error::Case::terminalUnavailable);
+    requireTerminalWire(validAmount(amountCents) && validText(reference, 200) && validText(owner.destination.branchId, 200)
                 && validText(owner.destination.userId, 200),
             Error::Case::invalidRequest);
     // An amount below 2^53 cents always fits a decimal exactly.
-    return sortedBytes(JsonValue(JsonValue::Object{
+    return sortedBytesTerminalWire(JsonValue(JsonValue::Object{
         {"amount", JsonValue::number(SaleWireMoney::amount(amountCents).toString())},
         {"reference", reference},
         {"terminalKey", terminal.key},
@@ -148,7 +148,7 @@ ZeltoConnectedTerminalChargeResponse ZeltoConnectedTerminalWire::chargeResponse(
     for (const auto& candidate : candidates) {
         if (!candidate || !acceptsIntentID(provider, *candidate))
             continue;
-        require(!intent || same(*intent, *candidate), Error::Case::invalidResponse);
+        requireTerminalWire(!intent || same(*intent, *candidate), Error::Case::invalidResponse);
         intent = candidate;
     }
     return {intent, status};
@@ -160,10 +160,10 @@ QByteArray ZeltoConnectedTerminalWire::recoveryRequest(ZeltoConnectedTerminalRec
                                                        const QString& reference, int64_t amountCents,
                                                        const ZeltoConnectedOwner& owner)
 {
-    require(terminal.valid() && acceptsIntentID(terminal.provider, providerIntentID) && validPathID(orderID)
+    requireTerminalWire(terminal.valid() && acceptsIntentID(terminal.provider, providerIntentID) && validPathID(orderID)
                 && validText(reference, 200) && validAmount(amountCents) && validText(owner.destination.userId, 200),
             Error::Case::invalidRequest);
-    return sortedBytes(JsonValue(JsonValue::Object{
+    return sortedBytesTerminalWire(JsonValue(JsonValue::Object{
         {"action", QString(action == ZeltoConnectedTerminalRecoveryAction::check ? "check" : "cancel")},
         {"provider", rawValue(terminal.provider)},
         {"providerIntentId", providerIntentID},
@@ -192,7 +192,7 @@ ZeltoConnectedTerminalRecoveryResponse ZeltoConnectedTerminalWire::recoveryRespo
                                                       requiredBool(json, "cancelRequested"),
                                                       requiredString(json, "message")};
     });
-    require(acceptsIntentID(provider, providerIntentID) && same(reply.providerIntentID, providerIntentID)
+    requireTerminalWire(acceptsIntentID(provider, providerIntentID) && same(reply.providerIntentID, providerIntentID)
                 && same(reply.orderID, orderID) && validPathID(orderID) && same(reply.reference, reference)
                 && validText(reference, 200) && reply.amountCents == amountCents && validAmount(amountCents)
                 && (!reply.providerStatus || validText(*reply.providerStatus, 100))
@@ -203,7 +203,7 @@ ZeltoConnectedTerminalRecoveryResponse ZeltoConnectedTerminalWire::recoveryRespo
 
 QString ZeltoConnectedTerminalWire::receiptsPath(const QString& orderID)
 {
-    require(validPathID(orderID), Error::Case::invalidRequest);
+    requireTerminalWire(validPathID(orderID), Error::Case::invalidRequest);
     return QStringLiteral("/api/mobile/pos/orders/") + orderID + QStringLiteral("/credit-payments");
 }
 
@@ -235,7 +235,7 @@ std::optional<ZeltoConnectedTerminalReceipt> ZeltoConnectedTerminalWire::receipt
         }
         return read;
     });
-    require(validPathID(orderID) && validAmount(amountCents) && totalCents >= amountCents && totalCents <= kLargestAmount,
+    requireTerminalWire(validPathID(orderID) && validAmount(amountCents) && totalCents >= amountCents && totalCents <= kLargestAmount,
             Error::Case::invalidResponse);
     static const QStringList cardMethods{"card", "debit", "debit_card", "credit_card"};
     std::optional<ZeltoConnectedTerminalReceipt> found;
@@ -247,7 +247,7 @@ std::optional<ZeltoConnectedTerminalReceipt> ZeltoConnectedTerminalWire::receipt
             && validText(row.payment.transactionID, 200) && validPathID(row.payment.documentID);
         if (!matches)
             continue;
-        require(!found, Error::Case::invalidResponse);
+        requireTerminalWire(!found, Error::Case::invalidResponse);
         found = row.payment;
     }
     return found;

@@ -18,7 +18,7 @@ namespace {
 
 using ZeltoOperationWidgets::TextSize;
 
-QLabel* wrapped(QLabel* label)
+QLabel* wrappedRecoverySection(QLabel* label)
 {
     label->setWordWrap(true);
     return label;
@@ -37,10 +37,10 @@ ZeltoConnectedKioskRecoverySection::ZeltoConnectedKioskRecoverySection(Source so
     auto* column = new QVBoxLayout(box);
     m_content = new QStackedWidget(box);
     column->addWidget(m_content);
-    m_content->addWidget(wrapped(ZeltoOperationWidgets::secondary(QStringLiteral("Consultando los registros de este equipo…"))));
-    m_content->addWidget(wrapped(ZeltoOperationWidgets::secondary(
+    m_content->addWidget(wrappedRecoverySection(ZeltoOperationWidgets::secondary(QStringLiteral("Consultando los registros de este equipo…"))));
+    m_content->addWidget(wrappedRecoverySection(ZeltoOperationWidgets::secondary(
         QStringLiteral("Sin cobros de Zuzud pendientes de verificar en este equipo."))));
-    m_message = wrapped(ZeltoOperationWidgets::label(QString(), TextSize::body));
+    m_message = wrappedRecoverySection(ZeltoOperationWidgets::label(QString(), TextSize::body));
     m_message->setStyleSheet(QStringLiteral("color: #d70015;"));
     m_message->setObjectName(QStringLiteral("zelto-kiosk-recovery-issue"));
     m_content->addWidget(m_message);
@@ -139,7 +139,7 @@ void ZeltoConnectedKioskRecoverySection::setState(State state)
             ZeltoOperationWidgets::abbreviatedDateTime(ZeltoDate::fromDateTime(review.preparedAt))));
         if (review.orderFolio && review.orderFolio != shown->folio)
             column->addWidget(ZeltoOperationWidgets::textRow(QStringLiteral("Folio de venta"), *review.orderFolio));
-        auto* guidance = wrapped(ZeltoOperationWidgets::secondary(review.payment.label()));
+        auto* guidance = wrappedRecoverySection(ZeltoOperationWidgets::secondary(review.payment.label()));
         guidance->setObjectName(QStringLiteral("zelto-kiosk-recovery-guidance"));
         column->addWidget(guidance);
         auto* open = new QPushButton(QStringLiteral("Revisar en Vender"));
