@@ -28,21 +28,21 @@
 
 namespace {
 
-using Fault = FakeServiceOperationSettings::Fault;
-using Model = ZeltoConnectedOperationSettingsModel;
+using FakeServiceOperationSettingsFault = FakeServiceOperationSettings::Fault;
+using OperationSettingsModel = ZeltoConnectedOperationSettingsModel;
 using TerminalModel = ZeltoTerminalAdminSettingsModel;
-using Section = ZeltoOperationSettingsSection;
+using OperationSettingsSection = ZeltoOperationSettingsSection;
 using Value = ZeltoOperationSettingsValue;
 using namespace std::chrono_literals;
 
-QStringList captured;
+QStringList capturedOperations;
 
-void capture(QtMsgType, const QMessageLogContext&, const QString& message)
+void captureOperations(QtMsgType, const QMessageLogContext&, const QString& message)
 {
-    captured << message;
+    capturedOperations << message;
 }
 
-const QString kUncertain =
+const QString kOperationsUncertain =
     QStringLiteral("No se pudo confirmar el guardado. Consulta la configuración de Quembino antes de volver a intentarlo.");
 const char* kCashPath = "/api/mobile/pos/configuration/cash";
 
@@ -86,7 +86,7 @@ protected:
     {
         return window->findChild<ZeltoConnectedOperationSettings*>(QStringLiteral("zelto-connected-operation-settings"));
     }
-    Model& model() const { return pane()->model(); }
+    OperationSettingsModel& model() const { return pane()->model(); }
     TerminalModel& terminals() const { return pane()->terminals()->model(); }
     template <class T = QWidget>
     T* find(const QString& name) const
@@ -106,7 +106,7 @@ protected:
         QCoreApplication::processEvents();
     }
     // Chooses a section by the picker, as a user does.
-    void choose(Section section)
+    void choose(OperationSettingsSection section)
     {
         auto* picker = find<QComboBox>("zelto-operation-section");
         const int index = picker->findData(int(section));
@@ -129,7 +129,7 @@ protected:
     }
     void loadCash()
     {
-        choose(Section::cash);
+        choose(OperationSettingsSection::cash);
         click("zelto-operation-load");
         settle();
         ASSERT_TRUE(model().state().configuration);
@@ -183,7 +183,7 @@ TEST_F(SettingsOperationsTest, FieldRowsFollowTheirKindsAndParkedEditsComeBack)
     expectLaidOut();
 
     // Away and back: the edit returns without a request.
-    choose(Section::card);
+    choose(OperationSettingsSection::card);
     EXPECT_FALSE(model().state().configuration);
     EXPECT_EQ(find<QPushButton>("zelto-operation-load")->text(), "Cargar configuración");
     click("zelto-operation-load");
@@ -196,7 +196,7 @@ TEST_F(SettingsOperationsTest, FieldRowsFollowTheirKindsAndParkedEditsComeBack)
     settle();
     EXPECT_EQ(picker->itemText(0), "Selecciona una opción");
     EXPECT_EQ(picker->currentIndex(), 0);
-    choose(Section::cash);
+    choose(OperationSettingsSection::cash);
     EXPECT_EQ(find<QLineEdit>("zelto-operation-value-warningDifferenceCents")->text(), "70");
     EXPECT_EQ(service.count(kCashPath), 1);
 
@@ -204,9 +204,9 @@ TEST_F(SettingsOperationsTest, FieldRowsFollowTheirKindsAndParkedEditsComeBack)
     click("zelto-operation-global");
     EXPECT_TRUE(model().state().global);
     EXPECT_FALSE(model().state().configuration);
-    choose(Section::discounts);
+    choose(OperationSettingsSection::discounts);
     EXPECT_FALSE(model().state().global);
-    choose(Section::transfers);
+    choose(OperationSettingsSection::transfers);
     EXPECT_FALSE(find<QCheckBox>("zelto-operation-global")->isVisible());
     click("zelto-operation-load");
     settle();
@@ -243,14 +243,14 @@ TEST_F(SettingsOperationsTest, AConfigurationSaveMeetsOneFaultAtATime)
 {
     struct Case {
         const char* name;
-        Fault fault;
+        FakeServiceOperationSettingsFault fault;
         bool applied;
     };
     const Case cases[] = {
-        {"confirmed", Fault::none, true},         {"dropped before", Fault::dropBefore, false},
-        {"dropped after", Fault::dropAfter, true}, {"409", Fault::conflict, false},
-        {"500", Fault::serverError, false},        {"another branch", Fault::anotherBranch, true},
-        {"malformed", Fault::malformed, true},     {"held past the time-out", Fault::hold, true},
+        {"confirmed", FakeServiceOperationSettingsFault::none, true},         {"dropped before", FakeServiceOperationSettingsFault::dropBefore, false},
+        {"dropped after", FakeServiceOperationSettingsFault::dropAfter, true}, {"409", FakeServiceOperationSettingsFault::conflict, false},
+        {"500", FakeServiceOperationSettingsFault::serverError, false},        {"another branch", FakeServiceOperationSettingsFault::anotherBranch, true},
+        {"malformed", FakeServiceOperationSettingsFault::malformed, true},     {"held past the time-out", FakeServiceOperationSettingsFault::hold, true},
     };
     open();
     loadCash();
@@ -262,7 +262,7 @@ TEST_F(SettingsOperationsTest, AConfigurationSaveMeetsOneFaultAtATime)
         type("zelto-operation-value-warningDifferenceCents", QString::number(++amount));
         settings.failNextWrite(c.fault);
         click("zelto-operation-save");
-        if (c.fault == Fault::hold) {
+        if (c.fault == FakeServiceOperationSettingsFault::hold) {
             ASSERT_TRUE(QTest::qWaitFor([&] { return settings.writeRequests() == writes + 1; }, 20000));
             QTest::qWait(50);
             transportClock.advance(46s);
@@ -271,14 +271,14 @@ TEST_F(SettingsOperationsTest, AConfigurationSaveMeetsOneFaultAtATime)
         EXPECT_EQ(settings.writeRequests(), writes + 1) << "one write per press";
         EXPECT_EQ(settings.appliedChanges(), applied + (c.applied ? 1 : 0));
         const auto& state = model().state();
-        if (c.fault == Fault::none) {
+        if (c.fault == FakeServiceOperationSettingsFault::none) {
             EXPECT_FALSE(state.needsReload);
             EXPECT_EQ(state.notice, "Configuración guardada en Quembino.");
             EXPECT_FALSE(find<QPushButton>("zelto-operation-save")->isEnabled());
             continue;
         }
         EXPECT_TRUE(state.needsReload);
-        EXPECT_EQ(state.error, kUncertain);
+        EXPECT_EQ(state.error, kOperationsUncertain);
         EXPECT_FALSE(find("zelto-operation-value-warningDifferenceCents")->isEnabled());
         EXPECT_FALSE(find<QPushButton>("zelto-operation-save")->isEnabled());
         expectLaidOut();
@@ -351,11 +351,11 @@ TEST_F(SettingsOperationsTest, AReviewMarkAndTheAssignmentsMeetTheirFaults)
     click("zelto-operation-guide");
     click("zelto-operation-onboarding-load");
     settle();
-    settings.failNextWrite(Fault::dropAfter);
+    settings.failNextWrite(FakeServiceOperationSettingsFault::dropAfter);
     click("zelto-operation-review-payments");
     settle();
     EXPECT_FALSE(model().state().onboarding) << "the steps go until read again";
-    EXPECT_EQ(model().state().error, kUncertain);
+    EXPECT_EQ(model().state().error, kOperationsUncertain);
     EXPECT_EQ(settings.writeRequests(), 1);
     click("zelto-operation-onboarding-load");
     settle();
@@ -368,7 +368,7 @@ TEST_F(SettingsOperationsTest, AReviewMarkAndTheAssignmentsMeetTheirFaults)
     EXPECT_EQ(find<QPushButton>("zelto-terminal-load-assignments")->text(), "Actualizar asignaciones");
     EXPECT_FALSE(find("zelto-terminal-member-user-2")->isEnabled()) << "not eligible, no terminal of its own";
     click("zelto-terminal-shared-clip:C-1");
-    settings.failNextWrite(Fault::anotherBranch);
+    settings.failNextWrite(FakeServiceOperationSettingsFault::anotherBranch);
     click("zelto-terminal-save-assignments");
     settle();
     EXPECT_TRUE(terminals().state().assignmentsNeedReload);
@@ -403,28 +403,28 @@ TEST_F(SettingsOperationsTest, AReviewMarkAndTheAssignmentsMeetTheirFaults)
 // one write per press at the service.
 TEST_F(SettingsOperationsTest, EveryOtherSaveMeetsEachFaultOnce)
 {
-    const Fault faults[] = {Fault::dropBefore, Fault::dropAfter,     Fault::conflict, Fault::serverError,
-                            Fault::malformed,  Fault::anotherBranch, Fault::hold};
+    const FakeServiceOperationSettingsFault faults[] = {FakeServiceOperationSettingsFault::dropBefore, FakeServiceOperationSettingsFault::dropAfter,     FakeServiceOperationSettingsFault::conflict, FakeServiceOperationSettingsFault::serverError,
+                            FakeServiceOperationSettingsFault::malformed,  FakeServiceOperationSettingsFault::anotherBranch, FakeServiceOperationSettingsFault::hold};
     open("admin");
     click("zelto-operation-guide");
     click("zelto-terminal-load-assignments");
     settle();
     click("zelto-terminal-provider-load");
     settle();
-    const auto press = [&](const QString& button, Fault fault) {
+    const auto press = [&](const QString& button, FakeServiceOperationSettingsFault fault) {
         const int writes = settings.writeRequests();
         settings.failNextWrite(fault);
         click(button);
-        if (fault == Fault::hold) {
+        if (fault == FakeServiceOperationSettingsFault::hold) {
             ASSERT_TRUE(QTest::qWaitFor([&] { return settings.writeRequests() == writes + 1; }, 20000));
             QTest::qWait(20);
             transportClock.advance(46s);
         }
         settle();
-        settings.failNextWrite(Fault::none);
+        settings.failNextWrite(FakeServiceOperationSettingsFault::none);
         EXPECT_EQ(settings.writeRequests(), writes + 1) << "one write per press";
     };
-    for (const Fault fault : faults) {
+    for (const FakeServiceOperationSettingsFault fault : faults) {
         SCOPED_TRACE(int(fault));
         // The review mark: the steps go until read again.
         settings.steps = parseJson(R"({"business":"pending","payments":"pending","operations":"pending"})");
@@ -432,7 +432,7 @@ TEST_F(SettingsOperationsTest, EveryOtherSaveMeetsEachFaultOnce)
         settle();
         press("zelto-operation-review-business", fault);
         EXPECT_FALSE(model().state().onboarding);
-        EXPECT_EQ(model().state().error, kUncertain);
+        EXPECT_EQ(model().state().error, kOperationsUncertain);
 
         // The assignments: blocked until read again.
         click("zelto-terminal-load-assignments");
@@ -484,8 +484,8 @@ TEST_F(SettingsOperationsTest, AnotherRegisterBuildsThePaneAfreshAndACashButtonL
 // one request that carried it.
 TEST_F(SettingsOperationsTest, ACredentialReachesTheServiceOnceAndIsKeptNowhere)
 {
-    captured.clear();
-    const QtMessageHandler previous = qInstallMessageHandler(capture);
+    capturedOperations.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(captureOperations);
     open("admin");
     const QString secret = QStringLiteral("APP_USR-0123456789-secreto");
     const QString second = QStringLiteral("whsec-perdido-9876");
@@ -507,7 +507,7 @@ TEST_F(SettingsOperationsTest, ACredentialReachesTheServiceOnceAndIsKeptNowhere)
 
     // A second one whose reply is lost.
     type("zelto-terminal-credential-webhook", second);
-    settings.failNextWrite(Fault::dropAfter);
+    settings.failNextWrite(FakeServiceOperationSettingsFault::dropAfter);
     click("zelto-terminal-provider-save");
     settle();
     EXPECT_TRUE(terminals().state().providerNeedsReload);
@@ -535,7 +535,7 @@ TEST_F(SettingsOperationsTest, ACredentialReachesTheServiceOnceAndIsKeptNowhere)
     for (const QByteArray& body : settings.providerBodies())
         carried += body.count(secret.toUtf8()) + body.count(second.toUtf8());
     EXPECT_EQ(carried, 2) << "each reached the service once";
-    for (const QString& message : captured)
+    for (const QString& message : capturedOperations)
         for (const QString& typed : {secret, second, third})
             EXPECT_FALSE(message.contains(typed)) << message.toStdString();
     const QStringList roots{ZeltoPaths::applicationSupport(), folder.path(),
@@ -595,8 +595,8 @@ TEST_F(SettingsOperationsTest, DISABLED_OperationSettingsStress)
     open();
     loadCash();
     // A fault in seven of ten saves.
-    const Fault faults[] = {Fault::none,       Fault::none,       Fault::none,       Fault::dropBefore, Fault::dropAfter,
-                            Fault::conflict,   Fault::serverError, Fault::malformed, Fault::hold,       Fault::anotherBranch};
+    const FakeServiceOperationSettingsFault faults[] = {FakeServiceOperationSettingsFault::none,       FakeServiceOperationSettingsFault::none,       FakeServiceOperationSettingsFault::none,       FakeServiceOperationSettingsFault::dropBefore, FakeServiceOperationSettingsFault::dropAfter,
+                            FakeServiceOperationSettingsFault::conflict,   FakeServiceOperationSettingsFault::serverError, FakeServiceOperationSettingsFault::malformed, FakeServiceOperationSettingsFault::hold,       FakeServiceOperationSettingsFault::anotherBranch};
     int repeated = 0, confirmed = 0, refused = 0, unconfirmed = 0, wrong = 0;
     for (int run = 0; run < runs; ++run) {
         const int writes = settings.writeRequests();
@@ -611,28 +611,28 @@ TEST_F(SettingsOperationsTest, DISABLED_OperationSettingsStress)
         type("zelto-operation-value-warningDifferenceCents", draw == 0 ? QStringLiteral("1,5.0") : QString::number(pesos));
         if (draw == 1)
             settings.values("cash", "branch").set("auditRetentionDays", int(random() % 1000));
-        const Fault fault = draw < 2 ? Fault::none : faults[random() % std::size(faults)];
+        const FakeServiceOperationSettingsFault fault = draw < 2 ? FakeServiceOperationSettingsFault::none : faults[random() % std::size(faults)];
         settings.failNextWrite(fault);
         click("zelto-operation-save");
-        if (fault == Fault::hold && draw >= 2) {
+        if (fault == FakeServiceOperationSettingsFault::hold && draw >= 2) {
             if (!QTest::qWaitFor([&] { return settings.writeRequests() == writes + 1; }, 20000))
                 ++wrong;
             QTest::qWait(20);
             transportClock.advance(46s);
         }
         settle();
-        settings.failNextWrite(Fault::none);
+        settings.failNextWrite(FakeServiceOperationSettingsFault::none);
         if (settings.writeRequests() > writes + 1 || settings.appliedChanges() > applied + 1)
             ++repeated;
         const auto& state = model().state();
         const bool sent = settings.writeRequests() == writes + 1;
-        if (state.notice == QString::fromUtf8(Model::kSaved) && !state.needsReload) {
+        if (state.notice == QString::fromUtf8(OperationSettingsModel::kSaved) && !state.needsReload) {
             ++confirmed;
             if (*settings.values("cash", "branch").find("warningDifferenceCents")->exactInteger() != pesos * 100)
                 ++wrong;
         } else if (!sent && state.error) {
             ++refused;
-        } else if (state.needsReload && state.error == kUncertain
+        } else if (state.needsReload && state.error == kOperationsUncertain
                    && !find("zelto-operation-value-warningDifferenceCents")->isEnabled()
                    && !find<QPushButton>("zelto-operation-save")->isEnabled()) {
             ++unconfirmed;

@@ -26,7 +26,7 @@
 
 namespace {
 
-using Kind = ZeltoSheet::Kind;
+using SheetKind = ZeltoSheet::Kind;
 
 QStringList labelTexts(const QWidget& root)
 {
@@ -481,13 +481,13 @@ TEST_F(ZeltoWindowTest, EverySheetHasItsIdentity)
         {ZeltoSheet::checkout(ZeltoPayment::Method::transfer), "checkout.transfer"},
         {ZeltoSheet::checkout(ZeltoPayment::Method::mixed), "checkout.mixed"},
         {ZeltoSheet::receipt(sale), "receipt.0F8FAD5B-D9CB-469F-A165-70867728950E"},
-        {ZeltoSheet::of(Kind::product), "product"},
-        {ZeltoSheet::of(Kind::order), "order"},
-        {ZeltoSheet::of(Kind::discountApproval), "discount-approval"},
-        {ZeltoSheet::of(Kind::customer), "customer"},
-        {ZeltoSheet::of(Kind::newCustomer), "new-customer"},
-        {ZeltoSheet::of(Kind::held), "held"},
-        {ZeltoSheet::of(Kind::quotes), "quotes"},
+        {ZeltoSheet::of(SheetKind::product), "product"},
+        {ZeltoSheet::of(SheetKind::order), "order"},
+        {ZeltoSheet::of(SheetKind::discountApproval), "discount-approval"},
+        {ZeltoSheet::of(SheetKind::customer), "customer"},
+        {ZeltoSheet::of(SheetKind::newCustomer), "new-customer"},
+        {ZeltoSheet::of(SheetKind::held), "held"},
+        {ZeltoSheet::of(SheetKind::quotes), "quotes"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.sheet.id(), QString::fromLatin1(c.id));
@@ -525,7 +525,7 @@ TEST_F(ZeltoWindowTest, ASheetOfAnotherIdentityReplacesTheOneOnScreen)
     drainEvents();
     EXPECT_FALSE(window->sheet().has_value());
     EXPECT_EQ(window->presentedSheet(), nullptr);
-    window->setSheet(ZeltoSheet::of(Kind::order));
+    window->setSheet(ZeltoSheet::of(SheetKind::order));
     shown = window->presentedSheet();
     window->setSheet(std::nullopt);
     drainEvents();
@@ -569,7 +569,7 @@ TEST_F(ZeltoWindowTest, TheCustomerPickerGivesWayToTheNewCustomerEditor)
 {
     openDemoWindow(business());
     click("zelto-local-sale-customer");
-    ASSERT_EQ(window->sheet(), ZeltoSheet::of(Kind::customer));
+    ASSERT_EQ(window->sheet(), ZeltoSheet::of(SheetKind::customer));
     auto* picker = qobject_cast<ZeltoPickerSheet*>(window->presentedSheet());
     ASSERT_NE(picker, nullptr);
     QStringList rows;
@@ -582,7 +582,7 @@ TEST_F(ZeltoWindowTest, TheCustomerPickerGivesWayToTheNewCustomerEditor)
     picker->findChild<QAbstractButton*>(QStringLiteral("picker-create"))->click();
     drainEvents();
     EXPECT_FALSE(pickerSheet);
-    EXPECT_EQ(window->sheet(), ZeltoSheet::of(Kind::newCustomer));
+    EXPECT_EQ(window->sheet(), ZeltoSheet::of(SheetKind::newCustomer));
     QDialog* editor = window->presentedSheet();
     ASSERT_NE(editor, nullptr);
 
@@ -614,7 +614,7 @@ TEST_F(ZeltoWindowTest, TheHeldPickerRestoresAndShowsRefusalsInside)
     store->add(QStringLiteral("pan"), 1);
     const QUuid current = store->state().order.id;
 
-    window->setSheet(ZeltoSheet::of(Kind::held));
+    window->setSheet(ZeltoSheet::of(SheetKind::held));
     auto* picker = qobject_cast<ZeltoPickerSheet*>(window->presentedSheet());
     ASSERT_NE(picker, nullptr);
     auto* list = picker->findChild<QTreeWidget*>(QStringLiteral("picker-list"));
@@ -693,7 +693,7 @@ TEST_F(ZeltoWindowTest, AQuickProductIsAddedThroughTheStore)
     click("zelto-local-quick-product");
     auto* sheet = qobject_cast<ZeltoProductSheet*>(window->presentedSheet());
     ASSERT_NE(sheet, nullptr);
-    EXPECT_EQ(window->sheet(), ZeltoSheet::of(Kind::product));
+    EXPECT_EQ(window->sheet(), ZeltoSheet::of(SheetKind::product));
 
     // The store's refusal stays in the sheet.
     QTest::keyClicks(sheet->findChild<QLineEdit*>(QStringLiteral("product-sheet-price")), QStringLiteral("12"));
@@ -722,9 +722,9 @@ TEST_F(ZeltoWindowTest, TheQuickNumberBarOpensOnlyInTheSellingSectionWithNothing
     EXPECT_FALSE(window->sheet().has_value());
 
     window->setSelection(ZeltoSection::register_);
-    window->setSheet(ZeltoSheet::of(Kind::order));
+    window->setSheet(ZeltoSheet::of(SheetKind::order));
     window->requestQuickNumber();
-    EXPECT_EQ(window->sheet(), ZeltoSheet::of(Kind::order));
+    EXPECT_EQ(window->sheet(), ZeltoSheet::of(SheetKind::order));
     window->setSheet(std::nullopt);
 
     click("zelto-quick-number-open");

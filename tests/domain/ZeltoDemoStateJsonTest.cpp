@@ -98,7 +98,7 @@ QByteArray fixture()
     return QByteArray(kFixture);
 }
 
-ZeltoDecimal decimal(const char* text)
+ZeltoDecimal decimalDemoStateJson(const char* text)
 {
     return ZeltoDecimal::parse(text).value();
 }
@@ -137,10 +137,10 @@ ZeltoDemoState everythingFilled()
     details.untrackedStock = -3;
     details.minimumStock = 2;
     details.reorderPoint = 4;
-    details.measurements = ZeltoLocalProductMeasurements{decimal("12.5"), decimal("0.001"), decimal("3"),
-                                                         decimal("0.25"), decimal("1e-6"), decimal("40"),
-                                                         decimal("30.75"), decimal("20"), decimal("5.5"), 12};
-    details.serviceMeta = ZeltoLocalProductServiceMetadata{30, true, decimal("12.5"), QStringLiteral("Nota: ")};
+    details.measurements = ZeltoLocalProductMeasurements{decimalDemoStateJson("12.5"), decimalDemoStateJson("0.001"), decimalDemoStateJson("3"),
+                                                         decimalDemoStateJson("0.25"), decimalDemoStateJson("1e-6"), decimalDemoStateJson("40"),
+                                                         decimalDemoStateJson("30.75"), decimalDemoStateJson("20"), decimalDemoStateJson("5.5"), 12};
+    details.serviceMeta = ZeltoLocalProductServiceMetadata{30, true, decimalDemoStateJson("12.5"), QStringLiteral("Nota: ")};
     service.inventoryDetails = details;
     service.stock.reset();
     service.image = QStringLiteral("data:image/png;base64,iVBORw0KGgo=");
@@ -297,8 +297,8 @@ TEST(ZeltoDemoStateJson, WritesRecordsInTheirExactForms)
     EXPECT_EQ(read<ZeltoDate>(written(toJson(ZeltoDate{794'000'000}))), ZeltoDate{794'000'000});
     EXPECT_EQ(read<ZeltoDate>("7.94e8"), ZeltoDate{794'000'000});
     EXPECT_EQ(written(toJson(ZeltoDate{-0.5})), "-0.5");
-    EXPECT_EQ(written(toJson(decimal("12.50"))), "12.5");
-    EXPECT_EQ(written(toJson(decimal("-1.5e-3"))), "-0.0015");
+    EXPECT_EQ(written(toJson(decimalDemoStateJson("12.50"))), "12.5");
+    EXPECT_EQ(written(toJson(decimalDemoStateJson("-1.5e-3"))), "-0.0015");
 
     ZeltoCashMovement movement{QUuid(QStringLiteral("12345678-9abc-4def-8123-456789abcdef")),
                                ZeltoCashMovement::Kind::expense, 500, QStringLiteral("Hielo"), ZeltoDate{0.25}};
@@ -332,11 +332,11 @@ TEST(ZeltoDemoStateJson, ReadsAHandWrittenDocumentFieldByField)
     ASSERT_TRUE(service.inventoryDetails && service.inventoryDetails->measurements);
     EXPECT_TRUE(service.inventoryDetails->taxExempt);
     EXPECT_EQ(service.inventoryDetails->untrackedStock, std::nullopt);
-    EXPECT_EQ(service.inventoryDetails->measurements->unitLengthCm, decimal("12.5"));
+    EXPECT_EQ(service.inventoryDetails->measurements->unitLengthCm, decimalDemoStateJson("12.5"));
     EXPECT_EQ(service.inventoryDetails->measurements->unitWidthCm, std::nullopt);
     EXPECT_EQ(service.inventoryDetails->measurements->packUnits, 6);
     EXPECT_EQ(service.inventoryDetails->serviceMeta,
-              (ZeltoLocalProductServiceMetadata{45, true, decimal("12.5"), QStringLiteral("Estilista:")}));
+              (ZeltoLocalProductServiceMetadata{45, true, decimalDemoStateJson("12.5"), QStringLiteral("Estilista:")}));
 
     ASSERT_EQ(state.customers.size(), 2u);
     EXPECT_EQ(state.customers[0], ZeltoCustomer::general());
@@ -670,7 +670,7 @@ TEST(ZeltoDemoStateJson, ReadsNumberAndTextFormsAsTheParserDid)
          [](const ZeltoDemoState& s) { return s.order.createdAt == ZeltoDate{0}; }},
         {"measure with an exponent", fixtureWith(R"("unitLengthCm":12.50)", R"("unitLengthCm":1.25E1)"),
          [](const ZeltoDemoState& s) {
-             return s.catalog[1].inventoryDetails->measurements->unitLengthCm == decimal("12.5");
+             return s.catalog[1].inventoryDetails->measurements->unitLengthCm == decimalDemoStateJson("12.5");
          }},
         {"escaped key", fixtureWith(price, R"("pri\u0063eCents":4900)"),
          [](const ZeltoDemoState& s) { return s.catalog[0].priceCents == 4'900; }},

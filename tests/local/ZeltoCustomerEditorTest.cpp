@@ -13,12 +13,12 @@ namespace {
 
 // An editor shown on screen whose save action records what it receives and
 // refuses with the next of `refusals` while any are left.
-struct Opened {
+struct EditorOpened {
     std::vector<ZeltoCustomerInput> saved;
     std::vector<QString> refusals;
     std::unique_ptr<ZeltoCustomerEditor> sheet;
 
-    explicit Opened(const std::optional<ZeltoCustomer>& customer, std::vector<QString> refuse = {})
+    explicit EditorOpened(const std::optional<ZeltoCustomer>& customer, std::vector<QString> refuse = {})
         : refusals(std::move(refuse))
     {
         sheet = std::make_unique<ZeltoCustomerEditor>(customer, [this](const ZeltoCustomerInput& input) {
@@ -44,14 +44,14 @@ struct Opened {
 
 TEST(ZeltoCustomerEditorTest, OpensWithTheCustomersValuesAndTheNameFocused)
 {
-    const Opened created(std::nullopt);
+    const EditorOpened created(std::nullopt);
     EXPECT_EQ(created.sheet->windowTitle(), QStringLiteral("Nuevo cliente"));
     EXPECT_EQ(created.sheet->focusWidget(), created.field("zelto-customer-name"));
     EXPECT_EQ(created.sheet->width(), 465);
     for (const char* identifier : {"zelto-customer-name", "zelto-customer-email", "zelto-customer-phone"})
         EXPECT_TRUE(created.field(identifier)->text().isEmpty()) << identifier;
 
-    const Opened edited(ZeltoCustomer{QStringLiteral("c1"), QStringLiteral("Rosa"), std::nullopt,
+    const EditorOpened edited(ZeltoCustomer{QStringLiteral("c1"), QStringLiteral("Rosa"), std::nullopt,
                                       QStringLiteral("55 1234"), std::nullopt, QStringLiteral("Sur 12\nCentro")});
     EXPECT_EQ(edited.sheet->windowTitle(), QStringLiteral("Editar cliente"));
     EXPECT_EQ(edited.field("zelto-customer-name")->text(), QStringLiteral("Rosa"));
@@ -63,7 +63,7 @@ TEST(ZeltoCustomerEditorTest, OpensWithTheCustomersValuesAndTheNameFocused)
 
 TEST(ZeltoCustomerEditorTest, ReturnSavesWhatWasTypedUntouchedAndEachFailureReplacesTheLast)
 {
-    Opened opened(std::nullopt, {QStringLiteral("Escribe un nombre de hasta 160 caracteres."),
+    EditorOpened opened(std::nullopt, {QStringLiteral("Escribe un nombre de hasta 160 caracteres."),
                                  QStringLiteral("Revisa la dirección de correo.")});
     QLineEdit* name = opened.field("zelto-customer-name");
     QTest::keyClick(name, Qt::Key_Return);
@@ -88,7 +88,7 @@ TEST(ZeltoCustomerEditorTest, ReturnSavesWhatWasTypedUntouchedAndEachFailureRepl
 
 TEST(ZeltoCustomerEditorTest, CancelClosesWithoutSaving)
 {
-    Opened opened(std::nullopt);
+    EditorOpened opened(std::nullopt);
     type(opened.field("zelto-customer-name"), QStringLiteral("Óscar"));
     button(*opened.sheet, QStringLiteral("Cancelar"))->click();
     EXPECT_FALSE(opened.sheet->isVisible());

@@ -12,11 +12,11 @@ namespace {
 
 using namespace ScreenTest;
 
-struct Saved {
+struct ProductSheetSaved {
     QString name;
     int64_t quantity;
     int64_t priceCents;
-    bool operator==(const Saved&) const = default;
+    bool operator==(const ProductSheetSaved&) const = default;
 };
 
 QLabel* errorLine(const ZeltoProductSheet& sheet)
@@ -47,7 +47,7 @@ TEST(ZeltoProductSheetTest, PriceIsReadAsPesosOrRefusedBeforeSaving)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<Saved> saved;
+        std::vector<ProductSheetSaved> saved;
         ZeltoProductSheet sheet(std::nullopt, [&](const QString& name, int64_t quantity, int64_t priceCents) {
             saved.push_back({name, quantity, priceCents});
         });
@@ -57,7 +57,7 @@ TEST(ZeltoProductSheetTest, PriceIsReadAsPesosOrRefusedBeforeSaving)
         save(sheet);
 
         if (c.cents) {
-            EXPECT_EQ(saved, (std::vector<Saved>{{QStringLiteral("Bolsa grande"), 1, *c.cents}}));
+            EXPECT_EQ(saved, (std::vector<ProductSheetSaved>{{QStringLiteral("Bolsa grande"), 1, *c.cents}}));
             EXPECT_FALSE(sheet.isVisible());
         } else {
             EXPECT_TRUE(saved.empty());

@@ -36,7 +36,7 @@ ZeltoShift closedShift()
     return shift;
 }
 
-ZeltoConnectedScope scope()
+ZeltoConnectedScope scopeThermalCashClose()
 {
     return {QStringLiteral("t-1"), QStringLiteral("tenant-doc"), QStringLiteral("branch-1"),
             QStringLiteral("register-1")};
@@ -59,7 +59,7 @@ QByteArray reply(const std::function<void(JsonValue&)>& change = {})
     return writeJsonBytes(envelope);
 }
 
-QString connectedFailure(const QByteArray& body, const ZeltoConnectedScope& in = scope())
+QString connectedFailure(const QByteArray& body, const ZeltoConnectedScope& in = scopeThermalCashClose())
 {
     try {
         ZeltoThermalCashClose::connected(body, QStringLiteral("session-9"), in, identity());
@@ -151,7 +151,7 @@ TEST(ZeltoThermalCashCloseLocal, RefusesAnOpenShiftAndFiguresOutOfRange)
 TEST(ZeltoThermalCashCloseConnected, DecodesAndChecksTheCashReport)
 {
     const ZeltoThermalCashClose close =
-        ZeltoThermalCashClose::connected(reply(), QStringLiteral("session-9"), scope(), identity());
+        ZeltoThermalCashClose::connected(reply(), QStringLiteral("session-9"), scopeThermalCashClose(), identity());
     EXPECT_EQ(close.figures.countedCents - close.figures.expectedCents, -500);
     EXPECT_EQ(close.figures.creditCardCents, 20000);
     EXPECT_EQ(close.bankDepositCents, 30000);
@@ -187,11 +187,11 @@ TEST(ZeltoThermalCashCloseConnected, DecodesAndChecksTheCashReport)
         EXPECT_EQ(connectedFailure(reply(c.change)), c.message);
     }
     EXPECT_EQ(connectedFailure(reply().replace("\"data\"", "\"datos\"")), kOtherShift);
-    ZeltoConnectedScope withoutRegister = scope();
+    ZeltoConnectedScope withoutRegister = scopeThermalCashClose();
     withoutRegister.registerID.reset();
     EXPECT_EQ(connectedFailure(reply(), withoutRegister), kOtherShift);
 
     ZeltoThermalCashClose::Identity live = identity();
     live.live = true;
-    EXPECT_TRUE(ZeltoThermalCashClose::connected(reply(), QStringLiteral("session-9"), scope(), live).identity.live);
+    EXPECT_TRUE(ZeltoThermalCashClose::connected(reply(), QStringLiteral("session-9"), scopeThermalCashClose(), live).identity.live);
 }

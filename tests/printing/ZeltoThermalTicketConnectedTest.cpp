@@ -42,7 +42,7 @@ bool inOrder(const QStringList& lines, const QStringList& expected)
     return true;
 }
 
-QString pngBase64(int width, int height)
+QString pngBase64Connected(int width, int height)
 {
     QImage image(width, height, QImage::Format_RGB32);
     image.fill(Qt::black);
@@ -334,8 +334,8 @@ TEST(ZeltoThermalTicketConnected, EndsWithTheFirstLogoThatFits)
     QString note;
     for (int i = 0; i < 7400; ++i)
         note += QStringLiteral("palabra ");
-    const QString large = pngBase64(800, 400);
-    const QString small = pngBase64(16, 16);
+    const QString large = pngBase64Connected(800, 400);
+    const QString small = pngBase64Connected(16, 16);
     struct Case {
         const char* name;
         QStringList logos;

@@ -11,23 +11,23 @@ namespace {
 const QTimeZone kMexico("America/Mexico_City");
 
 // A left text and a right text on one row of `columns`.
-QString row(const QString& left, const QString& right, int columns = 48)
+QString rowTicket(const QString& left, const QString& right, int columns = 48)
 {
     return left + QString(columns - left.size() - right.size(), u' ') + right;
 }
 
-QString amount(const QString& label, int64_t cents, int columns = 48)
+QString amountTicket(const QString& label, int64_t cents, int columns = 48)
 {
-    return row(label, ZeltoThermalTicket::currency(cents), columns);
+    return rowTicket(label, ZeltoThermalTicket::currency(cents), columns);
 }
 
-QString centred(const QString& text, int columns = 48)
+QString centredTicket(const QString& text, int columns = 48)
 {
     return QString((columns - text.size()) / 2, u' ') + text;
 }
 
 // True when `expected` appear in this order (not necessarily adjacent).
-bool inOrder(const QStringList& lines, const QStringList& expected)
+bool inOrderTicket(const QStringList& lines, const QStringList& expected)
 {
     qsizetype at = 0;
     for (const QString& line : expected) {
@@ -86,26 +86,26 @@ TEST(ZeltoThermalTicketReceipt, DemonstrationSaleHasDefaultsNoticeAndNoLogo)
     const QByteArray ticket = ZeltoThermalTicket::receipt(made, profile80(), kMexico);
     const EscPosTicket decoded = decode(ticket);
     const QStringList lines = decoded.lines();
-    EXPECT_EQ(lines[0], centred(QStringLiteral("Quembino Zelto")));
-    EXPECT_EQ(lines[1], centred(QStringLiteral("Centro")));
-    EXPECT_TRUE(inOrder(
-        lines, {row(QStringLiteral("Orden"), QStringLiteral("42")),
-                row(QStringLiteral("Fecha"), QStringLiteral("05/03/25, 4:07 p.m.")),
-                row(QStringLiteral("Caja"), QStringLiteral("Caja 01")),
-                row(QStringLiteral("Cliente"), QStringLiteral("Público general")), QStringLiteral("Agua"),
-                QStringLiteral("SKU: AG-1"), row(QStringLiteral("2 x $20.00"), QStringLiteral("$40.00")),
-                amount(QStringLiteral("Base neta"), 3448), amount(QStringLiteral("Impuesto incluido 16% (incl.)"), 552),
-                amount(QStringLiteral("TOTAL"), 4000), QStringLiteral("Pagos"),
-                amount(QStringLiteral("Efectivo"), 4000), amount(QStringLiteral("Recibido"), 4000),
-                amount(QStringLiteral("Cambio"), 0), QStringLiteral("No se realizó ningún cargo bancario."),
-                centred(QStringLiteral("DEMOSTRACIÓN · SIN VALIDEZ FISCAL")),
-                centred(QStringLiteral("Gracias por tu compra"))}));
-    EXPECT_FALSE(lines.contains(row(QStringLiteral("Estado"), QStringLiteral("Cancelada"))));
+    EXPECT_EQ(lines[0], centredTicket(QStringLiteral("Quembino Zelto")));
+    EXPECT_EQ(lines[1], centredTicket(QStringLiteral("Centro")));
+    EXPECT_TRUE(inOrderTicket(
+        lines, {rowTicket(QStringLiteral("Orden"), QStringLiteral("42")),
+                rowTicket(QStringLiteral("Fecha"), QStringLiteral("05/03/25, 4:07 p.m.")),
+                rowTicket(QStringLiteral("Caja"), QStringLiteral("Caja 01")),
+                rowTicket(QStringLiteral("Cliente"), QStringLiteral("Público general")), QStringLiteral("Agua"),
+                QStringLiteral("SKU: AG-1"), rowTicket(QStringLiteral("2 x $20.00"), QStringLiteral("$40.00")),
+                amountTicket(QStringLiteral("Base neta"), 3448), amountTicket(QStringLiteral("Impuesto incluido 16% (incl.)"), 552),
+                amountTicket(QStringLiteral("TOTAL"), 4000), QStringLiteral("Pagos"),
+                amountTicket(QStringLiteral("Efectivo"), 4000), amountTicket(QStringLiteral("Recibido"), 4000),
+                amountTicket(QStringLiteral("Cambio"), 0), QStringLiteral("No se realizó ningún cargo bancario."),
+                centredTicket(QStringLiteral("DEMOSTRACIÓN · SIN VALIDEZ FISCAL")),
+                centredTicket(QStringLiteral("Gracias por tu compra"))}));
+    EXPECT_FALSE(lines.contains(rowTicket(QStringLiteral("Estado"), QStringLiteral("Cancelada"))));
     EXPECT_EQ(decoded.count(Kind::raster), 0);
     EXPECT_EQ(decoded.count(Kind::drawerKick), 0);
     EXPECT_EQ(decoded.boldLines(),
-              QStringList({centred(QStringLiteral("Quembino Zelto")), centred(QStringLiteral("NOTA DE VENTA")),
-                           QStringLiteral("Agua"), amount(QStringLiteral("TOTAL"), 4000)}));
+              QStringList({centredTicket(QStringLiteral("Quembino Zelto")), centredTicket(QStringLiteral("NOTA DE VENTA")),
+                           QStringLiteral("Agua"), amountTicket(QStringLiteral("TOTAL"), 4000)}));
 }
 
 TEST(ZeltoThermalTicketReceipt, FreeLocalSaleNamesTheBusinessAndPrintsTheLogo)
@@ -128,9 +128,9 @@ TEST(ZeltoThermalTicketReceipt, FreeLocalSaleNamesTheBusinessAndPrintsTheLogo)
         const EscPosTicket decoded = decode(ZeltoThermalTicket::receipt(freeLocalSale(), c.profile, kMexico));
         const int columns = int(c.profile.effectiveColumns());
         const QStringList lines = decoded.lines();
-        EXPECT_EQ(lines[1], centred(QStringLiteral("Cafetería La Esquina"), columns));
-        EXPECT_EQ(lines[2], centred(QStringLiteral("Cafetería La Esquina"), columns));
-        EXPECT_TRUE(lines.contains(centred(QStringLiteral("VENTA LOCAL · NO ES CFDI"), columns)));
+        EXPECT_EQ(lines[1], centredTicket(QStringLiteral("Cafetería La Esquina"), columns));
+        EXPECT_EQ(lines[2], centredTicket(QStringLiteral("Cafetería La Esquina"), columns));
+        EXPECT_TRUE(lines.contains(centredTicket(QStringLiteral("VENTA LOCAL · NO ES CFDI"), columns)));
         EXPECT_FALSE(lines.contains(QStringLiteral("No se realizó ningún cargo bancario.")));
         const EscPosItem* logo = decoded.first(Kind::raster);
         ASSERT_NE(logo, nullptr);
@@ -166,10 +166,10 @@ TEST(ZeltoThermalTicketReceipt, PrintsTheSalesVariants)
          [](ZeltoSale& s) {
              s.cancellation = ZeltoSale::Cancellation{s.createdAt, QStringLiteral("Error de captura")};
          },
-         {row(QStringLiteral("Cliente"), QStringLiteral("Público general")),
-          row(QStringLiteral("Estado"), QStringLiteral("Cancelada")), QStringLiteral("ORDEN CANCELADA"),
+         {rowTicket(QStringLiteral("Cliente"), QStringLiteral("Público general")),
+          rowTicket(QStringLiteral("Estado"), QStringLiteral("Cancelada")), QStringLiteral("ORDEN CANCELADA"),
           QStringLiteral("Error de captura"), QStringLiteral("Los pagos se conservan. No representa devolución"),
-          QStringLiteral("bancaria."), centred(QStringLiteral("DEMOSTRACIÓN · SIN VALIDEZ FISCAL"))},
+          QStringLiteral("bancaria."), centredTicket(QStringLiteral("DEMOSTRACIÓN · SIN VALIDEZ FISCAL"))},
          {}},
         {"legacy tax totals",
          [](ZeltoSale& s) {
@@ -178,14 +178,14 @@ TEST(ZeltoThermalTicketReceipt, PrintsTheSalesVariants)
              s.totals = ZeltoTotals(s.order);
              s.payment.parts[0].amountCents = s.payment.parts[0].receivedCents = s.totals.totalCents();
          },
-         {amount(QStringLiteral("Subtotal"), 1724), amount(QStringLiteral("Descuento"), -1000),
-          amount(QStringLiteral("Impuestos"), 276)},
-         {amount(QStringLiteral("Base neta"), 1724)}},
+         {amountTicket(QStringLiteral("Subtotal"), 1724), amountTicket(QStringLiteral("Descuento"), -1000),
+          amountTicket(QStringLiteral("Impuestos"), 276)},
+         {amountTicket(QStringLiteral("Base neta"), 1724)}},
         {"rates grouped in order of first use, exempt products left out",
          twoRates,
-         {amount(QStringLiteral("Impuesto incluido 16% (incl.)"), 480),
-          amount(QStringLiteral("Tasa cero 0% (incl.)"), 0)},
-         {amount(QStringLiteral("Impuestos"), 480)}},
+         {amountTicket(QStringLiteral("Impuesto incluido 16% (incl.)"), 480),
+          amountTicket(QStringLiteral("Tasa cero 0% (incl.)"), 0)},
+         {amountTicket(QStringLiteral("Impuestos"), 480)}},
         {"cash received and change",
          [](ZeltoSale& s) {
              s.order.lines = {line(QStringLiteral("Comida"), 32150)};
@@ -193,7 +193,7 @@ TEST(ZeltoThermalTicketReceipt, PrintsTheSalesVariants)
              s.payment =
                  ZeltoPayment{ZeltoPayment::Method::cash, {ZeltoPaymentPart{ZeltoTender::cash, 32150, 50000, {}}}};
          },
-         {amount(QStringLiteral("Recibido"), 50000), amount(QStringLiteral("Cambio"), 17850)},
+         {amountTicket(QStringLiteral("Recibido"), 50000), amountTicket(QStringLiteral("Cambio"), 17850)},
          {}},
         {"card and transfer print references, never change",
          [](ZeltoSale& s) {
@@ -201,9 +201,9 @@ TEST(ZeltoThermalTicketReceipt, PrintsTheSalesVariants)
                                       {ZeltoPaymentPart{ZeltoTender::card, 2000, 2000, QStringLiteral("4242")},
                                        ZeltoPaymentPart{ZeltoTender::transfer, 1000, 1000, QStringLiteral("SPEI-77")}}};
          },
-         {amount(QStringLiteral("Tarjeta"), 2000), QStringLiteral("Referencia: 4242"),
-          amount(QStringLiteral("Transferencia"), 1000), QStringLiteral("Referencia: SPEI-77")},
-         {amount(QStringLiteral("Recibido"), 2000)}},
+         {amountTicket(QStringLiteral("Tarjeta"), 2000), QStringLiteral("Referencia: 4242"),
+          amountTicket(QStringLiteral("Transferencia"), 1000), QStringLiteral("Referencia: SPEI-77")},
+         {amountTicket(QStringLiteral("Recibido"), 2000)}},
         {"nothing to pay: no payment block",
          [](ZeltoSale& s) {
              s.order.lines = {line(QStringLiteral("Cortesía"), 0)};
@@ -224,8 +224,8 @@ TEST(ZeltoThermalTicketReceipt, PrintsTheSalesVariants)
              s.receiptRegisterName = QStringLiteral("Caja 3");
              s.receiptFooter = QStringLiteral("Vuelve pronto");
          },
-         {row(QStringLiteral("Cajero"), QStringLiteral("Luis")), row(QStringLiteral("Caja"), QStringLiteral("Caja 3")),
-          centred(QStringLiteral("Vuelve pronto"))},
+         {rowTicket(QStringLiteral("Cajero"), QStringLiteral("Luis")), rowTicket(QStringLiteral("Caja"), QStringLiteral("Caja 3")),
+          centredTicket(QStringLiteral("Vuelve pronto"))},
          {}},
     };
     for (const Case& c : cases) {
@@ -233,7 +233,7 @@ TEST(ZeltoThermalTicketReceipt, PrintsTheSalesVariants)
         ZeltoSale made = sale({line(QStringLiteral("Agua"), 2000), line(QStringLiteral("Pan"), 1000)});
         c.change(made);
         const QStringList lines = decode(ZeltoThermalTicket::receipt(made, profile80(), kMexico)).lines();
-        EXPECT_TRUE(inOrder(lines, c.present)) << lines.join(u'\n').toStdString();
+        EXPECT_TRUE(inOrderTicket(lines, c.present)) << lines.join(u'\n').toStdString();
         for (const QString& missing : c.absent)
             EXPECT_FALSE(lines.contains(missing)) << missing.toStdString();
     }
@@ -282,13 +282,13 @@ TEST(ZeltoThermalTicketTest, TestPagesShowTheProfileAtWork)
     const EscPosTicket page = decode(ZeltoThermalTicket::test(wide, true));
     const QStringList lines = page.lines();
     const int columns = int(wide.effectiveColumns());
-    EXPECT_TRUE(inOrder(
+    EXPECT_TRUE(inOrderTicket(
         lines,
         {QStringLiteral("Papel 57.5 mm · 31 columnas"), QStringLiteral("Página de caracteres: CP858"),
-         QStringLiteral("Español: á é í ó ú ü ñ Ñ ¿ ¡"), amount(QStringLiteral("Total de prueba"), 123456, columns),
+         QStringLiteral("Español: á é í ó ú ü ñ Ñ ¿ ¡"), amountTicket(QStringLiteral("Total de prueba"), 123456, columns),
          QStringLiteral("Área imprimible: 47.5 mm"), QString(columns, u'-'),
-         centred(QStringLiteral("SIN VALIDEZ FISCAL"), columns),
-         centred(QStringLiteral("Prueba de configuración"), columns)}));
+         centredTicket(QStringLiteral("SIN VALIDEZ FISCAL"), columns),
+         centredTicket(QStringLiteral("Prueba de configuración"), columns)}));
     // Printed from the settings of any mode, it claims none.
     EXPECT_TRUE(lines.filter(QStringLiteral("DEMOSTRACIÓN")).isEmpty());
     EXPECT_EQ(page.first(Kind::cut)->value, 0);
@@ -306,39 +306,39 @@ TEST(ZeltoThermalTicketCashClose, PrintsFiguresByKindOfClose)
         QStringList present;
         QStringList absent;
     };
-    const QString footer = centred(QStringLiteral("Gracias por tu compra"));
+    const QString footer = centredTicket(QStringLiteral("Gracias por tu compra"));
     const std::vector<Case> cases{
         {"connected close: no customer footer",
          true,
          false,
-         {amount(QStringLiteral("Tarjeta débito"), 30000), amount(QStringLiteral("Tarjeta crédito"), 0),
-          amount(QStringLiteral("Impuestos"), 16551), centred(QStringLiteral("NOTA DE VENTA · NO ES CFDI")),
-          centred(QStringLiteral("quembino.com"))},
-         {amount(QStringLiteral("IVA"), 16551), footer}},
+         {amountTicket(QStringLiteral("Tarjeta débito"), 30000), amountTicket(QStringLiteral("Tarjeta crédito"), 0),
+          amountTicket(QStringLiteral("Impuestos"), 16551), centredTicket(QStringLiteral("NOTA DE VENTA · NO ES CFDI")),
+          centredTicket(QStringLiteral("quembino.com"))},
+         {amountTicket(QStringLiteral("IVA"), 16551), footer}},
         {"demonstration close: one card row, IVA, the demonstration notice and the footer",
          false,
          true,
-         {amount(QStringLiteral("Tarjeta"), 30000), amount(QStringLiteral("IVA"), 16551),
-          centred(QStringLiteral("DEMOSTRACIÓN · SIN VALIDEZ FISCAL")), footer, centred(QStringLiteral("quembino.com"))},
-         {amount(QStringLiteral("Tarjeta crédito"), 0), amount(QStringLiteral("Tarjeta débito"), 30000)}},
+         {amountTicket(QStringLiteral("Tarjeta"), 30000), amountTicket(QStringLiteral("IVA"), 16551),
+          centredTicket(QStringLiteral("DEMOSTRACIÓN · SIN VALIDEZ FISCAL")), footer, centredTicket(QStringLiteral("quembino.com"))},
+         {amountTicket(QStringLiteral("Tarjeta crédito"), 0), amountTicket(QStringLiteral("Tarjeta débito"), 30000)}},
         {"free local close: the local notice and no customer footer",
          false,
          false,
-         {amount(QStringLiteral("Tarjeta"), 30000), amount(QStringLiteral("IVA"), 16551),
-          centred(QStringLiteral("VENTA LOCAL · NO ES CFDI")), centred(QStringLiteral("quembino.com"))},
-         {amount(QStringLiteral("Tarjeta crédito"), 0), footer}},
+         {amountTicket(QStringLiteral("Tarjeta"), 30000), amountTicket(QStringLiteral("IVA"), 16551),
+          centredTicket(QStringLiteral("VENTA LOCAL · NO ES CFDI")), centredTicket(QStringLiteral("quembino.com"))},
+         {amountTicket(QStringLiteral("Tarjeta crédito"), 0), footer}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const EscPosTicket decoded =
             decode(ZeltoThermalTicket::cashClose(cashCloseOf(c.live, c.demonstration), profile80()));
         const QStringList lines = decoded.lines();
-        EXPECT_TRUE(inOrder(
-            lines, {centred(QStringLiteral("CIERRE DE CAJA")), QStringLiteral("Centro · Caja 1"),
+        EXPECT_TRUE(inOrderTicket(
+            lines, {centredTicket(QStringLiteral("CIERRE DE CAJA")), QStringLiteral("Centro · Caja 1"),
                     QStringLiteral("Operador: Ana"), QStringLiteral("Apertura: 05/03/25, 8:00 a.m."),
-                    QStringLiteral("Cierre: 05/03/25, 4:07 p.m."), amount(QStringLiteral("Fondo inicial"), 50000),
-                    amount(QStringLiteral("DIFERENCIA"), -5000), QStringLiteral("12 ventas · 2 pagos mixtos")}));
-        EXPECT_TRUE(inOrder(lines, c.present)) << lines.join(u'\n').toStdString();
+                    QStringLiteral("Cierre: 05/03/25, 4:07 p.m."), amountTicket(QStringLiteral("Fondo inicial"), 50000),
+                    amountTicket(QStringLiteral("DIFERENCIA"), -5000), QStringLiteral("12 ventas · 2 pagos mixtos")}));
+        EXPECT_TRUE(inOrderTicket(lines, c.present)) << lines.join(u'\n').toStdString();
         for (const QString& missing : c.absent)
             EXPECT_FALSE(lines.contains(missing)) << missing.toStdString();
         EXPECT_EQ(lines.filter(QStringLiteral("DEMOSTRACIÓN")).isEmpty(), !c.demonstration);
@@ -362,7 +362,7 @@ TEST(ZeltoThermalTicketCashClose, RefusesReversedDatesAndDepositsOutOfRange)
         {"deposit over 10^12", [](auto& c) { c.bankDepositCents = 1'000'000'000'001; }, refused, {}},
         {"a deposit of 0 prints nothing", [](auto& c) { c.bankDepositCents = 0; }, kNoFailure, {}},
         {"a declared deposit prints", [](auto& c) { c.bankDepositCents = 90000; }, kNoFailure,
-         amount(QStringLiteral("Depósito bancario declarado"), 90000)},
+         amountTicket(QStringLiteral("Depósito bancario declarado"), 90000)},
         {"a note prints", [](auto& c) { c.note = QStringLiteral("Faltó cambio"); }, kNoFailure,
          QStringLiteral("Nota: Faltó cambio")},
         {"more mixed sales than sales",

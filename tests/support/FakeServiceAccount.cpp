@@ -9,13 +9,13 @@ QString base64url(const QByteArray& bytes)
     return QString::fromLatin1(bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
 }
 
-QString text(const JsonValue& object, std::string_view key)
+QString textAccount(const JsonValue& object, std::string_view key)
 {
     const JsonValue* value = object.isObject() ? object.find(key) : nullptr;
     return value && value->isString() ? QString::fromStdString(value->string()) : QString();
 }
 
-FakeService::Reply json(int status, JsonValue::Object members)
+FakeService::Reply jsonAccount(int status, JsonValue::Object members)
 {
     return FakeService::Reply::json(status, JsonValue(std::move(members)));
 }
@@ -37,12 +37,12 @@ FakeServiceAccount::FakeServiceAccount(FakeService& service) : m_service(service
         }
         SignIn signIn;
         signIn.requestId = base64url(ZeltoCrypto::randomBytes(32));
-        signIn.codeChallenge = text(body, "codeChallenge");
-        signIn.deviceId = text(body, "deviceId");
+        signIn.codeChallenge = textAccount(body, "codeChallenge");
+        signIn.deviceId = textAccount(body, "deviceId");
         if (signIn.codeChallenge.size() != 43)
             return FakeService::Reply::empty(400);
         signIns.append(signIn);
-        return json(200, {{"requestId", signIn.requestId},
+        return jsonAccount(200, {{"requestId", signIn.requestId},
                           {"userCode", userCode},
                           {"expiresIn", JsonValue(expiresIn)},
                           {"pollInterval", JsonValue(pollInterval)}});
@@ -85,7 +85,7 @@ FakeServiceAccount::FakeServiceAccount(FakeService& service) : m_service(service
     m_service.on("GET", "/api/mobile/pos/registers", [this](const FakeService::Request& request) {
         if (!authorised(request))
             return FakeService::Reply::empty(401);
-        return json(200, {{"data", registers}});
+        return jsonAccount(200, {{"data", registers}});
     });
 }
 
@@ -125,8 +125,8 @@ FakeServiceAccount::SignIn* FakeServiceAccount::verified(const FakeService::Requ
     } catch (const JsonError&) {
         return nullptr;
     }
-    const QString requestId = text(body, "requestId");
-    const QString verifier = text(body, "codeVerifier");
+    const QString requestId = textAccount(body, "requestId");
+    const QString verifier = textAccount(body, "codeVerifier");
     for (SignIn& signIn : signIns) {
         if (signIn.requestId != requestId)
             continue;
@@ -150,10 +150,10 @@ FakeService::Reply FakeServiceAccount::poll(const FakeService::Request& request)
         return reply;
     }
     if (approval != QLatin1String("approved"))
-        return json(200, {{"status", approval}});
+        return jsonAccount(200, {{"status", approval}});
     issueAccessToken();
     issueRefreshToken();
-    return json(200, {{"status", "approved"},
+    return jsonAccount(200, {{"status", "approved"},
                       {"accessToken", accessToken},
                       {"refreshToken", refreshToken},
                       {"userId", userId},
@@ -168,14 +168,14 @@ FakeService::Reply FakeServiceAccount::refresh(const FakeService::Request& reque
     } catch (const JsonError&) {
         return FakeService::Reply::empty(400);
     }
-    if (text(body, "refreshToken") != refreshToken)
+    if (textAccount(body, "refreshToken") != refreshToken)
         return FakeService::Reply::empty(401);
     ++refreshes;
     issueAccessToken();
     JsonValue::Object reply{{"accessToken", accessToken}, {"userId", userId}};
     if (rotateRefreshToken)
         reply.emplace_back("refreshToken", issueRefreshToken());
-    return json(200, std::move(reply));
+    return jsonAccount(200, std::move(reply));
 }
 
 JsonValue FakeServiceAccount::makeContext(const QString& user, const QString& tenant, const QString& tenantDocument,

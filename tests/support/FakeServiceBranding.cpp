@@ -9,7 +9,7 @@ namespace {
 const QString kLogo = QStringLiteral("/api/tenant/branding/logo");
 const QString kPreview = QStringLiteral("/api/tenant/branding/preview");
 
-JsonValue object(std::initializer_list<std::pair<const char*, JsonValue>> members)
+JsonValue objectBranding(std::initializer_list<std::pair<const char*, JsonValue>> members)
 {
     JsonValue value = JsonValue::emptyObject();
     for (const auto& [key, member] : members)
@@ -83,9 +83,9 @@ FakeService::Reply FakeServiceBranding::save(const FakeService::Request& request
     const Fault fault = std::exchange(m_fault, Fault::none);
     switch (fault) {
     case Fault::rejected:
-        return FakeService::Reply::json(422, object({{"error", JsonValue(m_error)}}));
+        return FakeService::Reply::json(422, objectBranding({{"error", JsonValue(m_error)}}));
     case Fault::scopeChanged:
-        return FakeService::Reply::json(409, object({{"error", JsonValue("Cambió el espacio")},
+        return FakeService::Reply::json(409, objectBranding({{"error", JsonValue("Cambió el espacio")},
                                                      {"code", JsonValue("SCOPE_CHANGED")}}));
     case Fault::tooMany:
         return FakeService::Reply::empty(429);
@@ -94,7 +94,7 @@ FakeService::Reply FakeServiceBranding::save(const FakeService::Request& request
     case Fault::dropBefore:
         return FakeService::Reply::drop();
     case Fault::notConfirmed:
-        return FakeService::Reply::json(200, object({{"ok", JsonValue(false)}}));
+        return FakeService::Reply::json(200, objectBranding({{"ok", JsonValue(false)}}));
     default:
         break;
     }
@@ -120,7 +120,7 @@ FakeService::Reply FakeServiceBranding::save(const FakeService::Request& request
     default:
         break;
     }
-    JsonValue reply = object({{"ok", JsonValue(true)}});
+    JsonValue reply = objectBranding({{"ok", JsonValue(true)}});
     if (darkSaved)
         reply.set("dark_logo_saved", JsonValue(*darkSaved));
     return FakeService::Reply::json(200, reply);
@@ -128,7 +128,7 @@ FakeService::Reply FakeServiceBranding::save(const FakeService::Request& request
 
 FakeService::Reply FakeServiceBranding::preview() const
 {
-    JsonValue reply = object({{"base64", previewInvalidBase64 ? JsonValue("JVBERi0*") : JsonValue(QString::fromLatin1(samplePDF().toBase64()))},
+    JsonValue reply = objectBranding({{"base64", previewInvalidBase64 ? JsonValue("JVBERi0*") : JsonValue(QString::fromLatin1(samplePDF().toBase64()))},
                               {"fileName", JsonValue("vista previa.pdf")}});
     if (previewTitle)
         reply.set("title", JsonValue("Vista previa de marca"));

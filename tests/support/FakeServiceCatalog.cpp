@@ -4,7 +4,7 @@
 
 namespace {
 
-QString text(const JsonValue& object, std::string_view key)
+QString textCatalog(const JsonValue& object, std::string_view key)
 {
     const JsonValue* value = object.find(key);
     return value && value->isString() ? QString::fromStdString(value->string()) : QString();
@@ -63,10 +63,10 @@ FakeServiceCatalog::FakeServiceCatalog(FakeService& service, FakeServiceAccount&
         std::vector<JsonValue> matching;
         for (const JsonValue& item : products) {
             const JsonValue* global = item.find("isGlobal");
-            if (!(global && global->isBool() && global->toBool()) && text(item, "branchDocumentId") != branch)
+            if (!(global && global->isBool() && global->toBool()) && textCatalog(item, "branchDocumentId") != branch)
                 continue;
-            if (!query.isEmpty() && !text(item, "name").contains(query, Qt::CaseInsensitive)
-                && !text(item, "sku").contains(query, Qt::CaseInsensitive))
+            if (!query.isEmpty() && !textCatalog(item, "name").contains(query, Qt::CaseInsensitive)
+                && !textCatalog(item, "sku").contains(query, Qt::CaseInsensitive))
                 continue;
             if (category && QString::number(number(item, "categoryId").value_or(-1)) != *category)
                 continue;
@@ -90,7 +90,7 @@ FakeServiceCatalog::FakeServiceCatalog(FakeService& service, FakeServiceAccount&
             return FakeService::Reply::hold();
         const QString id = request.path.mid(QStringLiteral("/api/mobile/pos/products/").size());
         for (const JsonValue& item : products)
-            if (text(item, "documentId") == id)
+            if (textCatalog(item, "documentId") == id)
                 return send(request, JsonValue(JsonValue::Object{{"data", item}}));
         return FakeService::Reply::empty(404);
     });

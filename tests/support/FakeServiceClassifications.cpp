@@ -6,9 +6,9 @@ namespace {
 
 const QString kCategories = QStringLiteral("/api/mobile/pos/categories");
 const QString kSubcategories = QStringLiteral("/api/mobile/pos/subcategories");
-constexpr int kPageSize = 200;
+constexpr int kClassificationsPageSize = 200;
 
-QString text(const JsonValue& object, const char* key)
+QString textClassifications(const JsonValue& object, const char* key)
 {
     const JsonValue* value = object.find(key);
     return value && value->isString() ? value->toQString() : QString();
@@ -17,7 +17,7 @@ QString text(const JsonValue& object, const char* key)
 QString referenced(const JsonValue& row, const char* key)
 {
     const JsonValue* reference = row.find(key);
-    return reference && reference->isObject() ? text(*reference, "documentId") : QString();
+    return reference && reference->isObject() ? textClassifications(*reference, "documentId") : QString();
 }
 
 JsonValue reference(const QString& id)
@@ -101,12 +101,12 @@ FakeService::Reply FakeServiceClassifications::listReply(const FakeService::Requ
             shown.push_back(&row);
     }
     JsonValue data = JsonValue::emptyArray();
-    for (size_t at = size_t(page - 1) * kPageSize; at < shown.size() && at < size_t(page) * kPageSize; ++at)
+    for (size_t at = size_t(page - 1) * kClassificationsPageSize; at < shown.size() && at < size_t(page) * kClassificationsPageSize; ++at)
         data.push(*shown[at]);
     JsonValue body = JsonValue::emptyObject();
     body.append("data", std::move(data));
     if (withPageCount) {
-        const int64_t count = pageCount.value_or(int64_t((shown.size() + kPageSize - 1) / kPageSize));
+        const int64_t count = pageCount.value_or(int64_t((shown.size() + kClassificationsPageSize - 1) / kClassificationsPageSize));
         body.append("meta", parseJson(QByteArray(R"({"pagination":{"page":)") + QByteArray::number(page) +
                                       R"(,"pageCount":)" + QByteArray::number(count) + "}}"));
     }
@@ -125,7 +125,7 @@ FakeService::Reply FakeServiceClassifications::list(const FakeService::Request& 
 JsonValue* FakeServiceClassifications::find(bool level, const QString& id)
 {
     std::vector<JsonValue>& all = rows(level);
-    const auto at = std::find_if(all.begin(), all.end(), [&](const JsonValue& row) { return text(row, "documentId") == id; });
+    const auto at = std::find_if(all.begin(), all.end(), [&](const JsonValue& row) { return textClassifications(row, "documentId") == id; });
     return at == all.end() ? nullptr : &*at;
 }
 
@@ -151,9 +151,9 @@ JsonValue FakeServiceClassifications::record(const QString& id, const JsonValue&
     row.append("name", *body.find("name"));
     row.append("description", *body.find("description"));
     row.append("is_global", *body.find("is_global"));
-    row.append("branch", reference(text(body, "branchDocumentId")));
+    row.append("branch", reference(textClassifications(body, "branchDocumentId")));
     if (body.find("categoryDocumentId"))
-        row.append("category", reference(text(body, "categoryDocumentId")));
+        row.append("category", reference(textClassifications(body, "categoryDocumentId")));
     return row;
 }
 
@@ -178,8 +178,8 @@ FakeService::Reply FakeServiceClassifications::write(const FakeService::Request&
         const QString id = (level ? QStringLiteral("sub-") : QStringLiteral("cat-")) + QString::number(++m_sequence);
         JsonValue row = record(id, body);
         rows(level).push_back(row);
-        ++m_applied[levelName + QStringLiteral(" POST ") + text(body, "name") + QLatin1Char(' ') +
-                    text(body, "categoryDocumentId")];
+        ++m_applied[levelName + QStringLiteral(" POST ") + textClassifications(body, "name") + QLatin1Char(' ') +
+                    textClassifications(body, "categoryDocumentId")];
         reply.append("data", fault == Fault::otherID ? record(QStringLiteral("other-1"), body) : row);
     } else {
         const QString id = request.path.section(QLatin1Char('/'), -1);
@@ -195,7 +195,7 @@ FakeService::Reply FakeServiceClassifications::write(const FakeService::Request&
         } else {
             const JsonValue body = request.json();
             *row = record(id, body);
-            ++m_applied[levelName + QStringLiteral(" PUT ") + id + QLatin1Char(' ') + text(body, "name")];
+            ++m_applied[levelName + QStringLiteral(" PUT ") + id + QLatin1Char(' ') + textClassifications(body, "name")];
             reply.append("data", fault == Fault::otherID ? record(QStringLiteral("other-1"), body) : *row);
         }
     }

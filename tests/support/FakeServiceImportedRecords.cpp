@@ -6,7 +6,7 @@
 
 namespace {
 
-const QString kPath = QStringLiteral("/api/mobile/zelto/imported-records/");
+const QString kImportedRecordsPath = QStringLiteral("/api/mobile/zelto/imported-records/");
 
 }  // namespace
 
@@ -25,7 +25,7 @@ void FakeServiceImportedRecords::reset()
 
 void FakeServiceImportedRecords::serve()
 {
-    m_operations.answer("GET", kPath.chopped(1), [this](const FakeService::Request& request) { return page(request); });
+    m_operations.answer("GET", kImportedRecordsPath.chopped(1), [this](const FakeService::Request& request) { return page(request); });
 }
 
 void FakeServiceImportedRecords::put(const JsonValue& record)
@@ -33,7 +33,7 @@ void FakeServiceImportedRecords::put(const JsonValue& record)
     serve();
     const QString id = record.find("documentId")->toQString();
     if (!m_records.contains(id)) {
-        m_operations.answer("POST", kPath + id + "/claim",
+        m_operations.answer("POST", kImportedRecordsPath + id + "/claim",
                             [this, id](const FakeService::Request& request) { return claim(id, request); });
         m_order << id;
     }
@@ -42,7 +42,7 @@ void FakeServiceImportedRecords::put(const JsonValue& record)
 
 void FakeServiceImportedRecords::putArchive(const QString& id, const QByteArray& bytes)
 {
-    m_operations.answer("GET", kPath + id + "/archive",
+    m_operations.answer("GET", kImportedRecordsPath + id + "/archive",
                         [bytes](const FakeService::Request&) { return FakeService::Reply::text(200, bytes); });
 }
 

@@ -17,19 +17,19 @@ QString digestOf(const QByteArray& bytes)
     return ZeltoBase64::urlEncodedText(ZeltoCrypto::sha256(bytes));
 }
 
-QString text(const JsonValue& object, std::string_view key)
+QString textMigrationJobs(const JsonValue& object, std::string_view key)
 {
     const JsonValue* value = object.find(key);
     return value && value->isString() ? value->toQString() : QString();
 }
 
-std::optional<int64_t> integer(const JsonValue& object, std::string_view key)
+std::optional<int64_t> integerMigrationJobs(const JsonValue& object, std::string_view key)
 {
     const JsonValue* value = object.find(key);
     return value && value->isNumber() && value->isIntegerLiteral() ? value->exactInteger() : std::nullopt;
 }
 
-Reply refusal(int status, const char* code)
+Reply refusalMigrationJobs(int status, const char* code)
 {
     return Reply::json(status, JsonValue(JsonValue::Object{{"error", code}}));
 }
@@ -44,8 +44,8 @@ FakeServiceMigrationJobs::FakeServiceMigrationJobs(FakeService& service, QString
         if (!request.header("Authorization"))
             return Reply::empty(401);
         const JsonValue target = request.json();
-        const bool eligible = text(target, "tenantDocumentId") == m_tenant && text(target, "branchDocumentId") == m_branch
-                              && text(target, "registerDocumentId") == m_register;
+        const bool eligible = textMigrationJobs(target, "tenantDocumentId") == m_tenant && textMigrationJobs(target, "branchDocumentId") == m_branch
+                              && textMigrationJobs(target, "registerDocumentId") == m_register;
         return Reply::json(200, JsonValue(JsonValue::Object{
                                     {"data", JsonValue(JsonValue::Object{{"eligible", eligible},
                                                                          {"tenantDocumentId", m_tenant},
@@ -92,22 +92,22 @@ Reply FakeServiceMigrationJobs::handle(const FakeService::Request& request, bool
     const bool accountHeaders = request.header("Authorization") || request.header("X-Tenant-Id")
                                 || request.header("X-Device-Id") || request.header("X-Branch-DocumentId");
     if (publicRoute == accountHeaders)
-        return refusal(400, publicRoute ? "ACCOUNT_HEADERS" : "UNAUTHORIZED");
+        return refusalMigrationJobs(400, publicRoute ? "ACCOUNT_HEADERS" : "UNAUTHORIZED");
     JsonValue envelope;
     JsonValue payload;
     try {
         envelope = request.json();
-        payload = parseJson(text(envelope, "payload").toUtf8());
+        payload = parseJson(textMigrationJobs(envelope, "payload").toUtf8());
     } catch (const JsonError&) {
-        return refusal(400, "MALFORMED");
+        return refusalMigrationJobs(400, "MALFORMED");
     }
-    const QString action = text(envelope, "action");
+    const QString action = textMigrationJobs(envelope, "action");
     if (publicRoute != (action == QLatin1String("status") || action == QLatin1String("cancel"))
         || (publicRoute && !request.path.endsWith(QLatin1Char('/') + action)))
-        return refusal(400, "WRONG_ROUTE");
+        return refusalMigrationJobs(400, "WRONG_ROUTE");
     m_received[action] += 1;
     const std::optional<int64_t> chunk =
-        action == QLatin1String("upload") ? integer(payload, "index") : std::optional<int64_t>();
+        action == QLatin1String("upload") ? integerMigrationJobs(payload, "index") : std::optional<int64_t>();
 
     std::optional<Fault> fault;
     for (auto it = m_faults.begin(); it != m_faults.end(); ++it) {
@@ -120,15 +120,15 @@ Reply FakeServiceMigrationJobs::handle(const FakeService::Request& request, bool
     if (fault && fault->kind == FaultKind::dropBefore)
         return Reply::drop();
     if (fault && fault->kind == FaultKind::refuse)
-        return refusal(fault->status, "REFUSED");
+        return refusalMigrationJobs(fault->status, "REFUSED");
 
-    const QString requestId = text(envelope, "requestId");
+    const QString requestId = textMigrationJobs(envelope, "requestId");
     const QByteArray content = request.body;
     Reply reply;
     if (const auto seen = m_answers.find(requestId); seen != m_answers.end()) {
         // The same request again: its first answer, and nothing more.
         if (seen->second.first != content)
-            return refusal(409, "REQUEST_ID_REUSED");
+            return refusalMigrationJobs(409, "REQUEST_ID_REUSED");
         reply = seen->second.second;
     } else {
         Outcome outcome = apply(envelope, action, payload);
@@ -157,7 +157,7 @@ Reply FakeServiceMigrationJobs::handle(const FakeService::Request& request, bool
         data.set("snapshotHash", QString(43, QLatin1Char('A')));
         break;
     case FaultKind::otherChunkCount:
-        data.set("chunkCount", JsonValue(*integer(data, "chunkCount") + 1));
+        data.set("chunkCount", JsonValue(*integerMigrationJobs(data, "chunkCount") + 1));
         break;
     case FaultKind::otherJobId:
         data.set("jobId", QUuid::createUuid().toString(QUuid::WithoutBraces));
@@ -171,7 +171,7 @@ Reply FakeServiceMigrationJobs::handle(const FakeService::Request& request, bool
     }
     case FaultKind::badReceiptSignature:
     case FaultKind::wrongReceiptStatus: {
-        Job* job = find(text(data, "jobId"));
+        Job* job = find(textMigrationJobs(data, "jobId"));
         if (!job)
             break;
         const bool committed = job->state == QLatin1String("completed");
@@ -191,40 +191,40 @@ Reply FakeServiceMigrationJobs::handle(const FakeService::Request& request, bool
 FakeServiceMigrationJobs::Outcome FakeServiceMigrationJobs::apply(const JsonValue& envelope, const QString& action,
                                                                   const JsonValue& payload)
 {
-    const QString installation = text(envelope, "installationId");
-    const QString publicKey = text(envelope, "devicePublicKey");
-    const std::optional<int64_t> issuedAt = integer(envelope, "issuedAt");
-    const QString payloadText = text(envelope, "payload");
-    const QString jobId = text(envelope, "jobId");
+    const QString installation = textMigrationJobs(envelope, "installationId");
+    const QString publicKey = textMigrationJobs(envelope, "devicePublicKey");
+    const std::optional<int64_t> issuedAt = integerMigrationJobs(envelope, "issuedAt");
+    const QString payloadText = textMigrationJobs(envelope, "payload");
+    const QString jobId = textMigrationJobs(envelope, "jobId");
     // The signing input, built here from the envelope's own fields.
     const JsonValue input(JsonValue::Array{
-        kContext, installation, publicKey, text(envelope, "requestId"), JsonValue(issuedAt.value_or(-1)), action, jobId,
-        text(envelope, "tenantDocumentId"), text(envelope, "branchDocumentId"), text(envelope, "registerDocumentId"),
+        kContext, installation, publicKey, textMigrationJobs(envelope, "requestId"), JsonValue(issuedAt.value_or(-1)), action, jobId,
+        textMigrationJobs(envelope, "tenantDocumentId"), textMigrationJobs(envelope, "branchDocumentId"), textMigrationJobs(envelope, "registerDocumentId"),
         digestOf(payloadText.toUtf8())});
     const std::optional<QByteArray> key = ZeltoBase64::strictUrlDecoded(publicKey.toLatin1());
-    const std::optional<QByteArray> signature = ZeltoBase64::strictUrlDecoded(text(envelope, "signature").toLatin1());
+    const std::optional<QByteArray> signature = ZeltoBase64::strictUrlDecoded(textMigrationJobs(envelope, "signature").toLatin1());
     if (!issuedAt || !key || !signature
         || !ZeltoCrypto::ed25519Verify(*key, writeJsonBytes(input, {.sortedKeys = false, .escapeSlashes = false}),
                                        *signature))
-        return {refusal(401, "BAD_SIGNATURE"), false};
+        return {refusalMigrationJobs(401, "BAD_SIGNATURE"), false};
     // An installation keeps the key it first signed with.
     if (const auto pinned = m_installationKeys.find(installation);
         pinned != m_installationKeys.end() && pinned->second != publicKey)
-        return {refusal(403, "OTHER_KEY"), false};
-    if (text(envelope, "tenantDocumentId") != m_tenant || text(envelope, "branchDocumentId") != m_branch
-        || text(envelope, "registerDocumentId") != m_register)
-        return {refusal(403, "OTHER_TARGET"), false};
+        return {refusalMigrationJobs(403, "OTHER_KEY"), false};
+    if (textMigrationJobs(envelope, "tenantDocumentId") != m_tenant || textMigrationJobs(envelope, "branchDocumentId") != m_branch
+        || textMigrationJobs(envelope, "registerDocumentId") != m_register)
+        return {refusalMigrationJobs(403, "OTHER_TARGET"), false};
 
     if (action == QLatin1String("create")) {
         if (!jobId.isEmpty())
-            return {refusal(422, "JOB_ID_ON_CREATE"), false};
-        const QString hash = text(payload, "snapshotHash");
-        const std::optional<int64_t> chunks = integer(payload, "chunkCount");
-        const std::optional<int64_t> bytes = integer(payload, "totalBytes");
-        const std::optional<int64_t> revision = integer(payload, "sourceRevision");
+            return {refusalMigrationJobs(422, "JOB_ID_ON_CREATE"), false};
+        const QString hash = textMigrationJobs(payload, "snapshotHash");
+        const std::optional<int64_t> chunks = integerMigrationJobs(payload, "chunkCount");
+        const std::optional<int64_t> bytes = integerMigrationJobs(payload, "totalBytes");
+        const std::optional<int64_t> revision = integerMigrationJobs(payload, "sourceRevision");
         if (hash.size() != 43 || !chunks || !bytes || !revision || *chunks < 1 || *chunks > 100
             || (*bytes + kChunkBytes - 1) / kChunkBytes != *chunks || !payload.find("manifest"))
-            return {refusal(422, "INVALID_MANIFEST"), false};
+            return {refusalMigrationJobs(422, "INVALID_MANIFEST"), false};
         m_installationKeys.emplace(installation, publicKey);
         for (const Job& job : m_jobs) {
             if (job.installationId == installation && job.snapshotHash == hash && job.tenant == m_tenant
@@ -252,44 +252,44 @@ FakeServiceMigrationJobs::Outcome FakeServiceMigrationJobs::apply(const JsonValu
 
     Job* job = find(jobId);
     if (!job || job->installationId != installation)
-        return {refusal(404, "JOB_NOT_FOUND"), false};
+        return {refusalMigrationJobs(404, "JOB_NOT_FOUND"), false};
     if (payloadText != QLatin1String("{}") && action != QLatin1String("upload"))
-        return {refusal(422, "UNEXPECTED_BODY"), false};
+        return {refusalMigrationJobs(422, "UNEXPECTED_BODY"), false};
     const bool finished = job->state == QLatin1String("completed") || job->state == QLatin1String("cancelled");
 
     if (action == QLatin1String("upload")) {
-        const std::optional<int64_t> index = integer(payload, "index");
-        const std::optional<QByteArray> bytes = ZeltoBase64::strictDecoded(text(payload, "chunkBase64").toLatin1());
+        const std::optional<int64_t> index = integerMigrationJobs(payload, "index");
+        const std::optional<QByteArray> bytes = ZeltoBase64::strictDecoded(textMigrationJobs(payload, "chunkBase64").toLatin1());
         if (finished || job->state == QLatin1String("importing"))
-            return {refusal(409, "NOT_UPLOADING"), false};
+            return {refusalMigrationJobs(409, "NOT_UPLOADING"), false};
         if (!index || *index < 0 || *index >= job->chunkCount || !bytes
-            || digestOf(*bytes) != text(payload, "chunkHash"))
-            return {refusal(422, "INVALID_CHUNK"), false};
+            || digestOf(*bytes) != textMigrationJobs(payload, "chunkHash"))
+            return {refusalMigrationJobs(422, "INVALID_CHUNK"), false};
         const int64_t expected = *index + 1 < job->chunkCount ? kChunkBytes : job->totalBytes - *index * kChunkBytes;
         if (bytes->size() != expected)
-            return {refusal(422, "CHUNK_SIZE"), false};
+            return {refusalMigrationJobs(422, "CHUNK_SIZE"), false};
         if (const auto held = job->chunks.find(*index); held != job->chunks.end()) {
             if (held->second != *bytes)
-                return {refusal(409, "CHUNK_CHANGED"), false};
+                return {refusalMigrationJobs(409, "CHUNK_CHANGED"), false};
             ++m_chunkResends;
         }
         job->chunks[*index] = *bytes;
         job->state = QStringLiteral("uploading");
     } else if (action == QLatin1String("preflight")) {
         if (finished || job->state == QLatin1String("importing"))
-            return {refusal(409, "NOT_UPLOADING"), false};
+            return {refusalMigrationJobs(409, "NOT_UPLOADING"), false};
         QByteArray whole;
         for (const auto& [index, bytes] : job->chunks)
             whole += bytes;
         if (int64_t(job->chunks.size()) != job->chunkCount || digestOf(whole) != job->snapshotHash)
-            return {refusal(422, "INCOMPLETE_ARCHIVE"), false};
+            return {refusalMigrationJobs(422, "INCOMPLETE_ARCHIVE"), false};
         job->blocked = m_blocking;
         job->state = m_blocking ? QStringLiteral("blocked") : QStringLiteral("ready");
     } else if (action == QLatin1String("import")) {
         if (job->state == QLatin1String("completed"))
             return {Reply::json(200, JsonValue(JsonValue::Object{{"data", statusOf(*job)}})), true};
         if (finished || job->blocked || (job->state != QLatin1String("ready") && job->state != QLatin1String("importing")))
-            return {refusal(409, "NOT_IMPORTABLE"), false};
+            return {refusalMigrationJobs(409, "NOT_IMPORTABLE"), false};
         job->processedItems = std::min(job->totalItems, job->processedItems + m_importStep);
         job->state = QStringLiteral("importing");
         if (job->processedItems == job->totalItems) {
@@ -301,13 +301,13 @@ FakeServiceMigrationJobs::Outcome FakeServiceMigrationJobs::apply(const JsonValu
     } else if (action == QLatin1String("cancel")) {
         if (!finished) {
             if (job->processedItems != 0)
-                return {refusal(409, "IMPORT_STARTED"), false};
+                return {refusalMigrationJobs(409, "IMPORT_STARTED"), false};
             job->state = QStringLiteral("cancelled");
             job->receiptId = QStringLiteral("MIG-%1").arg(++m_receipts, 4, 10, QLatin1Char('0'));
             job->receipt = receiptFor(*job, QStringLiteral("cancelled"), false);
         }
     } else if (action != QLatin1String("status")) {
-        return {refusal(400, "UNKNOWN_ACTION"), false};
+        return {refusalMigrationJobs(400, "UNKNOWN_ACTION"), false};
     }
     return {Reply::json(200, JsonValue(JsonValue::Object{{"data", statusOf(*job)}})), true};
 }

@@ -6,7 +6,7 @@ namespace {
 
 using Reply = FakeService::Reply;
 
-QString text(const JsonValue& json, const char* key)
+QString textOrganization(const JsonValue& json, const char* key)
 {
     const JsonValue* value = json.find(key);
     return value && value->isString() ? value->toQString() : QString();
@@ -28,7 +28,7 @@ QStringList branchesOf(const JsonValue& body)
             ids.append(id.toQString());
         return ids;
     }
-    return {text(body, "branchDocumentId")};
+    return {textOrganization(body, "branchDocumentId")};
 }
 
 }  // namespace
@@ -48,7 +48,7 @@ FakeServiceOrganization::FakeServiceOrganization(FakeService& service, FakeServi
             JsonValue made = body;
             made.set("documentId", QStringLiteral("branch-new-%1").arg(++m_serial));
             branches.push_back(made);
-            m_applied.append(QStringLiteral("branch ") + text(body, "name"));
+            m_applied.append(QStringLiteral("branch ") + textOrganization(body, "name"));
             return Reply::json(201, JsonValue(JsonValue::Object{{"data", made}}));
         });
     });
@@ -56,11 +56,11 @@ FakeServiceOrganization::FakeServiceOrganization(FakeService& service, FakeServi
         const QString id = request.path.mid(QStringLiteral("/api/branches/").size());
         return write(request, [this, id](const JsonValue& body) {
             for (JsonValue& each : branches)
-                if (text(each, "documentId") == id) {
+                if (textOrganization(each, "documentId") == id) {
                     JsonValue changed = body;
                     changed.set("documentId", id);
                     each = changed;
-                    m_applied.append(QStringLiteral("branch update ") + id + u' ' + text(body, "name"));
+                    m_applied.append(QStringLiteral("branch update ") + id + u' ' + textOrganization(body, "name"));
                     return Reply::json(200, JsonValue(JsonValue::Object{{"data", changed}}));
                 }
             return Reply::empty(404);
@@ -76,7 +76,7 @@ FakeServiceOrganization::FakeServiceOrganization(FakeService& service, FakeServi
         return read(request, [this, branch] {
             JsonValue listed = JsonValue::emptyArray();
             for (const JsonValue& each : m_account.registers.array())
-                if (text(each, "branchDocumentId") == *branch)
+                if (textOrganization(each, "branchDocumentId") == *branch)
                     listed.push(each);
             return JsonValue(JsonValue::Object{
                 {"data", listed},
@@ -87,10 +87,10 @@ FakeServiceOrganization::FakeServiceOrganization(FakeService& service, FakeServi
     m_service.on("POST", "/api/mobile/pos/registers", [this](const auto& request) {
         return write(request, [this](const JsonValue& body) {
             const QString id = QStringLiteral("reg-new-%1").arg(++m_serial);
-            JsonValue made = FakeServiceAccount::makeRegister(id, text(body, "name"), text(body, "branchDocumentId"));
-            made.set("code", text(body, "code").isEmpty() ? id.toUpper() : text(body, "code"));
+            JsonValue made = FakeServiceAccount::makeRegister(id, textOrganization(body, "name"), textOrganization(body, "branchDocumentId"));
+            made.set("code", textOrganization(body, "code").isEmpty() ? id.toUpper() : textOrganization(body, "code"));
             m_account.registers.push(made);
-            m_applied.append(QStringLiteral("register ") + text(body, "name"));
+            m_applied.append(QStringLiteral("register ") + textOrganization(body, "name"));
             return Reply::json(201, JsonValue(JsonValue::Object{{"data", made}}));
         });
     });
@@ -100,18 +100,18 @@ FakeServiceOrganization::FakeServiceOrganization(FakeService& service, FakeServi
             JsonValue references = JsonValue::emptyArray();
             for (const JsonValue& each : branches)
                 references.push(JsonValue(
-                    JsonValue::Object{{"documentId", text(each, "documentId")}, {"name", text(each, "name")}}));
+                    JsonValue::Object{{"documentId", textOrganization(each, "documentId")}, {"name", textOrganization(each, "name")}}));
             return JsonValue(JsonValue::Object{
                 {"data", JsonValue(JsonValue::Object{{"members", JsonValue(members)},
                                                      {"invitations", JsonValue(invitations)},
                                                      {"branches", references}})},
                 {"meta", JsonValue(JsonValue::Object{
                              {"canManageTeam", true},
-                             {"currentUserId", text(*context.find("user"), "id")},
+                             {"currentUserId", textOrganization(*context.find("user"), "id")},
                              {"role", role},
-                             {"tenantId", text(*context.find("tenant"), "tenantId")},
-                             {"tenantDocumentId", text(*context.find("tenant"), "documentId")},
-                             {"branchDocumentId", text(*context.find("branch"), "documentId")}})}});
+                             {"tenantId", textOrganization(*context.find("tenant"), "tenantId")},
+                             {"tenantDocumentId", textOrganization(*context.find("tenant"), "documentId")},
+                             {"branchDocumentId", textOrganization(*context.find("branch"), "documentId")}})}});
         });
     });
     m_service.on("POST", "/api/mobile/team/invite", [this](const auto& request) {
@@ -119,15 +119,15 @@ FakeServiceOrganization::FakeServiceOrganization(FakeService& service, FakeServi
             for (const QString& id : branchesOf(body)) {
                 QString name = id;
                 for (const JsonValue& each : branches)
-                    if (text(each, "documentId") == id)
-                        name = text(each, "name");
+                    if (textOrganization(each, "documentId") == id)
+                        name = textOrganization(each, "name");
                 invitations.push_back(JsonValue(JsonValue::Object{
                     {"documentId", QStringLiteral("inv-%1").arg(++m_serial)},
-                    {"email", text(body, "email")},
-                    {"role", text(body, "role")},
+                    {"email", textOrganization(body, "email")},
+                    {"role", textOrganization(body, "role")},
                     {"status", "pending"},
                     {"branch", JsonValue(JsonValue::Object{{"documentId", id}, {"name", name}})}}));
-                m_applied.append(QStringLiteral("invitation ") + text(body, "email") + u' ' + id);
+                m_applied.append(QStringLiteral("invitation ") + textOrganization(body, "email") + u' ' + id);
             }
             return Reply::json(201, JsonValue(JsonValue::Object{{"ok", true}}));
         });
@@ -145,7 +145,7 @@ FakeServiceOrganization::FakeServiceOrganization(FakeService& service, FakeServi
                 found->set("suspended", *suspended);
                 m_applied.append(QStringLiteral("member %1 suspended %2").arg(id, suspended->toBool() ? "1" : "0"));
             } else {
-                const QString memberRole = text(body, "role");
+                const QString memberRole = textOrganization(body, "role");
                 const QStringList ids = branchesOf(body);
                 access.clear();
                 for (const QString& branch : ids)
@@ -193,7 +193,7 @@ JsonValue FakeServiceOrganization::member(const QString& id, const QString& user
 JsonValue* FakeServiceOrganization::memberByID(const QString& id)
 {
     for (JsonValue& each : members)
-        if (text(each, "documentId") == id)
+        if (textOrganization(each, "documentId") == id)
             return &each;
     return nullptr;
 }

@@ -9,7 +9,7 @@ JsonValue ok()
     return parseJson(R"({"ok":true})");
 }
 
-QString text(const JsonValue& body, const char* key)
+QString textTax(const JsonValue& body, const char* key)
 {
     const JsonValue* value = body.find(key);
     return value && value->isString() ? value->toQString() : QString();
@@ -69,11 +69,11 @@ QString FakeServiceTax::nextID(const QString& resource)
 JsonValue FakeServiceTax::reference(const char* name, const QString& id) const
 {
     for (const JsonValue& item : configuration.find(name)->array())
-        if (text(item, "documentId") == id) {
+        if (textTax(item, "documentId") == id) {
             JsonValue ref = JsonValue::emptyObject();
             ref.append("documentId", JsonValue(id));
-            ref.append("code", JsonValue(text(item, "code")));
-            ref.append("name", JsonValue(text(item, "name")));
+            ref.append("code", JsonValue(textTax(item, "code")));
+            ref.append("name", JsonValue(textTax(item, "name")));
             return ref;
         }
     return JsonValue();
@@ -88,9 +88,9 @@ JsonValue FakeServiceTax::row(const QString& resource, const QString& id, const 
             record.append(key, *value);
     };
     if (resource == QLatin1String("rules")) {
-        record.append("zone", reference("zones", text(body, "zoneId")));
-        record.append("productCategory", reference("categories", text(body, "categoryId")));
-        record.append("rate", reference("rates", text(body, "rateId")));
+        record.append("zone", reference("zones", textTax(body, "zoneId")));
+        record.append("productCategory", reference("categories", textTax(body, "categoryId")));
+        record.append("rate", reference("rates", textTax(body, "rateId")));
         for (const char* key : {"customerType", "priority", "active", "compound", "appliesToShipping", "validFrom", "validTo"})
             copy(key);
         return record;
@@ -151,14 +151,14 @@ std::optional<FakeService::Reply> FakeServiceTax::apply(const FakeService::Reque
     const QString resource = parts.at(0);
     const JsonValue body = request.body.isEmpty() ? JsonValue::emptyObject() : request.json();
     if (resource == QLatin1String("treatments") && request.method == "POST") {
-        const QString requestID = text(body, "requestId");
+        const QString requestID = textTax(body, "requestId");
         if (auto known = m_receipts.find(requestID); known != m_receipts.end()) {
             reply = known->second;
             reply.set("deduplicated", JsonValue(true));
             return std::nullopt;
         }
         const JsonValue& values = *body.find("values");
-        const QString zoneID = text(values, "zoneId").isEmpty() ? QStringLiteral("zone-mty") : text(values, "zoneId");
+        const QString zoneID = textTax(values, "zoneId").isEmpty() ? QStringLiteral("zone-mty") : textTax(values, "zoneId");
         const QString category = nextID(QStringLiteral("categories"));
         const QString rate = nextID(QStringLiteral("rates"));
         const QString rule = nextID(QStringLiteral("rules"));
@@ -169,7 +169,7 @@ std::optional<FakeService::Reply> FakeServiceTax::apply(const FakeService::Reque
         list(QStringLiteral("categories")).push(treatment);
         JsonValue tax = JsonValue::emptyObject();
         tax.append("documentId", JsonValue(rate));
-        tax.append("code", JsonValue(text(values, "code") + QStringLiteral("-tax")));
+        tax.append("code", JsonValue(textTax(values, "code") + QStringLiteral("-tax")));
         for (const char* key : {"name", "percentage", "type", "inclusive", "appliesToShipping"})
             tax.append(key, *values.find(key));
         JsonValue zones = JsonValue::emptyArray();
@@ -205,7 +205,7 @@ std::optional<FakeService::Reply> FakeServiceTax::apply(const FakeService::Reque
         settings.set("pricingMode", *body.find("pricingMode"));
         settings.set("roundingMode", *body.find("roundingMode"));
         settings.set("appliesToShippingDefault", *body.find("appliesToShippingDefault"));
-        settings.set("defaultZone", reference("zones", text(body, "defaultZoneId")));
+        settings.set("defaultZone", reference("zones", textTax(body, "defaultZoneId")));
         ++m_applied;
         return std::nullopt;
     }
@@ -215,7 +215,7 @@ std::optional<FakeService::Reply> FakeServiceTax::apply(const FakeService::Reque
     } else {
         const QString id = parts.value(1);
         auto& items = rows.array();
-        const auto at = std::find_if(items.begin(), items.end(), [&](const JsonValue& item) { return text(item, "documentId") == id; });
+        const auto at = std::find_if(items.begin(), items.end(), [&](const JsonValue& item) { return textTax(item, "documentId") == id; });
         if (at == items.end())
             return FakeService::Reply::json(404, parseJson(R"({"error":"No existe el registro."})"));
         if (request.method == "DELETE")

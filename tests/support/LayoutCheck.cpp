@@ -25,7 +25,7 @@ QString describe(const QRect& rect)
     return QStringLiteral("%1,%2 %3×%4").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height());
 }
 
-QString textOf(const QWidget& widget)
+QString textOfLayoutCheck(const QWidget& widget)
 {
     if (const auto* label = qobject_cast<const QLabel*>(&widget))
         return label->text();
@@ -39,7 +39,7 @@ QString nameOf(const QWidget& widget)
     if (!widget.objectName().isEmpty())
         return widget.objectName();
     const QString kind = QString::fromLatin1(widget.metaObject()->className());
-    const QString text = textOf(widget);
+    const QString text = textOfLayoutCheck(widget);
     return text.isEmpty() ? kind : QStringLiteral("%1 “%2”").arg(kind, text);
 }
 

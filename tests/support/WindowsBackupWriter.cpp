@@ -98,7 +98,7 @@ void customer(JsonStreamWriter& json, const ZeltoCustomer& customer)
 
 // `stock` is what the file states; the catalog moves stock below zero into
 // its adjustments.
-void product(JsonStreamWriter& json, const ZeltoProduct& product, int64_t priceCents, int64_t stock, Assets& assets)
+void writeProduct(JsonStreamWriter& json, const ZeltoProduct& product, int64_t priceCents, int64_t stock, Assets& assets)
 {
     const ZeltoProductInventoryDetails details = product.inventoryDetails.value_or(ZeltoProductInventoryDetails());
     json.beginObject();
@@ -199,7 +199,7 @@ void order(JsonStreamWriter& json, const ZeltoOrder& order, Assets& assets)
     for (const ZeltoOrderLine& line : order.lines) {
         json.beginObject();
         json.key("product");
-        product(json, line.product, line.unitCents(), line.product.storedStock(), assets);
+        writeProduct(json, line.product, line.unitCents(), line.product.storedStock(), assets);
         json.key("quantity");
         json.integer(line.quantity);
         json.key("basePriceCents");
@@ -443,7 +443,7 @@ void snapshot(JsonStreamWriter& json, const ZeltoDemoState& state, Assets& asset
     json.key("catalogOverrides");
     json.beginArray();
     for (const ZeltoProduct& item : state.catalog)
-        product(json, item, item.priceCents, std::max<int64_t>(item.storedStock(), 0), assets);
+        writeProduct(json, item, item.priceCents, std::max<int64_t>(item.storedStock(), 0), assets);
     json.endArray();
     json.key("inventoryAdjustments");
     json.beginObject();

@@ -24,7 +24,7 @@ using CatalogEdge = ZeltoRegisterStyle::CatalogEdge;
 using Colors = ZeltoCatalogReflectionColors;
 
 // One colour per article, as a photo cache would hand them over.
-class FakePictures final : public ZeltoCatalogPictureSource {
+class SellingLayoutFakePictures final : public ZeltoCatalogPictureSource {
 public:
     QHash<QString, ZeltoCatalogPicture> pictures;
 
@@ -39,7 +39,7 @@ public:
     }
 };
 
-std::vector<ZeltoCatalogItem> articles(int count)
+std::vector<ZeltoCatalogItem> articlesSellingLayout(int count)
 {
     std::vector<ZeltoCatalogItem> items;
     for (int number = 0; number < count; ++number) {
@@ -61,7 +61,7 @@ QRect geometryIn(const QWidget* widget, const QWidget* ancestor)
 class SellingLayoutTest : public ::testing::Test {
 protected:
     ZeltoMemorySettingsStore settings;
-    FakePictures pictures;
+    SellingLayoutFakePictures pictures;
     ZeltoCatalogItemsView* grid = nullptr;
     QWidget* catalog = nullptr;
     QWidget* order = nullptr;
@@ -89,7 +89,7 @@ protected:
             pictures.set(QStringLiteral("p%1").arg(index), colors[index]);
         ZeltoCatalogItemsView::Options options;
         options.connectedStyle = true;
-        grid->setItems(articles(int(colors.size())), options);
+        grid->setItems(articlesSellingLayout(int(colors.size())), options);
         drain();
     }
 };

@@ -23,7 +23,7 @@ JsonValue document()
                      R"("pointTerminals":[{"terminalId":"55","label":"Vieja","enabled":true}]}})");
 }
 
-Assignments read(const JsonValue& json)
+Assignments readTerminalAdminAssignments(const JsonValue& json)
 {
     return Assignments::read(writeJsonBytes(json), OperationSettingsSamples::scope());
 }
@@ -77,15 +77,15 @@ TEST(ZeltoTerminalAdminAssignmentsTest, DocumentsThatBreakTheirRulesAreRefusedAn
         JsonValue json = document();
         c.edit(json);
         if (c.decoding)
-            EXPECT_THROW(read(json), JsonError);
+            EXPECT_THROW(readTerminalAdminAssignments(json), JsonError);
         else
-            expectRefusal([&] { read(json); }, Error::invalidResponse());
+            expectRefusal([&] { readTerminalAdminAssignments(json); }, Error::invalidResponse());
     }
 }
 
 TEST(ZeltoTerminalAdminAssignmentsTest, TheInventoryOffersTheDraftsPointDevicesInPlaceOfTheSavedOnes)
 {
-    const Assignments doc = read(document());
+    const Assignments doc = readTerminalAdminAssignments(document());
     EXPECT_EQ(doc.terminals[0].title(), "Clip · Mostrador");
     EXPECT_EQ(doc.terminals[1].status(), "Sin configurar");
     EXPECT_EQ(doc.terminals[2].status(), "Deshabilitada");
@@ -110,7 +110,7 @@ TEST(ZeltoTerminalAdminAssignmentsTest, TheInventoryOffersTheDraftsPointDevicesI
 
     JsonValue none = document();
     none.set("terminals", parseJson(R"([{"key":"mercado_pago_point:P9","provider":"mercado_pago_point","reference":"P9","label":"Caja","enabled":true,"configured":false}])"));
-    EXPECT_FALSE(read(none).inventory(draft).back().configured);
+    EXPECT_FALSE(readTerminalAdminAssignments(none).inventory(draft).back().configured);
 }
 
 TEST(ZeltoTerminalAdminAssignmentsTest, ChangingOrRemovingAPointIDDropsItsSharesAndAssignments)

@@ -10,7 +10,7 @@
 
 namespace {
 
-using Draft = ZeltoTerminalAdminProviderDraft;
+using TerminalAdminProviderDraft = ZeltoTerminalAdminProviderDraft;
 using Summary = ZeltoTerminalAdminProviderSummary;
 using Provider = ZeltoConnectedTerminalProvider;
 using Error = ZeltoOperationSettingsError;
@@ -62,47 +62,47 @@ TEST(ZeltoTerminalAdminProviderDraftTest, ProviderSavesFollowTheirRulesInOrder)
     struct Case {
         const char* name;
         Provider provider;
-        std::function<void(Draft&)> edit;
+        std::function<void(TerminalAdminProviderDraft&)> edit;
         QString message;  // empty: saves
     };
     const Case cases[] = {
-        {"point disabled without terminal", Provider::mercadoPago, [](Draft&) {}, {}},
-        {"point enabled with blank terminal", Provider::mercadoPago, [](Draft& d) { d.enabled = true; d.terminalID = "  "; }, terminalID},
-        {"webhook 16001 before terminal", Provider::mercadoPago, [](Draft& d) {
+        {"point disabled without terminal", Provider::mercadoPago, [](TerminalAdminProviderDraft&) {}, {}},
+        {"point enabled with blank terminal", Provider::mercadoPago, [](TerminalAdminProviderDraft& d) { d.enabled = true; d.terminalID = "  "; }, terminalID},
+        {"webhook 16001 before terminal", Provider::mercadoPago, [](TerminalAdminProviderDraft& d) {
              d.enabled = true;
              d.webhookSecret = QString(16001, 'w');
          }, length},
-        {"credential of 16000 after trimming", Provider::mercadoPago, [](Draft& d) { d.accessToken = " " + QString(16000, 't') + "\n"; }, {}},
-        {"credential of 16001", Provider::mercadoPago, [](Draft& d) { d.accessToken = QString(16001, 't'); }, length},
-        {"point field of 201", Provider::mercadoPago, [](Draft& d) { d.posID = QString(201, 'p'); }, pointFields},
-        {"terminal over 200 before trimming", Provider::mercadoPago, [](Draft& d) { d.terminalID = " " + QString(200, 'p') + " "; }, {}},
-        {"clip disabled and empty", Provider::clip, [](Draft&) {}, {}},
-        {"clip http", Provider::clip, [](Draft& d) { d.apiURL = "http://clip.example"; }, https},
-        {"clip 250 devices", Provider::clip, [&](Draft& d) { d.terminals = clips(250); }, {}},
-        {"clip 251 devices", Provider::clip, [&](Draft& d) { d.terminals = clips(251); }, serials},
-        {"clip blank serial", Provider::clip, [](Draft& d) { d.terminals = {{" ", std::nullopt, true, false}}; }, serials},
-        {"clip repeated serial", Provider::clip, [](Draft& d) { d.terminals = {{"A", std::nullopt, true, false}, {" A", std::nullopt, true, false}}; }, serials},
-        {"clip long label", Provider::clip, [](Draft& d) { d.terminals = {{"A", QString(201, 'l'), true, false}}; }, serials},
-        {"clip two defaults", Provider::clip, [](Draft& d) { d.terminals = {{"A", std::nullopt, true, true}, {"B", std::nullopt, true, true}}; }, oneDefault},
-        {"clip enabled only disabled devices", Provider::clip, [](Draft& d) {
+        {"credential of 16000 after trimming", Provider::mercadoPago, [](TerminalAdminProviderDraft& d) { d.accessToken = " " + QString(16000, 't') + "\n"; }, {}},
+        {"credential of 16001", Provider::mercadoPago, [](TerminalAdminProviderDraft& d) { d.accessToken = QString(16001, 't'); }, length},
+        {"point field of 201", Provider::mercadoPago, [](TerminalAdminProviderDraft& d) { d.posID = QString(201, 'p'); }, pointFields},
+        {"terminal over 200 before trimming", Provider::mercadoPago, [](TerminalAdminProviderDraft& d) { d.terminalID = " " + QString(200, 'p') + " "; }, {}},
+        {"clip disabled and empty", Provider::clip, [](TerminalAdminProviderDraft&) {}, {}},
+        {"clip http", Provider::clip, [](TerminalAdminProviderDraft& d) { d.apiURL = "http://clip.example"; }, https},
+        {"clip 250 devices", Provider::clip, [&](TerminalAdminProviderDraft& d) { d.terminals = clips(250); }, {}},
+        {"clip 251 devices", Provider::clip, [&](TerminalAdminProviderDraft& d) { d.terminals = clips(251); }, serials},
+        {"clip blank serial", Provider::clip, [](TerminalAdminProviderDraft& d) { d.terminals = {{" ", std::nullopt, true, false}}; }, serials},
+        {"clip repeated serial", Provider::clip, [](TerminalAdminProviderDraft& d) { d.terminals = {{"A", std::nullopt, true, false}, {" A", std::nullopt, true, false}}; }, serials},
+        {"clip long label", Provider::clip, [](TerminalAdminProviderDraft& d) { d.terminals = {{"A", QString(201, 'l'), true, false}}; }, serials},
+        {"clip two defaults", Provider::clip, [](TerminalAdminProviderDraft& d) { d.terminals = {{"A", std::nullopt, true, true}, {"B", std::nullopt, true, true}}; }, oneDefault},
+        {"clip enabled only disabled devices", Provider::clip, [](TerminalAdminProviderDraft& d) {
              d.enabled = true;
              d.apiURL = "https://clip.example";
              d.terminals = {{"A", std::nullopt, false, false}};
          }, urlAndDevice},
-        {"clip enabled without address", Provider::clip, [](Draft& d) {
+        {"clip enabled without address", Provider::clip, [](TerminalAdminProviderDraft& d) {
              d.enabled = true;
              d.terminals = {{"A", std::nullopt, true, false}};
          }, urlAndDevice},
-        {"https before serials", Provider::clip, [](Draft& d) {
+        {"https before serials", Provider::clip, [](TerminalAdminProviderDraft& d) {
              d.apiURL = "ftp://x";
              d.terminals = {{" ", std::nullopt, true, false}};
          }, https},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Draft draft;
+        TerminalAdminProviderDraft draft;
         c.edit(draft);
-        const Draft before = draft;
+        const TerminalAdminProviderDraft before = draft;
         if (c.message.isEmpty()) {
             EXPECT_NO_THROW(draft.encoded(c.provider));
         } else {
@@ -119,7 +119,7 @@ TEST(ZeltoTerminalAdminProviderDraftTest, ProviderSavesFollowTheirRulesInOrder)
 
 TEST(ZeltoTerminalAdminProviderDraftTest, BodiesCarryTrimmedCredentialsAndLeaveBlankOnesOut)
 {
-    Draft clip;
+    TerminalAdminProviderDraft clip;
     EXPECT_EQ(clip.encoded(Provider::clip), R"({"enabled":false,"apiUrl":"","terminals":[]})");
     clip.enabled = true;
     clip.apiURL = "  https://clip.example/api  ";
@@ -132,11 +132,11 @@ TEST(ZeltoTerminalAdminProviderDraftTest, BodiesCarryTrimmedCredentialsAndLeaveB
               R"("terminals":[{"serialNumber":"S1","enabled":true,"isDefault":true},)"
               R"({"serialNumber":"S2","label":"","enabled":false,"isDefault":false}]})");
 
-    Draft point;
+    TerminalAdminProviderDraft point;
     point.enabled = true;
     point.userID = " u ";
     point.terminalID = " T1 ";
-    point.printOnTerminal = Draft::PrintMode::ticket;
+    point.printOnTerminal = TerminalAdminProviderDraft::PrintMode::ticket;
     point.accessToken = "tok";
     point.apiKey = "never sent for Point";
     EXPECT_EQ(point.encoded(Provider::mercadoPago),
@@ -161,7 +161,7 @@ TEST(ZeltoTerminalAdminProviderDraftTest, CredentialsAreTrimmedOfUnicodeBlanksOn
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Draft draft;
+        TerminalAdminProviderDraft draft;
         draft.accessToken = c.typed;
         const JsonValue body = parseJson(draft.encoded(Provider::mercadoPago));
         const JsonValue* token = body.find("accessToken");
@@ -176,7 +176,7 @@ TEST(ZeltoTerminalAdminProviderDraftTest, CredentialsAreTrimmedOfUnicodeBlanksOn
 
 TEST(ZeltoTerminalAdminProviderDraftTest, TheDraftNeverPrintsItsCredentials)
 {
-    Draft draft;
+    TerminalAdminProviderDraft draft;
     draft.apiKey = "sk_live_secret";
     draft.accessToken = "APP_USR-secret";
     QString printed;
@@ -184,7 +184,7 @@ TEST(ZeltoTerminalAdminProviderDraftTest, TheDraftNeverPrintsItsCredentials)
     EXPECT_EQ(printed, "ZeltoTerminalAdminProviderDraft(redacted)");
     EXPECT_EQ(draft.description(), printed);
     draft.clearCredentials();
-    EXPECT_EQ(draft, Draft()) << "the rest was empty";
+    EXPECT_EQ(draft, TerminalAdminProviderDraft()) << "the rest was empty";
 
     draft.terminals = {{"A", std::nullopt, true, true}, {"B", std::nullopt, true, false}};
     draft.setDefaultTerminal(1, true);
@@ -204,10 +204,10 @@ TEST(ZeltoTerminalAdminProviderDraftTest, SummariesReadOnlyForTheBranchAndDraftW
         R"("printOnTerminal":"ticket","webhookUrl":null}})";
     const Summary summary = Summary::read(reply, OperationSettingsSamples::scope());
     EXPECT_FALSE(summary.webhookUrl);
-    const Draft clean = summary.cleanDraft();
+    const TerminalAdminProviderDraft clean = summary.cleanDraft();
     EXPECT_TRUE(clean.enabled);
     EXPECT_EQ(clean.apiURL, "https://clip.example");
-    EXPECT_EQ(clean.printOnTerminal, Draft::PrintMode::ticket);
+    EXPECT_EQ(clean.printOnTerminal, TerminalAdminProviderDraft::PrintMode::ticket);
     EXPECT_TRUE(clean.apiKey.isEmpty());
 
     QByteArray other = reply;

@@ -17,7 +17,7 @@ namespace {
 using Journal = ZeltoOrganizationAdminJournal;
 using Owner = Journal::Owner;
 using Pending = ZeltoOrganizationAdminPending;
-using Case = ZeltoOrganizationAdminError::Case;
+using AdminErrorCase = ZeltoOrganizationAdminError::Case;
 
 const Owner kOwner{"tenant-1", "tdoc-1", "user-1"};
 
@@ -30,7 +30,7 @@ Pending sample(double requestedAt = 800000000.125)
     return pending;
 }
 
-std::optional<Case> refusal(const std::function<void()>& action)
+std::optional<AdminErrorCase> refusal(const std::function<void()>& action)
 {
     try {
         action();
@@ -65,9 +65,9 @@ TEST_F(OrganizationJournalTest, FirstUseStoreReadClear)
     journal.store(sample(), *lease);
     EXPECT_EQ(modeOf(file()), 0600u);
     EXPECT_EQ(journal.pending(kOwner), sample());
-    EXPECT_EQ(refusal([&] { journal.store(sample(1.0), *lease); }), Case::pending);
+    EXPECT_EQ(refusal([&] { journal.store(sample(1.0), *lease); }), AdminErrorCase::pending);
     EXPECT_EQ(journal.pending(kOwner), sample()) << "never overwritten";
-    EXPECT_EQ(refusal([&] { journal.clear(sample(800000000.125000001 + 1e-6), *lease); }), Case::storage);
+    EXPECT_EQ(refusal([&] { journal.clear(sample(800000000.125000001 + 1e-6), *lease); }), AdminErrorCase::storage);
     EXPECT_TRUE(QFile::exists(file()));
     journal.clear(sample(), *lease);
     EXPECT_EQ(journal.pending(kOwner), std::nullopt);
@@ -85,7 +85,7 @@ TEST_F(OrganizationJournalTest, OwnersAndKeys)
     EXPECT_EQ(Owner::of(north, "user-1"), Owner::of(south, "user-1")) << "branches share one journal";
     auto first = journal.acquire(kOwner);
     auto independent = journal.acquire(otherUser);
-    EXPECT_EQ(refusal([&] { journal.acquire(kOwner); }), Case::busy);
+    EXPECT_EQ(refusal([&] { journal.acquire(kOwner); }), AdminErrorCase::busy);
     first.reset();
     EXPECT_NO_THROW(journal.acquire(kOwner));
 
@@ -149,10 +149,10 @@ TEST_F(OrganizationJournalTest, AFileThatIsNotThisOwnersRecordBlocksWithStorage)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         row.make();
-        EXPECT_EQ(refusal([&] { journal.pending(kOwner); }), Case::storage);
+        EXPECT_EQ(refusal([&] { journal.pending(kOwner); }), AdminErrorCase::storage);
         auto lease = journal.acquire(kOwner);
-        EXPECT_EQ(refusal([&] { journal.store(sample(), *lease); }), Case::storage);
-        EXPECT_EQ(refusal([&] { journal.clear(sample(), *lease); }), Case::storage);
+        EXPECT_EQ(refusal([&] { journal.store(sample(), *lease); }), AdminErrorCase::storage);
+        EXPECT_EQ(refusal([&] { journal.clear(sample(), *lease); }), AdminErrorCase::storage);
         EXPECT_TRUE(QFileInfo::exists(file()) || QFileInfo(file()).isSymLink()) << "never removed";
         QDir(file()).removeRecursively();
         QFile::remove(file());
@@ -164,7 +164,7 @@ TEST_F(OrganizationJournalTest, AReleasedEntryIsKeptWithItsReason)
     auto lease = journal.acquire(kOwner);
     journal.store(sample(), *lease);
     const QDateTime at(QDate(2026, 3, 14), QTime(12, 30), Qt::UTC);
-    EXPECT_EQ(refusal([&] { journal.release(sample(2.0), "motivo", at, *lease); }), Case::storage);
+    EXPECT_EQ(refusal([&] { journal.release(sample(2.0), "motivo", at, *lease); }), AdminErrorCase::storage);
     journal.release(sample(), QStringLiteral("Quembino no lo muestra"), at, *lease);
     EXPECT_EQ(journal.pending(kOwner), std::nullopt);
     EXPECT_EQ(journal.releasedReasons(kOwner), QStringList{"Quembino no lo muestra"});
@@ -187,7 +187,7 @@ TEST_F(OrganizationJournalTest, AnotherProcessHoldingTheLeaseIsBusyUntilItIsKill
     TestChild::start(child, "holdOrganizationLease",
                      {root.path(), QStringLiteral("Quembino Zelto/Conectado/Administración")});
     ASSERT_TRUE(child.waitForReadyRead(30000));
-    EXPECT_EQ(refusal([&] { journal.acquire(kOwner); }), Case::busy);
+    EXPECT_EQ(refusal([&] { journal.acquire(kOwner); }), AdminErrorCase::busy);
     child.kill();
     child.waitForFinished();
     auto lease = journal.acquire(kOwner);

@@ -6,14 +6,14 @@
 
 namespace {
 
-using Draft = ZeltoTaxAdminTreatmentDraft;
+using TaxAdminTreatmentDraft = ZeltoTaxAdminTreatmentDraft;
 using Receipt = ZeltoTaxAdminTreatmentReceipt;
 
 const QUuid kRequest = QUuid::fromString(QStringLiteral("6f1c1d4e-2a3b-4c5d-8e9f-0a1b2c3d4e5f"));
 
-Draft typed(Draft::Location location = Draft::Location::automatic)
+TaxAdminTreatmentDraft typed(TaxAdminTreatmentDraft::Location location = TaxAdminTreatmentDraft::Location::automatic)
 {
-    Draft draft;
+    TaxAdminTreatmentDraft draft;
     draft.code = QStringLiteral(" IVA16 ");
     draft.name = QStringLiteral("Tasa general");
     draft.percentage = QStringLiteral("16,5");
@@ -27,9 +27,9 @@ TEST(TaxAdminTreatmentTest, BodiesByLocation)
     ZeltoTaxAdminSnapshot::Preferences noDefault = snapshot.settings;
     noDefault.defaultZone.reset();
     noDefault.appliesToShippingDefault = false;
-    Draft country = typed(Draft::Location::country);
+    TaxAdminTreatmentDraft country = typed(TaxAdminTreatmentDraft::Location::country);
     country.country = QStringLiteral(" mx ");
-    Draft zone = typed(Draft::Location::zone);
+    TaxAdminTreatmentDraft zone = typed(TaxAdminTreatmentDraft::Location::zone);
     zone.zoneID = QStringLiteral("zone-co");
     const QByteArray head = R"({"requestId":"6F1C1D4E-2A3B-4C5D-8E9F-0A1B2C3D4E5F","values":{"appliesToShipping":)";
     EXPECT_EQ(typed().payload(kRequest, snapshot.settings, snapshot.zones),
@@ -42,31 +42,31 @@ TEST(TaxAdminTreatmentTest, BodiesByLocation)
 
     struct Case {
         const char* name;
-        std::function<void(Draft&)> edit;
+        std::function<void(TaxAdminTreatmentDraft&)> edit;
         const char* message;
     };
     const Case refusals[] = {
-        {"code of 191", [](Draft& d) { d.code = QString(191, 'c'); }, "Revisa el código. El máximo es 190 caracteres."},
-        {"empty name", [](Draft& d) { d.name = QStringLiteral(" "); }, "Revisa el nombre. El máximo es 200 caracteres."},
-        {"percentage", [](Draft& d) { d.percentage = QStringLiteral("101"); },
+        {"code of 191", [](TaxAdminTreatmentDraft& d) { d.code = QString(191, 'c'); }, "Revisa el código. El máximo es 190 caracteres."},
+        {"empty name", [](TaxAdminTreatmentDraft& d) { d.name = QStringLiteral(" "); }, "Revisa el nombre. El máximo es 200 caracteres."},
+        {"percentage", [](TaxAdminTreatmentDraft& d) { d.percentage = QStringLiteral("101"); },
          "Escribe una tasa de 0% a 100% con hasta seis decimales."},
         {"three-letter country",
-         [](Draft& d) {
-             d.location = Draft::Location::country;
+         [](TaxAdminTreatmentDraft& d) {
+             d.location = TaxAdminTreatmentDraft::Location::country;
              d.country = QStringLiteral("MEX");
          },
          "Escribe un código de país como MX."},
-        {"no zone chosen", [](Draft& d) { d.location = Draft::Location::zone; },
+        {"no zone chosen", [](TaxAdminTreatmentDraft& d) { d.location = TaxAdminTreatmentDraft::Location::zone; },
          "Selecciona una zona fiscal de la empresa."},
     };
     for (const Case& c : refusals) {
         SCOPED_TRACE(c.name);
-        Draft draft = typed();
+        TaxAdminTreatmentDraft draft = typed();
         c.edit(draft);
         EXPECT_EQ(taxRefusal([&] { draft.payload(kRequest, snapshot.settings, snapshot.zones); }),
                   QString::fromUtf8(c.message));
     }
-    Draft longest = typed();
+    TaxAdminTreatmentDraft longest = typed();
     longest.code = QString(190, 'c');
     EXPECT_EQ(taxRefusal([&] { longest.payload(kRequest, snapshot.settings, snapshot.zones); }), QString());
 }

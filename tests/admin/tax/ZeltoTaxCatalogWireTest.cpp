@@ -12,7 +12,7 @@
 
 namespace {
 
-using Resource = ZeltoTaxCatalogResource;
+using TaxCatalogResource = ZeltoTaxCatalogResource;
 using Row = ZeltoTaxCatalogRow;
 namespace Resources = ZeltoTaxCatalogResources;
 
@@ -24,7 +24,7 @@ const QString kFormat = QStringLiteral("El formato recibido de Quembino no es v�
 
 // The message of the failure `action` throws (carrying neither status nor
 // code), or "" when it succeeds.
-QString refusal(const std::function<void()>& action)
+QString refusalCatalogWire(const std::function<void()>& action)
 {
     try {
         action();
@@ -51,13 +51,13 @@ Row decodedRow(const char* json)
 
 TEST(TaxCatalogWireTest, LevelsNameTheirPathLabelAndJournalSection)
 {
-    EXPECT_EQ(Resources::rawValue(Resource::categories), "categories");
-    EXPECT_EQ(Resources::label(Resource::subcategories), "Subcategorías");
-    EXPECT_EQ(Resources::journalKey(Resource::categories), "catalog-categories");
-    EXPECT_EQ(Resources::journalKey(Resource::subcategories), "catalog-subcategories");
-    EXPECT_EQ(Resources::fromJournalKey(QStringLiteral("catalog-subcategories")), Resource::subcategories);
+    EXPECT_EQ(Resources::rawValue(TaxCatalogResource::categories), "categories");
+    EXPECT_EQ(Resources::label(TaxCatalogResource::subcategories), "Subcategorías");
+    EXPECT_EQ(Resources::journalKey(TaxCatalogResource::categories), "catalog-categories");
+    EXPECT_EQ(Resources::journalKey(TaxCatalogResource::subcategories), "catalog-subcategories");
+    EXPECT_EQ(Resources::fromJournalKey(QStringLiteral("catalog-subcategories")), TaxCatalogResource::subcategories);
     EXPECT_EQ(Resources::fromJournalKey(QStringLiteral("subcategories")), std::nullopt);
-    EXPECT_EQ(Resources::fromRaw(QStringLiteral("categories")), Resource::categories);
+    EXPECT_EQ(Resources::fromRaw(QStringLiteral("categories")), TaxCatalogResource::categories);
 }
 
 TEST(TaxCatalogWireTest, TargetsKeepTheirQueryOrderAndRefuseWhatIsNoID)
@@ -66,7 +66,7 @@ TEST(TaxCatalogWireTest, TargetsKeepTheirQueryOrderAndRefuseWhatIsNoID)
     const QString letters(200, QLatin1Char('a'));
     struct Case {
         const char* name;
-        Resource resource;
+        TaxCatalogResource resource;
         std::optional<QString> branch;
         std::optional<QString> document;
         std::optional<QString> parent;
@@ -74,36 +74,36 @@ TEST(TaxCatalogWireTest, TargetsKeepTheirQueryOrderAndRefuseWhatIsNoID)
         QString expected;  // a target, or the refusal
     };
     const Case cases[] = {
-        {"categories page 1", Resource::categories, QStringLiteral("branch-1"), none, none, 1,
+        {"categories page 1", TaxCatalogResource::categories, QStringLiteral("branch-1"), none, none, 1,
          QStringLiteral("/api/mobile/pos/categories?branch=branch-1&page=1&pageSize=200&includeProducts=0")},
-        {"page 1000", Resource::categories, QStringLiteral("b"), none, none, 1000,
+        {"page 1000", TaxCatalogResource::categories, QStringLiteral("b"), none, none, 1000,
          QStringLiteral("/api/mobile/pos/categories?branch=b&page=1000&pageSize=200&includeProducts=0")},
-        {"subcategories in order", Resource::subcategories, QStringLiteral("b"), none, QStringLiteral("cat_1"), 2,
+        {"subcategories in order", TaxCatalogResource::subcategories, QStringLiteral("b"), none, QStringLiteral("cat_1"), 2,
          QStringLiteral("/api/mobile/pos/subcategories?branch=b&categoryDocumentId=cat_1&page=2&pageSize=200")},
-        {"create: bare path", Resource::subcategories, none, none, none, std::nullopt,
+        {"create: bare path", TaxCatalogResource::subcategories, none, none, none, std::nullopt,
          QStringLiteral("/api/mobile/pos/subcategories")},
-        {"a record alone", Resource::categories, none, QStringLiteral("cat-9"), none, std::nullopt,
+        {"a record alone", TaxCatalogResource::categories, none, QStringLiteral("cat-9"), none, std::nullopt,
          QStringLiteral("/api/mobile/pos/categories/cat-9")},
-        {"update", Resource::categories, QStringLiteral("branch-1"), QStringLiteral("cat-9"), none, std::nullopt,
+        {"update", TaxCatalogResource::categories, QStringLiteral("branch-1"), QStringLiteral("cat-9"), none, std::nullopt,
          QStringLiteral("/api/mobile/pos/categories/cat-9?branch=branch-1")},
-        {"look-up", Resource::subcategories, QStringLiteral("all"), QStringLiteral("sub-1"), none, std::nullopt,
+        {"look-up", TaxCatalogResource::subcategories, QStringLiteral("all"), QStringLiteral("sub-1"), none, std::nullopt,
          QStringLiteral("/api/mobile/pos/subcategories/sub-1?branch=all")},
-        {"200 ASCII letters", Resource::categories, none, letters, none, std::nullopt,
+        {"200 ASCII letters", TaxCatalogResource::categories, none, letters, none, std::nullopt,
          QStringLiteral("/api/mobile/pos/categories/") + letters},
-        {"page 0", Resource::categories, QStringLiteral("b"), none, none, 0, kInvalid},
-        {"page 1001", Resource::categories, QStringLiteral("b"), none, none, 1001, kInvalid},
-        {"a parent for categories", Resource::categories, none, none, QStringLiteral("cat-1"), std::nullopt, kInvalid},
-        {"a blank", Resource::categories, QStringLiteral("branch 1"), none, none, 1, kInvalid},
-        {"a dot", Resource::categories, none, QStringLiteral("cat.1"), none, std::nullopt, kInvalid},
-        {"an accent", Resource::subcategories, none, none, QStringLiteral("categoría"), 1, kInvalid},
-        {"201 bytes", Resource::categories, none, letters + QLatin1Char('a'), none, std::nullopt, kInvalid},
-        {"empty", Resource::categories, QString(), none, none, std::nullopt, kInvalid},
+        {"page 0", TaxCatalogResource::categories, QStringLiteral("b"), none, none, 0, kInvalid},
+        {"page 1001", TaxCatalogResource::categories, QStringLiteral("b"), none, none, 1001, kInvalid},
+        {"a parent for categories", TaxCatalogResource::categories, none, none, QStringLiteral("cat-1"), std::nullopt, kInvalid},
+        {"a blank", TaxCatalogResource::categories, QStringLiteral("branch 1"), none, none, 1, kInvalid},
+        {"a dot", TaxCatalogResource::categories, none, QStringLiteral("cat.1"), none, std::nullopt, kInvalid},
+        {"an accent", TaxCatalogResource::subcategories, none, none, QStringLiteral("categoría"), 1, kInvalid},
+        {"201 bytes", TaxCatalogResource::categories, none, letters + QLatin1Char('a'), none, std::nullopt, kInvalid},
+        {"empty", TaxCatalogResource::categories, QString(), none, none, std::nullopt, kInvalid},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QString target;
         const QString refused =
-            refusal([&] { target = Resources::path(c.resource, c.branch, c.document, c.parent, c.page); });
+            refusalCatalogWire([&] { target = Resources::path(c.resource, c.branch, c.document, c.parent, c.page); });
         EXPECT_EQ(refused.isEmpty() ? target : refused, c.expected);
     }
 }
@@ -115,7 +115,7 @@ TEST(TaxCatalogWireTest, PayloadsAreTheSortedBodyOrTheirRefusal)
     const std::vector<Row> categories{category("cat-1")};
     struct Case {
         const char* name;
-        Resource resource;
+        TaxCatalogResource resource;
         ZeltoTaxCatalogDraft draft;
         QString branch;
         std::vector<Row> categories;
@@ -123,35 +123,35 @@ TEST(TaxCatalogWireTest, PayloadsAreTheSortedBodyOrTheirRefusal)
         QString refused;
     };
     const Case cases[] = {
-        {"a category: four members, trimmed", Resource::categories, {QStringLiteral("  Bebidas \n"), QStringLiteral(" Frías "), true, QStringLiteral("cat-1")},
+        {"a category: four members, trimmed", TaxCatalogResource::categories, {QStringLiteral("  Bebidas \n"), QStringLiteral(" Frías "), true, QStringLiteral("cat-1")},
          QStringLiteral("branch-1"), {},
          R"({"branchDocumentId":"branch-1","description":"Frías","is_global":true,"name":"Bebidas"})", {}},
-        {"a subcategory: five members", Resource::subcategories, {QStringLiteral("Refrescos"), QString(), false, QStringLiteral("cat-1")},
+        {"a subcategory: five members", TaxCatalogResource::subcategories, {QStringLiteral("Refrescos"), QString(), false, QStringLiteral("cat-1")},
          QStringLiteral("branch-1"), categories,
          R"({"branchDocumentId":"branch-1","categoryDocumentId":"cat-1","description":"","is_global":false,"name":"Refrescos"})",
          {}},
-        {"100 units with an astral character", Resource::categories, {name100, QString(), false, {}},
+        {"100 units with an astral character", TaxCatalogResource::categories, {name100, QString(), false, {}},
          QStringLiteral("b"), {},
          QByteArray(R"({"branchDocumentId":"b","description":"","is_global":false,"name":")") + name100.toUtf8() + "\"}", {}},
-        {"101 units", Resource::categories, {name100 + QLatin1Char('n'), QString(), false, {}}, QStringLiteral("b"), {}, {}, kName},
-        {"only spaces", Resource::categories, {QStringLiteral("   "), QString(), false, {}}, QStringLiteral("b"), {}, {}, kName},
-        {"description of 255", Resource::categories, {QStringLiteral("A"), QString(255, QLatin1Char('d')), false, {}},
+        {"101 units", TaxCatalogResource::categories, {name100 + QLatin1Char('n'), QString(), false, {}}, QStringLiteral("b"), {}, {}, kName},
+        {"only spaces", TaxCatalogResource::categories, {QStringLiteral("   "), QString(), false, {}}, QStringLiteral("b"), {}, {}, kName},
+        {"description of 255", TaxCatalogResource::categories, {QStringLiteral("A"), QString(255, QLatin1Char('d')), false, {}},
          QStringLiteral("b"), {},
          QByteArray(R"({"branchDocumentId":"b","description":")") + QByteArray(255, 'd') + R"(","is_global":false,"name":"A"})",
          {}},
-        {"description of 256", Resource::categories, {QStringLiteral("A"), QString(256, QLatin1Char('d')), false, {}},
+        {"description of 256", TaxCatalogResource::categories, {QStringLiteral("A"), QString(256, QLatin1Char('d')), false, {}},
          QStringLiteral("b"), {}, {}, kDescription},
-        {"branch all", Resource::categories, {QStringLiteral("A"), QString(), false, {}}, QStringLiteral("all"), {}, {}, kDescription},
-        {"branch not an id", Resource::categories, {QStringLiteral("A"), QString(), false, {}}, QStringLiteral("b 1"), {}, {}, kDescription},
-        {"a subcategory with no categories", Resource::subcategories, {QStringLiteral("A"), QString(), false, QStringLiteral("cat-1")},
+        {"branch all", TaxCatalogResource::categories, {QStringLiteral("A"), QString(), false, {}}, QStringLiteral("all"), {}, {}, kDescription},
+        {"branch not an id", TaxCatalogResource::categories, {QStringLiteral("A"), QString(), false, {}}, QStringLiteral("b 1"), {}, {}, kDescription},
+        {"a subcategory with no categories", TaxCatalogResource::subcategories, {QStringLiteral("A"), QString(), false, QStringLiteral("cat-1")},
          QStringLiteral("b"), {}, {}, kParent},
-        {"a subcategory of another branch's category", Resource::subcategories, {QStringLiteral("A"), QString(), false, QStringLiteral("cat-2")},
+        {"a subcategory of another branch's category", TaxCatalogResource::subcategories, {QStringLiteral("A"), QString(), false, QStringLiteral("cat-2")},
          QStringLiteral("b"), categories, {}, kParent},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QByteArray body;
-        const QString refused = refusal([&] { body = c.draft.payload(c.resource, c.branch, c.categories); });
+        const QString refused = refusalCatalogWire([&] { body = c.draft.payload(c.resource, c.branch, c.categories); });
         EXPECT_EQ(refused, c.refused);
         EXPECT_EQ(body, c.body);
     }
@@ -249,7 +249,7 @@ TEST(TaxCatalogWireTest, RepliesDecodeWholeOrNotAtAll)
     };
     for (const auto& c : refused) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(refusal(c.decode), kFormat);
+        EXPECT_EQ(refusalCatalogWire(c.decode), kFormat);
     }
 }
 

@@ -17,10 +17,10 @@ using namespace ScreenTest;
 
 namespace {
 
-struct Sent {
+struct DecisionPanelSent {
     QString reason;
     std::optional<ZeltoConnectedCashBankDeposit> deposit;
-    bool operator==(const Sent&) const = default;
+    bool operator==(const DecisionPanelSent&) const = default;
 };
 
 // A decision panel whose action records what it was sent, then waits for
@@ -65,7 +65,7 @@ struct Deciding {
     bool hold = false;
     QTimer gate;
     QString failure;
-    std::vector<Sent> sent;
+    std::vector<DecisionPanelSent> sent;
     std::unique_ptr<ZeltoConnectedCashDecisionPanel> panel;
 };
 
@@ -85,21 +85,21 @@ TEST(ZeltoConnectedCashDecisionPanel, TheReasonAndTheDepositDecideTheButtonAndWh
         QString reason;
         QString depositAmount;  // empty: left off
         bool hint;
-        std::optional<Sent> sent;  // nothing: the button stays off
+        std::optional<DecisionPanelSent> sent;  // nothing: the button stays off
     };
     const Case cases[] = {
         {"no reason", true, QString(), QString(), true, std::nullopt},
         {"blanks only", true, QStringLiteral("   \n "), QString(), true, std::nullopt},
         {"two units after trimming", true, QStringLiteral(" ok "), QString(), true, std::nullopt},
-        {"three units, trimmed", true, QStringLiteral(" bien \n"), QString(), false, Sent{QStringLiteral("bien"), {}}},
-        {"500 units", true, QString(500, u'a'), QString(), false, Sent{QString(500, u'a'), {}}},
+        {"three units, trimmed", true, QStringLiteral(" bien \n"), QString(), false, DecisionPanelSent{QStringLiteral("bien"), {}}},
+        {"500 units", true, QString(500, u'a'), QString(), false, DecisionPanelSent{QString(500, u'a'), {}}},
         {"501 units", true, QString(501, u'a'), QString(), true, std::nullopt},
         {"a deposit whose amount does not read", true, QStringLiteral("Cuadra"), QStringLiteral("1,00"), false,
          std::nullopt},
         {"a deposit of nothing", true, QStringLiteral("Cuadra"), QStringLiteral("0"), false, std::nullopt},
         {"a complete deposit", true, QStringLiteral("Cuadra"), QStringLiteral("250"), false,
-         Sent{QStringLiteral("Cuadra"), deposit}},
-        {"a rejection", false, QStringLiteral("Recontar"), QString(), false, Sent{QStringLiteral("Recontar"), {}}},
+         DecisionPanelSent{QStringLiteral("Cuadra"), deposit}},
+        {"a rejection", false, QStringLiteral("Recontar"), QString(), false, DecisionPanelSent{QStringLiteral("Recontar"), {}}},
         {"a rejection needs its reason too", false, QStringLiteral("no"), QString(), true, std::nullopt},
     };
     for (const Case& c : cases) {

@@ -23,8 +23,8 @@ QString refusal(Decode decode)
     return {};
 }
 
-const QString kInvalid = ZeltoConnectedError::invalidResponse().description();
-const QString kScope = ZeltoConnectedError::invalidScope().description();
+const QString kFiguresWireInvalid = ZeltoConnectedError::invalidResponse().description();
+const QString kFiguresWireScope = ZeltoConnectedError::invalidScope().description();
 
 QByteArray thresholdsReply(const QString& data, const QString& branch = R"("branch-1")")
 {
@@ -62,18 +62,18 @@ TEST(ZeltoConnectedCashFiguresWire, Thresholds)
         QString failure;
     };
     const Case cases[] = {
-        {"note below warning", thresholdsReply(figures(500, 400, 1000, 0)), "branch-1", kInvalid},
-        {"approval below note", thresholdsReply(figures(0, 1000, 999, 0)), "branch-1", kInvalid},
-        {"approval above the ceiling", thresholdsReply(figures(0, 0, 100'000'001, 0)), "branch-1", kInvalid},
-        {"extraordinary above the ceiling", thresholdsReply(figures(0, 0, 0, 100'000'001)), "branch-1", kInvalid},
-        {"negative warning", thresholdsReply(figures(-1, 0, 0, 0)), "branch-1", kInvalid},
-        {"a key missing", thresholdsReply(R"("warningDifferenceCents":0)"), "branch-1", kInvalid},
-        {"no meta", R"({"data":{}})", "branch-1", kInvalid},
-        {"another branch", thresholdsReply(figures(0, 0, 0, 0), R"("branch-2")"), "branch-1", kScope},
-        {"no branch named", thresholdsReply(figures(0, 0, 0, 0), "null"), "branch-1", kScope},
-        {"no branch expected", thresholdsReply(figures(0, 0, 0, 0)), "", kScope},
+        {"note below warning", thresholdsReply(figures(500, 400, 1000, 0)), "branch-1", kFiguresWireInvalid},
+        {"approval below note", thresholdsReply(figures(0, 1000, 999, 0)), "branch-1", kFiguresWireInvalid},
+        {"approval above the ceiling", thresholdsReply(figures(0, 0, 100'000'001, 0)), "branch-1", kFiguresWireInvalid},
+        {"extraordinary above the ceiling", thresholdsReply(figures(0, 0, 0, 100'000'001)), "branch-1", kFiguresWireInvalid},
+        {"negative warning", thresholdsReply(figures(-1, 0, 0, 0)), "branch-1", kFiguresWireInvalid},
+        {"a key missing", thresholdsReply(R"("warningDifferenceCents":0)"), "branch-1", kFiguresWireInvalid},
+        {"no meta", R"({"data":{}})", "branch-1", kFiguresWireInvalid},
+        {"another branch", thresholdsReply(figures(0, 0, 0, 0), R"("branch-2")"), "branch-1", kFiguresWireScope},
+        {"no branch named", thresholdsReply(figures(0, 0, 0, 0), "null"), "branch-1", kFiguresWireScope},
+        {"no branch expected", thresholdsReply(figures(0, 0, 0, 0)), "", kFiguresWireScope},
         // The body's own fault is told before the branch.
-        {"bad body of another branch", thresholdsReply(figures(5, 0, 0, 0), R"("branch-2")"), "branch-1", kInvalid},
+        {"bad body of another branch", thresholdsReply(figures(5, 0, 0, 0), R"("branch-2")"), "branch-1", kFiguresWireInvalid},
     };
     for (const Case& row : cases)
         EXPECT_EQ(refusal([&] { ZeltoConnectedCashWire::thresholds(row.body, row.branch); }), row.failure) << row.name;
@@ -116,7 +116,7 @@ TEST(ZeltoConnectedCashFiguresWire, Sales)
         {"no breakdown tender", R"({"data":{"revenueCents":0,"taxCents":0,"discountCents":0,"orders":0,"breakdown":{},"cashMovements":{"netCents":0}},"meta":{"scope":"session","timezone":"UTC"}})"},
     };
     for (const Case& row : cases)
-        EXPECT_EQ(refusal([&] { ZeltoConnectedCashWire::summary(row.body); }), kInvalid) << row.name;
+        EXPECT_EQ(refusal([&] { ZeltoConnectedCashWire::summary(row.body); }), kFiguresWireInvalid) << row.name;
 }
 
 QByteArray countReply(const QString& items, const QString& total)
@@ -139,7 +139,7 @@ TEST(ZeltoConnectedCashFiguresWire, SavedCount)
     EXPECT_EQ(ZeltoConnectedCashWire::denominations(twice), (std::vector<ZeltoCashDenomination>{{500, 1}}));
     const QByteArray undecodable = R"({"data":[{"items_json":[{"denom":5,"qty":1}],"total_counted_cents":500},)"
                                    R"({"items_json":[{"denom":5,"qty":true}],"total_counted_cents":500}]})";
-    EXPECT_EQ(refusal([&] { ZeltoConnectedCashWire::denominations(undecodable); }), kInvalid);
+    EXPECT_EQ(refusal([&] { ZeltoConnectedCashWire::denominations(undecodable); }), kFiguresWireInvalid);
 
     struct Case {
         const char* name;
@@ -156,7 +156,7 @@ TEST(ZeltoConnectedCashFiguresWire, SavedCount)
         {"no data", R"({})"},
     };
     for (const Case& row : cases)
-        EXPECT_EQ(refusal([&] { ZeltoConnectedCashWire::denominations(row.body); }), kInvalid) << row.name;
+        EXPECT_EQ(refusal([&] { ZeltoConnectedCashWire::denominations(row.body); }), kFiguresWireInvalid) << row.name;
 }
 
 QByteArray pendingSessionBody(const QString& code, const QString& review)
@@ -182,7 +182,7 @@ TEST(ZeltoConnectedCashFiguresWire, CloseHeldForApproval)
     EXPECT_EQ(refusal([&] {
                   ZeltoConnectedCashWire::pendingSession(pendingSessionBody(R"("code":"CLOSE_REQUIRES_APPROVAL")", open));
               }),
-              kInvalid);
+              kFiguresWireInvalid);
 }
 
 TEST(ZeltoCashDay, KeyInTheBranchZone)

@@ -11,7 +11,7 @@ using namespace ScreenTest;
 
 namespace {
 
-using Kind = ZeltoConnectedCashMovement::Kind;
+using CashMovementKind = ZeltoConnectedCashMovement::Kind;
 
 // A panel over a summary with a threshold of 500.00 (or none), whose action
 // records what it was sent and then fails with `failure`, when given.
@@ -30,7 +30,7 @@ struct Recording {
             });
         panel->show();
     }
-    void choose(Kind kind) const { button(*panel, ZeltoConnectedCashMovement::title(kind))->click(); }
+    void choose(CashMovementKind kind) const { button(*panel, ZeltoConnectedCashMovement::title(kind))->click(); }
     QLineEdit* field(const QString& placeholder) const
     {
         for (QLineEdit* line : panel->findChildren<QLineEdit*>())
@@ -60,7 +60,7 @@ TEST(ZeltoConnectedCashMovementPanel, TheTypedMovementAndTheThresholdDecideTheBu
     const QString required = QStringLiteral("Motivo (obligatorio)");
     struct Case {
         const char* name;
-        Kind kind;
+        CashMovementKind kind;
         QString amount;
         QString reason;
         std::optional<int64_t> threshold;
@@ -69,39 +69,39 @@ TEST(ZeltoConnectedCashMovementPanel, TheTypedMovementAndTheThresholdDecideTheBu
         std::optional<ZeltoConnectedCashMovement> sent;  // nothing: the button stays off
     };
     const Case cases[] = {
-        {"a deposit without a reason", Kind::deposit, QStringLiteral("100"), QString(), 50'000, false, false,
-         ZeltoConnectedCashMovement{Kind::deposit, 10'000, QString(), QString()}},
-        {"nothing typed", Kind::deposit, QString(), QString(), 50'000, false, false, std::nullopt},
-        {"zero", Kind::deposit, QStringLiteral("0.00"), QString(), 50'000, false, false, std::nullopt},
-        {"a comma", Kind::deposit, QStringLiteral("1,00"), QString(), 50'000, false, false, std::nullopt},
-        {"ten whole digits", Kind::deposit, QStringLiteral("1000000000"), QString(), std::nullopt, false, false,
+        {"a deposit without a reason", CashMovementKind::deposit, QStringLiteral("100"), QString(), 50'000, false, false,
+         ZeltoConnectedCashMovement{CashMovementKind::deposit, 10'000, QString(), QString()}},
+        {"nothing typed", CashMovementKind::deposit, QString(), QString(), 50'000, false, false, std::nullopt},
+        {"zero", CashMovementKind::deposit, QStringLiteral("0.00"), QString(), 50'000, false, false, std::nullopt},
+        {"a comma", CashMovementKind::deposit, QStringLiteral("1,00"), QString(), 50'000, false, false, std::nullopt},
+        {"ten whole digits", CashMovementKind::deposit, QStringLiteral("1000000000"), QString(), std::nullopt, false, false,
          std::nullopt},
-        {"the largest amount", Kind::deposit, QStringLiteral("999999999.99"), QString(), std::nullopt, false, false,
-         ZeltoConnectedCashMovement{Kind::deposit, 99'999'999'999, QString(), QString()}},
-        {"a withdrawal with two letters", Kind::withdraw, QStringLiteral("10"), QStringLiteral(" ab "), 50'000, false,
+        {"the largest amount", CashMovementKind::deposit, QStringLiteral("999999999.99"), QString(), std::nullopt, false, false,
+         ZeltoConnectedCashMovement{CashMovementKind::deposit, 99'999'999'999, QString(), QString()}},
+        {"a withdrawal with two letters", CashMovementKind::withdraw, QStringLiteral("10"), QStringLiteral(" ab "), 50'000, false,
          false, std::nullopt},
-        {"a withdrawal with three letters, trimmed", Kind::withdraw, QStringLiteral("10"), QStringLiteral(" abc "),
-         50'000, false, false, ZeltoConnectedCashMovement{Kind::withdraw, 1'000, QStringLiteral("abc"), QString()}},
-        {"an adjustment needs a reason", Kind::adjust, QStringLiteral("10"), QString(), 50'000, false, false,
+        {"a withdrawal with three letters, trimmed", CashMovementKind::withdraw, QStringLiteral("10"), QStringLiteral(" abc "),
+         50'000, false, false, ZeltoConnectedCashMovement{CashMovementKind::withdraw, 1'000, QStringLiteral("abc"), QString()}},
+        {"an adjustment needs a reason", CashMovementKind::adjust, QStringLiteral("10"), QString(), 50'000, false, false,
          std::nullopt},
-        {"a reason of 501", Kind::deposit, QStringLiteral("10"), QString(501, u'a'), 50'000, false, false, std::nullopt},
-        {"just under the threshold", Kind::withdraw, QStringLiteral("499.99"), QStringLiteral("Pago"), 50'000, false,
-         false, ZeltoConnectedCashMovement{Kind::withdraw, 49'999, QStringLiteral("Pago"), QString()}},
-        {"the threshold, for a cashier", Kind::withdraw, QStringLiteral("500.00"), QStringLiteral("Pago"), 50'000,
+        {"a reason of 501", CashMovementKind::deposit, QStringLiteral("10"), QString(501, u'a'), 50'000, false, false, std::nullopt},
+        {"just under the threshold", CashMovementKind::withdraw, QStringLiteral("499.99"), QStringLiteral("Pago"), 50'000, false,
+         false, ZeltoConnectedCashMovement{CashMovementKind::withdraw, 49'999, QStringLiteral("Pago"), QString()}},
+        {"the threshold, for a cashier", CashMovementKind::withdraw, QStringLiteral("500.00"), QStringLiteral("Pago"), 50'000,
          false, true, std::nullopt},
-        {"the threshold, for a supervisor", Kind::withdraw, QStringLiteral("500.00"), QStringLiteral("Pago"), 50'000,
-         true, true, ZeltoConnectedCashMovement{Kind::withdraw, 50'000, QStringLiteral("Pago"), QString()}},
-        {"a deposit over the threshold is ordinary", Kind::deposit, QStringLiteral("900"), QString(), 50'000, false,
-         false, ZeltoConnectedCashMovement{Kind::deposit, 90'000, QString(), QString()}},
-        {"no threshold", Kind::withdraw, QStringLiteral("900000"), QStringLiteral("Pago"), std::nullopt, false, false,
-         ZeltoConnectedCashMovement{Kind::withdraw, 90'000'000, QStringLiteral("Pago"), QString()}},
+        {"the threshold, for a supervisor", CashMovementKind::withdraw, QStringLiteral("500.00"), QStringLiteral("Pago"), 50'000,
+         true, true, ZeltoConnectedCashMovement{CashMovementKind::withdraw, 50'000, QStringLiteral("Pago"), QString()}},
+        {"a deposit over the threshold is ordinary", CashMovementKind::deposit, QStringLiteral("900"), QString(), 50'000, false,
+         false, ZeltoConnectedCashMovement{CashMovementKind::deposit, 90'000, QString(), QString()}},
+        {"no threshold", CashMovementKind::withdraw, QStringLiteral("900000"), QStringLiteral("Pago"), std::nullopt, false, false,
+         ZeltoConnectedCashMovement{CashMovementKind::withdraw, 90'000'000, QStringLiteral("Pago"), QString()}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Recording recording(c.threshold, c.canAuthorize);
         recording.choose(c.kind);
         type(recording.field(QStringLiteral("0.00")), c.amount);
-        QLineEdit* reason = recording.field(c.kind == Kind::deposit ? optional : required);
+        QLineEdit* reason = recording.field(c.kind == CashMovementKind::deposit ? optional : required);
         ASSERT_NE(reason, nullptr);
         reason->setText(c.reason);
         EXPECT_EQ(recording.noticeShown(), c.notice);
@@ -123,13 +123,13 @@ TEST(ZeltoConnectedCashMovementPanel, TheTypedMovementAndTheThresholdDecideTheBu
 TEST(ZeltoConnectedCashMovementPanel, TheNoticeFollowsTheKindAndARefusalKeepsWhatWasTyped)
 {
     Recording recording(50'000, true);
-    recording.choose(Kind::withdraw);
+    recording.choose(CashMovementKind::withdraw);
     type(recording.field(QStringLiteral("0.00")), QStringLiteral("600"));
     recording.field(QStringLiteral("Motivo (obligatorio)"))->setText(QStringLiteral("Pago"));
     EXPECT_TRUE(recording.noticeShown());
-    recording.choose(Kind::deposit);
+    recording.choose(CashMovementKind::deposit);
     EXPECT_FALSE(recording.noticeShown());
-    recording.choose(Kind::withdraw);
+    recording.choose(CashMovementKind::withdraw);
     recording.failure = QStringLiteral("Un supervisor o administrador debe registrar este retiro extraordinario.");
     recording.submit()->click();
     drain();

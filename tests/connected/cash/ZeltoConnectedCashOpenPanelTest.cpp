@@ -11,7 +11,7 @@ using namespace ScreenTest;
 
 namespace {
 
-struct Sent {
+struct OpenPanelSent {
     int64_t cents = 0;
     QString note;
 };
@@ -19,7 +19,7 @@ struct Sent {
 // A panel whose action records what it was sent and then fails with
 // `failure`, when given.
 struct Opening {
-    std::vector<Sent> sent;
+    std::vector<OpenPanelSent> sent;
     QString failure;
     ZeltoConnectedCashOpenPanel panel{[this](int64_t cents, QString note) -> QCoro::Task<> {
         sent.push_back({cents, note});

@@ -7,7 +7,7 @@ namespace {
 
 using namespace ZeltoConnectedCashPayload;
 
-const ZeltoConnectedCashBankDeposit kDeposit{150000, "2026-03-02", "REF-9", ""};
+const ZeltoConnectedCashBankDeposit kPayloadDeposit{150000, "2026-03-02", "REF-9", ""};
 
 TEST(ZeltoConnectedCashPayload, GoldenBodies)
 {
@@ -28,7 +28,7 @@ TEST(ZeltoConnectedCashPayload, GoldenBodies)
         const char* golden;
     };
     Closing withDeposit = close;
-    withDeposit.deposit = kDeposit;
+    withDeposit.deposit = kPayloadDeposit;
     const Case cases[] = {
         {"opening", encoded(Opening{"reg-1", "branch-1", 50000, ""}),
          R"({"registerDocumentId":"reg-1","branchDocumentId":"branch-1","openingCashCents":50000,"note":""})"},
@@ -43,7 +43,7 @@ TEST(ZeltoConnectedCashPayload, GoldenBodies)
          R"({"items":[{"denom":1000,"qty":1}],"total_cents":100000})"},
         {"zeros only", encoded(Denominations({{500, 0}, {20000, 0}}, 0)),
          R"({"items":[{"denom":5,"qty":0},{"denom":200,"qty":0}],"total_cents":0})"},
-        {"approval with deposit", encoded(Decision{true, "Revisado", "branch-1", kDeposit}),
+        {"approval with deposit", encoded(Decision{true, "Revisado", "branch-1", kPayloadDeposit}),
          R"({"approval_decision":"approve","approval_reason":"Revisado","branchDocumentId":"branch-1",)"
          R"("deposit":{"amount_cents":150000,"date":"2026-03-02","reference":"REF-9","note":""}})"},
         {"rejection", encoded(Decision{false, "No cuadra", "branch-1", std::nullopt}),
@@ -60,7 +60,7 @@ TEST(ZeltoConnectedCashPayload, GoldenBodies)
 
     const JsonValue deposited = parseJson(encoded(withDeposit));
     EXPECT_EQ(deposited.object().size(), 10u);
-    EXPECT_EQ(writeJson(*deposited.find("deposit")), writeJson(toJson(kDeposit)));
+    EXPECT_EQ(writeJson(*deposited.find("deposit")), writeJson(toJson(kPayloadDeposit)));
 }
 
 TEST(ZeltoConnectedCashPayload, Replies)

@@ -23,14 +23,14 @@ using Movement = ZeltoConnectedCashMovement;
 namespace Reconciliation = ZeltoConnectedCashReconciliation;
 
 const QString kUnavailable = "La auditoría aún no confirma esta operación. El resultado sigue pendiente.";
-const QString kInvalid = "Quembino devolvió una respuesta que Zelto no pudo verificar.";
+const QString kReconciliationInvalid = "Quembino devolvió una respuesta que Zelto no pudo verificar.";
 
-ZeltoConnectedOwner owner()
+ZeltoConnectedOwner ownerReconciliation()
 {
     return {{"user-1", "tenant-1", "tdoc-1", "branch-1", "reg-1"}, "device-1"};
 }
 
-QString failure(const std::function<void()>& body)
+QString failureReconciliation(const std::function<void()>& body)
 {
     try {
         body();
@@ -45,7 +45,7 @@ QString failure(const std::function<void()>& body)
 }
 
 // One event of the history reply; `at` is seconds after 18:00:00 UTC.
-std::string event(const char* id, int at, const char* actor = R"("user-1")",
+std::string eventReconciliation(const char* id, int at, const char* actor = R"("user-1")",
                   const char* metadata = R"({"movementType":"withdraw","amountCents":"1500","reference":"REF-7"})",
                   const char* type = "movement_created", const char* note = "Pago a proveedor ")
 {
@@ -66,10 +66,10 @@ QByteArray history(const std::vector<std::string>& events)
 TEST(ZeltoConnectedCashEvents, TheHistoryReplyIsReadWhole)
 {
     const auto events = ZeltoConnectedCashWire::events(history(
-        {event("ev-1", 60, R"({"data":{"id":15,"firstName":"Ana","lastName":"Pérez"}})"),
-         event("ev-2", 61, R"({"id":" 16 ","firstName":" ","username":"luis"})",
+        {eventReconciliation("ev-1", 60, R"({"data":{"id":15,"firstName":"Ana","lastName":"Pérez"}})"),
+         eventReconciliation("ev-2", 61, R"({"id":" 16 ","firstName":" ","username":"luis"})",
                R"({"differenceCents":-100,"next":{"counted_cash_cents":-1,"expected_cash_cents":5}})", "close_adjusted"),
-         event("ev-3", 62, "null", "null", "something_new")}));
+         eventReconciliation("ev-3", 62, "null", "null", "something_new")}));
     ASSERT_EQ(events.size(), 3u);
     EXPECT_EQ(events[0].actorId, "15");
     EXPECT_EQ(events[0].actorName, "Ana Pérez");
@@ -83,22 +83,22 @@ TEST(ZeltoConnectedCashEvents, TheHistoryReplyIsReadWhole)
     EXPECT_EQ(events[2].metadata, ZeltoConnectedCashEvent::Metadata{});
 
     const std::vector<std::string> broken = {
-        event("ev-1", 60, "0"),
-        event("ev 1", 60),
-        event("ev-1", 60, R"("user-1")", R"({"amountCents":-100})"),
+        eventReconciliation("ev-1", 60, "0"),
+        eventReconciliation("ev 1", 60),
+        eventReconciliation("ev-1", 60, R"("user-1")", R"({"amountCents":-100})"),
         R"({"documentId":"ev-1","event_type":"session_opened","event_at":"ayer","createdAt":"2026-03-14T18:00:00Z"})",
         R"({"documentId":"ev-1","event_type":"session_opened"})",
     };
     for (const std::string& bad : broken)
-        EXPECT_EQ(failure([&] { ZeltoConnectedCashWire::events(history({bad})); }), kInvalid) << bad;
-    EXPECT_EQ(failure([&] { ZeltoConnectedCashWire::events(history({event("ev-1", 1), event("ev-1", 2)})); }), kInvalid);
+        EXPECT_EQ(failureReconciliation([&] { ZeltoConnectedCashWire::events(history({bad})); }), kReconciliationInvalid) << bad;
+    EXPECT_EQ(failureReconciliation([&] { ZeltoConnectedCashWire::events(history({eventReconciliation("ev-1", 1), eventReconciliation("ev-1", 2)})); }), kReconciliationInvalid);
     std::vector<std::string> many;
     for (int i = 0; i < 201; ++i)
-        many.push_back(event(QStringLiteral("ev-%1").arg(i).toStdString().c_str(), 60));
-    EXPECT_EQ(failure([&] { ZeltoConnectedCashWire::events(history(many)); }), kInvalid);
+        many.push_back(eventReconciliation(QStringLiteral("ev-%1").arg(i).toStdString().c_str(), 60));
+    EXPECT_EQ(failureReconciliation([&] { ZeltoConnectedCashWire::events(history(many)); }), kReconciliationInvalid);
     many.pop_back();
     EXPECT_EQ(ZeltoConnectedCashWire::events(history(many)).size(), 200u);
-    EXPECT_EQ(failure([&] { ZeltoConnectedCashWire::events("{}"); }), kInvalid);
+    EXPECT_EQ(failureReconciliation([&] { ZeltoConnectedCashWire::events("{}"); }), kReconciliationInvalid);
 }
 
 class CashReconciliationTest : public testing::Test {
@@ -113,33 +113,33 @@ protected:
     {
         // Without a pending write there is nothing to settle: fail this case
         // and let the others run on.
-        const std::optional<Journal::Entry> pending = cash.pending(owner());
+        const std::optional<Journal::Entry> pending = cash.pending(ownerReconciliation());
         if (!pending) {
             ADD_FAILURE() << "no pending cash write to settle";
             return QStringLiteral("(nada pendiente)");
         }
         const Journal::Entry entry = *pending;
-        return failure([&] {
+        return failureReconciliation([&] {
             const auto kept = Reconciliation::candidates(ZeltoConnectedCashWire::events(history(events)), entry,
                                                          cash.earliestEvidence(entry), clock.now());
             const auto event = Reconciliation::chosen(kept, chosenID);
-            cash.reconcile(entry, owner(), Reconciliation::evidence(event, owner().scope(), "session-1", std::nullopt), clock.now());
+            cash.reconcile(entry, ownerReconciliation(), Reconciliation::evidence(event, ownerReconciliation().scope(), "session-1", std::nullopt), clock.now());
         });
     }
 };
 
 TEST_F(CashReconciliationTest, OneFittingEventSettlesTheWrite)
 {
-    const Journal::Entry entry = cash.claim(withdrawal, owner(), QUuid::createUuid()).entry();
-    EXPECT_EQ(settle({event("ev-0", -301), event("ev-other", 60, R"("user-2")"), event("ev-late", 301)}), kUnavailable);
-    EXPECT_EQ(settle({event("ev-1", 299)}), "");
-    EXPECT_EQ(cash.record(entry.id, owner())->evidenceID, "ev-1");
+    const Journal::Entry entry = cash.claim(withdrawal, ownerReconciliation(), QUuid::createUuid()).entry();
+    EXPECT_EQ(settle({eventReconciliation("ev-0", -301), eventReconciliation("ev-other", 60, R"("user-2")"), eventReconciliation("ev-late", 301)}), kUnavailable);
+    EXPECT_EQ(settle({eventReconciliation("ev-1", 299)}), "");
+    EXPECT_EQ(cash.record(entry.id, ownerReconciliation())->evidenceID, "ev-1");
 }
 
 TEST_F(CashReconciliationTest, TwoFittingEventsNeedTheCashiersChoice)
 {
-    cash.claim(withdrawal, owner(), QUuid::createUuid());
-    const std::vector<std::string> twice = {event("ev-1", 60), event("ev-2", 90)};
+    cash.claim(withdrawal, ownerReconciliation(), QUuid::createUuid());
+    const std::vector<std::string> twice = {eventReconciliation("ev-1", 60), eventReconciliation("ev-2", 90)};
     EXPECT_EQ(settle(twice), kUnavailable);
     EXPECT_EQ(settle(twice, QString("ev-9")), kUnavailable);
     EXPECT_EQ(settle(twice, QString("ev-2")), "");
@@ -148,7 +148,7 @@ TEST_F(CashReconciliationTest, TwoFittingEventsNeedTheCashiersChoice)
 TEST_F(CashReconciliationTest, WhatAnEventMustShowForEachCommand)
 {
     const auto fits = [](const char* type, const char* metadata, const char* note, const Command& command) {
-        return Reconciliation::matches(ZeltoConnectedCashWire::events(history({event("ev-1", 1, R"("user-1")", metadata, type, note)}))[0],
+        return Reconciliation::matches(ZeltoConnectedCashWire::events(history({eventReconciliation("ev-1", 1, R"("user-1")", metadata, type, note)}))[0],
                                        command);
     };
     EXPECT_TRUE(fits("session_opened", R"({"openingCashCents":50000})", " Fondo", Command::open(50000, "Fondo")));

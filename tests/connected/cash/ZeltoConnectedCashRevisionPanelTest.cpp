@@ -12,7 +12,7 @@ using Revision = ZeltoConnectedCashRevision;
 
 namespace {
 
-struct Sent {
+struct RevisionPanelSent {
     Revision revision;
     QString reason;
 };
@@ -45,7 +45,7 @@ struct Revising {
         return panel.findChild<QPushButton*>(QStringLiteral("zelto-connected-cash-revision-submit"));
     }
 
-    std::vector<Sent> sent;
+    std::vector<RevisionPanelSent> sent;
     QString failure;
     ZeltoConnectedCashRevisionPanel panel;
 };

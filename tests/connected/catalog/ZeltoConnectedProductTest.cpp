@@ -13,10 +13,10 @@ using Product = ZeltoConnectedProduct;
 
 namespace {
 
-enum class Outcome { decoded, invalidResponse, readerFailure };
+enum class ProductOutcome { decoded, invalidResponse, readerFailure };
 
 struct Decoding {
-    Outcome outcome = Outcome::decoded;
+    ProductOutcome outcome = ProductOutcome::decoded;
     std::optional<Product> product;
 };
 
@@ -39,15 +39,15 @@ JsonValue object(const char* members)
     return base;
 }
 
-Decoding decode(const char* members)
+Decoding decodeProduct(const char* members)
 {
     try {
-        return {Outcome::decoded, fromJson<Product>(object(members))};
+        return {ProductOutcome::decoded, fromJson<Product>(object(members))};
     } catch (const ZeltoConnectedCatalogError& error) {
         EXPECT_EQ(error, ZeltoConnectedCatalogError::invalidResponse());
-        return {Outcome::invalidResponse, std::nullopt};
+        return {ProductOutcome::invalidResponse, std::nullopt};
     } catch (const JsonError&) {
-        return {Outcome::readerFailure, std::nullopt};
+        return {ProductOutcome::readerFailure, std::nullopt};
     }
 }
 
@@ -62,80 +62,80 @@ TEST(ZeltoConnectedProduct, DecodesAndRefusesAsTheRecordRulesSay)
     struct Case {
         const char* name;
         const char* members;
-        Outcome outcome;
+        ProductOutcome outcome;
         Check check = {};
     };
     const Case cases[] = {
         // Price: exact decimal × 100, a half going up, never a double.
-        {"12.345 pesos", R"({"price": 12.345})", Outcome::decoded, [](const Product& p) { EXPECT_EQ(p.priceCents, 1235); }},
-        {"12.344 pesos", R"({"price": 12.344})", Outcome::decoded, [](const Product& p) { EXPECT_EQ(p.priceCents, 1234); }},
-        {"0.005 pesos", R"({"price": 0.005})", Outcome::decoded, [](const Product& p) { EXPECT_EQ(p.priceCents, 1); }},
-        {"0 pesos", R"({"price": 0})", Outcome::decoded, [](const Product& p) { EXPECT_EQ(p.priceCents, 0); }},
-        {"the largest price", R"({"price": 10000000000})", Outcome::decoded,
+        {"12.345 pesos", R"({"price": 12.345})", ProductOutcome::decoded, [](const Product& p) { EXPECT_EQ(p.priceCents, 1235); }},
+        {"12.344 pesos", R"({"price": 12.344})", ProductOutcome::decoded, [](const Product& p) { EXPECT_EQ(p.priceCents, 1234); }},
+        {"0.005 pesos", R"({"price": 0.005})", ProductOutcome::decoded, [](const Product& p) { EXPECT_EQ(p.priceCents, 1); }},
+        {"0 pesos", R"({"price": 0})", ProductOutcome::decoded, [](const Product& p) { EXPECT_EQ(p.priceCents, 0); }},
+        {"the largest price", R"({"price": 10000000000})", ProductOutcome::decoded,
          [](const Product& p) { EXPECT_EQ(p.priceCents, 1'000'000'000'000); }},
-        {"a price that rounds above the largest", R"({"price": 10000000000.005})", Outcome::invalidResponse},
-        {"a negative price", R"({"price": -0.01})", Outcome::invalidResponse},
-        {"a price written as text", R"({"price": "12.50"})", Outcome::readerFailure},
-        {"a price in exponent form", R"({"price": 1.25e1})", Outcome::decoded,
+        {"a price that rounds above the largest", R"({"price": 10000000000.005})", ProductOutcome::invalidResponse},
+        {"a negative price", R"({"price": -0.01})", ProductOutcome::invalidResponse},
+        {"a price written as text", R"({"price": "12.50"})", ProductOutcome::readerFailure},
+        {"a price in exponent form", R"({"price": 1.25e1})", ProductOutcome::decoded,
          [](const Product& p) { EXPECT_EQ(p.priceCents, 1250); }},
-        {"a price with more digits than a double holds", R"({"price": 0.1234999999999999999999})", Outcome::decoded,
+        {"a price with more digits than a double holds", R"({"price": 0.1234999999999999999999})", ProductOutcome::decoded,
          [](const Product& p) { EXPECT_EQ(p.priceCents, 12); }},
         // Kind and stock tracking.
-        {"a service never tracks stock", R"({"kind": "service", "trackStock": true})", Outcome::decoded,
+        {"a service never tracks stock", R"({"kind": "service", "trackStock": true})", ProductOutcome::decoded,
          [](const Product& p) {
              EXPECT_TRUE(p.isService());
              EXPECT_FALSE(p.trackStock);
          }},
-        {"a product keeps tracking", R"({"kind": "product", "trackStock": true})", Outcome::decoded,
+        {"a product keeps tracking", R"({"kind": "product", "trackStock": true})", ProductOutcome::decoded,
          [](const Product& p) { EXPECT_TRUE(p.trackStock); }},
-        {"isService contradicting kind", R"({"kind": "product", "isService": true})", Outcome::invalidResponse},
-        {"isService null", R"({"isService": null})", Outcome::decoded},
-        {"kind in capitals", R"({"kind": "Service"})", Outcome::readerFailure},
+        {"isService contradicting kind", R"({"kind": "product", "isService": true})", ProductOutcome::invalidResponse},
+        {"isService null", R"({"isService": null})", ProductOutcome::decoded},
+        {"kind in capitals", R"({"kind": "Service"})", ProductOutcome::readerFailure},
         // Identity.
-        {"id 0", R"({"id": 0})", Outcome::invalidResponse},
-        {"a negative id", R"({"id": -4})", Outcome::invalidResponse},
-        {"id 2^53", R"({"id": 9007199254740992})", Outcome::invalidResponse},
-        {"id 2^53 - 1", R"({"id": 9007199254740991})", Outcome::decoded,
+        {"id 0", R"({"id": 0})", ProductOutcome::invalidResponse},
+        {"a negative id", R"({"id": -4})", ProductOutcome::invalidResponse},
+        {"id 2^53", R"({"id": 9007199254740992})", ProductOutcome::invalidResponse},
+        {"id 2^53 - 1", R"({"id": 9007199254740991})", ProductOutcome::decoded,
          [](const Product& p) { EXPECT_EQ(p.numericID, 9'007'199'254'740'991); }},
-        {"no id", R"({"id": "<absent>"})", Outcome::decoded, [](const Product& p) { EXPECT_FALSE(p.numericID); }},
-        {"an empty document id", R"({"documentId": ""})", Outcome::invalidResponse},
-        {"a document id of one space", R"({"documentId": " "})", Outcome::decoded,
+        {"no id", R"({"id": "<absent>"})", ProductOutcome::decoded, [](const Product& p) { EXPECT_FALSE(p.numericID); }},
+        {"an empty document id", R"({"documentId": ""})", ProductOutcome::invalidResponse},
+        {"a document id of one space", R"({"documentId": " "})", ProductOutcome::decoded,
          [](const Product& p) { EXPECT_EQ(p.id(), " "); }},
-        {"a name of blanks and line breaks", R"({"name": "  \n\t "})", Outcome::invalidResponse},
-        {"a name with surrounding blanks is kept", R"({"name": " Té "})", Outcome::decoded,
+        {"a name of blanks and line breaks", R"({"name": "  \n\t "})", ProductOutcome::invalidResponse},
+        {"a name with surrounding blanks is kept", R"({"name": " Té "})", ProductOutcome::decoded,
          [](const Product& p) { EXPECT_EQ(p.name, QString::fromUtf8(" Té ")); }},
-        {"a missing sku", R"({"sku": "<absent>"})", Outcome::readerFailure},
-        {"a null stock", R"({"stock": null})", Outcome::readerFailure},
-        {"a fractional stock", R"({"stock": 1.5})", Outcome::readerFailure},
-        {"a negative stock is the service's", R"({"stock": -3})", Outcome::decoded,
+        {"a missing sku", R"({"sku": "<absent>"})", ProductOutcome::readerFailure},
+        {"a null stock", R"({"stock": null})", ProductOutcome::readerFailure},
+        {"a fractional stock", R"({"stock": 1.5})", ProductOutcome::readerFailure},
+        {"a negative stock is the service's", R"({"stock": -3})", ProductOutcome::decoded,
          [](const Product& p) { EXPECT_EQ(p.stock, -3); }},
         // Barcodes.
-        {"blank barcodeText hides barcode_text", R"({"barcodeText": "   ", "barcode_text": "750"})", Outcome::decoded,
+        {"blank barcodeText hides barcode_text", R"({"barcodeText": "   ", "barcode_text": "750"})", ProductOutcome::decoded,
          [](const Product& p) {
              EXPECT_FALSE(p.barcode);
              EXPECT_FALSE(p.legacyNumericGTIN);
          }},
-        {"barcode_text read when barcodeText is missing", R"({"barcode_text": "  7501 "})", Outcome::decoded,
+        {"barcode_text read when barcodeText is missing", R"({"barcode_text": "  7501 "})", ProductOutcome::decoded,
          [](const Product& p) {
              EXPECT_EQ(p.barcode, text("7501"));
              EXPECT_FALSE(p.legacyNumericGTIN);
          }},
-        {"gtin of 14 digits", R"({"gtin": "07501234567890"})", Outcome::decoded,
+        {"gtin of 14 digits", R"({"gtin": "07501234567890"})", ProductOutcome::decoded,
          [](const Product& p) {
              EXPECT_EQ(p.barcode, text("07501234567890"));
              EXPECT_EQ(p.legacyNumericGTIN, text("07501234567890"));
          }},
-        {"gtin with a letter", R"({"gtin": "75012A"})", Outcome::decoded,
+        {"gtin with a letter", R"({"gtin": "75012A"})", ProductOutcome::decoded,
          [](const Product& p) {
              EXPECT_EQ(p.barcode, text("75012A"));
              EXPECT_FALSE(p.legacyNumericGTIN);
          }},
-        {"gtin of 21 digits", R"({"gtin": "123456789012345678901"})", Outcome::decoded,
+        {"gtin of 21 digits", R"({"gtin": "123456789012345678901"})", ProductOutcome::decoded,
          [](const Product& p) {
              EXPECT_TRUE(p.barcode);
              EXPECT_FALSE(p.legacyNumericGTIN);
          }},
-        {"barcodeText wins over gtin", R"({"barcodeText": "ABC", "gtin": "750"})", Outcome::decoded,
+        {"barcodeText wins over gtin", R"({"barcodeText": "ABC", "gtin": "750"})", ProductOutcome::decoded,
          [](const Product& p) {
              EXPECT_EQ(p.barcode, text("ABC"));
              EXPECT_FALSE(p.legacyNumericGTIN);
@@ -143,7 +143,7 @@ TEST(ZeltoConnectedProduct, DecodesAndRefusesAsTheRecordRulesSay)
         // Pictures.
         {"first https gallery entry, media id from the http one",
          R"({"images": [{"id": 5, "url": "http://img.example/a.png"}, {"url": "https://img.example/b.png"}]})",
-         Outcome::decoded,
+         ProductOutcome::decoded,
          [](const Product& p) {
              EXPECT_EQ(p.imageIDs, std::vector<int64_t>{5});
              ASSERT_TRUE(p.photoSource);
@@ -151,30 +151,30 @@ TEST(ZeltoConnectedProduct, DecodesAndRefusesAsTheRecordRulesSay)
              EXPECT_EQ(p.photoSource->mediaID, 5);
              EXPECT_EQ(p.gallery.size(), 2u);
          }},
-        {"imageUrl with imageIds", R"({"imageIds": [9, 4], "imageUrl": "https://img.example/c.png"})", Outcome::decoded,
+        {"imageUrl with imageIds", R"({"imageIds": [9, 4], "imageUrl": "https://img.example/c.png"})", ProductOutcome::decoded,
          [](const Product& p) {
              ASSERT_TRUE(p.photoSource);
              EXPECT_EQ(p.photoSource->url, QUrl("https://img.example/c.png"));
              EXPECT_EQ(p.photoSource->mediaID, 9);
          }},
-        {"http imageUrl", R"({"imageIds": [9], "imageUrl": "http://img.example/c.png"})", Outcome::decoded,
+        {"http imageUrl", R"({"imageIds": [9], "imageUrl": "http://img.example/c.png"})", ProductOutcome::decoded,
          [](const Product& p) { EXPECT_FALSE(p.photoSource); }},
-        {"HTTPS in capitals", R"({"imageUrl": "HTTPS://img.example/c.png"})", Outcome::decoded,
+        {"HTTPS in capitals", R"({"imageUrl": "HTTPS://img.example/c.png"})", ProductOutcome::decoded,
          [](const Product& p) { EXPECT_TRUE(p.photoSource); }},
-        {"a user in the address", R"({"imageUrl": "https://ana@img.example/c.png"})", Outcome::decoded,
+        {"a user in the address", R"({"imageUrl": "https://ana@img.example/c.png"})", ProductOutcome::decoded,
          [](const Product& p) { EXPECT_FALSE(p.photoSource); }},
-        {"an empty user in the address", R"({"imageUrl": "https://@img.example/c.png"})", Outcome::decoded,
+        {"an empty user in the address", R"({"imageUrl": "https://@img.example/c.png"})", ProductOutcome::decoded,
          [](const Product& p) { EXPECT_FALSE(p.photoSource); }},
-        {"a password in the address", R"({"imageUrl": "https://:x@img.example/c.png"})", Outcome::decoded,
+        {"a password in the address", R"({"imageUrl": "https://:x@img.example/c.png"})", ProductOutcome::decoded,
          [](const Product& p) { EXPECT_FALSE(p.photoSource); }},
-        {"no host", R"({"imageUrl": "https:///c.png"})", Outcome::decoded,
+        {"no host", R"({"imageUrl": "https:///c.png"})", ProductOutcome::decoded,
          [](const Product& p) { EXPECT_FALSE(p.photoSource); }},
-        {"a file address", R"({"imageUrl": "file:///etc/passwd"})", Outcome::decoded,
+        {"a file address", R"({"imageUrl": "file:///etc/passwd"})", ProductOutcome::decoded,
          [](const Product& p) { EXPECT_FALSE(p.photoSource); }},
-        {"a gallery entry that is not an object", R"({"images": ["https://img.example/a.png"]})", Outcome::readerFailure},
+        {"a gallery entry that is not an object", R"({"images": ["https://img.example/a.png"]})", ProductOutcome::readerFailure},
         // Measures keep their exact decimals.
         {"cost and measures", R"({"cost": 7.125, "unitWeightKg": 0.5, "packUnits": 12, "serviceMeta": {"commissionPercent": 2.5}})",
-         Outcome::decoded,
+         ProductOutcome::decoded,
          [](const Product& p) {
              EXPECT_EQ(p.cost, ZeltoDecimal::parse("7.125"));
              EXPECT_EQ(p.unitWeightKg, ZeltoDecimal::parse("0.50"));
@@ -185,7 +185,7 @@ TEST(ZeltoConnectedProduct, DecodesAndRefusesAsTheRecordRulesSay)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const Decoding result = decode(c.members);
+        const Decoding result = decodeProduct(c.members);
         EXPECT_EQ(result.outcome, c.outcome);
         if (result.product && c.check)
             c.check(*result.product);

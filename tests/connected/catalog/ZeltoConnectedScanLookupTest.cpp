@@ -18,7 +18,7 @@ using Lookup = ZeltoConnectedScanLookup;
 
 namespace {
 
-const QString kProducts = QStringLiteral("/api/mobile/pos/products");
+const QString kScanLookupProducts = QStringLiteral("/api/mobile/pos/products");
 
 // What a scan answered: the document id found, "ambiguous", or "-"; and
 // what it cost at the service: reads of one article, searches for the code,
@@ -60,18 +60,18 @@ protected:
     {
         int reads = 0;
         for (const auto& request : service.requests())
-            if (request.path.startsWith(kProducts + u'/'))
+            if (request.path.startsWith(kScanLookupProducts + u'/'))
                 ++reads;
         return reads;
     }
 
     int searches() const
     {
-        const auto reads = service.requests(kProducts);
+        const auto reads = service.requests(kScanLookupProducts);
         return int(std::count_if(reads.begin(), reads.end(), isSearch));
     }
 
-    int pageReads() const { return service.count(kProducts) - searches(); }
+    int pageReads() const { return service.count(kScanLookupProducts) - searches(); }
 
     Answer scan(Lookup& lookup, const QString& code)
     {
@@ -174,7 +174,7 @@ TEST_F(ScanLookupTest, AScanCostsOneRequestAndAtMostOneFullReadAMinute)
     };
     // The full read a stale index asks for is held unanswered: the scans
     // must not wait for it.
-    catalog.hold = [](const FakeService::Request& request) { return request.path == kProducts && !isSearch(request); };
+    catalog.hold = [](const FakeService::Request& request) { return request.path == kScanLookupProducts && !isSearch(request); };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.name);
         step.before();
@@ -182,13 +182,13 @@ TEST_F(ScanLookupTest, AScanCostsOneRequestAndAtMostOneFullReadAMinute)
         Answer answer = scan(*kept, step.code);
         if (step.pageReads > 0) {
             // Sent before the search, it may still be on its way.
-            ASSERT_TRUE(QTest::qWaitFor([&] { return service.heldIndex(kProducts) >= 0; }, 20000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return service.heldIndex(kScanLookupProducts) >= 0; }, 20000));
             EXPECT_EQ(spy.count(), 1) << "answered before the full read";
         }
         answer.pageReads = pageReads() - pages;
         expectAnswer(answer, step.verdict, step.productReads, step.searches, step.pageReads);
         if (step.pageReads > 0) {
-            ASSERT_TRUE(catalog.release(kProducts));
+            ASSERT_TRUE(catalog.release(kScanLookupProducts));
             ASSERT_TRUE(indexed(spy, 2));
         }
     }
@@ -200,7 +200,7 @@ TEST_F(ScanLookupTest, AFailedFullReadIsNotTriedAgainWithinTheMinute)
     // A full read's page without its paging cannot be trusted whole.
     bool failing = true;
     catalog.alter = [&](const FakeService::Request& request, JsonValue& reply) {
-        if (failing && !isSearch(request) && request.path == kProducts)
+        if (failing && !isSearch(request) && request.path == kScanLookupProducts)
             reply = JsonValue(JsonValue::Object{{"data", JsonValue(JsonValue::Array{})}});
     };
     const auto first = lookup();
@@ -316,23 +316,23 @@ TEST_F(ScanLookupTest, AKeptIndexIsReadAgainInTheBackgroundAndWhenTheCatalogChan
     catalog.products = {FakeServiceCatalog::product("milk", QStringLiteral("Leche"), "LECHE-2")};
     clock.advance(1ms);
     ASSERT_TRUE(indexed(spy, 2));
-    EXPECT_EQ(service.count(kProducts), 2);
+    EXPECT_EQ(service.count(kScanLookupProducts), 2);
     expectAnswer(scan(*kept, "leche-2"), "milk", 1, 0, 0);
 
     // A change told by the service is read at once.
     catalog.products = {FakeServiceCatalog::product("milk", QStringLiteral("Leche"), "LECHE-3")};
     kept->catalogChanged();
     ASSERT_TRUE(indexed(spy, 3));
-    EXPECT_EQ(service.count(kProducts), 3);
+    EXPECT_EQ(service.count(kScanLookupProducts), 3);
     expectAnswer(scan(*kept, "leche-3"), "milk", 1, 0, 0);
 
     // A failed read waits the whole interval before the next; the index it
     // could not replace stays until it is too old.
-    service.on("GET", kProducts, [](const FakeService::Request&) { return FakeService::Reply::empty(503); });
+    service.on("GET", kScanLookupProducts, [](const FakeService::Request&) { return FakeService::Reply::empty(503); });
     clock.advance(Lookup::kRefreshAge);
-    ASSERT_TRUE(service.waitForRequests(kProducts, 4));
+    ASSERT_TRUE(service.waitForRequests(kScanLookupProducts, 4));
     ASSERT_TRUE(QTest::qWaitFor([&] { return clock.nextDeadline() == Lookup::kRefreshAge; }, 20000));
-    EXPECT_EQ(service.count(kProducts), 4);
+    EXPECT_EQ(service.count(kScanLookupProducts), 4);
     EXPECT_EQ(spy.count(), 3);
     EXPECT_TRUE(kept->hasFreshIndex());
 }

@@ -117,7 +117,7 @@ TEST_F(CustomerCreditModelTest, AShiftThatChangedSinceItWasShownRefusesThePaymen
     EXPECT_EQ(rows(), Journal::Snapshot{});
 }
 
-struct Fault {
+struct ModelFault {
     const char* name;
     std::function<void(CustomerCreditModelTest&)> arm;
     // What the payment ends with; "" when confirmed.
@@ -133,7 +133,7 @@ struct Fault {
 TEST_F(CustomerCreditModelTest, EveryFaultEndsConfirmedReleasedOrPendingWithAWayOut)
 {
     const QString unconfirmed = message(Case::unconfirmed);
-    const std::vector<Fault> faults = {
+    const std::vector<ModelFault> faults = {
         {"dropped before it applies", [](auto& t) { t.credit->beforePayment = Reply::drop(); }, unconfirmed, true},
         {"applied, then dropped", [](auto& t) { t.credit->afterPayment = Reply::drop(); }, "", false},
         {"a 409, nothing applied", [](auto& t) { t.credit->beforePayment = Reply::json(409, JsonValue::emptyObject()); },
@@ -146,7 +146,7 @@ TEST_F(CustomerCreditModelTest, EveryFaultEndsConfirmedReleasedOrPendingWithAWay
         {"silent until the time-out", [](auto& t) { t.credit->beforePayment = Reply::hold(); }, unconfirmed, true},
         {"the connection refused", [](auto& t) { t.refuseConnections(); }, "not sent", false},
     };
-    for (const Fault& fault : faults) {
+    for (const ModelFault& fault : faults) {
         SCOPED_TRACE(fault.name);
         service.setConnectionFault(FakeService::ConnectionFault::none);
         QFile::remove(journal().path());

@@ -18,7 +18,7 @@ using Method = ZeltoConnectedCustomerCreditMethod;
 using Error = ZeltoConnectedCustomerCreditError;
 
 // The error's case, or none when `body` succeeded; anything else fails.
-std::optional<Error::Case> outcome(const std::function<void()>& body)
+std::optional<Error::Case> outcomeWire(const std::function<void()>& body)
 {
     try {
         body();
@@ -74,10 +74,10 @@ TEST(CustomerCreditWireTest, AStatementIsBelievedOnlyWhenEveryRuleHolds)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto result = outcome([&] { Statement::decode(bytes(c.reply), "cust-1"); });
+        const auto result = outcomeWire([&] { Statement::decode(bytes(c.reply), "cust-1"); });
         EXPECT_EQ(result, c.accepted ? std::nullopt : std::optional(Error::Case::statement));
     }
-    EXPECT_EQ(outcome([] { Statement::decode("{\"data\":", "cust-1"); }), Error::Case::statement);
+    EXPECT_EQ(outcomeWire([] { Statement::decode("{\"data\":", "cust-1"); }), Error::Case::statement);
 
     const Statement read = Statement::decode(bytes(sample), "cust-1");
     EXPECT_EQ(read.customer.reference, std::nullopt);
@@ -90,9 +90,9 @@ TEST(CustomerCreditWireTest, TheBoundedSumFailsAsSoonAsARunningTotalLeavesItsRan
 {
     EXPECT_EQ(Statement::sum({}), 0);
     EXPECT_EQ(Statement::sum({1'000'000'000'000}), 1'000'000'000'000);
-    EXPECT_EQ(outcome([] { Statement::sum({1'000'000'000'000, 1}); }), Error::Case::statement);
-    EXPECT_EQ(outcome([] { Statement::sum({5, -6, 10}); }), Error::Case::statement);
-    EXPECT_EQ(outcome([] { Statement::sum({INT64_MAX, INT64_MAX}); }), Error::Case::statement);
+    EXPECT_EQ(outcomeWire([] { Statement::sum({1'000'000'000'000, 1}); }), Error::Case::statement);
+    EXPECT_EQ(outcomeWire([] { Statement::sum({5, -6, 10}); }), Error::Case::statement);
+    EXPECT_EQ(outcomeWire([] { Statement::sum({INT64_MAX, INT64_MAX}); }), Error::Case::statement);
 }
 
 TEST(CustomerCreditWireTest, AnIntentIsBuiltOnlyFromValidInput)
@@ -126,7 +126,7 @@ TEST(CustomerCreditWireTest, AnIntentIsBuiltOnlyFromValidInput)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::optional<QString> kept;
-        const auto result = outcome([&] { kept = Intent::make(c.amount, c.method, c.reference, c.key).reference; });
+        const auto result = outcomeWire([&] { kept = Intent::make(c.amount, c.method, c.reference, c.key).reference; });
         EXPECT_EQ(result, c.kept ? std::nullopt : std::optional(Error::Case::input));
         EXPECT_EQ(kept, c.kept);
     }
@@ -195,7 +195,7 @@ TEST(CustomerCreditWireTest, AReceiptVerifiesOnlyAsThePaymentItsIntentDescribes)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(outcome([&] { Receipt::decoded(c.receipt).verify(c.intent, "cust-1", "branch-1"); }), c.refused);
+        EXPECT_EQ(outcomeWire([&] { Receipt::decoded(c.receipt).verify(c.intent, "cust-1", "branch-1"); }), c.refused);
     }
 }
 

@@ -8,7 +8,7 @@ using Reply = FakeService::Reply;
 
 namespace {
 
-const QString kUncertain =
+const QString kClientUncertain =
     QStringLiteral("Quembino no confirmó el cambio. Actualiza y revisa los datos antes de volver a intentarlo.");
 
 QString statusText(int64_t code)
@@ -52,11 +52,11 @@ TEST_F(DirectoryClientTest, RefusalsMapByStatusAndBody)
         {"422 with 501 characters", 422, writeJsonBytes(object({{"error", tooLong}})), statusText(422), statusText(422)},
         {"422 with an empty sentence", 422, writeJsonBytes(object({{"error", ""}})), statusText(422), statusText(422)},
         {"422 without a body", 422, QByteArray(), statusText(422), statusText(422)},
-        {"500 without a sentence", 500, QByteArray("oops"), statusText(500), kUncertain},
-        {"500 with a sentence", 500, writeJsonBytes(object({{"error", sentence}})), sentence, kUncertain},
-        {"408", 408, QByteArray(), statusText(408), kUncertain},
-        {"425", 425, QByteArray(), statusText(425), kUncertain},
-        {"429", 429, QByteArray(), statusText(429), kUncertain},
+        {"500 without a sentence", 500, QByteArray("oops"), statusText(500), kClientUncertain},
+        {"500 with a sentence", 500, writeJsonBytes(object({{"error", sentence}})), sentence, kClientUncertain},
+        {"408", 408, QByteArray(), statusText(408), kClientUncertain},
+        {"425", 425, QByteArray(), statusText(425), kClientUncertain},
+        {"429", 429, QByteArray(), statusText(429), kClientUncertain},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -172,7 +172,7 @@ TEST_F(DirectoryClientTest, SaveOutcomes)
         record.set("ordersMeta", object({{"page", int64_t(request.queryValue("ordersPage")->toLongLong())}}));
         return Reply::json(200, object({{"data", record}}));
     });
-    EXPECT_EQ(outcome(a.saveCustomer(draft, id)), kUncertain);
+    EXPECT_EQ(outcome(a.saveCustomer(draft, id)), kClientUncertain);
     operations.reset();
     directory.emplace(operations, catalog);
 
@@ -184,11 +184,11 @@ TEST_F(DirectoryClientTest, SaveOutcomes)
     // 200 without approval nor an id: nothing to read back for a new customer.
     directory->approvalRequired = false;
     directory->answerNextWrite(Reply::json(200, object({})));
-    EXPECT_EQ(outcome(a.saveCustomer(draftNamed("Luis", "Paz"), std::nullopt)), kUncertain);
+    EXPECT_EQ(outcome(a.saveCustomer(draftNamed("Luis", "Paz"), std::nullopt)), kClientUncertain);
     for (const FakeServiceWriteFault fault : {FakeServiceWriteFault::dropBefore, FakeServiceWriteFault::dropAfter,
                                               FakeServiceWriteFault::malformed}) {
         directory->failNextWrite(fault);
-        EXPECT_EQ(outcome(a.saveCustomer(draftNamed("Luis", "Paz"), std::nullopt)), kUncertain);
+        EXPECT_EQ(outcome(a.saveCustomer(draftNamed("Luis", "Paz"), std::nullopt)), kClientUncertain);
     }
 }
 
@@ -226,7 +226,7 @@ TEST_F(DirectoryClientTest, ArticlesAreConfirmedByTheirReadBack)
     EXPECT_EQ(outcome(a.saveProduct(QString("p-1"), body, confirmation)), QString());
     ZeltoDirectoryProductConfirmation reordered = confirmation;
     reordered.images = {2, 1};
-    EXPECT_EQ(outcome(a.saveProduct(QString("p-1"), body, reordered)), kUncertain);
+    EXPECT_EQ(outcome(a.saveProduct(QString("p-1"), body, reordered)), kClientUncertain);
 
     catalog.products.push_back(FakeServiceCatalog::product("p-9", "Otro", "OTR", {{"branchDocumentId", "branch-2"}}));
     EXPECT_EQ(outcome(a.product("p-9")), ZeltoConnectedError::invalidResponse().description());
@@ -235,7 +235,7 @@ TEST_F(DirectoryClientTest, ArticlesAreConfirmedByTheirReadBack)
     EXPECT_EQ(outcome(a.deleteProduct("p-1")), QString());
     catalog.products.push_back(FakeServiceCatalog::product("p-2", "Té", "TE1"));
     catalog.productFailure = 403;
-    EXPECT_EQ(outcome(a.deleteProduct("p-2")), kUncertain);
+    EXPECT_EQ(outcome(a.deleteProduct("p-2")), kClientUncertain);
 }
 
 // A product photo goes through the account's upload, its refusals as the
@@ -287,7 +287,7 @@ TEST_F(DirectoryClientTest, TaxBatchesAccountForEveryArticle)
         for (const auto& [key, value] : c.changes)
             reply.set(key, value);
         directory->answerNextWrite(Reply::json(200, object({{"data", reply}})));
-        EXPECT_EQ(outcome(a.updateTax({"p-1", "p-2"}, treatments.front())), kUncertain);
+        EXPECT_EQ(outcome(a.updateTax({"p-1", "p-2"}, treatments.front())), kClientUncertain);
     }
     directory->treatments.push_back(directory->treatments.front());
     EXPECT_EQ(outcome(a.taxTreatments()), ZeltoConnectedError::invalidResponse().description());

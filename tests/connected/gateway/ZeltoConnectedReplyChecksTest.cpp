@@ -13,8 +13,8 @@ using namespace ConnectedTest;
 
 namespace {
 
-const QString kInvalid = "Quembino devolvió una respuesta que Zelto no pudo verificar.";
-const QString kScopeChanged = "Cambió el espacio de trabajo. Actualiza la consulta.";
+const QString kReplyChecksInvalid = "Quembino devolvió una respuesta que Zelto no pudo verificar.";
+const QString kReplyChecksScopeChanged = "Cambió el espacio de trabajo. Actualiza la consulta.";
 
 QByteArray json(const char* text)
 {
@@ -127,30 +127,30 @@ TEST_F(ReplyChecksTest, MalformedRepliesAreRefused)
          json(R"({"data":{"eligible":true,"tenantDocumentId":"tdoc-1","branchDocumentId":"branch-1","registerDocumentId":"reg-1"}})"),
          eligibility, "eligible"},
         {"eligibility without register", "POST", elig,
-         json(R"({"data":{"eligible":true,"tenantDocumentId":"tdoc-1","branchDocumentId":"branch-1"}})"), eligibility, kInvalid},
+         json(R"({"data":{"eligible":true,"tenantDocumentId":"tdoc-1","branchDocumentId":"branch-1"}})"), eligibility, kReplyChecksInvalid},
         {"eligibility of another register", "POST", elig,
          json(R"({"data":{"eligible":true,"tenantDocumentId":"tdoc-1","branchDocumentId":"branch-1","registerDocumentId":"reg-2"}})"),
-         eligibility, kInvalid},
+         eligibility, kReplyChecksInvalid},
         {"not eligible", "POST", elig,
          json(R"({"data":{"eligible":false,"tenantDocumentId":"tdoc-1","branchDocumentId":"branch-1","registerDocumentId":"reg-1"}})"),
-         eligibility, kInvalid},
+         eligibility, kReplyChecksInvalid},
         {"upload of one asset", "POST", up, json(R"([{"id":42,"url":"x"}])"), upload, "42"},
-        {"upload of no asset", "POST", up, json("[]"), upload, kInvalid},
-        {"upload of id 0", "POST", up, json(R"([{"id":0}])"), upload, kInvalid},
-        {"upload of id 2^53", "POST", up, json(R"([{"id":9007199254740992}])"), upload, kInvalid},
-        {"upload of two assets", "POST", up, json(R"([{"id":1},{"id":2}])"), upload, kInvalid},
-        {"upload answered with an object", "POST", up, json(R"({"id":42})"), upload, kInvalid},
+        {"upload of no asset", "POST", up, json("[]"), upload, kReplyChecksInvalid},
+        {"upload of id 0", "POST", up, json(R"([{"id":0}])"), upload, kReplyChecksInvalid},
+        {"upload of id 2^53", "POST", up, json(R"([{"id":9007199254740992}])"), upload, kReplyChecksInvalid},
+        {"upload of two assets", "POST", up, json(R"([{"id":1},{"id":2}])"), upload, kReplyChecksInvalid},
+        {"upload answered with an object", "POST", up, json(R"({"id":42})"), upload, kReplyChecksInvalid},
         {"staff of 1,000", "GET", users, staff(1000, false), staffOf, [] {
              QStringList ids;
              for (int i = 0; i < 1000; ++i)
                  ids.append(QStringLiteral("user-%1").arg(i));
              return ids.join(',');
          }()},
-        {"staff of 1,001", "GET", users, staff(1001, false), staffOf, kInvalid},
-        {"staff with an id twice", "GET", users, staff(2, true), staffOf, kInvalid},
+        {"staff of 1,001", "GET", users, staff(1001, false), staffOf, kReplyChecksInvalid},
+        {"staff with an id twice", "GET", users, staff(2, true), staffOf, kReplyChecksInvalid},
         {"staff of others for an operator who names only himself", "GET", users,
          json(R"({"users":[{"id":"user-2","name":"Beto"},{"id":"user-1","name":"Ana"}],"canAssignOthers":false})"), staffOf, "user-1"},
-        {"staff without canAssignOthers", "GET", users, json(R"({"users":[]})"), staffOf, kInvalid},
+        {"staff without canAssignOthers", "GET", users, json(R"({"users":[]})"), staffOf, kReplyChecksInvalid},
         {"remission titled", "GET", rem, document([](JsonValue&) {}), remission, "Remisión remision.pdf"},
         {"remission with title null", "GET", rem, document([](JsonValue& d) { d.set("title", JsonValue()); }), remission,
          "Comprobante remision.pdf"},
@@ -160,9 +160,9 @@ TEST_F(ReplyChecksTest, MalformedRepliesAreRefused)
              text.insert(8, "\n");
              d.set("base64", text);
          }),
-         remission, kInvalid},
+         remission, kReplyChecksInvalid},
         {"remission without its file name", "GET", rem, document([](JsonValue& d) { d.object().erase(d.object().begin() + 1); }),
-         remission, kInvalid},
+         remission, kReplyChecksInvalid},
         {"remission that is no PDF", "GET", rem, document([](JsonValue& d) { d.set("base64", "JVBERi1ub3BkZg=="); }), remission,
          "Quembino no devolvió un PDF que Zelto pueda abrir."},
         {"remission whose page tree lists itself", "GET", rem,
@@ -177,32 +177,32 @@ TEST_F(ReplyChecksTest, MalformedRepliesAreRefused)
          document([](JsonValue& d) {
              d.set("data", JsonValue(JsonValue::Object{{"customer", JsonValue(JsonValue::Object{{"documentId", "cus-2"}})}}));
          }),
-         statement, kInvalid},
-        {"statement without data", "GET", stm, document([](JsonValue&) {}), statement, kInvalid},
+         statement, kReplyChecksInvalid},
+        {"statement without data", "GET", stm, document([](JsonValue&) {}), statement, kReplyChecksInvalid},
         {"stock of the asked ids", "POST", stk,
          json(R"({"products":[{"productDocumentId":"prod-1","physicalQuantity":-2,"reservedQuantity":0,"availableQuantity":0}]})"),
          stock, "prod-1:-2"},
-        {"stock for an id not asked", "POST", stk, json(R"({"products":[{"productDocumentId":"prod-3"}]})"), stock, kInvalid},
+        {"stock for an id not asked", "POST", stk, json(R"({"products":[{"productDocumentId":"prod-3"}]})"), stock, kReplyChecksInvalid},
         {"stock for an id twice", "POST", stk,
-         json(R"({"products":[{"productDocumentId":"prod-1"},{"productDocumentId":"prod-1"}]})"), stock, kInvalid},
+         json(R"({"products":[{"productDocumentId":"prod-1"},{"productDocumentId":"prod-1"}]})"), stock, kReplyChecksInvalid},
         {"stock available below zero", "POST", stk, json(R"({"products":[{"productDocumentId":"prod-1","availableQuantity":-1}]})"),
-         stock, kInvalid},
-        {"stock without products", "POST", stk, json(R"({"items":[]})"), stock, kInvalid},
+         stock, kReplyChecksInvalid},
+        {"stock without products", "POST", stk, json(R"({"items":[]})"), stock, kReplyChecksInvalid},
         {"validity of 365 days", "GET", qs, json(R"({"settings":{"default_validity_days":365}})"), validity, "365"},
-        {"validity of 366 days", "GET", qs, json(R"({"settings":{"default_validity_days":366}})"), validity, kInvalid},
-        {"validity of 0 days", "GET", qs, json(R"({"settings":{"default_validity_days":0}})"), validity, kInvalid},
-        {"validity missing", "GET", qs, json(R"({"settings":{}})"), validity, kInvalid},
+        {"validity of 366 days", "GET", qs, json(R"({"settings":{"default_validity_days":366}})"), validity, kReplyChecksInvalid},
+        {"validity of 0 days", "GET", qs, json(R"({"settings":{"default_validity_days":0}})"), validity, kReplyChecksInvalid},
+        {"validity missing", "GET", qs, json(R"({"settings":{}})"), validity, kReplyChecksInvalid},
         {"kiosk order of this branch", "POST", kr, kioskOrder("branch-1", "kiosk-1"), kiosk, "K-000001"},
         {"no such kiosk order", "POST", kr, json(R"({"data":null})"), kiosk, "none"},
-        {"a kiosk reply without data", "POST", kr, json("{}"), kiosk, kInvalid},
-        {"kiosk order of another branch", "POST", kr, kioskOrder("branch-2", "kiosk-1"), kiosk, kScopeChanged},
-        {"another kiosk order", "POST", kr, kioskOrder("branch-1", "kiosk-2"), kiosk, kInvalid},
-        {"kiosk order claimed without a claim", "POST", kr, kioskOrder("branch-1", "kiosk-1", "claimed"), kiosk, kInvalid},
-        {"kiosk reply that does not decode", "POST", kr, json(R"({"data":{"documentId":"kiosk-1"}})"), kiosk, kInvalid},
+        {"a kiosk reply without data", "POST", kr, json("{}"), kiosk, kReplyChecksInvalid},
+        {"kiosk order of another branch", "POST", kr, kioskOrder("branch-2", "kiosk-1"), kiosk, kReplyChecksScopeChanged},
+        {"another kiosk order", "POST", kr, kioskOrder("branch-1", "kiosk-2"), kiosk, kReplyChecksInvalid},
+        {"kiosk order claimed without a claim", "POST", kr, kioskOrder("branch-1", "kiosk-1", "claimed"), kiosk, kReplyChecksInvalid},
+        {"kiosk reply that does not decode", "POST", kr, json(R"({"data":{"documentId":"kiosk-1"}})"), kiosk, kReplyChecksInvalid},
         {"delivery confirming another channel", "POST", "/api/pos/orders/ord-1/send",
-         json(R"({"success":true,"channels":["email"]})"), whatsapp, kInvalid},
+         json(R"({"success":true,"channels":["email"]})"), whatsapp, kReplyChecksInvalid},
         {"delivery not confirmed", "POST", "/api/pos/orders/ord-1/send", json(R"({"success":false,"channels":["whatsapp"]})"),
-         whatsapp, kInvalid},
+         whatsapp, kReplyChecksInvalid},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -233,7 +233,7 @@ TEST_F(ReplyChecksTest, RegisterListOfTheRefresh)
     EXPECT_EQ(names, (QStringList{"caja 1", "Caja 2", "Caja 10"}));
 
     fake.registers.push(FakeServiceAccount::makeRegister("r2", "Caja dos", "branch-1"));
-    EXPECT_EQ(outcome(account->refreshSettingsContext(owner())), kInvalid);
+    EXPECT_EQ(outcome(account->refreshSettingsContext(owner())), kReplyChecksInvalid);
     EXPECT_EQ(account->state().registers.size(), 3u) << "a refused list changes nothing";
 }
 

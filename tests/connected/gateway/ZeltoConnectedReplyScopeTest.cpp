@@ -21,7 +21,7 @@ using namespace ConnectedTest;
 
 namespace {
 
-const QString kScopeChanged = "Cambió el espacio de trabajo. Actualiza la consulta.";
+const QString kReplyScopeChanged = "Cambió el espacio de trabajo. Actualiza la consulta.";
 
 class ReplyScopeTest : public GatewayTest {};
 
@@ -49,64 +49,64 @@ TEST_F(ReplyScopeTest, ReplyAfterTheWorkspaceChanged)
     const Case reads[] = {
         {"catalog", "GET", "/api/mobile/pos/products",
          [](auto& a, const auto& s) { return begin(a.get(ZeltoConnectedReadRoute::products(), {{"branch", QString("branch-1")}}, s)); },
-         "{}", kScopeChanged},
+         "{}", kReplyScopeChanged},
         {"table accounts", "POST", "/api/mobile/pos/serve/accounts",
          [](auto& a, const auto& s) { return begin(serveCounterRead(a, "/api/mobile/pos/serve/accounts", GatewayBodies::counterRead(), s)); },
-         "{}", kScopeChanged},
+         "{}", kReplyScopeChanged},
         {"counter quote", "POST", "/api/mobile/tax/quote",
          [](auto& a, const auto& s) { return begin(serveCounterQuote(a, writeJsonBytes(GatewayBodies::counterQuote()), s)); }, "{}",
-         kScopeChanged},
+         kReplyScopeChanged},
         {"discount approvals", "GET", "/api/mobile/pos/discount-approvals",
          [o](auto& a, const auto&) {
              return begin(ZeltoConnectedDiscountApprovals::serveDiscountApprovals(a, ZeltoConnectedServeDiscountList::mine, o));
          },
-         "{}", kScopeChanged},
+         "{}", kReplyScopeChanged},
         {"kiosk reviews", "POST", "/api/mobile/pos/kiosk/reviews",
          [o](auto& a, const auto&) { return begin(ZeltoConnectedKioskRequests::kioskRemoteReviews(a, std::nullopt, o)); },
-         R"({"data":[],"limit":15})", kScopeChanged},
+         R"({"data":[],"limit":15})", kReplyScopeChanged},
         {"delivery inbox", "GET", "/api/mobile/pos/delivery/orders",
-         [](auto& a, const auto& s) { return begin(ZeltoConnectedDeliveryRequests::deliveryOrders(a, s)); }, "{}", kScopeChanged},
+         [](auto& a, const auto& s) { return begin(ZeltoConnectedDeliveryRequests::deliveryOrders(a, s)); }, "{}", kReplyScopeChanged},
         {"sale history", "GET", "/api/mobile/pos/orders",
          [](auto& a, const auto& s) { return begin(ZeltoConnectedHistoryReads::saleHistory(a, "", 1, std::nullopt, s)); }, "{}",
-         kScopeChanged},
+         kReplyScopeChanged},
         {"help centre", "GET", "/api/support/help-center",
          [](auto& a, const auto&) { return begin(ZeltoConnectedHistoryReads::support(a, ZeltoConnectedSupportRoute::help, "caja")); },
-         "{}", kScopeChanged},
+         "{}", kReplyScopeChanged},
         {"cash read", "GET", "/api/mobile/pos/sessions/current",
          [o](auto& a, const auto&) {
              return begin(ZeltoConnectedCashRequests::cashRead(a, ZeltoConnectedCashRead::currentSession(), o));
          },
-         "{}", kScopeChanged},
+         "{}", kReplyScopeChanged},
         {"ticket list", "GET", "/api/support/tickets",
          [](auto& a, const auto&) {
              return begin(ZeltoConnectedSupportTickets::supportTicketsRequest(a, {"/api/support/tickets", {}, "GET", {}, {}}));
          },
-         "{}", kScopeChanged},
+         "{}", kReplyScopeChanged},
         {"sale quote", "POST", "/api/mobile/tax/quote",
-         [o](auto& a, const auto&) { return begin(ZeltoConnectedSaleRequests::saleQuote(a, "{}", o)); }, "{}", kScopeChanged},
+         [o](auto& a, const auto&) { return begin(ZeltoConnectedSaleRequests::saleQuote(a, "{}", o)); }, "{}", kReplyScopeChanged},
         {"order read-back", "GET", "/api/mobile/pos/orders/ord-1",
-         [o](auto& a, const auto&) { return begin(ZeltoConnectedSaleRequests::saleOrder(a, "ord-1", o)); }, "{}", kScopeChanged},
+         [o](auto& a, const auto&) { return begin(ZeltoConnectedSaleRequests::saleOrder(a, "ord-1", o)); }, "{}", kReplyScopeChanged},
         {"kiosk order", "POST", "/api/mobile/pos/kiosk/read",
          [o](auto& a, const auto&) { return begin(ZeltoConnectedSaleRequests::saleKioskOrder(a, "kiosk-1", o)); },
-         R"({"data":null})", kScopeChanged},
+         R"({"data":null})", kReplyScopeChanged},
         {"stock", "POST", "/api/mobile/pos/stock/availability",
          [o](auto& a, const auto&) { return begin(ZeltoConnectedDirectoryReads::saleStock(a, {"prod-1"}, o)); },
-         R"({"products":[]})", kScopeChanged},
+         R"({"products":[]})", kReplyScopeChanged},
         {"customer search", "GET", "/api/crm/customers",
-         [o](auto& a, const auto&) { return begin(ZeltoConnectedDirectoryReads::saleCustomers(a, "Ana", o)); }, "{}", kScopeChanged},
+         [o](auto& a, const auto&) { return begin(ZeltoConnectedDirectoryReads::saleCustomers(a, "Ana", o)); }, "{}", kReplyScopeChanged},
         {"settings read", "GET", "/api/crm/customers",
          [o](auto& a, const auto&) {
              return begin(ZeltoConnectedSettingsRequests::settingsRequest(a, {"/api/crm/customers", "GET", {}, std::nullopt}, o));
          },
-         "{}", kScopeChanged},
+         "{}", kReplyScopeChanged},
         {"remission", "GET", "/api/mobile/pos/orders/ord-1/remission",
          [this](auto& a, const auto& s) { return begin(ZeltoConnectedOrderRequests::orderRemission(a, "ord-1", s, documents)); },
-         writeJsonBytes(FakeServiceOperations::documentReply()), kScopeChanged},
+         writeJsonBytes(FakeServiceOperations::documentReply()), kReplyScopeChanged},
         {"quote read", "GET", "/api/sales/quotes/q-1",
          [o](auto& a, const auto&) { return begin(ZeltoConnectedQuoteInvoiceRequests::quoteRead(a, ZeltoConnectedQuoteRead::detail("q-1"), o)); },
-         "{}", kScopeChanged},
+         "{}", kReplyScopeChanged},
         {"channel authorisation", "POST", "/api/mobile/realtime/pusher/auth",
-         [o](auto& a, const auto&) { return begin(a.authorizeRegisterEvent("1.2", "private-reg-1", o)); }, "{}", kScopeChanged},
+         [o](auto& a, const auto&) { return begin(a.authorizeRegisterEvent("1.2", "private-reg-1", o)); }, "{}", kReplyScopeChanged},
     };
     const Case writes[] = {
         {"approval decision", "POST", "/api/mobile/pos/discount-approvals/apr-1/decision",
@@ -114,32 +114,32 @@ TEST_F(ReplyScopeTest, ReplyAfterTheWorkspaceChanged)
              return begin(ZeltoConnectedDiscountApprovals::serveDiscountMutation(
                  a, ZeltoConnectedServeDiscountMutation::decision("apr-1", ZeltoConnectedServeDiscountDecision::rejected, "No aplica"), o));
          },
-         "{}", kScopeChanged},
+         "{}", kReplyScopeChanged},
         {"kiosk pairing", "POST", "/api/mobile/pos/kiosk-devices/pairing",
          [](auto& a, const auto& s) {
              const ZeltoConnectedKioskPairingIntent intent{QUuid::createUuid(), "0123456789AB"};
              return begin(ZeltoConnectedKioskRequests::kioskDeviceRequest(a, ZeltoConnectedKioskDeviceAction::pairing(intent), s));
          },
-         "{}", kScopeChanged},
+         "{}", kReplyScopeChanged},
         {"kiosk claim", "POST", "/api/mobile/pos/kiosk/claim",
          [](auto& a, const auto& s) { return begin(ZeltoConnectedKioskRequests::kioskCounterClaim(a, GatewayBodies::kioskClaim(), s)); },
-         "{}", kScopeChanged},
+         "{}", kReplyScopeChanged},
         {"delivery action", "POST", "/api/mobile/pos/delivery/orders/ue-1/action",
          [](auto& a, const auto& s) {
              return begin(ZeltoConnectedDeliveryRequests::actOnDeliveryOrder(a, "ue-1", ZeltoConnectedDeliveryAction::accept, s));
          },
-         "{}", kScopeChanged},
+         "{}", kReplyScopeChanged},
         {"settings write", "PUT", "/api/crm/customers/cus-1",
          [o](auto& a, const auto&) {
              return begin(ZeltoConnectedSettingsRequests::settingsRequest(a, {"/api/crm/customers/cus-1", "PUT", {}, QByteArray("{}")}, o));
          },
-         "{}", kScopeChanged},
+         "{}", kReplyScopeChanged},
         {"ticket reply", "POST", "/api/support/tickets",
          [](auto& a, const auto&) {
              return begin(ZeltoConnectedSupportTickets::supportTicketsRequest(
                  a, {"/api/support/tickets", {}, "POST", QByteArray("{}"), "application/json"}));
          },
-         "{}", kScopeChanged},
+         "{}", kReplyScopeChanged},
         {"sale submission", "POST", "/api/mobile/pos/orders",
          [o](auto& a, const auto&) { return begin(ZeltoConnectedSaleRequests::saleSubmit(a, writeJsonBytes(GatewayBodies::serveSale()), o)); },
          R"({"data":{"documentId":"ord-9"}})", ""},

@@ -27,7 +27,7 @@ Approval approval(const QString& id = "apr-1", Status status = Status::pending, 
             "2026-03-14T19:00:00Z", std::nullopt, {42, "Ana"}, {"branch-1"}};
 }
 
-std::vector<ZeltoConnectedSaleItem> lines(int64_t discount = 500)
+std::vector<ZeltoConnectedSaleItem> linesServeDiscountClient(int64_t discount = 500)
 {
     return {{7, "CAF", "Café", 2500, 2, "standard", discount, std::nullopt}};
 }
@@ -65,7 +65,7 @@ protected:
     }
     ZeltoConnectedServeDiscountQuote quote(int64_t gross = 5000, int64_t discount = 500) const
     {
-        return {"account-1", QString(64, u'b'), "reg-1", gross, discount, discount * 10000 / gross, lines(discount)};
+        return {"account-1", QString(64, u'b'), "reg-1", gross, discount, discount * 10000 / gross, linesServeDiscountClient(discount)};
     }
 
     FakeClock clock;
@@ -96,7 +96,7 @@ TEST_F(ServeDiscountClientTest, RequestForASale)
         SetUp();
         openAs42();
         created(c.made);
-        EXPECT_EQ(rendered(client->requestForSale(lines(), " Cliente frecuente "),
+        EXPECT_EQ(rendered(client->requestForSale(linesServeDiscountClient(), " Cliente frecuente "),
                            [](const std::optional<Approval>& got) {
                                return got ? got->documentId + u' ' + Approval::rawValue(got->status) : QStringLiteral("none");
                            }),
@@ -105,13 +105,13 @@ TEST_F(ServeDiscountClientTest, RequestForASale)
         EXPECT_EQ(parseJson(service.requests(kPath).at(0).body).find("reason")->toQString(), "Cliente frecuente");
     }
     // Refused before anything leaves.
-    EXPECT_EQ(outcome(client->requestForSale(lines(0), "Cliente frecuente")), kUnverified);
-    EXPECT_EQ(outcome(client->requestForSale(lines(), "ok")),
+    EXPECT_EQ(outcome(client->requestForSale(linesServeDiscountClient(0), "Cliente frecuente")), kUnverified);
+    EXPECT_EQ(outcome(client->requestForSale(linesServeDiscountClient(), "ok")),
               "Escribe un motivo de 3 a 500 caracteres para solicitar la autorización.");
     EXPECT_EQ(service.count(kPath), 1);
     // An answer the client cannot read is the service's invalid answer.
     operations.answer("POST", kPath, FakeService::Reply::json(200, parseJson(R"({"approval":{"documentId":7}})")));
-    EXPECT_EQ(outcome(client->requestForSale(lines(), "Cliente frecuente")), kInvalidResponse);
+    EXPECT_EQ(outcome(client->requestForSale(linesServeDiscountClient(), "Cliente frecuente")), kInvalidResponse);
 }
 
 TEST_F(ServeDiscountClientTest, ChargeTimeTest)
@@ -132,22 +132,22 @@ TEST_F(ServeDiscountClientTest, ChargeTimeTest)
         int reads;
     };
     const Case cases[] = {
-        {"no discount reads nothing", lines(0), std::nullopt, {}, strict, "none", 0},
-        {"disabled policy lets anything through", lines(2000), std::nullopt, {},
+        {"no discount reads nothing", linesServeDiscountClient(0), std::nullopt, {}, strict, "none", 0},
+        {"disabled policy lets anything through", linesServeDiscountClient(2000), std::nullopt, {},
          R"({"enabled":false,"maxDiscountBasisPoints":1,"roleAutoApprovalBasisPoints":{}})", "none", 1},
-        {"above the organisation's maximum", lines(501), approved, {approved}, strict,
+        {"above the organisation's maximum", linesServeDiscountClient(501), approved, {approved}, strict,
          "El descuento supera el máximo permitido por la organización.", 1},
-        {"within the role's own limit", lines(), std::nullopt, {},
+        {"within the role's own limit", linesServeDiscountClient(), std::nullopt, {},
          R"({"enabled":true,"maxDiscountBasisPoints":1000,"roleAutoApprovalBasisPoints":{"cajero":1000}})", "none", 1},
         {"a role without entry and a discount of 0 basis points", {{7, "X", "X", 1'000'000, 1, "standard", 1, std::nullopt}},
          std::nullopt, {}, R"({"enabled":true,"maxDiscountBasisPoints":1000,"roleAutoApprovalBasisPoints":{}})", "none", 1},
-        {"an approved approval", lines(), approved, {approved}, strict, "apr-1", 1},
-        {"no approval given", lines(), std::nullopt, {approved}, strict, kNeedsApproval, 1},
-        {"still pending", lines(), approval(), {approval()}, strict, kNeedsApproval, 1},
-        {"consumed", lines(), approved, {consumed}, strict, kNeedsApproval, 1},
-        {"expired", lines(), expired, {expired}, strict, kNeedsApproval, 1},
-        {"not listed", lines(), approved, {}, strict, kNeedsApproval, 1},
-        {"no policy", lines(), approved, {approved}, nullptr, kUnverified, 1},
+        {"an approved approval", linesServeDiscountClient(), approved, {approved}, strict, "apr-1", 1},
+        {"no approval given", linesServeDiscountClient(), std::nullopt, {approved}, strict, kNeedsApproval, 1},
+        {"still pending", linesServeDiscountClient(), approval(), {approval()}, strict, kNeedsApproval, 1},
+        {"consumed", linesServeDiscountClient(), approved, {consumed}, strict, kNeedsApproval, 1},
+        {"expired", linesServeDiscountClient(), expired, {expired}, strict, kNeedsApproval, 1},
+        {"not listed", linesServeDiscountClient(), approved, {}, strict, kNeedsApproval, 1},
+        {"no policy", linesServeDiscountClient(), approved, {approved}, nullptr, kUnverified, 1},
         // 10^15 × 10 000 does not fit 64 bits: the rate is 1 110 basis
         // points, one above the role's limit.
         {"the largest exact gross", {{7, "X", "X", 9'007'199'254'740'991, 1, "standard", 1'000'000'000'000'000, std::nullopt}},

@@ -13,7 +13,7 @@ namespace {
 using Model = ZeltoConnectedInventoryTableModel;
 using View = ZeltoConnectedInventoryView;
 
-ZeltoConnectedProduct article(JsonValue::Object extra)
+ZeltoConnectedProduct articleWith(JsonValue::Object extra)
 {
     return ZeltoConnectedJson::fromJson<ZeltoConnectedProduct>(
         FakeServiceCatalog::product(QStringLiteral("p-1"), QStringLiteral("Café"), QStringLiteral("CAF"), std::move(extra)));
@@ -44,11 +44,11 @@ TEST(ConnectedInventoryTable, CellsReadWhatTheArticleSays)
     Model model([](int64_t cents) { return ZeltoMoney::formatted(cents); }, nullptr);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto read = std::make_shared<const std::vector<ZeltoConnectedProduct>>(1, article(c.article));
+        auto read = std::make_shared<const std::vector<ZeltoConnectedProduct>>(1, articleWith(c.article));
         model.setRows(read, {&read->front()}, false);
         EXPECT_EQ(model.index(0, c.column).data().toString(), c.text);
     }
-    auto service = std::make_shared<const std::vector<ZeltoConnectedProduct>>(1, article({{"kind", "service"}}));
+    auto service = std::make_shared<const std::vector<ZeltoConnectedProduct>>(1, articleWith({{"kind", "service"}}));
     model.setRows(service, {&service->front()}, false);
     EXPECT_EQ(model.index(0, Model::stock).data(Qt::AccessibleTextRole).toString(), QStringLiteral("Servicio"));
 }
@@ -82,7 +82,7 @@ TEST(ConnectedInventoryTable, TheRowFilterFollowsKindAndStock)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(View::byFilters(article(c.article), c.kind, c.availability), c.passes);
+        EXPECT_EQ(View::byFilters(articleWith(c.article), c.kind, c.availability), c.passes);
     }
 }
 

@@ -18,17 +18,17 @@ using Kind = ZeltoConnectedProduct::Kind;
 
 const QString kIdentity = QStringLiteral("Revisa el nombre, el precio y los identificadores del artículo.");
 const QString kClassification = QStringLiteral("Selecciona una subcategoría y un tratamiento fiscal vigentes.");
-const QString kCost = QStringLiteral("Revisa el costo del artículo.");
+const QString kProductDraftCost = QStringLiteral("Revisa el costo del artículo.");
 const QString kCommission = QStringLiteral("La comisión debe estar entre 0% y 100%.");
 const QString kDuration = QStringLiteral("La duración debe ser mayor a cero.");
 
-ZeltoConnectedProduct article(JsonValue::Object extra)
+ZeltoConnectedProduct articleProductDraft(JsonValue::Object extra)
 {
     return ZeltoConnectedJson::fromJson<ZeltoConnectedProduct>(
         FakeServiceCatalog::product(QStringLiteral("p-1"), QStringLiteral("Café"), QStringLiteral("CAF"), std::move(extra)));
 }
 
-std::vector<ZeltoConnectedCatalogCategory> categories()
+std::vector<ZeltoConnectedCatalogCategory> categoriesProductDraft()
 {
     ZeltoConnectedCatalogCategory drinks;
     drinks.id = 1;
@@ -60,7 +60,7 @@ Draft valid(Kind kind = Kind::product)
 QString failure(const Draft& draft, bool editing)
 {
     try {
-        draft.payload(editing, categories(), treatments());
+        draft.payload(editing, categoriesProductDraft(), treatments());
     } catch (const ZeltoError& error) {
         return error.description();
     }
@@ -70,7 +70,7 @@ QString failure(const Draft& draft, bool editing)
 // The body's value at `key` as compact JSON, or "absent".
 std::string valueAt(const Draft& draft, bool editing, const char* key)
 {
-    const JsonValue body = parseJson(draft.payload(editing, categories(), treatments()).body);
+    const JsonValue body = parseJson(draft.payload(editing, categoriesProductDraft(), treatments()).body);
     const JsonValue* value = body.find(key);
     return value ? writeJson(*value) : std::string("absent");
 }
@@ -86,7 +86,7 @@ TEST(ConnectedProductDraft, ABodyCarriesExactNumbersAndTheConfirmationWhatWasSen
     draft.measures[Measure::unitVolumeM3] = QStringLiteral("0.000125");
     draft.measures[Measure::packUnits] = QStringLiteral("+12");
     draft.imageIDs = {4, 2};
-    const Draft::Payload payload = draft.payload(false, categories(), treatments());
+    const Draft::Payload payload = draft.payload(false, categoriesProductDraft(), treatments());
     EXPECT_EQ(payload.body.toStdString(),
               R"({"name":"Café","sku":"CAF","description":"","barcodeText":"750","price":12.5,"kind":"product",)"
               R"("isService":false,"trackStock":true,"subcategoryDocumentId":"sub-7","taxCategoryCode":"IVA16",)"
@@ -136,8 +136,8 @@ TEST(ConnectedProductDraft, EachBrokenRuleHasItsMessage)
         {"a subcategory gone", set(&Draft::subcategory, "sub-9"), kClassification},
         {"no treatment", set(&Draft::fiscalCode, ""), kClassification},
         {"a treatment in another case", set(&Draft::fiscalCode, "iva16"), kClassification},
-        {"a cost of one space", set(&Draft::cost, " "), kCost},
-        {"a cost of 12,50", set(&Draft::cost, "12,50"), kCost},
+        {"a cost of one space", set(&Draft::cost, " "), kProductDraftCost},
+        {"a cost of 12,50", set(&Draft::cost, "12,50"), kProductDraftCost},
         {"a minimum of -1", set(&Draft::minimum, "-1"), "Existencia mínima debe ser un número entero mayor o igual a cero."},
         {"a minimum of 1000000001", set(&Draft::minimum, "1000000001"),
          "Existencia mínima debe ser un número entero mayor o igual a cero."},
@@ -223,13 +223,13 @@ TEST(ConnectedProductDraft, KeysDependOnKindEditingAndWhatWasTyped)
 
 TEST(ConnectedProductDraft, IsBuiltFromAnArticleOrTheDefaults)
 {
-    const Draft fresh(std::nullopt, categories());
+    const Draft fresh(std::nullopt, categoriesProductDraft());
     EXPECT_EQ(fresh.kind, Kind::product);
     EXPECT_EQ(fresh.initialStock, QStringLiteral("0"));
     EXPECT_TRUE(fresh.trackStock);
     EXPECT_TRUE(fresh.measures.empty());
 
-    const ZeltoConnectedProduct read = article({
+    const ZeltoConnectedProduct read = articleProductDraft({
         {"subcategoryId", 8},
         {"cost", JsonValue::number("12.50")},
         {"stock", -3},
@@ -248,7 +248,7 @@ TEST(ConnectedProductDraft, IsBuiltFromAnArticleOrTheDefaults)
                        JsonValue(JsonValue::Object{{"id", 5}, {"url", "HTTPS://fotos.example/5.png"}}),
                        JsonValue(JsonValue::Object{{"id", 1}, {"url", "https://fotos.example/1b.png"}})})},
     });
-    const Draft draft(read, categories());
+    const Draft draft(read, categoriesProductDraft());
     EXPECT_EQ(draft.subcategory, QStringLiteral("sub-8")) << "the numeric subcategory found in the tree";
     EXPECT_EQ(draft.price, QStringLiteral("12.50"));
     EXPECT_EQ(draft.cost, QStringLiteral("12.5"));
@@ -264,16 +264,16 @@ TEST(ConnectedProductDraft, IsBuiltFromAnArticleOrTheDefaults)
     const std::map<int64_t, QUrl> urls{{1, QUrl("https://fotos.example/1b.png")}, {5, QUrl("HTTPS://fotos.example/5.png")}};
     EXPECT_EQ(draft.imageURLs, urls);
 
-    const Draft byDocument(article({{"subcategoryDocumentId", "sub-x"}, {"subcategoryId", 8}}), categories());
+    const Draft byDocument(articleProductDraft({{"subcategoryDocumentId", "sub-x"}, {"subcategoryId", 8}}), categoriesProductDraft());
     EXPECT_EQ(byDocument.subcategory, QStringLiteral("sub-x"));
-    const Draft unknown(article({{"subcategoryId", 99}}), categories());
+    const Draft unknown(articleProductDraft({{"subcategoryId", 99}}), categoriesProductDraft());
     EXPECT_EQ(unknown.subcategory, QString());
 
-    const Draft service(article({{"kind", "service"},
+    const Draft service(articleProductDraft({{"kind", "service"},
                                  {"isGlobal", true},
                                  {"serviceMeta", JsonValue(JsonValue::Object{{"durationMinutes", 30},
                                                                             {"commissionPercent", JsonValue::number("7.50")}})}}),
-                        categories());
+                        categoriesProductDraft());
     EXPECT_EQ(service.kind, Kind::service);
     EXPECT_TRUE(service.isGlobal);
     EXPECT_FALSE(service.requiresStaff);

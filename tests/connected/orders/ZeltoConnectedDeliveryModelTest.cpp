@@ -6,10 +6,10 @@ using namespace std::chrono_literals;
 namespace {
 
 using Model = ZeltoConnectedDeliveryModel;
-using Order = ZeltoConnectedDeliveryOrder;
-using Status = Order::Status;
+using DeliveryOrder = ZeltoConnectedDeliveryOrder;
+using Status = DeliveryOrder::Status;
 using Action = ZeltoConnectedDeliveryAction;
-using Fault = FakeServiceDelivery::Fault;
+using DeliveryFault = FakeServiceDelivery::Fault;
 
 const QString kUnverified = QStringLiteral("Quembino devolvió datos de pedidos que Zelto no pudo verificar.");
 const QString kChanged = QStringLiteral("El pedido cambió. Revisa su estado antes de elegir una acción.");
@@ -37,9 +37,9 @@ class DeliveryModelTest : public DeliveryTest {
 protected:
     void refresh() { await(model->refresh()); }
     const Model::State& state() const { return model->state(); }
-    Order listed(const QString& id) const
+    DeliveryOrder listed(const QString& id) const
     {
-        for (const Order& order : state().orders)
+        for (const DeliveryOrder& order : state().orders)
             if (order.id == id)
                 return order;
         ADD_FAILURE() << "not listed: " << id.toStdString();
@@ -48,7 +48,7 @@ protected:
     QStringList references() const
     {
         QStringList shown;
-        for (const Order& order : state().orders)
+        for (const DeliveryOrder& order : state().orders)
             shown << order.reference;
         return shown;
     }
@@ -65,7 +65,7 @@ TEST_F(DeliveryModelTest, AListingIsTakenWholeOrNotAtAll)
     EXPECT_EQ(references(), QStringList({"UE-o-1", "UE-o-2", "UE-o-3"}));
     EXPECT_EQ(model->pendingCount(), 2) << "an order being accepted waits for no answer";
     EXPECT_EQ(listed("o-3").folio, 1234);
-    EXPECT_EQ(listed("o-1").lines, std::vector<Order::Line>({{"Hamburguesa doble", 2, QString("Sin cebolla")}}));
+    EXPECT_EQ(listed("o-1").lines, std::vector<DeliveryOrder::Line>({{"Hamburguesa doble", 2, QString("Sin cebolla")}}));
 
     const JsonValue good = FakeServiceDelivery::order("o-9", "pending");
     const auto listing = [](std::vector<JsonValue> orders, bool enabled = true) {
@@ -101,7 +101,7 @@ TEST_F(DeliveryModelTest, AListingIsTakenWholeOrNotAtAll)
         {"orders while disabled", listing({good}, false), kUnverified},
         {"a refusal of the read", FakeService::Reply::empty(500), kServiceFailed},
     };
-    const std::vector<Order> before = state().orders;
+    const std::vector<DeliveryOrder> before = state().orders;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         delivery->failNextListing(c.reply);
@@ -127,7 +127,7 @@ TEST_F(DeliveryModelTest, EveryActionEndsWithItsNoticeAndNeverTwice)
 {
     struct Case {
         const char* name;
-        Fault fault;
+        DeliveryFault fault;
         FakeService::ConnectionFault connection;
         bool applied;
         QString notice;
@@ -136,16 +136,16 @@ TEST_F(DeliveryModelTest, EveryActionEndsWithItsNoticeAndNeverTwice)
     };
     const QString confirmed = QStringLiteral("UE-o-%1 · Confirmando con Uber Eats");
     const Case cases[] = {
-        {"accepted", Fault::none, FakeService::ConnectionFault::none, true, confirmed, false, std::nullopt},
-        {"dropped before applying", Fault::dropBefore, FakeService::ConnectionFault::none, false, kUnconfirmed, true,
+        {"accepted", DeliveryFault::none, FakeService::ConnectionFault::none, true, confirmed, false, std::nullopt},
+        {"dropped before applying", DeliveryFault::dropBefore, FakeService::ConnectionFault::none, false, kUnconfirmed, true,
          std::nullopt},
-        {"dropped after applying", Fault::dropAfter, FakeService::ConnectionFault::none, true, confirmed, false,
+        {"dropped after applying", DeliveryFault::dropAfter, FakeService::ConnectionFault::none, true, confirmed, false,
          std::nullopt},
-        {"409", Fault::conflict, FakeService::ConnectionFault::none, false, Model::kRefused, false, std::nullopt},
-        {"500", Fault::serverError, FakeService::ConnectionFault::none, false, kUnconfirmed, true, std::nullopt},
-        {"malformed reply", Fault::malformed, FakeService::ConnectionFault::none, true, confirmed, false, std::nullopt},
-        {"time-out", Fault::hold, FakeService::ConnectionFault::none, true, confirmed, false, std::nullopt},
-        {"connection refused", Fault::none, FakeService::ConnectionFault::refused, false, Model::kNotSent, false,
+        {"409", DeliveryFault::conflict, FakeService::ConnectionFault::none, false, Model::kRefused, false, std::nullopt},
+        {"500", DeliveryFault::serverError, FakeService::ConnectionFault::none, false, kUnconfirmed, true, std::nullopt},
+        {"malformed reply", DeliveryFault::malformed, FakeService::ConnectionFault::none, true, confirmed, false, std::nullopt},
+        {"time-out", DeliveryFault::hold, FakeService::ConnectionFault::none, true, confirmed, false, std::nullopt},
+        {"connection refused", DeliveryFault::none, FakeService::ConnectionFault::refused, false, Model::kNotSent, false,
          kNoConnection},
     };
     int serial = 0;
@@ -154,7 +154,7 @@ TEST_F(DeliveryModelTest, EveryActionEndsWithItsNoticeAndNeverTwice)
         const QString id = QStringLiteral("o-%1").arg(++serial);
         delivery->put(FakeServiceDelivery::order(id, "pending"));
         refresh();
-        const Order order = listed(id);
+        const DeliveryOrder order = listed(id);
         ASSERT_TRUE(model->canAct(order, Action::accept));
         delivery->failNextAction(c.fault);
         // The listing before the action goes through; the action meets the fault.
@@ -163,7 +163,7 @@ TEST_F(DeliveryModelTest, EveryActionEndsWithItsNoticeAndNeverTwice)
             service.dropConnections();
         };
         auto acting = begin(model->act(order, Action::accept));
-        if (c.fault == Fault::hold) {
+        if (c.fault == DeliveryFault::hold) {
             ASSERT_TRUE(QTest::qWaitFor([&] { return service.heldCount() > 0; }, 20000));
             EXPECT_TRUE(model->isVerifying(id)) << "locked before the answer";
             transportClock.advance(25s);
@@ -177,7 +177,7 @@ TEST_F(DeliveryModelTest, EveryActionEndsWithItsNoticeAndNeverTwice)
         EXPECT_EQ(delivery->applied().count("accept " + id), c.applied ? 1 : 0);
         // A locked order offers nothing, and a second try sends nothing.
         refresh();
-        const Order now = listed(id);
+        const DeliveryOrder now = listed(id);
         if (c.locked) {
             EXPECT_FALSE(model->canAct(now, Action::accept));
             await(model->act(now, Action::accept));
@@ -202,8 +202,8 @@ TEST_F(DeliveryModelTest, AnOrderThatChangedMeanwhileGetsNothing)
     delivery->put(FakeServiceDelivery::order("o-1", "pending"));
     delivery->put(FakeServiceDelivery::order("o-2", "ready"));
     refresh();
-    const Order pending = listed("o-1");
-    const Order ready = listed("o-2");
+    const DeliveryOrder pending = listed("o-1");
+    const DeliveryOrder ready = listed("o-2");
     EXPECT_FALSE(model->canAct(ready, Action::accept)) << "its status does not offer it";
     EXPECT_TRUE(model->canAct(ready, Action::handoff));
     // The service moved it on before the operator confirmed.

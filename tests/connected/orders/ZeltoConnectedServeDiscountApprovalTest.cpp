@@ -9,7 +9,7 @@
 namespace {
 
 using Approval = ZeltoConnectedServeDiscountApproval;
-using Status = Approval::Status;
+using ApprovalStatus = Approval::Status;
 using Error = ZeltoConnectedServeDiscountError;
 using ZeltoConnectedJson::fromJson;
 
@@ -17,7 +17,7 @@ const QString kFingerprint = QString(64, u'a');
 
 Approval approval()
 {
-    return {"apr-1", Status::pending, "Cliente frecuente", std::nullopt, 10000, 1000, 1000, kFingerprint,
+    return {"apr-1", ApprovalStatus::pending, "Cliente frecuente", std::nullopt, 10000, 1000, 1000, kFingerprint,
             "2026-03-01T18:00:00Z", std::nullopt, {42, "Ana"}, {"branch-1"}};
 }
 
@@ -62,19 +62,19 @@ TEST(ZeltoConnectedServeDiscountApproval, EffectiveStatus)
 {
     struct Case {
         const char* name;
-        Status stored;
+        ApprovalStatus stored;
         const char* expiresAt;
         const char* now;
-        Status effective;
+        ApprovalStatus effective;
     };
     const Case cases[] = {
-        {"pending a second before expiry", Status::pending, "2026-03-01T18:00:00Z", "2026-03-01T17:59:59Z", Status::pending},
-        {"pending at its expiry", Status::pending, "2026-03-01T18:00:00Z", "2026-03-01T18:00:00Z", Status::expired},
-        {"approved with fractional expiry", Status::approved, "2026-03-01T18:00:00.250Z", "2026-03-01T18:00:00.100Z",
-         Status::approved},
-        {"a space in place of the T", Status::pending, "2026-03-01 18:00:00Z", "2020-01-01T00:00:00Z", Status::expired},
-        {"rejected stays rejected", Status::rejected, "2026-03-01T18:00:00Z", "2027-01-01T00:00:00Z", Status::rejected},
-        {"consumed stays consumed", Status::consumed, "nunca", "2027-01-01T00:00:00Z", Status::consumed},
+        {"pending a second before expiry", ApprovalStatus::pending, "2026-03-01T18:00:00Z", "2026-03-01T17:59:59Z", ApprovalStatus::pending},
+        {"pending at its expiry", ApprovalStatus::pending, "2026-03-01T18:00:00Z", "2026-03-01T18:00:00Z", ApprovalStatus::expired},
+        {"approved with fractional expiry", ApprovalStatus::approved, "2026-03-01T18:00:00.250Z", "2026-03-01T18:00:00.100Z",
+         ApprovalStatus::approved},
+        {"a space in place of the T", ApprovalStatus::pending, "2026-03-01 18:00:00Z", "2020-01-01T00:00:00Z", ApprovalStatus::expired},
+        {"rejected stays rejected", ApprovalStatus::rejected, "2026-03-01T18:00:00Z", "2027-01-01T00:00:00Z", ApprovalStatus::rejected},
+        {"consumed stays consumed", ApprovalStatus::consumed, "nunca", "2027-01-01T00:00:00Z", ApprovalStatus::consumed},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -96,7 +96,7 @@ TEST(ZeltoConnectedServeDiscountApproval, AcceptanceTest)
     const Case cases[] = {
         {"0 basis points", [](Approval& a) { a.discountBasisPoints = 0; }, true},
         {"10 000 basis points", [](Approval& a) { a.discountBasisPoints = 10000; }, true},
-        {"an expired, consumed approval", [](Approval& a) { a.status = Status::consumed; a.consumedAt = "x"; }, true},
+        {"an expired, consumed approval", [](Approval& a) { a.status = ApprovalStatus::consumed; a.consumedAt = "x"; }, true},
         {"another branch", [](Approval& a) { a.branch.documentId = "branch-2"; }, false},
         {"an id with a slash", [](Approval& a) { a.documentId = "apr/1"; }, false},
         {"requester 0", [](Approval& a) { a.requester.id = 0; }, false},
@@ -128,7 +128,7 @@ TEST(ZeltoConnectedServeDiscountApproval, AcceptanceTest)
 TEST(ZeltoConnectedServeDiscountApproval, SameRequestIgnoresTheDecision)
 {
     Approval decided = approval();
-    decided.status = Status::consumed;
+    decided.status = ApprovalStatus::consumed;
     decided.decisionComment = "Autorizado";
     decided.consumedAt = "2026-03-01T17:00:00Z";
     decided.requester.name = "Ana María";

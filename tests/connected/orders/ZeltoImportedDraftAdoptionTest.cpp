@@ -39,7 +39,7 @@ using Outcome = Adoption::Outcome;
 using Store = ZeltoConnectedOrderDraftStore;
 using Drafts = ZeltoConnectedOrderDrafts;
 using Journal = ZeltoConnectedSaleJournal;
-using Fault = FakeServiceWriteFault;
+using FakeServiceWriteFault = FakeServiceWriteFault;
 using Reply = FakeService::Reply;
 
 const QString kClaimPath = QStringLiteral("/api/mobile/zelto/imported-records/rec-1/claim");
@@ -400,12 +400,12 @@ TEST_F(AdoptionTest, EveryClaimFaultEndsWithOneClaimAndOneWorkingOrder)
         // The built order is kept for the next recover().
         bool kept;
     } cases[] = {
-        {"dropped before it applied", [&] { records.failNextClaim(Fault::dropBefore); }, unavailable, true},
-        {"dropped after it applied", [&] { records.failNextClaim(Fault::dropAfter); }, unavailable, true},
-        {"409", [&] { records.failNextClaim(Fault::conflict); }, ZeltoConnectedError::status(409).description(), false},
-        {"500", [&] { records.failNextClaim(Fault::serverError); }, ZeltoConnectedError::status(500).description(), true},
-        {"a malformed reply", [&] { records.failNextClaim(Fault::malformed); }, kInvalidResponse, true},
-        {"no reply until the time-out", [&] { records.failNextClaim(Fault::hold); }, unavailable, true},
+        {"dropped before it applied", [&] { records.failNextClaim(FakeServiceWriteFault::dropBefore); }, unavailable, true},
+        {"dropped after it applied", [&] { records.failNextClaim(FakeServiceWriteFault::dropAfter); }, unavailable, true},
+        {"409", [&] { records.failNextClaim(FakeServiceWriteFault::conflict); }, ZeltoConnectedError::status(409).description(), false},
+        {"500", [&] { records.failNextClaim(FakeServiceWriteFault::serverError); }, ZeltoConnectedError::status(500).description(), true},
+        {"a malformed reply", [&] { records.failNextClaim(FakeServiceWriteFault::malformed); }, kInvalidResponse, true},
+        {"no reply until the time-out", [&] { records.failNextClaim(FakeServiceWriteFault::hold); }, unavailable, true},
         {"the connection refused", [&] { service.setConnectionFault(FakeService::ConnectionFault::refused); },
          ZeltoConnectedSaleError::notSent(unavailable).description(), false},
     };
@@ -431,7 +431,7 @@ TEST_F(AdoptionTest, EveryClaimFaultEndsWithOneClaimAndOneWorkingOrder)
 
 TEST_F(AdoptionTest, ARepeatedClaimRefusedAsAlreadyAdoptedKeepsTheOrderUntilTheRecordShowsIt)
 {
-    records.failNextClaim(Fault::dropAfter);
+    records.failNextClaim(FakeServiceWriteFault::dropAfter);
     EXPECT_NE(recover(record()), "active");
     // The browser's list still shows the record as it was before.
     EXPECT_EQ(recover(record()), ZeltoConnectedError::status(409).description());
@@ -485,7 +485,7 @@ TEST_F(AdoptionTest, AnotherProcessHoldingTheLockIsAConflictBeforeOrAfterTheClai
 
 TEST_F(AdoptionTest, TheFilesAreMadePrivateAndTheLockStays)
 {
-    records.failNextClaim(Fault::serverError);
+    records.failNextClaim(FakeServiceWriteFault::serverError);
     EXPECT_EQ(recover(record()), ZeltoConnectedError::status(500).description());
     struct stat info {};
     ASSERT_EQ(::stat(QFile::encodeName(storeFolder()).constData(), &info), 0);
@@ -533,7 +533,7 @@ TEST_F(AdoptionTest, AnAdoptionKilledAroundItsClaimIsRecoveredOnce)
         bool relisted;
     } cases[] = {
         {"killed with the claim sent, not applied", [&] { records.holdNextClaimUnapplied(); }, false},
-        {"killed with the claim applied, its reply unread", [&] { records.failNextClaim(Fault::hold); }, true},
+        {"killed with the claim applied, its reply unread", [&] { records.failNextClaim(FakeServiceWriteFault::hold); }, true},
     };
     int row = 0;
     for (const Case& c : cases) {

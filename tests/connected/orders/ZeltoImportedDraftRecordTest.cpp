@@ -14,8 +14,8 @@ using namespace ImportedRecordSamples;
 using Record = ZeltoImportedDraftRecord;
 using Change = std::function<void(JsonValue&)>;
 
-const ZeltoConnectedScope kScope{"tenant-1", "tdoc-1", "branch-1", QStringLiteral("reg-1")};
-const QString kInvalidResponse = ZeltoConnectedError::invalidResponse().description();
+const ZeltoConnectedScope kImportedDraftRecordScope{"tenant-1", "tdoc-1", "branch-1", QStringLiteral("reg-1")};
+const QString kRecordInvalidResponse = ZeltoConnectedError::invalidResponse().description();
 const QString kInvalidItems = ZeltoConnectedSaleWireError(ZeltoConnectedSaleWireError::Case::invalidItems).description();
 const QString kUnavailable = QStringLiteral("La orden original no está disponible para recuperarla.");
 const QString kNoMapping = QStringLiteral("Falta una correspondencia válida para la orden importada.");
@@ -34,7 +34,7 @@ void remove(JsonValue& object, std::string_view key)
     std::erase_if(object.object(), [&](const JsonValue::Member& m) { return m.first == key; });
 }
 
-ZeltoConnectedProduct article(const char* id, int64_t numericID, const char* price, JsonValue::Object extra = {})
+ZeltoConnectedProduct articleRecord(const char* id, int64_t numericID, const char* price, JsonValue::Object extra = {})
 {
     JsonValue json(JsonValue::Object{{"documentId", id},
                                      {"id", numericID},
@@ -54,10 +54,10 @@ ZeltoConnectedProduct article(const char* id, int64_t numericID, const char* pri
 
 std::vector<ZeltoConnectedProduct> catalog()
 {
-    return {article("p-1", 7, "25"), article("s-1", 8, "300", {{"kind", "service"}}),
-            article("p-2", 9, "10", {{"branchDocumentId", "branch-2"}}), article("p-3", 10, "10", {{"taxCategoryCode", " "}}),
+    return {articleRecord("p-1", 7, "25"), articleRecord("s-1", 8, "300", {{"kind", "service"}}),
+            articleRecord("p-2", 9, "10", {{"branchDocumentId", "branch-2"}}), articleRecord("p-3", 10, "10", {{"taxCategoryCode", " "}}),
             // A unit price of 2^31 − 1 cents, and one cent more.
-            article("p-big", 11, "21474836.47"), article("p-over", 12, "21474836.48")};
+            article("p-big", 11, "21474836.47"), articleRecord("p-over", 12, "21474836.48")};
 }
 
 QString describe(const std::function<void()>& body)
@@ -92,7 +92,7 @@ Built build(const Change& change, const std::optional<ZeltoConnectedCheckoutCust
     Built built;
     built.failure = describe([&] {
         const Record read = Record::fromJson(changed(change));
-        built.order = read.build(read.originalOrder(), catalog(), customer, kScope, staff);
+        built.order = read.build(read.originalOrder(), catalog(), customer, kImportedDraftRecordScope, staff);
     });
     return built;
 }
@@ -106,19 +106,19 @@ TEST(ZeltoImportedDraftRecordTest, ARecordIsReadOrRefusedWhole)
     } cases[] = {
         {"the sample", {}, ""},
         {"already adopted", [](JsonValue& r) { member(r, "state") = "adopted"; }, ""},
-        {"another state", [](JsonValue& r) { member(r, "state") = "claimed"; }, kInvalidResponse},
+        {"another state", [](JsonValue& r) { member(r, "state") = "claimed"; }, kRecordInvalidResponse},
         {"an id of 128 bytes", [](JsonValue& r) { member(r, "documentId") = QString(128, u'a'); }, ""},
-        {"an id of 129 bytes", [](JsonValue& r) { member(r, "documentId") = QString(129, u'a'); }, kInvalidResponse},
-        {"an id with a slash", [](JsonValue& r) { member(r, "documentId") = "rec/1"; }, kInvalidResponse},
-        {"no origin", [](JsonValue& r) { remove(r, "origin"); }, kInvalidResponse},
-        {"a numeric source id", [](JsonValue& r) { member(r, "sourceId") = 5; }, kInvalidResponse},
-        {"an original that is text", [](JsonValue& r) { member(r, "original_json") = "{}"; }, kInvalidResponse},
-        {"mappings without customers", [](JsonValue& r) { remove(member(r, "mappings"), "customers"); }, kInvalidResponse},
+        {"an id of 129 bytes", [](JsonValue& r) { member(r, "documentId") = QString(129, u'a'); }, kRecordInvalidResponse},
+        {"an id with a slash", [](JsonValue& r) { member(r, "documentId") = "rec/1"; }, kRecordInvalidResponse},
+        {"no origin", [](JsonValue& r) { remove(r, "origin"); }, kRecordInvalidResponse},
+        {"a numeric source id", [](JsonValue& r) { member(r, "sourceId") = 5; }, kRecordInvalidResponse},
+        {"an original that is text", [](JsonValue& r) { member(r, "original_json") = "{}"; }, kRecordInvalidResponse},
+        {"mappings without customers", [](JsonValue& r) { remove(member(r, "mappings"), "customers"); }, kRecordInvalidResponse},
         {"a mapping id as text",
          [](JsonValue& r) { member(r, "mappings").set("products", JsonValue::Array{JsonValue::Object{
                                                                      {"sourceId", "a"}, {"documentId", "b"}, {"id", "7"}}}); },
-         kInvalidResponse},
-        {"a key twice", [](JsonValue& r) { r.append("state", "adopted"); }, kInvalidResponse},
+         kRecordInvalidResponse},
+        {"a key twice", [](JsonValue& r) { r.append("state", "adopted"); }, kRecordInvalidResponse},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -212,7 +212,7 @@ TEST(ZeltoImportedDraftRecordTest, EachRuleOfTheBuildRefusesWithItsMessage)
         {"an article of another numeric id", mappings({mapping("local-cafe", "p-1", 8)}), kNoArticle},
         {"an article of another branch", mappings({mapping("local-cafe", "p-2", 9)}), kNoArticle},
         {"an article without tax treatment", mappings({mapping("local-cafe", "p-3", 10)}), kNoArticle},
-        {"an unreadable creation date", [](JsonValue& r) { member(originalOf(r), "createdAt") = "1 de mayo"; }, kInvalidResponse},
+        {"an unreadable creation date", [](JsonValue& r) { member(originalOf(r), "createdAt") = "1 de mayo"; }, kRecordInvalidResponse},
         {"a quick line of id -1", quick(-1), ""},
         {"a quick line of id 0", quick(0), kQuickFormat},
         {"a quick line without its id",

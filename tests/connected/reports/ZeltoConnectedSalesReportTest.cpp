@@ -12,7 +12,7 @@
 
 namespace {
 
-const ZeltoConnectedScope kScope{"tenant-1", "tdoc-1", "branch-1", QStringLiteral("reg-1")};
+const ZeltoConnectedScope kReportScope{"tenant-1", "tdoc-1", "branch-1", QStringLiteral("reg-1")};
 const ZeltoConnectedReportFilters kFilters{{"2026-03-01", "2026-03-14"}, QString(), ZeltoConnectedReportStatus::all,
                                            ZeltoConnectedReportTender::all};
 const QString kAsOf = QStringLiteral("2026-03-14T18:00:00.000Z");
@@ -84,7 +84,7 @@ ZeltoConnectedSalesReport::Export collect(const std::vector<PageReply>& pages, s
                                           std::vector<std::pair<int64_t, int64_t>>* progress = nullptr)
 {
     return ConnectedTest::await(ZeltoConnectedSalesReport::collect(
-        kFilters, kScope, [] {},
+        kFilters, kReportScope, [] {},
         [pages, asked](int64_t page, std::optional<QString> asOf, ZeltoCancelToken) -> QCoro::Task<QByteArray> {
             if (asked)
                 asked->push_back({page, asOf});
@@ -234,7 +234,7 @@ TEST(ZeltoConnectedSalesReportTest, TheScopeCheckAndCancellationEndTheCollection
     };
     try {
         ConnectedTest::await(ZeltoConnectedSalesReport::collect(
-            kFilters, kScope,
+            kFilters, kReportScope,
             [&checks] {
                 if (++checks > 3)
                     throw ZeltoConnectedError::scopeChanged();
@@ -250,7 +250,7 @@ TEST(ZeltoConnectedSalesReportTest, TheScopeCheckAndCancellationEndTheCollection
     ZeltoCancelToken cancel;
     ZeltoCancelToken answered;
     ConnectedTest::Started<ZeltoConnectedSalesReport::Export> running(ZeltoConnectedSalesReport::collect(
-        kFilters, kScope, [] {},
+        kFilters, kReportScope, [] {},
         [pages, answered](int64_t page, std::optional<QString>, ZeltoCancelToken) -> QCoro::Task<QByteArray> {
             if (page == 2) {
                 auto waiting = ZeltoCancelToken().waitFor(answered.notifier(), &ZeltoCancelNotifier::cancelled);

@@ -14,7 +14,7 @@ using Part = ZeltoConnectedCheckoutPart;
 const QString kInvalidPayment = "Revisa que los importes y las referencias correspondan al medio de pago elegido.";
 const QString kCredit = "El importe supera el crédito disponible del cliente.";
 
-const ZeltoConnectedTerminal kClip{"clip:T-1", ZeltoConnectedTerminalProvider::clip, "T-1", "Caja 1", true, true,
+const ZeltoConnectedTerminal kCheckoutPaymentClip{"clip:T-1", ZeltoConnectedTerminalProvider::clip, "T-1", "Caja 1", true, true,
                                    ZeltoConnectedTerminal::Assignment::branch};
 
 JsonValue settings(bool enabled, const char* bank = "Banco Norte", const char* holder = "", const char* clabe = "012180001234567891",
@@ -96,11 +96,11 @@ TEST_F(CheckoutPaymentTest, TenderRules)
         {"credit without a customer", {Method::credit, {credit}, {}}, 30000, {}, false,
          "Selecciona un cliente con crédito habilitado."},
         {"credit for a customer read back with another id", {Method::credit, {credit}, QString("cus-2")}, 30000, {}, false, kCredit},
-        {"card on the terminal", {Method::card, {card}, {}}, 4000, kClip, false, ""},
+        {"card on the terminal", {Method::card, {card}, {}}, 4000, kCheckoutPaymentClip, false, ""},
         {"card on a terminal renamed since",
-         {Method::card, {card}, {}}, 4000, ZeltoConnectedTerminal{kClip.key, kClip.provider, kClip.reference, "Caja 2", true, true, kClip.assignment},
+         {Method::card, {card}, {}}, 4000, ZeltoConnectedTerminal{kCheckoutPaymentClip.key, kCheckoutPaymentClip.provider, kCheckoutPaymentClip.reference, "Caja 2", true, true, kCheckoutPaymentClip.assignment},
          false, "La terminal ya no está disponible para este operador. Actualiza las terminales autorizadas."},
-        {"a terminal chosen for cash", {Method::cash, {cash}, {}}, 5000, kClip, false,
+        {"a terminal chosen for cash", {Method::cash, {cash}, {}}, 5000, kCheckoutPaymentClip, false,
          "Revisa los datos del cobro antes de enviarlo a la terminal."},
         {"card by typed reference", {Method::card, {card}, {}}, 4000, {}, false, ""},
         {"transfer", {Method::transfer, {transfer}, {}}, 1000, {}, false, ""},
@@ -150,7 +150,7 @@ TEST_F(CheckoutPaymentTest, OptionsDegradeToWhatCouldBeRead)
 {
     std::optional<ZeltoConnectedCheckoutOptions> read;
     EXPECT_EQ(options(&read), "");
-    ZeltoConnectedCheckoutOptions expected{true, true, true, true, true, true, {kClip}, QString("clip:T-1"),
+    ZeltoConnectedCheckoutOptions expected{true, true, true, true, true, true, {kCheckoutPaymentClip}, QString("clip:T-1"),
                                           QString("Banco Norte\nCLABE: 012180001234567891\nEnvía tu comprobante.")};
     EXPECT_EQ(read, expected);
 

@@ -7,7 +7,7 @@
 namespace {
 
 namespace Finish = ZeltoConnectedSaleFinish;
-using Action = ZeltoConnectedTerminalCharge::Action;
+using TerminalChargeAction = ZeltoConnectedTerminalCharge::Action;
 
 const QString kRejected = "Quembino rechazó la solicitud. Revisa el turno y la cotización antes de volver a intentar.";
 const QString kStock = "Quembino rechazó la venta por existencias insuficientes. Actualiza el catálogo.";
@@ -21,7 +21,7 @@ protected:
     // The sale's first attempt, as the submission makes it.
     QString firstAttempt(std::optional<Finish::Outcome>* outcome = nullptr)
     {
-        return run(Finish::finish(context(), *journal.pending(owner()), false, Action::check), outcome);
+        return run(Finish::finish(context(), *journal.pending(owner()), false, TerminalChargeAction::check), outcome);
     }
     QString recovery(std::optional<Finish::Outcome>* outcome = nullptr)
     {

@@ -40,13 +40,13 @@ using Phase = ZeltoConnectedCheckoutTerminalPhase;
 using Action = ZeltoConnectedSaleModel::TerminalAction;
 
 const QString kApprovals = QStringLiteral("/api/mobile/pos/discount-approvals");
-const QString kUnverified =
+const QString kDayUnverified =
     "Zelto aún no pudo confirmar la venta. Recupera la operación original antes de registrar otro cobro.";
 const QString kMissingReference = "El proveedor aún no tiene una referencia verificable. El cobro requiere revisión.";
-const ZeltoConnectedTerminal kClip{"clip:T-1", ZeltoConnectedTerminalProvider::clip, "T-1", "Caja 1", true, true,
+const ZeltoConnectedTerminal kSaleModelDayClip{"clip:T-1", ZeltoConnectedTerminalProvider::clip, "T-1", "Caja 1", true, true,
                                    ZeltoConnectedTerminal::Assignment::branch};
 
-ZeltoConnectedCheckoutPart part(Tender tender, int64_t cents, std::optional<int64_t> received = std::nullopt,
+ZeltoConnectedCheckoutPart partSaleModelDay(Tender tender, int64_t cents, std::optional<int64_t> received = std::nullopt,
                                 std::optional<QString> reference = std::nullopt,
                                 std::optional<int64_t> attachment = std::nullopt)
 {
@@ -147,23 +147,23 @@ TEST_F(ZeltoConnectedSaleModelDayTest, AConnectedDay)
         {"mixed cash and card", cafe, {},
          [](auto&, Model&, int64_t total) {
              return ZeltoConnectedCheckoutInput{
-                 Method::mixed, {part(Tender::cash, 1000, 1500), part(Tender::card, total - 1000, {}, "AUT-7731")}, {}};
+                 Method::mixed, {partSaleModelDay(Tender::cash, 1000, 1500), partSaleModelDay(Tender::card, total - 1000, {}, "AUT-7731")}, {}};
          },
          Method::mixed, false},
         {"transfer with its proof", cafe, {},
          [](ZeltoConnectedSaleModelDayTest& t, Model& model, int64_t total) {
              const int64_t media = ConnectedTest::await(model.uploadAttachment(ZeltoConnectedTransferAttachment(t.proof())));
-             return ZeltoConnectedCheckoutInput{Method::transfer, {part(Tender::transfer, total, {}, "SPEI-99", media)}, {}};
+             return ZeltoConnectedCheckoutInput{Method::transfer, {partSaleModelDay(Tender::transfer, total, {}, "SPEI-99", media)}, {}};
          },
          Method::transfer, false},
         {"card by typed reference", cafe, {},
          [](auto&, Model&, int64_t total) {
-             return ZeltoConnectedCheckoutInput{Method::card, {part(Tender::card, total, {}, "AUT-1")}, {}};
+             return ZeltoConnectedCheckoutInput{Method::card, {partSaleModelDay(Tender::card, total, {}, "AUT-1")}, {}};
          },
          Method::card, false},
         {"on the customer's credit", cafe, QString("cus-1"),
          [](auto&, Model&, int64_t total) {
-             return ZeltoConnectedCheckoutInput{Method::credit, {part(Tender::credit, total)}, QString("cus-1")};
+             return ZeltoConnectedCheckoutInput{Method::credit, {partSaleModelDay(Tender::credit, total)}, QString("cus-1")};
          },
          Method::credit, true},
         {"cash on delivery", cafe, {},
@@ -191,7 +191,7 @@ TEST_F(ZeltoConnectedSaleModelDayTest, AConnectedDay)
         std::optional<ZeltoConnectedCheckoutOptions> options;
         ASSERT_EQ(describe([&] { options = ConnectedTest::await(model->paymentOptions()); }), "");
         EXPECT_TRUE(options->creditEnabled && options->codEnabled && options->transferEnabled && options->cardEnabled);
-        EXPECT_EQ(options->preferredTerminalKey, kClip.key);
+        EXPECT_EQ(options->preferredTerminalKey, kSaleModelDayClip.key);
         // An order put on hold first, for the next model to finish.
         ASSERT_EQ(attempt([&] { model->add(product("te", 2, 900), 3); }), "");
         held = model->draftID();
@@ -251,7 +251,7 @@ TEST_F(ZeltoConnectedSaleModelDayTest, ALostAnswerIsRecoveredWithTheStoredBytes)
     quoted(*model);
     const QUuid draft = model->draftID();
     sales->afterCreate = FakeService::Reply::drop();
-    EXPECT_EQ(outcome(model->charge(model->review()->id, 3000)), kUnverified);
+    EXPECT_EQ(outcome(model->charge(model->review()->id, 3000)), kDayUnverified);
     EXPECT_EQ(journal().record(draft, me())->state, Journal::State::awaitingOrder);
     EXPECT_EQ(model->state(), State::recovery("Zelto usará la misma solicitud si el turno original sigue abierto."));
     EXPECT_FALSE(model->canDiscardUnsent()) << "the request left";
@@ -272,7 +272,7 @@ TEST_F(ZeltoConnectedSaleModelDayTest, ALostAnswerIsRecoveredWithTheStoredBytes)
 
     // Once the receipt is acknowledged nothing is left to recover.
     model->done();
-    EXPECT_EQ(outcome(model->reconcile()), kUnverified);
+    EXPECT_EQ(outcome(model->reconcile()), kDayUnverified);
     EXPECT_EQ(model->state(), State::editing());
     EXPECT_FALSE(model->busy());
 }
@@ -284,8 +284,8 @@ TEST_F(ZeltoConnectedSaleModelDayTest, ATerminalChargeIdentifiedThenCompleted)
     auto model = dayModel();
     ASSERT_EQ(attempt([&] { model->add(product("cafe", 1, 1000)); }), "");
     quoted(*model);
-    const ZeltoConnectedCheckoutInput card{Method::card, {part(Tender::card, 1160)}, {}};
-    EXPECT_EQ(outcome(model->submit(model->review()->id, card, kClip)), "");
+    const ZeltoConnectedCheckoutInput card{Method::card, {partSaleModelDay(Tender::card, 1160)}, {}};
+    EXPECT_EQ(outcome(model->submit(model->review()->id, card, kSaleModelDayClip)), "");
     EXPECT_EQ(model->state().kind(), State::Case::recovery);
     ASSERT_TRUE(model->terminalStatus());
     EXPECT_EQ(model->terminalStatus()->phase, Phase::pending);
@@ -315,8 +315,8 @@ TEST_F(ZeltoConnectedSaleModelDayTest, AChargeWithoutItsIntentIDStaysCheckable)
     ASSERT_EQ(attempt([&] { model->add(product("cafe", 1, 1000)); }), "");
     quoted(*model);
     sales->chargeFault = FakeService::Reply::drop();
-    const ZeltoConnectedCheckoutInput card{Method::card, {part(Tender::card, 1160)}, {}};
-    EXPECT_NE(outcome(model->submit(model->review()->id, card, kClip)), "");
+    const ZeltoConnectedCheckoutInput card{Method::card, {partSaleModelDay(Tender::card, 1160)}, {}};
+    EXPECT_NE(outcome(model->submit(model->review()->id, card, kSaleModelDayClip)), "");
     ASSERT_TRUE(model->terminalStatus());
     EXPECT_EQ(model->terminalStatus()->phase, Phase::uncertain);
 
@@ -354,7 +354,7 @@ TEST_F(ZeltoConnectedSaleModelDayTest, TwoInstancesOnOneRegisterMakeOneOrder)
     ASSERT_TRUE(QTest::qWaitFor([&] { return service.heldIndex(orders) >= 0 || other.state() == QProcess::NotRunning; }, 60000));
     ASSERT_GE(service.heldIndex(orders), 0) << other.readAllStandardError().toStdString();
 
-    const ZeltoConnectedCheckoutInput cash{Method::cash, {part(Tender::cash, 2320, 3000)}, {}};
+    const ZeltoConnectedCheckoutInput cash{Method::cash, {partSaleModelDay(Tender::cash, 2320, 3000)}, {}};
     EXPECT_EQ(outcome(model->submit(model->review()->id, cash)),
               ZeltoConnectedSaleError::make(ZeltoConnectedSaleError::Case::pending).description());
     EXPECT_EQ(model->state().kind(), State::Case::recovery);
@@ -397,7 +397,7 @@ TEST_F(ZeltoConnectedSaleModelDayTest, OneOperationAtATime)
 
     service.answerHeld(service.heldIndex(orders), FakeService::Reply::json(503, JsonValue::emptyObject()));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !model->busy(); }, 30000));
-    EXPECT_EQ(sending(), kUnverified);
+    EXPECT_EQ(sending(), kDayUnverified);
     EXPECT_EQ(model->state().kind(), State::Case::recovery);
     EXPECT_EQ(outcome(model->reconcile()), "");
     EXPECT_EQ(model->state().kind(), State::Case::receipt);

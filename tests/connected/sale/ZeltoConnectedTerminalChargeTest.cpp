@@ -9,11 +9,11 @@
 namespace {
 
 namespace Finish = ZeltoConnectedSaleFinish;
-using Action = ZeltoConnectedTerminalCharge::Action;
+using TerminalChargeAction = ZeltoConnectedTerminalCharge::Action;
 using Phase = ZeltoConnectedCheckoutTerminalPhase;
 
 const QString kPending = "Quembino todavía no confirma el pago de esta orden. Consulta el intento original.";
-const QString kMissingReference = "El proveedor aún no tiene una referencia verificable. El cobro requiere revisión.";
+const QString kTerminalChargeMissingReference = "El proveedor aún no tiene una referencia verificable. El cobro requiere revisión.";
 const QString kTerminalData = "Quembino devolvió datos de la terminal que Zelto no pudo verificar.";
 
 class TerminalChargeTest : public SaleStepsTest {
@@ -22,9 +22,9 @@ protected:
     QString submit(std::optional<Finish::Outcome>* outcome = nullptr)
     {
         prepareCard();
-        return run(Finish::finish(context(), *journal.pending(owner()), false, Action::send), outcome);
+        return run(Finish::finish(context(), *journal.pending(owner()), false, TerminalChargeAction::send), outcome);
     }
-    QString press(Action action, std::optional<Finish::Outcome>* outcome = nullptr)
+    QString press(TerminalChargeAction action, std::optional<Finish::Outcome>* outcome = nullptr)
     {
         std::optional<std::optional<Finish::Outcome>> result;
         const QString failure = run(Finish::performTerminal(context(), owner().scope(), action), &result);
@@ -52,10 +52,10 @@ TEST_F(TerminalChargeTest, AChargeIdentifiedThenCompleted)
     EXPECT_EQ(cashChecks, 2) << "cash checked before and after the shift";
 
     // The poll finds nothing yet, then the payment once it settled.
-    EXPECT_EQ(press(Action::poll, &outcome), "");
+    EXPECT_EQ(press(TerminalChargeAction::poll, &outcome), "");
     EXPECT_FALSE(outcome->completed());
     sales->settleCharges();
-    EXPECT_EQ(press(Action::poll, &outcome), "");
+    EXPECT_EQ(press(TerminalChargeAction::poll, &outcome), "");
     ASSERT_TRUE(outcome);
     EXPECT_TRUE(outcome->completed());
     EXPECT_EQ(stored().state, Journal::State::completed);
@@ -75,15 +75,15 @@ TEST_F(TerminalChargeTest, ATimedOutChargeIsUncertainUntilItsPaymentShows)
     EXPECT_EQ(record(), (Journal::Terminal{"clip", "clip:T-1", "Caja 1", 1000, QString("F-1"), true, {}, false, false}));
 
     std::optional<Finish::Outcome> outcome;
-    EXPECT_EQ(press(Action::check, &outcome), "");
+    EXPECT_EQ(press(TerminalChargeAction::check, &outcome), "");
     EXPECT_EQ(outcome->phase, Phase::needsReview);
-    EXPECT_EQ(outcome->message, kMissingReference);
-    EXPECT_EQ(press(Action::send), kPending);
+    EXPECT_EQ(outcome->message, kTerminalChargeMissingReference);
+    EXPECT_EQ(press(TerminalChargeAction::send), kPending);
     EXPECT_EQ(sales->charges(), charges(1));
     EXPECT_EQ(sales->recoveries, QStringList()) << "nothing names the attempt to ask about";
 
     sales->settleCharges();
-    EXPECT_EQ(press(Action::check, &outcome), "");
+    EXPECT_EQ(press(TerminalChargeAction::check, &outcome), "");
     EXPECT_TRUE(outcome->completed());
     EXPECT_EQ(sales->charges(), charges(1));
 }
@@ -99,17 +99,17 @@ TEST_F(TerminalChargeTest, AnAnswerWithoutAnIntentID)
     EXPECT_EQ(record().providerIntentID, std::nullopt);
     EXPECT_TRUE(record().sendClaimed);
 
-    for (Action action : {Action::check, Action::cancel}) {
+    for (TerminalChargeAction action : {TerminalChargeAction::check, TerminalChargeAction::cancel}) {
         EXPECT_EQ(press(action, &outcome), "");
         EXPECT_EQ(outcome->phase, Phase::needsReview);
-        EXPECT_EQ(outcome->message, kMissingReference);
+        EXPECT_EQ(outcome->message, kTerminalChargeMissingReference);
     }
-    EXPECT_EQ(press(Action::send), kPending);
+    EXPECT_EQ(press(TerminalChargeAction::send), kPending);
     EXPECT_EQ(sales->charges(), charges(1));
     EXPECT_EQ(record().sendClaimed, true) << "nothing is released";
 
     sales->settleCharges();
-    EXPECT_EQ(press(Action::poll, &outcome), "");
+    EXPECT_EQ(press(TerminalChargeAction::poll, &outcome), "");
     EXPECT_TRUE(outcome->completed());
 }
 
@@ -119,21 +119,21 @@ TEST_F(TerminalChargeTest, NotChargedAllowsARetry)
 {
     sales->declineNextCharge = true;
     EXPECT_EQ(submit(), "");
-    EXPECT_EQ(press(Action::send), kPending) << "the first attempt is not known to have failed";
+    EXPECT_EQ(press(TerminalChargeAction::send), kPending) << "the first attempt is not known to have failed";
     EXPECT_EQ(sales->charges(), charges(1));
 
     std::optional<Finish::Outcome> outcome;
-    EXPECT_EQ(press(Action::check, &outcome), "");
+    EXPECT_EQ(press(TerminalChargeAction::check, &outcome), "");
     EXPECT_EQ(outcome->phase, std::nullopt);
     EXPECT_TRUE(record().confirmedNoCharge);
     EXPECT_EQ(sales->recoveries, QStringList{"check"});
 
-    EXPECT_EQ(press(Action::send, &outcome), "");
+    EXPECT_EQ(press(TerminalChargeAction::send, &outcome), "");
     EXPECT_EQ(sales->charges(), charges(2));
     EXPECT_EQ(record(), (Journal::Terminal{"clip", "clip:T-1", "Caja 1", 1000, QString("F-1"), true,
                                            QString("pinpad-F-1-00000002"), false, false}));
     sales->settleCharges();
-    EXPECT_EQ(press(Action::check, &outcome), "");
+    EXPECT_EQ(press(TerminalChargeAction::check, &outcome), "");
     EXPECT_TRUE(outcome->completed());
     EXPECT_EQ(sales->recoveries, QStringList{"check"}) << "the payment on the order settles it before any question";
 }
@@ -142,11 +142,11 @@ TEST_F(TerminalChargeTest, ASecondCancelOnlyChecks)
 {
     EXPECT_EQ(submit(), "");
     std::optional<Finish::Outcome> outcome;
-    EXPECT_EQ(press(Action::cancel, &outcome), "");
+    EXPECT_EQ(press(TerminalChargeAction::cancel, &outcome), "");
     EXPECT_EQ(outcome->phase, Phase::pending);
     EXPECT_EQ(outcome->message, "Cancelación solicitada en la terminal.");
     EXPECT_TRUE(record().cancelRequested);
-    EXPECT_EQ(press(Action::cancel, &outcome), "");
+    EXPECT_EQ(press(TerminalChargeAction::cancel, &outcome), "");
     EXPECT_EQ(sales->recoveries, (QStringList{"cancel", "check"}));
     EXPECT_TRUE(record().confirmedNoCharge);
     EXPECT_EQ(sales->charges(), charges(1));
@@ -164,7 +164,7 @@ TEST_F(TerminalChargeTest, TwoCardPaymentsOnTheOrderAreNotPickedFrom)
     operations.answer("GET", "/api/mobile/pos/orders/ord-1/credit-payments",
                       Reply::json(200, JsonValue(JsonValue::Object{{"data", JsonValue(JsonValue::Array{row, second})}})));
     const Journal::Entry before = stored();
-    EXPECT_EQ(press(Action::poll), kTerminalData);
+    EXPECT_EQ(press(TerminalChargeAction::poll), kTerminalData);
     EXPECT_EQ(stored(), before);
 }
 
@@ -173,14 +173,14 @@ TEST_F(TerminalChargeTest, APollBeforeTheChargeAsksNothing)
 {
     prepareCard();
     std::optional<Finish::Outcome> outcome;
-    EXPECT_EQ(run(Finish::finish(context(), *journal.pending(owner()), false, Action::poll), &outcome), "");
+    EXPECT_EQ(run(Finish::finish(context(), *journal.pending(owner()), false, TerminalChargeAction::poll), &outcome), "");
     EXPECT_EQ(stored().serverOrderID(), "ord-1");
     EXPECT_FALSE(record().sendClaimed);
     const int before = traffic();
-    EXPECT_EQ(press(Action::poll, &outcome), "");
+    EXPECT_EQ(press(TerminalChargeAction::poll, &outcome), "");
     EXPECT_EQ(outcome, std::nullopt);
     EXPECT_EQ(traffic(), before);
-    EXPECT_EQ(press(Action::cancel, &outcome), "") << "nothing to cancel yet";
+    EXPECT_EQ(press(TerminalChargeAction::cancel, &outcome), "") << "nothing to cancel yet";
     EXPECT_EQ(sales->charges(), (std::map<QString, int>{}));
 }
 

@@ -6,9 +6,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString kStart = "/api/zelto/auth/start";
-const QString kPoll = "/api/zelto/auth/poll";
-const QString kCancel = "/api/zelto/auth/cancel";
+const QString kAccountSignInStart = "/api/zelto/auth/start";
+const QString kAccountSignInPoll = "/api/zelto/auth/poll";
+const QString kAccountSignInCancel = "/api/zelto/auth/cancel";
 const QString kLogout = "/api/mobile/auth/logout";
 
 class AccountSignInTest : public AccountTest {
@@ -21,9 +21,9 @@ protected:
     // Lets the client's next poll go out and be answered.
     void poll()
     {
-        const int polls = service.count(kPoll);
+        const int polls = service.count(kAccountSignInPoll);
         authClock.advance(*authClock.nextDeadline());
-        EXPECT_TRUE(service.waitForRequests(kPoll, polls + 1));
+        EXPECT_TRUE(service.waitForRequests(kAccountSignInPoll, polls + 1));
     }
 };
 
@@ -63,7 +63,7 @@ TEST_F(AccountSignInTest, StoredSessionMustBeRecoveredOrClosedFirst)
     EXPECT_TRUE(account->hasSavedSession());
     EXPECT_EQ(stored(), saved);
     EXPECT_TRUE(opened.isEmpty());
-    EXPECT_EQ(service.count(kStart), 0);
+    EXPECT_EQ(service.count(kAccountSignInStart), 0);
 }
 
 TEST_F(AccountSignInTest, UnreadableStoredSessionIsClearedAndSignInGoesOn)

@@ -13,8 +13,8 @@ using Phase = ZeltoConnectedStartupPhase;
 namespace {
 
 const QString kContextPath = "/api/mobile/session/context";
-const QString kRegistersPath = "/api/mobile/pos/registers";
-const QString kRefreshPath = "/api/mobile/auth/refresh";
+const QString kAccountRegistersPath = "/api/mobile/pos/registers";
+const QString kAccountRefreshPath = "/api/mobile/auth/refresh";
 
 ZeltoConnectedContext fromJsonContext(const JsonValue& json)
 {
@@ -60,10 +60,10 @@ TEST_F(AccountTest, RestoreReopensTheRememberedRegister)
     EXPECT_EQ(context.header("X-Device-Platform"), QByteArray("macos"));
     EXPECT_EQ(context.header("X-Device-User-Agent"), QByteArray("Quembino Zelto/" ZELTO_VERSION));
     EXPECT_EQ(context.target, QByteArray("/api/mobile/session/context")) << "no query, no \"?\"";
-    EXPECT_EQ(service.requests(kRegistersPath).at(0).target, QByteArray("/api/mobile/pos/registers?branch=branch-1"));
+    EXPECT_EQ(service.requests(kAccountRegistersPath).at(0).target, QByteArray("/api/mobile/pos/registers?branch=branch-1"));
 
     // The refresh request of the renewal.
-    const auto refresh = service.requests(kRefreshPath).at(0);
+    const auto refresh = service.requests(kAccountRefreshPath).at(0);
     const JsonValue body = refresh.json();
     EXPECT_EQ(body.find("refreshToken")->string(), saved.refreshToken.toStdString());
     EXPECT_EQ(body.find("deviceId")->string(), "device-1");
@@ -130,7 +130,7 @@ TEST_F(AccountTest, RestoreOutcomes)
 TEST_F(AccountTest, RestoreWithoutConnectionKeepsTheSession)
 {
     saveSession(destination());
-    service.on("POST", kRefreshPath, [](const FakeService::Request&) { return FakeService::Reply::drop(); });
+    service.on("POST", kAccountRefreshPath, [](const FakeService::Request&) { return FakeService::Reply::drop(); });
     await(account->restore());
     EXPECT_EQ(failure(), "No se pudo conectar con Quembino. Vuelve a intentar cuando tengas conexión.");
     EXPECT_TRUE(stored());
@@ -169,7 +169,7 @@ TEST_F(AccountTest, ContextWithoutRegisterAccessHasNoRegistersNorScope)
     EXPECT_TRUE(account->state().registers.empty());
     EXPECT_FALSE(account->scope());
     EXPECT_EQ(std::count(phases.begin(), phases.end(), Phase::registers), 0);
-    EXPECT_EQ(service.count(kRegistersPath), 0);
+    EXPECT_EQ(service.count(kAccountRegistersPath), 0);
 }
 
 TEST_F(AccountTest, RegisterListKeepsActiveRegistersOfTheBranchInNaturalOrder)
@@ -294,9 +294,9 @@ TEST_F(AccountTest, InstallationIdentifier)
 TEST_F(AccountTest, OneActionAtATimeAndOnlyRealChangesNotify)
 {
     saveSession();
-    service.on("POST", kRefreshPath, [](const FakeService::Request&) { return FakeService::Reply::hold(); });
+    service.on("POST", kAccountRefreshPath, [](const FakeService::Request&) { return FakeService::Reply::hold(); });
     Started<void> restoring(account->restore());
-    ASSERT_TRUE(service.waitForRequests(kRefreshPath, 1));
+    ASSERT_TRUE(service.waitForRequests(kAccountRefreshPath, 1));
     EXPECT_TRUE(account->isBusy());
     account->setFailure(QString("vieja"));
     await(account->signIn());

@@ -15,7 +15,7 @@ namespace {
 const QString kConfig = "/api/mobile/realtime/pusher/config";
 const QString kAuth = "/api/mobile/realtime/pusher/auth";
 
-JsonValue json(const char* text)
+JsonValue jsonRegisterEvents(const char* text)
 {
     return parseJson(std::string_view(text));
 }
@@ -136,9 +136,9 @@ TEST_F(RegisterEventsTest, SubscribesToTheRegisterChannelsAndDeliversItsEvents)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const size_t before = delivered.size();
-        realtime.send(c.event, c.channel, json(c.data));
+        realtime.send(c.event, c.channel, jsonRegisterEvents(c.data));
         // A marker event behind it shows the message was handled.
-        realtime.send("support:changed", "private-user-1", json("{}"));
+        realtime.send("support:changed", "private-user-1", jsonRegisterEvents("{}"));
         ASSERT_TRUE(waitForDeliveries(before + 1));
         QTest::qWait(5);
         std::vector<Event> expected;
@@ -187,7 +187,7 @@ TEST_F(RegisterEventsTest, PeerThatStopsAnsweringIsNoticedWithinTheKeepAliveWind
         ASSERT_TRUE(QTest::qWaitFor([&] { return realtime.pings() == ping; }, 10000));
         // The pong travels ahead of this event on the same connection.
         const size_t before = delivered.size();
-        realtime.send("support:changed", "private-user-1", json("{}"));
+        realtime.send("support:changed", "private-user-1", jsonRegisterEvents("{}"));
         ASSERT_TRUE(waitForDeliveries(before + 1));
         EXPECT_EQ(events.state().status, Status::connected);
     }
@@ -218,7 +218,7 @@ TEST_F(RegisterEventsTest, FrozenPathIsNoticedAndLeftForANewConnectionWhenItCome
 
     // The path goes dead without closing: nothing comes through either way.
     relay.freeze();
-    realtime.send("support:changed", "private-user-1", json("{}"));
+    realtime.send("support:changed", "private-user-1", jsonRegisterEvents("{}"));
     eventsClock.advance(30s);
     // The ping goes out into the dead path, its window still open.
     ASSERT_TRUE(QTest::qWaitFor([&] { return relay.heldFromClients() > 0; }, 10000));
@@ -287,7 +287,7 @@ TEST_F(RegisterEventsTest, ProtocolFaultsDropTheConnection)
         if (c.drops) {
             ASSERT_TRUE(QTest::qWaitFor([&] { return local.state().status == Status::unavailable; }, 20000));
         } else {
-            realtime.send("support:changed", "private-user-1", json("{}"));
+            realtime.send("support:changed", "private-user-1", jsonRegisterEvents("{}"));
             ASSERT_TRUE(QTest::qWaitFor([&] { return supportEvents == 1; }, 20000));
             EXPECT_EQ(local.state().status, Status::connected);
         }
@@ -348,7 +348,7 @@ TEST_F(RegisterEventsTest, UnauthorisedChannelLeavesItUnavailableAndShowsNothing
     EXPECT_EQ(failure(), "") << "live-event failures are never shown";
     EXPECT_EQ(events.state().approvalRevision, 0);
     // A business event sent meanwhile reaches nobody.
-    realtime.send("support:changed", "private-branch-1", json("{}"));
+    realtime.send("support:changed", "private-branch-1", jsonRegisterEvents("{}"));
     QTest::qWait(20);
     EXPECT_TRUE(delivered.empty());
     EXPECT_EQ(events.state().supportRevision, 0);
@@ -402,7 +402,7 @@ TEST_F(RegisterEventsTest, OwnerThatNoLongerSellsHereDropsTheConnection)
     startListening();
     ASSERT_TRUE(waitForStatus(Status::connected));
     await(account->selectRegister("reg-2"));
-    realtime.send("support:changed", "private-branch-1", json("{}"));
+    realtime.send("support:changed", "private-branch-1", jsonRegisterEvents("{}"));
     ASSERT_TRUE(waitForStatus(Status::unavailable));
     EXPECT_EQ(events.state().supportRevision, 0);
 }
@@ -431,17 +431,17 @@ TEST(ZeltoConnectedRegisterEvents, SocketAddressFromTheConfiguration)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto url = events.socketURL(json(c.config));
+        const auto url = events.socketURL(jsonRegisterEvents(c.config));
         if (c.url)
             EXPECT_EQ(url, QUrl(c.url));
         else
             EXPECT_FALSE(url);
     }
-    EXPECT_EQ(Events::privateChannels(json(R"({"channel_name":"private-b"})")), QStringList{"private-b"});
-    EXPECT_EQ(Events::privateChannels(json(R"({"user_channel_name":"private-u"})")), QStringList{});
-    EXPECT_EQ(Events::privateChannels(json(R"({"channel_name":"private-x","user_channel_name":"private-x"})")),
+    EXPECT_EQ(Events::privateChannels(jsonRegisterEvents(R"({"channel_name":"private-b"})")), QStringList{"private-b"});
+    EXPECT_EQ(Events::privateChannels(jsonRegisterEvents(R"({"user_channel_name":"private-u"})")), QStringList{});
+    EXPECT_EQ(Events::privateChannels(jsonRegisterEvents(R"({"channel_name":"private-x","user_channel_name":"private-x"})")),
               QStringList{"private-x"});
-    EXPECT_EQ(Events::privateChannels(json(R"({"channels":{"external":"private-z","user":"private-a"},"channel_name":"private-c"})")),
+    EXPECT_EQ(Events::privateChannels(jsonRegisterEvents(R"({"channels":{"external":"private-z","user":"private-a"},"channel_name":"private-c"})")),
               (QStringList{"private-a", "private-z"}));
     EXPECT_EQ(Events::keepAliveInterval(5), 15s);
     EXPECT_EQ(Events::keepAliveInterval(600), 120s);

@@ -34,7 +34,7 @@
 
 namespace {
 
-std::string faultsOf(const QWidget& root)
+std::string faultsOfCashSection(const QWidget& root)
 {
     ScreenTest::drain();
     [[maybe_unused]] const bool settled = QTest::qWaitFor([&] { return LayoutCheck::faults(root).isEmpty(); }, 2000);
@@ -170,13 +170,13 @@ TEST_F(CashSectionTest, ACashierOpensTheShiftFromTheCashSection)
     workspace->setSection(ZeltoSection::cash);
     ASSERT_TRUE(until([&] { return shown("zelto-connected-cash") && showsText(QStringLiteral("Sin turno abierto")); }));
     EXPECT_TRUE(showsText(QStringLiteral("Registra el fondo inicial para abrir la caja.")));
-    EXPECT_EQ(faultsOf(*workspace), "");
+    EXPECT_EQ(faultsOfCashSection(*workspace), "");
 
     named<QPushButton>("zelto-connected-cash-open")->click();
     ZeltoConnectedCashOpenPanel* panel = openPanel();
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(workspace->findChild<ZeltoConnectedCashView*>()->panel(), QStringLiteral("opening"));
-    EXPECT_EQ(faultsOf(*panel), "");
+    EXPECT_EQ(faultsOfCashSection(*panel), "");
     ScreenTest::type(panel->findChild<QLineEdit*>(QStringLiteral("zelto-connected-opening-fund")),
                      QStringLiteral("500.00"));
     panel->findChild<QPushButton*>(QStringLiteral("zelto-connected-opening-submit"))->click();
@@ -192,7 +192,7 @@ TEST_F(CashSectionTest, ACashierOpensTheShiftFromTheCashSection)
         expected = expected || (label->isVisible() && label->accessibleName() == QStringLiteral("Efectivo esperado")
                                 && label->text() == ZeltoMoney::formatted(50'000));
     EXPECT_TRUE(expected) << "the fund is the expected cash";
-    EXPECT_EQ(faultsOf(*workspace), "");
+    EXPECT_EQ(faultsOfCashSection(*workspace), "");
 
     // A withdrawal; then one at the branch's extraordinary threshold, which a
     // cashier is not offered to send.
@@ -211,7 +211,7 @@ TEST_F(CashSectionTest, ACashierOpensTheShiftFromTheCashSection)
     ZeltoConnectedCashMovementPanel* sheet = movementSheet();
     ASSERT_NE(sheet, nullptr);
     fill(*sheet, QStringLiteral("200.00"));
-    EXPECT_EQ(faultsOf(*sheet), "");
+    EXPECT_EQ(faultsOfCashSection(*sheet), "");
     sheet->findChild<QPushButton*>(QStringLiteral("zelto-connected-cash-movement-submit"))->click();
     ASSERT_TRUE(until([&] { return movementSheet() == nullptr && shown("zelto-connected-cash-notice"); }));
     EXPECT_EQ(named<QLabel>("zelto-connected-cash-notice")->text(), QStringLiteral("Movimiento registrado."));
@@ -225,7 +225,7 @@ TEST_F(CashSectionTest, ACashierOpensTheShiftFromTheCashSection)
     fill(*sheet, ZeltoMoney::input(cash->extraordinaryCents));
     EXPECT_TRUE(sheet->findChild<QWidget*>(QStringLiteral("zelto-connected-cash-movement-extraordinary"))->isVisible());
     EXPECT_FALSE(sheet->findChild<QPushButton*>(QStringLiteral("zelto-connected-cash-movement-submit"))->isEnabled());
-    EXPECT_EQ(faultsOf(*sheet), "");
+    EXPECT_EQ(faultsOfCashSection(*sheet), "");
     sheet->reject();
     ASSERT_TRUE(until([&] { return movementSheet() == nullptr; }));
     EXPECT_EQ(cash->applied["movements"], 1);
@@ -292,7 +292,7 @@ TEST_F(CashSectionTest, ALostReplyIsVerifiedFromTheBannerAndBlocksWritesMeanwhil
     EXPECT_FALSE(offered("zelto-connected-cash-close"));
     EXPECT_TRUE(offered("zelto-connected-cash-refresh"));
     EXPECT_TRUE(offered("zelto-connected-cash-reconcile")) << "the cashier's own write";
-    EXPECT_EQ(faultsOf(*workspace), "");
+    EXPECT_EQ(faultsOfCashSection(*workspace), "");
 
     named<QPushButton>("zelto-connected-cash-reconcile")->click();
     ASSERT_TRUE(until([&] { return !shown("zelto-connected-cash-recovery") && !open.cash().busy(); }))
@@ -393,7 +393,7 @@ protected:
         EXPECT_EQ(report->parentWidget(), &history);
         EXPECT_TRUE(until([&] { return report->document() || report->error(); }));
         EXPECT_EQ(report->error(), std::nullopt);
-        EXPECT_EQ(faultsOf(*report), "");
+        EXPECT_EQ(faultsOfCashSection(*report), "");
         return report;
     }
     // "Revisar coincidencias", its sheet loaded.
@@ -434,7 +434,7 @@ TEST_F(CashSheetsTest, TheHistoryShowsTodaysCloseAndAnAdjustmentGivesItsNotice)
     EXPECT_TRUE(holds(*history, QStringLiteral("Apertura"))) << "its audit trail";
     EXPECT_FALSE(holds(*history, QStringLiteral("Turno"))) << "no sequence number, no line";
     EXPECT_FALSE(holds(*history, QStringLiteral("Nota"))) << "no note, no line";
-    EXPECT_EQ(faultsOf(*history), "");
+    EXPECT_EQ(faultsOfCashSection(*history), "");
 
     auto* actions = history->findChild<QPushButton*>(QStringLiteral("zelto-connected-cash-history-actions"));
     ASSERT_NE(actions, nullptr);
@@ -450,7 +450,7 @@ TEST_F(CashSheetsTest, TheHistoryShowsTodaysCloseAndAnAdjustmentGivesItsNotice)
     EXPECT_EQ(counted->text(), QStringLiteral("1500.00"));
     EXPECT_EQ(revision->findChild<QLineEdit*>(QStringLiteral("zelto-connected-cash-revision-expected"))->text(),
               QStringLiteral("1525.00"));
-    EXPECT_EQ(faultsOf(*revision), "");
+    EXPECT_EQ(faultsOfCashSection(*revision), "");
     ScreenTest::type(counted, QStringLiteral("1525"));
     revision->findChild<QPlainTextEdit*>(QStringLiteral("zelto-connected-cash-revision-reason"))
         ->setPlainText(QStringLiteral("Billete encontrado"));
@@ -464,7 +464,7 @@ TEST_F(CashSheetsTest, TheHistoryShowsTodaysCloseAndAnAdjustmentGivesItsNotice)
     EXPECT_EQ(notice->text(), QStringLiteral("Cierre ajustado."));
     EXPECT_EQ(history->search().refreshID, 1) << "the same day read again";
     EXPECT_EQ(history->record()->session.settlement->differenceCents, 0);
-    EXPECT_EQ(faultsOf(*history), "");
+    EXPECT_EQ(faultsOfCashSection(*history), "");
 
     // Its report opens over the history.
     ZeltoConnectedCashReportPanel* report = reportOf(*history);
@@ -534,7 +534,7 @@ TEST_F(CashSheetsTest, AnImportedCloseIsOnlyRead)
     EXPECT_TRUE(holds(*history, QStringLiteral("Historial importado · consulta")));
     EXPECT_TRUE(holds(*history, QStringLiteral("Sin eventos de auditoría")));
     EXPECT_EQ(history->findChild<QPushButton*>(QStringLiteral("zelto-connected-cash-history-actions")), nullptr);
-    EXPECT_EQ(faultsOf(*history), "");
+    EXPECT_EQ(faultsOfCashSection(*history), "");
 
     ZeltoConnectedCashReportPanel* report = reportOf(*history);
     ASSERT_TRUE(report && report->document());
@@ -547,7 +547,7 @@ TEST_F(CashSheetsTest, AnImportedCloseIsOnlyRead)
                                                        "turno no están disponibles para el ticket."));
     ScreenTest::drain();
     EXPECT_EQ(network.connections(), 0);
-    EXPECT_EQ(faultsOf(*report), "");
+    EXPECT_EQ(faultsOfCashSection(*report), "");
     report->reject();
 }
 
@@ -651,7 +651,7 @@ TEST_F(CashSheetsTest, TheShiftsAuditIsReadFromItsButton)
     EXPECT_EQ(audit->audit()->events.size(), 1u);
     EXPECT_TRUE(holds(*audit, QStringLiteral("Apertura")));
     EXPECT_EQ(audit->findChild<QPushButton*>(QStringLiteral("zelto-connected-cash-event-choose")), nullptr);
-    EXPECT_EQ(faultsOf(*audit), "");
+    EXPECT_EQ(faultsOfCashSection(*audit), "");
 }
 
 // Two events fit the lost movement: the verification cannot choose, the
@@ -675,7 +675,7 @@ TEST_F(CashSheetsTest, TwoFittingEventsAreSettledByChoosingOne)
     EXPECT_EQ(view()->panel(), QStringLiteral("reconciliation"));
     ASSERT_TRUE(audit->audit());
     EXPECT_EQ(audit->audit()->events.size(), 2u);
-    EXPECT_EQ(faultsOf(*audit), "");
+    EXPECT_EQ(faultsOfCashSection(*audit), "");
     audit->findChildren<QPushButton*>(QStringLiteral("zelto-connected-cash-event-choose")).first()->click();
     auto* question = audit->findChild<QMessageBox*>(QStringLiteral("zelto-connected-cash-audit-confirm"));
     ASSERT_NE(question, nullptr);
@@ -704,7 +704,7 @@ TEST_F(CashSheetsTest, AMovementThatNeverArrivedIsReleasedAfterFiveMinutes)
     audit->findChild<QPushButton*>(QStringLiteral("zelto-connected-cash-audit-refresh"))->click();
     ASSERT_TRUE(until([&] { return audit->audit().has_value(); }));
     ASSERT_TRUE(release->isVisible());
-    EXPECT_EQ(faultsOf(*audit), "");
+    EXPECT_EQ(faultsOfCashSection(*audit), "");
     release->click();
     auto* question = audit->findChild<QMessageBox*>(QStringLiteral("zelto-connected-cash-audit-release-question"));
     ASSERT_NE(question, nullptr);
@@ -753,7 +753,7 @@ TEST_F(CashSheetsTest, AnotherOperatorsWriteIsSettledByASupervisorOnly)
         auto* verify = named<QPushButton>("zelto-connected-cash-reconcile");
         EXPECT_EQ(verify->isEnabled(), c.settles);
         EXPECT_EQ(named<QPushButton>("zelto-connected-cash-reconcile-review")->isEnabled(), c.settles);
-        EXPECT_EQ(faultsOf(*workspace), "");
+        EXPECT_EQ(faultsOfCashSection(*workspace), "");
         if (!c.settles) {
             verify->click();
             ScreenTest::drain();
@@ -887,7 +887,7 @@ TEST_F(CashSheetsTest, EachStateShowsItsTextsAndOffersItsActions)
         for (const QString& text : c.absent)
             EXPECT_FALSE(onScreen(text)) << text.toStdString();
         EXPECT_EQ(shown("zelto-connected-cash-recovery"), c.banner);
-        EXPECT_EQ(faultsOf(*workspace), "");
+        EXPECT_EQ(faultsOfCashSection(*workspace), "");
     }
 }
 
@@ -940,12 +940,12 @@ TEST_F(CashSectionTest, ACountedCloseIsAuthorisedAndItsReportPrints)
     EXPECT_TRUE(closing->needsApproval());
     closing->findChild<QPlainTextEdit*>(QStringLiteral("zelto-connected-cash-close-note"))
         ->setPlainText(QStringLiteral("Sobró efectivo del cambio"));
-    EXPECT_EQ(faultsOf(*closing), "");
+    EXPECT_EQ(faultsOfCashSection(*closing), "");
     closing->findChild<QPushButton*>(QStringLiteral("zelto-connected-cash-close-review"))->click();
     auto* request = closing->findChild<QPushButton*>(QStringLiteral("zelto-connected-cash-close-submit"));
     ASSERT_NE(request, nullptr);
     EXPECT_EQ(request->text(), QStringLiteral("Solicitar autorización"));
-    EXPECT_EQ(faultsOf(*closing), "");
+    EXPECT_EQ(faultsOfCashSection(*closing), "");
     request->click();
     ASSERT_TRUE(until([&] {
         return sheet<ZeltoConnectedCashClosePanel>() == nullptr && showsText(QStringLiteral("Pendiente de autorización"));
@@ -956,7 +956,7 @@ TEST_F(CashSectionTest, ACountedCloseIsAuthorisedAndItsReportPrints)
         requestShown = requestShown || (box->isVisible() && box->title() == QStringLiteral("Solicitud de cierre"));
     EXPECT_TRUE(requestShown);
     EXPECT_FALSE(offered("zelto-connected-cash-approve")) << "a cashier decides nothing";
-    EXPECT_EQ(faultsOf(*workspace), "");
+    EXPECT_EQ(faultsOfCashSection(*workspace), "");
 
     // The administrator authorises it, declaring the deposit.
     signInAs(QStringLiteral("user-2"), QStringLiteral("admin"));
@@ -972,14 +972,14 @@ TEST_F(CashSectionTest, ACountedCloseIsAuthorisedAndItsReportPrints)
     deciding->findChild<QCheckBox*>(QStringLiteral("zelto-connected-cash-bank-deposit"))->click();
     ScreenTest::type(ScreenTest::accessible<QLineEdit>(*deciding, QStringLiteral("Importe del depósito")),
                      QStringLiteral("600"));
-    EXPECT_EQ(faultsOf(*deciding), "");
+    EXPECT_EQ(faultsOfCashSection(*deciding), "");
     deciding->findChild<QPushButton*>(QStringLiteral("zelto-connected-cash-decision-submit"))->click();
     ASSERT_TRUE(until([&] {
         return sheet<ZeltoConnectedCashDecisionPanel>() == nullptr && showsText(QStringLiteral("Turno cerrado"));
     }));
     EXPECT_EQ(cash->session(shift)->status, QStringLiteral("closed"));
     EXPECT_EQ(cash->applied["decision"], 1);
-    EXPECT_EQ(faultsOf(*workspace), "");
+    EXPECT_EQ(faultsOfCashSection(*workspace), "");
 
     // Its report: one page of the close's figures, and its ticket.
     named<QPushButton>("zelto-connected-cash-report")->click();
@@ -992,7 +992,7 @@ TEST_F(CashSectionTest, ACountedCloseIsAuthorisedAndItsReportPrints)
     EXPECT_TRUE(pdf.text(1).contains(ZeltoMoney::formatted(70'000)));
     EXPECT_TRUE(pdf.text(1).contains(QStringLiteral("10:00"))) << "closed at 18:00 UTC, 10:00 in Tijuana\n"
                                                                << pdf.text(1).toStdString();
-    EXPECT_EQ(faultsOf(*report), "");
+    EXPECT_EQ(faultsOfCashSection(*report), "");
     auto* thermal = report->findChild<QPushButton*>(QStringLiteral("zelto-cash-report-thermal"));
     ASSERT_TRUE(thermal && thermal->isVisible());
     thermal->click();
@@ -1108,7 +1108,7 @@ TEST_F(CashSectionTest, AShiftThatMovedUnderASheetClosesItWithTheReasonOnTheScre
         ScreenTest::drain();
         EXPECT_EQ(actionFailure().toStdString(), c.onScreen.toStdString());
         if (!c.onScreen.isEmpty()) {
-            EXPECT_EQ(faultsOf(*workspace), "");
+            EXPECT_EQ(faultsOfCashSection(*workspace), "");
         }
         QDialog* still = view()->panel() ? sheet<QDialog>() : nullptr;
         EXPECT_EQ(still != nullptr, !c.inSheet.isEmpty());
@@ -1148,7 +1148,7 @@ TEST_F(CashSectionTest, ALostCloseReplyClosesTheSheetAndIsVerifiedOnce)
                               "zelto-connected-cash-close", "zelto-connected-cash-approve"})
         EXPECT_FALSE(offered(write)) << write;
     EXPECT_TRUE(offered("zelto-connected-cash-reconcile"));
-    EXPECT_EQ(faultsOf(*workspace), "");
+    EXPECT_EQ(faultsOfCashSection(*workspace), "");
 
     named<QPushButton>("zelto-connected-cash-reconcile")->click();
     ASSERT_TRUE(until([&] { return !shown("zelto-connected-cash-recovery") && !model().busy(); }))
@@ -1198,7 +1198,7 @@ TEST_F(CashSectionTest, AReportOverAnotherSheetKeepsItAndRefusesTicketsItCannotP
         report->requestThermal();
         ASSERT_TRUE(until([&] { return !report->thermalBusy(); }));
         EXPECT_EQ(report->thermalMessage(), c.message);
-        EXPECT_EQ(faultsOf(*report), "");
+        EXPECT_EQ(faultsOfCashSection(*report), "");
         report->reject();
     }
     EXPECT_EQ(network.connections(), 0);

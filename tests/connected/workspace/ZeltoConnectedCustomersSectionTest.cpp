@@ -28,7 +28,7 @@ const QString kHeld = QStringLiteral(
 const QString kUncertain =
     QStringLiteral("Quembino no confirmó el cambio. Actualiza y revisa los datos antes de volver a intentarlo.");
 
-std::string faultsOf(const QWidget& root)
+std::string faultsOfCustomersSection(const QWidget& root)
 {
     ScreenTest::drain();
     [[maybe_unused]] const bool settled = QTest::qWaitFor([&] { return LayoutCheck::faults(root).isEmpty(); }, 2000);
@@ -86,7 +86,7 @@ TEST_F(CustomersSectionTest, SearchesPagesAndCorrectsThePage)
     auto* pages = named<ZeltoConnectedDirectoryPagination>("zelto-connected-customers-pages");
     ASSERT_TRUE(pages->isVisible());
     EXPECT_EQ(pages->caption()->text(), QStringLiteral("Página 1 de 2"));
-    EXPECT_EQ(faultsOf(*workspace), "");
+    EXPECT_EQ(faultsOfCustomersSection(*workspace), "");
 
     pages->next()->click();
     ASSERT_TRUE(until([&] { return !view->state().loading && view->state().request.page == 2; }));
@@ -127,7 +127,7 @@ TEST_F(CustomersSectionTest, ARefusedDirectoryFallsBackToTheRegisterSearch)
     EXPECT_EQ(name->text(), QStringLiteral("Ana Ruiz"));
     EXPECT_EQ(table()->item(0, 1)->text(), QStringLiteral("—"));
     EXPECT_FALSE(named("zelto-connected-customers-pages")->isVisible());
-    EXPECT_EQ(faultsOf(*workspace), "");
+    EXPECT_EQ(faultsOfCustomersSection(*workspace), "");
 }
 
 TEST_F(CustomersSectionTest, ANewCustomerIsSavedAndTheListReloads)
@@ -140,7 +140,7 @@ TEST_F(CustomersSectionTest, ANewCustomerIsSavedAndTheListReloads)
     ASSERT_NE(sheet, nullptr);
     EXPECT_EQ(sheet->windowTitle(), QStringLiteral("Nuevo cliente"));
     EXPECT_EQ(sheet->field("creditLimit")->placeholderText(), QStringLiteral("0.00"));
-    EXPECT_EQ(faultsOf(*sheet), "");
+    EXPECT_EQ(faultsOfCustomersSection(*sheet), "");
     saveNew(*sheet, "Zoe", "Luna");
     ASSERT_TRUE(until([&] { return !editor(); }));
     ASSERT_TRUE(until([&] { return !view->state().loading && view->state().customers.size() == 2; }));
@@ -176,7 +176,7 @@ TEST_F(CustomersSectionTest, ApprovalAndUncertaintyLockTheEditor)
         EXPECT_EQ(sheet->locked(), c.locked);
         EXPECT_EQ(sheet->saveButton()->isEnabled(), !c.locked);
         EXPECT_EQ(sheet->closeButton()->text(), c.locked ? QStringLiteral("Cerrar") : QStringLiteral("Cancelar"));
-        EXPECT_EQ(faultsOf(*sheet), "");
+        EXPECT_EQ(faultsOfCustomersSection(*sheet), "");
         sheet->closeButton()->click();
         ASSERT_TRUE(until([&] { return !editor(); }));
         directory.approvalRequired = false;
@@ -237,7 +237,7 @@ TEST_F(CustomersSectionTest, TabsSwitchedFastShowOnlyTheLastOne)
     auto* dossier = ScreenTest::openSheet<ZeltoConnectedCustomerDossier>(*workspace);
     ASSERT_NE(dossier, nullptr);
     ASSERT_TRUE(until([&] { return !dossier->state().busy; }));
-    EXPECT_EQ(faultsOf(*dossier), "");
+    EXPECT_EQ(faultsOfCustomersSection(*dossier), "");
 
     const JsonValue record = *directory.findCustomer("cus-1");
     bool holding = true;
@@ -266,7 +266,7 @@ TEST_F(CustomersSectionTest, TabsSwitchedFastShowOnlyTheLastOne)
     auto* quotes = dossier->findChild<QTableWidget*>("zelto-connected-customer-dossier-quotes");
     ASSERT_TRUE(quotes && quotes->isVisible());
     EXPECT_EQ(quotes->item(0, 2)->text(), QStringLiteral("Aceptada"));
-    EXPECT_EQ(faultsOf(*dossier), "");
+    EXPECT_EQ(faultsOfCustomersSection(*dossier), "");
 }
 
 TEST_F(CustomersSectionTest, TheOrderPanelsNewCustomerGoesOnTheOrder)
@@ -347,7 +347,7 @@ TEST_F(CustomersSectionTest, ACustomersAccountTakesACashPaymentOnAccount)
         return view && view->model().state().statement && !view->model().state().busy;
     }));
     QWidget& sheet = *view->window();
-    EXPECT_EQ(faultsOf(sheet), "");
+    EXPECT_EQ(faultsOfCustomersSection(sheet), "");
     ScreenTest::type(ScreenTest::named(sheet, QStringLiteral("zelto-customer-credit-payment-amount")), "350");
     ScreenTest::type(ScreenTest::named(sheet, QStringLiteral("zelto-customer-credit-received")), "400");
     ScreenTest::named<QCheckBox>(sheet, QStringLiteral("zelto-customer-credit-confirmed"))->setChecked(true);
@@ -359,7 +359,7 @@ TEST_F(CustomersSectionTest, ACustomersAccountTakesACashPaymentOnAccount)
     EXPECT_EQ(ScreenTest::named<QLabel>(sheet, QStringLiteral("zelto-customer-credit-change"))->accessibleDescription(),
               QStringLiteral("Cambio entregado"));
     EXPECT_EQ(credit.applied("cus-1"), 1);
-    EXPECT_EQ(faultsOf(sheet), "");
+    EXPECT_EQ(faultsOfCustomersSection(sheet), "");
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ using Case = ZeltoConnectedSaleState::Case;
 // What the layout check finds wrong, one fault a line; "" when nothing.
 // A resize lays a window out again over a few turns of the event loop:
 // a fault counts once it outlasts them.
-std::string faultsOf(const QWidget& root)
+std::string faultsOfLayout(const QWidget& root)
 {
     // Widgets added to a window on screen show on the next turn.
     ScreenTest::drain();
@@ -152,7 +152,7 @@ TEST_F(ConnectedLayoutTest, TheCheckoutOfEveryTenderLiesWholeOnTheScreen)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         ZeltoConnectedSaleCheckout* shown = charge(opened, row.method, [](ZeltoConnectedSaleCheckout& quoting) {
-            EXPECT_EQ(faultsOf(quoting), "") << "while the service prices the order";
+            EXPECT_EQ(faultsOfLayout(quoting), "") << "while the service prices the order";
         });
         ASSERT_NE(shown, nullptr);
         EXPECT_EQ(shown->view().form.method, row.method);
@@ -166,7 +166,7 @@ TEST_F(ConnectedLayoutTest, TheCheckoutOfEveryTenderLiesWholeOnTheScreen)
             Q_EMIT tender->activated(index);
             ScreenTest::drain();
         }
-        EXPECT_EQ(faultsOf(*shown), "");
+        EXPECT_EQ(faultsOfLayout(*shown), "");
         ASSERT_NE(sendButton(), nullptr);
         EXPECT_TRUE(ScreenTest::wholeInView(sendButton(), *shown));
         inSheet<QPushButton>("zelto-connected-sale-cancel")->click();
@@ -243,12 +243,12 @@ TEST_F(ConnectedLayoutTest, TheTerminalPanelOfEveryPhaseLiesWholeOnTheScreen)
         shown->setAttribute(Qt::WA_DeleteOnClose);
         shown->open();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(shown));
-        EXPECT_EQ(faultsOf(*shown), "");
+        EXPECT_EQ(faultsOfLayout(*shown), "");
 
         shown->findChild<QPushButton*>(QStringLiteral("zelto-connected-sale-terminal-check"))->click();
         ASSERT_TRUE(until([&] { return shown->view().actionFailure == failure; }));
         ScreenTest::drain();
-        EXPECT_EQ(faultsOf(*shown), "");
+        EXPECT_EQ(faultsOfLayout(*shown), "");
         QPointer<ZeltoConnectedSaleCheckout> closing(shown);
         shown->findChild<QPushButton*>(QStringLiteral("zelto-connected-sale-terminal-close"))->click();
         ASSERT_TRUE(until([&] { return closing.isNull(); }));
@@ -267,7 +267,7 @@ TEST_F(ConnectedLayoutTest, AnUnresolvedSaleAndItsWaysOutLieWholeOnTheScreen)
     sendButton()->click();
     ASSERT_TRUE(until([&] { return inSheet("zelto-connected-sale-recovery") != nullptr && !sheet()->working(); }));
     ScreenTest::drain();
-    EXPECT_EQ(faultsOf(*sheet()), "");
+    EXPECT_EQ(faultsOfLayout(*sheet()), "");
     inSheet<QPushButton>("zelto-connected-sale-recovery-close")->click();
     ASSERT_TRUE(until([&] { return sheet() == nullptr; }));
 
@@ -281,17 +281,17 @@ TEST_F(ConnectedLayoutTest, AnUnresolvedSaleAndItsWaysOutLieWholeOnTheScreen)
         ScreenTest::drain();
     };
     search();
-    EXPECT_EQ(faultsOf(opened.salePanel()), "");
+    EXPECT_EQ(faultsOfLayout(opened.salePanel()), "");
     workspaceClock.advance(10min);
     search();
     auto* abandon = named<QPushButton>("zelto-connected-sale-abandon-pending");
     ASSERT_TRUE(until([&] { return abandon->isVisible(); }));
-    EXPECT_EQ(faultsOf(opened.salePanel()), "");
+    EXPECT_EQ(faultsOfLayout(opened.salePanel()), "");
 
     abandon->click();
     QWidget* giveUp = shownSheet("zelto-connected-sale-abandon-sheet");
     ASSERT_NE(giveUp, nullptr);
-    EXPECT_EQ(faultsOf(*giveUp), "");
+    EXPECT_EQ(faultsOfLayout(*giveUp), "");
 }
 
 TEST_F(ConnectedLayoutTest, TheHeldOrdersSheetLiesWholeOnTheScreen)
@@ -306,7 +306,7 @@ TEST_F(ConnectedLayoutTest, TheHeldOrdersSheetLiesWholeOnTheScreen)
     named<QPushButton>("zelto-connected-sale-held")->click();
     QWidget* held = shownSheet("zelto-connected-sale-held-orders");
     ASSERT_NE(held, nullptr);
-    EXPECT_EQ(faultsOf(*held), "");
+    EXPECT_EQ(faultsOfLayout(*held), "");
 }
 
 // The discount approvals inbox with rows of every kind, and its decision
@@ -334,11 +334,11 @@ TEST_F(ConnectedLayoutTest, TheApprovalsInboxAndItsDecisionLieWholeOnTheScreen)
     ASSERT_TRUE(until([&] { return !inbox->model().state().loading; }));
     inbox->findChild<QPushButton*>("zelto-connected-discount-scope-pending")->click();
     ASSERT_TRUE(until([&] { return !inbox->model().state().loading; }));
-    EXPECT_EQ(faultsOf(*inbox), "");
+    EXPECT_EQ(faultsOfLayout(*inbox), "");
     inbox->findChild<QPushButton*>("zelto-connected-discount-review-apr-2")->click();
     auto* sheet = inbox->findChild<QDialog*>("zelto-connected-discount-action");
     ASSERT_NE(sheet, nullptr);
-    EXPECT_EQ(faultsOf(*sheet), "");
+    EXPECT_EQ(faultsOfLayout(*sheet), "");
 }
 
 // The delivery inbox with a pending order of long lines, over the register.
@@ -352,12 +352,12 @@ TEST_F(ConnectedLayoutTest, TheDeliveryInboxLiesWholeOnTheScreen)
     delivery.put(FakeServiceDelivery::order("o-2", "ready"));
     ZeltoConnectedRegisterWorkspace& opened = open();
     ASSERT_TRUE(until([&] { return shown("zelto-connected-delivery-open") && !opened.delivery().busy(); }));
-    EXPECT_EQ(faultsOf(*named("zelto-connected-counter-actions")->parentWidget()), "");
+    EXPECT_EQ(faultsOfLayout(*named("zelto-connected-counter-actions")->parentWidget()), "");
     named<QPushButton>("zelto-connected-delivery-open")->click();
     auto* inbox = workspace->findChild<ZeltoConnectedDeliveryInbox*>();
     ASSERT_NE(inbox, nullptr);
     ASSERT_TRUE(until([&] { return !opened.delivery().busy(); }));
-    EXPECT_EQ(faultsOf(*inbox), "");
+    EXPECT_EQ(faultsOfLayout(*inbox), "");
 }
 
 // The catalog beside the order: every category chip is reachable, and a
@@ -374,14 +374,14 @@ TEST_F(ConnectedLayoutTest, TheCatalogShowsEveryCategoryAndAnEmptySearchWhole)
     ZeltoConnectedRegisterWorkspace& opened = open();
     ASSERT_TRUE(until([&] { return named("zelto-connected-category-6") != nullptr; }));
     ScreenTest::drain();
-    EXPECT_EQ(faultsOf(opened.catalog()), "");
+    EXPECT_EQ(faultsOfLayout(opened.catalog()), "");
 
     auto* search = named<QLineEdit>("zelto-connected-search");
     search->setText(QStringLiteral("galletas de avena con chispas de chocolate"));
     QTest::keyClick(search, Qt::Key_Return);
     ASSERT_TRUE(until([&] { return named("zelto-connected-catalog-empty")->isVisible() && !opened.catalog().isBusy(); }));
     ScreenTest::drain();
-    EXPECT_EQ(faultsOf(opened.catalog()), "");
+    EXPECT_EQ(faultsOfLayout(opened.catalog()), "");
 }
 
 // The plain list before a register is chosen carries the wordmark, the
@@ -403,7 +403,7 @@ TEST_F(ConnectedLayoutTest, TheWordmarkShowsOnceWithAndWithoutARegister)
     ASSERT_FALSE(account->scope());
     ScreenTest::drain();
     EXPECT_EQ(wordmarks(), 1);
-    EXPECT_EQ(faultsOf(*workspace), "");
+    EXPECT_EQ(faultsOfLayout(*workspace), "");
 }
 
 // A sheet whose content outgrows the screen (here a refusal far longer
@@ -455,7 +455,7 @@ TEST_F(ConnectedLayoutTest, ASheetTallerThanTheScreenKeepsItsButtonsInView)
     submit->click();
     ASSERT_TRUE(until([&] { return shown->view().actionFailure == refusal; }));
 
-    EXPECT_EQ(faultsOf(*shown), "");
+    EXPECT_EQ(faultsOfLayout(*shown), "");
     EXPECT_TRUE(ScreenTest::wholeInView(submit, *shown));
     auto* scroll = shown->findChild<QScrollArea*>();
     ASSERT_NE(scroll, nullptr);

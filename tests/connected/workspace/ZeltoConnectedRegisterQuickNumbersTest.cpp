@@ -21,7 +21,7 @@ using namespace QuickNumberBarKeys;
 
 using Sheet = ZeltoConnectedCounterSheet;
 
-const QString kProducts = QStringLiteral("/api/mobile/pos/products/");
+const QString kRegisterQuickNumbersProducts = QStringLiteral("/api/mobile/pos/products/");
 
 TEST_F(RegisterDutiesTest, AQuickNumberIsRefusedWhenItsRegisterOrderOrArticleNoLongerHolds)
 {
@@ -70,7 +70,7 @@ TEST_F(RegisterDutiesTest, AQuickNumberIsRefusedWhenItsRegisterOrderOrArticleNoL
             c.before(open);
         service.clearLog();
         EXPECT_EQ(lookupFailure(open, c.number, c.otherOrder ? QUuid::createUuid() : order), c.message);
-        EXPECT_EQ(service.count(kProducts + QStringLiteral("p-1")) + service.count(kProducts + QStringLiteral("p-gone")) > 0,
+        EXPECT_EQ(service.count(kRegisterQuickNumbersProducts + QStringLiteral("p-1")) + service.count(kRegisterQuickNumbersProducts + QStringLiteral("p-gone")) > 0,
                   c.readsCatalog);
         EXPECT_TRUE(open.sale().catalogLines().empty());
         registers.clear();
@@ -96,7 +96,7 @@ TEST_F(RegisterDutiesTest, AnOrderPausedWhileTheArticleIsReadRefusesTheLookup)
         }
         done = true;
     }(open, open.sale().draftID(), refused, done);
-    const QString path = kProducts + QStringLiteral("p-1");
+    const QString path = kRegisterQuickNumbersProducts + QStringLiteral("p-1");
     ASSERT_TRUE(QTest::qWaitFor([&] { return service.heldIndex(path) >= 0; }, 20000));
     open.sale().pause();
     service.answerHeld(service.heldIndex(path),
@@ -114,7 +114,7 @@ TEST_F(RegisterDutiesTest, AnUnreadableStoreOfNumbersRefusesEveryLookup)
     ZeltoQuickNumbers unreadable(broken, QStringLiteral("zelto.quick-numbers.v1"));
     open.setQuickNumbers(&unreadable);
     EXPECT_EQ(lookupFailure(open, 7, open.sale().draftID()), QString::fromUtf8(ZeltoQuickNumbers::kUnreadable));
-    EXPECT_EQ(service.count(kProducts + QStringLiteral("p-1")), 0);
+    EXPECT_EQ(service.count(kRegisterQuickNumbersProducts + QStringLiteral("p-1")), 0);
 }
 
 TEST_F(RegisterDutiesTest, AQuickNumberShowsThePriceTheOrderChargesAndAddsIntoItsLine)
@@ -219,7 +219,7 @@ TEST_F(QuickNumberBarTest, TwoQuickReturnsReadOnceAndABarClosedMeanwhileAddsNoth
     QTest::keyClicks(number, QStringLiteral("7"));
     QTest::keyClick(number, Qt::Key_Return);
     QTest::keyClick(number, Qt::Key_Return);
-    const QString path = kProducts + QStringLiteral("p-1");
+    const QString path = kRegisterQuickNumbersProducts + QStringLiteral("p-1");
     ASSERT_TRUE(QTest::qWaitFor([&] { return service.heldIndex(path) >= 0; }, 20000));
     QTest::keyClick(number, Qt::Key_Return);
     EXPECT_EQ(service.count(path), 1);

@@ -30,7 +30,7 @@ using namespace ConnectedTest;
 
 namespace {
 
-const QString kProducts = QStringLiteral("/api/mobile/pos/products");
+const QString kScanProducts = QStringLiteral("/api/mobile/pos/products");
 const QString kOrders = QStringLiteral("/api/mobile/pos/orders");
 
 JsonValue pastSale(const char* id, const char* folio)
@@ -171,13 +171,13 @@ TEST_F(ScanTest, ClosingTheOrderSheetLeavesTheCounterFree)
 TEST_F(ScanTest, ASecondSubmitWhileTheFirstRunsIsIgnored)
 {
     ZeltoConnectedRegisterWorkspace& open = settled();
-    const int reads = service.count(kProducts);
+    const int reads = service.count(kScanProducts);
     field()->setText(QStringLiteral("F-77"));
     QTest::keyClick(field(), Qt::Key_Return);
     QTest::keyClick(field(), Qt::Key_Return);
     named<QToolButton>("zelto-connected-scan-look-up")->click();
     ASSERT_TRUE(until([&] { return !open.catalog().isBusy(); }));
-    EXPECT_EQ(service.count(kProducts) - reads, 1);
+    EXPECT_EQ(service.count(kScanProducts) - reads, 1);
     EXPECT_EQ(sales.historySearches, QStringList{"F-77"});
     EXPECT_EQ(open.state().counterSheet->id, QStringLiteral("ord-77"));
 }
@@ -219,7 +219,7 @@ TEST_F(ScanTest, ACodeTypedWhileTheLookupRunsStaysInTheField)
     // starts typing the next code.
     std::optional<bool> quantityEnabled;
     catalog.alter = [&](const FakeService::Request& request, JsonValue&) {
-        if (quantityEnabled || request.path != kProducts)
+        if (quantityEnabled || request.path != kScanProducts)
             return;
         quantityEnabled = named("zelto-connected-scan-quantity")->isEnabled();
         field()->setText(QStringLiteral("abc7"));
@@ -235,7 +235,7 @@ TEST_F(ScanTest, ACodeTypedWhileTheLookupRunsStaysInTheField)
 TEST_F(ScanTest, AFailedLookupKeepsTheCodeForAnotherAttempt)
 {
     ZeltoConnectedRegisterWorkspace& open = settled();
-    service.on("GET", kProducts, [](const FakeService::Request&) { return FakeService::Reply::empty(503); });
+    service.on("GET", kScanProducts, [](const FakeService::Request&) { return FakeService::Reply::empty(503); });
     submit(open, QStringLiteral("abc"));
     EXPECT_FALSE(open.catalog().notice().isEmpty());
     EXPECT_EQ(field()->text(), QStringLiteral("abc"));
@@ -251,9 +251,9 @@ TEST_F(ScanTest, TheCameraIsOfferedAndABlankCodeDoesNothing)
     auto* camera = named<QToolButton>("zelto-connected-camera-scan");
     ASSERT_NE(camera, nullptr);
     EXPECT_TRUE(camera->isEnabled());
-    const int reads = service.count(kProducts);
+    const int reads = service.count(kScanProducts);
     submit(open, QStringLiteral("   "));
-    EXPECT_EQ(service.count(kProducts), reads);
+    EXPECT_EQ(service.count(kScanProducts), reads);
     EXPECT_EQ(field()->text(), QStringLiteral("   "));
     EXPECT_FALSE(named<QToolButton>("zelto-connected-scan-look-up")->isEnabled());
     // What the camera reads replaces what was typed and is looked up.

@@ -11,7 +11,7 @@ using namespace ConnectedTest;
 
 namespace {
 
-const QString kPoll = QStringLiteral("/api/zelto/auth/poll");
+const QString kSignInCardPoll = QStringLiteral("/api/zelto/auth/poll");
 const QString kBrowserFailed = QStringLiteral(
     "No se pudo abrir el navegador. Puedes abrir de nuevo la misma solicitud.\n"
     "Abre el enlace de arriba en tu teléfono u otro equipo y compara el código.");
@@ -106,11 +106,11 @@ TEST_F(SignInCardTest, TheAddressAndCodeOfAWaitingSignInCanBeCopiedForAPhone)
     }
 
     // The address names the request; the verifier that redeems it never shows.
-    const int polls = service.count(kPoll);
+    const int polls = service.count(kSignInCardPoll);
     authClock.advance(*authClock.nextDeadline());
-    ASSERT_TRUE(service.waitForRequests(kPoll, polls + 1));
+    ASSERT_TRUE(service.waitForRequests(kSignInCardPoll, polls + 1));
     const QString verifier =
-        QString::fromStdString(service.requests(kPoll).last().json().find("codeVerifier")->string());
+        QString::fromStdString(service.requests(kSignInCardPoll).last().json().find("codeVerifier")->string());
     ASSERT_EQ(verifier.size(), 43);
     const QStringList seen = texts() << QGuiApplication::clipboard()->text();
     for (const QString& text : seen)
@@ -168,9 +168,9 @@ TEST_F(SignInCardTest, TheFirstOpeningFailingIsExplainedAndApprovalStillSignsIn)
 
     // Approved on the phone.
     fake.approval = QStringLiteral("approved");
-    const int polls = service.count(kPoll);
+    const int polls = service.count(kSignInCardPoll);
     authClock.advance(*authClock.nextDeadline());
-    ASSERT_TRUE(service.waitForRequests(kPoll, polls + 1));
+    ASSERT_TRUE(service.waitForRequests(kSignInCardPoll, polls + 1));
     ASSERT_TRUE(QTest::qWaitFor([&] { return account->state().context && !account->isBusy(); }, 20000));
     EXPECT_FALSE(account->state().failure);
 }

@@ -24,14 +24,14 @@ struct Refusal {
     bool freeLocal = false;
 };
 
-constexpr double kDay = 86'400;
+constexpr double kRefusalDay = 86'400;
 
 QString repeated(QChar c, int times)
 {
     return QString(times, c);
 }
 
-ZeltoDemoDiscountPolicy enabledPolicy()
+ZeltoDemoDiscountPolicy enabledPolicyRefusal()
 {
     ZeltoDemoDiscountPolicy policy;
     policy.enabled = true;
@@ -70,7 +70,7 @@ protected:
     int m_files = 0;
 
     ZeltoDate today() const { return ZeltoDate::now(clock); }
-    ZeltoDate inDays(double days) const { return ZeltoDate{today().secondsSinceReference + days * kDay}; }
+    ZeltoDate inDays(double days) const { return ZeltoDate{today().secondsSinceReference + days * kRefusalDay}; }
 
     void expectRefusals(const std::vector<Refusal>& cases)
     {
@@ -174,7 +174,7 @@ TEST_F(ZeltoDemoRegisterRefusalTest, OrderBuilding)
          QStringLiteral("El cliente seleccionado ya no está disponible.")},
         {"edit order: discount over the policy's maximum",
          [](ZeltoDemoRegister& s) {
-             withPreferences(s, [](auto& p) { p.demoDiscountPolicy = enabledPolicy(); });
+             withPreferences(s, [](auto& p) { p.demoDiscountPolicy = enabledPolicyRefusal(); });
              s.add(QStringLiteral("cafe"), 1);
          },
          [](ZeltoDemoRegister& s) { s.editOrder({}, ZeltoDiscount::percentage(6'000), std::nullopt, std::nullopt); },
@@ -200,7 +200,7 @@ TEST_F(ZeltoDemoRegisterRefusalTest, DiscountApprovals)
 {
     // Sales may give 5 % alone; 8 % needs an approval.
     const Step askable = [](ZeltoDemoRegister& s) {
-        withPreferences(s, [](auto& p) { p.demoDiscountPolicy = enabledPolicy(); });
+        withPreferences(s, [](auto& p) { p.demoDiscountPolicy = enabledPolicyRefusal(); });
         s.add(QStringLiteral("cafe"), 2);
         s.changeDemoOperator(Role::sales);
         s.editOrder({}, ZeltoDiscount::percentage(800), std::nullopt, std::nullopt);
@@ -266,7 +266,7 @@ TEST_F(ZeltoDemoRegisterRefusalTest, DiscountApprovals)
              state.order.lines = {ZeltoOrderLine{state.catalog[0], 1, std::nullopt}};
              state.order.discount = ZeltoDiscount::percentage(6'000);
              ZeltoLocalOperationPreferences preferences;
-             preferences.demoDiscountPolicy = enabledPolicy();
+             preferences.demoDiscountPolicy = enabledPolicyRefusal();
              state.localOperationPreferences = preferences;
          }},
     });

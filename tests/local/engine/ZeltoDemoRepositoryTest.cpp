@@ -18,7 +18,7 @@ using namespace LocalTest;
 
 namespace {
 
-const QString kChanged =
+const QString kRepositoryChanged =
     QStringLiteral("La caja cambió en otra instancia de Zelto. Vuelve a abrirla para recuperar la revisión guardada.");
 const QString kFrozen =
     QStringLiteral("El negocio está en consulta por su migración. Revisa Datos y respaldo en Ajustes.");
@@ -149,7 +149,7 @@ TEST_F(ZeltoDemoRepositoryTest, RevisionGuardLetsOnlyTheFirstOfTwoWritersThrough
     second.order.notes = QStringLiteral("segunda");
     repository.save(first, 7);
     const QByteArray winner = storedPayload(repository.url());
-    EXPECT_EQ(failureOf([&] { repository.save(second, 7); }), kChanged);
+    EXPECT_EQ(failureOf([&] { repository.save(second, 7); }), kRepositoryChanged);
     EXPECT_EQ(storedPayload(repository.url()), winner);
     EXPECT_EQ(repository.load(), first);
 
@@ -158,7 +158,7 @@ TEST_F(ZeltoDemoRepositoryTest, RevisionGuardLetsOnlyTheFirstOfTwoWritersThrough
     first.revision = 1;
     second.revision = 1;
     fresh.save(first, 0);
-    EXPECT_EQ(failureOf([&] { fresh.save(second, 0); }), kChanged);
+    EXPECT_EQ(failureOf([&] { fresh.save(second, 0); }), kRepositoryChanged);
     EXPECT_EQ(fresh.load(), first);
 }
 
@@ -467,7 +467,7 @@ TEST_F(ZeltoDemoRepositoryTest, TwoProcessesRacingOnOneRevisionLeaveExactlyOneWi
     const QString second = QString::fromUtf8(sales.readAll()).trimmed();
     const bool supervisorWon = first == QStringLiteral("ok");
     EXPECT_NE(supervisorWon, second == QStringLiteral("ok")) << first.toStdString() << " / " << second.toStdString();
-    EXPECT_EQ(supervisorWon ? second : first, kChanged);
+    EXPECT_EQ(supervisorWon ? second : first, kRepositoryChanged);
 
     const std::optional<ZeltoDemoState> stored = setup->repository().load();
     ASSERT_TRUE(stored);
@@ -683,7 +683,7 @@ TEST_F(ZeltoDemoRepositoryTest, PiecesKeptFromAnotherRevisionAreNeverTakenForThe
     const QByteArray stored = storedPayload(first.url());
     const std::map<int64_t, QByteArray> pieces = storedPieces(first.url());
     state.revision = 2;
-    EXPECT_EQ(failureOf([&] { second.save(state, 1); }), kChanged);
+    EXPECT_EQ(failureOf([&] { second.save(state, 1); }), kRepositoryChanged);
     EXPECT_EQ(storedPayload(first.url()), stored);
     EXPECT_EQ(storedPieces(first.url()), pieces);
 }

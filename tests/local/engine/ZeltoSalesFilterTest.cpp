@@ -5,12 +5,12 @@
 
 namespace {
 
-ZeltoDate utc(int year, int month, int day, int hour, int minute)
+ZeltoDate utcFilter(int year, int month, int day, int hour, int minute)
 {
     return ZeltoDate::fromDateTime(QDateTime(QDate(year, month, day), QTime(hour, minute), QTimeZone::utc()));
 }
 
-ZeltoPaymentPart part(ZeltoTender tender, int64_t amount)
+ZeltoPaymentPart partFilter(ZeltoTender tender, int64_t amount)
 {
     return ZeltoPaymentPart{tender, amount, amount, QString()};
 }
@@ -46,20 +46,20 @@ class ZeltoSalesFilterTest : public ::testing::Test {
 protected:
     // Days are this computer's: here, Mexico City's.
     const ScopedTimeZone zone{"America/Mexico_City"};
-    const ZeltoPayment cash{ZeltoPayment::Method::cash, {part(ZeltoTender::cash, 100)}};
-    const ZeltoPayment card{ZeltoPayment::Method::card, {part(ZeltoTender::card, 100)}};
+    const ZeltoPayment cash{ZeltoPayment::Method::cash, {partFilter(ZeltoTender::cash, 100)}};
+    const ZeltoPayment card{ZeltoPayment::Method::card, {partFilter(ZeltoTender::card, 100)}};
     const ZeltoPayment mixedCardTransfer{ZeltoPayment::Method::mixed,
-                                         {part(ZeltoTender::card, 50), part(ZeltoTender::transfer, 50)}};
+                                         {partFilter(ZeltoTender::card, 50), partFilter(ZeltoTender::transfer, 50)}};
 
     // Mexico City is six hours behind UTC all year.
     std::vector<Sample> samples{
-        {"order42", 42, QStringLiteral("Público general"), QString(), std::nullopt, cash, utc(2026, 3, 14, 18, 0), {}},
+        {"order42", 42, QStringLiteral("Público general"), QString(), std::nullopt, cash, utcFilter(2026, 3, 14, 18, 0), {}},
         {"order142", 142, QStringLiteral("Rosa Almaraz"), QStringLiteral("Entregar en Mostrador"), std::nullopt, card,
-         utc(2026, 3, 14, 20, 0), {}},
+         utcFilter(2026, 3, 14, 20, 0), {}},
         {"order420", 420, QStringLiteral("José Núñez"), QString(), QStringLiteral("Cliente devolvió el café"),
-         mixedCardTransfer, utc(2026, 3, 15, 5, 30), {}},
+         mixedCardTransfer, utcFilter(2026, 3, 15, 5, 30), {}},
         {"order7", 7, QStringLiteral("Ana"), QStringLiteral("Pedido anticipado"), std::nullopt, cash,
-         utc(2026, 3, 20, 12, 0), utc(2026, 3, 14, 17, 0)},
+         utcFilter(2026, 3, 20, 12, 0), utcFilter(2026, 3, 14, 17, 0)},
     };
     std::vector<ZeltoSale> sales;
 
@@ -104,11 +104,11 @@ TEST_F(ZeltoSalesFilterTest, KeepsTheSalesThatPassEveryTestInInputOrder)
         {"cancelled only", {{}, {}, {}, true}, {420}},
         // 05:30 UTC on the 15th is 23:30 on the 14th in Mexico City; order 7
         // counts by its chosen sale date.
-        {"business day", {{}, {}, utc(2026, 3, 14, 12, 0), {}}, {42, 142, 420, 7}},
-        {"the next business day", {{}, {}, utc(2026, 3, 15, 12, 0), {}}, {}},
-        {"a day late in UTC is still the same business day", {{}, {}, utc(2026, 3, 15, 5, 59), {}}, {42, 142, 420, 7}},
-        {"recorded day of a sale with a chosen date does not count", {{}, {}, utc(2026, 3, 20, 18, 0), {}}, {}},
-        {"all tests together", {QStringLiteral("a"), ZeltoPayment::Method::cash, utc(2026, 3, 14, 18, 0), false}, {42, 7}},
+        {"business day", {{}, {}, utcFilter(2026, 3, 14, 12, 0), {}}, {42, 142, 420, 7}},
+        {"the next business day", {{}, {}, utcFilter(2026, 3, 15, 12, 0), {}}, {}},
+        {"a day late in UTC is still the same business day", {{}, {}, utcFilter(2026, 3, 15, 5, 59), {}}, {42, 142, 420, 7}},
+        {"recorded day of a sale with a chosen date does not count", {{}, {}, utcFilter(2026, 3, 20, 18, 0), {}}, {}},
+        {"all tests together", {QStringLiteral("a"), ZeltoPayment::Method::cash, utcFilter(2026, 3, 14, 18, 0), false}, {42, 7}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -125,11 +125,11 @@ TEST_F(ZeltoSalesFilterTest, TheDayIsACalendarDayOfThisComputersZone)
         std::vector<int64_t> kept;
     };
     const Case cases[] = {
-        {"Mexico City: order 420 at 23:30 on the 14th", "America/Mexico_City", utc(2026, 3, 14, 18, 0),
+        {"Mexico City: order 420 at 23:30 on the 14th", "America/Mexico_City", utcFilter(2026, 3, 14, 18, 0),
          {42, 142, 420, 7}},
-        {"Tijuana: order 420 at 22:30 on the 14th", "America/Tijuana", utc(2026, 3, 14, 18, 0), {42, 142, 420, 7}},
-        {"Madrid: order 420 at 06:30 on the 15th", "Europe/Madrid", utc(2026, 3, 14, 18, 0), {42, 142, 7}},
-        {"Madrid, the next day", "Europe/Madrid", utc(2026, 3, 15, 12, 0), {420}},
+        {"Tijuana: order 420 at 22:30 on the 14th", "America/Tijuana", utcFilter(2026, 3, 14, 18, 0), {42, 142, 420, 7}},
+        {"Madrid: order 420 at 06:30 on the 15th", "Europe/Madrid", utcFilter(2026, 3, 14, 18, 0), {42, 142, 7}},
+        {"Madrid, the next day", "Europe/Madrid", utcFilter(2026, 3, 15, 12, 0), {420}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -11,7 +11,7 @@ namespace {
 
 using Edit = std::function<void(JsonValue& document)>;
 
-JsonValue& item(JsonValue& array, size_t index)
+JsonValue& itemRefusal(JsonValue& array, size_t index)
 {
     return array.array()[index];
 }
@@ -65,7 +65,7 @@ protected:
     }
     static QString closedShift(JsonValue& document)
     {
-        return QString::fromStdString(item(at(document, "closedShifts"), 0).find("id")->string());
+        return QString::fromStdString(itemRefusal(at(document, "closedShifts"), 0).find("id")->string());
     }
     static QString openShift(JsonValue& document)
     {
@@ -90,10 +90,10 @@ TEST_F(ZeltoWindowsBackupRefusalTest, EveryRefusalLeavesTheStoredBusinessAsItWas
     const auto edited = [&](Edit edit) { return [this, edit] { return backup(edit); }; };
     // The history lists the newest sale first: the cash sale of the closed
     // shift is the last, the cancelled one the third.
-    const auto sale = [](JsonValue& d) -> JsonValue& { return item(at(d, "sales"), 3); };
-    const auto product = [](JsonValue& d, size_t i = 0) -> JsonValue& { return item(at(d, "catalogOverrides"), i); };
+    const auto sale = [](JsonValue& d) -> JsonValue& { return itemRefusal(at(d, "sales"), 3); };
+    const auto product = [](JsonValue& d, size_t i = 0) -> JsonValue& { return itemRefusal(at(d, "catalogOverrides"), i); };
     const auto current = [](JsonValue& d) -> JsonValue& { return at(d, "currentOrder"); };
-    const auto line = [&](JsonValue& d) -> JsonValue& { return item(at(current(d), "lines"), 0); };
+    const auto line = [&](JsonValue& d) -> JsonValue& { return itemRefusal(at(current(d), "lines"), 0); };
     const QString unreadable = windows(ZeltoWindowsBackup::Failure::kUnreadable);
     const QString portable = windows("El archivo portable no conserva el respaldo de Windows y sus imágenes.");
     const QString damaged = windows("Una imagen del archivo portable está dañada o no se puede validar.");
@@ -153,17 +153,17 @@ TEST_F(ZeltoWindowsBackupRefusalTest, EveryRefusalLeavesTheStoredBusinessAsItWas
         {"a category twice",
          edited([](JsonValue& d) {
              JsonValue& categories = at(at(d, "catalogClassifications"), "categories");
-             categories.push(item(categories, 0));
+             categories.push(itemRefusal(categories, 0));
          }),
          windows("El catálogo tiene categorías duplicadas o subcategorías sin categoría.")},
         {"a category without id",
-         edited([](JsonValue& d) { at(item(at(at(d, "catalogClassifications"), "categories"), 0), "id") = JsonValue(""); }),
+         edited([](JsonValue& d) { at(itemRefusal(at(at(d, "catalogClassifications"), "categories"), 0), "id") = JsonValue(""); }),
          windows("Una categoría o subcategoría no conserva su identificación original.")},
         {"a customer with a credit limit",
-         edited([](JsonValue& d) { at(item(at(d, "customers"), 1), "creditLimitCents") = JsonValue(100); }),
+         edited([](JsonValue& d) { at(itemRefusal(at(d, "customers"), 1), "creditLimitCents") = JsonValue(100); }),
          windows("Un cliente tiene datos de crédito o fiscales incompatibles con el negocio local.")},
         {"the general public with a phone",
-         edited([](JsonValue& d) { at(item(at(d, "customers"), 0), "phone") = JsonValue("5555555555"); }),
+         edited([](JsonValue& d) { at(itemRefusal(at(d, "customers"), 0), "phone") = JsonValue("5555555555"); }),
          windows("La ficha del público general contiene información diferente a la esperada.")},
         // Products.
         {"a price over the local range",
@@ -245,7 +245,7 @@ TEST_F(ZeltoWindowsBackupRefusalTest, EveryRefusalLeavesTheStoredBusinessAsItWas
          }),
          windows("El historial contiene una cancelación contradictoria.")},
         {"a cancelled sale without reason",
-         edited([&](JsonValue& d) { erase(item(at(d, "sales"), 1), "cancellationReason"); }),
+         edited([&](JsonValue& d) { erase(itemRefusal(at(d, "sales"), 1), "cancellationReason"); }),
          windows("La cancelación original no conserva su fecha o motivo.")},
         {"a status spelled with one l", edited([&](JsonValue& d) { at(sale(d), "status") = JsonValue("canceled"); }),
          windows("El historial contiene ventas fuera del alcance de Zelto Ondravel.")},
@@ -255,13 +255,13 @@ TEST_F(ZeltoWindowsBackupRefusalTest, EveryRefusalLeavesTheStoredBusinessAsItWas
         {"a control of no shift",
          edited([&](JsonValue& d) { at(d, "cashControls").set("turno", JsonValue(control(d, closedShift(d)))); }),
          windows("La auditoría de caja incluye turnos duplicados o ausentes.")},
-        {"a closed shift without its count", edited([](JsonValue& d) { erase(item(at(d, "closedShifts"), 0), "countedCents"); }),
+        {"a closed shift without its count", edited([](JsonValue& d) { erase(itemRefusal(at(d, "closedShifts"), 0), "countedCents"); }),
          windows("El turno no coincide con la caja local o está incompleto.")},
         {"a close waiting for approval",
          edited([&](JsonValue& d) { at(control(d, closedShift(d)), "approvalStatus") = JsonValue("pending"); }),
          windows("El turno contiene una conciliación avanzada que requiere una cuenta conectada.")},
         {"a movement kind in capitals",
-         edited([](JsonValue& d) { at(item(at(item(at(d, "closedShifts"), 0), "movements"), 0), "kind") = JsonValue("IN"); }),
+         edited([](JsonValue& d) { at(itemRefusal(at(itemRefusal(at(d, "closedShifts"), 0), "movements"), 0), "kind") = JsonValue("IN"); }),
          windows("Un movimiento de caja no conserva su tipo o motivo.")},
         {"an open shift counted by denominations",
          edited([&](JsonValue& d) {
@@ -272,21 +272,21 @@ TEST_F(ZeltoWindowsBackupRefusalTest, EveryRefusalLeavesTheStoredBusinessAsItWas
          }),
          windows("Cierra el turno en Windows para conservar su conteo por denominaciones.")},
         {"a close before its opening",
-         edited([](JsonValue& d) { at(item(at(d, "closedShifts"), 0), "closedAt") = JsonValue("2001-01-01T00:00:00.000Z"); }),
+         edited([](JsonValue& d) { at(itemRefusal(at(d, "closedShifts"), 0), "closedAt") = JsonValue("2001-01-01T00:00:00.000Z"); }),
          windows("La fecha del cierre precede a la apertura del turno.")},
         {"an income past the local limit",
          edited([](JsonValue& d) {
-             at(item(at(item(at(d, "closedShifts"), 0), "movements"), 0), "amountCents") = JsonValue(int64_t(1'000'000'000'000));
+             at(itemRefusal(at(itemRefusal(at(d, "closedShifts"), 0), "movements"), 0), "amountCents") = JsonValue(int64_t(1'000'000'000'000));
          }),
          windows("Los importes del turno exceden el límite local.")},
         {"a close whose difference is off",
          edited([&](JsonValue& d) { at(at(control(d, closedShift(d)), "closed"), "differenceCents") = JsonValue(1); }),
          windows("El historial de caja no concilia con su cierre original.")},
         {"a stock movement not made by hand",
-         edited([](JsonValue& d) { at(item(at(d, "inventoryMovements"), 0), "source") = JsonValue("sync"); }),
+         edited([](JsonValue& d) { at(itemRefusal(at(d, "inventoryMovements"), 0), "source") = JsonValue("sync"); }),
          windows("Un movimiento de inventario no concilia con sus cantidades originales.")},
         {"a stock movement of a two-letter reason",
-         edited([](JsonValue& d) { at(item(at(d, "inventoryMovements"), 0), "reason") = JsonValue("ab"); }),
+         edited([](JsonValue& d) { at(itemRefusal(at(d, "inventoryMovements"), 0), "reason") = JsonValue("ab"); }),
          QStringLiteral("Revisa la cantidad entera y el motivo de 3 a 500 caracteres.")},
         // The whole document.
         {"no order number left",

@@ -11,7 +11,7 @@ using namespace InvoicesScreenFixture;
 namespace {
 
 using Settings = ZeltoConnectedInvoiceSettings;
-using Sheet = ZeltoInvoiceSettingsSheet;
+using InvoiceSettingsSheet = ZeltoInvoiceSettingsSheet;
 
 Settings configured(Provider active, std::map<QString, Settings::Connection> connections)
 {
@@ -24,25 +24,25 @@ Settings configured(Provider active, std::map<QString, Settings::Connection> con
 class SettingsSheetTest : public InvoicesViewTest {
 protected:
     template <typename T = QWidget>
-    static T* in(Sheet& sheet, const char* name)
+    static T* in(InvoiceSettingsSheet& sheet, const char* name)
     {
         return sheet.findChild<T*>(QString::fromLatin1(name));
     }
-    static void type(Sheet& sheet, const char* name, const QString& text)
+    static void type(InvoiceSettingsSheet& sheet, const char* name, const QString& text)
     {
         auto* field = in<QLineEdit>(sheet, name);
         ASSERT_TRUE(field && field->isVisible()) << name;
         field->setText(text);
         Q_EMIT field->textEdited(text);
     }
-    static void choose(Sheet& sheet, Provider provider)
+    static void choose(InvoiceSettingsSheet& sheet, Provider provider)
     {
         auto* picker = in<QComboBox>(sheet, "zelto-invoice-settings-provider");
         const int index = picker->findData(int(provider));
         picker->setCurrentIndex(index);
         Q_EMIT picker->activated(index);
     }
-    static void waitIdle(const QPointer<Sheet>& sheet)
+    static void waitIdle(const QPointer<InvoiceSettingsSheet>& sheet)
     {
         EXPECT_TRUE(QTest::qWaitFor([&] { return !sheet || !sheet->state().busy; }, 20000));
     }
@@ -79,7 +79,7 @@ TEST_F(SettingsSheetTest, ProviderAndEnvironment)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Sheet sheet(*service, c.settings, [] {});
+        InvoiceSettingsSheet sheet(*service, c.settings, [] {});
         sheet.show();
         if (sheet.state().provider == Provider::facturama) {
             type(sheet, "zelto-invoice-settings-username", QStringLiteral("ana"));
@@ -109,8 +109,8 @@ TEST_F(SettingsSheetTest, ProviderAndEnvironment)
 // provider and environment and empties the credentials.
 TEST_F(SettingsSheetTest, TestAndFailedSave)
 {
-    Sheet sheet(*service, configured(Provider::facturama, {}), [] { ADD_FAILURE() << "nothing was saved"; });
-    const QPointer<Sheet> alive(&sheet);
+    InvoiceSettingsSheet sheet(*service, configured(Provider::facturama, {}), [] { ADD_FAILURE() << "nothing was saved"; });
+    const QPointer<InvoiceSettingsSheet> alive(&sheet);
     sheet.show();
     choose(sheet, Provider::ecofactura);
     type(sheet, "zelto-invoice-settings-token", QStringLiteral("tk-1"));
@@ -139,9 +139,9 @@ TEST_F(SettingsSheetTest, SavedFromTheList)
     auto frame = window();
     showLoaded(*frame);
     click("zelto-invoice-settings");
-    auto* sheet = qobject_cast<Sheet*>(view->sheet());
+    auto* sheet = qobject_cast<InvoiceSettingsSheet*>(view->sheet());
     ASSERT_TRUE(sheet);
-    const QPointer<Sheet> alive(sheet);
+    const QPointer<InvoiceSettingsSheet> alive(sheet);
     EXPECT_EQ(LayoutCheck::faults(*sheet), QStringList());
     choose(*sheet, Provider::ecofactura);
     type(*sheet, "zelto-invoice-settings-token", QStringLiteral("tk-1"));

@@ -66,7 +66,7 @@ public:
     }
 };
 
-struct Fault {
+struct WritesFault {
     const char* name;
     std::function<void(OrderWritesTest&)> arm;
     // What the first sending ends with, and whether it leaves the row.
@@ -85,7 +85,7 @@ const QString kUncertain = ZeltoConnectedOrderError(Case::uncertainPayment).desc
 TEST_F(OrderWritesTest, EveryFaultEndsConfirmedReleasedOrRecoverable)
 {
     using Reply = FakeService::Reply;
-    const std::vector<Fault> faults = {
+    const std::vector<WritesFault> faults = {
         {"dropped before the service applies it", [](auto& t) { t.sales->beforePayment = Reply::drop(); }, kUncertain, true},
         {"applied, then dropped", [](auto& t) { t.sales->afterPayment = Reply::drop(); }, "", false},
         {"a 500 before applying", [](auto& t) { t.sales->beforePayment = Reply::json(500, JsonValue::emptyObject()); },
@@ -104,7 +104,7 @@ TEST_F(OrderWritesTest, EveryFaultEndsConfirmedReleasedOrRecoverable)
          true},
         {"the connection refused", [](auto& t) { t.refuseConnections(); }, "not sent", false},
     };
-    for (const Fault& fault : faults) {
+    for (const WritesFault& fault : faults) {
         SCOPED_TRACE(fault.name);
         service.setConnectionFault(FakeService::ConnectionFault::none);
         order = sales->makeOpenOrder(100000);

@@ -17,7 +17,7 @@ namespace {
 
 using Case = ZeltoConnectedKioskReservationError::Case;
 
-const ZeltoConnectedOwner kOwner{{"user-1", "tenant-1", "tdoc-1", "branch-1", "reg-1"}, "device-1"};
+const ZeltoConnectedOwner kClaimJournalOwner{{"user-1", "tenant-1", "tdoc-1", "branch-1", "reg-1"}, "device-1"};
 const QUuid kServiceClaim("{6b1d2c3e-4f50-4a61-8b72-93a4b5c6d7e8}");
 
 // The case of the reservation error `call` threw, or nothing.
@@ -34,7 +34,7 @@ std::optional<Case> refusal(const std::function<void()>& call)
 ZELTO_TEST_CHILD(holdClaimLease)
 {
     const ZeltoConnectedKioskClaimJournal journal(arguments.at(0));
-    const auto lease = journal.acquire(kOwner, "kiosk-1", std::nullopt);
+    const auto lease = journal.acquire(kClaimJournalOwner, "kiosk-1", std::nullopt);
     TestChild::sayThenWait(lease.claimID().toString(QUuid::WithoutBraces).toUtf8().constData());
     return 0;
 }
@@ -45,7 +45,7 @@ protected:
     QString folder = root.path() + QStringLiteral("/Reservas de Zuzud");
     ZeltoConnectedKioskClaimJournal journal{folder};
 
-    QString recordPath(const ZeltoConnectedOwner& owner = kOwner, const QString& order = "kiosk-1") const
+    QString recordPath(const ZeltoConnectedOwner& owner = kClaimJournalOwner, const QString& order = "kiosk-1") const
     {
         return folder + u'/' + ZeltoConnectedKioskClaimJournal::key(owner, order) + QStringLiteral(".json");
     }
@@ -56,10 +56,10 @@ TEST_F(ClaimJournalTest, OneClaimIdPerIdentityForGood)
 {
     QUuid first;
     {
-        const auto lease = journal.acquire(kOwner, "kiosk-1", std::nullopt);
+        const auto lease = journal.acquire(kClaimJournalOwner, "kiosk-1", std::nullopt);
         first = lease.claimID();
         EXPECT_FALSE(first.isNull());
-        EXPECT_EQ(refusal([&] { journal.acquire(kOwner, "kiosk-1", std::nullopt); }), Case::inFlight);
+        EXPECT_EQ(refusal([&] { journal.acquire(kClaimJournalOwner, "kiosk-1", std::nullopt); }), Case::inFlight);
     }
     const QByteArray stored = record();
     EXPECT_TRUE(stored.contains(first.toString(QUuid::WithoutBraces).toUpper().toUtf8())) << stored.constData();
@@ -68,20 +68,20 @@ TEST_F(ClaimJournalTest, OneClaimIdPerIdentityForGood)
 
     // Another journal value on the same folder stands for a restart.
     const ZeltoConnectedKioskClaimJournal restarted(folder);
-    EXPECT_EQ(restarted.acquire(kOwner, "kiosk-1", std::nullopt).claimID(), first);
-    EXPECT_EQ(restarted.acquire(kOwner, "kiosk-1", first).claimID(), first);
-    EXPECT_EQ(refusal([&] { restarted.acquire(kOwner, "kiosk-1", kServiceClaim); }), Case::changed);
+    EXPECT_EQ(restarted.acquire(kClaimJournalOwner, "kiosk-1", std::nullopt).claimID(), first);
+    EXPECT_EQ(restarted.acquire(kClaimJournalOwner, "kiosk-1", first).claimID(), first);
+    EXPECT_EQ(refusal([&] { restarted.acquire(kClaimJournalOwner, "kiosk-1", kServiceClaim); }), Case::changed);
     EXPECT_EQ(record(), stored) << "a found record is never written again";
 
     // The service's claim is adopted when there is no record yet.
-    EXPECT_EQ(journal.acquire(kOwner, "kiosk-2", kServiceClaim).claimID(), kServiceClaim);
+    EXPECT_EQ(journal.acquire(kClaimJournalOwner, "kiosk-2", kServiceClaim).claimID(), kServiceClaim);
 
     // Another operator, register or installation has its own id.
-    auto otherRegister = kOwner;
+    auto otherRegister = kClaimJournalOwner;
     otherRegister.destination.registerId = "reg-2";
-    auto otherDevice = kOwner;
+    auto otherDevice = kClaimJournalOwner;
     otherDevice.deviceID = "device-2";
-    auto otherUser = kOwner;
+    auto otherUser = kClaimJournalOwner;
     otherUser.destination.userId = "user-2";
     for (const auto& owner : {otherRegister, otherDevice, otherUser})
         EXPECT_NE(journal.acquire(owner, "kiosk-1", std::nullopt).claimID(), first);
@@ -91,7 +91,7 @@ TEST_F(ClaimJournalTest, RecordsThatCannotBeTrustedAreRefused)
 {
     QUuid claim;
     {
-        claim = journal.acquire(kOwner, "kiosk-1", std::nullopt).claimID();
+        claim = journal.acquire(kClaimJournalOwner, "kiosk-1", std::nullopt).claimID();
     }
     const QByteArray good = record();
     auto otherOrder = good;
@@ -121,20 +121,20 @@ TEST_F(ClaimJournalTest, RecordsThatCannotBeTrustedAreRefused)
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         row.damage();
-        EXPECT_EQ(refusal([&] { journal.acquire(kOwner, "kiosk-1", std::nullopt); }), Case::storage);
+        EXPECT_EQ(refusal([&] { journal.acquire(kClaimJournalOwner, "kiosk-1", std::nullopt); }), Case::storage);
         // The refusal released the lock and changed nothing.
         QDir().rmdir(recordPath());
         QFile::remove(recordPath());
         ZeltoFiles::replaceAtomically(recordPath(), good);
-        EXPECT_EQ(journal.acquire(kOwner, "kiosk-1", std::nullopt).claimID(), claim);
+        EXPECT_EQ(journal.acquire(kClaimJournalOwner, "kiosk-1", std::nullopt).claimID(), claim);
     }
 }
 
 TEST_F(ClaimJournalTest, InvalidInputTouchesNothing)
 {
-    auto emptyBranch = kOwner;
+    auto emptyBranch = kClaimJournalOwner;
     emptyBranch.destination.branchId = "";
-    auto spacedDevice = kOwner;
+    auto spacedDevice = kClaimJournalOwner;
     spacedDevice.deviceID = "device 1";
     struct Row {
         const char* name;
@@ -142,8 +142,8 @@ TEST_F(ClaimJournalTest, InvalidInputTouchesNothing)
         QString order;
     };
     const Row rows[] = {
-        {"an order id with a dot", kOwner, "kiosk.1"},
-        {"an order id with a slash", kOwner, "kiosk/1"},
+        {"an order id with a dot", kClaimJournalOwner, "kiosk.1"},
+        {"an order id with a slash", kClaimJournalOwner, "kiosk/1"},
         {"a device with a space", spacedDevice, "kiosk-1"},
         {"an empty branch", emptyBranch, "kiosk-1"},
     };
@@ -157,11 +157,11 @@ TEST_F(ClaimJournalTest, InvalidInputTouchesNothing)
 TEST_F(ClaimJournalTest, KeysAreStableAndTellSlashesApart)
 {
     // Pinned: the key names files that outlive every version of the program.
-    EXPECT_EQ(ZeltoConnectedKioskClaimJournal::key(kOwner, "kiosk-1"), QString("a090215aa52b6ddb8853eb17d77beffb29fcaf856cbe84e8a6837d47fcc80875"));
-    auto slashed = kOwner;
+    EXPECT_EQ(ZeltoConnectedKioskClaimJournal::key(kClaimJournalOwner, "kiosk-1"), QString("a090215aa52b6ddb8853eb17d77beffb29fcaf856cbe84e8a6837d47fcc80875"));
+    auto slashed = kClaimJournalOwner;
     slashed.deviceID = "device/1";
     EXPECT_EQ(ZeltoConnectedKioskClaimJournal::key(slashed, "kiosk-1"), QString("00b2364dccfdf74c0745a46263e97d295af1a96804f6988e622604b0d7518058"));
-    auto plain = kOwner;
+    auto plain = kClaimJournalOwner;
     plain.deviceID = "device1";
     EXPECT_NE(ZeltoConnectedKioskClaimJournal::key(slashed, "kiosk-1"), ZeltoConnectedKioskClaimJournal::key(plain, "kiosk-1"));
 }
@@ -172,10 +172,10 @@ TEST_F(ClaimJournalTest, AnotherProcessHoldsTheLeaseUntilItDies)
     TestChild::start(child, "holdClaimLease", {folder});
     ASSERT_TRUE(child.waitForReadyRead(30000));
     const QUuid childClaim = QUuid::fromString(QString::fromUtf8(child.readLine().trimmed()));
-    EXPECT_EQ(refusal([&] { journal.acquire(kOwner, "kiosk-1", std::nullopt); }), Case::inFlight);
+    EXPECT_EQ(refusal([&] { journal.acquire(kClaimJournalOwner, "kiosk-1", std::nullopt); }), Case::inFlight);
     ::kill(static_cast<pid_t>(child.processId()), SIGKILL);
     child.waitForFinished(30000);
-    EXPECT_EQ(journal.acquire(kOwner, "kiosk-1", std::nullopt).claimID(), childClaim);
+    EXPECT_EQ(journal.acquire(kClaimJournalOwner, "kiosk-1", std::nullopt).claimID(), childClaim);
 }
 
 }  // namespace

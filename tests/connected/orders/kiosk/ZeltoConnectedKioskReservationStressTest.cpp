@@ -25,16 +25,16 @@
 //     --gtest_filter='*KioskReservationStress*' [--seed N] [--runs N]
 namespace {
 
-using Fault = KioskDesk::Fault;
+using KioskDeskFault = KioskDesk::Fault;
 using Case = ZeltoConnectedKioskReservationError::Case;
 
 constexpr int kDefaultRuns = 100;
-constexpr Fault kFaults[] = {Fault::none, Fault::dropBefore, Fault::dropAfter, Fault::serverError, Fault::malformed,
-                             Fault::notSent};
+constexpr KioskDeskFault kFaults[] = {KioskDeskFault::none, KioskDeskFault::dropBefore, KioskDeskFault::dropAfter, KioskDeskFault::serverError, KioskDeskFault::malformed,
+                             KioskDeskFault::notSent};
 // Reserving again settles an uncertain reservation; a fault never outlasts this.
 constexpr int kMostAttempts = 4;
 
-ZeltoConnectedOwner owner(const QString& reg)
+ZeltoConnectedOwner ownerKioskReservationStress(const QString& reg)
 {
     return {{"42", "tenant-1", "tdoc-1", "branch-1", reg}, "device-" + reg};
 }
@@ -59,7 +59,7 @@ TEST(ZeltoConnectedKioskReservationStress, DISABLED_TwoRegistersReserveUnderFaul
         const QString documentID = QStringLiteral("kiosk-%1").arg(run + 1);
         const ZeltoConnectedKioskOrder seen = desk.current(documentID);
         for (const QString& reg : {QStringLiteral("reg-1"), QStringLiteral("reg-2")}) {
-            const ZeltoConnectedOwner who = owner(reg);
+            const ZeltoConnectedOwner who = ownerKioskReservationStress(reg);
             ZeltoConnectedKioskReservation r;
             r.scope = {"tenant-1", "tdoc-1", "branch-1", reg};
             r.operatorID = "42";
@@ -76,7 +76,7 @@ TEST(ZeltoConnectedKioskReservationStress, DISABLED_TwoRegistersReserveUnderFaul
 
             bool uncertain = false;
             for (int attempt = 0; attempt < kMostAttempts; ++attempt) {
-                desk.fault = attempt + 1 < kMostAttempts ? kFaults[random() % std::size(kFaults)] : Fault::none;
+                desk.fault = attempt + 1 < kMostAttempts ? kFaults[random() % std::size(kFaults)] : KioskDeskFault::none;
                 std::optional<ZeltoConnectedKioskCheckout> checkout;
                 std::optional<Case> failure;
                 bool other = false;

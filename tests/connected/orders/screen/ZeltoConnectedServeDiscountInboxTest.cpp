@@ -16,7 +16,7 @@ namespace {
 using Approval = ZeltoConnectedServeDiscountApproval;
 using Status = Approval::Status;
 using Client = ZeltoConnectedServeDiscountClient;
-using Inbox = ZeltoConnectedServeDiscountInbox;
+using ServeDiscountInbox = ZeltoConnectedServeDiscountInbox;
 using List = ZeltoConnectedServeDiscountList;
 using Fault = FakeServiceApprovals::Fault;
 
@@ -55,7 +55,7 @@ protected:
     // The inbox opened and its first read ended.
     Inbox& show()
     {
-        inbox = std::make_unique<Inbox>(client, nullptr, clock, QTimeZone("America/Mexico_City"));
+        inbox = std::make_unique<ServeDiscountInbox>(client, nullptr, clock, QTimeZone("America/Mexico_City"));
         inbox->show();
         EXPECT_TRUE(settled());
         return *inbox;
@@ -64,7 +64,7 @@ protected:
     {
         return QTest::qWaitFor([&] { return !state().loading && !state().writing; }, 20000);
     }
-    const Inbox::Model::State& state() const { return inbox->model().state(); }
+    const ServeDiscountInbox::Model::State& state() const { return inbox->model().state(); }
     template <typename T = QWidget>
     T* named(const QString& name) const
     {
@@ -109,7 +109,7 @@ protected:
     FakeClock clock;
     std::shared_ptr<Client> client;
     std::unique_ptr<FakeServiceApprovals> approvals;
-    std::unique_ptr<Inbox> inbox;
+    std::unique_ptr<ServeDiscountInbox> inbox;
 };
 
 TEST_F(DiscountInboxTest, OwnRequestsFirstAndTheOtherListOnlyForWhoMayDecide)
@@ -216,7 +216,7 @@ TEST_F(DiscountInboxTest, QuietReadsEveryTenSecondsWhileARequestIsPendingAndNoSh
     approvals->put(toJson(approval("apr-1", 42, "Ana")));
     show();
     bool shownLoading = false;
-    QObject::connect(&inbox->model(), &Inbox::Model::changed, [&] { shownLoading = shownLoading || state().loading; });
+    QObject::connect(&inbox->model(), &ServeDiscountInbox::Model::changed, [&] { shownLoading = shownLoading || state().loading; });
     const int first = approvals->reads();
     clock.advance(9s);
     EXPECT_EQ(approvals->reads(), first);

@@ -8,7 +8,7 @@ using namespace ServeSamples;
 
 namespace {
 
-using Change = std::function<void(JsonValue& reply, JsonValue& account)>;
+using ServeAccountsChange = std::function<void(JsonValue& reply, JsonValue& account)>;
 
 JsonValue& firstAccount(JsonValue& reply)
 {
@@ -27,7 +27,7 @@ TEST(ZeltoServeAccountsTest, DecodingIsStrict)
 {
     struct Case {
         const char* name;
-        Change change;
+        ServeAccountsChange change;
         bool decodes;
     };
     const Case cases[] = {

@@ -15,7 +15,7 @@ using KioskOrderSamples::order;
 using KioskOrderSamples::readReply;
 using Error = ZeltoConnectedError;
 
-const ZeltoConnectedScope kScope{"tenant-1", "tdoc-1", "branch-1", QString("reg-1")};
+const ZeltoConnectedScope kKioskOrderWireScope{"tenant-1", "tdoc-1", "branch-1", QString("reg-1")};
 
 ZeltoConnectedKioskOrder decoded(const JsonValue& json)
 {
@@ -31,12 +31,12 @@ QByteArray page(const JsonValue::Array& orders, int64_t number = 1, int64_t size
 }
 
 // What `read` made of a reply: an order's folio, no order, or the error.
-using Outcome = std::variant<QString, std::monostate, ZeltoConnectedError>;
+using OrderWireOutcome = std::variant<QString, std::monostate, ZeltoConnectedError>;
 
-Outcome readOutcome(const QByteArray& reply, const Selection& selection)
+OrderWireOutcome readOutcome(const QByteArray& reply, const Selection& selection)
 {
     try {
-        const auto result = read(reply, selection, kScope);
+        const auto result = read(reply, selection, kKioskOrderWireScope);
         if (!result)
             return std::monostate();
         return result->folio;
@@ -58,7 +58,7 @@ TEST(ZeltoConnectedKioskOrderWire, ReadingOneOrder)
         const char* name;
         QByteArray reply;
         Selection selection;
-        Outcome expected;
+        OrderWireOutcome expected;
     };
     const Case cases[] = {
         {"a pending order", readReply(order()), byId, QString("K-000001")},
@@ -92,10 +92,10 @@ TEST(ZeltoConnectedKioskOrderWire, ReadingOneOrder)
     }
     // A numeric actor and the same digits as text are one actor; a text actor
     // keeps its blanks.
-    const auto numeric = read(readReply(order(kClaimed)), byId, kScope);
+    const auto numeric = read(readReply(order(kClaimed)), byId, kKioskOrderWireScope);
     ASSERT_TRUE(numeric && numeric->claim);
     EXPECT_EQ(numeric->claim->actorId, "42");
-    const auto spaced = read(readReply(order(R"({"status":"claimed","claim":{"claimId":"6B1D2C3E-4F50-4A61-8B72-93A4B5C6D7E8","actorId":" 42 ","registerDocumentId":"reg-1"}})")), byId, kScope);
+    const auto spaced = read(readReply(order(R"({"status":"claimed","claim":{"claimId":"6B1D2C3E-4F50-4A61-8B72-93A4B5C6D7E8","actorId":" 42 ","registerDocumentId":"reg-1"}})")), byId, kKioskOrderWireScope);
     EXPECT_EQ(spaced->claim->actorId, " 42 ");
 }
 
@@ -129,7 +129,7 @@ TEST(ZeltoConnectedKioskOrderWire, PagesAreTakenWholeOrRefused)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         try {
-            const auto result = list(c.reply, c.asked, kScope);
+            const auto result = list(c.reply, c.asked, kKioskOrderWireScope);
             EXPECT_EQ(c.expected, std::nullopt);
             EXPECT_EQ(result.pagination.page, c.asked);
         } catch (const ZeltoConnectedError& error) {
@@ -142,9 +142,9 @@ TEST(ZeltoConnectedKioskOrderWire, RequestBodies)
 {
     const ZeltoConnectedScope noRegister{"tenant-1", "tdoc-1", "branch-1", std::nullopt};
     const ZeltoConnectedScope dottedBranch{"tenant-1", "tdoc-1", "branch.1", QString("reg-1")};
-    EXPECT_EQ(listInput(10'000, kScope), QByteArray(R"({"registerDocumentId":"reg-1","page":10000,"pageSize":30})"));
+    EXPECT_EQ(listInput(10'000, kKioskOrderWireScope), QByteArray(R"({"registerDocumentId":"reg-1","page":10000,"pageSize":30})"));
     const QUuid claim("{6b1d2c3e-4f50-4a61-8b72-93a4b5c6d7e8}");
-    EXPECT_EQ(claimInput("kiosk-1", claim, kScope),
+    EXPECT_EQ(claimInput("kiosk-1", claim, kKioskOrderWireScope),
               QByteArray(R"({"documentId":"kiosk-1","claimId":"6B1D2C3E-4F50-4A61-8B72-93A4B5C6D7E8","registerDocumentId":"reg-1"})"));
 
     struct Case {
@@ -153,8 +153,8 @@ TEST(ZeltoConnectedKioskOrderWire, RequestBodies)
         ZeltoConnectedError expected;
     };
     const Case cases[] = {
-        {"page 0", [] { listInput(0, kScope); }, Error::invalidScope()},
-        {"page 10,001", [] { listInput(10'001, kScope); }, Error::invalidScope()},
+        {"page 0", [] { listInput(0, kKioskOrderWireScope); }, Error::invalidScope()},
+        {"page 10,001", [] { listInput(10'001, kKioskOrderWireScope); }, Error::invalidScope()},
         {"page 0 before the register", [&] { listInput(0, noRegister); }, Error::invalidScope()},
         {"a list without register", [&] { listInput(1, noRegister); }, Error::registerRequired()},
         {"a list of a dotted branch", [&] { listInput(1, dottedBranch); }, Error::registerRequired()},

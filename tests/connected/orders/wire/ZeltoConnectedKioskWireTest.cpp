@@ -7,7 +7,7 @@
 
 namespace {
 
-const ZeltoConnectedScope kScope{"tenant-1", "tdoc-1", "branch-1", QString("reg-1")};
+const ZeltoConnectedScope kKioskWireScope{"tenant-1", "tdoc-1", "branch-1", QString("reg-1")};
 
 TEST(ZeltoConnectedKioskWire, FoliosDocumentIdsAndDates)
 {
@@ -26,9 +26,9 @@ TEST(ZeltoConnectedKioskWire, FoliosDocumentIdsAndDates)
     EXPECT_FALSE(date("2026-03-14 18:00:00Z"));
     EXPECT_FALSE(date("2026-02-30T18:00:00Z"));
 
-    EXPECT_EQ(readInput(Selection::documentID("kiosk-1"), kScope), QByteArray(R"({"registerDocumentId":"reg-1","documentId":"kiosk-1"})"));
-    EXPECT_THROW(readInput(Selection::folio("k-000001"), kScope), ZeltoError);
-    EXPECT_THROW(readInput(Selection::documentID("kiosk/1"), kScope), ZeltoConnectedError);
+    EXPECT_EQ(readInput(Selection::documentID("kiosk-1"), kKioskWireScope), QByteArray(R"({"registerDocumentId":"reg-1","documentId":"kiosk-1"})"));
+    EXPECT_THROW(readInput(Selection::folio("k-000001"), kKioskWireScope), ZeltoError);
+    EXPECT_THROW(readInput(Selection::documentID("kiosk/1"), kKioskWireScope), ZeltoConnectedError);
     try {
         readInput(Selection::documentID("kiosk/1"), {"tenant-1", "tdoc-1", "branch-1", std::nullopt});
         ADD_FAILURE();
@@ -59,10 +59,10 @@ TEST(ZeltoConnectedKioskRemoteReviewWire, RepliesAreTakenWholeOrRefused)
 {
     using namespace ZeltoConnectedKioskRemoteReviewWire;
     using Role = ZeltoConnectedKioskDeviceRole;
-    EXPECT_EQ(request(QString("  k-000001 "), kScope), QByteArray(R"({"registerDocumentId":"reg-1","folio":"K-000001","limit":15})"));
-    EXPECT_EQ(request(QString("   "), kScope), QByteArray(R"({"registerDocumentId":"reg-1","limit":15})"));
-    EXPECT_EQ(request(QString("v-100"), kScope), QByteArray(R"({"registerDocumentId":"reg-1","folio":"v-100","limit":15})"));
-    EXPECT_THROW(request(QString("V 100"), kScope), ZeltoError);
+    EXPECT_EQ(request(QString("  k-000001 "), kKioskWireScope), QByteArray(R"({"registerDocumentId":"reg-1","folio":"K-000001","limit":15})"));
+    EXPECT_EQ(request(QString("   "), kKioskWireScope), QByteArray(R"({"registerDocumentId":"reg-1","limit":15})"));
+    EXPECT_EQ(request(QString("v-100"), kKioskWireScope), QByteArray(R"({"registerDocumentId":"reg-1","folio":"v-100","limit":15})"));
+    EXPECT_THROW(request(QString("V 100"), kKioskWireScope), ZeltoError);
 
     struct Case {
         const char* name;
@@ -94,9 +94,9 @@ TEST(ZeltoConnectedKioskRemoteReviewWire, RepliesAreTakenWholeOrRefused)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.accepted)
-            EXPECT_EQ(read(c.reply, kScope, c.role, c.search).size(), 1u);
+            EXPECT_EQ(read(c.reply, kKioskWireScope, c.role, c.search).size(), 1u);
         else
-            EXPECT_THROW(read(c.reply, kScope, c.role, c.search), ZeltoConnectedError);
+            EXPECT_THROW(read(c.reply, kKioskWireScope, c.role, c.search), ZeltoConnectedError);
     }
 }
 

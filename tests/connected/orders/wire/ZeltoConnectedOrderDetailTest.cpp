@@ -33,7 +33,7 @@ QString verdict(const QByteArray& data, const QString& id = "ord-1")
     }
 }
 
-ZeltoConnectedOrderDetail decoded(const char* fields)
+ZeltoConnectedOrderDetail decodedOrderDetail(const char* fields)
 {
     return ZeltoConnectedOrderWire::detail(reply(fields), "ord-1");
 }
@@ -103,7 +103,7 @@ TEST(ZeltoConnectedOrderDetail, BalanceOnlyWhenItAddsUp)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const ZeltoConnectedOrderDetail detail = decoded(c.fields);
+        const ZeltoConnectedOrderDetail detail = decodedOrderDetail(c.fields);
         EXPECT_EQ(detail.paidCents, c.paid);
         EXPECT_EQ(detail.remainingCents, c.remaining);
         EXPECT_EQ(detail.payable(), c.payable);
@@ -112,7 +112,7 @@ TEST(ZeltoConnectedOrderDetail, BalanceOnlyWhenItAddsUp)
 
 TEST(ZeltoConnectedOrderDetail, TextsDatesTaxesAndPayments)
 {
-    const ZeltoConnectedOrderDetail detail = decoded(
+    const ZeltoConnectedOrderDetail detail = decodedOrderDetail(
         R"({"customer":{"firstName":"  Ana  López\t","email":" ana@tienda.mx "},"notes":null,)"
         R"("date":"ayer","createdAt":"2025-03-01T10:20:30.123Z","zelto_migration_origin":null,)"
         R"("tax_snapshot":{"pricingMode":"taxExclusive"},)"
@@ -132,6 +132,6 @@ TEST(ZeltoConnectedOrderDetail, TextsDatesTaxesAndPayments)
     ASSERT_EQ(detail.payments.size(), 1u);
     EXPECT_EQ(detail.payments[0].id(), "cash-5000-");
     EXPECT_EQ(detail.folio(), "F-1");
-    EXPECT_FALSE(decoded("{}").includesNotes);
-    EXPECT_EQ(decoded(R"({"order_number":null})").folio(), "Folio no disponible");
+    EXPECT_FALSE(decodedOrderDetail("{}").includesNotes);
+    EXPECT_EQ(decodedOrderDetail(R"({"order_number":null})").folio(), "Folio no disponible");
 }

@@ -10,7 +10,7 @@ using Method = ZeltoConnectedOrderPaymentMethod;
 
 namespace {
 
-const ZeltoConnectedScope kScope{"tenant-1", "tdoc-1", "branch-1", QString("register-1")};
+const ZeltoConnectedScope kOrderPaymentScope{"tenant-1", "tdoc-1", "branch-1", QString("register-1")};
 
 // "ok" with the value, "invalid" (the order error) or "unreadable" (the
 // reader's error).
@@ -220,7 +220,7 @@ TEST(ZeltoConnectedOrderWire, HistoryListsOnlyReceiptsOfThisOrderAndScope)
         SCOPED_TRACE(c.name);
         QString verdict;
         try {
-            verdict = "ok " + QString::number(ZeltoConnectedOrderWire::history(c.reply, "ord-1", kScope).size());
+            verdict = "ok " + QString::number(ZeltoConnectedOrderWire::history(c.reply, "ord-1", kOrderPaymentScope).size());
         } catch (const ZeltoConnectedOrderError& error) {
             EXPECT_EQ(error.kind(), ZeltoConnectedOrderError::Case::invalidResponse);
             verdict = "invalid";
@@ -230,7 +230,7 @@ TEST(ZeltoConnectedOrderWire, HistoryListsOnlyReceiptsOfThisOrderAndScope)
         EXPECT_EQ(verdict, c.verdict);
     }
     const auto receipts = ZeltoConnectedOrderWire::history(list({plain, receipt(R"({"documentId":"pay-2"})")}),
-                                                           "ord-1", kScope);
+                                                           "ord-1", kOrderPaymentScope);
     EXPECT_EQ(receipts[0].id(), "pay-1");
     EXPECT_EQ(receipts[1].id(), "pay-2");
 }
@@ -284,11 +284,11 @@ TEST(ZeltoConnectedOrderReceipt, VerifiesTheStoredRequestCheckByCheck)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const auto read = ZeltoConnectedJson::fromJson<ZeltoConnectedOrderReceipt>(c.receipt);
-        EXPECT_EQ(read.verifies(c.request, "ord-1", kScope, c.total), c.verifies);
+        EXPECT_EQ(read.verifies(c.request, "ord-1", kOrderPaymentScope, c.total), c.verifies);
     }
     ZeltoConnectedOrderPayment untyped = transfer;
     untyped.reference.reset();
     EXPECT_FALSE(ZeltoConnectedJson::fromJson<ZeltoConnectedOrderReceipt>(
                      receipt(R"({"method":"transfer","reference":"SPEI-1"})"))
-                     .verifies(untyped, "ord-1", kScope, 1000));
+                     .verifies(untyped, "ord-1", kOrderPaymentScope, 1000));
 }

@@ -25,7 +25,7 @@ ZeltoConnectedCheckoutCustomer customer(int64_t limit, int64_t balance, bool ena
     return {"cus-1", "Ana", enabled, limit, balance};
 }
 
-Part part(Tender tender, int64_t amount, std::optional<int64_t> received = std::nullopt,
+Part partCheckoutForm(Tender tender, int64_t amount, std::optional<int64_t> received = std::nullopt,
           std::optional<QString> reference = std::nullopt, std::optional<int64_t> attachment = std::nullopt)
 {
     return {tender, amount, received, reference, attachment};
@@ -89,7 +89,7 @@ TEST(ZeltoConnectedCheckoutForm, InputsAndEveryRefusal)
     };
     const Case cases[] = {
         {"cash with change", [](Form& f) { f.received = "200"; }, 15000, everything(), {}, {},
-         {part(Tender::cash, 15000, 20000)}, ""},
+         {partCheckoutForm(Tender::cash, 15000, 20000)}, ""},
         {"cash with the received field empty", [](Form&) {}, 15000, everything(), {}, {}, {},
          "El efectivo recibido debe cubrir el importe en efectivo."},
         {"cash short", [](Form& f) { f.received = "149.99"; }, 15000, everything(), {}, {}, {},
@@ -104,7 +104,7 @@ TEST(ZeltoConnectedCheckoutForm, InputsAndEveryRefusal)
         {"total above 10^12", [](Form&) {}, 1'000'000'000'001, everything(), {}, {}, {},
          "El total de la orden no es válido."},
         {"card by terminal", [](Form& f) { f.method = Method::card; }, 5000, everything(), {}, terminal,
-         {part(Tender::card, 5000)}, ""},
+         {partCheckoutForm(Tender::card, 5000)}, ""},
         {"card without a route", [](Form& f) { f.method = Method::card; }, 5000, everything(), {}, {}, {},
          "Elige una terminal habilitada para tu operador."},
         {"manual card reference trimmed",
@@ -112,7 +112,7 @@ TEST(ZeltoConnectedCheckoutForm, InputsAndEveryRefusal)
              f.method = Method::card;
              f.cardReference = "  AUT-77 ";
          },
-         5000, everything(), {}, manual, {part(Tender::card, 5000, std::nullopt, QString("AUT-77"))}, ""},
+         5000, everything(), {}, manual, {partCheckoutForm(Tender::card, 5000, std::nullopt, QString("AUT-77"))}, ""},
         {"manual card reference of 2",
          [](Form& f) {
              f.method = Method::card;
@@ -128,7 +128,7 @@ TEST(ZeltoConnectedCheckoutForm, InputsAndEveryRefusal)
              f.transferReference = QString(64, 'r');
              f.attachmentID = 42;
          },
-         5000, everything(), {}, {}, {part(Tender::transfer, 5000, std::nullopt, QString(64, 'r'), 42)}, ""},
+         5000, everything(), {}, {}, {partCheckoutForm(Tender::transfer, 5000, std::nullopt, QString(64, 'r'), 42)}, ""},
         {"transfer of 65",
          [](Form& f) {
              f.method = Method::transfer;
@@ -146,7 +146,7 @@ TEST(ZeltoConnectedCheckoutForm, InputsAndEveryRefusal)
              f.method = Method::mixed;
              f.allocations = {{Tender::card, "50"}, {Tender::cash, "50,00"}};
          },
-         10000, everything(), {}, terminal, {part(Tender::cash, 5000, 5000), part(Tender::card, 5000)}, ""},
+         10000, everything(), {}, terminal, {partCheckoutForm(Tender::cash, 5000, 5000), partCheckoutForm(Tender::card, 5000)}, ""},
         {"mixed of one tender",
          [](Form& f) {
              f.method = Method::mixed;
@@ -172,7 +172,7 @@ TEST(ZeltoConnectedCheckoutForm, InputsAndEveryRefusal)
                               {Tender::credit, "??"}};
          },
          10000, without([](auto& o) { o.transferEnabled = false; }), {}, terminal,
-         {part(Tender::cash, 5000, 5000), part(Tender::card, 5000)}, ""},
+         {partCheckoutForm(Tender::cash, 5000, 5000), partCheckoutForm(Tender::card, 5000)}, ""},
         {"cod without advance", [](Form& f) { f.method = Method::cod; }, 10000, everything(), {}, {}, {}, ""},
         {"cod advance of the whole total",
          [](Form& f) {
@@ -180,7 +180,7 @@ TEST(ZeltoConnectedCheckoutForm, InputsAndEveryRefusal)
              f.deposit = "100";
              f.received = "100";
          },
-         10000, everything(), {}, {}, {part(Tender::cash, 10000, 10000)}, ""},
+         10000, everything(), {}, {}, {partCheckoutForm(Tender::cash, 10000, 10000)}, ""},
         {"cod not offered", [](Form& f) { f.method = Method::cod; }, 10000,
          without([](auto& o) { o.codEnabled = false; }), {}, {}, {}, "Este método de pago no está habilitado."},
         {"cod advance above the total",
@@ -198,7 +198,7 @@ TEST(ZeltoConnectedCheckoutForm, InputsAndEveryRefusal)
          10000, without([](auto& o) { o.transferEnabled = false; }), {}, {}, {},
          "Una forma de pago de esta orden está deshabilitada."},
         {"credit without advance", [](Form& f) { f.method = Method::credit; }, 10000, everything(), customer(20000, 0),
-         {}, {part(Tender::credit, 10000)}, ""},
+         {}, {partCheckoutForm(Tender::credit, 10000)}, ""},
         {"credit with a card advance",
          [](Form& f) {
              f.method = Method::credit;
@@ -217,7 +217,7 @@ TEST(ZeltoConnectedCheckoutForm, InputsAndEveryRefusal)
         {"credit over a limit already passed", [](Form& f) { f.method = Method::credit; }, 1, everything(),
          customer(100000, 120000), {}, {}, "El importe a crédito supera el límite disponible del cliente."},
         {"credit within the limit left", [](Form& f) { f.method = Method::credit; }, 8000, everything(),
-         customer(10000, 2000), {}, {part(Tender::credit, 8000)}, ""},
+         customer(10000, 2000), {}, {partCheckoutForm(Tender::credit, 8000)}, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -16,7 +16,7 @@ using Inputs = ZeltoConnectedPaymentInputs;
 using Tender = ZeltoConnectedCheckoutTender;
 using Method = ZeltoConnectedCheckoutMethod;
 
-ZeltoConnectedCheckoutOptions options(bool cash, bool card, bool transfer = true, bool credit = false)
+ZeltoConnectedCheckoutOptions optionsPaymentInputs(bool cash, bool card, bool transfer = true, bool credit = false)
 {
     ZeltoConnectedCheckoutOptions made;
     made.cashEnabled = cash;
@@ -27,7 +27,7 @@ ZeltoConnectedCheckoutOptions options(bool cash, bool card, bool transfer = true
     return made;
 }
 
-ZeltoConnectedTerminal terminal(const QString& key, const QString& label, bool personal)
+ZeltoConnectedTerminal terminalPaymentInputs(const QString& key, const QString& label, bool personal)
 {
     ZeltoConnectedTerminal made;
     made.key = key;
@@ -101,7 +101,7 @@ TEST(ZeltoConnectedPaymentInputs, CashQuickAmountsAndChange)
 
     Inputs::State state;
     state.total = 42'350;
-    state.options = options(true, true);
+    state.options = optionsPaymentInputs(true, true);
     Shown shown(state);
     shown.find<QPushButton>("zelto-connected-sale-cash-quick-50000")->click();
     EXPECT_EQ(shown.inputs.state().form.received, "500.00");
@@ -114,7 +114,7 @@ TEST(ZeltoConnectedPaymentInputs, MixedSplitAndWhatIsLeft)
 {
     Inputs::State state;
     state.total = 101;
-    state.options = options(true, true);
+    state.options = optionsPaymentInputs(true, true);
     state.form.method = Method::mixed;
     state.form.allocations = {{Tender::transfer, "1"}, {Tender::credit, "5"}};
     const ZeltoConnectedCheckoutForm split = Inputs::halves(state.form, state.total);
@@ -142,7 +142,7 @@ TEST(ZeltoConnectedPaymentInputs, MixedSplitAndWhatIsLeft)
     Shown tiny(state);
     EXPECT_FALSE(tiny.find<QPushButton>("zelto-connected-sale-mixed-half")->isEnabled());
 
-    state.options = options(false, true);
+    state.options = optionsPaymentInputs(false, true);
     Shown cardOnly(state);
     EXPECT_FALSE(cardOnly.hasButton("Mitad efectivo / tarjeta"));
     EXPECT_FALSE(cardOnly.hasButton("Completar en efectivo"));
@@ -152,7 +152,7 @@ TEST(ZeltoConnectedPaymentInputs, DepositAndAvailableCredit)
 {
     Inputs::State state;
     state.total = 10'000;
-    state.options = options(true, true, true, true);
+    state.options = optionsPaymentInputs(true, true, true, true);
     state.form.method = Method::credit;
     state.customer = ZeltoConnectedCheckoutCustomer{"cus-1", "Ana", true, 100'000, 120'000};
     Shown shown(state);
@@ -177,12 +177,12 @@ TEST(ZeltoConnectedPaymentInputs, CardRoutesAndTheProof)
     Inputs::State state;
     state.total = 10'000;
     state.form.method = Method::card;
-    state.options = options(true, true);
+    state.options = optionsPaymentInputs(true, true);
     Shown none(state);
     EXPECT_TRUE(none.shows("Tu operador no tiene una terminal ni registro manual habilitados."));
 
     state.options.manualCardEnabled = true;
-    state.options.availableTerminals = {terminal("clip:A1", "Caja 1", false), terminal("clip:B2", "Mía", true)};
+    state.options.availableTerminals = {terminalPaymentInputs("clip:A1", "Caja 1", false), terminalPaymentInputs("clip:B2", "Mía", true)};
     state.canReloadOptions = true;
     Shown card(state);
     auto* picker = card.find<QComboBox>("zelto-connected-sale-card-route");

@@ -18,8 +18,8 @@ const Customer kBeto{"cus-2", "Beto Ruiz", true, 50'000, 0};
 
 // The panel with a search that records what it was asked and answers from
 // `answer`.
-struct Panel {
-    explicit Panel(std::optional<Customer> selection = std::nullopt)
+struct SaleCustomersPanel {
+    explicit SaleCustomersPanel(std::optional<Customer> selection = std::nullopt)
         : panel(
               selection,
               [this](QString query) -> QCoro::Task<std::vector<Customer>> {
@@ -54,7 +54,7 @@ struct Panel {
 
 TEST(ZeltoConnectedSaleCustomers, SearchesOnlyTwoCharactersLeftStill)
 {
-    Panel p;
+    SaleCustomersPanel p;
     EXPECT_EQ(p.status(), "Escribe al menos dos caracteres.");
     EXPECT_TRUE(p.row("zelto-connected-sale-customer-general")->isChecked());
     EXPECT_EQ(p.clock.pendingSleeps(), 0);
@@ -88,7 +88,7 @@ TEST(ZeltoConnectedSaleCustomers, SearchesOnlyTwoCharactersLeftStill)
 
 TEST(ZeltoConnectedSaleCustomers, ResultsFailuresAndPicks)
 {
-    Panel p(kBeto);
+    SaleCustomersPanel p(kBeto);
     EXPECT_FALSE(p.row("zelto-connected-sale-customer-general")->isChecked());
     p.answer = {};
     p.type("zz");

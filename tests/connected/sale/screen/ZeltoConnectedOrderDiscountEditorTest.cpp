@@ -22,14 +22,14 @@ struct Applied {
 };
 
 template <typename T>
-T* child(const QWidget& sheet, const char* name)
+T* childOrderDiscountEditor(const QWidget& sheet, const char* name)
 {
     return sheet.findChild<T*>(QString::fromLatin1(name));
 }
 
 QString outcomeText(const QWidget& sheet)
 {
-    const auto* line = child<QLabel>(sheet, "zelto-connected-discount-outcome");
+    const auto* line = childOrderDiscountEditor<QLabel>(sheet, "zelto-connected-discount-outcome");
     return line->isHidden() ? QString() : line->text();
 }
 
@@ -52,12 +52,12 @@ TEST(ZeltoConnectedOrderDiscountEditor, StartsFromTheOrdersDiscountReasonAndStat
         ZeltoConnectedOrderDiscountEditor sheet(c.discount, QStringLiteral("Cliente frecuente"),
                                                 QStringLiteral("Pendiente"), [](const Discount&, const QString&) {});
         EXPECT_EQ(sheet.method(), c.method);
-        EXPECT_EQ(child<QComboBox>(sheet, "zelto-connected-discount-method")->currentText(),
+        EXPECT_EQ(childOrderDiscountEditor<QComboBox>(sheet, "zelto-connected-discount-method")->currentText(),
                   ZeltoConnectedOrderDiscountEditor::title(c.method));
-        const auto* value = child<QLineEdit>(sheet, "zelto-connected-discount-value");
+        const auto* value = childOrderDiscountEditor<QLineEdit>(sheet, "zelto-connected-discount-value");
         EXPECT_EQ(!value->isHidden(), c.valueShown);
         EXPECT_EQ(value->text(), c.value);
-        EXPECT_EQ(child<QPlainTextEdit>(sheet, "zelto-connected-discount-reason")->toPlainText(),
+        EXPECT_EQ(childOrderDiscountEditor<QPlainTextEdit>(sheet, "zelto-connected-discount-reason")->toPlainText(),
                   QStringLiteral("Cliente frecuente"));
         EXPECT_EQ(outcomeText(sheet), QStringLiteral("Pendiente"));
         EXPECT_FALSE(sheet.failed());
@@ -94,10 +94,10 @@ TEST(ZeltoConnectedOrderDiscountEditor, AppliesWhatWasTypedOrRefusesIt)
                                                     calls.push_back({discount, reason});
                                                 });
         sheet.show();
-        child<QComboBox>(sheet, "zelto-connected-discount-method")->setCurrentIndex(int(c.method));
-        child<QLineEdit>(sheet, "zelto-connected-discount-value")->setText(c.value);
-        child<QPlainTextEdit>(sheet, "zelto-connected-discount-reason")->setPlainText(QStringLiteral(" Promo "));
-        child<QPushButton>(sheet, "zelto-connected-discount-apply")->click();
+        childOrderDiscountEditor<QComboBox>(sheet, "zelto-connected-discount-method")->setCurrentIndex(int(c.method));
+        childOrderDiscountEditor<QLineEdit>(sheet, "zelto-connected-discount-value")->setText(c.value);
+        childOrderDiscountEditor<QPlainTextEdit>(sheet, "zelto-connected-discount-reason")->setPlainText(QStringLiteral(" Promo "));
+        childOrderDiscountEditor<QPushButton>(sheet, "zelto-connected-discount-apply")->click();
         if (c.applied) {
             ASSERT_EQ(calls.size(), 1u);
             // The reason goes as typed; the actions judge it.
@@ -109,7 +109,7 @@ TEST(ZeltoConnectedOrderDiscountEditor, AppliesWhatWasTypedOrRefusesIt)
             EXPECT_TRUE(sheet.failed());
             EXPECT_EQ(outcomeText(sheet), invalid);
             EXPECT_TRUE(sheet.isVisible());
-            EXPECT_EQ(child<QLineEdit>(sheet, "zelto-connected-discount-value")->text(), c.value);
+            EXPECT_EQ(childOrderDiscountEditor<QLineEdit>(sheet, "zelto-connected-discount-value")->text(), c.value);
         }
     }
 }
@@ -121,7 +121,7 @@ TEST(ZeltoConnectedOrderDiscountEditor, ARefusedApplyStaysOpenWithItsMessage)
                                                 throw ZeltoError::invalid(QStringLiteral("Agrega productos."));
                                             });
     sheet.show();
-    child<QPushButton>(sheet, "zelto-connected-discount-apply")->click();
+    childOrderDiscountEditor<QPushButton>(sheet, "zelto-connected-discount-apply")->click();
     EXPECT_TRUE(sheet.isVisible());
     EXPECT_TRUE(sheet.failed());
     EXPECT_EQ(outcomeText(sheet), QStringLiteral("Agrega productos."));
@@ -131,7 +131,7 @@ TEST(ZeltoConnectedOrderDiscountEditor, WithoutARequestActionOffersNoApproval)
 {
     ZeltoConnectedOrderDiscountEditor sheet(std::nullopt, QString(), std::nullopt,
                                             [](const Discount&, const QString&) {});
-    EXPECT_EQ(child<QPushButton>(sheet, "zelto-connected-discount-request"), nullptr);
+    EXPECT_EQ(childOrderDiscountEditor<QPushButton>(sheet, "zelto-connected-discount-request"), nullptr);
 }
 
 TEST(ZeltoConnectedOrderDiscountEditor, ARequestStoresTheDiscountFirstLocksTheSheetAndShowsTheAnswer)
@@ -162,17 +162,17 @@ TEST(ZeltoConnectedOrderDiscountEditor, ARequestStoresTheDiscountFirstLocksTheSh
                 co_return QStringLiteral("Pendiente");
             });
         sheet.show();
-        child<QComboBox>(sheet, "zelto-connected-discount-method")->setCurrentIndex(int(Method::percent));
-        child<QLineEdit>(sheet, "zelto-connected-discount-value")->setText(QStringLiteral("20"));
-        auto* ask = child<QPushButton>(sheet, "zelto-connected-discount-request");
+        childOrderDiscountEditor<QComboBox>(sheet, "zelto-connected-discount-method")->setCurrentIndex(int(Method::percent));
+        childOrderDiscountEditor<QLineEdit>(sheet, "zelto-connected-discount-value")->setText(QStringLiteral("20"));
+        auto* ask = childOrderDiscountEditor<QPushButton>(sheet, "zelto-connected-discount-request");
         ask->click();
 
         ASSERT_EQ(calls.size(), 1u);
         EXPECT_EQ(calls[0], (Applied{ZeltoConnectedOrderDiscount::percent(2000), QStringLiteral("Autoriza gerente")}));
         EXPECT_TRUE(sheet.working());
         EXPECT_FALSE(ask->isEnabled());
-        EXPECT_FALSE(child<QPushButton>(sheet, "zelto-connected-discount-apply")->isEnabled());
-        EXPECT_FALSE(child<QLineEdit>(sheet, "zelto-connected-discount-value")->isEnabled());
+        EXPECT_FALSE(childOrderDiscountEditor<QPushButton>(sheet, "zelto-connected-discount-apply")->isEnabled());
+        EXPECT_FALSE(childOrderDiscountEditor<QLineEdit>(sheet, "zelto-connected-discount-value")->isEnabled());
         sheet.reject();
         EXPECT_TRUE(sheet.isVisible());
         ask->click();

@@ -10,7 +10,7 @@
 namespace {
 
 using Tender = ZeltoConnectedCheckoutTender;
-using Method = ZeltoConnectedCheckoutMethod;
+using CheckoutMethod = ZeltoConnectedCheckoutMethod;
 
 TEST(ZeltoConnectedCheckoutInput, ReceivedCashIsTheFirstCashPart)
 {
@@ -30,7 +30,7 @@ TEST(ZeltoConnectedCheckoutInput, ReceivedCashIsTheFirstCashPart)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ((ZeltoConnectedCheckoutInput{Method::mixed, c.parts, {}}.receivedCents()), c.received);
+        EXPECT_EQ((ZeltoConnectedCheckoutInput{CheckoutMethod::mixed, c.parts, {}}.receivedCents()), c.received);
     }
 }
 
@@ -45,7 +45,7 @@ TEST(ZeltoConnectedSaleState, EqualOnlyInCaseAndValue)
     EXPECT_NE(ZeltoConnectedSaleState::editing(), ZeltoConnectedSaleState::quoting());
     EXPECT_EQ(ZeltoConnectedSaleState::charging(display).quote()->id, "r-1");
 
-    ZeltoConnectedSaleReceiptDisplay zeroPaid{"F-1", 1160, 2000, 840, Method::cash, 0, 0, QString("doc-1")};
+    ZeltoConnectedSaleReceiptDisplay zeroPaid{"F-1", 1160, 2000, 840, CheckoutMethod::cash, 0, 0, QString("doc-1")};
     ZeltoConnectedSaleReceiptDisplay noPaid = zeroPaid;
     noPaid.paidCents.reset();
     EXPECT_NE(zeroPaid, noPaid);
@@ -53,13 +53,13 @@ TEST(ZeltoConnectedSaleState, EqualOnlyInCaseAndValue)
 
 TEST(ZeltoConnectedCheckoutMethod, RawValuesAreExact)
 {
-    EXPECT_EQ(fromRaw<Method>("cod"), Method::cod);
-    EXPECT_EQ(fromRaw<Method>("Cash"), std::nullopt);
-    EXPECT_EQ(fromRaw<Method>("CASH"), std::nullopt);
+    EXPECT_EQ(fromRaw<CheckoutMethod>("cod"), CheckoutMethod::cod);
+    EXPECT_EQ(fromRaw<CheckoutMethod>("Cash"), std::nullopt);
+    EXPECT_EQ(fromRaw<CheckoutMethod>("CASH"), std::nullopt);
     EXPECT_EQ(fromRaw<Tender>("credit"), Tender::credit);
     EXPECT_EQ(fromRaw<Tender>("mixed"), std::nullopt);
     std::vector<std::string_view> raws;
-    for (const Method method : ZeltoConnectedCheckoutMethods::allCases)
+    for (const CheckoutMethod method : ZeltoConnectedCheckoutMethods::allCases)
         raws.push_back(rawValue(method));
     EXPECT_EQ(raws, (std::vector<std::string_view>{"cash", "card", "transfer", "mixed", "cod", "credit"}));
 }

@@ -33,7 +33,7 @@ ZeltoConnectedOwner owner(const QString& deviceID = "dev-1")
     return {{"U1", "t/1", "T1", "B1", "R1"}, deviceID};
 }
 
-std::optional<Failure::Case> failure(const auto& call)
+std::optional<Failure::Case> failureSaleJournal(const auto& call)
 {
     try {
         call();
@@ -66,7 +66,7 @@ TEST_F(ZeltoConnectedSaleJournalTest, KeysTieARowToItsOperatorAndRegister)
 
     for (const QString& device : {QString("dev.1"), QString("dev 1"), QString(""), QString(201, 'a')}) {
         SCOPED_TRACE(device.toStdString());
-        EXPECT_EQ(failure([&] { ZeltoConnectedSaleJournal::keys(owner(device)); }), Failure::Case::invalidOwner);
+        EXPECT_EQ(failureSaleJournal([&] { ZeltoConnectedSaleJournal::keys(owner(device)); }), Failure::Case::invalidOwner);
     }
     EXPECT_FALSE(QFile::exists(journal.path()));
 }
@@ -106,7 +106,7 @@ TEST_F(ZeltoConnectedSaleJournalTest, OpensWithItsSchemaDurably)
     });
     // A second unresolved sale on the same register is refused by the file
     // itself, whoever records it.
-    EXPECT_EQ(failure([&] {
+    EXPECT_EQ(failureSaleJournal([&] {
                   journal.withDatabase([&](ZeltoSqlite& db) {
                       auto insert = db.prepare("INSERT INTO sale_intents VALUES ('B', 'other', ?, 1, 1, x'7b7d');");
                       insert.bind(1, keys.registerKey).run();
@@ -121,7 +121,7 @@ TEST_F(ZeltoConnectedSaleJournalTest, OpensWithItsSchemaDurably)
     });
     EXPECT_EQ(sync, 3);  // EXTRA, although the script names FULL
     // The body's own journal failure passes on unchanged.
-    EXPECT_EQ(failure([&] { journal.withDatabase([](ZeltoSqlite&) -> int { throw Failure(Failure::Case::staleEntry); }); }),
+    EXPECT_EQ(failureSaleJournal([&] { journal.withDatabase([](ZeltoSqlite&) -> int { throw Failure(Failure::Case::staleEntry); }); }),
               Failure::Case::staleEntry);
 }
 
@@ -130,19 +130,19 @@ TEST_F(ZeltoConnectedSaleJournalTest, OneLeasePerRegisterAcrossProcesses)
     const QString registerKey = ZeltoConnectedSaleJournal::keys(owner()).registerKey;
     {
         const auto lease = journal.acquire(registerKey);
-        EXPECT_EQ(failure([&] { journal.acquire(registerKey); }), Failure::Case::inFlight);
-        EXPECT_EQ(failure([&] { journal.acquire(QString(64, 'b')); }), std::nullopt);
+        EXPECT_EQ(failureSaleJournal([&] { journal.acquire(registerKey); }), Failure::Case::inFlight);
+        EXPECT_EQ(failureSaleJournal([&] { journal.acquire(QString(64, 'b')); }), std::nullopt);
     }
-    EXPECT_EQ(failure([&] { journal.acquire(registerKey); }), std::nullopt);
+    EXPECT_EQ(failureSaleJournal([&] { journal.acquire(registerKey); }), std::nullopt);
 
     QProcess holder;
     TestChild::start(holder, "holdSaleLease", {journal.path(), registerKey});
     ASSERT_TRUE(holder.waitForReadyRead(30000));
     ASSERT_EQ(holder.readLine().trimmed(), QByteArray("held"));
-    EXPECT_EQ(failure([&] { journal.acquire(registerKey); }), Failure::Case::inFlight);
+    EXPECT_EQ(failureSaleJournal([&] { journal.acquire(registerKey); }), Failure::Case::inFlight);
     holder.kill();
     ASSERT_TRUE(holder.waitForFinished(30000));
-    EXPECT_EQ(failure([&] { journal.acquire(registerKey); }), std::nullopt);
+    EXPECT_EQ(failureSaleJournal([&] { journal.acquire(registerKey); }), std::nullopt);
 }
 
 TEST_F(ZeltoConnectedSaleJournalTest, AFileWhereTheLockFolderGoesIsStorage)
@@ -151,7 +151,7 @@ TEST_F(ZeltoConnectedSaleJournalTest, AFileWhereTheLockFolderGoesIsStorage)
     ASSERT_TRUE(QDir().mkpath(folder.filePath("Conectado")));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    EXPECT_EQ(failure([&] { journal.acquire(QString(64, 'a')); }), Failure::Case::storage);
+    EXPECT_EQ(failureSaleJournal([&] { journal.acquire(QString(64, 'a')); }), Failure::Case::storage);
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ using State = Journal::State;
 
 const QUuid kDraft("{6F9619FF-8B86-D011-B42D-00CF4FC964FF}");
 
-ZeltoConnectedOwner owner(const QString& user = "U1")
+ZeltoConnectedOwner ownerJournalTransitions(const QString& user = "U1")
 {
     return {{user, "t1", "T1", "B1", "R1"}, "dev-1"};
 }
@@ -28,7 +28,7 @@ ZeltoConnectedOwner owner(const QString& user = "U1")
 // A 1160 cents sale: 160 in cash and, when `terminal`, 1000 on a Clip
 // terminal; otherwise all in cash.
 Journal::Preparation preparation(bool terminal = false, int64_t received = 2000, QUuid draft = kDraft,
-                                 const ZeltoConnectedOwner& who = owner())
+                                 const ZeltoConnectedOwner& who = ownerJournalTransitions())
 {
     Journal::Preparation prepared{draft, who, "shift-1", 1160, received, "{\"quote\":1}", std::nullopt, false,
                                   std::nullopt, nullptr, std::nullopt};
@@ -70,7 +70,7 @@ std::string outcome(const auto& call)
 ZELTO_TEST_CHILD(claimSaleAndWait)
 {
     const Journal journal(arguments.at(0));
-    const auto entry = journal.pending(owner());
+    const auto entry = journal.pending(ownerJournalTransitions());
     auto claim = journal.claim(*entry, false);
     ::write(STDOUT_FILENO, "claimed\n", 8);
     char byte;
@@ -116,13 +116,13 @@ TEST_F(ZeltoConnectedSaleJournalTransitionsTest, TheWholeTable)
         return setup;
     };
     const auto rowState = [](const Setup& setup) {
-        const auto row = setup.journal.record(kDraft, owner());
+        const auto row = setup.journal.record(kDraft, ownerJournalTransitions());
         static const char* names[] = {"prepared", "awaitingOrder", "orderLinked", "completed", "acknowledged", "rejected"};
         return std::string(names[int(row->state)]) + "/" + std::to_string(row->revision);
     };
     using Op = std::function<void(Setup&)>;
     const std::vector<std::pair<const char*, Op>> operations = {
-        {"prepare", [](Setup& s) { s.claim.reset(); EXPECT_EQ(s.journal.prepare(preparation(true)), *s.journal.record(kDraft, owner())); }},
+        {"prepare", [](Setup& s) { s.claim.reset(); EXPECT_EQ(s.journal.prepare(preparation(true)), *s.journal.record(kDraft, ownerJournalTransitions())); }},
         {"claim", [](Setup& s) { s.claim.reset(); s.journal.claim(s.entry, false); }},
         {"link", [](Setup& s) { s.journal.link(*s.claim, "ord-2"); }},
         {"complete", [](Setup& s) { s.journal.complete(*s.claim, receipt()); }},
@@ -167,14 +167,14 @@ TEST_F(ZeltoConnectedSaleJournalTransitionsTest, TheWholeTable)
 TEST_F(ZeltoConnectedSaleJournalTransitionsTest, PrepareOnceAndClaimOnce)
 {
     const auto first = journal.prepare(preparation());
-    EXPECT_EQ(first.idempotencyKey(), Journal::key(kDraft, Journal::keys(owner()).ownerKey));
-    EXPECT_EQ(journal.pending(owner()), first);
+    EXPECT_EQ(first.idempotencyKey(), Journal::key(kDraft, Journal::keys(ownerJournalTransitions()).ownerKey));
+    EXPECT_EQ(journal.pending(ownerJournalTransitions()), first);
     EXPECT_EQ(outcome([&] { journal.prepare(preparation(false, 1500)); }), "changedIntent");
     // Another draft, even by another operator, waits for this one.
     const QUuid other = QUuid::createUuid();
     EXPECT_EQ(outcome([&] { journal.prepare(preparation(false, 2000, other)); }), "unresolvedSale");
-    EXPECT_EQ(outcome([&] { journal.prepare(preparation(false, 2000, other, owner("U2"))); }), "unresolvedSale");
-    EXPECT_EQ(journal.pending(owner("U2")), std::nullopt);
+    EXPECT_EQ(outcome([&] { journal.prepare(preparation(false, 2000, other, ownerJournalTransitions("U2"))); }), "unresolvedSale");
+    EXPECT_EQ(journal.pending(ownerJournalTransitions("U2")), std::nullopt);
     EXPECT_EQ(outcome([&] { journal.prepare(preparation(false, 1000)); }), "invalidIntent");  // less cash than applied
 
     auto claim = journal.claim(first, false);
@@ -193,10 +193,10 @@ TEST_F(ZeltoConnectedSaleJournalTransitionsTest, PrepareOnceAndClaimOnce)
     auto resend = journal.claim(linked, false);
     EXPECT_FALSE(resend.beganFromPrepared());
     EXPECT_EQ(journal.complete(resend, receipt()).state, State::completed);
-    EXPECT_EQ(journal.completedRecord("ord-1", owner())->state, State::completed);
-    EXPECT_EQ(journal.completedRecord("ord-2", owner()), std::nullopt);
-    EXPECT_EQ(journal.completedRecord("ord-1", owner("U2")), std::nullopt);
-    EXPECT_EQ(outcome([&] { journal.completedRecord("ord.1", owner()); }), "invalidIntent");
+    EXPECT_EQ(journal.completedRecord("ord-1", ownerJournalTransitions())->state, State::completed);
+    EXPECT_EQ(journal.completedRecord("ord-2", ownerJournalTransitions()), std::nullopt);
+    EXPECT_EQ(journal.completedRecord("ord-1", ownerJournalTransitions("U2")), std::nullopt);
+    EXPECT_EQ(outcome([&] { journal.completedRecord("ord.1", ownerJournalTransitions()); }), "invalidIntent");
 }
 
 TEST_F(ZeltoConnectedSaleJournalTransitionsTest, AnUncertainSendIsResentOnlyOnPurpose)
@@ -234,7 +234,7 @@ TEST_F(ZeltoConnectedSaleJournalTransitionsTest, TerminalRecordMovesByCompareAnd
     journal.claimTerminalSend(claim, "A-17");
     EXPECT_EQ(claim.entry().terminal(), (Journal::Terminal{"clip", "clip:T-1", "Caja 1", 1000, QString("A-17"), true, {}, false, false}));
     EXPECT_EQ(outcome([&] { journal.identifyTerminalSend(claim, "pinpad.bad"); }), "storage");
-    EXPECT_EQ(journal.record(kDraft, owner()), claim.entry());
+    EXPECT_EQ(journal.record(kDraft, ownerJournalTransitions()), claim.entry());
 }
 
 TEST_F(ZeltoConnectedSaleJournalTransitionsTest, AKilledClaimerFreesTheRegisterAndLeavesTheRow)
@@ -244,12 +244,12 @@ TEST_F(ZeltoConnectedSaleJournalTransitionsTest, AKilledClaimerFreesTheRegisterA
     TestChild::start(child, "claimSaleAndWait", {journal.path()});
     ASSERT_TRUE(child.waitForReadyRead(30000));
     ASSERT_EQ(child.readLine().trimmed(), QByteArray("claimed"));
-    const auto row = journal.pending(owner());
+    const auto row = journal.pending(ownerJournalTransitions());
     EXPECT_EQ(row->state, State::awaitingOrder);
     EXPECT_EQ(outcome([&] { journal.claim(*row, true); }), "inFlight");
     ::kill(pid_t(child.processId()), SIGKILL);
     ASSERT_TRUE(child.waitForFinished(30000));
-    EXPECT_EQ(journal.pending(owner()), row);
+    EXPECT_EQ(journal.pending(ownerJournalTransitions()), row);
     EXPECT_EQ(outcome([&] { journal.claim(*row, false); }), "explicitRecoveryRequired");
 }
 
@@ -260,8 +260,8 @@ TEST_F(ZeltoConnectedSaleJournalTransitionsTest, AHandEditedPayloadMakesEveryRea
         db.exec("UPDATE sale_intents SET payload = CAST(replace(CAST(payload AS TEXT), '\"key\":\"zelto:', '\"key\":\"zelto:0') AS BLOB);");
         return 0;
     });
-    EXPECT_EQ(outcome([&] { journal.pending(owner()); }), "storage");
-    EXPECT_EQ(outcome([&] { journal.record(kDraft, owner()); }), "storage");
+    EXPECT_EQ(outcome([&] { journal.pending(ownerJournalTransitions()); }), "storage");
+    EXPECT_EQ(outcome([&] { journal.record(kDraft, ownerJournalTransitions()); }), "storage");
     EXPECT_EQ(outcome([&] { journal.claim(entry, false); }), "storage");
 }
 
@@ -288,10 +288,10 @@ TEST_F(ZeltoConnectedSaleJournalTransitionsTest, AChangeNeverOverwritesARowThatM
             db.exec(c.sql);
             return 0;
         });
-        const auto before = here.record(kDraft, owner());
+        const auto before = here.record(kDraft, ownerJournalTransitions());
         EXPECT_EQ(outcome([&] { here.link(claim, "ord-1"); }), "staleEntry");
         EXPECT_EQ(outcome([&] { here.releaseUnsent(claim); }), "staleEntry");
-        const auto after = here.record(kDraft, owner());
+        const auto after = here.record(kDraft, ownerJournalTransitions());
         EXPECT_EQ(after, before);
         static const char* const names[] = {"prepared", "awaitingOrder", "orderLinked", "completed", "acknowledged", "rejected"};
         EXPECT_EQ(std::string(names[int(after->state)]) + "/" + std::to_string(after->revision), c.row);
@@ -314,10 +314,10 @@ TEST_F(ZeltoConnectedSaleJournalTransitionsTest, ADraftRecordedOnceKeepsItsBytes
     ASSERT_NE(changed.makeBody("k"), preparation().makeBody("k"));
     for (const State state : {State::prepared, State::awaitingOrder}) {
         SCOPED_TRACE(int(state));
-        const auto stored = journal.record(kDraft, owner());
+        const auto stored = journal.record(kDraft, ownerJournalTransitions());
         EXPECT_EQ(outcome([&] { journal.prepare(changed); }), "changedIntent");
-        EXPECT_EQ(journal.record(kDraft, owner()), stored);
-        EXPECT_EQ(journal.record(kDraft, owner())->body(), first.body());
+        EXPECT_EQ(journal.record(kDraft, ownerJournalTransitions()), stored);
+        EXPECT_EQ(journal.record(kDraft, ownerJournalTransitions())->body(), first.body());
         if (state == State::prepared)
             journal.claim(first, false);
     }
@@ -336,10 +336,10 @@ TEST_F(ZeltoConnectedSaleJournalTransitionsTest, ARowUnderAnotherIdIsRefused)
             .run();
         return 0;
     });
-    EXPECT_EQ(outcome([&] { journal.record(copy, owner()); }), "storage");
-    EXPECT_EQ(outcome([&] { journal.pending(owner()); }), "storage");
-    EXPECT_EQ(outcome([&] { journal.registerPending(owner("U2")); }), "storage");
-    EXPECT_EQ(journal.record(kDraft, owner())->state, State::rejected);
+    EXPECT_EQ(outcome([&] { journal.record(copy, ownerJournalTransitions()); }), "storage");
+    EXPECT_EQ(outcome([&] { journal.pending(ownerJournalTransitions()); }), "storage");
+    EXPECT_EQ(outcome([&] { journal.registerPending(ownerJournalTransitions("U2")); }), "storage");
+    EXPECT_EQ(journal.record(kDraft, ownerJournalTransitions())->state, State::rejected);
 }
 
 // An order the service names for one sale cannot become the proof of
@@ -356,11 +356,11 @@ TEST_F(ZeltoConnectedSaleJournalTransitionsTest, AnOrderIsLinkedToOneSaleOnly)
     const auto before = claim.entry();
     EXPECT_EQ(outcome([&] { journal.link(claim, "ord-1"); }), "invalidReceipt");
     EXPECT_EQ(claim.entry(), before);
-    EXPECT_EQ(journal.record(second, owner()), before);
+    EXPECT_EQ(journal.record(second, ownerJournalTransitions()), before);
     EXPECT_TRUE(journal.linkedElsewhere(before, "ord-1"));
     EXPECT_FALSE(journal.linkedElsewhere(before, "ord-2"));
     EXPECT_EQ(outcome([&] { journal.settle(claim, receipt("ord-1")); }), "invalidReceipt");
-    EXPECT_EQ(journal.record(second, owner()), before);
+    EXPECT_EQ(journal.record(second, ownerJournalTransitions()), before);
     EXPECT_EQ(journal.link(claim, "ord-2").serverOrderID(), QString("ord-2"));
     // The file itself refuses a second link, whatever wrote it.
     EXPECT_ANY_THROW(journal.withDatabase([](ZeltoSqlite& db) {
@@ -377,14 +377,14 @@ TEST_F(ZeltoConnectedSaleJournalTransitionsTest, EveryOperatorOfTheRegisterSeesI
     auto prepared = preparation();
     prepared.operatorName = "Ana López";
     const auto entry = journal.prepare(prepared);
-    EXPECT_EQ(journal.pending(owner("U2")), std::nullopt);
-    const auto seen = journal.registerPending(owner("U2"));
+    EXPECT_EQ(journal.pending(ownerJournalTransitions("U2")), std::nullopt);
+    const auto seen = journal.registerPending(ownerJournalTransitions("U2"));
     ASSERT_TRUE(seen);
     EXPECT_FALSE(seen->own);
     EXPECT_TRUE(seen->actionable);
     EXPECT_EQ(seen->entry, entry);
     EXPECT_EQ(seen->entry.payload.recordedBy->name, QString("Ana López"));
-    const auto mine = journal.registerPending(owner());
+    const auto mine = journal.registerPending(ownerJournalTransitions());
     EXPECT_TRUE(mine->own);
     EXPECT_EQ(mine->entry, entry);
     EXPECT_EQ(journal.registerPending(ZeltoConnectedOwner{{"U2", "t1", "T1", "B1", "R2"}, "dev-1"}), std::nullopt);
@@ -394,15 +394,15 @@ TEST_F(ZeltoConnectedSaleJournalTransitionsTest, EveryOperatorOfTheRegisterSeesI
         db.exec("UPDATE sale_intents SET payload = CAST(json_remove(CAST(payload AS TEXT), '$.recordedBy') AS BLOB);");
         return 0;
     });
-    EXPECT_FALSE(journal.registerPending(owner("U2"))->actionable);
-    EXPECT_TRUE(journal.registerPending(owner())->actionable);
+    EXPECT_FALSE(journal.registerPending(ownerJournalTransitions("U2"))->actionable);
+    EXPECT_TRUE(journal.registerPending(ownerJournalTransitions())->actionable);
     // A recorder other than the one its keys were made from is refused.
     journal.withDatabase([](ZeltoSqlite& db) {
         db.exec("UPDATE sale_intents SET payload = CAST(json_set(CAST(payload AS TEXT), '$.recordedBy', "
                 "json_object('userId', 'U3', 'tenantId', 't1', 'deviceID', 'dev-1')) AS BLOB);");
         return 0;
     });
-    EXPECT_EQ(outcome([&] { journal.registerPending(owner("U2")); }), "storage");
+    EXPECT_EQ(outcome([&] { journal.registerPending(ownerJournalTransitions("U2")); }), "storage");
 }
 
 // A sale found by a read is settled without a send; one proved absent is
@@ -429,12 +429,12 @@ TEST_F(ZeltoConnectedSaleJournalTransitionsTest, ASentSaleIsSettledOrGivenUpWith
         const auto settled = timed.settle(settling, receipt("ord-7"));
         EXPECT_EQ(settled.state, State::completed);
         EXPECT_EQ(settled.serverOrderID(), QString("ord-7"));
-        EXPECT_EQ(timed.record(kDraft, owner()), settled);
+        EXPECT_EQ(timed.record(kDraft, ownerJournalTransitions()), settled);
     }
 
     // Another sale, linked to an order that is not it, then given up.
     const QUuid draft = QUuid::createUuid();
-    timed.acknowledge(*timed.pending(owner()));
+    timed.acknowledge(*timed.pending(ownerJournalTransitions()));
     auto claim = timed.claim(timed.prepare(preparation(false, 2000, draft)), false);
     timed.link(claim, "ord-9");
     const auto linked = claim.entry();
@@ -449,8 +449,8 @@ TEST_F(ZeltoConnectedSaleJournalTransitionsTest, ASentSaleIsSettledOrGivenUpWith
     EXPECT_EQ(given.state, State::rejected);
     EXPECT_EQ(given.serverOrderID(), std::nullopt);
     EXPECT_EQ(given.abandonment(), (Journal::Abandonment{"U1", "Ana", 1.8e9, "Se devolvió el efectivo", QString("ord-9"), false}));
-    EXPECT_EQ(timed.record(draft, owner()), given);
-    EXPECT_EQ(timed.pending(owner()), std::nullopt);
+    EXPECT_EQ(timed.record(draft, ownerJournalTransitions()), given);
+    EXPECT_EQ(timed.pending(ownerJournalTransitions()), std::nullopt);
     // The order it had been linked to may prove another sale now.
     EXPECT_FALSE(timed.linkedElsewhere(prepared, "ord-9"));
 
@@ -475,7 +475,7 @@ TEST_F(ZeltoConnectedSaleJournalTransitionsTest, ASentSaleIsSettledOrGivenUpWith
         EXPECT_EQ(timed.linkFound(linking, "ord-12"), second) << "the same order again moves nothing";
         return second;
     }();
-    EXPECT_EQ(timed.record(found, owner()), relinked);
+    EXPECT_EQ(timed.record(found, ownerJournalTransitions()), relinked);
     EXPECT_EQ(relinked.terminal()->sendClaimed, false);
     {
         auto giving = timed.claimToSettle(relinked);
@@ -494,7 +494,7 @@ TEST_F(ZeltoConnectedSaleJournalTransitionsTest, ASentSaleIsSettledOrGivenUpWith
               "explicitRecoveryRequired");
     EXPECT_EQ(outcome([&] { timed.linkFound(refused, "ord-13"); }), "explicitRecoveryRequired")
         << "the charge was made on the order linked then";
-    EXPECT_EQ(timed.record(card, owner()), charged);
+    EXPECT_EQ(timed.record(card, ownerJournalTransitions()), charged);
 }
 
 // A card sale whose card part was not charged ends with its order kept
@@ -545,7 +545,7 @@ TEST_F(ZeltoConnectedSaleJournalTransitionsTest, ACardSaleEndsWithItsOrderOwingO
         const auto before = claim.entry();
         EXPECT_EQ(outcome([&] { here.leaveUnpaid(claim, {"U1", "Ana", 1.8e9, "Tarjeta rechazada", std::nullopt, false}); }),
                   c.outcome);
-        const auto row = here.record(kDraft, owner());
+        const auto row = here.record(kDraft, ownerJournalTransitions());
         if (c.outcome != "done") {
             EXPECT_EQ(row, before);
             continue;
@@ -554,7 +554,7 @@ TEST_F(ZeltoConnectedSaleJournalTransitionsTest, ACardSaleEndsWithItsOrderOwingO
         EXPECT_EQ(row->abandonment(),
                   (Journal::Abandonment{"U1", "Ana", 1.8e9, "Tarjeta rechazada", QString("ord-1"), true}));
         EXPECT_EQ(row->terminal(), before.terminal()) << "the charge's record is kept as it stood";
-        EXPECT_EQ(here.pending(owner()), std::nullopt);
+        EXPECT_EQ(here.pending(ownerJournalTransitions()), std::nullopt);
     }
 }
 

@@ -9,7 +9,7 @@ namespace {
 using WireError = ZeltoConnectedSaleWireError;
 using Items = std::vector<ZeltoConnectedSaleItem>;
 
-const QString kHash(64, 'c');
+const QString kQuoteHash(64, 'c');
 
 Items coffeeAndTea()
 {
@@ -76,7 +76,7 @@ TEST(ZeltoConnectedSaleQuote, RepliesAreTiedToTheCart)
     const auto quote = ZeltoConnectedSaleWire::quote(reply(), coffeeAndTea(), {}, {});
     EXPECT_EQ(quote.totalCents, 2704);
     EXPECT_EQ(quote.taxCents, 304);
-    EXPECT_EQ(quote.quoteHash, kHash);
+    EXPECT_EQ(quote.quoteHash, kQuoteHash);
     EXPECT_EQ(quote.roundingMode, ZeltoConnectedSaleQuote::RoundingMode::perLine);
     EXPECT_EQ(quote.lines[0].taxLines->at(0).rate, *ZeltoDecimal::parse("0.16"));
     EXPECT_EQ(quote.taxSummary[0].baseCents, 1900);

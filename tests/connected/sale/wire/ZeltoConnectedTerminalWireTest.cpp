@@ -11,7 +11,7 @@ namespace Wire = ZeltoConnectedTerminalWire;
 
 const ZeltoConnectedOwner kOwner{{"user-1", "tenant-1", "tdoc-1", "branch-1", "reg-1"}, "dev-1"};
 
-std::optional<Error::Case> failure(const auto& call)
+std::optional<Error::Case> failureTerminalWire(const auto& call)
 {
     try {
         call();
@@ -29,7 +29,7 @@ std::string terminal(const char* key, const char* provider, const char* referenc
         + R"(,"configured":true,"assignment":")" + assignment + R"("})";
 }
 
-QByteArray reply(const std::string& terminals, const char* scope = R"("tenantId":"tenant-1","branchDocumentId":"branch-1","userId":"user-1")",
+QByteArray replyTerminalWire(const std::string& terminals, const char* scope = R"("tenantId":"tenant-1","branchDocumentId":"branch-1","userId":"user-1")",
                  const char* card = "clip")
 {
     return QByteArray::fromStdString(std::string(R"({"cardProvider":")") + card + R"(","manualCardEnabled":true,"terminals":[)"
@@ -41,37 +41,37 @@ TEST(ZeltoConnectedTerminalWire, AvailabilityIsCheckedWholeAgainstTheOperator)
     const std::string clip = terminal("clip:ABC123", "clip", "abc123");
     const std::string point = terminal("mercado_pago_point:xyz", "mercado_pago_point", "xyz", "Punto", true, "personal");
     const std::string off = terminal("clip:OFF", "clip", "off", "Apagada", false);
-    const auto read = Wire::availability(reply(off + "," + clip + "," + point), kOwner);
+    const auto read = Wire::availability(replyTerminalWire(off + "," + clip + "," + point), kOwner);
     EXPECT_EQ(read.terminals.size(), 3u);
     EXPECT_EQ(read.availableTerminals().size(), 2u);
     EXPECT_EQ(read.preferredTerminal()->key, "mercado_pago_point:xyz");
-    EXPECT_EQ(Wire::availability(reply(off + "," + clip), kOwner).preferredTerminal()->key, "clip:ABC123");
-    EXPECT_EQ(Wire::availability(reply(point.substr(0, point.size() - 11) + R"("branch"})" + "," + clip, R"("tenantId":"tenant-1","branchDocumentId":"branch-1","userId":"user-1")", "manual"), kOwner)
+    EXPECT_EQ(Wire::availability(replyTerminalWire(off + "," + clip), kOwner).preferredTerminal()->key, "clip:ABC123");
+    EXPECT_EQ(Wire::availability(replyTerminalWire(point.substr(0, point.size() - 11) + R"("branch"})" + "," + clip, R"("tenantId":"tenant-1","branchDocumentId":"branch-1","userId":"user-1")", "manual"), kOwner)
                   .preferredTerminal()->key,
               "mercado_pago_point:xyz");
-    EXPECT_EQ(Wire::availability(reply(off), kOwner).preferredTerminal(), std::nullopt);
+    EXPECT_EQ(Wire::availability(replyTerminalWire(off), kOwner).preferredTerminal(), std::nullopt);
 
     std::string many;
     for (int i = 0; i < 200; ++i)
         many += (i ? "," : "") + terminal(("clip:T" + std::to_string(i)).c_str(), "clip", ("t" + std::to_string(i)).c_str());
-    EXPECT_EQ(failure([&] { Wire::availability(reply(many), kOwner); }), std::nullopt);
-    EXPECT_EQ(failure([&] { Wire::availability(reply(many + "," + terminal("clip:X", "clip", "x")), kOwner); }),
+    EXPECT_EQ(failureTerminalWire([&] { Wire::availability(replyTerminalWire(many), kOwner); }), std::nullopt);
+    EXPECT_EQ(failureTerminalWire([&] { Wire::availability(replyTerminalWire(many + "," + terminal("clip:X", "clip", "x")), kOwner); }),
               Error::Case::invalidResponse);
 
     const std::pair<QByteArray, Error::Case> refused[] = {
-        {reply(terminal("clip:abc123", "clip", "abc123")), Error::Case::invalidResponse},
-        {reply(terminal("mercado_pago_point:ABC", "mercado_pago_point", "abc")), Error::Case::invalidResponse},
-        {reply(terminal("clip:A", "clip", "a", "Caja ")), Error::Case::invalidResponse},
-        {reply(terminal("clip:", "clip", "")), Error::Case::invalidResponse},
-        {reply(clip + "," + clip), Error::Case::invalidResponse},
-        {reply(clip, R"("tenantId":"tenant-1","branchDocumentId":"branch-1")"), Error::Case::wrongScope},
-        {reply(clip, R"("tenantId":"tenant-1","branchDocumentId":"branch-2","userId":"user-1")"), Error::Case::wrongScope},
-        {reply(clip, R"("tenantId":"tenant-1","branchDocumentId":"branch-1","userId":"user-1")", "stripe"), Error::Case::invalidResponse},
-        {reply(terminal("clip:A", "clip", "a", "Caja", true, "shared")), Error::Case::invalidResponse},
+        {replyTerminalWire(terminal("clip:abc123", "clip", "abc123")), Error::Case::invalidResponse},
+        {replyTerminalWire(terminal("mercado_pago_point:ABC", "mercado_pago_point", "abc")), Error::Case::invalidResponse},
+        {replyTerminalWire(terminal("clip:A", "clip", "a", "Caja ")), Error::Case::invalidResponse},
+        {replyTerminalWire(terminal("clip:", "clip", "")), Error::Case::invalidResponse},
+        {replyTerminalWire(clip + "," + clip), Error::Case::invalidResponse},
+        {replyTerminalWire(clip, R"("tenantId":"tenant-1","branchDocumentId":"branch-1")"), Error::Case::wrongScope},
+        {replyTerminalWire(clip, R"("tenantId":"tenant-1","branchDocumentId":"branch-2","userId":"user-1")"), Error::Case::wrongScope},
+        {replyTerminalWire(clip, R"("tenantId":"tenant-1","branchDocumentId":"branch-1","userId":"user-1")", "stripe"), Error::Case::invalidResponse},
+        {replyTerminalWire(terminal("clip:A", "clip", "a", "Caja", true, "shared")), Error::Case::invalidResponse},
         {"{", Error::Case::invalidResponse},
     };
     for (const auto& [body, kind] : refused)
-        EXPECT_EQ(failure([&] { Wire::availability(body, kOwner); }), kind) << body.toStdString();
+        EXPECT_EQ(failureTerminalWire([&] { Wire::availability(body, kOwner); }), kind) << body.toStdString();
 }
 
 TEST(ZeltoConnectedTerminalWire, FieldRulesAndIntentForms)
@@ -89,7 +89,7 @@ TEST(ZeltoConnectedTerminalWire, FieldRulesAndIntentForms)
     for (const QString& id : {QString(), QString(201, 'a'), QString("a b"), QString("a/b"), QString("a.b"), QString::fromUtf8("añ")})
         EXPECT_FALSE(Wire::validPathID(id)) << id.toStdString();
     EXPECT_EQ(Wire::receiptsPath("abc_DEF-123"), "/api/mobile/pos/orders/abc_DEF-123/credit-payments");
-    EXPECT_EQ(failure([] { Wire::receiptsPath("a b"); }), Error::Case::invalidRequest);
+    EXPECT_EQ(failureTerminalWire([] { Wire::receiptsPath("a b"); }), Error::Case::invalidRequest);
     EXPECT_FALSE(Wire::validText(QString::fromUtf8("A\u200B"), 200));  // a format character
     EXPECT_FALSE(Wire::validText(QString::fromUtf8("\u00A0A"), 200));
 }
@@ -105,10 +105,10 @@ TEST(ZeltoConnectedTerminalWire, ChargesAndTheirAnswers)
     disabled.enabled = false;
     auto mismatched = clip;
     mismatched.key = "clip:abc";
-    EXPECT_EQ(failure([&] { Wire::chargeRequest(disabled, 100, "A-17", kOwner); }), Error::Case::terminalUnavailable);
-    EXPECT_EQ(failure([&] { Wire::chargeRequest(mismatched, 100, "A-17", kOwner); }), Error::Case::terminalUnavailable);
+    EXPECT_EQ(failureTerminalWire([&] { Wire::chargeRequest(disabled, 100, "A-17", kOwner); }), Error::Case::terminalUnavailable);
+    EXPECT_EQ(failureTerminalWire([&] { Wire::chargeRequest(mismatched, 100, "A-17", kOwner); }), Error::Case::terminalUnavailable);
     for (const auto& [amount, folio] : std::vector<std::pair<int64_t, QString>>{{0, "A-17"}, {100, ""}, {100, "A-17 "}})
-        EXPECT_EQ(failure([&] { Wire::chargeRequest(clip, amount, folio, kOwner); }), Error::Case::invalidRequest);
+        EXPECT_EQ(failureTerminalWire([&] { Wire::chargeRequest(clip, amount, folio, kOwner); }), Error::Case::invalidRequest);
 
     const auto intent = [](const char* body, Provider provider) { return Wire::chargeResponse(body, provider).providerIntentID; };
     EXPECT_EQ(intent(R"({"transactionId":"MP-ORDER-ORD01ABCDEF"})", Provider::mercadoPago), QString("ORD01ABCDEF"));
@@ -116,9 +116,9 @@ TEST(ZeltoConnectedTerminalWire, ChargesAndTheirAnswers)
     EXPECT_EQ(intent(R"({"providerIntentId":"pinpad-12345678","orderId":"pinpad-12345678"})", Provider::clip), QString("pinpad-12345678"));
     EXPECT_EQ(Wire::chargeResponse(R"({"status":"pending"})", Provider::clip),
               (ZeltoConnectedTerminalChargeResponse{std::nullopt, QString("pending")}));
-    EXPECT_EQ(failure([&] { intent(R"({"providerIntentId":"pinpad-12345678","orderId":"pinpad-87654321"})", Provider::clip); }),
+    EXPECT_EQ(failureTerminalWire([&] { intent(R"({"providerIntentId":"pinpad-12345678","orderId":"pinpad-87654321"})", Provider::clip); }),
               Error::Case::invalidResponse);
-    EXPECT_EQ(failure([&] { intent(R"({"orderId":7})", Provider::clip); }), Error::Case::invalidResponse);
+    EXPECT_EQ(failureTerminalWire([&] { intent(R"({"orderId":7})", Provider::clip); }), Error::Case::invalidResponse);
 }
 
 TEST(ZeltoConnectedTerminalWire, RecoveriesAndPaymentLookUps)
@@ -128,8 +128,8 @@ TEST(ZeltoConnectedTerminalWire, RecoveriesAndPaymentLookUps)
                   .toStdString(),
               R"({"action":"cancel","amountCents":1000,"expectedUserId":"user-1","orderDocumentId":"ord-1","provider":"clip",)"
               R"("providerIntentId":"pinpad-12345678","reference":"A-17","terminalKey":"clip:ABC"})");
-    EXPECT_EQ(failure([&] { Wire::recoveryRequest({}, clip, "ORD12345", "ord-1", "A-17", 1000, kOwner); }), Error::Case::invalidRequest);
-    EXPECT_EQ(failure([&] { Wire::recoveryRequest({}, clip, "pinpad-12345678", "ord/1", "A-17", 1000, kOwner); }), Error::Case::invalidRequest);
+    EXPECT_EQ(failureTerminalWire([&] { Wire::recoveryRequest({}, clip, "ORD12345", "ord-1", "A-17", 1000, kOwner); }), Error::Case::invalidRequest);
+    EXPECT_EQ(failureTerminalWire([&] { Wire::recoveryRequest({}, clip, "pinpad-12345678", "ord/1", "A-17", 1000, kOwner); }), Error::Case::invalidRequest);
 
     const auto recovery = [](const std::string& changes) {
         JsonValue json = parseJson(std::string_view(
@@ -145,7 +145,7 @@ TEST(ZeltoConnectedTerminalWire, RecoveriesAndPaymentLookUps)
     for (const std::string& changes : std::vector<std::string>{R"({"providerIntentId":null})", R"({"orderDocumentId":"ord-2"})", R"({"reference":"A-18"})",
                                       R"({"amountCents":999})", R"({"message":""})", R"({"message":")" + std::string(1001, 'm') + "\"}",
                                       R"({"providerStatus":")" + std::string(101, 's') + "\"}", R"({"status":"lost"})"})
-        EXPECT_EQ(failure([&] { recovery(changes); }), Error::Case::invalidResponse) << changes;
+        EXPECT_EQ(failureTerminalWire([&] { recovery(changes); }), Error::Case::invalidResponse) << changes;
 
     const auto lookup = [](const std::string& rows, int64_t total = 1160, int64_t amount = 1000) {
         return Wire::receipt(QByteArray::fromStdString(R"({"data":[)" + rows + "]}"), kOwner, "ord-1", total, amount);
@@ -160,8 +160,8 @@ TEST(ZeltoConnectedTerminalWire, RecoveriesAndPaymentLookUps)
     EXPECT_EQ(lookup(row("completed", "cash")), std::nullopt);
     EXPECT_EQ(lookup(row("completed", "debit", 999)), std::nullopt);
     EXPECT_EQ(lookup(row(), 1200), std::nullopt);
-    EXPECT_EQ(failure([&] { lookup(row() + "," + row()); }), Error::Case::invalidResponse);
-    EXPECT_EQ(failure([&] { lookup("", 900, 1000); }), Error::Case::invalidResponse);
+    EXPECT_EQ(failureTerminalWire([&] { lookup(row() + "," + row()); }), Error::Case::invalidResponse);
+    EXPECT_EQ(failureTerminalWire([&] { lookup("", 900, 1000); }), Error::Case::invalidResponse);
 }
 
 }  // namespace

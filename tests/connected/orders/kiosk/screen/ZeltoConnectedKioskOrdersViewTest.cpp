@@ -15,7 +15,7 @@
 
 namespace {
 
-using View = ZeltoConnectedKioskOrdersView;
+using KioskOrdersView = ZeltoConnectedKioskOrdersView;
 
 const ZeltoConnectedScope kScope{"tenant-1", "tdoc-1", "branch-1", QString("reg-1")};
 const ZeltoConnectedOwner kOwner{{"42", "tenant-1", "tdoc-1", "branch-1", "reg-1"}, "device-1"};
@@ -26,11 +26,11 @@ protected:
     KioskDesk desk;
     std::vector<ZeltoConnectedKioskCheckout> handedOff;
     std::vector<QString> viewed;
-    std::unique_ptr<View> view;
+    std::unique_ptr<KioskOrdersView> view;
 
-    View::Inputs inputs(std::optional<QString> resume = std::nullopt)
+    KioskOrdersView::Inputs inputs(std::optional<QString> resume = std::nullopt)
     {
-        View::Inputs in;
+        KioskOrdersView::Inputs in;
         in.scope = kScope;
         in.operatorID = "42";
         in.request = [this](QString path, QByteArray body) { return desk.request(std::move(path), std::move(body)); };
@@ -45,9 +45,9 @@ protected:
         return in;
     }
 
-    void open(View::Inputs in)
+    void open(KioskOrdersView::Inputs in)
     {
-        view = std::make_unique<View>(std::move(in));
+        view = std::make_unique<KioskOrdersView>(std::move(in));
         view->show();
         waitFor([&] { return !view->state().loading; });
     }
@@ -97,7 +97,7 @@ TEST_F(KioskOrdersViewTest, AResumedFolioDropsTheHeldFirstPage)
 {
     desk.addOrders(2);
     desk.hold = [](const QString& path, const JsonValue&) { return path.endsWith("/list"); };
-    view = std::make_unique<View>(inputs(QString("K-000002")));
+    view = std::make_unique<KioskOrdersView>(inputs(QString("K-000002")));
     view->show();
     waitFor([&] { return !view->state().loading; });
     ASSERT_EQ(view->state().rows.size(), 1u);

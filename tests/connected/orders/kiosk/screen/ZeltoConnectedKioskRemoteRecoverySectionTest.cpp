@@ -16,7 +16,7 @@
 
 namespace {
 
-using Section = ZeltoConnectedKioskRemoteRecoverySection;
+using KioskRemoteRecoverySection = ZeltoConnectedKioskRemoteRecoverySection;
 using Review = ZeltoConnectedKioskRemoteReview;
 
 Review review(const QString& id, std::optional<QString> kioskFolio = std::nullopt)
@@ -51,11 +51,11 @@ protected:
     // While set, a load waits until it opens.
     std::shared_ptr<ZeltoCancelGate> hold;
     std::vector<QString> detailed;
-    std::unique_ptr<Section> section;
+    std::unique_ptr<KioskRemoteRecoverySection> section;
 
     void open(std::optional<QString> timeZone = std::nullopt)
     {
-        Section::Source source;
+        KioskRemoteRecoverySection::Source source;
         source.isCurrent = [this] { return current; };
         source.load = [this](std::optional<QString> folio, ZeltoCancelToken cancel) -> QCoro::Task<std::vector<Review>> {
             asked.push_back(folio);
@@ -77,7 +77,7 @@ protected:
             return label;
         };
         source.timeZone = std::move(timeZone);
-        section = std::make_unique<Section>(std::move(source));
+        section = std::make_unique<KioskRemoteRecoverySection>(std::move(source));
         section->resize(640, 520);
         section->show();
         if (!hold) {
@@ -164,7 +164,7 @@ TEST_F(KioskRemoteRecoveryTest, WhatAFailedListSays)
     };
     const Case cases[] = {
         {"the service does not offer the list", ZeltoConnectedError::status(404), true,
-         QString::fromUtf8(Section::kUnavailable)},
+         QString::fromUtf8(KioskRemoteRecoverySection::kUnavailable)},
         {"another status", ZeltoConnectedError::status(500), true,
          QString::fromUtf8(ZeltoConnectedError::status(500).what())},
         {"a session that moved on", std::nullopt, false, "Cambió el espacio de trabajo. Actualiza la consulta."},
@@ -281,7 +281,7 @@ TEST_F(KioskRemoteRecoveryTest, WhatAFailedOpeningSays)
     EXPECT_EQ(asked.back(), QString("V-ord-1")) << "read again by its sale folio";
     EXPECT_EQ(text("zelto-kiosk-remote-recovery-issue"), QString::fromUtf8(ZeltoConnectedError::status(404).what()))
         << "the list's own 404 sentence is not for an opening";
-    EXPECT_NE(text("zelto-kiosk-remote-recovery-issue"), QString::fromUtf8(Section::kUnavailable));
+    EXPECT_NE(text("zelto-kiosk-remote-recovery-issue"), QString::fromUtf8(KioskRemoteRecoverySection::kUnavailable));
 
     // A session that moved on: before the read nothing happens; after it, it is said.
     current = false;
