@@ -14,11 +14,11 @@
 
 using namespace PrintingTest;
 using ZeltoThermalSerial::Port;
-using Case = ZeltoThermalSerial::ErrorCase;
+using SerialErrorCase = ZeltoThermalSerial::ErrorCase;
 
 namespace {
 
-std::optional<Case> serialFailure(const std::function<void()>& call)
+std::optional<SerialErrorCase> serialFailure(const std::function<void()>& call)
 {
     try {
         call();
@@ -75,7 +75,7 @@ ZELTO_TEST_CHILD(verifySerialAsNobody)
 {
     if (::setgid(65534) != 0 || ::setuid(65534) != 0)
         return 1;
-    const std::optional<Case> failure =
+    const std::optional<SerialErrorCase> failure =
         serialFailure([&] { ZeltoThermalSerial::verifyConnection(arguments[0], {}, only(arguments[0])); });
     return failure ? 100 + int(*failure) : 0;
 }
@@ -103,7 +103,7 @@ TEST(ZeltoThermalSerial, ListsDevicePortsAndBluetoothLinksInNameOrder)
     };
     EXPECT_EQ(ZeltoThermalSerial::listPorts(sysfs.ttyFolder()), expected);
     EXPECT_EQ(serialFailure([] { ZeltoThermalSerial::listPorts(QStringLiteral("/nonexistent/class/tty")); }),
-              Case::discoveryFailed);
+              SerialErrorCase::discoveryFailed);
     EXPECT_NO_THROW(ZeltoThermalSerial::listPorts());
 }
 
@@ -113,20 +113,20 @@ TEST(ZeltoThermalSerial, RefusesBeforeTouchingAnyPort)
         const char* name;
         std::function<void(ZeltoThermalSerial::Profile&)> change;
         QByteArray ticket;
-        std::optional<Case> failure;
+        std::optional<SerialErrorCase> failure;
     };
     const std::vector<Row> rows{
-        {"14400 baud", [](auto& p) { p.baudRate = 14400; }, ticketOf(10), Case::invalidProfile},
-        {"6 data bits", [](auto& p) { p.dataBits = 6; }, ticketOf(10), Case::invalidProfile},
-        {"3 stop bits", [](auto& p) { p.stopBits = 3; }, ticketOf(10), Case::invalidProfile},
-        {"2 bytes", [](auto&) {}, QByteArray("\x1b@"), Case::invalidTicket},
-        {"65,537 bytes", [](auto&) {}, ticketOf(65'537), Case::invalidTicket},
+        {"14400 baud", [](auto& p) { p.baudRate = 14400; }, ticketOf(10), SerialErrorCase::invalidProfile},
+        {"6 data bits", [](auto& p) { p.dataBits = 6; }, ticketOf(10), SerialErrorCase::invalidProfile},
+        {"3 stop bits", [](auto& p) { p.stopBits = 3; }, ticketOf(10), SerialErrorCase::invalidProfile},
+        {"2 bytes", [](auto&) {}, QByteArray("\x1b@"), SerialErrorCase::invalidTicket},
+        {"65,537 bytes", [](auto&) {}, ticketOf(65'537), SerialErrorCase::invalidTicket},
         {"not ESC @", [](auto&) {},
          QByteArray("\x1b"
                     "A12"),
-         Case::invalidTicket},
+         SerialErrorCase::invalidTicket},
         {"7 data bits with a byte of 0x80 or above", [](auto& p) { p.dataBits = 7; }, QByteArray("\x1b@\xA4\n"),
-         Case::incompatibleDataBits},
+         SerialErrorCase::incompatibleDataBits},
     };
     bool touched = false;
     const ZeltoThermalSerial::PortLister watching = [&] {
@@ -146,16 +146,16 @@ TEST(ZeltoThermalSerial, RefusesBeforeTouchingAnyPort)
     slow.baudRate = 14400;
     EXPECT_EQ(
         serialFailure([&] { ZeltoThermalSerial::verifyConnection(QStringLiteral("/dev/ttyUSB0"), slow, watching); }),
-        Case::invalidProfile);
+        SerialErrorCase::invalidProfile);
     EXPECT_FALSE(touched);
     EXPECT_EQ(
         serialFailure([&] { ZeltoThermalSerial::verifyConnection(QStringLiteral("/dev/ttyUSB0"), {}, watching); }),
-        Case::unavailable);
+        SerialErrorCase::unavailable);
     EXPECT_EQ(serialFailure([&] {
                   ZeltoThermalSerial::verifyConnection(QStringLiteral("/dev/null"), {},
                                                        only(QStringLiteral("/dev/null")));
               }),
-              Case::unavailable);
+              SerialErrorCase::unavailable);
 }
 
 TEST(ZeltoThermalSerial, WritesTheTicketAndGivesTheLineSettingsBack)
@@ -189,12 +189,12 @@ TEST(ZeltoThermalSerial, APortNobodyReadsLeavesTheTicketUncertainAndDiscarded)
     const termios before = settingsOf(pty.terminal());
     const QByteArray ticket = ticketOf(65'536);
     EXPECT_EQ(serialFailure([&] { ZeltoThermalSerial::send(ticket, pty.path(), {}, only(pty.path())); }),
-              Case::uncertain);
+              SerialErrorCase::uncertain);
     const QByteArray arrived = pty.readAvailable();
     EXPECT_LT(arrived.size(), ticket.size());
     EXPECT_TRUE(ticket.startsWith(arrived));
     EXPECT_TRUE(same(settingsOf(pty.terminal()), before));
-    EXPECT_TRUE(ZeltoThermalSerial::Error(Case::uncertain).mayHavePrinted());
+    EXPECT_TRUE(ZeltoThermalSerial::Error(SerialErrorCase::uncertain).mayHavePrinted());
 }
 
 TEST(ZeltoThermalSerial, APortHeldExclusivelyIsBusyForASecondOpener)
@@ -206,7 +206,7 @@ TEST(ZeltoThermalSerial, APortHeldExclusivelyIsBusyForASecondOpener)
     const int holder = ::open(pty.path().toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     ASSERT_GE(holder, 0);
     ASSERT_EQ(::ioctl(holder, TIOCEXCL), 0);
-    EXPECT_EQ(TestChild::run(QStringLiteral("verifySerialAsNobody"), {pty.path()}), 100 + int(Case::busy));
+    EXPECT_EQ(TestChild::run(QStringLiteral("verifySerialAsNobody"), {pty.path()}), 100 + int(SerialErrorCase::busy));
     ::ioctl(holder, TIOCNXCL);
     ::close(holder);
     EXPECT_EQ(TestChild::run(QStringLiteral("verifySerialAsNobody"), {pty.path()}), 0);

@@ -12,13 +12,13 @@
 
 using namespace PrintingTest;
 using ConnectedTest::await;
-using Case = ZeltoThermalTCP::FailureCase;
+using TCPFailureCase = ZeltoThermalTCP::FailureCase;
 
 namespace {
 
 const QString kLoopback = QStringLiteral("127.0.0.1");
 
-template <class F> std::optional<Case> tcpFailure(F&& call)
+template <class F> std::optional<TCPFailureCase> tcpFailure(F&& call)
 {
     try {
         call();
@@ -82,7 +82,7 @@ TEST(ZeltoThermalTCP, AcceptsOnlyLiteralAddressesAndPorts)
                                            {"", 9100, false}}) {
         SCOPED_TRACE(row.host);
         EXPECT_EQ(tcpFailure([&] { ZeltoThermalTCP::validate(QString::fromLatin1(row.host), row.port); }),
-                  row.valid ? std::nullopt : std::optional<Case>(Case::invalidAddress));
+                  row.valid ? std::nullopt : std::optional<TCPFailureCase>(TCPFailureCase::invalidAddress));
     }
 }
 
@@ -111,7 +111,7 @@ TEST(ZeltoThermalTCP, RefusesBadTicketsAndAddressesBeforeConnecting)
     }
     EXPECT_EQ(refused, ZeltoThermalUSB::Error(ZeltoThermalUSB::ErrorCase::invalidTicket));
     EXPECT_EQ(tcpFailure([&] { await(ZeltoThermalTCP::send(ticketOf(10), QStringLiteral("printer.local"), 9100)); }),
-              Case::invalidAddress);
+              TCPFailureCase::invalidAddress);
     EXPECT_EQ(printer.connections(), 0);
 }
 
@@ -129,14 +129,14 @@ TEST(ZeltoThermalTCP, NoPrinterMeansNothingWasSent)
         ::close(probe);
         return ntohs(address.sin_port);
     }();
-    EXPECT_EQ(tcpFailure([&] { await(ZeltoThermalTCP::verifyConnection(kLoopback, refusedPort)); }), Case::unavailable);
+    EXPECT_EQ(tcpFailure([&] { await(ZeltoThermalTCP::verifyConnection(kLoopback, refusedPort)); }), TCPFailureCase::unavailable);
     EXPECT_EQ(tcpFailure([&] { await(ZeltoThermalTCP::send(ticketOf(10), kLoopback, refusedPort)); }),
-              Case::unavailable);
+              TCPFailureCase::unavailable);
 
     const SilentPort silent;
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(tcpFailure([&] { await(ZeltoThermalTCP::verifyConnection(kLoopback, silent.port())); }),
-              Case::unavailable);
+              TCPFailureCase::unavailable);
     // It waited for the connection rather than being refused.
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(4500));
 }
@@ -153,9 +153,9 @@ TEST(ZeltoThermalTCP, APrinterThatStopsMidTicketLeavesItUncertain)
         LoopbackPrinter printer(row.behaviour, 1);
         const QByteArray ticket = ticketOf(65'536);
         EXPECT_EQ(tcpFailure([&] { await(ZeltoThermalTCP::send(ticket, kLoopback, printer.port())); }),
-                  Case::uncertain);
+                  TCPFailureCase::uncertain);
         EXPECT_LT(printer.received().size(), ticket.size());
     }
-    EXPECT_TRUE(ZeltoThermalTCP::Failure(Case::uncertain).mayHavePrinted());
-    EXPECT_FALSE(ZeltoThermalTCP::Failure(Case::unavailable).mayHavePrinted());
+    EXPECT_TRUE(ZeltoThermalTCP::Failure(TCPFailureCase::uncertain).mayHavePrinted());
+    EXPECT_FALSE(ZeltoThermalTCP::Failure(TCPFailureCase::unavailable).mayHavePrinted());
 }

@@ -3,11 +3,11 @@
 #include "support/FakeUSBBus.h"
 
 using namespace PrintingTest;
-using Case = ZeltoThermalUSB::ErrorCase;
+using USBErrorCase = ZeltoThermalUSB::ErrorCase;
 
 namespace {
 
-std::optional<Case> usbFailure(const std::function<void()>& call)
+std::optional<USBErrorCase> usbFailure(const std::function<void()>& call)
 {
     try {
         call();
@@ -122,7 +122,7 @@ TEST(ZeltoThermalUSB, ListsUniquePrintersInNameOrder)
     EXPECT_EQ(listed, QStringList({QStringLiteral("Caja · 1-4"), QStringLiteral("Caja · 1-5"),
                                    QStringLiteral("impresora 2 · 1-2"), QStringLiteral("Impresora 10 · 1-3")}));
     const QString doubled = ZeltoThermalUSB::printer(bus.interfaces()->at(4))->id;
-    EXPECT_EQ(usbFailure([&] { ZeltoThermalUSB::send(ticketOf(10), doubled, bus); }), Case::ambiguous);
+    EXPECT_EQ(usbFailure([&] { ZeltoThermalUSB::send(ticketOf(10), doubled, bus); }), USBErrorCase::ambiguous);
 }
 
 TEST(ZeltoThermalUSB, WritesTheWholeTicketToTheOneOutputPipe)
@@ -136,7 +136,7 @@ TEST(ZeltoThermalUSB, WritesTheWholeTicketToTheOneOutputPipe)
     EXPECT_EQ(bus.openConnections(), 0);
     ZeltoThermalUSB::verifyConnection(id, bus);
     EXPECT_EQ(bus.writes().size(), 1u);
-    EXPECT_EQ(usbFailure([&] { ZeltoThermalUSB::verifyConnection(bus); }), Case::disconnected);
+    EXPECT_EQ(usbFailure([&] { ZeltoThermalUSB::verifyConnection(bus); }), USBErrorCase::disconnected);
 }
 
 TEST(ZeltoThermalUSB, RefusesWithTheCaseOfWhatFailed)
@@ -145,47 +145,47 @@ TEST(ZeltoThermalUSB, RefusesWithTheCaseOfWhatFailed)
         const char* name;
         std::function<void(FakeUSBBus&, FakeUSBBus::Device&)> change;
         QByteArray ticket;
-        std::optional<Case> failure;
+        std::optional<USBErrorCase> failure;
     };
     using Endpoint = ZeltoThermalUSBBus::Endpoint;
     const std::vector<Row> rows{
-        {"2 bytes", [](auto&, auto&) {}, QByteArray("\x1b@"), Case::invalidTicket},
-        {"65,537 bytes", [](auto&, auto&) {}, ticketOf(65'537), Case::invalidTicket},
+        {"2 bytes", [](auto&, auto&) {}, QByteArray("\x1b@"), USBErrorCase::invalidTicket},
+        {"65,537 bytes", [](auto&, auto&) {}, ticketOf(65'537), USBErrorCase::invalidTicket},
         {"not ESC @", [](auto&, auto&) {},
          QByteArray("\x1b"
                     "A12"),
-         Case::invalidTicket},
+         USBErrorCase::invalidTicket},
         {"the bus is not touched for a bad ticket", [](auto& b, auto&) { b.setEnumerationFails(true); },
-         QByteArray("\x1b@"), Case::invalidTicket},
+         QByteArray("\x1b@"), USBErrorCase::invalidTicket},
         {"the bus cannot be enumerated", [](auto& b, auto&) { b.setEnumerationFails(true); }, ticketOf(10),
-         Case::discoveryFailed},
+         USBErrorCase::discoveryFailed},
         {"moved to another port", [](auto&, auto& d) { d.interface.path = QStringLiteral("1-9"); }, ticketOf(10),
-         Case::disconnected},
-        {"held by another program", [](auto&, auto& d) { d.opens = false; }, ticketOf(10), Case::interfaceUnavailable},
+         USBErrorCase::disconnected},
+        {"held by another program", [](auto&, auto& d) { d.opens = false; }, ticketOf(10), USBErrorCase::interfaceUnavailable},
         {"two bulk outputs",
          [](auto&, auto& d) {
              d.endpoints = std::vector<Endpoint>{{0, 1, 2, 64}, {0, 3, 2, 64}};
          },
-         ticketOf(10), Case::outputUnavailable},
+         ticketOf(10), USBErrorCase::outputUnavailable},
         {"an output of packet size 0",
          [](auto&, auto& d) {
              d.endpoints = std::vector<Endpoint>{{0, 1, 2, 0}};
          },
-         ticketOf(10), Case::outputUnavailable},
+         ticketOf(10), USBErrorCase::outputUnavailable},
         {"input only",
          [](auto&, auto& d) {
              d.endpoints = std::vector<Endpoint>{{1, 2, 2, 64}};
          },
-         ticketOf(10), Case::outputUnavailable},
+         ticketOf(10), USBErrorCase::outputUnavailable},
         {"no endpoints", [](auto&, auto& d) { d.endpoints = std::vector<Endpoint>{}; }, ticketOf(10),
-         Case::outputUnavailable},
-        {"endpoints unreadable", [](auto&, auto& d) { d.endpoints.reset(); }, ticketOf(10), Case::outputUnavailable},
+         USBErrorCase::outputUnavailable},
+        {"endpoints unreadable", [](auto&, auto& d) { d.endpoints.reset(); }, ticketOf(10), USBErrorCase::outputUnavailable},
         {"an interrupt output beside the bulk one",
          [](auto&, auto& d) {
              d.endpoints = std::vector<Endpoint>{{0, 2, 3, 8}, {0, 1, 2, 64}};
          },
          ticketOf(10), std::nullopt},
-        {"the write times out", [](auto&, auto& d) { d.writes = false; }, ticketOf(10), Case::uncertain},
+        {"the write times out", [](auto&, auto& d) { d.writes = false; }, ticketOf(10), USBErrorCase::uncertain},
     };
     const QString id =
         ZeltoThermalUSB::printer(FakeUSBBus::printer(QStringLiteral("1-1"), {}, QStringLiteral("POS-80")).interface)
@@ -200,11 +200,11 @@ TEST(ZeltoThermalUSB, RefusesWithTheCaseOfWhatFailed)
         EXPECT_EQ(bus.openConnections(), 0);
         EXPECT_EQ(bus.writes().empty(), row.failure.has_value());
     }
-    EXPECT_TRUE(ZeltoThermalUSB::Error(Case::uncertain).mayHavePrinted());
-    EXPECT_FALSE(ZeltoThermalUSB::Error(Case::interfaceUnavailable).mayHavePrinted());
+    EXPECT_TRUE(ZeltoThermalUSB::Error(USBErrorCase::uncertain).mayHavePrinted());
+    EXPECT_FALSE(ZeltoThermalUSB::Error(USBErrorCase::interfaceUnavailable).mayHavePrinted());
     FakeUSBBus broken;
     broken.setEnumerationFails(true);
-    EXPECT_EQ(usbFailure([&] { ZeltoThermalUSB::printers(broken); }), Case::discoveryFailed);
-    EXPECT_EQ(ZeltoThermalUSB::Error(Case::discoveryFailed).description(),
+    EXPECT_EQ(usbFailure([&] { ZeltoThermalUSB::printers(broken); }), USBErrorCase::discoveryFailed);
+    EXPECT_EQ(ZeltoThermalUSB::Error(USBErrorCase::discoveryFailed).description(),
               QStringLiteral("El sistema no pudo consultar las impresoras USB."));
 }

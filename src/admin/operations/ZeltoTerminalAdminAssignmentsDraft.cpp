@@ -6,7 +6,7 @@
 #include "connected/sale/wire/ZeltoConnectedTerminalProvider.h"
 #include "connected/session/ZeltoConnectedJson.h"
 
-using Draft = ZeltoTerminalAdminAssignmentsDraft;
+using TerminalAdminAssignmentsDraft = ZeltoTerminalAdminAssignmentsDraft;
 using Error = ZeltoOperationSettingsError;
 using namespace ZeltoConnectedJson;
 
@@ -27,10 +27,10 @@ bool isTerminalKey(const QString& text)
     return false;
 }
 
-Draft Draft::fromJson(const JsonValue& json)
+TerminalAdminAssignmentsDraft TerminalAdminAssignmentsDraft::fromJson(const JsonValue& json)
 {
     object(json, "settings");
-    Draft draft;
+    TerminalAdminAssignmentsDraft draft;
     draft.sharedTerminalKeys = requiredStrings(json, "sharedTerminalKeys");
     const JsonValue& assignments = object(required(json, "userAssignments"), "userAssignments");
     requireUniqueKeys(assignments);
@@ -44,7 +44,7 @@ Draft Draft::fromJson(const JsonValue& json)
     return draft;
 }
 
-QByteArray Draft::encoded(const QString& revision) const
+QByteArray TerminalAdminAssignmentsDraft::encoded(const QString& revision) const
 {
     std::vector<ZeltoTerminalAdminPointDevice> devices = pointTerminals;
     QSet<QString> ids;
@@ -84,7 +84,7 @@ QByteArray Draft::encoded(const QString& revision) const
                                                       {"pointTerminals", JsonValue(std::move(points))}}));
 }
 
-void Draft::changePointID(qsizetype index, const QString& text)
+void TerminalAdminAssignmentsDraft::changePointID(qsizetype index, const QString& text)
 {
     if (index < 0 || size_t(index) >= pointTerminals.size())
         return;
@@ -92,7 +92,7 @@ void Draft::changePointID(qsizetype index, const QString& text)
     pointTerminals[size_t(index)].terminalId = text;
 }
 
-void Draft::removePoint(qsizetype index)
+void TerminalAdminAssignmentsDraft::removePoint(qsizetype index)
 {
     if (index < 0 || size_t(index) >= pointTerminals.size())
         return;
@@ -100,7 +100,7 @@ void Draft::removePoint(qsizetype index)
     pointTerminals.erase(pointTerminals.begin() + index);
 }
 
-void Draft::clearAssignments(const QString& key)
+void TerminalAdminAssignmentsDraft::clearAssignments(const QString& key)
 {
     sharedTerminalKeys.removeAll(key);
     for (auto it = userAssignments.begin(); it != userAssignments.end();)

@@ -8,12 +8,12 @@ namespace {
 
 ZeltoTaxAdminTreatmentReceipt::Related related(const JsonValue& object, std::string_view key)
 {
-    using namespace ZeltoTaxAdminRecordJson;
+    namespace Json = ZeltoTaxAdminRecordJson;
     const JsonValue* value = object.find(key);
     if (!value)
         throw JsonError("treatment receipt: \"" + std::string(key) + "\" is missing");
-    const JsonValue& record = requireObject(*value);
-    return {requiredText(record, "documentId"), optionalBool(record, "appliesToShipping")};
+    const JsonValue& record = Json::requireObject(*value);
+    return {Json::requiredText(record, "documentId"), Json::optionalBool(record, "appliesToShipping")};
 }
 
 const JsonValue* member(const JsonValue& object, const char* key, JsonValue::Type type)

@@ -13,7 +13,7 @@
 #include "ui/ZeltoOperationWidgets.h"
 
 using namespace ZeltoOperationWidgets;
-using Kind = ZeltoConnectedCashMovement::Kind;
+using MovementKind = ZeltoConnectedCashMovement::Kind;
 
 ZeltoConnectedCashMovementPanel::ZeltoConnectedCashMovementPanel(ZeltoConnectedCashSummary summary, Submit submit,
                                                                  QWidget* parent)
@@ -33,7 +33,7 @@ ZeltoConnectedCashMovementPanel::ZeltoConnectedCashMovementPanel(ZeltoConnectedC
     kindRow->addWidget(new QLabel(QStringLiteral("Tipo de movimiento"), this));
     auto* group = new QButtonGroup(this);
     group->setExclusive(true);
-    for (Kind kind : {Kind::deposit, Kind::withdraw, Kind::adjust}) {
+    for (MovementKind kind : {MovementKind::deposit, MovementKind::withdraw, MovementKind::adjust}) {
         auto* segment = new QPushButton(ZeltoConnectedCashMovement::title(kind), this);
         segment->setCheckable(true);
         segment->setAutoDefault(false);
@@ -75,11 +75,11 @@ ZeltoConnectedCashMovementPanel::ZeltoConnectedCashMovementPanel(ZeltoConnectedC
         if (candidate != m_submitButton && candidate->text() == QStringLiteral("Cancelar"))
             m_cancel = candidate;
 
-    connect(group, &QButtonGroup::idClicked, this, [this](int id) { setKind(Kind(id)); });
+    connect(group, &QButtonGroup::idClicked, this, [this](int id) { setKind(MovementKind(id)); });
     for (QLineEdit* field : {m_amount, m_reason, m_reference})
         connect(field, &QLineEdit::textChanged, this, &ZeltoConnectedCashMovementPanel::update);
     connect(m_submitButton, &QPushButton::clicked, this, [this] { save(this); });
-    setKind(Kind::deposit);
+    setKind(MovementKind::deposit);
 }
 
 std::optional<ZeltoConnectedCashMovement> ZeltoConnectedCashMovementPanel::movement() const
@@ -93,7 +93,7 @@ std::optional<ZeltoConnectedCashMovement> ZeltoConnectedCashMovementPanel::movem
 bool ZeltoConnectedCashMovementPanel::extraordinary() const
 {
     const std::optional<ZeltoConnectedCashMovement> typed = movement();
-    return m_kind == Kind::withdraw && typed && m_summary.extraordinaryWithdrawCents
+    return m_kind == MovementKind::withdraw && typed && m_summary.extraordinaryWithdrawCents
            && typed->cents >= *m_summary.extraordinaryWithdrawCents;
 }
 
@@ -110,11 +110,11 @@ void ZeltoConnectedCashMovementPanel::reject()
     QDialog::reject();
 }
 
-void ZeltoConnectedCashMovementPanel::setKind(Kind kind)
+void ZeltoConnectedCashMovementPanel::setKind(MovementKind kind)
 {
     m_kind = kind;
     m_kinds[size_t(kind)]->setChecked(true);
-    const QString reason = kind == Kind::deposit ? QStringLiteral("Motivo (opcional)") : QStringLiteral("Motivo (obligatorio)");
+    const QString reason = kind == MovementKind::deposit ? QStringLiteral("Motivo (opcional)") : QStringLiteral("Motivo (obligatorio)");
     m_reason->setPlaceholderText(reason);
     ZeltoAccessibility::label(m_reason, reason);
     update();

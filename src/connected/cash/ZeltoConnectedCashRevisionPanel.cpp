@@ -13,7 +13,7 @@
 #include "ui/ZeltoOperationWidgets.h"
 
 using namespace ZeltoOperationWidgets;
-using Kind = ZeltoConnectedCashRevision::Kind;
+using CashRevisionKind = ZeltoConnectedCashRevision::Kind;
 
 namespace {
 
@@ -46,7 +46,7 @@ ZeltoConnectedCashRevisionPanel::ZeltoConnectedCashRevisionPanel(ZeltoConnectedC
 
     auto* inputs = new QFormLayout;
     inputs->setVerticalSpacing(10);
-    if (m_revision.kind == Kind::adjust) {
+    if (m_revision.kind == CashRevisionKind::adjust) {
         m_counted = amountField(QStringLiteral("Efectivo contado"), QStringLiteral("zelto-connected-cash-revision-counted"),
                                 this);
         m_counted->setText(ZeltoMoney::input(m_revision.counted));
@@ -70,7 +70,7 @@ ZeltoConnectedCashRevisionPanel::ZeltoConnectedCashRevisionPanel(ZeltoConnectedC
     m_submitButton->setAutoDefault(false);
     m_submitButton->setDefault(false);
     ZeltoAccessibility::identify(m_submitButton, QStringLiteral("zelto-connected-cash-revision-submit"));
-    if (m_revision.kind == Kind::invalidate) {
+    if (m_revision.kind == CashRevisionKind::invalidate) {
         QPalette palette = m_submitButton->palette();
         palette.setColor(QPalette::ButtonText, QColor(0xC6, 0x28, 0x28));
         m_submitButton->setPalette(palette);
@@ -101,7 +101,7 @@ std::optional<int64_t> ZeltoConnectedCashRevisionPanel::signedCents(const QStrin
 
 std::optional<ZeltoConnectedCashRevision> ZeltoConnectedCashRevisionPanel::command() const
 {
-    if (m_revision.kind != Kind::adjust)
+    if (m_revision.kind != CashRevisionKind::adjust)
         return m_revision;
     const std::optional<int64_t> counted = ZeltoMoney::cents(m_counted->text());
     const std::optional<int64_t> expected = signedCents(m_expected->text());

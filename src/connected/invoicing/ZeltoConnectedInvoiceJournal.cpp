@@ -57,7 +57,7 @@ const std::vector<std::string> kSchema{
     ");",
 };
 
-[[noreturn]] void fail(Error::Case kind)
+[[noreturn]] void failJournal(Error::Case kind)
 {
     throw Error::make(kind);
 }
@@ -67,7 +67,7 @@ template <typename Body>
 auto withDatabase(const QString& path, Body body)
 {
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
-        fail(Error::Case::storage);
+        failJournal(Error::Case::storage);
     try {
         ZeltoSqlite::Options options;
         options.schema = kSchema;
@@ -75,7 +75,7 @@ auto withDatabase(const QString& path, Body body)
         ZeltoSqlite database = ZeltoSqlite::open(path, options);
         return body(database);
     } catch (const ZeltoSqliteError&) {
-        fail(Error::Case::storage);
+        failJournal(Error::Case::storage);
     }
 }
 
@@ -110,6 +110,7 @@ JsonValue recordJson(const Journal::Record& record)
 Journal::Record recordFromJson(const JsonValue& json)
 {
     using namespace ZeltoConnectedInvoiceWire;
+    using ZeltoConnectedInvoiceWire::refuse;
     Journal::Record record;
     const QString id = requiredText(json, "id");
     record.id = QUuid::fromString(id);
@@ -207,17 +208,17 @@ std::optional<Journal::Record> Journal::branchPending(const ZeltoConnectedScope&
         if (!select.step())
             return {};
         if (select.isNull(0))
-            fail(Error::Case::storage);
+            failJournal(Error::Case::storage);
         return select.blob(0);
     });
     if (payload.isNull())
         return std::nullopt;
     if (payload.isEmpty() || payload.size() > kLargestPayload)
-        fail(Error::Case::storage);
+        failJournal(Error::Case::storage);
     try {
         return recordFromJson(parseJson(payload));
     } catch (...) {
-        fail(Error::Case::storage);
+        failJournal(Error::Case::storage);
     }
 }
 
@@ -225,7 +226,7 @@ void Journal::prepare(const Record& record, const ZeltoConnectedScope& scope) co
 {
     const QByteArray payload = writeJsonBytes(recordJson(record));
     if (payload.isEmpty() || payload.size() > kLargestPayload)
-        fail(Error::Case::storage);
+        failJournal(Error::Case::storage);
     const QString key = scopeKey(scope);
     const auto folio = record.issuedFolio();
     withDatabase(m_databasePath, [&](ZeltoSqlite& database) {
@@ -244,10 +245,10 @@ void Journal::prepare(const Record& record, const ZeltoConnectedScope& scope) co
                 throw;
         }
         if (!folio)
-            fail(Error::Case::pending);
+            failJournal(Error::Case::pending);
         auto issued = database.prepare("SELECT 1 FROM fiscal WHERE scope = ? AND folio = ? AND pending = 0");
         issued.bind(1, key).bind(2, *folio);
-        fail(issued.step() ? Error::Case::alreadyIssued : Error::Case::pending);
+        failJournal(issued.step() ? Error::Case::alreadyIssued : Error::Case::pending);
     });
 }
 
@@ -267,7 +268,7 @@ void Journal::release(const Record& record, const ZeltoConnectedScope& scope, bo
         change.bind(1, key).bind(2, tokenText(record.id));
         change.run();
         if (database.changes() != 1)
-            fail(Error::Case::storage);
+            failJournal(Error::Case::storage);
         if (settler) {
             keepSettler(database, record, key, *settler, completes ? "completed" : "removed");
             transaction->commit();
@@ -285,7 +286,7 @@ void Journal::releaseUnissued(const Record& record, const ZeltoConnectedScope& s
         remove.bind(1, key).bind(2, tokenText(record.id));
         remove.run();
         if (database.changes() != 1)
-            fail(Error::Case::storage);
+            failJournal(Error::Case::storage);
         auto trace = database.prepare(
             "INSERT INTO fiscal_released (token, scope, folio, reason, released_at) VALUES (?, ?, ?, ?, ?)");
         trace.bind(1, tokenText(record.id)).bind(2, key).bind(3, record.reference).bind(4, reason);

@@ -16,13 +16,13 @@
 
 using Model = ZeltoConnectedDeliveryModel;
 using Order = ZeltoConnectedDeliveryOrder;
-using Error = ZeltoConnectedDeliveryError;
+using DeliveryError = ZeltoConnectedDeliveryError;
 
 namespace {
 
 [[noreturn]] void invalid()
 {
-    throw Error(Error::Case::invalidResponse);
+    throw DeliveryError(DeliveryError::Case::invalidResponse);
 }
 
 // Any reply that does not read is the service's fault, whatever the parser says.
@@ -250,7 +250,7 @@ QCoro::Task<> Model::act(Order order, Action action)
                                                                      : std::vector<Action>();
     if (!now.enabled || current == now.orders.end() || *current != order
         || std::find(offered.begin(), offered.end(), action) == offered.end()) {
-        self->update([](State& state) { state.notice = Error(Error::Case::changed).description(); });
+        self->update([](State& state) { state.notice = DeliveryError(DeliveryError::Case::changed).description(); });
         finish();
         co_return;
     }
@@ -306,7 +306,7 @@ QCoro::Task<> Model::act(Order order, Action action)
             state.verifying.erase(sent.id);
             state.notice = QString::fromUtf8(kRefused);
         } else {
-            state.notice = Error(Error::Case::unconfirmed).description();
+            state.notice = DeliveryError(DeliveryError::Case::unconfirmed).description();
         }
         return edited;
     });

@@ -7,28 +7,28 @@
 #include "domain/ZeltoDescribedError.h"
 #include "platform/ZeltoClock.h"
 
-using Model = ZeltoConnectedServeDiscountInboxModel;
+using ServeDiscountInboxModel = ZeltoConnectedServeDiscountInboxModel;
 using Approval = ZeltoConnectedServeDiscountApproval;
 
-QString Model::Action::identity() const
+QString ServeDiscountInboxModel::Action::identity() const
 {
     return (kind == Kind::decision ? QStringLiteral("decision-") : QStringLiteral("cancel-")) + approval.documentId;
 }
 
-Model::ZeltoConnectedServeDiscountInboxModel(std::shared_ptr<Client> client, const ZeltoConnectedRegisterEvents* events,
+ServeDiscountInboxModel::ZeltoConnectedServeDiscountInboxModel(std::shared_ptr<Client> client, const ZeltoConnectedRegisterEvents* events,
                                              ZeltoClock& clock, QObject* parent)
     : QObject(parent), m_client(std::move(client)), m_events(events), m_clock(clock)
 {
     if (m_events) {
         m_seenApprovalRevision = m_events->state().approvalRevision;
-        connect(m_events.data(), &ZeltoConnectedRegisterEvents::changed, this, &Model::followEvents);
+        connect(m_events.data(), &ZeltoConnectedRegisterEvents::changed, this, &ServeDiscountInboxModel::followEvents);
     }
 }
 
-Model::~ZeltoConnectedServeDiscountInboxModel() = default;
+ServeDiscountInboxModel::~ZeltoConnectedServeDiscountInboxModel() = default;
 
 template <typename Change>
-void Model::update(Change&& change)
+void ServeDiscountInboxModel::update(Change&& change)
 {
     State next = m_state;
     change(next);
@@ -38,41 +38,41 @@ void Model::update(Change&& change)
     Q_EMIT changed();
 }
 
-std::vector<Approval> Model::approvals() const
+std::vector<Approval> ServeDiscountInboxModel::approvals() const
 {
     if (!m_state.inbox || m_state.inbox->meta.scope != m_state.scope)
         return {};
     return m_state.inbox->data;
 }
 
-bool Model::validComment() const
+bool ServeDiscountInboxModel::validComment() const
 {
     const qsizetype length = m_state.comment.trimmed().size();
     return length >= 3 && length <= 500;
 }
 
-bool Model::offersReview(const Approval& approval) const
+bool ServeDiscountInboxModel::offersReview(const Approval& approval) const
 {
     return approval.effectiveStatus(m_clock.now()) == Approval::Status::pending && m_state.scope == List::pending
         && m_state.canApprove && !m_client->isRequester(approval);
 }
 
-bool Model::offersCancel(const Approval& approval) const
+bool ServeDiscountInboxModel::offersCancel(const Approval& approval) const
 {
     return approval.effectiveStatus(m_clock.now()) == Approval::Status::pending && m_state.scope == List::mine;
 }
 
-void Model::start()
+void ServeDiscountInboxModel::start()
 {
     restart();
 }
 
-void Model::restart()
+void ServeDiscountInboxModel::restart()
 {
-    run(QPointer<Model>(this), query(), ++m_generation);
+    run(QPointer<ServeDiscountInboxModel>(this), query(), ++m_generation);
 }
 
-void Model::setScope(List scope)
+void ServeDiscountInboxModel::setScope(List scope)
 {
     if (m_state.writing || scope == m_state.scope || (scope == List::pending && !m_state.canApprove))
         return;
@@ -80,13 +80,13 @@ void Model::setScope(List scope)
     restart();
 }
 
-void Model::reload()
+void ServeDiscountInboxModel::reload()
 {
     update([](State& state) { ++state.reload; });
     restart();
 }
 
-void Model::review(const Approval& approval)
+void ServeDiscountInboxModel::review(const Approval& approval)
 {
     if (m_state.writing || !offersReview(approval))
         return;
@@ -96,26 +96,26 @@ void Model::review(const Approval& approval)
     });
 }
 
-void Model::askCancel(const Approval& approval)
+void ServeDiscountInboxModel::askCancel(const Approval& approval)
 {
     if (m_state.writing || !offersCancel(approval))
         return;
     update([&](State& state) { state.action = Action{Action::Kind::cancel, approval}; });
 }
 
-void Model::dismissAction()
+void ServeDiscountInboxModel::dismissAction()
 {
     if (m_state.writing)
         return;
     update([](State& state) { state.action.reset(); });
 }
 
-void Model::setComment(const QString& comment)
+void ServeDiscountInboxModel::setComment(const QString& comment)
 {
     update([&](State& state) { state.comment = comment; });
 }
 
-void Model::decide(Decision decision)
+void ServeDiscountInboxModel::decide(Decision decision)
 {
     if (!m_state.inbox || !m_state.action || m_state.action->kind != Action::Kind::decision || !validComment())
         return;
@@ -125,21 +125,21 @@ void Model::decide(Decision decision)
     const QString comment = m_state.comment;
     const Approval approval = m_state.action->approval;
     std::shared_ptr<Client> client = m_client;
-    perform(QPointer<Model>(this), [client, approval, inbox, decision, comment]() {
+    perform(QPointer<ServeDiscountInboxModel>(this), [client, approval, inbox, decision, comment]() {
         return client->decide(approval, inbox, decision, comment);
     });
 }
 
-void Model::confirmCancel()
+void ServeDiscountInboxModel::confirmCancel()
 {
     if (!m_state.action || m_state.action->kind != Action::Kind::cancel)
         return;
     const Approval approval = m_state.action->approval;
     std::shared_ptr<Client> client = m_client;
-    perform(QPointer<Model>(this), [client, approval]() { return client->cancel(approval); });
+    perform(QPointer<ServeDiscountInboxModel>(this), [client, approval]() { return client->cancel(approval); });
 }
 
-QCoro::Task<> Model::perform(QPointer<Model> self, std::function<QCoro::Task<>()> work)
+QCoro::Task<> ServeDiscountInboxModel::perform(QPointer<ServeDiscountInboxModel> self, std::function<QCoro::Task<>()> work)
 {
     if (!self || self->m_state.writing)
         co_return;
@@ -168,7 +168,7 @@ QCoro::Task<> Model::perform(QPointer<Model> self, std::function<QCoro::Task<>()
     self->restart();
 }
 
-QCoro::Task<bool> Model::load(QPointer<Model> self, Query query, int64_t generation, bool quiet)
+QCoro::Task<bool> ServeDiscountInboxModel::load(QPointer<ServeDiscountInboxModel> self, Query query, int64_t generation, bool quiet)
 {
     if (!quiet)
         self->update([](State& state) { state.loading = true; });
@@ -204,7 +204,7 @@ QCoro::Task<bool> Model::load(QPointer<Model> self, Query query, int64_t generat
     co_return true;
 }
 
-QCoro::Task<> Model::run(QPointer<Model> self, Query query, int64_t generation)
+QCoro::Task<> ServeDiscountInboxModel::run(QPointer<ServeDiscountInboxModel> self, Query query, int64_t generation)
 {
     if (!self)
         co_return;
@@ -231,7 +231,7 @@ QCoro::Task<> Model::run(QPointer<Model> self, Query query, int64_t generation)
     }
 }
 
-void Model::followEvents()
+void ServeDiscountInboxModel::followEvents()
 {
     if (!m_events)
         return;

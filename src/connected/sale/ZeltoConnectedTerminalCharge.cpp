@@ -13,17 +13,17 @@ using Journal = ZeltoConnectedSaleJournal;
 using Action = ZeltoConnectedTerminalCharge::Action;
 using Phase = ZeltoConnectedCheckoutTerminalPhase;
 using TerminalError = ZeltoConnectedTerminalError;
-using Outcome = ZeltoConnectedSaleOutcome;
+using SaleOutcome = ZeltoConnectedSaleOutcome;
 
 [[noreturn]] void fail(TerminalError::Case kind)
 {
     throw TerminalError(kind);
 }
 
-Outcome shown(const Journal::Claim& claim, std::optional<Phase> phase = std::nullopt,
+SaleOutcome shown(const Journal::Claim& claim, std::optional<Phase> phase = std::nullopt,
               std::optional<QString> message = std::nullopt)
 {
-    return Outcome{claim.entry(), phase, std::move(message)};
+    return SaleOutcome{claim.entry(), phase, std::move(message)};
 }
 
 // The record's terminal as the service knows it, rebuilt for a recovery.
@@ -38,7 +38,7 @@ ZeltoConnectedTerminal recordedTerminal(const Journal::Terminal& record, ZeltoCo
 
 // Charges the terminal once: claimed in the journal before the request
 // leaves, withdrawn only when the account proves it never left.
-QCoro::Task<Outcome> send(ZeltoConnectedSaleContext context, Journal::Claim& claim, QString orderID,
+QCoro::Task<SaleOutcome> send(ZeltoConnectedSaleContext context, Journal::Claim& claim, QString orderID,
                           ZeltoConnectedSaleQuote quote, ZeltoConnectedSaleCreateRequest intent,
                           ZeltoConnectedTerminalProvider provider)
 {
@@ -110,7 +110,7 @@ QCoro::Task<Outcome> send(ZeltoConnectedSaleContext context, Journal::Claim& cla
 }
 
 // Asks the service about the identified attempt, or to cancel it.
-QCoro::Task<Outcome> recover(ZeltoConnectedSaleContext context, Journal::Claim& claim, QString orderID,
+QCoro::Task<SaleOutcome> recover(ZeltoConnectedSaleContext context, Journal::Claim& claim, QString orderID,
                              ZeltoConnectedSaleQuote quote, ZeltoConnectedSaleCreateRequest intent,
                              ZeltoConnectedTerminalProvider provider, Action action)
 {

@@ -12,7 +12,7 @@
 #include "platform/ZeltoLockFile.h"
 #include "platform/ZeltoPaths.h"
 
-using Error = ZeltoConnectedSessionError;
+using SessionError = ZeltoConnectedSessionError;
 
 namespace {
 
@@ -61,15 +61,15 @@ auto ZeltoConnectedSessionKeychain::withLock(Body&& body)
             ZeltoFiles::ensureFolder(*m_directory);
         } else {
             if (ZeltoPaths::applicationSupport().isEmpty())
-                throw Error::secureStore();
+                throw SessionError::secureStore();
             ZeltoFiles::ensureFolder(ZeltoPaths::applicationSupport(), ownFolders(m_identifier));
         }
         lock = ZeltoLockFile::tryAcquire(folder + QLatin1Char('/') + QLatin1String(kLockName));
     } catch (const ZeltoFileError&) {
-        throw Error::secureStore();
+        throw SessionError::secureStore();
     }
     if (!lock)
-        throw Error::secureStore();
+        throw SessionError::secureStore();
     return body(folder + QLatin1Char('/') + QLatin1String(kMarkerName));
 }
 
@@ -79,16 +79,16 @@ std::optional<ZeltoConnectedSavedSession> ZeltoConnectedSessionKeychain::loadLoc
     if (::lstat(QFile::encodeName(marker).constData(), &status) == 0)
         return std::nullopt;
     if (errno != ENOENT)
-        throw Error::secureStore();
+        throw SessionError::secureStore();
     const std::optional<QByteArray> bytes = m_backing->read();
     if (!bytes)
         return std::nullopt;
     if (bytes->size() > kMaximumBytes)
-        throw Error::corruptSession();
+        throw SessionError::corruptSession();
     try {
         return ZeltoConnectedJson::fromJson<ZeltoConnectedSavedSession>(parseJson(*bytes));
     } catch (...) {
-        throw Error::corruptSession();
+        throw SessionError::corruptSession();
     }
 }
 
@@ -96,14 +96,14 @@ void ZeltoConnectedSessionKeychain::saveLocked(const ZeltoConnectedSavedSession&
 {
     const QByteArray bytes = writeJsonBytes(toJson(session));
     if (bytes.size() > kMaximumBytes)
-        throw Error::corruptSession();
+        throw SessionError::corruptSession();
     m_backing->write(bytes);
     // The new item is in place before the marker goes: a crash in between
     // leaves this computer signed out, never with a resurrected session.
     try {
         ZeltoFiles::remove(marker);
     } catch (const ZeltoFileError&) {
-        throw Error::signOutMarker();
+        throw SessionError::signOutMarker();
     }
 }
 
@@ -122,7 +122,7 @@ void ZeltoConnectedSessionKeychain::clearLocked(const QString& marker)
             m_backing->remove();
         } catch (...) {
         }
-        throw Error::signOutMarker();
+        throw SessionError::signOutMarker();
     }
     m_backing->remove();
 }
@@ -138,7 +138,7 @@ void ZeltoConnectedSessionKeychain::replace(const std::optional<ZeltoConnectedSa
     withLock([&](const QString& marker) {
         const auto current = loadLocked(marker);
         if (current != expected)
-            throw Error::staleSession();
+            throw SessionError::staleSession();
         if (!replacement)
             clearLocked(marker);
         else if (replacement != expected)
@@ -153,11 +153,11 @@ void ZeltoConnectedSessionKeychain::clearCorruptSession()
         try {
             loadLocked(marker);
         } catch (const ZeltoConnectedSessionError& error) {
-            if (error.kind() != Error::Case::corruptSession)
+            if (error.kind() != SessionError::Case::corruptSession)
                 throw;
             clearLocked(marker);
             return 0;
         }
-        throw Error::staleSession();
+        throw SessionError::staleSession();
     });
 }

@@ -23,7 +23,7 @@
 #include "support/TestChild.h"
 
 using namespace ConnectedTest;
-using Error = ZeltoConnectedSessionError;
+using SessionError = ZeltoConnectedSessionError;
 using Session = ZeltoConnectedSavedSession;
 
 namespace {
@@ -103,7 +103,7 @@ protected:
         auto* m = dynamic_cast<MemoryItem*>(item.get());
         return m ? m->keyring.get() : nullptr;
     }
-    std::optional<Error> fails(const std::function<void()>& body) { return thrown<Error>(body); }
+    std::optional<SessionError> fails(const std::function<void()>& body) { return thrown<SessionError>(body); }
 
     QTemporaryDir folder;
     std::unique_ptr<Item> item;
@@ -144,14 +144,14 @@ TEST_P(ZeltoConnectedSessionKeychainTest, CompareAndSet)
     }
 
     store->replace(a, c);
-    EXPECT_EQ(fails([&] { store->replace(a, b); }), Error::staleSession());
+    EXPECT_EQ(fails([&] { store->replace(a, b); }), SessionError::staleSession());
     EXPECT_EQ(store->load(), c);
-    EXPECT_EQ(fails([&] { store->replace(std::nullopt, b); }), Error::staleSession());
+    EXPECT_EQ(fails([&] { store->replace(std::nullopt, b); }), SessionError::staleSession());
 
     // A destination is part of the comparison.
     const auto withRegister = session("c", "reg-1");
     store->replace(c, withRegister);
-    EXPECT_EQ(fails([&] { store->replace(c, std::nullopt); }), Error::staleSession());
+    EXPECT_EQ(fails([&] { store->replace(c, std::nullopt); }), SessionError::staleSession());
     EXPECT_EQ(store->load(), withRegister);
 }
 
@@ -216,8 +216,8 @@ TEST_P(ZeltoConnectedSessionKeychainTest, UnreadableItemIsClearedOnlyWhenUnreada
         SCOPED_TRACE(c.name);
         QFile::remove(marker());
         item->put(c.bytes);
-        EXPECT_EQ(fails([&] { store->load(); }), Error::corruptSession());
-        EXPECT_EQ(fails([&] { store->replace(std::nullopt, session("x")); }), Error::corruptSession());
+        EXPECT_EQ(fails([&] { store->load(); }), SessionError::corruptSession());
+        EXPECT_EQ(fails([&] { store->replace(std::nullopt, session("x")); }), SessionError::corruptSession());
         store->clearCorruptSession();
         EXPECT_TRUE(QFile::exists(marker()));
         EXPECT_EQ(item->peek(), std::nullopt);
@@ -225,14 +225,14 @@ TEST_P(ZeltoConnectedSessionKeychainTest, UnreadableItemIsClearedOnlyWhenUnreada
 
     QFile::remove(marker());
     store->replace(std::nullopt, session("fine"));
-    EXPECT_EQ(fails([&] { store->clearCorruptSession(); }), Error::staleSession());
+    EXPECT_EQ(fails([&] { store->clearCorruptSession(); }), SessionError::staleSession());
     EXPECT_EQ(store->load(), session("fine"));
 }
 
 TEST_P(ZeltoConnectedSessionKeychainTest, InvalidSessionIsRefusedBeforeTheKeyringIsTouched)
 {
     const int writesBefore = memory() ? memory()->writes : 0;
-    EXPECT_EQ(fails([&] { store->replace(std::nullopt, Session::make("bad token", "device-1")); }), Error::corruptSession());
+    EXPECT_EQ(fails([&] { store->replace(std::nullopt, Session::make("bad token", "device-1")); }), SessionError::corruptSession());
     EXPECT_EQ(item->peek(), std::nullopt);
     if (memory()) {
         EXPECT_EQ(memory()->writes, writesBefore);
@@ -261,17 +261,17 @@ TEST_F(ZeltoConnectedSessionKeychainFailures, KeyringFailuresKeepTheStoredSessio
     store->replace(std::nullopt, a);
 
     keyring->failWrites = true;
-    EXPECT_EQ(thrown<Error>([&] { store->replace(a, session("b")); }), Error::secureStore());
+    EXPECT_EQ(thrown<SessionError>([&] { store->replace(a, session("b")); }), SessionError::secureStore());
     EXPECT_EQ(store->load(), a);
     keyring->failWrites = false;
 
     keyring->failReads = true;
-    EXPECT_EQ(thrown<Error>([&] { store->load(); }), Error::secureStore());
+    EXPECT_EQ(thrown<SessionError>([&] { store->load(); }), SessionError::secureStore());
     keyring->failReads = false;
 
     // The marker is in place before the delete fails: signed out regardless.
     keyring->failRemoves = true;
-    EXPECT_EQ(thrown<Error>([&] { store->replace(a, std::nullopt); }), Error::secureStore());
+    EXPECT_EQ(thrown<SessionError>([&] { store->replace(a, std::nullopt); }), SessionError::secureStore());
     EXPECT_TRUE(QFile::exists(marker()));
     EXPECT_EQ(store->load(), std::nullopt);
 }
@@ -282,10 +282,10 @@ TEST_F(ZeltoConnectedSessionKeychainFailures, MarkerThatCannotBeWrittenOrRemoved
     const auto a = session("a");
     store->replace(std::nullopt, a);
     QDir().mkpath(marker() + "/inside");
-    EXPECT_EQ(thrown<Error>([&] { store->replace(std::nullopt, std::nullopt); }), Error::signOutMarker());
+    EXPECT_EQ(thrown<SessionError>([&] { store->replace(std::nullopt, std::nullopt); }), SessionError::signOutMarker());
     EXPECT_EQ(keyring->stored(), std::nullopt) << "deleting the item is still attempted";
 
-    EXPECT_EQ(thrown<Error>([&] { store->replace(std::nullopt, session("b")); }), Error::signOutMarker());
+    EXPECT_EQ(thrown<SessionError>([&] { store->replace(std::nullopt, session("b")); }), SessionError::signOutMarker());
     EXPECT_EQ(keyring->stored(), writeJsonBytes(toJson(session("b")))) << "the item is written before the marker";
     EXPECT_EQ(store->load(), std::nullopt) << "the marker stays, so nothing loads";
 }
@@ -362,9 +362,9 @@ TEST(ZeltoConnectedSessionKeychainProcesses, AnotherInstanceHoldingTheLockFailsE
         [&] { store.clearCorruptSession(); },
     };
     for (const auto& operation : operations) {
-        const auto error = thrown<Error>(operation);
+        const auto error = thrown<SessionError>(operation);
         ASSERT_TRUE(error);
-        EXPECT_EQ(*error, Error::secureStore());
+        EXPECT_EQ(*error, SessionError::secureStore());
         EXPECT_EQ(error->description(), "No se pudo acceder a la sesión en el almacén seguro. Vuelve a intentar.");
     }
     holder.write("done\n");
@@ -441,7 +441,7 @@ TEST(ZeltoConnectedKeychainItem, CallThatOutlivesItsWaitChangesNothingAfterwards
         keyring->setStored(QByteArray("previous"));
         keyring->hold(c.holdTheReading, !c.holdTheReading);
         ZeltoConnectedKeychainItem impatient("service", kImpatient, keyring);
-        EXPECT_EQ(thrown<Error>([&] { c.write ? impatient.write("new") : impatient.remove(); }), Error::secureStore());
+        EXPECT_EQ(thrown<SessionError>([&] { c.write ? impatient.write("new") : impatient.remove(); }), SessionError::secureStore());
         ASSERT_TRUE(QTest::qWaitFor([&] { return keyring->held() == 1; }, 10000));
 
         // The keyring answers after all, and the call lands.
@@ -459,9 +459,9 @@ TEST(ZeltoConnectedKeychainItem, CallsQueuedBehindAStuckOneAreDroppedWhenTheirWa
     keyring->setStored(QByteArray("previous"));
     keyring->hold(true, true);
     ZeltoConnectedKeychainItem impatient("service", kImpatient, keyring);
-    EXPECT_EQ(thrown<Error>([&] { impatient.read(); }), Error::secureStore());
-    EXPECT_EQ(thrown<Error>([&] { impatient.write("new"); }), Error::secureStore());
-    EXPECT_EQ(thrown<Error>([&] { impatient.remove(); }), Error::secureStore());
+    EXPECT_EQ(thrown<SessionError>([&] { impatient.read(); }), SessionError::secureStore());
+    EXPECT_EQ(thrown<SessionError>([&] { impatient.write("new"); }), SessionError::secureStore());
+    EXPECT_EQ(thrown<SessionError>([&] { impatient.remove(); }), SessionError::secureStore());
     EXPECT_EQ(keyring->held(), 1) << "the two behind the stuck read never reached the keyring";
     keyring->answerHeld();
     ZeltoConnectedKeychainItem patient("service", std::chrono::seconds(30), keyring);
@@ -475,7 +475,7 @@ TEST(ZeltoConnectedKeychainItem, SignInWhoseKeyringAnswersTooLateLeavesNoSession
     keyring->hold(false, true);
     ZeltoConnectedSessionKeychain store(std::make_shared<ZeltoConnectedKeychainItem>("service", kImpatient, keyring),
                                         folder.path() + "/Connected Session", "id");
-    EXPECT_EQ(thrown<Error>([&] { store.replace(std::nullopt, session("refresh-new")); }), Error::secureStore());
+    EXPECT_EQ(thrown<SessionError>([&] { store.replace(std::nullopt, session("refresh-new")); }), SessionError::secureStore());
     ASSERT_TRUE(QTest::qWaitFor([&] { return keyring->held() == 1; }, 10000));
     keyring->answerHeld();
     ZeltoConnectedSessionKeychain later(std::make_shared<ZeltoConnectedKeychainItem>("service", std::chrono::seconds(30), keyring),
@@ -490,7 +490,7 @@ ZELTO_TEST_CHILD(writeWithoutKeyring)
 {
     ZeltoConnectedKeychainItem item(QStringLiteral("com.mavelt.quembino.zelto.tests.none.connected-account.v1"),
                                     std::chrono::seconds(20));
-    const auto error = thrown<Error>([&] { item.write("{}"); });
+    const auto error = thrown<SessionError>([&] { item.write("{}"); });
     if (!error || error->description() != QStringLiteral("No se pudo acceder a la sesión en el almacén seguro. Vuelve a intentar."))
         return 1;
     QDirIterator files(qEnvironmentVariable("XDG_CONFIG_HOME"), QDir::Files, QDirIterator::Subdirectories);

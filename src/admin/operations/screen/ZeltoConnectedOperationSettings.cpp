@@ -15,7 +15,7 @@
 #include "ui/ZeltoOperationWidgets.h"
 #include "ui/ZeltoTypography.h"
 
-using Model = ZeltoConnectedOperationSettingsModel;
+using OperationSettingsModel = ZeltoConnectedOperationSettingsModel;
 using Field = ZeltoOperationSettingsField;
 using Kind = ZeltoOperationSettingsKind;
 using Value = ZeltoOperationSettingsValue;
@@ -92,13 +92,13 @@ struct ZeltoConnectedOperationSettings::Shown {
     bool onboardingShown = false;
 };
 
-ZeltoConnectedOperationSettings::ZeltoConnectedOperationSettings(Model::Inputs inputs, QWidget* parent)
+ZeltoConnectedOperationSettings::ZeltoConnectedOperationSettings(OperationSettingsModel::Inputs inputs, QWidget* parent)
     : QScrollArea(parent), m_shown(std::make_unique<Shown>())
 {
     ZeltoAccessibility::identify(this, QStringLiteral("zelto-connected-operation-settings"));
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
-    m_model = new Model(std::move(inputs), this);
+    m_model = new OperationSettingsModel(std::move(inputs), this);
 
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
@@ -207,7 +207,7 @@ ZeltoConnectedOperationSettings::ZeltoConnectedOperationSettings(Model::Inputs i
     column->addStretch(1);
     setWidget(content);
 
-    connect(m_model, &Model::changed, this, &ZeltoConnectedOperationSettings::render);
+    connect(m_model, &OperationSettingsModel::changed, this, &ZeltoConnectedOperationSettings::render);
     render();
 }
 

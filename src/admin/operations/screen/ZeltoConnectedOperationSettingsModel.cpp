@@ -6,7 +6,7 @@
 #include "admin/operations/ZeltoOperationSettingsPrivileges.h"
 #include "admin/operations/screen/ZeltoAdminExchange.h"
 
-using Model = ZeltoConnectedOperationSettingsModel;
+using OperationSettingsModel = ZeltoConnectedOperationSettingsModel;
 using Request = ZeltoOperationSettingsRequest;
 using Snapshot = ZeltoOperationSettingsSnapshot;
 using Onboarding = ZeltoOperationOnboarding;
@@ -21,46 +21,46 @@ QString text(const char* sentence)
 
 }  // namespace
 
-Model::ZeltoConnectedOperationSettingsModel(Inputs inputs, QObject* parent)
+OperationSettingsModel::ZeltoConnectedOperationSettingsModel(Inputs inputs, QObject* parent)
     : QObject(parent), m_inputs(std::move(inputs))
 {
 }
 
-std::function<ZeltoOperationSettingsSnapshot(const QByteArray&)> Model::readSection(Section section, bool global) const
+std::function<ZeltoOperationSettingsSnapshot(const QByteArray&)> OperationSettingsModel::readSection(Section section, bool global) const
 {
     return [section, global, scope = m_inputs.scope](const QByteArray& reply) {
         return Snapshot::read(reply, section, global, scope);
     };
 }
 
-std::function<ZeltoOperationOnboarding(const QByteArray&)> Model::readOnboarding() const
+std::function<ZeltoOperationOnboarding(const QByteArray&)> OperationSettingsModel::readOnboarding() const
 {
     return [scope = m_inputs.scope](const QByteArray& reply) { return Onboarding::read(reply, scope); };
 }
 
 template <typename Change>
-void Model::update(Change&& change)
+void OperationSettingsModel::update(Change&& change)
 {
     change(m_state);
     Q_EMIT changed();
 }
 
-bool Model::canManage() const
+bool OperationSettingsModel::canManage() const
 {
     return ZeltoOperationSettingsPrivileges::canManage(m_inputs.role);
 }
 
-bool Model::canManageProviders() const
+bool OperationSettingsModel::canManageProviders() const
 {
     return ZeltoOperationSettingsPrivileges::canManageProviders(m_inputs.role);
 }
 
-bool Model::dirty() const
+bool OperationSettingsModel::dirty() const
 {
     return m_state.configuration && m_state.draft != m_state.configuration->draft(m_inputs.locale);
 }
 
-void Model::setValue(const QString& key, ZeltoOperationSettingsValue value)
+void OperationSettingsModel::setValue(const QString& key, ZeltoOperationSettingsValue value)
 {
     if (!m_state.configuration || m_state.needsReload || m_state.busy || !m_state.draft.contains(key))
         return;
@@ -69,13 +69,13 @@ void Model::setValue(const QString& key, ZeltoOperationSettingsValue value)
     update([&](State& state) { state.draft[key] = std::move(value); });
 }
 
-void Model::setShowOnboarding(bool shown)
+void OperationSettingsModel::setShowOnboarding(bool shown)
 {
     if (m_state.showOnboarding != shown)
         update([&](State& state) { state.showOnboarding = shown; });
 }
 
-void Model::setLocation(Section section, bool global)
+void OperationSettingsModel::setLocation(Section section, bool global)
 {
     if (m_state.busy || (section == m_state.section && global == m_state.global))
         return;
@@ -105,7 +105,7 @@ void Model::setLocation(Section section, bool global)
     });
 }
 
-void Model::requestLoad()
+void OperationSettingsModel::requestLoad()
 {
     if (m_state.busy)
         return;
@@ -116,17 +116,17 @@ void Model::requestLoad()
     loadConfiguration();
 }
 
-void Model::cancelReload()
+void OperationSettingsModel::cancelReload()
 {
     if (m_state.confirmingReload)
         update([](State& state) { state.confirmingReload = false; });
 }
 
-QCoro::Task<> Model::loadConfiguration()
+QCoro::Task<> OperationSettingsModel::loadConfiguration()
 {
     if (m_state.busy)
         co_return;
-    const QPointer<Model> self(this);
+    const QPointer<OperationSettingsModel> self(this);
     const Section section = m_state.section;
     const bool global = m_state.global;
     update([](State& state) {
@@ -151,11 +151,11 @@ QCoro::Task<> Model::loadConfiguration()
     });
 }
 
-QCoro::Task<> Model::saveConfiguration()
+QCoro::Task<> OperationSettingsModel::saveConfiguration()
 {
     if (m_state.busy || m_state.needsReload || !dirty())
         co_return;
-    const QPointer<Model> self(this);
+    const QPointer<OperationSettingsModel> self(this);
     const Section section = m_state.section;
     const bool global = m_state.global;
     const Snapshot baseline = *m_state.configuration;
@@ -215,20 +215,20 @@ QCoro::Task<> Model::saveConfiguration()
         update([](State& state) { state.busy = false; });
 }
 
-QCoro::Task<> Model::refreshPOS()
+QCoro::Task<> OperationSettingsModel::refreshPOS()
 {
-    const QPointer<Model> self(this);
+    const QPointer<OperationSettingsModel> self(this);
     auto refreshing = ZeltoAdminExchange::refresh(m_inputs.didSave);
     const bool refreshed = co_await refreshing;
     if (self)
         update([&](State& state) { ZeltoAdminExchange::applyRefresh(state, refreshed); });
 }
 
-QCoro::Task<> Model::retryRefresh()
+QCoro::Task<> OperationSettingsModel::retryRefresh()
 {
     if (m_state.busy || !m_state.pendingPOSRefresh)
         co_return;
-    const QPointer<Model> self(this);
+    const QPointer<OperationSettingsModel> self(this);
     update([](State& state) {
         state.busy = true;
         state.error.reset();
@@ -239,11 +239,11 @@ QCoro::Task<> Model::retryRefresh()
         update([](State& state) { state.busy = false; });
 }
 
-QCoro::Task<> Model::loadOnboarding()
+QCoro::Task<> OperationSettingsModel::loadOnboarding()
 {
     if (m_state.busy)
         co_return;
-    const QPointer<Model> self(this);
+    const QPointer<OperationSettingsModel> self(this);
     update([](State& state) {
         state.busy = true;
         state.error.reset();
@@ -262,13 +262,13 @@ QCoro::Task<> Model::loadOnboarding()
     });
 }
 
-QCoro::Task<> Model::markReviewed(ZeltoOperationOnboardingStep step)
+QCoro::Task<> OperationSettingsModel::markReviewed(ZeltoOperationOnboardingStep step)
 {
     const auto& onboarding = m_state.onboarding;
     if (m_state.busy || !onboarding || !onboarding->canManage
         || onboarding->status(step) != ZeltoOperationOnboarding::Status::pending)
         co_return;
-    const QPointer<Model> self(this);
+    const QPointer<OperationSettingsModel> self(this);
     update([](State& state) {
         state.busy = true;
         state.error.reset();

@@ -12,7 +12,7 @@
 namespace {
 
 using KioskReservationError = ZeltoConnectedKioskReservationError;
-using Order = ZeltoConnectedKioskOrder;
+using KioskOrder = ZeltoConnectedKioskOrder;
 
 QCoro::Task<ZeltoConnectedOwner> currentOwner(const ZeltoConnectedKioskReservation& self)
 {
@@ -28,11 +28,11 @@ QCoro::Task<ZeltoConnectedOwner> currentOwner(const ZeltoConnectedKioskReservati
     co_return owner;
 }
 
-void validate(const ZeltoConnectedKioskReservation& self, const Order& order, const ZeltoConnectedOwner& owner)
+void validate(const ZeltoConnectedKioskReservation& self, const KioskOrder& order, const ZeltoConnectedOwner& owner)
 {
     if (order.branchDocumentId != owner.destination.branchId)
         throw ZeltoConnectedError::scopeChanged();
-    if (order.status == Order::Status::completed)
+    if (order.status == KioskOrder::Status::completed)
         throw KioskReservationError(KioskReservationError::Case::completed);
     if (order.claim && !order.reservedBy(self.operatorID, self.scope.registerID))
         throw KioskReservationError(KioskReservationError::Case::belongsToAnotherRegister);
@@ -41,7 +41,7 @@ void validate(const ZeltoConnectedKioskReservation& self, const Order& order, co
 // The order as the service holds it after the claim: its answer, or when
 // that is lost or unclear a reading that shows it claimed. A claim that
 // never left needs no reading.
-QCoro::Task<Order> confirmClaim(const ZeltoConnectedKioskReservation& self, QByteArray body,
+QCoro::Task<KioskOrder> confirmClaim(const ZeltoConnectedKioskReservation& self, QByteArray body,
                                 ZeltoConnectedKioskWire::Selection selection)
 {
     std::exception_ptr failure;
@@ -59,7 +59,7 @@ QCoro::Task<Order> confirmClaim(const ZeltoConnectedKioskReservation& self, QByt
     if (ZeltoConnectedSaleError::isNotSent(failure))
         std::rethrow_exception(failure);
     self.cancel.throwIfCancelled();
-    std::optional<Order> again;
+    std::optional<KioskOrder> again;
     try {
         auto reading = self.read(selection);
         again = co_await reading;
@@ -77,7 +77,7 @@ QCoro::Task<Order> confirmClaim(const ZeltoConnectedKioskReservation& self, QByt
     co_return *again;
 }
 
-QCoro::Task<ZeltoConnectedKioskCheckout> run(ZeltoConnectedKioskReservation self, Order order)
+QCoro::Task<ZeltoConnectedKioskCheckout> run(ZeltoConnectedKioskReservation self, KioskOrder order)
 {
     using Selection = ZeltoConnectedKioskWire::Selection;
     auto first = currentOwner(self);
@@ -85,10 +85,10 @@ QCoro::Task<ZeltoConnectedKioskCheckout> run(ZeltoConnectedKioskReservation self
     validate(self, order, owner);
 
     auto reading = self.read(Selection::documentID(order.documentId));
-    const std::optional<Order> freshRead = co_await reading;
+    const std::optional<KioskOrder> freshRead = co_await reading;
     if (!freshRead || !freshRead->matchesRequest(order))
         throw KioskReservationError(KioskReservationError::Case::changed);
-    const Order& fresh = *freshRead;
+    const KioskOrder& fresh = *freshRead;
     validate(self, fresh, owner);
     if (order.claim && fresh.claim != order.claim)
         throw KioskReservationError(KioskReservationError::Case::changed);
@@ -112,14 +112,14 @@ QCoro::Task<ZeltoConnectedKioskCheckout> run(ZeltoConnectedKioskReservation self
     // Held until this reservation ends, however it ends.
     const auto lease = journal.acquire(owner, fresh.documentId, canonical);
 
-    Order confirmed = fresh;
+    KioskOrder confirmed = fresh;
     if (!fresh.claim) {
         const QByteArray body = ZeltoConnectedKioskWire::claimInput(fresh.documentId, lease.claimID(), self.scope);
         auto confirming = confirmClaim(self, body, Selection::documentID(order.documentId));
         confirmed = co_await confirming;
     }
     validate(self, confirmed, owner);
-    if (confirmed.status != Order::Status::claimed || !confirmed.matchesRequest(fresh))
+    if (confirmed.status != KioskOrder::Status::claimed || !confirmed.matchesRequest(fresh))
         throw KioskReservationError(KioskReservationError::Case::changed);
     if (!confirmed.claim || confirmed.claim->claimId != lease.claimID())
         throw KioskReservationError(KioskReservationError::Case::changed);
@@ -151,13 +151,13 @@ QString ZeltoConnectedKioskReservation::note(const ZeltoConnectedKioskOrder& ord
 {
     QString handOver;
     switch (order.fulfillment) {
-    case Order::Fulfillment::none:
+    case KioskOrder::Fulfillment::none:
         handOver = QStringLiteral("Zuzud");
         break;
-    case Order::Fulfillment::takeaway:
+    case KioskOrder::Fulfillment::takeaway:
         handOver = QStringLiteral("Zuzud · Para llevar");
         break;
-    case Order::Fulfillment::dineIn:
+    case KioskOrder::Fulfillment::dineIn:
         handOver = QStringLiteral("Zuzud · Comer aquí");
         break;
     }

@@ -22,7 +22,7 @@
 #include "ui/ZeltoRegisterStyle.h"
 #include "ui/ZeltoTypography.h"
 
-using Inbox = ZeltoConnectedServeDiscountInbox;
+using ServeDiscountInbox = ZeltoConnectedServeDiscountInbox;
 using Status = ZeltoConnectedServeDiscountApproval::Status;
 using List = ZeltoConnectedServeDiscountList;
 namespace P = ZeltoConnectedInboxParts;
@@ -67,7 +67,7 @@ private:
 
 }  // namespace
 
-Inbox::ZeltoConnectedServeDiscountInbox(std::shared_ptr<ZeltoConnectedServeDiscountClient> client,
+ServeDiscountInbox::ZeltoConnectedServeDiscountInbox(std::shared_ptr<ZeltoConnectedServeDiscountClient> client,
                                         const ZeltoConnectedRegisterEvents* events, ZeltoClock& clock,
                                         const QTimeZone& zone, QWidget* parent)
     : QDialog(parent), m_model(new Model(std::move(client), events, clock, this)), m_zone(zone)
@@ -89,7 +89,7 @@ Inbox::ZeltoConnectedServeDiscountInbox(std::shared_ptr<ZeltoConnectedServeDisco
     header->addWidget(m_close);
     column->addLayout(header);
     connect(m_refresh, &QPushButton::clicked, m_model, &Model::reload);
-    connect(m_close, &QPushButton::clicked, this, &Inbox::reject);
+    connect(m_close, &QPushButton::clicked, this, &ServeDiscountInbox::reject);
 
     m_scopeControl = new QWidget(this);
     m_scopeControl->setAccessibleName(QStringLiteral("Solicitudes"));
@@ -142,14 +142,14 @@ Inbox::ZeltoConnectedServeDiscountInbox(std::shared_ptr<ZeltoConnectedServeDisco
     m_content->addWidget(m_empty);
     column->addWidget(m_content, 1);
 
-    connect(m_model, &Model::changed, this, &Inbox::render);
+    connect(m_model, &Model::changed, this, &ServeDiscountInbox::render);
     render();
     m_model->start();
 }
 
-Inbox::~ZeltoConnectedServeDiscountInbox() = default;
+ServeDiscountInbox::~ZeltoConnectedServeDiscountInbox() = default;
 
-QString Inbox::percentText(int64_t basisPoints)
+QString ServeDiscountInbox::percentText(int64_t basisPoints)
 {
     const int64_t magnitude = basisPoints < 0 ? -basisPoints : basisPoints;
     return QStringLiteral("%1%2.%3 %").arg(basisPoints < 0 ? QStringLiteral("-") : QString(),
@@ -157,14 +157,14 @@ QString Inbox::percentText(int64_t basisPoints)
                                             QStringLiteral("%1").arg(magnitude % 100, 2, 10, QLatin1Char('0')));
 }
 
-void Inbox::reject()
+void ServeDiscountInbox::reject()
 {
     if (m_model->state().writing)
         return;
     QDialog::reject();
 }
 
-void Inbox::render()
+void ServeDiscountInbox::render()
 {
     const Model::State& state = m_model->state();
     m_refresh->setEnabled(!state.loading && !state.writing);
@@ -207,7 +207,7 @@ void Inbox::render()
     renderAction();
 }
 
-QWidget* Inbox::row(const Approval& approval, QWidget* parent)
+QWidget* ServeDiscountInbox::row(const Approval& approval, QWidget* parent)
 {
     auto* row = new QWidget(parent);
     row->setObjectName(QStringLiteral("zelto-connected-discount-row-") + approval.documentId);
@@ -262,7 +262,7 @@ QWidget* Inbox::row(const Approval& approval, QWidget* parent)
     return row;
 }
 
-void Inbox::renderAction()
+void ServeDiscountInbox::renderAction()
 {
     const Model::State& state = m_model->state();
     const QString identity = state.action ? state.action->identity() : QString();

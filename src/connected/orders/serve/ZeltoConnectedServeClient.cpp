@@ -15,7 +15,7 @@
 #include "connected/session/ZeltoConnectedServiceID.h"
 #include "domain/ZeltoError.h"
 
-using Client = ZeltoConnectedServeClient;
+using ServeClient = ZeltoConnectedServeClient;
 using Handoff = ZeltoConnectedServeHandoff;
 using Allocation = Handoff::Portion::Allocation;
 using Kind = ZeltoServeSelection::Kind;
@@ -170,7 +170,7 @@ auto decode(const QByteArray& reply, Read&& read)
 
 std::optional<int64_t> checkedSum(const std::vector<int64_t>& values)
 {
-    return Client::sum(std::span<const int64_t>(values.data(), values.size()));
+    return ServeClient::sum(std::span<const int64_t>(values.data(), values.size()));
 }
 
 // The amounts still owed on the delivered units, by unit id.
@@ -210,7 +210,7 @@ ZeltoConnectedServePrepared validatePreparation(const Prepared& prepared, const 
     require(handoff.tipCents.value_or(0) == asked.tipCents && quote.tipCents.value_or(0) == asked.tipCents);
     require(handoff.tableDiscountCents == asked.tableDiscountCents);
     require(Handoff::validRevision(quote.quoteHash));
-    const std::optional<int64_t> total = Client::sum({quote.subtotal, quote.taxTotal, asked.tipCents});
+    const std::optional<int64_t> total = ServeClient::sum({quote.subtotal, quote.taxTotal, asked.tipCents});
     require(total && *total == quote.total);
     require(quote.discountEvaluation != Quote::Outcome::blocked);
     require(!prepared.lines.empty() && quote.lines.size() == prepared.lines.size());
@@ -242,16 +242,16 @@ ZeltoConnectedServePrepared validatePreparation(const Prepared& prepared, const 
         const std::optional<int64_t> grossTotal = checkedSum(gross);
         require(grossTotal && *grossTotal == *asked.amount);
         require(prepared.remainingCents && prepared.availableCents);
-        const std::optional<int64_t> covered = Client::sum({*prepared.remainingCents, *asked.amount});
+        const std::optional<int64_t> covered = ServeClient::sum({*prepared.remainingCents, *asked.amount});
         require(covered && *covered == *prepared.availableCents);
-        const std::optional<int64_t> taxed = Client::sum({quote.subtotal, quote.taxTotal});
+        const std::optional<int64_t> taxed = ServeClient::sum({quote.subtotal, quote.taxTotal});
         require(taxed && *taxed == *asked.amount);
     }
     std::vector<int64_t> nets, taxes;
     for (const Quote::Line& line : quote.lines) {
         nets.push_back(line.net);
         taxes.push_back(line.tax);
-        const std::optional<int64_t> gross = Client::sum({line.net, line.tax});
+        const std::optional<int64_t> gross = ServeClient::sum({line.net, line.tax});
         require(gross && *gross == line.gross);
     }
     const std::optional<int64_t> net = checkedSum(nets);
@@ -294,19 +294,19 @@ ZeltoConnectedServePrepared validatePreparation(const Prepared& prepared, const 
 }
 
 // The rows of a whole itemised table: one per delivered unit.
-std::vector<Client::CatalogRow> unitRows(const std::vector<Client::BillUnit>& units)
+std::vector<ServeClient::CatalogRow> unitRows(const std::vector<ServeClient::BillUnit>& units)
 {
-    std::vector<Client::CatalogRow> rows;
+    std::vector<ServeClient::CatalogRow> rows;
     rows.reserve(units.size());
-    for (const Client::BillUnit& unit : units)
+    for (const ServeClient::BillUnit& unit : units)
         rows.push_back({unit.productDocumentID, unit.amountCents, 1});
     return rows;
 }
 
 // The rows of an account from before units: every line of every round.
-std::vector<Client::CatalogRow> legacyRows(const ZeltoServeAccount& account)
+std::vector<ServeClient::CatalogRow> legacyRows(const ZeltoServeAccount& account)
 {
-    std::vector<Client::CatalogRow> rows;
+    std::vector<ServeClient::CatalogRow> rows;
     for (const ZeltoServeAccount::Round& round : account.rounds)
         for (const ZeltoServeAccount::Round::Line& line : round.lines) {
             if (!line.unitPriceCents)
@@ -334,7 +334,7 @@ struct Ask {
     }
 };
 
-Handoff handoffFor(const Client& client, const Ask& ask, std::optional<Handoff::Portion> portion)
+Handoff handoffFor(const ServeClient& client, const Ask& ask, std::optional<Handoff::Portion> portion)
 {
     Handoff handoff;
     handoff.registerDocumentId = client.scope.registerID.value_or(QString());
@@ -348,7 +348,7 @@ Handoff handoffFor(const Client& client, const Ask& ask, std::optional<Handoff::
     return handoff;
 }
 
-QCoro::Task<ZeltoConnectedServePrepared> fiscalQuote(Client client, Ask ask, std::vector<ZeltoConnectedSaleItem> lines,
+QCoro::Task<ZeltoConnectedServePrepared> fiscalQuote(ServeClient client, Ask ask, std::vector<ZeltoConnectedSaleItem> lines,
                                                      Handoff handoff)
 {
     if (!client.quoteServe)
@@ -374,14 +374,14 @@ QCoro::Task<ZeltoConnectedServePrepared> fiscalQuote(Client client, Ask ask, std
     co_return result;
 }
 
-QCoro::Task<ZeltoConnectedServePrepared> preparePortion(Client client, Ask ask, std::optional<Handoff::Portion> portion)
+QCoro::Task<ZeltoConnectedServePrepared> preparePortion(ServeClient client, Ask ask, std::optional<Handoff::Portion> portion)
 {
     if (!client.loadProducts)
         throw ZeltoConnectedError::unavailable();
     Handoff handoff = handoffFor(client, ask, portion);
     if (!handoff.isValid())
         unverified();
-    const std::vector<Client::BillUnit> units = ask.account.deliveredUnits();
+    const std::vector<ServeClient::BillUnit> units = ask.account.deliveredUnits();
     if (portion) {
         const QHash<QString, int64_t> delivered = deliveredAmounts(ask.account);
         for (const Allocation& allocation : portion->allocations) {
@@ -399,7 +399,7 @@ QCoro::Task<ZeltoConnectedServePrepared> preparePortion(Client client, Ask ask, 
     co_return co_await quoting;
 }
 
-QCoro::Task<ZeltoConnectedServePrepared> prepareLegacyFull(Client client, Ask ask)
+QCoro::Task<ZeltoConnectedServePrepared> prepareLegacyFull(ServeClient client, Ask ask)
 {
     if (!client.loadProducts)
         throw ZeltoConnectedError::unavailable();
@@ -412,7 +412,7 @@ QCoro::Task<ZeltoConnectedServePrepared> prepareLegacyFull(Client client, Ask as
     co_return co_await quoting;
 }
 
-QCoro::Task<ZeltoConnectedServePrepared> servicePreparation(Client client, Ask ask)
+QCoro::Task<ZeltoConnectedServePrepared> servicePreparation(ServeClient client, Ask ask)
 {
     JsonValue body(JsonValue::Object{
         {"registerDocumentId", client.scope.registerID.value_or(QString())},
@@ -431,7 +431,7 @@ QCoro::Task<ZeltoConnectedServePrepared> servicePreparation(Client client, Ask a
         body.append("tipCents", JsonValue(ask.tipCents));
     if (ask.tableDiscountCents)
         body.append("tableDiscountCents", JsonValue(*ask.tableDiscountCents));
-    auto sending = client.request(QString::fromLatin1(Client::kPreparePath), writeJsonBytes(body));
+    auto sending = client.request(QString::fromLatin1(ServeClient::kPreparePath), writeJsonBytes(body));
     const QByteArray reply = co_await sending;
     ask.cancel.throwIfCancelled();
     QByteArray quoteData;
@@ -445,7 +445,7 @@ QCoro::Task<ZeltoConnectedServePrepared> servicePreparation(Client client, Ask a
     co_return validatePreparation(prepared, quoteData, ask.check(client.scope.registerID.value_or(QString())));
 }
 
-QCoro::Task<ZeltoConnectedServePrepared> amountPreview(Client client, Ask ask)
+QCoro::Task<ZeltoConnectedServePrepared> amountPreview(ServeClient client, Ask ask)
 {
     JsonValue body(JsonValue::Object{
         {"registerDocumentId", client.scope.registerID.value_or(QString())},
@@ -456,7 +456,7 @@ QCoro::Task<ZeltoConnectedServePrepared> amountPreview(Client client, Ask ask)
     if (ask.tableDiscountCents)
         body.append("tableDiscountCents", JsonValue(*ask.tableDiscountCents));
     body.append("customer", JsonValue(JsonValue::Object{{"documentId", ask.customer->id}}));
-    auto sending = client.request(QString::fromLatin1(Client::kAmountPreviewPath), writeJsonBytes(body));
+    auto sending = client.request(QString::fromLatin1(ServeClient::kAmountPreviewPath), writeJsonBytes(body));
     const QByteArray reply = co_await sending;
     ask.cancel.throwIfCancelled();
     const AmountPlan plan = decode(reply, planFrom);
@@ -474,7 +474,7 @@ QCoro::Task<ZeltoConnectedServePrepared> amountPreview(Client client, Ask ask)
 
 }  // namespace
 
-std::optional<int64_t> Client::sum(std::span<const int64_t> values)
+std::optional<int64_t> ServeClient::sum(std::span<const int64_t> values)
 {
     int64_t total = 0;
     for (const int64_t value : values) {
@@ -485,7 +485,7 @@ std::optional<int64_t> Client::sum(std::span<const int64_t> values)
     return total;
 }
 
-Client::Portion Client::equalShare(const std::vector<BillUnit>& units, int64_t parts)
+ServeClient::Portion ServeClient::equalShare(const std::vector<BillUnit>& units, int64_t parts)
 {
     if (parts < 2 || parts > 100)
         refuseClient(kPartsRange);
@@ -544,7 +544,7 @@ Client::Portion Client::equalShare(const std::vector<BillUnit>& units, int64_t p
     return portion;
 }
 
-Client::Portion Client::itemShares(const std::vector<BillUnit>& units, const std::map<QString, int64_t>& partsByID)
+ServeClient::Portion ServeClient::itemShares(const std::vector<BillUnit>& units, const std::map<QString, int64_t>& partsByID)
 {
     if (partsByID.empty() || partsByID.size() > kLargestUnitCount)
         refuseClient(kChooseDelivered);
@@ -569,7 +569,7 @@ Client::Portion Client::itemShares(const std::vector<BillUnit>& units, const std
     return portion;
 }
 
-std::vector<ZeltoConnectedSaleItem> Client::catalogLines(const std::vector<CatalogRow>& rows,
+std::vector<ZeltoConnectedSaleItem> ServeClient::catalogLines(const std::vector<CatalogRow>& rows,
                                                          const std::vector<ZeltoConnectedProduct>& products) const
 {
     QHash<QString, std::vector<const ZeltoConnectedProduct*>> byDocument;
@@ -619,7 +619,7 @@ std::vector<ZeltoConnectedSaleItem> Client::catalogLines(const std::vector<Catal
     return lines;
 }
 
-std::vector<ZeltoConnectedSaleItem> Client::portionLines(const Portion& portion, const std::vector<BillUnit>& units,
+std::vector<ZeltoConnectedSaleItem> ServeClient::portionLines(const Portion& portion, const std::vector<BillUnit>& units,
                                                          const std::vector<ZeltoConnectedProduct>& products) const
 {
     QHash<QString, QString> productOf;
@@ -636,9 +636,9 @@ std::vector<ZeltoConnectedSaleItem> Client::portionLines(const Portion& portion,
     return catalogLines(rows, products);
 }
 
-QCoro::Task<ZeltoServeAccounts> Client::accounts(std::optional<QString> accountID, ZeltoCancelToken cancel) const
+QCoro::Task<ZeltoServeAccounts> ServeClient::accounts(std::optional<QString> accountID, ZeltoCancelToken cancel) const
 {
-    const Client self = *this;
+    const ServeClient self = *this;
     if (!self.scope.registerID || !isID(*self.scope.registerID) || (accountID && !isID(*accountID)))
         throw ZeltoConnectedError::invalidScope();
     JsonValue body(JsonValue::Object{{"registerDocumentId", *self.scope.registerID}});
@@ -664,12 +664,12 @@ QCoro::Task<ZeltoServeAccounts> Client::accounts(std::optional<QString> accountI
     co_return answer;
 }
 
-QCoro::Task<ZeltoConnectedServePrepared> Client::prepare(ZeltoServeAccount account, ZeltoServeSelection selection,
+QCoro::Task<ZeltoConnectedServePrepared> ServeClient::prepare(ZeltoServeAccount account, ZeltoServeSelection selection,
                                                          int64_t tipCents, std::optional<int64_t> tableDiscountCents,
                                                          std::optional<ZeltoConnectedCheckoutCustomer> customer,
                                                          ZeltoCancelToken cancel) const
 {
-    const Client self = *this;
+    const ServeClient self = *this;
     const bool offered = account.canPreview() || (selection.kind == Kind::full && account.canPrepareLegacyFull());
     if (!self.scope.registerID || !isID(*self.scope.registerID) || !account.isValid() || !offered || !money(tipCents)
         || (tableDiscountCents && (!money(*tableDiscountCents) || account.discountLocked.value_or(false)))
