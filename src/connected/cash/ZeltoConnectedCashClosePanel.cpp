@@ -28,7 +28,7 @@ namespace {
 
 constexpr int kWidth = 520;
 constexpr int kMargin = 24;
-constexpr int kClosePanelSpacing = 14;
+constexpr int kSpacing = 14;
 constexpr int kGridHeight = 245;
 // The inputs never shrink below this, however small the window.
 constexpr int kFewestInputsHeight = 120;
@@ -70,7 +70,7 @@ ZeltoConnectedCashClosePanel::ZeltoConnectedCashClosePanel(ZeltoConnectedCashSum
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(kMargin, kMargin, kMargin, kMargin);
-    column->setSpacing(kClosePanelSpacing);
+    column->setSpacing(kSpacing);
     m_title = heading(QStringLiteral("Cerrar turno"), TextSize::title2, this);
     column->addWidget(m_title);
 
@@ -81,13 +81,13 @@ ZeltoConnectedCashClosePanel::ZeltoConnectedCashClosePanel(ZeltoConnectedCashSum
     m_body = new QWidget(m_scroll);
     auto* rows = new QVBoxLayout(m_body);
     rows->setContentsMargins(0, 0, 0, 0);
-    rows->setSpacing(kClosePanelSpacing);
+    rows->setSpacing(kSpacing);
 
     // Counting: the method, then the total or the denominations.
     m_counting = new QWidget(m_body);
     auto* counting = new QVBoxLayout(m_counting);
     counting->setContentsMargins(0, 0, 0, 0);
-    counting->setSpacing(kClosePanelSpacing);
+    counting->setSpacing(kSpacing);
     auto* methods = new QWidget(m_counting);
     ZeltoAccessibility::identify(methods, QStringLiteral("zelto-connected-cash-count-method"),
                                  QStringLiteral("Conteo de efectivo"));

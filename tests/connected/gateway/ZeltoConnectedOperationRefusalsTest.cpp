@@ -19,7 +19,7 @@ using namespace ConnectedTest;
 
 namespace {
 
-const QString kOperationRefusalsNotSent = "La sesión o caja cambió antes del envío. Vuelve a verificar el turno.";
+const QString kNotSent = "La sesión o caja cambió antes del envío. Vuelve a verificar el turno.";
 const QString kInvalidScope = "Quembino no confirmó la empresa y la sucursal seleccionadas.";
 const QString kInvalid = "Quembino devolvió una respuesta que Zelto no pudo verificar.";
 const QString kScopeChanged = "Cambió el espacio de trabajo. Actualiza la consulta.";
@@ -137,7 +137,7 @@ TEST_F(OperationRefusalsTest, RefusedBeforeAnythingIsSent)
         {"approval mutation for an operator no longer acting", "owner", op<QByteArray>([other](auto& a, const auto&) {
              return ZeltoConnectedDiscountApprovals::serveDiscountMutation(a, ZeltoConnectedServeDiscountMutation::cancel("apr-1"), other);
          }),
-         kOperationRefusalsNotSent},
+         kNotSent},
         {"kiosk devices without a kiosk role", "owner", op<QByteArray>([](auto& a, const auto& s) {
              return ZeltoConnectedKioskRequests::kioskDeviceRequest(a, ZeltoConnectedKioskDeviceAction::status(), s);
          }),
@@ -195,7 +195,7 @@ TEST_F(OperationRefusalsTest, RefusedBeforeAnythingIsSent)
          "Reduce el texto de búsqueda a 120 caracteres."},
         {"sale quote of 1,048,577 bytes", "owner",
          op<ZeltoConnectedResponse>([o](auto& a, const auto&) { return ZeltoConnectedSaleRequests::saleQuote(a, QByteArray(1'048'577, ' '), o); }),
-         kOperationRefusalsNotSent},
+         kNotSent},
         {"order read of an id with a dot", "owner",
          op<QByteArray>([o](auto& a, const auto&) { return ZeltoConnectedSaleRequests::saleOrder(a, "ord.1", o); }), kInvalidScope},
         {"order read for another register", "owner",
@@ -272,22 +272,22 @@ TEST_F(OperationRefusalsTest, RefusedBeforeAnythingIsSent)
         {"settings write outside the list", "admin", op<ZeltoConnectedResponse>([o](auto& a, const auto&) {
              return ZeltoConnectedSettingsRequests::settingsRequest(a, {"/api/branches/", "PUT", {}, QByteArray("{}")}, o);
          }),
-         kOperationRefusalsNotSent},
+         kNotSent},
         {"settings write of an operator no longer acting", "admin", op<ZeltoConnectedResponse>([other](auto& a, const auto&) {
              return ZeltoConnectedSettingsRequests::settingsRequest(a, {"/api/branches", "POST", {}, QByteArray("{}")}, other);
          }),
-         kOperationRefusalsNotSent},
+         kNotSent},
         {"remission of an id with a space", "owner",
          op<ZeltoConnectedDocument>([this](auto& a, const auto& s) { return ZeltoConnectedOrderRequests::orderRemission(a, "ord 1", s, documents); }),
          kInvalidScope},
         {"delivery to both a phone and an address", "owner",
-         op<void>([both](auto& a, const auto& s) { return ZeltoConnectedOrderRequests::deliverOrder(a, both, "ord-1", s); }), kOperationRefusalsNotSent},
+         op<void>([both](auto& a, const auto& s) { return ZeltoConnectedOrderRequests::deliverOrder(a, both, "ord-1", s); }), kNotSent},
         {"payment on an order id of 201 bytes", "owner", op<ZeltoConnectedResponse>([o](auto& a, const auto&) {
              return ZeltoConnectedOrderRequests::orderSubmitPayment(a, QString(201, 'a'), "{}", o);
          }),
-         kOperationRefusalsNotSent},
+         kNotSent},
         {"cancellation by a cashier", "cajero",
-         op<ZeltoConnectedResponse>([o](auto& a, const auto&) { return ZeltoConnectedOrderRequests::orderCancel(a, "ord-1", o); }), kOperationRefusalsNotSent},
+         op<ZeltoConnectedResponse>([o](auto& a, const auto&) { return ZeltoConnectedOrderRequests::orderCancel(a, "ord-1", o); }), kNotSent},
         {"sales overview of a company in dollars", "owner USD", op<QByteArray>([](auto& a, const auto& s) {
              return ZeltoConnectedOrderRequests::salesOverview(a, {"2026-03-01", "2026-03-14"}, s);
          }),
@@ -298,7 +298,7 @@ TEST_F(OperationRefusalsTest, RefusedBeforeAnythingIsSent)
         {"payment on account of an id with a slash", "owner", op<ZeltoConnectedResponse>([o](auto& a, const auto&) {
              return ZeltoConnectedCustomerCredit::customerCreditSubmit(a, "cus/1", "{}", o);
          }),
-         kOperationRefusalsNotSent},
+         kNotSent},
         {"receipt by a key with a colon", "owner", op<QByteArray>([o](auto& a, const auto&) {
              return ZeltoConnectedCustomerCredit::customerCreditReceipt(a, "cus-1", "pay:1", o);
          }),
@@ -314,19 +314,19 @@ TEST_F(OperationRefusalsTest, RefusedBeforeAnythingIsSent)
         {"quote write of an id with a space", "owner", op<ZeltoConnectedResponse>([o](auto& a, const auto&) {
              return ZeltoConnectedQuoteInvoiceRequests::quoteWrite(a, ZeltoConnectedQuoteWrite::reject("q 1"), QByteArray("{}"), o);
          }),
-         kOperationRefusalsNotSent},
+         kNotSent},
         {"invoicing by a role with a leading blank", " contador", op<ZeltoConnectedResponse>([](auto& a, const auto& s) {
              return ZeltoConnectedQuoteInvoiceRequests::invoiceRequest(a, ZeltoConnectedInvoiceRequest::settings(), s);
          }),
-         kOperationRefusalsNotSent},
+         kNotSent},
         {"invoicing by the owner", "owner", op<ZeltoConnectedResponse>([](auto& a, const auto& s) {
              return ZeltoConnectedQuoteInvoiceRequests::invoiceRequest(a, ZeltoConnectedInvoiceRequest::settings(), s);
          }),
-         kOperationRefusalsNotSent},
+         kNotSent},
         {"administrator's invoice write by a supervisor", "supervisor", op<ZeltoConnectedResponse>([](auto& a, const auto& s) {
              return ZeltoConnectedQuoteInvoiceRequests::invoiceRequest(a, ZeltoConnectedInvoiceRequest::updateSettings("{}"), s);
          }),
-         kOperationRefusalsNotSent},
+         kNotSent},
         {"invoice write whose URL cannot be formed", "admin", op<ZeltoConnectedResponse>([](auto& a, const auto& s) {
              auto unformed = ZeltoConnectedInvoiceRequest::issue("{}");
              unformed.path = "api/accounting/invoicing";

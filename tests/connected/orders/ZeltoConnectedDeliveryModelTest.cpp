@@ -5,10 +5,10 @@ using namespace std::chrono_literals;
 
 namespace {
 
-using Model = ZeltoConnectedDeliveryModel;
+using DeliveryModel = ZeltoConnectedDeliveryModel;
 using DeliveryOrder = ZeltoConnectedDeliveryOrder;
 using Status = DeliveryOrder::Status;
-using Action = ZeltoConnectedDeliveryAction;
+using DeliveryAction = ZeltoConnectedDeliveryAction;
 using DeliveryFault = FakeServiceDelivery::Fault;
 
 const QString kUnverified = QStringLiteral("Quembino devolvió datos de pedidos que Zelto no pudo verificar.");
@@ -36,7 +36,7 @@ JsonValue without(const JsonValue& order, const char* key)
 class DeliveryModelTest : public DeliveryTest {
 protected:
     void refresh() { await(model->refresh()); }
-    const Model::State& state() const { return model->state(); }
+    const DeliveryModel::State& state() const { return model->state(); }
     DeliveryOrder listed(const QString& id) const
     {
         for (const DeliveryOrder& order : state().orders)
@@ -109,7 +109,7 @@ TEST_F(DeliveryModelTest, AListingIsTakenWholeOrNotAtAll)
         EXPECT_EQ(state().failure, c.failure);
         EXPECT_EQ(state().orders, before) << "the previous list stays";
         EXPECT_TRUE(state().enabled);
-        EXPECT_FALSE(model->canAct(before.front(), Action::accept)) << "no action while a failure shows";
+        EXPECT_FALSE(model->canAct(before.front(), DeliveryAction::accept)) << "no action while a failure shows";
     }
     // The longest sound forms pass, and a good read clears the failure.
     delivery->put(with(with(FakeServiceDelivery::order("o-4", "ready"), "reference", QString(160, u'r')), "id",
@@ -141,11 +141,11 @@ TEST_F(DeliveryModelTest, EveryActionEndsWithItsNoticeAndNeverTwice)
          std::nullopt},
         {"dropped after applying", DeliveryFault::dropAfter, FakeService::ConnectionFault::none, true, confirmed, false,
          std::nullopt},
-        {"409", DeliveryFault::conflict, FakeService::ConnectionFault::none, false, Model::kRefused, false, std::nullopt},
+        {"409", DeliveryFault::conflict, FakeService::ConnectionFault::none, false, DeliveryModel::kRefused, false, std::nullopt},
         {"500", DeliveryFault::serverError, FakeService::ConnectionFault::none, false, kUnconfirmed, true, std::nullopt},
         {"malformed reply", DeliveryFault::malformed, FakeService::ConnectionFault::none, true, confirmed, false, std::nullopt},
         {"time-out", DeliveryFault::hold, FakeService::ConnectionFault::none, true, confirmed, false, std::nullopt},
-        {"connection refused", DeliveryFault::none, FakeService::ConnectionFault::refused, false, Model::kNotSent, false,
+        {"connection refused", DeliveryFault::none, FakeService::ConnectionFault::refused, false, DeliveryModel::kNotSent, false,
          kNoConnection},
     };
     int serial = 0;
@@ -155,14 +155,14 @@ TEST_F(DeliveryModelTest, EveryActionEndsWithItsNoticeAndNeverTwice)
         delivery->put(FakeServiceDelivery::order(id, "pending"));
         refresh();
         const DeliveryOrder order = listed(id);
-        ASSERT_TRUE(model->canAct(order, Action::accept));
+        ASSERT_TRUE(model->canAct(order, DeliveryAction::accept));
         delivery->failNextAction(c.fault);
         // The listing before the action goes through; the action meets the fault.
         beforeAction = [&] {
             service.setConnectionFault(c.connection);
             service.dropConnections();
         };
-        auto acting = begin(model->act(order, Action::accept));
+        auto acting = begin(model->act(order, DeliveryAction::accept));
         if (c.fault == DeliveryFault::hold) {
             ASSERT_TRUE(QTest::qWaitFor([&] { return service.heldCount() > 0; }, 20000));
             EXPECT_TRUE(model->isVerifying(id)) << "locked before the answer";
@@ -179,8 +179,8 @@ TEST_F(DeliveryModelTest, EveryActionEndsWithItsNoticeAndNeverTwice)
         refresh();
         const DeliveryOrder now = listed(id);
         if (c.locked) {
-            EXPECT_FALSE(model->canAct(now, Action::accept));
-            await(model->act(now, Action::accept));
+            EXPECT_FALSE(model->canAct(now, DeliveryAction::accept));
+            await(model->act(now, DeliveryAction::accept));
             EXPECT_EQ(service.count("/api/mobile/pos/delivery/orders/" + id + "/action"), 1);
             // Put out of the way: the platform took it meanwhile, which the
             // next listing shows and which unlocks it.
@@ -204,17 +204,17 @@ TEST_F(DeliveryModelTest, AnOrderThatChangedMeanwhileGetsNothing)
     refresh();
     const DeliveryOrder pending = listed("o-1");
     const DeliveryOrder ready = listed("o-2");
-    EXPECT_FALSE(model->canAct(ready, Action::accept)) << "its status does not offer it";
-    EXPECT_TRUE(model->canAct(ready, Action::handoff));
+    EXPECT_FALSE(model->canAct(ready, DeliveryAction::accept)) << "its status does not offer it";
+    EXPECT_TRUE(model->canAct(ready, DeliveryAction::handoff));
     // The service moved it on before the operator confirmed.
     delivery->put(FakeServiceDelivery::order("o-1", "accepted"));
-    await(model->act(pending, Action::reject));
+    await(model->act(pending, DeliveryAction::reject));
     EXPECT_EQ(state().notice, kChanged);
     EXPECT_EQ(service.count("/api/mobile/pos/delivery/orders/o-1/action"), 0);
     EXPECT_FALSE(model->isVerifying("o-1"));
-    EXPECT_FALSE(model->canAct(pending, Action::reject)) << "the copy from the old listing is refused";
+    EXPECT_FALSE(model->canAct(pending, DeliveryAction::reject)) << "the copy from the old listing is refused";
 
-    await(model->act(ready, Action::handoff));
+    await(model->act(ready, DeliveryAction::handoff));
     EXPECT_EQ(state().notice, QStringLiteral("UE-o-2 · Entregado al repartidor"));
     EXPECT_EQ(delivery->applied(), QStringList({"handoff o-2"}));
 

@@ -11,8 +11,8 @@
 
 namespace {
 
-using KioskDevicesModel = ZeltoConnectedKioskDevicesModel;
-using KioskDeviceAction = ZeltoConnectedKioskDeviceAction;
+using Model = ZeltoConnectedKioskDevicesModel;
+using Action = ZeltoConnectedKioskDeviceAction;
 
 using DeviceDesk::context;
 using DeviceDesk::kScope;
@@ -25,15 +25,15 @@ protected:
     bool writable = true;
     int intents = 0;
 
-    std::unique_ptr<KioskDevicesModel> model(const ZeltoConnectedContext& c = context(), ZeltoConnectedScope scope = kScope)
+    std::unique_ptr<Model> model(const ZeltoConnectedContext& c = context(), ZeltoConnectedScope scope = kScope)
     {
-        return std::make_unique<KioskDevicesModel>(
+        return std::make_unique<Model>(
             scope, c, [this] { return current; }, [this] { return writable; },
             [this] {
                 ++intents;
                 return ZeltoConnectedKioskPairingIntent::generate();
             },
-            [this](KioskDeviceAction action, ZeltoConnectedScope s) { return desk.send(std::move(action), std::move(s)); });
+            [this](Action action, ZeltoConnectedScope s) { return desk.send(std::move(action), std::move(s)); });
     }
 
     static void run(QCoro::Task<> task)
@@ -80,7 +80,7 @@ TEST_F(DevicesModelTest, NothingForWhoCannotManage)
         EXPECT_FALSE(m->canManage());
         EXPECT_FALSE(m->canPair(clock.now()));
         EXPECT_TRUE(desk.bodies.empty());
-        EXPECT_EQ(m->state(), KioskDevicesModel::State());
+        EXPECT_EQ(m->state(), Model::State());
     }
 }
 
@@ -144,7 +144,7 @@ TEST_F(DevicesModelTest, ALostPairingAnswerIsAskedAgainWithTheSameCommand)
     desk.dropAfterApplying = true;
     run(m->createPairing(clock.now()));
     EXPECT_TRUE(m->needsPairingRecovery());
-    EXPECT_EQ(m->state().failure, QString::fromUtf8(KioskDevicesModel::kPairingUnconfirmed));
+    EXPECT_EQ(m->state().failure, QString::fromUtf8(Model::kPairingUnconfirmed));
     EXPECT_FALSE(m->state().pairing);
     run(m->createPairing(clock.now()));
     ASSERT_TRUE(m->state().pairing);
@@ -161,9 +161,9 @@ TEST_F(DevicesModelTest, ALostPairingAnswerIsAskedAgainWithTheSameCommand)
     });
     EXPECT_EQ(copied, m->state().pairing->code);
     EXPECT_EQ(copied.size(), 12) << "ungrouped";
-    EXPECT_EQ(m->state().notice, QString::fromUtf8(KioskDevicesModel::kCopied));
+    EXPECT_EQ(m->state().notice, QString::fromUtf8(Model::kCopied));
     m->copyCode(clock.now(), [](const QString&) { return false; });
-    EXPECT_EQ(m->state().failure, QString::fromUtf8(KioskDevicesModel::kCopyFailed));
+    EXPECT_EQ(m->state().failure, QString::fromUtf8(Model::kCopyFailed));
     EXPECT_FALSE(m->state().notice);
 }
 
@@ -196,8 +196,8 @@ TEST_F(DevicesModelTest, ListFailuresKeepTheLastList)
         const char* failure;
     };
     const Case cases[] = {
-        {"403", 403, KioskDevicesModel::kForbidden},
-        {"500", 500, KioskDevicesModel::kListFailed},
+        {"403", 403, Model::kForbidden},
+        {"500", 500, Model::kListFailed},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -223,9 +223,9 @@ TEST_F(DevicesModelTest, RevocationByRole)
 
     desk.failStatus = 500;
     run(m->revoke(mine));
-    EXPECT_EQ(m->state().failure, QString::fromUtf8(KioskDevicesModel::kRevocationUnconfirmed));
+    EXPECT_EQ(m->state().failure, QString::fromUtf8(Model::kRevocationUnconfirmed));
     run(m->revoke(mine));
-    EXPECT_EQ(m->state().notice, QString::fromUtf8(KioskDevicesModel::kRevoked));
+    EXPECT_EQ(m->state().notice, QString::fromUtf8(Model::kRevoked));
     EXPECT_EQ(m->state().snapshot->devices.at(0).status, ZeltoConnectedKioskDevice::Status::revoked);
     EXPECT_EQ(m->state().snapshot->capacity.used, 1);
     EXPECT_FALSE(m->canRevoke(mine)) << "the listed device changed";
