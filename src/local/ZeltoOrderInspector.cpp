@@ -44,14 +44,6 @@ constexpr int kPanelInset = 18;
 
 
 
-QFrame* divider(QWidget* parent)
-{
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Sunken);
-    return line;
-}
-
 QPushButton* functionButton(const QString& title, QWidget* parent)
 {
     auto* button = new QPushButton(title, parent);
@@ -159,7 +151,7 @@ ZeltoOrderInspector::ZeltoOrderInspector(ZeltoDemoRegister& store, Action onCust
     m_body->addWidget(empty);
     m_body->addWidget(m_lines);
     column->addWidget(m_body, 1);
-    column->addWidget(divider(this));
+    column->addWidget(ZeltoOperationWidgets::divider(this));
 
     m_paymentColumn = new QVBoxLayout;
     m_paymentColumn->setSpacing(10);
@@ -380,7 +372,7 @@ void ZeltoOrderInspector::refreshLines(const ZeltoOrder& order)
         row->setParent(content);
         list->addWidget(row);
         if (line.id() != order.lines.back().id()) {
-            QFrame* separator = divider(content);
+            QFrame* separator = ZeltoOperationWidgets::divider(content);
             separator->setObjectName(QStringLiteral("order-line-divider"));
             list->addWidget(separator);
         }
@@ -573,7 +565,7 @@ void ZeltoOrderInspector::refreshAmounts(const ZeltoOrder& order, const ZeltoTot
         rows->addWidget(disclosure);
         rows->addWidget(breakdown);
     }
-    auto* separator = divider(m_amounts);
+    auto* separator = ZeltoOperationWidgets::divider(m_amounts);
     rows->addSpacing(3);
     rows->addWidget(separator);
     rows->addSpacing(3);

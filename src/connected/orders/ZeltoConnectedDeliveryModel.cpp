@@ -26,7 +26,7 @@ namespace {
 }
 
 // Any reply that does not read is the service's fault, whatever the parser says.
-JsonValue object(const QByteArray& body)
+JsonValue replyObject(const QByteArray& body)
 {
     try {
         JsonValue json = parseJson(body);
@@ -265,7 +265,7 @@ QCoro::Task<> Model::act(Order order, Action action)
         const QByteArray body = co_await submitting;
         if (!self)
             throw ZeltoCancelled();
-        const JsonValue reply = object(body);
+        const JsonValue reply = replyObject(body);
         const JsonValue* answered = reply.find("order");
         if (!answered)
             invalid();

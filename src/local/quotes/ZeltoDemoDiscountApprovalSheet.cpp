@@ -15,17 +15,6 @@
 #include "ui/ZeltoOperationWidgets.h"
 #include "ui/ZeltoTypography.h"
 
-namespace {
-
-QLabel* secondary(const QString& text, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setForegroundRole(QPalette::PlaceholderText);
-    return label;
-}
-
-}  // namespace
-
 ZeltoDemoDiscountApprovalSheet::ZeltoDemoDiscountApprovalSheet(ZeltoDemoRegister& store, std::optional<QUuid> quoteID,
                                                                const ZeltoClock& clock, QWidget* parent)
     : QDialog(parent), m_store(store), m_quoteID(std::move(quoteID)), m_clock(clock)
@@ -167,16 +156,16 @@ void ZeltoDemoDiscountApprovalSheet::refresh()
         auto* folio = new QLabel(approval.folio, row);
         folio->setFont(ZeltoTypography::zelto(ZeltoTextStyle::headline));
         heading->addWidget(folio);
-        heading->addWidget(secondary(ZeltoDemoOperatorProfile::roleTitle(approval.requester), row));
+        heading->addWidget(ZeltoOperationWidgets::secondaryLine(ZeltoDemoOperatorProfile::roleTitle(approval.requester), row));
         heading->addStretch(1);
-        QLabel* status = secondary(statusText(int(index)), row);
+        QLabel* status = ZeltoOperationWidgets::secondaryLine(statusText(int(index)), row);
         status->setObjectName(QStringLiteral("zelto-demo-approval-status"));
         heading->addWidget(status);
         stack->addLayout(heading);
         if (!approval.reason.isEmpty())
             stack->addWidget(new QLabel(approval.reason, row));
         if (approval.decision)
-            stack->addWidget(secondary(ZeltoDemoOperatorProfile::roleTitle(approval.decision->role)
+            stack->addWidget(ZeltoOperationWidgets::secondaryLine(ZeltoDemoOperatorProfile::roleTitle(approval.decision->role)
                                            + QStringLiteral(" · ") + approval.decision->reason,
                                        row));
         if (supervises && approval.status == ZeltoDemoDiscountApproval::Status::pending && approval.expiresAt > now) {

@@ -246,9 +246,9 @@ ZeltoServeAccounts ZeltoServeAccounts::decode(const QByteArray& reply)
     ZeltoServeAccounts decoded;
     members(reader.root(), "reply", kEnabled | kAccounts, [&](std::string_view key, Value& value, unsigned seen) -> unsigned {
         if (key == "enabled")
-            return required(value, kEnabled, seen, "enabled", decoded.enabled, boolean);
+            return required(value, kEnabled, seen, "enabled", decoded.enabled, JsonStreamFields::boolean);
         if (key == "amountSplitVersion")
-            return optionalMember(value, kVersion, seen, "amountSplitVersion", decoded.amountSplitVersion, integer);
+            return optionalMember(value, kVersion, seen, "amountSplitVersion", decoded.amountSplitVersion, JsonStreamFields::integer);
         if (key == "accounts")
             return required(value, kAccounts, seen, "accounts", decoded.accounts, listOf<readAccount>);
         return 0;

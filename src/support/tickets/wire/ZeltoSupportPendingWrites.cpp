@@ -32,8 +32,10 @@ QString raw(std::string_view text)
 
 }  // namespace
 
-// Found by the record reader beside the types they read.
-static void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, ZeltoSupportTicketDraft& value)
+// Found by the record reader beside the types they read. Not static: the
+// tickets client reads its own private replies with readJson overloads of the
+// same name, and a library's files keep no private name in common.
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, ZeltoSupportTicketDraft& value)
 {
     ZeltoJsonRead::object(json, path,
                           {{"title", value.title},
@@ -44,12 +46,12 @@ static void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, Z
                            {"clientID", value.clientID}});
 }
 
-static void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, ZeltoSupportPendingWrites::Creation& value)
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, ZeltoSupportPendingWrites::Creation& value)
 {
     ZeltoJsonRead::object(json, path, {{"draft", value.draft}, {"attachments", value.attachments}});
 }
 
-static void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, ZeltoSupportPendingWrites::Reply& value)
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, ZeltoSupportPendingWrites::Reply& value)
 {
     ZeltoJsonRead::object(json, path,
                           {{"ticketID", value.ticketID},

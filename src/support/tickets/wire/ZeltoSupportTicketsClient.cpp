@@ -37,27 +37,27 @@ struct Asset {
     QString name;
 };
 
-void readJsonTicketsClient(JsonStreamReader::Value& json, const ZeltoJsonPath& path, TicketList& value)
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, TicketList& value)
 {
     ZeltoJsonRead::object(json, path, {{"tickets", value.tickets}});
 }
-void readJsonTicketsClient(JsonStreamReader::Value& json, const ZeltoJsonPath& path, TicketReply& value)
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, TicketReply& value)
 {
     ZeltoJsonRead::object(json, path, {{"ticket", value.ticket}});
 }
-void readJsonTicketsClient(JsonStreamReader::Value& json, const ZeltoJsonPath& path, MessageAck& value)
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, MessageAck& value)
 {
     ZeltoJsonRead::object(json, path, {{"messageCreated", value.messageCreated}});
 }
-void readJsonTicketsClient(JsonStreamReader::Value& json, const ZeltoJsonPath& path, StatusAck& value)
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, StatusAck& value)
 {
     ZeltoJsonRead::object(json, path, {{"updated", value.updated}});
 }
-void readJsonTicketsClient(JsonStreamReader::Value& json, const ZeltoJsonPath& path, Removed& value)
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, Removed& value)
 {
     ZeltoJsonRead::object(json, path, {{"deleted", value.deleted}});
 }
-void readJsonTicketsClient(JsonStreamReader::Value& json, const ZeltoJsonPath& path, Asset& value)
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, Asset& value)
 {
     ZeltoJsonRead::object(json, path, {{"id", value.id}, {"name", value.name}});
 }
