@@ -57,7 +57,7 @@ std::vector<ZeltoConnectedProduct> catalog()
     return {articleRecord("p-1", 7, "25"), articleRecord("s-1", 8, "300", {{"kind", "service"}}),
             articleRecord("p-2", 9, "10", {{"branchDocumentId", "branch-2"}}), articleRecord("p-3", 10, "10", {{"taxCategoryCode", " "}}),
             // A unit price of 2^31 − 1 cents, and one cent more.
-            article("p-big", 11, "21474836.47"), articleRecord("p-over", 12, "21474836.48")};
+            articleRecord("p-big", 11, "21474836.47"), articleRecord("p-over", 12, "21474836.48")};
 }
 
 QString describe(const std::function<void()>& body)

@@ -27,7 +27,7 @@ int64_t taxSum(const std::vector<Quote::Tax>& taxes)
     return SaleWireMoney::sum(amounts);
 }
 
-JsonValue toJsonQuote(const Quote::Tax& tax)
+JsonValue taxJson(const Quote::Tax& tax)
 {
     JsonValue json(JsonValue::Object{{"code", tax.code},
                                      {"name", tax.name},
@@ -50,7 +50,7 @@ JsonValue taxesJson(const std::vector<Quote::Tax>& taxes)
 {
     JsonValue::Array list;
     for (const auto& tax : taxes)
-        list.push_back(toJsonQuote(tax));
+        list.push_back(taxJson(tax));
     return JsonValue(std::move(list));
 }
 
@@ -135,7 +135,7 @@ void ZeltoConnectedSaleQuote::validate(const std::vector<ZeltoConnectedSaleItem>
     }
 }
 
-JsonValue toJsonQuote(const ZeltoConnectedSaleQuote& quote)
+JsonValue toJson(const ZeltoConnectedSaleQuote& quote)
 {
     JsonValue json(JsonValue::Object{{"subtotalCents", JsonValue(quote.subtotalCents)},
                                      {"taxCents", JsonValue(quote.taxCents)},

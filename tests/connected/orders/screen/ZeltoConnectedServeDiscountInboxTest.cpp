@@ -53,7 +53,7 @@ protected:
     }
 
     // The inbox opened and its first read ended.
-    Inbox& show()
+    ServeDiscountInbox& show()
     {
         inbox = std::make_unique<ServeDiscountInbox>(client, nullptr, clock, QTimeZone("America/Mexico_City"));
         inbox->show();
