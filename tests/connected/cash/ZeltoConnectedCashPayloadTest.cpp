@@ -30,7 +30,7 @@ TEST(ZeltoConnectedCashPayload, GoldenBodies)
     Closing withDeposit = close;
     withDeposit.deposit = kPayloadDeposit;
     const Case cases[] = {
-        {"opening", encoded(Opening{"reg-1", "branch-1", 50000, ""}),
+        {"opening", encoded(ZeltoConnectedCashPayload::Opening{"reg-1", "branch-1", 50000, ""}),
          R"({"registerDocumentId":"reg-1","branchDocumentId":"branch-1","openingCashCents":50000,"note":""})"},
         {"close without deposit: nine keys", encoded(close),
          R"({"counted_cash_cents":9500,"expected_cash_cents":10000,"sales_total_cents":12000,"tax_total_cents":1655,)"
@@ -49,7 +49,7 @@ TEST(ZeltoConnectedCashPayload, GoldenBodies)
         {"rejection", encoded(Decision{false, "No cuadra", "branch-1", std::nullopt}),
          R"({"approval_decision":"reject","approval_reason":"No cuadra","branchDocumentId":"branch-1"})"},
         {"withdrawal without reference",
-         encoded(Movement(ZeltoConnectedCashMovement{ZeltoConnectedCashMovement::Kind::withdraw, 2500, "Cambio", ""})),
+         encoded(ZeltoConnectedCashPayload::Movement(ZeltoConnectedCashMovement{ZeltoConnectedCashMovement::Kind::withdraw, 2500, "Cambio", ""})),
          R"({"movement_type":"withdraw","amount_cents":2500,"reason":"Cambio","reference":""})"},
         {"adjustment: the reason twice", encoded(Adjustment{9000, -500, "Error de captura"}),
          R"({"counted_cash_cents":9000,"expected_cash_cents":-500,"note":"Error de captura","adjustment_reason":"Error de captura"})"},

@@ -12,6 +12,7 @@ const ZeltoConnectedScope kKioskWireScope{"tenant-1", "tdoc-1", "branch-1", QStr
 TEST(ZeltoConnectedKioskWire, FoliosDocumentIdsAndDates)
 {
     using namespace ZeltoConnectedKioskWire;
+    using ZeltoConnectedKioskWire::date;
     EXPECT_TRUE(validDocumentID(QString(128, 'a')));
     EXPECT_FALSE(validDocumentID(QString(129, 'a')));
     EXPECT_FALSE(validDocumentID("a/b"));

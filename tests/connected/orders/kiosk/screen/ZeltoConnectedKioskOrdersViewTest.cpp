@@ -17,7 +17,7 @@ namespace {
 
 using KioskOrdersView = ZeltoConnectedKioskOrdersView;
 
-const ZeltoConnectedScope kScope{"tenant-1", "tdoc-1", "branch-1", QString("reg-1")};
+const ZeltoConnectedScope kOrdersViewScope{"tenant-1", "tdoc-1", "branch-1", QString("reg-1")};
 const ZeltoConnectedOwner kOwner{{"42", "tenant-1", "tdoc-1", "branch-1", "reg-1"}, "device-1"};
 
 class KioskOrdersViewTest : public ::testing::Test {
@@ -31,7 +31,7 @@ protected:
     KioskOrdersView::Inputs inputs(std::optional<QString> resume = std::nullopt)
     {
         KioskOrdersView::Inputs in;
-        in.scope = kScope;
+        in.scope = kOrdersViewScope;
         in.operatorID = "42";
         in.request = [this](QString path, QByteArray body) { return desk.request(std::move(path), std::move(body)); };
         in.lookupProducts = [this] { return desk.products(); };
