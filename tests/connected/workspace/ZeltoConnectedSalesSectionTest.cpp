@@ -341,11 +341,12 @@ TEST_F(SalesSectionTest, TheSaleSheetClosesWithCerrarAndWithEscape)
         ASSERT_TRUE(QTest::qWaitFor([&] { return view->sheet() != nullptr; }, 20000));
         const QPointer<QDialog> sheet = view->sheet();
         ASSERT_TRUE(sheet->isModal());
-        auto* close = sheet->findChild<QPushButton*>(QStringLiteral("zelto-connected-order-close"));
-        ASSERT_TRUE(close);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return close->isEnabled(); }, 20000));
+        // The footer is drawn again as the order loads: its button is
+        // looked up afresh each time.
+        const auto close = [&] { return sheet->findChild<QPushButton*>(QStringLiteral("zelto-connected-order-close")); };
+        ASSERT_TRUE(QTest::qWaitFor([&] { return close() && close()->isEnabled(); }, 20000));
         if (QByteArray(how) == "Cerrar")
-            close->click();
+            close()->click();
         else
             QTest::keyClick(sheet, Qt::Key_Escape);
         EXPECT_TRUE(QTest::qWaitFor([&] { return !sheet || !sheet->isVisible(); }, 20000));

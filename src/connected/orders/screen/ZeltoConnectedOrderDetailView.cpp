@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSet>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QAbstractTableModel>
 #include <QTreeView>
@@ -240,6 +241,12 @@ View::Method View::method() const
 void View::build()
 {
     setMinimumSize(590, 520);
+    // Escape belongs to the view, once. Held by a "Cerrar" drawn anew with
+    // each footer, it could meet a second live copy, and a shortcut two
+    // widgets hold does nothing: the sheet stayed stuck.
+    auto* escape = new QShortcut(QKeySequence::Cancel, this);
+    escape->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(escape, &QShortcut::activated, this, &View::leave);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 24, 24, 24);
 
@@ -669,6 +676,14 @@ bool View::validPayment() const
     return received && *received >= *amount;
 }
 
+void View::leave()
+{
+    if (m_inputs.dismiss)
+        m_inputs.dismiss();
+    else if (auto* sheet = qobject_cast<QDialog*>(window()))
+        sheet->reject();
+}
+
 void View::renderFooter()
 {
     if (m_footer)
@@ -677,15 +692,7 @@ void View::renderFooter()
     const auto& state = m_model->state();
     const auto close = [this](QWidget* parent) {
         auto* made = button(QStringLiteral("Cerrar"), QStringLiteral("zelto-connected-order-close"), parent);
-        made->setShortcut(QKeySequence::Cancel);
-        // Escape reaches this button before the sheet: it must close
-        // whatever sheet holds the view, told how or not.
-        connect(made, &QPushButton::clicked, this, [this] {
-            if (m_inputs.dismiss)
-                m_inputs.dismiss();
-            else if (auto* sheet = qobject_cast<QDialog*>(window()))
-                sheet->reject();
-        });
+        connect(made, &QPushButton::clicked, this, &View::leave);
         return made;
     };
     if (m_inputs.readOnly) {

@@ -122,6 +122,9 @@ private:
     void renderSummary(const Detail& detail);
     void renderDetails(const Detail& detail);
     void renderFooter();
+    // Closes whatever holds the view: its own dismissal, or the sheet it
+    // sits in.
+    void leave();
     void renderForm();
     void beginPayment();
     void resetConfirmation();
