@@ -188,10 +188,13 @@ QCoro::Task<std::optional<ZeltoMacRelease>> ZeltoMacUpdates::check(ZeltoMacUpdat
     }
     if (answer.status == 204)
         co_return std::nullopt;
-    if (answer.status != 200 || announcedTooLong)
-        throw ZeltoMacUpdateError::connection();
-    if (tooLong)
+    // A feed past its limit is one fault however it is sent, and trying
+    // again brings the same feed: it is refused as no release of this
+    // edition, never as a connection to retry.
+    if (announcedTooLong || tooLong)
         throw ZeltoMacUpdateError::invalidRelease();
+    if (answer.status != 200)
+        throw ZeltoMacUpdateError::connection();
     co_return ZeltoMacRelease::verified(body, engine.publicKey, channel, engine.arch, engine.current, engine.system);
 }
 
