@@ -228,6 +228,17 @@ void FakeService::answerHeld(int index, const Reply& reply)
         write(held.socket, reply);
 }
 
+void FakeService::routeHeld(int index)
+{
+    Held held = m_held.takeAt(index);
+    const Handler handler = routeOf(held.request);
+    const Reply reply = handler ? handler(held.request) : Reply::empty(404);
+    if (reply.kind == Reply::Kind::hold)
+        m_held.append(std::move(held));
+    else
+        write(held.socket, reply);
+}
+
 void FakeService::dropConnections()
 {
     for (auto& connection : m_connections)
@@ -342,9 +353,8 @@ void FakeService::readFrom(Connection& connection)
     }
 }
 
-void FakeService::handle(Connection& connection, Request request)
+FakeService::Handler FakeService::routeOf(const Request& request) const
 {
-    m_log.append(request);
     Handler handler;
     for (const auto& route : m_routes)
         if (route.first.first == request.method && route.first.second == request.path)
@@ -353,6 +363,13 @@ void FakeService::handle(Connection& connection, Request request)
         for (const auto& route : m_prefixRoutes)
             if (route.first.first == request.method && request.path.startsWith(route.first.second))
                 handler = route.second;
+    return handler;
+}
+
+void FakeService::handle(Connection& connection, Request request)
+{
+    m_log.append(request);
+    const Handler handler = routeOf(request);
     const Reply reply = handler ? handler(request) : Reply::empty(404);
     if (reply.kind == Reply::Kind::hold) {
         m_held.append({connection.socket, std::move(request)});

@@ -103,6 +103,10 @@ public:
     // The oldest held request for `path`, or -1.
     int heldIndex(const QString& path) const;
     void answerHeld(int index, const Reply& reply);
+    // Routes held request `index` now, as a service does that takes in late
+    // a request its client gave up on: its route applies it (or holds it
+    // again), and the answer goes to the connection if it still waits.
+    void routeHeld(int index);
     // Closes every open connection.
     void dropConnections();
 
@@ -139,6 +143,7 @@ private:
     void accept(QTcpSocket* socket);
     void readFrom(Connection& connection);
     void handle(Connection& connection, Request request);
+    Handler routeOf(const Request& request) const;
     void write(QTcpSocket* socket, const Reply& reply);
 
     QHostAddress m_address;

@@ -29,11 +29,11 @@ constexpr int kDefaultRuns = 100;
 constexpr int kMostSteps = 4;
 
 enum class Fault { none, dropBefore, dropAfter, serverError, conflict, otherAmount, malformedAfter, silentBefore,
-                   lookupDown };
+                   lookupDown, heldAppliedLate };
 
-constexpr Fault kFaults[] = {Fault::none,        Fault::dropBefore,     Fault::dropAfter,
-                             Fault::serverError, Fault::conflict,       Fault::otherAmount,
-                             Fault::malformedAfter, Fault::silentBefore, Fault::lookupDown};
+constexpr Fault kFaults[] = {Fault::none,           Fault::dropBefore,   Fault::dropAfter,  Fault::serverError,
+                             Fault::conflict,       Fault::otherAmount,  Fault::malformedAfter,
+                             Fault::silentBefore,   Fault::lookupDown,   Fault::heldAppliedLate};
 
 class CustomerCreditStressTest : public CreditModelTest {};
 
@@ -73,6 +73,9 @@ TEST_F(CustomerCreditStressTest, DISABLED_RandomPaymentsOnAccountUnderFaults)
                                         R"("customerBalanceCents":0}})");
             case Fault::silentBefore:
                 return Reply::hold();
+            case Fault::heldAppliedLate:
+                lasting = 0;
+                return Reply::hold();
             default:
                 ++lasting;
                 return std::nullopt;
@@ -106,6 +109,15 @@ TEST_F(CustomerCreditStressTest, DISABLED_RandomPaymentsOnAccountUnderFaults)
         credit->eachBeforePayment = nullptr;
         credit->eachAfterPayment = nullptr;
         credit->nextLookup.reset();
+        // The service takes the first sending in only now, after the look-up
+        // found nothing and the cashier sent it again: its key makes it the
+        // same payment.
+        if (fault == Fault::heldAppliedLate) {
+            const int held = service.heldIndex(QStringLiteral("/api/crm/customers/%1/credit-payments").arg(id));
+            EXPECT_GE(held, 0);
+            if (held >= 0)
+                service.routeHeld(held);
+        }
         const int applied = credit->applied(id);
         doubles += applied > 1;
         if (journal().snapshot(id, owner()).pending) {

@@ -298,12 +298,12 @@ TEST_F(StockMovementTest, TheServiceRefusesAReusedIdWithAnotherBody)
 namespace {
 
 enum class StressFault { none, dropBefore, dropAfter, insufficient, conflictWithoutCode, rejected, serverError, malformed,
-                         wrongSign, silent };
+                         wrongSign, silent, heldAppliedLate };
 
 constexpr StressFault kStressFaults[] = {
     StressFault::none,       StressFault::dropBefore,  StressFault::dropAfter, StressFault::insufficient,
     StressFault::conflictWithoutCode, StressFault::rejected, StressFault::serverError, StressFault::malformed,
-    StressFault::wrongSign,  StressFault::silent};
+    StressFault::wrongSign,  StressFault::silent,     StressFault::heldAppliedLate};
 
 void arrange(FakeServiceDirectory& directory, StressFault fault)
 {
@@ -345,6 +345,10 @@ void arrange(FakeServiceDirectory& directory, StressFault fault)
     case StressFault::silent:
         directory.failNextWrite(Fault::hold);
         break;
+    case StressFault::heldAppliedLate:
+        // Held before it applies; the run takes it in later.
+        directory.answerNextWrite(Reply::hold());
+        break;
     }
 }
 
@@ -362,6 +366,8 @@ TEST_F(StockMovementTest, DISABLED_StockMovementStress)
     for (int run = 1; run <= runs; ++run) {
         const StressFault fault = kStressFaults[random() % std::size(kStressFaults)];
         int lasting = 1 + int(random() % 3);
+        if (fault == StressFault::heldAppliedLate)
+            lasting = 1;
         const auto kind = random() % 2 ? Input::Kind::entry : Input::Kind::exit;
         const Input input = Input::make("p-1", kind, 1 + int64_t(random() % 5), QStringLiteral("Ajuste %1").arg(run),
                                         std::nullopt);
@@ -392,6 +398,15 @@ TEST_F(StockMovementTest, DISABLED_StockMovementStress)
             }
             if (!a.pendingMovement())
                 ++laterSettled;
+        }
+        // The service takes the first sending in only now, after the look-up
+        // found nothing and the person sent it again: its request id makes
+        // it the same movement.
+        if (fault == StressFault::heldAppliedLate) {
+            const int held = service.heldIndex(QStringLiteral("/api/mobile/pos/stock/movements"));
+            EXPECT_GE(held, 0);
+            if (held >= 0)
+                service.routeHeld(held);
         }
         const int applied = int(directory->appliedMovements.count(content));
         if (applied > 1)

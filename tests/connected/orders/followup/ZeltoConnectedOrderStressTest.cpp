@@ -36,11 +36,11 @@ constexpr int kDefaultRuns = 100;
 constexpr int kMostSteps = 4;
 
 enum class Fault { none, dropBefore, dropAfter, serverError, refusal, otherAmount, malformedAfter, silentBefore,
-                   silentAfter, refused, killed };
+                   silentAfter, refused, killed, heldAppliedLate };
 
-constexpr Fault kFaults[] = {Fault::none,        Fault::dropBefore,     Fault::dropAfter,   Fault::serverError,
-                             Fault::refusal,     Fault::otherAmount,    Fault::malformedAfter, Fault::silentBefore,
-                             Fault::silentAfter, Fault::refused,        Fault::killed};
+constexpr Fault kFaults[] = {Fault::none,        Fault::dropBefore,  Fault::dropAfter,      Fault::serverError,
+                             Fault::refusal,     Fault::otherAmount, Fault::malformedAfter, Fault::silentBefore,
+                             Fault::silentAfter, Fault::refused,     Fault::killed,         Fault::heldAppliedLate};
 
 const char* name(Fault fault)
 {
@@ -67,6 +67,8 @@ const char* name(Fault fault)
         return "the connection refused";
     case Fault::killed:
         return "the register killed before sending";
+    case Fault::heldAppliedLate:
+        return "held unapplied, then applied after the cashier's resend";
     }
     return "";
 }
@@ -91,6 +93,8 @@ public:
     // The fault's answer on the sending `call` (0: the first), or nothing.
     std::optional<Reply> before(Fault fault, int call, int lasting) const
     {
+        if (fault == Fault::heldAppliedLate)
+            return call == 0 ? std::optional(Reply::hold()) : std::nullopt;
         if (call > lasting)
             return std::nullopt;
         switch (fault) {
@@ -183,6 +187,9 @@ TEST_F(ZeltoConnectedOrderStressTest, DISABLED_RandomPaymentsOnAccountUnderFault
             });
         }
         service.setConnectionFault(FakeService::ConnectionFault::none);
+        // The payment this run left pending, if any: once settled, its
+        // journal tells a release from a confirmation.
+        const std::optional<Journal::Entry> written = model->state().pending;
         if (shiftCloses && model->state().pending) {
             shift = openShift("shift-closed");
             ConnectedTest::await(model->refresh());
@@ -193,11 +200,20 @@ TEST_F(ZeltoConnectedOrderStressTest, DISABLED_RandomPaymentsOnAccountUnderFault
                 break;
             outcome = describe([&] { answered(model->retryPayment()); });
         }
+        // The service takes the first sending in only now, while a request
+        // may still be on its way: the payment's key makes it the same one.
+        if (fault == Fault::heldAppliedLate) {
+            const int held = service.heldIndex(QStringLiteral("/api/mobile/pos/orders/%1/credit-payments").arg(order.documentID));
+            EXPECT_GE(held, 0);
+            if (held >= 0)
+                service.routeHeld(held);
+        }
         const int applied = appliedTo(order.documentID);
         const auto& state = model->state();
         if (applied > 1)
             ++doubles;
-        if (!state.pending && outcome.isEmpty() && state.message) {
+        const bool releasedEntry = written && journal().releaseReason(written->id);
+        if (!state.pending && ((outcome.isEmpty() && state.message) || (written && !releasedEntry))) {
             ++confirmed;
             EXPECT_EQ(applied, 1);
         } else if (!state.pending) {
