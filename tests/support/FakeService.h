@@ -67,6 +67,7 @@ public:
     };
 
     using Handler = std::function<Reply(const Request&)>;
+    using Rewrite = std::function<void(Request&)>;
 
     // Binds a fresh 127.x.y.z:443; throws std::runtime_error when it cannot.
     FakeService();
@@ -88,6 +89,15 @@ public:
     void on(const QByteArray& method, const QString& path, Handler handler);
     // Every path that begins with `prefix`, tried after the exact routes.
     void onPrefix(const QByteArray& method, const QString& prefix, Handler handler);
+
+    // Changes each request as it arrives, before it is logged and routed:
+    // a test's stand-in for a client that sends other bytes than it means.
+    Rewrite rewrite;
+    // What a client that makes a new idempotency key for each resend sends:
+    // a request whose JSON body names at `key` a value an earlier request
+    // named gets new hexadecimal digits in that value (same length and
+    // case), so the service sees a key it does not know.
+    static Rewrite freshKeyOnResend(const QString& key);
 
     QList<Request> requests() const { return m_log; }
     QList<Request> requests(const QString& path) const;

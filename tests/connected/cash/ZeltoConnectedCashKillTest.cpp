@@ -187,8 +187,11 @@ protected:
 
     // The cashier records `movement`, which may meet `fault`. Left
     // unresolved, it is pressed again at once (nothing more may leave),
-    // then settled; given up, it is recorded again.
-    void recordMovement(const QString& id, const Movement& movement, std::optional<FakeServiceCash::Script> fault)
+    // then settled; given up, it is recorded again. With `journalForgets`
+    // the pending write is dropped from the journal before the second
+    // press, as on a register that did not look at its journal.
+    void recordMovement(const QString& id, const Movement& movement, std::optional<FakeServiceCash::Script> fault,
+                        bool journalForgets = false)
     {
         if (fault)
             cash->faults["movements"] = *fault;
@@ -196,6 +199,8 @@ protected:
         cash->faults.erase("movements");
         if (!pending())
             return;
+        if (journalForgets)
+            journal().release(*pending());
         run(model->recordMovement(id, movement));
         for (int round = 0; round < 4 && pending(); ++round)
             if (settle() == Settled::givenUp)
@@ -228,6 +233,18 @@ TEST_F(CashKillTest, ACloseKilledAtEachStepIsRecoveredOnce)
         EXPECT_FALSE(pending());
         EXPECT_EQ(cash->session(id)->status, "closed");
     }
+}
+
+// The run's movement, shown able to fail: on a register whose journal
+// forgot the unanswered deposit, the second press applies it again, and
+// the count by reference says so.
+TEST_F(CashKillTest, ADepositPressedAgainPastAForgettingJournalIsCountedTwice)
+{
+    const QString id = cash->openShift(10'000);
+    refresh();
+    const FakeServiceCash::Script lost{FakeServiceCash::Fault::applyThenDrop, 0, {}};
+    recordMovement(id, {Movement::Kind::deposit, 300, "", "R-1"}, lost, true);
+    EXPECT_EQ(movementsOf(id, "R-1"), 2);
 }
 
 // Random kills and faults over many closes; the service's own record judges.
