@@ -14,6 +14,19 @@ bool sameTexts(const ZeltoCatalogSearchIndex::Key& a, const ZeltoCatalogSearchIn
     return a.name == b.name && a.sku == b.sku && a.barcode == b.barcode;
 }
 
+// An article's searched texts as the index keeps them, its separator last.
+QString foldedKey(const ZeltoCatalogSearchIndex::Key& key)
+{
+    const QChar separator(ZeltoCatalogSearchIndex::kSeparator);
+    return ZeltoText::folded(key.name + separator + key.sku + separator + key.barcode).append(separator);
+}
+
+void shift(std::vector<qsizetype>& starts, size_t from, qsizetype by)
+{
+    for (auto at = starts.begin() + qsizetype(from); at != starts.end(); ++at)
+        *at += by;
+}
+
 }  // namespace
 
 void ZeltoCatalogSearchIndex::update(std::vector<Key> keys)
@@ -38,20 +51,48 @@ void ZeltoCatalogSearchIndex::update(std::vector<Key> keys)
         return *found;
     };
 
-    const QChar separator(kSeparator);
     for (size_t position = 0; position < keys.size(); ++position) {
         const Key& key = keys[position];
         const std::optional<size_t> old = previous(position, key);
         if (old && sameTexts(m_keys[*old], key))
             folded.append(QStringView(m_folded).sliced(m_starts[*old], m_starts[*old + 1] - m_starts[*old]));
         else
-            folded.append(ZeltoText::folded(key.name + separator + key.sku + separator + key.barcode))
-                .append(separator);
+            folded.append(foldedKey(key));
         starts.push_back(folded.size());
     }
     m_keys = std::move(keys);
     m_folded = std::move(folded);
     m_starts = std::move(starts);
+}
+
+void ZeltoCatalogSearchIndex::replace(uint32_t position, Key key)
+{
+    const qsizetype start = m_starts[position];
+    const qsizetype length = m_starts[position + 1] - start;
+    const QString text = foldedKey(key);
+    m_folded.replace(start, length, text);
+    shift(m_starts, position + 1, text.size() - length);
+    m_keys[position] = std::move(key);
+}
+
+void ZeltoCatalogSearchIndex::insert(uint32_t position, Key key)
+{
+    const qsizetype start = m_starts[position];
+    const QString text = foldedKey(key);
+    m_folded.insert(start, text);
+    m_starts.insert(m_starts.begin() + position, start);
+    shift(m_starts, position + 1, text.size());
+    m_keys.insert(m_keys.begin() + position, std::move(key));
+}
+
+void ZeltoCatalogSearchIndex::erase(uint32_t position)
+{
+    const qsizetype start = m_starts[position];
+    const qsizetype length = m_starts[position + 1] - start;
+    m_folded.remove(start, length);
+    m_starts.erase(m_starts.begin() + position);
+    shift(m_starts, position, -length);
+    m_keys.erase(m_keys.begin() + position);
 }
 
 std::vector<uint32_t> ZeltoCatalogSearchIndex::matches(const QString& query,

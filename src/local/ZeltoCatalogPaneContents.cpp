@@ -1,0 +1,404 @@
+#include "local/ZeltoCatalogPaneContents.h"
+
+#include <algorithm>
+#include <utility>
+
+#include <QCollator>
+#include <QLocale>
+
+#include "domain/ZeltoMoney.h"
+
+namespace {
+
+// How far on either side of a difference the walk looks for the product
+// that went or came, and how many products may go or come in the middle of
+// the catalog before taking it whole is cheaper: each one there moves every
+// tile after it.
+constexpr size_t kLookAhead = 8;
+constexpr size_t kMovesInTheMiddle = 16;
+// Past this many articles whose searched texts changed or moved, the index
+// is made again once rather than changed article by article.
+constexpr int kIndexChanges = 16;
+
+// File-browser order: case ignored, runs of digits compared by value.
+// Without a language of its own (the "C" locale) the collator would compare
+// code units, so the business's locale orders instead.
+const QCollator& naturalOrder()
+{
+    static const QCollator collator = [] {
+        const QLocale system;
+        QCollator made{system.language() == QLocale::C ? ZeltoMoney::locale() : system};
+        made.setNumericMode(true);
+        made.setCaseSensitivity(Qt::CaseInsensitive);
+        return made;
+    }();
+    return collator;
+}
+
+bool naturallyBefore(const QString& a, const QString& b)
+{
+    return naturalOrder().compare(a, b) < 0;
+}
+
+// The place of each distinct name in the collation order, names that
+// collate alike sharing one. A collation key per name, compared as bytes,
+// sorts tens of thousands of names where comparing the names themselves
+// pair by pair took seconds.
+QHash<QString, int> collationRanks(const std::vector<QString>& names)
+{
+    QHash<QString, int> ranks;
+    std::vector<QString> distinct;
+    for (const QString& name : names) {
+        const qsizetype before = ranks.size();
+        ranks[name];
+        if (ranks.size() != before)
+            distinct.push_back(name);
+    }
+    std::vector<QCollatorSortKey> keys;
+    keys.reserve(distinct.size());
+    for (const QString& name : distinct)
+        keys.push_back(naturalOrder().sortKey(name));
+    std::vector<uint32_t> order(distinct.size());
+    for (uint32_t at = 0; at < order.size(); ++at)
+        order[at] = at;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](uint32_t a, uint32_t b) { return keys[a].compare(keys[b]) < 0; });
+    int rank = 0;
+    for (size_t at = 0; at < order.size(); ++at) {
+        if (at > 0 && keys[order[at - 1]].compare(keys[order[at]]) != 0)
+            ++rank;
+        ranks[distinct[order[at]]] = rank;
+    }
+    return ranks;
+}
+
+const QString& subcategoryOf(const ZeltoProduct& product)
+{
+    static const QString none;
+    return product.inventoryDetails ? product.inventoryDetails->subcategory : none;
+}
+
+bool isService(const ZeltoProduct& product)
+{
+    return product.kind() == ZeltoInventoryProductKind::service;
+}
+
+ZeltoCatalogSearchIndex::Key keyOf(const ZeltoProduct& product)
+{
+    return {product.id, product.name, product.sku, product.barcode};
+}
+
+}  // namespace
+
+void ZeltoCatalogPaneContents::take(const std::vector<ZeltoProduct>& products, bool allowsOutOfStock)
+{
+    // Positions may move below: the order's marks go first and come back
+    // with takeOrder.
+    clearOrderMarks();
+    if (allowsOutOfStock != m_allowsOutOfStock) {
+        m_allowsOutOfStock = allowsOutOfStock;
+        for (ZeltoCatalogItem& item : *m_items)
+            item.allowsOutOfStock = allowsOutOfStock;
+    }
+    if (m_rows.empty() || products.empty()) {
+        assign(products);
+        return;
+    }
+
+    m_indexChanges = 0;
+    m_indexBehind = false;
+    m_gone.clear();
+    m_come.clear();
+    const std::vector<ZeltoCatalogItem>& items = *m_items;
+    uint32_t at = 0;
+    size_t next = 0;
+    size_t moves = 0;
+    while (at < size() && next < products.size()) {
+        const ZeltoProduct& product = products[next];
+        if (items[at].id == product.id) {
+            refresh(at++, product);
+            ++next;
+            continue;
+        }
+        // Products added or removed here, unless the catalog was reordered:
+        // the id missing on one side turns up a few places on, on the other side.
+        size_t removed = 0;
+        size_t added = 0;
+        for (size_t step = 1; step <= kLookAhead && removed == 0 && added == 0; ++step) {
+            if (at + step < size() && items[at + step].id == product.id)
+                removed = step;
+            else if (next + step < products.size() && products[next + step].id == items[at].id)
+                added = step;
+        }
+        moves += removed + added;
+        if ((removed == 0 && added == 0) || moves > kMovesInTheMiddle) {
+            assign(products);
+            return;
+        }
+        for (; removed > 0; --removed)
+            erase(at);
+        for (; added > 0; --added)
+            insert(at++, products[next++]);
+    }
+    while (size() > at)
+        erase(uint32_t(size() - 1));
+    for (; next < products.size(); ++next)
+        insert(uint32_t(size()), products[next]);
+    settleNames();
+    if (m_indexBehind) {
+        std::vector<ZeltoCatalogSearchIndex::Key> keys;
+        keys.reserve(size());
+        for (uint32_t position = 0; position < size(); ++position)
+            keys.push_back({items[position].id, items[position].name, items[position].sku, m_rows[position].barcode});
+        m_index.update(std::move(keys));
+    }
+}
+
+void ZeltoCatalogPaneContents::assign(const std::vector<ZeltoProduct>& products)
+{
+    std::vector<ZeltoCatalogItem>& items = *m_items;
+    const size_t count = products.size();
+    items.clear();
+    items.reserve(count);
+    m_rows.clear();
+    m_rows.reserve(count);
+    m_positions.clear();
+    m_positions.reserve(qsizetype(count));
+    m_inOrder.clear();
+    m_gone.clear();
+    m_come.clear();
+    std::vector<ZeltoCatalogSearchIndex::Key> keys;
+    keys.reserve(count);
+    std::vector<QString> categories;
+    std::vector<QString> subcategories;
+    categories.reserve(count);
+    subcategories.reserve(count);
+    QHash<QString, std::vector<QString>> byCategory;
+    for (uint32_t position = 0; position < count; ++position) {
+        const ZeltoProduct& product = products[position];
+        const QString& subcategory = subcategoryOf(product);
+        items.push_back(itemOf(product));
+        m_rows.push_back({product.barcode, product.category, subcategory, product.priceCents});
+        m_positions.insert(product.id, position);
+        keys.push_back(keyOf(product));
+        categories.push_back(product.category);
+        subcategories.push_back(subcategory);
+        if (!product.category.isEmpty())
+            byCategory[product.category].push_back(subcategory);
+    }
+    m_categories.assign(categories, collationRanks(categories));
+    const QHash<QString, int> subcategoryRanks = collationRanks(subcategories);
+    m_allSubcategories.assign(subcategories, subcategoryRanks);
+    m_subcategoriesByCategory.clear();
+    for (auto it = byCategory.cbegin(); it != byCategory.cend(); ++it)
+        m_subcategoriesByCategory[it.key()].assign(it.value(), subcategoryRanks);
+    m_index.update(std::move(keys));
+    m_indexBehind = false;
+}
+
+void ZeltoCatalogPaneContents::refresh(uint32_t position, const ZeltoProduct& product)
+{
+    ZeltoCatalogItem& item = (*m_items)[position];
+    Row& row = m_rows[position];
+    const QString& subcategory = subcategoryOf(product);
+    if (row.category != product.category || row.subcategory != subcategory) {
+        m_gone.push_back({row.category, row.subcategory});
+        m_come.push_back({product.category, subcategory});
+        row.category = product.category;
+        row.subcategory = subcategory;
+    }
+    const bool keysChanged = item.name != product.name || item.sku != product.sku || row.barcode != product.barcode;
+    if (!keysChanged && showsAsBefore(position, product))
+        return;
+    item = itemOf(product);
+    row.barcode = product.barcode;
+    row.priceCents = product.priceCents;
+    if (keysChanged && followsInIndex(false))
+        m_index.replace(position, keyOf(product));
+}
+
+void ZeltoCatalogPaneContents::insert(uint32_t position, const ZeltoProduct& product)
+{
+    std::vector<ZeltoCatalogItem>& items = *m_items;
+    const bool appended = position == size();
+    if (!appended)
+        for (auto it = m_positions.begin(); it != m_positions.end(); ++it)
+            if (*it >= position)
+                ++*it;
+    items.insert(items.begin() + position, itemOf(product));
+    m_rows.insert(m_rows.begin() + position,
+                  Row{product.barcode, product.category, subcategoryOf(product), product.priceCents});
+    m_positions.insert(product.id, position);
+    m_come.push_back({product.category, subcategoryOf(product)});
+    if (followsInIndex(appended))
+        m_index.insert(position, keyOf(product));
+}
+
+void ZeltoCatalogPaneContents::erase(uint32_t position)
+{
+    std::vector<ZeltoCatalogItem>& items = *m_items;
+    const bool last = position + 1 == size();
+    m_positions.remove(items[position].id, position);
+    if (!last)
+        for (auto it = m_positions.begin(); it != m_positions.end(); ++it)
+            if (*it > position)
+                --*it;
+    m_gone.push_back({m_rows[position].category, m_rows[position].subcategory});
+    items.erase(items.begin() + position);
+    m_rows.erase(m_rows.begin() + position);
+    if (followsInIndex(last))
+        m_index.erase(position);
+}
+
+bool ZeltoCatalogPaneContents::followsInIndex(bool atTheEnd)
+{
+    if (m_indexBehind)
+        return false;
+    if (!atTheEnd && ++m_indexChanges > kIndexChanges)
+        m_indexBehind = true;
+    return !m_indexBehind;
+}
+
+void ZeltoCatalogPaneContents::settleNames()
+{
+    // Additions first: a name that only moves between products never leaves
+    // the tabs on the way.
+    for (const Classification& added : m_come) {
+        m_categories.add(added.category);
+        m_allSubcategories.add(added.subcategory);
+        if (!added.category.isEmpty())
+            m_subcategoriesByCategory[added.category].add(added.subcategory);
+    }
+    for (const Classification& removed : m_gone) {
+        m_categories.remove(removed.category);
+        m_allSubcategories.remove(removed.subcategory);
+        const auto tally = m_subcategoriesByCategory.find(removed.category);
+        if (tally == m_subcategoriesByCategory.end())
+            continue;
+        tally->remove(removed.subcategory);
+        if (!m_categories.contains(removed.category))
+            m_subcategoriesByCategory.erase(tally);
+    }
+    m_gone.clear();
+    m_come.clear();
+}
+
+void ZeltoCatalogPaneContents::takeOrder(const std::vector<ZeltoOrderLine>& lines)
+{
+    clearOrderMarks();
+    std::vector<ZeltoCatalogItem>& items = *m_items;
+    for (const ZeltoOrderLine& line : lines) {
+        const auto [first, last] = m_positions.equal_range(line.id());
+        for (auto it = first; it != last; ++it) {
+            items[*it].quantityInOrder += line.quantity;
+            m_inOrder.push_back(*it);
+        }
+    }
+}
+
+void ZeltoCatalogPaneContents::clearOrderMarks()
+{
+    std::vector<ZeltoCatalogItem>& items = *m_items;
+    for (const uint32_t position : m_inOrder)
+        if (position < items.size())
+            items[position].quantityInOrder = 0;
+    m_inOrder.clear();
+}
+
+const QStringList& ZeltoCatalogPaneContents::subcategories(const std::optional<QString>& category) const
+{
+    static const QStringList none;
+    if (!category)
+        return m_allSubcategories.names();
+    const auto found = m_subcategoriesByCategory.constFind(*category);
+    return found == m_subcategoriesByCategory.cend() ? none : found->names();
+}
+
+std::vector<uint32_t> ZeltoCatalogPaneContents::matches(const QString& query, const std::optional<QString>& category,
+                                                        const std::optional<QString>& subcategory) const
+{
+    if (!category && !subcategory)
+        return m_index.matches(query);
+    return m_index.matches(query, [&](uint32_t position) {
+        const Row& row = m_rows[position];
+        return (!category || row.category == *category) && (!subcategory || row.subcategory == *subcategory);
+    });
+}
+
+std::optional<uint32_t> ZeltoCatalogPaneContents::scanned(const QString& code) const
+{
+    for (uint32_t position = 0; position < size(); ++position)
+        if (m_rows[position].barcode == code)
+            return position;
+    const std::vector<ZeltoCatalogItem>& items = *m_items;
+    for (uint32_t position = 0; position < size(); ++position)
+        if (items[position].sku.compare(code, Qt::CaseInsensitive) == 0)
+            return position;
+    return std::nullopt;
+}
+
+ZeltoCatalogItem ZeltoCatalogPaneContents::itemOf(const ZeltoProduct& product) const
+{
+    ZeltoCatalogItem item;
+    item.allowsOutOfStock = m_allowsOutOfStock;
+    item.id = product.id;
+    item.name = product.name;
+    item.sku = product.sku;
+    item.price = ZeltoMoney::formatted(product.priceCents);
+    item.isService = isService(product);
+    item.stock = item.isService ? std::nullopt : product.stock;
+    if (product.image)
+        item.image = ZeltoCatalogImageSource::local(*product.image);
+    return item;
+}
+
+bool ZeltoCatalogPaneContents::showsAsBefore(uint32_t position, const ZeltoProduct& product) const
+{
+    const ZeltoCatalogItem& item = (*m_items)[position];
+    const bool service = isService(product);
+    return m_rows[position].priceCents == product.priceCents && item.isService == service
+           && item.stock == (service ? std::nullopt : product.stock)
+           && (product.image ? item.image && item.image->value == *product.image : !item.image);
+}
+
+void ZeltoCatalogPaneContents::NameTally::assign(const std::vector<QString>& names, const QHash<QString, int>& ranks)
+{
+    m_counts.clear();
+    std::vector<std::pair<int, QString>> ranked;
+    for (const QString& name : names) {
+        if (name.isEmpty())
+            continue;
+        int64_t& count = m_counts[name];
+        if (count++ == 0)
+            ranked.emplace_back(ranks.value(name), name);
+    }
+    std::stable_sort(ranked.begin(), ranked.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    m_names.clear();
+    m_names.reserve(qsizetype(ranked.size()));
+    for (auto& [rank, name] : ranked)
+        m_names.append(std::move(name));
+}
+
+void ZeltoCatalogPaneContents::NameTally::add(const QString& name)
+{
+    if (name.isEmpty())
+        return;
+    int64_t& count = m_counts[name];
+    if (count++ == 0)
+        m_names.insert(std::upper_bound(m_names.cbegin(), m_names.cend(), name, naturallyBefore) - m_names.cbegin(),
+                       name);
+}
+
+void ZeltoCatalogPaneContents::NameTally::remove(const QString& name)
+{
+    const auto found = m_counts.find(name);
+    if (found == m_counts.end() || --*found > 0)
+        return;
+    m_counts.erase(found);
+    // Names the collator cannot tell apart ("Pan" and "pan") sit together.
+    const auto [first, last] = std::equal_range(m_names.cbegin(), m_names.cend(), name, naturallyBefore);
+    const auto exact = std::find(first, last, name);
+    if (exact != last)
+        m_names.removeAt(exact - m_names.cbegin());
+}

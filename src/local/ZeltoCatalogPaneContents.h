@@ -1,0 +1,117 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <QHash>
+#include <QMultiHash>
+#include <QStringList>
+
+#include "domain/ZeltoOrderLine.h"
+#include "domain/ZeltoProduct.h"
+#include "ui/ZeltoCatalogItem.h"
+#include "ui/ZeltoCatalogSearchIndex.h"
+
+// What the local catalog pane keeps of the catalog: a tile per product, the
+// search index, the category and subcategory names its tabs show and where
+// each product sits. It holds no copy of the products: the register's
+// catalog may be hundreds of thousands of them, and a tile is a fraction of
+// a product. A store change is taken product by product, so what a change
+// left as it was costs a comparison, and a product added, changed or removed
+// moves only its own tile, search keys and names.
+class ZeltoCatalogPaneContents {
+public:
+    using Items = std::shared_ptr<std::vector<ZeltoCatalogItem>>;
+
+    ZeltoCatalogPaneContents() = default;
+    ZeltoCatalogPaneContents(const ZeltoCatalogPaneContents&) = delete;
+    ZeltoCatalogPaneContents& operator=(const ZeltoCatalogPaneContents&) = delete;
+
+    // Brings the contents to `products`; the first time, and after a change
+    // that moved many products about, the catalog is taken whole.
+    void take(const std::vector<ZeltoProduct>& products, bool allowsOutOfStock);
+    // The quantities the tiles show for the lines of the current order.
+    void takeOrder(const std::vector<ZeltoOrderLine>& lines);
+
+    size_t size() const { return m_rows.size(); }
+    // The tiles, in catalog order; changed in place by the next take.
+    const Items& items() const { return m_items; }
+
+    // Distinct names in the order the tabs show them.
+    const QStringList& categories() const { return m_categories.names(); }
+    bool hasCategory(const QString& name) const { return m_categories.contains(name); }
+    // The subcategories of one category, or of the whole catalog.
+    const QStringList& subcategories(const std::optional<QString>& category) const;
+
+    // Where the products are that the search `query` finds among those of
+    // `category` and `subcategory` (each, when given), in catalog order.
+    std::vector<uint32_t> matches(const QString& query, const std::optional<QString>& category,
+                                  const std::optional<QString>& subcategory) const;
+    // The product a scanned code names: a barcode anywhere in the catalog
+    // first, then a SKU in any case; the first of several.
+    std::optional<uint32_t> scanned(const QString& code) const;
+
+private:
+    // Distinct names with the number of products that carry each, in the
+    // order the tabs show them; kept up to date product by product.
+    class NameTally {
+    public:
+        // Distinct names in the order given, sorted by their collation
+        // `ranks` (names that collate alike keep that order).
+        void assign(const std::vector<QString>& names, const QHash<QString, int>& ranks);
+        void add(const QString& name);
+        void remove(const QString& name);
+        bool contains(const QString& name) const { return m_counts.contains(name); }
+        const QStringList& names() const { return m_names; }
+
+    private:
+        QHash<QString, int64_t> m_counts;
+        QStringList m_names;
+    };
+    // What a product's tile does not show and a comparison needs.
+    struct Row {
+        QString barcode;
+        QString category;
+        QString subcategory;
+        int64_t priceCents = 0;
+    };
+    struct Classification {
+        QString category;
+        QString subcategory;
+    };
+
+    void assign(const std::vector<ZeltoProduct>& products);
+    // One product brought up to date in place, added before `position`, or
+    // taken away; names are noted in `m_gone` / `m_come` for the tallies.
+    void refresh(uint32_t position, const ZeltoProduct& product);
+    void insert(uint32_t position, const ZeltoProduct& product);
+    void erase(uint32_t position);
+    void settleNames();
+    // Whether the search index follows the next change of an article's
+    // searched texts: while few change it does, past that it is made again
+    // once, at the end of the take.
+    bool followsInIndex(bool atTheEnd);
+    void clearOrderMarks();
+
+    ZeltoCatalogItem itemOf(const ZeltoProduct& product) const;
+    // Whether the tile shows what it showed, its searched texts aside.
+    bool showsAsBefore(uint32_t position, const ZeltoProduct& product) const;
+
+    Items m_items = std::make_shared<std::vector<ZeltoCatalogItem>>();
+    std::vector<Row> m_rows;
+    bool m_allowsOutOfStock = false;
+    ZeltoCatalogSearchIndex m_index;
+    int m_indexChanges = 0;
+    bool m_indexBehind = false;
+    // Where each product id sits (a damaged catalog may repeat an id), and
+    // the tiles that show a quantity in the order.
+    QMultiHash<QString, uint32_t> m_positions;
+    std::vector<uint32_t> m_inOrder;
+    NameTally m_categories;
+    NameTally m_allSubcategories;
+    QHash<QString, NameTally> m_subcategoriesByCategory;
+    std::vector<Classification> m_gone;
+    std::vector<Classification> m_come;
+};
