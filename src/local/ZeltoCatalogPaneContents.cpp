@@ -19,6 +19,9 @@ constexpr size_t kMovesInTheMiddle = 16;
 // Past this many articles whose searched texts changed or moved, the index
 // is made again once rather than changed article by article.
 constexpr int kIndexChanges = 16;
+// Names a tally puts in place or takes out one by one; more at once go in
+// one pass over the names.
+constexpr size_t kFew = 16;
 
 // File-browser order: case ignored, runs of digits compared by value.
 // Without a language of its own (the "C" locale) the collator would compare
@@ -88,6 +91,25 @@ ZeltoCatalogSearchIndex::Key keyOf(const ZeltoProduct& product)
     return {product.id, product.name, product.sku, product.barcode};
 }
 
+const QChar* placeOf(const QString& text)
+{
+    return text.constData();
+}
+
+// Equal texts, told at once when they are one shared text.
+bool sameText(const QString& a, const QString& b)
+{
+    return (placeOf(a) == placeOf(b) && a.size() == b.size()) || a == b;
+}
+
+// Takes the text `from` unless `to` already shares it: a renamed category
+// changes one text of each product it holds, not all of them.
+void share(QString& to, const QString& from)
+{
+    if (placeOf(to) != placeOf(from) || to.size() != from.size())
+        to = from;
+}
+
 }  // namespace
 
 void ZeltoCatalogPaneContents::take(const std::vector<ZeltoProduct>& products, bool allowsOutOfStock)
@@ -115,13 +137,19 @@ void ZeltoCatalogPaneContents::take(const std::vector<ZeltoProduct>& products, b
     size_t moves = 0;
     while (at < size() && next < products.size()) {
         const ZeltoProduct& product = products[next];
-        if (items[at].id == product.id) {
+        // Most of a catalog is as it was: known by its texts' places.
+        if (sameAsSeen(m_seen[at], product)) {
+            ++at;
+            ++next;
+            continue;
+        }
+        if (m_seen[at].texts[0] == placeOf(product.id) || items[at].id == product.id) {
             refresh(at++, product);
             ++next;
             continue;
         }
         // Products added or removed here, unless the catalog was reordered:
-        // the id missing on one side turns up a few places on, on the other side.
+        // the id missing on one side turns up a few places on, on the other.
         size_t removed = 0;
         size_t added = 0;
         for (size_t step = 1; step <= kLookAhead && removed == 0 && added == 0; ++step) {
@@ -162,6 +190,8 @@ void ZeltoCatalogPaneContents::assign(const std::vector<ZeltoProduct>& products)
     items.reserve(count);
     m_rows.clear();
     m_rows.reserve(count);
+    m_seen.clear();
+    m_seen.reserve(count);
     m_positions.clear();
     m_positions.reserve(qsizetype(count));
     m_inOrder.clear();
@@ -178,7 +208,8 @@ void ZeltoCatalogPaneContents::assign(const std::vector<ZeltoProduct>& products)
         const ZeltoProduct& product = products[position];
         const QString& subcategory = subcategoryOf(product);
         items.push_back(itemOf(product));
-        m_rows.push_back({product.barcode, product.category, subcategory, product.priceCents});
+        m_rows.push_back({product.barcode, product.category, subcategory});
+        m_seen.push_back(seenOf(product));
         m_positions.insert(product.id, position);
         keys.push_back(keyOf(product));
         categories.push_back(product.category);
@@ -198,23 +229,42 @@ void ZeltoCatalogPaneContents::assign(const std::vector<ZeltoProduct>& products)
 
 void ZeltoCatalogPaneContents::refresh(uint32_t position, const ZeltoProduct& product)
 {
-    ZeltoCatalogItem& item = (*m_items)[position];
+    const Seen now = seenOf(product);
+    Seen& seen = m_seen[position];
     Row& row = m_rows[position];
-    const QString& subcategory = subcategoryOf(product);
-    if (row.category != product.category || row.subcategory != subcategory) {
-        m_gone.push_back({row.category, row.subcategory});
-        m_come.push_back({product.category, subcategory});
-        row.category = product.category;
-        row.subcategory = subcategory;
+    // A renamed category or subcategory changes only these of its products.
+    if (now.texts[Seen::kCategory] != seen.texts[Seen::kCategory] || now.texts[Seen::kSubcategory] != seen.texts[Seen::kSubcategory]) {
+        const QString& subcategory = subcategoryOf(product);
+        if (row.category != product.category || row.subcategory != subcategory) {
+            note(m_gone, row.category, row.subcategory);
+            note(m_come, product.category, subcategory);
+        }
+        share(row.category, product.category);
+        share(row.subcategory, subcategory);
     }
-    const bool keysChanged = item.name != product.name || item.sku != product.sku || row.barcode != product.barcode;
-    if (!keysChanged && showsAsBefore(position, product))
-        return;
-    item = itemOf(product);
-    row.barcode = product.barcode;
-    row.priceCents = product.priceCents;
-    if (keysChanged && followsInIndex(false))
-        m_index.replace(position, keyOf(product));
+    const bool sameTile = now.priceCents == seen.priceCents && now.stock == seen.stock && now.service == seen.service
+                          && std::equal(now.texts.cbegin(), now.texts.cbegin() + Seen::kCategory, seen.texts.cbegin())
+                          && now.texts[Seen::kImage] == seen.texts[Seen::kImage];
+    if (!sameTile) {
+        ZeltoCatalogItem& item = (*m_items)[position];
+        const bool keysChanged =
+            item.name != product.name || item.sku != product.sku || row.barcode != product.barcode;
+        if (keysChanged || !showsAsBefore(position, product)) {
+            item = itemOf(product);
+        } else {
+            // The same texts, now shared with the store's, so that the next
+            // change knows this product by their places again.
+            share(item.id, product.id);
+            share(item.name, product.name);
+            share(item.sku, product.sku);
+            if (item.image)
+                share(item.image->value, *product.image);
+        }
+        share(row.barcode, product.barcode);
+        if (keysChanged && followsInIndex(false))
+            m_index.replace(position, keyOf(product));
+    }
+    seen = now;
 }
 
 void ZeltoCatalogPaneContents::insert(uint32_t position, const ZeltoProduct& product)
@@ -226,10 +276,10 @@ void ZeltoCatalogPaneContents::insert(uint32_t position, const ZeltoProduct& pro
             if (*it >= position)
                 ++*it;
     items.insert(items.begin() + position, itemOf(product));
-    m_rows.insert(m_rows.begin() + position,
-                  Row{product.barcode, product.category, subcategoryOf(product), product.priceCents});
+    m_rows.insert(m_rows.begin() + position, Row{product.barcode, product.category, subcategoryOf(product)});
+    m_seen.insert(m_seen.begin() + position, seenOf(product));
     m_positions.insert(product.id, position);
-    m_come.push_back({product.category, subcategoryOf(product)});
+    note(m_come, product.category, subcategoryOf(product));
     if (followsInIndex(appended))
         m_index.insert(position, keyOf(product));
 }
@@ -243,9 +293,10 @@ void ZeltoCatalogPaneContents::erase(uint32_t position)
         for (auto it = m_positions.begin(); it != m_positions.end(); ++it)
             if (*it > position)
                 --*it;
-    m_gone.push_back({m_rows[position].category, m_rows[position].subcategory});
+    note(m_gone, m_rows[position].category, m_rows[position].subcategory);
     items.erase(items.begin() + position);
     m_rows.erase(m_rows.begin() + position);
+    m_seen.erase(m_seen.begin() + position);
     if (followsInIndex(last))
         m_index.erase(position);
 }
@@ -259,25 +310,46 @@ bool ZeltoCatalogPaneContents::followsInIndex(bool atTheEnd)
     return !m_indexBehind;
 }
 
+void ZeltoCatalogPaneContents::note(std::vector<Moved>& moves, const QString& category, const QString& subcategory)
+{
+    if (!moves.empty() && sameText(moves.back().category, category) && sameText(moves.back().subcategory, subcategory))
+        ++moves.back().count;
+    else
+        moves.push_back({category, subcategory, 1});
+}
+
 void ZeltoCatalogPaneContents::settleNames()
 {
+    if (m_gone.empty() && m_come.empty())
+        return;
     // Additions first: a name that only moves between products never leaves
     // the tabs on the way.
-    for (const Classification& added : m_come) {
-        m_categories.add(added.category);
-        m_allSubcategories.add(added.subcategory);
-        if (!added.category.isEmpty())
-            m_subcategoriesByCategory[added.category].add(added.subcategory);
+    QStringList touched;
+    for (const Moved& added : m_come) {
+        m_categories.add(added.category, added.count);
+        m_allSubcategories.add(added.subcategory, added.count);
+        if (!added.category.isEmpty()) {
+            m_subcategoriesByCategory[added.category].add(added.subcategory, added.count);
+            touched.append(added.category);
+        }
     }
-    for (const Classification& removed : m_gone) {
-        m_categories.remove(removed.category);
-        m_allSubcategories.remove(removed.subcategory);
+    for (const Moved& removed : m_gone) {
+        m_categories.remove(removed.category, removed.count);
+        m_allSubcategories.remove(removed.subcategory, removed.count);
         const auto tally = m_subcategoriesByCategory.find(removed.category);
-        if (tally == m_subcategoriesByCategory.end())
-            continue;
-        tally->remove(removed.subcategory);
-        if (!m_categories.contains(removed.category))
-            m_subcategoriesByCategory.erase(tally);
+        if (tally != m_subcategoriesByCategory.end()) {
+            tally->remove(removed.subcategory, removed.count);
+            touched.append(removed.category);
+        }
+    }
+    m_categories.settle();
+    m_allSubcategories.settle();
+    touched.removeDuplicates();
+    for (const QString& category : std::as_const(touched)) {
+        if (!m_categories.contains(category))
+            m_subcategoriesByCategory.remove(category);
+        else
+            m_subcategoriesByCategory[category].settle();
     }
     m_gone.clear();
     m_come.clear();
@@ -352,18 +424,43 @@ ZeltoCatalogItem ZeltoCatalogPaneContents::itemOf(const ZeltoProduct& product) c
     return item;
 }
 
+ZeltoCatalogPaneContents::Seen ZeltoCatalogPaneContents::seenOf(const ZeltoProduct& product)
+{
+    Seen seen;
+    seen.texts = {placeOf(product.id),       placeOf(product.name),     placeOf(product.sku),
+                  placeOf(product.barcode),  placeOf(product.category), placeOf(subcategoryOf(product)),
+                  product.image ? placeOf(*product.image) : nullptr};
+    seen.priceCents = product.priceCents;
+    seen.stock = product.stock;
+    seen.service = isService(product);
+    return seen;
+}
+
+bool ZeltoCatalogPaneContents::sameAsSeen(const Seen& seen, const ZeltoProduct& product)
+{
+    return seen.texts[0] == placeOf(product.id) && seen.texts[1] == placeOf(product.name)
+           && seen.texts[2] == placeOf(product.sku) && seen.texts[3] == placeOf(product.barcode)
+           && seen.texts[Seen::kCategory] == placeOf(product.category)
+           && seen.texts[Seen::kSubcategory] == placeOf(subcategoryOf(product))
+           && seen.texts[Seen::kImage] == (product.image ? placeOf(*product.image) : nullptr)
+           && seen.priceCents == product.priceCents && seen.stock == product.stock
+           && seen.service == isService(product);
+}
+
 bool ZeltoCatalogPaneContents::showsAsBefore(uint32_t position, const ZeltoProduct& product) const
 {
     const ZeltoCatalogItem& item = (*m_items)[position];
-    const bool service = isService(product);
-    return m_rows[position].priceCents == product.priceCents && item.isService == service
-           && item.stock == (service ? std::nullopt : product.stock)
+    const Seen& seen = m_seen[position];
+    return seen.priceCents == product.priceCents && seen.stock == product.stock
+           && seen.service == isService(product)
            && (product.image ? item.image && item.image->value == *product.image : !item.image);
 }
 
 void ZeltoCatalogPaneContents::NameTally::assign(const std::vector<QString>& names, const QHash<QString, int>& ranks)
 {
     m_counts.clear();
+    m_came.clear();
+    m_went.clear();
     std::vector<std::pair<int, QString>> ranked;
     for (const QString& name : names) {
         if (name.isEmpty())
@@ -372,33 +469,86 @@ void ZeltoCatalogPaneContents::NameTally::assign(const std::vector<QString>& nam
         if (count++ == 0)
             ranked.emplace_back(ranks.value(name), name);
     }
-    std::stable_sort(ranked.begin(), ranked.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     m_names.clear();
     m_names.reserve(qsizetype(ranked.size()));
     for (auto& [rank, name] : ranked)
         m_names.append(std::move(name));
 }
 
-void ZeltoCatalogPaneContents::NameTally::add(const QString& name)
+void ZeltoCatalogPaneContents::NameTally::add(const QString& name, int64_t count)
 {
     if (name.isEmpty())
         return;
-    int64_t& count = m_counts[name];
-    if (count++ == 0)
-        m_names.insert(std::upper_bound(m_names.cbegin(), m_names.cend(), name, naturallyBefore) - m_names.cbegin(),
-                       name);
+    int64_t& held = m_counts[name];
+    if (held == 0)
+        m_came.push_back(name);
+    held += count;
 }
 
-void ZeltoCatalogPaneContents::NameTally::remove(const QString& name)
+void ZeltoCatalogPaneContents::NameTally::remove(const QString& name, int64_t count)
 {
     const auto found = m_counts.find(name);
-    if (found == m_counts.end() || --*found > 0)
+    if (found == m_counts.end())
+        return;
+    *found -= count;
+    if (*found > 0)
         return;
     m_counts.erase(found);
-    // Names the collator cannot tell apart ("Pan" and "pan") sit together.
-    const auto [first, last] = std::equal_range(m_names.cbegin(), m_names.cend(), name, naturallyBefore);
-    const auto exact = std::find(first, last, name);
-    if (exact != last)
-        m_names.removeAt(exact - m_names.cbegin());
+    m_went.push_back(name);
+}
+
+void ZeltoCatalogPaneContents::NameTally::settle()
+{
+    // Names that went: looked up one by one while few, else one pass.
+    if (m_went.size() <= kFew) {
+        for (const QString& name : m_went) {
+            if (m_counts.contains(name))
+                continue;
+            // Names the collator cannot tell apart ("Pan" and "pan") sit
+            // together.
+            const auto [first, last] = std::equal_range(m_names.cbegin(), m_names.cend(), name, naturallyBefore);
+            const auto exact = std::find(first, last, name);
+            if (exact != last)
+                m_names.removeAt(exact - m_names.cbegin());
+        }
+    } else {
+        m_names.removeIf([this](const QString& name) { return !m_counts.contains(name); });
+    }
+    m_went.clear();
+
+    // Names that came (and stayed), each after the names it cannot be told
+    // from: put in place one by one while few; else sorted among themselves
+    // by collation key and merged, with the same outcome.
+    if (m_came.size() <= kFew) {
+        for (const QString& name : m_came)
+            if (m_counts.contains(name))
+                m_names.insert(std::upper_bound(m_names.cbegin(), m_names.cend(), name, naturallyBefore)
+                                   - m_names.cbegin(),
+                               name);
+        m_came.clear();
+        return;
+    }
+    std::vector<std::pair<QCollatorSortKey, QString>> came;
+    came.reserve(m_came.size());
+    for (QString& name : m_came)
+        if (m_counts.contains(name))
+            came.emplace_back(naturalOrder().sortKey(name), std::move(name));
+    m_came.clear();
+    if (came.empty())
+        return;
+    std::stable_sort(came.begin(), came.end(),
+                     [](const auto& a, const auto& b) { return a.first.compare(b.first) < 0; });
+    QStringList merged;
+    merged.reserve(m_names.size() + qsizetype(came.size()));
+    auto from = m_names.cbegin();
+    for (auto& [key, name] : came) {
+        const auto place = std::upper_bound(from, m_names.cend(), name, naturallyBefore);
+        for (; from != place; ++from)
+            merged.append(*from);
+        merged.append(std::move(name));
+    }
+    for (; from != m_names.cend(); ++from)
+        merged.append(*from);
+    m_names = std::move(merged);
 }

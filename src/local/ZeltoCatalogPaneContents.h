@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -55,39 +56,61 @@ public:
 
 private:
     // Distinct names with the number of products that carry each, in the
-    // order the tabs show them; kept up to date product by product.
+    // order the tabs show them; kept up to date product by product. Names
+    // that come and go are noted and put in place together by `settle`.
     class NameTally {
     public:
         // Distinct names in the order given, sorted by their collation
         // `ranks` (names that collate alike keep that order).
         void assign(const std::vector<QString>& names, const QHash<QString, int>& ranks);
-        void add(const QString& name);
-        void remove(const QString& name);
+        void add(const QString& name, int64_t count);
+        void remove(const QString& name, int64_t count);
+        void settle();
         bool contains(const QString& name) const { return m_counts.contains(name); }
         const QStringList& names() const { return m_names; }
 
     private:
         QHash<QString, int64_t> m_counts;
         QStringList m_names;
+        std::vector<QString> m_came;
+        std::vector<QString> m_went;
     };
-    // What a product's tile does not show and a comparison needs.
+    // The texts a product's tile and tabs were made from, told apart by
+    // where their characters are: a text the store left alone is the very
+    // text the pane holds (shared, and so unchanged), so an unchanged
+    // product is known without reading its texts. The pane holds each text
+    // named here, in its tile or its row.
+    struct Seen {
+        // Id, name, SKU, barcode, category, subcategory, image (none: null).
+        std::array<const QChar*, 7> texts{};
+        static constexpr size_t kCategory = 4;
+        static constexpr size_t kSubcategory = 5;
+        static constexpr size_t kImage = 6;
+        int64_t priceCents = 0;
+        std::optional<int64_t> stock;
+        bool service = false;
+    };
+    // What a product's tile does not show and its tabs and scan need.
     struct Row {
         QString barcode;
         QString category;
         QString subcategory;
-        int64_t priceCents = 0;
     };
-    struct Classification {
+    // Products that left one classification for another, a run of equal
+    // ones counted once: renaming a category moves every product in it.
+    struct Moved {
         QString category;
         QString subcategory;
+        int64_t count = 0;
     };
 
     void assign(const std::vector<ZeltoProduct>& products);
     // One product brought up to date in place, added before `position`, or
-    // taken away; names are noted in `m_gone` / `m_come` for the tallies.
+    // taken away; the classifications it left and took are noted.
     void refresh(uint32_t position, const ZeltoProduct& product);
     void insert(uint32_t position, const ZeltoProduct& product);
     void erase(uint32_t position);
+    static void note(std::vector<Moved>& moves, const QString& category, const QString& subcategory);
     void settleNames();
     // Whether the search index follows the next change of an article's
     // searched texts: while few change it does, past that it is made again
@@ -96,11 +119,16 @@ private:
     void clearOrderMarks();
 
     ZeltoCatalogItem itemOf(const ZeltoProduct& product) const;
+    // The product's texts' places and figures; the pane takes those texts.
+    static Seen seenOf(const ZeltoProduct& product);
+    // Whether the product is the one seen, by the places of its texts.
+    static bool sameAsSeen(const Seen& seen, const ZeltoProduct& product);
     // Whether the tile shows what it showed, its searched texts aside.
     bool showsAsBefore(uint32_t position, const ZeltoProduct& product) const;
 
     Items m_items = std::make_shared<std::vector<ZeltoCatalogItem>>();
     std::vector<Row> m_rows;
+    std::vector<Seen> m_seen;
     bool m_allowsOutOfStock = false;
     ZeltoCatalogSearchIndex m_index;
     int m_indexChanges = 0;
@@ -112,6 +140,6 @@ private:
     NameTally m_categories;
     NameTally m_allSubcategories;
     QHash<QString, NameTally> m_subcategoriesByCategory;
-    std::vector<Classification> m_gone;
-    std::vector<Classification> m_come;
+    std::vector<Moved> m_gone;
+    std::vector<Moved> m_come;
 };
