@@ -43,34 +43,28 @@ bool naturallyBefore(const QString& a, const QString& b)
     return naturalOrder().compare(a, b) < 0;
 }
 
-// The place of each distinct name in the collation order, names that
-// collate alike sharing one. A collation key per name, compared as bytes,
-// sorts tens of thousands of names where comparing the names themselves
-// pair by pair took seconds.
-QHash<QString, int> collationRanks(const std::vector<QString>& names)
+// The place of each of the `distinct` names in the collation order, names
+// that collate alike sharing one. A collation key per name, compared as
+// bytes, sorts tens of thousands of names where comparing the names
+// themselves pair by pair took seconds.
+QHash<QString, int> collationRanks(const QStringList& distinct)
 {
-    QHash<QString, int> ranks;
-    std::vector<QString> distinct;
-    for (const QString& name : names) {
-        const qsizetype before = ranks.size();
-        ranks[name];
-        if (ranks.size() != before)
-            distinct.push_back(name);
-    }
     std::vector<QCollatorSortKey> keys;
-    keys.reserve(distinct.size());
+    keys.reserve(size_t(distinct.size()));
     for (const QString& name : distinct)
         keys.push_back(naturalOrder().sortKey(name));
-    std::vector<uint32_t> order(distinct.size());
+    std::vector<uint32_t> order(keys.size());
     for (uint32_t at = 0; at < order.size(); ++at)
         order[at] = at;
     std::stable_sort(order.begin(), order.end(),
                      [&](uint32_t a, uint32_t b) { return keys[a].compare(keys[b]) < 0; });
+    QHash<QString, int> ranks;
+    ranks.reserve(distinct.size());
     int rank = 0;
     for (size_t at = 0; at < order.size(); ++at) {
         if (at > 0 && keys[order[at - 1]].compare(keys[order[at]]) != 0)
             ++rank;
-        ranks[distinct[order[at]]] = rank;
+        ranks.insert(distinct[order[at]], rank);
     }
     return ranks;
 }
@@ -193,36 +187,31 @@ void ZeltoCatalogPaneContents::assign(const std::vector<ZeltoProduct>& products)
     m_seen.clear();
     m_seen.reserve(count);
     m_positions.clear();
-    m_positions.reserve(qsizetype(count));
     m_inOrder.clear();
     m_gone.clear();
     m_come.clear();
+    m_categories.clear();
+    m_allSubcategories.clear();
+    m_subcategoriesByCategory.clear();
     std::vector<ZeltoCatalogSearchIndex::Key> keys;
     keys.reserve(count);
-    std::vector<QString> categories;
-    std::vector<QString> subcategories;
-    categories.reserve(count);
-    subcategories.reserve(count);
-    QHash<QString, std::vector<QString>> byCategory;
     for (uint32_t position = 0; position < count; ++position) {
         const ZeltoProduct& product = products[position];
-        const QString& subcategory = subcategoryOf(product);
-        items.push_back(itemOf(product));
-        m_rows.push_back({product.barcode, product.category, subcategory});
+        fill(items.emplace_back(), product);
+        m_rows.push_back({product.barcode, product.category, subcategoryOf(product)});
         m_seen.push_back(seenOf(product));
-        m_positions.insert(product.id, position);
         keys.push_back(keyOf(product));
-        categories.push_back(product.category);
-        subcategories.push_back(subcategory);
-        if (!product.category.isEmpty())
-            byCategory[product.category].push_back(subcategory);
+        const Row& row = m_rows.back();
+        m_categories.count(row.category);
+        m_allSubcategories.count(row.subcategory);
+        if (!row.category.isEmpty())
+            m_subcategoriesByCategory[row.category].count(row.subcategory);
     }
-    m_categories.assign(categories, collationRanks(categories));
-    const QHash<QString, int> subcategoryRanks = collationRanks(subcategories);
-    m_allSubcategories.assign(subcategories, subcategoryRanks);
-    m_subcategoriesByCategory.clear();
-    for (auto it = byCategory.cbegin(); it != byCategory.cend(); ++it)
-        m_subcategoriesByCategory[it.key()].assign(it.value(), subcategoryRanks);
+    m_categories.order(collationRanks(m_categories.names()));
+    const QHash<QString, int> subcategoryRanks = collationRanks(m_allSubcategories.names());
+    m_allSubcategories.order(subcategoryRanks);
+    for (NameTally& tally : m_subcategoriesByCategory)
+        tally.order(subcategoryRanks);
     m_index.update(std::move(keys));
     m_indexBehind = false;
 }
@@ -272,9 +261,7 @@ void ZeltoCatalogPaneContents::insert(uint32_t position, const ZeltoProduct& pro
     std::vector<ZeltoCatalogItem>& items = *m_items;
     const bool appended = position == size();
     if (!appended)
-        for (auto it = m_positions.begin(); it != m_positions.end(); ++it)
-            if (*it >= position)
-                ++*it;
+        m_positions.shift(position, 1);
     items.insert(items.begin() + position, itemOf(product));
     m_rows.insert(m_rows.begin() + position, Row{product.barcode, product.category, subcategoryOf(product)});
     m_seen.insert(m_seen.begin() + position, seenOf(product));
@@ -290,9 +277,7 @@ void ZeltoCatalogPaneContents::erase(uint32_t position)
     const bool last = position + 1 == size();
     m_positions.remove(items[position].id, position);
     if (!last)
-        for (auto it = m_positions.begin(); it != m_positions.end(); ++it)
-            if (*it > position)
-                --*it;
+        m_positions.shift(position + 1, -1);
     note(m_gone, m_rows[position].category, m_rows[position].subcategory);
     items.erase(items.begin() + position);
     m_rows.erase(m_rows.begin() + position);
@@ -359,13 +344,13 @@ void ZeltoCatalogPaneContents::takeOrder(const std::vector<ZeltoOrderLine>& line
 {
     clearOrderMarks();
     std::vector<ZeltoCatalogItem>& items = *m_items;
-    for (const ZeltoOrderLine& line : lines) {
-        const auto [first, last] = m_positions.equal_range(line.id());
-        for (auto it = first; it != last; ++it) {
-            items[*it].quantityInOrder += line.quantity;
-            m_inOrder.push_back(*it);
-        }
-    }
+    if (!lines.empty())
+        m_positions.build(items);
+    for (const ZeltoOrderLine& line : lines)
+        m_positions.forEach(line.id(), [&](uint32_t position) {
+            items[position].quantityInOrder += line.quantity;
+            m_inOrder.push_back(position);
+        });
 }
 
 void ZeltoCatalogPaneContents::clearOrderMarks()
@@ -412,6 +397,12 @@ std::optional<uint32_t> ZeltoCatalogPaneContents::scanned(const QString& code) c
 ZeltoCatalogItem ZeltoCatalogPaneContents::itemOf(const ZeltoProduct& product) const
 {
     ZeltoCatalogItem item;
+    fill(item, product);
+    return item;
+}
+
+void ZeltoCatalogPaneContents::fill(ZeltoCatalogItem& item, const ZeltoProduct& product) const
+{
     item.allowsOutOfStock = m_allowsOutOfStock;
     item.id = product.id;
     item.name = product.name;
@@ -421,7 +412,6 @@ ZeltoCatalogItem ZeltoCatalogPaneContents::itemOf(const ZeltoProduct& product) c
     item.stock = item.isService ? std::nullopt : product.stock;
     if (product.image)
         item.image = ZeltoCatalogImageSource::local(*product.image);
-    return item;
 }
 
 ZeltoCatalogPaneContents::Seen ZeltoCatalogPaneContents::seenOf(const ZeltoProduct& product)
@@ -456,22 +446,31 @@ bool ZeltoCatalogPaneContents::showsAsBefore(uint32_t position, const ZeltoProdu
            && (product.image ? item.image && item.image->value == *product.image : !item.image);
 }
 
-void ZeltoCatalogPaneContents::NameTally::assign(const std::vector<QString>& names, const QHash<QString, int>& ranks)
+void ZeltoCatalogPaneContents::NameTally::clear()
 {
     m_counts.clear();
+    m_names.clear();
     m_came.clear();
     m_went.clear();
+}
+
+void ZeltoCatalogPaneContents::NameTally::count(const QString& name)
+{
+    if (name.isEmpty())
+        return;
+    int64_t& count = m_counts[name];
+    if (count++ == 0)
+        m_names.append(name);
+}
+
+void ZeltoCatalogPaneContents::NameTally::order(const QHash<QString, int>& ranks)
+{
     std::vector<std::pair<int, QString>> ranked;
-    for (const QString& name : names) {
-        if (name.isEmpty())
-            continue;
-        int64_t& count = m_counts[name];
-        if (count++ == 0)
-            ranked.emplace_back(ranks.value(name), name);
-    }
+    ranked.reserve(size_t(m_names.size()));
+    for (const QString& name : std::as_const(m_names))
+        ranked.emplace_back(ranks.value(name), name);
     std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     m_names.clear();
-    m_names.reserve(qsizetype(ranked.size()));
     for (auto& [rank, name] : ranked)
         m_names.append(std::move(name));
 }
@@ -551,4 +550,71 @@ void ZeltoCatalogPaneContents::NameTally::settle()
     for (; from != m_names.cend(); ++from)
         merged.append(*from);
     m_names = std::move(merged);
+}
+
+void ZeltoCatalogPaneContents::Places::clear()
+{
+    m_built = false;
+    m_single.clear();
+    m_repeated.clear();
+}
+
+void ZeltoCatalogPaneContents::Places::build(const std::vector<ZeltoCatalogItem>& items)
+{
+    if (m_built)
+        return;
+    m_single.reserve(qsizetype(items.size()));
+    m_built = true;
+    for (uint32_t position = 0; position < items.size(); ++position)
+        insert(items[position].id, position);
+}
+
+void ZeltoCatalogPaneContents::Places::insert(const QString& id, uint32_t position)
+{
+    if (!m_built)
+        return;
+    // One look-up: a new id is told by the table growing.
+    const qsizetype before = m_single.size();
+    uint32_t& place = m_single[id];
+    if (m_single.size() != before) {
+        place = position;
+        return;
+    }
+    if (place != kRepeated) {
+        m_repeated.insert(id, place);
+        place = kRepeated;
+    }
+    m_repeated.insert(id, position);
+}
+
+void ZeltoCatalogPaneContents::Places::remove(const QString& id, uint32_t position)
+{
+    if (!m_built)
+        return;
+    const auto found = m_single.find(id);
+    if (found == m_single.end())
+        return;
+    if (*found != kRepeated) {
+        if (*found == position)
+            m_single.erase(found);
+        return;
+    }
+    m_repeated.remove(id, position);
+    // Once more alone, the id goes back among the others.
+    if (m_repeated.count(id) == 1) {
+        *found = m_repeated.value(id);
+        m_repeated.remove(id);
+    }
+}
+
+void ZeltoCatalogPaneContents::Places::shift(uint32_t from, int by)
+{
+    if (!m_built)
+        return;
+    for (auto it = m_single.begin(); it != m_single.end(); ++it)
+        if (*it != kRepeated && *it >= from)
+            *it = uint32_t(int64_t(*it) + by);
+    for (auto it = m_repeated.begin(); it != m_repeated.end(); ++it)
+        if (*it >= from)
+            *it = uint32_t(int64_t(*it) + by);
 }

@@ -60,9 +60,12 @@ private:
     // that come and go are noted and put in place together by `settle`.
     class NameTally {
     public:
-        // Distinct names in the order given, sorted by their collation
-        // `ranks` (names that collate alike keep that order).
-        void assign(const std::vector<QString>& names, const QHash<QString, int>& ranks);
+        // A catalog taken whole: each name counted in the order met, then
+        // all ordered by their collation `ranks` (names that collate alike
+        // keep the order they were met in).
+        void clear();
+        void count(const QString& name);
+        void order(const QHash<QString, int>& ranks);
         void add(const QString& name, int64_t count);
         void remove(const QString& name, int64_t count);
         void settle();
@@ -74,6 +77,38 @@ private:
         QStringList m_names;
         std::vector<QString> m_came;
         std::vector<QString> m_went;
+    };
+    // Where each product id sits, made the first time an order needs it
+    // (opening on an empty order makes none). Ids are unique in a sound
+    // catalog; the places of an id a damaged catalog repeats are kept apart.
+    class Places {
+    public:
+        void clear();
+        void build(const std::vector<ZeltoCatalogItem>& items);
+        // While not made, these do nothing.
+        void insert(const QString& id, uint32_t position);
+        void remove(const QString& id, uint32_t position);
+        // Every place at or after `from` moved by `by`.
+        void shift(uint32_t from, int by);
+        template <class Visit> void forEach(const QString& id, Visit&& visit) const
+        {
+            const auto found = m_single.constFind(id);
+            if (found == m_single.cend())
+                return;
+            if (*found != kRepeated) {
+                visit(*found);
+                return;
+            }
+            const auto [first, last] = m_repeated.equal_range(id);
+            for (auto it = first; it != last; ++it)
+                visit(*it);
+        }
+
+    private:
+        static constexpr uint32_t kRepeated = UINT32_MAX;
+        bool m_built = false;
+        QHash<QString, uint32_t> m_single;
+        QMultiHash<QString, uint32_t> m_repeated;
     };
     // The texts a product's tile and tabs were made from, told apart by
     // where their characters are: a text the store left alone is the very
@@ -119,6 +154,8 @@ private:
     void clearOrderMarks();
 
     ZeltoCatalogItem itemOf(const ZeltoProduct& product) const;
+    // The same, in a tile just made.
+    void fill(ZeltoCatalogItem& item, const ZeltoProduct& product) const;
     // The product's texts' places and figures; the pane takes those texts.
     static Seen seenOf(const ZeltoProduct& product);
     // Whether the product is the one seen, by the places of its texts.
@@ -133,9 +170,8 @@ private:
     ZeltoCatalogSearchIndex m_index;
     int m_indexChanges = 0;
     bool m_indexBehind = false;
-    // Where each product id sits (a damaged catalog may repeat an id), and
-    // the tiles that show a quantity in the order.
-    QMultiHash<QString, uint32_t> m_positions;
+    // The tiles that show a quantity in the order.
+    Places m_positions;
     std::vector<uint32_t> m_inOrder;
     NameTally m_categories;
     NameTally m_allSubcategories;
