@@ -27,6 +27,8 @@
 #include <map>
 #include <random>
 
+#include <sys/mman.h>
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -194,6 +196,20 @@ void report(benchmark::State& state, const char* name, const Timed& steps, const
     state.counters["x_" + std::string(name) + "_cpu"] = steps.cpu / baselines.cpu;
 }
 
+// Maps `bytes` of memory the process never had and writes to each page.
+void touchFreshMemory(size_t bytes)
+{
+    if (bytes == 0)
+        return;
+    void* fresh = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (fresh == MAP_FAILED)
+        return;
+    auto* pages = static_cast<volatile char*>(fresh);
+    for (size_t at = 0; at < bytes; at += 4096)
+        pages[at] = 1;
+    munmap(fresh, bytes);
+}
+
 std::unique_ptr<ZeltoCatalogView> openPane(const std::vector<ZeltoProduct>& products,
                                            const std::vector<ZeltoOrderLine>& lines, ZeltoSettingsStore& settings)
 {
@@ -218,10 +234,27 @@ size_t buildIndex(const std::vector<ZeltoProduct>& products)
     return size_t(index.size());
 }
 
+// The first opening in the process meets fresh memory, which is slow on
+// the development VM; it is reported apart (`first_open_ms`, with its
+// memory growth), and the repetitions open and index on reused memory.
 void BM_OpenCatalogPane(benchmark::State& state)
 {
     const std::vector<ZeltoProduct>& products = catalog(int(state.range(0)));
     ZeltoMemorySettingsStore settings;
+    static std::map<int64_t, std::pair<double, double>> firsts;
+    if (!firsts.contains(state.range(0))) {
+        const double before = residentMegabytes();
+        std::unique_ptr<ZeltoCatalogView> pane;
+        const double opened = Timed::of([&] { pane = openPane(products, {}, settings); }).wall;
+        firsts[state.range(0)] = {opened, residentMegabytes() - before};
+        pane.reset();
+        benchmark::DoNotOptimize(buildIndex(products));
+    }
+    const auto [firstOpen, firstGrowth] = firsts[state.range(0)];
+    state.counters["first_open_ms"] = firstOpen;
+    state.counters["first_rss_growth_MB"] = firstGrowth;
+    // What as much fresh memory costs by itself, touched page by page.
+    state.counters["fresh_memory_ms"] = Timed::of([&] { touchFreshMemory(size_t(firstGrowth * 1024 * 1024)); }).wall;
     double growth = 0;
     Timed openings;
     Timed indexes;
