@@ -160,6 +160,23 @@ void ZeltoCatalogTabStrip::placeAll()
 
 void ZeltoCatalogTabStrip::placeButtons()
 {
+    // Letting a button go may move the keyboard focus to another tab, which
+    // the scroll area brings into sight, which places the buttons again:
+    // that second placing waits for this one to end.
+    if (m_placing) {
+        m_placeAgain = true;
+        return;
+    }
+    m_placing = true;
+    do {
+        m_placeAgain = false;
+        placeButtonsOnce();
+    } while (m_placeAgain);
+    m_placing = false;
+}
+
+void ZeltoCatalogTabStrip::placeButtonsOnce()
+{
     // In sight, and a screen on either side, so that a scroll or the next
     // tab reached by the keyboard finds its button made.
     const int view = m_area->viewport()->width();
@@ -175,34 +192,47 @@ void ZeltoCatalogTabStrip::placeButtons()
     QHash<QString, QPushButton*> kept;
     std::vector<QPushButton*> placed;
     bool made = false;
-    for (qsizetype index = first; index <= last; ++index) {
-        QPushButton* button = nullptr;
-        if (index == 0)
-            button = std::exchange(m_all, nullptr);
-        else
-            button = m_buttons.take(m_names[index - 1]);
-        const bool fresh = !button;
-        if (fresh)
-            button = makeButton(index);
+    const auto place = [&](qsizetype index, QPushButton* button) {
         button->setGeometry(m_lefts[size_t(index)], (height() - kTabHeight) / 2, m_widths[size_t(index)], kTabHeight);
         // A press on the chosen tab unchecked it on its way here.
         button->setChecked(valueAt(index) == m_selection);
-        if (fresh)
-            button->show();
-        made = made || fresh;
         if (index == 0)
             all = button;
         else
             kept.insert(m_names[index - 1], button);
+    };
+    for (qsizetype index = first; index <= last; ++index) {
+        QPushButton* button = index == 0 ? std::exchange(m_all, nullptr) : m_buttons.take(m_names[index - 1]);
+        const bool fresh = !button;
+        if (fresh)
+            button = makeButton(index);
+        place(index, button);
+        if (fresh)
+            button->show();
+        made = made || fresh;
         placed.push_back(button);
     }
-    const bool dropped = m_all || !m_buttons.isEmpty();
-    ZeltoOperationWidgets::discard(m_all);
-    for (QPushButton* gone : std::as_const(m_buttons))
-        ZeltoOperationWidgets::discard(gone);
+    // The tab with the keyboard focus stays a button while its name stays:
+    // letting it go would move the focus, and the scroll with it.
+    std::vector<QPushButton*> gone;
+    if (m_all) {
+        if (m_all->hasFocus())
+            place(0, m_all);
+        else
+            gone.push_back(m_all);
+    }
+    for (auto it = m_buttons.cbegin(); it != m_buttons.cend(); ++it) {
+        const qsizetype index = it.value()->hasFocus() ? m_names.indexOf(it.key()) : -1;
+        if (index >= 0)
+            place(index + 1, it.value());
+        else
+            gone.push_back(it.value());
+    }
     m_all = all;
     m_buttons = std::move(kept);
-    if (!made && !dropped)
+    for (QPushButton* button : gone)
+        ZeltoOperationWidgets::discard(button);
+    if (!made && gone.empty())
         return;
     // Children listed, and reached by the keyboard, in the order shown.
     for (size_t index = 0; index < placed.size(); ++index) {

@@ -50,6 +50,7 @@ private:
     // Makes buttons of the tabs near sight, lets the others go, and puts
     // each where it belongs with the chosen one checked.
     void placeButtons();
+    void placeButtonsOnce();
     QPushButton* makeButton(qsizetype index);
 
     QScrollArea* m_area = nullptr;
@@ -66,4 +67,6 @@ private:
     QHash<QString, int> m_measured;
     QPushButton* m_all = nullptr;
     QHash<QString, QPushButton*> m_buttons;
+    bool m_placing = false;
+    bool m_placeAgain = false;
 };
