@@ -13,14 +13,15 @@
 // the shared tile grid alone.
 //
 // BM_CatalogPaneChange/S/K is a store change as the register window hands it
-// to the pane, 50,000 products in 40 categories with S subcategories: kind K
-// is a scan, a sale, a product added with a name of its own, a product
-// removed with its name, a product's name and price edited, a category
-// renamed, a subcategory renamed, or a category added that no product
-// carries yet. Each change is undone by the next iteration (a sale empties
-// the order a scan filled). Its baseline: one pass collecting the distinct
-// category and subcategory names. BM_OpenClassifiedPane/S opens the pane on
-// that catalog.
+// to the pane, 50,000 products in 40 categories with S subcategories. Each
+// iteration is a change of kind K and the change that undoes it, each timed
+// on its own: a scan and the sale after it, a product added with a
+// subcategory of its own and removed, a product removed from the middle and
+// added at the end, a name and price edited and edited back, a category
+// renamed and renamed back, a subcategory renamed and back, a category that
+// no product carries added and removed. Its baseline: one pass collecting the
+// distinct category and subcategory names. BM_OpenClassifiedPane/S opens the
+// pane on that catalog.
 
 #include <chrono>
 #include <ctime>

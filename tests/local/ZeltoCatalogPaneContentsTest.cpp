@@ -200,37 +200,43 @@ const std::vector<Case>& changes()
     return cases;
 }
 
-TEST(ZeltoCatalogPaneContentsTest, EachStoreChangeShowsWhatContentsMadeForTheNewCatalogShow)
-{
-    for (const Case& c : changes()) {
-        SCOPED_TRACE(c.name);
-        std::vector<ZeltoProduct> products = shop();
-        std::vector<ZeltoOrderLine> lines{line(products[10], 2), line(products[40], 1)};
-        ZeltoCatalogPaneContents contents;
+// The shop with two lines in its order, as the pane first takes it.
+struct Register {
+    std::vector<ZeltoProduct> products = shop();
+    std::vector<ZeltoOrderLine> lines{line(products[10], 2), line(products[40], 1)};
+    ZeltoCatalogPaneContents contents;
+
+    Register()
+    {
         contents.take(products, false);
         contents.takeOrder(lines);
+    }
 
+    // The case's change made as the store makes it and handed over.
+    void follow(const Case& c)
+    {
         c.change(products, lines);
         contents.take(products, c.allowsOutOfStock);
         contents.takeOrder(lines);
         expectAsFresh(contents, products, lines, c.allowsOutOfStock);
+    }
+};
+
+TEST(ZeltoCatalogPaneContentsTest, EachStoreChangeShowsWhatContentsMadeForTheNewCatalogShow)
+{
+    for (const Case& c : changes()) {
+        SCOPED_TRACE(c.name);
+        Register().follow(c);
     }
 }
 
 // The same changes one after another, as a day at the register brings them.
 TEST(ZeltoCatalogPaneContentsTest, ChangesOneAfterAnotherKeepShowingAFreshCatalog)
 {
-    std::vector<ZeltoProduct> products = shop();
-    std::vector<ZeltoOrderLine> lines{line(products[10], 2), line(products[40], 1)};
-    ZeltoCatalogPaneContents contents;
-    contents.take(products, false);
-    contents.takeOrder(lines);
+    Register day;
     for (const Case& c : changes()) {
         SCOPED_TRACE(c.name);
-        c.change(products, lines);
-        contents.take(products, c.allowsOutOfStock);
-        contents.takeOrder(lines);
-        expectAsFresh(contents, products, lines, c.allowsOutOfStock);
+        day.follow(c);
     }
 }
 
