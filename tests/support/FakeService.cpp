@@ -1,9 +1,13 @@
 #include "support/FakeService.h"
 
+#include <cctype>
+#include <memory>
 #include <random>
 #include <stdexcept>
 #include <string>
 
+#include <QRandomGenerator>
+#include <QSet>
 #include <QSslServer>
 #include <QSslSocket>
 #include <QTest>
@@ -228,6 +232,51 @@ void FakeService::answerHeld(int index, const Reply& reply)
         write(held.socket, reply);
 }
 
+FakeService::Rewrite FakeService::freshKeyOnResend(const QString& key)
+{
+    auto seen = std::make_shared<QSet<QString>>();
+    return [name = key.toStdString(), seen](Request& request) {
+        QString value;
+        try {
+            const JsonValue body = request.json();
+            const JsonValue* named = body.find(name);
+            if (!named || !named->isString())
+                return;
+            value = named->toQString();
+        } catch (const std::exception&) {
+            return;
+        }
+        if (!seen->contains(value)) {
+            seen->insert(value);
+            return;
+        }
+        // The trailing digits of the key (a UUID's, a digest's) drawn anew.
+        qsizetype start = value.size();
+        while (start > 0 && (std::isxdigit(value[start - 1].toLatin1()) || value[start - 1] == u'-'))
+            --start;
+        const QString tail = value.mid(start);
+        const char* digits = tail.toUpper() == tail ? "0123456789ABCDEF" : "0123456789abcdef";
+        QString fresh = value;
+        for (qsizetype i = start; i < fresh.size(); ++i)
+            if (fresh[i] != u'-')
+                fresh[i] = QLatin1Char(digits[QRandomGenerator::global()->bounded(16)]);
+        seen->insert(fresh);
+        const auto quoted = [](const QString& text) { return QByteArray(1, '"').append(text.toUtf8()).append('"'); };
+        request.body.replace(quoted(value), quoted(fresh));
+    };
+}
+
+void FakeService::routeHeld(int index)
+{
+    Held held = m_held.takeAt(index);
+    const Handler handler = routeOf(held.request);
+    const Reply reply = handler ? handler(held.request) : Reply::empty(404);
+    if (reply.kind == Reply::Kind::hold)
+        m_held.append(std::move(held));
+    else
+        write(held.socket, reply);
+}
+
 void FakeService::dropConnections()
 {
     for (auto& connection : m_connections)
@@ -342,9 +391,8 @@ void FakeService::readFrom(Connection& connection)
     }
 }
 
-void FakeService::handle(Connection& connection, Request request)
+FakeService::Handler FakeService::routeOf(const Request& request) const
 {
-    m_log.append(request);
     Handler handler;
     for (const auto& route : m_routes)
         if (route.first.first == request.method && route.first.second == request.path)
@@ -353,6 +401,15 @@ void FakeService::handle(Connection& connection, Request request)
         for (const auto& route : m_prefixRoutes)
             if (route.first.first == request.method && request.path.startsWith(route.first.second))
                 handler = route.second;
+    return handler;
+}
+
+void FakeService::handle(Connection& connection, Request request)
+{
+    if (rewrite)
+        rewrite(request);
+    m_log.append(request);
+    const Handler handler = routeOf(request);
     const Reply reply = handler ? handler(request) : Reply::empty(404);
     if (reply.kind == Reply::Kind::hold) {
         m_held.append({connection.socket, std::move(request)});

@@ -67,6 +67,7 @@ public:
     };
 
     using Handler = std::function<Reply(const Request&)>;
+    using Rewrite = std::function<void(Request&)>;
 
     // Binds a fresh 127.x.y.z:443; throws std::runtime_error when it cannot.
     FakeService();
@@ -89,6 +90,15 @@ public:
     // Every path that begins with `prefix`, tried after the exact routes.
     void onPrefix(const QByteArray& method, const QString& prefix, Handler handler);
 
+    // Changes each request as it arrives, before it is logged and routed:
+    // a test's stand-in for a client that sends other bytes than it means.
+    Rewrite rewrite;
+    // What a client that makes a new idempotency key for each resend sends:
+    // a request whose JSON body names at `key` a value an earlier request
+    // named gets new hexadecimal digits in that value (same length and
+    // case), so the service sees a key it does not know.
+    static Rewrite freshKeyOnResend(const QString& key);
+
     QList<Request> requests() const { return m_log; }
     QList<Request> requests(const QString& path) const;
     int count(const QString& path) const { return int(requests(path).size()); }
@@ -103,6 +113,10 @@ public:
     // The oldest held request for `path`, or -1.
     int heldIndex(const QString& path) const;
     void answerHeld(int index, const Reply& reply);
+    // Routes held request `index` now, as a service does that takes in late
+    // a request its client gave up on: its route applies it (or holds it
+    // again), and the answer goes to the connection if it still waits.
+    void routeHeld(int index);
     // Closes every open connection.
     void dropConnections();
 
@@ -139,6 +153,7 @@ private:
     void accept(QTcpSocket* socket);
     void readFrom(Connection& connection);
     void handle(Connection& connection, Request request);
+    Handler routeOf(const Request& request) const;
     void write(QTcpSocket* socket, const Reply& reply);
 
     QHostAddress m_address;
