@@ -1,3 +1,5 @@
+#include <functional>
+
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -441,14 +443,50 @@ TEST_F(ZeltoConnectedHTTPTest, NoAnswerIsUnavailable)
     EXPECT_EQ(sendFails(r), Error::unavailable());
 }
 
-TEST_F(ZeltoConnectedHTTPTest, UntrustedCertificateIsUnavailable)
+TEST_F(ZeltoConnectedHTTPTest, AServiceWhoseIdentityCannotBeVerifiedIsToldApartFromNoConnection)
 {
-    // The program trusts only the system's authorities, which never signed
-    // the loopback certificate.
-    ZeltoConnectedHTTP::useForTesting(service.origin(), QSslConfiguration::defaultConfiguration(), &clock);
-    service.on("GET", "/api/ok", [](const FakeService::Request&) { return FakeService::Reply::empty(200); });
-    EXPECT_EQ(sendFails(request("/api/ok")), Error::unavailable());
-    EXPECT_EQ(service.count("/api/ok"), 0);
+    using Fault = FakeService::ConnectionFault;
+    const QString path = "/api/mobile/pos/orders";
+    const auto fault = [this](Fault f) { return [this, f] { service.setConnectionFault(f); }; };
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        Error error;
+    };
+    const Case cases[] = {
+        {"a certificate of an issuer nobody trusts", fault(Fault::untrustedCertificate), Error::untrustedService()},
+        {"the trusted issuer's certificate, expired", fault(Fault::expiredCertificate), Error::untrustedService()},
+        {"the trusted issuer's certificate for another host", fault(Fault::anotherHostCertificate),
+         Error::untrustedService()},
+        {"the handshake refused by the peer", fault(Fault::handshakeRefused), Error::untrustedService()},
+        // The program's own trust: the system's authorities never signed the
+        // loopback certificate.
+        {"the system's authorities alone",
+         [this] {
+             ZeltoConnectedHTTP::useForTesting(service.origin(), QSslConfiguration::defaultConfiguration(), &clock);
+         },
+         Error::untrustedService()},
+        // What trying again may mend stays the sentence of a pulled cable.
+        {"closed by the service before the handshake", fault(Fault::closedInHandshake), Error::unavailable()},
+        {"nothing listening", fault(Fault::refused), Error::unavailable()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        service.setConnectionFault(Fault::none);
+        service.on("POST", path, [](const FakeService::Request&) { return FakeService::Reply::empty(201); });
+        service.clearLog();
+        c.arrange();
+        auto r = request(path, "POST");
+        r.body = QByteArray("{\"total\":\"120.00\"}");
+        const auto error = sendFails(r);
+        ASSERT_TRUE(error);
+        EXPECT_EQ(*error, c.error);
+        EXPECT_EQ(error->description(), c.error.description());
+        EXPECT_TRUE(error->nothingSent());
+        service.setConnectionFault(Fault::none);
+        EXPECT_EQ(service.count(path), 0);
+    }
 }
 
 TEST_F(ZeltoConnectedHTTPTest, OnlyAFailureBeforeTheRequestWasHandedOverProvesThatNothingLeft)
@@ -492,7 +530,10 @@ TEST_F(ZeltoConnectedHTTPTest, OnlyAFailureBeforeTheRequestWasHandedOverProvesTh
          "https://servicio-ausente.invalid/api/mobile/pos/orders", nothing, Error::unavailable(), true, 0},
         {"closed by the service during the TLS handshake", fault(Fault::closedInHandshake), {}, nothing,
          Error::unavailable(), true, 1},
-        {"certificate not trusted", fault(Fault::untrustedCertificate), {}, nothing, Error::unavailable(), true, 1},
+        {"certificate not trusted", fault(Fault::untrustedCertificate), {}, nothing, Error::untrustedService(), true, 1},
+        {"certificate expired", fault(Fault::expiredCertificate), {}, nothing, Error::untrustedService(), true, 1},
+        {"handshake refused by the service", fault(Fault::handshakeRefused), {}, nothing, Error::untrustedService(),
+         true, 1},
         {"TLS handshake silent until the time-out", fault(Fault::silentHandshake), {},
          timeOutOnce([&] { return service.faultedConnections() > faultedBefore; }), Error::unavailable(), true, 1},
         {"URL refused by the allow-list", nothing, "http://" + service.address().toString() + path, nothing,
@@ -578,6 +619,9 @@ TEST(ZeltoConnectedError, DescriptionsAndEquality)
         {"scopeChanged", Error::scopeChanged(), "Cambió el espacio de trabajo. Actualiza la consulta."},
         {"invalidScope", Error::invalidScope(), "Quembino no confirmó la empresa y la sucursal seleccionadas."},
         {"registerRequired", Error::registerRequired(), "Selecciona una caja activa de esta sucursal."},
+        {"untrustedService", Error::untrustedService(),
+         "No se pudo verificar la identidad del servicio de Quembino, así que no se envió nada. Volver a intentarlo no "
+         "lo resolverá: revisa la fecha y hora de este equipo o consulta a quien administra tu red."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
