@@ -119,6 +119,19 @@ TEST_F(ZeltoConnectedSaleWaysOutTest, EveryUnresolvedSaleEndsFoundOrGivenUp)
              t.sales->beforeCreate = created("ord-1", "F-1");
          },
          kUnverified, Journal::State::awaitingOrder, nullptr, false},
+        // Everything in that order matches this sale but the key it was
+        // made under; nothing of this sale was applied.
+        {"the answer names another register's order of the same cart",
+         [](ZeltoConnectedSaleWaysOutTest& t) {
+             const QString here = t.row;
+             t.row = here + " (otra caja)";
+             auto other = t.makeModel();
+             ASSERT_EQ(t.sell(*other), "");
+             other->done();
+             t.row = here;
+             t.sales->beforeCreate = created("ord-1", "F-1");
+         },
+         kUnverified, Journal::State::orderLinked, resendFails, false},
         {"the answer names another register's order",
          [](ZeltoConnectedSaleWaysOutTest& t) {
              // Sold at another register: its journal never saw this order.

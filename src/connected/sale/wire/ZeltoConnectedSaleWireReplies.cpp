@@ -223,6 +223,9 @@ ZeltoConnectedSaleReceipt ZeltoConnectedSaleWire::receipt(const QByteArray& data
             }
         } else {
             intent->validate();
+            // The service's echo of the key this request carried: the one
+            // proof that the order is this request's and no other's.
+            require(optionalString(order, "idempotencyKey") == intent->idempotencyKey);
             require(intent->expectedTotalCents == receipt.totalCents);
             require(hash && *hash == intent->expectedQuoteHash);
             require(!intent->customer || customer == intent->customer->documentId);
