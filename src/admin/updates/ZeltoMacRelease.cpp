@@ -143,6 +143,12 @@ std::optional<ZeltoMacRelease> ZeltoMacRelease::verified(const QByteArray& body,
                                                          const ZeltoMacBuild& current,
                                                          std::optional<std::pair<int, int>> system)
 {
+    return authentic(body, publicKey, channel, arch).offeredOver(current, system);
+}
+
+ZeltoMacRelease ZeltoMacRelease::authentic(const QByteArray& body, const QByteArray& publicKey,
+                                           ZeltoMacUpdateChannel channel, const QString& arch)
+{
     // Nothing of the payload is read before its signature holds.
     if (body.isEmpty() || body.size() > kManifestLimit)
         throw ZeltoMacUpdateError::invalidSignature();
@@ -179,12 +185,22 @@ std::optional<ZeltoMacRelease> ZeltoMacRelease::verified(const QByteArray& body,
         || release.size > kLargestPackage || !isLowerHexDigest(release.sha256)
         || release.url != downloadPrefix() + release.fileName())
         throw ZeltoMacUpdateError::invalidRelease();
+    return release;
+}
 
+std::optional<ZeltoMacRelease> ZeltoMacRelease::offeredOver(const ZeltoMacBuild& current,
+                                                            std::optional<std::pair<int, int>> system) const
+{
+    // Both were checked when the release was made.
+    const std::optional<ZeltoMacBuild> build = ZeltoMacBuild::make(version, this->build, false);
+    const std::optional<std::pair<int, int>> minimum = systemVersion(minimumOS);
+    if (!build || !minimum)
+        throw ZeltoMacUpdateError::invalidRelease();
     if (!(*build > current))
         return std::nullopt;
     if (!system || *system < *minimum)
-        throw ZeltoMacUpdateError::unsupportedSystem(release.minimumOS);
-    return release;
+        throw ZeltoMacUpdateError::unsupportedSystem(minimumOS);
+    return *this;
 }
 
 void ZeltoMacRelease::verifyFile(const QString& path, const std::function<bool()>& cancelled) const
