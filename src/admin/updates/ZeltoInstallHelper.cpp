@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <memory>
 #include <utility>
-#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -84,30 +83,22 @@ std::unique_ptr<Place> makePlace(const QString& folder, const QString& fileName)
 // more than `size` bytes (the rest is not read).
 bool copyAtMost(int input, Place& place, int64_t size)
 {
-    std::vector<char> chunk(size_t(ZeltoMacRelease::kChunk));
     int64_t total = 0;
-    for (;;) {
-        const ssize_t got = ::read(input, chunk.data(), chunk.size());
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            throw ZeltoFileError(errno, "read", QString());
-        if (got == 0)
-            break;
-        total += got;
-        if (total > size)
-            return false;
-        for (ssize_t written = 0; written < got;) {
-            const ssize_t wrote = ::write(place.copy, chunk.data() + written, size_t(got - written));
-            if (wrote < 0 && errno == EINTR)
-                continue;
-            if (wrote <= 0)
-                throw ZeltoFileError(errno ? errno : EIO, "write", QString());
-            written += wrote;
-        }
-    }
+    bool tooLong = false;
+    ZeltoFiles::readChunks(
+        input, ZeltoMacRelease::kChunk,
+        [&](QByteArrayView piece) {
+            total += piece.size();
+            tooLong = total > size;
+            if (!tooLong)
+                ZeltoFiles::writeAll(place.copy, piece, QString::fromLatin1(place.file));
+            return !tooLong;
+        },
+        QString());
+    if (tooLong)
+        return false;
     if (::close(std::exchange(place.copy, -1)) != 0)
-        throw ZeltoFileError(errno, "close", QString());
+        throw ZeltoFileError(errno, "close", QString::fromLatin1(place.file));
     return true;
 }
 

@@ -66,22 +66,6 @@ struct Hash {
     ~Hash() { EVP_MD_CTX_free(context); }
 };
 
-bool writeAll(int descriptor, QByteArrayView bytes)
-{
-    const char* data = bytes.data();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t wrote = ::write(descriptor, data, size_t(left));
-        if (wrote < 0 && errno == EINTR)
-            continue;
-        if (wrote <= 0)
-            return false;
-        data += wrote;
-        left -= wrote;
-    }
-    return true;
-}
-
 // Runs `check` on a worker, asking it to stop once the token is cancelled,
 // and passes on what it threw.
 QCoro::Task<> onWorker(std::function<void(const std::function<bool()>&)> check, ZeltoCancelToken cancel)
@@ -272,8 +256,10 @@ QCoro::Task<QString> ZeltoMacUpdates::download(ZeltoMacRelease release, std::fun
             pastSize = true;
             return false;
         }
-        if (!writeAll(staging->descriptor, piece)) {
-            writeError = errno ? errno : EIO;
+        try {
+            ZeltoFiles::writeAll(staging->descriptor, piece, staging->path);
+        } catch (const ZeltoFileError& error) {
+            writeError = error.errorNumber();
             return false;
         }
         EVP_DigestUpdate(hash.context, piece.data(), size_t(piece.size()));

@@ -443,52 +443,6 @@ TEST_F(ZeltoConnectedHTTPTest, NoAnswerIsUnavailable)
     EXPECT_EQ(sendFails(r), Error::unavailable());
 }
 
-TEST_F(ZeltoConnectedHTTPTest, AServiceWhoseIdentityCannotBeVerifiedIsToldApartFromNoConnection)
-{
-    using Fault = FakeService::ConnectionFault;
-    const QString path = "/api/mobile/pos/orders";
-    const auto fault = [this](Fault f) { return [this, f] { service.setConnectionFault(f); }; };
-    struct Case {
-        const char* name;
-        std::function<void()> arrange;
-        Error error;
-    };
-    const Case cases[] = {
-        {"a certificate of an issuer nobody trusts", fault(Fault::untrustedCertificate), Error::untrustedService()},
-        {"the trusted issuer's certificate, expired", fault(Fault::expiredCertificate), Error::untrustedService()},
-        {"the trusted issuer's certificate for another host", fault(Fault::anotherHostCertificate),
-         Error::untrustedService()},
-        {"the handshake refused by the peer", fault(Fault::handshakeRefused), Error::untrustedService()},
-        // The program's own trust: the system's authorities never signed the
-        // loopback certificate.
-        {"the system's authorities alone",
-         [this] {
-             ZeltoConnectedHTTP::useForTesting(service.origin(), QSslConfiguration::defaultConfiguration(), &clock);
-         },
-         Error::untrustedService()},
-        // What trying again may mend stays the sentence of a pulled cable.
-        {"closed by the service before the handshake", fault(Fault::closedInHandshake), Error::unavailable()},
-        {"nothing listening", fault(Fault::refused), Error::unavailable()},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        SetUp();
-        service.setConnectionFault(Fault::none);
-        service.on("POST", path, [](const FakeService::Request&) { return FakeService::Reply::empty(201); });
-        service.clearLog();
-        c.arrange();
-        auto r = request(path, "POST");
-        r.body = QByteArray("{\"total\":\"120.00\"}");
-        const auto error = sendFails(r);
-        ASSERT_TRUE(error);
-        EXPECT_EQ(*error, c.error);
-        EXPECT_EQ(error->description(), c.error.description());
-        EXPECT_TRUE(error->nothingSent());
-        service.setConnectionFault(Fault::none);
-        EXPECT_EQ(service.count(path), 0);
-    }
-}
-
 TEST_F(ZeltoConnectedHTTPTest, OnlyAFailureBeforeTheRequestWasHandedOverProvesThatNothingLeft)
 {
     using Fault = FakeService::ConnectionFault;
@@ -530,10 +484,23 @@ TEST_F(ZeltoConnectedHTTPTest, OnlyAFailureBeforeTheRequestWasHandedOverProvesTh
          "https://servicio-ausente.invalid/api/mobile/pos/orders", nothing, Error::unavailable(), true, 0},
         {"closed by the service during the TLS handshake", fault(Fault::closedInHandshake), {}, nothing,
          Error::unavailable(), true, 1},
-        {"certificate not trusted", fault(Fault::untrustedCertificate), {}, nothing, Error::untrustedService(), true, 1},
-        {"certificate expired", fault(Fault::expiredCertificate), {}, nothing, Error::untrustedService(), true, 1},
+        // The service's identity cannot be verified: said apart from a
+        // connection that could not be made, since trying again will not help.
+        {"certificate of an issuer nobody trusts", fault(Fault::untrustedCertificate), {}, nothing,
+         Error::untrustedService(), true, 1},
+        {"the trusted issuer's certificate, expired", fault(Fault::expiredCertificate), {}, nothing,
+         Error::untrustedService(), true, 1},
+        {"the trusted issuer's certificate for another host", fault(Fault::anotherHostCertificate), {}, nothing,
+         Error::untrustedService(), true, 1},
         {"handshake refused by the service", fault(Fault::handshakeRefused), {}, nothing, Error::untrustedService(),
          true, 1},
+        // The program's own trust: the system's authorities never signed the
+        // loopback certificate.
+        {"the system's authorities alone",
+         [this] {
+             ZeltoConnectedHTTP::useForTesting(service.origin(), QSslConfiguration::defaultConfiguration(), &clock);
+         },
+         {}, nothing, Error::untrustedService(), true, 0},
         {"TLS handshake silent until the time-out", fault(Fault::silentHandshake), {},
          timeOutOnce([&] { return service.faultedConnections() > faultedBefore; }), Error::unavailable(), true, 1},
         {"URL refused by the allow-list", nothing, "http://" + service.address().toString() + path, nothing,
