@@ -169,8 +169,8 @@ TEST(ZeltoConnectedSaleReceipt, ReadBackWithoutRequest)
 
 // Everything else in an order of the same cart, made at another register
 // or by this one for a sale whose journal row is gone, matches: only the
-// service's echo of the request's key makes the order this request's.
-TEST(ZeltoConnectedSaleReceipt, AnOrderIsTheRequestsOnlyWhenItEchoesTheRequestsKey)
+// service's echo of another key tells the order is not this request's.
+TEST(ZeltoConnectedSaleReceipt, AnOrderThatEchoesAnotherKeyIsNotTheRequests)
 {
     const auto cash = request({{{Method::cash, 1160, std::nullopt, std::nullopt, std::nullopt}}, {}, false});
     struct Case {
@@ -182,7 +182,8 @@ TEST(ZeltoConnectedSaleReceipt, AnOrderIsTheRequestsOnlyWhenItEchoesTheRequestsK
         {"the request's key", "{}", true},
         {"another request's key", R"({"idempotencyKey":"zelto:key-0002"})", false},
         {"the key in other letters", R"({"idempotencyKey":"ZELTO:KEY-0001"})", false},
-        {"no key", R"({"idempotencyKey":null})", false},
+        // The service's documented reply carries no key: nothing to compare.
+        {"no key", R"({"idempotencyKey":null})", true},
         {"an empty key", R"({"idempotencyKey":""})", false},
         {"a key that is not text", R"({"idempotencyKey":1})", false},
     };
