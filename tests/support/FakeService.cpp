@@ -293,10 +293,23 @@ void FakeService::setConnectionFault(ConnectionFault fault)
     }
     if (!m_server->isListening() && !m_server->listen(m_address, m_port))
         throw std::runtime_error("the fake service could not listen again on its address");
-    if (fault == ConnectionFault::untrustedCertificate && !m_stranger)
-        m_stranger = FakeServiceCertificate::generate(m_address);
-    m_server->setSslConfiguration(fault == ConnectionFault::untrustedCertificate ? m_stranger->serverConfiguration()
-                                                                                : m_certificate.serverConfiguration());
+    using Validity = FakeServiceCertificate::Validity;
+    const FakeServiceCertificate* offered = &m_certificate;
+    if (fault == ConnectionFault::untrustedCertificate) {
+        if (!m_stranger)
+            m_stranger = FakeServiceCertificate::generate(m_address);
+        offered = &*m_stranger;
+    } else if (fault == ConnectionFault::expiredCertificate) {
+        if (!m_expired)
+            m_expired = m_certificate.issue(m_address, Validity::expired);
+        offered = &*m_expired;
+    } else if (fault == ConnectionFault::anotherHostCertificate) {
+        // A documentation address, which no test listens on.
+        if (!m_elsewhere)
+            m_elsewhere = m_certificate.issue(QHostAddress(QStringLiteral("192.0.2.7")), Validity::current);
+        offered = &*m_elsewhere;
+    }
+    m_server->setSslConfiguration(offered->serverConfiguration());
 }
 
 bool FakeService::takenByFault(qintptr descriptor)
@@ -306,9 +319,24 @@ bool FakeService::takenByFault(qintptr descriptor)
     case ConnectionFault::refused:
         return false;
     case ConnectionFault::untrustedCertificate:
-        // The server's own configuration offers the stranger's certificate.
+    case ConnectionFault::expiredCertificate:
+    case ConnectionFault::anotherHostCertificate:
+        // The server's own configuration offers the fault's certificate.
         ++m_faultedConnections;
         return false;
+    case ConnectionFault::handshakeRefused: {
+        ++m_faultedConnections;
+        auto* socket = new QTcpSocket(this);
+        socket->setSocketDescriptor(descriptor);
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+            socket->readAll();
+            // A TLS 1.2 record of one fatal alert: handshake_failure (40).
+            socket->write(QByteArray::fromHex("15030300020228"));
+            socket->disconnectFromHost();
+        });
+        return true;
+    }
     case ConnectionFault::closedInHandshake: {
         ++m_faultedConnections;
         QTcpSocket socket;

@@ -130,6 +130,9 @@ public:
         closedInHandshake,     // accepted, then closed before the TLS handshake
         silentHandshake,       // accepted, and the TLS handshake never answered
         untrustedCertificate,  // the handshake offers a certificate clients do not trust
+        expiredCertificate,    // a certificate of the trusted issuer for this address, expired
+        anotherHostCertificate,  // a certificate of the trusted issuer, valid, for another address
+        handshakeRefused,      // the client's hello is answered with a fatal TLS alert
     };
     // Throws std::runtime_error when listening again fails.
     void setConnectionFault(ConnectionFault fault);
@@ -165,6 +168,10 @@ private:
     // Made when first needed: a certificate for this address that no
     // client configuration trusts.
     std::optional<FakeServiceCertificate> m_stranger;
+    // Made when first needed: the trusted issuer's expired certificate for
+    // this address, and its valid one for another address.
+    std::optional<FakeServiceCertificate> m_expired;
+    std::optional<FakeServiceCertificate> m_elsewhere;
     QList<std::pair<std::pair<QByteArray, QString>, Handler>> m_routes;
     QList<std::pair<std::pair<QByteArray, QString>, Handler>> m_prefixRoutes;
     QList<Request> m_log;

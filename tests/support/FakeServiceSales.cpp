@@ -478,6 +478,8 @@ JsonValue FakeServiceSales::readBack(const Order& order, bool moneyAsText, int64
         {"tax_snapshot", JsonValue(JsonValue::Object{{"quoteHash", *body.find("expectedQuoteHash")}})},
         {"payments", JsonValue(std::move(payments))},
         {"createdAt", order.createdAt.toUTC().toString(Qt::ISODateWithMs)},
+        // The key the order was made under, as the service echoes it.
+        {"idempotencyKey", *body.find("idempotencyKey")},
     });
     if (const JsonValue* customer = body.find("customer"))
         data.append("customer", *customer);

@@ -173,7 +173,7 @@ public:
     // Whether `body` is in the one byte form the service takes; the reason
     // when it is not.
     static std::optional<QString> nonCanonical(const QByteArray& body);
-    // The read-back of an order made from `body`.
+    // The read-back of an order made from `body`, echoing its idempotency key.
     // With `card`, the settled terminal payment of that amount is on it.
     // `tax` is the part of the total that is tax.
     static JsonValue readBack(const Order& order, bool moneyAsText, int64_t card = 0, int64_t tax = 0);

@@ -363,6 +363,26 @@ public:
         return created(order.documentID, order.folio);
     }
 
+    // The order another register made of this run's very cart, paid the
+    // same way, under its own key and note; made the first time it is named.
+    std::optional<FakeServiceSales::Order> sameCart;
+    Reply sameCartElsewhere()
+    {
+        if (!sameCart) {
+            const auto pending = journal().registerPending(owner());
+            EXPECT_TRUE(pending) << "named while no sale of this register was sent";
+            if (!pending)
+                return Reply::drop();
+            ZeltoConnectedSaleCreateRequest other =
+                ZeltoConnectedSaleWire::intent(pending->entry.body(), pending->entry.stockException());
+            other.idempotencyKey = QStringLiteral("otra-caja-") + other.idempotencyKey;
+            other.notes = QStringLiteral("Venta de otra caja");
+            sales->makeElsewhere(ZeltoConnectedSaleWire::encode(other));
+            sameCart = sales->applied().back();
+        }
+        return created(sameCart->documentID, sameCart->folio);
+    }
+
     static const std::vector<CreateFault>& createFaults();
     static const std::vector<ReplyFault>& readBackFaults();
     static const std::vector<ReplyFault>& chargeFaults();
@@ -431,6 +451,13 @@ const std::vector<CreateFault>& ZeltoConnectedSaleStressTest::createFaults()
         {"an answer naming an order that is not this sale", true, true, true,
          [](T& t, int call, bool applied, int attempts) {
              return lasts(call, attempts) ? std::optional(Shot{t.otherOrder(), applied}) : std::nullopt;
+         }},
+        // Another register's order of this very cart, made a moment ago,
+        // named in place of this sale, which the service never applied:
+        // only the key it was made under tells it apart.
+        {"an answer naming another register's order of the same cart, nothing applied", false, true, true,
+         [](T& t, int call, bool, int attempts) {
+             return lasts(call, attempts) ? std::optional(Shot{t.sameCartElsewhere(), false}) : std::nullopt;
          }},
         // The shift is closed once the answer is lost, and stays closed
         // until a supervisor reopens it at the cashier's request.
@@ -818,6 +845,7 @@ Count ZeltoConnectedSaleStressTest::sell(uint64_t seed, int runs, const std::fun
         shiftOpen = [](int) { return true; };
         shiftClosed = false;
         leftOwing.reset();
+        sameCart.reset();
         if (HasFatalFailure())
             break;
     }
