@@ -88,11 +88,11 @@ bool writeAll(int descriptor, QByteArrayView bytes)
 std::optional<ZeltoMacUpdates> ZeltoMacUpdates::installed()
 {
     // A staging run trusts the key its tester names; an unnumbered build
-    // then counts as build 0, older than any release offered to it.
+    // then counts as build 1, the first, older than any release offered to it.
     if (const std::optional<QString> staging = ZeltoStagingKeys::fromEnvironment(ZeltoStagingKeys::kUpdateKeyVariable)) {
         const QString build = QStringLiteral(ZELTO_BUILD_NUMBER);
         return fromValues(*staging, QString::fromLatin1(ZeltoAppInfo::kShortVersion),
-                          build.isEmpty() ? QStringLiteral("0") : build);
+                          build.isEmpty() ? QStringLiteral("1") : build);
     }
     return fromValues(QStringLiteral(ZELTO_UPDATE_PUBLIC_KEY), QString::fromLatin1(ZeltoAppInfo::kShortVersion),
                       QStringLiteral(ZELTO_BUILD_NUMBER));
