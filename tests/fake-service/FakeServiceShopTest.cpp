@@ -123,6 +123,24 @@ QStringList linesOf(const FakeServiceShop& shop, const QString& kind)
     return found;
 }
 
+// The program's discount approvals client of register "Caja 1", talking
+// to the shop through `client`.
+ZeltoConnectedServeDiscountClient approvalsAt(Client& client, const FakeClock& clock)
+{
+    const ZeltoConnectedOwner owner{{QString::fromLatin1(FakeServiceShop::kUserID), "tenant-1", "tdoc-1", "branch-1", "reg-1"},
+                                    "device-1"};
+    return ZeltoConnectedServeDiscountClient(
+        owner,
+        [&client](ZeltoConnectedServeDiscountList list) -> QCoro::Task<QByteArray> {
+            co_return client.get("/api/mobile/pos/discount-approvals", {{"scope", rawValue(list)}}).body;
+        },
+        [&client](ZeltoConnectedServeDiscountMutation mutation) -> QCoro::Task<QByteArray> {
+            const auto [path, body] = mutation.destination();
+            co_return client.post(path, body.value_or(QByteArray())).body;
+        },
+        clock);
+}
+
 // The seeded shop as each screen reads it: every answer decodes through the
 // decoder the program gives it, and agrees with the others.
 TEST(FakeServiceShopTest, TheSeededShopDecodesThroughTheProgramsDecoders)
@@ -184,14 +202,7 @@ TEST(FakeServiceShopTest, TheSeededShopDecodesThroughTheProgramsDecoders)
 
     // The branch's rules and the operator's role come with the approvals.
     FakeClock clock(QDateTime::currentDateTimeUtc());
-    const ZeltoConnectedOwner owner{{QString::fromLatin1(FakeServiceShop::kUserID), "tenant-1", "tdoc-1", "branch-1", "reg-1"},
-                                    "device-1"};
-    ZeltoConnectedServeDiscountClient approvals(
-        owner,
-        [&](ZeltoConnectedServeDiscountList list) -> QCoro::Task<QByteArray> {
-            co_return client.get("/api/mobile/pos/discount-approvals", {{"scope", rawValue(list)}}).body;
-        },
-        [](ZeltoConnectedServeDiscountMutation) -> QCoro::Task<QByteArray> { co_return QByteArray(); }, clock);
+    ZeltoConnectedServeDiscountClient approvals = approvalsAt(client, clock);
     const auto pending = ConnectedTest::await(approvals.inbox(ZeltoConnectedServeDiscountList::pending));
     ASSERT_EQ(pending.data.size(), 1u);
     ASSERT_TRUE(pending.meta.policy);
@@ -320,18 +331,7 @@ TEST(FakeServiceShopTest, ADiscountIsDecidedByTheBranchsRules)
     FakeServiceShop shop(options(Scenario::seeded, QStringLiteral("cajero")));
     Client client(shop);
     FakeClock clock(QDateTime::currentDateTimeUtc());
-    const ZeltoConnectedOwner owner{{QString::fromLatin1(FakeServiceShop::kUserID), "tenant-1", "tdoc-1", "branch-1", "reg-1"},
-                                    "device-1"};
-    ZeltoConnectedServeDiscountClient approvals(
-        owner,
-        [&](ZeltoConnectedServeDiscountList list) -> QCoro::Task<QByteArray> {
-            co_return client.get("/api/mobile/pos/discount-approvals", {{"scope", rawValue(list)}}).body;
-        },
-        [&](ZeltoConnectedServeDiscountMutation mutation) -> QCoro::Task<QByteArray> {
-            const auto [path, body] = mutation.destination();
-            co_return client.post(path, body.value_or(QByteArray())).body;
-        },
-        clock);
+    ZeltoConnectedServeDiscountClient approvals = approvalsAt(client, clock);
     const auto coffee = [](int64_t discount) {
         return std::vector<ZeltoConnectedSaleItem>{{1, "CAF-001", "Café americano", 3800, 2, "iva16", discount, std::nullopt}};
     };

@@ -12,21 +12,8 @@ namespace {
 using Reply = FakeService::Reply;
 using Request = FakeService::Request;
 
-QString text(const JsonValue& object, std::string_view key)
-{
-    const JsonValue* value = object.isObject() ? object.find(key) : nullptr;
-    return value && value->isString() ? value->toQString() : QString();
-}
-
-// An amount the service keeps as a number or as a digit string.
-int64_t cents(const JsonValue* value)
-{
-    if (!value)
-        return 0;
-    if (value->isString())
-        return value->toQString().toLongLong();
-    return value->isNumber() ? value->exactInteger().value_or(0) : 0;
-}
+constexpr auto text = &FakeServiceShop::text;
+constexpr auto cents = &FakeServiceShop::cents;
 
 Reply data(JsonValue value)
 {
@@ -47,6 +34,21 @@ JsonValue pesos(int64_t amount)
 const QString kCategories = QStringLiteral("/api/mobile/pos/categories");
 
 }  // namespace
+
+QString FakeServiceShop::text(const JsonValue& object, std::string_view key)
+{
+    const JsonValue* value = object.isObject() ? object.find(key) : nullptr;
+    return value && value->isString() ? value->toQString() : QString();
+}
+
+int64_t FakeServiceShop::cents(const JsonValue* value)
+{
+    if (!value)
+        return 0;
+    if (value->isString())
+        return value->toQString().toLongLong();
+    return value->isNumber() ? value->exactInteger().value_or(0) : 0;
+}
 
 FakeServiceShop::FakeServiceShop(Options options)
     : m_options(std::move(options)), m_clock(m_options.clock ? m_options.clock : &ZeltoClock::system()),

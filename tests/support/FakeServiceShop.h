@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 #include <QHostAddress>
 #include <QString>
@@ -111,6 +112,12 @@ public:
     JsonValue price(const JsonValue& quoteRequest) const;
     // The tax part of an order made from a create body.
     int64_t taxOf(const JsonValue& createBody) const;
+
+    // A member's text (empty when it is not text), and an amount the
+    // service keeps as a number or as a digit string (0 when absent): the
+    // shop's and its ledger's one reading of the records they hold.
+    static QString text(const JsonValue& object, std::string_view key);
+    static int64_t cents(const JsonValue* value);
 
     // The terminal settles the card charges made so far, as a terminal
     // would some seconds after each.

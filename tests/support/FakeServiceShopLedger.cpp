@@ -11,20 +11,8 @@ namespace {
 using Object = JsonValue::Object;
 using Array = JsonValue::Array;
 
-QString text(const JsonValue& object, std::string_view key)
-{
-    const JsonValue* value = object.isObject() ? object.find(key) : nullptr;
-    return value && value->isString() ? value->toQString() : QString();
-}
-
-int64_t cents(const JsonValue* value)
-{
-    if (!value)
-        return 0;
-    if (value->isString())
-        return value->toQString().toLongLong();
-    return value->isNumber() ? value->exactInteger().value_or(0) : 0;
-}
+constexpr auto text = &FakeServiceShop::text;
+constexpr auto cents = &FakeServiceShop::cents;
 
 // Cents as "123.45".
 QString money(int64_t amount)
