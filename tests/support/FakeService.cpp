@@ -190,6 +190,14 @@ void FakeService::on(const QByteArray& method, const QString& path, Handler hand
     m_routes.append({{method, path}, std::move(handler)});
 }
 
+FakeService::Handler FakeService::route(const QByteArray& method, const QString& path) const
+{
+    for (const auto& route : m_routes)
+        if (route.first == std::pair(method, path))
+            return route.second;
+    return {};
+}
+
 void FakeService::onPrefix(const QByteArray& method, const QString& prefix, Handler handler)
 {
     m_prefixRoutes.append({{method, prefix}, std::move(handler)});
@@ -438,7 +446,19 @@ void FakeService::handle(Connection& connection, Request request)
         rewrite(request);
     m_log.append(request);
     const Handler handler = routeOf(request);
-    const Reply reply = handler ? handler(request) : Reply::empty(404);
+    Reply reply = Reply::empty(404);
+    try {
+        if (handler)
+            reply = handler(request);
+    } catch (const std::exception& error) {
+        // A fault of the fake itself: answered, and named for the test or
+        // the person who hit it.
+        handlerFaults.append(QStringLiteral("%1 %2: %3")
+                                 .arg(QString::fromLatin1(request.method), request.path, QString::fromUtf8(error.what())));
+        reply = Reply::text(500, QByteArray(R"({"error":"fake service fault"})"));
+    }
+    if (answered)
+        answered(request, reply);
     if (reply.kind == Reply::Kind::hold) {
         m_held.append({connection.socket, std::move(request)});
         return;

@@ -89,6 +89,17 @@ public:
     void on(const QByteArray& method, const QString& path, Handler handler);
     // Every path that begins with `prefix`, tried after the exact routes.
     void onPrefix(const QByteArray& method, const QString& prefix, Handler handler);
+    // The handler of an exact route, to be wrapped by a later one; none
+    // when the route is not there.
+    Handler route(const QByteArray& method, const QString& path) const;
+
+    // Handlers that threw, "METHOD /path: what": their requests were
+    // answered 500.
+    QStringList handlerFaults;
+
+    // Told every request with the reply it got (a held one when it is
+    // held), after the handler ran.
+    std::function<void(const Request& request, const Reply& reply)> answered;
 
     // Changes each request as it arrives, before it is logged and routed:
     // a test's stand-in for a client that sends other bytes than it means.

@@ -25,6 +25,7 @@
 #include "connected/session/ZeltoCancelled.h"
 #include "connected/session/ZeltoConnectedError.h"
 #include "connected/session/ZeltoConnectedHTTP.h"
+#include "connected/session/ZeltoStagingKeys.h"
 #include "platform/ZeltoAppInfo.h"
 #include "platform/ZeltoBase64.h"
 #include "platform/ZeltoCrypto.h"
@@ -98,6 +99,13 @@ QCoro::Task<> onWorker(std::function<void(const std::function<bool()>&)> check, 
 
 std::optional<ZeltoMacUpdates> ZeltoMacUpdates::installed()
 {
+    // A staging run trusts the key its tester names; an unnumbered build
+    // then counts as build 1, the first, older than any release offered to it.
+    if (const std::optional<QString> staging = ZeltoStagingKeys::fromEnvironment(ZeltoStagingKeys::kUpdateKeyVariable)) {
+        const QString build = QStringLiteral(ZELTO_BUILD_NUMBER);
+        return fromValues(*staging, QString::fromLatin1(ZeltoAppInfo::kShortVersion),
+                          build.isEmpty() ? QStringLiteral("1") : build);
+    }
     return fromValues(QStringLiteral(ZELTO_UPDATE_PUBLIC_KEY), QString::fromLatin1(ZeltoAppInfo::kShortVersion),
                       QStringLiteral(ZELTO_BUILD_NUMBER));
 }

@@ -33,7 +33,8 @@ struct ZeltoMacUpdates {
     QString cacheFolder = userCacheFolder();
 
     // The engine of this build: its key (ZELTO_UPDATE_PUBLIC_KEY), version
-    // and build number (ZELTO_BUILD_NUMBER). Nothing when the build has no
+    // and build number (ZELTO_BUILD_NUMBER); in a staging run, the key its
+    // tester names (ZeltoStagingKeys). Nothing when the build has no
     // signed channel or is not numbered.
     static std::optional<ZeltoMacUpdates> installed();
     // The same from the three texts: the key strict Base64 of 32 bytes, the
