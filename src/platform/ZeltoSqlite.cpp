@@ -58,6 +58,12 @@ ZeltoSqlite ZeltoSqlite::open(const QString& path, const Options& options)
     sqlite3_busy_timeout(db, options.busyTimeoutMilliseconds);
     if (!options.readOnly) {
         connection.exec("PRAGMA synchronous = EXTRA;");
+        if (options.writeAheadLog) {
+            connection.exec("PRAGMA journal_mode = WAL;");
+            // A transaction of a hundred megabytes leaves a log as large;
+            // once the log starts over it is cut back to this.
+            connection.exec("PRAGMA journal_size_limit = " + std::to_string(kWriteAheadLogSizeLimit) + ";");
+        }
         for (const std::string& statement : options.schema)
             connection.exec(statement);
         // Again after the schema, which may name a weaker level of its own.

@@ -2,11 +2,15 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <unordered_map>
 #include <stdexcept>
 
+#include <QFile>
 #include <QFileInfo>
 #include <QHashFunctions>
+
+#include <sys/stat.h>
 
 #include <sqlite3.h>
 
@@ -189,8 +193,19 @@ size_t totalSize(const std::vector<ZeltoDemoPieces::Piece>& list)
 
 }  // namespace
 
+struct ZeltoDemoRepository::KeptConnection {
+    std::mutex mutex;
+    std::optional<ZeltoSqlite> db;
+    // The file it has open, to notice another one put at the path.
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+
 ZeltoDemoRepository::ZeltoDemoRepository(QString url, bool isFreeLocal)
-    : m_url(std::move(url)), m_isFreeLocal(isFreeLocal), m_encoder(std::make_shared<ZeltoDemoStateEncoder>())
+    : m_url(std::move(url)),
+      m_isFreeLocal(isFreeLocal),
+      m_encoder(std::make_shared<ZeltoDemoStateEncoder>()),
+      m_connection(isFreeLocal ? std::make_shared<KeptConnection>() : nullptr)
 {
 }
 
@@ -210,6 +225,7 @@ ZeltoSqlite ZeltoDemoRepository::open() const
     ZeltoFiles::ensureFolder(QFileInfo(m_url).absolutePath());
     ZeltoSqlite::Options options;
     options.busyTimeoutMilliseconds = kBusyTimeoutMilliseconds;
+    options.writeAheadLog = m_isFreeLocal;
     std::optional<ZeltoSqlite> db;
     try {
         db.emplace(ZeltoSqlite::open(m_url, options));
@@ -227,9 +243,48 @@ ZeltoSqlite ZeltoDemoRepository::open() const
 template <class Body>
 auto ZeltoDemoRepository::withDatabase(Body&& body) const
 {
-    // The connection lives for this one operation and closes on every path.
-    ZeltoSqlite db = open();
-    return body(db);
+    if (!m_connection) {
+        // The connection lives for this one operation and closes on every path.
+        ZeltoSqlite db = open();
+        return body(db);
+    }
+    const std::lock_guard lock(m_connection->mutex);
+    std::optional<ZeltoSqlite>& kept = m_connection->db;
+    const QByteArray path = QFile::encodeName(m_url);
+    struct stat info {};
+    if (kept && (::stat(path.constData(), &info) != 0 || info.st_dev != m_connection->device
+                 || info.st_ino != m_connection->inode))
+        kept.reset();
+    if (!kept) {
+        kept.emplace(open());
+        if (::stat(path.constData(), &info) == 0) {
+            m_connection->device = info.st_dev;
+            m_connection->inode = info.st_ino;
+        }
+    }
+    try {
+        // A read that ended early leaves its transaction open; the next
+        // operation must begin outside any.
+        struct EndTransaction {
+            ZeltoSqlite& db;
+            ~EndTransaction()
+            {
+                if (!sqlite3_get_autocommit(db.handle())) {
+                    try {
+                        db.exec("ROLLBACK;");
+                    } catch (...) {
+                        // Closed below when it cannot be ended.
+                    }
+                }
+            }
+        } end{*kept};
+        return body(*kept);
+    } catch (...) {
+        // After a failure the next operation starts from a new connection,
+        // as every operation did before connections were kept.
+        kept.reset();
+        throw;
+    }
 }
 
 std::optional<ZeltoDemoState> ZeltoDemoRepository::load() const

@@ -19,7 +19,14 @@ class ZeltoSqlite;
 // change writes only its pieces (an earlier file's whole-document row is read
 // as is, stored in pieces by its next save), and the progress of a migration
 // in the single row of `mac_migration`, which freezes the business. The only
-// code that touches that file. Every operation opens, works and closes it.
+// code that touches that file. The demonstration's file is opened, used and
+// closed by every operation, with a rollback journal. The free local
+// business's file is in write-ahead log mode, so that a sale costs one
+// synced write of its pages: its connection is kept open between operations
+// (shared by copies of this repository, one operation at a time), since the
+// log's shared index is rebuilt, reading the whole log, whenever a process
+// opens the file with no connection left open; it is opened again when the
+// path names another file, and after any operation that failed.
 class ZeltoDemoRepository {
 public:
     static constexpr int64_t kDemoDocumentLimit = 5'000'000;
@@ -108,6 +115,9 @@ private:
     bool m_isFreeLocal = false;
     // Kept records and pieces between saves; shared by copies of this one.
     std::shared_ptr<ZeltoDemoStateEncoder> m_encoder;
+    // The free local business's open connection; shared by copies.
+    struct KeptConnection;
+    std::shared_ptr<KeptConnection> m_connection;
 };
 
 template <class Job>
