@@ -201,11 +201,18 @@ struct ZeltoDemoRepository::KeptConnection {
     ino_t inode = 0;
 };
 
+struct ZeltoDemoRepository::Seen {
+    // Held from a change's check until what it stored is noted.
+    std::mutex mutex;
+    ZeltoFreeWorkspace::SeenSales sales;
+};
+
 ZeltoDemoRepository::ZeltoDemoRepository(QString url, bool isFreeLocal)
     : m_url(std::move(url)),
       m_isFreeLocal(isFreeLocal),
       m_encoder(std::make_shared<ZeltoDemoStateEncoder>()),
-      m_connection(isFreeLocal ? std::make_shared<KeptConnection>() : nullptr)
+      m_connection(isFreeLocal ? std::make_shared<KeptConnection>() : nullptr),
+      m_seen(isFreeLocal ? std::make_shared<Seen>() : nullptr)
 {
 }
 
@@ -456,11 +463,14 @@ void ZeltoDemoRepository::store(const ZeltoDemoState& state, int64_t revision,
                                 const ZeltoDemoRecordChanges* changes) const
 {
     validateWorkspace(state);
+    std::unique_lock<std::mutex> seenLock;
     if (m_isFreeLocal) {
-        if (changes)
-            ZeltoFreeWorkspace::validate(state, *changes);
-        else
+        if (changes) {
+            seenLock = std::unique_lock(m_seen->mutex);
+            ZeltoFreeWorkspace::validate(state, *changes, m_seen->sales);
+        } else {
             ZeltoFreeWorkspace::validate(state);
+        }
     }
 
     // The size is checked on the encoded document, before the file is
@@ -559,6 +569,19 @@ void ZeltoDemoRepository::store(const ZeltoDemoState& state, int64_t revision,
                                        std::move(plan.pieces), {},              std::move(laid.sources)};
     });
     m_encoder->remember(std::move(entries), state.revision);
+    if (seenLock.owns_lock()) {
+        // The document is stored: nothing may fail from here on, so the
+        // next change reads the sales again rather than meet a half note.
+        ZeltoFreeWorkspace::SeenSales& seen = m_seen->sales;
+        try {
+            if (seen.revision != revision)
+                throw std::logic_error("sales seen of another revision");
+            seen.add(state.sales, 0, changes->newSales);
+            seen.revision = state.revision;
+        } catch (...) {
+            seen = ZeltoFreeWorkspace::SeenSales{};
+        }
+    }
 }
 
 void ZeltoDemoRepository::replace(const ZeltoDemoState& state, int64_t revision,

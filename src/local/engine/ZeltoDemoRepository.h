@@ -118,6 +118,9 @@ private:
     // The free local business's open connection; shared by copies.
     struct KeptConnection;
     std::shared_ptr<KeptConnection> m_connection;
+    // What the free local rules saw of the stored sales; shared by copies.
+    struct Seen;
+    std::shared_ptr<Seen> m_seen;
 };
 
 template <class Job>
