@@ -2,10 +2,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include <QByteArray>
@@ -67,11 +69,14 @@ public:
 
 private:
     friend class ZeltoSqlite;
-    ZeltoSqliteStatement(sqlite3* db, sqlite3_stmt* statement);
+    ZeltoSqliteStatement(sqlite3* db, sqlite3_stmt* statement, sqlite3_stmt** keptIn = nullptr);
     void check(int result) const;
+    void release();
 
     sqlite3* m_db = nullptr;
     sqlite3_stmt* m_statement = nullptr;
+    // Where a kept statement goes back to once let go.
+    sqlite3_stmt** m_keptIn = nullptr;
 };
 
 // One connection, opened for one operation and closed when it goes out of
@@ -123,6 +128,11 @@ public:
 
     void exec(const std::string& sql);
     ZeltoSqliteStatement prepare(std::string_view sql);
+    // The same, compiled once for this connection: once the statement
+    // handed out is let go, it is reset, unbound and handed out again for
+    // the same text. For a connection kept open, or a statement run in a
+    // loop.
+    ZeltoSqliteStatement prepareKept(std::string_view sql);
     // Hands the blob in `column` of the row `rowid` of `table` to `piece` a
     // part at a time, so a value of a hundred megabytes is never held whole.
     void readBlob(const char* table, const char* column, int64_t rowid,
@@ -133,8 +143,13 @@ public:
     sqlite3* handle() const { return m_db; }
 
 private:
-    explicit ZeltoSqlite(sqlite3* db) : m_db(db) {}
+    explicit ZeltoSqlite(sqlite3* db);
+    void close();
+
     sqlite3* m_db = nullptr;
+    // The kept statements by their text; null while handed out. On the
+    // heap, so that a statement's way back survives a move.
+    std::unique_ptr<std::unordered_map<std::string, sqlite3_stmt*>> m_kept;
 };
 
 // BEGIN IMMEDIATE on construction, ROLLBACK on destruction unless committed.

@@ -1,6 +1,7 @@
 #include "local/engine/ZeltoDemoRepository.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <mutex>
 #include <unordered_map>
@@ -76,11 +77,12 @@ ZeltoError storageFailure(const ZeltoSqlite& db)
     return storageFailure(sqlite3_errmsg(db.handle()));
 }
 
-// Compiles one statement; a failure carries SQLite's message.
+// Compiles one statement, once per connection; a failure carries SQLite's
+// message.
 ZeltoSqliteStatement prepare(ZeltoSqlite& db, const char* sql)
 {
     try {
-        return db.prepare(sql);
+        return db.prepareKept(sql);
     } catch (const ZeltoSqliteError& error) {
         throw storageFailure(error.what());
     }
@@ -152,15 +154,14 @@ ZeltoDemoPieces::KnownPiece repeatedPieces(const ZeltoDemoPieces::Layout& kept,
 {
     if (kept.sources.size() != kept.pieces.size())
         return {};
-    std::unordered_map<size_t, size_t> keptStarts;
-    keptStarts.reserve(kept.sources.size());
-    const auto startOf = [](int array, size_t first) { return first * 2 + size_t(array); };
+    // The kept pieces of each array, in the document's order: by their
+    // first record, ascending.
+    std::array<std::vector<size_t>, 2> keptPieces;
     for (size_t index = 0; index < kept.sources.size(); ++index)
-        if (kept.sources[index].array >= 0)
-            keptStarts.emplace(startOf(kept.sources[index].array, kept.sources[index].first), index);
-    return [&kept, &sources, &changes, keptStarts = std::move(keptStarts),
-            startOf](size_t piece) -> std::optional<size_t> {
-        if (piece >= sources.size() || sources[piece].array < 0)
+        if (kept.sources[index].array == 0 || kept.sources[index].array == 1)
+            keptPieces[size_t(kept.sources[index].array)].push_back(index);
+    return [&kept, &sources, &changes, keptPieces = std::move(keptPieces)](size_t piece) -> std::optional<size_t> {
+        if (piece >= sources.size() || (sources[piece].array != 0 && sources[piece].array != 1))
             return std::nullopt;
         const ZeltoDemoPieces::Source& source = sources[piece];
         size_t first = source.first;
@@ -176,10 +177,13 @@ ZeltoDemoPieces::KnownPiece repeatedPieces(const ZeltoDemoPieces::Layout& kept,
         // The array's opening belongs to its first piece only.
         if ((first == 0) != (source.first == 0))
             return std::nullopt;
-        const auto found = keptStarts.find(startOf(source.array, first));
-        if (found == keptStarts.end() || kept.sources[found->second].count != source.count)
+        const std::vector<size_t>& candidates = keptPieces[size_t(source.array)];
+        const auto found = std::lower_bound(candidates.begin(), candidates.end(), first,
+                                            [&kept](size_t index, size_t at) { return kept.sources[index].first < at; });
+        if (found == candidates.end() || kept.sources[*found].first != first
+            || kept.sources[*found].count != source.count)
             return std::nullopt;
-        return found->second;
+        return *found;
     };
 }
 
@@ -509,7 +513,9 @@ void ZeltoDemoRepository::store(const ZeltoDemoState& state, int64_t revision,
                     ZeltoSqliteStatement listed = prepare(db, kSelectPieces);
                     keptIsStored = listed.step() && listed.blob(0) == kept->list;
                 }
-                db.exec(kPieceSchema);
+                // A file that lists its pieces has their table.
+                if (!keptIsStored)
+                    db.exec(kPieceSchema);
                 const auto sameAsStored = [&db](int64_t row, std::string_view piece) {
                     size_t at = 0;
                     bool same = true;

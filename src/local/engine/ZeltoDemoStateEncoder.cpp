@@ -153,8 +153,11 @@ ZeltoDemoStateEncoder::Laid ZeltoDemoStateEncoder::layOut(const ZeltoDemoState& 
         throw std::logic_error("encoder entries do not match the document");
     std::vector<size_t> freshProducts;
     std::vector<size_t> freshSales;
-    encodeMissing(entries.products, entries.productShapes, freshProducts);
-    encodeMissing(entries.sales, entries.saleShapes, freshSales);
+    // An array laid out before has every record encoded and noted.
+    if (!entries.laidArrays[0])
+        encodeMissing(entries.products, entries.productShapes, freshProducts);
+    if (!entries.laidArrays[1])
+        encodeMissing(entries.sales, entries.saleShapes, freshSales);
 
     Laid laid;
     laid.sources.assign(1, ZeltoDemoPieces::Source{});
@@ -283,9 +286,17 @@ ZeltoDemoStateEncoder::Laid ZeltoDemoStateEncoder::layOut(const ZeltoDemoState& 
             if (index + 1 == counts[size_t(array)])
                 endArray(array);
         };
+        // Once an array is moved, its other records are passed over.
         writeJsonMarkingMembers(
-            json, state, [&](JsonStreamWriter&, size_t index) { record(0, index, entries.productShapes[index]); },
-            [&](JsonStreamWriter&, size_t index) { record(1, index, entries.saleShapes[index]); },
+            json, state,
+            [&](JsonStreamWriter&, size_t index) {
+                if (index == 0 || !moved[0])
+                    record(0, index, entries.productShapes[index]);
+            },
+            [&](JsonStreamWriter&, size_t index) {
+                if (index == 0 || !moved[1])
+                    record(1, index, entries.saleShapes[index]);
+            },
             [&] {
                 flush();
                 if (cutAt(offset))
