@@ -187,6 +187,38 @@ ZeltoDemoPieces::KnownPiece repeatedPieces(const ZeltoDemoPieces::Layout& kept,
     };
 }
 
+// Turns every "image" member whose value is a string into null, padded with
+// spaces to the string's length, in a document that is valid JSON: the same
+// document to its readers, but for the pictures. In valid JSON the bytes
+// `"image":"` after `{` or `,` are always such a member, since a quote
+// inside a string is escaped.
+void leaveOutPictures(QByteArray& json)
+{
+    constexpr std::string_view kKey = "\"image\":\"";
+    char* const data = json.data();
+    const size_t size = size_t(json.size());
+    const std::string_view text(data, size);
+    for (size_t at = text.find(kKey); at != std::string_view::npos; at = text.find(kKey, at + 1)) {
+        if (at == 0 || (data[at - 1] != '{' && data[at - 1] != ','))
+            continue;
+        const size_t value = at + kKey.size() - 1;
+        size_t end = value + 1;
+        while (end < size && data[end] != '"')
+            end += data[end] == '\\' ? 2 : 1;
+        if (end >= size)
+            return;
+        // A string shorter than "null" is kept: there is no room, and nothing
+        // to save.
+        if (end + 1 - value < 4) {
+            at = end;
+            continue;
+        }
+        std::memcpy(data + value, "null", 4);
+        std::memset(data + value + 4, ' ', end + 1 - (value + 4));
+        at = end;
+    }
+}
+
 size_t totalSize(const std::vector<ZeltoDemoPieces::Piece>& list)
 {
     size_t total = 0;
@@ -306,6 +338,18 @@ std::optional<ZeltoDemoState> ZeltoDemoRepository::load() const
 std::optional<ZeltoDemoState> ZeltoDemoRepository::load(
     const std::function<void(std::string_view payload)>& inspect) const
 {
+    return load(inspect, true);
+}
+
+std::optional<ZeltoDemoState> ZeltoDemoRepository::loadWithoutPictures(
+    const std::function<void(std::string_view payload)>& inspect) const
+{
+    return load(inspect, false);
+}
+
+std::optional<ZeltoDemoState> ZeltoDemoRepository::load(
+    const std::function<void(std::string_view payload)>& inspect, bool pictures) const
+{
     struct Row {
         int64_t revision = 0;
         std::optional<QByteArray> payload;
@@ -383,6 +427,8 @@ std::optional<ZeltoDemoState> ZeltoDemoRepository::load(
 
     if (inspect)
         inspect(std::string_view(row->payload->constData(), size_t(row->payload->size())));
+    if (!pictures)
+        leaveOutPictures(*row->payload);
     ZeltoDemoState state = ZeltoDemoState::decode(std::move(*row->payload));
     if (state.version != ZeltoDemoState::kVersion || state.revision <= 0 || state.revision != row->revision)
         throw ZeltoError::storage(QStringLiteral("La revisión de la demostración guardada no es válida."));

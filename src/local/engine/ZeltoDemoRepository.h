@@ -50,6 +50,12 @@ public:
     // The same, showing `inspect` the stored bytes before they are decoded
     // and let go.
     std::optional<ZeltoDemoState> load(const std::function<void(std::string_view payload)>& inspect) const;
+    // The same, but the pictures of products (in the catalog and in the
+    // orders and sales that hold a product) are left out before the bytes
+    // are decoded: for a caller that checks the stored business rather than
+    // shows it or stores it, at a fraction of the memory when it has photos.
+    std::optional<ZeltoDemoState> loadWithoutPictures(
+        const std::function<void(std::string_view payload)>& inspect) const;
     // Hands the stored bytes to `piece` a part at a time, when the stored
     // document is still at `revision`; false when it is not (or none is).
     bool readPayload(int64_t revision, const std::function<void(std::string_view)>& piece) const;
@@ -105,6 +111,8 @@ private:
     void checkpointMigration(const QByteArray& payload, int64_t localRevision, bool cancelled) const;
     [[noreturn]] static void failMigrationRevision();
 
+    std::optional<ZeltoDemoState> load(const std::function<void(std::string_view payload)>& inspect,
+                                       bool pictures) const;
     void validateWorkspace(const ZeltoDemoState& state) const;
     void store(const ZeltoDemoState& state, int64_t revision, const ZeltoDemoRecordChanges* changes) const;
     template <class Body>
