@@ -60,6 +60,11 @@ class ZeltoConnectedTerminalTransport;
 // Main thread only. Operations that wait for the service are coroutines
 // guarded by `busy`; none waits on a lock. Observed values notify only when
 // they change, except `counter` and `review`, which notify on every write.
+//
+// Its definitions live by duty: this file's .cpp (observed and derived
+// values, counter orders), ...OrderEditing.cpp (working orders and their
+// edits), ...Checkout.cpp (quote, charge, end of sale) and ...Recovery.cpp
+// (the unresolved sale).
 class ZeltoConnectedSaleModel final : public QObject {
     Q_OBJECT
     Q_PROPERTY(ZeltoConnectedOrderDrafts drafts READ drafts NOTIFY draftsChanged)

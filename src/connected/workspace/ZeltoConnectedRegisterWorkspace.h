@@ -304,3 +304,15 @@ private:
     // The sales section while it is shown: the payment revision reaches its history.
     QPointer<ZeltoConnectedSalesHub> m_salesHub;
 };
+
+// The workspace's files each change the state through it.
+template <typename Change>
+void ZeltoConnectedRegisterWorkspace::update(Change&& change)
+{
+    State next = m_state;
+    change(next);
+    if (next == m_state)
+        return;
+    m_state = std::move(next);
+    Q_EMIT changed();
+}

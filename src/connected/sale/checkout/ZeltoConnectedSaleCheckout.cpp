@@ -1,7 +1,6 @@
 #include "connected/sale/checkout/ZeltoConnectedSaleCheckout.h"
 
 #include <algorithm>
-#include <chrono>
 
 #include <QCoreApplication>
 #include <QGridLayout>
@@ -9,7 +8,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -20,8 +18,8 @@
 #include "connected/sale/checkout/ZeltoConnectedCheckoutReceipt.h"
 #include "connected/sale/checkout/ZeltoConnectedPaymentInputs.h"
 #include "connected/sale/checkout/ZeltoConnectedProof.h"
+#include "connected/sale/checkout/ZeltoConnectedSaleCheckoutParts.h"
 #include "connected/session/ZeltoCancelled.h"
-#include "connected/session/ZeltoConnectedError.h"
 #include "domain/ZeltoError.h"
 #include "domain/ZeltoMoney.h"
 #include "platform/ZeltoClock.h"
@@ -38,9 +36,14 @@ using Method = ZeltoConnectedCheckoutMethod;
 using Tender = ZeltoConnectedCheckoutTender;
 using Phase = ZeltoConnectedCheckoutTerminalPhase;
 using Form = ZeltoConnectedCheckoutForm;
+using ZeltoConnectedSaleCheckoutParts::button;
+using ZeltoConnectedSaleCheckoutParts::failureOf;
+using ZeltoConnectedSaleCheckoutParts::redLine;
+using ZeltoConnectedSaleCheckoutParts::reserved;
+using ZeltoConnectedSaleCheckoutParts::reservedLine;
+using ZeltoConnectedSaleCheckoutParts::stack;
+using ZeltoConnectedSaleCheckoutParts::textRow;
 
-constexpr auto kPollInterval = std::chrono::seconds(2);
-constexpr auto kPollWindow = std::chrono::seconds(90);
 constexpr int kMaximumFieldsHeight = 355;
 
 QString methodTitle(Method method)
@@ -81,64 +84,6 @@ QStyle::StandardPixmap methodIcon(Method method)
     return QStyle::SP_CustomBase;
 }
 
-QVBoxLayout* stack(QWidget* widget, int spacing)
-{
-    auto* column = new QVBoxLayout(widget);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(spacing);
-    return column;
-}
-
-QLabel* redLine(const QString& text, const QString& identifier, QWidget* parent)
-{
-    auto* line = new QLabel(text, parent);
-    line->setWordWrap(true);
-    line->setStyleSheet(QStringLiteral("color: red;"));
-    if (!identifier.isEmpty())
-        ZeltoAccessibility::identify(line, identifier);
-    return line;
-}
-
-// Two lines of height stay taken however short the text, so that the
-// buttons under it do not move when a failure takes the place of a hint.
-QLabel* reserved(QLabel* line)
-{
-    line->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    line->setMinimumHeight(2 * line->fontMetrics().lineSpacing());
-    return line;
-}
-
-QLabel* reservedLine(const QString& text, const QString& identifier, QWidget* parent)
-{
-    return reserved(redLine(text, identifier, parent));
-}
-
-// The service could not be reached at all: no answer, refused or silent.
-bool unreachable(const std::exception& error)
-{
-    const auto* connected = dynamic_cast<const ZeltoConnectedError*>(&error);
-    return connected && connected->kind() == ZeltoConnectedError::Case::unavailable;
-}
-
-QPushButton* button(const QString& text, const QString& identifier, QWidget* parent)
-{
-    auto* made = new QPushButton(text, parent);
-    if (!identifier.isEmpty())
-        ZeltoAccessibility::identify(made, identifier, text);
-    return made;
-}
-
-// A labelled row whose value can be selected.
-QWidget* textRow(const QString& title, const QString& value, const QString& identifier, QWidget* parent)
-{
-    QLabel* valueLabel = nullptr;
-    QWidget* row = ZeltoOperationWidgets::amountRow(title, value, parent, nullptr, &valueLabel);
-    valueLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    if (!identifier.isEmpty())
-        ZeltoAccessibility::identify(row, identifier);
-    return row;
-}
-
 // Replaces what `holder` shows with a fresh column.
 QVBoxLayout* refill(QWidget* holder, int spacing)
 {
@@ -147,16 +92,6 @@ QVBoxLayout* refill(QWidget* holder, int spacing)
     auto* inner = new QWidget(holder);
     holder->layout()->addWidget(inner);
     return stack(inner, spacing);
-}
-
-std::optional<QString> failureOf(const std::function<void()>& attempt)
-{
-    try {
-        attempt();
-    } catch (const std::exception& error) {
-        return ZeltoOperationWidgets::failureText(error);
-    }
-    return std::nullopt;
 }
 
 }  // namespace
@@ -432,73 +367,6 @@ QCoro::Task<> ZeltoConnectedSaleCheckout::submitting(QPointer<ZeltoConnectedSale
     if (failure)
         sheet->m_view.actionFailure = failure;
     sheet->refresh();
-}
-
-void ZeltoConnectedSaleCheckout::terminalAction(const Action& action)
-{
-    if (working() || !action)
-        return;
-    m_view.isRecovering = true;
-    m_view.actionFailure.reset();
-    refresh();
-    acting(this, action);
-}
-
-QCoro::Task<> ZeltoConnectedSaleCheckout::acting(QPointer<ZeltoConnectedSaleCheckout> sheet, Action action)
-{
-    std::optional<QString> failure;
-    bool unanswered = false;
-    try {
-        auto acted = action();
-        co_await acted;
-    } catch (const ZeltoCancelled&) {
-    } catch (const std::exception& error) {
-        failure = ZeltoOperationWidgets::failureText(error);
-        unanswered = unreachable(error);
-    }
-    if (!sheet)
-        co_return;
-    sheet->m_view.isRecovering = false;
-    // Over a charge at the terminal, silence is said with what it means
-    // for the charge, in place of the general connection failure.
-    sheet->m_view.unanswered = unanswered && sheet->m_inputs.terminalStatus.has_value();
-    if (failure && !sheet->m_view.unanswered)
-        sheet->m_view.actionFailure = failure;
-    sheet->refresh();
-}
-
-QCoro::Task<> ZeltoConnectedSaleCheckout::polling(QPointer<ZeltoConnectedSaleCheckout> sheet, uint64_t generation)
-{
-    if (!sheet->pendingTerminalFolio() || !sheet->m_inputs.onPollTerminal)
-        co_return;
-    ZeltoClock& clock = sheet->m_clock;
-    const auto deadline = clock.monotonic() + kPollWindow;
-    while (clock.monotonic() < deadline) {
-        auto pause = clock.sleep(kPollInterval);
-        co_await pause;
-        if (!sheet || sheet->m_closed || sheet->m_pollGeneration != generation)
-            co_return;
-        // Another action runs: this pass is skipped, not delayed.
-        const auto poll = sheet->m_inputs.onPollTerminal;
-        if (sheet->working() || !poll)
-            continue;
-        sheet->m_view.isRecovering = true;
-        sheet->refresh();
-        bool unanswered = false;
-        try {
-            auto asked = poll();
-            co_await asked;
-        } catch (const std::exception& error) {
-            // The next pass asks again; silence is said meanwhile.
-            unanswered = unreachable(error);
-        } catch (...) {
-        }
-        if (!sheet)
-            co_return;
-        sheet->m_view.isRecovering = false;
-        sheet->m_view.unanswered = unanswered;
-        sheet->refresh();
-    }
 }
 
 void ZeltoConnectedSaleCheckout::attachProof()
@@ -1006,152 +874,6 @@ void ZeltoConnectedSaleCheckout::updatePayment(const ZeltoConnectedSaleQuoteDisp
         p.terminal->setEnabled(ready && bool(m_inputs.onStartTerminal));
     }
     p.confirm->setEnabled(ready);
-}
-
-QWidget* ZeltoConnectedSaleCheckout::discardButton(QWidget* parent)
-{
-    auto* discard = button(QStringLiteral("Descartar borrador sin enviar"),
-                           QStringLiteral("zelto-connected-sale-discard-unsent"), parent);
-    discard->setEnabled(!working());
-    connect(discard, &QPushButton::clicked, this, [this] {
-        auto* confirm = new QMessageBox(QMessageBox::Warning, QStringLiteral("¿Descartar el borrador sin enviar?"),
-                                        QStringLiteral("¿Descartar el borrador sin enviar?"), QMessageBox::NoButton, this);
-        confirm->setObjectName(QStringLiteral("zelto-connected-sale-discard-confirmation"));
-        confirm->setInformativeText(QStringLiteral("Los productos de la orden se conservan para volver a cotizar."));
-        auto* yes = confirm->addButton(QStringLiteral("Descartar borrador"), QMessageBox::DestructiveRole);
-        confirm->addButton(QStringLiteral("Cancelar"), QMessageBox::RejectRole);
-        confirm->setAttribute(Qt::WA_DeleteOnClose);
-        connect(confirm, &QMessageBox::finished, this, [this, confirm, yes] {
-            if (confirm->clickedButton() != yes || !m_inputs.onDiscardUnsent)
-                return;
-            const auto discardUnsent = m_inputs.onDiscardUnsent;
-            if (const auto failure = failureOf(discardUnsent)) {
-                m_view.actionFailure = failure;
-                refresh();
-                return;
-            }
-            dismiss();
-        });
-        confirm->open();
-    });
-    return discard;
-}
-
-void ZeltoConnectedSaleCheckout::confirmTerminalCancel()
-{
-    auto* confirm = new QMessageBox(QMessageBox::Warning, QStringLiteral("¿Cancelar el cobro en terminal?"),
-                                    QStringLiteral("¿Cancelar el cobro en terminal?"), QMessageBox::NoButton, this);
-    confirm->setObjectName(QStringLiteral("zelto-connected-sale-terminal-cancel-confirmation"));
-    confirm->setInformativeText(QStringLiteral("Zelto consultará el resultado de la cancelación en Quembino."));
-    QAbstractButton* request = nullptr;
-    if (m_inputs.onCancelTerminal)
-        request = confirm->addButton(QStringLiteral("Solicitar cancelación"), QMessageBox::DestructiveRole);
-    confirm->addButton(QStringLiteral("Volver"), QMessageBox::RejectRole);
-    confirm->setAttribute(Qt::WA_DeleteOnClose);
-    connect(confirm, &QMessageBox::finished, this, [this, confirm, request] {
-        if (request && confirm->clickedButton() == request)
-            terminalAction(m_inputs.onCancelTerminal);
-    });
-    confirm->open();
-}
-
-QWidget* ZeltoConnectedSaleCheckout::terminalPanel(const ZeltoConnectedCheckoutTerminalStatus& status)
-{
-    auto* panel = new QWidget(this);
-    auto* column = stack(panel, 14);
-    QLabel* heading = ZeltoOperationWidgets::heading(title(status.phase), ZeltoOperationWidgets::TextSize::title2, panel);
-    heading->setObjectName(QStringLiteral("zelto-connected-sale-terminal-status"));
-    column->addWidget(heading);
-    if (status.terminalLabel)
-        column->addWidget(textRow(QStringLiteral("Terminal"), *status.terminalLabel, {}, panel));
-    if (status.orderFolio)
-        column->addWidget(textRow(QStringLiteral("Pedido"), *status.orderFolio, {}, panel));
-    if (status.amountCents)
-        column->addWidget(amount(QStringLiteral("Importe de tarjeta"), *status.amountCents, true, panel));
-    column->addWidget(ZeltoOperationWidgets::secondary(status.message, panel));
-    if (m_view.unanswered)
-        column->addWidget(reservedLine(QString::fromUtf8(kChargeUnanswered),
-                                       QStringLiteral("zelto-connected-sale-terminal-unanswered"), panel));
-    else
-        column->addWidget(reservedLine(m_view.actionFailure.value_or(QString()),
-                                       QStringLiteral("zelto-connected-sale-action-failure"), panel));
-
-    const bool busy = working();
-    auto* row = new QHBoxLayout;
-    if (busy) {
-        auto* spinner = new QProgressBar(panel);
-        spinner->setRange(0, 0);
-        spinner->setMaximumWidth(40);
-        row->addWidget(spinner);
-    }
-    if (status.phase == Phase::preparing && m_inputs.onDiscardUnsent)
-        row->addWidget(discardButton(panel));
-    row->addStretch(1);
-    auto* close = button(QStringLiteral("Cerrar"), QStringLiteral("zelto-connected-sale-terminal-close"), panel);
-    close->setEnabled(!busy);
-    connect(close, &QPushButton::clicked, this, &ZeltoConnectedSaleCheckout::dismiss);
-    row->addWidget(close);
-    if (status.canCancel && m_inputs.onCancelTerminal) {
-        auto* cancel = button(QStringLiteral("Cancelar cobro"), QStringLiteral("zelto-connected-sale-terminal-cancel"), panel);
-        cancel->setEnabled(!busy);
-        connect(cancel, &QPushButton::clicked, this, &ZeltoConnectedSaleCheckout::confirmTerminalCancel);
-        row->addWidget(cancel);
-    }
-    if (status.canCheck && m_inputs.onCheckTerminal) {
-        auto* check =
-            button(QStringLiteral("Consultar confirmación"), QStringLiteral("zelto-connected-sale-terminal-check"), panel);
-        check->setEnabled(!busy);
-        connect(check, &QPushButton::clicked, this, [this] { terminalAction(m_inputs.onCheckTerminal); });
-        row->addWidget(check);
-    }
-    if (status.canRetry && m_inputs.onRetryTerminal) {
-        auto* retry = button(status.phase == Phase::readyToSend ? QStringLiteral("Enviar a terminal")
-                                                                : QStringLiteral("Nuevo intento"),
-                             QStringLiteral("zelto-connected-sale-terminal-retry"), panel);
-        retry->setDefault(true);
-        retry->setEnabled(!busy);
-        connect(retry, &QPushButton::clicked, this, [this] { terminalAction(m_inputs.onRetryTerminal); });
-        row->addWidget(retry);
-    }
-    column->addLayout(row);
-    return panel;
-}
-
-QWidget* ZeltoConnectedSaleCheckout::recoveryPanel(const QString& message)
-{
-    auto* panel = new QWidget(this);
-    auto* column = stack(panel, 15);
-    auto* banner = new QGroupBox(panel);
-    banner->setObjectName(QStringLiteral("zelto-connected-sale-recovery"));
-    auto* bannerColumn = new QVBoxLayout(banner);
-    bannerColumn->addWidget(
-        ZeltoOperationWidgets::heading(QStringLiteral("Venta por verificar"), ZeltoOperationWidgets::TextSize::body, banner));
-    auto* text = new QLabel(message, banner);
-    text->setWordWrap(true);
-    bannerColumn->addWidget(text);
-    bannerColumn->addWidget(ZeltoOperationWidgets::secondary(
-        QStringLiteral("Zelto usa la operación original para consultar si Quembino registró el cobro."), banner));
-    column->addWidget(banner);
-    column->addWidget(reservedLine(m_view.actionFailure.value_or(QString()),
-                                   QStringLiteral("zelto-connected-sale-action-failure"), panel));
-
-    const bool busy = working();
-    auto* row = new QHBoxLayout;
-    if (m_inputs.onDiscardUnsent)
-        row->addWidget(discardButton(panel));
-    row->addStretch(1);
-    auto* close = button(QStringLiteral("Cerrar"), QStringLiteral("zelto-connected-sale-recovery-close"), panel);
-    close->setEnabled(!busy);
-    connect(close, &QPushButton::clicked, this, &ZeltoConnectedSaleCheckout::dismiss);
-    row->addWidget(close);
-    auto* recover = button(m_view.isRecovering ? QStringLiteral("Consultando Quembino…") : QStringLiteral("Recuperar venta"),
-                           QStringLiteral("zelto-connected-sale-sheet-recover"), panel);
-    recover->setDefault(true);
-    recover->setEnabled(!busy);
-    connect(recover, &QPushButton::clicked, this, [this] { terminalAction(m_inputs.onReconcile); });
-    row->addWidget(recover);
-    column->addLayout(row);
-    return panel;
 }
 
 QWidget* ZeltoConnectedSaleCheckout::receiptSummary(const ZeltoConnectedSaleReceiptDisplay& display)

@@ -229,3 +229,12 @@ private:
     int64_t m_polling = 0;
     bool m_active = true;
 };
+
+// The screen's files each change the state through it.
+template <typename Change>
+void ZeltoConnectedServeView::update(Change&& change)
+{
+    change(m_state);
+    render();
+    Q_EMIT changed();
+}
