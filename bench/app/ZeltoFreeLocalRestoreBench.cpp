@@ -23,7 +23,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -40,6 +39,7 @@
 #include "platform/ZeltoMemory.h"
 #include "platform/ZeltoSettings.h"
 #include "support/LargeBusiness.h"
+#include "support/WaitFor.h"
 #include "ui/ZeltoSettingsNavigation.h"
 
 namespace {
@@ -117,18 +117,11 @@ private:
     std::chrono::nanoseconds m_busiest{};
 };
 
-// Turns the event loop until `done` holds.
+// Turns the event loop until `done` holds; a restore on a loaded machine
+// may take minutes, so the limit only ends a run that went wrong.
 void turnUntil(const std::function<bool()>& done)
 {
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done())
-            loop.quit();
-    });
-    poll.start(1);
-    if (!done())
-        loop.exec();
+    waitFor(done, std::chrono::minutes(10));
 }
 
 void turnFor(std::chrono::milliseconds span)
