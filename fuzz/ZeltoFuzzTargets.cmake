@@ -1,223 +1,162 @@
 # Builds the fuzz targets of ZeltoFuzzers.cmake inside the Clang project.
-# The sources they share are compiled once, into small static libraries
-# instrumented like the targets, so each target adds only its own file.
+# The program's sources they stand on are compiled once, instrumented like
+# the targets, into one static library (one archive, so that the areas'
+# references to one another resolve in any order); each target adds only its
+# own file. The library takes whole folders, so a file split or added there
+# needs no edit here; the linker keeps only what a target reaches (each
+# function in its own section, --gc-sections), so what a kept function never
+# calls need not even be built.
 include(${CMAKE_CURRENT_LIST_DIR}/ZeltoFuzzers.cmake)
 set(src ${CMAKE_CURRENT_LIST_DIR}/../src)
-# The document target's own flags, so that the compiler cache answers the
-# sources both compile.
 set(zelto_fuzz_sanitizers -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined)
 
-function(zelto_fuzz_flags target)
-  target_include_directories(${target} PRIVATE ${src})
-  target_compile_definitions(${target} PRIVATE QT_NO_KEYWORDS QT_NO_CAST_FROM_BYTEARRAY)
-  target_compile_options(${target} PRIVATE ${zelto_fuzz_sanitizers} -O1 -g -fno-omit-frame-pointer)
-endfunction()
-
-# zelto_fuzz_library(<name> [AUTOMOC] <sources>...): instrumented like the
-# targets and linked into those that need it. Clang 14 cannot instrument
-# coroutines (see above), so files with any are built without sanitizers or
-# coverage (which would also keep the linker from dropping their unused
-# parts).
-function(zelto_fuzz_library name)
-  cmake_parse_arguments(ARG "AUTOMOC" "" "" ${ARGN})
-  add_library(${name} STATIC ${ARG_UNPARSED_ARGUMENTS})
-  zelto_fuzz_flags(${name})
-  set_target_properties(${name} PROPERTIES AUTOMOC ${ARG_AUTOMOC})
-  foreach(source IN LISTS ARG_UNPARSED_ARGUMENTS)
-    file(STRINGS ${source} coroutines REGEX "co_await|co_return|QCoro::Task")
-    if(coroutines)
-      set_source_files_properties(${source} PROPERTIES COMPILE_OPTIONS -fno-sanitize=all)
-    endif()
-  endforeach()
-endfunction()
-
-# zelto_fuzz_target(<name> <libraries>...): fuzz/<name>.cpp on the libraries.
-function(zelto_fuzz_target name)
-  add_executable(${name} ${CMAKE_CURRENT_LIST_DIR}/${name}.cpp)
-  zelto_fuzz_flags(${name})
-  target_link_options(${name} PRIVATE ${zelto_fuzz_sanitizers})
-  target_link_libraries(${name} PRIVATE ${ARGN})
-endfunction()
-
+find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Pdf PdfWidgets Network Concurrent WebSockets DBus PrintSupport)
+find_package(QCoro6 REQUIRED COMPONENTS Core Network WebSockets DBus)
+find_package(Qt6Keychain REQUIRED)
+find_package(nlohmann_json 3.10 REQUIRED)
+find_package(simdjson 3.0 REQUIRED)
+find_package(ICU REQUIRED COMPONENTS uc i18n)
 find_package(ZLIB REQUIRED)
 find_package(SQLite3 REQUIRED)
 find_package(OpenSSL REQUIRED COMPONENTS Crypto)
 find_package(Threads REQUIRED)
+find_package(Cups REQUIRED)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(LIBUSB REQUIRED IMPORTED_TARGET libusb-1.0)
-find_package(Qt6 6.4 REQUIRED COMPONENTS Gui Pdf Network Concurrent WebSockets)
 
-zelto_fuzz_library(zelto_fuzz_http ${src}/connected/session/ZeltoConnectedHTTPReply.cpp)
-target_link_libraries(zelto_fuzz_http PUBLIC Qt6::Core ZLIB::ZLIB)
+# As in the program's build: objects name neither the checkout nor the build
+# folder, so the compiler cache answers a clone at any path.
+get_filename_component(root ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
+function(zelto_fuzz_flags target)
+  target_include_directories(${target} PRIVATE ${src} ${CMAKE_CURRENT_LIST_DIR})
+  target_compile_definitions(${target} PRIVATE QT_NO_KEYWORDS QT_NO_CAST_FROM_BYTEARRAY)
+  target_compile_options(${target} PRIVATE ${zelto_fuzz_sanitizers} -O1 -gline-tables-only -fno-omit-frame-pointer
+    -ffunction-sections -fdata-sections "-ffile-prefix-map=${root}=." "-ffile-prefix-map=${CMAKE_BINARY_DIR}=.")
+endfunction()
 
-# What every decoder stands on: the JSON reader and writer, the domain's
-# records and the clock and text helpers they use.
-file(GLOB zelto_fuzz_domain_sources CONFIGURE_DEPENDS ${src}/domain/*.cpp)
-# The photo gate reads files and the sample pictures are packaged resources:
-# the pictures' library below takes the gate, nothing fuzzes the samples.
-list(FILTER zelto_fuzz_domain_sources EXCLUDE REGEX "/ZeltoLocalRaster\\.cpp$|/ZeltoSamplePictures\\.cpp$")
-zelto_fuzz_library(zelto_fuzz_domain ${zelto_fuzz_domain_sources}
-  ${src}/platform/JsonNumber.cpp ${src}/platform/JsonParser.cpp ${src}/platform/JsonStreamReader.cpp ${src}/platform/JsonStreamFields.cpp
-  ${src}/platform/JsonStreamWriter.cpp ${src}/platform/JsonValue.cpp ${src}/platform/JsonWriter.cpp
-  ${src}/platform/ZeltoClock.cpp ${src}/platform/ZeltoText.cpp)
-target_link_libraries(zelto_fuzz_domain PUBLIC
-  Qt6::Core QCoro6::Core nlohmann_json::nlohmann_json simdjson::simdjson ICU::uc ICU::i18n)
+# The folders whose files decode what comes from outside, with what those
+# files call. Screens are left out; so is any file of these folders that
+# includes a Qt Widgets header, save the few whose decoders live beside a
+# widget.
+set(folders
+  platform domain
+  connected/session connected/catalog connected/cash connected/credit connected/directory connected/gateway
+  connected/invoicing connected/orders connected/orders/wire connected/orders/followup connected/orders/kiosk
+  connected/orders/offline connected/orders/serve connected/quotes connected/reports connected/sale connected/sale/wire
+  admin admin/branding admin/operations admin/organization admin/tax admin/updates
+  support/tickets/wire
+  migration/wire migration/archive migration/windows
+  local/engine local/engine/inventory local/engine/settings local/freelocal entry/store
+  printing)
+set(sources "")
+foreach(folder IN LISTS folders)
+  file(GLOB found CONFIGURE_DEPENDS ${src}/${folder}/*.cpp)
+  list(APPEND sources ${found})
+endforeach()
+# What these folders hold for the screens alone: the catalog's pictures for
+# the tile grid and the printers' symbols. The address sanitizer keeps every
+# global of an object it instruments, and theirs name the screens' own code.
+list(FILTER sources EXCLUDE REGEX "/ZeltoConnectedCatalogPictures\\.cpp$|/ZeltoPrinterRouteSymbol\\.cpp$")
 
-# The service's records and the session's JSON helpers.
-zelto_fuzz_library(zelto_fuzz_records AUTOMOC
-  ${src}/connected/session/ZeltoCancelToken.cpp
-  ${src}/connected/cash/ZeltoConnectedCashBankDeposit.cpp
-  ${src}/connected/cash/ZeltoConnectedCashJournalCommand.cpp
-  ${src}/connected/cash/ZeltoConnectedCashMovement.cpp
-  ${src}/connected/cash/ZeltoConnectedCashRevision.cpp
-  ${src}/connected/catalog/ZeltoConnectedCatalogCategory.cpp
-  ${src}/connected/catalog/ZeltoConnectedProduct.cpp
-  ${src}/connected/catalog/ZeltoConnectedProductPage.cpp
-  ${src}/connected/catalog/ZeltoConnectedShift.cpp
-  ${src}/connected/catalog/ZeltoConnectedStockAvailability.cpp
-  ${src}/connected/orders/ZeltoConnectedOrderDiscount.cpp
-  ${src}/connected/orders/ZeltoConnectedOrderDrafts.cpp
-  ${src}/connected/orders/ZeltoConnectedServeDiscountApproval.cpp
-  ${src}/connected/orders/wire/ZeltoConnectedKioskHandoff.cpp
-  ${src}/connected/orders/wire/ZeltoConnectedKioskOrder.cpp
-  ${src}/connected/orders/wire/ZeltoConnectedKioskRemoteReview.cpp
-  ${src}/connected/orders/wire/ZeltoConnectedServeHandoff.cpp
-  ${src}/connected/sale/wire/SaleWireMoney.cpp
-  ${src}/connected/sale/wire/ZeltoConnectedCheckoutCustomer.cpp
-  ${src}/connected/sale/wire/ZeltoConnectedSaleCreateRequest.cpp
-  ${src}/connected/sale/wire/ZeltoConnectedSaleItem.cpp
-  ${src}/connected/sale/wire/ZeltoConnectedSaleQuote.cpp
-  ${src}/connected/sale/wire/ZeltoConnectedSaleReceipt.cpp
-  ${src}/connected/sale/wire/ZeltoConnectedServiceStaffOptions.cpp
-  ${src}/connected/sale/wire/ZeltoConnectedTerminal.cpp
-  ${src}/connected/session/ZeltoConnectedBusinessProfile.cpp
-  ${src}/connected/session/ZeltoConnectedContext.cpp
-  ${src}/connected/session/ZeltoConnectedDestination.cpp
-  ${src}/connected/session/ZeltoConnectedRegister.cpp
-  ${src}/connected/session/ZeltoConnectedSavedSession.cpp
-  ${src}/connected/session/ZeltoConnectedTokens.cpp
-  ${src}/connected/reports/ZeltoConnectedSalesPage.cpp
-  ${src}/connected/reports/ZeltoConnectedSaleSummary.cpp
-  ${src}/connected/session/ZeltoConnectedJson.cpp
-  ${src}/connected/session/ZeltoConnectedError.cpp
-  ${src}/connected/session/ZeltoConnectedField.cpp
-  ${src}/connected/session/ZeltoConnectedRegisterEvent.cpp
-  ${src}/connected/session/ZeltoConnectedSessionError.cpp
-  ${src}/connected/sale/wire/ZeltoConnectedSaleWireError.cpp
-  ${src}/connected/catalog/ZeltoConnectedCatalogJson.cpp
-  ${src}/connected/catalog/ZeltoConnectedCatalogError.cpp
-  ${src}/connected/orders/wire/ZeltoConnectedKioskWire.cpp
-  ${src}/connected/sale/wire/SaleWireValue.cpp
-  ${src}/connected/session/ZeltoCashWireValue.cpp
-  ${src}/connected/sale/wire/ZeltoConnectedTerminalWire.cpp
-  ${src}/connected/session/ZeltoConnectedServiceID.cpp
-  ${src}/connected/orders/ZeltoConnectedServeDiscountError.cpp
-  ${src}/connected/catalog/ZeltoProductPhotoSource.cpp
-  ${src}/connected/session/ZeltoConnectedStoredKey.cpp
-  ${src}/connected/orders/ZeltoConnectedServeDiscountMutation.cpp
-  ${src}/connected/sale/wire/ZeltoConnectedSaleWire.cpp
-  ${src}/connected/cash/ZeltoCashDay.cpp
-  ${src}/connected/sale/wire/ZeltoConnectedTerminalError.cpp
-  ${src}/connected/sale/wire/ZeltoConnectedSalePaymentInput.cpp
-  ${src}/connected/invoicing/ZeltoConnectedInvoiceSummary.cpp
-  ${src}/connected/invoicing/ZeltoConnectedInvoiceRequest.cpp
-  ${src}/connected/invoicing/ZeltoConnectedInvoiceWire.cpp
-  ${src}/connected/invoicing/ZeltoConnectedInvoiceSettings.cpp
-  ${src}/connected/invoicing/ZeltoConnectedInvoiceCategory.cpp
-  ${src}/connected/invoicing/ZeltoConnectedInvoiceError.cpp
-  ${src}/connected/invoicing/ZeltoConnectedInvoiceFormat.cpp
-  ${src}/connected/invoicing/ZeltoConnectedInvoiceProvider.cpp
-  ${src}/connected/invoicing/ZeltoInvoiceCents.cpp
-  ${src}/connected/orders/wire/ZeltoConnectedDeliveryOrder.cpp
-  ${src}/connected/orders/wire/ZeltoConnectedDeliveryError.cpp
-  ${src}/connected/orders/ZeltoImportedDraftRecord.cpp
-  ${src}/connected/sale/wire/ZeltoConnectedCheckoutCustomerWire.cpp
-  ${src}/platform/ZeltoRecentText.cpp
-  ${src}/connected/cash/ZeltoConnectedCashWire.cpp
-  ${src}/connected/cash/ZeltoConnectedCashPayload.cpp
-  ${src}/connected/orders/wire/ZeltoConnectedOrderWire.cpp
-  ${src}/connected/orders/wire/ZeltoConnectedOrderError.cpp
-  ${src}/connected/orders/wire/ZeltoConnectedOrderReceipt.cpp
-  ${src}/connected/orders/wire/ZeltoConnectedOrderPaymentMethod.cpp)
-target_link_libraries(zelto_fuzz_records PUBLIC zelto_fuzz_platform)
-# The service's hosts, which the records check links against; the
-# program's defaults.
-target_compile_definitions(zelto_fuzz_records PRIVATE ZELTO_SERVICE_ORIGIN="https://quembino.example"
-  ZELTO_TENANT_WEB_DOMAIN="quembino.example" ZELTO_WEB_APPLICATION_HOST="app.quembino.example")
+set(widget_headers "")
+foreach(module IN ITEMS Widgets PdfWidgets)
+  get_target_property(includes Qt6::${module} INTERFACE_INCLUDE_DIRECTORIES)
+  list(FILTER includes INCLUDE REGEX "/Qt${module}$")
+  file(GLOB headers RELATIVE ${includes} ${includes}/Q*)
+  list(FILTER headers EXCLUDE REGEX "\\.|^Qt${module}")
+  list(APPEND widget_headers ${headers})
+endforeach()
+list(JOIN widget_headers "|" widget_header_names)
+# Decoders that live beside a widget.
+set(beside_widgets ${src}/connected/data/ZeltoImportedRecordsView.cpp ${src}/ui/ZeltoLocalRasterImage.cpp)
+set(library_sources "")
+foreach(source IN LISTS sources beside_widgets)
+  file(STRINGS ${source} widgets REGEX "#include <(${widget_header_names})>")
+  if(NOT widgets OR source IN_LIST beside_widgets)
+    list(APPEND library_sources ${source})
+  endif()
+  # Clang 14 cannot instrument these coroutines ("Cannot represent a
+  # difference across sections"); a target that reaches them runs them as
+  # they are.
+  file(STRINGS ${source} coroutines REGEX "co_await|co_return|QCoro::Task")
+  if(coroutines)
+    set_source_files_properties(${source} PROPERTIES COMPILE_OPTIONS -fno-sanitize=all)
+  endif()
+endforeach()
 
-# The rest of the shared mechanics: files, locks, settings, SQLite, keys.
-zelto_fuzz_library(zelto_fuzz_platform
-  ${src}/platform/ZeltoBase64.cpp ${src}/platform/ZeltoCrypto.cpp ${src}/platform/ZeltoFiles.cpp
-  ${src}/platform/ZeltoLockFile.cpp ${src}/platform/ZeltoMemory.cpp ${src}/platform/ZeltoPaths.cpp
-  ${src}/platform/ZeltoSettings.cpp ${src}/platform/ZeltoSqlite.cpp)
-target_link_libraries(zelto_fuzz_platform PUBLIC zelto_fuzz_domain SQLite::SQLite3 OpenSSL::Crypto Threads::Threads)
-target_compile_definitions(zelto_fuzz_platform PUBLIC ZELTO_VERSION="0.0.0-fuzz")
+# The pictures packaged with the program (the receipts' logos, the samples a
+# migration's archive may name); the catalog's picture source, an interface
+# of the screens' area that the catalog's pictures implement.
+list(APPEND library_sources ${src}/printing/ZeltoReceiptResources.qrc ${src}/domain/ZeltoSamplePictures.qrc
+  ${src}/ui/ZeltoCatalogPictureSource.h)
 
-# The local register's engine with the quick numbers it keeps and the free
-# local backup.
-file(GLOB_RECURSE zelto_fuzz_local_sources CONFIGURE_DEPENDS
-  ${src}/local/engine/*.cpp ${src}/local/freelocal/*.cpp ${src}/entry/store/*.cpp)
-zelto_fuzz_library(zelto_fuzz_local AUTOMOC ${zelto_fuzz_local_sources})
-target_link_libraries(zelto_fuzz_local PUBLIC zelto_fuzz_platform)
+add_library(zelto_fuzz_program STATIC ${library_sources})
+zelto_fuzz_flags(zelto_fuzz_program)
+set_target_properties(zelto_fuzz_program PROPERTIES AUTOMOC ON AUTORCC ON)
+# Qt's generated meta-object code, left uninstrumented: the address
+# sanitizer registers every global of an instrumented object, which would
+# keep each class's meta-object, and through it every screen's slots, from
+# the linker's collection.
+set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/zelto_fuzz_program_autogen/mocs_compilation.cpp
+  PROPERTIES COMPILE_OPTIONS -fno-sanitize=all)
+target_link_libraries(zelto_fuzz_program PUBLIC
+  Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Pdf Qt6::PdfWidgets Qt6::Network Qt6::Concurrent Qt6::WebSockets Qt6::DBus Qt6::PrintSupport
+  QCoro6::Core QCoro6::Network QCoro6::WebSockets QCoro6::DBus nlohmann_json::nlohmann_json simdjson::simdjson
+  ICU::uc ICU::i18n ZLIB::ZLIB SQLite::SQLite3 OpenSSL::Crypto Threads::Threads Cups::Cups PkgConfig::LIBUSB qt6keychain)
+# The program's defaults for the hosts and keys it is built with; an empty
+# update key, which the feed's target replaces with its own.
+target_compile_definitions(zelto_fuzz_program PRIVATE
+  ZELTO_VERSION="0.0.0-fuzz" ZELTO_BUILD_NUMBER="" ZELTO_UPDATE_PUBLIC_KEY=""
+  ZELTO_SERVICE_ORIGIN="https://quembino.example" ZELTO_DOWNLOAD_ORIGIN="https://descargas.quembino.example"
+  ZELTO_TENANT_WEB_DOMAIN="quembino.example" ZELTO_WEB_APPLICATION_HOST="app.quembino.example"
+  ZELTO_STATUS_PAGE_HOST="www.quembino.example" ZELTO_CHAT_SHORT_HOST="wa.me" ZELTO_CHAT_API_HOST="api.whatsapp.com"
+  ZELTO_MIGRATION_RECEIPT_KID="zelto-rcpt-v1" ZELTO_MIGRATION_RECEIPT_KEY="vNg9hXb4pjKEqZ69p4EOysk4EhdkUg0W_JeRkXq0GUA")
 
-# The Windows edition import over the local engine, with the photo gate its
-# assets pass.
-file(GLOB zelto_fuzz_windows_sources CONFIGURE_DEPENDS ${src}/migration/windows/*.cpp)
-zelto_fuzz_library(zelto_fuzz_windows ${zelto_fuzz_windows_sources} ${src}/domain/ZeltoLocalRaster.cpp)
-target_link_libraries(zelto_fuzz_windows PUBLIC zelto_fuzz_local)
+# The coroutines some targets run to their end on an event loop; the
+# coroutines of that file are built without instrumentation, as above.
+add_library(zelto_fuzz_loop STATIC ${CMAKE_CURRENT_LIST_DIR}/ZeltoFuzzLoop.cpp)
+zelto_fuzz_flags(zelto_fuzz_loop)
+set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/ZeltoFuzzLoop.cpp PROPERTIES COMPILE_OPTIONS -fno-sanitize=all)
+target_link_libraries(zelto_fuzz_loop PUBLIC zelto_fuzz_program)
 
-# Files of the connected register and the printers that the program stores.
-zelto_fuzz_library(zelto_fuzz_stored
-  ${src}/printing/ZeltoPrinterConfiguration.cpp ${src}/printing/ZeltoPrinterJson.cpp
-  ${src}/printing/ZeltoThermalProfile.cpp ${src}/printing/ZeltoThermalTCP.cpp ${src}/printing/ZeltoThermalSerial.cpp
-  ${src}/printing/ZeltoReceiptPaper.cpp ${src}/printing/ZeltoThermalFailure.cpp ${src}/printing/ZeltoThermalNames.cpp
-  ${src}/printing/ZeltoThermalUSB.cpp ${src}/connected/sale/wire/ZeltoConnectedSaleJournal.cpp
-  ${src}/connected/sale/wire/ZeltoConnectedSaleJournalFailure.cpp
-  ${src}/connected/orders/ZeltoConnectedOrderDraftStore.cpp
-  ${src}/connected/sale/wire/ZeltoConnectedSaleJournalPayload.cpp)
-target_link_libraries(zelto_fuzz_stored PUBLIC zelto_fuzz_records zelto_fuzz_platform PkgConfig::LIBUSB)
+foreach(fuzzer IN LISTS ZELTO_FUZZERS)
+  add_executable(${fuzzer} ${CMAKE_CURRENT_LIST_DIR}/${fuzzer}.cpp)
+  zelto_fuzz_flags(${fuzzer})
+  target_link_options(${fuzzer} PRIVATE ${zelto_fuzz_sanitizers} -Wl,--gc-sections)
+  target_link_libraries(${fuzzer} PRIVATE zelto_fuzz_loop zelto_fuzz_program)
+endforeach()
 
-# The decoders of pictures: the product photo cache's and the local
-# business's pictures.
-zelto_fuzz_library(zelto_fuzz_pictures AUTOMOC
-  ${src}/connected/catalog/ZeltoProductPhotoCache.cpp ${src}/connected/catalog/ZeltoProductPhotoSource.cpp
-  ${src}/domain/ZeltoLocalRaster.cpp ${src}/ui/ZeltoLocalRasterImage.cpp)
-target_link_libraries(zelto_fuzz_pictures PUBLIC zelto_fuzz_platform Qt6::Gui Qt6::Network Qt6::Concurrent)
-
-# The service's PDFs as the program admits them: the document, its check in
-# the helper program with the cancel token it waits on, and the target's
-# event loop around them.
-zelto_fuzz_library(zelto_fuzz_documents AUTOMOC
-  ${src}/connected/sale/wire/ZeltoConnectedDocument.cpp ${src}/connected/sale/wire/ZeltoConnectedDocumentCheck.cpp
-  ${src}/connected/sale/wire/ZeltoConnectedDocumentCheckProcess.cpp ${src}/connected/session/ZeltoCancelToken.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/ZeltoFuzzDocument.cpp)
-target_link_libraries(zelto_fuzz_documents PUBLIC zelto_fuzz_domain Qt6::Pdf)
-# The helper itself, beside the target as the program's is beside it; not
-# instrumented, like the Qt PDF reader that does its work.
+# The PDF helper beside the targets, as the program's is beside it: the
+# document target's admission starts it and kills it after its time limit.
 add_executable(quembino-zelto-pdf-check ${src}/app/pdfcheck/main.cpp ${src}/connected/sale/wire/ZeltoConnectedDocumentCheck.cpp)
 target_include_directories(quembino-zelto-pdf-check PRIVATE ${src})
 target_compile_definitions(quembino-zelto-pdf-check PRIVATE QT_NO_KEYWORDS QT_NO_CAST_FROM_BYTEARRAY)
 target_link_libraries(quembino-zelto-pdf-check PRIVATE Qt6::Pdf QCoro6::Core)
-
-# The live-event client: its configuration and message readers. The rest of
-# the file (the socket and its coroutines) is dropped by the linker, as for
-# the photo cache below.
-zelto_fuzz_library(zelto_fuzz_events AUTOMOC ${src}/connected/session/ZeltoConnectedRegisterEvents.cpp)
-target_compile_options(zelto_fuzz_events PRIVATE -ffunction-sections -fdata-sections)
-target_link_libraries(zelto_fuzz_events PUBLIC zelto_fuzz_records Qt6::Network Qt6::WebSockets)
-
-zelto_fuzz_target(ZeltoHTTPReplyFuzzer zelto_fuzz_http)
-zelto_fuzz_target(ZeltoConnectedRecordFuzzer zelto_fuzz_records)
-zelto_fuzz_target(ZeltoRegisterEventFuzzer zelto_fuzz_events)
-target_link_options(ZeltoRegisterEventFuzzer PRIVATE -Wl,--gc-sections)
-zelto_fuzz_target(ZeltoFreeBackupFuzzer zelto_fuzz_local)
-zelto_fuzz_target(ZeltoStoredFileFuzzer zelto_fuzz_stored zelto_fuzz_local)
-zelto_fuzz_target(ZeltoServicePictureFuzzer zelto_fuzz_pictures)
-zelto_fuzz_target(ZeltoWindowsBackupFuzzer zelto_fuzz_windows)
-zelto_fuzz_target(ZeltoServiceDocumentFuzzer zelto_fuzz_documents)
 add_dependencies(ZeltoServiceDocumentFuzzer quembino-zelto-pdf-check)
-# The photo cache's file also holds its downloads and disk store, which the
-# target never calls: the linker drops them, with what they would need,
-# rather than the whole catalog area being built.
-target_compile_options(zelto_fuzz_pictures PRIVATE -ffunction-sections -fdata-sections)
-target_link_options(ZeltoServicePictureFuzzer PRIVATE -Wl,--gc-sections)
+
+# Each target as a test of this build, for tools/fuzz to read its command
+# line from: its seeds, its dictionary, new inputs kept in corpus-<stem>, a
+# crash's input left as <stem>-crash-…; a target with a <stem>.lsan file
+# runs with those leak-report suppressions (leaks of libraries, not of the
+# program).
+set(ZELTO_FUZZ_SECONDS 600 CACHE STRING "How long each target runs as a test of this build")
+foreach(fuzzer IN LISTS ZELTO_FUZZERS)
+  string(REGEX REPLACE "Fuzzer$" "" stem ${fuzzer})
+  set(corpus ${CMAKE_CURRENT_BINARY_DIR}/corpus-${stem})
+  file(MAKE_DIRECTORY ${corpus})
+  set(options -max_total_time=${ZELTO_FUZZ_SECONDS} -timeout=10 -rss_limit_mb=2048 ${${fuzzer}_OPTIONS})
+  if(EXISTS ${CMAKE_CURRENT_LIST_DIR}/${stem}.dict)
+    list(APPEND options -dict=${CMAKE_CURRENT_LIST_DIR}/${stem}.dict)
+  endif()
+  set(inputs ${corpus} ${CMAKE_CURRENT_LIST_DIR}/seeds/${fuzzer})
+  if(EXISTS ${CMAKE_CURRENT_LIST_DIR}/crashes/${fuzzer})
+    list(APPEND inputs ${CMAKE_CURRENT_LIST_DIR}/crashes/${fuzzer})
+  endif()
+  add_test(NAME ${fuzzer}
+    COMMAND ${fuzzer} ${options} -artifact_prefix=${CMAKE_CURRENT_BINARY_DIR}/${stem}- ${inputs})
+  set(environment QT_QPA_PLATFORM=offscreen)
+  if(EXISTS ${CMAKE_CURRENT_LIST_DIR}/${stem}.lsan)
+    list(APPEND environment LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_LIST_DIR}/${stem}.lsan)
+  endif()
+  set_tests_properties(${fuzzer} PROPERTIES LABELS fuzz ENVIRONMENT "${environment}")
+endforeach()

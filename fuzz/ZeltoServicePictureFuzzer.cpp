@@ -10,8 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include <QGuiApplication>
-
+#include "ZeltoFuzzInput.h"
 #include "connected/catalog/ZeltoProductPhotoCache.h"
 #include "domain/ZeltoLocalRaster.h"
 #include "ui/ZeltoLocalRasterImage.h"
@@ -45,16 +44,6 @@ const Decoder kDecoders[] = {photo, localPicture};
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     // Image plugins need an application object.
-    static int argc = 1;
-    static char name[] = "ZeltoServicePictureFuzzer";
-    static char* argv[] = {name, nullptr};
-    static QGuiApplication* application = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QGuiApplication(argc, argv);
-    }();
-    (void)application;
-    if (size < 1)
-        return 0;
-    kDecoders[data[0] % std::size(kDecoders)](QByteArray(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1)));
-    return 0;
+    zeltoFuzzGuiApplication("ZeltoServicePictureFuzzer");
+    return zeltoFuzzPicked(kDecoders, data, size);
 }

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "ZeltoFuzzInput.h"
 #include "connected/orders/ZeltoConnectedOrderDraftStore.h"
 #include "connected/sale/wire/ZeltoConnectedSaleJournal.h"
 #include "connected/session/ZeltoConnectedJson.h"
@@ -96,13 +97,5 @@ const Reader kReaders[] = {quickNumbers, printerConfiguration, thermalProfile, s
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size < 1)
-        return 0;
-    const Reader read = kReaders[data[0] % std::size(kReaders)];
-    try {
-        read(QByteArray(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1)));
-    } catch (const ZeltoDescribedError&) {
-    } catch (const JsonError&) {
-    }
-    return 0;
+    return zeltoFuzzPicked<ZeltoDescribedError, JsonError>(kReaders, data, size);
 }

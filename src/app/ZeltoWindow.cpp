@@ -240,10 +240,10 @@ QWidget* ZeltoWindow::makeSellingArea()
     const ZeltoDemoState& state = m_store->state();
     m_catalog = new ZeltoCatalogView(
         state.catalog, state.order.lines,
-        // By copy: the pane's own list is replaced while the store publishes.
-        [this](const ZeltoProduct& product) { perform([this, id = product.id] { m_store->add(id, 1); }); },
-        [this](const ZeltoProduct& product, int64_t quantity) {
-            const QString id = product.id;
+        // By copy: the pane's own tiles are replaced while the store publishes.
+        [this](const QString& productID) { perform([this, id = productID] { m_store->add(id, 1); }); },
+        [this](const QString& productID, int64_t quantity) {
+            const QString id = productID;
             m_store->add(id, quantity);
         },
         [this](const QString& text) { return openScannedOrder(text); },

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QImageReader>
 
+#include "domain/ZeltoLocalRaster.h"
 #include "platform/ZeltoBase64.h"
 
 namespace {
@@ -64,6 +65,13 @@ std::optional<ZeltoReceiptImage> ZeltoReceiptImage::from(const QString& text)
     if (size.width() < 1 || size.height() < 1 || size.width() > kMaxSide || size.height() > kMaxSide
         || int64_t(size.width()) * size.height() > kMaxPixels)
         return std::nullopt;
+    // A PNG's pixels do not bound its decoding: 16-bit samples, or
+    // interlacing, make as many pixels cost several times more.
+    if (reader.format() == "png") {
+        const std::optional<ZeltoLocalRaster::DecodeWork> work = ZeltoLocalRaster::pngDecodeWork(*data);
+        if (!work || work->total() > ZeltoLocalRaster::kMaxLogoDecodeWork)
+            return std::nullopt;
+    }
     buffer.close();
     return ZeltoReceiptImage(size.width(), size.height(), std::move(*data));
 }

@@ -9,8 +9,9 @@
 // A logo given as text (a data URL or plain Base64, the way business logos
 // are stored and exchanged), admitted only when its size, read from the
 // picture's header before any pixel is decoded, is 1 to 4,096 pixels a side
-// and at most 4,194,304 pixels in all. Also the program's own three receipt
-// logos.
+// and at most 4,194,304 pixels in all, and, for a PNG, its decoding work
+// within that of any receipt logo (ZeltoLocalRaster::kMaxLogoDecodeWork).
+// Also the program's own three receipt logos.
 class ZeltoReceiptImage {
 public:
     static constexpr qsizetype kMaxTextBytes = 4'000'000;

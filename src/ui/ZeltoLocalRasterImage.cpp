@@ -36,9 +36,17 @@ QImage decoded(const File& file, const QSize& bound, const Limits& limits, Reduc
     reader.setAutoDetectImageFormat(false);
     reader.setDecideFormatFromContent(false);
     // The limit is Qt's, for the whole process: it holds for this read only.
+    // A picture whose decoding work is bounded has its allocation bounded
+    // with it, well below Qt's own limit, and leaves the process's limit
+    // alone: it may be decoded on a worker while the window decodes others.
+    const bool bounded = limits.maxDecodeWork < std::numeric_limits<int64_t>::max();
     const int previousLimit = QImageReader::allocationLimit();
-    const auto restore = qScopeGuard([previousLimit] { QImageReader::setAllocationLimit(previousLimit); });
-    QImageReader::setAllocationLimit(decodeLimitMiB(limits.maxPixels));
+    const auto restore = qScopeGuard([previousLimit, bounded] {
+        if (!bounded)
+            QImageReader::setAllocationLimit(previousLimit);
+    });
+    if (!bounded)
+        QImageReader::setAllocationLimit(decodeLimitMiB(limits.maxPixels));
     reader.setAutoTransform(true);
     const QSize full = pixelSize(file, limits);
     if (!bound.isValid() || (full.width() <= bound.width() && full.height() <= bound.height()))

@@ -18,7 +18,8 @@ QImage image(const QString& text, const QSize& bound);
 
 // The same for bytes that passed raster() under `limits`: decoded by the
 // reader of `file.format` alone, within the allocation the largest picture
-// `limits` admits needs, and only once they pass again.
+// `limits` admits needs, and only once they pass again. Any thread when
+// `limits` bound the decoding work (Limits::maxDecodeWork).
 QImage image(const File& file, const QSize& bound, const Limits& limits);
 
 }  // namespace ZeltoLocalRaster

@@ -113,6 +113,8 @@ protected:
         press(QStringLiteral("zelto-branding-refresh"));
         ASSERT_TRUE(state().snapshot) << state().error.value_or(QString()).toStdString();
     }
+    // Until the worker has made every thumbnail asked for.
+    bool thumbnailsMade() { return waitFor([&] { return state().pendingThumbnails.empty(); }); }
     QString file(const QString& name, const QByteArray& bytes)
     {
         const QString path = files.filePath(name);
@@ -232,6 +234,7 @@ TEST_F(SettingsBrandingTest, OneRowPerSupportedVariantWithTheStoredThumbnails)
         branding.darkSupported = c.dark;
         branding.thermalSupported = c.thermal;
         load();
+        ASSERT_TRUE(thumbnailsMade());
         QCoreApplication::processEvents();
         EXPECT_TRUE(shown(rowName("row", Variant::light)));
         EXPECT_EQ(shown(rowName("row", Variant::dark)), c.dark);
@@ -248,6 +251,7 @@ TEST_F(SettingsBrandingTest, OneRowPerSupportedVariantWithTheStoredThumbnails)
     EXPECT_LE(thumbnail.width(), qRound(58 * pane->devicePixelRatioF()));
     EXPECT_LE(thumbnail.height(), qRound(32 * pane->devicePixelRatioF()));
     load();
+    EXPECT_TRUE(state().pendingThumbnails.empty());
     pane->repaint();
     EXPECT_EQ(state().thumbnails.at(Variant::light).cacheKey(), thumbnail.cacheKey());
 }
@@ -454,6 +458,9 @@ TEST_F(SettingsBrandingTest, ChosenFilesAreCheckedBeforeTheyCount)
         {"a folder", files.filePath(QStringLiteral("carpeta.png")), text(Model::kFileSize)},
         {"a JPEG named .png", file(QStringLiteral("photo.png"), jpeg), text(Model::kFileInvalid)},
         {"a PNG cut after its data", file(QStringLiteral("cut.png"), cut), text(Model::kFileInvalid)},
+        // 65 KB that would take seconds to decode.
+        {"8192 x 2048 RGBA, over the decoding work",
+         file(QStringLiteral("heavy.png"), TestPictures::shapedPng({8192, 2048, 6, 8, false})), text(Model::kFileInvalid)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -469,10 +476,15 @@ TEST_F(SettingsBrandingTest, ChosenFilesAreCheckedBeforeTheyCount)
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     choose(Variant::light, fifo);
     EXPECT_EQ(state().error, text(Model::kFileSize));
-    // The largest logo is taken, and its thumbnail made within the decoder's
-    // allocation limit at the row's size.
-    choose(Variant::light, file(QStringLiteral("largest.png"), TestPictures::flatPng(8192, 2048, 2'097'152)));
+    // The largest logo is taken at once; its thumbnail comes from a worker,
+    // at the row's size, the row's plate holding its place meanwhile.
+    choose(Variant::light, file(QStringLiteral("largest.png"), TestPictures::flatPng(2048, 2048, 2'097'152)));
     EXPECT_FALSE(state().error);
+    EXPECT_TRUE(state().pendingThumbnails.contains(Variant::light));
+    EXPECT_FALSE(state().thumbnails.contains(Variant::light));
+    EXPECT_TRUE(button(QStringLiteral("zelto-branding-save"))->isEnabled());
+    EXPECT_TRUE(shown(rowName("thumbnail", Variant::light)));
+    ASSERT_TRUE(thumbnailsMade());
     ASSERT_TRUE(state().thumbnails.contains(Variant::light));
     const QImage& thumbnail = state().thumbnails.at(Variant::light);
     EXPECT_FALSE(thumbnail.isNull());

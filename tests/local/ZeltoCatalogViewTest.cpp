@@ -59,14 +59,14 @@ protected:
         store = openDemo(state, QStringLiteral("demo-%1.sqlite3").arg(++m_opened));
         pane = std::make_unique<ZeltoCatalogView>(
             store->state().catalog, store->state().order.lines,
-            [this](const ZeltoProduct& product) {
+            [this](const QString& productID) {
                 try {
-                    store->add(product.id, 1);
+                    store->add(productID, 1);
                 } catch (const ZeltoError& error) {
                     windowFailure = error.description();
                 }
             },
-            [this](const ZeltoProduct& product, int64_t quantity) { store->add(product.id, quantity); },
+            [this](const QString& productID, int64_t quantity) { store->add(productID, quantity); },
             [this](const QString& text) {
                 scannedOrders << text;
                 const std::optional<int64_t> folio = ZeltoScanInput::localFolio(text);

@@ -29,6 +29,20 @@ QByteArray pngHeaders(uint32_t width, uint32_t height, std::optional<uint32_t> f
 // exactly `totalBytes` when given, IDAT and IEND.
 QByteArray flatPng(uint32_t width, uint32_t height, std::optional<qsizetype> totalBytes = std::nullopt);
 
+// The shape of a PNG: its colour type (0 grey, 2 RGB, 3 palette, 4 grey and
+// alpha, 6 RGBA), bits a sample, and Adam7 interlacing.
+struct PngShape {
+    uint32_t width = 1;
+    uint32_t height = 1;
+    uint8_t colorType = 6;
+    uint8_t depth = 8;
+    bool interlaced = false;
+};
+// A real PNG of that shape, every sample byte 0x5a (a full palette for
+// colour type 3), its data deflated as tightly as zlib can: the least file
+// that makes a decoder do all the work the shape asks for.
+QByteArray shapedPng(const PngShape& shape);
+
 // `image` written by Qt's writer of `format` ("png", "jpeg", "webp").
 QByteArray encoded(const QImage& image, const char* format, int quality = -1);
 // A flat picture of that size.

@@ -17,28 +17,46 @@
 // a barcode, a SKU typed by hand and a code that names nothing (all eight
 // rules). BM_IndexBuild times making the index, once per full read,
 // alternated with one walk of resolveScan over the same articles.
+//
+// BM_ScanUnknownCode is the register's whole scan of a code that names
+// nothing (ZeltoConnectedScanLookup::find, its index made once): the index,
+// then its one request, the service's search for the code, answered from
+// memory (no network), alternated in the same loop with its baseline, one
+// bare read of that same page through the same client. `requests` counts
+// what each scan sent. BM_ScanUnknownCodeBefore is what every such scan did
+// before: the full read, 500 pages from memory, and the walk.
 
+#include <algorithm>
 #include <chrono>
+#include <optional>
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <QHash>
 
+#include "TaskResult.h"
 #include "connected/catalog/ZeltoConnectedCatalogClient.h"
 #include "connected/catalog/ZeltoConnectedScanIndex.h"
+#include "connected/catalog/ZeltoConnectedScanLookup.h"
+#include "platform/JsonValue.h"
+#include "platform/ZeltoClock.h"
 #include "platform/ZeltoText.h"
 
 namespace {
 
 const char* const kWords[] = {"Café", "Jalapeño", "Pañuelo", "Limón", "Azúcar", "Cuaderno", "Lápiz", "Té", "Canción"};
 
-const std::vector<ZeltoConnectedProduct>& catalog()
+constexpr int kArticles = 50'000;
+constexpr int kPageSize = 100;
+
+// The articles as the service sends them.
+const std::vector<JsonValue>& articles()
 {
-    static const std::vector<ZeltoConnectedProduct> products = [] {
-        std::vector<ZeltoConnectedProduct> list;
-        list.reserve(50'000);
-        for (int i = 0; i < 50'000; ++i) {
+    static const std::vector<JsonValue> objects = [] {
+        std::vector<JsonValue> list;
+        list.reserve(kArticles);
+        for (int i = 0; i < kArticles; ++i) {
             const QString word = QString::fromUtf8(kWords[i % 9]);
             JsonValue object(JsonValue::Object{
                 {"documentId", JsonValue(QStringLiteral("prod-%1").arg(i))},
@@ -53,8 +71,20 @@ const std::vector<ZeltoConnectedProduct>& catalog()
                 {"gtin", JsonValue(QStringLiteral("0750%1").arg(i, 9, 10, QLatin1Char('0')))},
                 {"barcodeText", JsonValue(QStringLiteral("75%1").arg(i, 11, 10, QLatin1Char('0')))},
             });
-            list.push_back(ZeltoConnectedJson::fromJson<ZeltoConnectedProduct>(object));
+            list.push_back(std::move(object));
         }
+        return list;
+    }();
+    return objects;
+}
+
+const std::vector<ZeltoConnectedProduct>& catalog()
+{
+    static const std::vector<ZeltoConnectedProduct> products = [] {
+        std::vector<ZeltoConnectedProduct> list;
+        list.reserve(kArticles);
+        for (const JsonValue& object : articles())
+            list.push_back(ZeltoConnectedJson::fromJson<ZeltoConnectedProduct>(object));
         return list;
     }();
     return products;
@@ -158,6 +188,115 @@ void BM_IndexBuild(benchmark::State& state)
     state.counters["x_walk"] = building / walking;
 }
 BENCHMARK(BM_IndexBuild)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+QByteArray pageBody(JsonValue::Array data, int64_t page, int64_t pageCount, int64_t total)
+{
+    const JsonValue pagination(JsonValue::Object{
+        {"page", page}, {"pageSize", kPageSize}, {"pageCount", pageCount}, {"total", total}});
+    return writeJsonBytes(JsonValue(JsonValue::Object{
+        {"data", JsonValue(std::move(data))}, {"meta", JsonValue(JsonValue::Object{{"pagination", pagination}})}}));
+}
+
+// The catalog's pages as the service sends them, and a search that finds
+// nothing.
+const std::vector<QByteArray>& pages()
+{
+    static const std::vector<QByteArray> made = [] {
+        std::vector<QByteArray> list;
+        const int count = kArticles / kPageSize;
+        for (int page = 1; page <= count; ++page) {
+            JsonValue::Array data(articles().begin() + (page - 1) * kPageSize, articles().begin() + page * kPageSize);
+            list.push_back(pageBody(std::move(data), page, count, kArticles));
+        }
+        return list;
+    }();
+    return made;
+}
+
+int requests = 0;
+
+// The catalog's reads answered from memory, counted.
+ZeltoConnectedCatalogClient client()
+{
+    return ZeltoConnectedCatalogClient([](ZeltoConnectedReadRoute, ZeltoConnectedQuery query, ZeltoConnectedScope,
+                                          ZeltoCancelToken) -> QCoro::Task<QByteArray> {
+        ++requests;
+        int64_t page = 1;
+        QString search;
+        for (const auto& [name, value] : query) {
+            if (name == QLatin1String("page"))
+                page = value.value_or(QStringLiteral("1")).toLongLong();
+            if (name == QLatin1String("q"))
+                search = value.value_or(QString());
+        }
+        if (!search.isEmpty())
+            co_return pageBody({}, page, 0, 0);
+        co_return pages()[size_t(std::clamp<int64_t>(page, 1, int64_t(pages().size())) - 1)];
+    });
+}
+
+ZeltoConnectedScope scope()
+{
+    return {QStringLiteral("tenant-1"), QStringLiteral("tdoc-1"), QStringLiteral("branch-1"), QStringLiteral("reg-1")};
+}
+
+// Time stands still: the index made at the start stays young through every
+// repetition, and nothing is read in the background.
+class StillClock final : public ZeltoClock {
+public:
+    QDateTime now() const override { return QDateTime::currentDateTimeUtc(); }
+    std::chrono::nanoseconds monotonic() const override { return std::chrono::hours(1); }
+    QCoro::Task<> sleep(std::chrono::milliseconds duration) override { return ZeltoClock::system().sleep(duration); }
+};
+
+void BM_ScanUnknownCode(benchmark::State& state)
+{
+    static StillClock clock;
+    static ZeltoConnectedScanLookup lookup(client(), scope(), clock);
+    const QString code = QStringLiteral("]E09999999999999");
+    if (!lookup.hasFreshIndex()) {
+        lookup.setActive(false);
+        wait(ZeltoConnectedScanLookup::find(&lookup, code));
+    }
+    const ZeltoConnectedCatalogClient bare = client();
+    double scanning = 0;
+    double baseline = 0;
+    int sent = 0;
+    for (auto _ : state) {
+        const int before = requests;
+        const auto start = Clock::now();
+        auto found = wait(ZeltoConnectedScanLookup::find(&lookup, code));
+        benchmark::DoNotOptimize(found);
+        const auto middle = Clock::now();
+        sent += requests - before;
+        auto page = wait(bare.products(scope(), QStringLiteral("9999999999999"), 1, kPageSize, std::nullopt,
+                                       std::nullopt));
+        benchmark::DoNotOptimize(page);
+        const auto end = Clock::now();
+        scanning += nanosecondsOf(middle - start);
+        baseline += nanosecondsOf(end - middle);
+        state.SetIterationTime(nanosecondsOf(middle - start) / 1e9);
+    }
+    const double n = double(state.iterations());
+    state.counters["page_us"] = baseline / n / 1e3;
+    state.counters["x_page"] = scanning / baseline;
+    state.counters["requests"] = double(sent) / n;
+}
+BENCHMARK(BM_ScanUnknownCode)->Iterations(2000)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+void BM_ScanUnknownCodeBefore(benchmark::State& state)
+{
+    const ZeltoConnectedCatalogClient reads = client();
+    int sent = 0;
+    for (auto _ : state) {
+        const int before = requests;
+        auto found = wait(reads.productMatchingScan(scope(), QStringLiteral("]E09999999999999")));
+        benchmark::DoNotOptimize(found);
+        sent += requests - before;
+    }
+    state.counters["requests"] = double(sent) / double(state.iterations());
+}
+BENCHMARK(BM_ScanUnknownCodeBefore)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -25,6 +25,7 @@
 #include <QTableView>
 #include <QTest>
 
+#include "TaskResult.h"
 #include "connected/catalog/ZeltoConnectedCatalogClient.h"
 #include "connected/inventory/ZeltoConnectedInventoryTableModel.h"
 #include "connected/inventory/ZeltoConnectedInventoryView.h"
@@ -92,17 +93,6 @@ ZeltoConnectedCatalogClient client()
 void paint(QWidget& view)
 {
     benchmark::DoNotOptimize(view.grab());
-}
-
-template <typename T>
-T wait(QCoro::Task<T> task)
-{
-    std::optional<T> result;
-    auto run = [&]() -> QCoro::Task<> { result = co_await task; };
-    auto started = run();
-    while (!result)
-        QCoreApplication::processEvents();
-    return *result;
 }
 
 std::shared_ptr<const std::vector<ZeltoConnectedProduct>> catalog()

@@ -1,5 +1,6 @@
 #include "admin/organization/ZeltoOrganizationAdminValue.h"
 
+#include <QList>
 #include <QStringView>
 
 namespace ZeltoOrganizationAdminValue {

@@ -16,7 +16,7 @@ namespace {
 using namespace std::chrono;
 using Index = ZeltoConnectedScanIndex;
 
-// The article has left the branch since the index was read: a full read
+// The article has left the branch since the index was read: the search
 // says what the code names now.
 bool gone(const ZeltoConnectedError& error)
 {
@@ -34,6 +34,7 @@ ZeltoConnectedScanLookup::ZeltoConnectedScanLookup(ZeltoConnectedCatalogClient c
 ZeltoConnectedScanLookup::~ZeltoConnectedScanLookup()
 {
     m_following.cancel();
+    m_own.cancel();
 }
 
 QCoro::Task<std::optional<ZeltoConnectedProduct>> ZeltoConnectedScanLookup::find(
@@ -51,34 +52,70 @@ QCoro::Task<std::optional<ZeltoConnectedProduct>> ZeltoConnectedScanLookup::find
     const ZeltoConnectedScope scope = self->m_scope;
     ZeltoClock& clock = self->m_clock;
 
-    if (self->hasFreshIndex()) {
-        const std::shared_ptr<const Index> index = self->m_held.index;
-        if (const auto match = index->find(trimmed)) {
-            const int step = match->step;
-            std::optional<ZeltoConnectedProduct> fresh;
-            try {
-                auto reading = client.product(scope, match->product->id(), cancel);
-                fresh = co_await reading;
-            } catch (const ZeltoConnectedError& error) {
-                if (!gone(error))
-                    throw;
-            } catch (const ZeltoConnectedCatalogError& error) {
-                if (!(error == ZeltoConnectedCatalogError::scopeMismatch()))
-                    throw;
-            }
-            // Found by a rule before the one that found it in the index, the
-            // article might now share that code with another: only the same
-            // rule vouches for the index's answer.
-            if (fresh) {
-                const auto again = Index(std::vector{*fresh}).find(trimmed);
-                if (again && again->step == step)
-                    co_return fresh;
-            }
-        }
+    const std::shared_ptr<const Index> held = self->m_held.index;
+    if (held) {
+        if (!self->hasFreshIndex() && self->mayReadInFull())
+            readOnce(self, self->m_own);
+        auto answering = answer(client, scope, held, trimmed, cancel);
+        co_return co_await answering;
+    }
+    // Nothing to answer from yet: the full read that makes the index is
+    // awaited, unless one failed within the minute.
+    if (!self->mayReadInFull()) {
+        auto searching = search(client, scope, trimmed, cancel);
+        co_return co_await searching;
     }
     auto reading = readIndex(self, client, scope, clock, cancel);
     const std::shared_ptr<const Index> index = co_await reading;
     const auto match = index->find(trimmed);
+    if (!match)
+        co_return std::nullopt;
+    co_return *match->product;
+}
+
+QCoro::Task<std::optional<ZeltoConnectedProduct>> ZeltoConnectedScanLookup::answer(
+    ZeltoConnectedCatalogClient client, ZeltoConnectedScope scope, std::shared_ptr<const ZeltoConnectedScanIndex> index,
+    QString code, ZeltoCancelToken cancel)
+{
+    if (const auto match = index->find(code)) {
+        const int step = match->step;
+        std::optional<ZeltoConnectedProduct> fresh;
+        try {
+            auto reading = client.product(scope, match->product->id(), cancel);
+            fresh = co_await reading;
+        } catch (const ZeltoConnectedError& error) {
+            if (!gone(error))
+                throw;
+        } catch (const ZeltoConnectedCatalogError& error) {
+            if (!(error == ZeltoConnectedCatalogError::scopeMismatch()))
+                throw;
+        }
+        // Found by a rule before the one that found it in the index, the
+        // article might now share that code with another: only the same
+        // rule vouches for the index's answer.
+        if (fresh) {
+            const auto again = Index(std::vector{*fresh}).find(code);
+            if (again && again->step == step)
+                co_return fresh;
+        }
+    }
+    auto searching = search(std::move(client), std::move(scope), std::move(code), std::move(cancel));
+    co_return co_await searching;
+}
+
+QCoro::Task<std::optional<ZeltoConnectedProduct>> ZeltoConnectedScanLookup::search(ZeltoConnectedCatalogClient client,
+                                                                                  ZeltoConnectedScope scope,
+                                                                                  QString code, ZeltoCancelToken cancel)
+{
+    // A scanner's prefix is no part of any article's code, and whatever
+    // holds the whole code holds its end too.
+    const Index::Candidates candidates = Index::candidates(code);
+    auto reading = client.products(std::move(scope), candidates.stripped.value_or(candidates.trimmed), 1,
+                                   ZeltoConnectedCatalogClient::kLargestPageSize, std::nullopt, std::nullopt,
+                                   std::move(cancel));
+    ZeltoConnectedProductPage page = co_await reading;
+    const Index found(std::move(page.products));
+    const auto match = found.find(code);
     if (!match)
         co_return std::nullopt;
     co_return *match->product;
@@ -91,17 +128,49 @@ QCoro::Task<std::shared_ptr<const ZeltoConnectedScanIndex>> ZeltoConnectedScanLo
     // The index is as old as the start of its read: an article changed
     // while the pages came may be missing from it.
     const nanoseconds start = clock.monotonic();
-    auto reading = client.allProducts(std::move(scope), QString(), std::nullopt, false, cancel);
-    std::vector<ZeltoConnectedProduct> products = co_await reading;
-    // Keying 50,000 articles takes a while; the window keeps drawing meanwhile.
-    auto building = QtConcurrent::run([products = std::move(products)]() mutable {
-        return std::make_shared<const Index>(std::move(products));
-    });
-    std::shared_ptr<const Index> index = co_await building;
-    cancel.throwIfCancelled();
-    if (self)
-        self->keep({index, start});
+    if (self) {
+        self->m_lastReadStart = start;
+        ++self->m_readsUnderWay;
+    }
+    std::shared_ptr<const Index> index;
+    std::exception_ptr failure;
+    try {
+        auto reading = client.allProducts(std::move(scope), QString(), std::nullopt, false, cancel);
+        std::vector<ZeltoConnectedProduct> products = co_await reading;
+        // Keying 50,000 articles takes a while; the window keeps drawing meanwhile.
+        auto building = QtConcurrent::run([products = std::move(products)]() mutable {
+            return std::make_shared<const Index>(std::move(products));
+        });
+        index = co_await building;
+        cancel.throwIfCancelled();
+    } catch (...) {
+        failure = std::current_exception();
+        index.reset();
+    }
+    if (self) {
+        --self->m_readsUnderWay;
+        if (index)
+            self->keep({index, start});
+    }
+    if (failure)
+        std::rethrow_exception(failure);
     co_return index;
+}
+
+QCoro::Task<> ZeltoConnectedScanLookup::readOnce(QPointer<ZeltoConnectedScanLookup> self, ZeltoCancelToken token)
+{
+    try {
+        auto reading = readIndex(self, self->m_client, self->m_scope, self->m_clock, token);
+        co_await reading;
+    } catch (...) {
+        // The scan that asked was answered without it; the next one a
+        // minute on asks again.
+    }
+}
+
+bool ZeltoConnectedScanLookup::mayReadInFull() const
+{
+    return m_readsUnderWay == 0 && (!m_lastReadStart || m_clock.monotonic() - *m_lastReadStart > kLongestAge);
 }
 
 void ZeltoConnectedScanLookup::keep(Held held)

@@ -18,11 +18,17 @@
 class ZeltoClock;
 
 // The scans of one register's catalog, answered from the index of the latest
-// full read instead of a full read per scan. An article the index names is
-// read again alone, and is the answer only when it still carries the code
-// by the same rule; everything else (no index yet, an index over a minute
-// old, a code the index does not know, an article since recoded or gone)
-// is answered as a full read answers it, and that read becomes the index.
+// full read instead of a full read per scan. A scan costs one request: an
+// article the index names is read again alone, and is the answer only when
+// it still carries the code by the same rule; a code the index does not know
+// (or whose article was since recoded or is gone) is looked for among the
+// articles the service's search gives for it, by the same rules, which finds
+// what was added since the read as far as that search reaches.
+//
+// An index over a minute old is not trusted alone: a scan then also starts a
+// full read in the background, at most one a minute, and is answered
+// meanwhile as above, so the cashier never waits for the pages. Only the
+// first scan, with no index yet, waits for the full read that makes it.
 //
 // Once a scan has made an index, it is kept fresh in the background while
 // the register sells: read again when half its age limit has passed and
@@ -31,7 +37,8 @@ class ZeltoClock;
 class ZeltoConnectedScanLookup final : public QObject {
     Q_OBJECT
 public:
-    // An index older than this (from the start of its read) is not trusted.
+    // An index older than this (from the start of its read) is not trusted
+    // alone; a scan starts a full read only when none started for this long.
     static constexpr std::chrono::milliseconds kLongestAge = std::chrono::seconds(60);
     // The age at which a kept index is read again in the background.
     static constexpr std::chrono::milliseconds kRefreshAge = std::chrono::seconds(30);
@@ -49,7 +56,7 @@ public:
     void catalogChanged();
     // Whether the register is selling; the index is kept fresh only then.
     void setActive(bool active);
-    // Whether an index is held and young enough to answer.
+    // Whether an index is held and young enough to be trusted alone.
     bool hasFreshIndex() const;
 
 Q_SIGNALS:
@@ -68,6 +75,18 @@ private:
         QPointer<ZeltoConnectedScanLookup> self, ZeltoConnectedCatalogClient client, ZeltoConnectedScope scope,
         ZeltoClock& clock, ZeltoCancelToken cancel);
     static QCoro::Task<> keepFresh(QPointer<ZeltoConnectedScanLookup> self, bool readFirst, ZeltoCancelToken token);
+    static QCoro::Task<> readOnce(QPointer<ZeltoConnectedScanLookup> self, ZeltoCancelToken token);
+    // The one request of a scan: the article the index names read again,
+    // or else the service's search for the code.
+    static QCoro::Task<std::optional<ZeltoConnectedProduct>> answer(ZeltoConnectedCatalogClient client,
+                                                                    ZeltoConnectedScope scope,
+                                                                    std::shared_ptr<const ZeltoConnectedScanIndex> index,
+                                                                    QString code, ZeltoCancelToken cancel);
+    static QCoro::Task<std::optional<ZeltoConnectedProduct>> search(ZeltoConnectedCatalogClient client,
+                                                                    ZeltoConnectedScope scope, QString code,
+                                                                    ZeltoCancelToken cancel);
+    // No full read is under way and none started within kLongestAge.
+    bool mayReadInFull() const;
     void keep(Held held);
     // Starts the background reads again; the first at once when asked.
     void follow(bool readFirst);
@@ -82,4 +101,10 @@ private:
     bool m_refreshing = false;
     bool m_changedWhileReading = false;
     ZeltoCancelToken m_following;
+    // Full reads, the background's and the scans': under way, and when the
+    // latest began, made into an index or not.
+    int m_readsUnderWay = 0;
+    std::optional<std::chrono::nanoseconds> m_lastReadStart;
+    // The reads a stale index asks for, which outlive no lookup.
+    ZeltoCancelToken m_own;
 };

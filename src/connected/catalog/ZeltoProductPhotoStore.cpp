@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include <QIODevice>
 #include <QNetworkCacheMetaData>
 #include <QNetworkRequest>
 

@@ -1,5 +1,6 @@
 #include "connected/invoicing/ZeltoConnectedInvoiceFile.h"
 
+#include <QList>
 #include <QStringDecoder>
 
 #include "connected/invoicing/ZeltoConnectedInvoiceWire.h"

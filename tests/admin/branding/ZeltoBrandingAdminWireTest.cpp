@@ -25,11 +25,17 @@ QByteArray bytesOf(const char* base64)
     return QByteArray::fromBase64(base64);
 }
 
-// The accepted extreme: 8 192 × 2 048 pixels in exactly 2 MiB.
+// The accepted extreme: 2 048 × 2 048 RGBA pixels, about as much decoding
+// as the gate takes, in exactly 2 MiB.
 const QByteArray& largestLogo()
 {
-    static const QByteArray png = TestPictures::flatPng(8192, 2048, 2'097'152);
+    static const QByteArray png = TestPictures::flatPng(2048, 2048, 2'097'152);
     return png;
+}
+
+QByteArray shaped(uint32_t width, uint32_t height, uint8_t colorType, uint8_t depth, bool interlaced = false)
+{
+    return TestPictures::shapedPng({width, height, colorType, depth, interlaced});
 }
 
 TEST(BrandingAdminWire, HexTakesThreeOrSixDigitsAfterTheHash)
@@ -102,7 +108,7 @@ TEST(BrandingAdminWire, PayloadRefusesBadColoursAndLogosWithoutStatus)
 
 TEST(BrandingAdminWire, GateTakesOneCompletePngWithinTheLimits)
 {
-    QByteArray oneMore = TestPictures::flatPng(8192, 2048, 2'097'153);
+    QByteArray oneMore = TestPictures::flatPng(2048, 2048, 2'097'153);
     QByteArray cut = largestLogo();
     cut.chop(12);  // IEND
     QByteArray trailing = TestPictures::flatPng(4, 4);
@@ -115,12 +121,24 @@ TEST(BrandingAdminWire, GateTakesOneCompletePngWithinTheLimits)
         bool accepted;
     };
     const Case cases[] = {
-        {"8192 x 2048 in exactly 2 MiB", largestLogo(), true},
+        {"2048 x 2048 RGBA in exactly 2 MiB", largestLogo(), true},
         {"a small flat PNG", TestPictures::flatPng(58, 32), true},
         {"the same plus one byte", oneMore, false},
         {"8193 x 1", TestPictures::pngHeaders(8193, 1), false},
-        {"4097 x 4096, over the pixel limit", TestPictures::pngHeaders(4097, 4096), false},
-        {"4096 x 4096, at the pixel limit", TestPictures::pngHeaders(4096, 4096), true},
+        {"4097 x 4096 of 1-bit grey, over the pixel limit", shaped(4097, 4096, 0, 1), false},
+        {"4096 x 4096 of 1-bit grey, at the pixel limit", shaped(4096, 4096, 0, 1), true},
+        {"8192 x 2048 of 1-bit palette, at the side and pixel limits", shaped(8192, 2048, 3, 1), true},
+        {"8192 x 2048 of 8-bit grey", shaped(8192, 2048, 0, 8), true},
+        // Decoding work: rows of 1 + 4 x width bytes inflated, 4 bytes a
+        // pixel decoded, 40,000,000 in all at most.
+        {"2236 x 2236 RGBA, 39,999,804 bytes of work", shaped(2236, 2236, 6, 8), true},
+        {"2237 x 2236 RGBA, 40,017,692 bytes of work", shaped(2237, 2236, 6, 8), false},
+        {"8192 x 2048 RGBA in 65 KB, seconds to decode", shaped(8192, 2048, 6, 8), false},
+        {"2236 x 2236 RGBA interlaced, thrice the work", shaped(2236, 2236, 6, 8, true), false},
+        {"1290 x 1290 RGBA interlaced", shaped(1290, 1290, 6, 8, true), true},
+        {"1291 x 1291 RGBA interlaced", shaped(1291, 1291, 6, 8, true), false},
+        {"1581 x 1581 RGBA of 16-bit samples", shaped(1581, 1581, 6, 16), true},
+        {"1582 x 1581 RGBA of 16-bit samples", shaped(1582, 1581, 6, 16), false},
         {"a two-frame APNG", TestPictures::pngHeaders(16, 16, 2), false},
         {"an APNG control chunk naming one frame", TestPictures::pngHeaders(16, 16, 1), false},
         {"cut after its image data", cut, false},
@@ -136,6 +154,7 @@ TEST(BrandingAdminWire, GateTakesOneCompletePngWithinTheLimits)
     }
     EXPECT_EQ(largestLogo().size(), 2'097'152);
     EXPECT_EQ(oneMore.size(), 2'097'153);
+    EXPECT_LT(shaped(8192, 2048, 6, 8).size(), 70'000);
 }
 
 TEST(BrandingAdminWire, PhotoGateStillReadsHeadersOnly)

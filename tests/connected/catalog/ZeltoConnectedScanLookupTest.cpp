@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include <QSignalSpy>
 #include <QTest>
 
@@ -18,19 +20,27 @@ namespace {
 
 const QString kProducts = QStringLiteral("/api/mobile/pos/products");
 
-// What a scan answered: the document id found, "ambiguous", or "-".
+// What a scan answered: the document id found, "ambiguous", or "-"; and
+// what it cost at the service: reads of one article, searches for the code,
+// pages of full reads (one page holds these tests' catalogs).
 struct Answer {
     QString verdict;
-    int pageReads = 0;
     int productReads = 0;
+    int searches = 0;
+    int pageReads = 0;
 };
 
-// The verdict and what it cost: reads of one article, reads of the pages.
-void expectAnswer(const Answer& answer, const char* verdict, int productReads, int pageReads)
+void expectAnswer(const Answer& answer, const char* verdict, int productReads, int searches, int pageReads)
 {
     EXPECT_EQ(answer.verdict, QString::fromLatin1(verdict));
     EXPECT_EQ(answer.productReads, productReads);
+    EXPECT_EQ(answer.searches, searches);
     EXPECT_EQ(answer.pageReads, pageReads);
+}
+
+bool isSearch(const FakeService::Request& request)
+{
+    return !request.queryValue("q").value_or(QString()).isEmpty();
 }
 
 class ScanLookupTest : public AccountTest {
@@ -55,9 +65,18 @@ protected:
         return reads;
     }
 
+    int searches() const
+    {
+        const auto reads = service.requests(kProducts);
+        return int(std::count_if(reads.begin(), reads.end(), isSearch));
+    }
+
+    int pageReads() const { return service.count(kProducts) - searches(); }
+
     Answer scan(Lookup& lookup, const QString& code)
     {
-        const int pages = service.count(kProducts);
+        const int pages = pageReads();
+        const int searched = searches();
         const int products = productReads();
         Answer answer;
         try {
@@ -66,7 +85,8 @@ protected:
         } catch (const Error& error) {
             answer.verdict = error == Error::ambiguousScan() ? QStringLiteral("ambiguous") : QStringLiteral("refused");
         }
-        answer.pageReads = service.count(kProducts) - pages;
+        answer.pageReads = pageReads() - pages;
+        answer.searches = searches() - searched;
         answer.productReads = productReads() - products;
         return answer;
     }
@@ -103,21 +123,118 @@ TEST_F(ScanLookupTest, TheCasesAnswerAlikeFromTheIndexAndFromAFullRead)
         const Answer indexed = scan(*kept, c.code);
         EXPECT_EQ(indexed.verdict, expected(c)) << "index";
         // A found article costs its own read alone; a code the index does
-        // not know costs the full read; an ambiguity costs nothing.
+        // not know costs one search; an ambiguity costs nothing.
         EXPECT_EQ(indexed.productReads, c.found ? 1 : 0);
-        EXPECT_EQ(indexed.pageReads, c.found || c.ambiguous || blank ? 0 : 1);
+        EXPECT_EQ(indexed.searches, c.found || c.ambiguous || blank ? 0 : 1);
+        EXPECT_EQ(indexed.pageReads, 0);
     }
     const Answer tooLong = scan(*kept, QString(641, u'1'));
     EXPECT_EQ(tooLong.verdict, "refused");
-    EXPECT_EQ(tooLong.pageReads + tooLong.productReads, 0);
+    EXPECT_EQ(tooLong.pageReads + tooLong.searches + tooLong.productReads, 0);
 }
 
-TEST_F(ScanLookupTest, AnArticleChangedBetweenReadsIsFoundByItsNewCodeOnlyAfterTheNextRead)
+// Each scan costs at most one request, plus, at most once a minute, a full
+// read that the answer does not wait for.
+TEST_F(ScanLookupTest, AScanCostsOneRequestAndAtMostOneFullReadAMinute)
 {
     catalog.products = {FakeServiceCatalog::product("milk", QStringLiteral("Leche"), "LECHE",
                                                     {{"barcodeText", JsonValue("750100")}}),
                         FakeServiceCatalog::product("bread", QStringLiteral("Pan"), "PAN")};
     const auto kept = lookup();
+    // Out of the selling surface nothing is read in the background, so
+    // every full read below is one a scan asked for.
+    kept->setActive(false);
+    QSignalSpy spy(kept.get(), &Lookup::indexed);
+    expectAnswer(scan(*kept, "750100"), "milk", 0, 0, 1);
+    ASSERT_EQ(spy.count(), 1);
+
+    const auto unknown = QStringLiteral("7509999");
+    struct Step {
+        const char* name;
+        std::function<void()> before;
+        QString code;
+        const char* verdict;
+        int productReads;
+        int searches;
+        int pageReads;
+    };
+    const std::function<void()> nothing = [] {};
+    const Step steps[] = {
+        {"code known: the article's own read", nothing, "750100", "milk", 1, 0, 0},
+        {"unknown within the minute: one search", nothing, unknown, "-", 0, 1, 0},
+        {"found only by the search: added since the read",
+         [&] {
+             catalog.products.push_back(FakeServiceCatalog::product("juice", QStringLiteral("Jugo"), "JUGO-1"));
+         },
+         "jugo-1", "juice", 0, 1, 0},
+        {"unknown after a minute: one search, and the full read it starts",
+         [&] { clock.advance(Lookup::kLongestAge + 1ms); }, unknown, "-", 0, 1, 1},
+        {"unknown right after: the new index answers with one search", nothing, unknown, "-", 0, 1, 0},
+        {"the article added is in the new index", nothing, "jugo-1", "juice", 1, 0, 0},
+    };
+    // The full read a stale index asks for is held unanswered: the scans
+    // must not wait for it.
+    catalog.hold = [](const FakeService::Request& request) { return request.path == kProducts && !isSearch(request); };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.before();
+        const int pages = pageReads();
+        Answer answer = scan(*kept, step.code);
+        if (step.pageReads > 0) {
+            // Sent before the search, it may still be on its way.
+            ASSERT_TRUE(QTest::qWaitFor([&] { return service.heldIndex(kProducts) >= 0; }, 20000));
+            EXPECT_EQ(spy.count(), 1) << "answered before the full read";
+        }
+        answer.pageReads = pageReads() - pages;
+        expectAnswer(answer, step.verdict, step.productReads, step.searches, step.pageReads);
+        if (step.pageReads > 0) {
+            ASSERT_TRUE(catalog.release(kProducts));
+            ASSERT_TRUE(indexed(spy, 2));
+        }
+    }
+}
+
+TEST_F(ScanLookupTest, AFailedFullReadIsNotTriedAgainWithinTheMinute)
+{
+    catalog.products = {FakeServiceCatalog::product("milk", QStringLiteral("Leche"), "LECHE")};
+    // A full read's page without its paging cannot be trusted whole.
+    bool failing = true;
+    catalog.alter = [&](const FakeService::Request& request, JsonValue& reply) {
+        if (failing && !isSearch(request) && request.path == kProducts)
+            reply = JsonValue(JsonValue::Object{{"data", JsonValue(JsonValue::Array{})}});
+    };
+    const auto first = lookup();
+    first->setActive(false);
+    EXPECT_EQ(scan(*first, "leche").verdict, "refused") << "the first scan waits for its read and shares its failure";
+    // Within the minute the search alone answers, found or not.
+    expectAnswer(scan(*first, "leche"), "milk", 0, 1, 0);
+    expectAnswer(scan(*first, "nada"), "-", 0, 1, 0);
+    clock.advance(Lookup::kLongestAge + 1ms);
+    failing = false;
+    expectAnswer(scan(*first, "leche"), "milk", 0, 0, 1);
+    EXPECT_TRUE(first->hasFreshIndex());
+
+    // A stale index's failed read: its answers go on, one request each.
+    QSignalSpy spy(first.get(), &Lookup::indexed);
+    clock.advance(Lookup::kLongestAge + 1ms);
+    failing = true;
+    const int pages = pageReads();
+    Answer stale = scan(*first, "nada");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pageReads() > pages; }, 20000));
+    stale.pageReads = pageReads() - pages;
+    expectAnswer(stale, "-", 0, 1, 1);
+    expectAnswer(scan(*first, "leche"), "milk", 1, 0, 0);
+    expectAnswer(scan(*first, "nada"), "-", 0, 1, 0);
+    EXPECT_EQ(spy.count(), 0);
+}
+
+TEST_F(ScanLookupTest, AnArticleChangedBetweenReadsIsFoundByItsNewCodeAfterTheLiveEvent)
+{
+    catalog.products = {FakeServiceCatalog::product("milk", QStringLiteral("Leche"), "LECHE",
+                                                    {{"barcodeText", JsonValue("750100")}}),
+                        FakeServiceCatalog::product("bread", QStringLiteral("Pan"), "PAN")};
+    const auto kept = lookup();
+    QSignalSpy spy(kept.get(), &Lookup::indexed);
     ASSERT_EQ(scan(*kept, "750100").verdict, "milk");
 
     // Renamed: the index finds it and its own read brings the new name.
@@ -132,46 +249,54 @@ TEST_F(ScanLookupTest, AnArticleChangedBetweenReadsIsFoundByItsNewCodeOnlyAfterT
                                                       {{"barcodeText", JsonValue("750200")}});
     catalog.products[1] =
         FakeServiceCatalog::product("bread", QStringLiteral("Pan"), "PAN", {{"barcodeText", JsonValue("750100")}});
+    // The milk's own read no longer carries the old code, and the search,
+    // which looks at names and SKUs, finds no barcode: not found until the
+    // index learns the change.
+    expectAnswer(scan(*kept, "750100"), "-", 1, 1, 0);
+    kept->catalogChanged();
+    ASSERT_TRUE(indexed(spy, 2));
     struct Step {
         const char* name;
         const char* code;
         const char* verdict;
-        int productReads;
-        int pageReads;
     };
     const Step steps[] = {
-        {"the old code: the milk's own read no longer carries it, the full read finds the bread", "750100", "bread", 1,
-         1},
-        {"the new code, now in the index", "750200", "milk", 1, 0},
-        {"the old code, now in the index", "750100", "bread", 1, 0},
+        {"the new code, now in the index", "750200", "milk"},
+        {"the old code, now in the index", "750100", "bread"},
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.name);
-        expectAnswer(scan(*kept, QString::fromLatin1(step.code)), step.verdict, step.productReads, step.pageReads);
+        expectAnswer(scan(*kept, QString::fromLatin1(step.code)), step.verdict, 1, 0, 0);
     }
 
-    // A new code the index has not seen is read in full.
-    catalog.products[0] = FakeServiceCatalog::product("milk", QStringLiteral("Leche entera"), "LECHE",
-                                                      {{"barcodeText", JsonValue("750300")}});
-    expectAnswer(scan(*kept, "750300"), "milk", 0, 1);
+    // A new SKU the index has not seen is found by the search.
+    catalog.products[0] = FakeServiceCatalog::product("milk", QStringLiteral("Leche entera"), "LECHE-2",
+                                                      {{"barcodeText", JsonValue("750200")}});
+    expectAnswer(scan(*kept, "leche-2"), "milk", 0, 1, 0);
 
-    // Gone from the branch: its own read says so and the full read decides.
+    // Gone from the branch: its own read says so and the search decides.
     catalog.products.erase(catalog.products.begin());
-    expectAnswer(scan(*kept, "750300"), "-", 1, 1);
+    expectAnswer(scan(*kept, "750200"), "-", 1, 1, 0);
 }
 
-TEST_F(ScanLookupTest, AnIndexOverAMinuteOldIsNotTrusted)
+TEST_F(ScanLookupTest, AnIndexOverAMinuteOldIsReadAgainWhileItsAnswersGoOn)
 {
     catalog.products = {FakeServiceCatalog::product("milk", QStringLiteral("Leche"), "LECHE")};
     const auto kept = lookup();
+    QSignalSpy spy(kept.get(), &Lookup::indexed);
     ASSERT_EQ(scan(*kept, "leche").verdict, "milk");
     // Out of the selling surface nothing is read in the background: the
     // index stays as old as its read.
     kept->setActive(false);
     clock.advance(Lookup::kLongestAge);
-    expectAnswer(scan(*kept, "leche"), "milk", 1, 0);
+    expectAnswer(scan(*kept, "leche"), "milk", 1, 0, 0);
+    EXPECT_TRUE(kept->hasFreshIndex());
     clock.advance(1ms);
-    expectAnswer(scan(*kept, "leche"), "milk", 0, 1);
+    EXPECT_FALSE(kept->hasFreshIndex());
+    expectAnswer(scan(*kept, "leche"), "milk", 1, 0, 1);
+    ASSERT_TRUE(indexed(spy, 2));
+    EXPECT_TRUE(kept->hasFreshIndex());
+    expectAnswer(scan(*kept, "leche"), "milk", 1, 0, 0);
 }
 
 TEST_F(ScanLookupTest, AKeptIndexIsReadAgainInTheBackgroundAndWhenTheCatalogChanges)
@@ -192,14 +317,14 @@ TEST_F(ScanLookupTest, AKeptIndexIsReadAgainInTheBackgroundAndWhenTheCatalogChan
     clock.advance(1ms);
     ASSERT_TRUE(indexed(spy, 2));
     EXPECT_EQ(service.count(kProducts), 2);
-    expectAnswer(scan(*kept, "leche-2"), "milk", 1, 0);
+    expectAnswer(scan(*kept, "leche-2"), "milk", 1, 0, 0);
 
     // A change told by the service is read at once.
     catalog.products = {FakeServiceCatalog::product("milk", QStringLiteral("Leche"), "LECHE-3")};
     kept->catalogChanged();
     ASSERT_TRUE(indexed(spy, 3));
     EXPECT_EQ(service.count(kProducts), 3);
-    expectAnswer(scan(*kept, "leche-3"), "milk", 1, 0);
+    expectAnswer(scan(*kept, "leche-3"), "milk", 1, 0, 0);
 
     // A failed read waits the whole interval before the next; the index it
     // could not replace stays until it is too old.

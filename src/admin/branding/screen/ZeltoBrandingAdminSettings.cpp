@@ -226,7 +226,8 @@ void ZeltoBrandingAdminSettings::render()
         const auto thumbnail = state.thumbnails.find(variant);
         auto* plate = static_cast<LogoPlate*>(row.thumbnail);
         plate->setImage(thumbnail == state.thumbnails.end() ? QImage() : thumbnail->second);
-        plate->setVisible(thumbnail != state.thumbnails.end());
+        // An empty plate holds the place of a thumbnail still being made.
+        plate->setVisible(thumbnail != state.thumbnails.end() || state.pendingThumbnails.contains(variant));
         row.choose->setEnabled(editable);
     }
     m_save->setEnabled(state.canSave());

@@ -2,7 +2,9 @@
 
 #include <cerrno>
 
+#include <QFutureWatcher>
 #include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include "admin/branding/ZeltoBrandingAdminWire.h"
 #include "admin/tax/ZeltoTaxAdminFailure.h"
@@ -72,6 +74,7 @@ void ZeltoBrandingAdminSettingsModel::update(const std::function<void(State&)>& 
 {
     change(m_state);
     Q_EMIT changed();
+    startThumbnails();
 }
 
 void ZeltoBrandingAdminSettingsModel::setPrimary(const QString& text)
@@ -122,18 +125,68 @@ void ZeltoBrandingAdminSettingsModel::closeDocument()
     update([](State& state) { state.document.reset(); });
 }
 
-QImage ZeltoBrandingAdminSettingsModel::thumbnail(Variant variant, const QByteArray& png)
+void ZeltoBrandingAdminSettingsModel::wantThumbnail(State& state, Variant variant, ThumbnailSource source)
 {
     const auto made = m_thumbnailSources.find(variant);
-    const auto shown = m_state.thumbnails.find(variant);
-    if (made != m_thumbnailSources.end() && made->second == png && shown != m_state.thumbnails.end())
-        return shown->second;
-    const QSize bound(qRound(kThumbnailWidth * m_devicePixelRatio), qRound(kThumbnailHeight * m_devicePixelRatio));
-    QImage image = ZeltoLocalRaster::image(ZeltoLocalRaster::File{ZeltoLocalRaster::Format::png, png}, bound,
-                                           ZeltoBrandingAdminWire::kLogoLimits);
-    image.setDevicePixelRatio(m_devicePixelRatio);
-    m_thumbnailSources[variant] = png;
-    return image;
+    if (made != m_thumbnailSources.end() && made->second == source
+        && (state.thumbnails.contains(variant) || state.pendingThumbnails.contains(variant)))
+        return;
+    m_thumbnailSources[variant] = std::move(source);
+    m_thumbnailJobs.erase(variant);
+    state.thumbnails.erase(variant);
+    state.pendingThumbnails.insert(variant);
+}
+
+void ZeltoBrandingAdminSettingsModel::dropThumbnail(State& state, Variant variant)
+{
+    m_thumbnailSources.erase(variant);
+    m_thumbnailJobs.erase(variant);
+    state.thumbnails.erase(variant);
+    state.pendingThumbnails.erase(variant);
+}
+
+void ZeltoBrandingAdminSettingsModel::startThumbnails()
+{
+    for (Variant variant : m_state.pendingThumbnails) {
+        if (m_thumbnailJobs.contains(variant) || !m_thumbnailSources.contains(variant))
+            continue;
+        const uint64_t job = ++m_lastJob;
+        m_thumbnailJobs[variant] = job;
+        makeThumbnail(variant, job, m_thumbnailSources.at(variant));
+    }
+}
+
+void ZeltoBrandingAdminSettingsModel::makeThumbnail(Variant variant, uint64_t job, ThumbnailSource source)
+{
+    const qreal ratio = m_devicePixelRatio;
+    const QSize bound(qRound(kThumbnailWidth * ratio), qRound(kThumbnailHeight * ratio));
+    // Even a logo the gate admits takes tens of milliseconds to decode, and
+    // a stored one its Base64 first: none of it on the window's thread. The
+    // watcher reports through the event loop, never from within this call.
+    auto* watcher = new QFutureWatcher<QImage>(this);
+    connect(watcher, &QFutureWatcher<QImage>::finished, this, [this, watcher, variant, job] {
+        QImage image = watcher->result();
+        watcher->deleteLater();
+        const auto current = m_thumbnailJobs.find(variant);
+        if (current == m_thumbnailJobs.end() || current->second != job)
+            return;
+        m_thumbnailJobs.erase(current);
+        update([&](State& state) {
+            state.pendingThumbnails.erase(variant);
+            if (!image.isNull())
+                state.thumbnails[variant] = std::move(image);
+        });
+    });
+    watcher->setFuture(QtConcurrent::run([source = std::move(source), bound, ratio] {
+        const std::optional<QByteArray> png =
+            source.chosen.isEmpty() ? ZeltoBrandingAdminWire::storedLogo(source.stored) : source.chosen;
+        if (!png)
+            return QImage();
+        QImage image = ZeltoLocalRaster::image(ZeltoLocalRaster::File{ZeltoLocalRaster::Format::png, *png}, bound,
+                                               ZeltoBrandingAdminWire::kLogoLimits);
+        image.setDevicePixelRatio(ratio);
+        return image;
+    }));
 }
 
 void ZeltoBrandingAdminSettingsModel::reset(State& state, ZeltoBrandingAdminSnapshot snapshot)
@@ -142,18 +195,13 @@ void ZeltoBrandingAdminSettingsModel::reset(State& state, ZeltoBrandingAdminSnap
     state.secondary = snapshot.secondary();
     state.images.clear();
     state.uncertain = false;
-    std::map<Variant, QImage> thumbnails;
     for (Variant variant : ZeltoBrandingAdminVariants::kAll) {
         const std::optional<QString>& stored = snapshot.stored(variant);
-        if (!snapshot.supports(variant) || !stored)
-            continue;
-        if (const std::optional<QByteArray> png = ZeltoBrandingAdminWire::storedLogo(*stored)) {
-            QImage image = thumbnail(variant, *png);
-            if (!image.isNull())
-                thumbnails[variant] = std::move(image);
-        }
+        if (snapshot.supports(variant) && stored && !stored->isEmpty())
+            wantThumbnail(state, variant, {*stored, {}});
+        else
+            dropThumbnail(state, variant);
     }
-    state.thumbnails = std::move(thumbnails);
     state.snapshot = std::move(snapshot);
 }
 
@@ -312,13 +360,9 @@ void ZeltoBrandingAdminSettingsModel::selectLogo(const QString& path)
         throw failure(kFileSize);
     if (!ZeltoBrandingAdminWire::validatePNG(*bytes))
         throw failure(kFileInvalid);
-    QImage image = thumbnail(variant, *bytes);
     update([&](State& state) {
         state.images[variant] = *bytes;
-        if (image.isNull())
-            state.thumbnails.erase(variant);
-        else
-            state.thumbnails[variant] = std::move(image);
+        wantThumbnail(state, variant, {{}, *bytes});
         state.error.reset();
     });
 }

@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 
 #include <QByteArray>
 #include <QImage>
@@ -42,9 +43,12 @@ public:
         std::optional<ZeltoConnectedDocument> document;
         std::optional<QString> error;
         std::optional<QString> notice;
-        // The logo each row shows, decoded once per logo at the row's size;
-        // absent where there is none or it cannot be shown.
+        // The logo each row shows, decoded once per logo at the row's size
+        // on a worker; absent where there is none, it cannot be shown, or it
+        // is still being made.
         std::map<Variant, QImage> thumbnails;
+        // Rows whose thumbnail is being made.
+        std::set<Variant> pendingThumbnails;
 
         // Edits differ from the snapshot read last.
         bool changed() const;
@@ -103,15 +107,34 @@ Q_SIGNALS:
     void changed();
 
 private:
+    // What a row's thumbnail is made from: a stored logo's text, or the
+    // bytes of a chosen file that passed the gate.
+    struct ThumbnailSource {
+        QString stored;
+        QByteArray chosen;
+
+        bool operator==(const ThumbnailSource&) const = default;
+    };
+
+    // Applies `change`, then starts the thumbnails it asked for.
     void update(const std::function<void(State&)>& change);
     void reset(State& state, ZeltoBrandingAdminSnapshot snapshot);
-    // The row's thumbnail from `png`, reusing the one made for the same bytes.
-    QImage thumbnail(Variant variant, const QByteArray& png);
+    // The row's thumbnail is to be made from `source`, unless the one shown
+    // or being made comes from it.
+    void wantThumbnail(State& state, Variant variant, ThumbnailSource source);
+    void dropThumbnail(State& state, Variant variant);
+    // Hands every pending thumbnail not yet under way to a worker.
+    void startThumbnails();
+    void makeThumbnail(Variant variant, uint64_t job, ThumbnailSource source);
 
     ZeltoTaxAdminTransport m_transport;
     std::shared_ptr<ZeltoConnectedDocumentCheck> m_documents;
     qreal m_devicePixelRatio;
     State m_state;
-    // The bytes each thumbnail was made from.
-    std::map<Variant, QByteArray> m_thumbnailSources;
+    // What each thumbnail shown or pending is made from.
+    std::map<Variant, ThumbnailSource> m_thumbnailSources;
+    // The worker's job making each pending thumbnail; a job that ends to
+    // find another number here was overtaken by another logo.
+    std::map<Variant, uint64_t> m_thumbnailJobs;
+    uint64_t m_lastJob = 0;
 };
