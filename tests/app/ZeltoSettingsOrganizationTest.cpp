@@ -177,9 +177,16 @@ protected:
     }
 };
 
-TEST_F(SettingsOrganizationTest, AnOwnerDoesNotSeeTheSection)
+TEST_F(SettingsOrganizationTest, AnOwnerAdministersTheTeam)
 {
     setRole("owner");
+    openWindow();
+    EXPECT_TRUE(find("zelto-settings-section-team"));
+}
+
+TEST_F(SettingsOrganizationTest, ASupervisorDoesNotSeeTheSection)
+{
+    setRole("supervisor");
     openWindow();
     EXPECT_TRUE(find("zelto-settings-section-kiosk"));
     EXPECT_FALSE(find("zelto-settings-section-team"));

@@ -208,10 +208,13 @@ QCoro::Task<ZeltoMacUpdates::Found> ZeltoMacUpdates::check(ZeltoMacUpdateChannel
     }
     if (answer.status == 204)
         co_return Found{};
-    if (answer.status != 200 || announcedTooLong)
-        throw ZeltoMacUpdateError::connection();
-    if (tooLong)
+    // A feed past its limit is one fault however it is sent, and trying
+    // again brings the same feed: it is refused as no release of this
+    // edition, never as a connection to retry.
+    if (announcedTooLong || tooLong)
         throw ZeltoMacUpdateError::invalidRelease();
+    if (answer.status != 200)
+        throw ZeltoMacUpdateError::connection();
     const ZeltoMacRelease release = ZeltoMacRelease::authentic(body, engine.publicKey, channel, engine.arch);
     if (newestAccepted && release.publishedAt < *newestAccepted)
         throw ZeltoMacUpdateError::staleFeed();

@@ -397,7 +397,7 @@ TEST_F(ZeltoMacUpdatesTest, TamperingIsRefusedWithItsMessageAndLeavesNothing)
              const QByteArray body = feed.envelope(manifest()) + QByteArray(26'001, ' ');
              service.on("GET", kFeedPath, [body](const FakeService::Request&) { return Reply::text(200, body); });
          },
-         connection},
+         invalid},
         {"a feed streamed past 26,000 bytes",
          [&] {
              const QByteArray body = feed.envelope(manifest()) + QByteArray(26'001, ' ');
