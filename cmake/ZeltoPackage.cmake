@@ -1,7 +1,9 @@
 # The program's Debian package, made by tools/package: the program and its
 # PDF helper side by side in bin/ (the program looks for the helper beside
-# itself), a desktop entry, Depends worked out by dpkg-shlibdeps and
-# PackageKit recommended, through which the program installs its updates.
+# itself), the update helper where ZELTO_INSTALL_HELPER says with the polkit
+# action that lets an administrator run it, a desktop entry, Depends worked
+# out by dpkg-shlibdeps, and PackageKit and pkexec recommended, through
+# which the program installs its updates.
 # Installing, and so packaging, needs only what it installs built, never
 # the tests and benchmarks.
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
@@ -10,6 +12,17 @@ if(TARGET quembino-zelto-pdf-check)
   install(TARGETS quembino-zelto-pdf-check RUNTIME DESTINATION bin)
 endif()
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/quembino-zelto.desktop DESTINATION share/applications)
+if(TARGET quembino-zelto-install-update)
+  get_filename_component(zelto_helper_folder "${ZELTO_INSTALL_HELPER}" DIRECTORY)
+  get_filename_component(zelto_helper_name "${ZELTO_INSTALL_HELPER}" NAME)
+  string(REGEX REPLACE "^/usr/" "" zelto_helper_folder "${zelto_helper_folder}")
+  set_target_properties(quembino-zelto-install-update PROPERTIES OUTPUT_NAME ${zelto_helper_name})
+  install(TARGETS quembino-zelto-install-update RUNTIME DESTINATION ${zelto_helper_folder})
+  configure_file(${CMAKE_SOURCE_DIR}/packaging/com.mavelt.quembino.zelto.install-update.policy.in
+                 ${CMAKE_BINARY_DIR}/packaging/com.mavelt.quembino.zelto.install-update.policy @ONLY)
+  install(FILES ${CMAKE_BINARY_DIR}/packaging/com.mavelt.quembino.zelto.install-update.policy
+          DESTINATION share/polkit-1/actions)
+endif()
 
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64)$")
   set(zelto_package_arch arm64)
@@ -33,7 +46,7 @@ endif()
 set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${zelto_debian_arch})
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS packagekit)
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "packagekit, pkexec")
 # The name the update feed's manifests give the package.
 set(CPACK_DEBIAN_FILE_NAME "Quembino-Zelto-Linux_${PROJECT_VERSION}_${ZELTO_BUILD_NUMBER}_${zelto_package_arch}.deb")
 set(CPACK_OUTPUT_FILE_PREFIX ${CMAKE_BINARY_DIR}/package)

@@ -8,6 +8,7 @@
 #include <QUuid>
 
 #include "connected/session/ZeltoConnectedError.h"
+#include "connected/session/ZeltoConnectedRole.h"
 #include "connected/session/ZeltoConnectedServiceID.h"
 #include "platform/JsonValue.h"
 
@@ -15,8 +16,9 @@ namespace {
 
 using Error = ZeltoConnectedError;
 
-// Who may send a request of one row of the list.
-enum class Roles { any, administrator, administratorOrOwner, managers, registerStaff };
+// Who may send a request of one row of the list (ZeltoConnectedRole's
+// families: owners are administrators).
+enum class Roles { any, administrator, managers, registerStaff };
 
 struct Rule {
     Roles roles;
@@ -32,26 +34,17 @@ const QString kCustomers = QStringLiteral("/api/crm/customers");
 const QString kRegisters = QStringLiteral("/api/mobile/pos/registers");
 const QString kMovements = QStringLiteral("/api/mobile/pos/stock/movements");
 
-bool allowed(Roles roles, const QString& roleText)
+bool allowed(Roles roles, const QString& role)
 {
-    static const QSet<QString> administrators{"admin", "administrador"};
-    static const QSet<QString> owners{"owner", "propietario"};
-    static const QSet<QString> supervisors{"supervisor", "encargado", "gerente", "manager", "jefe", "jefe_caja"};
-    static const QSet<QString> sellers{"ventas", "vendedor", "vendedora", "sales", "seller", "salesperson",
-                                       "cajero", "cajera", "counter"};
-    const QString role = roleText.trimmed().toLower();
     switch (roles) {
     case Roles::any:
         return true;
     case Roles::administrator:
-        return administrators.contains(role);
-    case Roles::administratorOrOwner:
-        return administrators.contains(role) || owners.contains(role);
+        return ZeltoConnectedRole::isAdministrator(role);
     case Roles::managers:
-        return administrators.contains(role) || owners.contains(role) || supervisors.contains(role);
+        return ZeltoConnectedRole::canAuthorize(role);
     case Roles::registerStaff:
-        return administrators.contains(role) || owners.contains(role) || supervisors.contains(role)
-            || sellers.contains(role);
+        return ZeltoConnectedRole::canAuthorize(role) || ZeltoConnectedRole::sells(role);
     }
     return false;
 }
@@ -82,15 +75,15 @@ std::optional<Rule> classify(const QString& path, const QString& method)
         {"/api/mobile/pos/registers", {"GET", "POST"}, Roles::administrator},
         {"/api/mobile/team", {"GET"}, Roles::administrator},
         {"/api/mobile/team/invite", {"POST"}, Roles::administrator},
-        {"/api/mobile/tax/management", {"GET"}, Roles::administratorOrOwner},
+        {"/api/mobile/tax/management", {"GET"}, Roles::administrator},
         {"/api/mobile/zelto/imported-records", {"GET"}, Roles::any},
-        {"/api/tenant/terminal-assignments", {"GET", "PUT"}, Roles::administratorOrOwner},
+        {"/api/tenant/terminal-assignments", {"GET", "PUT"}, Roles::administrator},
         {"/api/tenant/clip-settings", {"GET", "PUT"}, Roles::administrator, true},
         {"/api/tenant/mercado-pago-point-settings", {"GET", "PUT"}, Roles::administrator, true},
         {"/api/tenant/branding/logo", {"GET", "PUT"}, Roles::administrator},
         {"/api/tenant/branding/preview", {"GET"}, Roles::administrator},
         {"/api/mobile/pos/products", {"POST"}, Roles::managers},
-        {"/api/mobile/pos/products/tax-treatment-batch", {"POST"}, Roles::administratorOrOwner, true},
+        {"/api/mobile/pos/products/tax-treatment-batch", {"POST"}, Roles::administrator, true},
         {"/api/mobile/tax/categories", {"GET"}, Roles::managers},
         {"/api/mobile/pos/stock/movements", {"GET", "POST"}, Roles::managers},
         {"/api/crm/customers", {"GET"}, Roles::any},
@@ -126,35 +119,35 @@ std::optional<Rule> classify(const QString& path, const QString& method)
         if (prefix({"api", "mobile", "team", "members"}) && is({"PATCH"}))
             return Rule{Roles::administrator};
         if (prefix({"api", "mobile", "pos", "configuration"}) && kConfiguration.contains(at(4)) && is({"GET", "PUT"}))
-            return Rule{Roles::administratorOrOwner};
+            return Rule{Roles::administrator};
         if (prefix({"api", "mobile", "pos", "products"})) {
             if (is({"GET", "PUT"}))
                 return Rule{Roles::managers};
             if (is({"DELETE"}))
-                return Rule{Roles::administratorOrOwner};
+                return Rule{Roles::administrator};
         }
         if (prefix({"api", "crm", "customers"}) && at(4) == QLatin1String("quotes") && is({"GET"}))
             return Rule{Roles::any};
         if (prefix({"api", "mobile", "tax", "management"})
             && (kTaxResources.contains(at(4)) || at(4) == QLatin1String("settings") || at(4) == QLatin1String("treatments"))
             && is({"POST"}))
-            return Rule{Roles::administratorOrOwner};
+            return Rule{Roles::administrator};
     }
     if (segments == 6) {
         if (prefix({"api", "mobile", "zelto", "imported-records"})) {
             if (at(5) == QLatin1String("claim") && is({"POST"}))
                 return Rule{Roles::any};
             if (at(5) == QLatin1String("archive") && is({"GET"}))
-                return Rule{Roles::administratorOrOwner};
+                return Rule{Roles::administrator};
         }
         if (prefix({"api", "mobile", "tax", "management"}) && kTaxResources.contains(at(4)) && is({"PUT", "DELETE"}))
-            return Rule{Roles::administratorOrOwner};
+            return Rule{Roles::administrator};
     }
     if ((path == kCategories || path == kSubcategories) && is({"GET", "POST"}))
-        return Rule{Roles::administratorOrOwner};
+        return Rule{Roles::administrator};
     if (segments == 5 && prefix({"api", "mobile", "pos"})
         && (at(3) == QLatin1String("categories") || at(3) == QLatin1String("subcategories")) && is({"GET", "PUT", "DELETE"}))
-        return Rule{Roles::administratorOrOwner};
+        return Rule{Roles::administrator};
     return std::nullopt;
 }
 

@@ -404,59 +404,52 @@ void ZeltoFreeLocalView::chooseBackup()
     const std::optional<QString> path = m_chooseOpen(this);
     if (!path)
         return;
-    RestoreDraft draft;
-    try {
-        draft.data = ZeltoFreeBackup::read(*path);
-        // Only the stored revision is needed here: the restore itself reads
-        // and checks the stored business. A file whose revision cannot be
-        // read is loaded, to be refused with the reason.
-        const ZeltoDemoRepository stored = repository();
-        std::optional<int64_t> revision = stored.storedRevision();
-        if (!revision) {
-            const std::optional<ZeltoDemoState> loaded = stored.load();
-            revision = loaded ? loaded->revision : 0;
-        }
-        draft.revision = *revision;
-    } catch (...) {
-        setFailure(describeCurrentError());
-        return;
-    }
-    // A Windows edition file of a large business takes a good part of a
-    // second to convert: off the main thread, and only once.
+    // The file, the stored revision and a Windows edition file's conversion
+    // take up to seconds on a large business: off the main thread, and once.
     m_inspecting = true;
     auto* watcher = new QFutureWatcher<Inspection>(this);
-    connect(watcher, &QFutureWatcher<Inspection>::finished, this, [this, watcher, draft]() mutable {
+    connect(watcher, &QFutureWatcher<Inspection>::finished, this, [this, watcher] {
         watcher->deleteLater();
         m_inspecting = false;
-        inspected(std::move(draft), watcher->result());
+        inspected(watcher->result());
     });
-    watcher->setFuture(QtConcurrent::run([data = draft.data] {
+    watcher->setFuture(QtConcurrent::run([path = *path, stored = repository()] {
         Inspection inspection;
         try {
-            inspection.summary = ZeltoFreeBackup::inspect(data, [&](const QByteArray& bytes) {
+            inspection.data = ZeltoFreeBackup::read(path);
+            // Only the stored revision is needed here: the restore itself
+            // reads and checks the stored business. A file whose revision
+            // cannot be read is loaded, to be refused with the reason.
+            std::optional<int64_t> revision = stored.storedRevision();
+            if (!revision) {
+                const std::optional<ZeltoDemoState> loaded = stored.load();
+                revision = loaded ? loaded->revision : 0;
+            }
+            inspection.revision = *revision;
+            inspection.summary = ZeltoFreeBackup::inspect(inspection.data, [&](const QByteArray& bytes) {
                 auto converted = std::make_shared<const ZeltoDemoState>(ZeltoWindowsBackup::convert(bytes));
                 inspection.converted = converted;
                 return *converted;
             });
         } catch (...) {
             inspection.failure = std::current_exception();
+            inspection.data = QByteArray();
         }
         return inspection;
     }));
 }
 
-void ZeltoFreeLocalView::inspected(RestoreDraft draft, const Inspection& inspection)
+void ZeltoFreeLocalView::inspected(Inspection inspection)
 {
     if (inspection.failure) {
-        try {
-            std::rethrow_exception(inspection.failure);
-        } catch (...) {
-            setFailure(describeCurrentError());
-        }
+        setFailure(describe(inspection.failure));
         return;
     }
+    RestoreDraft draft;
+    draft.data = std::move(inspection.data);
+    draft.revision = inspection.revision;
     draft.summary = inspection.summary;
-    draft.converted = inspection.converted;
+    draft.converted = std::move(inspection.converted);
     m_restore = std::move(draft);
     presentConfirmation();
 }

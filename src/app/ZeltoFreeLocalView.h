@@ -33,9 +33,11 @@ class ZeltoWindow;
 // owner opens the business, saves it to a backup file, restores one after a
 // confirmation, or leaves for the demonstration or a connected account.
 // Every operation runs on the main thread from start to end, but for the
-// reading of a chosen file, which may hold a Windows edition business to
-// convert, and for the confirmed restore with the reopening of the business
-// it stored: those run on a worker while the window keeps drawing. The
+// reading of a chosen file (its bytes, the stored revision, its summary; it
+// may hold a Windows edition business to convert), and for the confirmed
+// restore with the reopening of the business it stored: those run on a
+// worker while the window keeps drawing, and the business they replace is
+// let go on a worker too. The
 // converted business is what the confirmed restore stores. While a restore
 // runs, the panel shows how far it has come, its buttons wait, and closing
 // the window or quitting waits for it to end.
@@ -93,8 +95,11 @@ private:
         // A Windows edition file's business, converted once.
         std::shared_ptr<const ZeltoDemoState> converted;
     };
-    // What the worker made of a chosen file.
+    // What the worker made of a chosen file: its bytes, the stored
+    // revision they would replace, and their summary.
     struct Inspection {
+        QByteArray data;
+        int64_t revision = 0;
         ZeltoFreeBackup::Summary summary;
         std::shared_ptr<const ZeltoDemoState> converted;
         std::exception_ptr failure;
@@ -109,7 +114,7 @@ private:
         std::exception_ptr openFailure;
     };
 
-    void inspected(RestoreDraft draft, const Inspection& inspection);
+    void inspected(Inspection inspection);
     static QCoro::Task<> runRestore(QPointer<ZeltoFreeLocalView> self, RestoreDraft draft);
     void restored(const Restored& outcome);
     void setRestoring(bool restoring);

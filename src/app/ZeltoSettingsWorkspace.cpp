@@ -15,7 +15,6 @@
 #include "admin/settings/ZeltoConnectHint.h"
 #include "admin/settings/ZeltoDeviceSettingsPane.h"
 #include "admin/settings/ZeltoSystemCameraStatus.h"
-#include "admin/organization/ZeltoOrganizationAdminValue.h"
 #include "admin/organization/screen/ZeltoOrganizationAdminView.h"
 #include "admin/branding/screen/ZeltoBrandingAdminSettings.h"
 #include "admin/tax/screen/ZeltoTaxAdminSettings.h"
@@ -33,6 +32,7 @@
 #include "connected/session/ZeltoCancelled.h"
 #include "connected/session/ZeltoConnectedAccount.h"
 #include "connected/session/ZeltoConnectedError.h"
+#include "connected/session/ZeltoConnectedRole.h"
 #include "domain/ZeltoError.h"
 #include "local/engine/ZeltoDemoRegister.h"
 #include "local/engine/ZeltoLocalText.h"
@@ -53,7 +53,6 @@ using Destination = ZeltoSettingsNavigation::Destination;
 
 // The variants a section's pane comes in.
 enum Variant {
-    comingSoonVariant,
     localSalesVariant,
     shiftShortcutVariant,
     printerWithReceiptVariant,
@@ -104,16 +103,6 @@ QString raw(Section section)
     return QString::fromLatin1(text.data(), qsizetype(text.size()));
 }
 
-// A place a later part of the program fills: it says so.
-QWidget* comingSoon(const QString& name)
-{
-    auto* label = new QLabel(QStringLiteral("Disponible próximamente"));
-    label->setForegroundRole(QPalette::PlaceholderText);
-    QWidget* slot = zeltoCenteredState(label);
-    slot->setObjectName(name);
-    return slot;
-}
-
 QPushButton* actionButton(const QString& name, const QString& title)
 {
     auto* button = new QPushButton(title);
@@ -142,6 +131,16 @@ QWidget* groupedForm(const QString& title, const std::vector<QWidget*>& rows)
     for (QWidget* row : rows)
         inside->addWidget(row, 0, Qt::AlignLeft);
     return formOf({group});
+}
+
+// Why a part of a pane is closed to the session's role, where that part
+// would be.
+QLabel* roleNotice(const QString& text)
+{
+    QLabel* notice = ZeltoOperationWidgets::secondary(text);
+    ZeltoAccessibility::identify(notice, QStringLiteral("zelto-settings-role-notice"));
+    notice->setContentsMargins(18, 18, 18, 0);
+    return notice;
 }
 
 // A bar with one button at its trailing edge, 14 inside every edge.
@@ -287,7 +286,7 @@ std::vector<ZeltoSettingsSection> ZeltoSettingsWorkspace::sections() const
     const bool team = session && isAdministrator(*session);
     std::vector<Section> listed;
     for (const Section section : ZeltoSettingsSections::allCases)
-        if (section != Section::team || team)
+        if ((section != Section::team || team) && isBuilt(section))
             listed.push_back(section);
     return listed;
 }
@@ -364,7 +363,7 @@ ZeltoSettingsWorkspace::PaneKey ZeltoSettingsWorkspace::keyFor(ZeltoSettingsSect
             return PaneKey{printerBrandingVariant, nullptr, identity(*session)};
         return store ? PaneKey{printerWithReceiptVariant, store} : PaneKey{printerAloneVariant, nullptr};
     case Section::catalog:
-        if (const auto session = connected(); session && canManageTaxes(*session))
+        if (const auto session = connected(); session && isAdministrator(*session))
             return PaneKey{taxCatalogVariant, nullptr, identity(*session)};
         return store ? PaneKey{localCatalogVariant, store} : PaneKey{catalogFooterVariant, nullptr};
     case Section::data:
@@ -385,19 +384,17 @@ ZeltoSettingsWorkspace::PaneKey ZeltoSettingsWorkspace::keyFor(ZeltoSettingsSect
     case Section::device:
         return PaneKey{deviceVariant, nullptr};
     }
-    return PaneKey{comingSoonVariant, nullptr};
+    // Every section has its pane above: a new one that is not wired there
+    // does not build.
+    Q_UNREACHABLE();
+    return PaneKey{deviceVariant, nullptr};
 }
 
 bool ZeltoSettingsWorkspace::isBuilt(ZeltoSettingsSection section) const
 {
-    switch (keyFor(section).variant) {
-    case comingSoonVariant:
-        return false;
-    case printerAloneVariant:
-        return bool(m_actions.printerPane);
-    default:
-        return true;
-    }
+    // The printer's own pane is the program's to give; without it the
+    // printing section has nothing of its own to show.
+    return keyFor(section).variant != printerAloneVariant || bool(m_actions.printerPane);
 }
 
 QWidget* ZeltoSettingsWorkspace::makePane(ZeltoSettingsSection section)
@@ -448,17 +445,10 @@ QWidget* ZeltoSettingsWorkspace::makePane(ZeltoSettingsSection section)
         return formOf({connectHint()});
     case deviceVariant:
         return devicePane();
-    default:
-        break;
     }
-    return comingSoon(QStringLiteral("zelto-settings-slot-") + raw(section));
-}
-
-bool ZeltoSettingsWorkspace::canManageTaxes(const Session& session)
-{
-    const QString role = session.context.user.role.trimmed().toLower();
-    return role == QLatin1String("admin") || role == QLatin1String("administrador") || role == QLatin1String("owner") ||
-           role == QLatin1String("propietario");
+    // The connected variants are chosen only with a session.
+    Q_UNREACHABLE();
+    return nullptr;
 }
 
 namespace {
@@ -526,7 +516,7 @@ bool ZeltoSettingsWorkspace::isCurrent(const Session& session) const
 
 bool ZeltoSettingsWorkspace::isAdministrator(const Session& session)
 {
-    return ZeltoOrganizationAdminValue::administrator(session.context.user.role);
+    return ZeltoConnectedRole::isAdministrator(session.context.user.role);
 }
 
 QCoro::Task<> ZeltoSettingsWorkspace::selectRegister(QString registerID, Session session)
@@ -800,19 +790,23 @@ void ZeltoSettingsWorkspace::switchMode(ZeltoSettingsMode mode)
 
 QWidget* ZeltoSettingsWorkspace::printerPane()
 {
-    if (m_actions.printerPane)
-        return m_actions.printerPane();
-    return comingSoon(QStringLiteral("zelto-settings-slot-printer"));
+    return m_actions.printerPane();
 }
 
 QWidget* ZeltoSettingsWorkspace::printingPane(bool withReceiptData)
 {
+    if (!withReceiptData && connected())
+        return column({{roleNotice(QStringLiteral("La marca de los comprobantes la administra un administrador o el "
+                                                  "propietario de la cuenta.")),
+                        0},
+                       {printerPane(), 1}});
     if (!withReceiptData)
         return printerPane();
     auto* tabs = new QTabWidget;
     tabs->setObjectName(QStringLiteral("zelto-printer-settings"));
     tabs->setDocumentMode(true);
-    tabs->addTab(printerPane(), QStringLiteral("Impresora"));
+    if (m_actions.printerPane)
+        tabs->addTab(printerPane(), QStringLiteral("Impresora"));
     auto* store = m_navigation.localRegister<ZeltoDemoRegister>();
     tabs->addTab(new ZeltoLocalOperationSettings(*store, true), QStringLiteral("Datos del ticket"));
     auto* frame = new QWidget;
@@ -827,7 +821,8 @@ QWidget* ZeltoSettingsWorkspace::brandingPrintingPane(const Session& session)
     auto* tabs = new QTabWidget;
     tabs->setObjectName(QStringLiteral("zelto-printer-settings"));
     tabs->setDocumentMode(true);
-    tabs->addTab(printerPane(), QIcon::fromTheme(QStringLiteral("printer")), QStringLiteral("Impresora"));
+    if (m_actions.printerPane)
+        tabs->addTab(printerPane(), QIcon::fromTheme(QStringLiteral("printer")), QStringLiteral("Impresora"));
     tabs->addTab(new ZeltoBrandingAdminSettings(session.context.tenant.name,
                                                 adminTransport(QPointer(m_actions.account), session),
                                                 std::make_shared<ZeltoConnectedDocumentCheckProcess>()),
@@ -849,6 +844,12 @@ QWidget* ZeltoSettingsWorkspace::catalogPane()
     if (auto* store = m_navigation.localRegister<ZeltoDemoRegister>(); store && localStore())
         return column({{new ZeltoLocalClassificationSettings(*store), 1},
                        {ZeltoOperationWidgets::divider(), 0},
+                       {trailingBar(inventory), 0}});
+    if (connected())
+        return column({{roleNotice(QStringLiteral("Las clasificaciones y los impuestos del catálogo los administra un "
+                                                  "administrador o el propietario de la cuenta.")),
+                        0},
+                       {new QWidget, 1},
                        {trailingBar(inventory), 0}});
     return column({{new QWidget, 1}, {trailingBar(inventory), 0}});
 }
@@ -886,11 +887,12 @@ QWidget* ZeltoSettingsWorkspace::dataPane()
     const auto session = connected();
     std::vector<QWidget*> rows{backup};
     // Without a session nobody is asked; with one, only administrators
-    // move a business into the account.
+    // move a business into the account. The move needs the program's
+    // account, which gives the sheet.
     if (!session || isAdministrator(*session)) {
-        QPushButton* migrate =
-            actionButton(QStringLiteral("zelto-settings-migrate"), QStringLiteral("Llevar datos a Quembino"));
         if (m_actions.migrationSheet) {
+            QPushButton* migrate =
+                actionButton(QStringLiteral("zelto-settings-migrate"), QStringLiteral("Llevar datos a Quembino"));
             connect(migrate, &QPushButton::clicked, this, [this] {
                 QPointer<ZeltoSettingsWorkspace> self(this);
                 QDialog* sheet = m_actions.migrationSheet(this, [self] {
@@ -903,11 +905,13 @@ QWidget* ZeltoSettingsWorkspace::dataPane()
                 sheet->setAttribute(Qt::WA_DeleteOnClose);
                 sheet->open();
             });
-        } else {
-            migrate->setEnabled(false);
-            migrate->setToolTip(QStringLiteral("Disponible próximamente"));
+            rows.push_back(migrate);
         }
-        rows.push_back(migrate);
+    } else {
+        QLabel* why = ZeltoOperationWidgets::secondary(
+            QStringLiteral("Solo un administrador o el propietario de la cuenta lleva datos a Quembino."));
+        ZeltoAccessibility::identify(why, QStringLiteral("zelto-settings-role-notice"));
+        rows.push_back(why);
     }
     QWidget* form = groupedForm(QStringLiteral("Respaldo de Zelto Ondravel"), rows);
     if (!session)

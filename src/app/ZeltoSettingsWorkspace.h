@@ -134,11 +134,10 @@ public:
     // The session is still the account's: same mode, scope, user and role.
     // Panes ask before they apply what they read for it.
     bool isCurrent(const Session& session) const;
-    // The role, trimmed and lower-cased, is "admin" or "administrador".
+    // The session's user is an administrator (ZeltoConnectedRole): the
+    // team, the branding, the tax settings and the move of a business into
+    // the account are theirs.
     static bool isAdministrator(const Session& session);
-    // The role, trimmed and lower-cased, is "admin", "administrador",
-    // "owner" or "propietario": the tax settings are theirs.
-    static bool canManageTaxes(const Session& session);
     // The administration transport of the tax and branding panes: a relative
     // target is checked and sent for the session's operator through the
     // account; a write refused before sending (target, allow-list, operator,

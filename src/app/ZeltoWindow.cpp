@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QDialog>
-#include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -241,10 +240,10 @@ QWidget* ZeltoWindow::makeSellingArea()
     const ZeltoDemoState& state = m_store->state();
     m_catalog = new ZeltoCatalogView(
         state.catalog, state.order.lines,
-        // By copy: the pane's own list is replaced while the store publishes.
-        [this](const ZeltoProduct& product) { perform([this, id = product.id] { m_store->add(id, 1); }); },
-        [this](const ZeltoProduct& product, int64_t quantity) {
-            const QString id = product.id;
+        // By copy: the pane's own tiles are replaced while the store publishes.
+        [this](const QString& productID) { perform([this, id = productID] { m_store->add(id, 1); }); },
+        [this](const QString& productID, int64_t quantity) {
+            const QString id = productID;
             m_store->add(id, quantity);
         },
         [this](const QString& text) { return openScannedOrder(text); },
@@ -283,11 +282,9 @@ QWidget* ZeltoWindow::makeOperationPane(ZeltoSection section)
         return pane;
     }
     case ZeltoSection::cash: {
-        auto* pane = new ZeltoCashView(store);
-        pane->setReportFactory([this](const ZeltoShift& shift, const QString& reportName, QWidget* parent) {
+        return new ZeltoCashView(store, [this](const ZeltoShift& shift, const QString& reportName, QWidget* parent) {
             return cashReport(shift, reportName, parent);
         });
-        return pane;
     }
     case ZeltoSection::inventory:
         return new ZeltoInventoryView(store, m_quickNumberStore);
@@ -808,22 +805,10 @@ QDialog* ZeltoWindow::sheetContent(const ZeltoSheet& sheet)
             },
             this);
     }
-    return emptySheetSlot();
-}
-
-QDialog* ZeltoWindow::emptySheetSlot()
-{
-    // A sheet whose screen this build does not have yet: it says so and
-    // closes, so the window's one-sheet rule holds for it as for any other.
-    auto* dialog = new QDialog(this);
-    dialog->setObjectName(QStringLiteral("zelto-slot-sheet"));
-    auto* layout = new QVBoxLayout(dialog);
-    layout->addWidget(new QLabel(QStringLiteral("Disponible próximamente")));
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, dialog);
-    buttons->button(QDialogButtonBox::Close)->setText(QStringLiteral("Cerrar"));
-    connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    layout->addWidget(buttons);
-    return dialog;
+    // Every kind has its sheet above: a new kind that is not wired there
+    // does not build.
+    Q_UNREACHABLE();
+    return nullptr;
 }
 
 namespace {

@@ -171,7 +171,6 @@ private:
     void offerLostOrder(const ZeltoOrder& order);
     void presentSheet();
     QDialog* sheetContent(const ZeltoSheet& sheet);
-    QDialog* emptySheetSlot();
     QDialog* cashReport(const ZeltoShift& shift, const QString& reportName, QWidget* parent);
     void presentWorkspace();
     void presentClearConfirmation();

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <utility>
 
+#include "domain/ZeltoMoney.h"
+
 namespace {
 
 constexpr QByteArrayView kByteOrderMark("\xEF\xBB\xBF");
@@ -119,13 +121,28 @@ void ZeltoCSV::Writer::cell(QStringView field)
     m_used += out - begin;
 }
 
+void ZeltoCSV::Writer::bare(std::string_view digits)
+{
+    char* const begin = room(1 + qsizetype(digits.size()));
+    char* out = begin;
+    if (!m_firstCell)
+        *out++ = ',';
+    m_firstCell = false;
+    out = std::copy(digits.begin(), digits.end(), out);
+    m_used += out - begin;
+}
+
 void ZeltoCSV::Writer::cell(int64_t number)
 {
     char digits[24];
     const char* end = std::to_chars(std::begin(digits), std::end(digits), number).ptr;
-    char16_t text[24];
-    std::copy(static_cast<const char*>(digits), end, text);
-    cell(QStringView(text, end - digits));
+    bare(std::string_view(digits, size_t(end - digits)));
+}
+
+void ZeltoCSV::Writer::amount(int64_t cents)
+{
+    const QByteArray digits = ZeltoMoney::input(cents).toLatin1();
+    bare(std::string_view(digits.constData(), size_t(digits.size())));
 }
 
 QByteArray ZeltoCSV::Writer::take()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include <QByteArray>
@@ -9,9 +10,11 @@
 #include <QStringView>
 
 // The comma-separated files both editions export: UTF-8 with a byte order
-// mark, every cell in double quotes with inner quotes doubled, CR LF between
-// lines and none after the last, and every cell that a spreadsheet would
-// read as a formula defused with an apostrophe.
+// mark, every text cell in double quotes with inner quotes doubled, CR LF
+// between lines and none after the last, and every text cell that a
+// spreadsheet would read as a formula defused with an apostrophe. Numbers
+// the program writes itself (counts, cents) go bare, so that a spreadsheet
+// reads a negative stock as the number it is, never as text.
 struct ZeltoCSV {
     // One field as a cell: always in double quotes, inner quotes doubled,
     // and an apostrophe after the opening quote when the field, past any
@@ -37,13 +40,18 @@ struct ZeltoCSV {
         // Starts the next row.
         void row();
         void cell(QStringView field);
+        // A whole number, bare: "-3".
         void cell(int64_t number);
+        // An amount of cents as a bare decimal of two places: "-12.05".
+        void amount(int64_t cents);
         // The file so far; the writer is left empty.
         QByteArray take();
 
     private:
         // Where at least `bytes` can be written past what is written.
         char* room(qsizetype bytes);
+        // Writes `digits` (ASCII only, no quote or comma) as an unquoted cell.
+        void bare(std::string_view digits);
 
         QByteArray m_data;
         qsizetype m_used = 0;

@@ -2,42 +2,63 @@
 
 namespace {
 
-// Two digits, zero padded: 5 -> "05".
-QString twoDigits(uint64_t value)
-{
-    return QString::number(value).rightJustified(2, u'0');
-}
+// Where a locale's currency form puts the amount: what comes before and
+// after it, for a positive amount and a negative one.
+struct CurrencyPattern {
+    QString positivePrefix;
+    QString positiveSuffix;
+    // A locale without a negative pattern of its own gets "$-1" from Qt; its
+    // convention is the sign in front of the whole amount.
+    bool signInFront = false;
+    QString negativePrefix;
+    QString negativeSuffix;
+};
 
-// Puts `number` where the locale's currency pattern has its amount. Qt only
-// formats whole numbers in currency form, so the pattern is taken from a
-// placeholder amount of one unit, which is then replaced by the exact digits.
-QString applyPattern(const QString& pattern, const QString& placeholder, const QString& number)
+// Qt only formats whole numbers in currency form, so the pattern is taken
+// from a placeholder amount of one unit, whose place the exact digits take.
+void splitAt(const QString& pattern, const QString& placeholder, QString& prefix, QString& suffix)
 {
     const qsizetype at = pattern.lastIndexOf(placeholder);
-    if (at < 0)
-        return pattern + number;
-    QString result = pattern;
-    result.replace(at, placeholder.size(), number);
-    return result;
+    if (at < 0) {
+        prefix = pattern;
+        suffix.clear();
+        return;
+    }
+    prefix = pattern.left(at);
+    suffix = pattern.mid(at + placeholder.size());
 }
 
-QString formatIn(const QLocale& locale, int64_t cents, const QString& symbol)
+CurrencyPattern patternOf(const QLocale& locale, const QString& symbol)
+{
+    CurrencyPattern pattern;
+    const QString one = locale.toString(qlonglong(1));
+    splitAt(locale.toCurrencyString(qlonglong(1), symbol), one, pattern.positivePrefix, pattern.positiveSuffix);
+    const QString negativePattern = locale.toCurrencyString(qlonglong(-1), symbol);
+    pattern.signInFront = negativePattern.contains(locale.toString(qlonglong(-1)));
+    if (pattern.signInFront) {
+        pattern.negativePrefix = locale.negativeSign() + pattern.positivePrefix;
+        pattern.negativeSuffix = pattern.positiveSuffix;
+    } else {
+        splitAt(negativePattern, one, pattern.negativePrefix, pattern.negativeSuffix);
+    }
+    return pattern;
+}
+
+QString formatWith(const CurrencyPattern& pattern, const QLocale& locale, int64_t cents)
 {
     const bool negative = cents < 0;
     // Through unsigned so INT64_MIN keeps its magnitude.
     const uint64_t magnitude = negative ? uint64_t(0) - uint64_t(cents) : uint64_t(cents);
-    const QString number =
-        locale.toString(qulonglong(magnitude / 100)) + locale.decimalPoint() + twoDigits(magnitude % 100);
-    const QString one = locale.toString(qlonglong(1));
-    const QString positive = applyPattern(locale.toCurrencyString(qlonglong(1), symbol), one, number);
-    if (!negative)
-        return positive;
-    // A locale without a negative pattern of its own gets "$-1" from Qt; its
-    // convention is the sign in front of the whole amount.
-    const QString negativePattern = locale.toCurrencyString(qlonglong(-1), symbol);
-    if (negativePattern.contains(locale.toString(qlonglong(-1))))
-        return locale.negativeSign() + positive;
-    return applyPattern(negativePattern, one, number);
+    const auto fraction = int(magnitude % 100);
+    const QChar tens(u'0' + fraction / 10);
+    const QChar units(u'0' + fraction % 10);
+    return (negative ? pattern.negativePrefix : pattern.positivePrefix) + locale.toString(qulonglong(magnitude / 100))
+           + locale.decimalPoint() + tens + units + (negative ? pattern.negativeSuffix : pattern.positiveSuffix);
+}
+
+QString formatIn(const QLocale& locale, int64_t cents, const QString& symbol)
+{
+    return formatWith(patternOf(locale, symbol), locale, cents);
 }
 
 bool isAsciiDigit(QChar c)
@@ -109,7 +130,9 @@ QString input(int64_t cents)
 
 QString formatted(int64_t cents)
 {
-    return formatIn(locale(), cents, locale().currencySymbol(QLocale::CurrencySymbol));
+    // Taken once: a catalog formats a price for each of its articles.
+    static const CurrencyPattern pattern = patternOf(locale(), locale().currencySymbol(QLocale::CurrencySymbol));
+    return formatWith(pattern, locale(), cents);
 }
 
 QString formatted(int64_t cents, const std::optional<QString>& currencyCode,

@@ -9,6 +9,7 @@
 
 #include "entry/store/ZeltoQuickNumberInput.h"
 #include "ui/ZeltoAccessibility.h"
+#include "ui/ZeltoCatalogSymbol.h"
 #include "ui/ZeltoOperationWidgets.h"
 #include "ui/ZeltoRegisterStyle.h"
 
@@ -17,7 +18,9 @@ ZeltoScanQuantityControl::ZeltoScanQuantityControl(int64_t quantity, const QStri
     : QToolButton(parent), m_quantity(quantity), m_restoreFocus(std::move(restoreFocus))
 {
     ZeltoAccessibility::identify(this, identifier, QStringLiteral("Cantidad al escanear"));
-    setToolTip(QStringLiteral("Cantidad al escanear"));
+    // Only its symbol shows; the quantity is told by its help text.
+    setToolButtonStyle(Qt::ToolButtonIconOnly);
+    setIcon(ZeltoCatalogSymbol::icon(QStringLiteral("number"), 16));
     setAutoRaise(true);
     setQuantity(quantity);
     connect(this, &QToolButton::clicked, this, &ZeltoScanQuantityControl::openEditor);
@@ -26,7 +29,7 @@ ZeltoScanQuantityControl::ZeltoScanQuantityControl(int64_t quantity, const QStri
 void ZeltoScanQuantityControl::setQuantity(int64_t quantity)
 {
     m_quantity = quantity;
-    setText(QStringLiteral("×") + QString::number(quantity));
+    setToolTip(QStringLiteral("Cantidad al escanear: %1").arg(QString::number(quantity)));
 }
 
 void ZeltoScanQuantityControl::openEditor()

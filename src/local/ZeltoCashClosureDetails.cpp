@@ -103,8 +103,8 @@ QGroupBox* movementBox(const std::vector<ZeltoCashMovement>& movements, QWidget*
 }  // namespace
 
 ZeltoCashClosureDetails::ZeltoCashClosureDetails(const ZeltoShift& shift, ZeltoDemoRegister& store,
-                                                 const QString& reportName, QWidget* parent)
-    : QDialog(parent), m_shift(shift), m_register(store), m_reportName(reportName)
+                                                 const QString& reportName, ReportFactory report, QWidget* parent)
+    : QDialog(parent), m_shift(shift), m_register(store), m_reportName(reportName), m_reportFactory(std::move(report))
 {
     setWindowTitle(QStringLiteral("Detalle del cierre"));
     setModal(true);
@@ -143,21 +143,11 @@ ZeltoCashClosureDetails::ZeltoCashClosureDetails(const ZeltoShift& shift, ZeltoD
     buttons->addWidget(done);
     column->addLayout(buttons);
     connect(done, &QPushButton::clicked, this, &QDialog::accept);
-    setReportFactory({});
-}
-
-void ZeltoCashClosureDetails::setReportFactory(ReportFactory factory)
-{
-    m_reportFactory = std::move(factory);
-    if (!m_reportButton)
-        return;
-    m_reportButton->setEnabled(m_reportFactory != nullptr);
-    m_reportButton->setToolTip(m_reportFactory ? QString() : QString::fromUtf8(kReportUnavailable));
 }
 
 void ZeltoCashClosureDetails::showReport()
 {
-    if (!m_reportFactory || !m_shift.closure || m_report)
+    if (!m_shift.closure || m_report)
         return;
     QDialog* report = m_reportFactory(m_shift, m_reportName, this);
     report->setWindowModality(Qt::WindowModal);

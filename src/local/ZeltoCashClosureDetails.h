@@ -24,10 +24,6 @@ public:
     using ReportFactory =
         std::function<QDialog*(const ZeltoShift& shift, const QString& reportName, QWidget* parent)>;
 
-    // Why "Ver reporte del cierre" cannot be used without a report.
-    static constexpr const char* kReportUnavailable =
-        "Disponible próximamente: el reporte de cierre en PDF y la impresión aún no están en este equipo.";
-
     // The figures the cash-close report shows for a closure.
     struct ReportClosure {
         int64_t expectedCents = 0;
@@ -56,9 +52,10 @@ public:
     };
 
     // `reportName` is the register's name on the report, given by the
-    // closed-shift history.
+    // closed-shift history; `report` makes the report "Ver reporte del
+    // cierre" opens.
     ZeltoCashClosureDetails(const ZeltoShift& shift, ZeltoDemoRegister& store, const QString& reportName,
-                            QWidget* parent = nullptr);
+                            ReportFactory report, QWidget* parent = nullptr);
 
     // Nothing for a shift that has no closure.
     static std::optional<ReportClosure> reportClosure(const ZeltoShift& shift);
@@ -70,7 +67,6 @@ public:
     const ZeltoShift& shift() const { return m_shift; }
     const QString& reportName() const { return m_reportName; }
 
-    void setReportFactory(ReportFactory factory);
     // The report sheet while it is open.
     QDialog* report() const { return m_report; }
 

@@ -212,8 +212,7 @@ private:
         // The shift as the document holds it now; gone means nothing opens.
         for (const ZeltoShift& shift : m_register.state().closedShifts)
             if (shift.id == *m_selection) {
-                m_detail = new ZeltoCashClosureDetails(shift, m_register, m_reportName, this);
-                m_detail->setReportFactory(m_report);
+                m_detail = new ZeltoCashClosureDetails(shift, m_register, m_reportName, m_report, this);
                 connect(m_detail, &QDialog::finished, this,
                         [this] { std::exchange(m_detail, nullptr)->deleteLater(); });
                 m_detail->open();
@@ -244,7 +243,8 @@ QLabel* amountRow(QFormLayout* form, const QString& title, bool semibold, QWidge
 
 }  // namespace
 
-ZeltoCashView::ZeltoCashView(ZeltoDemoRegister& store, QWidget* parent) : QWidget(parent), m_register(store)
+ZeltoCashView::ZeltoCashView(ZeltoDemoRegister& store, ZeltoCashClosureDetails::ReportFactory report, QWidget* parent)
+    : QWidget(parent), m_register(store), m_reportFactory(std::move(report))
 {
     auto* outer = new QHBoxLayout(this);
     auto* body = new QWidget(this);

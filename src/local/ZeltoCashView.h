@@ -24,7 +24,9 @@ class ZeltoCashView final : public QWidget {
     Q_OBJECT
 
 public:
-    explicit ZeltoCashView(ZeltoDemoRegister& store, QWidget* parent = nullptr);
+    // `report` makes what a closed shift's details show as the close's
+    // report.
+    ZeltoCashView(ZeltoDemoRegister& store, ZeltoCashClosureDetails::ReportFactory report, QWidget* parent = nullptr);
     ~ZeltoCashView() override;
 
     // The figures of the open shift's summary, from the store's document.
@@ -47,9 +49,6 @@ public:
 
     // The sheet presented now, if any.
     QDialog* presentedSheet() const { return m_operation; }
-
-    // What the closed-shift details show as the close's report.
-    void setReportFactory(ZeltoCashClosureDetails::ReportFactory factory) { m_reportFactory = std::move(factory); }
 
 private:
     void refresh();

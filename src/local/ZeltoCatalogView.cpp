@@ -1,20 +1,16 @@
 #include "local/ZeltoCatalogView.h"
 
 #include <algorithm>
-#include <unordered_map>
 #include <utility>
 
-#include <QCollator>
 #include <QEvent>
 #include <QHideEvent>
 #include <QFont>
-#include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -25,6 +21,7 @@
 #include "domain/ZeltoMoney.h"
 #include "entry/ZeltoCameraScanner.h"
 #include "entry/ZeltoScanQuantityControl.h"
+#include "local/ZeltoCatalogTabStrip.h"
 #include "local/engine/ZeltoLocalText.h"
 #include "platform/ZeltoText.h"
 #include "ui/ZeltoAccessibility.h"
@@ -35,7 +32,6 @@
 
 namespace {
 
-using ZeltoOperationWidgets::discard;
 using ZeltoOperationWidgets::failureText;
 using ZeltoOperationWidgets::styled;
 
@@ -45,46 +41,6 @@ const QString kNoMatch = QStringLiteral("El código no coincide con un producto 
 // field's ideal 176 pt, plus the pane's side insets.
 constexpr int kSideInset = 20;
 constexpr int kSideBySideWidth = 205 + 8 + 176 + 2 * kSideInset;
-
-// File-browser order: case ignored, runs of digits compared by value.
-// Without a language of its own (the "C" locale) the collator would compare
-// code units, so the business's locale orders instead.
-const QCollator& naturalOrder()
-{
-    static const QCollator collator = [] {
-        const QLocale system;
-        QCollator made{system.language() == QLocale::C ? ZeltoMoney::locale() : system};
-        made.setNumericMode(true);
-        made.setCaseSensitivity(Qt::CaseInsensitive);
-        return made;
-    }();
-    return collator;
-}
-
-bool naturallyBefore(const QString& a, const QString& b)
-{
-    return naturalOrder().compare(a, b) < 0;
-}
-
-ZeltoCatalogItem itemOf(const ZeltoProduct& product, bool allowsOutOfStock)
-{
-    ZeltoCatalogItem item;
-    item.allowsOutOfStock = allowsOutOfStock;
-    item.id = product.id;
-    item.name = product.name;
-    item.sku = product.sku;
-    item.price = ZeltoMoney::formatted(product.priceCents);
-    item.isService = product.kind() == ZeltoInventoryProductKind::service;
-    item.stock = item.isService ? std::nullopt : product.stock;
-    if (product.image)
-        item.image = ZeltoCatalogImageSource::local(*product.image);
-    return item;
-}
-
-bool sameSearchKeys(const ZeltoProduct& a, const ZeltoProduct& b)
-{
-    return a.id == b.id && a.name == b.name && a.sku == b.sku && a.barcode == b.barcode;
-}
 
 QFrame* fieldFrame(QWidget* parent)
 {
@@ -116,19 +72,16 @@ QLineEdit* plainField(const QString& placeholder, QWidget* parent)
 
 }  // namespace
 
-ZeltoCatalogView::ZeltoCatalogView(std::vector<ZeltoProduct> products, std::vector<ZeltoOrderLine> orderLines,
+ZeltoCatalogView::ZeltoCatalogView(const std::vector<ZeltoProduct>& products, std::vector<ZeltoOrderLine> orderLines,
                                    OnAdd onAdd, OnScannedProduct onScannedProduct, OnScannedOrder onScannedOrder,
                                    Action onQuickProduct, Action onQuickNumber, bool allowsOutOfStock,
                                    ZeltoSettingsStore& settings, bool uiTesting, QWidget* parent)
     : QWidget(parent),
-      m_products(std::move(products)),
-      m_orderLines(std::move(orderLines)),
       m_onAdd(std::move(onAdd)),
       m_onScannedProduct(std::move(onScannedProduct)),
       m_onScannedOrder(std::move(onScannedOrder)),
       m_onQuickProduct(std::move(onQuickProduct)),
-      m_onQuickNumber(std::move(onQuickNumber)),
-      m_allowsOutOfStock(allowsOutOfStock)
+      m_onQuickNumber(std::move(onQuickNumber))
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(kSideInset, 17, kSideInset, 14);
@@ -233,22 +186,23 @@ ZeltoCatalogView::ZeltoCatalogView(std::vector<ZeltoProduct> products, std::vect
     emptyColumn->addStretch(1);
     m_items = new ZeltoCatalogItemsView(
         [this](const ZeltoCatalogItem& item) {
-            const auto product = std::find_if(m_products.begin(), m_products.end(),
-                                              [&](const ZeltoProduct& candidate) { return candidate.id == item.id; });
-            if (product == m_products.end() || !m_onAdd)
-                return;
-            const ZeltoProduct chosen = *product;
-            m_onAdd(chosen);
+            // The store's answer replaces the tile this refers to.
+            const QString id = item.id;
+            if (m_onAdd)
+                m_onAdd(id);
         },
         settings, uiTesting, m_content);
     m_content->addWidget(empty);
     m_content->addWidget(m_items);
     column->addWidget(m_content, 1);
 
-    m_categoryStrip.area = m_categoryTabs;
-    m_subcategoryStrip.area = m_subcategoryTabs;
-    takeAllProducts();
-    takeOrder(false);
+    m_categoryStrip = new ZeltoCatalogTabStrip(m_categoryTabs, QStringLiteral("Todos"),
+                                               [this](const std::optional<QString>& name) { chooseCategory(name); });
+    m_subcategoryStrip = new ZeltoCatalogTabStrip(
+        m_subcategoryTabs, QStringLiteral("Todas"),
+        [this](const std::optional<QString>& name) { chooseSubcategory(name); });
+    m_contents.take(products, allowsOutOfStock);
+    m_contents.takeOrder(orderLines);
     refreshAll();
     layoutSearchControls();
 }
@@ -339,235 +293,44 @@ QWidget* ZeltoCatalogView::buildBarcodeField()
 void ZeltoCatalogView::setInputs(const std::vector<ZeltoProduct>& products, std::vector<ZeltoOrderLine> orderLines,
                                  bool allowsOutOfStock)
 {
-    const bool outOfStockChanged = allowsOutOfStock != m_allowsOutOfStock;
-    m_allowsOutOfStock = allowsOutOfStock;
-    takeProducts(products);
-    m_orderLines = std::move(orderLines);
-    takeOrder(outOfStockChanged);
+    m_contents.take(products, allowsOutOfStock);
+    m_contents.takeOrder(orderLines);
     keepSelectionsValid();
     refreshAll();
 }
 
 const QStringList& ZeltoCatalogView::categories() const
 {
-    return m_categories.names();
+    return m_contents.categories();
 }
 
 const QStringList& ZeltoCatalogView::subcategories() const
 {
-    return shownSubcategories().names();
+    return m_contents.subcategories(m_category);
 }
 
-const ZeltoCatalogView::NameTally& ZeltoCatalogView::shownSubcategories() const
+std::vector<ZeltoCatalogItem> ZeltoCatalogView::visibleProducts() const
 {
-    static const NameTally none;
-    if (!m_category)
-        return m_allSubcategories;
-    const auto found = m_subcategoriesByCategory.constFind(*m_category);
-    return found == m_subcategoriesByCategory.cend() ? none : *found;
-}
-
-std::vector<ZeltoProduct> ZeltoCatalogView::visibleProducts() const
-{
-    std::vector<ZeltoProduct> visible;
+    std::vector<ZeltoCatalogItem> visible;
     for (const uint32_t position : visiblePositions())
-        visible.push_back(m_products[position]);
+        visible.push_back((*m_contents.items())[position]);
     return visible;
 }
 
 std::vector<uint32_t> ZeltoCatalogView::visiblePositions() const
 {
-    if (!m_category && !m_subcategory)
-        return m_index.matches(currentCode(Field::search));
-    return m_index.matches(currentCode(Field::search), [this](uint32_t position) {
-        const ZeltoProduct& product = m_products[position];
-        return (!m_category || product.category == *m_category) &&
-               (!m_subcategory || product.subcategory() == *m_subcategory);
-    });
-}
-
-void ZeltoCatalogView::NameTally::assign(const std::vector<QString>& names)
-{
-    m_counts.clear();
-    m_names.clear();
-    for (const QString& name : names) {
-        if (name.isEmpty())
-            continue;
-        int64_t& count = m_counts[name];
-        if (count++ == 0)
-            m_names.append(name);
-    }
-    std::stable_sort(m_names.begin(), m_names.end(), naturallyBefore);
-}
-
-void ZeltoCatalogView::NameTally::add(const QString& name)
-{
-    if (name.isEmpty())
-        return;
-    int64_t& count = m_counts[name];
-    if (count++ == 0)
-        m_names.insert(std::upper_bound(m_names.cbegin(), m_names.cend(), name, naturallyBefore) - m_names.cbegin(),
-                       name);
-}
-
-void ZeltoCatalogView::NameTally::remove(const QString& name)
-{
-    const auto found = m_counts.find(name);
-    if (found == m_counts.end() || --*found > 0)
-        return;
-    m_counts.erase(found);
-    // Names the collator cannot tell apart ("Pan" and "pan") sit together.
-    const auto [first, last] = std::equal_range(m_names.cbegin(), m_names.cend(), name, naturallyBefore);
-    const auto exact = std::find(first, last, name);
-    if (exact != last)
-        m_names.removeAt(exact - m_names.cbegin());
-}
-
-void ZeltoCatalogView::takeProducts(const std::vector<ZeltoProduct>& products)
-{
-    // A scan or a sale changes the order and a few stock figures: the walk
-    // below compares and moves on, and only what differs is made again.
-    struct Classification {
-        QString category;
-        QString subcategory;
-    };
-    std::vector<Classification> gone;
-    std::vector<Classification> come;
-    const auto classification = [](const ZeltoProduct& product) {
-        return Classification{product.category, product.subcategory()};
-    };
-    std::vector<ZeltoCatalogItem>& items = *m_allItems;
-    if (m_products.empty() && items.empty()) {
-        m_products = products;
-        takeAllProducts();
-        return;
-    }
-    bool keysChanged = products.size() != m_products.size();
-    const size_t common = std::min(products.size(), m_products.size());
-    for (size_t position = 0; position < common; ++position) {
-        const ZeltoProduct& now = products[position];
-        ZeltoProduct& before = m_products[position];
-        if (now == before)
-            continue;
-        if (now.category != before.category || now.subcategory() != before.subcategory()) {
-            gone.push_back(classification(before));
-            come.push_back(classification(now));
-        }
-        keysChanged = keysChanged || !sameSearchKeys(now, before);
-        before = now;
-        items[position] = itemOf(now, m_allowsOutOfStock);
-    }
-    for (size_t position = common; position < m_products.size(); ++position)
-        gone.push_back(classification(m_products[position]));
-    m_products.resize(common);
-    items.resize(common);
-    m_products.reserve(products.size());
-    items.reserve(products.size());
-    for (size_t position = common; position < products.size(); ++position) {
-        m_products.push_back(products[position]);
-        items.push_back(itemOf(products[position], m_allowsOutOfStock));
-        come.push_back(classification(products[position]));
-    }
-
-    // Additions first: a name that only moves between products never leaves
-    // the tabs on the way.
-    for (const Classification& added : come) {
-        m_categories.add(added.category);
-        m_allSubcategories.add(added.subcategory);
-        if (!added.category.isEmpty())
-            m_subcategoriesByCategory[added.category].add(added.subcategory);
-    }
-    for (const Classification& removed : gone) {
-        m_categories.remove(removed.category);
-        m_allSubcategories.remove(removed.subcategory);
-        const auto tally = m_subcategoriesByCategory.find(removed.category);
-        if (tally == m_subcategoriesByCategory.end())
-            continue;
-        tally->remove(removed.subcategory);
-        if (!m_categories.contains(removed.category))
-            m_subcategoriesByCategory.erase(tally);
-    }
-    if (keysChanged)
-        reindex();
-}
-
-void ZeltoCatalogView::takeAllProducts()
-{
-    std::vector<ZeltoCatalogItem>& items = *m_allItems;
-    items.clear();
-    items.reserve(m_products.size());
-    for (const ZeltoProduct& product : m_products)
-        items.push_back(itemOf(product, m_allowsOutOfStock));
-    std::vector<QString> categories;
-    std::vector<QString> subcategories;
-    categories.reserve(m_products.size());
-    subcategories.reserve(m_products.size());
-    QHash<QString, std::vector<QString>> byCategory;
-    for (const ZeltoProduct& product : m_products) {
-        categories.push_back(product.category);
-        subcategories.push_back(product.subcategory());
-        if (!product.category.isEmpty())
-            byCategory[product.category].push_back(subcategories.back());
-    }
-    m_categories.assign(categories);
-    m_allSubcategories.assign(subcategories);
-    m_subcategoriesByCategory.clear();
-    for (auto it = byCategory.cbegin(); it != byCategory.cend(); ++it)
-        m_subcategoriesByCategory[it.key()].assign(it.value());
-    reindex();
-}
-
-void ZeltoCatalogView::reindex()
-{
-    std::vector<ZeltoCatalogSearchIndex::Key> keys;
-    keys.reserve(m_products.size());
-    for (const ZeltoProduct& product : m_products)
-        keys.push_back({product.id, product.name, product.sku, product.barcode});
-    m_index.update(std::move(keys));
-    rebuildIdentities();
-}
-
-void ZeltoCatalogView::rebuildIdentities()
-{
-    m_positions.clear();
-    m_positions.reserve(qsizetype(m_products.size()));
-    for (uint32_t position = 0; position < uint32_t(m_products.size()); ++position)
-        m_positions.insert(m_products[position].id, position);
-    // Every tile was made again or moved: all of them take the order anew.
-    m_inOrder.clear();
-    for (ZeltoCatalogItem& item : *m_allItems)
-        item.quantityInOrder = 0;
-}
-
-void ZeltoCatalogView::takeOrder(bool outOfStockChanged)
-{
-    std::vector<ZeltoCatalogItem>& items = *m_allItems;
-    for (const uint32_t position : m_inOrder)
-        if (position < items.size())
-            items[position].quantityInOrder = 0;
-    m_inOrder.clear();
-    for (const ZeltoOrderLine& line : m_orderLines) {
-        const auto [first, last] = m_positions.equal_range(line.id());
-        for (auto it = first; it != last; ++it) {
-            items[*it].quantityInOrder += line.quantity;
-            m_inOrder.push_back(*it);
-        }
-    }
-    // The same for every tile; it changes with the order, not with a scan.
-    if (outOfStockChanged)
-        for (ZeltoCatalogItem& item : items)
-            item.allowsOutOfStock = m_allowsOutOfStock;
+    return m_contents.matches(currentCode(Field::search), m_category, m_subcategory);
 }
 
 // Only a change of the lists resets a selection that left them; the first
 // drawing keeps whatever the pane starts with.
 void ZeltoCatalogView::keepSelectionsValid()
 {
-    if (m_category && !m_categories.contains(*m_category)) {
+    if (m_category && !m_contents.hasCategory(*m_category)) {
         m_category.reset();
         m_subcategory.reset();
     }
-    if (m_subcategory && !shownSubcategories().contains(*m_subcategory))
+    if (m_subcategory && !subcategories().contains(*m_subcategory))
         m_subcategory.reset();
 }
 
@@ -602,20 +365,12 @@ void ZeltoCatalogView::scan(Field field)
     const QString code = currentCode(field);
     if (code.isEmpty())
         return;
-    // A barcode anywhere in the catalog wins over any SKU.
-    auto found = std::find_if(m_products.begin(), m_products.end(),
-                              [&](const ZeltoProduct& product) { return product.barcode == code; });
-    if (found == m_products.end())
-        found = std::find_if(m_products.begin(), m_products.end(), [&](const ZeltoProduct& product) {
-            return product.sku.compare(code, Qt::CaseInsensitive) == 0;
-        });
-
-    if (found != m_products.end()) {
-        // The store's answer may replace the catalog this points into.
-        const ZeltoProduct product = *found;
+    if (const std::optional<uint32_t> found = m_contents.scanned(code)) {
+        // The store's answer replaces the tile this refers to.
+        const QString id = (*m_contents.items())[*found].id;
         try {
             if (m_onScannedProduct)
-                m_onScannedProduct(product, m_scanQuantity);
+                m_onScannedProduct(id, m_scanQuantity);
         } catch (const std::exception& error) {
             m_scanNotice = ScanNotice{field, code, failureText(error)};
             refreshNotice();
@@ -664,33 +419,8 @@ void ZeltoCatalogView::refreshAll()
 
 void ZeltoCatalogView::refreshTabs()
 {
-    const QStringList& categoryList = categories();
-    const bool hasCategories = !categoryList.isEmpty();
-    m_categoryTabs->setVisible(hasCategories);
-    m_categorySpacer->setVisible(!hasCategories);
-    if (hasCategories)
-        showTabs(m_categoryStrip, QStringLiteral("Todos"), categoryList, m_category,
-                 [this](const std::optional<QString>& value) { chooseCategory(value); });
-    const QStringList& subcategoryList = subcategories();
-    m_subcategoryTabs->setVisible(!subcategoryList.isEmpty());
-    if (!subcategoryList.isEmpty())
-        showTabs(m_subcategoryStrip, QStringLiteral("Todas"), subcategoryList, m_subcategory,
-                 [this](const std::optional<QString>& value) { chooseSubcategory(value); });
-}
-
-void ZeltoCatalogView::showTabs(TabStrip& strip, const QString& allTitle, const QStringList& names,
-                                const std::optional<QString>& selection,
-                                const std::function<void(std::optional<QString>)>& choose)
-{
-    const auto tabOf = [&](const std::optional<QString>& value) -> QPushButton* {
-        return value ? strip.tabs.value(*value) : strip.all;
-    };
-    const auto mark = [&](QPushButton* tab, bool selected) {
-        if (tab)
-            tab->setChecked(selected);
-    };
-    // One style for the whole row, the selected tab told by its checked
-    // state: a style sheet per tab made thousands of tabs slow to build.
+    // One style for each row, the chosen tab told by its checked state: a
+    // style sheet per tab made thousands of tabs slow to build.
     const bool dark = ZeltoRegisterStyle::isDark(this);
     const QColor accent = ZeltoRegisterStyle::accent(dark);
     QColor selectedFill = accent;
@@ -699,52 +429,20 @@ void ZeltoCatalogView::showTabs(TabStrip& strip, const QString& allTitle, const 
         QStringLiteral("QPushButton { background: transparent; border: none; border-radius: 7px; padding: 0 10px; "
                        "font-weight: 500; } QPushButton:checked { color: %1; background: %2; font-weight: 600; }")
             .arg(ZeltoRegisterStyle::css(accent), ZeltoRegisterStyle::css(selectedFill));
+    for (ZeltoCatalogTabStrip* strip : {m_categoryStrip, m_subcategoryStrip})
+        if (strip->styleSheet() != style)
+            strip->setStyleSheet(style);
 
-    // A store change that leaves the names as they were leaves the tabs too;
-    // thousands of them would otherwise be made again for every scan.
-    if (strip.built && strip.names == names) {
-        if (strip.selection != selection)
-            mark(tabOf(strip.selection), false);
-        // A press on the selected tab unchecked it on its way here.
-        mark(tabOf(selection), true);
-        strip.selection = selection;
-        if (QWidget* row = strip.area->widget(); row && row->styleSheet() != style)
-            row->setStyleSheet(style);
-        return;
-    }
-    discard(strip.area->takeWidget());
-    strip.tabs.clear();
-    auto* row = new QWidget;
-    row->setStyleSheet(style);
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(5);
-    // The selected tab's title is heavier than the others' and a button
-    // sizes itself for the weight it was made with: each tab is given room
-    // for its title in the heavier weight, so choosing it cuts nothing off.
-    QFont heavier = row->font();
-    heavier.setWeight(QFont::DemiBold);
-    const QFontMetrics heavierMetrics(heavier);
-    const auto addTab = [&](const QString& title, const std::optional<QString>& value) {
-        auto* tab = new QPushButton(title, row);
-        tab->setCheckable(true);
-        tab->setAutoDefault(false);
-        tab->setFixedHeight(29);
-        tab->setMinimumWidth(heavierMetrics.horizontalAdvance(title) + 2 * 10 + 4);
-        mark(tab, selection == value);
-        connect(tab, &QPushButton::clicked, this, [choose, value] { choose(value); });
-        layout->addWidget(tab);
-        return tab;
-    };
-    strip.all = addTab(allTitle, std::nullopt);
-    strip.tabs.reserve(names.size());
-    for (const QString& name : names)
-        strip.tabs.insert(name, addTab(name, name));
-    layout->addStretch(1);
-    strip.area->setWidget(row);
-    strip.built = true;
-    strip.names = names;
-    strip.selection = selection;
+    const QStringList& categoryList = categories();
+    const bool hasCategories = !categoryList.isEmpty();
+    m_categoryTabs->setVisible(hasCategories);
+    m_categorySpacer->setVisible(!hasCategories);
+    if (hasCategories)
+        m_categoryStrip->setTabs(categoryList, m_category);
+    const QStringList& subcategoryList = subcategories();
+    m_subcategoryTabs->setVisible(!subcategoryList.isEmpty());
+    if (!subcategoryList.isEmpty())
+        m_subcategoryStrip->setTabs(subcategoryList, m_subcategory);
 }
 
 void ZeltoCatalogView::refreshContent()
@@ -756,7 +454,7 @@ void ZeltoCatalogView::refreshContent()
         ZeltoOperationWidgets::count(int64_t(found), QStringLiteral("artículo"), QStringLiteral("artículos")));
 
     const QString query = currentCode(Field::search);
-    if (m_products.empty()) {
+    if (m_contents.size() == 0) {
         m_emptyTitle->setText(QStringLiteral("Sin productos ni servicios"));
         m_emptyDetail->clear();
         m_content->setCurrentIndex(0);
@@ -772,7 +470,7 @@ void ZeltoCatalogView::refreshContent()
         ZeltoCatalogItemsView::Options options;
         options.useGrid = m_layoutPicker->useGrid();
         options.connectedStyle = true;
-        m_items->setItems(m_allItems, std::move(shown), options);
+        m_items->setItems(m_contents.items(), std::move(shown), options);
         m_content->setCurrentIndex(1);
     }
 }

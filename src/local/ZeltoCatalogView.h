@@ -5,16 +5,14 @@
 #include <optional>
 #include <vector>
 
-#include <QHash>
-#include <QMultiHash>
 #include <QStringList>
 #include <QWidget>
 
 #include "domain/ZeltoOrderLine.h"
 #include "domain/ZeltoProduct.h"
 #include "entry/ZeltoCameraDevices.h"
+#include "local/ZeltoCatalogPaneContents.h"
 #include "ui/ZeltoCatalogItem.h"
-#include "ui/ZeltoCatalogSearchIndex.h"
 
 class QBoxLayout;
 class QFrame;
@@ -25,6 +23,7 @@ class QScrollArea;
 class QStackedWidget;
 class QToolButton;
 class ZeltoCatalogItemsView;
+class ZeltoCatalogTabStrip;
 class ZeltoCatalogLayoutPicker;
 class ZeltoScanQuantityControl;
 class ZeltoSettingsStore;
@@ -33,22 +32,23 @@ class ZeltoSettingsStore;
 // tabs, a product search, a code field that a USB barcode reader types into
 // (Return confirms the reading) and the tiles that add to the order. It keeps
 // no business data: the window gives it the catalog and the order lines and
-// carries out what the pane asks through the store.
+// carries out what the pane asks through the store, naming products by id.
 class ZeltoCatalogView final : public QWidget {
     Q_OBJECT
 
 public:
-    using OnAdd = std::function<void(const ZeltoProduct& product)>;
+    using OnAdd = std::function<void(const QString& productID)>;
     // Adds a scanned product; throws (a ZeltoError) when the store refuses.
-    using OnScannedProduct = std::function<void(const ZeltoProduct& product, int64_t quantity)>;
+    using OnScannedProduct = std::function<void(const QString& productID, int64_t quantity)>;
     // Opens the stored sale whose folio the text is; false when there is none.
     using OnScannedOrder = std::function<bool(const QString& text)>;
     using Action = std::function<void()>;
 
     // `settings` and `uiTesting` give the stored catalog layout; the other
     // inputs are the register window's (catalog, current order lines, actions,
-    // whether the current order may exceed stock).
-    ZeltoCatalogView(std::vector<ZeltoProduct> products, std::vector<ZeltoOrderLine> orderLines, OnAdd onAdd,
+    // whether the current order may exceed stock). The pane keeps no copy of
+    // the catalog, only what its tiles, tabs and search need.
+    ZeltoCatalogView(const std::vector<ZeltoProduct>& products, std::vector<ZeltoOrderLine> orderLines, OnAdd onAdd,
                      OnScannedProduct onScannedProduct, OnScannedOrder onScannedOrder, Action onQuickProduct,
                      Action onQuickNumber, bool allowsOutOfStock, ZeltoSettingsStore& settings, bool uiTesting,
                      QWidget* parent = nullptr);
@@ -62,10 +62,10 @@ public:
     // What the camera scanner sheet is made with (the system's unless set).
     void setCameraDevices(ZeltoCameraDevices devices) { m_cameraDevices = std::move(devices); }
 
-    // Derived lists, as shown.
+    // Derived lists, as shown: the products as their tiles show them.
     const QStringList& categories() const;
     const QStringList& subcategories() const;
-    std::vector<ZeltoProduct> visibleProducts() const;
+    std::vector<ZeltoCatalogItem> visibleProducts() const;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -74,30 +74,6 @@ protected:
 
 private:
     enum class Field { search, barcode };
-    // Distinct names with the number of products that carry each, in the
-    // order the tabs show them; kept up to date product by product.
-    class NameTally {
-    public:
-        void assign(const std::vector<QString>& names);
-        void add(const QString& name);
-        void remove(const QString& name);
-        bool contains(const QString& name) const { return m_counts.contains(name); }
-        const QStringList& names() const { return m_names; }
-
-    private:
-        QHash<QString, int64_t> m_counts;
-        QStringList m_names;
-    };
-    // One row of tabs as built: rebuilt only when its names change, and
-    // restyled only where the selection moved.
-    struct TabStrip {
-        QScrollArea* area = nullptr;
-        bool built = false;
-        QStringList names;
-        std::optional<QString> selection;
-        QPushButton* all = nullptr;
-        QHash<QString, QPushButton*> tabs;
-    };
     struct ScanNotice {
         Field field;
         QString code;
@@ -115,18 +91,6 @@ private:
     void chooseCategory(const std::optional<QString>& category);
     void chooseSubcategory(const std::optional<QString>& subcategory);
     void keepSelectionsValid();
-    // Brings the pane's copy of the catalog, its tiles, search keys and tab
-    // tallies to `products`, touching only the products that changed.
-    void takeProducts(const std::vector<ZeltoProduct>& products);
-    // The same for a catalog taken whole (the first, or after an empty one).
-    void takeAllProducts();
-    void reindex();
-    // The figures of the tiles that follow the order and the checkout.
-    void takeOrder(bool outOfStockChanged);
-    void rebuildIdentities();
-    const NameTally& shownSubcategories() const;
-    void showTabs(TabStrip& strip, const QString& allTitle, const QStringList& names,
-                  const std::optional<QString>& selection, const std::function<void(std::optional<QString>)>& choose);
     std::vector<uint32_t> visiblePositions() const;
 
     void refreshAll();
@@ -137,26 +101,14 @@ private:
     void refreshFieldChrome();
     void layoutSearchControls();
 
-    std::vector<ZeltoProduct> m_products;
-    std::vector<ZeltoOrderLine> m_orderLines;
     OnAdd m_onAdd;
     OnScannedProduct m_onScannedProduct;
     OnScannedOrder m_onScannedOrder;
     Action m_onQuickProduct;
     Action m_onQuickNumber;
-    bool m_allowsOutOfStock = false;
-    ZeltoCatalogSearchIndex m_index;
-    // Changed in place: the grid binds its tiles again on every setItems.
-    std::shared_ptr<std::vector<ZeltoCatalogItem>> m_allItems = std::make_shared<std::vector<ZeltoCatalogItem>>();
-    // Where each product id sits in the catalog, and the tiles that show a
-    // quantity in the order.
-    QMultiHash<QString, uint32_t> m_positions;
-    std::vector<uint32_t> m_inOrder;
-    NameTally m_categories;
-    NameTally m_allSubcategories;
-    QHash<QString, NameTally> m_subcategoriesByCategory;
-    TabStrip m_categoryStrip;
-    TabStrip m_subcategoryStrip;
+    // The tiles in it are changed in place: the grid binds its tiles again
+    // on every setItems.
+    ZeltoCatalogPaneContents m_contents;
 
     std::optional<QString> m_category;
     std::optional<QString> m_subcategory;
@@ -176,8 +128,10 @@ private:
     ZeltoScanQuantityControl* m_quantityControl = nullptr;
     QWidget* m_categoryRow = nullptr;
     QScrollArea* m_categoryTabs = nullptr;
+    ZeltoCatalogTabStrip* m_categoryStrip = nullptr;
     QWidget* m_categorySpacer = nullptr;
     QScrollArea* m_subcategoryTabs = nullptr;
+    ZeltoCatalogTabStrip* m_subcategoryStrip = nullptr;
     QLabel* m_resultCount = nullptr;
     ZeltoCatalogLayoutPicker* m_layoutPicker = nullptr;
     QLabel* m_notice = nullptr;

@@ -1,7 +1,9 @@
 #include "platform/ZeltoFiles.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <vector>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -47,27 +49,6 @@ public:
 private:
     int m_fd;
 };
-
-void writeAll(int fd, std::string_view bytes, const QString& path)
-{
-    const char* data = bytes.data();
-    size_t left = bytes.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, data, size_t(left));
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            throw ZeltoFileError(errno, "write", path);
-        }
-        data += written;
-        left -= size_t(written);
-    }
-}
-
-void writeAll(int fd, const QByteArray& bytes, const QString& path)
-{
-    writeAll(fd, std::string_view(bytes.constData(), size_t(bytes.size())), path);
-}
 
 void syncAndClose(Descriptor& fd, const QString& path)
 {
@@ -224,7 +205,9 @@ void replaceAtomically(const QString& path,
     if (fd.get() < 0)
         throw ZeltoFileError(errno, "open", temporary);
     try {
-        produce([&](std::string_view piece) { writeAll(fd.get(), piece, temporary); });
+        produce([&](std::string_view piece) {
+            writeAll(fd.get(), QByteArrayView(piece.data(), qsizetype(piece.size())), temporary);
+        });
         syncAndClose(fd, temporary);
         // rename() replaces a link at `path` itself, never its target.
         if (::rename(native(temporary).constData(), native(path).constData()) != 0)
@@ -360,6 +343,37 @@ bool exists(const QString& path)
 void syncFolder(const QString& path)
 {
     syncFolderAt(path, false);
+}
+
+void writeAll(int descriptor, QByteArrayView bytes, const QString& path)
+{
+    const char* data = bytes.data();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(descriptor, data, size_t(left));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            throw ZeltoFileError(errno, "write", path);
+        }
+        data += written;
+        left -= qsizetype(written);
+    }
+}
+
+void readChunks(int descriptor, qsizetype chunk, const std::function<bool(QByteArrayView piece)>& each,
+                const QString& path)
+{
+    std::vector<char> buffer(size_t(std::max<qsizetype>(chunk, 1)));
+    for (;;) {
+        const ssize_t got = ::read(descriptor, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            throw ZeltoFileError(errno, "read", path);
+        if (got == 0 || !each(QByteArrayView(buffer.data(), qsizetype(got))))
+            return;
+    }
 }
 
 }  // namespace ZeltoFiles

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 // A failed file operation, carrying errno and its symbolic name ("EACCES").
@@ -81,6 +82,15 @@ void remove(const QString& path);
 
 // True when anything exists at path, a link included (lstat).
 bool exists(const QString& path);
+
+// Writes all of `bytes` to `descriptor`, through interruptions and short
+// writes. Throws ZeltoFileError naming `path`.
+void writeAll(int descriptor, QByteArrayView bytes, const QString& path);
+// Reads `descriptor` to its end in pieces of at most `chunk` bytes, each
+// handed to `each` as it comes, until `each` answers false. Throws
+// ZeltoFileError naming `path` when a read fails.
+void readChunks(int descriptor, qsizetype chunk, const std::function<bool(QByteArrayView piece)>& each,
+                const QString& path);
 
 // Makes the entries of the folder at `path` durable: opened read-only,
 // refusing a link and anything but a folder, then fsync'd.

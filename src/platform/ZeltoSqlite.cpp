@@ -58,6 +58,12 @@ ZeltoSqlite ZeltoSqlite::open(const QString& path, const Options& options)
     sqlite3_busy_timeout(db, options.busyTimeoutMilliseconds);
     if (!options.readOnly) {
         connection.exec("PRAGMA synchronous = EXTRA;");
+        if (options.writeAheadLog) {
+            connection.exec("PRAGMA journal_mode = WAL;");
+            // A transaction of a hundred megabytes leaves a log as large;
+            // once the log starts over it is cut back to this.
+            connection.exec("PRAGMA journal_size_limit = " + std::to_string(kWriteAheadLogSizeLimit) + ";");
+        }
         for (const std::string& statement : options.schema)
             connection.exec(statement);
         // Again after the schema, which may name a weaker level of its own.
@@ -66,22 +72,39 @@ ZeltoSqlite ZeltoSqlite::open(const QString& path, const Options& options)
     return connection;
 }
 
-ZeltoSqlite::ZeltoSqlite(ZeltoSqlite&& other) noexcept : m_db(std::exchange(other.m_db, nullptr)) {}
+ZeltoSqlite::ZeltoSqlite(sqlite3* db) : m_db(db), m_kept(std::make_unique<std::unordered_map<std::string, sqlite3_stmt*>>())
+{
+}
+
+ZeltoSqlite::ZeltoSqlite(ZeltoSqlite&& other) noexcept
+    : m_db(std::exchange(other.m_db, nullptr)), m_kept(std::move(other.m_kept))
+{
+}
 
 ZeltoSqlite& ZeltoSqlite::operator=(ZeltoSqlite&& other) noexcept
 {
     if (this != &other) {
-        if (m_db)
-            sqlite3_close_v2(m_db);
+        close();
         m_db = std::exchange(other.m_db, nullptr);
+        m_kept = std::move(other.m_kept);
     }
     return *this;
 }
 
 ZeltoSqlite::~ZeltoSqlite()
 {
+    close();
+}
+
+void ZeltoSqlite::close()
+{
+    if (m_kept) {
+        for (const auto& [sql, statement] : *m_kept)
+            sqlite3_finalize(statement);
+        m_kept->clear();
+    }
     if (m_db)
-        sqlite3_close_v2(m_db);
+        sqlite3_close_v2(std::exchange(m_db, nullptr));
 }
 
 void ZeltoSqlite::exec(const std::string& sql)
@@ -125,6 +148,26 @@ ZeltoSqliteStatement ZeltoSqlite::prepare(std::string_view sql)
     return ZeltoSqliteStatement(m_db, statement);
 }
 
+ZeltoSqliteStatement ZeltoSqlite::prepareKept(std::string_view sql)
+{
+    if (!m_kept)
+        m_kept = std::make_unique<std::unordered_map<std::string, sqlite3_stmt*>>();
+    const auto [slot, added] = m_kept->try_emplace(std::string(sql), nullptr);
+    // Handed out already: this one is the caller's alone.
+    if (!added && !slot->second)
+        return prepare(sql);
+    if (slot->second)
+        return ZeltoSqliteStatement(m_db, std::exchange(slot->second, nullptr), &slot->second);
+    sqlite3_stmt* statement = nullptr;
+    const int result = sqlite3_prepare_v3(m_db, sql.data(), int(sql.size()), SQLITE_PREPARE_PERSISTENT, &statement,
+                                          nullptr);
+    if (result != SQLITE_OK) {
+        m_kept->erase(slot);
+        throwFrom(m_db, result);
+    }
+    return ZeltoSqliteStatement(m_db, statement, &slot->second);
+}
+
 int ZeltoSqlite::changes() const
 {
     return sqlite3_changes(m_db);
@@ -135,26 +178,45 @@ int64_t ZeltoSqlite::lastInsertRowId() const
     return sqlite3_last_insert_rowid(m_db);
 }
 
-ZeltoSqliteStatement::ZeltoSqliteStatement(sqlite3* db, sqlite3_stmt* statement) : m_db(db), m_statement(statement) {}
+ZeltoSqliteStatement::ZeltoSqliteStatement(sqlite3* db, sqlite3_stmt* statement, sqlite3_stmt** keptIn)
+    : m_db(db), m_statement(statement), m_keptIn(keptIn)
+{
+}
 
 ZeltoSqliteStatement::ZeltoSqliteStatement(ZeltoSqliteStatement&& other) noexcept
-    : m_db(other.m_db), m_statement(std::exchange(other.m_statement, nullptr))
+    : m_db(other.m_db),
+      m_statement(std::exchange(other.m_statement, nullptr)),
+      m_keptIn(std::exchange(other.m_keptIn, nullptr))
 {
 }
 
 ZeltoSqliteStatement& ZeltoSqliteStatement::operator=(ZeltoSqliteStatement&& other) noexcept
 {
     if (this != &other) {
-        sqlite3_finalize(m_statement);
+        release();
         m_db = other.m_db;
         m_statement = std::exchange(other.m_statement, nullptr);
+        m_keptIn = std::exchange(other.m_keptIn, nullptr);
     }
     return *this;
 }
 
 ZeltoSqliteStatement::~ZeltoSqliteStatement()
 {
-    sqlite3_finalize(m_statement);
+    release();
+}
+
+void ZeltoSqliteStatement::release()
+{
+    if (m_keptIn && m_statement) {
+        // Back for the next caller, holding no bytes of this one's.
+        sqlite3_reset(m_statement);
+        sqlite3_clear_bindings(m_statement);
+        *std::exchange(m_keptIn, nullptr) = std::exchange(m_statement, nullptr);
+        return;
+    }
+    sqlite3_finalize(std::exchange(m_statement, nullptr));
+    m_keptIn = nullptr;
 }
 
 void ZeltoSqliteStatement::check(int result) const
@@ -283,7 +345,7 @@ std::string ZeltoSqliteStatement::blobBytes(int column) const
 
 ZeltoSqliteTransaction::ZeltoSqliteTransaction(ZeltoSqlite& db) : m_db(db)
 {
-    m_db.exec("BEGIN IMMEDIATE;");
+    m_db.prepareKept("BEGIN IMMEDIATE;").run();
 }
 
 ZeltoSqliteTransaction::~ZeltoSqliteTransaction()
@@ -299,6 +361,6 @@ ZeltoSqliteTransaction::~ZeltoSqliteTransaction()
 
 void ZeltoSqliteTransaction::commit()
 {
-    m_db.exec("COMMIT;");
+    m_db.prepareKept("COMMIT;").run();
     m_done = true;
 }

@@ -2,10 +2,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include <QByteArray>
@@ -67,24 +69,39 @@ public:
 
 private:
     friend class ZeltoSqlite;
-    ZeltoSqliteStatement(sqlite3* db, sqlite3_stmt* statement);
+    ZeltoSqliteStatement(sqlite3* db, sqlite3_stmt* statement, sqlite3_stmt** keptIn = nullptr);
     void check(int result) const;
+    void release();
 
     sqlite3* m_db = nullptr;
     sqlite3_stmt* m_statement = nullptr;
+    // Where a kept statement goes back to once let go.
+    sqlite3_stmt** m_keptIn = nullptr;
 };
 
 // One connection, opened for one operation and closed when it goes out of
 // scope. Opening creates the file (mode 0600) when missing, sets the busy
 // timeout, "PRAGMA synchronous = EXTRA;" and runs the schema statements,
 // which must be idempotent (CREATE ... IF NOT EXISTS); EXTRA is set again
-// after them, whatever level a schema script names. Rollback journal only:
-// no write-ahead log.
+// after them, whatever level a schema script names. A rollback journal
+// unless the opening asks for the write-ahead log.
 //
 // EXTRA and not FULL: a commit ends by deleting the rollback journal, and
 // only EXTRA syncs the folder after that delete. Without it a power cut
 // after a change was reported saved can bring the journal back, and the
 // next open rolls the change back. The file format is the same.
+//
+// With the write-ahead log (`writeAheadLog`), a commit appends the changed
+// pages to "<file>-wal" and syncs that file once before it returns (EXTRA
+// is FULL there); the folder is synced the first time a connection syncs
+// the log, so a log just made is found after a power cut. Pages are copied
+// into the database later (every 1,000 pages, and when the last connection
+// closes), the database synced before the log is reused, cut or removed.
+// The mode is stored in the file: every later connection, whatever its
+// options, reads and writes through the log, and "<file>-wal" and
+// "<file>-shm" belong with the file while a connection is open (they take
+// its mode and are opened without following links). A copy of the file is
+// only whole once the last connection has closed; read it through SQLite.
 class ZeltoSqlite {
 public:
     struct Options {
@@ -92,7 +109,13 @@ public:
         int busyTimeoutMilliseconds = 5000;
         // Opens without creating and without running the schema.
         bool readOnly = false;
+        // Puts the file in write-ahead log mode (see above); ignored when
+        // read-only.
+        bool writeAheadLog = false;
     };
+    // The size a write-ahead log is cut back to once it starts over: about
+    // twice what it grows to between two copies into the database.
+    static constexpr int64_t kWriteAheadLogSizeLimit = 8 << 20;
 
     static ZeltoSqlite open(const QString& path, const Options& options);
     static ZeltoSqlite open(const QString& path) { return open(path, Options{}); }
@@ -105,6 +128,11 @@ public:
 
     void exec(const std::string& sql);
     ZeltoSqliteStatement prepare(std::string_view sql);
+    // The same, compiled once for this connection: once the statement
+    // handed out is let go, it is reset, unbound and handed out again for
+    // the same text. For a connection kept open, or a statement run in a
+    // loop.
+    ZeltoSqliteStatement prepareKept(std::string_view sql);
     // Hands the blob in `column` of the row `rowid` of `table` to `piece` a
     // part at a time, so a value of a hundred megabytes is never held whole.
     void readBlob(const char* table, const char* column, int64_t rowid,
@@ -115,8 +143,13 @@ public:
     sqlite3* handle() const { return m_db; }
 
 private:
-    explicit ZeltoSqlite(sqlite3* db) : m_db(db) {}
+    explicit ZeltoSqlite(sqlite3* db);
+    void close();
+
     sqlite3* m_db = nullptr;
+    // The kept statements by their text; null while handed out. On the
+    // heap, so that a statement's way back survives a move.
+    std::unique_ptr<std::unordered_map<std::string, sqlite3_stmt*>> m_kept;
 };
 
 // BEGIN IMMEDIATE on construction, ROLLBACK on destruction unless committed.

@@ -26,6 +26,12 @@ public:
     // those of one already indexed keeps its folded form.
     void update(std::vector<Key> keys);
 
+    // One article's texts replaced, one article put before `position`, one
+    // taken away: the others keep their folded forms, moved along.
+    void replace(uint32_t position, Key key);
+    void insert(uint32_t position, Key key);
+    void erase(uint32_t position);
+
     qsizetype size() const { return qsizetype(m_keys.size()); }
 
     // The positions of the articles whose folded texts contain the folded

@@ -80,6 +80,15 @@ bool paint(QPainter& painter, const QString& name, const QRectF& box, const QCol
         painter.setBrush(color);
         painter.drawEllipse(at(0.36, 0.82), side * 0.06, side * 0.06);
         painter.drawEllipse(at(0.74, 0.82), side * 0.06, side * 0.06);
+    } else if (name == QLatin1String("number")) {
+        painter.drawLine(at(0.42, 0.14), at(0.32, 0.86));
+        painter.drawLine(at(0.68, 0.14), at(0.58, 0.86));
+        painter.drawLine(at(0.18, 0.38), at(0.86, 0.38));
+        painter.drawLine(at(0.14, 0.62), at(0.82, 0.62));
+    } else if (name == QLatin1String("clock")) {
+        painter.drawEllipse(span(0.12, 0.12, 0.76, 0.76));
+        painter.drawLine(at(0.5, 0.5), at(0.5, 0.28));
+        painter.drawLine(at(0.5, 0.5), at(0.66, 0.6));
     } else if (name == QLatin1String("clock.arrow.circlepath")) {
         // A clock whose rim turns back on itself.
         painter.drawArc(span(0.12, 0.12, 0.76, 0.76), 150 * 16, -300 * 16);

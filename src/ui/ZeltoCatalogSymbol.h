@@ -19,7 +19,8 @@ class QPainter;
 // "person.badge.shield.checkmark", and the guide's "xmark", "checkmark",
 // "checkmark.circle.fill", "magnifyingglass", "doc.text.magnifyingglass",
 // "info.circle", "arrow.forward", "arrow.counterclockwise", "book.closed",
-// "creditcard", "sparkles", "cup.and.saucer", "externaldrive".
+// "creditcard", "sparkles", "cup.and.saucer", "externaldrive", the scan
+// quantity's "number" and the table screen's "clock".
 namespace ZeltoCatalogSymbol {
 
 // Draws `name` centred in `box` (a square is best) with strokes of `color`;

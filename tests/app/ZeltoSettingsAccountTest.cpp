@@ -111,15 +111,12 @@ TEST_F(SettingsAccountTest, ThePaneShowsWhatModeAccountOrderAndBusyAllow)
         {"free local, an order open in the account's register", Mode::local, true, true, false,
          {"zelto-settings-account-open-connected", "zelto-settings-account-open-demonstration"},
          {"zelto-settings-account-open-connected"}},
-        {"demonstration", Mode::demonstration, true, false, false,
-         {"zelto-settings-connect-hint-open", "zelto-settings-account-open-connected",
-          "zelto-settings-account-open-local"},
-         {"zelto-settings-connect-hint-open", "zelto-settings-account-open-connected",
-          "zelto-settings-account-open-local"}},
+        {"demonstration: the hint alone opens the account", Mode::demonstration, true, false, false,
+         {"zelto-settings-connect-hint-open", "zelto-settings-account-open-local"},
+         {"zelto-settings-connect-hint-open", "zelto-settings-account-open-local"}},
         {"demonstration, the account busy", Mode::demonstration, true, false, true,
-         {"zelto-settings-connect-hint-open", "zelto-settings-account-open-connected",
-          "zelto-settings-account-open-local"},
-         {"zelto-settings-connect-hint-open", "zelto-settings-account-open-connected"}},
+         {"zelto-settings-connect-hint-open", "zelto-settings-account-open-local"},
+         {"zelto-settings-connect-hint-open"}},
     };
     ready();
     const auto context = account->state().context;
@@ -148,6 +145,10 @@ TEST_F(SettingsAccountTest, ThePaneShowsWhatModeAccountOrderAndBusyAllow)
         }
         EXPECT_EQ(shown, c.shown);
         EXPECT_EQ(enabled, c.enabled);
+        int offers = 0;
+        for (QAbstractButton* button : window->findChildren<QAbstractButton*>())
+            offers += button->isVisibleTo(window.get()) && button->text() == QStringLiteral("Abrir cuenta conectada");
+        EXPECT_LE(offers, 1) << "\"Abrir cuenta conectada\" once";
         EXPECT_TRUE(shows("zelto-settings-account-workspace"));
         navigation.setScopeLocked(false, where);
         account->setPOSWriting(false);
@@ -167,13 +168,13 @@ TEST_F(SettingsAccountTest, TheOperatorFallsBackToTheEmailThenTheWordAndTheRoleI
     };
     const Case cases[] = {
         {"a name", QStringLiteral("Ana"), QStringLiteral("ana@cafe.mx"), QStringLiteral("admin"), QStringLiteral("Ana"),
-         QStringLiteral("Admin")},
+         QStringLiteral("Administrador")},
         {"only an e-mail", std::nullopt, QStringLiteral("ana@cafe.mx"), QStringLiteral("OWNER"),
-         QStringLiteral("ana@cafe.mx"), QStringLiteral("Owner")},
-        {"neither", std::nullopt, std::nullopt, QStringLiteral("cajero principal"), QStringLiteral("Operador"),
-         QStringLiteral("Cajero Principal")},
-        {"an empty name stays empty", QString(), QStringLiteral("ana@cafe.mx"), QStringLiteral("jefe DE turno"), QString(),
-         QStringLiteral("Jefe De Turno")},
+         QStringLiteral("ana@cafe.mx"), QStringLiteral("Propietario")},
+        {"neither", std::nullopt, std::nullopt, QStringLiteral(" Cajero "), QStringLiteral("Operador"),
+         QStringLiteral("Cajero")},
+        {"an empty name stays empty", QString(), QStringLiteral("ana@cafe.mx"), QStringLiteral("store_manager"), QString(),
+         QStringLiteral("Usuario")},
     };
     ready();
     openWindow(Mode::connected);
@@ -225,7 +226,6 @@ TEST_F(SettingsAccountTest, EachModeButtonStoresTheModeBeforeTheRegisterWindowIs
         Mode to;
     };
     const Case cases[] = {
-        {Mode::demonstration, "zelto-settings-account-open-connected", Mode::connected},
         {Mode::demonstration, "zelto-settings-account-open-local", Mode::local},
         {Mode::demonstration, "zelto-settings-connect-hint-open", Mode::connected},
         {Mode::local, "zelto-settings-account-open-connected", Mode::connected},

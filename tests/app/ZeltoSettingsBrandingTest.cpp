@@ -78,6 +78,7 @@ protected:
         ready();
         ZeltoSettingsWorkspace::Actions actions;
         actions.account = account.get();
+        actions.printerPane = [] { return new QLabel(QStringLiteral("Impresora de pruebas")); };
         window = std::make_unique<ZeltoSettingsWorkspace>(ZeltoSettingsMode::connected, navigation, std::move(actions));
         window->resize(1024, 700);
         window->show();
@@ -171,6 +172,9 @@ TEST_P(SettingsBrandingRoleTest, BrandingTabIsForAdministratorsOnly)
     auto* brandingPane = window->findChild<ZeltoBrandingAdminSettings*>("zelto-settings-branding");
     EXPECT_EQ(tabs != nullptr, GetParam().tabs);
     EXPECT_EQ(brandingPane != nullptr, GetParam().tabs);
+    // Where the tab would be, a role without it reads why.
+    auto* why = window->findChild<QLabel*>("zelto-settings-role-notice");
+    EXPECT_EQ(why != nullptr && why->isVisible(), !GetParam().tabs);
     if (tabs) {
         ASSERT_EQ(tabs->count(), 2);
         EXPECT_EQ(tabs->tabText(0), "Impresora");
@@ -181,8 +185,8 @@ TEST_P(SettingsBrandingRoleTest, BrandingTabIsForAdministratorsOnly)
 
 INSTANTIATE_TEST_SUITE_P(Roles, SettingsBrandingRoleTest,
                          ::testing::Values(RoleCase{"admin", true}, RoleCase{" Administrador ", true},
-                                           RoleCase{"owner", false}, RoleCase{"propietario", false},
-                                           RoleCase{"cajero", false}));
+                                           RoleCase{"owner", true}, RoleCase{" Propietario", true},
+                                           RoleCase{"cajero", false}, RoleCase{"supervisor", false}));
 
 TEST_F(SettingsBrandingTest, MarcaTabLaysOutWholeAtTheSmallestWindow)
 {
@@ -395,9 +399,9 @@ TEST_F(SettingsBrandingTest, DoubleClickSendsOnePut)
     EXPECT_EQ(state().notice, text(Model::kSaved));
 }
 
-TEST_F(SettingsBrandingTest, OwnersLoadReachesNoRoute)
+TEST_F(SettingsBrandingTest, ASupervisorsLoadReachesNoRoute)
 {
-    makePane("owner");
+    makePane("supervisor");
     press(QStringLiteral("zelto-branding-refresh"));
     EXPECT_EQ(state().error, "Tu cuenta no tiene acceso a esta operación.");
     EXPECT_FALSE(state().snapshot);

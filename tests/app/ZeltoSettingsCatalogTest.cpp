@@ -860,7 +860,7 @@ TEST_F(SettingsCatalogTest, DISABLED_ClassificationChangeStress)
         {"drop before", fault(Fault::dropBefore)},
         {"drop after", fault(Fault::dropAfter)},
     };
-    int confirmed = 0, dropped = 0, verified = 0, released = 0, pending = 0, wrong = 0;
+    int confirmed = 0, dropped = 0, verified = 0, released = 0, redone = 0, pending = 0, wrong = 0;
     for (int run = 1; run <= runs; ++run) {
         SCOPED_TRACE(run);
         const Resource resource = random() % 2 ? Resource::subcategories : Resource::categories;
@@ -874,20 +874,24 @@ TEST_F(SettingsCatalogTest, DISABLED_ClassificationChangeStress)
         SCOPED_TRACE(drawn.name);
         const auto& rows = state().rows();
         const int kind = rows.empty() ? 0 : int(random() % 3);
-        drawn.arrange();
-        QString message;
+        // The change as the administrator makes it, and makes it again.
+        std::function<QString()> change;
         if (kind == 0) {
-            message = create(QStringLiteral("N") + QString::number(run), resource);
+            change = [this, run, resource] { return create(QStringLiteral("N") + QString::number(run), resource); };
         } else {
             const Row row = rows[random() % rows.size()];
             if (kind == 1) {
                 ZeltoTaxCatalogDraft draft = ZeltoTaxCatalogEditor::initialDraft(row, state().parentID, state().categories);
                 draft.name = QStringLiteral("R") + QString::number(run);
-                message = attempt([&] { return model().save(draft, Model::editor(resource, row)); });
+                change = [this, draft, resource, row] {
+                    return attempt([&] { return model().save(draft, Model::editor(resource, row)); });
+                };
             } else {
-                message = removeRow(row);
+                change = [this, row] { return removeRow(row); };
             }
         }
+        drawn.arrange();
+        const QString message = change();
         service.setConnectionFault(FakeService::ConnectionFault::none);
         catalog.failNextWrite(Fault::none);
         if (!state().pendingIntent()) {
@@ -899,7 +903,13 @@ TEST_F(SettingsCatalogTest, DISABLED_ClassificationChangeStress)
             continue;
         }
         wrong += message != kUnresolved;
-        attempt([&] { return model().recover(*state().pendingIntent()); });
+        // Pressed again before the review: nothing more may leave while the
+        // first is unresolved.
+        const int writes = catalog.writes();
+        change();
+        wrong += catalog.writes() != writes;
+        if (const auto intent = state().pendingIntent())
+            attempt([&] { return model().recover(*intent); });
         if (state().review) {
             const Model::Review review = *state().review;
             attempt([&] { return model().adopt(review.rows.front(), review.intent); });
@@ -911,18 +921,23 @@ TEST_F(SettingsCatalogTest, DISABLED_ClassificationChangeStress)
         }
         clock.setNow(clock.now().addSecs(Model::kReleaseAfterSeconds + 1));
         attempt([&] { return model().release(*state().pendingIntent()); });
-        if (!state().pendingIntent())
-            ++released;
-        else
+        if (state().pendingIntent()) {
             ++pending;
+            continue;
+        }
+        ++released;
+        // "Puedes hacerlo de nuevo": the administrator makes the change
+        // again, which only a change that never applied may take.
+        if (change().isEmpty())
+            ++redone;
     }
     int doubles = 0;
     for (const auto& [content, count] : catalog.appliedByContent())
         doubles += count > 1;
     std::printf("%" PRIu64 " seed, %d runs: %d double changes; every change confirmed, dropped by a proven refusal, or "
                 "pending and offered for review (%d confirmed, %d dropped, %d verified by review, %d released as "
-                "absent after ten minutes, %d left pending, %d wrong)\n",
-                seed, runs, doubles, confirmed, dropped, verified, released, pending, wrong);
+                "absent after ten minutes and %d of them made again, %d left pending, %d wrong)\n",
+                seed, runs, doubles, confirmed, dropped, verified, released, redone, pending, wrong);
     EXPECT_EQ(doubles, 0);
     EXPECT_EQ(wrong, 0);
     EXPECT_EQ(confirmed + dropped + verified + released + pending, runs);

@@ -192,8 +192,12 @@ TEST_F(SettingsDataTest, TheMigrationButtonOpensTheSheetForAdministrators)
         };
     };
     ready();
+    ZeltoConnectedContext seller = *account->state().context;
+    seller.user.role = QStringLiteral("ventas");
+    account->setContext(seller);
     ASSERT_NE(openData(withSheet), nullptr);
     EXPECT_EQ(find("zelto-settings-migrate"), nullptr);
+    EXPECT_TRUE(find("zelto-settings-role-notice")) << "the pane says why the move is not offered";
 
     ZeltoConnectedContext administrator = *account->state().context;
     administrator.user.role = QStringLiteral(" Administrador ");

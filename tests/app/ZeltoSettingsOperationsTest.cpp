@@ -143,7 +143,7 @@ TEST_F(SettingsOperationsTest, OpeningSendsNothingAndTheRoleDecidesWhatShows)
         bool rules;
         bool providers;
     };
-    const Case cases[] = {{" Propietario\n", true, false}, {"administrador", true, true}, {"ventas", false, false}};
+    const Case cases[] = {{" Propietario\n", true, true}, {"administrador", true, true}, {"ventas", false, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.role);
         open(c.role);

@@ -177,9 +177,16 @@ protected:
     }
 };
 
-TEST_F(SettingsOrganizationTest, AnOwnerDoesNotSeeTheSection)
+TEST_F(SettingsOrganizationTest, AnOwnerAdministersTheTeam)
 {
     setRole("owner");
+    openWindow();
+    EXPECT_TRUE(find("zelto-settings-section-team"));
+}
+
+TEST_F(SettingsOrganizationTest, ASupervisorDoesNotSeeTheSection)
+{
+    setRole("supervisor");
     openWindow();
     EXPECT_TRUE(find("zelto-settings-section-kiosk"));
     EXPECT_FALSE(find("zelto-settings-section-team"));
@@ -490,8 +497,9 @@ TEST_F(SettingsOrganizationTest, AChosenRegisterRebuildsThePaneAndAnOpenOrderRef
 // Each change (a register, a branch or an invitation) meets one fault drawn
 // from the run's seed, through the model the pane uses, the real account
 // and journal; then the way out an administrator takes: "Consultar
-// resultado", and ten minutes later "Liberar cambio". The service counts
-// what it applied by content.
+// resultado", ten minutes later "Liberar cambio", and the released change
+// made again, as its notice invites. The service counts what it applied by
+// content.
 TEST_F(SettingsOrganizationTest, DISABLED_OrganizationStress)
 {
     const uint64_t seed = testSeed();
@@ -508,7 +516,7 @@ TEST_F(SettingsOrganizationTest, DISABLED_OrganizationStress)
         {Kind::refuse, 409, QStringLiteral("SCOPE_CHANGED")}, {Kind::refuse, 422, QStringLiteral("seat_capacity_exceeded")},
         {Kind::refuse, 500, {}}, only(Kind::unapplied), only(Kind::malformedReadBack), only(Kind::hold), {},
     };
-    int doubles = 0, confirmed = 0, refused = 0, released = 0, stuck = 0;
+    int doubles = 0, confirmed = 0, refused = 0, released = 0, remade = 0, stuck = 0;
     for (int run = 0; run < runs; ++run) {
         const size_t faultIndex = size_t(random() % faults.size());
         const bool refuseConnection = faultIndex == faults.size() - 1;
@@ -553,6 +561,13 @@ TEST_F(SettingsOrganizationTest, DISABLED_OrganizationStress)
                 done = model()->state().notice.has_value();
             }
         }
+        // "Puedes hacerlo de nuevo": only a change the service never
+        // applied may be made again.
+        if (wasReleased) {
+            model()->save(intent);
+            settle();
+            remade += model()->state().notice.has_value() && !journal.pending(owner) ? 1 : 0;
+        }
         const int count = int(organization.applied().count(applied));
         doubles += std::max(0, count - 1);
         if (journal.pending(owner)) {
@@ -569,8 +584,9 @@ TEST_F(SettingsOrganizationTest, DISABLED_OrganizationStress)
     }
     std::printf("%" PRIu64 " seed, %d runs: %d double changes (one branch, register or invitation per change); every "
                 "change confirmed, refused with its message, or pending and offered for 'Consultar resultado' (%d "
-                "confirmed, %d refused, %d released after 'Consultar resultado', %d wrong)\n",
-                seed, runs, doubles, confirmed, refused, released, stuck);
+                "confirmed, %d refused, %d released after 'Consultar resultado' and %d of them made again, %d "
+                "wrong)\n",
+                seed, runs, doubles, confirmed, refused, released, remade, stuck);
     EXPECT_EQ(doubles, 0);
     EXPECT_EQ(stuck, 0);
 }

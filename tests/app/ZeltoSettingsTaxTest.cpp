@@ -697,120 +697,157 @@ TEST_F(SettingsTaxTest, AChangeStillAbsentTenMinutesAfterItsSendMayBeReleased)
 // seed, then the ways out an operator has: "Verificar el cambio",
 // "Recuperar el mismo tratamiento", and ten minutes later "Descartar el
 // cambio". The service's records are counted by their codes.
-TEST_F(SettingsTaxTest, DISABLED_TaxChangeStress)
+// The run's figures.
+struct TaxFigures {
+    int verified = 0;
+    int released = 0;
+    int refused = 0;
+    int pending = 0;
+    int gone = 0;
+    int doubles = 0;
+};
+
+class TaxChangeStressTest : public SettingsTaxTest {
+protected:
+    using Figures = TaxFigures;
+    // `runs` changes drawn from `seed`; `only` gives the change's kind (0
+    // a record, 1 a percentage, 2 a removal, 3 a treatment) and the index
+    // of its fault instead of drawing them.
+    Figures change(uint64_t seed, int runs, std::optional<std::pair<int, size_t>> only = std::nullopt)
+    {
+        std::mt19937_64 random(seed);
+        open();
+        openTaxes();
+        struct Drawn {
+            const char* name;
+            std::function<void()> arrange;
+        };
+        const auto fault = [&](Fault f, int status = 422, const char* code = "") {
+            return [=, this] { tax.failNextWrite(f, status, QString::fromLatin1(code)); };
+        };
+        const std::vector<Drawn> faults = {
+            {"none", [] {}},
+            {"refused connection", [&] { service.setConnectionFault(FakeService::ConnectionFault::refused); }},
+            {"422", fault(Fault::refusal, 422)},
+            {"422 zone", fault(Fault::refusal, 422, "TAX_ZONE_SELECTION_REQUIRED")},
+            {"409 scope", fault(Fault::refusal, 409, "SCOPE_CHANGED")},
+            {"429", fault(Fault::refusal, 429)},
+            {"503", fault(Fault::serverError)},
+            {"ok false", fault(Fault::notConfirmed)},
+            {"not an object", fault(Fault::notObject)},
+            {"time-out", fault(Fault::hold)},
+            {"drop before", fault(Fault::dropBefore)},
+            {"drop after", fault(Fault::dropAfter)},
+        };
+        Figures figures;
+        auto& [verified, released, refused, pending, gone, doubles] = figures;
+        QStringList created;
+        for (int run = 1; run <= runs; ++run) {
+            SCOPED_TRACE(run);
+            const QByteArray code = "s" + QByteArray::number(run);
+            int kind = int(random() % 4);
+            const Drawn* chosen = &faults[random() % faults.size()];
+            if (only) {
+                kind = only->first;
+                chosen = &faults[only->second];
+            }
+            const Drawn& drawn = *chosen;
+            SCOPED_TRACE(drawn.name);
+            drawn.arrange();
+            QString section;
+            QString message;
+            if (kind == 0 || (kind == 2 && created.isEmpty())) {
+                section = "categories";
+                message = attempt([&] { return newCategory(code.constData()); });
+                created.append(QString::fromLatin1(code));
+            } else if (kind == 1) {
+                section = "rates";
+                const ZeltoTaxAdminRow rate = model().state().snapshot->rates.front();
+                ZeltoTaxAdminDraft draft(rate, model().state().snapshot->settings);
+                draft.percentage = QString::number(run % 30);
+                message = attempt([&] { return model().save(draft, Resource::rates, rate); });
+            } else if (kind == 2) {
+                section = "categories";
+                const QString victim = created.takeFirst();
+                const auto& rows = model().state().snapshot->categories;
+                const auto row = std::find_if(rows.begin(), rows.end(), [&](const ZeltoTaxAdminRow& r) { return r.code == victim; });
+                if (row == rows.end()) {
+                    ++gone;
+                    service.setConnectionFault(FakeService::ConnectionFault::none);
+                    tax.failNextWrite(Fault::none);
+                    continue;
+                }
+                message = attempt([&] { return model().remove(*row, Resource::categories); });
+                if (!message.isEmpty() || model().state().error)
+                    message = model().state().error.value_or(message);
+            } else {
+                section = "treatments";
+                const QByteArray treatment = QByteArray("t") + code;
+                message = attempt([&] { return newTreatment(treatment.constData()); });
+            }
+            service.setConnectionFault(FakeService::ConnectionFault::none);
+            tax.failNextWrite(Fault::none);
+            if (message.isEmpty() && !model().state().prepared.contains(section)) {
+                ++verified;
+                continue;
+            }
+            if (!model().state().prepared.contains(section)) {
+                ++refused;
+                continue;
+            }
+            // The operator's ways out, in order.
+            const ZeltoTaxAdminIntent intent = model().state().prepared.at(section);
+            if (attempt([&] { return model().execute(intent, false); }).isEmpty() && !model().state().prepared.contains(section)) {
+                ++verified;
+                continue;
+            }
+            clock.advance(10min);
+            EXPECT_EQ(attempt([&] { return model().release(intent); }), QString());
+            if (!model().state().prepared.contains(section)) {
+                ++released;
+                continue;
+            }
+            // Shown after all: verified by the read.
+            EXPECT_EQ(attempt([&] { return model().execute(intent, false); }), QString());
+            if (model().state().prepared.contains(section))
+                ++pending;
+            else
+                ++verified;
+        }
+        // Doubles: one record per code, made on its own or by a treatment,
+        // whatever request id it came under.
+        std::map<QString, int> byCode;
+        for (const JsonValue& row : tax.configuration.find("categories")->array())
+            if (const JsonValue* c = row.find("code"); c && c->isString())
+                ++byCode[c->toQString().toLower()];
+        for (const auto& [c, count] : byCode)
+            doubles += count - 1;
+        return figures;
+    }
+};
+
+TEST_F(TaxChangeStressTest, DISABLED_RandomChangesUnderFaults)
 {
     const uint64_t seed = testSeed();
     const int runs = testRuns(100);
     std::printf("Fault run of seed %" PRIu64 " (replay it with --seed %" PRIu64 "), %d runs\n", seed, seed, runs);
-    std::mt19937_64 random(seed);
-    open();
-    openTaxes();
-    struct Drawn {
-        const char* name;
-        std::function<void()> arrange;
-    };
-    const auto fault = [&](Fault f, int status = 422, const char* code = "") {
-        return [=, this] { tax.failNextWrite(f, status, QString::fromLatin1(code)); };
-    };
-    const std::vector<Drawn> faults = {
-        {"none", [] {}},
-        {"refused connection", [&] { service.setConnectionFault(FakeService::ConnectionFault::refused); }},
-        {"422", fault(Fault::refusal, 422)},
-        {"422 zone", fault(Fault::refusal, 422, "TAX_ZONE_SELECTION_REQUIRED")},
-        {"409 scope", fault(Fault::refusal, 409, "SCOPE_CHANGED")},
-        {"429", fault(Fault::refusal, 429)},
-        {"503", fault(Fault::serverError)},
-        {"ok false", fault(Fault::notConfirmed)},
-        {"not an object", fault(Fault::notObject)},
-        {"time-out", fault(Fault::hold)},
-        {"drop before", fault(Fault::dropBefore)},
-        {"drop after", fault(Fault::dropAfter)},
-    };
-    int verified = 0, released = 0, refused = 0, pending = 0, gone = 0;
-    QStringList created;
-    for (int run = 1; run <= runs; ++run) {
-        SCOPED_TRACE(run);
-        const QByteArray code = "s" + QByteArray::number(run);
-        const int kind = int(random() % 4);
-        const Drawn& drawn = faults[random() % faults.size()];
-        SCOPED_TRACE(drawn.name);
-        drawn.arrange();
-        QString section;
-        QString message;
-        if (kind == 0 || (kind == 2 && created.isEmpty())) {
-            section = "categories";
-            message = attempt([&] { return newCategory(code.constData()); });
-            created.append(QString::fromLatin1(code));
-        } else if (kind == 1) {
-            section = "rates";
-            const ZeltoTaxAdminRow rate = model().state().snapshot->rates.front();
-            ZeltoTaxAdminDraft draft(rate, model().state().snapshot->settings);
-            draft.percentage = QString::number(run % 30);
-            message = attempt([&] { return model().save(draft, Resource::rates, rate); });
-        } else if (kind == 2) {
-            section = "categories";
-            const QString victim = created.takeFirst();
-            const auto& rows = model().state().snapshot->categories;
-            const auto row = std::find_if(rows.begin(), rows.end(), [&](const ZeltoTaxAdminRow& r) { return r.code == victim; });
-            if (row == rows.end()) {
-                ++gone;
-                service.setConnectionFault(FakeService::ConnectionFault::none);
-                tax.failNextWrite(Fault::none);
-                continue;
-            }
-            message = attempt([&] { return model().remove(*row, Resource::categories); });
-            if (!message.isEmpty() || model().state().error)
-                message = model().state().error.value_or(message);
-        } else {
-            section = "treatments";
-            const QByteArray treatment = QByteArray("t") + code;
-            message = attempt([&] { return newTreatment(treatment.constData()); });
-        }
-        service.setConnectionFault(FakeService::ConnectionFault::none);
-        tax.failNextWrite(Fault::none);
-        if (message.isEmpty() && !model().state().prepared.contains(section)) {
-            ++verified;
-            continue;
-        }
-        if (!model().state().prepared.contains(section)) {
-            ++refused;
-            continue;
-        }
-        // The operator's ways out, in order.
-        const ZeltoTaxAdminIntent intent = model().state().prepared.at(section);
-        if (attempt([&] { return model().execute(intent, false); }).isEmpty() && !model().state().prepared.contains(section)) {
-            ++verified;
-            continue;
-        }
-        clock.advance(10min);
-        EXPECT_EQ(attempt([&] { return model().release(intent); }), QString());
-        if (!model().state().prepared.contains(section)) {
-            ++released;
-            continue;
-        }
-        // Shown after all: verified by the read.
-        EXPECT_EQ(attempt([&] { return model().execute(intent, false); }), QString());
-        if (model().state().prepared.contains(section))
-            ++pending;
-        else
-            ++verified;
-    }
-    // Doubles: one record per created code, one treatment per requestId.
-    std::map<QString, int> byCode;
-    for (const JsonValue& row : tax.configuration.find("categories")->array())
-        if (const JsonValue* c = row.find("code"); c && c->isString())
-            ++byCode[c->toQString().toLower()];
-    int doubles = 0;
-    for (const auto& [c, count] : byCode)
-        doubles += count - 1;
-    for (const auto& [request, count] : tax.treatmentsByRequest())
-        doubles += count - 1;
+    const auto [verified, released, refused, pending, gone, doubles] = change(seed, runs);
     std::printf("%" PRIu64 " seed, %d runs: %d verified, %d released by a proven refusal, %d released as absent after "
                 "ten minutes, %d pending (%d removals skipped: their record was never made)\n",
                 seed, runs, verified, refused, released, pending, gone);
-    std::printf("%d double changes (one record per create, one treatment per requestId); every change verified, "
+    std::printf("%d double changes (one record per code, whatever its request id); every change verified, "
                 "released by a proven refusal or pending and offered for verification\n",
                 doubles);
     EXPECT_EQ(doubles, 0);
     EXPECT_EQ(pending, 0);
+}
+
+// The run itself, shown able to fail: "Recuperar el mismo tratamiento"
+// under a new request id, after the service made the first, is reported
+// as a double.
+TEST_F(TaxChangeStressTest, DISABLED_TreatmentsResentUnderNewRequestIdsAreReportedAsDoubles)
+{
+    service.rewrite = FakeService::freshKeyOnResend(QStringLiteral("requestId"));
+    // A treatment whose answer is lost once the service made it.
+    EXPECT_EQ(change(1, 1, std::pair{3, size_t(11)}).doubles, 1);
 }

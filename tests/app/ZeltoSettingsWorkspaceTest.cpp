@@ -42,7 +42,9 @@ protected:
     int registerShown = 0;
     FakeCameraStatus cameras;
 
-    void openWindow(Mode mode, bool printerPane = false)
+    // The program always supplies the printer's pane; a window without it
+    // is the case of a screen left unwired.
+    void openWindow(Mode mode, bool printerPane = true)
     {
         ZeltoSettingsWorkspace::Actions actions;
         actions.onModeChange = [this](Mode mode) { modeChanges.push_back(mode); };
@@ -141,7 +143,7 @@ TEST_F(ZeltoSettingsWorkspaceTest, SectionPanesFollowTheModeAndTheLocalWindowOnS
         {"free local with its window: local sales", Mode::local, true, Section::sales,
          "zelto-local-operation-settings"},
         {"connected ignores a local store", Mode::connected, true, Section::sales, "zelto-settings-open-cash"},
-        {"printer alone without a window", Mode::demonstration, false, Section::printing, "zelto-settings-slot-printer"},
+        {"printer alone without a window", Mode::demonstration, false, Section::printing, "test-printer-pane"},
         {"printer and receipt data with a window", Mode::demonstration, true, Section::printing,
          "zelto-printer-settings"},
         {"categories with a window", Mode::local, true, Section::catalog, "zelto-local-classifications"},
@@ -178,6 +180,21 @@ TEST_F(ZeltoSettingsWorkspaceTest, SectionPanesFollowTheModeAndTheLocalWindowOnS
 
 TEST_F(ZeltoSettingsWorkspaceTest, ThePrinterTabShowsThePaneTheProgramSupplies)
 {
+    // Without the program's printer pane nothing stands in its place: the
+    // section is not offered, and no placeholder is drawn.
+    openWindow(Mode::demonstration, false);
+    std::vector<Section> listed = window->sections();
+    EXPECT_EQ(std::count(listed.begin(), listed.end(), Section::printing), 0);
+    showStore();
+    listed = window->sections();
+    ASSERT_EQ(std::count(listed.begin(), listed.end(), Section::printing), 1) << "the receipt data still are";
+    pick(Section::printing);
+    auto* alone = findNamed<QTabWidget>(*window->pane(Section::printing), "zelto-printer-settings");
+    ASSERT_NE(alone, nullptr);
+    EXPECT_EQ(alone->count(), 1);
+    EXPECT_EQ(alone->tabText(0), QStringLiteral("Datos del ticket"));
+    navigation.hide(store.get());
+
     openWindow(Mode::demonstration, true);
     pick(Section::printing);
     EXPECT_TRUE(shownPaneHolds("test-printer-pane"));
@@ -286,7 +303,9 @@ TEST_F(ZeltoSettingsWorkspaceTest, ButtonsSendTheRegisterWindowToTheirPlace)
         EXPECT_EQ(registerShown, shownBefore + 1);
         EXPECT_EQ(modeChanges, c.modeChanges);
     }
-    EXPECT_FALSE(findNamed<QAbstractButton>(*window->pane(Section::data), "zelto-settings-migrate")->isEnabled());
+    // Without the program's account there is no move to offer: no button
+    // that could only be disabled.
+    EXPECT_EQ(window->pane(Section::data)->findChild<QAbstractButton*>(QStringLiteral("zelto-settings-migrate")), nullptr);
 }
 
 TEST_F(ZeltoSettingsWorkspaceTest, EscapeClosesTheWindowFromWhereverTheFocusIs)

@@ -104,12 +104,12 @@ TEST_F(ZeltoWindowInventoryTest, ANewUserCreatesAnArticleMovesItsStockFiltersAnd
     EXPECT_EQ(proposed, QStringLiteral("quembino-inventario.csv"));
     QFile written(csvPath);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
-    // The exact bytes: a byte order mark, quoted cells, CR LF between rows
-    // and none after the last.
+    // The exact bytes: a byte order mark, quoted text and bare numbers, CR
+    // LF between rows and none after the last.
     EXPECT_EQ(written.readAll(),
               QByteArray("\xEF\xBB\xBF") + QStringLiteral("\"Nombre\",\"SKU\",\"Código de barras\",\"Categoría\",\"Subcategoría\",\"Tipo\","
                              "\"Existencias\",\"Mínimo\",\"Reorden\",\"Estado\",\"Precio MXN\"\r\n"
-                             "\"Cuaderno\",\"\",\"\",\"\",\"\",\"Producto\",\"3\",\"5\",\"\",\"Por reponer\",\"12.50\"").toUtf8());
+                             "\"Cuaderno\",\"\",\"\",\"\",\"\",\"Producto\",3,5,\"\",\"Por reponer\",12.50").toUtf8());
 
     // An entry of 10 at 11.00 shows its receipt.
     selectRowOf(view, QStringLiteral("Cuaderno"));

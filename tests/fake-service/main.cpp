@@ -1,10 +1,12 @@
-// The loopback fake service on its own, for a person to sell against from
-// the real program (tools/fake-service starts it): one company with one
-// branch, a small catalog, register "Caja 1" with an open shift and a Clip
-// terminal. It prints the two variables that point the program at it, and
-// runs until Ctrl+C.
+// The loopback fake service on its own, for a person (or a test in another
+// process) to run the real program against (tools/fake-service starts it):
+// a whole shop, every area of the service sharing one state. It prints the
+// variables that point the program at it, every write it applies, one line
+// each, and every request it could not answer as the service would; it
+// writes what it holds to the dump file on SIGUSR1 and when it stops.
 //
-//   zelto-fake-service [--address 127.0.0.1] [--port 8443]   (port 0: any free one)
+//   zelto-fake-service [--address 127.0.0.1] [--port 8443] [--scenario new|seeded]
+//                      [--role owner|admin|cajero|...] [--dump FILE]
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -17,24 +19,19 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include "connected/session/ZeltoConnectedService.h"
-#include "support/FakeService.h"
-#include "support/FakeServiceAccount.h"
-#include "support/FakeServiceCatalog.h"
-#include "support/FakeServiceOperations.h"
-#include "support/FakeServiceSales.h"
+#include "connected/session/ZeltoStagingKeys.h"
+#include "support/FakeServiceShop.h"
 
 namespace {
 
-// Sign-in polls come this often, and the first one is approved.
-constexpr int64_t kPollSeconds = 2;
 // A card charge is approved at the terminal within this time.
 constexpr int kTerminalMilliseconds = 3000;
-constexpr int64_t kTaxPercent = 16;
 
 void say(const QString& line)
 {
@@ -53,25 +50,33 @@ QString shellWord(const QString& text)
     return QLatin1Char('\'') + QString(text).replace(QLatin1Char('\''), QStringLiteral("'\\''")) + QLatin1Char('\'');
 }
 
-JsonValue article(int64_t id, const QString& documentID, const QString& name, const QString& sku, const char* price,
-                  int64_t category)
-{
-    return FakeServiceCatalog::product(documentID, name, sku,
-                                       {{"id", JsonValue(id)},
-                                        {"trackStock", JsonValue(false)},
-                                        {"taxCategoryCode", JsonValue("standard")},
-                                        {"categoryId", JsonValue(category)},
-                                        {"price", JsonValue::number(price)}});
-}
+// Signals reach the event loop through socket pairs, the one thing a
+// signal handler may safely write to: one for stopping, one for the dump.
+int stopPipe[2];
+int dumpPipe[2];
 
-// Ctrl+C and SIGTERM reach the event loop through a socket pair, the one
-// thing a signal handler may safely write to.
-int signalPipe[2];
-
-void onSignal(int)
+void onStop(int)
 {
     const char byte = 1;
-    [[maybe_unused]] const ssize_t written = ::write(signalPipe[0], &byte, 1);
+    [[maybe_unused]] const ssize_t written = ::write(stopPipe[0], &byte, 1);
+}
+
+void onDump(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(dumpPipe[0], &byte, 1);
+}
+
+bool writeDump(const FakeServiceShop& shop, const QString& path)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    JsonWriteOptions options;
+    options.sortedKeys = true;
+    file.write(writeJsonBytes(shop.dump(), options));
+    file.write("\n");
+    return file.commit();
 }
 
 }  // namespace
@@ -90,7 +95,16 @@ int main(int argc, char** argv)
                                            QStringLiteral("address"), QStringLiteral("127.0.0.1"));
     const QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("Port to listen on (0: any free one)."),
                                         QStringLiteral("port"), QStringLiteral("8443"));
-    options.addOptions({addressOption, portOption});
+    const QCommandLineOption scenarioOption(
+        QStringLiteral("scenario"), QStringLiteral("\"new\" (no shift, no sales) or \"seeded\" (a day in progress)."),
+        QStringLiteral("scenario"), QStringLiteral("new"));
+    const QCommandLineOption roleOption(QStringLiteral("role"),
+                                        QStringLiteral("The operator's role: admin, owner or a cashier's (cajero, ventas)."),
+                                        QStringLiteral("role"), QStringLiteral("owner"));
+    const QCommandLineOption dumpOption(QStringLiteral("dump"),
+                                        QStringLiteral("File the state is written to, as JSON, on SIGUSR1 and at exit."),
+                                        QStringLiteral("file"));
+    options.addOptions({addressOption, portOption, scenarioOption, roleOption, dumpOption});
     options.process(application);
     bool portIsNumber = false;
     const uint port = options.value(portOption).toUInt(&portIsNumber);
@@ -99,111 +113,110 @@ int main(int argc, char** argv)
         std::fputs("zelto-fake-service: --address must be an IP address and --port a number up to 65535\n", stderr);
         return 2;
     }
+    const QString scenario = options.value(scenarioOption);
+    if (scenario != QLatin1String("new") && scenario != QLatin1String("seeded")) {
+        std::fputs("zelto-fake-service: --scenario is \"new\" or \"seeded\"\n", stderr);
+        return 2;
+    }
+    static const QRegularExpression roleShape(QStringLiteral("\\A[a-z_]{2,40}\\z"));
+    const QString role = options.value(roleOption);
+    if (!roleShape.match(role).hasMatch()) {
+        std::fputs("zelto-fake-service: --role is a role's name in lower case, such as admin, owner or cajero\n", stderr);
+        return 2;
+    }
+    const QString dumpPath = options.isSet(dumpOption) ? QDir::current().absoluteFilePath(options.value(dumpOption)) : QString();
 
-    std::unique_ptr<FakeService> service;
+    FakeServiceShop::Options made;
+    made.scenario = scenario == QLatin1String("seeded") ? FakeServiceShop::Scenario::seeded : FakeServiceShop::Scenario::newShop;
+    made.role = role;
+    made.address = address;
+    made.port = quint16(port);
+    made.downloadPrefix = QStringLiteral(ZELTO_DOWNLOAD_ORIGIN "/desktop/zelto/linux/");
+    std::unique_ptr<FakeServiceShop> shop;
     try {
-        service = std::make_unique<FakeService>(address, quint16(port));
+        shop = std::make_unique<FakeServiceShop>(made);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "zelto-fake-service: %s\n", error.what());
         return 1;
     }
-
-    FakeServiceAccount account(*service);
-    account.approval = QStringLiteral("approved");
-    account.pollInterval = kPollSeconds;
-    account.registers = JsonValue(JsonValue::Array{FakeServiceAccount::makeRegister("reg-1", "Caja 1", "branch-1")});
-    // The page the program opens in the browser: approval needs nothing there.
-    service->on("GET", QStringLiteral("/zelto/access"), [](const FakeService::Request&) {
-        return FakeService::Reply::text(
-            200,
-            QStringLiteral("<!doctype html><html lang=\"es-MX\"><meta charset=\"utf-8\"><title>Quembino</title>"
-                           "<p>Acceso autorizado. Puedes cerrar esta página y volver a Zelto.</p></html>")
-                .toUtf8(),
-            "text/html; charset=utf-8");
-    });
-
-    FakeServiceCatalog catalog(*service, account);
-    catalog.categories = {FakeServiceCatalog::category(1, QStringLiteral("cat-1"), QStringLiteral("Bebidas")),
-                          FakeServiceCatalog::category(2, QStringLiteral("cat-2"), QStringLiteral("Panadería"))};
-    catalog.products = {
-        article(1, QStringLiteral("p-1"), QStringLiteral("Café americano"), QStringLiteral("CAF-001"), "38", 1),
-        article(2, QStringLiteral("p-2"), QStringLiteral("Té verde"), QStringLiteral("TE-001"), "32", 1),
-        article(3, QStringLiteral("p-3"), QStringLiteral("Agua mineral"), QStringLiteral("AGU-001"), "22.5", 1),
-        article(4, QStringLiteral("p-4"), QStringLiteral("Concha de vainilla"), QStringLiteral("PAN-001"), "18", 2),
-        article(5, QStringLiteral("p-5"), QStringLiteral("Cuernito"), QStringLiteral("PAN-002"), "24", 2),
-    };
-    catalog.shift = FakeServiceCatalog::openShift(QStringLiteral("shift-1"), QStringLiteral("reg-1"),
-                                                  QStringLiteral("branch-1"));
-
-    FakeServiceOperations operations(*service, account);
-    FakeServiceSales sales(operations);
-    operations.answer("POST", QStringLiteral("/api/mobile/tax/quote"), [](const FakeService::Request& request) {
-        return FakeService::Reply::json(200, FakeServiceSales::quoteReply(request.json(), kTaxPercent));
-    });
-    sales.taxOf = [](const JsonValue& body) {
-        const JsonValue request(JsonValue::Object{{"lines", *body.find("lines")}});
-        return FakeServiceSales::quoteReply(request, kTaxPercent).find("taxTotal")->exactInteger().value_or(0);
-    };
-    // No live events: the register works without them.
-    operations.answer("GET", QStringLiteral("/api/mobile/realtime/pusher/config"),
-                      FakeService::Reply::text(200, R"({"enabled":false})"));
+    shop->wrote = [](const QString& line) { say(QStringLiteral("applied ") + line); };
+    shop->missed = [](const QString& line) { say(QStringLiteral("unanswered ") + line); };
 
     // The program trusts this file's certificate for the origin alone.
     QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/zelto-fake-service-XXXXXX"));
     const QString certificatePath = folder.filePath(QStringLiteral("ca.pem"));
     QFile certificate(certificatePath);
     if (!folder.isValid() || !certificate.open(QIODevice::WriteOnly)
-        || certificate.write(service->certificate().certificate.toPem()) < 0 || !certificate.flush()) {
+        || certificate.write(shop->service().certificate().certificate.toPem()) < 0 || !certificate.flush()) {
         std::fputs("zelto-fake-service: could not write the certificate file\n", stderr);
         return 1;
     }
     certificate.close();
 
-    // What the service did, as it happens: orders made, charges approved and
-    // requests refused for their form.
-    size_t reportedOrders = 0;
+    // Requests the sale refused for their form, as they come.
     qsizetype reportedRefusals = 0;
     QTimer report;
     QObject::connect(&report, &QTimer::timeout, [&] {
-        for (; reportedOrders < sales.applied().size(); ++reportedOrders) {
-            const FakeServiceSales::Order& order = sales.applied()[reportedOrders];
-            say(QStringLiteral("order %1 made (%2)").arg(order.folio, order.documentID));
-        }
-        const QStringList refusals = operations.refusals + sales.refusals;
-        for (; reportedRefusals < refusals.size(); ++reportedRefusals)
-            say(QStringLiteral("refused: ") + refusals.at(reportedRefusals));
+        for (; reportedRefusals < shop->sales.refusals.size(); ++reportedRefusals)
+            say(QStringLiteral("refused: ") + shop->sales.refusals.at(reportedRefusals));
     });
     report.start(200);
     QTimer terminal;
-    QObject::connect(&terminal, &QTimer::timeout, [&sales] { sales.settleCharges(); });
+    QObject::connect(&terminal, &QTimer::timeout, [&shop] { shop->settleCharges(); });
     terminal.start(kTerminalMilliseconds);
 
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0) {
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, stopPipe) != 0 || ::socketpair(AF_UNIX, SOCK_STREAM, 0, dumpPipe) != 0) {
         std::perror("zelto-fake-service: socketpair");
         return 1;
     }
-    QSocketNotifier stop(signalPipe[1], QSocketNotifier::Read);
+    QSocketNotifier stop(stopPipe[1], QSocketNotifier::Read);
     QObject::connect(&stop, &QSocketNotifier::activated, &application, &QCoreApplication::quit);
-    std::signal(SIGINT, onSignal);
-    std::signal(SIGTERM, onSignal);
+    QSocketNotifier dump(dumpPipe[1], QSocketNotifier::Read);
+    QObject::connect(&dump, &QSocketNotifier::activated, [&] {
+        char byte = 0;
+        [[maybe_unused]] const ssize_t read = ::read(dumpPipe[1], &byte, 1);
+        if (dumpPath.isEmpty())
+            say(QStringLiteral("no dump: start with --dump FILE"));
+        else if (writeDump(*shop, dumpPath))
+            say(QStringLiteral("dumped ") + dumpPath);
+        else
+            say(QStringLiteral("could not write ") + dumpPath);
+    });
+    std::signal(SIGINT, onStop);
+    std::signal(SIGTERM, onStop);
+    std::signal(SIGUSR1, onDump);
 
-    const QString origin = service->origin().toString();
-    const QString variables = QStringLiteral("%1=%2 %3=%4")
-                                  .arg(QLatin1String(ZeltoConnectedService::kOriginVariable), shellWord(origin),
-                                       QLatin1String(ZeltoConnectedService::kAuthoritiesVariable),
-                                       shellWord(certificatePath));
-    say(QStringLiteral("Zelto fake service on %1: company \"Café Centro\", branch \"Centro\", register \"Caja 1\" "
-                       "with an open shift, Clip terminal \"T-1\".")
-            .arg(origin));
+    // The variables that point the program at this service and let it
+    // trust this service's own signing keys (its update feed, its
+    // migration receipts), which only a staging run takes.
+    const std::pair<QString, QString> variables[] = {
+        {QString::fromLatin1(ZeltoConnectedService::kOriginVariable), shop->service().origin().toString()},
+        {QString::fromLatin1(ZeltoConnectedService::kAuthoritiesVariable), certificatePath},
+        {QString::fromLatin1(ZeltoStagingKeys::kUpdateKeyVariable), shop->updates.publicKey()},
+        {QString::fromLatin1(ZeltoStagingKeys::kReceiptKeyVariable),
+         shop->migrations.kid() + QLatin1Char(':') + shop->migrations.publicKey()},
+    };
+    QStringList assignments;
+    for (const auto& [name, value] : variables)
+        assignments << name + QLatin1Char('=') + shellWord(value);
+    say(QStringLiteral("Zelto fake service on %1: company \"Café Centro\", branch \"Centro\", registers \"Caja 1\" and "
+                       "\"Caja 2\", scenario %2, role %3, process %4.")
+            .arg(shop->service().origin().toString(), scenario, role, QString::number(::getpid())));
     say(QStringLiteral("Point the program at it with:"));
-    say(QStringLiteral("export %1=%2").arg(QLatin1String(ZeltoConnectedService::kOriginVariable), shellWord(origin)));
-    say(QStringLiteral("export %1=%2")
-            .arg(QLatin1String(ZeltoConnectedService::kAuthoritiesVariable), shellWord(certificatePath)));
-    say(QStringLiteral("or start it with them: %1 ./tools/run").arg(variables));
-    say(QStringLiteral("Sign in with \"Continuar en el navegador\": this service approves it by itself within %1 s "
+    for (const QString& assignment : assignments)
+        say(QStringLiteral("export ") + assignment);
+    say(QStringLiteral("or start it with them: %1 ./tools/run").arg(assignments.join(QLatin1Char(' '))));
+    say(QStringLiteral("Sign in with \"Continuar en el navegador\": this service approves it by itself within 2 s "
                        "(the page the browser opens, after a certificate warning, can be closed). Card charges on "
-                       "the terminal are approved within %2 s.")
-            .arg(QString::number(kPollSeconds), QString::number(kTerminalMilliseconds / 1000)));
-    say(QStringLiteral("Ctrl+C stops it."));
-    return application.exec();
+                       "the terminal are approved within %1 s.")
+            .arg(QString::number(kTerminalMilliseconds / 1000)));
+    say(dumpPath.isEmpty() ? QStringLiteral("Ctrl+C stops it.")
+                           : QStringLiteral("kill -USR1 %1 writes what it holds to %2; Ctrl+C stops it and writes it too.")
+                                 .arg(QString::number(::getpid()), dumpPath));
+    const int status = application.exec();
+    if (!dumpPath.isEmpty() && !writeDump(*shop, dumpPath)) {
+        std::fprintf(stderr, "zelto-fake-service: could not write %s\n", qPrintable(dumpPath));
+        return 1;
+    }
+    return status;
 }

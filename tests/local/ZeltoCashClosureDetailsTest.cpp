@@ -45,7 +45,16 @@ TEST_F(ZeltoCashClosureDetailsTest, ShowsTheBoxesTheShiftHas)
                                          QStringLiteral("Pago de garrafones"), ZeltoDate::now(clock)},
                        ZeltoCashMovement{QUuid::createUuid(), ZeltoCashMovement::Kind::income, 1'000, QString(),
                                          ZeltoDate::now(clock)}};
-    ZeltoCashClosureDetails sheet(shift, *store, QStringLiteral("Centro · Caja 01 · Demostración"));
+    // The window's report opens for this shift under the history's name,
+    // made anew at every opening.
+    std::vector<std::pair<QUuid, QString>> opened;
+    ZeltoCashClosureDetails sheet(shift, *store, QStringLiteral("Centro · Caja 01 · Demostración"),
+                                  [&](const ZeltoShift& shown, const QString& name, QWidget* parent) {
+                                      opened.emplace_back(shown.id, name);
+                                      auto* dialog = new QDialog(parent);
+                                      dialog->setObjectName(QStringLiteral("report"));
+                                      return dialog;
+                                  });
 
     EXPECT_EQ(value(sheet, "Fondo inicial"), ZeltoMoney::formatted(50'000));
     EXPECT_EQ(value(sheet, "Efectivo esperado"), ZeltoMoney::formatted(80'000));
@@ -72,21 +81,8 @@ TEST_F(ZeltoCashClosureDetailsTest, ShowsTheBoxesTheShiftHas)
                                           ZeltoMoney::formatted(2'500), QStringLiteral("Entrada"),
                                           ZeltoMoney::formatted(1'000)}));
 
-    // Without a report to show (the local screens alone) the button waits.
     auto* report = named<QPushButton>(sheet, QStringLiteral("zelto-local-cash-report"));
     ASSERT_NE(report, nullptr);
-    EXPECT_FALSE(report->isEnabled());
-    EXPECT_FALSE(report->toolTip().isEmpty());
-
-    // The window's report opens for this shift under the history's name,
-    // made anew at every opening.
-    std::vector<std::pair<QUuid, QString>> opened;
-    sheet.setReportFactory([&](const ZeltoShift& shown, const QString& name, QWidget* parent) {
-        opened.emplace_back(shown.id, name);
-        auto* dialog = new QDialog(parent);
-        dialog->setObjectName(QStringLiteral("report"));
-        return dialog;
-    });
     sheet.show();
     ASSERT_TRUE(report->isEnabled());
     report->click();
@@ -104,7 +100,8 @@ TEST_F(ZeltoCashClosureDetailsTest, ShowsTheBoxesTheShiftHas)
 TEST_F(ZeltoCashClosureDetailsTest, ACloseCountedAsATotalShowsNoCountAndItsNote)
 {
     auto store = openDemo(business());
-    ZeltoCashClosureDetails sheet(closedShift(std::nullopt, QStringLiteral("Faltó cambio")), *store, QString());
+    ZeltoCashClosureDetails sheet(closedShift(std::nullopt, QStringLiteral("Faltó cambio")), *store, QString(),
+                                  [](const ZeltoShift&, const QString&, QWidget* parent) { return new QDialog(parent); });
     EXPECT_EQ(named<QGroupBox>(sheet, QStringLiteral("denominationSummary")), nullptr);
     EXPECT_EQ(named<QGroupBox>(sheet, QStringLiteral("movementSummary")), nullptr);
     EXPECT_EQ(value(sheet, "Nota"), QStringLiteral("Faltó cambio"));

@@ -25,7 +25,9 @@ protected:
     void openPane(ZeltoDemoState state, bool freeLocal = false)
     {
         store = freeLocal ? openFree(state) : openDemo(state);
-        pane = std::make_unique<ZeltoCashView>(*store);
+        pane = std::make_unique<ZeltoCashView>(*store, [](const ZeltoShift&, const QString&, QWidget* parent) {
+            return new QDialog(parent);
+        });
         pane->resize(900, 700);
         pane->show();
         drain();

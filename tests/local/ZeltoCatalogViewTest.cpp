@@ -59,14 +59,14 @@ protected:
         store = openDemo(state, QStringLiteral("demo-%1.sqlite3").arg(++m_opened));
         pane = std::make_unique<ZeltoCatalogView>(
             store->state().catalog, store->state().order.lines,
-            [this](const ZeltoProduct& product) {
+            [this](const QString& productID) {
                 try {
-                    store->add(product.id, 1);
+                    store->add(productID, 1);
                 } catch (const ZeltoError& error) {
                     windowFailure = error.description();
                 }
             },
-            [this](const ZeltoProduct& product, int64_t quantity) { store->add(product.id, quantity); },
+            [this](const QString& productID, int64_t quantity) { store->add(productID, quantity); },
             [this](const QString& text) {
                 scannedOrders << text;
                 const std::optional<int64_t> folio = ZeltoScanInput::localFolio(text);
@@ -177,14 +177,20 @@ TEST_F(CatalogViewTest, KeyboardWedgeAddsTheScannedProductAndEmptiesTheField)
 TEST_F(CatalogViewTest, ScanQuantityAppliesToTheNextScannedProductOnly)
 {
     open(standardCatalog());
+    auto* control = named<QToolButton>(*pane, QStringLiteral("zelto-local-scan-quantity"));
+    EXPECT_EQ(control->toolTip(), QStringLiteral("Cantidad al escanear: 1"));
+    // Its symbol alone shows; the quantity is in its help text.
+    EXPECT_EQ(control->toolButtonStyle(), Qt::ToolButtonIconOnly);
+    EXPECT_FALSE(control->icon().isNull());
     setScanQuantity(QStringLiteral("5"));
-    EXPECT_EQ(named<QToolButton>(*pane, QStringLiteral("zelto-local-scan-quantity"))->text(), QStringLiteral("×5"));
+    EXPECT_EQ(control->toolTip(), QStringLiteral("Cantidad al escanear: 5"));
 
     for (int scan = 0; scan < 3; ++scan)
         wedge(codeField(), QStringLiteral("7501000000011"));
 
     EXPECT_EQ(inOrder(QStringLiteral("cafe")), 7);
-    EXPECT_EQ(named<QToolButton>(*pane, QStringLiteral("zelto-local-scan-quantity"))->text(), QStringLiteral("×1"));
+    EXPECT_EQ(named<QToolButton>(*pane, QStringLiteral("zelto-local-scan-quantity"))->toolTip(),
+              QStringLiteral("Cantidad al escanear: 1"));
 }
 
 TEST_F(CatalogViewTest, ScanQuantityEditorRefusesOutOfRangeQuantities)
@@ -307,7 +313,8 @@ TEST_F(CatalogViewTest, RefusedScanKeepsCodeAndQuantityAndShowsTheStoreMessageWh
     const QString refusal = LocalTest::failureOf([&] { store->add(QStringLiteral("pan"), 4); });
     ASSERT_NE(refusal, LocalTest::kNoFailure);
     EXPECT_EQ(notice()->text(), refusal);
-    EXPECT_EQ(named<QToolButton>(*pane, QStringLiteral("zelto-local-scan-quantity"))->text(), QStringLiteral("×4"));
+    EXPECT_EQ(named<QToolButton>(*pane, QStringLiteral("zelto-local-scan-quantity"))->toolTip(),
+              QStringLiteral("Cantidad al escanear: 4"));
 
     // Correcting the code hides the notice; typing it back shows it again.
     QTest::keyClick(codeField(), Qt::Key_Backspace);

@@ -471,8 +471,8 @@ TEST_F(SellingFlowTest, ScanAddChangeQuantityAndChargeInMixedTenderWithChange)
 
     ZeltoCatalogView catalog(
         store->state().catalog, store->state().order.lines,
-        [&](const ZeltoProduct& product) { perform([&] { store->add(product.id, 1); }); },
-        [&](const ZeltoProduct& product, int64_t quantity) { store->add(product.id, quantity); },
+        [&](const QString& productID) { perform([&] { store->add(productID, 1); }); },
+        [&](const QString& productID, int64_t quantity) { store->add(productID, quantity); },
         [](const QString&) { return false; }, {}, {}, store->allowsOutOfStockInCurrentOrder(), settings, false);
     QObject::connect(store.get(), &ZeltoDemoRegister::stateChanged, &catalog, [&] {
         catalog.setInputs(store->state().catalog, store->state().order.lines, store->allowsOutOfStockInCurrentOrder());

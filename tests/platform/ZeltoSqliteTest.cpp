@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <QTemporaryDir>
 
 #include "platform/ZeltoSqlite.h"
@@ -126,6 +128,64 @@ TEST_F(ZeltoSqliteTest, TransactionRollsBackUnlessCommitted)
     auto select = db.prepare("SELECT group_concat(id) FROM item;");
     ASSERT_TRUE(select.step());
     EXPECT_EQ(select.utf8(0), "kept");
+}
+
+TEST_F(ZeltoSqliteTest, TheWriteAheadLogIsAnOptionOfTheOpeningThatStaysWithTheFile)
+{
+    const auto pragma = [](ZeltoSqlite& db, const char* name) {
+        ZeltoSqliteStatement read = db.prepare(std::string("PRAGMA ") + name);
+        EXPECT_TRUE(read.step()) << name;
+        return read.utf8(0);
+    };
+    {
+        ZeltoSqlite db = ZeltoSqlite::open(path(), {.schema = kSchema.schema, .writeAheadLog = true});
+        EXPECT_EQ(pragma(db, "journal_mode"), "wal");
+        // Every commit syncs the log.
+        EXPECT_EQ(pragma(db, "synchronous"), "3");
+        EXPECT_EQ(pragma(db, "journal_size_limit"), std::to_string(ZeltoSqlite::kWriteAheadLogSizeLimit));
+        db.prepare("INSERT INTO item VALUES ('a', x'00', 1);").run();
+    }
+    // Opened without the option, the file still writes through its log.
+    ZeltoSqlite plain = ZeltoSqlite::open(path(), kSchema);
+    EXPECT_EQ(pragma(plain, "journal_mode"), "wal");
+    ZeltoSqliteStatement count = plain.prepare("SELECT count(*) FROM item;");
+    ASSERT_TRUE(count.step());
+    EXPECT_EQ(count.int64(0), 1);
+    // A file opened without it keeps its rollback journal.
+    ZeltoSqlite other = ZeltoSqlite::open(folder.filePath(QStringLiteral("other.sqlite3")), kSchema);
+    EXPECT_EQ(pragma(other, "journal_mode"), "delete");
+}
+
+TEST_F(ZeltoSqliteTest, AKeptStatementIsCompiledOnceAndComesBackResetAndUnbound)
+{
+    ZeltoSqlite db = ZeltoSqlite::open(path(), kSchema);
+    db.prepare("INSERT INTO item VALUES ('a', x'', 1), ('b', x'', 2);").run();
+    const auto statements = [&db] {
+        int count = 0;
+        for (sqlite3_stmt* at = sqlite3_next_stmt(db.handle(), nullptr); at; at = sqlite3_next_stmt(db.handle(), at))
+            ++count;
+        return count;
+    };
+    const char* select = "SELECT id, ?1 FROM item ORDER BY id;";
+    {
+        ZeltoSqliteStatement first = db.prepareKept(select);
+        first.bind(1, "atado");
+        ASSERT_TRUE(first.step());
+        EXPECT_EQ(first.utf8(0), "a");
+        EXPECT_EQ(first.utf8(1), "atado");
+        // Taken while the first is out: a statement of its own.
+        ZeltoSqliteStatement second = db.prepareKept(select);
+        ASSERT_TRUE(second.step());
+        EXPECT_EQ(second.utf8(0), "a");
+        EXPECT_EQ(statements(), 2);
+    }
+    EXPECT_EQ(statements(), 1);
+    // Handed out again from its first row, holding nothing of the last use.
+    ZeltoSqliteStatement again = db.prepareKept(select);
+    EXPECT_EQ(statements(), 1);
+    ASSERT_TRUE(again.step());
+    EXPECT_EQ(again.utf8(0), "a");
+    EXPECT_TRUE(again.isNull(1));
 }
 
 TEST_F(ZeltoSqliteTest, RefusesToOpenThroughASymlink)

@@ -1,9 +1,11 @@
 // Loaded with LD_PRELOAD into a child process, this library writes one line
 // per file call that touches the folder named by ZELTO_FILE_CALLS_UNDER to
 // the file named by ZELTO_FILE_CALLS_LOG: the call ("write", "fsync",
-// "rename", "link", "unlink") and its paths, separated by tabs; then it makes
-// the real call. Tests read the lines to see the order in which the
-// durable-file layer reaches the disk, which a killed process cannot show.
+// "rename", "link", "unlink") and its paths, separated by tabs, or for a
+// write at an offset ("pwrite") and a cut ("truncate") the path and the
+// offset or length; then it makes the real call. Tests read the lines to see
+// the order in which the durable-file layer and SQLite reach the disk, which
+// a killed process cannot show.
 
 #include <cerrno>
 #include <cstdarg>
@@ -83,6 +85,16 @@ void onDescriptor(const char* call, int fd)
         log(std::string(call) + "\t" + paths()[fd]);
 }
 
+// A call on a descriptor with a number of its own (an offset, a length).
+void onDescriptorAt(const char* call, int fd, long long number)
+{
+    if (fd < 0 || fd >= kTrackedDescriptors)
+        return;
+    const std::lock_guard<std::mutex> lock(guard());
+    if (!paths()[fd].empty())
+        log(std::string(call) + "\t" + paths()[fd] + "\t" + std::to_string(number));
+}
+
 void onPaths(const char* call, const char* from, const char* to)
 {
     if (recorded(from) || recorded(to)) {
@@ -139,6 +151,34 @@ ssize_t write(int fd, const void* data, size_t size)
     static const auto next = real<ssize_t (*)(int, const void*, size_t)>("write");
     onDescriptor("write", fd);
     return next(fd, data, size);
+}
+
+ssize_t pwrite(int fd, const void* data, size_t size, off_t offset)
+{
+    static const auto next = real<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite");
+    onDescriptorAt("pwrite", fd, static_cast<long long>(offset));
+    return next(fd, data, size, offset);
+}
+
+ssize_t pwrite64(int fd, const void* data, size_t size, off64_t offset)
+{
+    static const auto next = real<ssize_t (*)(int, const void*, size_t, off64_t)>("pwrite64");
+    onDescriptorAt("pwrite", fd, static_cast<long long>(offset));
+    return next(fd, data, size, offset);
+}
+
+int ftruncate(int fd, off_t length)
+{
+    static const auto next = real<int (*)(int, off_t)>("ftruncate");
+    onDescriptorAt("truncate", fd, static_cast<long long>(length));
+    return next(fd, length);
+}
+
+int ftruncate64(int fd, off64_t length)
+{
+    static const auto next = real<int (*)(int, off64_t)>("ftruncate64");
+    onDescriptorAt("truncate", fd, static_cast<long long>(length));
+    return next(fd, length);
 }
 
 int fsync(int fd)

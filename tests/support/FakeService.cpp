@@ -1,9 +1,13 @@
 #include "support/FakeService.h"
 
+#include <cctype>
+#include <memory>
 #include <random>
 #include <stdexcept>
 #include <string>
 
+#include <QRandomGenerator>
+#include <QSet>
 #include <QSslServer>
 #include <QSslSocket>
 #include <QTest>
@@ -186,6 +190,14 @@ void FakeService::on(const QByteArray& method, const QString& path, Handler hand
     m_routes.append({{method, path}, std::move(handler)});
 }
 
+FakeService::Handler FakeService::route(const QByteArray& method, const QString& path) const
+{
+    for (const auto& route : m_routes)
+        if (route.first == std::pair(method, path))
+            return route.second;
+    return {};
+}
+
 void FakeService::onPrefix(const QByteArray& method, const QString& prefix, Handler handler)
 {
     m_prefixRoutes.append({{method, prefix}, std::move(handler)});
@@ -228,6 +240,51 @@ void FakeService::answerHeld(int index, const Reply& reply)
         write(held.socket, reply);
 }
 
+FakeService::Rewrite FakeService::freshKeyOnResend(const QString& key)
+{
+    auto seen = std::make_shared<QSet<QString>>();
+    return [name = key.toStdString(), seen](Request& request) {
+        QString value;
+        try {
+            const JsonValue body = request.json();
+            const JsonValue* named = body.find(name);
+            if (!named || !named->isString())
+                return;
+            value = named->toQString();
+        } catch (const std::exception&) {
+            return;
+        }
+        if (!seen->contains(value)) {
+            seen->insert(value);
+            return;
+        }
+        // The trailing digits of the key (a UUID's, a digest's) drawn anew.
+        qsizetype start = value.size();
+        while (start > 0 && (std::isxdigit(value[start - 1].toLatin1()) || value[start - 1] == u'-'))
+            --start;
+        const QString tail = value.mid(start);
+        const char* digits = tail.toUpper() == tail ? "0123456789ABCDEF" : "0123456789abcdef";
+        QString fresh = value;
+        for (qsizetype i = start; i < fresh.size(); ++i)
+            if (fresh[i] != u'-')
+                fresh[i] = QLatin1Char(digits[QRandomGenerator::global()->bounded(16)]);
+        seen->insert(fresh);
+        const auto quoted = [](const QString& text) { return QByteArray(1, '"').append(text.toUtf8()).append('"'); };
+        request.body.replace(quoted(value), quoted(fresh));
+    };
+}
+
+void FakeService::routeHeld(int index)
+{
+    Held held = m_held.takeAt(index);
+    const Handler handler = routeOf(held.request);
+    const Reply reply = handler ? handler(held.request) : Reply::empty(404);
+    if (reply.kind == Reply::Kind::hold)
+        m_held.append(std::move(held));
+    else
+        write(held.socket, reply);
+}
+
 void FakeService::dropConnections()
 {
     for (auto& connection : m_connections)
@@ -244,10 +301,23 @@ void FakeService::setConnectionFault(ConnectionFault fault)
     }
     if (!m_server->isListening() && !m_server->listen(m_address, m_port))
         throw std::runtime_error("the fake service could not listen again on its address");
-    if (fault == ConnectionFault::untrustedCertificate && !m_stranger)
-        m_stranger = FakeServiceCertificate::generate(m_address);
-    m_server->setSslConfiguration(fault == ConnectionFault::untrustedCertificate ? m_stranger->serverConfiguration()
-                                                                                : m_certificate.serverConfiguration());
+    using Validity = FakeServiceCertificate::Validity;
+    const FakeServiceCertificate* offered = &m_certificate;
+    if (fault == ConnectionFault::untrustedCertificate) {
+        if (!m_stranger)
+            m_stranger = FakeServiceCertificate::generate(m_address);
+        offered = &*m_stranger;
+    } else if (fault == ConnectionFault::expiredCertificate) {
+        if (!m_expired)
+            m_expired = m_certificate.issue(m_address, Validity::expired);
+        offered = &*m_expired;
+    } else if (fault == ConnectionFault::anotherHostCertificate) {
+        // A documentation address, which no test listens on.
+        if (!m_elsewhere)
+            m_elsewhere = m_certificate.issue(QHostAddress(QStringLiteral("192.0.2.7")), Validity::current);
+        offered = &*m_elsewhere;
+    }
+    m_server->setSslConfiguration(offered->serverConfiguration());
 }
 
 bool FakeService::takenByFault(qintptr descriptor)
@@ -257,9 +327,24 @@ bool FakeService::takenByFault(qintptr descriptor)
     case ConnectionFault::refused:
         return false;
     case ConnectionFault::untrustedCertificate:
-        // The server's own configuration offers the stranger's certificate.
+    case ConnectionFault::expiredCertificate:
+    case ConnectionFault::anotherHostCertificate:
+        // The server's own configuration offers the fault's certificate.
         ++m_faultedConnections;
         return false;
+    case ConnectionFault::handshakeRefused: {
+        ++m_faultedConnections;
+        auto* socket = new QTcpSocket(this);
+        socket->setSocketDescriptor(descriptor);
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+            socket->readAll();
+            // A TLS 1.2 record of one fatal alert: handshake_failure (40).
+            socket->write(QByteArray::fromHex("15030300020228"));
+            socket->disconnectFromHost();
+        });
+        return true;
+    }
     case ConnectionFault::closedInHandshake: {
         ++m_faultedConnections;
         QTcpSocket socket;
@@ -342,9 +427,8 @@ void FakeService::readFrom(Connection& connection)
     }
 }
 
-void FakeService::handle(Connection& connection, Request request)
+FakeService::Handler FakeService::routeOf(const Request& request) const
 {
-    m_log.append(request);
     Handler handler;
     for (const auto& route : m_routes)
         if (route.first.first == request.method && route.first.second == request.path)
@@ -353,7 +437,28 @@ void FakeService::handle(Connection& connection, Request request)
         for (const auto& route : m_prefixRoutes)
             if (route.first.first == request.method && request.path.startsWith(route.first.second))
                 handler = route.second;
-    const Reply reply = handler ? handler(request) : Reply::empty(404);
+    return handler;
+}
+
+void FakeService::handle(Connection& connection, Request request)
+{
+    if (rewrite)
+        rewrite(request);
+    m_log.append(request);
+    const Handler handler = routeOf(request);
+    Reply reply = Reply::empty(404);
+    try {
+        if (handler)
+            reply = handler(request);
+    } catch (const std::exception& error) {
+        // A fault of the fake itself: answered, and named for the test or
+        // the person who hit it.
+        handlerFaults.append(QStringLiteral("%1 %2: %3")
+                                 .arg(QString::fromLatin1(request.method), request.path, QString::fromUtf8(error.what())));
+        reply = Reply::text(500, QByteArray(R"({"error":"fake service fault"})"));
+    }
+    if (answered)
+        answered(request, reply);
     if (reply.kind == Reply::Kind::hold) {
         m_held.append({connection.socket, std::move(request)});
         return;

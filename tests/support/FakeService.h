@@ -67,6 +67,7 @@ public:
     };
 
     using Handler = std::function<Reply(const Request&)>;
+    using Rewrite = std::function<void(Request&)>;
 
     // Binds a fresh 127.x.y.z:443; throws std::runtime_error when it cannot.
     FakeService();
@@ -88,6 +89,26 @@ public:
     void on(const QByteArray& method, const QString& path, Handler handler);
     // Every path that begins with `prefix`, tried after the exact routes.
     void onPrefix(const QByteArray& method, const QString& prefix, Handler handler);
+    // The handler of an exact route, to be wrapped by a later one; none
+    // when the route is not there.
+    Handler route(const QByteArray& method, const QString& path) const;
+
+    // Handlers that threw, "METHOD /path: what": their requests were
+    // answered 500.
+    QStringList handlerFaults;
+
+    // Told every request with the reply it got (a held one when it is
+    // held), after the handler ran.
+    std::function<void(const Request& request, const Reply& reply)> answered;
+
+    // Changes each request as it arrives, before it is logged and routed:
+    // a test's stand-in for a client that sends other bytes than it means.
+    Rewrite rewrite;
+    // What a client that makes a new idempotency key for each resend sends:
+    // a request whose JSON body names at `key` a value an earlier request
+    // named gets new hexadecimal digits in that value (same length and
+    // case), so the service sees a key it does not know.
+    static Rewrite freshKeyOnResend(const QString& key);
 
     QList<Request> requests() const { return m_log; }
     QList<Request> requests(const QString& path) const;
@@ -103,6 +124,10 @@ public:
     // The oldest held request for `path`, or -1.
     int heldIndex(const QString& path) const;
     void answerHeld(int index, const Reply& reply);
+    // Routes held request `index` now, as a service does that takes in late
+    // a request its client gave up on: its route applies it (or holds it
+    // again), and the answer goes to the connection if it still waits.
+    void routeHeld(int index);
     // Closes every open connection.
     void dropConnections();
 
@@ -116,6 +141,9 @@ public:
         closedInHandshake,     // accepted, then closed before the TLS handshake
         silentHandshake,       // accepted, and the TLS handshake never answered
         untrustedCertificate,  // the handshake offers a certificate clients do not trust
+        expiredCertificate,    // a certificate of the trusted issuer for this address, expired
+        anotherHostCertificate,  // a certificate of the trusted issuer, valid, for another address
+        handshakeRefused,      // the client's hello is answered with a fatal TLS alert
     };
     // Throws std::runtime_error when listening again fails.
     void setConnectionFault(ConnectionFault fault);
@@ -139,6 +167,7 @@ private:
     void accept(QTcpSocket* socket);
     void readFrom(Connection& connection);
     void handle(Connection& connection, Request request);
+    Handler routeOf(const Request& request) const;
     void write(QTcpSocket* socket, const Reply& reply);
 
     QHostAddress m_address;
@@ -150,6 +179,10 @@ private:
     // Made when first needed: a certificate for this address that no
     // client configuration trusts.
     std::optional<FakeServiceCertificate> m_stranger;
+    // Made when first needed: the trusted issuer's expired certificate for
+    // this address, and its valid one for another address.
+    std::optional<FakeServiceCertificate> m_expired;
+    std::optional<FakeServiceCertificate> m_elsewhere;
     QList<std::pair<std::pair<QByteArray, QString>, Handler>> m_routes;
     QList<std::pair<std::pair<QByteArray, QString>, Handler>> m_prefixRoutes;
     QList<Request> m_log;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <vector>
@@ -8,6 +9,7 @@
 #include <QStringList>
 
 #include "platform/JsonValue.h"
+#include "platform/ZeltoClock.h"
 #include "support/FakeService.h"
 #include "support/FakeServiceWriteFault.h"
 
@@ -36,6 +38,28 @@ public:
 
     // The approval as it stands now.
     JsonValue approval(const QString& id) const;
+    // Every approval as it stands now, in the order they were put.
+    std::vector<JsonValue> all() const;
+
+    // The branch's discount policy, sent with the lists as "meta.policy"
+    // when set: {"enabled", "maxDiscountBasisPoints",
+    // "roleAutoApprovalBasisPoints": {role: basis points}}; with it a
+    // request is decided by the policy (see request()), without it the
+    // service answers every request {"approval": null}.
+    std::function<JsonValue()> policy;
+    // The operator's role, sent as "meta.userRole" when not empty.
+    QString userRole;
+    // The requester's name on the approvals a request makes.
+    QString requesterName = QStringLiteral("Ana");
+    // How long a pending request waits for its decision.
+    int64_t expiresMinutes = 30;
+    // Dates requests and their expiry; the system's clock when unset.
+    const ZeltoClock* clock = nullptr;
+    // A sale that used an approved grant: the grant is consumed.
+    void consume(const QString& id);
+    // Requests made, as the service made them, oldest first: "requested
+    // apr-3 1000 of 10000 (1000 bp) «reason»".
+    const QStringList& requested() const { return m_requested; }
     // Every write applied, oldest first: "approved apr-1", "rejected apr-1",
     // "cancelled apr-1".
     const QStringList& applied() const { return m_applied; }
@@ -46,6 +70,10 @@ public:
 private:
     FakeService::Reply list(const FakeService::Request& request);
     FakeService::Reply write(const QString& id, const QString& status, const std::optional<QString>& comment);
+    // A request of a discount over its lines: none needed when the role's
+    // own allowance covers it (null), refused past the policy's maximum
+    // (422), else a pending approval for a manager to decide.
+    FakeService::Reply request(const FakeService::Request& request);
 
     FakeServiceOperations& m_operations;
     int64_t m_user;
@@ -56,5 +84,6 @@ private:
     std::vector<QString> m_order;
     std::map<QString, JsonValue> m_approvals;
     QStringList m_applied;
+    QStringList m_requested;
     int m_reads = 0;
 };

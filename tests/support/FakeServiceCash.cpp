@@ -48,18 +48,21 @@ FakeServiceCash::FakeServiceCash(FakeServiceOperations& operations, FakeServiceA
         int64_t net = 0;
         for (const Movement& movement : shift ? shift->movements : std::vector<Movement>{})
             net += movement.kind == QLatin1String("withdraw") ? -movement.cents : movement.cents;
-        return read(object({{"data", object({{"revenueCents", amount(salesCents)},
-                                          {"taxCents", amount(taxCents)},
-                                          {"discountCents", amount(discountCents)},
-                                          {"orders", amount(orders)},
-                                          {"breakdown", object({{"cashCents", amount(cashSalesCents)},
-                                                                {"debitCardCents", amount(debitCents)},
-                                                                {"creditCardCents", amount(creditCents)},
-                                                                {"transferCents", amount(transferCents)},
-                                                                {"storeCreditCents", amount(0)},
-                                                                {"onAccountCents", amount(0)}})},
-                                          {"cashMovements", object({{"netCents", amount(net)}})}})},
-                         {"meta", object({{"scope", "session"}, {"timezone", timezone}})}}));
+        const Figures sold = shift ? figures(*shift) : Figures{};
+        JsonValue data = object({{"revenueCents", amount(sold.salesCents)},
+                                 {"taxCents", amount(sold.taxCents)},
+                                 {"discountCents", amount(sold.discountCents)},
+                                 {"orders", amount(sold.orders)},
+                                 {"breakdown", object({{"cashCents", amount(sold.cashCents)},
+                                                       {"debitCardCents", amount(sold.debitCents)},
+                                                       {"creditCardCents", amount(sold.creditCents)},
+                                                       {"transferCents", amount(sold.transferCents)},
+                                                       {"storeCreditCents", amount(sold.storeCreditCents)},
+                                                       {"onAccountCents", amount(sold.onAccountCents)}})},
+                                 {"cashMovements", object({{"netCents", amount(net)}})}});
+        if (sold.tipCents > 0)
+            data.set("tipCents", amount(sold.tipCents));
+        return read(object({{"data", std::move(data)}, {"meta", object({{"scope", "session"}, {"timezone", timezone}})}}));
     });
     m_operations.answer("GET", kSessions + "closed-by-day", [this](const FakeService::Request& request) {
         const QString day = request.queryValue("day").value_or(QString());
@@ -128,12 +131,20 @@ bool FakeServiceCash::authorizes() const
     return QStringList{"admin", "supervisor", "gerente", "owner"}.contains(role);
 }
 
+FakeServiceCash::Figures FakeServiceCash::figures(const Session& shift) const
+{
+    if (salesOf)
+        return salesOf(shift);
+    return {salesCents, taxCents, discountCents, 0,      orders, mixedOrders, cashSalesCents,
+            debitCents, creditCents, transferCents, 0, 0};
+}
+
 int64_t FakeServiceCash::expectedOf(const Session& shift) const
 {
     int64_t net = 0;
     for (const Movement& movement : shift.movements)
         net += movement.kind == QLatin1String("withdraw") ? -movement.cents : movement.cents;
-    return shift.opening + cashSalesCents + net;
+    return shift.opening + figures(shift).cashCents + net;
 }
 
 JsonValue FakeServiceCash::record(const Session& shift) const
@@ -165,10 +176,13 @@ JsonValue FakeServiceCash::record(const Session& shift) const
 
 void FakeServiceCash::event(Session& shift, const QString& type, JsonValue metadata, const QString& note)
 {
+    JsonValue actor = object({{"id", m_account.userId}});
+    if (const auto named = actorNames.find(m_account.userId); named != actorNames.end())
+        actor.set("username", named->second);
     shift.events.push_back(object({{"documentId", QStringLiteral("ev-%1-%2").arg(shift.id).arg(shift.events.size() + 1)},
                                    {"event_type", type},
                                    {"event_at", date(m_clock.now())},
-                                   {"actor", object({{"id", m_account.userId}})},
+                                   {"actor", std::move(actor)},
                                    {"note", note},
                                    {"metadata_json", std::move(metadata)}}));
 }
@@ -184,6 +198,7 @@ FakeService::Reply FakeServiceCash::cashReport(const QString& id)
     const Session* shift = session(id);
     if (!shift || shift->status != QLatin1String("closed") || !shift->closedAt || !shift->counted)
         return FakeService::Reply::json(422, object({{"error", "El turno no está cerrado."}, {"code", "SESSION_NOT_CLOSED"}}));
+    const Figures sold = figures(*shift);
     JsonValue report = object({{"documentId", shift->id},
                                {"branchDocumentId", "branch-1"},
                                {"registerDocumentId", "reg-1"},
@@ -191,20 +206,20 @@ FakeService::Reply FakeServiceCash::cashReport(const QString& id)
                                {"closedAt", date(*shift->closedAt)},
                                {"note", shift->note},
                                {"openingCents", amount(shift->opening)},
-                               {"salesCents", amount(salesCents)},
-                               {"cashCents", amount(cashSalesCents)},
-                               {"debitCardCents", amount(debitCents)},
-                               {"creditCardCents", amount(creditCents)},
-                               {"transferCents", amount(transferCents)},
-                               {"storeCreditCents", amount(0)},
-                               {"onAccountCents", amount(0)},
-                               {"discountCents", amount(discountCents)},
-                               {"taxCents", amount(taxCents)},
+                               {"salesCents", amount(sold.salesCents)},
+                               {"cashCents", amount(sold.cashCents)},
+                               {"debitCardCents", amount(sold.debitCents)},
+                               {"creditCardCents", amount(sold.creditCents)},
+                               {"transferCents", amount(sold.transferCents)},
+                               {"storeCreditCents", amount(sold.storeCreditCents)},
+                               {"onAccountCents", amount(sold.onAccountCents)},
+                               {"discountCents", amount(sold.discountCents)},
+                               {"taxCents", amount(sold.taxCents)},
                                {"expectedCents", amount(*shift->expected)},
                                {"countedCents", amount(*shift->counted)},
                                {"differenceCents", amount(*shift->counted - *shift->expected)},
-                               {"ordersCount", amount(orders)},
-                               {"mixedOrdersCount", amount(mixedOrders)}});
+                               {"ordersCount", amount(sold.orders)},
+                               {"mixedOrdersCount", amount(sold.mixedOrders)}});
     if (alterReport)
         alterReport(report);
     return read(object({{"data", std::move(report)}}));

@@ -96,6 +96,29 @@ public:
     int64_t noteRequiredCents = 1000;
     int64_t approvalRequiredCents = 10000;
     int64_t extraordinaryCents = 100000;
+    // What a shift sold, by tender, as its summary and its report give it.
+    struct Figures {
+        int64_t salesCents = 0;
+        int64_t taxCents = 0;
+        int64_t discountCents = 0;
+        int64_t tipCents = 0;
+        int64_t orders = 0;
+        int64_t mixedOrders = 0;
+        // Cash taken for the shift's sales (change excluded) and for
+        // payments on account, the cash in the drawer besides the fund.
+        int64_t cashCents = 0;
+        int64_t debitCents = 0;
+        int64_t creditCents = 0;
+        int64_t transferCents = 0;
+        int64_t storeCreditCents = 0;
+        // Still to be collected on the shift's sales.
+        int64_t onAccountCents = 0;
+    };
+    // When set, a shift's figures come from the sales a service holds;
+    // without it, from the fields below, the same for every shift.
+    std::function<Figures(const Session& shift)> salesOf;
+    Figures figures(const Session& shift) const;
+
     // The shift's sales, by tender.
     int64_t cashSalesCents = 0;
     int64_t debitCents = 0;
@@ -113,6 +136,8 @@ public:
     // Roles of users other than the signed-in one are not asked: the
     // service judges a request by this role.
     QString role = QStringLiteral("cajero");
+    // Operators' names by user id, given with the events they made.
+    std::map<QString, QString> actorNames;
     // Events added to a shift's history before its own, to fill it up.
     int extraEvents = 0;
     // Reads close their connection once answered, so that the next request

@@ -47,7 +47,11 @@ QByteArray pem(BIO* bio)
 
 }  // namespace
 
-FakeServiceCertificate FakeServiceCertificate::generate(const QHostAddress& address)
+namespace {
+
+// A certificate for `address` of the new key `key`, signed by `issuer` with
+// `issuerKey`; self-signed, and an authority, without an issuer.
+FakeServiceCertificate make(const QHostAddress& address, X509* issuer, EVP_PKEY* issuerKey, bool expired)
 {
     Key key(EVP_EC_gen("P-256"));
     check(key != nullptr, "key");
@@ -57,18 +61,28 @@ FakeServiceCertificate FakeServiceCertificate::generate(const QHostAddress& addr
     long serial = 0;
     RAND_bytes(reinterpret_cast<unsigned char*>(&serial), sizeof serial);
     ASN1_INTEGER_set(X509_get_serialNumber(cert.get()), serial & 0x7fffffff);
-    X509_gmtime_adj(X509_getm_notBefore(cert.get()), -3600);
-    X509_gmtime_adj(X509_getm_notAfter(cert.get()), 7 * 24 * 3600);
+    if (expired) {
+        X509_gmtime_adj(X509_getm_notBefore(cert.get()), -3 * 24 * 3600);
+        X509_gmtime_adj(X509_getm_notAfter(cert.get()), -24 * 3600);
+    } else {
+        X509_gmtime_adj(X509_getm_notBefore(cert.get()), -3600);
+        X509_gmtime_adj(X509_getm_notAfter(cert.get()), 7 * 24 * 3600);
+    }
     X509_set_pubkey(cert.get(), key.get());
     X509_NAME* name = X509_get_subject_name(cert.get());
     X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
                                reinterpret_cast<const unsigned char*>("Zelto loopback test service"), -1, -1, 0);
-    X509_set_issuer_name(cert.get(), name);
-    addExtension(cert.get(), NID_basic_constraints, "critical,CA:TRUE");
-    addExtension(cert.get(), NID_key_usage, "critical,digitalSignature,keyCertSign");
+    X509_set_issuer_name(cert.get(), issuer ? X509_get_subject_name(issuer) : name);
+    if (issuer) {
+        addExtension(cert.get(), NID_basic_constraints, "critical,CA:FALSE");
+        addExtension(cert.get(), NID_key_usage, "critical,digitalSignature");
+    } else {
+        addExtension(cert.get(), NID_basic_constraints, "critical,CA:TRUE");
+        addExtension(cert.get(), NID_key_usage, "critical,digitalSignature,keyCertSign");
+    }
     addExtension(cert.get(), NID_ext_key_usage, "serverAuth");
     addExtension(cert.get(), NID_subject_alt_name, "IP:" + address.toString().toStdString());
-    check(X509_sign(cert.get(), key.get(), EVP_sha256()) > 0, "sign");
+    check(X509_sign(cert.get(), issuerKey ? issuerKey : key.get(), EVP_sha256()) > 0, "sign");
 
     Bio certBio(BIO_new(BIO_s_mem()));
     Bio keyBio(BIO_new(BIO_s_mem()));
@@ -80,6 +94,25 @@ FakeServiceCertificate FakeServiceCertificate::generate(const QHostAddress& addr
     result.key = QSslKey(pem(keyBio.get()), QSsl::Ec, QSsl::Pem, QSsl::PrivateKey);
     check(!result.certificate.isNull() && !result.key.isNull(), "load into Qt");
     return result;
+}
+
+}  // namespace
+
+FakeServiceCertificate FakeServiceCertificate::generate(const QHostAddress& address)
+{
+    return make(address, nullptr, nullptr, false);
+}
+
+FakeServiceCertificate FakeServiceCertificate::issue(const QHostAddress& address, Validity validity) const
+{
+    const QByteArray certificatePem = certificate.toPem();
+    const QByteArray keyPem = key.toPem();
+    Bio certBio(BIO_new_mem_buf(certificatePem.constData(), int(certificatePem.size())));
+    Bio keyBio(BIO_new_mem_buf(keyPem.constData(), int(keyPem.size())));
+    Cert issuer(PEM_read_bio_X509(certBio.get(), nullptr, nullptr, nullptr));
+    Key issuerKey(PEM_read_bio_PrivateKey(keyBio.get(), nullptr, nullptr, nullptr));
+    check(issuer != nullptr && issuerKey != nullptr, "read the issuer");
+    return make(address, issuer.get(), issuerKey.get(), validity == Validity::expired);
 }
 
 QSslConfiguration FakeServiceCertificate::serverConfiguration() const

@@ -13,6 +13,10 @@ struct FakeServiceCertificate {
     QSslKey key;
 
     static FakeServiceCertificate generate(const QHostAddress& address);
+    // A server certificate signed by this one, which clients trust: for
+    // `address`, valid now or expired a day ago.
+    enum class Validity { current, expired };
+    FakeServiceCertificate issue(const QHostAddress& address, Validity validity) const;
     // A random 127.x.y.z address, so parallel tests rarely meet on one.
     static QHostAddress randomLoopback();
 

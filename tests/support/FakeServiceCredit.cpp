@@ -36,11 +36,16 @@ void FakeServiceCredit::put(const QString& customerID, Customer customer)
     m_customers[customerID] = std::move(customer);
 }
 
+std::vector<FakeServiceCredit::Order> FakeServiceCredit::ordersNow(const QString& customerID) const
+{
+    return ordersOf ? ordersOf(customerID) : m_customers.at(customerID).orders;
+}
+
 int64_t FakeServiceCredit::debt(const QString& customerID) const
 {
     const Customer& customer = m_customers.at(customerID);
     int64_t total = customer.accountBalanceCents;
-    for (const Order& order : customer.orders)
+    for (const Order& order : ordersNow(customerID))
         total += order.totalCents - order.paidCents;
     return total;
 }
@@ -56,14 +61,14 @@ JsonValue FakeServiceCredit::statement(const QString& customerID) const
     const Customer& customer = m_customers.at(customerID);
     JsonValue::Array orders;
     int64_t outstanding = 0;
-    for (const Order& order : customer.orders) {
+    for (const Order& order : ordersNow(customerID)) {
         const int64_t remaining = order.totalCents - order.paidCents;
         if (remaining == 0)
             continue;
         outstanding += remaining;
         orders.push_back(JsonValue(JsonValue::Object{{"documentId", order.documentId},
                                                      {"orderNumber", order.orderNumber},
-                                                     {"date", "2026-01-10T09:00:00Z"},
+                                                     {"date", order.date},
                                                      {"status", "pending"},
                                                      {"totalCents", order.totalCents},
                                                      {"paidCents", order.paidCents},
@@ -71,11 +76,11 @@ JsonValue FakeServiceCredit::statement(const QString& customerID) const
     }
     const int64_t count = int64_t(orders.size());
     return data(JsonValue(JsonValue::Object{
-        {"generatedAt", "2026-01-15T10:20:30.125Z"},
+        {"generatedAt", clock ? clock->now().toUTC().toString(Qt::ISODateWithMs) : QStringLiteral("2026-01-15T10:20:30.125Z")},
         {"currency", customer.currency},
         {"locale", "es_MX"},
         {"timezone", "America/Mexico_City"},
-        {"business", JsonValue(JsonValue::Object{{"name", "Abarrotes Quembino"}, {"branchName", "Centro"}})},
+        {"business", business},
         {"customer", JsonValue(JsonValue::Object{{"documentId", customerID}, {"name", customer.name}})},
         {"orders", JsonValue(std::move(orders))},
         {"summary", JsonValue(JsonValue::Object{{"orderCount", count},
@@ -115,11 +120,17 @@ std::optional<JsonValue> FakeServiceCredit::apply(const QString& customerID, con
     // The oldest debts first, then the account's own.
     int64_t left = amount;
     JsonValue::Array allocations;
-    for (Order& order : customer.orders) {
+    std::vector<Order> orders = ordersNow(customerID);
+    for (Order& order : orders) {
         const int64_t share = std::min(left, order.totalCents - order.paidCents);
         if (share <= 0)
             continue;
-        order.paidCents += share;
+        if (payOrder)
+            payOrder(order.documentId, share, body);
+        else
+            for (Order& kept : customer.orders)
+                if (kept.documentId == order.documentId)
+                    kept.paidCents += share;
         left -= share;
         allocations.push_back(JsonValue(JsonValue::Object{
             {"documentId", order.documentId}, {"orderNumber", order.orderNumber}, {"amountCents", share}}));
@@ -128,7 +139,7 @@ std::optional<JsonValue> FakeServiceCredit::apply(const QString& customerID, con
     const bool cash = body.find("method")->toQString() == u"cash";
     JsonValue receipt(JsonValue::Object{
         {"documentId", QStringLiteral("abono-%1").arg(m_applied.size() + 1)},
-        {"createdAt", "2026-01-15T10:25:00.000Z"},
+        {"createdAt", clock ? clock->now().toUTC().toString(Qt::ISODateWithMs) : QStringLiteral("2026-01-15T10:25:00.000Z")},
         {"customerDocumentId", customerID},
         {"branchDocumentId", branchID},
         {"amountCents", amount},

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include "platform/JsonValue.h"
+#include "platform/ZeltoClock.h"
 #include "support/FakeService.h"
 
 class FakeServiceOperations;
@@ -28,6 +29,7 @@ public:
         QString orderNumber;
         int64_t totalCents = 0;
         int64_t paidCents = 0;
+        QString date = QStringLiteral("2026-01-10T09:00:00Z");
     };
     struct Customer {
         QString name;
@@ -72,10 +74,23 @@ public:
     std::function<std::optional<FakeService::Reply>()> eachAfterPayment;
     // Runs when a payment has applied, before its reply.
     std::function<void()> onApplied;
+
+    // When set, a customer's orders are read here at every use (a shop
+    // whose sales hold them) in place of Customer::orders, and a payment's
+    // share of an order is paid through payOrder(order id, cents, body).
+    std::function<std::vector<Order>(const QString& customerID)> ordersOf;
+    std::function<void(const QString& orderID, int64_t cents, const JsonValue& body)> payOrder;
+    // Dates receipts and statements by this clock when set.
+    const ZeltoClock* clock = nullptr;
+    // The business a statement is headed by.
+    JsonValue business = parseJson(R"({"name":"Abarrotes Quembino","branchName":"Centro"})");
+    // The customers kept, by id.
+    const std::map<QString, Customer>& customers() const { return m_customers; }
     // One-shot: the next look-up answers this instead.
     std::optional<FakeService::Reply> nextLookup;
 
 private:
+    std::vector<Order> ordersNow(const QString& customerID) const;
     FakeService::Reply statementReply(const QString& customerID, const FakeService::Request& request) const;
     FakeService::Reply pay(const QString& customerID, const FakeService::Request& request);
     // The receipt of the payment `body` asks for, applied once per key;

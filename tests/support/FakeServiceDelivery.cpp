@@ -43,6 +43,14 @@ JsonValue FakeServiceDelivery::order(const QString& id) const
     return found == m_orders.end() ? JsonValue() : found->second;
 }
 
+std::vector<JsonValue> FakeServiceDelivery::all() const
+{
+    std::vector<JsonValue> listed;
+    for (const QString& id : m_order)
+        listed.push_back(m_orders.at(id));
+    return listed;
+}
+
 FakeService::Reply FakeServiceDelivery::listing()
 {
     ++m_listings;

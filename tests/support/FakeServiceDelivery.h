@@ -39,6 +39,8 @@ public:
     void failNextListing(FakeService::Reply reply) { m_listingFault = std::move(reply); }
 
     JsonValue order(const QString& id) const;
+    // Every order as it stands now, in the order they were put.
+    std::vector<JsonValue> all() const;
     // Every action applied, oldest first: "accept o-1".
     const QStringList& applied() const { return m_applied; }
     int listings() const { return m_listings; }

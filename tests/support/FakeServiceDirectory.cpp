@@ -123,8 +123,11 @@ Reply FakeServiceDirectory::customerList(const Request& request) const
     const int64_t size = int64_t(request.queryValue("pageSize").value_or("30").toLongLong());
     JsonValue::Array matching;
     for (const JsonValue& c : customers)
-        if (text(c, "name").contains(query, Qt::CaseInsensitive))
+        if (text(c, "name").contains(query, Qt::CaseInsensitive)) {
             matching.push_back(c);
+            if (present)
+                present(matching.back());
+        }
     const int64_t pages = std::max<int64_t>(1, (int64_t(matching.size()) + size - 1) / size);
     JsonValue::Array shown;
     for (int64_t i = (page - 1) * size; i < std::min<int64_t>(page * size, int64_t(matching.size())); ++i)
@@ -150,6 +153,8 @@ Reply FakeServiceDirectory::customerRead(const Request& request) const
                                                                                              {"page", page}, {"pageCount", 1}})}})}}));
     }
     JsonValue record = *found;
+    if (present)
+        present(record);
     if (!record.contains("orders"))
         record.set("orders", JsonValue::emptyArray());
     record.set("ordersMeta", JsonValue(JsonValue::Object{

@@ -43,6 +43,9 @@ public:
     static JsonValue customer(const QString& id, const QString& first, const QString& last,
                               JsonValue::Object extra = {});
     const JsonValue* findCustomer(const QString& id) const;
+    // When set, what a customer's record shows beside what was written to
+    // it (her balance and purchases, kept elsewhere), before it is sent.
+    std::function<void(JsonValue& customer)> present;
 
     // ---- Tax treatments: {"documentId", "code", "name"}.
     JsonValue::Array treatments;

@@ -29,18 +29,23 @@ Reply refusal(int status, const QString& error, const QString& code, std::option
 }
 
 // The lines' amounts and their tax, in cents.
-std::pair<int64_t, int64_t> priced(const JsonValue& invoice, int64_t taxPercent)
+std::pair<int64_t, int64_t> priced(const JsonValue& invoice, int64_t taxPercent,
+                                   const std::function<int64_t(const QString&, int64_t)>& lineTax)
 {
     int64_t subtotal = 0;
+    int64_t tax = 0;
     const JsonValue* lines = invoice.find("lines");
     if (!lines || !lines->isArray())
         return {0, 0};
     for (const JsonValue& line : lines->array()) {
         const int64_t micro = line.find("quantity")->scaledInteger(6).value_or(0);
         const int64_t price = line.find("unitPriceCents")->exactInteger().value_or(0);
-        subtotal += (micro * price + 500'000) / 1'000'000;
+        const int64_t amount = (micro * price + 500'000) / 1'000'000;
+        subtotal += amount;
+        if (lineTax)
+            tax += lineTax(text(line, "taxCategoryCode"), amount);
     }
-    return {subtotal, subtotal * taxPercent / 100};
+    return {subtotal, lineTax ? tax : subtotal * taxPercent / 100};
 }
 
 // The draft as the person filled it: what a folio, a date or a preview's
@@ -126,7 +131,7 @@ Reply FakeServiceInvoicing::preview(const FakeService::Request& request)
     const JsonValue* invoice = body.find("invoice");
     if (!invoice || !invoice->isObject())
         return refusal(400, "Falta la factura.", "INVOICE_INVALID");
-    const auto [subtotal, tax] = priced(*invoice, taxPercent);
+    const auto [subtotal, tax] = priced(*invoice, taxPercent, lineTax);
     JsonValue snapshot = JsonValue::Object{{"version", 2},
                                            {"total", money(subtotal + tax)},
                                            {"taxes", JsonValue::Array{JsonValue::Object{{"rate", JsonValue::number("0.16")},
@@ -146,7 +151,7 @@ std::optional<Reply> FakeServiceInvoicing::apply(const FakeService::Request& req
         return refusal(400, "Falta la factura.", "INVOICE_INVALID", false);
     if (text(body, "providerId") != activeProvider || body.find("providerSandbox")->toBool() != sandbox)
         return refusal(409, "El proveedor cambió.", "PROVIDER_CHANGED", false);
-    const auto [subtotal, tax] = priced(*invoice, taxPercent);
+    const auto [subtotal, tax] = priced(*invoice, taxPercent, lineTax);
     if (invoice->find("expectedTotalCents")->exactInteger() != subtotal + tax)
         return refusal(422, "El total fiscal cambió. Calcula de nuevo.", "TOTAL_CHANGED", false);
     const QString branch = branchOf(request);

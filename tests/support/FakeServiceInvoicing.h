@@ -42,6 +42,9 @@ public:
     bool sandbox = false;
     // Tax in percent the previews add to each line's amount.
     int64_t taxPercent = 16;
+    // When set, the tax added to one line's amount by its tax category
+    // (a CFDI's unit prices leave the tax out), in place of `taxPercent`.
+    std::function<int64_t(const QString& taxCategoryCode, int64_t amountCents)> lineTax;
 
     // Every invoice issued, oldest first; never more than one per branch
     // and folio.

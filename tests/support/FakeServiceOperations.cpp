@@ -193,6 +193,24 @@ Reply dataAnswer(const Request&)
     return json(200, R"({"data":{}})");
 }
 
+Reply emptyListAnswer(const Request&)
+{
+    return json(200, R"({"data":[]})");
+}
+
+Reply nullAnswer(const Request&)
+{
+    return json(200, R"({"data":null})");
+}
+
+// The answers that stand in for a route's own: no decoder takes them as
+// the service's word.
+bool generic(const Answer& answer)
+{
+    const auto* function = answer.target<Reply (*)(const Request&)>();
+    return function && (*function == dataAnswer || *function == emptyListAnswer || *function == nullAnswer);
+}
+
 }  // namespace
 
 struct FakeServiceOperations::Route {
@@ -219,6 +237,12 @@ void FakeServiceOperations::answer(const QByteArray& method, const QString& path
     m_answers[{method, path}] = std::move(handler);
 }
 
+FakeServiceOperations::Handler FakeServiceOperations::answerOf(const QByteArray& method, const QString& path) const
+{
+    const auto found = m_answers.find({method, path});
+    return found == m_answers.end() ? Handler() : found->second;
+}
+
 void FakeServiceOperations::answerUnder(const QByteArray& method, const QString& prefix, Handler handler)
 {
     m_answersUnder.emplace_back(std::make_pair(method, prefix), std::move(handler));
@@ -229,6 +253,7 @@ void FakeServiceOperations::reset()
     m_answers.clear();
     m_answersUnder.clear();
     refusals.clear();
+    generics.clear();
 }
 
 QByteArray FakeServiceOperations::samplePDF()
@@ -265,8 +290,8 @@ FakeService::Reply FakeServiceOperations::handle(const Request& request)
         };
         const Check none = [](const Request&) { return std::optional<QString>(); };
         const Answer data = dataAnswer;
-        const Answer empty = [](const Request&) { return json(200, R"({"data":[]})"); };
-        const Answer nothing = [](const Request&) { return json(200, R"({"data":null})"); };
+        const Answer empty = emptyListAnswer;
+        const Answer nothing = nullAnswer;
         // A path with one service id in it.
         const auto with = [](const char* before, const char* after = "") -> QString {
             return QLatin1String(before) + QStringLiteral("[A-Za-z0-9_-]+") + QLatin1String(after);
@@ -449,7 +474,11 @@ FakeService::Reply FakeServiceOperations::handle(const Request& request)
             continue;
         if (auto reason = route.check(request))
             return refuse(request, *reason);
-        return configured ? (*configured)(request) : route.answer(request);
+        if (configured)
+            return (*configured)(request);
+        if (generic(route.answer))
+            generics.append(QString::fromLatin1(request.method) + QLatin1Char(' ') + request.path);
+        return route.answer(request);
     }
     if (configured)
         return (*configured)(request);

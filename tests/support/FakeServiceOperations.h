@@ -30,6 +30,9 @@ public:
     // place of the route's own answer; also opens a path no route knows.
     void answer(const QByteArray& method, const QString& path, FakeService::Reply reply);
     void answer(const QByteArray& method, const QString& path, Handler handler);
+    // The answer set for exactly (method, path), to be wrapped by a later
+    // one; none when there is none.
+    Handler answerOf(const QByteArray& method, const QString& path) const;
     // Every path under `prefix` that has no answer of its own, oldest
     // registration first.
     void answerUnder(const QByteArray& method, const QString& prefix, Handler handler);
@@ -38,6 +41,10 @@ public:
 
     // Why requests were refused with 400, oldest first.
     QStringList refusals;
+    // Requests that passed their route's checks but met no answer of their
+    // own, only the route's stand-in ({"data":{}}, [] or null), as "GET
+    // /path", oldest first.
+    QStringList generics;
 
     // A one-page PDF that opens.
     static QByteArray samplePDF();

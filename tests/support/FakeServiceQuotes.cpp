@@ -36,6 +36,37 @@ std::pair<int64_t, int64_t> price(const JsonValue& lines, const char* priceKey, 
     return {net, tax};
 }
 
+// An amount the tax quote sends as a number or as a digit string.
+int64_t figure(const JsonValue& amount)
+{
+    return amount.isString() ? amount.toQString().toLongLong() : amount.exactInteger().value_or(0);
+}
+
+// The tax quote request of a quote's stored lines.
+JsonValue taxRequest(const JsonValue& lines)
+{
+    JsonValue::Array asked;
+    int64_t number = 0;
+    for (const JsonValue& line : lines.array()) {
+        const QString category = text(line, "tax_category_code");
+        asked.push_back(JsonValue(JsonValue::Object{
+            {"id", ++number},
+            {"price", whole(line, "unit_price_cents")},
+            {"qty", whole(line, "qty")},
+            {"discountCents", whole(line, "discount_cents")},
+            {"taxCategory", category.isEmpty() ? QStringLiteral("standard") : category.toLower()}}));
+    }
+    return JsonValue(JsonValue::Object{{"lines", JsonValue(std::move(asked))}});
+}
+
+JsonValue without(JsonValue object, std::initializer_list<std::string_view> keys)
+{
+    std::erase_if(object.object(), [&](const auto& member) {
+        return std::find(keys.begin(), keys.end(), std::string_view(member.first)) != keys.end();
+    });
+    return object;
+}
+
 Reply status(int code)
 {
     return Reply::json(code, JsonValue(JsonValue::Object{{"error", QStringLiteral("refused")}}));
@@ -54,6 +85,16 @@ FakeServiceQuotes::FakeServiceQuotes(FakeServiceOperations& operations) : m_oper
     for (const QByteArray method : {"DELETE", "POST"})
         m_operations.answerUnder(method, QStringLiteral("/api/mobile/pos/quotes/"), [this](const Request& r) { return write(r); });
     m_operations.answer("POST", QStringLiteral("/api/mobile/tax/quote"), [this](const Request& r) { return taxQuote(r); });
+}
+
+JsonValue FakeServiceQuotes::customer(const QString& id) const
+{
+    if (customerOf)
+        return customerOf(id);
+    return JsonValue(JsonValue::Object{{"documentId", id},
+                                       {"firstName", QStringLiteral("Lucía")},
+                                       {"lastName", QStringLiteral("Ramírez")},
+                                       {"phone", QStringLiteral("5512345678")}});
 }
 
 QDateTime FakeServiceQuotes::now() const
@@ -129,11 +170,7 @@ JsonValue FakeServiceQuotes::json(const Quote& quote, bool withProducts) const
         {"tax_cents", QString::number(quote.tax)},
         {"total_cents", JsonValue(quote.total)},
         {"notes", quote.notes},
-        {"customer", quote.customer ? JsonValue(JsonValue::Object{{"documentId", *quote.customer},
-                                                                  {"firstName", QStringLiteral("Lucía")},
-                                                                  {"lastName", QStringLiteral("Ramírez")},
-                                                                  {"phone", QStringLiteral("5512345678")}})
-                                    : JsonValue(nullptr)},
+        {"customer", quote.customer ? customer(*quote.customer) : JsonValue(nullptr)},
         {"branch", JsonValue(JsonValue::Object{{"documentId", QStringLiteral("branch-1")}})},
         {"lines", JsonValue(std::move(lines))},
         {"tax_snapshot", JsonValue(JsonValue::Object{{"quoteHash", quote.hash}})},
@@ -183,9 +220,7 @@ Reply FakeServiceQuotes::list(const Request& request)
             {"valid_until", quote.validity ? JsonValue(*quote.validity) : JsonValue(nullptr)},
             {"createdAt", quote.createdAt.toString(Qt::ISODateWithMs)},
             {"currency_code", quote.currency},
-            {"customer", quote.customer ? JsonValue(JsonValue::Object{{"firstName", QStringLiteral("Lucía")},
-                                                                      {"lastName", QStringLiteral("Ramírez")}})
-                                        : JsonValue(nullptr)},
+            {"customer", quote.customer ? without(customer(*quote.customer), {"documentId", "phone"}) : JsonValue(nullptr)},
             {"branch", JsonValue(JsonValue::Object{{"documentId", QStringLiteral("branch-1")}})},
         }));
     }
@@ -231,6 +266,8 @@ Reply FakeServiceQuotes::applied(const QString& what, Reply reply)
 
 Reply FakeServiceQuotes::taxQuote(const Request& request)
 {
+    if (pricing)
+        return Reply::json(200, pricing(request.json()));
     JsonValue::Array lines;
     int64_t subtotal = 0, tax = 0;
     const JsonValue body = request.json();
@@ -264,13 +301,21 @@ Reply FakeServiceQuotes::create(const Request& request)
     if (const JsonValue* customer = body.find("customer"))
         quote.customer = text(*customer, "documentId");
     quote.lines = *body.find("lines");
-    const auto [net, tax] = price(quote.lines, "unit_price_cents", "qty", "discount_cents");
-    if (net + tax != whole(body, "expectedTotalCents") || text(body, "expectedQuoteHash") != QLatin1String(kHash))
+    auto [net, tax] = price(quote.lines, "unit_price_cents", "qty", "discount_cents");
+    QString hash = QString::fromLatin1(kHash);
+    if (pricing) {
+        const JsonValue priced = pricing(taxRequest(quote.lines));
+        net = figure(*priced.find("subtotal"));
+        tax = figure(*priced.find("taxTotal"));
+        const JsonValue* context = priced.find("context");
+        hash = (context ? context->find("quoteHash") : priced.find("quoteHash"))->toQString();
+    }
+    if (net + tax != whole(body, "expectedTotalCents") || text(body, "expectedQuoteHash") != hash)
         return status(422);
     quote.subtotal = net;
     quote.tax = tax;
     quote.total = net + tax;
-    quote.hash = QString::fromLatin1(kHash);
+    quote.hash = hash;
     quote.createdAt = now();
     JsonValue content(JsonValue::Object{{"title", quote.title}, {"lines", quote.lines}});
     if (quote.customer)
@@ -322,8 +367,12 @@ Reply FakeServiceQuotes::write(const Request& request)
             return status(409);
         if (auto refusal = refusedBeforeApplying())
             return *refusal;
-        quote->orderID = QStringLiteral("ord-") + id;
-        quote->orderNumber = QStringLiteral("F-") + quote->folio;
+        if (makeOrder) {
+            std::tie(quote->orderID, quote->orderNumber) = makeOrder(*quote);
+        } else {
+            quote->orderID = QStringLiteral("ord-") + id;
+            quote->orderNumber = QStringLiteral("F-") + quote->folio;
+        }
         quote->status = QStringLiteral("accepted");
         return applied(QStringLiteral("convert ") + id,
                        Reply::json(200, JsonValue(JsonValue::Object{{"data", JsonValue(JsonValue::Object{

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <vector>
@@ -78,6 +79,17 @@ public:
     void refuseNextWrite(FakeService::Reply reply) { m_refusal = std::move(reply); }
     // Quotes are dated by this clock; the system's when unset.
     const ZeltoClock* clock = nullptr;
+    // When set, the tax of every quote in place of 16 % on top: the tax
+    // quote reply to a request {"lines": [{"id", "price", "qty",
+    // "discountCents", "taxCategory"}]}, whose figures and hash a created
+    // quote must carry.
+    std::function<JsonValue(const JsonValue& request)> pricing;
+    // When set, a quote's customer as the quote names her ({"documentId",
+    // "firstName", "lastName", "phone"}), in place of one made up.
+    std::function<JsonValue(const QString& customerID)> customerOf;
+    // When set, makes the order a converted quote becomes and answers its
+    // document id and folio, in place of one made up.
+    std::function<std::pair<QString, QString>(const Quote& quote)> makeOrder;
 
 private:
     FakeService::Reply list(const FakeService::Request& request);
@@ -89,6 +101,7 @@ private:
     FakeService::Reply applied(const QString& what, FakeService::Reply reply);
     std::optional<FakeService::Reply> refusedBeforeApplying();
     JsonValue json(const Quote& quote, bool withProducts) const;
+    JsonValue customer(const QString& id) const;
     QDateTime now() const;
 
     FakeServiceOperations& m_operations;

@@ -26,6 +26,17 @@ bool repeatsAKey(const JsonValue& value)
     return false;
 }
 
+// A customer's name as the report gives it: her first and last names, or
+// her id when the order names her by it alone.
+QString nameOf(const JsonValue& customer)
+{
+    QStringList names;
+    for (const char* key : {"firstName", "lastName"})
+        if (const JsonValue* name = customer.find(key); name && name->isString() && !name->toQString().isEmpty())
+            names << name->toQString();
+    return names.isEmpty() ? customer.find("documentId")->toQString() : names.join(u' ');
+}
+
 JsonValue money(int64_t cents, bool asText)
 {
     return asText ? JsonValue(QString::number(cents)) : JsonValue(cents);
@@ -153,26 +164,96 @@ Reply FakeServiceSales::recover(const FakeService::Request& request)
     return Reply::json(200, reply);
 }
 
-FakeServiceSales::Order FakeServiceSales::makeOpenOrder(int64_t totalCents)
+FakeServiceSales::Order FakeServiceSales::makeOpenOrder(int64_t totalCents, const std::optional<QString>& customerID)
 {
     const QString key = QStringLiteral("elsewhere-%1").arg(m_orders.size() + 1);
+    JsonValue body(JsonValue::Object{{"cod", JsonValue(false)},
+                                     {"expectedQuoteHash", QString(kQuoteHash)},
+                                     {"expectedTotalCents", JsonValue(totalCents)},
+                                     {"idempotencyKey", key},
+                                     {"payments", JsonValue::emptyArray()}});
+    if (customerID)
+        body.set("customer", JsonValue(JsonValue::Object{{"documentId", *customerID}}));
     JsonStreamWriter writer({.sortedKeys = true, .escapeSlashes = true});
-    writer.value(JsonValue(JsonValue::Object{{"cod", JsonValue(false)},
-                                             {"expectedQuoteHash", QString(kQuoteHash)},
-                                             {"expectedTotalCents", JsonValue(totalCents)},
-                                             {"idempotencyKey", key},
-                                             {"payments", JsonValue::emptyArray()}}));
+    writer.value(body);
     makeElsewhere(writer.takeBytes());
     return m_orders.at(key);
+}
+
+void FakeServiceSales::payOnAccountElsewhere(const QString& orderID, int64_t cents, const QString& method,
+                                             const QString& transactionID)
+{
+    const auto order = std::find_if(m_orders.begin(), m_orders.end(),
+                                    [&](const auto& entry) { return entry.second.documentID == orderID; });
+    if (order == m_orders.end())
+        return;
+    const JsonValue data = current(order->second, false);
+    const int64_t remaining = data.find("remaining")->exactInteger().value_or(0);
+    const int64_t paid = data.find("paid_cents")->exactInteger().value_or(0);
+    JsonValue payment(JsonValue::Object{{"documentId", QStringLiteral("abono-%1").arg(m_onAccount.size() + 1)},
+                                        {"transactionId", transactionID},
+                                        {"amount", JsonValue(cents)},
+                                        {"method", method},
+                                        {"status", QString("completed")},
+                                        {"purpose", QString("credit_settlement")},
+                                        {"createdAt", (clock ? *clock : ZeltoClock::system()).now().toUTC().toString(Qt::ISODateWithMs)}});
+    JsonValue receipt(JsonValue::Object{
+        {"payment", std::move(payment)},
+        {"order", JsonValue(JsonValue::Object{{"documentId", orderID},
+                                              {"orderNumber", order->second.folio},
+                                              {"total", *data.find("total")},
+                                              {"paid", JsonValue(paid + cents)},
+                                              {"remaining", JsonValue(remaining - cents)}})},
+        {"branch", JsonValue(JsonValue::Object{{"documentId", QString("branch-1")}})},
+        {"tenant", JsonValue(JsonValue::Object{{"tenantId", QString("tenant-1")}})},
+    });
+    m_onAccount.push_back({orderID, QByteArray(), std::move(receipt)});
+}
+
+JsonValue FakeServiceSales::reportRow(const Order& order) const
+{
+    const JsonValue data = current(order, false);
+    const auto cents = [&](const char* key) { return data.find(key)->exactInteger().value_or(0); };
+    JsonValue::Array methods;
+    QStringList seen;
+    for (const JsonValue& payment : data.find("payments")->array()) {
+        QString method = payment.find("payment_method")->toQString();
+        if (method == QLatin1String("debit_card") || method == QLatin1String("credit_card"))
+            method = QStringLiteral("card");
+        if (!seen.contains(method)) {
+            seen << method;
+            methods.push_back(JsonValue(method));
+        }
+    }
+    const JsonValue body = parseJson(order.body);
+    const JsonValue* customer = body.find("customer");
+    QString status = data.find("order_status")->toQString();
+    if (status == QLatin1String("complete"))
+        status = QStringLiteral("completed");
+    return JsonValue(JsonValue::Object{
+        {"documentId", order.documentID},
+        {"orderNumber", order.folio},
+        {"date", order.createdAt.toUTC().toString(Qt::ISODateWithMs)},
+        {"status", status},
+        {"customerName", customer ? nameOf(*data.find("customer")) : QString()},
+        {"totalCents", cents("total")},
+        {"paidCents", cents("paid_cents")},
+        {"remainingCents", cents("remaining")},
+        {"paymentMethods", JsonValue(std::move(methods))},
+        {"imported", false},
+    });
 }
 
 JsonValue FakeServiceSales::current(const Order& order, bool moneyAsText) const
 {
     const auto settled = m_settled.find(order.documentID);
-    return followed(order,
-                    readBack(order, moneyAsText, settled == m_settled.end() ? 0 : settled->second,
-                             taxOf ? taxOf(parseJson(order.body)) : 0),
-                    moneyAsText);
+    JsonValue data = followed(order,
+                              readBack(order, moneyAsText, settled == m_settled.end() ? 0 : settled->second,
+                                       taxOf ? taxOf(parseJson(order.body)) : 0),
+                              moneyAsText);
+    if (const JsonValue* customer = data.find("customer"); customer && customerOf)
+        data.set("customer", customerOf(customer->find("documentId")->toQString()));
+    return data;
 }
 
 JsonValue FakeServiceSales::followed(const Order& order, JsonValue data, bool moneyAsText) const
@@ -478,6 +559,8 @@ JsonValue FakeServiceSales::readBack(const Order& order, bool moneyAsText, int64
         {"tax_snapshot", JsonValue(JsonValue::Object{{"quoteHash", *body.find("expectedQuoteHash")}})},
         {"payments", JsonValue(std::move(payments))},
         {"createdAt", order.createdAt.toUTC().toString(Qt::ISODateWithMs)},
+        // The key the order was made under, as the service echoes it.
+        {"idempotencyKey", *body.find("idempotencyKey")},
     });
     if (const JsonValue* customer = body.find("customer"))
         data.append("customer", *customer);
@@ -504,7 +587,7 @@ Reply FakeServiceSales::history(const FakeService::Request& request)
     // service sends it.
     bool moneyAsText = false;
     for (const Order* order : made) {
-        JsonValue row = followed(*order, readBack(*order, moneyAsText), moneyAsText);
+        JsonValue row = current(*order, moneyAsText);
         moneyAsText = !moneyAsText;
         if (row.find("order_status")->toQString() == QLatin1String("complete"))
             row.set("order_status", QString("completed"));
@@ -552,8 +635,13 @@ JsonValue::Array FakeServiceSales::reportRows(const FakeService::Request& reques
     const QString search = request.queryValue("q").value_or(QString());
     const QString status = request.queryValue("status").value_or(QString());
     const QString method = request.queryValue("paymentMethod").value_or(QString());
+    std::vector<std::pair<QDateTime, JsonValue>> all;
+    if (reportsOrders)
+        for (const Order& order : m_applied)
+            all.emplace_back(order.createdAt, reportRow(order));
+    all.insert(all.end(), m_reportRows.begin(), m_reportRows.end());
     JsonValue::Array rows;
-    for (const auto& [added, row] : m_reportRows) {
+    for (const auto& [added, row] : all) {
         if (added > asOf)
             continue;
         const QDate day = QDateTime::fromString(row.find("date")->toQString(), Qt::ISODateWithMs).toTimeZone(zone).date();

@@ -89,8 +89,18 @@ public:
         // The receipt it was answered with, {"payment", "order", "branch", "tenant"}.
         JsonValue receipt;
     };
-    // A pending order of `totalCents` made elsewhere with nothing paid yet.
-    Order makeOpenOrder(int64_t totalCents);
+    // A pending order of `totalCents` made elsewhere with nothing paid yet,
+    // to `customerID` when one is named.
+    Order makeOpenOrder(int64_t totalCents, const std::optional<QString>& customerID = std::nullopt);
+    // A payment on account of an order taken elsewhere (a customer's
+    // payment on her account, applied to it): the order's history and
+    // balance follow it.
+    void payOnAccountElsewhere(const QString& orderID, int64_t cents, const QString& method,
+                               const QString& transactionID);
+    // The order as its read-back gives it now (money as integers).
+    JsonValue readNow(const Order& order) const { return current(order, false); }
+    // Card amounts settled at the terminal, by order document id.
+    const std::map<QString, int64_t>& settled() const { return m_settled; }
     // Every payment on account applied, oldest first: a fault run counts
     // these per order, never per key.
     const std::vector<OnAccount>& paymentsOnAccount() const { return m_onAccount; }
@@ -138,6 +148,14 @@ public:
     // pinned to "asOf" (rows added after it are left out) once page 1 gave
     // it. `reportTimezone` is the snapshot's zone.
     void addReportRow(JsonValue row);
+    // The report and the home summary count the orders made here too,
+    // each dated when it was made, before the rows added.
+    bool reportsOrders = false;
+    // An order as a row of the report.
+    JsonValue reportRow(const Order& order) const;
+    // A customer as an order names her ({"documentId", "firstName",
+    // "lastName", "email", "whatsapp"}); her id alone when unset.
+    std::function<JsonValue(const QString& customerID)> customerOf;
     QString reportTimezone = QStringLiteral("America/Mexico_City");
     // Told the number of every report page asked, before it is answered.
     std::function<void(int64_t page)> onReportPage;
@@ -173,7 +191,7 @@ public:
     // Whether `body` is in the one byte form the service takes; the reason
     // when it is not.
     static std::optional<QString> nonCanonical(const QByteArray& body);
-    // The read-back of an order made from `body`.
+    // The read-back of an order made from `body`, echoing its idempotency key.
     // With `card`, the settled terminal payment of that amount is on it.
     // `tax` is the part of the total that is tax.
     static JsonValue readBack(const Order& order, bool moneyAsText, int64_t card = 0, int64_t tax = 0);

@@ -150,7 +150,7 @@ std::vector<JsonValue> FakeServiceTables::catalog() const
                                                      {{"id", JsonValue(product.numericID)},
                                                       {"isGlobal", JsonValue(true)},
                                                       {"trackStock", JsonValue(false)},
-                                                      {"taxCategoryCode", JsonValue("standard")}}));
+                                                      {"taxCategoryCode", JsonValue(product.taxCategory)}}));
     return listed;
 }
 
@@ -176,7 +176,7 @@ JsonValue FakeServiceTables::linesOf(const std::vector<std::pair<const Unit*, co
                                                     {"name", known ? known->name : line.name},
                                                     {"price", JsonValue(cents[i])},
                                                     {"qty", JsonValue(int64_t(1))},
-                                                    {"taxCategory", "standard"}}));
+                                                    {"taxCategory", known ? known->taxCategory : QStringLiteral("standard")}}));
     }
     return JsonValue(std::move(lines));
 }
@@ -208,13 +208,27 @@ JsonValue FakeServiceTables::quote(const JsonValue& request)
                                        {"taxSummary", JsonValue::emptyArray()}});
 }
 
+JsonValue FakeServiceTables::priced(const JsonValue& request) const
+{
+    if (!pricing)
+        return quote(request);
+    JsonValue reply = pricing(request);
+    const JsonValue* handoff = request.find("serveHandoff");
+    const int64_t tip = handoff ? whole(*handoff, "tipCents") : 0;
+    const JsonValue* total = reply.find("total");
+    const int64_t before = total->isString() ? total->toQString().toLongLong() : total->exactInteger().value_or(0);
+    reply.set("total", JsonValue(before + tip));
+    reply.set("tipCents", JsonValue(tip));
+    return reply;
+}
+
 std::pair<int, JsonValue> FakeServiceTables::answer(const QString& path, const JsonValue& body)
 {
     const QString call = path.section(u'/', -1);
     calls << (path.endsWith(QLatin1String("/tax/quote")) ? QStringLiteral("quote") : call);
     bodies.push_back(body);
     if (path.endsWith(QLatin1String("/tax/quote")))
-        return {200, quote(body)};
+        return {200, priced(body)};
     if (text(body, "registerDocumentId") != registerID)
         return refused("REGISTER_MISMATCH");
     if (call == QLatin1String("accounts")) {
@@ -343,7 +357,7 @@ std::pair<int, JsonValue> FakeServiceTables::prepare(const JsonValue& body)
         handoff.append("tipCents", *tip);
     JsonValue lines = linesOf(charged, cents);
     JsonValue request(JsonValue::Object{{"lines", lines}, {"serveHandoff", handoff}});
-    JsonValue reply(JsonValue::Object{{"lines", lines}, {"serveHandoff", handoff}, {"quote", quote(request)}});
+    JsonValue reply(JsonValue::Object{{"lines", lines}, {"serveHandoff", handoff}, {"quote", priced(request)}});
     if (spread) {
         reply.append("availableCents", JsonValue(spread->available));
         reply.append("remainingCents", JsonValue(spread->available - whole(body, "fixedAmountCents")));

@@ -67,6 +67,7 @@ public:
         int64_t numericID = 0;
         QString name;
         QString sku;
+        QString taxCategory = QStringLiteral("standard");
     };
 
     QString registerID = QStringLiteral("reg-1");
@@ -105,6 +106,12 @@ public:
     JsonValue toJson(const Account& account) const;
     // The table tax quote of a quote request body.
     static JsonValue quote(const JsonValue& request);
+    // When set, the tax of every quote (the table tax quote and the quote
+    // inside a prepared portion): the reply of the tax quote of the lines,
+    // to which the hand-off's tip is added. The tax of a whole shop is one.
+    std::function<JsonValue(const JsonValue& request)> pricing;
+    // The tax quote of a request under `pricing`, or quote() without it.
+    JsonValue priced(const JsonValue& request) const;
 
 private:
     std::pair<int, JsonValue> prepare(const JsonValue& body);

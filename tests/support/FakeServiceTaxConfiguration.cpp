@@ -1,6 +1,6 @@
 #include "support/FakeServiceTaxConfiguration.h"
 
-#include <QUuid>
+#include <QCryptographicHash>
 
 using Reply = FakeService::Reply;
 using Request = FakeService::Request;
@@ -74,9 +74,13 @@ Reply FakeServiceTaxConfiguration::listPage(const QString& list, const Request& 
 
 Reply FakeServiceTaxConfiguration::quote(const Request& request) const
 {
+    return Reply::json(200, price(request.json()));
+}
+
+JsonValue FakeServiceTaxConfiguration::price(const JsonValue& body) const
+{
     const bool inclusiveCompany = settings.isObject() && settings.find("pricingMode")
                                   && settings.find("pricingMode")->string() == "taxInclusive";
-    const JsonValue body = request.json();
     JsonValue::Array lines;
     int64_t subtotal = 0;
     int64_t taxes = 0;
@@ -107,11 +111,58 @@ Reply FakeServiceTaxConfiguration::quote(const Request& request) const
                                                     {"tax", QString::number(tax)},
                                                     {"gross", JsonValue(net + tax)}}));
     }
-    const QString hash = QString::fromLatin1(QUuid::createUuid().toRfc4122().toHex().repeated(2));
-    return Reply::json(200, JsonValue(JsonValue::Object{{"subtotal", QString::number(subtotal)},
-                                                        {"taxTotal", JsonValue(taxes)},
-                                                        {"total", QString::number(subtotal + taxes)},
-                                                        {"context", JsonValue(JsonValue::Object{{"quoteHash", hash}})},
-                                                        {"lines", JsonValue(std::move(lines))},
-                                                        {"taxSummary", JsonValue::emptyArray()}}));
+    // The same figures under the same configuration give the same hash,
+    // however the lines were written: a quote stored from them can be
+    // checked against it later.
+    const QByteArray priced = QByteArray::number(subtotal) + '|' + QByteArray::number(taxes) + '|'
+                              + writeJsonBytes(JsonValue(JsonValue::Object{{"settings", settings},
+                                                                           {"rules", JsonValue(rules)},
+                                                                           {"rates", JsonValue(rates)}}));
+    const QString hash = QString::fromLatin1(QCryptographicHash::hash(priced, QCryptographicHash::Sha256).toHex());
+    return JsonValue(JsonValue::Object{{"subtotal", QString::number(subtotal)},
+                                       {"taxTotal", JsonValue(taxes)},
+                                       {"total", QString::number(subtotal + taxes)},
+                                       {"context", JsonValue(JsonValue::Object{{"quoteHash", hash}})},
+                                       {"lines", JsonValue(std::move(lines))},
+                                       {"taxSummary", JsonValue::emptyArray()}});
+}
+
+void FakeServiceTaxConfiguration::follow(const JsonValue& management)
+{
+    const auto text = [](const JsonValue* object, std::string_view key) {
+        const JsonValue* value = object && object->isObject() ? object->find(key) : nullptr;
+        return value && value->isString() ? value->toQString() : QString();
+    };
+    // What a row left out reads as the service's default.
+    const auto member = [](const JsonValue& object, std::string_view key, JsonValue otherwise) {
+        const JsonValue* value = object.find(key);
+        return value && !value->isNull() ? *value : otherwise;
+    };
+    const JsonValue* kept = management.find("settings");
+    settings = JsonValue(JsonValue::Object{{"pricingMode", text(kept, "pricingMode")},
+                                           {"roundingMode", text(kept, "roundingMode")},
+                                           {"defaultZone", JsonValue(JsonValue::Object{
+                                                               {"code", text(kept ? kept->find("defaultZone") : nullptr, "code")}})}});
+    categories.clear();
+    for (const JsonValue& category : management.find("categories")->array())
+        categories << text(&category, "code");
+    rates.clear();
+    for (const JsonValue& rate : management.find("rates")->array())
+        rates.push_back(JsonValue(JsonValue::Object{{"documentId", text(&rate, "documentId")},
+                                                    {"code", text(&rate, "code")},
+                                                    {"percentage", member(rate, "percentage", JsonValue(0))},
+                                                    {"inclusive", member(rate, "inclusive", JsonValue(false))}}));
+    rules.clear();
+    for (const JsonValue& rule : management.find("rules")->array()) {
+        const JsonValue* rate = rule.find("rate");
+        rules.push_back(JsonValue(JsonValue::Object{{"documentId", text(&rule, "documentId")},
+                                                    {"priority", member(rule, "priority", JsonValue(0))},
+                                                    {"active", member(rule, "active", JsonValue(true))},
+                                                    {"compound", member(rule, "compound", JsonValue(false))},
+                                                    {"customerType", text(&rule, "customerType")},
+                                                    {"zone", text(rule.find("zone"), "code")},
+                                                    {"category", text(rule.find("productCategory"), "code")},
+                                                    {"rate", text(rate, "code")},
+                                                    {"rateDocumentId", text(rate, "documentId")}}));
+    }
 }

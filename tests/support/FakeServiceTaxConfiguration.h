@@ -34,6 +34,13 @@ public:
 
     // 16 % on "iva16" in zone "MX".
     void useSixteenPercent();
+    // The settings, categories, rules and rates of a configuration as the
+    // tax administration keeps it ({"settings", "categories", "rates",
+    // "rules"} of "/api/mobile/tax/management"), in this fake's forms.
+    void follow(const JsonValue& management);
+    // The tax quote reply to a quote request body ({"lines": [...]}),
+    // priced from the configuration as it is now.
+    JsonValue price(const JsonValue& request) const;
     // Opens the four reads and the tax quote on the operations; again after
     // every operations.reset().
     void install();

@@ -73,4 +73,73 @@ QString durablePlacements(const QStringList& calls, const QString& target)
     return placements ? QString() : QStringLiteral("never put in place");
 }
 
+QString walCommitsDurable(const QStringList& calls, const QString& database, const QString& markerPrefix)
+{
+    const QString wal = database + QStringLiteral("-wal");
+    const QString folder = QFileInfo(database).absolutePath();
+    bool walUnsynced = false;
+    // The log was made (first written, or written again once removed) and
+    // its folder not synced since.
+    bool walUnplaced = false;
+    bool walExists = false;
+    bool databaseUnsynced = false;
+    int marks = 0;
+    for (qsizetype at = 0; at < calls.size(); ++at) {
+        const QStringList parts = calls[at].split(QLatin1Char('\t'));
+        const QString& kind = parts.value(0);
+        const QString& path = parts.value(1);
+        const QString where = QStringLiteral(" (call %1: %2)").arg(QString::number(at + 1), calls[at]);
+        if (kind == QLatin1String("unlink") && path.startsWith(markerPrefix)) {
+            ++marks;
+            if (walUnsynced)
+                return QStringLiteral("a change was reported saved before the log was synced") + where;
+            if (walUnplaced)
+                return QStringLiteral("a change was reported saved before the folder of a new log was synced") + where;
+            continue;
+        }
+        if (path == wal) {
+            const bool startsOver = (kind == QLatin1String("pwrite") && parts.value(2) == QLatin1String("0"))
+                                    || kind == QLatin1String("truncate") || kind == QLatin1String("unlink");
+            if (startsOver && databaseUnsynced)
+                return QStringLiteral("the log started over, was cut or removed before the database was synced")
+                       + where;
+            if (kind == QLatin1String("pwrite") || kind == QLatin1String("write")) {
+                walUnsynced = true;
+                walUnplaced = walUnplaced || !walExists;
+                walExists = true;
+            } else if (kind == QLatin1String("fsync")) {
+                walUnsynced = false;
+            } else if (kind == QLatin1String("unlink")) {
+                walExists = false;
+                walUnsynced = false;
+            }
+        } else if (path == database) {
+            if (kind == QLatin1String("pwrite") || kind == QLatin1String("write") || kind == QLatin1String("truncate")) {
+                if (walUnsynced)
+                    return QStringLiteral("the database was written while the log held writes not synced") + where;
+                databaseUnsynced = true;
+            } else if (kind == QLatin1String("fsync")) {
+                databaseUnsynced = false;
+            }
+        } else if (path == folder && kind == QLatin1String("fsync")) {
+            walUnplaced = false;
+        } else if (path == database + QStringLiteral("-journal")) {
+            return QStringLiteral("a rollback journal was used") + where;
+        }
+    }
+    return marks ? QString() : QStringLiteral("no change was reported saved");
+}
+
+int count(const QStringList& calls, const QString& kind, const QString& path, std::optional<long long> offset)
+{
+    int found = 0;
+    for (const QString& call : calls) {
+        const QStringList parts = call.split(QLatin1Char('\t'));
+        if (parts.value(0) == kind && parts.value(1) == path
+            && (!offset || parts.value(2) == QString::number(*offset)))
+            ++found;
+    }
+    return found;
+}
+
 }  // namespace FileCalls

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include <QString>
 #include <QStringList>
 
@@ -18,5 +20,21 @@ int run(const QString& child, const QStringList& arguments, const QString& folde
 // its last write, then renamed or linked over `target`, then the folder
 // synced. Otherwise says what was missing.
 QString durablePlacements(const QStringList& calls, const QString& target);
+
+// What a SQLite file in write-ahead log mode did with `database` and its
+// log, as seen in `calls`, where the child marks each change it reported
+// saved by unlinking a file under `markerPrefix` (an unlink that finds
+// nothing, but is recorded). Empty when no change reported saved could be
+// lost at a power cut at any point of the calls: every write of the log is
+// synced before the next mark, a log just made is in a synced folder before
+// the next mark, the database is written only from a synced log, and the log
+// starts over (written again from its first byte), is cut or is removed only
+// once the database written from it is synced. Otherwise says the first
+// call that breaks one of these.
+QString walCommitsDurable(const QStringList& calls, const QString& database, const QString& markerPrefix);
+
+// How many recorded calls of `kind` ("pwrite", "fsync", "truncate",
+// "unlink", …) name `path`; with `offset`, only the writes at that offset.
+int count(const QStringList& calls, const QString& kind, const QString& path, std::optional<long long> offset = {});
 
 }  // namespace FileCalls

@@ -12,6 +12,15 @@ QString UpdateFeed::publicKeyBase64() const
     return QString::fromLatin1(m_key.publicKey.toBase64());
 }
 
+QString UpdateFeed::machineArchitecture()
+{
+#if defined(__aarch64__)
+    return QStringLiteral("arm64");
+#else
+    return QStringLiteral("x86_64");
+#endif
+}
+
 QString UpdateFeed::fileName(const QString& version, int64_t build, const QString& arch)
 {
     return QStringLiteral("Quembino-Zelto-Linux_%1_%2_%3.deb").arg(version, QString::number(build), arch);

@@ -32,6 +32,8 @@ public:
     // The bytes of a Debian package "quembino-zelto-prueba" of `version`,
     // built in a temporary folder; empty when dpkg-deb failed.
     static QByteArray debianPackage(const QString& version);
+    // "x86_64" or "arm64": the architecture a build of this machine asks for.
+    static QString machineArchitecture();
     // The package's file name for a manifest's fields.
     static QString fileName(const QString& version, int64_t build, const QString& arch);
 

@@ -14,11 +14,13 @@
 // document's bytes, changed in every page from one update to the next so
 // that each one writes them all (an update with the same bytes is a compare
 // that writes nothing, and a repository save of an unchanged document writes
-// only its revision). Goals: export within 1.5 times the first baseline and a
-// peak memory within 4 times the file; restore within 3 times the second and
-// a peak memory within 3 times the file. Peak memory is taken in a forked
-// child that runs the operation once: its high-water resident size above
-// what it inherited.
+// only its revision); BM_RestoreBackup also runs that save after each
+// restore, in the same loop (`save_ms`, `x_save`). Goals: export within 1.5
+// times the first baseline and a peak memory within 4 times the file;
+// restore within 3 times the second and a peak memory within 2.5 times the
+// file. Peak memory is taken in a forked child that runs the operation once:
+// its high-water resident size above what it inherited (the file's bytes,
+// which the caller already holds, among them).
 
 #include <benchmark/benchmark.h>
 
@@ -34,6 +36,7 @@
 #include "platform/ZeltoMemory.h"
 #include "support/LargeBusiness.h"
 #include "PeakMemory.h"
+#include "SecondsOf.h"
 
 namespace {
 
@@ -117,6 +120,30 @@ void BM_LoadAndWriteBaseline(benchmark::State& bench)
     report(bench, peakBytes(baseline));
 }
 
+// The bare save of BM_SaveBaseline, ready to run in another benchmark's
+// loop: a file of its own holding the stored document, updated with its
+// bytes changed in every page, then with them as they were, in turn.
+struct BareSave {
+    QByteArray document;
+    QByteArray other;
+    QString file;
+    int64_t revision = 1;
+
+    explicit BareSave(Setup& s, const QString& name)
+    {
+        s.repository.readPayload(*s.repository.storedRevision(), [&](std::string_view piece) {
+            document.append(piece.data(), qsizetype(piece.size()));
+        });
+        other = document;
+        for (qsizetype at = 0; at < other.size(); at += 1'024)
+            other[at] = other[at] == ' ' ? '\t' : ' ';
+        file = s.folder.filePath(name);
+        QFile::remove(file);
+        ZeltoBareBlob::create(file, document);
+    }
+    void save() { ZeltoBareBlob::update(file, revision % 2 ? other : document, revision); }
+};
+
 void BM_RestoreBackup(benchmark::State& bench)
 {
     Setup& s = setup();
@@ -126,35 +153,36 @@ void BM_RestoreBackup(benchmark::State& bench)
         const QByteArray& file = s.restores++ % 2 == 0 ? s.otherBackup : s.backup;
         ZeltoFreeBackup::restore(file, repository, revision, [] { return kInstallation; });
     };
+    // Each restore is followed by its baseline, a bare save that rewrites
+    // the document, so that both meet the same load.
+    BareSave baseline(s, QStringLiteral("restore-baseline.sqlite3"));
+    double restored = 0;
+    double saved = 0;
     for (auto _ : bench) {
-        restoreOnce();
+        const double seconds = secondsOf(restoreOnce);
+        bench.SetIterationTime(seconds);
+        restored += seconds;
         bench.PauseTiming();
+        saved += secondsOf([&] { baseline.save(); });
         // Only the copy of this round is kept.
         for (const QString& name : QDir(ZeltoFreeBackup::backupsFolder(s.repository)).entryList(QDir::Files))
             QFile::remove(QDir(ZeltoFreeBackup::backupsFolder(s.repository)).filePath(name));
         bench.ResumeTiming();
     }
+    bench.counters["save_ms"] = saved * 1'000 / double(bench.iterations());
+    bench.counters["x_save"] = restored / saved;
     report(bench, peakBytes(restoreOnce));
 }
 
 void BM_SaveBaseline(benchmark::State& bench)
 {
     Setup& s = setup();
-    QByteArray document;
-    s.repository.readPayload(*s.repository.storedRevision(),
-                             [&](std::string_view piece) { document.append(piece.data(), qsizetype(piece.size())); });
-    QByteArray other = document;
-    for (qsizetype at = 0; at < other.size(); at += 1'024)
-        other[at] = other[at] == ' ' ? '\t' : ' ';
-    const QString file = s.folder.filePath(QStringLiteral("blob.sqlite3"));
     // A file of this repetition's own.
-    QFile::remove(file);
-    ZeltoBareBlob::create(file, document);
-    int64_t revision = 1;
+    BareSave bare(s, QStringLiteral("blob.sqlite3"));
     int64_t written = 0;
     const auto saveOnce = [&] {
         const int64_t before = ZeltoStoredPieces::writtenByProcess();
-        ZeltoBareBlob::update(file, revision % 2 ? other : document, revision);
+        bare.save();
         written += ZeltoStoredPieces::writtenByProcess() - before;
     };
     for (auto _ : bench)
@@ -167,6 +195,6 @@ void BM_SaveBaseline(benchmark::State& bench)
 
 BENCHMARK(BM_ExportBackup)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_LoadAndWriteBaseline)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_RestoreBackup)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_RestoreBackup)->Unit(benchmark::kMillisecond)->Iterations(2)->UseManualTime();
 BENCHMARK(BM_SaveBaseline)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK_MAIN();

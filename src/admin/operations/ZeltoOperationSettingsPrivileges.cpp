@@ -1,22 +1,17 @@
 #include "admin/operations/ZeltoOperationSettingsPrivileges.h"
 
-namespace ZeltoOperationSettingsPrivileges {
+#include "connected/session/ZeltoConnectedRole.h"
 
-QString normalized(const QString& role)
-{
-    return role.trimmed().toLower();
-}
+namespace ZeltoOperationSettingsPrivileges {
 
 bool canManage(const QString& role)
 {
-    const QString name = normalized(role);
-    return canManageProviders(role) || name == QLatin1String("owner") || name == QLatin1String("propietario");
+    return ZeltoConnectedRole::isAdministrator(role);
 }
 
 bool canManageProviders(const QString& role)
 {
-    const QString name = normalized(role);
-    return name == QLatin1String("admin") || name == QLatin1String("administrador");
+    return ZeltoConnectedRole::isAdministrator(role);
 }
 
 }  // namespace ZeltoOperationSettingsPrivileges

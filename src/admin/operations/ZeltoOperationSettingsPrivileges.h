@@ -6,11 +6,9 @@
 // role text of the account context alone.
 namespace ZeltoOperationSettingsPrivileges {
 
-// Without surrounding white space and line breaks, in lower case.
-QString normalized(const QString& role);
-// "admin", "administrador", "owner" or "propietario".
+// The administrators: "admin", "administrador", "owner" or "propietario".
 bool canManage(const QString& role);
-// "admin" or "administrador": the only ones who keep provider credentials.
+// The same administrators keep the card providers' credentials.
 bool canManageProviders(const QString& role);
 
 }  // namespace ZeltoOperationSettingsPrivileges

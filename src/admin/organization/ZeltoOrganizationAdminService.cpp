@@ -5,6 +5,7 @@
 #include "admin/organization/ZeltoOrganizationAdminError.h"
 #include "admin/organization/ZeltoOrganizationAdminValue.h"
 #include "connected/session/ZeltoConnectedJson.h"
+#include "connected/session/ZeltoConnectedRole.h"
 #include "domain/ZeltoError.h"
 #include "platform/ZeltoClock.h"
 
@@ -402,7 +403,7 @@ QCoro::Task<QString> settle(Service self, std::optional<QString> releaseReason)
 
 bool ZeltoOrganizationAdminService::isAdministrator() const
 {
-    return administrator(context.user.role) && context.hasPOSAccess &&
+    return ZeltoConnectedRole::isAdministrator(context.user.role) && context.hasPOSAccess &&
            context.activeModules.contains(QStringLiteral("pos"));
 }
 
@@ -495,7 +496,7 @@ QCoro::Task<ZeltoOrganizationAdminService::Team> ZeltoOrganizationAdminService::
     if (meta.tenantId != self.scope.tenantID || meta.tenantDocumentId != self.scope.tenantDocumentID ||
         meta.currentUserId != self.context.user.id || meta.branchDocumentId != self.scope.branchID)
         fail(Case::scope);
-    if (!meta.canManageTeam || !administrator(meta.role))
+    if (!meta.canManageTeam || !ZeltoConnectedRole::isAdministrator(meta.role))
         fail(Case::permission);
     if (!uniqueIdentifiers(collect(team.members, [](const auto& m) { return m.documentId; })) ||
         !uniqueIdentifiers(collect(team.invitations, [](const auto& i) { return i.documentId; })) ||

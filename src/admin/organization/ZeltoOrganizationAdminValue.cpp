@@ -41,10 +41,4 @@ bool name(const QString& value)
     return true;
 }
 
-bool administrator(const QString& role)
-{
-    const QString folded = normalized(role);
-    return folded == QLatin1String("admin") || folded == QLatin1String("administrador");
-}
-
 }  // namespace ZeltoOrganizationAdminValue

@@ -16,7 +16,5 @@ QString normalized(const std::optional<QString>& value);
 bool identifier(const QString& value);
 // 2 to 100 UTF-16 units without control or format characters.
 bool name(const QString& value);
-// "admin" or "administrador", whatever the case and surrounding blanks.
-bool administrator(const QString& role);
 
 }  // namespace ZeltoOrganizationAdminValue

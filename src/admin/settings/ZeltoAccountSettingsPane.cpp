@@ -9,6 +9,7 @@
 
 #include "admin/settings/ZeltoConnectHint.h"
 #include "connected/session/ZeltoConnectedAccount.h"
+#include "connected/session/ZeltoConnectedRole.h"
 #include "connected/workspace/ZeltoConnectedDestinationFields.h"
 #include "ui/ZeltoOndravelGratisBadge.h"
 #include "ui/ZeltoOperationWidgets.h"
@@ -87,7 +88,9 @@ ZeltoAccountSettingsPane::ZeltoAccountSettingsPane(Inputs inputs, QWidget* paren
 
     auto* workspace = named(new QGroupBox(QStringLiteral("Espacio de trabajo"), this), "zelto-settings-account-workspace");
     auto* buttons = new QVBoxLayout(workspace);
-    if (mode != Mode::connected)
+    // In the demonstration the connect hint above already offers the
+    // connected account: one button for it is enough.
+    if (mode == Mode::local)
         buttons->addWidget(modeButton("zelto-settings-account-open-connected", QStringLiteral("Abrir cuenta conectada"),
                                       Mode::connected),
                            0, Qt::AlignLeft);
@@ -119,21 +122,6 @@ ZeltoAccountSettingsPane::ZeltoAccountSettingsPane(Inputs inputs, QWidget* paren
             refresh();
         });
     refresh();
-}
-
-QString ZeltoAccountSettingsPane::capitalised(const QString& role)
-{
-    QString shown = role;
-    bool wordStart = true;
-    for (QChar& character : shown) {
-        if (character.isSpace()) {
-            wordStart = true;
-            continue;
-        }
-        character = wordStart ? character.toUpper() : character.toLower();
-        wordStart = false;
-    }
-    return shown;
 }
 
 bool ZeltoAccountSettingsPane::canChange() const
@@ -176,7 +164,7 @@ void ZeltoAccountSettingsPane::refresh()
         if (context) {
             // Only absence counts: an empty name stays empty.
             m_operator->setText(context->user.name.value_or(context->user.email.value_or(QStringLiteral("Operador"))));
-            m_role->setText(capitalised(context->user.role));
+            m_role->setText(ZeltoConnectedRole::title(context->user.role));
         }
         m_lockNote->setVisible(!change);
         ZeltoOperationWidgets::showFailure(m_failure, m_inputs.account->state().failure.value_or(QString()));

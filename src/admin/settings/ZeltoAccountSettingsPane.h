@@ -33,9 +33,6 @@ public:
 
     explicit ZeltoAccountSettingsPane(Inputs inputs, QWidget* parent = nullptr);
 
-    // "Admin", "Cajero Principal": each word capitalised, the rest lower case.
-    static QString capitalised(const QString& role);
-
 private:
     void refresh();
     bool canChange() const;

@@ -3,7 +3,6 @@
 #include <array>
 #include <cerrno>
 #include <memory>
-#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -143,6 +142,12 @@ std::optional<ZeltoMacRelease> ZeltoMacRelease::verified(const QByteArray& body,
                                                          const ZeltoMacBuild& current,
                                                          std::optional<std::pair<int, int>> system)
 {
+    return authentic(body, publicKey, channel, arch).offeredOver(current, system);
+}
+
+ZeltoMacRelease ZeltoMacRelease::authentic(const QByteArray& body, const QByteArray& publicKey,
+                                           ZeltoMacUpdateChannel channel, const QString& arch)
+{
     // Nothing of the payload is read before its signature holds.
     if (body.isEmpty() || body.size() > kManifestLimit)
         throw ZeltoMacUpdateError::invalidSignature();
@@ -179,12 +184,22 @@ std::optional<ZeltoMacRelease> ZeltoMacRelease::verified(const QByteArray& body,
         || release.size > kLargestPackage || !isLowerHexDigest(release.sha256)
         || release.url != downloadPrefix() + release.fileName())
         throw ZeltoMacUpdateError::invalidRelease();
+    return release;
+}
 
+std::optional<ZeltoMacRelease> ZeltoMacRelease::offeredOver(const ZeltoMacBuild& current,
+                                                            std::optional<std::pair<int, int>> system) const
+{
+    // Both were checked when the release was made.
+    const std::optional<ZeltoMacBuild> build = ZeltoMacBuild::make(version, this->build, false);
+    const std::optional<std::pair<int, int>> minimum = systemVersion(minimumOS);
+    if (!build || !minimum)
+        throw ZeltoMacUpdateError::invalidRelease();
     if (!(*build > current))
         return std::nullopt;
     if (!system || *system < *minimum)
-        throw ZeltoMacUpdateError::unsupportedSystem(release.minimumOS);
-    return release;
+        throw ZeltoMacUpdateError::unsupportedSystem(minimumOS);
+    return *this;
 }
 
 void ZeltoMacRelease::verifyFile(const QString& path, const std::function<bool()>& cancelled) const
@@ -214,23 +229,19 @@ void ZeltoMacRelease::verifyDescriptor(int descriptor, const std::function<bool(
     DigestContext digest;
     if (!digest.context || EVP_DigestInit_ex(digest.context, EVP_sha256(), nullptr) != 1)
         throw std::runtime_error("SHA-256 unavailable");
-    std::vector<unsigned char> chunk(static_cast<size_t>(kChunk));
     int64_t total = 0;
-    for (;;) {
-        if (cancelled && cancelled())
-            throw ZeltoCancelled();
-        ssize_t got = ::read(descriptor, chunk.data(), chunk.size());
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            throw ZeltoFileError(errno, "read", QString());
-        if (got == 0)
-            break;
-        total += got;
-        if (total > size)
-            throw ZeltoMacUpdateError::incompletePackage();
-        EVP_DigestUpdate(digest.context, chunk.data(), size_t(got));
-    }
+    ZeltoFiles::readChunks(
+        descriptor, kChunk,
+        [&](QByteArrayView piece) {
+            if (cancelled && cancelled())
+                throw ZeltoCancelled();
+            total += piece.size();
+            if (total > size)
+                throw ZeltoMacUpdateError::incompletePackage();
+            EVP_DigestUpdate(digest.context, piece.data(), size_t(piece.size()));
+            return true;
+        },
+        QString());
     unsigned char bytes[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
     EVP_DigestFinal_ex(digest.context, bytes, &length);

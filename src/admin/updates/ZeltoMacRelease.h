@@ -61,6 +61,14 @@ struct ZeltoMacRelease {
                                                    ZeltoMacUpdateChannel channel, const QString& arch,
                                                    const ZeltoMacBuild& current,
                                                    std::optional<std::pair<int, int>> system);
+    // The first part of verified(): the release the feed signed, every field
+    // checked against this program, whether newer or not.
+    static ZeltoMacRelease authentic(const QByteArray& body, const QByteArray& publicKey,
+                                     ZeltoMacUpdateChannel channel, const QString& arch);
+    // The second: this release when it is newer than `current`, nothing when
+    // not; unsupportedSystem when `system` is older than its minimum.
+    std::optional<ZeltoMacRelease> offeredOver(const ZeltoMacBuild& current,
+                                               std::optional<std::pair<int, int>> system) const;
 
     // The size and SHA-256 of the regular file at `path`, read in 1 MiB
     // chunks from one descriptor opened without following a link; `cancelled`

@@ -28,6 +28,9 @@ QString ZeltoMacUpdateError::description() const
         return QStringLiteral("El instalador de paquetes del sistema no pudo instalar la actualización.");
     case Case::noInstaller:
         return QStringLiteral("No se encontró el instalador de paquetes del sistema.");
+    case Case::staleFeed:
+        return QStringLiteral("El servidor devolvió una publicación de actualizaciones anterior a la última que este "
+                              "equipo ya verificó. Inténtalo más tarde.");
     }
     return {};
 }

@@ -19,6 +19,9 @@ public:
         installFailed,
         // No package installer answers on the system bus.
         noInstaller,
+        // A correctly signed feed published before the newest this program
+        // already accepted on the channel: an old feed played back.
+        staleFeed,
     };
 
     // `minimum`: the release's `minimumOS` as received.
@@ -29,6 +32,7 @@ public:
     static ZeltoMacUpdateError connection() { return ZeltoMacUpdateError(Case::connection); }
     static ZeltoMacUpdateError installFailed() { return ZeltoMacUpdateError(Case::installFailed); }
     static ZeltoMacUpdateError noInstaller() { return ZeltoMacUpdateError(Case::noInstaller); }
+    static ZeltoMacUpdateError staleFeed() { return ZeltoMacUpdateError(Case::staleFeed); }
 
     Case errorCase() const { return m_case; }
     QString description() const;

@@ -1,9 +1,16 @@
 #include "admin/updates/ZeltoMacUpdateModel.h"
 
+#include <cerrno>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QFile>
 #include <QPointer>
+#include <QScopeGuard>
 
 #include "admin/updates/ZeltoMacUpdateError.h"
-#include "admin/updates/ZeltoPackageKitInstaller.h"
+#include "admin/updates/ZeltoPkexecInstaller.h"
 #include "connected/session/ZeltoCancelled.h"
 #include "platform/ZeltoFiles.h"
 #include "platform/ZeltoSettings.h"
@@ -115,25 +122,56 @@ QCoro::Task<> ZeltoMacUpdateModel::drive(uint64_t generation, ZeltoCancelToken c
     });
 }
 
+std::optional<QDateTime> ZeltoMacUpdateModel::newestFeed(ZeltoMacUpdateChannel channel) const
+{
+    if (!m_inputs.settings)
+        return std::nullopt;
+    const QDateTime stored =
+        QDateTime::fromString(m_inputs.settings->stringValue(newestFeedKey(channel)), Qt::ISODate);
+    return stored.isValid() ? std::optional(stored) : std::nullopt;
+}
+
+void ZeltoMacUpdateModel::acceptFeed(ZeltoMacUpdateChannel channel, const QDateTime& publishedAt)
+{
+    if (!m_inputs.settings)
+        return;
+    if (const auto newest = newestFeed(channel); newest && *newest >= publishedAt)
+        return;
+    m_inputs.settings->setValue(newestFeedKey(channel), publishedAt.toUTC().toString(Qt::ISODate));
+    m_inputs.settings->sync();
+}
+
+QString ZeltoMacUpdateModel::newestFeedKey(ZeltoMacUpdateChannel channel)
+{
+    return QStringLiteral("zelto.macos.update.newestFeed.") + QString::fromUtf8(rawValue(channel));
+}
+
 void ZeltoMacUpdateModel::check()
 {
     if (!m_state.engine)
         return;
     const ZeltoMacUpdates engine = *m_state.engine;
     const ZeltoMacUpdateChannel channel = m_state.channel;
+    const std::optional<QDateTime> newest = newestFeed(channel);
     const QPointer<ZeltoMacUpdateModel> self(this);
-    run(Operation::checking, [self, engine, channel](uint64_t generation, ZeltoCancelToken cancel) -> QCoro::Task<> {
-        auto checking = engine.check(channel, cancel);
-        std::optional<ZeltoMacRelease> release = co_await checking;
-        cancel.throwIfCancelled();
-        if (!self || !self->current(generation))
-            co_return;
-        self->update([&](State& state) {
-            state.release = std::move(release);
-            state.checked = true;
-            state.package.reset();
+    run(Operation::checking,
+        [self, engine, channel, newest](uint64_t generation, ZeltoCancelToken cancel) -> QCoro::Task<> {
+            auto checking = engine.check(channel, cancel, newest);
+            ZeltoMacUpdates::Found found = co_await checking;
+            cancel.throwIfCancelled();
+            if (!self)
+                co_return;
+            // Remembered even when the pane moved on: the feed was verified.
+            if (found.publishedAt)
+                self->acceptFeed(channel, *found.publishedAt);
+            if (!self->current(generation))
+                co_return;
+            self->update([&](State& state) {
+                state.release = std::move(found.release);
+                state.checked = true;
+                state.package.reset();
+            });
         });
-    });
 }
 
 void ZeltoMacUpdateModel::download()
@@ -168,21 +206,34 @@ void ZeltoMacUpdateModel::install()
         return;
     const ZeltoMacRelease release = *m_state.release;
     const QString package = *m_state.package;
-    // The system bus is looked for only when a package is to be installed.
     if (!m_installer)
-        m_installer = std::make_shared<ZeltoPackageKitInstaller>();
+        m_installer = std::make_shared<ZeltoPkexecInstaller>();
     const std::shared_ptr<ZeltoPackageInstaller> installer = m_installer;
     const QPointer<ZeltoMacUpdateModel> self(this);
     run(Operation::installing,
         [self, release, package, installer](uint64_t generation, ZeltoCancelToken cancel) -> QCoro::Task<> {
             if (!self->canOpenInstaller())
                 co_return;
-            // The file may have changed on disk since it was downloaded.
-            auto verifying = ZeltoMacUpdates::verify(package, release, cancel);
+            // The package is opened once: what is checked here and what the
+            // installer reads is this open file, whatever another process of
+            // the user renames over its path meanwhile. Bytes written into it
+            // are caught where the installer copies it (ZeltoInstallHelper).
+            const int descriptor =
+                ::open(QFile::encodeName(package).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+            if (descriptor < 0) {
+                // A link stands where the package should be.
+                if (errno == ELOOP)
+                    throw ZeltoMacUpdateError::incompletePackage();
+                throw ZeltoFileError(errno, "open", package);
+            }
+            const auto closing = qScopeGuard([descriptor] { ::close(descriptor); });
+            auto verifying = ZeltoMacUpdates::verifyOpen(descriptor, release, cancel);
             co_await verifying;
             if (!self || !self->current(generation) || cancel.isCancelled() || !self->canOpenInstaller())
                 co_return;
-            auto installing = installer->install(package);
+            if (::lseek(descriptor, 0, SEEK_SET) != 0)
+                throw ZeltoFileError(errno, "lseek", package);
+            auto installing = installer->install(descriptor, release);
             const ZeltoPackageInstaller::Outcome outcome = co_await installing;
             if (!self || !self->current(generation) || outcome != ZeltoPackageInstaller::Outcome::installed)
                 co_return;

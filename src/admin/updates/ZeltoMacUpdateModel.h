@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 
@@ -47,10 +48,11 @@ public:
         // Whether the installer may be opened now (no order or operation
         // running, printer idle); asked on the main thread.
         std::function<bool()> canOpenInstaller;
-        // Where the channel is kept; not owned.
+        // Where the channel is kept, and when the newest feed this program
+        // accepted on each channel was published; not owned.
         ZeltoSettingsStore* settings = nullptr;
-        // The system's package installer; PackageKit on the system bus when
-        // none is given. Not owned.
+        // The system's package installer; the program's helper through
+        // pkexec when none is given. Not owned.
         ZeltoPackageInstaller* installer = nullptr;
     };
 
@@ -86,6 +88,11 @@ private:
     // Whether `generation` is still the running operation's.
     bool current(uint64_t generation) const { return m_generation == generation && m_state.work != Operation::none; }
     void update(const std::function<void(State&)>& change);
+    // When the newest feed accepted on `channel` was published, as stored;
+    // a feed published before it is refused.
+    std::optional<QDateTime> newestFeed(ZeltoMacUpdateChannel channel) const;
+    void acceptFeed(ZeltoMacUpdateChannel channel, const QDateTime& publishedAt);
+    static QString newestFeedKey(ZeltoMacUpdateChannel channel);
 
     Inputs m_inputs;
     std::shared_ptr<ZeltoPackageInstaller> m_installer;

@@ -25,6 +25,7 @@
 #include "connected/session/ZeltoCancelled.h"
 #include "connected/session/ZeltoConnectedError.h"
 #include "connected/session/ZeltoConnectedHTTP.h"
+#include "connected/session/ZeltoStagingKeys.h"
 #include "platform/ZeltoAppInfo.h"
 #include "platform/ZeltoBase64.h"
 #include "platform/ZeltoCrypto.h"
@@ -66,26 +67,45 @@ struct Hash {
     ~Hash() { EVP_MD_CTX_free(context); }
 };
 
-bool writeAll(int descriptor, QByteArrayView bytes)
+// Runs `check` on a worker, asking it to stop once the token is cancelled,
+// and passes on what it threw.
+QCoro::Task<> onWorker(std::function<void(const std::function<bool()>&)> check, ZeltoCancelToken cancel)
 {
-    const char* data = bytes.data();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t wrote = ::write(descriptor, data, size_t(left));
-        if (wrote < 0 && errno == EINTR)
-            continue;
-        if (wrote <= 0)
-            return false;
-        data += wrote;
-        left -= wrote;
-    }
-    return true;
+    cancel.throwIfCancelled();
+    auto stop = std::make_shared<std::atomic<bool>>(false);
+    QObject::connect(cancel.notifier(), &ZeltoCancelNotifier::cancelled, cancel.notifier(),
+                     [stop] { stop->store(true); });
+    auto checking = QtConcurrent::run([check, stop]() -> std::exception_ptr {
+        try {
+            check([stop] { return stop->load(); });
+            return nullptr;
+        } catch (...) {
+            return std::current_exception();
+        }
+    });
+    // The watcher's signal always comes through the event loop, even for
+    // a check already done: the caller resumes after this call returned.
+    QFutureWatcher<std::exception_ptr> watcher;
+    auto finished = qCoro(&watcher, &QFutureWatcherBase::finished);
+    watcher.setFuture(checking);
+    co_await finished;
+    const std::exception_ptr failure = checking.result();
+    cancel.throwIfCancelled();
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 }  // namespace
 
 std::optional<ZeltoMacUpdates> ZeltoMacUpdates::installed()
 {
+    // A staging run trusts the key its tester names; an unnumbered build
+    // then counts as build 1, the first, older than any release offered to it.
+    if (const std::optional<QString> staging = ZeltoStagingKeys::fromEnvironment(ZeltoStagingKeys::kUpdateKeyVariable)) {
+        const QString build = QStringLiteral(ZELTO_BUILD_NUMBER);
+        return fromValues(*staging, QString::fromLatin1(ZeltoAppInfo::kShortVersion),
+                          build.isEmpty() ? QStringLiteral("1") : build);
+    }
     return fromValues(QStringLiteral(ZELTO_UPDATE_PUBLIC_KEY), QString::fromLatin1(ZeltoAppInfo::kShortVersion),
                       QStringLiteral(ZELTO_BUILD_NUMBER));
 }
@@ -152,8 +172,8 @@ QString ZeltoMacUpdates::packagePath(const ZeltoMacRelease& release) const
     return packageFolder(release) + QLatin1Char('/') + release.fileName();
 }
 
-QCoro::Task<std::optional<ZeltoMacRelease>> ZeltoMacUpdates::check(ZeltoMacUpdateChannel channel,
-                                                                   ZeltoCancelToken cancel) const
+QCoro::Task<ZeltoMacUpdates::Found> ZeltoMacUpdates::check(ZeltoMacUpdateChannel channel, ZeltoCancelToken cancel,
+                                                           std::optional<QDateTime> newestAccepted) const
 {
     const ZeltoMacUpdates engine = *this;
     ZeltoConnectedRequest request;
@@ -187,12 +207,18 @@ QCoro::Task<std::optional<ZeltoMacRelease>> ZeltoMacUpdates::check(ZeltoMacUpdat
         throw ZeltoMacUpdateError::connection();
     }
     if (answer.status == 204)
-        co_return std::nullopt;
-    if (answer.status != 200 || announcedTooLong)
-        throw ZeltoMacUpdateError::connection();
-    if (tooLong)
+        co_return Found{};
+    // A feed past its limit is one fault however it is sent, and trying
+    // again brings the same feed: it is refused as no release of this
+    // edition, never as a connection to retry.
+    if (announcedTooLong || tooLong)
         throw ZeltoMacUpdateError::invalidRelease();
-    co_return ZeltoMacRelease::verified(body, engine.publicKey, channel, engine.arch, engine.current, engine.system);
+    if (answer.status != 200)
+        throw ZeltoMacUpdateError::connection();
+    const ZeltoMacRelease release = ZeltoMacRelease::authentic(body, engine.publicKey, channel, engine.arch);
+    if (newestAccepted && release.publishedAt < *newestAccepted)
+        throw ZeltoMacUpdateError::staleFeed();
+    co_return Found{release.publishedAt, release.offeredOver(engine.current, engine.system)};
 }
 
 QCoro::Task<QString> ZeltoMacUpdates::download(ZeltoMacRelease release, std::function<void(double)> progress,
@@ -241,8 +267,10 @@ QCoro::Task<QString> ZeltoMacUpdates::download(ZeltoMacRelease release, std::fun
             pastSize = true;
             return false;
         }
-        if (!writeAll(staging->descriptor, piece)) {
-            writeError = errno ? errno : EIO;
+        try {
+            ZeltoFiles::writeAll(staging->descriptor, piece, staging->path);
+        } catch (const ZeltoFileError& error) {
+            writeError = error.errorNumber();
             return false;
         }
         EVP_DigestUpdate(hash.context, piece.data(), size_t(piece.size()));
@@ -300,26 +328,16 @@ QCoro::Task<QString> ZeltoMacUpdates::download(ZeltoMacRelease release, std::fun
 
 QCoro::Task<> ZeltoMacUpdates::verify(QString path, ZeltoMacRelease release, ZeltoCancelToken cancel)
 {
-    cancel.throwIfCancelled();
-    auto stop = std::make_shared<std::atomic<bool>>(false);
-    QObject::connect(cancel.notifier(), &ZeltoCancelNotifier::cancelled, cancel.notifier(),
-                     [stop] { stop->store(true); });
-    auto checking = QtConcurrent::run([path, release, stop]() -> std::exception_ptr {
-        try {
-            release.verifyFile(path, [stop] { return stop->load(); });
-            return nullptr;
-        } catch (...) {
-            return std::current_exception();
-        }
-    });
-    // The watcher's signal always comes through the event loop, even for
-    // a check already done: the caller resumes after this call returned.
-    QFutureWatcher<std::exception_ptr> watcher;
-    auto finished = qCoro(&watcher, &QFutureWatcherBase::finished);
-    watcher.setFuture(checking);
-    co_await finished;
-    const std::exception_ptr failure = checking.result();
-    cancel.throwIfCancelled();
-    if (failure)
-        std::rethrow_exception(failure);
+    auto checking = onWorker(
+        [path, release](const std::function<bool()>& stopped) { release.verifyFile(path, stopped); }, cancel);
+    co_await checking;
 }
+
+QCoro::Task<> ZeltoMacUpdates::verifyOpen(int descriptor, ZeltoMacRelease release, ZeltoCancelToken cancel)
+{
+    auto checking = onWorker(
+        [descriptor, release](const std::function<bool()>& stopped) { release.verifyDescriptor(descriptor, stopped); },
+        cancel);
+    co_await checking;
+}
+

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -32,7 +33,8 @@ struct ZeltoMacUpdates {
     QString cacheFolder = userCacheFolder();
 
     // The engine of this build: its key (ZELTO_UPDATE_PUBLIC_KEY), version
-    // and build number (ZELTO_BUILD_NUMBER). Nothing when the build has no
+    // and build number (ZELTO_BUILD_NUMBER); in a staging run, the key its
+    // tester names (ZeltoStagingKeys). Nothing when the build has no
     // signed channel or is not numbered.
     static std::optional<ZeltoMacUpdates> installed();
     // The same from the three texts: the key strict Base64 of 32 bytes, the
@@ -49,10 +51,22 @@ struct ZeltoMacUpdates {
     QString packageFolder(const ZeltoMacRelease& release) const;
     QString packagePath(const ZeltoMacRelease& release) const;
 
-    // The newest signed release of `channel` newer than `current` that this
-    // system can install; nothing when there is none. Throws
+    // What one check of a channel's feed found.
+    struct Found {
+        // When the signed feed was published; nothing when the channel has
+        // no release (204).
+        std::optional<QDateTime> publishedAt;
+        // The signed release when it is newer than `current` and this system
+        // can install it.
+        std::optional<ZeltoMacRelease> release;
+    };
+    // The feed of `channel`, verified. A feed published before
+    // `newestAccepted` (the newest this program accepted on the channel) is
+    // refused with staleFeed, newer release or not: a signed feed stays
+    // valid, and only its age tells an old one played back. Throws
     // ZeltoMacUpdateError or ZeltoCancelled.
-    QCoro::Task<std::optional<ZeltoMacRelease>> check(ZeltoMacUpdateChannel channel, ZeltoCancelToken cancel) const;
+    QCoro::Task<Found> check(ZeltoMacUpdateChannel channel, ZeltoCancelToken cancel,
+                             std::optional<QDateTime> newestAccepted = std::nullopt) const;
     // The verified package's path. `progress` gets the share of the signed
     // size received, queued to the main thread (a value may come after the
     // return), and 1.0 just before it. Whatever fails, no staging file is
@@ -62,4 +76,7 @@ struct ZeltoMacUpdates {
                                   ZeltoCancelToken cancel) const;
     // verifyFile() on a worker, given up with the token.
     static QCoro::Task<> verify(QString path, ZeltoMacRelease release, ZeltoCancelToken cancel);
+    // verifyDescriptor() on a worker, from the descriptor's offset on; the
+    // caller keeps it open until this returns.
+    static QCoro::Task<> verifyOpen(int descriptor, ZeltoMacRelease release, ZeltoCancelToken cancel);
 };

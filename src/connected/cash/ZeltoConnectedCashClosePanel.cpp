@@ -297,8 +297,18 @@ void ZeltoConnectedCashClosePanel::reject()
 
 void ZeltoConnectedCashClosePanel::showEvent(QShowEvent* event)
 {
-    // Sized before it is placed: a dialog centres itself by its size.
+    // Sized before it is placed, then centred over the register's window
+    // by that size: left to the window system, it opens in the screen's
+    // corner on some of them.
     fitToWindow();
+    if (parentWidget() && !event->spontaneous()) {
+        const QRect bounds = parentWidget()->window()->geometry();
+        QRect place = geometry();
+        place.moveCenter(bounds.center());
+        if (place.top() < bounds.top())
+            place.moveTop(bounds.top());
+        move(place.topLeft());
+    }
     QDialog::showEvent(event);
 }
 

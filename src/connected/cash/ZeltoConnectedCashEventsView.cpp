@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "connected/cash/ZeltoConnectedCashMovement.h"
+#include "connected/session/ZeltoConnectedRole.h"
 #include "domain/ZeltoMoney.h"
 #include "ui/ZeltoAccessibility.h"
 #include "ui/ZeltoOperationWidgets.h"
@@ -37,15 +38,6 @@ protected:
         painter.drawRoundedRect(QRectF(rect()), 10, 10);
     }
 };
-
-QString capitalizedWords(const QString& text)
-{
-    QStringList words = text.split(u' ');
-    for (QString& word : words)
-        if (!word.isEmpty())
-            word = displayLocale().toUpper(word.left(1)) + word.mid(1);
-    return words.join(u' ');
-}
 
 }  // namespace
 
@@ -233,7 +225,7 @@ QWidget* ZeltoConnectedCashEventsView::card(const ZeltoConnectedCashEvent& event
     if (actor)
         add(QStringLiteral("Operador"), *actor);
     if (event.actorRole && !event.actorRole->isEmpty())
-        add(QStringLiteral("Rol"), capitalizedWords(*event.actorRole));
+        add(QStringLiteral("Rol"), ZeltoConnectedRole::title(*event.actorRole));
     if (const std::optional<int64_t> cents = amount(event)) {
         lines->addWidget(amountRow(QStringLiteral("Importe"), ZeltoMoney::formatted(*cents), frame));
         spoken << QStringLiteral("Importe: ") + ZeltoMoney::formatted(*cents);

@@ -19,6 +19,7 @@
 #include "connected/session/ZeltoCancelled.h"
 #include "connected/session/ZeltoConnectedAccount.h"
 #include "connected/session/ZeltoConnectedError.h"
+#include "connected/session/ZeltoConnectedRole.h"
 #include "platform/ZeltoClock.h"
 #include "platform/ZeltoPaths.h"
 #include "ui/ZeltoAccessibility.h"
@@ -176,8 +177,7 @@ bool Pane::canExportArchive() const
 {
     if (!m_inputs.account || !m_inputs.account->state().context)
         return false;
-    const QString role = m_inputs.account->state().context->user.role.trimmed().toLower();
-    return role == u"admin" || role == u"administrador" || role == u"owner" || role == u"propietario";
+    return ZeltoConnectedRole::isAdministrator(m_inputs.account->state().context->user.role);
 }
 
 ZeltoOfflinePreparationSection* Pane::makeOfflinePreparations()

@@ -217,7 +217,9 @@ QString View::stateTitle(const QString& key)
         return QStringLiteral("Recuperado");
     if (key == u"archived")
         return QStringLiteral("Archivado");
-    return key;
+    // A state this program does not know reads neutrally, never as the
+    // service's own word.
+    return QStringLiteral("Estado sin confirmar");
 }
 
 QString View::recoveryTitle(Outcome outcome)
@@ -228,7 +230,7 @@ QString View::recoveryTitle(Outcome outcome)
     case Outcome::held:
         return QStringLiteral("La orden se guardó en Órdenes en espera.");
     case Outcome::alreadyRecovered:
-        return QStringLiteral("Esta orden ya fue recuperada en esta Mac.");
+        return QStringLiteral("Esta orden ya fue recuperada en este equipo.");
     }
     return {};
 }

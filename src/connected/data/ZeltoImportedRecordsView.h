@@ -87,6 +87,8 @@ public:
     static Record parse(const JsonValue& row);
     // "Actividad", "Caja", …; the key itself for a type not in the table.
     static QString typeTitle(const QString& key);
+    // "Disponible", "Recuperado", "Archivado"; "Estado sin confirmar" for
+    // any other.
     static QString stateTitle(const QString& key);
     static QString recoveryTitle(Outcome outcome);
 

@@ -17,6 +17,7 @@
 #include "connected/session/ZeltoCancelled.h"
 #include "connected/session/ZeltoConnectedAccount.h"
 #include "connected/session/ZeltoConnectedError.h"
+#include "connected/session/ZeltoConnectedRole.h"
 #include "connected/session/ZeltoConnectedServiceID.h"
 #include "domain/ZeltoError.h"
 #include "platform/ZeltoClock.h"
@@ -37,11 +38,6 @@ const QString kCustomers = QStringLiteral("/api/crm/customers");
 const QString kProducts = QStringLiteral("/api/mobile/pos/products");
 const QString kMovements = QStringLiteral("/api/mobile/pos/stock/movements");
 const char* const kMovementFolder = "Movimientos de inventario";
-
-bool among(const QString& role, std::initializer_list<const char*> words)
-{
-    return std::any_of(words.begin(), words.end(), [&](const char* word) { return role == QLatin1String(word); });
-}
 
 bool succeeded(int64_t status)
 {
@@ -429,7 +425,7 @@ auto lockedMovement(const QString& location, Operation&& operation) -> decltype(
     try {
         lock = ZeltoLockFile::tryAcquire(location + QStringLiteral(".lock"));
     } catch (const ZeltoFileError&) {
-        throw ZeltoError::storage(QStringLiteral("No se pudo proteger el registro de inventario de esta Mac."));
+        throw ZeltoError::storage(QStringLiteral("No se pudo proteger el registro de inventario de este equipo."));
     }
     if (!lock)
         throw ZeltoDirectoryError::pendingMovement();
@@ -578,27 +574,19 @@ QCoro::Task<std::optional<Receipt>> releaseMovementOf(Admin self, Input input, Q
 
 }  // namespace
 
-QString Admin::normalizedRole() const
-{
-    return role.trimmed().toLower();
-}
-
 bool Admin::isAdministrator() const
 {
-    return among(normalizedRole(), {"admin", "administrador", "owner", "propietario"});
+    return ZeltoConnectedRole::isAdministrator(role);
 }
 
 bool Admin::canManageInventory() const
 {
-    return isAdministrator()
-        || among(normalizedRole(), {"supervisor", "encargado", "gerente", "manager", "jefe", "jefe_caja"});
+    return ZeltoConnectedRole::canAuthorize(role);
 }
 
 bool Admin::canManageCustomers() const
 {
-    return canManageInventory()
-        || among(normalizedRole(), {"ventas", "vendedor", "vendedora", "sales", "seller", "salesperson", "cajero",
-                                    "cajera", "counter"});
+    return canManageInventory() || ZeltoConnectedRole::sells(role);
 }
 
 QCoro::Task<Admin::CustomerPage> Admin::customers(QString query, int64_t page, ZeltoCancelToken cancel) const

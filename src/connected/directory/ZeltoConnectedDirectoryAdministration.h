@@ -86,8 +86,7 @@ struct ZeltoConnectedDirectoryAdministration {
     // Where the stock-movement journal lives; none for its default folder.
     std::optional<QString> movementJournalDirectory;
 
-    // The role without surrounding white space, lower-cased.
-    QString normalizedRole() const;
+    // The role's families, as ZeltoConnectedRole reads them.
     bool isAdministrator() const;
     bool canManageInventory() const;
     bool canManageCustomers() const;

@@ -5,6 +5,7 @@
 #include "connected/gateway/ZeltoConnectedRegisterWrites.h"
 #include "connected/sale/wire/ZeltoConnectedSaleError.h"
 #include "connected/session/ZeltoConnectedError.h"
+#include "connected/session/ZeltoConnectedRole.h"
 
 using namespace ZeltoConnectedRegisterWrites;
 using namespace std::chrono_literals;
@@ -45,8 +46,6 @@ QCoro::Task<ZeltoConnectedResponse> quoteWrite(ZeltoConnectedAccount& account, Z
 QCoro::Task<ZeltoConnectedResponse> invoiceRequest(ZeltoConnectedAccount& account, ZeltoConnectedInvoiceRequest request,
                                                    ZeltoConnectedScope scope, ZeltoCancelToken cancel)
 {
-    static const QSet<QString> invoicing{"admin", "administrador", "supervisor", "contador", "ventas"};
-    static const QSet<QString> administrators{"admin", "administrador"};
     const auto acting = [&]() -> std::optional<ZeltoConnectedCashOperator> {
         try {
             return account.cashOperator(scope);
@@ -54,8 +53,8 @@ QCoro::Task<ZeltoConnectedResponse> invoiceRequest(ZeltoConnectedAccount& accoun
             return std::nullopt;
         }
     }();
-    const QString role = acting ? acting->role.toLower() : QString();
-    if (!acting || !invoicing.contains(role))
+    const QString role = acting ? acting->role : QString();
+    if (!acting || !ZeltoConnectedRole::mayInvoice(role))
         throw ZeltoConnectedSaleError::notSent();
     if (request.method == QLatin1String("GET")) {
         std::optional<QByteArray> body;
@@ -72,7 +71,7 @@ QCoro::Task<ZeltoConnectedResponse> invoiceRequest(ZeltoConnectedAccount& accoun
             co_return ZeltoConnectedResponse{*body, 200};
         co_return ZeltoConnectedResponse{QByteArray(), refused};
     }
-    if (request.requiresAdmin && !administrators.contains(role))
+    if (request.requiresAdmin && !ZeltoConnectedRole::isAdministrator(role))
         throw ZeltoConnectedSaleError::notSent();
     Post post(request.path, request.payload, acting->owner, 65s);
     post.method = request.method.toUtf8();

@@ -68,9 +68,11 @@ QCoro::Task<ZeltoConnectedResponse> sendOrNotSent(ZeltoConnectedAccount& account
     } catch (const ZeltoConnectedError& error) {
         if (!error.nothingSent())
             throw;
-        // A connection that never opened is said as such; a refusal of our
-        // own before sending keeps the operation's general sentence.
-        if (error.kind() == ZeltoConnectedError::Case::unavailable)
+        // A connection that never opened, or a service whose identity could
+        // not be verified, is said as such; a refusal of our own before
+        // sending keeps the operation's general sentence.
+        if (error.kind() == ZeltoConnectedError::Case::unavailable
+            || error.kind() == ZeltoConnectedError::Case::untrustedService)
             because = error.description();
     }
     std::rethrow_exception(notSent(because));

@@ -3,7 +3,6 @@
 #include <map>
 
 #include "domain/ZeltoCSV.h"
-#include "domain/ZeltoMoney.h"
 #include "platform/ZeltoFiles.h"
 
 namespace {
@@ -40,7 +39,7 @@ ZeltoConnectedInventoryCSV::ZeltoConnectedInventoryCSV(const std::vector<ZeltoCo
         writer.cell(product.isService() ? u"Servicio" : u"Producto");
         writer.cell(nameOf(categoryNames, product.categoryID));
         writer.cell(nameOf(subcategoryNames, product.subcategoryID));
-        writer.cell(ZeltoMoney::input(product.priceCents));
+        writer.amount(product.priceCents);
         if (product.trackStock)
             writer.cell(product.stock);
         else

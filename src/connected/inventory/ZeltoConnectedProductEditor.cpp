@@ -25,6 +25,7 @@
 #include "ui/ZeltoAccessibility.h"
 #include "ui/ZeltoCenteredLoading.h"
 #include "ui/ZeltoOperationWidgets.h"
+#include "ui/ZeltoWheelGuard.h"
 
 using namespace ZeltoOperationWidgets;
 using Editor = ZeltoConnectedProductEditor;
@@ -340,6 +341,7 @@ void Editor::buildForm()
             [this, subcategory](int index) { m_state.draft->subcategory = subcategory->itemData(index).toString(); });
     article->addRow(QStringLiteral("Subcategoría"), subcategory);
     auto* treatment = new QComboBox(form);
+    ZeltoWheelGuard::protect(treatment);
     treatment->addItem(QStringLiteral("Seleccionar"), QString());
     for (const TaxTreatment& t : m_state.treatments)
         treatment->addItem(t.name, t.code);

@@ -6,6 +6,7 @@
 #include "connected/invoicing/ZeltoConnectedInvoiceWire.h"
 #include "connected/sale/wire/ZeltoConnectedSaleError.h"
 #include "connected/session/ZeltoConnectedError.h"
+#include "connected/session/ZeltoConnectedRole.h"
 #include "platform/ZeltoSettings.h"
 
 using Service = ZeltoConnectedInvoiceService;
@@ -94,8 +95,7 @@ Service::ZeltoConnectedInvoiceService(ZeltoConnectedScope scope, QString userID,
 
 bool Service::administers(const QString& role)
 {
-    const QString lower = role.toLower();
-    return lower == QLatin1String("admin") || lower == QLatin1String("administrador");
+    return ZeltoConnectedRole::isAdministrator(role);
 }
 
 Service::JournalOpener Service::application()

@@ -60,7 +60,7 @@ public:
     static JournalOpener application();
     // "yyyy-MM-dd" of `moment` in `zone`, Gregorian digits.
     static QString dateKey(const QDateTime& moment, const QTimeZone& zone);
-    // "admin" or "administrador" in any letter case: the roles that
+    // The administrators (ZeltoConnectedRole::isAdministrator): the roles that
     // configure invoicing, and that settle a pending write its operator
     // left, so that no one's absence blocks the branch for good.
     static bool administers(const QString& role);

@@ -169,8 +169,15 @@ QString ZeltoConnectedInvoiceSummary::displayFolio() const
         parts.append(*serie);
     const auto& second = folio ? folio : number;
     if (second && !second->isEmpty())
-        parts.append(*second);
+        parts.append(readableFolio(*second));
     return parts.isEmpty() ? QStringLiteral("Sin folio") : parts.join(u' ');
+}
+
+QString ZeltoConnectedInvoiceSummary::readableFolio(const QString& folio)
+{
+    if (!folio.startsWith(QLatin1String("ZL-")) || folio.size() != 39 || QUuid::fromString(QStringView(folio).mid(3)).isNull())
+        return folio;
+    return folio.left(11).toUpper();
 }
 
 std::optional<QString> ZeltoConnectedInvoiceSummary::dateLabel() const

@@ -39,8 +39,13 @@ struct ZeltoConnectedInvoiceSummary {
     // received when it parses; nothing otherwise.
     std::optional<QString> documentID() const;
     // Serie and folio (or number), those present and non-empty, joined by
-    // a space; "Sin folio" when neither.
+    // a space; "Sin folio" when neither. A folio this program made for the
+    // issue reads as readableFolio() has it.
     QString displayFolio() const;
+    // The folio a person reads for one of those this program makes ("ZL-"
+    // and a UUID, a key rather than a folio): "ZL-" and the UUID's first
+    // eight digits in capitals, as "ZL-374962BA". Any other folio as it is.
+    static QString readableFolio(const QString& folio);
     // The first ten characters of issuedAt.
     std::optional<QString> dateLabel() const;
     bool matchesDocument(const QString& id) const;

@@ -108,6 +108,10 @@ std::optional<QString> customerName(const Field& firstName, const Field& lastNam
 template <class Text>
 std::optional<Status> statusNamed(const Text& raw)
 {
+    // The order itself says "complete" (the word its payments use) where
+    // the list says "completed": both mean a finished sale.
+    if (raw == QLatin1StringView("complete"))
+        return Status::completed;
     for (const Status status : kStatuses)
         if (rawValue(status) == raw)
             return status;

@@ -31,7 +31,9 @@ struct ZeltoConnectedSaleSummary {
 
 // The status as the service writes it: the case name.
 QString rawValue(ZeltoConnectedSaleSummary::Status status);
-// The status a raw value names, matched exactly; nothing for any other text.
+// The status a raw value names, matched exactly ("complete", the order's
+// own word for a finished sale, is `completed` too); nothing for any other
+// text.
 std::optional<ZeltoConnectedSaleSummary::Status> saleStatus(const QString& raw);
 // How the status reads on an order's badge: "Pendiente", "Completada",
 // "Cancelada", "Reembolsada", "Contra entrega", "Estado sin confirmar".

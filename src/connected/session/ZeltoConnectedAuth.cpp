@@ -296,6 +296,8 @@ QCoro::Task<ZeltoConnectedAuthChallenge> ZeltoConnectedAuth::start(QString devic
         std::rethrow_exception(failure);
     } catch (const AuthError&) {
         throw;
+    } catch (const ZeltoConnectedError& error) {
+        fail(error.kind() == ZeltoConnectedError::Case::untrustedService ? Case::untrustedService : Case::unavailable);
     } catch (...) {
         fail(Case::unavailable);
     }
@@ -349,6 +351,9 @@ QCoro::Task<ZeltoConnectedAuthCredentials> ZeltoConnectedAuth::waitForApproval(Z
             } catch (const ZeltoConnectedError& error) {
                 if (error == ZeltoConnectedError::invalidResponse())
                     fail(Case::invalidResponse);
+                // Polling again meets the same certificate.
+                if (error == ZeltoConnectedError::untrustedService())
+                    fail(Case::untrustedService);
                 checkPolling(challenge, cancel);
                 interval = std::min(kMaximumPollInterval, std::max(2 * interval, attempt.interval));
                 continue;

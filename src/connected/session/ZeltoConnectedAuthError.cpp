@@ -1,5 +1,7 @@
 #include "connected/session/ZeltoConnectedAuthError.h"
 
+#include "connected/session/ZeltoConnectedError.h"
+
 ZeltoConnectedAuthError::ZeltoConnectedAuthError(Case kind) : m_case(kind), m_what(description().toStdString()) {}
 
 QString ZeltoConnectedAuthError::description() const
@@ -25,6 +27,8 @@ QString ZeltoConnectedAuthError::description() const
         return QStringLiteral("Hay demasiados intentos. Intenta más tarde.");
     case Case::remoteCancellationFailed:
         return QStringLiteral("El acceso se canceló en Zelto. Cierra la solicitud del navegador.");
+    case Case::untrustedService:
+        return ZeltoConnectedError::untrustedService().description();
     }
     return {};
 }

@@ -22,6 +22,8 @@ public:
         unavailable,
         rateLimited,
         remoteCancellationFailed,
+        // The service's identity could not be verified (ZeltoConnectedError::untrustedService).
+        untrustedService,
     };
 
     explicit ZeltoConnectedAuthError(Case kind);

@@ -6,8 +6,8 @@
 
 // Who operates a register now, as the account knows it: the owner under
 // which connected writes are recorded and sent, and the user's role exactly
-// as the service gave it. Role rules belong to the callers; the two below
-// are the ones several of them share.
+// as the service gave it. Its role rules are ZeltoConnectedRole's, the one
+// reading of roles in the program.
 struct ZeltoConnectedCashOperator {
     ZeltoConnectedOwner owner;
     QString role;
@@ -19,7 +19,7 @@ struct ZeltoConnectedCashOperator {
     // closed shift, cancel an order.
     bool canAuthorize() const;
     // Who may record payments on account on orders: those who may authorise,
-    // accounting, sales and cashiers. Trimmed and lower-cased, accents kept.
+    // accounting, sales and cashiers, as ZeltoConnectedRole reads roles.
     bool mayRegisterOrderPayment() const;
 
     bool operator==(const ZeltoConnectedCashOperator&) const = default;

@@ -38,6 +38,10 @@ QString ZeltoConnectedError::description() const
         return QStringLiteral("Quembino no confirmó la empresa y la sucursal seleccionadas.");
     case Case::registerRequired:
         return QStringLiteral("Selecciona una caja activa de esta sucursal.");
+    case Case::untrustedService:
+        return QStringLiteral("No se pudo verificar la identidad del servicio de Quembino, así que no se envió nada. "
+                              "Volver a intentarlo no lo resolverá: revisa la fecha y hora de este equipo o consulta "
+                              "a quien administra tu red.");
     }
     return {};
 }

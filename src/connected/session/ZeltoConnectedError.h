@@ -17,7 +17,19 @@
 // the service, which is what a write must assume unless told otherwise.
 class ZeltoConnectedError final : public ZeltoDescribedError {
 public:
-    enum class Case { status, invalidResponse, unavailable, accountChanged, scopeChanged, invalidScope, registerRequired };
+    enum class Case {
+        status,
+        invalidResponse,
+        unavailable,
+        accountChanged,
+        scopeChanged,
+        invalidScope,
+        registerRequired,
+        // The TLS handshake failed: a certificate expired, of another host
+        // or of an unknown issuer, or the peer refused the handshake. Unlike
+        // `unavailable`, trying again does not help.
+        untrustedService,
+    };
 
     static ZeltoConnectedError status(int64_t code) { return ZeltoConnectedError(Case::status, code); }
     static ZeltoConnectedError invalidResponse() { return ZeltoConnectedError(Case::invalidResponse); }
@@ -26,6 +38,7 @@ public:
     static ZeltoConnectedError scopeChanged() { return ZeltoConnectedError(Case::scopeChanged); }
     static ZeltoConnectedError invalidScope() { return ZeltoConnectedError(Case::invalidScope); }
     static ZeltoConnectedError registerRequired() { return ZeltoConnectedError(Case::registerRequired); }
+    static ZeltoConnectedError untrustedService() { return ZeltoConnectedError(Case::untrustedService); }
 
     Case kind() const { return m_case; }
     // The HTTP status of a `status` error; 0 for every other case.

@@ -193,6 +193,10 @@ struct Exchange {
     // Set the moment the request goes to the socket: from then on the
     // service may have it, whatever the socket reports afterwards.
     bool handedOver = false;
+    // The TLS handshake failed on the peer's identity (a certificate
+    // refused) or was refused by the peer, before the request was handed
+    // over: not a connection that trying again could make.
+    bool identityRefused = false;
     End end = End::open;
     std::shared_ptr<ZeltoCancelGate> finished = std::make_shared<ZeltoCancelGate>();
     std::chrono::nanoseconds started{};
@@ -373,10 +377,16 @@ QCoro::Task<std::shared_ptr<Exchange>> run(ZeltoConnectedRequest request, QUrl u
         if (auto e = weak.lock())
             e->closed();
     });
+    QObject::connect(socket, &QSslSocket::sslErrors, socket, [weak](const QList<QSslError>&) {
+        if (auto e = weak.lock(); e && !e->handedOver)
+            e->identityRefused = true;
+    });
     QObject::connect(socket, &QSslSocket::errorOccurred, socket, [weak](QAbstractSocket::SocketError error) {
         auto e = weak.lock();
         if (!e)
             return;
+        if (error == QAbstractSocket::SslHandshakeFailedError && !e->handedOver)
+            e->identityRefused = true;
         if (error == QAbstractSocket::RemoteHostClosedError)
             e->closed();
         else
@@ -411,6 +421,8 @@ QCoro::Task<std::shared_ptr<Exchange>> run(ZeltoConnectedRequest request, QUrl u
             throw failure(ZeltoConnectedError::invalidResponse());
         throw failure(ZeltoConnectedError::unavailable());
     case Exchange::End::noAnswer:
+        if (exchange->identityRefused)
+            throw failure(ZeltoConnectedError::untrustedService());
         throw failure(ZeltoConnectedError::unavailable());
     case Exchange::End::untrusted:
     case Exchange::End::open:

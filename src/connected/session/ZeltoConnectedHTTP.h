@@ -53,9 +53,11 @@ std::optional<QString> serviceRefusal();
 // included) as body and status. Throws ZeltoConnectedError::invalidResponse
 // when the URL is refused (nothing is sent) or the answer cannot be trusted
 // (not HTTP, cut short, undecodable, larger than the route allows),
-// ::unavailable when no byte of an answer arrived (no connection, TLS
-// failure, silence, connection closed first), and ZeltoCancelled when the
-// request's token was cancelled. An error thrown before the request was
+// ::untrustedService when the TLS handshake failed on the service's
+// identity (a certificate expired, of another host or of an unknown issuer)
+// or was refused by the peer, ::unavailable when no byte of an answer
+// arrived otherwise (no connection, silence, connection closed first), and
+// ZeltoCancelled when the request's token was cancelled. An error thrown before the request was
 // handed to the socket (URL refused, connection refused, host not found,
 // TLS handshake failed or not finished in time) is marked nothingSent();
 // once it was handed over, none is.

@@ -35,15 +35,6 @@
 
 namespace {
 
-// A screen that a later part of the program fills: it names its place and
-// says it is coming.
-QWidget* comingSlot(const QString& name, const QString& title)
-{
-    QWidget* slot = ZeltoOperationWidgets::emptyState(title, QStringLiteral("Disponible próximamente"));
-    slot->setObjectName(name);
-    return slot;
-}
-
 using Sale = QPointer<ZeltoConnectedSaleModel>;
 using ZeltoConnectedRegisterWorkspaceParts::alive;
 
@@ -65,11 +56,14 @@ void ZeltoConnectedRegisterWorkspace::showSection()
     m_shiftBadge->setVisible(m_section == ZeltoSection::register_);
     // Out of sight the selling area takes no input.
     m_selling->setEnabled(m_section == ZeltoSection::register_ && m_state.initialRegisterSettled);
-    if (m_section == ZeltoSection::register_) {
+    // Every section has its screen: a new one that is not wired here does
+    // not build.
+    QWidget* section = nullptr;
+    switch (m_section) {
+    case ZeltoSection::register_:
         m_stack->setCurrentWidget(m_state.initialRegisterSettled ? m_selling : m_settling);
         return;
-    }
-    if (m_section == ZeltoSection::sales) {
+    case ZeltoSection::sales: {
         using Tab = ZeltoConnectedSalesHub::Tab;
         const QPointer<ZeltoConnectedRegisterWorkspace> self(this);
         ZeltoConnectedSalesHub::Sales sales;
@@ -95,21 +89,25 @@ void ZeltoConnectedRegisterWorkspace::showSection()
         sales.orderPane = std::move(pane);
         sales.chooseExportPath = m_exportChooser;
         m_salesHub = new ZeltoConnectedSalesHub(m_scope, m_context, ZeltoConnectedAccountTransport::of(m_account), m_documents, m_clock,
-                                                std::move(sales), m_state.openQuotesOnEntry ? Tab::quotes : Tab::orders,
-                                                nullptr, quotesInputs());
-        m_sectionSlot = zeltoWorkspacePanel(m_salesHub);
-    } else if (m_section == ZeltoSection::cash) {
-        m_sectionSlot = zeltoWorkspacePanel(cashSection());
-    } else if (m_section == ZeltoSection::customers) {
-        m_sectionSlot = zeltoWorkspacePanel(customersSection());
-    } else if (m_section == ZeltoSection::inventory) {
-        m_sectionSlot = zeltoWorkspacePanel(inventorySection());
-    } else if (m_section == ZeltoSection::support) {
-        m_sectionSlot = zeltoWorkspacePanel(supportSection());
-    } else {
-        const QString name = QStringLiteral("zelto-slot-connected-%1").arg(QString::fromLatin1(rawValue(m_section)));
-        m_sectionSlot = zeltoWorkspacePanel(comingSlot(name, ZeltoSections::title(m_section)));
+                                                std::move(sales), quotesInputs(),
+                                                m_state.openQuotesOnEntry ? Tab::quotes : Tab::orders);
+        section = m_salesHub;
+        break;
     }
+    case ZeltoSection::cash:
+        section = cashSection();
+        break;
+    case ZeltoSection::customers:
+        section = customersSection();
+        break;
+    case ZeltoSection::inventory:
+        section = inventorySection();
+        break;
+    case ZeltoSection::support:
+        section = supportSection();
+        break;
+    }
+    m_sectionSlot = zeltoWorkspacePanel(section);
     m_stack->addWidget(m_sectionSlot);
     m_stack->setCurrentWidget(m_sectionSlot);
 }

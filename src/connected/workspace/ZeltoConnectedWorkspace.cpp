@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "connected/session/ZeltoConnectedAccount.h"
+#include "connected/session/ZeltoConnectedRole.h"
 #include "connected/workspace/ZeltoConnectedAvatar.h"
 #include "connected/workspace/ZeltoConnectedDestinationFields.h"
 #include "connected/workspace/ZeltoConnectedRegisterWorkspace.h"
@@ -42,22 +43,6 @@ ZeltoStartupStage stageOf(std::optional<ZeltoConnectedStartupPhase> phase)
     if (phase == ZeltoConnectedStartupPhase::registers)
         return ZeltoStartupStage::connectedRegisters;
     return ZeltoStartupStage::connectedSession;
-}
-
-// "gerente de tienda" → "Gerente De Tienda".
-QString capitalisedWords(const QString& text)
-{
-    QString result = text;
-    bool wordStart = true;
-    for (QChar& character : result) {
-        if (character.isSpace()) {
-            wordStart = true;
-        } else {
-            character = wordStart ? character.toUpper() : character.toLower();
-            wordStart = false;
-        }
-    }
-    return result;
 }
 
 QLabel* failureLine(const QString& text)
@@ -572,7 +557,7 @@ void ZeltoConnectedWorkspace::presentWorkspace()
     auto* name = new QLabel(operatorName);
     ZeltoAccessibility::identify(name, QStringLiteral("zelto-connected-operator"));
     name->setFont(ZeltoTypography::zelto(ZeltoTextStyle::headline));
-    auto* role = new QLabel(capitalisedWords(user.role));
+    auto* role = new QLabel(ZeltoConnectedRole::title(user.role));
     role->setObjectName(QStringLiteral("zelto-connected-role"));
     role->setForegroundRole(QPalette::PlaceholderText);
     who->addWidget(name);

@@ -33,6 +33,8 @@ struct Source {
     int array = -1;
     size_t first = 0;
     size_t count = 0;
+
+    bool operator==(const Source&) const = default;
 };
 
 // What this program last read or wrote of a stored business: its revision,

@@ -103,6 +103,12 @@ ZeltoDemoRegister::ZeltoDemoRegister(ZeltoDemoRepository repository, std::option
     m_state = opened();
 }
 
+ZeltoDemoRegister::~ZeltoDemoRegister()
+{
+    ZeltoDeferredRelease::release(std::move(m_state));
+    ZeltoDeferredRelease::release(std::move(m_repository));
+}
+
 ZeltoDemoState ZeltoDemoRegister::opened() const
 {
     if (!isFreeLocal()) {

@@ -43,6 +43,10 @@ public:
     explicit ZeltoDemoRegister(ZeltoDemoRepository repository, std::optional<QString> businessName = std::nullopt,
                                std::optional<QString> localOwnerName = std::nullopt, Authorize authorize = {},
                                const ZeltoClock& clock = ZeltoClock::system(), QObject* parent = nullptr);
+    // The business and what the repository keeps of it (records, pieces, an
+    // open file) are let go on the release worker: a large business takes
+    // longer to free than a window may wait.
+    ~ZeltoDemoRegister() override;
 
     const ZeltoDemoRepository& repository() const { return m_repository; }
 

@@ -1,12 +1,17 @@
 #include "local/engine/ZeltoDemoRepository.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <mutex>
 #include <unordered_map>
 #include <stdexcept>
 
+#include <QFile>
 #include <QFileInfo>
 #include <QHashFunctions>
+
+#include <sys/stat.h>
 
 #include <sqlite3.h>
 
@@ -72,11 +77,12 @@ ZeltoError storageFailure(const ZeltoSqlite& db)
     return storageFailure(sqlite3_errmsg(db.handle()));
 }
 
-// Compiles one statement; a failure carries SQLite's message.
+// Compiles one statement, once per connection; a failure carries SQLite's
+// message.
 ZeltoSqliteStatement prepare(ZeltoSqlite& db, const char* sql)
 {
     try {
-        return db.prepare(sql);
+        return db.prepareKept(sql);
     } catch (const ZeltoSqliteError& error) {
         throw storageFailure(error.what());
     }
@@ -148,15 +154,14 @@ ZeltoDemoPieces::KnownPiece repeatedPieces(const ZeltoDemoPieces::Layout& kept,
 {
     if (kept.sources.size() != kept.pieces.size())
         return {};
-    std::unordered_map<size_t, size_t> keptStarts;
-    keptStarts.reserve(kept.sources.size());
-    const auto startOf = [](int array, size_t first) { return first * 2 + size_t(array); };
+    // The kept pieces of each array, in the document's order: by their
+    // first record, ascending.
+    std::array<std::vector<size_t>, 2> keptPieces;
     for (size_t index = 0; index < kept.sources.size(); ++index)
-        if (kept.sources[index].array >= 0)
-            keptStarts.emplace(startOf(kept.sources[index].array, kept.sources[index].first), index);
-    return [&kept, &sources, &changes, keptStarts = std::move(keptStarts),
-            startOf](size_t piece) -> std::optional<size_t> {
-        if (piece >= sources.size() || sources[piece].array < 0)
+        if (kept.sources[index].array == 0 || kept.sources[index].array == 1)
+            keptPieces[size_t(kept.sources[index].array)].push_back(index);
+    return [&kept, &sources, &changes, keptPieces = std::move(keptPieces)](size_t piece) -> std::optional<size_t> {
+        if (piece >= sources.size() || (sources[piece].array != 0 && sources[piece].array != 1))
             return std::nullopt;
         const ZeltoDemoPieces::Source& source = sources[piece];
         size_t first = source.first;
@@ -172,11 +177,46 @@ ZeltoDemoPieces::KnownPiece repeatedPieces(const ZeltoDemoPieces::Layout& kept,
         // The array's opening belongs to its first piece only.
         if ((first == 0) != (source.first == 0))
             return std::nullopt;
-        const auto found = keptStarts.find(startOf(source.array, first));
-        if (found == keptStarts.end() || kept.sources[found->second].count != source.count)
+        const std::vector<size_t>& candidates = keptPieces[size_t(source.array)];
+        const auto found = std::lower_bound(candidates.begin(), candidates.end(), first,
+                                            [&kept](size_t index, size_t at) { return kept.sources[index].first < at; });
+        if (found == candidates.end() || kept.sources[*found].first != first
+            || kept.sources[*found].count != source.count)
             return std::nullopt;
-        return found->second;
+        return *found;
     };
+}
+
+// Turns every "image" member whose value is a string into null, padded with
+// spaces to the string's length, in a document that is valid JSON: the same
+// document to its readers, but for the pictures. In valid JSON the bytes
+// `"image":"` after `{` or `,` are always such a member, since a quote
+// inside a string is escaped.
+void leaveOutPictures(QByteArray& json)
+{
+    constexpr std::string_view kKey = "\"image\":\"";
+    char* const data = json.data();
+    const size_t size = size_t(json.size());
+    const std::string_view text(data, size);
+    for (size_t at = text.find(kKey); at != std::string_view::npos; at = text.find(kKey, at + 1)) {
+        if (at == 0 || (data[at - 1] != '{' && data[at - 1] != ','))
+            continue;
+        const size_t value = at + kKey.size() - 1;
+        size_t end = value + 1;
+        while (end < size && data[end] != '"')
+            end += data[end] == '\\' ? 2 : 1;
+        if (end >= size)
+            return;
+        // A string shorter than "null" is kept: there is no room, and nothing
+        // to save.
+        if (end + 1 - value < 4) {
+            at = end;
+            continue;
+        }
+        std::memcpy(data + value, "null", 4);
+        std::memset(data + value + 4, ' ', end + 1 - (value + 4));
+        at = end;
+    }
 }
 
 size_t totalSize(const std::vector<ZeltoDemoPieces::Piece>& list)
@@ -189,8 +229,26 @@ size_t totalSize(const std::vector<ZeltoDemoPieces::Piece>& list)
 
 }  // namespace
 
+struct ZeltoDemoRepository::KeptConnection {
+    std::mutex mutex;
+    std::optional<ZeltoSqlite> db;
+    // The file it has open, to notice another one put at the path.
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+
+struct ZeltoDemoRepository::Seen {
+    // Held from a change's check until what it stored is noted.
+    std::mutex mutex;
+    ZeltoFreeWorkspace::SeenSales sales;
+};
+
 ZeltoDemoRepository::ZeltoDemoRepository(QString url, bool isFreeLocal)
-    : m_url(std::move(url)), m_isFreeLocal(isFreeLocal), m_encoder(std::make_shared<ZeltoDemoStateEncoder>())
+    : m_url(std::move(url)),
+      m_isFreeLocal(isFreeLocal),
+      m_encoder(std::make_shared<ZeltoDemoStateEncoder>()),
+      m_connection(isFreeLocal ? std::make_shared<KeptConnection>() : nullptr),
+      m_seen(isFreeLocal ? std::make_shared<Seen>() : nullptr)
 {
 }
 
@@ -210,6 +268,7 @@ ZeltoSqlite ZeltoDemoRepository::open() const
     ZeltoFiles::ensureFolder(QFileInfo(m_url).absolutePath());
     ZeltoSqlite::Options options;
     options.busyTimeoutMilliseconds = kBusyTimeoutMilliseconds;
+    options.writeAheadLog = m_isFreeLocal;
     std::optional<ZeltoSqlite> db;
     try {
         db.emplace(ZeltoSqlite::open(m_url, options));
@@ -227,9 +286,48 @@ ZeltoSqlite ZeltoDemoRepository::open() const
 template <class Body>
 auto ZeltoDemoRepository::withDatabase(Body&& body) const
 {
-    // The connection lives for this one operation and closes on every path.
-    ZeltoSqlite db = open();
-    return body(db);
+    if (!m_connection) {
+        // The connection lives for this one operation and closes on every path.
+        ZeltoSqlite db = open();
+        return body(db);
+    }
+    const std::lock_guard lock(m_connection->mutex);
+    std::optional<ZeltoSqlite>& kept = m_connection->db;
+    const QByteArray path = QFile::encodeName(m_url);
+    struct stat info {};
+    if (kept && (::stat(path.constData(), &info) != 0 || info.st_dev != m_connection->device
+                 || info.st_ino != m_connection->inode))
+        kept.reset();
+    if (!kept) {
+        kept.emplace(open());
+        if (::stat(path.constData(), &info) == 0) {
+            m_connection->device = info.st_dev;
+            m_connection->inode = info.st_ino;
+        }
+    }
+    try {
+        // A read that ended early leaves its transaction open; the next
+        // operation must begin outside any.
+        struct EndTransaction {
+            ZeltoSqlite& db;
+            ~EndTransaction()
+            {
+                if (!sqlite3_get_autocommit(db.handle())) {
+                    try {
+                        db.exec("ROLLBACK;");
+                    } catch (...) {
+                        // Closed below when it cannot be ended.
+                    }
+                }
+            }
+        } end{*kept};
+        return body(*kept);
+    } catch (...) {
+        // After a failure the next operation starts from a new connection,
+        // as every operation did before connections were kept.
+        kept.reset();
+        throw;
+    }
 }
 
 std::optional<ZeltoDemoState> ZeltoDemoRepository::load() const
@@ -239,6 +337,18 @@ std::optional<ZeltoDemoState> ZeltoDemoRepository::load() const
 
 std::optional<ZeltoDemoState> ZeltoDemoRepository::load(
     const std::function<void(std::string_view payload)>& inspect) const
+{
+    return load(inspect, true);
+}
+
+std::optional<ZeltoDemoState> ZeltoDemoRepository::loadWithoutPictures(
+    const std::function<void(std::string_view payload)>& inspect) const
+{
+    return load(inspect, false);
+}
+
+std::optional<ZeltoDemoState> ZeltoDemoRepository::load(
+    const std::function<void(std::string_view payload)>& inspect, bool pictures) const
 {
     struct Row {
         int64_t revision = 0;
@@ -317,6 +427,8 @@ std::optional<ZeltoDemoState> ZeltoDemoRepository::load(
 
     if (inspect)
         inspect(std::string_view(row->payload->constData(), size_t(row->payload->size())));
+    if (!pictures)
+        leaveOutPictures(*row->payload);
     ZeltoDemoState state = ZeltoDemoState::decode(std::move(*row->payload));
     if (state.version != ZeltoDemoState::kVersion || state.revision <= 0 || state.revision != row->revision)
         throw ZeltoError::storage(QStringLiteral("La revisión de la demostración guardada no es válida."));
@@ -401,11 +513,14 @@ void ZeltoDemoRepository::store(const ZeltoDemoState& state, int64_t revision,
                                 const ZeltoDemoRecordChanges* changes) const
 {
     validateWorkspace(state);
+    std::unique_lock<std::mutex> seenLock;
     if (m_isFreeLocal) {
-        if (changes)
-            ZeltoFreeWorkspace::validate(state, *changes);
-        else
+        if (changes) {
+            seenLock = std::unique_lock(m_seen->mutex);
+            ZeltoFreeWorkspace::validate(state, *changes, m_seen->sales);
+        } else {
             ZeltoFreeWorkspace::validate(state);
+        }
     }
 
     // The size is checked on the encoded document, before the file is
@@ -444,7 +559,9 @@ void ZeltoDemoRepository::store(const ZeltoDemoState& state, int64_t revision,
                     ZeltoSqliteStatement listed = prepare(db, kSelectPieces);
                     keptIsStored = listed.step() && listed.blob(0) == kept->list;
                 }
-                db.exec(kPieceSchema);
+                // A file that lists its pieces has their table.
+                if (!keptIsStored)
+                    db.exec(kPieceSchema);
                 const auto sameAsStored = [&db](int64_t row, std::string_view piece) {
                     size_t at = 0;
                     bool same = true;
@@ -504,6 +621,19 @@ void ZeltoDemoRepository::store(const ZeltoDemoState& state, int64_t revision,
                                        std::move(plan.pieces), {},              std::move(laid.sources)};
     });
     m_encoder->remember(std::move(entries), state.revision);
+    if (seenLock.owns_lock()) {
+        // The document is stored: nothing may fail from here on, so the
+        // next change reads the sales again rather than meet a half note.
+        ZeltoFreeWorkspace::SeenSales& seen = m_seen->sales;
+        try {
+            if (seen.revision != revision)
+                throw std::logic_error("sales seen of another revision");
+            seen.add(state.sales, 0, changes->newSales);
+            seen.revision = state.revision;
+        } catch (...) {
+            seen = ZeltoFreeWorkspace::SeenSales{};
+        }
+    }
 }
 
 void ZeltoDemoRepository::replace(const ZeltoDemoState& state, int64_t revision,

@@ -19,7 +19,14 @@ class ZeltoSqlite;
 // change writes only its pieces (an earlier file's whole-document row is read
 // as is, stored in pieces by its next save), and the progress of a migration
 // in the single row of `mac_migration`, which freezes the business. The only
-// code that touches that file. Every operation opens, works and closes it.
+// code that touches that file. The demonstration's file is opened, used and
+// closed by every operation, with a rollback journal. The free local
+// business's file is in write-ahead log mode, so that a sale costs one
+// synced write of its pages: its connection is kept open between operations
+// (shared by copies of this repository, one operation at a time), since the
+// log's shared index is rebuilt, reading the whole log, whenever a process
+// opens the file with no connection left open; it is opened again when the
+// path names another file, and after any operation that failed.
 class ZeltoDemoRepository {
 public:
     static constexpr int64_t kDemoDocumentLimit = 5'000'000;
@@ -43,6 +50,12 @@ public:
     // The same, showing `inspect` the stored bytes before they are decoded
     // and let go.
     std::optional<ZeltoDemoState> load(const std::function<void(std::string_view payload)>& inspect) const;
+    // The same, but the pictures of products (in the catalog and in the
+    // orders and sales that hold a product) are left out before the bytes
+    // are decoded: for a caller that checks the stored business rather than
+    // shows it or stores it, at a fraction of the memory when it has photos.
+    std::optional<ZeltoDemoState> loadWithoutPictures(
+        const std::function<void(std::string_view payload)>& inspect) const;
     // Hands the stored bytes to `piece` a part at a time, when the stored
     // document is still at `revision`; false when it is not (or none is).
     bool readPayload(int64_t revision, const std::function<void(std::string_view)>& piece) const;
@@ -98,6 +111,8 @@ private:
     void checkpointMigration(const QByteArray& payload, int64_t localRevision, bool cancelled) const;
     [[noreturn]] static void failMigrationRevision();
 
+    std::optional<ZeltoDemoState> load(const std::function<void(std::string_view payload)>& inspect,
+                                       bool pictures) const;
     void validateWorkspace(const ZeltoDemoState& state) const;
     void store(const ZeltoDemoState& state, int64_t revision, const ZeltoDemoRecordChanges* changes) const;
     template <class Body>
@@ -108,6 +123,12 @@ private:
     bool m_isFreeLocal = false;
     // Kept records and pieces between saves; shared by copies of this one.
     std::shared_ptr<ZeltoDemoStateEncoder> m_encoder;
+    // The free local business's open connection; shared by copies.
+    struct KeptConnection;
+    std::shared_ptr<KeptConnection> m_connection;
+    // What the free local rules saw of the stored sales; shared by copies.
+    struct Seen;
+    std::shared_ptr<Seen> m_seen;
 };
 
 template <class Job>

@@ -1,6 +1,7 @@
 #include "local/engine/ZeltoDemoStateEncoder.h"
 
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
 
 #include <QHashFunctions>
@@ -92,7 +93,7 @@ ZeltoDemoStateEncoder::Entries ZeltoDemoStateEncoder::match(const ZeltoDemoState
 {
     const std::lock_guard lock(m_mutex);
     return Entries{matched(state.catalog, m_products, [](const ZeltoProduct& product) { return product.id; }),
-                   matched(state.sales, m_sales, [](const ZeltoSale& sale) { return sale.id; }), {}, {}, false};
+                   matched(state.sales, m_sales, [](const ZeltoSale& sale) { return sale.id; }), {}, {}, false, {}};
 }
 
 ZeltoDemoStateEncoder::Entries ZeltoDemoStateEncoder::match(const ZeltoDemoState& state,
@@ -117,6 +118,10 @@ ZeltoDemoStateEncoder::Entries ZeltoDemoStateEncoder::match(const ZeltoDemoState
         base->productShapes.clear();
         base->saleShapes.clear();
     }
+    if (!shaped || !changes.products.empty())
+        base->laidArrays[0].reset();
+    if (!shaped || changes.newSales > 0)
+        base->laidArrays[1].reset();
     for (const size_t index : changes.products) {
         base->products.at(index) =
             std::make_shared<Kept<ZeltoProduct>>(Kept<ZeltoProduct>{state.catalog[index], {}, 0});
@@ -148,12 +153,14 @@ ZeltoDemoStateEncoder::Laid ZeltoDemoStateEncoder::layOut(const ZeltoDemoState& 
         throw std::logic_error("encoder entries do not match the document");
     std::vector<size_t> freshProducts;
     std::vector<size_t> freshSales;
-    encodeMissing(entries.products, entries.productShapes, freshProducts);
-    encodeMissing(entries.sales, entries.saleShapes, freshSales);
+    // An array laid out before has every record encoded and noted.
+    if (!entries.laidArrays[0])
+        encodeMissing(entries.products, entries.productShapes, freshProducts);
+    if (!entries.laidArrays[1])
+        encodeMissing(entries.sales, entries.saleShapes, freshSales);
 
     Laid laid;
     laid.sources.assign(1, ZeltoDemoPieces::Source{});
-    laid.runs.reserve(2 * (state.catalog.size() + state.sales.size()) + 64);
     // The document is the skeleton (every member but the records) with the
     // kept texts of the records in their places, never joined: its offsets
     // are counted, its runs noted, and a piece is made only when asked for.
@@ -161,14 +168,29 @@ ZeltoDemoStateEncoder::Laid ZeltoDemoStateEncoder::layOut(const ZeltoDemoState& 
     JsonStreamWriter json;
     size_t offset = 0;
     size_t skeletonFrom = 0;
-    // Each skeleton run's place in the runs and in the skeleton.
-    std::vector<std::pair<size_t, size_t>> skeletonRuns;
+    // The block runs are added to, made when the first run comes.
+    std::shared_ptr<std::vector<Laid::Run>> block;
+    const auto runAt = [&](size_t at, const char* data, size_t size) {
+        if (!block) {
+            block = std::make_shared<std::vector<Laid::Run>>();
+            laid.blocks.push_back(Laid::Block{at, block});
+        }
+        block->push_back(Laid::Run{at - laid.blocks.back().at, data, size});
+    };
+    // Each skeleton run's block and place there, and its place in the
+    // skeleton.
+    struct SkeletonRun {
+        std::vector<Laid::Run>* runs;
+        size_t run;
+        size_t from;
+    };
+    std::vector<SkeletonRun> skeletonRuns;
     const auto flush = [&] {
         const size_t end = json.text().size();
         if (end <= skeletonFrom)
             return;
-        skeletonRuns.emplace_back(laid.runs.size(), skeletonFrom);
-        laid.runs.push_back(Laid::Run{offset, nullptr, end - skeletonFrom});
+        runAt(offset, nullptr, end - skeletonFrom);
+        skeletonRuns.push_back(SkeletonRun{block.get(), block->size() - 1, skeletonFrom});
         offset += end - skeletonFrom;
         skeletonFrom = end;
     };
@@ -195,22 +217,86 @@ ZeltoDemoStateEncoder::Laid ZeltoDemoStateEncoder::layOut(const ZeltoDemoState& 
             else
                 source = ZeltoDemoPieces::Source{};
         };
+        // Each array is a block of its own, noted once it ends so that the
+        // next layout of the same records moves it instead.
+        struct Noting {
+            LaidArray laid;
+            size_t at = 0;
+            size_t cuts = 0;
+            size_t sources = 0;
+        };
+        std::optional<Noting> noting;
+        std::array<size_t, 2> counts{state.catalog.size(), state.sales.size()};
+        const auto beginArray = [&](int array) {
+            flush();
+            const bool beganMember = laid.sources.size() - 1 == memberPiece;
+            const std::shared_ptr<const LaidArray>& before = entries.laidArrays[size_t(array)];
+            if (before && before->records == counts[size_t(array)] && before->sinceCut == offset - lastCut
+                && before->sourceBefore == laid.sources.back() && before->beganMember == beganMember) {
+                // Moved as it is: its cuts and sources at their new places.
+                laid.blocks.push_back(Laid::Block{offset, before->runs});
+                for (const size_t cut : before->cuts)
+                    laid.cuts.push_back(offset + cut);
+                if (!before->cuts.empty())
+                    lastCut = laid.cuts.back();
+                laid.sources.back() = before->sources.front();
+                laid.sources.insert(laid.sources.end(), before->sources.begin() + 1, before->sources.end());
+                offset += before->size;
+                block.reset();
+                return true;
+            }
+            block.reset();
+            noting.emplace();
+            noting->laid.sinceCut = offset - lastCut;
+            noting->laid.sourceBefore = laid.sources.back();
+            noting->laid.beganMember = beganMember;
+            noting->at = offset;
+            noting->cuts = laid.cuts.size();
+            noting->sources = laid.sources.size() - 1;
+            return false;
+        };
+        const auto endArray = [&](int array) {
+            noting->laid.runs = block;
+            noting->laid.records = counts[size_t(array)];
+            noting->laid.size = offset - noting->at;
+            for (size_t cut = noting->cuts; cut < laid.cuts.size(); ++cut)
+                noting->laid.cuts.push_back(laid.cuts[cut] - noting->at);
+            noting->laid.sources.assign(laid.sources.begin() + std::ptrdiff_t(noting->sources), laid.sources.end());
+            entries.laidArrays[size_t(array)] = std::make_shared<const LaidArray>(std::move(noting->laid));
+            noting.reset();
+            block.reset();
+        };
+        // Whether the array's records are already in place.
+        std::array<bool, 2> moved{false, false};
         // A cut before a record depends on the record's key, not on its
         // place, so that the pieces around an added sale stay as they were.
         const auto record = [&](int array, size_t index, const Shape& shape) {
-            flush();
+            if (index == 0)
+                moved[size_t(array)] = beginArray(array);
+            if (moved[size_t(array)])
+                return;
             const bool cut = startsPiece(index, shape.keyHash, offset - lastCut) && cutAt(offset);
             noteRecord(array, index, cut);
             if (index > 0) {
-                laid.runs.push_back(Laid::Run{offset, ",", 1});
+                runAt(offset, ",", 1);
                 ++offset;
             }
-            laid.runs.push_back(Laid::Run{offset, shape.data, shape.size});
+            runAt(offset, shape.data, shape.size);
             offset += shape.size;
+            if (index + 1 == counts[size_t(array)])
+                endArray(array);
         };
+        // Once an array is moved, its other records are passed over.
         writeJsonMarkingMembers(
-            json, state, [&](JsonStreamWriter&, size_t index) { record(0, index, entries.productShapes[index]); },
-            [&](JsonStreamWriter&, size_t index) { record(1, index, entries.saleShapes[index]); },
+            json, state,
+            [&](JsonStreamWriter&, size_t index) {
+                if (index == 0 || !moved[0])
+                    record(0, index, entries.productShapes[index]);
+            },
+            [&](JsonStreamWriter&, size_t index) {
+                if (index == 0 || !moved[1])
+                    record(1, index, entries.saleShapes[index]);
+            },
             [&] {
                 flush();
                 if (cutAt(offset))
@@ -221,8 +307,8 @@ ZeltoDemoStateEncoder::Laid ZeltoDemoStateEncoder::layOut(const ZeltoDemoState& 
         throw encodingFailure();
     }
     laid.skeleton = std::make_unique<const std::string>(json.take());
-    for (const auto& [run, from] : skeletonRuns)
-        laid.runs[run].data = laid.skeleton->data() + from;
+    for (const SkeletonRun& run : skeletonRuns)
+        (*run.runs)[run.run].data = laid.skeleton->data() + run.from;
     laid.size = offset;
 
     // Only the current products and sales are kept; a save that changed one
@@ -251,14 +337,23 @@ std::string ZeltoDemoStateEncoder::Laid::piece(size_t index) const
     const size_t end = index < cuts.size() ? cuts[index] : size;
     std::string out;
     out.reserve(end - start);
-    auto run = std::upper_bound(runs.begin(), runs.end(), start, [](size_t at, const Run& r) { return at < r.at; });
-    if (run != runs.begin())
-        --run;
-    for (; run != runs.end() && run->at < end; ++run) {
-        const size_t from = std::max(start, run->at);
-        const size_t to = std::min(end, run->at + run->size);
-        if (from < to)
-            out.append(run->data + (from - run->at), to - from);
+    auto first = std::upper_bound(blocks.begin(), blocks.end(), start,
+                                  [](size_t at, const Block& block) { return at < block.at; });
+    if (first != blocks.begin())
+        --first;
+    for (auto block = first; block != blocks.end() && block->at < end; ++block) {
+        const std::vector<Run>& runs = *block->runs;
+        const size_t from = start > block->at ? start - block->at : 0;
+        auto run = std::upper_bound(runs.begin(), runs.end(), from, [](size_t at, const Run& r) { return at < r.at; });
+        if (run != runs.begin())
+            --run;
+        for (; run != runs.end() && block->at + run->at < end; ++run) {
+            const size_t runStart = block->at + run->at;
+            const size_t copyFrom = std::max(start, runStart);
+            const size_t copyTo = std::min(end, runStart + run->size);
+            if (copyFrom < copyTo)
+                out.append(run->data + (copyFrom - runStart), copyTo - copyFrom);
+        }
     }
     return out;
 }

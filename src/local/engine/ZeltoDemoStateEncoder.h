@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -39,6 +40,7 @@ public:
         size_t size = 0;
         size_t keyHash = 0;
     };
+    struct LaidArray;
     // The kept entries of one document's products and sales, in the
     // document's order.
     struct Entries {
@@ -49,6 +51,10 @@ public:
         // Made from the remembered entries by a change: every record it
         // does not name has the entry it had in the remembered document.
         bool fromRemembered = false;
+        // How the catalog and the sales (0 and 1) were laid out last, while
+        // they are these very entries: a change that left an array alone
+        // lays it out again by moving it, not by walking its records.
+        std::array<std::shared_ptr<const LaidArray>, 2> laidArrays;
     };
 
     // Pairs each product and sale of the document with its kept entry, or a
@@ -72,9 +78,15 @@ public:
             const char* data = nullptr;
             size_t size = 0;
         };
+        // Runs whose offsets count from the block's: an array laid out as
+        // in the last document is that document's block, at its new place.
+        struct Block {
+            size_t at = 0;
+            std::shared_ptr<const std::vector<Run>> runs;
+        };
         // On the heap, so that the runs pointing into it survive a move.
         std::unique_ptr<const std::string> skeleton;
-        std::vector<Run> runs;
+        std::vector<Block> blocks;
         size_t size = 0;
         // Where the document is cut into pieces (ascending offsets, 0 and
         // the end left out) and where each piece came from.
@@ -92,6 +104,22 @@ public:
     // neighbours', and after a piece of kPieceBytes: pieces that a small
     // change leaves mostly alike.
     Laid layOut(const ZeltoDemoState& state, Entries& entries);
+    // One array's records as laid out: their runs from the first record on,
+    // the cuts among them and the pieces' sources from the one the array
+    // began in, all counted from the first record, and what the layout
+    // before the array was like (the bytes since the last cut, the source
+    // of the piece it began in), which must be the same for it to be moved
+    // as it is.
+    struct LaidArray {
+        std::shared_ptr<const std::vector<Laid::Run>> runs;
+        size_t records = 0;
+        size_t size = 0;
+        std::vector<size_t> cuts;
+        std::vector<ZeltoDemoPieces::Source> sources;
+        size_t sinceCut = 0;
+        ZeltoDemoPieces::Source sourceBefore;
+        bool beganMember = false;
+    };
 
     // Calls `body` with the pieces last read from or written to the file (or
     // nothing), which a save compares its own with and replaces; one caller

@@ -138,7 +138,7 @@ namespace {
 
 // The rules, all of them or, with `changes`, those the changed records and
 // the members around them can break.
-void check(const ZeltoDemoState& state, const ZeltoDemoRecordChanges* changes)
+void check(const ZeltoDemoState& state, const ZeltoDemoRecordChanges* changes, SeenSales* seen)
 {
     const auto quoteMode = [](const ZeltoOrder& order) { return order.demoQuoteMode.value_or(false); };
     const auto& preferences = state.localOperationPreferences;
@@ -230,7 +230,13 @@ void check(const ZeltoDemoState& state, const ZeltoDemoRecordChanges* changes)
     // One pass over the sales keeps every shift's cash sales, so each shift
     // is reconciled with a lookup instead of another walk of the history.
     // After a change, the sales it did not add were checked against each
-    // other before: they only meet the new ones, the orders and the shifts.
+    // other before: they only meet the new ones, the orders and the shifts,
+    // through what was seen of them when they are known, else read again.
+    const bool olderSeen = changes && seen && seen->revision != 0 && seen->revision == changes->baseRevision
+                           && seen->count + checkedSales == state.sales.size();
+    const size_t walked = olderSeen ? checkedSales : state.sales.size();
+    if (changes && seen && !olderSeen)
+        *seen = SeenSales{};
     std::unordered_set<QUuid, ZeltoUuidHash> saleIDs;
     std::unordered_map<QUuid, int64_t, ZeltoUuidHash> cashTally;
     saleIDs.reserve(checkedSales);
@@ -252,7 +258,7 @@ void check(const ZeltoDemoState& state, const ZeltoDemoRecordChanges* changes)
     // up once for all of them.
     const QUuid* lastShift = nullptr;
     int64_t* tally = nullptr;
-    for (size_t index = 0; index < state.sales.size(); ++index) {
+    for (size_t index = 0; index < walked; ++index) {
         const ZeltoSale& sale = state.sales[index];
         const bool fresh = index < checkedSales;
         if (index == checkedSales) {
@@ -283,9 +289,36 @@ void check(const ZeltoDemoState& state, const ZeltoDemoRecordChanges* changes)
         *tally = cashSum(*tally, sale.payment.cashCents());
     }
 
+    if (olderSeen && seen->count > 0) {
+        // The older sales' own checks, as the walk makes them: within the
+        // folios, in a shift still there, nothing the others use again.
+        bool inScope = seen->lowestFolio >= 1 && seen->highestFolio < state.nextOrderNumber;
+        for (const QUuid& id : saleIDs)
+            inScope = inScope && !seen->ids.contains(id) && !seen->orderIDs.contains(id);
+        for (const QUuid& id : orderIDs)
+            inScope = inScope && !seen->ids.contains(id) && !seen->orderIDs.contains(id);
+        for (const int64_t folio : folios)
+            inScope = inScope && !seen->folios.contains(folio);
+        for (const auto& [shift, cash] : seen->cashByShift)
+            inScope = inScope && shiftIDs.contains(shift);
+        if (!inScope)
+            fail(u"El historial contiene una venta fuera del alcance de Zelto Ondravel.");
+        for (const auto& [shift, cash] : seen->cashByShift) {
+            int64_t& sum = cashTally[shift];
+            sum = cashSum(sum, cash);
+        }
+    }
+
     for (const ZeltoShift* shift : shifts) {
         const auto tally = cashTally.find(shift->id);
         validateCash(*shift, tally == cashTally.end() ? 0 : tally->second);
+    }
+
+    // The older sales passed, read: they are what the next change from the
+    // same document meets. The new ones join once they are stored.
+    if (changes && seen && !olderSeen) {
+        seen->add(state.sales, checkedSales, state.sales.size());
+        seen->revision = changes->baseRevision;
     }
 }
 
@@ -293,12 +326,35 @@ void check(const ZeltoDemoState& state, const ZeltoDemoRecordChanges* changes)
 
 void validate(const ZeltoDemoState& state)
 {
-    check(state, nullptr);
+    check(state, nullptr, nullptr);
 }
 
 void validate(const ZeltoDemoState& state, const ZeltoDemoRecordChanges& changes)
 {
-    check(state, &changes);
+    check(state, &changes, nullptr);
+}
+
+void validate(const ZeltoDemoState& state, const ZeltoDemoRecordChanges& changes, SeenSales& seen)
+{
+    check(state, &changes, &seen);
+}
+
+void SeenSales::add(const std::vector<ZeltoSale>& sales, size_t from, size_t to)
+{
+    ids.reserve(ids.size() + (to - from));
+    orderIDs.reserve(orderIDs.size() + (to - from));
+    folios.reserve(folios.size() + (to - from));
+    for (size_t index = from; index < to; ++index) {
+        const ZeltoSale& sale = sales[index];
+        ids.insert(sale.id);
+        orderIDs.insert(sale.order.id);
+        folios.insert(sale.order.number);
+        lowestFolio = count == 0 ? sale.order.number : std::min(lowestFolio, sale.order.number);
+        highestFolio = count == 0 ? sale.order.number : std::max(highestFolio, sale.order.number);
+        int64_t& cash = cashByShift[sale.shiftID];
+        cash = cashSum(cash, sale.payment.cashCents());
+        ++count;
+    }
 }
 
 }  // namespace ZeltoFreeWorkspace

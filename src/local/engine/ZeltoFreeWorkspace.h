@@ -1,7 +1,11 @@
 #pragma once
 
+#include <unordered_map>
+#include <unordered_set>
+
 #include "domain/ZeltoDemoState.h"
 #include "local/engine/ZeltoDemoRecordChanges.h"
+#include "local/engine/ZeltoUuidHash.h"
 
 // The rules of a free local business document.
 namespace ZeltoFreeWorkspace {
@@ -20,5 +24,31 @@ void validate(const ZeltoDemoState& state);
 // against what they meet (the new sales, the orders, the shifts and their
 // cash), so a change costs what it changed.
 void validate(const ZeltoDemoState& state, const ZeltoDemoRecordChanges& changes);
+
+// What the rules keep of the sales of a document that passed them: what
+// another record must not repeat (their ids, their orders' ids and folios),
+// their folios' range and each shift's cash from them. A change that puts
+// sales in front of those meets them through this, without reading them.
+struct SeenSales {
+    // The document whose sales these are; 0: none yet.
+    int64_t revision = 0;
+    size_t count = 0;
+    std::unordered_set<QUuid, ZeltoUuidHash> ids;
+    std::unordered_set<QUuid, ZeltoUuidHash> orderIDs;
+    std::unordered_set<int64_t> folios;
+    int64_t lowestFolio = 0;
+    int64_t highestFolio = 0;
+    // Every shift a sale names, with the cash its sales took.
+    std::unordered_map<QUuid, int64_t, ZeltoUuidHash> cashByShift;
+
+    // Notes sales [from, to) of `sales`.
+    void add(const std::vector<ZeltoSale>& sales, size_t from, size_t to);
+};
+
+// validate(state, changes), meeting the sales the change did not add through
+// `seen` when it holds exactly those (the base revision's); otherwise they
+// are read and `seen` is made of them. The caller adds the new sales to
+// `seen` once the document is stored.
+void validate(const ZeltoDemoState& state, const ZeltoDemoRecordChanges& changes, SeenSales& seen);
 
 }  // namespace ZeltoFreeWorkspace

@@ -327,19 +327,27 @@ bool matches(const Layout& layout, const ZeltoDemoState& state)
               });
 }
 
-std::optional<StoredBusiness> loadStored(const ZeltoDemoRepository& repository)
+// The stored business is read to check it and to find its cuts, its
+// pictures (most of a business with photos, twice its bytes once decoded)
+// left out; only bytes laid out otherwise, whose backup is encoded from the
+// document, are read again with them.
+std::optional<StoredBusiness> loadStored(const ZeltoDemoRepository& repository, bool pictures = false)
 {
     if (!ZeltoFiles::exists(repository.url()))
         return std::nullopt;
     StoredBusiness stored;
     std::optional<Layout> layout;
+    const auto inspect = [&](std::string_view payload) { layout = findCuts(payload, stored); };
     std::optional<ZeltoDemoState> state =
-        repository.load([&](std::string_view payload) { layout = findCuts(payload, stored); });
+        pictures ? repository.load(inspect) : repository.loadWithoutPictures(inspect);
     if (!state)
         return std::nullopt;
     stored.revision = state->revision;
-    if (!layout || !matches(*layout, *state))
-        stored.state = std::move(state);
+    if (layout && matches(*layout, *state))
+        return stored;
+    if (!pictures)
+        return loadStored(repository, true);
+    stored.state = std::move(state);
     return stored;
 }
 

@@ -4,6 +4,7 @@
 
 #include "connected/session/ZeltoConnectedError.h"
 #include "connected/session/ZeltoConnectedJson.h"
+#include "connected/session/ZeltoStagingKeys.h"
 #include "migration/wire/ZeltoMacMigrationJob.h"
 #include "platform/ZeltoBase64.h"
 #include "platform/ZeltoCrypto.h"
@@ -12,6 +13,12 @@ namespace ZeltoMacMigrationReceipt {
 
 Key pinned()
 {
+    // A staging run trusts the signer its tester names, "<kid>:<key>".
+    if (const std::optional<QString> staging = ZeltoStagingKeys::fromEnvironment(ZeltoStagingKeys::kReceiptKeyVariable)) {
+        const qsizetype colon = staging->indexOf(QLatin1Char(':'));
+        if (colon > 0)
+            return {staging->left(colon), staging->mid(colon + 1)};
+    }
     return {QStringLiteral(ZELTO_MIGRATION_RECEIPT_KID), QStringLiteral(ZELTO_MIGRATION_RECEIPT_KEY)};
 }
 

@@ -19,7 +19,8 @@ struct Key {
     QString publicKey;
 };
 
-// The key of the service this program was built for.
+// The key of the service this program was built for; in a staging run,
+// the one its tester names (ZeltoStagingKeys).
 Key pinned();
 
 // Returns when the reply's completionReceipt is signed by `key` and its

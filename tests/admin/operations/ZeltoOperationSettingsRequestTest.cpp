@@ -30,7 +30,7 @@ TEST(ZeltoOperationSettingsRequestTest, EveryRequestMapsToItsSettingsRequestAndP
         const char* path;
         OwnQuery query;
         std::optional<QByteArray> body;
-        bool owner;  // an owner may send it too
+        bool administrators;  // only the administrators, owners among them, may send it
     };
     const Case cases[] = {
         {"branch read of cash", {Request::Configuration{Section::cash, false}}, "GET", "/api/mobile/pos/configuration/cash", {}, {}, true},
@@ -40,16 +40,16 @@ TEST(ZeltoOperationSettingsRequestTest, EveryRequestMapsToItsSettingsRequestAndP
          {Request::SaveConfiguration{Section::discounts, true, {{"enabled", Value::boolean(true)}, {"b", Value::number(*ZeltoDecimal::parse("1.50"))}}}},
          "PUT", "/api/mobile/pos/configuration/discounts", all, QByteArray(R"({"b":1.5,"enabled":true})"), true},
         {"review of payments", {Request::ReviewOnboarding{ZeltoOperationOnboardingStep::payments}}, "PATCH",
-         "/api/mobile/pos/onboarding", {}, QByteArray(R"({"action":"review_step","step":"payments"})"), true},
-        {"onboarding", {Request::Onboarding{}}, "GET", "/api/mobile/pos/onboarding", {}, {}, true},
+         "/api/mobile/pos/onboarding", {}, QByteArray(R"({"action":"review_step","step":"payments"})"), false},
+        {"onboarding", {Request::Onboarding{}}, "GET", "/api/mobile/pos/onboarding", {}, {}, false},
         {"assignments", {Request::Assignments{}}, "GET", "/api/tenant/terminal-assignments", branch, {}, true},
         {"assignment save", {Request::SaveAssignments{"r7", assignments}}, "PUT", "/api/tenant/terminal-assignments", branch,
          QByteArray(R"({"revision":"r7","sharedTerminalKeys":["clip:A1"],"userAssignments":{},"pointTerminals":[]})"), true},
-        {"Clip read", {Request::Provider{Provider::clip}}, "GET", "/api/tenant/clip-settings", branch, {}, false},
-        {"Point read", {Request::Provider{Provider::mercadoPago}}, "GET", "/api/tenant/mercado-pago-point-settings", branch, {}, false},
+        {"Clip read", {Request::Provider{Provider::clip}}, "GET", "/api/tenant/clip-settings", branch, {}, true},
+        {"Point read", {Request::Provider{Provider::mercadoPago}}, "GET", "/api/tenant/mercado-pago-point-settings", branch, {}, true},
         {"Point save", {Request::SaveProvider{Provider::mercadoPago, point}}, "PUT", "/api/tenant/mercado-pago-point-settings", branch,
          QByteArray(R"({"enabled":false,"userId":"","storeId":"","posId":"","terminalId":"","terminalLabel":"","printOnTerminal":"no_ticket","accessToken":"tok"})"),
-         false},
+         true},
     };
     const auto scope = OperationSettingsSamples::scope();
     for (const Case& c : cases) {
@@ -60,15 +60,17 @@ TEST(ZeltoOperationSettingsRequestTest, EveryRequestMapsToItsSettingsRequestAndP
         EXPECT_EQ(made.query, c.query);
         EXPECT_EQ(made.body, c.body);
         EXPECT_NO_THROW(made.validate(scope, QStringLiteral(" Administrador\n")));
-        if (c.owner) {
-            EXPECT_NO_THROW(made.validate(scope, QStringLiteral("propietario")));
-        } else {
+        EXPECT_NO_THROW(made.validate(scope, QStringLiteral("propietario")));
+        EXPECT_NO_THROW(made.validate(scope, QStringLiteral("Owner")));
+        if (c.administrators) {
             try {
-                made.validate(scope, QStringLiteral("owner"));
-                ADD_FAILURE() << "an owner sent a provider request";
+                made.validate(scope, QStringLiteral("supervisor"));
+                ADD_FAILURE() << "a supervisor sent an administrator's request";
             } catch (const ZeltoConnectedError& e) {
                 EXPECT_EQ(e, ZeltoConnectedError::status(403));
             }
+        } else {
+            EXPECT_NO_THROW(made.validate(scope, QStringLiteral("supervisor")));
         }
     }
 }

@@ -80,13 +80,15 @@ TEST(OrganizationCommands, GoldenBytesOfEveryCommandAndItsRequest)
         EXPECT_EQ(bytes(request.body), row.body);
 
         // The settings allow-list lets every one through for an
-        // administrator and refuses it for an owner.
+        // administrator, an owner among them, and refuses it for a
+        // supervisor.
         const ZeltoConnectedScope scope{"tenant-1", "tdoc-1", "branch-1", QStringLiteral("reg-1")};
         const ZeltoSettingsRequest settings{request.path, request.method, request.query, request.body};
         EXPECT_NO_THROW(settings.validate(scope, "admin"));
+        EXPECT_NO_THROW(settings.validate(scope, "owner"));
         try {
-            settings.validate(scope, "owner");
-            ADD_FAILURE() << "an owner may not";
+            settings.validate(scope, "supervisor");
+            ADD_FAILURE() << "a supervisor may not";
         } catch (const ZeltoConnectedError& error) {
             EXPECT_EQ(error.code(), 403);
         }

@@ -53,7 +53,7 @@ TEST_F(OrganizationServiceTest, EachRuleRefusesItsLeastFailingReply)
          200, Case::scope},
         {"cannot manage", "/api/mobile/team", [](auto& j) { at(j, {"meta"}).set("canManageTeam", false); }, 200,
          Case::permission},
-        {"owner role", "/api/mobile/team", [](auto& j) { at(j, {"meta"}).set("role", "owner"); }, 200,
+        {"supervisor role", "/api/mobile/team", [](auto& j) { at(j, {"meta"}).set("role", "supervisor"); }, 200,
          Case::permission},
         {"member without access", "/api/mobile/team",
          [](auto& j) { at(j, {"data", "members", "0"}).set("accessMemberships", JsonValue::emptyArray()); }, 200,

@@ -55,10 +55,6 @@ TEST(OrganizationValues, ValueRules)
     EXPECT_FALSE(name(QString(101, u'a')));
     EXPECT_FALSE(name(QStringLiteral("A\tB")));
     EXPECT_FALSE(name(QString::fromUtf8("A\u200dB")));
-    for (const char* role : {"admin", " Administrador ", "ADMIN"})
-        EXPECT_TRUE(administrator(QString::fromLatin1(role))) << role;
-    for (const char* role : {"owner", "Supervisor", "administradora"})
-        EXPECT_FALSE(administrator(QString::fromLatin1(role))) << role;
 }
 
 TEST(OrganizationDrafts, BranchEdgeCases)

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "admin/updates/ZeltoInstallHelper.h"
 #include "admin/updates/ZeltoMacUpdateError.h"
 #include "admin/updates/ZeltoMacUpdateModel.h"
 #include "admin/updates/ZeltoMacUpdates.h"
@@ -37,18 +38,42 @@ using Reply = FakeService::Reply;
 
 constexpr const char* kFeedPath = "/api/zelto/linux/updates/stable/x86_64";
 
-class CountingInstaller final : public ZeltoPackageInstaller {
+// pkexec and the install helper as the program runs them, here in this
+// process: the helper's work on the descriptor the program hands over, into
+// a root folder of the test's, then PackageKit's part, which reads the path
+// it is given (the real PackageKit when set).
+class HelperHere final : public ZeltoPackageInstaller {
 public:
+    // Hand-offs by the program, and packages that reached PackageKit.
     int calls = 0;
-    // Passed on to, when set; else every package counts as installed.
-    ZeltoPackageInstaller* next = nullptr;
-    QCoro::Task<Outcome> install(QString path) override
+    int installs = 0;
+    // What PackageKit read at the path it was given.
+    QByteArray installed;
+    // Runs while the password dialog would be up, before the helper reads.
+    std::function<void()> atPrompt;
+    ZeltoPackageKitInstaller* packageKit = nullptr;
+    QTemporaryDir root;
+
+    QString folder() const { return root.filePath(QStringLiteral("quembino-zelto")); }
+
+    QCoro::Task<Outcome> install(int descriptor, ZeltoMacRelease release) override
     {
         ++calls;
-        if (!next)
-            co_return Outcome::installed;
-        auto installing = next->install(path);
-        co_return co_await installing;
+        if (atPrompt)
+            atPrompt();
+        const auto request = ZeltoInstallHelper::request(ZeltoInstallHelper::arguments(release));
+        if (!request)
+            throw ZeltoMacUpdateError::installFailed();
+        auto running = ZeltoInstallHelper::run(descriptor, *request, folder(), [this](QString path) -> QCoro::Task<Outcome> {
+            ++installs;
+            QFile file(path);
+            installed = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+            if (!packageKit)
+                co_return Outcome::installed;
+            auto installing = packageKit->install(path);
+            co_return co_await installing;
+        });
+        co_return ZeltoInstallHelper::outcome(co_await running);
     }
 };
 
@@ -230,7 +255,7 @@ protected:
     UpdateFeed feed;
     QTemporaryDir cache;
     ZeltoMemorySettingsStore settings;
-    CountingInstaller installer;
+    HelperHere installer;
     QByteArray package = UpdateFeed::debianPackage(QStringLiteral("1.5.0"));
 };
 
@@ -239,7 +264,7 @@ TEST_F(ZeltoMacUpdatesTest, AVerifiedPackageLandsUnderItsDigestAndNothingElseSta
     serveFeed(manifest());
     servePackage(package);
     const ZeltoMacUpdates updates = engine();
-    const auto release = ConnectedTest::await(updates.check(ZeltoMacUpdateChannel::stable, {}));
+    const auto release = ConnectedTest::await(updates.check(ZeltoMacUpdateChannel::stable, {})).release;
     ASSERT_TRUE(release);
     EXPECT_EQ(release->version, QStringLiteral("1.5.0"));
 
@@ -274,7 +299,9 @@ TEST_F(ZeltoMacUpdatesTest, NoReleaseIsReadWithoutTouchingTheKey)
     ZeltoMacUpdates updates = engine();
     // A key no signature could ever verify under.
     updates.publicKey = QByteArray(3, 'x');
-    EXPECT_FALSE(ConnectedTest::await(updates.check(ZeltoMacUpdateChannel::stable, {})));
+    const ZeltoMacUpdates::Found found = ConnectedTest::await(updates.check(ZeltoMacUpdateChannel::stable, {}));
+    EXPECT_FALSE(found.release);
+    EXPECT_FALSE(found.publishedAt);
     const auto seen = service.requests(QString::fromLatin1(kFeedPath));
     ASSERT_EQ(seen.size(), 1);
     EXPECT_TRUE(seen[0].body.isEmpty());
@@ -370,13 +397,21 @@ TEST_F(ZeltoMacUpdatesTest, TamperingIsRefusedWithItsMessageAndLeavesNothing)
              const QByteArray body = feed.envelope(manifest()) + QByteArray(26'001, ' ');
              service.on("GET", kFeedPath, [body](const FakeService::Request&) { return Reply::text(200, body); });
          },
-         connection},
+         invalid},
         {"a feed streamed past 26,000 bytes",
          [&] {
              const QByteArray body = feed.envelope(manifest()) + QByteArray(26'001, ' ');
              service.on("GET", kFeedPath, [body](const FakeService::Request&) { return Reply::raw(chunked(body)); });
          },
          invalid},
+        {"a feed older than the newest accepted",
+         [&] {
+             settings.setValue(QStringLiteral("zelto.macos.update.newestFeed.stable"),
+                               QStringLiteral("2026-01-31T18:00:01Z"));
+             serveFeed(manifest());
+             servePackage(package);
+         },
+         Error::staleFeed().description()},
         {"a downgrade",
          [&] {
              JsonValue older = UpdateFeed::manifest(prefix(), package, QStringLiteral("1.3.0"), 500);
@@ -387,6 +422,7 @@ TEST_F(ZeltoMacUpdatesTest, TamperingIsRefusedWithItsMessageAndLeavesNothing)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        settings.remove(QStringLiteral("zelto.macos.update.newestFeed.stable"));
         c.serve();
         const auto model = runThroughModel();
         const auto& state = model->state();
@@ -417,7 +453,7 @@ ZELTO_TEST_CHILD(downloadThenDie)
     updates.arch = QStringLiteral("x86_64");
     updates.system = std::pair{12, 5};
     updates.cacheFolder = arguments.at(2);
-    const auto release = ConnectedTest::await(updates.check(ZeltoMacUpdateChannel::stable, {}));
+    const auto release = ConnectedTest::await(updates.check(ZeltoMacUpdateChannel::stable, {})).release;
     if (!release)
         return 2;
     ConnectedTest::await(updates.download(*release, [](double) { ::raise(SIGKILL); }, {}));
@@ -457,13 +493,137 @@ TEST_F(ZeltoMacUpdatesTest, ADownloadKilledMidWayLeavesNothingThatIsHandedOn)
     EXPECT_EQ(installed.readAll(), package);
 }
 
+// Another process of the user changes the package while the password
+// dialog is up: renamed over, the verified bytes are still what is
+// installed; written into or cut short, the helper's own check refuses
+// them before anything is installed. The other package is never installed.
+TEST_F(ZeltoMacUpdatesTest, APackageChangedWhileThePasswordIsAskedIsNeverInstalled)
+{
+    const QByteArray stranger = UpdateFeed::debianPackage(QStringLiteral("6.6.6"));
+    ASSERT_FALSE(stranger.isEmpty());
+    const auto write = [](const QString& path, const QByteArray& bytes, QIODevice::OpenMode mode) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(mode));
+        ASSERT_EQ(file.write(bytes), bytes.size());
+    };
+    struct Case {
+        const char* name;
+        std::function<void(const QString& path)> attack;
+        std::optional<QString> failure;
+    };
+    const Case cases[] = {
+        {"another package renamed over the path",
+         [&](const QString& path) {
+             const QString beside = path + QStringLiteral(".otro");
+             write(beside, stranger, QIODevice::WriteOnly);
+             ASSERT_EQ(::rename(QFile::encodeName(beside).constData(), QFile::encodeName(path).constData()), 0);
+         },
+         std::nullopt},
+        {"another package written into the file", [&](const QString& path) { write(path, stranger, QIODevice::ReadWrite); },
+         Error::incompletePackage().description()},
+        {"the file cut short",
+         [&](const QString& path) { ASSERT_EQ(::truncate(QFile::encodeName(path).constData(), package.size() / 2), 0); },
+         Error::incompletePackage().description()},
+    };
+    serveFeed(manifest());
+    servePackage(package);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        installer.calls = 0;
+        installer.installs = 0;
+        installer.installed.clear();
+        const auto model = runThroughModel([&](const QString& path) { installer.atPrompt = [&, path] { c.attack(path); }; });
+        installer.atPrompt = nullptr;
+        const auto& state = model->state();
+        EXPECT_EQ(installer.calls, 1);
+        EXPECT_EQ(state.failure, c.failure);
+        EXPECT_NE(installer.installed, stranger);
+        if (c.failure) {
+            EXPECT_EQ(installer.installs, 0);
+            EXPECT_FALSE(state.notice);
+        } else {
+            EXPECT_EQ(installer.installs, 1);
+            EXPECT_EQ(installer.installed, package);
+            EXPECT_EQ(state.notice, QStringLiteral("Actualización instalada. Cierra y vuelve a abrir Zelto para usarla."));
+        }
+        // The helper's copies go with their run.
+        EXPECT_EQ(filesUnder(installer.folder()), QStringList());
+    }
+}
+
+// A feed signed correctly but published before the newest one this
+// program accepted on the channel is an old feed played back: refused with
+// its own sentence, before and after a restart, on that channel alone.
+TEST_F(ZeltoMacUpdatesTest, AFeedOlderThanTheNewestAcceptedIsRefused)
+{
+    const auto published = [this](const char* when, const QString& version = QStringLiteral("1.5.0"), int64_t build = 130) {
+        JsonValue signedManifest = manifest(version, build);
+        signedManifest.set("publishedAt", JsonValue(when));
+        return signedManifest;
+    };
+    const QString stale = Error::staleFeed().description();
+    QTemporaryDir place;
+    const QString file = place.filePath(QStringLiteral("ajustes.conf"));
+    const auto open = [&](ZeltoSettingsStore& store) {
+        ZeltoMacUpdateModel::Inputs inputs;
+        const ZeltoMacUpdates made = engine();
+        inputs.installed = [made] { return made; };
+        inputs.settings = &store;
+        inputs.installer = &installer;
+        return std::make_unique<ZeltoMacUpdateModel>(std::move(inputs));
+    };
+    const auto checked = [](ZeltoMacUpdateModel& model) {
+        model.check();
+        EXPECT_TRUE(waitFor([&] { return model.state().work == ZeltoMacUpdateModel::Operation::none; }));
+        return model.state();
+    };
+
+    {
+        ZeltoQSettingsStore store(file);
+        const auto model = open(store);
+        // The newest feed: a release not newer than this build is accepted too.
+        serveFeed(published("2026-03-01T12:00:00Z", QStringLiteral("1.4.0"), 120));
+        auto state = checked(*model);
+        EXPECT_FALSE(state.failure);
+        EXPECT_FALSE(state.release);
+        // An older feed, though it offers a newer release.
+        serveFeed(published("2026-03-01T11:59:59Z"));
+        state = checked(*model);
+        EXPECT_EQ(state.failure, stale);
+        EXPECT_FALSE(state.release);
+        // The same feed again is no older.
+        serveFeed(published("2026-03-01T12:00:00-00:00", QStringLiteral("1.4.0"), 120));
+        EXPECT_FALSE(checked(*model).failure);
+    }
+    {
+        // After a restart, from the stored setting, which no refusal moved.
+        ZeltoQSettingsStore store(file);
+        EXPECT_EQ(store.stringValue(QStringLiteral("zelto.macos.update.newestFeed.stable")),
+                  QStringLiteral("2026-03-01T12:00:00Z"));
+        const auto model = open(store);
+        serveFeed(published("2026-03-01T05:59:59-06:00"));
+        EXPECT_EQ(checked(*model).failure, stale) << "a second before the newest accepted";
+
+        // Each channel has feeds of its own.
+        model->setChannel(ZeltoMacUpdateChannel::preview);
+        JsonValue preview = UpdateFeed::manifest(prefix(), package, QStringLiteral("1.5.0"), 130, QStringLiteral("preview"));
+        preview.set("publishedAt", JsonValue("2026-02-01T00:00:00Z"));
+        const QByteArray body = feed.envelope(preview);
+        service.on("GET", "/api/zelto/linux/updates/preview/x86_64",
+                   [body](const FakeService::Request&) { return Reply::text(200, body); });
+        const auto state = checked(*model);
+        EXPECT_FALSE(state.failure);
+        EXPECT_TRUE(state.release);
+    }
+}
+
 TEST_F(ZeltoMacUpdatesTest, TheRealPackageKitFindsTheVerifiedPackageInstallable)
 {
     PrivateSystemBus bus;
     if (const QString why = bus.start(); !why.isEmpty())
         GTEST_SKIP() << why.toStdString();
     ZeltoPackageKitInstaller packageKit(bus.connection(), ZeltoPackageKitInstaller::kSimulate);
-    installer.next = &packageKit;
+    installer.packageKit = &packageKit;
     serveFeed(manifest());
     servePackage(package);
 
@@ -482,7 +642,7 @@ TEST_F(ZeltoMacUpdatesTest, ATamperedPackageNeverReachesPackageKit)
     if (const QString why = bus.start(); !why.isEmpty())
         GTEST_SKIP() << why.toStdString();
     ZeltoPackageKitInstaller packageKit(bus.connection(), ZeltoPackageKitInstaller::kSimulate);
-    installer.next = &packageKit;
+    installer.packageKit = &packageKit;
     serveFeed(manifest());
     servePackage(package);
 

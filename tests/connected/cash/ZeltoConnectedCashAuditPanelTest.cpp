@@ -108,8 +108,8 @@ TEST(ZeltoConnectedCashEventsView, TitlesAndAmountsByKind)
     }
 }
 
-// A card's lines: the operator by name or else by id, the role with its
-// words capitalised, the amount, a reference only when there is one, the
+// A card's lines: the operator by name or else by id, the role in Spanish,
+// the amount, a reference only when there is one, the
 // note; the audit reference and the choice only when the owner chooses.
 TEST(ZeltoConnectedCashEventsView, ACardShowsWhatTheEventHolds)
 {
@@ -118,7 +118,7 @@ TEST(ZeltoConnectedCashEventsView, ACardShowsWhatTheEventHolds)
     metadata.amountCents = 20'000;
     metadata.reference = QString();
     Event withdrawal = event(QStringLiteral("ev-7"), QStringLiteral("movement_created"), metadata);
-    withdrawal.actorRole = QStringLiteral("jefe de turno");
+    withdrawal.actorRole = QStringLiteral("manager");
     withdrawal.note = QStringLiteral("Pago a proveedor");
 
     ZeltoConnectedCashEventsView readOnly({withdrawal}, {}, kMexicoCity);
@@ -129,7 +129,7 @@ TEST(ZeltoConnectedCashEventsView, ACardShowsWhatTheEventHolds)
     // 18:05 UTC, in the branch's zone.
     EXPECT_TRUE(shown.contains(QStringLiteral("2 mar, 12:05"))) << shown.join(QStringLiteral(" | ")).toStdString();
     EXPECT_TRUE(shown.contains(QStringLiteral("user-1")));
-    EXPECT_TRUE(shown.contains(QStringLiteral("Jefe De Turno")));
+    EXPECT_TRUE(shown.contains(QStringLiteral("Gerente")));
     EXPECT_TRUE(shown.contains(ZeltoMoney::formatted(20'000)));
     EXPECT_FALSE(shown.contains(QStringLiteral("Referencia")));
     EXPECT_FALSE(shown.contains(QStringLiteral("Referencia de auditoría")));

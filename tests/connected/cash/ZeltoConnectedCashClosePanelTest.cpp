@@ -1,3 +1,5 @@
+#include <cstdlib>
+
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -393,6 +395,22 @@ TEST(ZeltoConnectedCashClosePanel, WhileSavingTheSheetStaysAndARefusalKeepsTheCo
               QStringLiteral("Faltó cambio"));
     closing.panel->reject();
     EXPECT_FALSE(closing.panel->isVisible());
+}
+
+// Like every other sheet, "Cerrar turno" opens centred over the register's
+// window, never in a corner of the screen.
+TEST(ZeltoConnectedCashClosePanel, OpensCentredOverTheRegister)
+{
+    QWidget window;
+    window.setGeometry(140, 90, 1024, 700);
+    window.show();
+    drain();
+    Closing closing(summaryOf(std::nullopt, std::nullopt), &window);
+    drain();
+    const QPoint middle = window.geometry().center();
+    const QPoint placed = closing.panel->geometry().center();
+    EXPECT_LE(std::abs(placed.x() - middle.x()), 2) << placed.x() << " for " << middle.x();
+    EXPECT_LE(std::abs(placed.y() - middle.y()), 2) << placed.y() << " for " << middle.y();
 }
 
 // Counted by denominations with a deposit, the sheet is taller than the

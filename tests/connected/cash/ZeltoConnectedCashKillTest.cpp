@@ -1,5 +1,6 @@
 #include "connected/cash/CashModelFixture.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <random>
@@ -13,7 +14,10 @@
 // A close with a count by denomination made by another process of the
 // program, killed (SIGKILL) at a named step of its two writes: a new model
 // on the same files settles what was left, and the service ends with one
-// count and one close. `--runs N` and `--seed N` set the random run.
+// count and one close. The random run records a deposit before each close,
+// which meets faults of its own, is pressed again while unresolved and is
+// recorded again once given up; the service counts it by its reference.
+// `--runs N` and `--seed N` set the random run.
 
 namespace {
 
@@ -138,29 +142,40 @@ protected:
         operations.answer("GET", current, [this](const FakeService::Request&) { return cash->currentReply(); });
     }
 
+    // How the cashier settled a write left pending.
+    enum class Settled { nothing, fromAudit, givenUp, failed };
+
+    // Settles the register's pending write as a cashier does: from the
+    // audit when it shows the write, else given up once it cannot have
+    // arrived.
+    Settled settle()
+    {
+        const auto left = pending();
+        if (!left)
+            return Settled::nothing;
+        ZeltoConnectedCashAudit audit;
+        const QString failed = outcome([&]() -> QCoro::Task<> {
+            auto reading = model->reconciliationAudit();
+            audit = co_await reading;
+        }());
+        if (!failed.isEmpty())
+            return Settled::failed;
+        if (!audit.events.empty())
+            return run(model->reconcile(std::nullopt, left->id)).isEmpty() ? Settled::fromAudit : Settled::failed;
+        pass(ZeltoConnectedCashModel::kToleranceSeconds);
+        return run(model->releaseUnapplied(left->id)).isEmpty() ? Settled::givenUp : Settled::failed;
+    }
+
     // What a cashier does afterwards on this computer: settle what is
-    // pending from the audit, or give it up once it cannot have arrived,
-    // then close again while the shift is open. Returns the attempts made.
+    // pending, then close again while the shift is open. Returns the
+    // attempts made.
     int recover(const QString& id)
     {
         for (int round = 0; round < 4; ++round) {
             refresh();
-            if (const auto left = pending()) {
-                ZeltoConnectedCashAudit audit;
-                const QString failed = outcome([&]() -> QCoro::Task<> {
-                    auto reading = model->reconciliationAudit();
-                    audit = co_await reading;
-                }());
-                if (!failed.isEmpty())
+            if (pending()) {
+                if (settle() == Settled::failed)
                     return -1;
-                if (!audit.events.empty()) {
-                    if (!run(model->reconcile(std::nullopt, left->id)).isEmpty())
-                        return -1;
-                } else {
-                    pass(ZeltoConnectedCashModel::kToleranceSeconds);
-                    if (!run(model->releaseUnapplied(left->id)).isEmpty())
-                        return -1;
-                }
                 continue;
             }
             if (state().kind != Kind::open)
@@ -168,6 +183,35 @@ protected:
             run(model->close(id, kCounted, "", kCount, std::nullopt));
         }
         return -1;
+    }
+
+    // The cashier records `movement`, which may meet `fault`. Left
+    // unresolved, it is pressed again at once (nothing more may leave),
+    // then settled; given up, it is recorded again. With `journalForgets`
+    // the pending write is dropped from the journal before the second
+    // press, as on a register that did not look at its journal.
+    void recordMovement(const QString& id, const Movement& movement, std::optional<FakeServiceCash::Script> fault,
+                        bool journalForgets = false)
+    {
+        if (fault)
+            cash->faults["movements"] = *fault;
+        run(model->recordMovement(id, movement));
+        cash->faults.erase("movements");
+        if (!pending())
+            return;
+        if (journalForgets)
+            journal().release(*pending());
+        run(model->recordMovement(id, movement));
+        for (int round = 0; round < 4 && pending(); ++round)
+            if (settle() == Settled::givenUp)
+                run(model->recordMovement(id, movement));
+    }
+    // How many times the service applied the movement of `reference`.
+    int movementsOf(const QString& id, const QString& reference)
+    {
+        const auto& made = cash->session(id)->movements;
+        return int(std::count_if(made.begin(), made.end(),
+                                 [&](const FakeServiceCash::Movement& m) { return m.reference == reference; }));
     }
 };
 
@@ -189,6 +233,18 @@ TEST_F(CashKillTest, ACloseKilledAtEachStepIsRecoveredOnce)
         EXPECT_FALSE(pending());
         EXPECT_EQ(cash->session(id)->status, "closed");
     }
+}
+
+// The run's movement, shown able to fail: on a register whose journal
+// forgot the unanswered deposit, the second press applies it again, and
+// the count by reference says so.
+TEST_F(CashKillTest, ADepositPressedAgainPastAForgettingJournalIsCountedTwice)
+{
+    const QString id = cash->openShift(10'000);
+    refresh();
+    const FakeServiceCash::Script lost{FakeServiceCash::Fault::applyThenDrop, 0, {}};
+    recordMovement(id, {Movement::Kind::deposit, 300, "", "R-1"}, lost, true);
+    EXPECT_EQ(movementsOf(id, "R-1"), 2);
 }
 
 // Random kills and faults over many closes; the service's own record judges.
@@ -217,6 +273,13 @@ TEST_F(CashKillTest, RandomRunsUnderKillsAndFaults)
         cash->applied.clear();
         const QString id = cash->openShift(10'000);
         refresh();
+        // A deposit of its own before the close, small enough to need no
+        // note, meeting a fault two times in three.
+        const QString reference = QStringLiteral("R-%1").arg(index);
+        std::optional<FakeServiceCash::Script> movementFault;
+        if (draw() % 3 != 0)
+            movementFault = FakeServiceCash::Script{faults[draw() % std::size(faults)], 500, "FALLA"};
+        recordMovement(id, {Movement::Kind::deposit, 1 + int64_t(draw() % 400), "", reference}, movementFault);
         const int kind = int(draw() % 7);
         if (kind < 5) {
             killAt(Step(kind), id);
@@ -227,8 +290,10 @@ TEST_F(CashKillTest, RandomRunsUnderKillsAndFaults)
             run(model->close(id, kCounted, "", kCount, std::nullopt));
         }
         const int attempts = recover(id);
-        doubles += std::max(0, cash->applied["denominations"] - 1) + std::max(0, cash->applied["close"] - 1);
-        lost += cash->applied["close"] == 0 ? 1 : 0;
+        const int movements = movementsOf(id, reference);
+        doubles += std::max(0, cash->applied["denominations"] - 1) + std::max(0, cash->applied["close"] - 1)
+            + std::max(0, movements - 1);
+        lost += (cash->applied["close"] == 0 ? 1 : 0) + (movements == 0 ? 1 : 0);
         unresolved += attempts < 0 || pending() ? 1 : 0;
     }
     std::printf("Seed %" PRIu64 ", %d runs: %d double cash movements, %d lost, %s\n", seed, runs, doubles, lost,

@@ -52,6 +52,51 @@ TEST_F(CashModelTest, AShiftFromOpeningToClose)
     EXPECT_FALSE(pending());
 }
 
+// A difference of exactly the branch's note threshold needs the note, one
+// cent less does not; a shortage and an excess count alike. Expected cash
+// is 100 pesos and the note threshold 10 pesos, below the approval one.
+TEST_F(CashModelTest, TheNoteThresholdItselfRequiresTheNote)
+{
+    const QString kNoteMissing = "Agrega una nota de al menos tres caracteres por la diferencia de caja.";
+    struct Case {
+        const char* name;
+        int64_t counted;
+        QString note;
+        // Every close needs a note when the threshold is 0.
+        bool zeroThreshold;
+        // The refusal; none when the shift closes.
+        std::optional<QString> refusal;
+    };
+    const Case cases[] = {
+        {"a cent short of the threshold, short", 9'001, "", false, std::nullopt},
+        {"a cent short of the threshold, over", 10'999, "", false, std::nullopt},
+        {"the threshold, short", 9'000, "", false, kNoteMissing},
+        {"the threshold, over", 11'000, "", false, kNoteMissing},
+        {"a cent past the threshold", 11'001, "", false, kNoteMissing},
+        {"the threshold with a note of two characters", 9'000, " ab ", false, kNoteMissing},
+        {"the threshold with a note of three characters", 9'000, "abc", false, std::nullopt},
+        {"no difference under a threshold of 0", 10'000, "", true, kNoteMissing},
+        {"no difference under a threshold of 0, with its note", 10'000, "Cuadra", true, std::nullopt},
+    };
+    int file = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        journalFile = QStringLiteral("nota-%1.sqlite3").arg(++file);
+        cash->sessions.clear();
+        cash->applied.clear();
+        cash->warningCents = c.zeroThreshold ? 0 : 500;
+        cash->noteRequiredCents = c.zeroThreshold ? 0 : 1'000;
+        const QString id = cash->openShift(10'000);
+        refresh();
+        ASSERT_EQ(state().summary->expectedCents, 10'000);
+        EXPECT_EQ(run(model->close(id, c.counted, c.note, std::nullopt, std::nullopt)), c.refusal.value_or(QString()));
+        EXPECT_EQ(cash->applied["close"], c.refusal ? 0 : 1);
+        EXPECT_EQ(cash->session(id)->status, c.refusal ? "open" : "closed");
+        EXPECT_EQ(state().kind, c.refusal ? Kind::open : Kind::closed);
+        EXPECT_FALSE(pending());
+    }
+}
+
 TEST_F(CashModelTest, TheFiguresMovedBeforeTheClose)
 {
     cash->openShift(10'000);

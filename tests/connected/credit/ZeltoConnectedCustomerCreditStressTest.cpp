@@ -29,21 +29,34 @@ constexpr int kDefaultRuns = 100;
 constexpr int kMostSteps = 4;
 
 enum class Fault { none, dropBefore, dropAfter, serverError, conflict, otherAmount, malformedAfter, silentBefore,
-                   lookupDown };
+                   lookupDown, heldAppliedLate };
 
-constexpr Fault kFaults[] = {Fault::none,        Fault::dropBefore,     Fault::dropAfter,
-                             Fault::serverError, Fault::conflict,       Fault::otherAmount,
-                             Fault::malformedAfter, Fault::silentBefore, Fault::lookupDown};
+constexpr Fault kFaults[] = {Fault::none,           Fault::dropBefore,   Fault::dropAfter,  Fault::serverError,
+                             Fault::conflict,       Fault::otherAmount,  Fault::malformedAfter,
+                             Fault::silentBefore,   Fault::lookupDown,   Fault::heldAppliedLate};
 
-class CustomerCreditStressTest : public CreditModelTest {};
+// The run's figures.
+struct Figures {
+    int confirmed = 0;
+    int released = 0;
+    int pending = 0;
+    int blocked = 0;
+    int doubles = 0;
+    // Customers whose debt is not what the payments applied leave.
+    int wrongDebts = 0;
+};
 
-TEST_F(CustomerCreditStressTest, DISABLED_RandomPaymentsOnAccountUnderFaults)
+class CustomerCreditStressTest : public CreditModelTest {
+protected:
+    // `runs` payments drawn from `seed`, each meeting `only` when given
+    // instead of the fault drawn.
+    Figures pay(uint64_t seed, int runs, std::optional<Fault> only = std::nullopt);
+};
+
+Figures CustomerCreditStressTest::pay(uint64_t seed, int runs, std::optional<Fault> only)
 {
-    const uint64_t seed = testSeed();
-    const int runs = testRuns(kDefaultRuns);
-    std::printf("Fault run of seed %" PRIu64 " (replay it with --seed %" PRIu64 "), %d runs\n", seed, seed, runs);
     std::mt19937_64 random(seed);
-    int confirmed = 0, released = 0, pending = 0, blocked = 0, doubles = 0;
+    int confirmed = 0, released = 0, pending = 0, blocked = 0, doubles = 0, wrongDebts = 0;
     for (int run = 1; run <= runs; ++run) {
         SCOPED_TRACE(run);
         QFile::remove(journal().path());
@@ -51,7 +64,7 @@ TEST_F(CustomerCreditStressTest, DISABLED_RandomPaymentsOnAccountUnderFaults)
         credit->put(id, customer());
         auto model = makeModel(id);
         answered(model->refresh());
-        const Fault fault = kFaults[random() % std::size(kFaults)];
+        const Fault fault = only.value_or(kFaults[random() % std::size(kFaults)]);
         // How many sendings and look-ups the fault lasts.
         int lasting = int(random() % 3) + 1;
         const int64_t amount = int64_t(random() % 60000) + 1;
@@ -72,6 +85,9 @@ TEST_F(CustomerCreditStressTest, DISABLED_RandomPaymentsOnAccountUnderFaults)
                                         R"("method":"cash","appliedOrders":[],"standaloneAmountCents":1,)"
                                         R"("customerBalanceCents":0}})");
             case Fault::silentBefore:
+                return Reply::hold();
+            case Fault::heldAppliedLate:
+                lasting = 0;
                 return Reply::hold();
             default:
                 ++lasting;
@@ -106,6 +122,15 @@ TEST_F(CustomerCreditStressTest, DISABLED_RandomPaymentsOnAccountUnderFaults)
         credit->eachBeforePayment = nullptr;
         credit->eachAfterPayment = nullptr;
         credit->nextLookup.reset();
+        // The service takes the first sending in only now, after the look-up
+        // found nothing and the cashier sent it again: its key makes it the
+        // same payment.
+        if (fault == Fault::heldAppliedLate) {
+            const int held = service.heldIndex(QStringLiteral("/api/crm/customers/%1/credit-payments").arg(id));
+            EXPECT_GE(held, 0);
+            if (held >= 0)
+                service.routeHeld(held);
+        }
         const int applied = credit->applied(id);
         doubles += applied > 1;
         if (journal().snapshot(id, owner()).pending) {
@@ -118,16 +143,34 @@ TEST_F(CustomerCreditStressTest, DISABLED_RandomPaymentsOnAccountUnderFaults)
             ++released;
             EXPECT_TRUE(model->state().canPay()) << "released: the customer takes a payment again";
         }
-        EXPECT_EQ(credit->debt(id), 60000 - (applied == 1 ? amount : 0));
+        wrongDebts += credit->debt(id) != 60000 - (applied == 1 ? amount : 0);
     }
-    std::printf("%" PRIu64 " seed, %d runs: %d confirmed, %d released, %d pending, %d blocked\n", seed, runs, confirmed,
-                released, pending, blocked);
-    std::printf("%d double payments, %s\n", doubles,
-                doubles == 0 && blocked == 0
+    return {confirmed, released, pending, blocked, doubles, wrongDebts};
+}
+
+TEST_F(CustomerCreditStressTest, DISABLED_RandomPaymentsOnAccountUnderFaults)
+{
+    const uint64_t seed = testSeed();
+    const int runs = testRuns(kDefaultRuns);
+    std::printf("Fault run of seed %" PRIu64 " (replay it with --seed %" PRIu64 "), %d runs\n", seed, seed, runs);
+    const Figures figures = pay(seed, runs);
+    std::printf("%" PRIu64 " seed, %d runs: %d confirmed, %d released, %d pending, %d blocked\n", seed, runs,
+                figures.confirmed, figures.released, figures.pending, figures.blocked);
+    std::printf("%d double payments, %s\n", figures.doubles,
+                figures.doubles == 0 && figures.blocked == 0
                     ? "every payment ends confirmed, released or pending with a lookup or resend that works"
                     : "SOME PAYMENT WAS APPLIED TWICE OR STAYS BLOCKED");
-    EXPECT_EQ(doubles, 0);
-    EXPECT_EQ(blocked, 0);
+    EXPECT_EQ(figures.doubles, 0);
+    EXPECT_EQ(figures.blocked, 0);
+    EXPECT_EQ(figures.wrongDebts, 0);
+}
+
+// The run itself, shown able to fail: "Reenviar abono" under a new key,
+// once the first sending is taken in late, is reported as a double.
+TEST_F(CustomerCreditStressTest, DISABLED_ResendsUnderNewKeysAreReportedAsDoubles)
+{
+    service.rewrite = FakeService::freshKeyOnResend(QStringLiteral("idempotencyKey"));
+    EXPECT_GT(pay(1, 2, Fault::heldAppliedLate).doubles, 0);
 }
 
 }  // namespace

@@ -208,7 +208,7 @@ TEST_F(ImportedRecordsViewTest, EachRowSaysWhatItIsAndWhatCanBeDone)
         {"r-2", "Recuperado", QStringLiteral("Verificar recuperación")},
         {"r-3", "Archivado", std::nullopt},
         {"r-4", "Disponible", std::nullopt},
-        {"r-5", "lost", std::nullopt},
+        {"r-5", "Estado sin confirmar", std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
@@ -250,6 +250,26 @@ TEST_F(ImportedRecordsViewTest, ARecoveryRunsOnceReportsItsOutcomeAndReloads)
     EXPECT_EQ(named<QLabel>(*view, "zelto-imported-records-error")->text(), "Quembino no pudo completar la consulta.");
     EXPECT_FALSE(named(*view, "zelto-imported-records-outcome")->isVisible());
     EXPECT_EQ(requests.size(), 3u) << "a failed recovery reads nothing again";
+}
+
+// Each outcome in its own words, naming this computer as the person knows
+// it.
+TEST(ImportedRecordsView, EachRecoveryOutcomeIsTold)
+{
+    using Outcome = ZeltoImportedRecordsView::Outcome;
+    struct Case {
+        Outcome outcome;
+        const char* told;
+    };
+    const Case cases[] = {
+        {Outcome::active, "La orden está lista para revisar en Vender."},
+        {Outcome::held, "La orden se guardó en Órdenes en espera."},
+        {Outcome::alreadyRecovered, "Esta orden ya fue recuperada en este equipo."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.told);
+        EXPECT_EQ(ZeltoImportedRecordsView::recoveryTitle(c.outcome), QString::fromUtf8(c.told));
+    }
 }
 
 TEST_F(ImportedRecordsViewTest, TheRecordCopyKeepsTheDataAsTheServiceSentIt)

@@ -298,12 +298,12 @@ TEST_F(StockMovementTest, TheServiceRefusesAReusedIdWithAnotherBody)
 namespace {
 
 enum class StressFault { none, dropBefore, dropAfter, insufficient, conflictWithoutCode, rejected, serverError, malformed,
-                         wrongSign, silent };
+                         wrongSign, silent, heldAppliedLate };
 
 constexpr StressFault kStressFaults[] = {
     StressFault::none,       StressFault::dropBefore,  StressFault::dropAfter, StressFault::insufficient,
     StressFault::conflictWithoutCode, StressFault::rejected, StressFault::serverError, StressFault::malformed,
-    StressFault::wrongSign,  StressFault::silent};
+    StressFault::wrongSign,  StressFault::silent,     StressFault::heldAppliedLate};
 
 void arrange(FakeServiceDirectory& directory, StressFault fault)
 {
@@ -345,73 +345,120 @@ void arrange(FakeServiceDirectory& directory, StressFault fault)
     case StressFault::silent:
         directory.failNextWrite(Fault::hold);
         break;
+    case StressFault::heldAppliedLate:
+        // Held before it applies; the run takes it in later.
+        directory.answerNextWrite(Reply::hold());
+        break;
     }
 }
 
-TEST_F(StockMovementTest, DISABLED_StockMovementStress)
+// The run's figures.
+struct StressFigures {
+    int doubles = 0;
+    int confirmed = 0;
+    int released = 0;
+    int offered = 0;
+    int laterSettled = 0;
+    int lost = 0;
+};
+
+class StockMovementStressTest : public StockMovementTest {
+protected:
+    // `runs` movements drawn from `seed`, each meeting `only` when given
+    // instead of the fault drawn.
+    StressFigures stress(uint64_t seed, int runs, std::optional<StressFault> only = std::nullopt)
+    {
+        std::mt19937_64 random(seed);
+        const Admin a = admin();
+        directory->stock["p-1"] = 1'000'000'000;
+        // The presses of "Consultar resultado" while the fault may still last.
+        constexpr int kSteps = 4;
+        StressFigures figures;
+        for (int run = 1; run <= runs; ++run) {
+            StressFault fault = kStressFaults[random() % std::size(kStressFaults)];
+            if (only)
+                fault = *only;
+            int lasting = 1 + int(random() % 3);
+            if (fault == StressFault::heldAppliedLate)
+                lasting = 1;
+            const auto kind = random() % 2 ? Input::Kind::entry : Input::Kind::exit;
+            const Input input = Input::make("p-1", kind, 1 + int64_t(random() % 5), QStringLiteral("Ajuste %1").arg(run),
+                                            std::nullopt);
+            const QString content = QStringLiteral("p-1 %1 %2 %3").arg(Input::rawValue(kind), QString::number(input.quantity),
+                                                                        input.reason);
+            const auto send = [&](bool retry) {
+                if (lasting-- > 0)
+                    arrange(*directory, fault);
+                describe([&] { answered(a.stockMovement(input, retry)); });
+                directory->clearOneShots();
+            };
+            send(false);
+            for (int step = 0; step < kSteps && a.pendingMovement() == input; ++step) {
+                std::optional<ZeltoDirectoryStockReceipt> found;
+                const QString failure = describe([&] { found = ConnectedTest::await(a.recoverMovement(input)); });
+                if (failure.isEmpty() && !found)
+                    send(true);
+            }
+            if (a.pendingMovement() == input) {
+                ++figures.offered;
+                // The person comes back once the fault is over.
+                lasting = 0;
+                for (int step = 0; step < kSteps && a.pendingMovement() == input; ++step) {
+                    std::optional<ZeltoDirectoryStockReceipt> found;
+                    describe([&] { found = ConnectedTest::await(a.recoverMovement(input)); });
+                    if (!found && a.pendingMovement() == input)
+                        send(true);
+                }
+                if (!a.pendingMovement())
+                    ++figures.laterSettled;
+            }
+            // The service takes the first sending in only now, after the
+            // look-up found nothing and the person sent it again: its
+            // request id makes it the same movement.
+            if (fault == StressFault::heldAppliedLate) {
+                const int held = service.heldIndex(QStringLiteral("/api/mobile/pos/stock/movements"));
+                EXPECT_GE(held, 0);
+                if (held >= 0)
+                    service.routeHeld(held);
+            }
+            const int applied = int(directory->appliedMovements.count(content));
+            if (applied > 1)
+                ++figures.doubles;
+            if (a.pendingMovement())
+                ++figures.lost;
+            else if (applied == 1)
+                ++figures.confirmed;
+            else if (fault == StressFault::insufficient || fault == StressFault::rejected)
+                ++figures.released;
+            else
+                ++figures.lost;
+        }
+        return figures;
+    }
+};
+
+TEST_F(StockMovementStressTest, DISABLED_RandomMovementsUnderFaults)
 {
     const uint64_t seed = testSeed();
     const int runs = testRuns(100);
     std::printf("Fault run of seed %" PRIu64 " (replay it with --seed %" PRIu64 "), %d runs\n", seed, seed, runs);
-    std::mt19937_64 random(seed);
-    const Admin a = admin();
-    directory->stock["p-1"] = 1'000'000'000;
-    // The presses of "Consultar resultado" while the fault may still last.
-    constexpr int kSteps = 4;
-    int doubles = 0, confirmed = 0, released = 0, offered = 0, laterSettled = 0, lost = 0;
-    for (int run = 1; run <= runs; ++run) {
-        const StressFault fault = kStressFaults[random() % std::size(kStressFaults)];
-        int lasting = 1 + int(random() % 3);
-        const auto kind = random() % 2 ? Input::Kind::entry : Input::Kind::exit;
-        const Input input = Input::make("p-1", kind, 1 + int64_t(random() % 5), QStringLiteral("Ajuste %1").arg(run),
-                                        std::nullopt);
-        const QString content = QStringLiteral("p-1 %1 %2 %3").arg(Input::rawValue(kind), QString::number(input.quantity),
-                                                                    input.reason);
-        const auto send = [&](bool retry) {
-            if (lasting-- > 0)
-                arrange(*directory, fault);
-            describe([&] { answered(a.stockMovement(input, retry)); });
-            directory->clearOneShots();
-        };
-        send(false);
-        for (int step = 0; step < kSteps && a.pendingMovement() == input; ++step) {
-            std::optional<ZeltoDirectoryStockReceipt> found;
-            const QString failure = describe([&] { found = ConnectedTest::await(a.recoverMovement(input)); });
-            if (failure.isEmpty() && !found)
-                send(true);
-        }
-        if (a.pendingMovement() == input) {
-            ++offered;
-            // The person comes back once the fault is over.
-            lasting = 0;
-            for (int step = 0; step < kSteps && a.pendingMovement() == input; ++step) {
-                std::optional<ZeltoDirectoryStockReceipt> found;
-                describe([&] { found = ConnectedTest::await(a.recoverMovement(input)); });
-                if (!found && a.pendingMovement() == input)
-                    send(true);
-            }
-            if (!a.pendingMovement())
-                ++laterSettled;
-        }
-        const int applied = int(directory->appliedMovements.count(content));
-        if (applied > 1)
-            ++doubles;
-        if (a.pendingMovement())
-            ++lost;
-        else if (applied == 1)
-            ++confirmed;
-        else if (fault == StressFault::insufficient || fault == StressFault::rejected)
-            ++released;
-        else
-            ++lost;
-    }
+    const StressFigures figures = stress(seed, runs);
     std::printf("%" PRIu64 " seed, %d runs: %d confirmed, %d released by the service's refusal, %d offered for recovery "
                 "(%d settled by it later), %d lost\n",
-                seed, runs, confirmed, released, offered, laterSettled, lost);
-    EXPECT_EQ(doubles, 0);
-    EXPECT_EQ(lost, 0);
-    if (doubles == 0 && lost == 0)
-        std::printf("%d double stock movements, every movement resolved or offered for recovery\n", doubles);
+                seed, runs, figures.confirmed, figures.released, figures.offered, figures.laterSettled, figures.lost);
+    std::printf("%d double stock movements, %s\n", figures.doubles,
+                figures.doubles == 0 && figures.lost == 0 ? "every movement resolved or offered for recovery"
+                                                          : "SOME MOVEMENT WAS APPLIED TWICE OR LOST");
+    EXPECT_EQ(figures.doubles, 0);
+    EXPECT_EQ(figures.lost, 0);
+}
+
+// The run itself, shown able to fail: a resend under a new request id, once
+// the first sending is taken in late, is reported as a double.
+TEST_F(StockMovementStressTest, DISABLED_ResendsUnderNewRequestIdsAreReportedAsDoubles)
+{
+    service.rewrite = FakeService::freshKeyOnResend(QStringLiteral("requestId"));
+    EXPECT_GT(stress(1, 1, StressFault::heldAppliedLate).doubles, 0);
 }
 
 }  // namespace

@@ -138,7 +138,7 @@ TEST_F(OperationRefusalsTest, RefusedBeforeAnythingIsSent)
              return ZeltoConnectedDiscountApprovals::serveDiscountMutation(a, ZeltoConnectedServeDiscountMutation::cancel("apr-1"), other);
          }),
          kNotSent},
-        {"kiosk devices without a kiosk role", "owner", op<QByteArray>([](auto& a, const auto& s) {
+        {"kiosk devices without a kiosk role", "contador", op<QByteArray>([](auto& a, const auto& s) {
              return ZeltoConnectedKioskRequests::kioskDeviceRequest(a, ZeltoConnectedKioskDeviceAction::status(), s);
          }),
          kForbidden},
@@ -260,7 +260,7 @@ TEST_F(OperationRefusalsTest, RefusedBeforeAnythingIsSent)
              return ZeltoConnectedSettingsRequests::settingsRequest(a, {"/api/branches/", "GET", {}, std::nullopt}, o);
          }),
          kInvalidScope},
-        {"settings request the role may not use", "owner", op<ZeltoConnectedResponse>([o](auto& a, const auto&) {
+        {"settings request the role may not use", "supervisor", op<ZeltoConnectedResponse>([o](auto& a, const auto&) {
              return ZeltoConnectedSettingsRequests::settingsRequest(a, {"/api/branches", "GET", {}, std::nullopt}, o);
          }),
          kForbidden},
@@ -315,11 +315,11 @@ TEST_F(OperationRefusalsTest, RefusedBeforeAnythingIsSent)
              return ZeltoConnectedQuoteInvoiceRequests::quoteWrite(a, ZeltoConnectedQuoteWrite::reject("q 1"), QByteArray("{}"), o);
          }),
          kNotSent},
-        {"invoicing by a role with a leading blank", " contador", op<ZeltoConnectedResponse>([](auto& a, const auto& s) {
+        {"invoicing by a role with a leading blank", " cajero", op<ZeltoConnectedResponse>([](auto& a, const auto& s) {
              return ZeltoConnectedQuoteInvoiceRequests::invoiceRequest(a, ZeltoConnectedInvoiceRequest::settings(), s);
          }),
          kNotSent},
-        {"invoicing by the owner", "owner", op<ZeltoConnectedResponse>([](auto& a, const auto& s) {
+        {"invoicing by a waiter", "mesero", op<ZeltoConnectedResponse>([](auto& a, const auto& s) {
              return ZeltoConnectedQuoteInvoiceRequests::invoiceRequest(a, ZeltoConnectedInvoiceRequest::settings(), s);
          }),
          kNotSent},

@@ -215,6 +215,9 @@ TEST_F(RegisterWritesTest, AWriteThatNeverLeftIsNotSentOneThatLeftStaysUncertain
         std::function<void(const Route&)> arrange;
         std::function<void(const Route&)> whileOut;
         bool left;
+        // The connection's sentence a write that never left says, when not
+        // that it could not connect.
+        QString said = {};
     };
     const Case cases[] = {
         {"connection refused", fault(Fault::refused), nothing, false},
@@ -225,7 +228,8 @@ TEST_F(RegisterWritesTest, AWriteThatNeverLeftIsNotSentOneThatLeftStaysUncertain
          },
          nothing, false},
         {"closed by the service during the TLS handshake", fault(Fault::closedInHandshake), nothing, false},
-        {"certificate not trusted", fault(Fault::untrustedCertificate), nothing, false},
+        {"certificate not trusted", fault(Fault::untrustedCertificate), nothing, false,
+         ZeltoConnectedError::untrustedService().description()},
         {"TLS handshake silent until the time-out", fault(Fault::silentHandshake),
          timeOut([&](const Route&) { return service.faultedConnections() > faultedBefore; }), false},
         {"connection reset after the request", answer(FakeService::Reply::drop()), nothing, true},
@@ -242,7 +246,8 @@ TEST_F(RegisterWritesTest, AWriteThatNeverLeftIsNotSentOneThatLeftStaysUncertain
             faultedBefore = service.faultedConnections();
             Started<ZeltoConnectedResponse> sending(route.family.send(*account, route.body, owner(), {}));
             c.whileOut(route);
-            EXPECT_EQ(verdict(sending), c.left ? unavailable : route.notSent);
+            EXPECT_EQ(verdict(sending),
+                      c.left ? unavailable : QString(route.notSent).replace(unavailable, c.said.isEmpty() ? unavailable : c.said));
             EXPECT_FALSE(account->state().posWriting);
             EXPECT_EQ(service.count(route.path), c.left ? 1 : 0);
 

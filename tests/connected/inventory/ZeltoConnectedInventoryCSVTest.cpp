@@ -42,22 +42,22 @@ TEST(ConnectedInventoryCSV, TheCasesOfTheFormatAsGoldenBytes)
     const Case cases[] = {
         {"a product in its category, stock followed",
          article("Café", {{"categoryId", 1}, {"subcategoryId", 7}, {"minStock", 2}, {"taxCategoryCode", "IVA16"}}),
-         R"("Café","SKU","Producto","Bebidas","Calientes","12.50","5","2","IVA16")"},
-        {"a formula", article("=SUMA(A1)"), R"x("'=SUMA(A1)","SKU","Producto","","","12.50","5","","")x"},
-        {"a blank before -5", article(" -5"), R"("' -5","SKU","Producto","","","12.50","5","","")"},
-        {"a minus inside", article("Caja 5-10"), R"("Caja 5-10","SKU","Producto","","","12.50","5","","")"},
-        {"@ and +", article("@ana", {{"sku", "+52"}}), R"("'@ana","'+52","Producto","","","12.50","5","","")"},
-        {"a negative stock", article("Té", {{"stock", -3}}), R"("Té","SKU","Producto","","","12.50","'-3","","")"},
-        {"an inch mark", article("Tubo 3\""), R"("Tubo 3""","SKU","Producto","","","12.50","5","","")"},
+         R"("Café","SKU","Producto","Bebidas","Calientes",12.50,5,2,"IVA16")"},
+        {"a formula", article("=SUMA(A1)"), R"x("'=SUMA(A1)","SKU","Producto","","",12.50,5,"","")x"},
+        {"a blank before -5", article(" -5"), R"("' -5","SKU","Producto","","",12.50,5,"","")"},
+        {"a minus inside", article("Caja 5-10"), R"("Caja 5-10","SKU","Producto","","",12.50,5,"","")"},
+        {"@ and +", article("@ana", {{"sku", "+52"}}), R"("'@ana","'+52","Producto","","",12.50,5,"","")"},
+        {"a negative stock", article("Té", {{"stock", -3}}), R"("Té","SKU","Producto","","",12.50,-3,"","")"},
+        {"an inch mark", article("Tubo 3\""), R"("Tubo 3""","SKU","Producto","","",12.50,5,"","")"},
         {"a service with a stock number",
          article("Corte", {{"kind", "service"}, {"trackStock", false}, {"stock", 4}, {"price", JsonValue::number("0.05")}}),
-         R"("Corte","SKU","Servicio","","","0.05","","","")"},
-        {"stock not followed", article("Bolsa", {{"trackStock", false}}), R"("Bolsa","SKU","Producto","","","12.50","","","")"},
+         R"("Corte","SKU","Servicio","","",0.05,"","","")"},
+        {"stock not followed", article("Bolsa", {{"trackStock", false}}), R"("Bolsa","SKU","Producto","","",12.50,"","","")"},
         {"an unknown category, a known subcategory", article("Pan", {{"categoryId", 4}, {"subcategoryId", 9}}),
-         R"("Pan","SKU","Producto","","Postres","12.50","5","","")"},
-        {"a leading tab stays as typed", article("\tTab"), "\"\tTab\",\"SKU\",\"Producto\",\"\",\"\",\"12.50\",\"5\",\"\",\"\""},
+         R"("Pan","SKU","Producto","","Postres",12.50,5,"","")"},
+        {"a leading tab stays as typed", article("\tTab"), "\"\tTab\",\"SKU\",\"Producto\",\"\",\"\",12.50,5,\"\",\"\""},
         {"a line break inside", article("Dos\r\nlíneas"),
-         "\"Dos\r\nlíneas\",\"SKU\",\"Producto\",\"\",\"\",\"12.50\",\"5\",\"\",\"\""},
+         "\"Dos\r\nlíneas\",\"SKU\",\"Producto\",\"\",\"\",12.50,5,\"\",\"\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -69,8 +69,8 @@ TEST(ConnectedInventoryCSV, NoArticlesIsTheHeaderAloneAndRowsKeepTheirOrder)
 {
     EXPECT_EQ(ZeltoConnectedInventoryCSV({}, {}).data, kHeader);
     const QByteArray two = ZeltoConnectedInventoryCSV({article("B"), article("A")}, {}).data;
-    EXPECT_EQ(two, kHeader + "\r\n" + R"("B","SKU","Producto","","","12.50","5","","")" + "\r\n"
-                       + R"("A","SKU","Producto","","","12.50","5","","")");
+    EXPECT_EQ(two, kHeader + "\r\n" + R"("B","SKU","Producto","","",12.50,5,"","")" + "\r\n"
+                       + R"("A","SKU","Producto","","",12.50,5,"","")");
     EXPECT_EQ(ZeltoConnectedInventoryCSV::cell(QStringLiteral("\r=1")), QStringLiteral("\"'\r=1\""));
     EXPECT_EQ(ZeltoConnectedInventoryCSV::cell(QStringLiteral("\rx")), QStringLiteral("\"\rx\""));
 

@@ -141,6 +141,54 @@ TEST_F(InvoiceServiceTest, SettlingTimeAndLateIssues)
     EXPECT_TRUE(pending());
 }
 
+// An issue lost on its way, then an invoice listed under its folio: only
+// one with the issue's serie, total to the cent and receiver is the issued
+// one, whatever its status since and whatever day the provider stamped it;
+// any other proves nothing, and the row stays pending for good.
+TEST_F(InvoiceServiceTest, AListedInvoiceUnderTheFolioIsTheIssuedOneOnlyWithItsContent)
+{
+    struct Case {
+        const char* name;
+        std::function<void(FakeServiceInvoicing::Invoice&)> change;
+        bool issued;
+    };
+    const Case cases[] = {
+        {"as issued", [](auto&) {}, true},
+        {"cancelled since at the provider", [](auto& i) { i.status = "cancelled"; }, true},
+        {"stamped the next day", [](auto& i) { i.issuedAt = "2026-03-15T09:00:00"; }, true},
+        {"a cent more", [](auto& i) { ++i.totalCents; }, false},
+        {"a cent less", [](auto& i) { --i.totalCents; }, false},
+        {"another receiver", [](auto& i) { i.customerRfc = "XAXX010101000"; }, false},
+        {"under a serie", [](auto& i) { i.serie = "A"; }, false},
+        {"not yet stamped", [](auto& i) { i.status = "pending"; }, false},
+    };
+    const QDateTime start = wallClock.now();
+    int file = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        wallClock.setNow(start);
+        const QString path = folder.path() + QStringLiteral("/Quembino Zelto/fiscal-%1.sqlite3").arg(++file);
+        service = std::make_unique<Service>(scope(), "user-1", kUserName, *transport, QTimeZone("America/Mexico_City"),
+                                            [path] { return Journal(path); }, wallClock);
+        invoicing->beforeIssue = Reply::drop();
+        const QString folio = newFolio();
+        ASSERT_EQ(issue(folio), kNoConnection);
+        const auto row = pending();
+        ASSERT_TRUE(row && row->issue());
+        ASSERT_EQ(row->issue()->date, "2026-03-14");
+        FakeServiceInvoicing::Invoice listed{"branch-1", "facturama", {}, {}, {}, folio, "2026-03-14T10:15:00",
+                                             "Ñandú & Hijos", "ÑAH010203AB1", row->issue()->totalCents};
+        c.change(listed);
+        invoicing->issueElsewhere(listed);
+        // Past the settling time, on the provider's next day.
+        wallClock.advance(24h);
+        EXPECT_EQ(reconcile(), c.issued ? QString() : kUnconfirmed);
+        EXPECT_EQ(pending().has_value(), !c.issued);
+        EXPECT_EQ(issue(folio), c.issued ? kAlreadyIssued : kPending);
+        EXPECT_EQ(Journal(path).releasedReasons(scope()), QStringList()) << "never released as not issued";
+    }
+}
+
 TEST_F(InvoiceServiceTest, CancelFaults)
 {
     ASSERT_EQ(issue(), QString());

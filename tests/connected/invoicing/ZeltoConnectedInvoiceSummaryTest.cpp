@@ -83,6 +83,8 @@ TEST(InvoiceSummaryTest, StatusFolioDateAndMatching)
         {"nothing", "", "Sin folio"},
         {"empty folio hides the number", R"("folio":"","number":"9")", "Sin folio"},
         {"serie alone", R"("serie":"C")", "C"},
+        {"the folio this program made", R"("serie":"A","folio":"ZL-374962ba-1c2d-4e5f-8a9b-0c1d2e3f4a5b")", "A ZL-374962BA"},
+        {"a folio that only looks like one", R"("folio":"ZL-374962ba")", "ZL-374962ba"},
     };
     for (const FolioCase& c : folios) {
         SCOPED_TRACE(c.name);

@@ -15,8 +15,9 @@ using namespace std::chrono_literals;
 //     --gtest_filter='*QuoteStress*' [--seed N] [--runs N]
 // Each creation meets one fault drawn from the run's seed, then the way out
 // a cashier takes: "Retomar" for a creation the service named, "Descartar
-// solicitud" (waiting its two minutes when it must) for one it did not. The
-// service's quotes are counted by what they hold, never by any key.
+// solicitud" (waiting its two minutes when it must) for one it did not, and a
+// discarded one made again, as its message invites. The service's quotes are
+// counted by what they hold, never by any key.
 namespace {
 
 constexpr int kDefaultRuns = 100;
@@ -46,7 +47,7 @@ TEST_F(QuotesModelTest, DISABLED_QuoteStress)
     const int runs = testRuns(kDefaultRuns);
     std::printf("Fault run of seed %" PRIu64 " (replay it with --seed %" PRIu64 "), %d runs\n", seed, seed, runs);
     std::mt19937_64 random(seed);
-    int linked = 0, rejected = 0, discarded = 0, stuck = 0, wrong = 0;
+    int linked = 0, rejected = 0, discarded = 0, remade = 0, stuck = 0, wrong = 0;
     for (int run = 1; run <= runs; ++run) {
         SCOPED_TRACE(run);
         cartID = QUuid::createUuid();
@@ -112,11 +113,19 @@ TEST_F(QuotesModelTest, DISABLED_QuoteStress)
             ++(wasDiscarded ? discarded : rejected);
             // Given up only on proof: the service holds none of it.
             wrong += made == 0 ? 0 : 1;
+            // "Puedes crearla de nuevo": the cashier makes it again, which
+            // only a quote the service never made may take.
+            if (wasDiscarded) {
+                cartID = QUuid::createUuid();
+                if (prepare(title).isEmpty() && create().isEmpty())
+                    ++remade;
+            }
         }
     }
     std::printf("%" PRIu64 " seed, %d runs: %d double quotes, every creation ends linked, rejected, discarded on proof "
-                "or pending with a recovery that works (%d linked, %d rejected, %d discarded, %d pending, %d wrong)\n",
-                seed, runs, quotes->doubles(), linked, rejected, discarded, stuck, wrong);
+                "or pending with a recovery that works (%d linked, %d rejected, %d discarded and %d of them made again, "
+                "%d pending, %d wrong)\n",
+                seed, runs, quotes->doubles(), linked, rejected, discarded, remade, stuck, wrong);
     EXPECT_EQ(quotes->doubles(), 0);
     EXPECT_EQ(stuck, 0);
     EXPECT_EQ(wrong, 0);

@@ -198,6 +198,11 @@ TEST(ZeltoConnectedSalesPageTest, AStatusIsBuiltOnlyFromItsExactRawValue)
         EXPECT_EQ(saleStatus(rawValue(status)), status);
     EXPECT_EQ(saleStatus(QStringLiteral("Pending")), std::nullopt);
     EXPECT_EQ(saleStatus(QString()), std::nullopt);
+    // The order's own word for a finished sale, in the list and alone.
+    EXPECT_EQ(saleStatus(QStringLiteral("complete")), Status::completed);
+    EXPECT_EQ(saleStatus(QStringLiteral("Complete")), std::nullopt);
+    EXPECT_EQ(onlySale(R"({"data":[{"documentId":"ord-1","order_status":"complete","total":5}]})").status,
+              Status::completed);
 }
 
 }  // namespace

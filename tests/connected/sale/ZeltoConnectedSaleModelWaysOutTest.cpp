@@ -119,6 +119,19 @@ TEST_F(ZeltoConnectedSaleWaysOutTest, EveryUnresolvedSaleEndsFoundOrGivenUp)
              t.sales->beforeCreate = created("ord-1", "F-1");
          },
          kUnverified, Journal::State::awaitingOrder, nullptr, false},
+        // Everything in that order matches this sale but the key it was
+        // made under; nothing of this sale was applied.
+        {"the answer names another register's order of the same cart",
+         [](ZeltoConnectedSaleWaysOutTest& t) {
+             const QString here = t.row;
+             t.row = here + " (otra caja)";
+             auto other = t.makeModel();
+             ASSERT_EQ(t.sell(*other), "");
+             other->done();
+             t.row = here;
+             t.sales->beforeCreate = created("ord-1", "F-1");
+         },
+         kUnverified, Journal::State::orderLinked, resendFails, false},
         {"the answer names another register's order",
          [](ZeltoConnectedSaleWaysOutTest& t) {
              // Sold at another register: its journal never saw this order.
@@ -240,14 +253,18 @@ TEST_F(ZeltoConnectedSaleWaysOutTest, ASaleThatNeverLeftGoesBackToUnsent)
 {
     using Fault = FakeService::ConnectionFault;
     const QString unavailable = "No se pudo conectar con Quembino. Vuelve a intentar cuando tengas conexión.";
+    const QString untrusted = ZeltoConnectedError::untrustedService().description();
     struct Case {
         const char* name;
         std::function<void(ZeltoConnectedSaleWaysOutTest&)> fail;
         std::function<void(ZeltoConnectedSaleWaysOutTest&)> heal;
+        // What the cashier reads: a connection that could not be made, or
+        // a service whose identity could not be verified.
+        QString said;
     };
     const std::vector<Case> cases = {
         {"connection refused", [](auto& t) { t.service.setConnectionFault(Fault::refused); },
-         [](auto& t) { t.service.setConnectionFault(Fault::none); }},
+         [](auto& t) { t.service.setConnectionFault(Fault::none); }, unavailable},
         {"host not found",
          [](auto& t) {
              ZeltoConnectedHTTP::useForTesting(QUrl("https://servicio-ausente.invalid"), t.service.clientConfiguration(),
@@ -255,9 +272,10 @@ TEST_F(ZeltoConnectedSaleWaysOutTest, ASaleThatNeverLeftGoesBackToUnsent)
          },
          [](auto& t) {
              ZeltoConnectedHTTP::useForTesting(t.service.origin(), t.service.clientConfiguration(), &t.transportClock);
-         }},
+         },
+         unavailable},
         {"TLS handshake refused", [](auto& t) { t.service.setConnectionFault(Fault::untrustedCertificate); },
-         [](auto& t) { t.service.setConnectionFault(Fault::none); }},
+         [](auto& t) { t.service.setConnectionFault(Fault::none); }, untrusted},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -273,7 +291,7 @@ TEST_F(ZeltoConnectedSaleWaysOutTest, ASaleThatNeverLeftGoesBackToUnsent)
                 c.fail(*this);
             return true;
         };
-        EXPECT_EQ(outcome(model->charge(model->review()->id, 5000)), unavailable);
+        EXPECT_EQ(outcome(model->charge(model->review()->id, 5000)), c.said);
         shiftOpen = [](int) { return true; };
         const auto unsent = pending();
         ASSERT_TRUE(unsent);

@@ -133,6 +133,20 @@ FakeService::Reply created(const QString& id, const QString& folio)
                                 {"data", JsonValue(JsonValue::Object{{"documentId", id}, {"order_number", folio}})}}));
 }
 
+// What the service's record shows of the sales.
+struct Count {
+    int doubleOrders = 0;
+    int doubleCharges = 0;
+    int lostSales = 0;
+    int blockedRegisters = 0;
+    int givenUpApplied = 0;
+    int leftOwingCharged = 0;
+    // How the runs ended: receipt, given up, left owing.
+    int receipts = 0;
+    int givenUp = 0;
+    int leftOwing = 0;
+};
+
 class ZeltoConnectedSaleStressTest;
 
 // One answer a fault gives in place of the service's own.
@@ -349,12 +363,35 @@ public:
         return created(order.documentID, order.folio);
     }
 
+    // The order another register made of this run's very cart, paid the
+    // same way, under its own key and note; made the first time it is named.
+    std::optional<FakeServiceSales::Order> sameCart;
+    Reply sameCartElsewhere()
+    {
+        if (!sameCart) {
+            const auto pending = journal().registerPending(owner());
+            EXPECT_TRUE(pending) << "named while no sale of this register was sent";
+            if (!pending)
+                return Reply::drop();
+            ZeltoConnectedSaleCreateRequest other =
+                ZeltoConnectedSaleWire::intent(pending->entry.body(), pending->entry.stockException());
+            other.idempotencyKey = QStringLiteral("otra-caja-") + other.idempotencyKey;
+            other.notes = QStringLiteral("Venta de otra caja");
+            sales->makeElsewhere(ZeltoConnectedSaleWire::encode(other));
+            sameCart = sales->applied().back();
+        }
+        return created(sameCart->documentID, sameCart->folio);
+    }
+
     static const std::vector<CreateFault>& createFaults();
     static const std::vector<ReplyFault>& readBackFaults();
     static const std::vector<ReplyFault>& chargeFaults();
     static const std::vector<KillStep>& killSteps();
 
     Draw draw(uint64_t seed, int index);
+    // Sells `runs` sales drawn from `seed`, each draw changed by `shape`
+    // when given, and counts what the service applied.
+    Count sell(uint64_t seed, int runs, const std::function<void(Draw&)>& shape);
     void arm(const Draw& run);
     void killAt(const Draw& run);
     std::unique_ptr<Model> cashierSells(const Draw& run);
@@ -414,6 +451,13 @@ const std::vector<CreateFault>& ZeltoConnectedSaleStressTest::createFaults()
         {"an answer naming an order that is not this sale", true, true, true,
          [](T& t, int call, bool applied, int attempts) {
              return lasts(call, attempts) ? std::optional(Shot{t.otherOrder(), applied}) : std::nullopt;
+         }},
+        // Another register's order of this very cart, made a moment ago,
+        // named in place of this sale, which the service never applied:
+        // only the key it was made under tells it apart.
+        {"an answer naming another register's order of the same cart, nothing applied", false, true, true,
+         [](T& t, int call, bool, int attempts) {
+             return lasts(call, attempts) ? std::optional(Shot{t.sameCartElsewhere(), false}) : std::nullopt;
          }},
         // The shift is closed once the answer is lost, and stays closed
         // until a supervisor reopens it at the cashier's request.
@@ -712,34 +756,17 @@ Ending ZeltoConnectedSaleStressTest::ending(Model& model)
     return {Ending::Kind::givenUp, std::nullopt};
 }
 
-// What the service's record shows of the sales.
-struct Count {
-    int doubleOrders = 0;
-    int doubleCharges = 0;
-    int lostSales = 0;
-    int blockedRegisters = 0;
-    int givenUpApplied = 0;
-    int leftOwingCharged = 0;
-    // How the runs ended: receipt, given up, left owing.
-    int receipts = 0;
-    int givenUp = 0;
-    int leftOwing = 0;
-};
-
-TEST_F(ZeltoConnectedSaleStressTest, RandomSalesUnderFaults)
+Count ZeltoConnectedSaleStressTest::sell(uint64_t seed, int runs, const std::function<void(Draw&)>& shape)
 {
-    const uint64_t seed = testSeed();
-    const int runs = testRuns(kDefaultRuns);
-    std::printf("Fault run of seed %" PRIu64 " (replay it with --seed %" PRIu64 "), %d runs\n", seed, seed, runs);
-    std::fflush(stdout);
-
     Count count;
     // One register sells one run after the other, on its own files; a
     // register left blocked is replaced by a new one.
     int registers = 1;
     row = QStringLiteral("caja-1");
     for (int index = 0; index < runs; ++index) {
-        const Draw run = draw(seed, index);
+        Draw run = draw(seed, index);
+        if (shape)
+            shape(run);
         SCOPED_TRACE(run.text());
         // An hour apart: the sales list shows no earlier sale as this one.
         clock.advance(1h);
@@ -818,6 +845,7 @@ TEST_F(ZeltoConnectedSaleStressTest, RandomSalesUnderFaults)
         shiftOpen = [](int) { return true; };
         shiftClosed = false;
         leftOwing.reset();
+        sameCart.reset();
         if (HasFatalFailure())
             break;
     }
@@ -832,6 +860,17 @@ TEST_F(ZeltoConnectedSaleStressTest, RandomSalesUnderFaults)
         if (taken > 1)
             ++count.doubleCharges;
 
+    return count;
+}
+
+TEST_F(ZeltoConnectedSaleStressTest, RandomSalesUnderFaults)
+{
+    const uint64_t seed = testSeed();
+    const int runs = testRuns(kDefaultRuns);
+    std::printf("Fault run of seed %" PRIu64 " (replay it with --seed %" PRIu64 "), %d runs\n", seed, seed, runs);
+    std::fflush(stdout);
+
+    const Count count = sell(seed, runs, nullptr);
     std::printf("%" PRIu64 " seed, %d runs: %d double orders, %d double charges, %d lost sales, %d blocked registers, %d "
                 "given up although applied, %d left owing although charged (%d receipts, %d given up, %d left owing)\n",
                 seed, runs, count.doubleOrders, count.doubleCharges, count.lostSales, count.blockedRegisters,
@@ -844,6 +883,23 @@ TEST_F(ZeltoConnectedSaleStressTest, RandomSalesUnderFaults)
     EXPECT_EQ(count.givenUpApplied, 0);
     EXPECT_EQ(count.leftOwingCharged, 0);
     EXPECT_EQ(sales->refusals, QStringList()) << "every create was in its one byte form";
+}
+
+
+// The run itself, shown able to fail: resends that carry a new key, as a
+// client without the journal's stored bytes would send them, make a second
+// order of a sale whose first answer was lost, and the run says so.
+TEST_F(ZeltoConnectedSaleStressTest, ResendsUnderNewKeysAreReportedAsDoubleOrders)
+{
+    service.rewrite = FakeService::freshKeyOnResend(QStringLiteral("idempotencyKey"));
+    const Count count = sell(1, 3, [](Draw& run) {
+        run = Draw{run.index, Payment::cash, run.priceCents, run.quantity, run.note};
+        run.create = &createFaults().front();
+        run.applied = true;
+        run.createAttempts = 1;
+    });
+    EXPECT_EQ(count.doubleOrders, 3);
+    EXPECT_EQ(count.receipts, 3);
 }
 
 }  // namespace

@@ -112,7 +112,9 @@ TEST(ZeltoConnectedStagingSale, TheStandaloneFakeServiceTakesASaleFromTheProgram
 {
     StandaloneService service;
     service.process.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/zelto-fake-service"));
-    service.process.setArguments({QStringLiteral("--port"), QStringLiteral("0")});
+    // The seeded shop's shift is open: the sale needs no cash screen first.
+    service.process.setArguments({QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--scenario"),
+                                  QStringLiteral("seeded")});
     service.process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     service.process.start();
     ASSERT_TRUE(service.process.waitForStarted());
@@ -140,20 +142,24 @@ TEST(ZeltoConnectedStagingSale, TheStandaloneFakeServiceTakesASaleFromTheProgram
     ASSERT_EQ(sale.exitCode(), 0);
     const QStringList receipt = QString::fromUtf8(sale.readAllStandardOutput()).trimmed().split(' ');
     ASSERT_EQ(receipt.size(), 3);
-    // Two of the catalog's first article, $38.00, and 16 % tax.
-    EXPECT_EQ(receipt.at(2), "8816");
+    // Two of the catalog's first article, $38.00 with its tax included.
+    EXPECT_EQ(receipt.at(2), "7600");
 
-    // The service counts what it made: this one order, and nothing refused.
-    const QString made = QStringLiteral("order %1 made (%2)").arg(receipt.at(0), receipt.at(1));
+    // The service tells what it made, by content: this one sale, and
+    // nothing refused or left unanswered.
+    const QString made = QStringLiteral("applied sale %1: %2: 2 x CAF-001").arg(receipt.at(1), receipt.at(0));
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             service.process.waitForReadyRead(100);
             service.readLines();
-            return !service.linesStartingWith("order ").isEmpty();
+            return !service.linesStartingWith("applied sale ").isEmpty();
         },
         10000));
-    EXPECT_EQ(service.linesStartingWith("order "), QStringList{made});
+    const QStringList sales = service.linesStartingWith("applied sale ");
+    ASSERT_EQ(sales.size(), 1);
+    EXPECT_TRUE(sales.front().startsWith(made)) << sales.front().toStdString();
     EXPECT_EQ(service.linesStartingWith("refused: "), QStringList());
+    EXPECT_EQ(service.linesStartingWith("unanswered "), QStringList());
 
     // Stopped as Ctrl+C stops it: at once, its certificate file gone.
     service.process.terminate();

@@ -243,6 +243,8 @@ TEST_F(ZeltoConnectedAuthTest, StartStatusesAndDeviceRules)
     }
     transport.script(kStart, ZeltoConnectedError::unavailable());
     EXPECT_EQ(authFailure([&] { await(auth.start("device-1")); }), Case::unavailable);
+    transport.script(kStart, ZeltoConnectedError::untrustedService().markedNothingSent());
+    EXPECT_EQ(authFailure([&] { await(auth.start("device-1")); }), Case::untrustedService);
 
     const int calls = int(transport.calls().size());
     for (const QString& device : {QString(), QString(129, 'd'), QString("a b"), QString("a/b"), QString("añ")}) {
@@ -329,6 +331,8 @@ TEST_F(ZeltoConnectedAuthTest, PollOutcomes)
         {"unknown status", ScriptedTransport::json(200, R"({"status":"maybe"})"), Case::invalidResponse, true},
         {"418", ZeltoConnectedResponse{"", 418}, Case::unavailable, true},
         {"untrusted answer", ZeltoConnectedError::invalidResponse(), Case::invalidResponse, true},
+        {"a service whose identity cannot be verified", ZeltoConnectedError::untrustedService().markedNothingSent(),
+         Case::untrustedService, true},
         {"token type in other case", approved(R"(,"tokenType":"bearer")"), Case::invalidResponse, true},
         {"mfa required", approved(R"(,"mfaRequired":true)"), Case::invalidResponse, true},
         {"challenge token", approved(R"(,"challengeToken":"c")"), Case::invalidResponse, true},
@@ -420,6 +424,7 @@ TEST(ZeltoConnectedAuthError, Descriptions)
     EXPECT_EQ(AuthError(Case::remoteCancellationFailed).description(),
               "El acceso se canceló en Zelto. Cierra la solicitud del navegador.");
     EXPECT_EQ(AuthError(Case::rateLimited).description(), "Hay demasiados intentos. Intenta más tarde.");
+    EXPECT_EQ(AuthError(Case::untrustedService).description(), ZeltoConnectedError::untrustedService().description());
 }
 
 }  // namespace

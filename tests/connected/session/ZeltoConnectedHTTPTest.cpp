@@ -1,3 +1,5 @@
+#include <functional>
+
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -441,16 +443,6 @@ TEST_F(ZeltoConnectedHTTPTest, NoAnswerIsUnavailable)
     EXPECT_EQ(sendFails(r), Error::unavailable());
 }
 
-TEST_F(ZeltoConnectedHTTPTest, UntrustedCertificateIsUnavailable)
-{
-    // The program trusts only the system's authorities, which never signed
-    // the loopback certificate.
-    ZeltoConnectedHTTP::useForTesting(service.origin(), QSslConfiguration::defaultConfiguration(), &clock);
-    service.on("GET", "/api/ok", [](const FakeService::Request&) { return FakeService::Reply::empty(200); });
-    EXPECT_EQ(sendFails(request("/api/ok")), Error::unavailable());
-    EXPECT_EQ(service.count("/api/ok"), 0);
-}
-
 TEST_F(ZeltoConnectedHTTPTest, OnlyAFailureBeforeTheRequestWasHandedOverProvesThatNothingLeft)
 {
     using Fault = FakeService::ConnectionFault;
@@ -492,7 +484,23 @@ TEST_F(ZeltoConnectedHTTPTest, OnlyAFailureBeforeTheRequestWasHandedOverProvesTh
          "https://servicio-ausente.invalid/api/mobile/pos/orders", nothing, Error::unavailable(), true, 0},
         {"closed by the service during the TLS handshake", fault(Fault::closedInHandshake), {}, nothing,
          Error::unavailable(), true, 1},
-        {"certificate not trusted", fault(Fault::untrustedCertificate), {}, nothing, Error::unavailable(), true, 1},
+        // The service's identity cannot be verified: said apart from a
+        // connection that could not be made, since trying again will not help.
+        {"certificate of an issuer nobody trusts", fault(Fault::untrustedCertificate), {}, nothing,
+         Error::untrustedService(), true, 1},
+        {"the trusted issuer's certificate, expired", fault(Fault::expiredCertificate), {}, nothing,
+         Error::untrustedService(), true, 1},
+        {"the trusted issuer's certificate for another host", fault(Fault::anotherHostCertificate), {}, nothing,
+         Error::untrustedService(), true, 1},
+        {"handshake refused by the service", fault(Fault::handshakeRefused), {}, nothing, Error::untrustedService(),
+         true, 1},
+        // The program's own trust: the system's authorities never signed the
+        // loopback certificate.
+        {"the system's authorities alone",
+         [this] {
+             ZeltoConnectedHTTP::useForTesting(service.origin(), QSslConfiguration::defaultConfiguration(), &clock);
+         },
+         {}, nothing, Error::untrustedService(), true, 0},
         {"TLS handshake silent until the time-out", fault(Fault::silentHandshake), {},
          timeOutOnce([&] { return service.faultedConnections() > faultedBefore; }), Error::unavailable(), true, 1},
         {"URL refused by the allow-list", nothing, "http://" + service.address().toString() + path, nothing,
@@ -578,6 +586,9 @@ TEST(ZeltoConnectedError, DescriptionsAndEquality)
         {"scopeChanged", Error::scopeChanged(), "Cambió el espacio de trabajo. Actualiza la consulta."},
         {"invalidScope", Error::invalidScope(), "Quembino no confirmó la empresa y la sucursal seleccionadas."},
         {"registerRequired", Error::registerRequired(), "Selecciona una caja activa de esta sucursal."},
+        {"untrustedService", Error::untrustedService(),
+         "No se pudo verificar la identidad del servicio de Quembino, así que no se envió nada. Volver a intentarlo no "
+         "lo resolverá: revisa la fecha y hora de este equipo o consulta a quien administra tu red."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

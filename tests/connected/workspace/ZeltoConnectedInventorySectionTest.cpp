@@ -192,9 +192,9 @@ TEST_F(InventorySectionTest, ANewUsersPath)
     const QByteArray expected =
         QByteArray("\xEF\xBB\xBF")
         + "\"Producto\",\"SKU\",\"Tipo\",\"Categoría\",\"Subcategoría\",\"Precio\",\"Existencia\",\"Mínimo\",\"Tratamiento fiscal\"\r\n"
-          "\"Café\",\"ABC\",\"Producto\",\"\",\"\",\"12.50\",\"\",\"\",\"EXENTO\"\r\n"
-          "\"Té\",\"TE1\",\"Producto\",\"\",\"\",\"25.00\",\"\",\"\",\"standard\"\r\n"
-          "\"Concha\",\"\",\"Producto\",\"\",\"\",\"12.50\",\"13\",\"5\",\"EXENTO\"";
+          "\"Café\",\"ABC\",\"Producto\",\"\",\"\",12.50,\"\",\"\",\"EXENTO\"\r\n"
+          "\"Té\",\"TE1\",\"Producto\",\"\",\"\",25.00,\"\",\"\",\"standard\"\r\n"
+          "\"Concha\",\"\",\"Producto\",\"\",\"\",12.50,13,5,\"EXENTO\"";
     EXPECT_EQ(ZeltoFiles::read(exportPath, 1 << 20), std::optional(expected));
 
     // A quick number, then a confirmed deletion frees it.

@@ -292,7 +292,7 @@ TEST_F(SalesSectionTest, FiveSegmentsInOrderWhateverTheRole)
         SCOPED_TRACE(role);
         ZeltoConnectedContext as = context;
         as.user.role = QString::fromLatin1(role);
-        ZeltoConnectedSalesHub hub(scope(), as, transport, nullptr, hubClock, inputs);
+        ZeltoConnectedSalesHub hub(scope(), as, transport, nullptr, hubClock, inputs, {});
         QStringList titles;
         for (auto* each : hub.findChild<QWidget*>(QStringLiteral("zelto-connected-sales-sections"))->findChildren<QPushButton*>())
             titles << each->text();
@@ -323,6 +323,36 @@ TEST_F(SalesSectionTest, ReturnOpensTheFolioSearchedAndBuscarOpensNothing)
     EXPECT_EQ(view->state().selection->folio, QStringLiteral("A-0012"));
     // The order's own pane, over the list.
     EXPECT_TRUE(view->sheet()->findChild<ZeltoConnectedOrderWorkspace*>());
+}
+
+// The sale's sheet is modal over the register: its "Cerrar" and Escape
+// must close it, or the register stays stuck behind it.
+TEST_F(SalesSectionTest, TheSaleSheetClosesWithCerrarAndWithEscape)
+{
+    sales.pastSales.push_back(pastSale(12));
+    ZeltoConnectedRegisterWorkspace& open = this->open();
+    ZeltoConnectedSalesView* view = history(open);
+    ASSERT_TRUE(view);
+    auto* search = view->findChild<QLineEdit*>(QStringLiteral("zelto-connected-sales-search"));
+    QTest::keyClicks(search, QStringLiteral("A-0012"));
+    for (const char* how : {"Cerrar", "Escape"}) {
+        SCOPED_TRACE(how);
+        QTest::keyClick(search, Qt::Key_Return);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->sheet() != nullptr; }, 20000));
+        const QPointer<QDialog> sheet = view->sheet();
+        ASSERT_TRUE(sheet->isModal());
+        // The footer is drawn again as the order loads: its button is
+        // looked up afresh each time.
+        const auto close = [&] { return sheet->findChild<QPushButton*>(QStringLiteral("zelto-connected-order-close")); };
+        ASSERT_TRUE(QTest::qWaitFor([&] { return close() && close()->isEnabled(); }, 20000));
+        if (QByteArray(how) == "Cerrar")
+            close()->click();
+        else
+            QTest::keyClick(sheet, Qt::Key_Escape);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !sheet || !sheet->isVisible(); }, 20000));
+        EXPECT_FALSE(view->sheet());
+        EXPECT_FALSE(view->state().selection);
+    }
 }
 
 TEST_F(SalesSectionTest, TotalsPagingAndAStatusChangeOnPageThreeLoadsPageOne)

@@ -78,7 +78,7 @@ TEST_F(WorkspaceTest, ANewUserSignsInInTheBrowserChoosesARegisterAndSignsOut)
     ASSERT_TRUE(workspace->showWorkspace());
     EXPECT_TRUE(shown("zelto-connected-workspace-popover"));
     EXPECT_EQ(named<QLabel>("zelto-connected-operator")->text(), QStringLiteral("Ana"));
-    EXPECT_EQ(named<QLabel>("zelto-connected-role")->text(), QStringLiteral("Owner"));
+    EXPECT_EQ(named<QLabel>("zelto-connected-role")->text(), QStringLiteral("Propietario"));
     auto* picker = named<QComboBox>("zelto-connected-register");
     EXPECT_EQ(picker->itemText(0), QStringLiteral("Seleccionar"));
     chooseRegister(QStringLiteral("Caja 2"));
@@ -725,10 +725,11 @@ TEST_F(RegisterCheckoutTest, TheLiveAmountsAreKeptForAnOfflinePreparation)
     EXPECT_FALSE(kept->usesDownloadedRules);
 }
 
-// A 10 % order discount leaves the lines at their price and shows as its
-// own negative row over the lower total, in the order column and in the
-// checkout.
-TEST_F(RegisterCheckoutTest, TheOrderDiscountIsARowOfItsOwnInTheColumnAndTheCheckout)
+// A 10 % order discount leaves the lines at their price. The service's
+// subtotal has it taken off already: in the order column and in the
+// checkout the summed rows (subtotal, taxes) add up to the total, each
+// labelled for what it is, and the discount is told beside them.
+TEST_F(RegisterCheckoutTest, TheOrderDiscountIsToldAndTheRowsAddUpInTheColumnAndTheCheckout)
 {
     // The company's policy lets this operator give the discount.
     operations.answer("GET", QStringLiteral("/api/mobile/pos/discount-approvals"),
@@ -750,16 +751,33 @@ TEST_F(RegisterCheckoutTest, TheOrderDiscountIsARowOfItsOwnInTheColumnAndTheChec
                 found << label->text();
         return found;
     };
-    EXPECT_EQ(texts(named("zelto-connected-sale-preview-discount")),
-              (QStringList{QStringLiteral("Descuento"), open.salePanel().formatMoney(-375)}));
-    EXPECT_EQ(open.salePanel().formatMoney(-375), QStringLiteral("-$3.75"));
+    // Every amount row of the column but the total: title and amount.
+    const auto rows = [&](QWidget* holder) {
+        QStringList found;
+        for (QWidget* row : holder->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            const QList<QLabel*> labels = row->findChildren<QLabel*>();
+            if (row->isVisible() && labels.size() == 2 && row->objectName().isEmpty())
+                found << labels[0]->text() + u' ' + labels[1]->text();
+        }
+        return found;
+    };
+    auto* discount = named<QLabel>("zelto-connected-sale-preview-discount");
+    ASSERT_TRUE(discount);
+    EXPECT_EQ(discount->text(), QStringLiteral("Incluye un descuento de $3.75."));
+    EXPECT_EQ(rows(discount->parentWidget()),
+              (QStringList{QStringLiteral("Subtotal con descuento $33.75"), QStringLiteral("Impuestos $5.40")}))
+        << "$33.75 + $5.40 = $39.15";
     EXPECT_TRUE(shown("zelto-connected-sale-quantity-p-1"));
     EXPECT_EQ(open.sale().catalogLines().at(0).unitPriceCents, 1250) << "the line keeps its price";
 
     checkout->click();
     ASSERT_TRUE(until([&] { return inSheet("zelto-connected-quote-discount") != nullptr; }))
         << open.salePanel().quoteFailure().value_or(QString()).toStdString();
-    EXPECT_EQ(texts(inSheet("zelto-connected-quote-discount")), (QStringList{QStringLiteral("Descuento"), QStringLiteral("-$3.75")}));
+    auto* told = qobject_cast<QLabel*>(inSheet("zelto-connected-quote-discount"));
+    ASSERT_TRUE(told);
+    EXPECT_EQ(told->text(), QStringLiteral("Incluye un descuento de $3.75."));
+    EXPECT_EQ(rows(told->parentWidget()),
+              (QStringList{QStringLiteral("Subtotal con descuento $33.75"), QStringLiteral("Impuestos $5.40")}));
     EXPECT_TRUE(texts(inSheet("zelto-connected-quote-total")).contains(QStringLiteral("$39.15")));
 }
 

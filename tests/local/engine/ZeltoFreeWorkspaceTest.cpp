@@ -169,6 +169,108 @@ TEST_F(ZeltoFreeWorkspaceTest, AChangeThatAddsNoSaleStillMeetsTheOlderSales)
     }
 }
 
+TEST_F(ZeltoFreeWorkspaceTest, AChangeMeetsTheOlderSalesThroughWhatWasSeenOfThemAsIfItReadThem)
+{
+    // A sale made on the current order, in the open shift.
+    const auto sell = [this](ZeltoDemoState& s) {
+        ZeltoSale sale;
+        sale.id = QUuid::createUuid();
+        sale.order = s.order;
+        sale.order.lines = {ZeltoOrderLine{s.catalog[0], 1, std::nullopt}};
+        sale.totals = ZeltoTotals(sale.order);
+        sale.payment = cash(sale.totals.totalCents());
+        sale.shiftID = s.activeShift->id;
+        sale.createdAt = ZeltoDate::now(clock);
+        s.sales.insert(s.sales.begin(), sale);
+        s.order = ZeltoOrder::started(s.nextOrderNumber++, clock);
+    };
+    struct Case {
+        const char* name;
+        std::function<void(ZeltoDemoState&)> change;
+        size_t newSales;
+        QString message;
+    };
+    const std::vector<Case> cases = {
+        {"a sale", sell, 1, kNoFailure},
+        {"a line", [](ZeltoDemoState& s) { s.order.lines = {ZeltoOrderLine{s.catalog[0], 1, std::nullopt}}; }, 0,
+         kNoFailure},
+        {"a sale on an older sale's folio",
+         [&](ZeltoDemoState& s) {
+             sell(s);
+             s.sales[0].order.number = s.sales[2].order.number;
+         },
+         1, kSales},
+        {"a sale whose id is an older sale's order",
+         [&](ZeltoDemoState& s) {
+             sell(s);
+             s.sales[0].id = s.sales[3].order.id;
+         },
+         1, kSales},
+        {"the current order that is an older sale",
+         [](ZeltoDemoState& s) { s.order.id = s.sales[1].id; }, 0, kSales},
+        {"the next folio below an older sale's",
+         [](ZeltoDemoState& s) {
+             s.order.number = 1;
+             s.nextOrderNumber = s.sales[0].order.number;
+         },
+         0, kSales},
+        {"the shift of an older sale gone", [](ZeltoDemoState& s) { s.closedShifts.clear(); }, 0, kSales},
+        {"an older sale's cash left out of its closure",
+         [](ZeltoDemoState& s) { s.closedShifts[0].closure->expectedCents = 50'000; }, 0, kClosure},
+        // The open shift holds $500.00 and two older sales of $98.00 and
+        // $147.00; the new sale brings $49.00.
+        {"a withdrawal the older sales' cash covers",
+         [&](ZeltoDemoState& s) {
+             s.activeShift->movements = {ZeltoCashMovement{QUuid::createUuid(), ZeltoCashMovement::Kind::expense,
+                                                           50'000 + 4'900 + 1, {}, ZeltoDate()}};
+             sell(s);
+         },
+         1, kNoFailure},
+        {"a withdrawal beyond the drawer",
+         [&](ZeltoDemoState& s) {
+             s.activeShift->movements = {ZeltoCashMovement{QUuid::createUuid(), ZeltoCashMovement::Kind::expense,
+                                                           50'000 + 9'800 + 14'700 + 4'900 + 1, {}, ZeltoDate()}};
+             sell(s);
+         },
+         1, QStringLiteral("Un turno tiene un saldo de efectivo negativo.")},
+    };
+    const ZeltoDemoState stored = history();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // What the rules saw of the stored document's sales, at revision 1.
+        ZeltoFreeWorkspace::SeenSales seen;
+        ASSERT_EQ(failureOf([&] { ZeltoFreeWorkspace::validate(stored, ZeltoDemoRecordChanges{1, {}, 0}, seen); }),
+                  kNoFailure);
+        ASSERT_EQ(seen.revision, 1);
+        ASSERT_EQ(seen.count, 3u);
+
+        ZeltoDemoState state = stored;
+        c.change(state);
+        const ZeltoDemoRecordChanges changes{1, {}, c.newSales};
+        // The same answer as the change's own read of the older sales.
+        EXPECT_EQ(failureOf([&] { ZeltoFreeWorkspace::validate(state, changes); }), c.message);
+        EXPECT_EQ(failureOf([&] { ZeltoFreeWorkspace::validate(state, changes, seen); }), c.message);
+        // Nothing a refused change brought is taken for seen.
+        EXPECT_EQ(seen.count, 3u);
+    }
+}
+
+TEST_F(ZeltoFreeWorkspaceTest, SalesSeenOfAnotherDocumentAreNotTrusted)
+{
+    ZeltoFreeWorkspace::SeenSales seen;
+    ZeltoDemoState state = history();
+    ASSERT_EQ(failureOf([&] { ZeltoFreeWorkspace::validate(state, ZeltoDemoRecordChanges{1, {}, 0}, seen); }),
+              kNoFailure);
+    // Another program replaced the business at revision 2 with sales of the
+    // same count, one of them on a shift that is gone: the change from
+    // revision 2 reads them instead of meeting what was seen at revision 1.
+    ZeltoDemoState other = state;
+    other.sales[1].shiftID = QUuid::createUuid();
+    EXPECT_EQ(failureOf([&] { ZeltoFreeWorkspace::validate(other, ZeltoDemoRecordChanges{2, {}, 0}, seen); }),
+              kSales);
+    EXPECT_EQ(seen.revision, 0);
+}
+
 TEST_F(ZeltoFreeWorkspaceTest, FreeLocalStoreRefusesWhatItsRulesRefuse)
 {
     std::unique_ptr<ZeltoDemoRegister> store = openFree(business(true));

@@ -11,6 +11,7 @@
 #include <QSet>
 #include <QStandardItemModel>
 
+#include "connected/session/ZeltoConnectedRole.h"
 #include "ui/ZeltoAccessibility.h"
 #include "ui/ZeltoOperationWidgets.h"
 #include "ui/ZeltoTypography.h"
@@ -370,7 +371,7 @@ void ZeltoTerminalAdminSettings::renderMembers()
         auto* row = new QWidget;
         auto* rowColumn = stack(row, 4);
         auto* picker = new TerminalPicker;
-        const QString title = member.name + QStringLiteral(" · ") + member.role;
+        const QString title = member.name + QStringLiteral(" · ") + ZeltoConnectedRole::title(member.role);
         ZeltoAccessibility::identify(picker, named("zelto-terminal-member-", member.userId), title);
         picker->setModel(m_pickerRows);
         picker->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);

@@ -12,6 +12,7 @@
 #include "admin/organization/screen/ZeltoOrganizationOperatorEditor.h"
 #include "admin/organization/screen/ZeltoOrganizationRegisterEditor.h"
 #include "admin/organization/screen/ZeltoOrganizationRowDelegate.h"
+#include "connected/session/ZeltoConnectedRole.h"
 #include "ui/ZeltoAccessibility.h"
 #include "ui/ZeltoOperationWidgets.h"
 
@@ -400,7 +401,7 @@ QWidget* ZeltoOrganizationAdminView::operatorsSection()
         QStringList parts;
         if (member.user.email)
             parts.append(*member.user.email);
-        parts.append(member.role);
+        parts.append(ZeltoConnectedRole::title(member.role));
         if (member.suspended)
             parts.append(QStringLiteral("Suspendido"));
         QStringList captions{joined(parts, kSeparator)};
@@ -435,7 +436,7 @@ QWidget* ZeltoOrganizationAdminView::invitationsSection()
     const QDateTime now = m_model->service().now();
     std::vector<ZeltoOrganizationRows::Row> rows;
     for (const auto& invitation : m_model->state().snapshot->invitations) {
-        QStringList parts{invitation.role};
+        QStringList parts{ZeltoConnectedRole::title(invitation.role)};
         if (invitation.branch)
             parts.append(invitation.branch->name);
         rows.push_back({invitation.documentId, invitation.email, {joined(parts, kSeparator)}, QString(), QString(),

@@ -28,6 +28,7 @@
 #include "ui/ZeltoCenteredLoading.h"
 #include "ui/ZeltoOperationWidgets.h"
 #include "ui/ZeltoProgressRing.h"
+#include "ui/ZeltoWheelGuard.h"
 
 using View = ZeltoConnectedCustomerCreditView;
 using Statement = ZeltoConnectedCustomerCreditStatement;
@@ -338,6 +339,7 @@ void View::build()
     m_method->addItem(Methods::title(Method::cash));
     m_method->addItem(Methods::title(Method::transfer));
     ZeltoAccessibility::identify(m_method, QStringLiteral("zelto-customer-credit-method"), QStringLiteral("Método"));
+    ZeltoWheelGuard::protect(m_method);
     fields->addRow(QStringLiteral("Método"), m_method);
     m_referenceTitle = new QLabel(QStringLiteral("Referencia de transferencia"), m_fields);
     m_reference = new QLineEdit(m_fields);

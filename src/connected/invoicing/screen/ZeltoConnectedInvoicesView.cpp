@@ -18,6 +18,7 @@
 #include "connected/invoicing/screen/ZeltoInvoiceIssueSheet.h"
 #include "connected/invoicing/screen/ZeltoInvoiceSettingsSheet.h"
 #include "connected/session/ZeltoCancelled.h"
+#include "connected/session/ZeltoConnectedRole.h"
 #include "domain/ZeltoMoney.h"
 #include "platform/ZeltoClock.h"
 #include "ui/ZeltoCenteredLoading.h"
@@ -277,9 +278,7 @@ QWidget* ZeltoConnectedInvoicesView::buildScreen()
 
 bool ZeltoConnectedInvoicesView::canAccess() const
 {
-    static const QStringList allowed{QStringLiteral("admin"), QStringLiteral("administrador"), QStringLiteral("supervisor"),
-                                     QStringLiteral("contador"), QStringLiteral("ventas")};
-    return allowed.contains(m_role.toLower());
+    return ZeltoConnectedRole::mayInvoice(m_role);
 }
 
 bool ZeltoConnectedInvoicesView::isAdmin() const
@@ -559,7 +558,8 @@ void ZeltoConnectedInvoicesView::render()
 
     m_banner->setVisible(s.pending.has_value());
     if (s.pending) {
-        QString detail = ZeltoConnectedInvoiceProviders::title(s.pending->provider) + QStringLiteral(" · ") + s.pending->reference;
+        QString detail = ZeltoConnectedInvoiceProviders::title(s.pending->provider) + QStringLiteral(" · ")
+            + ZeltoConnectedInvoiceSummary::readableFolio(s.pending->reference);
         // An administrator settling someone else's write sees whose it is.
         if (s.pending->actor != m_userID) {
             const QString who = s.pending->actorName.trimmed();

@@ -1,5 +1,6 @@
 #include "connected/invoicing/screen/ZeltoInvoiceIssueSheet.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QFormLayout>
@@ -18,6 +19,7 @@
 #include "ui/ZeltoCenteredLoading.h"
 #include "connected/invoicing/screen/ZeltoInvoiceSheetParts.h"
 #include "ui/ZeltoOperationWidgets.h"
+#include "ui/ZeltoWheelGuard.h"
 
 using namespace ZeltoOperationWidgets;
 using namespace ZeltoInvoiceSheetParts;
@@ -134,6 +136,7 @@ ZeltoInvoiceIssueSheet::ZeltoInvoiceIssueSheet(ZeltoConnectedInvoiceService serv
     auto* payment = new QFormLayout;
     m_method = new QComboBox(m_form);
     named(m_method, QStringLiteral("zelto-invoice-method"));
+    ZeltoWheelGuard::protect(m_method);
     m_method->addItems({QStringLiteral("PUE"), QStringLiteral("PPD")});
     connect(m_method, &QComboBox::currentTextChanged, this, [this](const QString& method) {
         update([&](State& state) {
@@ -209,6 +212,13 @@ ZeltoInvoiceIssueSheet::ZeltoInvoiceIssueSheet(ZeltoConnectedInvoiceService serv
     m_problem->setWordWrap(true);
     m_problem->setTextInteractionFlags(Qt::TextSelectableByMouse);
     footer->addWidget(m_problem);
+    m_waiting = secondary(QString(), this);
+    named(m_waiting, QStringLiteral("zelto-invoice-waiting"));
+    // Its place is kept, so the buttons under it never move.
+    QSizePolicy kept = m_waiting->sizePolicy();
+    kept.setRetainSizeWhenHidden(true);
+    m_waiting->setSizePolicy(kept);
+    footer->addWidget(m_waiting);
     auto* buttons = new QHBoxLayout;
     m_busyLine = busyLine(this);
     buttons->addWidget(m_busyLine);
@@ -285,6 +295,7 @@ void ZeltoInvoiceIssueSheet::rebuildConcepts()
         fields->addLayout(keys);
         auto* treatment = new QComboBox(row);
         named(treatment, prefix + QStringLiteral("treatment"));
+        ZeltoWheelGuard::protect(treatment);
         treatment->setAccessibleDescription(QStringLiteral("Tratamiento fiscal"));
         treatment->addItem(QStringLiteral("Seleccionar"), QString());
         for (const ZeltoConnectedInvoiceCategory& category : m_state.categories)
@@ -377,7 +388,7 @@ void ZeltoInvoiceIssueSheet::render()
     m_paymentForm->setEnabled(s.paymentMethod != QLatin1String("PPD"));
     m_categoryLoading->setVisible(s.loadingCategories);
     m_categoryFailure->setVisible(s.categoryError.has_value());
-    m_categoryError->setText(s.categoryError.value_or(QString()));
+    showFailure(m_categoryError, s.categoryError.value_or(QString()));
     m_addConcept->setEnabled(s.concepts.size() < size_t(kMostConcepts));
     m_previewSection->setVisible(active.has_value());
     if (active) {
@@ -391,6 +402,21 @@ void ZeltoInvoiceIssueSheet::render()
     m_close->setEnabled(!s.busy);
     m_calculate->setEnabled(!s.busy && !s.submitted && !s.loadingCategories && !s.categories.empty());
     m_issue->setEnabled(!s.busy && !s.submitted && active.has_value());
+    // A button that waits says what for; a problem or a submitted invoice
+    // speaks for itself.
+    QString waiting;
+    if (!s.busy && !s.submitted && !s.problem) {
+        if (s.loadingCategories)
+            waiting = QStringLiteral("Para calcular el total espera los tratamientos fiscales.");
+        else if (s.categories.empty())
+            waiting = QStringLiteral("Sin tratamientos fiscales no se puede calcular el total ni emitir la factura.");
+        else if (!active && s.preview)
+            waiting = QStringLiteral("La factura cambió desde el último cálculo: calcula el total otra vez para emitirla.");
+        else if (!active)
+            waiting = QStringLiteral("Calcula el total para poder emitir la factura.");
+    }
+    m_waiting->setText(waiting);
+    m_waiting->setVisible(!waiting.isEmpty());
 }
 
 void ZeltoInvoiceIssueSheet::showEvent(QShowEvent* event)
@@ -409,6 +435,11 @@ void ZeltoInvoiceIssueSheet::loadCategories()
 
 QCoro::Task<> ZeltoInvoiceIssueSheet::loadingCategories(QPointer<ZeltoInvoiceIssueSheet> sheet)
 {
+    // "Consultar tratamientos" goes while the reading runs. The focus it
+    // held stays on the form, in place: left to find another control, it
+    // would scroll the form back to its top.
+    if (QWidget* focused = QApplication::focusWidget(); focused && sheet->m_categoryFailure->isAncestorOf(focused))
+        sheet->m_form->setFocus(Qt::OtherFocusReason);
     sheet->update([](State& state) {
         state.loadingCategories = true;
         state.categoryError.reset();

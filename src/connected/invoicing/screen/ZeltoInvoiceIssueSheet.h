@@ -126,6 +126,8 @@ private:
     QLabel* m_tax = nullptr;
     QLabel* m_total = nullptr;
     QLabel* m_problem = nullptr;
+    // Why "Calcular total" or "Emitir factura" cannot be pressed yet.
+    QLabel* m_waiting = nullptr;
     QWidget* m_busyLine = nullptr;
     QPushButton* m_close = nullptr;
     QPushButton* m_calculate = nullptr;

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -13,6 +14,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSet>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QAbstractTableModel>
 #include <QTreeView>
@@ -37,6 +39,7 @@
 #include "ui/ZeltoAccessibility.h"
 #include "ui/ZeltoCenteredLoading.h"
 #include "ui/ZeltoOperationWidgets.h"
+#include "ui/ZeltoWheelGuard.h"
 
 using View = ZeltoConnectedOrderDetailView;
 namespace W = ZeltoOperationWidgets;
@@ -100,7 +103,10 @@ QString serviceDomain()
 
 QString View::HistoricalPayment::statusLabel() const
 {
-    if (status == u"completed")
+    // The order's payments say "complete" where payments on account say
+    // "completed"; a word this program does not know reads neutrally,
+    // never as the service's English.
+    if (status == u"completed" || status == u"complete")
         return QStringLiteral("Confirmado");
     if (status == u"refunded" || status == u"reversed")
         return QStringLiteral("Revertido");
@@ -108,11 +114,9 @@ QString View::HistoricalPayment::statusLabel() const
         return QStringLiteral("Cancelado");
     if (status == u"pending")
         return QStringLiteral("Pendiente");
-    QStringList words = QString(status).replace(u'_', u' ').split(u' ');
-    for (QString& word : words)
-        if (!word.isEmpty())
-            word = word.left(1).toUpper() + word.mid(1).toLower();
-    return words.join(u' ');
+    if (status == u"failed" || status == u"declined" || status == u"rejected")
+        return QStringLiteral("Rechazado");
+    return QStringLiteral("Estado sin confirmar");
 }
 
 QString View::normalizedCurrency(const std::optional<QString>& code)
@@ -160,8 +164,13 @@ std::vector<View::HistoricalPayment> View::historicalPayments(const Detail& deta
     for (const Detail::Payment& payment : detail.payments) {
         if (received.contains(payment.id()))
             continue;
-        rows.push_back({payment.payment_method, payment.transaction_id, std::nullopt, payment.payment_status,
-                        payment.createdAt, payment.amount, payment.attachment});
+        // A payment the order lists without a time of its own was taken
+        // with the order: it reads the order's time rather than nothing.
+        std::optional<QString> when = payment.createdAt;
+        if (!ZeltoConnectedOrderWire::date(when) && detail.date)
+            when = detail.date->toUTC().toString(Qt::ISODateWithMs);
+        rows.push_back({payment.payment_method, payment.transaction_id, std::nullopt, payment.payment_status, when,
+                        payment.amount, payment.attachment});
     }
     return rows;
 }
@@ -232,6 +241,12 @@ View::Method View::method() const
 void View::build()
 {
     setMinimumSize(590, 520);
+    // Escape belongs to the view, once. Held by a "Cerrar" drawn anew with
+    // each footer, it could meet a second live copy, and a shortcut two
+    // widgets hold does nothing: the sheet stayed stuck.
+    auto* escape = new QShortcut(QKeySequence::Cancel, this);
+    escape->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(escape, &QShortcut::activated, this, &View::leave);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 24, 24, 24);
 
@@ -281,6 +296,7 @@ void View::build()
     m_method = new QComboBox(m_form);
     ZeltoAccessibility::identify(m_method, QStringLiteral("zelto-connected-order-payment-method"),
                                  QStringLiteral("Medio de pago"));
+    ZeltoWheelGuard::protect(m_method);
     for (const Method each : ZeltoConnectedOrderPaymentMethods::kAll)
         m_method->addItem(ZeltoConnectedOrderPaymentMethods::title(each));
     form->addRow(QStringLiteral("Medio de pago"), m_method);
@@ -660,6 +676,14 @@ bool View::validPayment() const
     return received && *received >= *amount;
 }
 
+void View::leave()
+{
+    if (m_inputs.dismiss)
+        m_inputs.dismiss();
+    else if (auto* sheet = qobject_cast<QDialog*>(window()))
+        sheet->reject();
+}
+
 void View::renderFooter()
 {
     if (m_footer)
@@ -668,11 +692,7 @@ void View::renderFooter()
     const auto& state = m_model->state();
     const auto close = [this](QWidget* parent) {
         auto* made = button(QStringLiteral("Cerrar"), QStringLiteral("zelto-connected-order-close"), parent);
-        made->setShortcut(QKeySequence::Cancel);
-        connect(made, &QPushButton::clicked, this, [this] {
-            if (m_inputs.dismiss)
-                m_inputs.dismiss();
-        });
+        connect(made, &QPushButton::clicked, this, &View::leave);
         return made;
     };
     if (m_inputs.readOnly) {

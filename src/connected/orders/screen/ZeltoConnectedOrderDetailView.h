@@ -76,8 +76,8 @@ public:
         int64_t cents = 0;
         std::optional<Detail::Payment::Attachment> attachment;
 
-        // "Confirmado", "Revertido", "Cancelado", "Pendiente"; any other
-        // status with "_" read as spaces and each word capitalised.
+        // "Confirmado", "Revertido", "Cancelado", "Pendiente", "Rechazado";
+        // "Estado sin confirmar" for a status this program does not know.
         QString statusLabel() const;
         bool operator==(const HistoricalPayment&) const = default;
     };
@@ -122,6 +122,9 @@ private:
     void renderSummary(const Detail& detail);
     void renderDetails(const Detail& detail);
     void renderFooter();
+    // Closes whatever holds the view: its own dismissal, or the sheet it
+    // sits in.
+    void leave();
     void renderForm();
     void beginPayment();
     void resetConfirmation();

@@ -1,13 +1,14 @@
 #include "connected/orders/wire/ZeltoConnectedKioskDeviceRole.h"
 
+#include "connected/session/ZeltoConnectedRole.h"
+
 std::optional<ZeltoConnectedKioskDeviceRole> zeltoKioskDeviceRole(const QString& role)
 {
-    const QString key = role.trimmed().toLower();
-    if (key == QLatin1String("admin") || key == QLatin1String("administrador"))
+    if (ZeltoConnectedRole::isAdministrator(role))
         return ZeltoConnectedKioskDeviceRole::administrator;
-    if (key == QLatin1String("supervisor"))
+    if (ZeltoConnectedRole::isOneOf(role, {"supervisor"}))
         return ZeltoConnectedKioskDeviceRole::supervisor;
-    if (key == QLatin1String("ventas"))
+    if (ZeltoConnectedRole::isOneOf(role, {"ventas"}))
         return ZeltoConnectedKioskDeviceRole::sales;
     return std::nullopt;
 }

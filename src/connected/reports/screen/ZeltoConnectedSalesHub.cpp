@@ -47,8 +47,7 @@ ZeltoConnectedSalesHub::ZeltoConnectedSalesHub(ZeltoConnectedScope scope, ZeltoC
                                                ZeltoConnectedInvoiceTransport& invoiceTransport,
                                                std::shared_ptr<ZeltoConnectedDocumentCheck> documents,
                                                const ZeltoClock& clock, Sales sales,
-                                               Tab tab, QWidget* parent,
-                                               std::optional<ZeltoConnectedQuotesView::Inputs> quotes)
+                                               ZeltoConnectedQuotesView::Inputs quotes, Tab tab, QWidget* parent)
     : QWidget(parent),
       m_scope(std::move(scope)),
       m_context(std::move(context)),
@@ -121,24 +120,26 @@ void ZeltoConnectedSalesHub::setReloadRevision(int64_t revision)
 
 QWidget* ZeltoConnectedSalesHub::content(Tab tab)
 {
-    if (m_sales.account && (tab == Tab::orders || tab == Tab::pending))
-        return history(tab == Tab::pending);
-    if (m_sales.account && tab == Tab::reports)
+    // Every tab has its screen: a new one that is not wired here does not
+    // build.
+    switch (tab) {
+    case Tab::orders:
+        return history(false);
+    case Tab::pending:
+        return history(true);
+    case Tab::reports:
         return reports();
-    if (tab == Tab::invoices) {
+    case Tab::invoices: {
         const QTimeZone zone = ZeltoTimeZone::branch(m_context.tenant.timezone.value_or(QString()));
         const ZeltoConnectedContext::User& user = m_context.user;
         return new ZeltoConnectedInvoicesView(m_scope, user.role, user.id, user.name.value_or(user.email.value_or(QString())),
                                               m_invoiceTransport, zone, ZeltoConnectedInvoiceService::application(),
                                               m_documents, m_clock, m_stack);
     }
-    if (tab == Tab::quotes && m_quotes) {
-        ZeltoConnectedQuotesView::Inputs inputs = *m_quotes;
-        return new ZeltoConnectedQuotesView(std::move(inputs), m_stack);
+    case Tab::quotes:
+        return new ZeltoConnectedQuotesView(m_quotes, m_stack);
     }
-    QWidget* slot = emptyState(rawValue(tab), QStringLiteral("Disponible próximamente"), nullptr, m_stack);
-    slot->setObjectName(QStringLiteral("zelto-slot-connected-sales-%1").arg(int(tab)));
-    return slot;
+    return nullptr;
 }
 
 QWidget* ZeltoConnectedSalesHub::history(bool pending)
@@ -177,10 +178,12 @@ QWidget* ZeltoConnectedSalesHub::history(bool pending)
     if (m_sales.orderPane) {
         const ZeltoConnectedOrderWorkspace::Inputs pane = *m_sales.orderPane;
         const std::function<void()> onOrderChange = m_sales.onOrderChange;
-        inputs.orderDetail = [pane, onOrderChange](const ZeltoConnectedSaleSummary& sale, std::function<void()> reload) {
+        inputs.orderDetail = [pane, onOrderChange](const ZeltoConnectedSaleSummary& sale, std::function<void()> reload,
+                                                   std::function<void()> dismiss) {
             ZeltoConnectedOrderWorkspace::Inputs order = pane;
             order.documentID = sale.id;
             order.readOnly = false;
+            order.dismiss = std::move(dismiss);
             order.onChange = [reload, onOrderChange] {
                 reload();
                 if (onOrderChange)

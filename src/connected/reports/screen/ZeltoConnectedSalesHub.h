@@ -36,6 +36,7 @@ public:
     // What the history and the reports read through, and where an order
     // opens.
     struct Sales {
+        // Required: every tab reads through it.
         ZeltoConnectedAccount* account = nullptr;
         // The register's payment revision: a new value reloads the history.
         int64_t reloadRevision = 0;
@@ -50,8 +51,8 @@ public:
     ZeltoConnectedSalesHub(ZeltoConnectedScope scope, ZeltoConnectedContext context,
                            ZeltoConnectedInvoiceTransport& invoiceTransport,
                            std::shared_ptr<ZeltoConnectedDocumentCheck> documents, const ZeltoClock& clock,
-                           Sales sales, Tab tab = Tab::orders, QWidget* parent = nullptr,
-                           std::optional<ZeltoConnectedQuotesView::Inputs> quotes = std::nullopt);
+                           Sales sales, ZeltoConnectedQuotesView::Inputs quotes, Tab tab = Tab::orders,
+                           QWidget* parent = nullptr);
 
     Tab tab() const { return m_tab; }
     void setTab(Tab tab);
@@ -70,9 +71,8 @@ private:
     const ZeltoClock& m_clock;
     Sales m_sales;
     Tab m_tab;
-    // What the "Cotizaciones" tab is built from; it shows "Disponible
-    // próximamente" without it.
-    std::optional<ZeltoConnectedQuotesView::Inputs> m_quotes;
+    // What the "Cotizaciones" tab is built from.
+    ZeltoConnectedQuotesView::Inputs m_quotes;
     QButtonGroup* m_segments = nullptr;
     QStackedWidget* m_stack = nullptr;
     QWidget* m_shown = nullptr;

@@ -371,13 +371,20 @@ void ZeltoConnectedSalesView::openSelection()
         // The order's own view, with nothing of the sheet's around it.
         layout->setContentsMargins(0, 0, 0, 0);
         const QPointer<ZeltoConnectedSalesView> self(this);
-        layout->addWidget(m_inputs.orderDetail(sale, [self] {
-            if (!self)
-                return;
-            Request next = self->m_state.request;
-            ++next.version;
-            self->setRequest(next);
-        }));
+        const QPointer<QDialog> shown(sheet);
+        layout->addWidget(m_inputs.orderDetail(
+            sale,
+            [self] {
+                if (!self)
+                    return;
+                Request next = self->m_state.request;
+                ++next.version;
+                self->setRequest(next);
+            },
+            [shown] {
+                if (shown)
+                    shown->reject();
+            }));
     } else {
         layout->setContentsMargins(24, 24, 24, 24);
         layout->addWidget(summary(sale, sheet));

@@ -34,8 +34,10 @@ public:
     using Load = std::function<QCoro::Task<ZeltoConnectedSalesPage>(QString query, int64_t page, ZeltoCancelToken)>;
     using LoadStatus = std::function<QCoro::Task<ZeltoConnectedSalesPage>(QString query, int64_t page,
                                                                           std::optional<Status>, ZeltoCancelToken)>;
-    // The content of a sale's sheet, given a callback that reloads the list.
-    using OrderDetail = std::function<QWidget*(const ZeltoConnectedSaleSummary&, std::function<void()> reload)>;
+    // The content of a sale's sheet, given a callback that reloads the list
+    // and one that closes the sheet.
+    using OrderDetail = std::function<QWidget*(const ZeltoConnectedSaleSummary&, std::function<void()> reload,
+                                               std::function<void()> dismiss)>;
 
     struct Inputs {
         std::optional<QString> currency;

@@ -751,9 +751,15 @@ void ZeltoConnectedSaleCheckout::updatePayment(const ZeltoConnectedSaleQuoteDisp
     QWidget* summaryParent = summary->parentWidget();
     if (m_inputs.customer)
         summary->addWidget(textRow(QStringLiteral("Cliente"), m_inputs.customer->name, {}, summaryParent));
-    summary->addWidget(amount(QStringLiteral("Subtotal"), quote.subtotalCents, false, summaryParent));
-    if (quote.discountCents >= 1) {
-        QWidget* discount = amount(QStringLiteral("Descuento"), -quote.discountCents, false, summaryParent);
+    // The quote's subtotal has the discount taken off already: subtotal,
+    // taxes and tip add up to the total, and the discount is told beside
+    // them, never as one more term.
+    const bool discounted = quote.discountCents >= 1;
+    summary->addWidget(amount(discounted ? QStringLiteral("Subtotal con descuento") : QStringLiteral("Subtotal"),
+                              quote.subtotalCents, false, summaryParent));
+    if (discounted) {
+        QLabel* discount = ZeltoOperationWidgets::secondary(
+            QStringLiteral("Incluye un descuento de %1.").arg(money(quote.discountCents)), summaryParent);
         ZeltoAccessibility::identify(discount, QStringLiteral("zelto-connected-quote-discount"));
         summary->addWidget(discount);
     }

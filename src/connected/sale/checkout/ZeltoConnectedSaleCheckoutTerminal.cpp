@@ -18,6 +18,7 @@
 #include "connected/session/ZeltoConnectedError.h"
 #include "platform/ZeltoClock.h"
 #include "ui/ZeltoOperationWidgets.h"
+#include "ui/ZeltoProgressRing.h"
 
 namespace {
 
@@ -160,7 +161,19 @@ QWidget* ZeltoConnectedSaleCheckout::terminalPanel(const ZeltoConnectedCheckoutT
     auto* column = stack(panel, 14);
     QLabel* heading = ZeltoOperationWidgets::heading(title(status.phase), ZeltoOperationWidgets::TextSize::title2, panel);
     heading->setObjectName(QStringLiteral("zelto-connected-sale-terminal-status"));
-    column->addWidget(heading);
+    // While the terminal has the charge the wait lasts as long as the
+    // customer takes: it turns beside the heading, so nobody takes the
+    // sheet for stuck.
+    auto* top = new QHBoxLayout;
+    top->setSpacing(10);
+    top->addWidget(heading);
+    if (status.phase == Phase::pending) {
+        auto* waiting = new ZeltoProgressRing(panel);
+        waiting->setObjectName(QStringLiteral("zelto-connected-sale-terminal-waiting"));
+        top->addWidget(waiting);
+    }
+    top->addStretch(1);
+    column->addLayout(top);
     if (status.terminalLabel)
         column->addWidget(textRow(QStringLiteral("Terminal"), *status.terminalLabel, {}, panel));
     if (status.orderFolio)

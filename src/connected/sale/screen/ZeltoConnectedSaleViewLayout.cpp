@@ -667,10 +667,20 @@ void ZeltoConnectedSaleView::renderFooter()
         row->show();
     };
     if (preview) {
-        amountRow(QStringLiteral("Subtotal"), preview->subtotalCents);
-        if (preview->discountCents >= 1)
-            amountRow(QStringLiteral("Descuento"), -preview->discountCents,
-                      QStringLiteral("zelto-connected-sale-preview-discount"));
+        // The service's subtotal has the discount taken off already: the
+        // rows that are summed (subtotal, taxes, tip) add up to the total,
+        // and the discount is told beside them, never as one more term.
+        const bool discounted = preview->discountCents >= 1;
+        amountRow(discounted ? QStringLiteral("Subtotal con descuento") : QStringLiteral("Subtotal"),
+                  preview->subtotalCents);
+        if (discounted) {
+            QLabel* note = ZeltoOperationWidgets::secondary(
+                QStringLiteral("Incluye un descuento de %1.").arg(formatMoney(preview->discountCents)), p.amounts);
+            note->setObjectName(QStringLiteral("zelto-connected-sale-preview-discount"));
+            note->setFont(ZeltoTypography::zelto(ZeltoTextStyle::caption));
+            p.amountRows->addWidget(note);
+            note->show();
+        }
         amountRow(preview->taxesIncluded.value_or(false) ? QStringLiteral("Impuestos incluidos") : QStringLiteral("Impuestos"),
                   preview->taxCents);
         if (!preview->taxes.empty()) {

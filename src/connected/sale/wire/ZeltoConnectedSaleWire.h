@@ -57,7 +57,10 @@ std::optional<QString> checkoutLookup(const QByteArray& data);
 
 // The order read back and compared with the quote, the stored request (when
 // there is one) and the terminal's evidence; unverifiedReceipt for every
-// disagreement.
+// disagreement. With a request, an order that names an "idempotencyKey"
+// must name the request's: amounts, quote hash and payments alike fit an
+// order of the same cart made at another register, or by this one for a
+// sale whose journal row is gone, and only the key is this request's alone.
 ZeltoConnectedSaleReceipt receipt(const QByteArray& data, const QString& documentID,
                                   const ZeltoConnectedSaleQuote& quote,
                                   const std::optional<ZeltoConnectedSaleCreateRequest>& intent,

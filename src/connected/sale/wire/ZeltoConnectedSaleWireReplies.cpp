@@ -223,6 +223,13 @@ ZeltoConnectedSaleReceipt ZeltoConnectedSaleWire::receipt(const QByteArray& data
             }
         } else {
             intent->validate();
+            // The service's echo of the key this request carried is the one
+            // proof that the order is this request's and no other's: an
+            // order of the same cart made under another key is refused.
+            // A reply without the member proves nothing either way and is
+            // judged by the rest, as the service's documented reply has none.
+            if (const auto echoed = optionalString(order, "idempotencyKey"))
+                require(*echoed == intent->idempotencyKey);
             require(intent->expectedTotalCents == receipt.totalCents);
             require(hash && *hash == intent->expectedQuoteHash);
             require(!intent->customer || customer == intent->customer->documentId);

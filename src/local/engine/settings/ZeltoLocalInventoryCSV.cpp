@@ -1,6 +1,5 @@
 #include "local/engine/settings/ZeltoLocalInventoryCSV.h"
 
-#include "domain/ZeltoMoney.h"
 #include "local/engine/ZeltoSalesCSV.h"
 #include "local/engine/settings/ZeltoLocalInventoryStockStatus.h"
 #include "platform/ZeltoFiles.h"
@@ -33,7 +32,7 @@ void writeRow(ZeltoSalesCSV::Writer& out, const ZeltoProduct& product)
     writeCount(out, details ? details->minimumStock : std::nullopt);
     writeCount(out, details ? details->reorderPoint : std::nullopt);
     out.cell(ZeltoLocalInventoryStockStatus(product).title());
-    out.cell(ZeltoMoney::input(product.priceCents));
+    out.amount(product.priceCents);
 }
 
 }  // namespace

@@ -43,7 +43,7 @@ public:
     std::optional<ZeltoMacUpdateError> failure;
     ZeltoCancelToken release;
 
-    QCoro::Task<Outcome> install(QString) override
+    QCoro::Task<Outcome> install(int, ZeltoMacRelease) override
     {
         ++calls;
         if (holds) {

@@ -4,7 +4,10 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -125,6 +128,36 @@ TEST_F(CustomerCreditViewTest, ACashPaymentIsRegisteredAndItsChangeShown)
     EXPECT_EQ(changes, 1);
     EXPECT_EQ(credit->applied("cust-1"), 1);
     EXPECT_EQ(faults(), "");
+}
+
+// Turning the wheel over the payment form scrolls the sheet: "Método"
+// changes only once the person chose it, by a click or the keyboard.
+TEST_F(CustomerCreditViewTest, TheWheelOverThePaymentFormScrollsRatherThanChangeTheMethod)
+{
+    open();
+    window->resize(1024, 420);
+    ScreenTest::drain();
+    auto* method = control<QComboBox>("zelto-customer-credit-method");
+    ASSERT_EQ(method->currentIndex(), 0);
+    QScrollArea* scroll = nullptr;
+    for (QWidget* up = method->parentWidget(); up && !scroll; up = up->parentWidget())
+        scroll = qobject_cast<QScrollArea*>(up);
+    ASSERT_NE(scroll, nullptr);
+    const int before = scroll->verticalScrollBar()->value();
+    const auto turn = [&] {
+        const QPointF at(method->width() / 2.0, method->height() / 2.0);
+        QWheelEvent wheel(at, method->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(method, &wheel);
+        ScreenTest::drain();
+    };
+    turn();
+    EXPECT_EQ(method->currentIndex(), 0) << "cash stays cash";
+    EXPECT_GT(scroll->verticalScrollBar()->value(), before) << "the sheet scrolled instead";
+
+    method->setFocus();
+    turn();
+    EXPECT_EQ(method->currentIndex(), 1) << "chosen, the picker takes the wheel";
 }
 
 TEST_F(CustomerCreditViewTest, ThePayButtonWaitsForAValidForm)

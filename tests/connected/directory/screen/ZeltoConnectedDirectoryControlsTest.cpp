@@ -84,7 +84,13 @@ TEST(DirectoryControls, RequestsAreNewEachTime)
     EXPECT_NE(first, second);
     EXPECT_NE(first.renewed(), first);
     EXPECT_EQ(first.renewed().query, "ana");
-    EXPECT_EQ(first, first);
+    EXPECT_EQ(first.renewed().page, 2);
+    // What a running load keeps is still the current request; the same id
+    // with another query or page is not.
+    const ZeltoConnectedDirectoryRequest kept = first;
+    EXPECT_EQ(kept, first);
+    EXPECT_NE((ZeltoConnectedDirectoryRequest{"ana", 3, first.id}), first);
+    EXPECT_NE((ZeltoConnectedDirectoryRequest{"Ana", 2, first.id}), first);
 }
 
 TEST(DirectoryControls, TheFailurePanelRetries)

@@ -8,6 +8,7 @@
 
 #include "InvoicesScreenFixture.h"
 #include "connected/invoicing/screen/ZeltoConnectedInvoicesView.h"
+#include "connected/invoicing/ZeltoConnectedInvoiceSummary.h"
 #include "domain/ZeltoMoney.h"
 #include "support/LayoutCheck.h"
 
@@ -132,7 +133,7 @@ TEST_F(InvoicesViewTest, PendingBanner)
         auto frame = window();
         showLoaded(*frame);
         ASSERT_TRUE(shown("zelto-invoice-pending"));
-        EXPECT_EQ(find<QLabel>("zelto-invoice-pending-reference")->text(), QStringLiteral("Facturama · ") + folio);
+        EXPECT_EQ(find<QLabel>("zelto-invoice-pending-reference")->text(), QStringLiteral("Facturama · ") + ZeltoConnectedInvoiceSummary::readableFolio(folio));
         EXPECT_FALSE(find<QPushButton>("zelto-invoice-new")->isEnabled());
         EXPECT_FALSE(find<QPushButton>("zelto-invoice-settings")->isEnabled());
         EXPECT_FALSE(view->canWrite());
@@ -209,7 +210,8 @@ TEST_F(InvoicesViewTest, AnotherOperatorsPendingForAnAdministrator)
         ASSERT_TRUE(shown("zelto-invoice-pending"));
         EXPECT_FALSE(shown("zelto-invoice-problem"));
         EXPECT_EQ(find<QLabel>("zelto-invoice-pending-reference")->text(),
-                  QStringLiteral("Facturama · ") + folio + QStringLiteral(" · iniciada por Beto Díaz"));
+                  QStringLiteral("Facturama · ") + ZeltoConnectedInvoiceSummary::readableFolio(folio)
+                      + QStringLiteral(" · iniciada por Beto Díaz"));
         const int issueRequests = invoicing->issueRequests();
         click("zelto-invoice-reconcile");
         EXPECT_TRUE(QTest::qWaitFor([&] { return !view->state().dealingWithPending; }, 20000));

@@ -1,8 +1,12 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTableView>
 
 #include "InvoicesScreenFixture.h"
+#include "connected/invoicing/screen/ZeltoConnectedInvoiceRows.h"
 #include "connected/invoicing/screen/ZeltoInvoiceIssueSheet.h"
 #include "domain/ZeltoMoney.h"
 #include "support/LayoutCheck.h"
@@ -130,6 +134,10 @@ TEST_F(IssueSheetTest, IssueEndToEnd)
     EXPECT_EQ(find<QLabel>("zelto-invoice-notice")->text(), QStringLiteral("Factura emitida. Consulta el folio en el listado."));
     ASSERT_EQ(view->state().rows.size(), 1u);
     EXPECT_EQ(view->state().rows[0].invoice.folio, folio);
+    // The list reads the folio as a person does, not the whole key.
+    const QAbstractItemModel* rows = find<QTableView>("zelto-invoice-table")->model();
+    EXPECT_EQ(rows->index(0, ZeltoConnectedInvoiceRows::folio).data().toString().section(u'\n', 0, 0),
+              QStringLiteral("ZL-") + folio.mid(3, 8).toUpper());
     ASSERT_EQ(issues(), 1);
     EXPECT_EQ(invoicing->invoices()[0].folio, folio);
 }
@@ -315,6 +323,60 @@ TEST_F(IssueSheetTest, FailuresKeepTheForm)
 }  // namespace
 
 namespace {
+
+// With no tax treatment the sheet says so, and each disabled button says
+// what it waits for. "Consultar tratamientos" reads them again where the
+// person is: the form does not jump back to its top.
+TEST_F(IssueSheetTest, MissingTreatmentsAndDisabledButtonsAreTold)
+{
+    const QString categories = QStringLiteral("/api/mobile/tax/categories");
+    operations.answer("GET", categories, Reply::json(200, parseJson(R"({"data":[]})")));
+    auto frame = window();
+    ZeltoInvoiceIssueSheet* sheet = open(*frame);
+    ASSERT_TRUE(sheet);
+    const auto shownText = [&](const char* name) {
+        auto* label = in<QLabel>(*sheet, name);
+        return label && label->isVisibleTo(sheet) ? label->text() : QString();
+    };
+    EXPECT_EQ(shownText("zelto-invoice-category-problem"), "Configura los tratamientos fiscales en Quembino.");
+    EXPECT_EQ(shownText("zelto-invoice-waiting"),
+              "Sin tratamientos fiscales no se puede calcular el total ni emitir la factura.");
+    EXPECT_FALSE(in<QPushButton>(*sheet, "zelto-invoice-calculate")->isEnabled());
+
+    // Scrolled down to the concepts, the person asks again.
+    auto* scroll = sheet->findChild<QScrollArea*>();
+    ASSERT_TRUE(scroll);
+    sheet->resize(sheet->width(), sheet->minimumHeight());
+    QCoreApplication::processEvents();
+    auto* retry = in<QPushButton>(*sheet, "zelto-invoice-categories-retry");
+    scroll->ensureWidgetVisible(retry);
+    const int scrolled = scroll->verticalScrollBar()->value();
+    ASSERT_GT(scrolled, 0) << "the form is taller than the sheet";
+    operations.answer("GET", categories, [](const auto&) {
+        return Reply::json(200, parseJson(R"({"data":[{"documentId":"cat-16","name":"IVA 16 %","code":"IVA16"}]})"));
+    });
+    retry->setFocus();
+    QTest::mouseClick(retry, Qt::LeftButton);
+    EXPECT_EQ(scroll->verticalScrollBar()->value(), scrolled) << "pressed, the form stays where it was";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->state().loadingCategories; }, 20000));
+    QCoreApplication::processEvents();
+    // The notice it answered is gone and the form is shorter above the
+    // concepts: it moves up by as much, never back to its top.
+    EXPECT_GT(scroll->verticalScrollBar()->value(), 0) << "answered, too";
+    EXPECT_EQ(shownText("zelto-invoice-category-problem"), "");
+    EXPECT_TRUE(in<QPushButton>(*sheet, "zelto-invoice-calculate")->isEnabled());
+    EXPECT_FALSE(in<QPushButton>(*sheet, "zelto-invoice-issue")->isEnabled());
+    EXPECT_EQ(shownText("zelto-invoice-waiting"), "Calcula el total para poder emitir la factura.");
+
+    fill(*sheet);
+    press(*sheet, "zelto-invoice-calculate");
+    EXPECT_TRUE(in<QPushButton>(*sheet, "zelto-invoice-issue")->isEnabled());
+    EXPECT_EQ(shownText("zelto-invoice-waiting"), "");
+    type(*sheet, "zelto-invoice-concept-1-quantity", QStringLiteral("3"));
+    EXPECT_FALSE(in<QPushButton>(*sheet, "zelto-invoice-issue")->isEnabled());
+    EXPECT_EQ(shownText("zelto-invoice-waiting"),
+              "La factura cambió desde el último cálculo: calcula el total otra vez para emitirla.");
+}
 
 // The list going away while its sheet's issue is out gives the request up;
 // the journaled issue waits as the next window's banner, which settles it

@@ -36,11 +36,11 @@ constexpr int kDefaultRuns = 100;
 constexpr int kMostSteps = 4;
 
 enum class Fault { none, dropBefore, dropAfter, serverError, refusal, otherAmount, malformedAfter, silentBefore,
-                   silentAfter, refused, killed };
+                   silentAfter, refused, killed, heldAppliedLate };
 
-constexpr Fault kFaults[] = {Fault::none,        Fault::dropBefore,     Fault::dropAfter,   Fault::serverError,
-                             Fault::refusal,     Fault::otherAmount,    Fault::malformedAfter, Fault::silentBefore,
-                             Fault::silentAfter, Fault::refused,        Fault::killed};
+constexpr Fault kFaults[] = {Fault::none,        Fault::dropBefore,  Fault::dropAfter,      Fault::serverError,
+                             Fault::refusal,     Fault::otherAmount, Fault::malformedAfter, Fault::silentBefore,
+                             Fault::silentAfter, Fault::refused,     Fault::killed,         Fault::heldAppliedLate};
 
 const char* name(Fault fault)
 {
@@ -67,6 +67,8 @@ const char* name(Fault fault)
         return "the connection refused";
     case Fault::killed:
         return "the register killed before sending";
+    case Fault::heldAppliedLate:
+        return "held unapplied, then applied after the cashier's resend";
     }
     return "";
 }
@@ -86,11 +88,33 @@ ZELTO_TEST_CHILD(claimStressPaymentThenDie)
     return 0;
 }
 
+// The run's figures.
+struct Figures {
+    int doubles = 0;
+    int confirmed = 0;
+    int released = 0;
+    int recoverable = 0;
+    int blocked = 0;
+    // What the runs left pending end with once their shift closes and they
+    // can no longer arrive: a read, then the release the screen offers.
+    int readConfirmed = 0;
+    int readReleased = 0;
+    int stuck = 0;
+    // Payments whose ending disagrees with what the service applied.
+    int wrong = 0;
+};
+
 class ZeltoConnectedOrderStressTest : public OrderModelTest {
 public:
+    // `runs` payments drawn from `seed`, each meeting `only` when given
+    // instead of the fault drawn.
+    Figures pay(uint64_t seed, int runs, std::optional<Fault> only = std::nullopt);
+
     // The fault's answer on the sending `call` (0: the first), or nothing.
     std::optional<Reply> before(Fault fault, int call, int lasting) const
     {
+        if (fault == Fault::heldAppliedLate)
+            return call == 0 ? std::optional(Reply::hold()) : std::nullopt;
         if (call > lasting)
             return std::nullopt;
         switch (fault) {
@@ -136,20 +160,17 @@ public:
     }
 };
 
-TEST_F(ZeltoConnectedOrderStressTest, DISABLED_RandomPaymentsOnAccountUnderFaults)
+Figures ZeltoConnectedOrderStressTest::pay(uint64_t seed, int runs, std::optional<Fault> only)
 {
-    const uint64_t seed = testSeed();
-    const int runs = testRuns(kDefaultRuns);
-    std::printf("Fault run of seed %" PRIu64 " (replay it with --seed %" PRIu64 "), %d runs\n", seed, seed, runs);
     std::mt19937_64 random(seed);
     const auto draw = [&](int64_t low, int64_t high) { return std::uniform_int_distribution<int64_t>(low, high)(random); };
 
-    int doubles = 0, confirmed = 0, released = 0, recoverable = 0, blocked = 0;
-    // What the runs left pending end with once their shift closes and they
-    // can no longer arrive: a read, then the release the screen offers.
-    int readConfirmed = 0, readReleased = 0, stuck = 0;
+    Figures figures;
+    auto& [doubles, confirmed, released, recoverable, blocked, readConfirmed, readReleased, stuck, wrong] = figures;
     for (int run = 1; run <= runs; ++run) {
-        const Fault fault = kFaults[draw(0, std::size(kFaults) - 1)];
+        Fault fault = kFaults[draw(0, std::size(kFaults) - 1)];
+        if (only)
+            fault = *only;
         const int lasting = int(draw(0, kMostSteps - 1));
         const Method method = ZeltoConnectedOrderPaymentMethods::kAll[draw(0, 2)];
         const int64_t total = draw(100, 1'000'000);
@@ -183,6 +204,9 @@ TEST_F(ZeltoConnectedOrderStressTest, DISABLED_RandomPaymentsOnAccountUnderFault
             });
         }
         service.setConnectionFault(FakeService::ConnectionFault::none);
+        // The payment this run left pending, if any: once settled, its
+        // journal tells a release from a confirmation.
+        const std::optional<Journal::Entry> written = model->state().pending;
         if (shiftCloses && model->state().pending) {
             shift = openShift("shift-closed");
             ConnectedTest::await(model->refresh());
@@ -193,16 +217,25 @@ TEST_F(ZeltoConnectedOrderStressTest, DISABLED_RandomPaymentsOnAccountUnderFault
                 break;
             outcome = describe([&] { answered(model->retryPayment()); });
         }
+        // The service takes the first sending in only now, while a request
+        // may still be on its way: the payment's key makes it the same one.
+        if (fault == Fault::heldAppliedLate) {
+            const int held = service.heldIndex(QStringLiteral("/api/mobile/pos/orders/%1/credit-payments").arg(order.documentID));
+            EXPECT_GE(held, 0);
+            if (held >= 0)
+                service.routeHeld(held);
+        }
         const int applied = appliedTo(order.documentID);
         const auto& state = model->state();
         if (applied > 1)
             ++doubles;
-        if (!state.pending && outcome.isEmpty() && state.message) {
+        const bool releasedEntry = written && journal().releaseReason(written->id);
+        if (!state.pending && ((outcome.isEmpty() && state.message) || (written && !releasedEntry))) {
             ++confirmed;
-            EXPECT_EQ(applied, 1);
+            wrong += applied != 1;
         } else if (!state.pending) {
             ++released;
-            EXPECT_EQ(applied, 0) << outcome.toStdString();
+            wrong += applied != 0;
         } else if (state.pending->mutation.payment && state.activeShiftID) {
             ++recoverable;
         } else {
@@ -218,10 +251,10 @@ TEST_F(ZeltoConnectedOrderStressTest, DISABLED_RandomPaymentsOnAccountUnderFault
                 ++stuck;
             } else if (journal().releaseReason(left->id)) {
                 ++readReleased;
-                EXPECT_EQ(settled, 0);
+                wrong += settled != 0;
             } else {
                 ++readConfirmed;
-                EXPECT_EQ(settled, 1);
+                wrong += settled != 1;
             }
             EXPECT_EQ(row(), model->state().pending);
             shift = openShift();
@@ -230,17 +263,36 @@ TEST_F(ZeltoConnectedOrderStressTest, DISABLED_RandomPaymentsOnAccountUnderFault
         sales->eachAfterPayment = nullptr;
         transport->beforeWrite = nullptr;
     }
-    const bool sound = doubles == 0 && blocked == 0 && stuck == 0;
+    return figures;
+}
+
+TEST_F(ZeltoConnectedOrderStressTest, DISABLED_RandomPaymentsOnAccountUnderFaults)
+{
+    const uint64_t seed = testSeed();
+    const int runs = testRuns(kDefaultRuns);
+    std::printf("Fault run of seed %" PRIu64 " (replay it with --seed %" PRIu64 "), %d runs\n", seed, seed, runs);
+    const Figures f = pay(seed, runs);
     std::printf("%" PRIu64 " seed, %d runs: %d confirmed, %d released, %d pending with 'Recuperar abono', %d blocked\n", seed,
-                runs, confirmed, released, recoverable, blocked);
+                runs, f.confirmed, f.released, f.recoverable, f.blocked);
     std::printf("Once their shift closed, %d pending: %d confirmed by a read, %d released with their reason, %d blocked\n",
-                readConfirmed + readReleased + stuck, readConfirmed, readReleased, stuck);
-    if (sound)
-        std::printf("0 double payments, every payment ends confirmed, released or pending with 'Recuperar abono'\n");
-    EXPECT_EQ(doubles, 0);
-    EXPECT_EQ(blocked, 0);
-    EXPECT_EQ(stuck, 0);
+                f.readConfirmed + f.readReleased + f.stuck, f.readConfirmed, f.readReleased, f.stuck);
+    std::printf("%d double payments, %s\n", f.doubles,
+                f.doubles == 0 && f.blocked == 0 && f.stuck == 0 && f.wrong == 0
+                    ? "every payment ends confirmed, released or pending with 'Recuperar abono'"
+                    : "SOME PAYMENT WAS APPLIED TWICE, LOST OR BLOCKED");
+    EXPECT_EQ(f.doubles, 0);
+    EXPECT_EQ(f.blocked, 0);
+    EXPECT_EQ(f.stuck, 0);
+    EXPECT_EQ(f.wrong, 0);
     EXPECT_EQ(sales->refusals, QStringList());
+}
+
+// The run itself, shown able to fail: "Recuperar abono" under a new key,
+// once the first sending is taken in late, is reported as a double.
+TEST_F(ZeltoConnectedOrderStressTest, DISABLED_ResendsUnderNewKeysAreReportedAsDoubles)
+{
+    service.rewrite = FakeService::freshKeyOnResend(QStringLiteral("idempotencyKey"));
+    EXPECT_GT(pay(1, 1, Fault::heldAppliedLate).doubles, 0);
 }
 
 }  // namespace

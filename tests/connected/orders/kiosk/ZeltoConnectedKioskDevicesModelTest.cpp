@@ -65,7 +65,7 @@ TEST_F(DevicesModelTest, NothingForWhoCannotManage)
         ZeltoConnectedScope scope;
     };
     const Case cases[] = {
-        {"an unknown role", context("owner"), kScope},
+        {"an unknown role", context("contador"), kScope},
         {"no pos module", noModule, kScope},
         {"no register access", noAccess, kScope},
         {"another branch", context(), otherBranchScope},

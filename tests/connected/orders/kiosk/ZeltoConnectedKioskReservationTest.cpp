@@ -69,9 +69,41 @@ Result reserve(const ZeltoConnectedKioskReservation& reservation, const Order& o
     return result;
 }
 
+// What the operator reads for each case, written out here so that a changed
+// sentence in the product fails the tests that expect it.
+struct Sentence {
+    Case kind;
+    const char* text;
+};
+const Sentence kSentences[] = {
+    {Case::changed, "El pedido cambió. Vuelve a consultar su folio antes de continuar."},
+    {Case::completed, "Este pedido ya se cobró. Consulta el pedido en Ventas."},
+    {Case::belongsToAnotherRegister, "El pedido está reservado por otra caja u operador."},
+    {Case::catalogUnavailable, "Falta un producto verificable del pedido en el catálogo de esta caja."},
+    {Case::inFlight, "Ya hay una reserva en curso para este pedido."},
+    {Case::storage, "Zelto no pudo comprobar el registro local de la reserva."},
+    {Case::uncertain, "La reserva sigue sin confirmar. Vuelve a abrir el mismo folio para verificarla."},
+};
+
 QString sentence(Case kind)
 {
-    return ZeltoConnectedKioskReservationError(kind).description();
+    for (const Sentence& known : kSentences)
+        if (known.kind == kind)
+            return QString::fromUtf8(known.text);
+    ADD_FAILURE() << "no sentence for case " << int(kind);
+    return {};
+}
+
+TEST(ZeltoConnectedKioskReservationError, EachCaseSaysItsSentence)
+{
+    for (const Sentence& known : kSentences) {
+        SCOPED_TRACE(known.text);
+        const ZeltoConnectedKioskReservationError error(known.kind);
+        EXPECT_EQ(error.description(), QString::fromUtf8(known.text));
+        EXPECT_STREQ(error.what(), known.text);
+        EXPECT_EQ(error, ZeltoConnectedKioskReservationError(known.kind));
+    }
+    EXPECT_EQ(std::size(kSentences), 7u);
 }
 
 // Reserves until the claim would leave, says its claim id and waits there

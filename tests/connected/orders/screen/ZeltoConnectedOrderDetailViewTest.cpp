@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -75,9 +76,16 @@ TEST(ZeltoConnectedOrderDetailView, StatusLabels)
         const char* label;
     };
     const Case cases[] = {
-        {"completed", "Confirmado"}, {"refunded", "Revertido"}, {"reversed", "Revertido"},
-        {"cancelled", "Cancelado"},  {"canceled", "Cancelado"}, {"pending", "Pendiente"},
-        {"awaiting_bank_check", "Awaiting Bank Check"},         {"Completed", "Completed"},
+        {"completed", "Confirmado"},
+        {"complete", "Confirmado"},
+        {"refunded", "Revertido"},
+        {"reversed", "Revertido"},
+        {"cancelled", "Cancelado"},
+        {"canceled", "Cancelado"},
+        {"pending", "Pendiente"},
+        {"failed", "Rechazado"},
+        {"awaiting_bank_check", "Estado sin confirmar"},
+        {"Completed", "Estado sin confirmar"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.status);
@@ -410,6 +418,34 @@ TEST_F(OrderDetailViewTest, FooterShapes)
         EXPECT_NE(find<QPushButton>(*view, "zelto-connected-order-payment-open"), nullptr);
         EXPECT_NE(find<QPushButton>(*view, "zelto-connected-order-cancel"), nullptr);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A finished sale as the service gives it back: "complete" is the order's
+// word and its checkout payment's, and that payment carries no time of its
+// own. The sheet reads it in Spanish, its payment dated with the order.
+TEST_F(OrderDetailViewTest, AFinishedSaleReadsAsFinishedInSpanish)
+{
+    JsonValue read = parseJson(std::string_view(
+        R"({"order_status":"complete","total":100000,"paid":100000,"remaining":0,"createdAt":"2026-03-10T17:05:00Z",)"
+        R"("order_items":[{"product_name":"Café","quantity":1,"unit_price":100000}],)"
+        R"("payments":[{"payment_method":"cash","payment_status":"complete","amount":100000,"purpose":"checkout"}]})"));
+    read.set("documentId", order.documentID);
+    read.set("order_number", order.folio);
+    operations.answer("GET", "/api/mobile/pos/orders/" + order.documentID,
+                      FakeService::Reply::json(200, JsonValue(JsonValue::Object{{"data", read}})));
+    auto view = makeView();
+    EXPECT_EQ(find<QLabel>(*view, "zelto-connected-order-status")->text(), "Completada");
+    auto* history = find<QTreeView>(*view, "zelto-connected-order-history");
+    ASSERT_NE(history, nullptr);
+    ASSERT_EQ(history->model()->rowCount(), 1);
+    const auto cell = [&](int column) { return history->model()->index(0, column).data().toString(); };
+    EXPECT_EQ(cell(0), "Efectivo");
+    EXPECT_EQ(cell(4), "Confirmado");
+    EXPECT_EQ(cell(1), "10/03/26 11:05") << "dated with the order, in the branch's time";
 }
 
 }  // namespace

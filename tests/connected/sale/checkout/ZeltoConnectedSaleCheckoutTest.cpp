@@ -438,6 +438,29 @@ TEST(ZeltoConnectedSaleCheckout, APendingChargeIsPolledEveryTwoSecondsAtMost45Ti
     EXPECT_EQ(checkout.polls, 56);
 }
 
+// "Cobro en terminal" lasts as long as the customer takes at the terminal:
+// it shows that it is waiting, and stops once the charge has an outcome.
+TEST(ZeltoConnectedSaleCheckout, TheTerminalsWaitShowsItsProgress)
+{
+    Checkout checkout;
+    Sheet::Inputs inputs = checkout.inputs(ZeltoConnectedSaleState::quoted(quote("q-1", 10000)));
+    inputs.terminalStatus = pending("F-1");
+    Sheet& sheet = checkout.open(inputs);
+    const auto waiting = [&] {
+        QWidget* ring = checkout.find(QStringLiteral("zelto-connected-sale-terminal-waiting"));
+        return ring && ring->isVisible();
+    };
+    EXPECT_EQ(checkout.text("zelto-connected-sale-terminal-status"), "Cobro en terminal");
+    EXPECT_TRUE(waiting());
+    ZeltoConnectedCheckoutTerminalStatus declined = pending("F-1", false);
+    declined.phase = Phase::declined;
+    inputs.terminalStatus = declined;
+    sheet.setInputs(inputs);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(checkout.text("zelto-connected-sale-terminal-status"), "Pago rechazado");
+    EXPECT_FALSE(waiting());
+}
+
 TEST(ZeltoConnectedSaleCheckout, APollPassIsSkippedWhileAnotherActionRuns)
 {
     Checkout checkout;

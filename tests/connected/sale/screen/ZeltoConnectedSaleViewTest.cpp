@@ -1122,6 +1122,27 @@ TEST_F(SaleViewTest, TheDiscountEntryOpensTheSheetOnTheOrdersDiscountWithoutAppr
     }
 }
 
+// The discount is weighed against the order: "Funciones de venta" folds as
+// its dialog opens, giving the order its room back.
+TEST_F(SaleViewTest, TheSaleFunctionsFoldWhenTheDiscountOpens)
+{
+    View::Inputs in = inputs({line(QStringLiteral("a"), 1), line(QStringLiteral("b"), 2)});
+    in.onApplyDiscount = [](const std::optional<ZeltoConnectedOrderDiscount>&, const QString&) {};
+    in.onOpenQuotes = [] {};
+    view.setInputs(in);
+    if (!shown(QStringLiteral("zelto-connected-sale-discount")))
+        click(QStringLiteral("zelto-connected-sale-functions"));
+    ASSERT_TRUE(shown(QStringLiteral("zelto-connected-sale-discount")));
+    click(QStringLiteral("zelto-connected-sale-discount"));
+    QDialog* sheet = openDialog(QStringLiteral("zelto-connected-discount"));
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_FALSE(shown(QStringLiteral("zelto-connected-sale-discount"))) << "folded behind the dialog";
+    EXPECT_EQ(find<QPushButton>(QStringLiteral("zelto-connected-sale-functions"))->accessibleDescription(),
+              QStringLiteral("Contraído"));
+    sheet->reject();
+    QApplication::processEvents();
+}
+
 TEST_F(SaleViewTest, AnAnswerKeptBeforeTheCheckoutOpenedStaysWhileOneInFlightIsDropped)
 {
     View::Inputs in = inputs({line(QStringLiteral("a"), 1)});

@@ -34,15 +34,15 @@ ZeltoConnectedSaleCreateRequest request(ZeltoConnectedSalePaymentInput payment, 
     return ZeltoConnectedSaleWire::intent(body, false);
 }
 
-// The read-back of a 1160 cents order paid in cash, with `changes` set on
-// its "data".
+// The read-back of a 1160 cents order paid in cash, made under the key of
+// request(), with `changes` set on its "data".
 QByteArray order(const char* changes = "{}")
 {
     JsonValue data = parseJson(std::string_view(
         R"({"documentId":"ord-1","order_number":"A-17","order_status":"complete","subtotal":1000,"tax":"160","total":1160,)"
         R"("paid":1160,"remaining_cents":0,"tax_snapshot":{"context":{"quoteHash":"cccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccccc"}},)"
         R"("payments":[{"payment_method":"cash","payment_status":"complete","amount":"1160","purpose":"checkout"}],)"
-        R"("date":"2026-03-01T18:30:00.250Z"})"));
+        R"("date":"2026-03-01T18:30:00.250Z","idempotencyKey":"zelto:key-0001"})"));
     const JsonValue set = parseJson(std::string_view(changes));
     for (const auto& [key, value] : set.object())
         data.set(key, value);
@@ -165,6 +165,32 @@ TEST(ZeltoConnectedSaleReceipt, ReadBackWithoutRequest)
     auto unhashed = quote();
     unhashed.quoteHash.reset();
     EXPECT_TRUE(verified(order(R"({"tax_snapshot":null})"), std::nullopt, {}, unhashed));
+}
+
+// Everything else in an order of the same cart, made at another register
+// or by this one for a sale whose journal row is gone, matches: only the
+// service's echo of another key tells the order is not this request's.
+TEST(ZeltoConnectedSaleReceipt, AnOrderThatEchoesAnotherKeyIsNotTheRequests)
+{
+    const auto cash = request({{{Method::cash, 1160, std::nullopt, std::nullopt, std::nullopt}}, {}, false});
+    struct Case {
+        const char* name;
+        const char* changes;
+        bool passes;
+    };
+    const Case cases[] = {
+        {"the request's key", "{}", true},
+        {"another request's key", R"({"idempotencyKey":"zelto:key-0002"})", false},
+        {"the key in other letters", R"({"idempotencyKey":"ZELTO:KEY-0001"})", false},
+        // The service's documented reply carries no key: nothing to compare.
+        {"no key", R"({"idempotencyKey":null})", true},
+        {"an empty key", R"({"idempotencyKey":""})", false},
+        {"a key that is not text", R"({"idempotencyKey":1})", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(verified(order(c.changes), cash), c.passes);
+    }
 }
 
 TEST(ZeltoConnectedSaleReceipt, ReadBackPaymentsMatchTheRequest)

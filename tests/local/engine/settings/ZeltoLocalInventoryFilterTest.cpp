@@ -225,10 +225,10 @@ TEST(ZeltoLocalInventoryFilterTest, ExportWritesElevenGuardedCellsPerArticle)
     cut.stock = 4;
     const QByteArray expected =
         kHeader + "\r\n"
-        + "\"' =Mezcla \"\"fina\"\"\",\"M-1\",\"\",\" Bebidas \",\"Fr\xC3\xAD" "as\",\"Producto\",\"'-3\",\"2\",\"1\","
-          "\"Sin existencias\",\"12.50\"\r\n"
-        + "\"Pan\",\"P\",\"75\",\"Bebidas\",\"\",\"Producto\",\"\",\"\",\"\",\"Sin seguimiento\",\"0.05\"\r\n"
-        + "\"Corte\",\"S\",\"\",\"Bebidas\",\"\",\"Servicio\",\"\",\"\",\"\",\"Servicio\",\"150.00\"";
+        + "\"' =Mezcla \"\"fina\"\"\",\"M-1\",\"\",\" Bebidas \",\"Fr\xC3\xAD" "as\",\"Producto\",-3,2,1,"
+          "\"Sin existencias\",12.50\r\n"
+        + "\"Pan\",\"P\",\"75\",\"Bebidas\",\"\",\"Producto\",\"\",\"\",\"\",\"Sin seguimiento\",0.05\r\n"
+        + "\"Corte\",\"S\",\"\",\"Bebidas\",\"\",\"Servicio\",\"\",\"\",\"\",\"Servicio\",150.00";
     EXPECT_EQ(ZeltoLocalInventoryCSV({negative, plain, cut}).data, expected);
 }
 

@@ -140,71 +140,97 @@ TEST_F(SupportServiceTest, AReplyMetByAFaultIsPostedOnceAfterARestart)
 // Each run sends a new ticket or a reply that meets one fault drawn from the
 // seed, restarts the program or not, and takes the user's way on as a person
 // presses it. What the service applied is counted by content.
-TEST_F(SupportServiceTest, DISABLED_SupportWriteStress)
+// The run's figures.
+struct Figures {
+    int confirmed = 0;
+    int refused = 0;
+    int recovered = 0;
+    int unsettled = 0;
+};
+
+class SupportWriteStressTest : public SupportServiceTest {
+protected:
+    // Changes one run's draw: the fault it meets and whether it creates a
+    // ticket or replies.
+    using Shape = std::function<void(const std::vector<FaultCase>& table, const FaultCase*& fault, bool& creating)>;
+
+    // `runs` tickets and replies drawn from `seed`, each draw changed by
+    // `shape` when given.
+    Figures write(uint64_t seed, int runs, const Shape& shape = nullptr)
+    {
+        std::mt19937_64 random(seed);
+        const auto table = faults();
+        const QString ticketID = support.add("Conversación").id;
+        Figures figures;
+        auto& [confirmed, refused, recovered, unsettled] = figures;
+        for (int run = 1; run <= runs; ++run) {
+            const FaultCase* fault = &table[random() % table.size()];
+            bool creating = random() % 2;
+            const bool restart = random() % 2;
+            if (shape)
+                shape(table, fault, creating);
+            const QString text = QStringLiteral("Envío %1").arg(run);
+            bool settledOnce = false;
+            if (creating) {
+                std::optional<ZeltoSupportTicket> created;
+                auto first = std::make_unique<ZeltoSupportTicketCreation>(client(), pending());
+                ZeltoSupportTicketDraft draft;
+                draft.title = text;
+                draft.description = "Descripción";
+                first->edit(draft);
+                QObject::connect(first.get(), &ZeltoSupportTicketCreation::created, [&](const auto& t) { created = t; });
+                fault->inject(service, support, "create");
+                settle(first->submit());
+                service.setConnectionFault(FakeService::ConnectionFault::none);
+                if (restart) {
+                    first = std::make_unique<ZeltoSupportTicketCreation>(client(), pending());
+                    QObject::connect(first.get(), &ZeltoSupportTicketCreation::created, [&](const auto& t) { created = t; });
+                    if (!first->state().uncertain)
+                        first->edit(draft);
+                }
+                if (first->state().uncertain) {
+                    ++recovered;
+                    settle(first->recover());
+                    if (first->state().missing) {
+                        first->unlock();
+                        settle(first->submit());
+                    }
+                } else if (!created) {
+                    ++refused;
+                    settle(first->submit());
+                }
+                settledOnce = created.has_value() && !pending().creation();
+            } else {
+                auto reply = std::make_unique<ZeltoSupportTicketReply>(client(), ticketID, pending(), std::nullopt);
+                reply->setText(text);
+                fault->inject(service, support, "reply");
+                bool replied = sent(*reply);
+                service.setConnectionFault(FakeService::ConnectionFault::none);
+                if (restart && !replied)
+                    reply = std::make_unique<ZeltoSupportTicketReply>(client(), ticketID, pending(), std::nullopt);
+                if (!replied) {
+                    (reply->state().reply.uncertain ? recovered : refused) += 1;
+                    if (!reply->state().reply.uncertain)
+                        reply->setText(text);
+                    replied = sent(*reply);
+                }
+                settledOnce = replied && !pending().reply(ticketID);
+            }
+            if (settledOnce)
+                ++confirmed;
+            else
+                ++unsettled;
+        }
+        return figures;
+    }
+};
+
+TEST_F(SupportWriteStressTest, DISABLED_RandomWritesUnderFaults)
 {
     const uint64_t seed = testSeed();
     const int runs = testRuns(100);
     std::printf("Fault run of seed %" PRIu64 " (replay it with --seed %" PRIu64 "), %d runs\n", seed, seed, runs);
-    std::mt19937_64 random(seed);
-    const auto table = faults();
-    const QString ticketID = support.add("Conversación").id;
-    int confirmed = 0, refused = 0, recovered = 0, unsettled = 0;
-    for (int run = 1; run <= runs; ++run) {
-        const FaultCase& fault = table[random() % table.size()];
-        const bool creating = random() % 2;
-        const bool restart = random() % 2;
-        const QString text = QStringLiteral("Envío %1").arg(run);
-        bool settledOnce = false;
-        if (creating) {
-            std::optional<ZeltoSupportTicket> created;
-            auto first = std::make_unique<ZeltoSupportTicketCreation>(client(), pending());
-            ZeltoSupportTicketDraft draft;
-            draft.title = text;
-            draft.description = "Descripción";
-            first->edit(draft);
-            QObject::connect(first.get(), &ZeltoSupportTicketCreation::created, [&](const auto& t) { created = t; });
-            fault.inject(service, support, "create");
-            settle(first->submit());
-            service.setConnectionFault(FakeService::ConnectionFault::none);
-            if (restart) {
-                first = std::make_unique<ZeltoSupportTicketCreation>(client(), pending());
-                QObject::connect(first.get(), &ZeltoSupportTicketCreation::created, [&](const auto& t) { created = t; });
-                if (!first->state().uncertain)
-                    first->edit(draft);
-            }
-            if (first->state().uncertain) {
-                ++recovered;
-                settle(first->recover());
-                if (first->state().missing) {
-                    first->unlock();
-                    settle(first->submit());
-                }
-            } else if (!created) {
-                ++refused;
-                settle(first->submit());
-            }
-            settledOnce = created.has_value() && !pending().creation();
-        } else {
-            auto reply = std::make_unique<ZeltoSupportTicketReply>(client(), ticketID, pending(), std::nullopt);
-            reply->setText(text);
-            fault.inject(service, support, "reply");
-            bool replied = sent(*reply);
-            service.setConnectionFault(FakeService::ConnectionFault::none);
-            if (restart && !replied)
-                reply = std::make_unique<ZeltoSupportTicketReply>(client(), ticketID, pending(), std::nullopt);
-            if (!replied) {
-                (reply->state().reply.uncertain ? recovered : refused) += 1;
-                if (!reply->state().reply.uncertain)
-                    reply->setText(text);
-                replied = sent(*reply);
-            }
-            settledOnce = replied && !pending().reply(ticketID);
-        }
-        if (settledOnce)
-            ++confirmed;
-        else
-            ++unsettled;
-    }
+    const auto [confirmed, refused, recovered, unsettled] = write(seed, runs);
     const int doubles = support.doubleTickets();
     const int doubleReplies = support.doubleReplies();
     std::printf("%" PRIu64 " seed, %d runs: %d confirmed (%d after a refusal, %d after recovery), %d unsettled\n", seed,
@@ -215,4 +241,18 @@ TEST_F(SupportServiceTest, DISABLED_SupportWriteStress)
     EXPECT_EQ(doubles, 0);
     EXPECT_EQ(doubleReplies, 0);
     EXPECT_EQ(unsettled, 0);
+}
+
+// The run itself, shown able to fail: "Reintentar la misma respuesta" under
+// a new client id, after the service took the first, is reported as a
+// double reply.
+TEST_F(SupportWriteStressTest, DISABLED_RepliesResentUnderNewClientIdsAreReportedAsDoubles)
+{
+    service.rewrite = FakeService::freshKeyOnResend(QStringLiteral("clientId"));
+    write(1, 1, [](const std::vector<FaultCase>& table, const FaultCase*& fault, bool& creating) {
+        fault = &table[1];
+        creating = false;
+    });
+    ASSERT_EQ(QString::fromLatin1(faults()[1].name), "a drop after the service applied it");
+    EXPECT_EQ(support.doubleReplies(), 1);
 }

@@ -19,6 +19,7 @@
 #include "connected/orders/serve/screen/ZeltoServeFailure.h"
 #include "domain/ZeltoMoney.h"
 #include "platform/ZeltoClock.h"
+#include "ui/ZeltoProgressRing.h"
 
 using View = ZeltoConnectedServeView;
 using Selection = ZeltoServeSelection;
@@ -50,6 +51,11 @@ View::ZeltoConnectedServeView(Inputs inputs, ZeltoClock& clock, ZeltoThermalPrin
     titles->addWidget(title);
     titles->addWidget(label(m_inputs.branchName, this));
     header->addLayout(titles, 1);
+    m_refreshing = new ZeltoProgressRing(this);
+    m_refreshing->setObjectName(QStringLiteral("zelto-connected-serve-refreshing"));
+    m_refreshing->setFixedSize(18, 18);
+    m_refreshing->hide();
+    header->addWidget(m_refreshing);
     m_refresh = button(QStringLiteral("Actualizar"), QStringLiteral("zelto-connected-serve-refresh"), this);
     connect(m_refresh, &QPushButton::clicked, this, [this] { refresh(this, false); });
     header->addWidget(m_refresh);

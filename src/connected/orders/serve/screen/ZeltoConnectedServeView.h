@@ -28,6 +28,7 @@ class ZeltoClock;
 class ZeltoConnectedPDFSheet;
 class ZeltoConnectedServeDiscountClient;
 class ZeltoConnectedServeDiscountPanel;
+class ZeltoProgressRing;
 
 // "Mesas de Vivid": the branch's open table accounts beside the selected
 // one, its rounds, the pre-check block (portion, tip, table discount), the
@@ -187,6 +188,8 @@ private:
     ZeltoCancelToken m_closing;
     QString m_shownAccount;
 
+    // Beside "Actualizar" while the list is read again on request.
+    ZeltoProgressRing* m_refreshing = nullptr;
     QPushButton* m_refresh = nullptr;
     QPushButton* m_inbox = nullptr;
     QPushButton* m_close = nullptr;
@@ -214,6 +217,10 @@ private:
     QLineEdit* m_tip = nullptr;
     QLineEdit* m_discount = nullptr;
     QPushButton* m_precheck = nullptr;
+    // After "Calcular precuenta" while its job runs.
+    ZeltoProgressRing* m_precheckProgress = nullptr;
+    // Why the whole account cannot be priced yet.
+    QWidget* m_pendingRounds = nullptr;
     QPushButton* m_customer = nullptr;
     QPointer<QDialog> m_customers;
     QLabel* m_error = nullptr;

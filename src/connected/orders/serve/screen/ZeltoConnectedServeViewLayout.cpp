@@ -19,6 +19,10 @@
 #include "connected/orders/serve/screen/ZeltoConnectedServeDiscountPanel.h"
 #include "connected/orders/serve/screen/ZeltoConnectedServeViewParts.h"
 #include "connected/sale/checkout/ZeltoConnectedSaleCustomers.h"
+#include "ui/ZeltoAccessibility.h"
+#include "ui/ZeltoOperationWidgets.h"
+#include "ui/ZeltoProgressRing.h"
+#include "ui/ZeltoWheelGuard.h"
 
 using View = ZeltoConnectedServeView;
 using ZeltoConnectedServeViewParts::button;
@@ -28,6 +32,15 @@ using ZeltoConnectedServeViewParts::label;
 using ZeltoConnectedServeViewParts::ModeRow;
 
 namespace {
+
+// The small turning ring of a wait inside the account panel.
+ZeltoProgressRing* smallRing(const QString& name, QWidget* parent)
+{
+    auto* ring = new ZeltoProgressRing(parent);
+    ring->setObjectName(name);
+    ring->setFixedSize(18, 18);
+    return ring;
+}
 
 // Takes the widgets out at once, so that nothing finds them any more, and
 // deletes them once the event that may have come from one of them is over.
@@ -74,6 +87,7 @@ void View::render()
     m_rendering = true;
     const bool busy = working();
     m_refresh->setEnabled(!m_state.loading && !busy && !m_state.polling);
+    m_refreshing->setVisible(m_state.refreshing && !m_state.loading);
     m_close->setEnabled(!m_state.preparingDocument);
     if (m_state.loading) {
         m_content->setCurrentWidget(m_loading);
@@ -308,6 +322,7 @@ void View::renderAccount()
             controls->addWidget(modes);
             m_guest = new QComboBox(m_controls);
             m_guest->setObjectName(QStringLiteral("zelto-connected-serve-guest"));
+            ZeltoWheelGuard::protect(m_guest);
             std::set<int64_t> seats;
             for (const auto& unit : account->deliveredUnits())
                 seats.insert(unit.seat.value_or(0));
@@ -341,6 +356,7 @@ void View::renderAccount()
                 if (local) {
                     auto* share = new QComboBox(m_units);
                     share->setObjectName(QStringLiteral("zelto-connected-serve-unit-share-") + unit.id);
+                    ZeltoWheelGuard::protect(share);
                     share->addItem(QStringLiteral("Todo el saldo"), 1);
                     for (int n = 2; n <= 12; ++n)
                         share->addItem(QStringLiteral("1 de %1 partes del saldo").arg(QString::number(n)), n);
@@ -383,10 +399,21 @@ void View::renderAccount()
             if (account->hasItemizedRounds() && !account->discountLocked.value_or(false))
                 m_discount = field(QStringLiteral("Descuento opcional"), QStringLiteral("zelto-connected-serve-discount"),
                                    &Options::discount);
+            m_pendingRounds = ZeltoOperationWidgets::symbolNotice(
+                QStringLiteral("Entrega las comandas pendientes para calcular la cuenta completa."), QStringLiteral("clock"),
+                m_controls);
+            m_pendingRounds->setObjectName(QStringLiteral("zelto-connected-serve-pending-rounds"));
+            controls->addWidget(m_pendingRounds);
+            auto* ask = new QHBoxLayout();
+            ask->setSpacing(12);
             m_precheck = button(QStringLiteral("Calcular precuenta"), QStringLiteral("zelto-connected-serve-precheck"),
                                 m_controls);
             connect(m_precheck, &QPushButton::clicked, this, &View::requestPreview);
-            controls->addWidget(m_precheck, 0, Qt::AlignLeft);
+            ask->addWidget(m_precheck);
+            m_precheckProgress = smallRing(QStringLiteral("zelto-connected-serve-precheck-progress"), m_controls);
+            ask->addWidget(m_precheckProgress);
+            ask->addStretch();
+            controls->addLayout(ask);
             m_error = label(QString(), m_controls, QStringLiteral("zelto-connected-serve-precheck-error"));
             m_error->setStyleSheet(QStringLiteral("color: #c62828;"));
             controls->addWidget(m_error);
@@ -435,7 +462,9 @@ void View::renderAccount()
     m_parts->parentWidget()->setVisible(options.mode == Mode::equalShares);
     m_amount->parentWidget()->setVisible(options.mode == Mode::amount);
     const bool undelivered = account->deliveredRoundCount() < int64_t(account->rounds.size());
+    m_pendingRounds->setVisible(options.mode == Mode::full && undelivered);
     m_precheck->setEnabled(!((options.mode == Mode::full && undelivered) || (options.mode == Mode::items && options.unitParts.empty())));
+    m_precheckProgress->setVisible(m_state.previewJob.has_value());
     m_error->setText(m_state.previewError.value_or(QString()));
     m_error->setVisible(m_state.previewError.has_value());
     renderResult();
@@ -530,6 +559,19 @@ void View::renderResult()
         });
         row->addWidget(print);
     }
+    // Its place is kept while hidden, so that "Cobrar en Zelto" stays put.
+    // The ring itself is silent: its holder carries the spoken label.
+    auto* preparing = new QWidget(actions);
+    preparing->setObjectName(QStringLiteral("zelto-connected-serve-precheck-preparing"));
+    ZeltoAccessibility::label(preparing, QStringLiteral("Preparando precuenta"));
+    auto* holder = new QHBoxLayout(preparing);
+    holder->setContentsMargins(0, 0, 0, 0);
+    holder->addWidget(smallRing(QString(), preparing));
+    QSizePolicy kept = preparing->sizePolicy();
+    kept.setRetainSizeWhenHidden(true);
+    preparing->setSizePolicy(kept);
+    preparing->setVisible(m_state.preparingDocument);
+    row->addWidget(preparing);
     if (m_inputs.onCheckout && (!m_inputs.checkoutAccountID || *m_inputs.checkoutAccountID == prepared.handoff.accountId)
         && hasRequiredApproval(prepared)) {
         auto* checkout = button(QStringLiteral("Cobrar en Zelto"), QStringLiteral("zelto-connected-serve-checkout"), actions);
@@ -541,6 +583,9 @@ void View::renderResult()
     }
     row->addStretch();
     layout->addWidget(actions);
+    // Shown now, not on the next turn of the event loop: a ticket or PDF
+    // made at once would be over before its ring appeared.
+    actions->show();
     if (m_state.ticketOutcome)
         layout->addWidget(label(m_state.ticketOutcome->message, m_result,
                                 QStringLiteral("zelto-connected-serve-precheck-thermal-outcome")));

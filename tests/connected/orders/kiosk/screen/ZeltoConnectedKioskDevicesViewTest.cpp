@@ -114,7 +114,8 @@ TEST_F(KioskDevicesViewTest, WhoSeesWhatAndTheirUnlinkButtons)
         {"ventas", "ventas", true, true, false},
         {"supervisor", "supervisor", true, true, true},
         {"administrador", "Administrador ", true, true, true},
-        {"owner", "owner", false, false, false},
+        {"owner, an administrator", "owner", true, true, true},
+        {"contador", "contador", false, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -198,6 +198,85 @@ TEST_F(ServeViewTest, ARefusedHandOffKeepsTheScreen)
     EXPECT_TRUE(view->state().preview);
 }
 
+// A round still in the kitchen keeps the whole account from being priced,
+// and the block says why; once the kitchen delivers it, both go.
+TEST_F(ServeViewTest, AnUndeliveredRoundHoldsTheWholeAccountAndSaysWhy)
+{
+    floor.addRound("acc-4", floor.products.at(0).documentID, 4000);
+    floor.account("acc-4")->rounds.back().delivered = false;
+    show("acc-4");
+    auto* notice = find("zelto-connected-serve-pending-rounds");
+    ASSERT_TRUE(notice);
+    const auto shown = [&] { return notice->isVisibleTo(view.get()); };
+    EXPECT_TRUE(shown());
+    EXPECT_EQ(notice->findChildren<QLabel*>().first()->text(),
+              "Entrega las comandas pendientes para calcular la cuenta completa.");
+    EXPECT_FALSE(find<QPushButton>("zelto-connected-serve-precheck")->isEnabled());
+
+    // Another portion needs no notice: what was delivered can be priced.
+    View::Options guest;
+    guest.mode = View::Mode::guest;
+    view->setOptions(guest);
+    EXPECT_FALSE(shown());
+    EXPECT_TRUE(find<QPushButton>("zelto-connected-serve-precheck")->isEnabled());
+    view->setOptions(View::Options{});
+    EXPECT_TRUE(shown());
+
+    floor.account("acc-4")->rounds.back().delivered = true;
+    ++floor.account("acc-4")->version;
+    click("zelto-connected-serve-refresh");
+    notice = find("zelto-connected-serve-pending-rounds");
+    EXPECT_FALSE(notice->isVisibleTo(view.get()));
+    EXPECT_TRUE(find<QPushButton>("zelto-connected-serve-precheck")->isEnabled());
+}
+
+// Each wait of the screen shows its ring while it lasts, and only then:
+// the list read on request (not its first load), the pre-check's job, and
+// the PDF or ticket being made ("Preparando precuenta").
+TEST_F(ServeViewTest, EachWaitShowsItsProgress)
+{
+    delays["accounts"] = 3s;
+    show();
+    const auto shown = [this](const char* name) {
+        QWidget* ring = find(QString::fromLatin1(name));
+        return ring && ring->isVisibleTo(view.get());
+    };
+    EXPECT_FALSE(shown("zelto-connected-serve-refreshing")) << "the first load has its own page";
+    advance(3s);
+    ASSERT_FALSE(view->state().loading);
+    click("zelto-connected-serve-refresh");
+    ASSERT_TRUE(view->state().refreshing);
+    EXPECT_TRUE(shown("zelto-connected-serve-refreshing"));
+    advance(3s);
+    EXPECT_FALSE(shown("zelto-connected-serve-refreshing"));
+
+    pick("acc-4");
+    advance(3s);
+    ASSERT_TRUE(view->selectedAccount());
+    EXPECT_FALSE(shown("zelto-connected-serve-precheck-progress"));
+    delays["prepare"] = 4s;
+    click("zelto-connected-serve-precheck");
+    ASSERT_TRUE(view->state().previewJob);
+    EXPECT_TRUE(shown("zelto-connected-serve-precheck-progress"));
+    advance(4s);
+    ASSERT_TRUE(view->state().preview);
+    EXPECT_FALSE(shown("zelto-connected-serve-precheck-progress"));
+    EXPECT_FALSE(shown("zelto-connected-serve-precheck-preparing"));
+
+    // The PDF is drawn here at once: what the screen showed while it was
+    // being made is read at the moment the state said so.
+    std::vector<std::pair<bool, bool>> seen;
+    QObject::connect(view.get(), &View::changed, view.get(), [&] {
+        QWidget* ring = find("zelto-connected-serve-precheck-preparing");
+        seen.emplace_back(view->state().preparingDocument, ring && ring->isVisibleTo(view.get()));
+    });
+    click("zelto-connected-serve-precheck-pdf");
+    ASSERT_GE(seen.size(), 2u);
+    EXPECT_EQ(seen.front(), std::pair(true, true));
+    EXPECT_EQ(seen.back(), std::pair(false, false));
+    EXPECT_EQ(find("zelto-connected-serve-precheck-preparing")->accessibleName(), "Preparando precuenta");
+}
+
 // On a narrow window the account panel turns compact: the portion choice
 // becomes a grid of tiles and the pre-check's actions a column; widened
 // again, both go back to a row. Nothing is clipped either way.

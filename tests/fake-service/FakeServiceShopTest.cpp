@@ -1,0 +1,464 @@
+#include <csignal>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrlQuery>
+#include <QUuid>
+
+#include <gtest/gtest.h>
+
+#include "admin/branding/ZeltoBrandingAdminSnapshot.h"
+#include "admin/tax/ZeltoTaxAdminSnapshot.h"
+#include "connected/cash/ZeltoConnectedCashWire.h"
+#include "connected/credit/ZeltoConnectedCustomerCreditStatement.h"
+#include "connected/directory/ZeltoDirectoryCustomer.h"
+#include "connected/orders/ZeltoConnectedServeDiscountClient.h"
+#include "connected/orders/serve/ZeltoServeAccounts.h"
+#include "connected/orders/wire/ZeltoConnectedQuoteWire.h"
+#include "connected/sale/wire/ZeltoConnectedSaleItem.h"
+#include "connected/reports/ZeltoConnectedSalesOverview.h"
+#include "connected/reports/ZeltoConnectedSalesPage.h"
+#include "connected/sale/wire/ZeltoConnectedCheckoutTransferSettings.h"
+#include "connected/session/ZeltoConnectedJson.h"
+#include "domain/ZeltoError.h"
+#include "platform/ZeltoClock.h"
+#include "support/FakeClock.h"
+#include "support/FakeServiceShop.h"
+#include "support/FakeServiceShopScenario.h"
+#include "support/tickets/wire/ZeltoSupportHelp.h"
+#include "connected/session/ConnectedTestSupport.h"
+
+// The whole shop behind the fake service, read through the program's own
+// decoders: what one area of it writes, every other area shows.
+
+namespace {
+
+using Scenario = FakeServiceShop::Scenario;
+using Query = QList<std::pair<QString, QString>>;
+
+struct Answer {
+    int status = 0;
+    QByteArray body;
+};
+
+// Requests as the program's account sends them: its common headers, its
+// token, the company and branch.
+class Client {
+public:
+    explicit Client(FakeServiceShop& shop) : m_shop(shop) {}
+
+    Answer get(const QString& path, const Query& query = {}) { return send("GET", path, {}, query); }
+    Answer post(const QString& path, const QByteArray& body, const Query& query = {})
+    {
+        return send("POST", path, body, query);
+    }
+    Answer send(const QByteArray& method, const QString& path, const QByteArray& body, const Query& query = {})
+    {
+        QUrl url = m_shop.service().origin();
+        url.setPath(path);
+        QUrlQuery items;
+        for (const auto& [name, value] : query)
+            items.addQueryItem(name, value);
+        if (!query.isEmpty())
+            url.setQuery(items);
+        QNetworkRequest request(url);
+        request.setSslConfiguration(m_shop.service().clientConfiguration());
+        request.setRawHeader("Accept", "application/json");
+        request.setRawHeader("X-Device-Id", "device-1");
+        request.setRawHeader("X-Device-Name", "Quembino Zelto macOS");
+        request.setRawHeader("X-Device-Platform", "macos");
+        request.setRawHeader("X-Device-User-Agent", "Quembino Zelto/1.0.0");
+        request.setRawHeader("X-Request-Id", QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toLatin1());
+        request.setRawHeader("Authorization", ("Bearer " + m_shop.account.accessToken).toUtf8());
+        request.setRawHeader("X-Tenant-Id", "tenant-1");
+        request.setRawHeader("X-Branch-DocumentId", "branch-1");
+        if (path.startsWith(QLatin1String("/api/accounting/")) && method != "GET")
+            request.setRawHeader("X-POS-Branch", "branch-1");
+        if (!body.isEmpty())
+            request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+        QNetworkReply* reply = m_network.sendCustomRequest(request, method, body);
+        const bool finished = QTest::qWaitFor([&] { return reply->isFinished(); }, 30000);
+        Answer answer{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll()};
+        reply->deleteLater();
+        EXPECT_TRUE(finished) << method.toStdString() << ' ' << path.toStdString();
+        return answer;
+    }
+
+private:
+    FakeServiceShop& m_shop;
+    QNetworkAccessManager m_network;
+};
+
+FakeServiceShop::Options options(Scenario scenario, const QString& role = QStringLiteral("admin"),
+                                 const ZeltoClock* clock = nullptr)
+{
+    FakeServiceShop::Options made;
+    made.scenario = scenario;
+    made.role = role;
+    made.clock = clock;
+    return made;
+}
+
+JsonValue dataOf(const Answer& answer)
+{
+    return *parseJson(answer.body).find("data");
+}
+
+int64_t figure(const JsonValue* value)
+{
+    return value->isString() ? value->toQString().toLongLong() : value->exactInteger().value_or(0);
+}
+
+QStringList linesOf(const FakeServiceShop& shop, const QString& kind)
+{
+    QStringList found;
+    for (const QString& line : shop.writes())
+        if (line.startsWith(kind + u' '))
+            found << line;
+    return found;
+}
+
+// The program's discount approvals client of register "Caja 1", talking
+// to the shop through `client`.
+ZeltoConnectedServeDiscountClient approvalsAt(Client& client, const FakeClock& clock)
+{
+    const ZeltoConnectedOwner owner{{QString::fromLatin1(FakeServiceShop::kUserID), "tenant-1", "tdoc-1", "branch-1", "reg-1"},
+                                    "device-1"};
+    return ZeltoConnectedServeDiscountClient(
+        owner,
+        [&client](ZeltoConnectedServeDiscountList list) -> QCoro::Task<QByteArray> {
+            co_return client.get("/api/mobile/pos/discount-approvals", {{"scope", rawValue(list)}}).body;
+        },
+        [&client](ZeltoConnectedServeDiscountMutation mutation) -> QCoro::Task<QByteArray> {
+            const auto [path, body] = mutation.destination();
+            co_return client.post(path, body.value_or(QByteArray())).body;
+        },
+        clock);
+}
+
+// The seeded shop as each screen reads it: every answer decodes through the
+// decoder the program gives it, and agrees with the others.
+TEST(FakeServiceShopTest, TheSeededShopDecodesThroughTheProgramsDecoders)
+{
+    FakeServiceShop shop(options(Scenario::seeded));
+    Client client(shop);
+
+    const std::optional<ZeltoConnectedCashSession> open =
+        ZeltoConnectedCashWire::session(client.get("/api/mobile/pos/sessions/current").body);
+    ASSERT_TRUE(open);
+    EXPECT_EQ(open->shift.sessionStatus, QStringLiteral("open"));
+    const ZeltoConnectedCashSales sold = ZeltoConnectedCashWire::summary(
+        client.get("/api/mobile/pos/sales", {{"session", open->shift.documentID}}).body);
+    // F-1 112.00 cash, F-2 97.00 card, F-3 318.00 owed, F-4 372.00 with 200.00 in cash.
+    EXPECT_EQ(sold.orders, 4);
+    EXPECT_EQ(sold.salesCents, 89900);
+    EXPECT_EQ(sold.cashCents, 31200);
+    EXPECT_EQ(sold.debitCardCents, 9700);
+    EXPECT_EQ(sold.onAccountCents, 49000);
+    const ZeltoConnectedCashThresholds thresholds = ZeltoConnectedCashWire::thresholds(
+        client.get("/api/mobile/pos/cash-control/settings").body, QStringLiteral("branch-1"));
+    EXPECT_EQ(thresholds.approvalRequiredDifferenceCents, 50000);
+
+    const ZeltoConnectedSalesPage list = ZeltoConnectedSalesPage::decode(
+        client.get("/api/mobile/pos/orders", {{"branch", "branch-1"}, {"q", ""}, {"page", "1"}, {"pageSize", "30"}}).body, 1);
+    ASSERT_EQ(list.sales.size(), 4u);
+    int64_t owed = 0;
+    for (const ZeltoConnectedSaleSummary& sale : list.sales)
+        owed += sale.remainingCents.value_or(0);
+    EXPECT_EQ(owed, sold.onAccountCents);
+
+    const ZeltoConnectedCustomerCreditStatement statement = ZeltoConnectedCustomerCreditStatement::decode(
+        client.get("/api/crm/customers/cus-1/statement", {{"format", "json"}}).body, QStringLiteral("cus-1"));
+    EXPECT_EQ(statement.summary.totalDebtCents, 31800);
+    const ZeltoDirectoryCustomer maria =
+        ZeltoConnectedJson::fromJson<ZeltoDirectoryCustomer>(dataOf(client.get("/api/crm/customers/cus-1")));
+    EXPECT_EQ(maria.credit_balance, statement.summary.totalDebtCents);
+    ASSERT_TRUE(maria.orders);
+    EXPECT_EQ(maria.orders->size(), 1u);
+
+    const ZeltoServeAccounts tables = ZeltoServeAccounts::decode(
+        client.post("/api/mobile/pos/serve/accounts", R"({"registerDocumentId":"reg-1"})").body);
+    ASSERT_EQ(tables.accounts.size(), 1u);
+    EXPECT_EQ(tables.accounts.front().rounds.size(), 2u);
+
+    const ZeltoConnectedQuotePage quotes = ZeltoConnectedQuoteWire::page(
+        client.get("/api/sales/quotes", {{"pagination[page]", "1"}}).body);
+    ASSERT_EQ(quotes.data.size(), 1u);
+
+    const ZeltoConnectedCheckoutTransferSettings transfers =
+        ZeltoConnectedCheckoutTransferSettings::read(client.get("/api/mobile/pos/transfer/settings").body);
+    EXPECT_TRUE(transfers.enabled);
+
+    const ZeltoSupportHelp help = ZeltoSupportHelp::decode(client.get("/api/support/help-center", {{"q", ""}}).body);
+    EXPECT_EQ(help.articles.size(), 2u);
+    EXPECT_NO_THROW(ZeltoSupportContact::decode(client.get("/api/support/contact").body));
+    EXPECT_NO_THROW(ZeltoTaxAdminSnapshot::decode(client.get("/api/mobile/tax/management").body));
+    EXPECT_NO_THROW(ZeltoBrandingAdminSnapshot::decode(client.get("/api/tenant/branding/logo").body));
+
+    // The branch's rules and the operator's role come with the approvals.
+    FakeClock clock(QDateTime::currentDateTimeUtc());
+    ZeltoConnectedServeDiscountClient approvals = approvalsAt(client, clock);
+    const auto pending = ConnectedTest::await(approvals.inbox(ZeltoConnectedServeDiscountList::pending));
+    ASSERT_EQ(pending.data.size(), 1u);
+    ASSERT_TRUE(pending.meta.policy);
+    EXPECT_EQ(pending.meta.userRole, QStringLiteral("admin"));
+
+    EXPECT_EQ(shop.unanswered, QStringList());
+    EXPECT_EQ(shop.writes(), QStringList()) << "reading writes nothing";
+}
+
+// One sale on account seen by every area that shows it, and the customer's
+// payment seen by all of them again.
+TEST(FakeServiceShopTest, ASaleIsSeenByTheShiftTheSalesListTheStatementAndTheRecord)
+{
+    FakeServiceShop shop(options(Scenario::newShop));
+    Client client(shop);
+    EXPECT_FALSE(ZeltoConnectedCashWire::session(client.get("/api/mobile/pos/sessions/current").body));
+    ASSERT_EQ(client.post("/api/mobile/pos/sessions/open", R"({"openingCashCents":50000,"note":"Fondo"})").status, 200);
+    const QString shift = ZeltoConnectedCashWire::session(client.get("/api/mobile/pos/sessions/current").body)->shift.documentID;
+
+    // 2 x 38.00 + 24.00 for María, 50.00 paid in cash.
+    const QByteArray body = FakeServiceShopScenario::orderBody(shop, "key-1", {{"p-1", 2}, {"p-5", 1}}, {{"cash", 5000}},
+                                                               QStringLiteral("cus-1"));
+    ASSERT_EQ(client.post("/api/mobile/pos/orders", body).status, 201);
+
+    const auto summary = [&] {
+        return ZeltoConnectedCashWire::summary(client.get("/api/mobile/pos/sales", {{"session", shift}}).body);
+    };
+    const auto listed = [&] {
+        return ZeltoConnectedSalesPage::decode(
+            client.get("/api/mobile/pos/orders", {{"branch", "branch-1"}, {"q", ""}, {"page", "1"}, {"pageSize", "30"}}).body,
+            1);
+    };
+    const auto statement = [&] {
+        return ZeltoConnectedCustomerCreditStatement::decode(
+            client.get("/api/crm/customers/cus-1/statement", {{"format", "json"}}).body, QStringLiteral("cus-1"));
+    };
+    const auto record = [&] {
+        return ZeltoConnectedJson::fromJson<ZeltoDirectoryCustomer>(dataOf(client.get("/api/crm/customers/cus-1")));
+    };
+    EXPECT_EQ(summary().salesCents, 10000);
+    EXPECT_EQ(summary().cashCents, 5000);
+    EXPECT_EQ(summary().onAccountCents, 5000);
+    ASSERT_EQ(listed().sales.size(), 1u);
+    EXPECT_EQ(listed().sales.front().remainingCents, 5000);
+    EXPECT_EQ(listed().sales.front().customer, QStringLiteral("María López"));
+    EXPECT_EQ(statement().summary.totalDebtCents, 5000);
+    EXPECT_EQ(record().credit_balance, 5000);
+
+    // She pays the rest on her account, in cash: the order is paid, she owes
+    // nothing, the drawer holds it.
+    const Answer paid = client.post("/api/crm/customers/cus-1/credit-payments",
+                                    R"({"idempotencyKey":"pay-1","amountCents":5000,"method":"cash"})",
+                                    {{"branch", "branch-1"}});
+    ASSERT_EQ(paid.status, 201) << paid.body.toStdString();
+    EXPECT_EQ(listed().sales.front().remainingCents, 0);
+    EXPECT_EQ(listed().sales.front().status, ZeltoConnectedSaleSummary::Status::completed);
+    EXPECT_EQ(statement().summary.totalDebtCents, 0);
+    EXPECT_EQ(record().credit_balance, 0);
+    EXPECT_EQ(summary().cashCents, 10000);
+
+    EXPECT_EQ(linesOf(shop, "sale").size(), 1);
+    EXPECT_EQ(linesOf(shop, "customer-payment").size(), 1);
+    EXPECT_EQ(linesOf(shop, "cash").size(), 1) << "the shift's opening";
+    EXPECT_EQ(shop.unanswered, QStringList());
+}
+
+// The company's one tax rule prices the sale's quote, the table's, the
+// invoice preview and the tax an order's read-back shows; a change of the
+// rule changes them all.
+TEST(FakeServiceShopTest, OneTaxRulePricesEveryQuote)
+{
+    FakeServiceShop shop(options(Scenario::seeded));
+    Client client(shop);
+    const QByteArray cake = R"({"lines":[{"id":6,"sku":"PAS-001","name":"Pastel","price":6500,"qty":1,"taxCategory":"iva16"},)"
+                            R"({"id":7,"sku":"LEC-001","name":"Leche","price":2900,"qty":1,"taxCategory":"iva0"}]})";
+    // Prices include their tax: 6,500 holds 897 of 16 %, the milk none.
+    const JsonValue quoted = parseJson(client.post("/api/mobile/tax/quote", cake).body);
+    EXPECT_EQ(figure(quoted.find("taxTotal")), 897);
+    EXPECT_EQ(figure(quoted.find("total")), 9400);
+    EXPECT_EQ(shop.taxOf(parseJson(cake)), 897);
+
+    // The table's portion is priced by the same rule, its tip on top.
+    const ZeltoServeAccounts tables = ZeltoServeAccounts::decode(
+        client.post("/api/mobile/pos/serve/accounts", R"({"registerDocumentId":"reg-1"})").body);
+    const JsonValue prepared = parseJson(client.post("/api/mobile/pos/serve/prepare",
+                                                     writeJsonBytes(JsonValue(JsonValue::Object{
+                                                         {"registerDocumentId", "reg-1"},
+                                                         {"accountId", tables.accounts.front().accountId},
+                                                         {"revision", tables.accounts.front().revision},
+                                                         {"tipCents", int64_t(1000)}})))
+                                             .body);
+    const JsonValue portion(JsonValue::Object{{"lines", *prepared.find("lines")}});
+    EXPECT_EQ(figure(prepared.find("quote")->find("taxTotal")), shop.taxOf(portion));
+    EXPECT_EQ(figure(prepared.find("quote")->find("total")), figure(shop.price(portion).find("total")) + 1000);
+
+    // An invoice's unit prices leave the tax out: the category's rate is added.
+    const auto previewTax = [&](const char* category) {
+        const JsonValue invoice(JsonValue::Object{
+            {"lines", JsonValue(JsonValue::Array{JsonValue(JsonValue::Object{{"quantity", JsonValue::number("1")},
+                                                                             {"unitPriceCents", int64_t(10000)},
+                                                                             {"taxCategoryCode", category}})})}});
+        return figure(parseJson(client.post("/api/accounting/invoicing/preview",
+                                            writeJsonBytes(JsonValue(JsonValue::Object{{"invoice", invoice}})))
+                                    .body)
+                          .find("tax"));
+    };
+    EXPECT_EQ(previewTax("iva16"), 1600);
+    EXPECT_EQ(previewTax("iva0"), 0);
+
+    // Prices without tax from now on: 16 % is added to 6,500.
+    ASSERT_EQ(client.send("PUT", "/api/mobile/tax/management/settings",
+                          R"({"pricingMode":"taxExclusive","roundingMode":"perLine","appliesToShippingDefault":true,)"
+                          R"("defaultZoneId":"zone-mx"})")
+                  .status,
+              200);
+    const JsonValue requoted = parseJson(client.post("/api/mobile/tax/quote", cake).body);
+    EXPECT_EQ(figure(requoted.find("taxTotal")), 1040);
+    EXPECT_EQ(figure(requoted.find("total")), 10440);
+    EXPECT_EQ(shop.unanswered, QStringList());
+}
+
+// A discounted sale is rehearsed under the branch's rules: a cashier's
+// allowance, a manager's decision, the organization's maximum.
+TEST(FakeServiceShopTest, ADiscountIsDecidedByTheBranchsRules)
+{
+    FakeServiceShop shop(options(Scenario::seeded, QStringLiteral("cajero")));
+    Client client(shop);
+    FakeClock clock(QDateTime::currentDateTimeUtc());
+    ZeltoConnectedServeDiscountClient approvals = approvalsAt(client, clock);
+    const auto coffee = [](int64_t discount) {
+        return std::vector<ZeltoConnectedSaleItem>{{1, "CAF-001", "Café americano", 3800, 2, "iva16", discount, std::nullopt}};
+    };
+    const auto refusal = [&](int64_t discount, std::optional<ZeltoConnectedServeDiscountApproval> approval) {
+        try {
+            ConnectedTest::await(approvals.validateForSale(coffee(discount), approval));
+        } catch (const ZeltoError& error) {
+            return error.description();
+        }
+        return QString();
+    };
+    // 5 % is the cashier's own; 10 % needs a manager; 40 % nobody may give.
+    EXPECT_EQ(refusal(380, std::nullopt), QString());
+    EXPECT_EQ(refusal(760, std::nullopt), QStringLiteral("Este descuento requiere autorización. Consulta Funciones de venta."));
+    EXPECT_EQ(refusal(3040, std::nullopt), QStringLiteral("El descuento supera el máximo permitido por la organización."));
+
+    const std::optional<ZeltoConnectedServeDiscountApproval> asked =
+        ConnectedTest::await(approvals.requestForSale(coffee(760), QStringLiteral("Cliente frecuente")));
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(refusal(760, asked), QStringLiteral("Este descuento requiere autorización. Consulta Funciones de venta."));
+    ASSERT_EQ(client.post("/api/mobile/pos/discount-approvals/" + asked->documentId + "/decision",
+                          R"({"decision":"approved","comment":"Cliente de siempre"})")
+                  .status,
+              200);
+    EXPECT_EQ(refusal(760, asked), QString());
+    EXPECT_EQ(ConnectedTest::await(approvals.validateForSale(coffee(760), asked)), asked->documentId);
+
+    const QStringList decided = linesOf(shop, "approval");
+    ASSERT_EQ(decided.size(), 2);
+    EXPECT_TRUE(decided.at(0).contains(QStringLiteral("pending 7.60 off 76.00"))) << decided.at(0).toStdString();
+    EXPECT_TRUE(decided.at(1).contains(QStringLiteral("approved"))) << decided.at(1).toStdString();
+}
+
+// What the shop applied is told once per write, and counted by content:
+// the same request again is the same sale, the same purchase under a new
+// key is a second one.
+TEST(FakeServiceShopTest, AWriteIsToldOnceAndADoubleIsCountedByContent)
+{
+    FakeServiceShop shop(options(Scenario::newShop));
+    QStringList told;
+    shop.wrote = [&](const QString& line) { told << line; };
+    Client client(shop);
+    ASSERT_EQ(client.post("/api/mobile/pos/sessions/open", R"({"openingCashCents":0,"note":""})").status, 200);
+    const QByteArray first = FakeServiceShopScenario::orderBody(shop, "key-1", {{"p-4", 3}}, {{"cash", 5400}});
+    ASSERT_EQ(client.post("/api/mobile/pos/orders", first).status, 201);
+    ASSERT_EQ(client.post("/api/mobile/pos/orders", first).status, 200) << "the same bytes: deduplicated";
+    EXPECT_EQ(shop.dump().find("doubles")->find("sales")->exactInteger(), 0);
+    ASSERT_EQ(told.size(), 2) << told.join('\n').toStdString();
+    EXPECT_TRUE(told.at(0).startsWith("cash ")) << told.at(0).toStdString();
+    EXPECT_TRUE(told.at(1).startsWith(QStringLiteral("sale ord-1: F-1: 3 x PAN-001 Concha de vainilla @ 18.00; total 54.00; "
+                                                     "paid cash 54.00")))
+        << told.at(1).toStdString();
+
+    const QByteArray again = FakeServiceShopScenario::orderBody(shop, "key-2", {{"p-4", 3}}, {{"cash", 5400}});
+    ASSERT_EQ(client.post("/api/mobile/pos/orders", again).status, 201);
+    const JsonValue dump = shop.dump();
+    EXPECT_EQ(dump.find("doubles")->find("sales")->exactInteger(), 1);
+    EXPECT_EQ(dump.find("counts")->find("sale")->exactInteger(), 2);
+    EXPECT_EQ(dump.find("state")->find("orders")->array().size(), 2u);
+    // The stock followed both: 40 - 3 - 3.
+    for (const JsonValue& article : dump.find("state")->find("articles")->array()) {
+        if (article.find("documentId")->toQString() == QLatin1String("p-4")) {
+            EXPECT_EQ(article.find("stock")->exactInteger(), 34);
+        }
+    }
+}
+
+// The service on its own, as tools/fake-service starts it: its flags, the
+// variables it prints, its dump on SIGUSR1 and at its end.
+TEST(FakeServiceShopTest, TheStandaloneServiceDumpsWhatItHoldsOnASignalAndAtItsEnd)
+{
+    const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/zelto-fake-service");
+    struct Case {
+        const char* name;
+        QStringList arguments;
+    };
+    const Case refused[] = {
+        {"an unknown scenario", {"--port", "0", "--scenario", "lleno"}},
+        {"a role that is no name", {"--port", "0", "--role", "Admin Total"}},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.name);
+        QProcess process;
+        process.start(program, c.arguments);
+        ASSERT_TRUE(process.waitForFinished(30000));
+        EXPECT_EQ(process.exitCode(), 2);
+    }
+
+    QTemporaryDir folder;
+    const QString dumpPath = folder.filePath(QStringLiteral("tienda.json"));
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(program, {"--port", "0", "--scenario", "seeded", "--role", "cajero", "--dump", dumpPath});
+    ASSERT_TRUE(process.waitForStarted());
+    QStringList lines;
+    const auto printed = [&](const QString& start) {
+        return QTest::qWaitFor(
+            [&] {
+                process.waitForReadyRead(100);
+                while (process.canReadLine())
+                    lines << QString::fromUtf8(process.readLine()).trimmed();
+                return std::any_of(lines.begin(), lines.end(), [&](const QString& line) { return line.startsWith(start); });
+            },
+            60000);
+    };
+    ASSERT_TRUE(printed(QStringLiteral("kill -USR1 ")));
+    EXPECT_TRUE(printed(QStringLiteral("export ZELTO_STAGING_UPDATE_KEY=")));
+    EXPECT_TRUE(printed(QStringLiteral("export ZELTO_STAGING_RECEIPT_KEY=fake-rcpt-001:")));
+
+    ASSERT_EQ(::kill(pid_t(process.processId()), SIGUSR1), 0);
+    ASSERT_TRUE(printed(QStringLiteral("dumped ") + dumpPath));
+    QFile file(dumpPath);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const JsonValue dump = parseJson(file.readAll());
+    file.close();
+    EXPECT_EQ(dump.find("scenario")->toQString(), QStringLiteral("seeded"));
+    EXPECT_EQ(dump.find("role")->toQString(), QStringLiteral("cajero"));
+    EXPECT_EQ(dump.find("state")->find("orders")->array().size(), 4u);
+    EXPECT_TRUE(dump.find("writes")->array().empty());
+    EXPECT_TRUE(dump.find("unanswered")->array().empty());
+
+    ASSERT_TRUE(QFile::remove(dumpPath));
+    process.terminate();
+    ASSERT_TRUE(process.waitForFinished(30000));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0);
+    EXPECT_TRUE(QFile::exists(dumpPath)) << "written again as it stopped";
+}
+
+}  // namespace

@@ -1,0 +1,170 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <QFileInfo>
+
+#include "local/engine/LocalTestSupport.h"
+#include "platform/ZeltoDeferredRelease.h"
+#include "platform/ZeltoSqlite.h"
+#include "support/FileCalls.h"
+#include "support/TestChild.h"
+
+using namespace LocalTest;
+
+namespace {
+
+// Enough sales for the log to be copied into the database and start over
+// several times: the child has it copied every kSalesPerCopy sales, as
+// another instance's connection may, since a sale on this small business
+// writes too few pages to reach the automatic copy (every 1,000 pages) often.
+constexpr int kSales = 600;
+constexpr int kSalesPerCopy = 150;
+
+QString journalMode(const QString& file)
+{
+    ZeltoSqlite db = ZeltoSqlite::open(file);
+    ZeltoSqliteStatement mode = db.prepare("PRAGMA journal_mode");
+    return mode.step() ? mode.text(0) : QString();
+}
+
+int modeOf(const QString& path)
+{
+    struct stat info {};
+    return ::lstat(path.toLocal8Bit().constData(), &info) == 0 ? int(info.st_mode & 0777) : -1;
+}
+
+}  // namespace
+
+// Sells the number of sales the second argument gives in the free local
+// business of the first, one at a time; after each sale is reported saved,
+// marks it by unlinking "<file>.saved-<n>" (which does not exist, but the
+// recorder sees the call). Every kSalesPerCopy sales, another connection
+// copies the log into the database. Ends once the register and its file are
+// let go.
+ZELTO_TEST_CHILD(sellMarkingEachSale)
+{
+    FakeClock clock;
+    {
+        ZeltoDemoRegister store(ZeltoDemoRepository(arguments.at(0), true), QStringLiteral("Papelería Robles"),
+                                std::nullopt, [] { return kInstallation; }, clock);
+        const int sales = arguments.at(1).toInt();
+        for (int sale = 1; sale <= sales; ++sale) {
+            store.add(QStringLiteral("bolsa"), 1);
+            const ZeltoOrder order = store.state().order;
+            store.complete(order, cash(ZeltoTotals(order).totalCents()));
+            const QByteArray mark = QFile::encodeName(arguments.at(0)) + ".saved-" + QByteArray::number(sale);
+            ::unlink(mark.constData());
+            if (sale % kSalesPerCopy == 0) {
+                ZeltoSqlite other = ZeltoSqlite::open(arguments.at(0));
+                ZeltoSqliteStatement copy = other.prepare("PRAGMA wal_checkpoint(PASSIVE);");
+                copy.step();
+            }
+        }
+    }
+    // The last connection closes on the release worker, copying the log into
+    // the database and removing it.
+    ZeltoDeferredRelease::settle();
+    return 0;
+}
+
+namespace {
+
+class ZeltoDemoRepositoryLogTest : public Fixture {};
+
+TEST_F(ZeltoDemoRepositoryLogTest, NoSaleReportedSavedCanBeLostAtAPowerCut)
+{
+    std::unique_ptr<ZeltoDemoRegister> setup = openFree(business(true));
+    const QString file = setup->repository().url();
+    setup.reset();
+    ZeltoDeferredRelease::settle();
+
+    QStringList calls;
+    ASSERT_EQ(FileCalls::run(QStringLiteral("sellMarkingEachSale"), {file, QString::number(kSales)}, folder.path(),
+                             calls),
+              0);
+    const QString marks = file + QStringLiteral(".saved-");
+    EXPECT_EQ(FileCalls::walCommitsDurable(calls, file, marks).toStdString(), "") << calls.join(u'\n').toStdString();
+
+    // The run went through every step that could lose a sale: commits to the
+    // log, the log copied into the database, the log starting over, and the
+    // log removed when the last connection closed.
+    const QString wal = file + QStringLiteral("-wal");
+    EXPECT_EQ(FileCalls::count(calls, QStringLiteral("unlink"), marks + QString::number(kSales)), 1);
+    EXPECT_GE(FileCalls::count(calls, QStringLiteral("fsync"), wal), kSales);
+    EXPECT_GE(FileCalls::count(calls, QStringLiteral("pwrite"), file), 1);
+    EXPECT_GE(FileCalls::count(calls, QStringLiteral("fsync"), file), 2);
+    EXPECT_GE(FileCalls::count(calls, QStringLiteral("pwrite"), wal, 0), 3);
+    EXPECT_EQ(FileCalls::count(calls, QStringLiteral("unlink"), wal), 1);
+    EXPECT_GE(FileCalls::count(calls, QStringLiteral("fsync"), folder.path()), 1);
+    EXPECT_EQ(freeRepository().load()->sales.size(), size_t(kSales));
+
+    // The check itself catches each fault it looks for, taken out of this
+    // very run.
+    struct Case {
+        const char* name;
+        QString dropped;
+        const char* fault;
+    };
+    const std::vector<Case> cases = {
+        {"the log not synced", QStringLiteral("fsync\t") + wal,
+         "a change was reported saved before the log was synced"},
+        {"the database not synced after a copy", QStringLiteral("fsync\t") + file,
+         "the log started over, was cut or removed before the database was synced"},
+        {"the folder of a new log not synced", QStringLiteral("fsync\t") + folder.path(),
+         "a change was reported saved before the folder of a new log was synced"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList broken = calls;
+        broken.removeAll(c.dropped);
+        EXPECT_TRUE(FileCalls::walCommitsDurable(broken, file, marks).startsWith(QString::fromUtf8(c.fault)))
+            << FileCalls::walCommitsDurable(broken, file, marks).toStdString();
+    }
+}
+
+TEST_F(ZeltoDemoRepositoryLogTest, OnlyTheFreeLocalFileIsWrittenThroughALogAndItsFilesArePrivate)
+{
+    std::unique_ptr<ZeltoDemoRegister> free = openFree(business(true));
+    std::unique_ptr<ZeltoDemoRegister> demo = openDemo(business());
+    free->add(QStringLiteral("bolsa"), 1);
+    demo->add(QStringLiteral("bolsa"), 1);
+
+    const QString file = free->repository().url();
+    EXPECT_EQ(journalMode(file), QStringLiteral("wal"));
+    EXPECT_EQ(journalMode(demo->repository().url()), QStringLiteral("delete"));
+    // The register's connection stays open with its log beside the file.
+    EXPECT_EQ(modeOf(file), 0600);
+    EXPECT_EQ(modeOf(file + QStringLiteral("-wal")), 0600);
+    EXPECT_EQ(modeOf(file + QStringLiteral("-shm")), 0600);
+
+    // Another reader of the file sees what the log holds.
+    EXPECT_EQ(freeRepository().load(), free->state());
+
+    // Once the register goes, the log is copied in and removed: the file
+    // alone holds the business.
+    const ZeltoDemoState stored = free->state();
+    free.reset();
+    ZeltoDeferredRelease::settle();
+    EXPECT_FALSE(QFileInfo::exists(file + QStringLiteral("-wal")));
+    EXPECT_EQ(freeRepository().load(), stored);
+}
+
+TEST_F(ZeltoDemoRepositoryLogTest, ALinkPutWhereTheLogGoesIsNeverFollowed)
+{
+    const ZeltoDemoState state = business(true);
+    std::unique_ptr<ZeltoDemoRegister> store = openFree(state);
+    const QString file = store->repository().url();
+    store.reset();
+    ZeltoDeferredRelease::settle();
+    ASSERT_FALSE(QFileInfo::exists(file + QStringLiteral("-wal")));
+
+    const QString elsewhere = path(QStringLiteral("elsewhere"));
+    ASSERT_TRUE(QFile(elsewhere).open(QIODevice::WriteOnly));
+    ASSERT_EQ(::symlink(elsewhere.toLocal8Bit().constData(), (file + QStringLiteral("-wal")).toLocal8Bit().constData()),
+              0);
+    EXPECT_NE(failureOf([&] { freeRepository().load(); }), kNoFailure);
+    EXPECT_EQ(QFileInfo(elsewhere).size(), 0);
+}
+
+}  // namespace
