@@ -129,7 +129,12 @@ Declared declaredName(std::string line)
     }
     for (const auto& pattern : patterns) {
         if (std::regex_search(line, match, pattern)) {
-            return keywords.count(match[1].str()) ? Declared() : Declared{match[1].str(), {}};
+            // `Type Class::member(...)` defines a member, which is not the
+            // file's own.
+            const auto start = static_cast<size_t>(match.position(1));
+            if (keywords.count(match[1].str()) || (start > 0 && line[start - 1] == ':'))
+                return {};
+            return {match[1].str(), {}};
         }
     }
     return {};

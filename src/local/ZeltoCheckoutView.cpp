@@ -61,7 +61,7 @@ QString methodName(ZeltoPayment::Method method)
     return QString::fromLatin1(rawValue(method).data(), qsizetype(rawValue(method).size()));
 }
 
-QLineEdit* textField(const QString& placeholder, const QString& text, QWidget* parent)
+QLineEdit* tenderField(const QString& placeholder, const QString& text, QWidget* parent)
 {
     auto* field = new QLineEdit(text, parent);
     field->setPlaceholderText(placeholder);
@@ -419,7 +419,7 @@ QWidget* ZeltoCheckoutView::buildFields()
         if (!card)
             if (QWidget* box = instructionsBox(fields))
                 column->addWidget(box);
-        auto* reference = textField(card ? QStringLiteral("Referencia de tarjeta (opcional)")
+        auto* reference = tenderField(card ? QStringLiteral("Referencia de tarjeta (opcional)")
                                          : QStringLiteral("Referencia de transferencia"),
                                     m_reference, fields);
         reference->setObjectName(QStringLiteral("checkout-reference"));
@@ -507,7 +507,7 @@ QWidget* ZeltoCheckoutView::buildPartRow(size_t index, QWidget* parent)
         edit([option](DraftPart& target) { target.tender = option; });
         rebuildMethodArea();
     });
-    auto* amount = textField(QStringLiteral("Importe"), part.amount, row);
+    auto* amount = tenderField(QStringLiteral("Importe"), part.amount, row);
     amount->setObjectName(prefix + QStringLiteral("amount"));
     if (!m_firstField)
         m_firstField = amount;
@@ -533,7 +533,7 @@ QWidget* ZeltoCheckoutView::buildPartRow(size_t index, QWidget* parent)
     column->addLayout(first);
 
     if (part.tender == ZeltoTender::cash) {
-        auto* received = textField(QStringLiteral("Importe exacto"), part.received, row);
+        auto* received = tenderField(QStringLiteral("Importe exacto"), part.received, row);
         received->setAccessibleName(QStringLiteral("Recibido"));
         received->setObjectName(prefix + QStringLiteral("received"));
         connect(received, &QLineEdit::textEdited, this,
@@ -543,7 +543,7 @@ QWidget* ZeltoCheckoutView::buildPartRow(size_t index, QWidget* parent)
         line->addWidget(received, 1);
         column->addLayout(line);
     } else if (part.tender == ZeltoTender::transfer) {
-        auto* reference = textField(QStringLiteral("Referencia"), part.reference, row);
+        auto* reference = tenderField(QStringLiteral("Referencia"), part.reference, row);
         reference->setObjectName(prefix + QStringLiteral("reference"));
         connect(reference, &QLineEdit::textEdited, this,
                 [edit](const QString& text) { edit([&text](DraftPart& target) { target.reference = text; }); });

@@ -32,8 +32,8 @@
 
 namespace {
 
-using Fault = FakeServiceBranding::Fault;
-using Model = ZeltoBrandingAdminSettingsModel;
+using BrandingFault = FakeServiceBranding::Fault;
+using BrandingModel = ZeltoBrandingAdminSettingsModel;
 using Variant = ZeltoBrandingAdminVariant;
 
 const QString kLogo = QStringLiteral("/api/tenant/branding/logo");
@@ -98,7 +98,7 @@ protected:
         pane->resize(900, 600);
         pane->show();
     }
-    const Model::State& state() { return pane->model().state(); }
+    const BrandingModel::State& state() { return pane->model().state(); }
     QAbstractButton* button(const QString& name) const { return pane->findChild<QAbstractButton*>(name); }
     void press(const QString& name)
     {
@@ -206,7 +206,7 @@ TEST_F(SettingsBrandingTest, MarcaTabLaysOutWholeAtTheSmallestWindow)
     auto* primary = shownPane->findChild<QLineEdit*>("zelto-branding-primary");
     primary->selectAll();
     QTest::keyClicks(primary, "#abc");
-    branding.failNextSave(Fault::serverError);
+    branding.failNextSave(BrandingFault::serverError);
     shownPane->findChild<QAbstractButton*>("zelto-branding-save")->click();
     ASSERT_TRUE(waitFor([&] { return !shownPane->model().state().busy; }));
     ASSERT_TRUE(shownPane->model().state().uncertain);
@@ -282,7 +282,7 @@ TEST_F(SettingsBrandingTest, ColoursStartAtTheDefaultsAndCountOnlyRealChanges)
     typeColour("zelto-branding-secondary", QStringLiteral("#757d8a"));
     press(QStringLiteral("zelto-branding-save"));
     EXPECT_EQ(lastPut(), R"({"primary_color":"#22262A","secondary_color":"#757d8a"})");
-    EXPECT_EQ(state().notice, text(Model::kSaved));
+    EXPECT_EQ(state().notice, text(BrandingModel::kSaved));
     EXPECT_EQ(state().primary, "#22262A");
 }
 
@@ -295,22 +295,22 @@ TEST_F(SettingsBrandingTest, EverySaveOutcomeLeavesTheRightState)
         bool uncertain;
         int applied;
     };
-    const QString unconfirmed = text(Model::kUnconfirmed);
-    const auto fault = [this](Fault f) { return [this, f] { branding.failNextSave(f); }; };
+    const QString unconfirmed = text(BrandingModel::kUnconfirmed);
+    const auto fault = [this](BrandingFault f) { return [this, f] { branding.failNextSave(f); }; };
     const Case cases[] = {
         {"confirmed and read back", [] {}, QString(), false, 1},
-        {"422 with the service's text", fault(Fault::rejected), QStringLiteral("El logo no cumple las reglas de Quembino."),
+        {"422 with the service's text", fault(BrandingFault::rejected), QStringLiteral("El logo no cumple las reglas de Quembino."),
          false, 0},
-        {"409 SCOPE_CHANGED", fault(Fault::scopeChanged), unconfirmed, true, 0},
-        {"429", fault(Fault::tooMany), unconfirmed, true, 0},
-        {"500", fault(Fault::serverError), unconfirmed, true, 0},
-        {"dropped before applying", fault(Fault::dropBefore), unconfirmed, true, 0},
-        {"dropped after applying", fault(Fault::dropAfter), unconfirmed, true, 1},
-        {"ok false", fault(Fault::notConfirmed), unconfirmed, true, 0},
-        {"malformed reply", fault(Fault::malformed), unconfirmed, true, 1},
-        {"read-back fails after a good save", fault(Fault::readBackFails), text(Model::kStoredUnread), true, 1},
+        {"409 SCOPE_CHANGED", fault(BrandingFault::scopeChanged), unconfirmed, true, 0},
+        {"429", fault(BrandingFault::tooMany), unconfirmed, true, 0},
+        {"500", fault(BrandingFault::serverError), unconfirmed, true, 0},
+        {"dropped before applying", fault(BrandingFault::dropBefore), unconfirmed, true, 0},
+        {"dropped after applying", fault(BrandingFault::dropAfter), unconfirmed, true, 1},
+        {"ok false", fault(BrandingFault::notConfirmed), unconfirmed, true, 0},
+        {"malformed reply", fault(BrandingFault::malformed), unconfirmed, true, 1},
+        {"read-back fails after a good save", fault(BrandingFault::readBackFails), text(BrandingModel::kStoredUnread), true, 1},
         {"connection refused", [this] { service.setConnectionFault(FakeService::ConnectionFault::refused); },
-         text(Model::kNotSent), false, 0},
+         text(BrandingModel::kNotSent), false, 0},
     };
     makePane();
     const QString logo = file(QStringLiteral("logo.png"), TestPictures::flatPng(60, 20));
@@ -327,7 +327,7 @@ TEST_F(SettingsBrandingTest, EverySaveOutcomeLeavesTheRightState)
         press(QStringLiteral("zelto-branding-save"));
         service.setConnectionFault(FakeService::ConnectionFault::none);
         // A refused connection never reaches the service; anything else, once.
-        EXPECT_EQ(puts() - sent, c.error == text(Model::kNotSent) ? 0 : 1);
+        EXPECT_EQ(puts() - sent, c.error == text(BrandingModel::kNotSent) ? 0 : 1);
         EXPECT_EQ(branding.applied() - applied, c.applied);
         EXPECT_EQ(state().error.value_or(QString()), c.error);
         EXPECT_EQ(state().uncertain, c.uncertain);
@@ -361,7 +361,7 @@ TEST_F(SettingsBrandingTest, ALogoTheServiceRefusedIsNamedInTheNotice)
     EXPECT_TRUE(sent.contains("darkDataUri"));
     EXPECT_TRUE(sent.contains("thermalDataUri"));
     EXPECT_FALSE(sent.contains("dataUri"));
-    EXPECT_EQ(state().notice, text(Model::kSavedExceptRefused));
+    EXPECT_EQ(state().notice, text(BrandingModel::kSavedExceptRefused));
     EXPECT_FALSE(state().error);
     EXPECT_TRUE(state().images.empty());
     EXPECT_FALSE(state().snapshot->logoDarkBase64);
@@ -376,7 +376,7 @@ TEST_F(SettingsBrandingTest, ThreeLogosAtTheLimitGoInOneSave)
         choose(variant, file(rowName("file", variant) + QStringLiteral(".png"),
                              TestPictures::flatPng(16 + uint32_t(variant), 16, ZeltoBrandingAdminWire::kMaxFileBytes)));
     press(QStringLiteral("zelto-branding-save"));
-    EXPECT_EQ(state().notice, text(Model::kSaved));
+    EXPECT_EQ(state().notice, text(BrandingModel::kSaved));
     const QByteArray body = lastPut();
     EXPECT_GT(body.size(), 8'380'000);
     EXPECT_LE(body.size(), 8'400'000);
@@ -396,7 +396,7 @@ TEST_F(SettingsBrandingTest, DoubleClickSendsOnePut)
     ASSERT_TRUE(waitFor([&] { return !state().busy; }));
     EXPECT_EQ(puts(), 1);
     EXPECT_EQ(branding.applied(), 1);
-    EXPECT_EQ(state().notice, text(Model::kSaved));
+    EXPECT_EQ(state().notice, text(BrandingModel::kSaved));
 }
 
 TEST_F(SettingsBrandingTest, ASupervisorsLoadReachesNoRoute)
@@ -422,7 +422,7 @@ TEST_F(SettingsBrandingTest, FailedReadsKeepWhatWasShown)
     const Case cases[] = {
         {"500", [this] { branding.failReads(1, 500); }, QStringLiteral("Quembino no confirmó la operación.")},
         {"colours that are not hexadecimal", [this] { branding.stored.set("primary_color", JsonValue("red")); },
-         text(Model::kInvalidColors)},
+         text(BrandingModel::kInvalidColors)},
         {"a colour of the wrong type", [this] { branding.stored.set("primary_color", JsonValue(5)); },
          text(ZeltoBrandingAdminSnapshot::kUnreadable)},
     };
@@ -452,15 +452,15 @@ TEST_F(SettingsBrandingTest, ChosenFilesAreCheckedBeforeTheyCount)
         QString error;
     };
     const Case cases[] = {
-        {"an empty file", file(QStringLiteral("empty.png"), {}), text(Model::kFileSize)},
+        {"an empty file", file(QStringLiteral("empty.png"), {}), text(BrandingModel::kFileSize)},
         {"2 MiB and one byte", file(QStringLiteral("big.png"), TestPictures::flatPng(16, 16, 2'097'153)),
-         text(Model::kFileSize)},
-        {"a folder", files.filePath(QStringLiteral("carpeta.png")), text(Model::kFileSize)},
-        {"a JPEG named .png", file(QStringLiteral("photo.png"), jpeg), text(Model::kFileInvalid)},
-        {"a PNG cut after its data", file(QStringLiteral("cut.png"), cut), text(Model::kFileInvalid)},
+         text(BrandingModel::kFileSize)},
+        {"a folder", files.filePath(QStringLiteral("carpeta.png")), text(BrandingModel::kFileSize)},
+        {"a JPEG named .png", file(QStringLiteral("photo.png"), jpeg), text(BrandingModel::kFileInvalid)},
+        {"a PNG cut after its data", file(QStringLiteral("cut.png"), cut), text(BrandingModel::kFileInvalid)},
         // 65 KB that would take seconds to decode.
         {"8192 x 2048 RGBA, over the decoding work",
-         file(QStringLiteral("heavy.png"), TestPictures::shapedPng({8192, 2048, 6, 8, false})), text(Model::kFileInvalid)},
+         file(QStringLiteral("heavy.png"), TestPictures::shapedPng({8192, 2048, 6, 8, false})), text(BrandingModel::kFileInvalid)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -475,7 +475,7 @@ TEST_F(SettingsBrandingTest, ChosenFilesAreCheckedBeforeTheyCount)
     const QString fifo = files.filePath(QStringLiteral("pipe.png"));
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     choose(Variant::light, fifo);
-    EXPECT_EQ(state().error, text(Model::kFileSize));
+    EXPECT_EQ(state().error, text(BrandingModel::kFileSize));
     // The largest logo is taken at once; its thumbnail comes from a worker,
     // at the row's size, the row's plate holding its place meanwhile.
     choose(Variant::light, file(QStringLiteral("largest.png"), TestPictures::flatPng(2048, 2048, 2'097'152)));
@@ -542,26 +542,26 @@ TEST_F(SettingsBrandingTest, DISABLED_BrandingSaveStress)
 {
     const uint64_t seed = testSeed();
     const int runs = testRuns(100);
-    std::printf("Fault run of seed %" PRIu64 " (replay it with --seed %" PRIu64 "), %d runs\n", seed, seed, runs);
+    std::printf("BrandingFault run of seed %" PRIu64 " (replay it with --seed %" PRIu64 "), %d runs\n", seed, seed, runs);
     std::mt19937_64 random(seed);
     makePane();
     struct Drawn {
         const char* name;
         std::function<void()> arrange;
     };
-    const auto fault = [this](Fault f) { return [this, f] { branding.failNextSave(f); }; };
+    const auto fault = [this](BrandingFault f) { return [this, f] { branding.failNextSave(f); }; };
     const std::vector<Drawn> faults = {
         {"none", [] {}},
         {"refused connection", [this] { service.setConnectionFault(FakeService::ConnectionFault::refused); }},
-        {"422", fault(Fault::rejected)},
-        {"409 scope", fault(Fault::scopeChanged)},
-        {"429", fault(Fault::tooMany)},
-        {"500", fault(Fault::serverError)},
-        {"drop before", fault(Fault::dropBefore)},
-        {"drop after", fault(Fault::dropAfter)},
-        {"ok false", fault(Fault::notConfirmed)},
-        {"malformed", fault(Fault::malformed)},
-        {"read-back fails", fault(Fault::readBackFails)},
+        {"422", fault(BrandingFault::rejected)},
+        {"409 scope", fault(BrandingFault::scopeChanged)},
+        {"429", fault(BrandingFault::tooMany)},
+        {"500", fault(BrandingFault::serverError)},
+        {"drop before", fault(BrandingFault::dropBefore)},
+        {"drop after", fault(BrandingFault::dropAfter)},
+        {"ok false", fault(BrandingFault::notConfirmed)},
+        {"malformed", fault(BrandingFault::malformed)},
+        {"read-back fails", fault(BrandingFault::readBackFails)},
     };
     std::vector<QString> logos;
     for (int i = 0; i < 4; ++i)

@@ -31,17 +31,17 @@
 
 namespace {
 
-using Fault = FakeServiceClassifications::Fault;
-using Model = ZeltoTaxCatalogSettingsModel;
-using Resource = ZeltoTaxCatalogResource;
+using CatalogFault = FakeServiceClassifications::Fault;
+using CatalogModel = ZeltoTaxCatalogSettingsModel;
+using CatalogResource = ZeltoTaxCatalogResource;
 using Row = ZeltoTaxCatalogRow;
 using namespace std::chrono_literals;
 namespace Resources = ZeltoTaxCatalogResources;
 
-const QString kUnresolved = QString::fromUtf8(Model::kUnresolved);
+const QString kUnresolved = QString::fromUtf8(CatalogModel::kUnresolved);
 const QString kUnverifiable = QStringLiteral("Quembino devolvió clasificaciones que no se pueden verificar.");
 const QString kRange = QStringLiteral("La consulta de clasificaciones supera el rango disponible.");
-const QString kNotSent = QStringLiteral("Zelto no pudo enviar el cambio al catálogo. Revisa tu conexión.");
+const QString kCatalogNotSent = QStringLiteral("Zelto no pudo enviar el cambio al catálogo. Revisa tu conexión.");
 const QString kReserved = QStringLiteral("Revisa el cambio pendiente antes de enviar otro.");
 const QString kCategories = QStringLiteral("/api/mobile/pos/categories");
 
@@ -83,11 +83,11 @@ ZELTO_TEST_CHILD(killedBeforeSending)
             TestChild::sayThenWait("sending");
         co_return ZeltoTaxAdminReply{R"({"data":[]})", 200};
     };
-    Model model(scopeFrom(arguments), arguments.value(3), transport, [] { return QDateTime::currentDateTimeUtc(); });
+    CatalogModel model(scopeFrom(arguments), arguments.value(3), transport, [] { return QDateTime::currentDateTimeUtc(); });
     ConnectedTest::await(model.load({}));
     ZeltoTaxCatalogDraft draft;
     draft.name = QStringLiteral("Perdida");
-    ConnectedTest::await(model.save(draft, Model::editor(Resource::categories, std::nullopt)));
+    ConnectedTest::await(model.save(draft, CatalogModel::editor(CatalogResource::categories, std::nullopt)));
     return 1;
 }
 
@@ -139,8 +139,8 @@ protected:
         settle();
     }
     ZeltoTaxCatalogSettings* pane() const { return find<ZeltoTaxCatalogSettings>("zelto-settings-catalog-admin"); }
-    Model& model() const { return pane()->model(); }
-    const Model::State& state() const { return model().state(); }
+    CatalogModel& model() const { return pane()->model(); }
+    const CatalogModel::State& state() const { return model().state(); }
     template <class T = QWidget>
     T* find(const QString& name) const
     {
@@ -162,7 +162,7 @@ protected:
         return {session->scope.tenantID, session->scope.tenantDocumentID, session->scope.branchID,
                 session->context.user.id};
     }
-    bool journalHolds(Resource resource) const
+    bool journalHolds(CatalogResource resource) const
     {
         return QFile::exists(journal().directory() + QLatin1Char('/') + Resources::journalKey(resource) +
                              QStringLiteral(".json"));
@@ -192,17 +192,17 @@ protected:
         EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 30000));
         return message;
     }
-    QString create(const QString& name, Resource resource = Resource::categories)
+    QString create(const QString& name, CatalogResource resource = CatalogResource::categories)
     {
         ZeltoTaxCatalogDraft draft;
         draft.name = name;
         draft.parentID = state().parentID;
-        return attempt([&] { return model().save(draft, Model::editor(resource, std::nullopt)); });
+        return attempt([&] { return model().save(draft, CatalogModel::editor(resource, std::nullopt)); });
     }
     // The pane's error after deleting `row` through the model.
     QString removeRow(const Row& row)
     {
-        attempt([&] { return model().remove(Model::editor(state().resource, row)); });
+        attempt([&] { return model().remove(CatalogModel::editor(state().resource, row)); });
         return state().error.value_or(QString());
     }
     const Row& shown(const QString& name) const
@@ -211,7 +211,7 @@ protected:
         return *std::find_if(rows.begin(), rows.end(), [&](const Row& row) { return row.name == name; });
     }
     // Every row of a level through the pane's model: how many, or the refusal.
-    QString listed(Resource resource, std::optional<QString> parent = std::nullopt)
+    QString listed(CatalogResource resource, std::optional<QString> parent = std::nullopt)
     {
         QString outcome;
         const QString refused = attempt([&]() -> QCoro::Task<> {
@@ -227,7 +227,7 @@ protected:
                 return button;
         return nullptr;
     }
-    void chooseLevel(Resource resource)
+    void chooseLevel(CatalogResource resource)
     {
         find<QAbstractButton>(QStringLiteral("zelto-settings-catalog-admin-level-") + Resources::rawValue(resource))->click();
         QCoreApplication::processEvents();
@@ -280,7 +280,7 @@ TEST_F(SettingsCatalogTest, ListReadsEveryPageAndRefusesRowsItCannotVerify)
     struct Case {
         const char* name;
         std::function<void(FakeServiceClassifications&)> arrange;
-        Resource resource;
+        CatalogResource resource;
         std::optional<QString> parent;
         QString expected;  // how many rows, or the refusal
         int requests;
@@ -293,29 +293,29 @@ TEST_F(SettingsCatalogTest, ListReadsEveryPageAndRefusesRowsItCannotVerify)
         };
     };
     const Case cases[] = {
-        {"200 rows without a page count read the next page", rows(205, false), Resource::categories, {}, "205", 2},
-        {"exactly 200 read an empty next page", rows(200, false), Resource::categories, {}, "200", 2},
-        {"with the page count", rows(205, true), Resource::categories, {}, "205", 2},
+        {"200 rows without a page count read the next page", rows(205, false), CatalogResource::categories, {}, "205", 2},
+        {"exactly 200 read an empty next page", rows(200, false), CatalogResource::categories, {}, "200", 2},
+        {"with the page count", rows(205, true), CatalogResource::categories, {}, "205", 2},
         {"an id twice across pages",
          [&](FakeServiceClassifications& c) {
              rows(200, false)(c);
              c.categories.push_back(c.categories.front());
          },
-         Resource::categories, {}, kUnverifiable, 2},
+         CatalogResource::categories, {}, kUnverifiable, 2},
         {"a category without branch, not global",
-         [](FakeServiceClassifications& c) { c.addCategory(QStringLiteral("Suelta"), QString()); }, Resource::categories,
+         [](FakeServiceClassifications& c) { c.addCategory(QStringLiteral("Suelta"), QString()); }, CatalogResource::categories,
          {}, kUnverifiable, 1},
         {"a subcategory without branch",
          [](FakeServiceClassifications& c) { c.addSubcategory(QStringLiteral("Suelta"), QStringLiteral("cat-1"), QString()); },
-         Resource::subcategories, QStringLiteral("cat-1"), "1", 1},
+         CatalogResource::subcategories, QStringLiteral("cat-1"), "1", 1},
         {"a blank name",
-         [](FakeServiceClassifications& c) { c.addCategory(QStringLiteral("  ")); }, Resource::categories, {}, kUnverifiable, 1},
-        {"page count 1001", [](FakeServiceClassifications& c) { c.pageCount = 1001; }, Resource::categories, {}, kRange, 1},
-        {"page count -1", [](FakeServiceClassifications& c) { c.pageCount = -1; }, Resource::categories, {}, kRange, 1},
+         [](FakeServiceClassifications& c) { c.addCategory(QStringLiteral("  ")); }, CatalogResource::categories, {}, kUnverifiable, 1},
+        {"page count 1001", [](FakeServiceClassifications& c) { c.pageCount = 1001; }, CatalogResource::categories, {}, kRange, 1},
+        {"page count -1", [](FakeServiceClassifications& c) { c.pageCount = -1; }, CatalogResource::categories, {}, kRange, 1},
         {"page count 0 ends the list", [](FakeServiceClassifications& c) {
              c.addCategory(QStringLiteral("Una"));
              c.pageCount = 0;
-         }, Resource::categories, {}, "1", 1},
+         }, CatalogResource::categories, {}, "1", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -337,7 +337,7 @@ TEST_F(SettingsCatalogTest, ALoadFallsBackToTheFirstCategoryAndPublishesBothLeve
     catalog.addSubcategory(QStringLiteral("Refrescos"), first);
     catalog.addSubcategory(QStringLiteral("Tacos"), second);
     open();
-    chooseLevel(Resource::subcategories);
+    chooseLevel(CatalogResource::subcategories);
     EXPECT_EQ(state().parentID, first);
     ASSERT_EQ(state().subcategories.size(), 1u);
     EXPECT_EQ(state().subcategories[0].name, "Refrescos");
@@ -394,7 +394,7 @@ TEST_F(SettingsCatalogTest, EveryFailedChangeIsDroppedOnlyByAProofThatItDidNotAp
         bool pending;
         int applied;
     };
-    const auto fault = [](Fault f, int status = 409, const char* code = "", const char* error = "Rechazado") {
+    const auto fault = [](CatalogFault f, int status = 409, const char* code = "", const char* error = "Rechazado") {
         return [=](FakeServiceClassifications& c, FakeService&) {
             c.failNextWrite(f, status, QString::fromLatin1(code), QString::fromUtf8(error));
         };
@@ -403,28 +403,28 @@ TEST_F(SettingsCatalogTest, EveryFailedChangeIsDroppedOnlyByAProofThatItDidNotAp
         return [=](FakeServiceClassifications&, FakeService& s) { s.setConnectionFault(f); };
     };
     const Case cases[] = {
-        {"refused connection", connection(FakeService::ConnectionFault::refused), false, kNotSent, false, 0},
-        {"untrusted certificate", connection(FakeService::ConnectionFault::untrustedCertificate), false, kNotSent, false, 0},
-        {"404", fault(Fault::refusal, 404, "", "No existe la clasificación."), true, "No existe la clasificación.", false, 0},
-        {"409 without text", fault(Fault::refusal, 409, "", ""), false, "Quembino no confirmó la operación.", false, 0},
-        {"409 with code", fault(Fault::refusal, 409, "CATALOG_DUPLICATE", "Ya existe."), false, "Ya existe.", false, 0},
-        {"408", fault(Fault::refusal, 408), false, kUnresolved, true, 0},
-        {"425", fault(Fault::refusal, 425), false, kUnresolved, true, 0},
-        {"429", fault(Fault::refusal, 429), false, kUnresolved, true, 0},
-        {"500", fault(Fault::refusal, 500), false, kUnresolved, true, 0},
-        {"409 SCOPE_CHANGED", fault(Fault::refusal, 409, "SCOPE_CHANGED"), false, kUnresolved, true, 0},
-        {"422 CATALOG_WRITE_UNCERTAIN", fault(Fault::refusal, 422, "CATALOG_WRITE_UNCERTAIN"), true, kUnresolved, true, 0},
-        {"drop before applying", fault(Fault::dropBefore), false, kUnresolved, true, 0},
-        {"drop after applying", fault(Fault::dropAfter), false, kUnresolved, true, 1},
-        {"time-out", fault(Fault::hold), true, kUnresolved, true, 1},
-        {"malformed reply", fault(Fault::malformed), false, kUnresolved, true, 1},
-        {"deleted false", fault(Fault::notDeleted), true, kUnresolved, true, 1},
-        {"a delete naming another id", fault(Fault::otherID), true, kUnresolved, true, 1},
+        {"refused connection", connection(FakeService::ConnectionFault::refused), false, kCatalogNotSent, false, 0},
+        {"untrusted certificate", connection(FakeService::ConnectionFault::untrustedCertificate), false, kCatalogNotSent, false, 0},
+        {"404", fault(CatalogFault::refusal, 404, "", "No existe la clasificación."), true, "No existe la clasificación.", false, 0},
+        {"409 without text", fault(CatalogFault::refusal, 409, "", ""), false, "Quembino no confirmó la operación.", false, 0},
+        {"409 with code", fault(CatalogFault::refusal, 409, "CATALOG_DUPLICATE", "Ya existe."), false, "Ya existe.", false, 0},
+        {"408", fault(CatalogFault::refusal, 408), false, kUnresolved, true, 0},
+        {"425", fault(CatalogFault::refusal, 425), false, kUnresolved, true, 0},
+        {"429", fault(CatalogFault::refusal, 429), false, kUnresolved, true, 0},
+        {"500", fault(CatalogFault::refusal, 500), false, kUnresolved, true, 0},
+        {"409 SCOPE_CHANGED", fault(CatalogFault::refusal, 409, "SCOPE_CHANGED"), false, kUnresolved, true, 0},
+        {"422 CATALOG_WRITE_UNCERTAIN", fault(CatalogFault::refusal, 422, "CATALOG_WRITE_UNCERTAIN"), true, kUnresolved, true, 0},
+        {"drop before applying", fault(CatalogFault::dropBefore), false, kUnresolved, true, 0},
+        {"drop after applying", fault(CatalogFault::dropAfter), false, kUnresolved, true, 1},
+        {"time-out", fault(CatalogFault::hold), true, kUnresolved, true, 1},
+        {"malformed reply", fault(CatalogFault::malformed), false, kUnresolved, true, 1},
+        {"deleted false", fault(CatalogFault::notDeleted), true, kUnresolved, true, 1},
+        {"a delete naming another id", fault(CatalogFault::otherID), true, kUnresolved, true, 1},
         // A creation's reply is matched by its content: the id it names
         // only has to be new.
-        {"a create naming another new record", fault(Fault::otherID), false, QString(), false, 1},
-        {"confirmed create", fault(Fault::none), false, QString(), false, 1},
-        {"confirmed delete", fault(Fault::none), true, QString(), false, 1},
+        {"a create naming another new record", fault(CatalogFault::otherID), false, QString(), false, 1},
+        {"confirmed create", fault(CatalogFault::none), false, QString(), false, 1},
+        {"confirmed delete", fault(CatalogFault::none), true, QString(), false, 1},
     };
     open();
     int row = 0;
@@ -438,7 +438,7 @@ TEST_F(SettingsCatalogTest, EveryFailedChangeIsDroppedOnlyByAProofThatItDidNotAp
         const QString message = c.remove ? removeRow(shown(name + QStringLiteral(" vieja"))) : create(name);
         service.setConnectionFault(FakeService::ConnectionFault::none);
         EXPECT_EQ(message, c.message);
-        EXPECT_EQ(journalHolds(Resource::categories), c.pending);
+        EXPECT_EQ(journalHolds(CatalogResource::categories), c.pending);
         EXPECT_EQ(state().pending.contains("catalog-categories"), c.pending);
         EXPECT_EQ(catalog.applied() - applied, c.applied);
         EXPECT_FALSE(state().busy);
@@ -461,7 +461,7 @@ TEST_F(SettingsCatalogTest, ALostCreateIsReviewedAndAdoptedWithoutBeingSentAgain
 {
     catalog.addCategory(QStringLiteral("Bebidas"));
     open();
-    catalog.failNextWrite(Fault::dropAfter);
+    catalog.failNextWrite(CatalogFault::dropAfter);
     EXPECT_EQ(create(QStringLiteral("Snacks")), kUnresolved);
     // A restart finds the change in the journal.
     window.reset();
@@ -472,11 +472,11 @@ TEST_F(SettingsCatalogTest, ALostCreateIsReviewedAndAdoptedWithoutBeingSentAgain
     expectLaidOut(*window);
     // The other level is free.
     catalog.addSubcategory(QStringLiteral("Agua"), state().categories.front().documentId);
-    chooseLevel(Resource::subcategories);
+    chooseLevel(CatalogResource::subcategories);
     EXPECT_TRUE(find("zelto-settings-catalog-admin-add")->isVisible());
     EXPECT_TRUE(find("zelto-settings-catalog-admin-add")->isEnabled());
     EXPECT_TRUE(rowButton("Editar Agua")->isEnabled());
-    chooseLevel(Resource::categories);
+    chooseLevel(CatalogResource::categories);
 
     const int writes = catalog.writes();
     find<QAbstractButton>("zelto-settings-catalog-admin-review-pending")->click();
@@ -493,7 +493,7 @@ TEST_F(SettingsCatalogTest, ALostCreateIsReviewedAndAdoptedWithoutBeingSentAgain
     EXPECT_EQ(state().notice, "Cambio verificado.");
     EXPECT_FALSE(state().pendingIntent());
     EXPECT_FALSE(state().review);
-    EXPECT_FALSE(journalHolds(Resource::categories));
+    EXPECT_FALSE(journalHolds(CatalogResource::categories));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !review || !review->isVisible(); }, 5000));
     EXPECT_TRUE(find("zelto-settings-catalog-admin-add")->isVisible());
     EXPECT_EQ(catalog.writes(), writes);
@@ -503,12 +503,12 @@ TEST_F(SettingsCatalogTest, ALostCreateIsReviewedAndAdoptedWithoutBeingSentAgain
 TEST_F(SettingsCatalogTest, ACreateNoRecordFitsStaysPending)
 {
     open();
-    catalog.failNextWrite(Fault::dropBefore);
+    catalog.failNextWrite(CatalogFault::dropBefore);
     EXPECT_EQ(create(QStringLiteral("Snacks")), kUnresolved);
     attempt([&] { return model().recover(*state().pendingIntent()); });
     EXPECT_EQ(state().error, kUnresolved);
     EXPECT_FALSE(state().review);
-    EXPECT_TRUE(journalHolds(Resource::categories));
+    EXPECT_TRUE(journalHolds(CatalogResource::categories));
 }
 
 // An update or a delete is settled by looking its record up: only a plain
@@ -536,13 +536,13 @@ TEST_F(SettingsCatalogTest, ALookUpSettlesAnUpdateOrADeleteOnlyWhenItProvesIt)
         const QString id = catalog.addCategory(name);
         ASSERT_EQ(attempt([&] { return model().refresh({}); }), QString());
         if (c.remove) {
-            catalog.failNextWrite(Fault::refusal, 503);
+            catalog.failNextWrite(CatalogFault::refusal, 503);
             EXPECT_EQ(removeRow(shown(name)), kUnresolved);
         } else {
-            catalog.failNextWrite(Fault::dropAfter);
+            catalog.failNextWrite(CatalogFault::dropAfter);
             ZeltoTaxCatalogDraft draft = ZeltoTaxCatalogEditor::initialDraft(shown(name), {}, state().categories);
             draft.name = QStringLiteral("Nuevo ") + QString::number(row);
-            EXPECT_EQ(attempt([&] { return model().save(draft, Model::editor(Resource::categories, shown(name))); }),
+            EXPECT_EQ(attempt([&] { return model().save(draft, CatalogModel::editor(CatalogResource::categories, shown(name))); }),
                       kUnresolved);
         }
         ASSERT_TRUE(state().pendingIntent());
@@ -551,7 +551,7 @@ TEST_F(SettingsCatalogTest, ALookUpSettlesAnUpdateOrADeleteOnlyWhenItProvesIt)
         const int writes = catalog.writes();
         attempt([&] { return model().recover(*state().pendingIntent()); });
         EXPECT_EQ(catalog.writes(), writes);
-        EXPECT_EQ(journalHolds(Resource::categories), !c.verified);
+        EXPECT_EQ(journalHolds(CatalogResource::categories), !c.verified);
         EXPECT_EQ(state().notice.value_or(QString()), c.verified ? "Cambio verificado." : "");
         EXPECT_EQ(state().error.value_or(QString()), c.verified ? "" : kUnresolved);
         if (!c.verified)
@@ -598,11 +598,11 @@ TEST_F(SettingsCatalogTest, AChangeKilledBeforeItsSendShowsAsPendingUntilRelease
     box->findChild<QPushButton*>("zelto-settings-catalog-admin-release-confirm")->click();
     settle();
     EXPECT_EQ(state().error, "Espera diez minutos desde el último envío. Si Quembino sigue sin mostrar el cambio, podrás descartarlo.");
-    EXPECT_TRUE(journalHolds(Resource::categories));
-    clock.setNow(QDateTime::currentDateTimeUtc().addSecs(Model::kReleaseAfterSeconds + 60));
+    EXPECT_TRUE(journalHolds(CatalogResource::categories));
+    clock.setNow(QDateTime::currentDateTimeUtc().addSecs(CatalogModel::kReleaseAfterSeconds + 60));
     attempt([&] { return model().release(*state().pendingIntent()); });
     EXPECT_EQ(state().notice, "Cambio pendiente descartado. Puedes hacerlo de nuevo.");
-    EXPECT_FALSE(journalHolds(Resource::categories));
+    EXPECT_FALSE(journalHolds(CatalogResource::categories));
     EXPECT_EQ(QDir(journal().directory() + QStringLiteral("/released")).entryList(QDir::Files).size(), 1);
     EXPECT_EQ(create(QStringLiteral("Perdida")), QString());
     EXPECT_EQ(catalog.applied(), 1);
@@ -611,19 +611,19 @@ TEST_F(SettingsCatalogTest, AChangeKilledBeforeItsSendShowsAsPendingUntilRelease
 TEST_F(SettingsCatalogTest, AReleaseIsRefusedWhileTheRecordsShowTheChange)
 {
     open();
-    catalog.failNextWrite(Fault::dropAfter);
+    catalog.failNextWrite(CatalogFault::dropAfter);
     EXPECT_EQ(create(QStringLiteral("Snacks")), kUnresolved);
-    clock.setNow(QDateTime::currentDateTimeUtc().addSecs(Model::kReleaseAfterSeconds + 60));
+    clock.setNow(QDateTime::currentDateTimeUtc().addSecs(CatalogModel::kReleaseAfterSeconds + 60));
     attempt([&] { return model().release(*state().pendingIntent()); });
     EXPECT_EQ(state().error, "Quembino muestra este cambio o no lo descarta. Revisa la solicitud pendiente.");
-    EXPECT_TRUE(journalHolds(Resource::categories));
+    EXPECT_TRUE(journalHolds(CatalogResource::categories));
 }
 
 TEST_F(SettingsCatalogTest, WithoutCategoriesTheSubcategoryLevelOffersNothingToAdd)
 {
     open();
     EXPECT_TRUE(find("zelto-settings-catalog-admin-empty")->isVisible());
-    chooseLevel(Resource::subcategories);
+    chooseLevel(CatalogResource::subcategories);
     auto* parent = find<QComboBox>("zelto-settings-catalog-admin-parent");
     EXPECT_TRUE(parent->isVisible());
     ASSERT_EQ(parent->count(), 1);
@@ -736,7 +736,7 @@ TEST(TaxCatalogEditorTest, TheSheetOpensOnTheRowOrThePaneParentOrTheFirstCategor
         EXPECT_EQ(ZeltoTaxCatalogEditor::initialDraft(c.row, c.selectedParent, c.categories), c.expected);
     }
     // A subcategory's sheet keeps a parent its list does not hold.
-    ZeltoTaxCatalogEditor sheet(Resource::subcategories, edited, {}, {first}, [](ZeltoTaxCatalogDraft) -> QCoro::Task<> { co_return; });
+    ZeltoTaxCatalogEditor sheet(CatalogResource::subcategories, edited, {}, {first}, [](ZeltoTaxCatalogDraft) -> QCoro::Task<> { co_return; });
     EXPECT_EQ(sheet.draft().parentID, "cat-9");
     auto* parent = sheet.findChild<QComboBox*>("zelto-catalog-editor-parent");
     ASSERT_TRUE(parent);
@@ -753,7 +753,7 @@ TEST_F(SettingsCatalogTest, EscapeClosesTheEditorWhileTheSubmissionRunsToItsEnd)
     QPointer<ZeltoTaxCatalogEditor> editor = sheet<ZeltoTaxCatalogEditor>();
     ASSERT_TRUE(editor);
     editor->findChild<QLineEdit*>("zelto-catalog-editor-name")->setText(QStringLiteral("Snacks"));
-    catalog.failNextWrite(Fault::hold);
+    catalog.failNextWrite(CatalogFault::hold);
     editor->findChild<QPushButton*>("zelto-catalog-editor-save")->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return service.heldCount() == 1; }, 30000));
     EXPECT_TRUE(editor->saving());
@@ -799,14 +799,14 @@ TEST_F(SettingsCatalogTest, ADismissedDeleteSendsNothing)
 TEST_F(SettingsCatalogTest, AChangeOutlivesItsPane)
 {
     open();
-    catalog.failNextWrite(Fault::hold);
+    catalog.failNextWrite(CatalogFault::hold);
     bool done = false;
     QString message;
-    [](Model& model, bool& done, QString& message) -> QCoro::Task<> {
+    [](CatalogModel& model, bool& done, QString& message) -> QCoro::Task<> {
         ZeltoTaxCatalogDraft draft;
         draft.name = QStringLiteral("Snacks");
         try {
-            auto saving = model.save(draft, Model::editor(Resource::categories, std::nullopt));
+            auto saving = model.save(draft, CatalogModel::editor(CatalogResource::categories, std::nullopt));
             co_await saving;
         } catch (const std::exception& error) {
             message = ZeltoDescribedError::shown(error);
@@ -833,7 +833,7 @@ TEST_F(SettingsCatalogTest, DISABLED_ClassificationChangeStress)
 {
     const uint64_t seed = testSeed();
     const int runs = testRuns(100);
-    std::printf("Fault run of seed %" PRIu64 " (replay it with --seed %" PRIu64 "), %d runs\n", seed, seed, runs);
+    std::printf("CatalogFault run of seed %" PRIu64 " (replay it with --seed %" PRIu64 "), %d runs\n", seed, seed, runs);
     std::mt19937_64 random(seed);
     const QString parent = catalog.addCategory(QStringLiteral("Base"));
     open();
@@ -841,32 +841,32 @@ TEST_F(SettingsCatalogTest, DISABLED_ClassificationChangeStress)
         const char* name;
         std::function<void()> arrange;
     };
-    const auto fault = [&](Fault f, int status = 409, const char* code = "") {
+    const auto fault = [&](CatalogFault f, int status = 409, const char* code = "") {
         return [=, this] { catalog.failNextWrite(f, status, QString::fromLatin1(code)); };
     };
     const std::vector<Drawn> faults = {
         {"none", [] {}},
         {"refused connection", [&] { service.setConnectionFault(FakeService::ConnectionFault::refused); }},
-        {"404", fault(Fault::refusal, 404)},
-        {"409", fault(Fault::refusal, 409)},
-        {"409 scope", fault(Fault::refusal, 409, "SCOPE_CHANGED")},
-        {"422 uncertain", fault(Fault::refusal, 422, "CATALOG_WRITE_UNCERTAIN")},
-        {"429", fault(Fault::refusal, 429)},
-        {"503", fault(Fault::refusal, 503)},
-        {"deleted false", fault(Fault::notDeleted)},
-        {"another id", fault(Fault::otherID)},
-        {"malformed", fault(Fault::malformed)},
-        {"time-out", fault(Fault::hold)},
-        {"drop before", fault(Fault::dropBefore)},
-        {"drop after", fault(Fault::dropAfter)},
+        {"404", fault(CatalogFault::refusal, 404)},
+        {"409", fault(CatalogFault::refusal, 409)},
+        {"409 scope", fault(CatalogFault::refusal, 409, "SCOPE_CHANGED")},
+        {"422 uncertain", fault(CatalogFault::refusal, 422, "CATALOG_WRITE_UNCERTAIN")},
+        {"429", fault(CatalogFault::refusal, 429)},
+        {"503", fault(CatalogFault::refusal, 503)},
+        {"deleted false", fault(CatalogFault::notDeleted)},
+        {"another id", fault(CatalogFault::otherID)},
+        {"malformed", fault(CatalogFault::malformed)},
+        {"time-out", fault(CatalogFault::hold)},
+        {"drop before", fault(CatalogFault::dropBefore)},
+        {"drop after", fault(CatalogFault::dropAfter)},
     };
     int confirmed = 0, dropped = 0, verified = 0, released = 0, redone = 0, pending = 0, wrong = 0;
     for (int run = 1; run <= runs; ++run) {
         SCOPED_TRACE(run);
-        const Resource resource = random() % 2 ? Resource::subcategories : Resource::categories;
+        const CatalogResource resource = random() % 2 ? CatalogResource::subcategories : CatalogResource::categories;
         if (state().resource != resource)
             chooseLevel(resource);
-        if (resource == Resource::subcategories && state().parentID != parent) {
+        if (resource == CatalogResource::subcategories && state().parentID != parent) {
             model().setParentID(parent);
             settle();
         }
@@ -884,7 +884,7 @@ TEST_F(SettingsCatalogTest, DISABLED_ClassificationChangeStress)
                 ZeltoTaxCatalogDraft draft = ZeltoTaxCatalogEditor::initialDraft(row, state().parentID, state().categories);
                 draft.name = QStringLiteral("R") + QString::number(run);
                 change = [this, draft, resource, row] {
-                    return attempt([&] { return model().save(draft, Model::editor(resource, row)); });
+                    return attempt([&] { return model().save(draft, CatalogModel::editor(resource, row)); });
                 };
             } else {
                 change = [this, row] { return removeRow(row); };
@@ -893,7 +893,7 @@ TEST_F(SettingsCatalogTest, DISABLED_ClassificationChangeStress)
         drawn.arrange();
         const QString message = change();
         service.setConnectionFault(FakeService::ConnectionFault::none);
-        catalog.failNextWrite(Fault::none);
+        catalog.failNextWrite(CatalogFault::none);
         if (!state().pendingIntent()) {
             if (message.isEmpty())
                 ++confirmed;
@@ -911,7 +911,7 @@ TEST_F(SettingsCatalogTest, DISABLED_ClassificationChangeStress)
         if (const auto intent = state().pendingIntent())
             attempt([&] { return model().recover(*intent); });
         if (state().review) {
-            const Model::Review review = *state().review;
+            const CatalogModel::Review review = *state().review;
             attempt([&] { return model().adopt(review.rows.front(), review.intent); });
             model().clearReview();
         }
@@ -919,7 +919,7 @@ TEST_F(SettingsCatalogTest, DISABLED_ClassificationChangeStress)
             ++verified;
             continue;
         }
-        clock.setNow(clock.now().addSecs(Model::kReleaseAfterSeconds + 1));
+        clock.setNow(clock.now().addSecs(CatalogModel::kReleaseAfterSeconds + 1));
         attempt([&] { return model().release(*state().pendingIntent()); });
         if (state().pendingIntent()) {
             ++pending;

@@ -31,19 +31,19 @@
 
 namespace {
 
-using Fault = FakeServiceOrganization::Fault;
-using Kind = Fault::Kind;
+using OrganizationFault = FakeServiceOrganization::Fault;
+using Kind = OrganizationFault::Kind;
 using namespace std::chrono_literals;
 
-Fault only(Kind kind)
+OrganizationFault only(Kind kind)
 {
-    return Fault{kind, 0, std::nullopt};
+    return OrganizationFault{kind, 0, std::nullopt};
 }
 
 const QString kPending =
     QStringLiteral("El cambio está pendiente de confirmación. Consulta el resultado antes de guardar otro.");
 const QString kCreated = QStringLiteral("Caja creada. Puedes seleccionarla en la lista.");
-const QString kNotSent = QStringLiteral("Zelto no pudo enviar el cambio. Revisa tu conexión.");
+const QString kOrganizationNotSent = QStringLiteral("Zelto no pudo enviar el cambio. Revisa tu conexión.");
 const QString kRefused = QStringLiteral("Quembino no aceptó el cambio. Revisa los datos e inténtalo de nuevo.");
 const QString kReleased =
     QStringLiteral("Se liberó el cambio pendiente: Quembino no lo muestra. Puedes hacerlo de nuevo.");
@@ -245,7 +245,7 @@ TEST_F(SettingsOrganizationTest, EveryFaultEndsConfirmedRefusedOrPendingWithAWay
 {
     struct Row {
         const char* name;
-        Fault fault;
+        OrganizationFault fault;
         FakeService::ConnectionFault connection;
         bool timeOut;
         bool pending;
@@ -258,7 +258,7 @@ TEST_F(SettingsOrganizationTest, EveryFaultEndsConfirmedRefusedOrPendingWithAWay
     };
     using CF = FakeService::ConnectionFault;
     const auto refuse = [](int status, std::optional<QString> code = std::nullopt) {
-        return Fault{Kind::refuse, status, std::move(code)};
+        return OrganizationFault{Kind::refuse, status, std::move(code)};
     };
     const std::vector<Row> rows = {
         {"answered", {}, CF::none, false, false, kCreated, false, 1, false},
@@ -280,7 +280,7 @@ TEST_F(SettingsOrganizationTest, EveryFaultEndsConfirmedRefusedOrPendingWithAWay
         {"an unapplied 200", only(Kind::unapplied), CF::none, false, true, kPending, false, 0, false},
         {"a failing read-back", only(Kind::malformedReadBack), CF::none, false, true, kPending, false, 1, true},
         {"silent until the time-out", only(Kind::hold), CF::none, true, false, kCreated, false, 1, false},
-        {"a refused connection", {}, CF::refused, false, false, kNotSent, true, 0, false},
+        {"a refused connection", {}, CF::refused, false, false, kOrganizationNotSent, true, 0, false},
     };
     openTeam();
     const auto journal = ZeltoOrganizationAdminJournal::inApplicationSupport();
@@ -511,7 +511,7 @@ TEST_F(SettingsOrganizationTest, DISABLED_OrganizationStress)
     const auto owner = model()->service().owner();
     const auto journal = ZeltoOrganizationAdminJournal::inApplicationSupport();
     using Intent = ZeltoOrganizationAdminService::Intent;
-    const std::vector<Fault> faults = {
+    const std::vector<OrganizationFault> faults = {
         {}, only(Kind::dropBefore), only(Kind::dropAfter), {Kind::refuse, 400, {}}, {Kind::refuse, 409, {}},
         {Kind::refuse, 409, QStringLiteral("SCOPE_CHANGED")}, {Kind::refuse, 422, QStringLiteral("seat_capacity_exceeded")},
         {Kind::refuse, 500, {}}, only(Kind::unapplied), only(Kind::malformedReadBack), only(Kind::hold), {},

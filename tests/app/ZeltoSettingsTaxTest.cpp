@@ -34,12 +34,12 @@
 
 namespace {
 
-using Fault = FakeServiceTax::Fault;
-using Model = ZeltoTaxAdminSettingsModel;
-using Resource = ZeltoTaxAdminResource;
+using TaxFault = FakeServiceTax::Fault;
+using TaxModel = ZeltoTaxAdminSettingsModel;
+using TaxResource = ZeltoTaxAdminResource;
 using namespace std::chrono_literals;
 
-const QString kUncertain = QString::fromUtf8(Model::kUncertain);
+const QString kUncertain = QString::fromUtf8(TaxModel::kUncertain);
 
 // "Catálogo e impuestos" of the settings window over a connected session,
 // its tax tab served by the loopback service over TLS through the account.
@@ -81,7 +81,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return model().state().snapshot.has_value() || model().state().error; }, 30000));
     }
     ZeltoTaxAdminSettings* pane() const { return find<ZeltoTaxAdminSettings>("zelto-settings-tax"); }
-    Model& model() const { return pane()->model(); }
+    TaxModel& model() const { return pane()->model(); }
     template <class T = QWidget>
     T* find(const QString& name) const
     {
@@ -138,10 +138,10 @@ protected:
         ZeltoTaxAdminDraft draft(std::nullopt, model().state().snapshot->settings);
         draft.code = QString::fromLatin1(code);
         draft.name = QStringLiteral("Tratamiento ") + QString::fromLatin1(code);
-        return model().save(draft, Resource::categories, std::nullopt);
+        return model().save(draft, TaxResource::categories, std::nullopt);
     }
     // Shows the section and waits for the pane to settle.
-    void choose(Resource resource)
+    void choose(TaxResource resource)
     {
         auto* picker = find<QComboBox>("zelto-settings-tax-section");
         picker->setCurrentIndex(int(resource));
@@ -238,23 +238,23 @@ TEST_F(SettingsTaxTest, EveryFailedWriteIsReleasedOnlyByProofOfNotApplying)
         const char* newMessage;
         bool resentReleased;
     };
-    const auto fault = [](Fault f, int status = 422, const char* code = "") {
+    const auto fault = [](TaxFault f, int status = 422, const char* code = "") {
         return [=](FakeServiceTax& t, FakeService&) { t.failNextWrite(f, status, QString::fromLatin1(code)); };
     };
-    const char* uncertain = Model::kUncertain;
+    const char* uncertain = TaxModel::kUncertain;
     const Case cases[] = {
         {"refused connection",
          [](FakeServiceTax&, FakeService& s) { s.setConnectionFault(FakeService::ConnectionFault::refused); }, true,
          "Zelto no pudo enviar el cambio fiscal. Revisa tu conexión.", false},
-        {"422 without code", fault(Fault::refusal, 422), true, "Rechazado", false},
-        {"422 zone selection", fault(Fault::refusal, 422, "TAX_ZONE_SELECTION_REQUIRED"), true, "Rechazado", true},
-        {"409 scope changed", fault(Fault::refusal, 409, "SCOPE_CHANGED"), false, uncertain, false},
-        {"429", fault(Fault::refusal, 429), false, uncertain, false},
-        {"5xx", fault(Fault::serverError), false, uncertain, false},
-        {"ok false", fault(Fault::notConfirmed), false, uncertain, false},
-        {"time-out", fault(Fault::hold), false, uncertain, false},
-        {"drop before applying", fault(Fault::dropBefore), false, uncertain, false},
-        {"drop after applying", fault(Fault::dropAfter), false, uncertain, false},
+        {"422 without code", fault(TaxFault::refusal, 422), true, "Rechazado", false},
+        {"422 zone selection", fault(TaxFault::refusal, 422, "TAX_ZONE_SELECTION_REQUIRED"), true, "Rechazado", true},
+        {"409 scope changed", fault(TaxFault::refusal, 409, "SCOPE_CHANGED"), false, uncertain, false},
+        {"429", fault(TaxFault::refusal, 429), false, uncertain, false},
+        {"5xx", fault(TaxFault::serverError), false, uncertain, false},
+        {"ok false", fault(TaxFault::notConfirmed), false, uncertain, false},
+        {"time-out", fault(TaxFault::hold), false, uncertain, false},
+        {"drop before applying", fault(TaxFault::dropBefore), false, uncertain, false},
+        {"drop after applying", fault(TaxFault::dropAfter), false, uncertain, false},
     };
     open();
     openTaxes();
@@ -288,7 +288,7 @@ TEST_F(SettingsTaxTest, EveryFailedWriteIsReleasedOnlyByProofOfNotApplying)
             }
         }
         // A treatment left pending by a lost answer, then resent.
-        tax.failNextWrite(Fault::dropBefore);
+        tax.failNextWrite(TaxFault::dropBefore);
         const QByteArray treatmentCode = QByteArray("t") + code;
         EXPECT_EQ(attempt([&] { return newTreatment(treatmentCode.constData()); }), kUncertain);
         ASSERT_TRUE(journalHolds("treatments"));
@@ -312,13 +312,13 @@ TEST_F(SettingsTaxTest, APendingChangeShowsTheRecoveryPanelAfterAReload)
 {
     open();
     openTaxes();
-    tax.failNextWrite(Fault::dropAfter);
+    tax.failNextWrite(TaxFault::dropAfter);
     EXPECT_EQ(attempt([&] { return newCategory("nuevo"); }), kUncertain);
     window.reset();
     open();
     openTaxes();
     EXPECT_TRUE(model().state().prepared.contains("categories"));
-    model().setResource(Resource::categories);
+    model().setResource(TaxResource::categories);
     QCoreApplication::processEvents();
     EXPECT_TRUE(find("zelto-settings-tax-recovery")->isVisible());
     EXPECT_FALSE(find("zelto-settings-tax-rows")->isVisible());
@@ -326,11 +326,11 @@ TEST_F(SettingsTaxTest, APendingChangeShowsTheRecoveryPanelAfterAReload)
     EXPECT_FALSE(find("zelto-settings-tax-create-treatment")->isEnabled());
     expectLaidOut();
     // Other sections stay editable.
-    model().setResource(Resource::zones);
+    model().setResource(TaxResource::zones);
     QCoreApplication::processEvents();
     EXPECT_FALSE(find("zelto-settings-tax-recovery")->isVisible());
     EXPECT_TRUE(find("zelto-settings-tax-add")->isVisible());
-    model().setResource(Resource::categories);
+    model().setResource(TaxResource::categories);
     find<QPushButton>("zelto-settings-tax-recovery-verify")->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !model().state().busy && !model().state().prepared.contains("categories"); }, 30000));
     EXPECT_EQ(model().state().notice, "Configuración fiscal actualizada.");
@@ -343,10 +343,10 @@ TEST_F(SettingsTaxTest, TwoFittingRowsAreReviewedAndOneAdopted)
 {
     open();
     openTaxes();
-    tax.failNextWrite(Fault::twoRows);
+    tax.failNextWrite(TaxFault::twoRows);
     EXPECT_EQ(attempt([&] { return newCategory("doble"); }),
               "Quembino todavía no muestra el cambio exacto. Revisa la configuración antes de continuar.");
-    model().setResource(Resource::categories);
+    model().setResource(TaxResource::categories);
     find<QPushButton>("zelto-settings-tax-recovery-verify")->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return find("zelto-settings-tax-review") != nullptr; }, 30000));
     const auto candidates = find("zelto-settings-tax-review")->findChildren<QPushButton*>("zelto-settings-tax-review-candidate");
@@ -384,7 +384,7 @@ TEST_F(SettingsTaxTest, EachEditorOpensOnItsRecordOrTheDefaults)
 {
     struct Case {
         const char* name;
-        Resource resource;
+        TaxResource resource;
         const char* rowButton;  // nullptr: "Agregar" or "Editar preferencias"
         int height;
         std::map<QString, QString> combos;
@@ -392,18 +392,18 @@ TEST_F(SettingsTaxTest, EachEditorOpensOnItsRecordOrTheDefaults)
         std::map<QString, bool> switches;
     };
     const Case cases[] = {
-        {"preferences", Resource::settings, nullptr, 330,
+        {"preferences", TaxResource::settings, nullptr, 330,
          {{"pricing", "Sin impuestos incluidos"}, {"rounding", "Por línea"}, {"default-zone", "Monterrey"}},
          {},
          {{"shipping", true}}},
-        {"new treatment", Resource::categories, nullptr, 330, {}, {{"name", ""}, {"code", ""}}, {}},
-        {"new zone", Resource::zones, nullptr, 330, {}, {{"countries", ""}, {"subdivisions", ""}}, {}},
-        {"existing zone", Resource::zones, "Editar Monterrey", 330, {}, {{"name", "Monterrey"}, {"countries", "MX"}}, {}},
-        {"new rate", Resource::rates, nullptr, 540, {{"type", "IVA"}}, {{"percentage", ""}},
+        {"new treatment", TaxResource::categories, nullptr, 330, {}, {{"name", ""}, {"code", ""}}, {}},
+        {"new zone", TaxResource::zones, nullptr, 330, {}, {{"countries", ""}, {"subdivisions", ""}}, {}},
+        {"existing zone", TaxResource::zones, "Editar Monterrey", 330, {}, {{"name", "Monterrey"}, {"countries", "MX"}}, {}},
+        {"new rate", TaxResource::rates, nullptr, 540, {{"type", "IVA"}}, {{"percentage", ""}},
          {{"inclusive", false}, {"zone", false}, {"from-defined", false}, {"to-defined", false}}},
-        {"existing rate", Resource::rates, "Editar IVA", 540, {{"type", "IVA"}}, {{"percentage", "16"}, {"code", "IVA16"}},
+        {"existing rate", TaxResource::rates, "Editar IVA", 540, {{"type", "IVA"}}, {{"percentage", "16"}, {"code", "IVA16"}},
          {{"shipping", true}, {"zone", true}}},
-        {"new rule", Resource::rules, nullptr, 540,
+        {"new rule", TaxResource::rules, nullptr, 540,
          {{"zone", "Monterrey"}, {"category", "Seleccionar"}, {"rate", "Seleccionar"}, {"customer", "Todos"}},
          {{"priority", "0"}},
          {{"active", true}, {"compound", false}, {"shipping", true}, {"from-defined", false}}},
@@ -415,7 +415,7 @@ TEST_F(SettingsTaxTest, EachEditorOpensOnItsRecordOrTheDefaults)
         choose(c.resource);
         if (c.rowButton)
             rowButton(QString::fromUtf8(c.rowButton))->click();
-        else if (c.resource == Resource::settings)
+        else if (c.resource == TaxResource::settings)
             find<QPushButton>("zelto-settings-tax-edit-preferences")->click();
         else
             find<QPushButton>("zelto-settings-tax-add")->click();
@@ -460,16 +460,16 @@ TEST_F(SettingsTaxTest, WithoutZonesTheFormsOfferNone)
         return items;
     };
     struct Case {
-        Resource resource;
+        TaxResource resource;
         const char* combo;
         QStringList items;
     };
-    const Case cases[] = {{Resource::settings, "zelto-tax-editor-default-zone", {"Sin zona"}},
-                          {Resource::rules, "zelto-tax-editor-zone", {"Seleccionar"}},
-                          {Resource::rates, nullptr, {}}};
+    const Case cases[] = {{TaxResource::settings, "zelto-tax-editor-default-zone", {"Sin zona"}},
+                          {TaxResource::rules, "zelto-tax-editor-zone", {"Seleccionar"}},
+                          {TaxResource::rates, nullptr, {}}};
     for (const Case& c : cases) {
         choose(c.resource);
-        find<QPushButton>(c.resource == Resource::settings ? "zelto-settings-tax-edit-preferences" : "zelto-settings-tax-add")
+        find<QPushButton>(c.resource == TaxResource::settings ? "zelto-settings-tax-edit-preferences" : "zelto-settings-tax-add")
             ->click();
         ZeltoTaxAdminEditor* editor = nullptr;
         ASSERT_TRUE(QTest::qWaitFor([&] { return (editor = sheet<ZeltoTaxAdminEditor>()) != nullptr; }, 5000));
@@ -488,7 +488,7 @@ TEST_F(SettingsTaxTest, TheEditorShowsRefusalsKeepsTheDraftAndSavesOnce)
 {
     open();
     openTaxes();
-    choose(Resource::categories);
+    choose(TaxResource::categories);
     find<QPushButton>("zelto-settings-tax-add")->click();
     ZeltoTaxAdminEditor* editor = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] { return (editor = sheet<ZeltoTaxAdminEditor>()) != nullptr; }, 5000));
@@ -503,7 +503,7 @@ TEST_F(SettingsTaxTest, TheEditorShowsRefusalsKeepsTheDraftAndSavesOnce)
     QTest::keyClicks(editor->findChild<QLineEdit*>("zelto-tax-editor-code"), "exento");
     expectSheetLaidOut(editor);
 
-    tax.failNextWrite(Fault::hold);
+    tax.failNextWrite(TaxFault::hold);
     const int held = service.heldCount();
     save->click();
     save->click();
@@ -529,7 +529,7 @@ TEST_F(SettingsTaxTest, AnEditedRateIsSavedAndShownWithItsNewPercentage)
 {
     open();
     openTaxes();
-    choose(Resource::rates);
+    choose(TaxResource::rates);
     rowButton("Editar IVA")->click();
     ZeltoTaxAdminEditor* editor = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] { return (editor = sheet<ZeltoTaxAdminEditor>()) != nullptr; }, 5000));
@@ -575,7 +575,7 @@ TEST_F(SettingsTaxTest, TheTreatmentSheetAsksForAZoneWhenTheServiceDoes)
     QTest::keyClicks(editor->findChild<QLineEdit*>("zelto-tax-treatment-percentage"), "0");
     expectSheetLaidOut(editor);
 
-    tax.failNextWrite(Fault::refusal, 422, "TAX_ZONE_SELECTION_REQUIRED", "Elige la zona del impuesto.");
+    tax.failNextWrite(TaxFault::refusal, 422, "TAX_ZONE_SELECTION_REQUIRED", "Elige la zona del impuesto.");
     create->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return error->isVisible(); }, 30000));
     EXPECT_EQ(error->text(), "Elige la zona del impuesto.");
@@ -601,7 +601,7 @@ TEST_F(SettingsTaxTest, ARowIsDeletedOnlyAfterItsConfirmation)
 {
     open();
     openTaxes();
-    choose(Resource::zones);
+    choose(TaxResource::zones);
     EXPECT_EQ(rowButton("Editar Monterrey")->accessibleName(), "Editar Monterrey");
     rowButton("Eliminar Monterrey")->click();
     auto* box = pane()->findChild<QMessageBox*>("zelto-settings-tax-delete-confirmation");
@@ -630,7 +630,7 @@ TEST_F(SettingsTaxTest, ASharedRowOffersNoActions)
     tax.configuration.set("zones", zones);
     open();
     openTaxes();
-    choose(Resource::zones);
+    choose(TaxResource::zones);
     EXPECT_FALSE(rowButton("Editar Monterrey"));
     EXPECT_FALSE(rowButton("Eliminar Monterrey"));
     bool noted = false;
@@ -646,8 +646,8 @@ TEST_F(SettingsTaxTest, AChangeStillAbsentTenMinutesAfterItsSendMayBeReleased)
 {
     open();
     openTaxes();
-    choose(Resource::categories);
-    tax.failNextWrite(Fault::dropBefore);
+    choose(TaxResource::categories);
+    tax.failNextWrite(TaxFault::dropBefore);
     EXPECT_EQ(attempt([&] { return newCategory("perdido"); }), kUncertain);
     const QUuid id = model().state().prepared.at("categories").id;
     find<QPushButton>("zelto-settings-tax-recovery-release")->click();
@@ -672,7 +672,7 @@ TEST_F(SettingsTaxTest, AChangeStillAbsentTenMinutesAfterItsSendMayBeReleased)
     EXPECT_TRUE(find("zelto-settings-tax-add")->isVisible()) << "the section is free again";
 
     // Applied, its answer lost: never released, whatever the time.
-    tax.failNextWrite(Fault::dropAfter);
+    tax.failNextWrite(TaxFault::dropAfter);
     EXPECT_EQ(attempt([&] { return newCategory("aplicado"); }), kUncertain);
     clock.advance(10min);
     find<QPushButton>("zelto-settings-tax-recovery-release")->click();
@@ -722,22 +722,22 @@ protected:
             const char* name;
             std::function<void()> arrange;
         };
-        const auto fault = [&](Fault f, int status = 422, const char* code = "") {
+        const auto fault = [&](TaxFault f, int status = 422, const char* code = "") {
             return [=, this] { tax.failNextWrite(f, status, QString::fromLatin1(code)); };
         };
         const std::vector<Drawn> faults = {
             {"none", [] {}},
             {"refused connection", [&] { service.setConnectionFault(FakeService::ConnectionFault::refused); }},
-            {"422", fault(Fault::refusal, 422)},
-            {"422 zone", fault(Fault::refusal, 422, "TAX_ZONE_SELECTION_REQUIRED")},
-            {"409 scope", fault(Fault::refusal, 409, "SCOPE_CHANGED")},
-            {"429", fault(Fault::refusal, 429)},
-            {"503", fault(Fault::serverError)},
-            {"ok false", fault(Fault::notConfirmed)},
-            {"not an object", fault(Fault::notObject)},
-            {"time-out", fault(Fault::hold)},
-            {"drop before", fault(Fault::dropBefore)},
-            {"drop after", fault(Fault::dropAfter)},
+            {"422", fault(TaxFault::refusal, 422)},
+            {"422 zone", fault(TaxFault::refusal, 422, "TAX_ZONE_SELECTION_REQUIRED")},
+            {"409 scope", fault(TaxFault::refusal, 409, "SCOPE_CHANGED")},
+            {"429", fault(TaxFault::refusal, 429)},
+            {"503", fault(TaxFault::serverError)},
+            {"ok false", fault(TaxFault::notConfirmed)},
+            {"not an object", fault(TaxFault::notObject)},
+            {"time-out", fault(TaxFault::hold)},
+            {"drop before", fault(TaxFault::dropBefore)},
+            {"drop after", fault(TaxFault::dropAfter)},
         };
         Figures figures;
         auto& [verified, released, refused, pending, gone, doubles] = figures;
@@ -765,7 +765,7 @@ protected:
                 const ZeltoTaxAdminRow rate = model().state().snapshot->rates.front();
                 ZeltoTaxAdminDraft draft(rate, model().state().snapshot->settings);
                 draft.percentage = QString::number(run % 30);
-                message = attempt([&] { return model().save(draft, Resource::rates, rate); });
+                message = attempt([&] { return model().save(draft, TaxResource::rates, rate); });
             } else if (kind == 2) {
                 section = "categories";
                 const QString victim = created.takeFirst();
@@ -774,10 +774,10 @@ protected:
                 if (row == rows.end()) {
                     ++gone;
                     service.setConnectionFault(FakeService::ConnectionFault::none);
-                    tax.failNextWrite(Fault::none);
+                    tax.failNextWrite(TaxFault::none);
                     continue;
                 }
-                message = attempt([&] { return model().remove(*row, Resource::categories); });
+                message = attempt([&] { return model().remove(*row, TaxResource::categories); });
                 if (!message.isEmpty() || model().state().error)
                     message = model().state().error.value_or(message);
             } else {
@@ -786,7 +786,7 @@ protected:
                 message = attempt([&] { return newTreatment(treatment.constData()); });
             }
             service.setConnectionFault(FakeService::ConnectionFault::none);
-            tax.failNextWrite(Fault::none);
+            tax.failNextWrite(TaxFault::none);
             if (message.isEmpty() && !model().state().prepared.contains(section)) {
                 ++verified;
                 continue;
@@ -830,7 +830,7 @@ TEST_F(TaxChangeStressTest, DISABLED_RandomChangesUnderFaults)
 {
     const uint64_t seed = testSeed();
     const int runs = testRuns(100);
-    std::printf("Fault run of seed %" PRIu64 " (replay it with --seed %" PRIu64 "), %d runs\n", seed, seed, runs);
+    std::printf("TaxFault run of seed %" PRIu64 " (replay it with --seed %" PRIu64 "), %d runs\n", seed, seed, runs);
     const auto [verified, released, refused, pending, gone, doubles] = change(seed, runs);
     std::printf("%" PRIu64 " seed, %d runs: %d verified, %d released by a proven refusal, %d released as absent after "
                 "ten minutes, %d pending (%d removals skipped: their record was never made)\n",

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "DomainTestPrinters.h"
+#include "support/StringPrinter.h"
 
 #include "domain/ZeltoDemoState.h"
 #include "domain/ZeltoError.h"

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "DomainTestPrinters.h"
+#include "support/StringPrinter.h"
 
 #include "domain/ZeltoError.h"
 #include "domain/ZeltoOrder.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "DomainTestPrinters.h"
+#include "support/StringPrinter.h"
 
 #include "domain/ZeltoError.h"
 #include "domain/ZeltoPayment.h"

@@ -19,12 +19,12 @@ QStringList lines(int count)
 }
 
 // A row of tabs as the catalog shows it, 400 points wide.
-struct Row {
+struct TabRow {
     QScrollArea area;
     std::vector<std::optional<QString>> chosen;
     ZeltoCatalogTabStrip* strip = nullptr;
 
-    Row()
+    TabRow()
     {
         area.setWidgetResizable(true);
         area.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -65,7 +65,7 @@ struct Row {
 
 TEST(ZeltoCatalogTabStripTest, OnlyTheTabsInSightAndAScreenOnEitherSideAreButtons)
 {
-    Row row;
+    TabRow row;
     const QStringList names = lines(5'000);
     row.strip->setTabs(names, std::nullopt);
 
@@ -94,7 +94,7 @@ TEST(ZeltoCatalogTabStripTest, ScrollingMakesTheTabsThatComeNearAndThePressedOne
     // A name whose tab is in sight halfway along the row.
     QString halfway;
     {
-        Row probe;
+        TabRow probe;
         probe.strip->setTabs(names, std::nullopt);
         probe.scrollTo(probe.strip->width() / 2);
         for (QPushButton* tab : probe.buttons())
@@ -103,7 +103,7 @@ TEST(ZeltoCatalogTabStripTest, ScrollingMakesTheTabsThatComeNearAndThePressedOne
     }
     ASSERT_FALSE(halfway.isEmpty());
 
-    Row row;
+    TabRow row;
     row.strip->setTabs(names, halfway);
     const QPointer<QPushButton> first = row.buttons().front();
     // The keyboard is elsewhere (a tab that holds it stays a button).
@@ -135,7 +135,7 @@ TEST(ZeltoCatalogTabStripTest, ScrollingMakesTheTabsThatComeNearAndThePressedOne
 // another tab, which the scroll area would bring back into sight.
 TEST(ZeltoCatalogTabStripTest, TheFocusedTabStaysAButtonAndTheScrollStaysWhereItWent)
 {
-    Row row;
+    TabRow row;
     row.strip->setTabs(lines(5'000), std::nullopt);
     const QPointer<QPushButton> focused = row.buttons()[3];
     focused->setFocus();
@@ -180,7 +180,7 @@ TEST(ZeltoCatalogTabStripTest, ChangedNamesDrawAsAFreshStripDrawsThem)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Row changed;
+        TabRow changed;
         changed.strip->setTabs(start, QStringLiteral("Línea 3"));
         QPointer<QPushButton> kept;
         for (QPushButton* tab : changed.buttons())
@@ -188,7 +188,7 @@ TEST(ZeltoCatalogTabStripTest, ChangedNamesDrawAsAFreshStripDrawsThem)
                 kept = tab;
         changed.strip->setTabs(c.names, QStringLiteral("Línea 3"));
 
-        Row fresh;
+        TabRow fresh;
         fresh.strip->setTabs(c.names, QStringLiteral("Línea 3"));
         EXPECT_EQ(changed.drawn(), fresh.drawn());
         EXPECT_EQ(changed.strip->width(), fresh.strip->width());

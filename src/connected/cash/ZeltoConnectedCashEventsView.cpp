@@ -20,7 +20,7 @@ using namespace ZeltoOperationWidgets;
 
 namespace {
 
-constexpr int kSpacing = 10;
+constexpr int kEventsSpacing = 10;
 
 // An event's card: its lines on a rounded, lightly tinted background,
 // painted here (a style sheet per card would polish every line of it).
@@ -48,7 +48,7 @@ ZeltoConnectedCashEventsView::ZeltoConnectedCashEventsView(std::vector<ZeltoConn
     setObjectName(QStringLiteral("zelto-connected-cash-events"));
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(0, 0, 0, 0);
-    m_column->setSpacing(kSpacing);
+    m_column->setSpacing(kEventsSpacing);
     if (m_events.empty()) {
         QWidget* empty = emptyState(QStringLiteral("Sin eventos de auditoría"), QString(), nullptr, this);
         empty->setMinimumHeight(150);
@@ -192,7 +192,7 @@ void ZeltoConnectedCashEventsView::buildDownTo(int bottom)
         m_column->insertWidget(m_built, made);
         made->show();
         ++m_built;
-        m_builtHeight += (made->hasHeightForWidth() ? made->heightForWidth(width) : made->sizeHint().height()) + kSpacing;
+        m_builtHeight += (made->hasHeightForWidth() ? made->heightForWidth(width) : made->sizeHint().height()) + kEventsSpacing;
     }
     m_filling = false;
 }

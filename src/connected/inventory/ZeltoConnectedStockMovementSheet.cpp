@@ -19,7 +19,7 @@
 #include "ui/ZeltoWheelGuard.h"
 
 using namespace ZeltoOperationWidgets;
-using Sheet = ZeltoConnectedStockMovementSheet;
+using MovementSheet = ZeltoConnectedStockMovementSheet;
 
 namespace {
 
@@ -49,7 +49,7 @@ QLabel* plainLabel(const QString& text, QWidget* parent)
 
 }  // namespace
 
-Sheet::ZeltoConnectedStockMovementSheet(ZeltoConnectedDirectoryAdministration administration,
+MovementSheet::ZeltoConnectedStockMovementSheet(ZeltoConnectedDirectoryAdministration administration,
                                         std::optional<ZeltoConnectedProduct> product, std::function<void()> onChange,
                                         QWidget* parent)
     : QDialog(parent), m_administration(std::move(administration)), m_product(std::move(product)),
@@ -176,10 +176,10 @@ Sheet::ZeltoConnectedStockMovementSheet(ZeltoConnectedDirectoryAdministration ad
     m_progress = new ZeltoProgressRing(this);
     column->addWidget(m_progress, 0, Qt::AlignLeft);
 
-    connect(m_close, &QPushButton::clicked, this, &Sheet::reject);
-    connect(m_register, &QPushButton::clicked, this, &Sheet::create);
-    connect(m_recover, &QPushButton::clicked, this, &Sheet::recover);
-    connect(m_retry, &QPushButton::clicked, this, &Sheet::retry);
+    connect(m_close, &QPushButton::clicked, this, &MovementSheet::reject);
+    connect(m_register, &QPushButton::clicked, this, &MovementSheet::create);
+    connect(m_recover, &QPushButton::clicked, this, &MovementSheet::recover);
+    connect(m_retry, &QPushButton::clicked, this, &MovementSheet::retry);
     connect(m_kind, &QComboBox::currentIndexChanged, this, [this](int index) {
         m_state.kind = Kind(m_kind->itemData(index).toInt());
         refresh();
@@ -191,7 +191,7 @@ Sheet::ZeltoConnectedStockMovementSheet(ZeltoConnectedDirectoryAdministration ad
     refresh();
 }
 
-void Sheet::loadPending()
+void MovementSheet::loadPending()
 {
     try {
         m_state.pending = m_administration.pendingMovement();
@@ -203,7 +203,7 @@ void Sheet::loadPending()
     refresh();
 }
 
-void Sheet::create()
+void MovementSheet::create()
 {
     const std::optional<int64_t> quantity = wholeQuantity(m_state.quantity);
     if (m_state.busy || !m_product || !m_product->trackStock || m_product->isService() || !quantity) {
@@ -225,13 +225,13 @@ void Sheet::create()
           false);
 }
 
-void Sheet::retry()
+void MovementSheet::retry()
 {
     if (m_state.pending)
         start(*m_state.pending, true);
 }
 
-void Sheet::start(const ZeltoDirectoryStockInput& input, bool retry)
+void MovementSheet::start(const ZeltoDirectoryStockInput& input, bool retry)
 {
     if (m_state.busy)
         return;
@@ -243,7 +243,7 @@ void Sheet::start(const ZeltoDirectoryStockInput& input, bool retry)
     send(this, m_administration, input, retry, m_onChange);
 }
 
-QCoro::Task<> Sheet::send(QPointer<Sheet> sheet, ZeltoConnectedDirectoryAdministration administration,
+QCoro::Task<> MovementSheet::send(QPointer<MovementSheet> sheet, ZeltoConnectedDirectoryAdministration administration,
                           ZeltoDirectoryStockInput input, bool retry, std::function<void()> onChange)
 {
     try {
@@ -270,7 +270,7 @@ QCoro::Task<> Sheet::send(QPointer<Sheet> sheet, ZeltoConnectedDirectoryAdminist
     }
 }
 
-void Sheet::recover()
+void MovementSheet::recover()
 {
     if (m_state.busy || !m_state.pending)
         return;
@@ -281,7 +281,7 @@ void Sheet::recover()
     lookUp(this, m_administration, *m_state.pending, m_onChange);
 }
 
-QCoro::Task<> Sheet::lookUp(QPointer<Sheet> sheet, ZeltoConnectedDirectoryAdministration administration,
+QCoro::Task<> MovementSheet::lookUp(QPointer<MovementSheet> sheet, ZeltoConnectedDirectoryAdministration administration,
                             ZeltoDirectoryStockInput input, std::function<void()> onChange)
 {
     try {
@@ -313,7 +313,7 @@ QCoro::Task<> Sheet::lookUp(QPointer<Sheet> sheet, ZeltoConnectedDirectoryAdmini
     }
 }
 
-void Sheet::reject()
+void MovementSheet::reject()
 {
     // Escape and the window's close wait for the service's answer.
     if (m_state.busy)
@@ -321,7 +321,7 @@ void Sheet::reject()
     QDialog::reject();
 }
 
-void Sheet::refresh()
+void MovementSheet::refresh()
 {
     const State& s = m_state;
     if (s.receipt) {

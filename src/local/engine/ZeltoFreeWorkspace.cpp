@@ -21,7 +21,7 @@ namespace {
 
 constexpr int64_t kMaxAmountCents = 1'000'000'000'000;
 
-[[noreturn]] void fail(const char16_t* message)
+[[noreturn]] void invalidHistory(const char16_t* message)
 {
     throw ZeltoError::invalid(QString::fromUtf16(message));
 }
@@ -35,7 +35,7 @@ int64_t cashSum(int64_t a, int64_t b)
 {
     int64_t sum = 0;
     if (__builtin_add_overflow(a, b, &sum))
-        fail(u"Un turno supera la capacidad del registro de efectivo.");
+        invalidHistory(u"Un turno supera la capacidad del registro de efectivo.");
     return sum;
 }
 
@@ -59,7 +59,7 @@ void validateInventory(const std::vector<ZeltoProduct>& catalog, const std::vect
             && (!details || !details->reorderPoint || within(*details->reorderPoint, 0, kStock))
             && !(product.kind() == ZeltoInventoryProductKind::service && product.stock);
         if (!valid)
-            fail(u"El catálogo contiene precios o existencias fuera del rango permitido.");
+            invalidHistory(u"El catálogo contiene precios o existencias fuera del rango permitido.");
     }
 
     std::unordered_set<QUuid, ZeltoUuidHash> seen;
@@ -68,31 +68,31 @@ void validateInventory(const std::vector<ZeltoProduct>& catalog, const std::vect
         if (!seen.insert(input.id).second || !within(movement.before, -kStock, kStock)
             || !within(movement.after, -kStock, kStock)
             || movement.after != movement.before + ZeltoInventoryLimits::delta(input))
-            fail(u"El historial contiene un movimiento de inventario inválido.");
+            invalidHistory(u"El historial contiene un movimiento de inventario inválido.");
     }
 }
 
 void validateCash(const ZeltoShift& shift, int64_t salesCents)
 {
     if (!within(shift.openingCents, 0, kMaxAmountCents))
-        fail(u"Un turno contiene un fondo inicial fuera del rango permitido.");
+        invalidHistory(u"Un turno contiene un fondo inicial fuera del rango permitido.");
     std::unordered_set<QUuid, ZeltoUuidHash> seen;
     int64_t movementSum = 0;
     for (const ZeltoCashMovement& movement : shift.movements) {
         if (!seen.insert(movement.id).second || !within(movement.amountCents, 1, kMaxAmountCents))
-            fail(u"El historial contiene un movimiento de efectivo inválido.");
+            invalidHistory(u"El historial contiene un movimiento de efectivo inválido.");
         movementSum = cashSum(movementSum, movement.netCents());
     }
     const int64_t expected = cashSum(cashSum(salesCents, shift.openingCents), movementSum);
     if (expected < 0)
-        fail(u"Un turno tiene un saldo de efectivo negativo.");
+        invalidHistory(u"Un turno tiene un saldo de efectivo negativo.");
     if (!shift.closure)
         return;
     if (!within(shift.closure->countedCents, 0, kMaxAmountCents) || shift.closure->expectedCents != expected)
-        fail(u"Un cierre de turno tiene importes que no concilian con la caja.");
+        invalidHistory(u"Un cierre de turno tiene importes que no concilian con la caja.");
     if (shift.closure->denominations
         && ZeltoCashDenominationRules::total(*shift.closure->denominations) != shift.closure->countedCents)
-        fail(u"El conteo por denominaciones difiere del cierre guardado.");
+        invalidHistory(u"El conteo por denominaciones difiere del cierre guardado.");
 }
 
 // The payment, stock debits, cancellation and receipt texts of one sale.
@@ -113,7 +113,7 @@ void validateSaleRecord(const ZeltoSale& sale)
                 && reason == reason.trimmed();
     }
     if (!valid)
-        fail(u"El historial contiene una cancelación o un ajuste de existencias inválido.");
+        invalidHistory(u"El historial contiene una cancelación o un ajuste de existencias inválido.");
 
     // The receipt texts a sale keeps obey the limits of the preference texts.
     ZeltoLocalOperationPreferences receipt;
@@ -151,16 +151,16 @@ void check(const ZeltoDemoState& state, const ZeltoDemoRecordChanges* changes, S
     for (size_t index = 0; index < checkedSales; ++index)
         quotes = quotes || quoteMode(state.sales[index].order);
     if (quotes)
-        fail(u"Las cotizaciones no forman parte de Zelto Ondravel.");
+        invalidHistory(u"Las cotizaciones no forman parte de Zelto Ondravel.");
 
     if ((preferences && preferences->demoDiscountPolicy && preferences->demoDiscountPolicy->enabled)
         || (state.demoDiscountApprovals && !state.demoDiscountApprovals->empty()))
-        fail(u"Las autorizaciones de descuento requieren una cuenta conectada.");
+        invalidHistory(u"Las autorizaciones de descuento requieren una cuenta conectada.");
 
     constexpr int64_t kLargest = std::numeric_limits<int64_t>::max();
     if (state.version != ZeltoDemoState::kVersion || state.revision < 0 || state.revision > kLargest - 1
         || state.order.number < 1 || state.order.number >= state.nextOrderNumber || state.nextOrderNumber == kLargest)
-        fail(u"Revisa la versión y los folios del negocio local.");
+        invalidHistory(u"Revisa la versión y los folios del negocio local.");
 
     {
         // Views into the records, in tables sized once: this runs on every
@@ -185,7 +185,7 @@ void check(const ZeltoDemoState& state, const ZeltoDemoRecordChanges* changes, S
         const bool hasGeneral = std::find(state.customers.begin(), state.customers.end(), ZeltoCustomer::general())
                                 != state.customers.end();
         if (!unique || !hasGeneral)
-            fail(u"El catálogo o los clientes del negocio local contienen datos duplicados.");
+            invalidHistory(u"El catálogo o los clientes del negocio local contienen datos duplicados.");
     }
 
     if (preferences)
@@ -216,7 +216,7 @@ void check(const ZeltoDemoState& state, const ZeltoDemoRecordChanges* changes, S
     for (const ZeltoShift& shift : state.closedShifts)
         shiftsValid = shiftsValid && shift.closure.has_value();
     if (!shiftsValid)
-        fail(u"Los turnos del negocio local están duplicados o incompletos.");
+        invalidHistory(u"Los turnos del negocio local están duplicados o incompletos.");
 
     std::unordered_set<QUuid, ZeltoUuidHash> orderIDs{state.order.id};
     std::unordered_set<int64_t> folios{state.order.number};
@@ -224,7 +224,7 @@ void check(const ZeltoDemoState& state, const ZeltoDemoRecordChanges* changes, S
         held.validate();
         if (held.number < 1 || held.number >= state.nextOrderNumber || !orderIDs.insert(held.id).second
             || !folios.insert(held.number).second)
-            fail(u"Una orden pausada tiene un folio inválido o duplicado.");
+            invalidHistory(u"Una orden pausada tiene un folio inválido o duplicado.");
     }
 
     // One pass over the sales keeps every shift's cash sales, so each shift
@@ -279,7 +279,7 @@ void check(const ZeltoDemoState& state, const ZeltoDemoRecordChanges* changes, S
                                  || (!sale.order.lines.empty() && sale.payment.method != ZeltoPayment::Method::mixed
                                      && sale.totals == ZeltoTotals(sale.order)));
         if (!inScope)
-            fail(u"El historial contiene una venta fuera del alcance de Zelto Ondravel.");
+            invalidHistory(u"El historial contiene una venta fuera del alcance de Zelto Ondravel.");
         if (fresh)
             validateSaleRecord(sale);
         if (!sameShift) {
@@ -302,7 +302,7 @@ void check(const ZeltoDemoState& state, const ZeltoDemoRecordChanges* changes, S
         for (const auto& [shift, cash] : seen->cashByShift)
             inScope = inScope && shiftIDs.contains(shift);
         if (!inScope)
-            fail(u"El historial contiene una venta fuera del alcance de Zelto Ondravel.");
+            invalidHistory(u"El historial contiene una venta fuera del alcance de Zelto Ondravel.");
         for (const auto& [shift, cash] : seen->cashByShift) {
             int64_t& sum = cashTally[shift];
             sum = cashSum(sum, cash);

@@ -15,7 +15,7 @@
 namespace {
 
 using Error = ZeltoOrganizationAdminError;
-using Case = Error::Case;
+using Case = ZeltoOrganizationAdminError::Case;
 using Role = ZeltoOrganizationOperatorRole;
 using namespace ZeltoOrganizationAdminValue;
 

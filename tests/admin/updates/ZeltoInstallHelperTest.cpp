@@ -27,12 +27,12 @@ namespace {
 using Outcome = ZeltoPackageInstaller::Outcome;
 using Error = ZeltoMacUpdateError;
 
-const QByteArray kPackage = QByteArray("paquete firmado\n").repeated(70'000);
+const QByteArray kHelperPackage = QByteArray("paquete firmado\n").repeated(70'000);
 const QString kName = QStringLiteral("Quembino-Zelto-Linux_1.5.0_130_x86_64.deb");
 
 ZeltoInstallHelper::Request signedRequest()
 {
-    return {kPackage.size(), QString::fromStdString(ZeltoCrypto::sha256Hex(kPackage)), kName};
+    return {kHelperPackage.size(), QString::fromStdString(ZeltoCrypto::sha256Hex(kHelperPackage)), kName};
 }
 
 // Every file and folder under `folder`, relative to it.
@@ -107,9 +107,9 @@ protected:
 
 TEST_F(ZeltoInstallHelperTest, TheSignedBytesAreInstalledFromACopyOnlyItsUserCanChange)
 {
-    EXPECT_EQ(run(kPackage), ZeltoInstallHelper::installed);
+    EXPECT_EQ(run(kHelperPackage), ZeltoInstallHelper::installed);
     EXPECT_EQ(installs, 1);
-    EXPECT_EQ(read, kPackage);
+    EXPECT_EQ(read, kHelperPackage);
     // In a fresh folder of its own under the helper's folder, by a path
     // that resolves to itself: nothing on the way is a link.
     EXPECT_EQ(QFileInfo(given).fileName(), kName);
@@ -126,15 +126,15 @@ TEST_F(ZeltoInstallHelperTest, TheSignedBytesAreInstalledFromACopyOnlyItsUserCan
 
 TEST_F(ZeltoInstallHelperTest, BytesThatAreNotTheSignedPackageAreRefusedBeforeAnythingIsInstalled)
 {
-    QByteArray flipped = kPackage;
+    QByteArray flipped = kHelperPackage;
     flipped[flipped.size() / 2] = char(flipped[flipped.size() / 2] ^ 0x01);
     struct Case {
         const char* name;
         QByteArray bytes;
     };
     const Case cases[] = {
-        {"one byte more", kPackage + "x"},
-        {"one byte less", kPackage.chopped(1)},
+        {"one byte more", kHelperPackage + "x"},
+        {"one byte less", kHelperPackage.chopped(1)},
         {"one byte changed", flipped},
         {"nothing", QByteArray()},
     };
@@ -179,7 +179,7 @@ TEST_F(ZeltoInstallHelperTest, WhatPackageKitAnswersBecomesTheHelpersStatusAndTh
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const int status = run(kPackage, c.answer);
+        const int status = run(kHelperPackage, c.answer);
         EXPECT_EQ(status, c.status);
         EXPECT_EQ(entries(folder()), QStringList());
         try {
@@ -216,7 +216,7 @@ TEST_F(ZeltoInstallHelperTest, AFolderThatOthersCouldChangeIsNeverUsed)
         SCOPED_TRACE(c.name);
         installs = 0;
         c.arrange();
-        EXPECT_EQ(run(kPackage), c.status);
+        EXPECT_EQ(run(kHelperPackage), c.status);
         EXPECT_EQ(installs, c.status == ZeltoInstallHelper::installed ? 1 : 0);
         EXPECT_EQ(entries(real), QStringList());
         if (c.status == ZeltoInstallHelper::installed) {
@@ -231,13 +231,13 @@ TEST_F(ZeltoInstallHelperTest, OnlyTheArgumentsTheProgramMakesAreAccepted)
     release.version = QStringLiteral("1.5.0");
     release.build = 130;
     release.arch = QStringLiteral("x86_64");
-    release.size = kPackage.size();
+    release.size = kHelperPackage.size();
     release.sha256 = signedRequest().sha256;
     const QStringList made = ZeltoInstallHelper::arguments(release);
-    ASSERT_EQ(made, (QStringList{QString::number(kPackage.size()), release.sha256, kName}));
+    ASSERT_EQ(made, (QStringList{QString::number(kHelperPackage.size()), release.sha256, kName}));
     const auto read = ZeltoInstallHelper::request(made);
     ASSERT_TRUE(read);
-    EXPECT_EQ(read->size, kPackage.size());
+    EXPECT_EQ(read->size, kHelperPackage.size());
     EXPECT_EQ(read->sha256, release.sha256);
     EXPECT_EQ(read->fileName, kName);
 

@@ -22,12 +22,12 @@ namespace {
 
 using Error = ZeltoMacUpdateError;
 
-const QByteArray kPackage = QByteArray("paquete de prueba\n").repeated(7);
+const QByteArray kReleasePackage = QByteArray("paquete de prueba\n").repeated(7);
 
 // What a check ends in: no release, the release, or a failure.
 struct NoRelease {};
 struct Release {};
-using Outcome = std::variant<NoRelease, Release, Error>;
+using ReleaseOutcome = std::variant<NoRelease, Release, Error>;
 
 void setField(JsonValue& manifest, const char* key, JsonValue value)
 {
@@ -49,10 +49,10 @@ protected:
 
     JsonValue manifest(const QString& version = QStringLiteral("1.5.0"), int64_t build = 130) const
     {
-        return UpdateFeed::manifest(ZeltoMacRelease::downloadPrefix(), kPackage, version, build);
+        return UpdateFeed::manifest(ZeltoMacRelease::downloadPrefix(), kReleasePackage, version, build);
     }
 
-    Outcome outcome(const QByteArray& body, const QByteArray& key) const
+    ReleaseOutcome outcome(const QByteArray& body, const QByteArray& key) const
     {
         try {
             const auto release = ZeltoMacRelease::verified(body, key, ZeltoMacUpdateChannel::stable,
@@ -64,10 +64,10 @@ protected:
             return error;
         }
     }
-    Outcome outcome(const QByteArray& body) const { return outcome(body, feed.key().publicKey); }
+    ReleaseOutcome outcome(const QByteArray& body) const { return outcome(body, feed.key().publicKey); }
 };
 
-std::string shown(const Outcome& outcome)
+std::string shown(const ReleaseOutcome& outcome)
 {
     if (std::holds_alternative<NoRelease>(outcome))
         return "no release";
@@ -78,14 +78,14 @@ std::string shown(const Outcome& outcome)
 
 TEST_F(ZeltoMacReleaseTest, ManifestsAreJudgedBySignatureFieldsNewnessAndSystem)
 {
-    const Outcome signature = Error::invalidSignature();
-    const Outcome invalid = Error::invalidRelease();
+    const ReleaseOutcome signature = Error::invalidSignature();
+    const ReleaseOutcome invalid = Error::invalidRelease();
     const QString prefix = ZeltoMacRelease::downloadPrefix();
     const QString file = UpdateFeed::fileName(QStringLiteral("1.5.0"), 130, QStringLiteral("x86_64"));
     struct Case {
         const char* name;
         std::function<void(JsonValue&)> change;
-        Outcome expected;
+        ReleaseOutcome expected;
         // Leaves the system unreadable.
         bool noSystem = false;
     };
@@ -135,12 +135,12 @@ TEST_F(ZeltoMacReleaseTest, ManifestsAreJudgedBySignatureFieldsNewnessAndSystem)
         {"minimumOS 12.0.0", [](JsonValue& m) { setField(m, "minimumOS", JsonValue("12.0.0")); }, invalid},
         {"minimumOS 123.0", [](JsonValue& m) { setField(m, "minimumOS", JsonValue("123.0")); }, invalid},
         {"digest in uppercase",
-         [](JsonValue& m) { setField(m, "sha256", JsonValue(QString::fromStdString(ZeltoCrypto::sha256Hex(kPackage)).toUpper())); },
+         [](JsonValue& m) { setField(m, "sha256", JsonValue(QString::fromStdString(ZeltoCrypto::sha256Hex(kReleasePackage)).toUpper())); },
          invalid},
         {"digest of 63 characters",
-         [](JsonValue& m) { setField(m, "sha256", JsonValue(ZeltoCrypto::sha256Hex(kPackage).substr(1))); }, invalid},
+         [](JsonValue& m) { setField(m, "sha256", JsonValue(ZeltoCrypto::sha256Hex(kReleasePackage).substr(1))); }, invalid},
         {"digest of 65 characters",
-         [](JsonValue& m) { setField(m, "sha256", JsonValue(ZeltoCrypto::sha256Hex(kPackage) + "0")); }, invalid},
+         [](JsonValue& m) { setField(m, "sha256", JsonValue(ZeltoCrypto::sha256Hex(kReleasePackage) + "0")); }, invalid},
         {"address on another host",
          [file](JsonValue& m) { setField(m, "url", JsonValue(QStringLiteral("https://otro.example/desktop/zelto/linux/") + file)); },
          invalid},
@@ -288,7 +288,7 @@ TEST_F(ZeltoMacReleaseTest, APackageFileMustBeTheSignedBytesExactly)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(bytes);
     };
-    QByteArray flipped = kPackage;
+    QByteArray flipped = kReleasePackage;
     flipped[3] = 'X';
     struct Case {
         const char* name;
@@ -296,9 +296,9 @@ TEST_F(ZeltoMacReleaseTest, APackageFileMustBeTheSignedBytesExactly)
         bool passes;
     };
     const Case cases[] = {
-        {"the signed bytes", [&] { write(kPackage); }, true},
-        {"one byte shorter", [&] { write(kPackage.chopped(1)); }, false},
-        {"one byte longer", [&] { write(kPackage + "x"); }, false},
+        {"the signed bytes", [&] { write(kReleasePackage); }, true},
+        {"one byte shorter", [&] { write(kReleasePackage.chopped(1)); }, false},
+        {"one byte longer", [&] { write(kReleasePackage + "x"); }, false},
         {"another byte", [&] { write(flipped); }, false},
         {"a link to the signed bytes",
          [&] {
@@ -306,7 +306,7 @@ TEST_F(ZeltoMacReleaseTest, APackageFileMustBeTheSignedBytesExactly)
              const QString target = folder.filePath(QStringLiteral("real.deb"));
              QFile real(target);
              ASSERT_TRUE(real.open(QIODevice::WriteOnly));
-             real.write(kPackage);
+             real.write(kReleasePackage);
              real.close();
              ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(path).constData()), 0);
          },
@@ -333,7 +333,7 @@ TEST_F(ZeltoMacReleaseTest, APackageFileMustBeTheSignedBytesExactly)
             }
         }
     }
-    write(kPackage);
+    write(kReleasePackage);
     EXPECT_THROW(release->verifyFile(path, [] { return true; }), ZeltoCancelled);
 }
 

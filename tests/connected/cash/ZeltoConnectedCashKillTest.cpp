@@ -21,7 +21,7 @@
 
 namespace {
 
-const std::vector<ZeltoCashDenomination> kCount{{5'000, 2}, {500, 0}};  // 100 pesos
+const std::vector<ZeltoCashDenomination> kCountByDenomination{{5'000, 2}, {500, 0}};  // 100 pesos
 constexpr int64_t kCounted = 10'000;
 constexpr int kDefaultRuns = 3;
 
@@ -55,7 +55,7 @@ ZELTO_TEST_CHILD(closeWithCount)
     ZeltoConnectedCashModel model(transport, *account.scope(), [&] { return ZeltoConnectedCashJournal(file, clock); }, clock);
     ConnectedTest::await(model.refresh());
     const QString failure =
-        describe([&] { ConnectedTest::await(model.close(arguments.at(5), kCounted, "", kCount, std::nullopt)); });
+        describe([&] { ConnectedTest::await(model.close(arguments.at(5), kCounted, "", kCountByDenomination, std::nullopt)); });
     return failure.isEmpty() ? 0 : 1;
 }
 
@@ -180,7 +180,7 @@ protected:
             }
             if (state().kind != Kind::open)
                 return round;
-            run(model->close(id, kCounted, "", kCount, std::nullopt));
+            run(model->close(id, kCounted, "", kCountByDenomination, std::nullopt));
         }
         return -1;
     }
@@ -287,7 +287,7 @@ TEST_F(CashKillTest, RandomRunsUnderKillsAndFaults)
         } else {
             const char* write = kind == 5 ? "denominations" : "close";
             cash->faults[write] = {faults[draw() % std::size(faults)], 500 + int(draw() % 3) * 2, "FALLA"};
-            run(model->close(id, kCounted, "", kCount, std::nullopt));
+            run(model->close(id, kCounted, "", kCountByDenomination, std::nullopt));
         }
         const int attempts = recover(id);
         const int movements = movementsOf(id, reference);

@@ -14,7 +14,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString kNotSent = "La sesión o caja cambió antes del envío. Vuelve a verificar el turno.";
+const QString kWriteNotSent = "La sesión o caja cambió antes del envío. Vuelve a verificar el turno.";
 const QString kCashNotSent = "Cambió la sesión, el registro o los permisos antes del envío. Vuelve a cargar Caja.";
 const QString kCharge = "/api/mobile/clip/payment";
 
@@ -71,10 +71,10 @@ protected:
     void expectEveryOtherWriteRefused()
     {
         const int before = traffic();
-        EXPECT_EQ(attempt(kRegisterScoped, kSmall, owner()), kNotSent);
-        EXPECT_EQ(attempt(kSaleSubmission, kSale, owner()), kNotSent);
+        EXPECT_EQ(attempt(kRegisterScoped, kSmall, owner()), kWriteNotSent);
+        EXPECT_EQ(attempt(kSaleSubmission, kSale, owner()), kWriteNotSent);
         EXPECT_EQ(attempt(kCashWrite, kSmall, owner()), kCashNotSent);
-        EXPECT_EQ(attempt(kDeliveryAction, {}, owner()), kNotSent);
+        EXPECT_EQ(attempt(kDeliveryAction, {}, owner()), kWriteNotSent);
         EXPECT_EQ(attempt(kSupportWrite, kSmall, owner()), "Quembino no pudo completar la consulta.") << "status 409";
         EXPECT_EQ(traffic(), before);
     }
@@ -112,34 +112,34 @@ TEST_F(RegisterWritesTest, RefusalsBeforeSendingSendNothing)
     otherDevice.deviceID = "device-2";
 
     const Case cases[] = {
-        {"cancelled", kRegisterScoped, nothing, owner(), kSmall, true, kNotSent},
-        {"cancelled", kSaleSubmission, nothing, owner(), kSale, true, kNotSent},
+        {"cancelled", kRegisterScoped, nothing, owner(), kSmall, true, kWriteNotSent},
+        {"cancelled", kSaleSubmission, nothing, owner(), kSale, true, kWriteNotSent},
         {"cancelled", kCashWrite, nothing, owner(), kSmall, true, kCashNotSent},
-        {"cancelled", kDeliveryAction, nothing, owner(), {}, true, kNotSent},
+        {"cancelled", kDeliveryAction, nothing, owner(), {}, true, kWriteNotSent},
         {"cancelled", kSupportWrite, nothing, owner(), kSmall, true, "cancelled"},
-        {"busy", kRegisterScoped, busy, owner(), kSmall, false, kNotSent},
-        {"busy", kSaleSubmission, busy, owner(), kSale, false, kNotSent},
+        {"busy", kRegisterScoped, busy, owner(), kSmall, false, kWriteNotSent},
+        {"busy", kSaleSubmission, busy, owner(), kSale, false, kWriteNotSent},
         {"busy", kCashWrite, busy, owner(), kSmall, false, kCashNotSent},
-        {"busy", kDeliveryAction, busy, owner(), {}, false, kNotSent},
+        {"busy", kDeliveryAction, busy, owner(), {}, false, kWriteNotSent},
         {"busy", kSupportWrite, busy, owner(), kSmall, false, "Quembino no pudo completar la consulta."},
-        {"owner of another device", kRegisterScoped, nothing, otherDevice, kSmall, false, kNotSent},
-        {"owner of another device", kSaleSubmission, nothing, otherDevice, kSale, false, kNotSent},
+        {"owner of another device", kRegisterScoped, nothing, otherDevice, kSmall, false, kWriteNotSent},
+        {"owner of another device", kSaleSubmission, nothing, otherDevice, kSale, false, kWriteNotSent},
         {"owner of another device", kCashWrite, nothing, otherDevice, kSmall, false, kCashNotSent},
-        {"register inactive", kRegisterScoped, inactive, owner(), kSmall, false, kNotSent},
-        {"register inactive", kSaleSubmission, inactive, owner(), kSale, false, kNotSent},
+        {"register inactive", kRegisterScoped, inactive, owner(), kSmall, false, kWriteNotSent},
+        {"register inactive", kSaleSubmission, inactive, owner(), kSale, false, kWriteNotSent},
         {"register inactive", kCashWrite, inactive, owner(), kSmall, false, kCashNotSent},
-        {"register of another branch", kRegisterScoped, elsewhere, owner(), kSmall, false, kNotSent},
+        {"register of another branch", kRegisterScoped, elsewhere, owner(), kSmall, false, kWriteNotSent},
         {"register of another branch", kCashWrite, elsewhere, owner(), kSmall, false, kCashNotSent},
         {"register of another branch", kDeliveryAction, elsewhere, owner(), {}, false,
          "Cambió el espacio de trabajo. Actualiza la consulta."},
-        {"empty payload", kRegisterScoped, nothing, owner(), QByteArray(""), false, kNotSent},
-        {"payload of 8,400,001 bytes", kRegisterScoped, nothing, owner(), jsonOfSize(8'400'001), false, kNotSent},
-        {"empty sale", kSaleSubmission, nothing, owner(), QByteArray(""), false, kNotSent},
-        {"sale of 1,048,577 bytes", kSaleSubmission, nothing, owner(), jsonOfSize(1'048'577), false, kNotSent},
+        {"empty payload", kRegisterScoped, nothing, owner(), QByteArray(""), false, kWriteNotSent},
+        {"payload of 8,400,001 bytes", kRegisterScoped, nothing, owner(), jsonOfSize(8'400'001), false, kWriteNotSent},
+        {"empty sale", kSaleSubmission, nothing, owner(), QByteArray(""), false, kWriteNotSent},
+        {"sale of 1,048,577 bytes", kSaleSubmission, nothing, owner(), jsonOfSize(1'048'577), false, kWriteNotSent},
         {"empty cash body", kCashWrite, nothing, owner(), QByteArray(""), false, kCashNotSent},
         {"cash body of 65,537 bytes", kCashWrite, nothing, owner(), jsonOfSize(65'537), false, kCashNotSent},
-        {"company in USD", kRegisterScoped, usd, owner(), kSmall, false, kNotSent},
-        {"company in USD", kSaleSubmission, usd, owner(), kSale, false, kNotSent},
+        {"company in USD", kRegisterScoped, usd, owner(), kSmall, false, kWriteNotSent},
+        {"company in USD", kSaleSubmission, usd, owner(), kSale, false, kWriteNotSent},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.family.name) + ", " + c.name);
@@ -266,7 +266,7 @@ TEST_F(RegisterWritesTest, AWriteThatNeverLeftIsNotSentOneThatLeftStaysUncertain
     open();
     ZeltoConnectedRegisterWrites::Post outside("/mobile/clip/payment", kSmall, owner(), 65s);
     outside.requiresSaleCurrency = true;
-    EXPECT_EQ(outcome(ZeltoConnectedRegisterWrites::registerScopedPost(*account, outside)), kNotSent);
+    EXPECT_EQ(outcome(ZeltoConnectedRegisterWrites::registerScopedPost(*account, outside)), kWriteNotSent);
     EXPECT_EQ(traffic(), 0);
     EXPECT_FALSE(account->state().posWriting);
 }
@@ -366,10 +366,10 @@ TEST_F(RegisterWritesTest, AfterAnotherInstanceSignedOutNoWriteLeaves)
     open();
     ASSERT_EQ(TestChild::run("signOutElsewhere", {folder.path() + "/Connected Session", folder.path() + "/keyring"}), 0);
     ASSERT_TRUE(account->hasSavedSession()) << "this instance has not noticed yet";
-    EXPECT_EQ(attempt(kRegisterScoped, kSmall, owner()), kNotSent);
-    EXPECT_EQ(attempt(kSaleSubmission, kSale, owner()), kNotSent);
+    EXPECT_EQ(attempt(kRegisterScoped, kSmall, owner()), kWriteNotSent);
+    EXPECT_EQ(attempt(kSaleSubmission, kSale, owner()), kWriteNotSent);
     EXPECT_EQ(attempt(kCashWrite, kSmall, owner()), kCashNotSent);
-    EXPECT_EQ(attempt(kDeliveryAction, {}, owner()), kNotSent);
+    EXPECT_EQ(attempt(kDeliveryAction, {}, owner()), kWriteNotSent);
     EXPECT_EQ(traffic(), 0);
     EXPECT_FALSE(account->state().posWriting);
 }

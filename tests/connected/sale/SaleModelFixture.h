@@ -14,6 +14,23 @@
 #include "support/FakeClock.h"
 #include "support/FakeServiceSales.h"
 
+// The branch's Clip terminal "T-1" as the service lists it.
+inline const ZeltoConnectedTerminal kClip{"clip:T-1", ZeltoConnectedTerminalProvider::clip, "T-1", "Caja 1", true, true,
+                                          ZeltoConnectedTerminal::Assignment::branch};
+
+// The service's refusal with its code.
+inline FakeService::Reply conflict(const char* code)
+{
+    return FakeService::Reply::json(409, parseJson(QByteArray(R"({"error":{"code":")") + code + R"("}})"));
+}
+
+// The create's answer naming order `id`, folio `folio`.
+inline FakeService::Reply created(const QString& id, const QString& folio)
+{
+    return FakeService::Reply::json(
+        201, JsonValue(JsonValue::Object{{"data", JsonValue(JsonValue::Object{{"documentId", id}, {"order_number", folio}})}}));
+}
+
 // A sale model of register reg-1 on the real account, its sale journal,
 // cash journal and working-order file in a folder of the test's own,
 // against the loopback service over TLS. The service prices every line at

@@ -43,8 +43,6 @@ const QString kApprovals = QStringLiteral("/api/mobile/pos/discount-approvals");
 const QString kDayUnverified =
     "Zelto aún no pudo confirmar la venta. Recupera la operación original antes de registrar otro cobro.";
 const QString kMissingReference = "El proveedor aún no tiene una referencia verificable. El cobro requiere revisión.";
-const ZeltoConnectedTerminal kSaleModelDayClip{"clip:T-1", ZeltoConnectedTerminalProvider::clip, "T-1", "Caja 1", true, true,
-                                   ZeltoConnectedTerminal::Assignment::branch};
 
 ZeltoConnectedCheckoutPart partSaleModelDay(Tender tender, int64_t cents, std::optional<int64_t> received = std::nullopt,
                                 std::optional<QString> reference = std::nullopt,
@@ -191,7 +189,7 @@ TEST_F(ZeltoConnectedSaleModelDayTest, AConnectedDay)
         std::optional<ZeltoConnectedCheckoutOptions> options;
         ASSERT_EQ(describe([&] { options = ConnectedTest::await(model->paymentOptions()); }), "");
         EXPECT_TRUE(options->creditEnabled && options->codEnabled && options->transferEnabled && options->cardEnabled);
-        EXPECT_EQ(options->preferredTerminalKey, kSaleModelDayClip.key);
+        EXPECT_EQ(options->preferredTerminalKey, kClip.key);
         // An order put on hold first, for the next model to finish.
         ASSERT_EQ(attempt([&] { model->add(product("te", 2, 900), 3); }), "");
         held = model->draftID();
@@ -285,7 +283,7 @@ TEST_F(ZeltoConnectedSaleModelDayTest, ATerminalChargeIdentifiedThenCompleted)
     ASSERT_EQ(attempt([&] { model->add(product("cafe", 1, 1000)); }), "");
     quoted(*model);
     const ZeltoConnectedCheckoutInput card{Method::card, {partSaleModelDay(Tender::card, 1160)}, {}};
-    EXPECT_EQ(outcome(model->submit(model->review()->id, card, kSaleModelDayClip)), "");
+    EXPECT_EQ(outcome(model->submit(model->review()->id, card, kClip)), "");
     EXPECT_EQ(model->state().kind(), State::Case::recovery);
     ASSERT_TRUE(model->terminalStatus());
     EXPECT_EQ(model->terminalStatus()->phase, Phase::pending);
@@ -316,7 +314,7 @@ TEST_F(ZeltoConnectedSaleModelDayTest, AChargeWithoutItsIntentIDStaysCheckable)
     quoted(*model);
     sales->chargeFault = FakeService::Reply::drop();
     const ZeltoConnectedCheckoutInput card{Method::card, {partSaleModelDay(Tender::card, 1160)}, {}};
-    EXPECT_NE(outcome(model->submit(model->review()->id, card, kSaleModelDayClip)), "");
+    EXPECT_NE(outcome(model->submit(model->review()->id, card, kClip)), "");
     ASSERT_TRUE(model->terminalStatus());
     EXPECT_EQ(model->terminalStatus()->phase, Phase::uncertain);
 

@@ -13,19 +13,6 @@ using namespace std::chrono_literals;
 const QString kUnverified =
     "Zelto aún no pudo confirmar la venta. Recupera la operación original antes de registrar otro cobro.";
 const QString kReason = "Se devolvió el efectivo al cliente";
-const ZeltoConnectedTerminal kClip{"clip:T-1", ZeltoConnectedTerminalProvider::clip, "T-1", "Caja 1", true, true,
-                                   ZeltoConnectedTerminal::Assignment::branch};
-
-FakeService::Reply conflict(const char* code)
-{
-    return FakeService::Reply::json(409, parseJson(QByteArray(R"({"error":{"code":")") + code + R"("}})"));
-}
-
-FakeService::Reply created(const QString& id, const QString& folio)
-{
-    return FakeService::Reply::json(201, JsonValue(JsonValue::Object{
-                                             {"data", JsonValue(JsonValue::Object{{"documentId", id}, {"order_number", folio}})}}));
-}
 
 class ZeltoConnectedSaleWaysOutTest : public SaleModelTest {
 public:

@@ -34,8 +34,6 @@ using Phase = ZeltoConnectedCheckoutTerminalPhase;
 using Action = ZeltoConnectedSaleModel::TerminalAction;
 using Reply = FakeService::Reply;
 
-const ZeltoConnectedTerminal kClip{"clip:T-1", ZeltoConnectedTerminalProvider::clip, "T-1", "Caja 1", true, true,
-                                   ZeltoConnectedTerminal::Assignment::branch};
 constexpr int kDefaultRuns = 20;
 // The cashier's presses of "Recuperar venta", the terminal's buttons or
 // the search before the register counts as blocked.
@@ -121,17 +119,6 @@ bool spinUntil(const std::function<bool()>& holds)
     return holds();
 }
 
-
-FakeService::Reply conflict(const char* code)
-{
-    return Reply::json(409, parseJson(QByteArray(R"({"error":{"code":")") + code + R"("}})"));
-}
-
-FakeService::Reply created(const QString& id, const QString& folio)
-{
-    return Reply::json(201, JsonValue(JsonValue::Object{
-                                {"data", JsonValue(JsonValue::Object{{"documentId", id}, {"order_number", folio}})}}));
-}
 
 // What the service's record shows of the sales.
 struct Count {

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
 
+#include "support/StringPrinter.h"
+
 // Runs a task to its end on a nested event loop and returns its value or
 // rethrows its exception. A task that has not ended after `limit` of real
 // time (a hung test, not a timing assumption) fails the test.
@@ -139,8 +141,3 @@ std::optional<E> thrown(F&& body)
 
 }  // namespace ConnectedTest
 
-// Readable QString values in failure messages.
-inline void PrintTo(const QString& text, std::ostream* stream)
-{
-    *stream << '"' << text.toStdString() << '"';
-}

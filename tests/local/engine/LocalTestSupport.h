@@ -12,11 +12,7 @@
 #include "local/engine/ZeltoDemoRegister.h"
 #include "local/engine/ZeltoFreeBackupError.h"
 #include "support/FakeClock.h"
-
-inline void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
+#include "support/StringPrinter.h"
 
 namespace LocalTest {
 

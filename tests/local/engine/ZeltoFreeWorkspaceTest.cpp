@@ -5,7 +5,7 @@ using namespace LocalTest;
 
 namespace {
 
-const QString kSales = QStringLiteral("El historial contiene una venta fuera del alcance de Zelto Ondravel.");
+const QString kSalesOutOfScope = QStringLiteral("El historial contiene una venta fuera del alcance de Zelto Ondravel.");
 const QString kClosure = QStringLiteral("Un cierre de turno tiene importes que no concilian con la caja.");
 
 class ZeltoFreeWorkspaceTest : public Fixture {
@@ -92,16 +92,16 @@ TEST_F(ZeltoFreeWorkspaceTest, EachRuleReportsItsMessage)
              held.number = s.sales[2].order.number;
              s.heldOrders = {held};
          },
-         kSales},
+         kSalesOutOfScope},
         {"a mixed payment",
          [](ZeltoDemoState& s) {
              const int64_t total = s.sales[0].totals.totalCents();
              s.sales[0].payment = ZeltoPayment{ZeltoPayment::Method::mixed,
                                                {part(ZeltoTender::cash, total - 100), part(ZeltoTender::card, 100)}};
          },
-         kSales},
-        {"a sale of no stored shift", [](ZeltoDemoState& s) { s.sales[0].shiftID = QUuid::createUuid(); }, kSales},
-        {"a sale repeated", [](ZeltoDemoState& s) { s.sales.push_back(s.sales[0]); }, kSales},
+         kSalesOutOfScope},
+        {"a sale of no stored shift", [](ZeltoDemoState& s) { s.sales[0].shiftID = QUuid::createUuid(); }, kSalesOutOfScope},
+        {"a sale repeated", [](ZeltoDemoState& s) { s.sales.push_back(s.sales[0]); }, kSalesOutOfScope},
         {"a cancellation before its sale",
          [](ZeltoDemoState& s) {
              s.sales[0].cancellation = ZeltoSale::Cancellation{
@@ -151,14 +151,14 @@ TEST_F(ZeltoFreeWorkspaceTest, AChangeThatAddsNoSaleStillMeetsTheOlderSales)
         {"a line added", [](ZeltoDemoState& s) { s.order.lines = {ZeltoOrderLine{s.catalog[0], 1, std::nullopt}}; },
          kNoFailure},
         {"the current order on the folio of a sale",
-         [](ZeltoDemoState& s) { s.order.number = s.sales[1].order.number; }, kSales},
+         [](ZeltoDemoState& s) { s.order.number = s.sales[1].order.number; }, kSalesOutOfScope},
         {"a held order that is a sale's order",
          [](ZeltoDemoState& s) {
              ZeltoOrder held = s.sales[2].order;
              held.number = s.nextOrderNumber++;
              s.heldOrders = {held};
          },
-         kSales},
+         kSalesOutOfScope},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -199,22 +199,22 @@ TEST_F(ZeltoFreeWorkspaceTest, AChangeMeetsTheOlderSalesThroughWhatWasSeenOfThem
              sell(s);
              s.sales[0].order.number = s.sales[2].order.number;
          },
-         1, kSales},
+         1, kSalesOutOfScope},
         {"a sale whose id is an older sale's order",
          [&](ZeltoDemoState& s) {
              sell(s);
              s.sales[0].id = s.sales[3].order.id;
          },
-         1, kSales},
+         1, kSalesOutOfScope},
         {"the current order that is an older sale",
-         [](ZeltoDemoState& s) { s.order.id = s.sales[1].id; }, 0, kSales},
+         [](ZeltoDemoState& s) { s.order.id = s.sales[1].id; }, 0, kSalesOutOfScope},
         {"the next folio below an older sale's",
          [](ZeltoDemoState& s) {
              s.order.number = 1;
              s.nextOrderNumber = s.sales[0].order.number;
          },
-         0, kSales},
-        {"the shift of an older sale gone", [](ZeltoDemoState& s) { s.closedShifts.clear(); }, 0, kSales},
+         0, kSalesOutOfScope},
+        {"the shift of an older sale gone", [](ZeltoDemoState& s) { s.closedShifts.clear(); }, 0, kSalesOutOfScope},
         {"an older sale's cash left out of its closure",
          [](ZeltoDemoState& s) { s.closedShifts[0].closure->expectedCents = 50'000; }, 0, kClosure},
         // The open shift holds $500.00 and two older sales of $98.00 and
@@ -267,7 +267,7 @@ TEST_F(ZeltoFreeWorkspaceTest, SalesSeenOfAnotherDocumentAreNotTrusted)
     ZeltoDemoState other = state;
     other.sales[1].shiftID = QUuid::createUuid();
     EXPECT_EQ(failureOf([&] { ZeltoFreeWorkspace::validate(other, ZeltoDemoRecordChanges{2, {}, 0}, seen); }),
-              kSales);
+              kSalesOutOfScope);
     EXPECT_EQ(seen.revision, 0);
 }
 

@@ -22,11 +22,11 @@ namespace {
 using Order = ZeltoConnectedKioskOrder;
 using Case = ZeltoConnectedKioskReservationError::Case;
 
-const ZeltoConnectedScope kScope{"tenant-1", "tdoc-1", "branch-1", QString("reg-1")};
+const ZeltoConnectedScope kReservationScope{"tenant-1", "tdoc-1", "branch-1", QString("reg-1")};
 const ZeltoConnectedOwner kOwner{{"42", "tenant-1", "tdoc-1", "branch-1", "reg-1"}, "device-1"};
 
 ZeltoConnectedKioskReservation reservation(KioskDesk& desk, const QString& journalFolder,
-                                           ZeltoConnectedOwner owner = kOwner, ZeltoConnectedScope scope = kScope)
+                                           ZeltoConnectedOwner owner = kOwner, ZeltoConnectedScope scope = kReservationScope)
 {
     ZeltoConnectedKioskReservation r;
     r.scope = scope;
@@ -34,8 +34,8 @@ ZeltoConnectedKioskReservation reservation(KioskDesk& desk, const QString& journ
     r.authorize = [owner]() -> QCoro::Task<ZeltoConnectedOwner> { co_return owner; };
     r.read = [&desk](ZeltoConnectedKioskWire::Selection selection) -> QCoro::Task<std::optional<Order>> {
         auto reading = desk.request(QStringLiteral("/api/mobile/pos/kiosk/read"),
-                                    ZeltoConnectedKioskWire::readInput(selection, kScope));
-        co_return ZeltoConnectedKioskWire::read(co_await reading, selection, kScope);
+                                    ZeltoConnectedKioskWire::readInput(selection, kReservationScope));
+        co_return ZeltoConnectedKioskWire::read(co_await reading, selection, kReservationScope);
     };
     r.loadProducts = [&desk] { return desk.products(); };
     r.claim = [&desk, owner](QByteArray body) { return desk.claim(std::move(body), owner); };
@@ -245,7 +245,7 @@ TEST_F(ReservationTest, TwoRegistersReserveOneOrder)
     auto otherOwner = kOwner;
     otherOwner.destination.registerId = "reg-2";
     otherOwner.deviceID = "device-2";
-    auto otherScope = kScope;
+    auto otherScope = kReservationScope;
     otherScope.registerID = "reg-2";
     const Result first = reserve(reservation(desk, journal), seen);
     const Result second = reserve(reservation(desk, folder.path() + "/other", otherOwner, otherScope), seen);

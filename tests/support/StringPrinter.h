@@ -4,7 +4,7 @@
 
 #include <QString>
 
-// Readable failure output for texts compared in the domain tests.
+// Readable texts in failure messages, for every suite.
 inline void PrintTo(const QString& text, std::ostream* out)
 {
     *out << '"' << text.toStdString() << '"';
