@@ -32,7 +32,9 @@ TEST_F(InvoiceServiceTest, IssueFaults)
         {"connection refused", [&] { invoicing->afterSettingsRead = [&] { service_().setConnectionFault(Fault::refused); }; },
          kNoConnection, false, 0, {}, {}},
         {"TLS refused", [&] { invoicing->afterSettingsRead = [&] { service_().setConnectionFault(Fault::untrustedCertificate); }; },
-         kNoConnection, false, 0, {}, {}},
+         "No se pudo verificar la identidad del servicio de Quembino, así que no se envió nada. Volver a intentarlo no "
+         "lo resolverá: revisa la fecha y hora de este equipo o consulta a quien administra tu red.",
+         false, 0, {}, {}},
         {"dropped before the service applied it", [&] { invoicing->beforeIssue = Reply::drop(); }, kNoConnection, true, 0,
          kUnconfirmed, kNotIssued},
         {"issued, then dropped", [&] { invoicing->afterIssue = Reply::drop(); }, kNoConnection, true, 1, {}, {}},
