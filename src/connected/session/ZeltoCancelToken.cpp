@@ -37,11 +37,14 @@ std::shared_ptr<ZeltoCancelGate> ZeltoCancelToken::openedOnCancel() const
 
 QCoro::Task<> ZeltoCancelToken::waitOpen(std::shared_ptr<ZeltoCancelGate> gate) const
 {
+    // A copy in the frame: the token this was called on may live in a
+    // caller's frame that is gone by the time the gate opens.
+    const ZeltoCancelToken token = *this;
     if (!gate->isOpen()) {
         auto opened = qCoro(gate.get(), &ZeltoCancelGate::opened);
         co_await opened;
     }
-    throwIfCancelled();
+    token.throwIfCancelled();
 }
 
 namespace {
