@@ -1,0 +1,123 @@
+#include "e2e/ShopDayCheck.h"
+
+#include "domain/ZeltoMoney.h"
+
+namespace {
+
+const JsonValue::Array& list(const JsonValue& object, std::string_view key)
+{
+    static const JsonValue::Array none;
+    const JsonValue* found = object.find(key);
+    return found && found->isArray() ? found->array() : none;
+}
+
+QString text(const JsonValue& object, std::string_view key)
+{
+    const JsonValue* found = object.find(key);
+    return found && found->isString() ? found->toQString() : QString();
+}
+
+// An amount of the dump as the screens print it; "-" for none.
+QString money(const JsonValue& object, std::string_view key)
+{
+    const JsonValue* found = object.find(key);
+    const std::optional<int64_t> cents = found && found->isNumber() ? found->exactInteger() : std::nullopt;
+    return cents ? ZeltoMoney::formatted(*cents) : QStringLiteral("-");
+}
+
+const JsonValue* orderOf(const JsonValue& state, const QString& folio)
+{
+    for (const JsonValue& order : list(state, "orders"))
+        if (text(order, "folio") == folio)
+            return &order;
+    return nullptr;
+}
+
+// The checkout's methods as the service names its payments.
+QString serviceMethod(const QString& shown)
+{
+    return shown == QLatin1String("card") ? QStringLiteral("credit_card") : shown;
+}
+
+}  // namespace
+
+namespace ShopDayCheck {
+
+QStringList faults(const JsonValue& dump, const QStringList& shown)
+{
+    QStringList found;
+    if (const JsonValue* doubles = dump.find("doubles"); doubles && doubles->isObject())
+        for (const auto& [kind, count] : doubles->object())
+            if (count.exactInteger().value_or(0) != 0)
+                found << QStringLiteral("double %1: %2").arg(QString::fromStdString(kind)).arg(*count.exactInteger());
+    for (const JsonValue& missed : list(dump, "unanswered"))
+        found << QStringLiteral("unanswered: ") + missed.toQString();
+
+    const JsonValue* state = dump.find("state");
+    if (!state)
+        return found << QStringLiteral("the dump holds no state");
+    int sales = 0;
+    QStringList openings;
+    QStringList withdrawals;
+    for (const QString& line : shown) {
+        const QStringList word = line.split(QLatin1Char(' '));
+        if (word.size() < 3 || word[0] != QLatin1String("shown"))
+            continue;
+        const QString& what = word[1];
+        if ((what == QLatin1String("sale") && word.size() == 6) || (what == QLatin1String("recovered") && word.size() == 4)) {
+            ++sales;
+            const QString& folio = word[2];
+            const JsonValue* order = orderOf(*state, folio);
+            if (!order) {
+                found << QStringLiteral("%1: no such order at the service").arg(folio);
+                continue;
+            }
+            const QString total = what == QLatin1String("sale") ? word[4] : word[3];
+            if (money(*order, "totalCents") != total)
+                found << QStringLiteral("%1: the screen showed a total of %2, the service holds %3")
+                             .arg(folio, total, money(*order, "totalCents"));
+            if (text(*order, "status") != QLatin1String("complete") || money(*order, "remainingCents") != ZeltoMoney::formatted(0))
+                found << QStringLiteral("%1: %2 with %3 to pay at the service")
+                             .arg(folio, text(*order, "status"), money(*order, "remainingCents"));
+            if (what == QLatin1String("sale")) {
+                QStringList methods;
+                for (const JsonValue& payment : list(*order, "payments"))
+                    methods << text(payment, "method");
+                if (methods != QStringList{serviceMethod(word[3])})
+                    found << QStringLiteral("%1: paid %2 on the screen, %3 at the service")
+                                 .arg(folio, word[3], methods.join(QLatin1Char(',')));
+            }
+        } else if (what == QLatin1String("shift-opened")) {
+            openings << word[2];
+        } else if (what == QLatin1String("withdrawal")) {
+            withdrawals << word[2];
+        } else if (what == QLatin1String("close") && word.size() == 4) {
+            bool matched = false;
+            for (const JsonValue& shift : list(*state, "cashShifts"))
+                matched = matched || (text(shift, "status") == QLatin1String("closed") && money(shift, "expectedCents") == word[2]
+                                      && money(shift, "countedCents") == word[3]);
+            if (!matched)
+                found << QStringLiteral("no closed shift expected %1 and counted %2 at the service").arg(word[2], word[3]);
+        }
+    }
+    if (const qsizetype orders = list(*state, "orders").size(); orders != sales)
+        found << QStringLiteral("%1 sales shown, %2 orders at the service").arg(sales).arg(orders);
+
+    QStringList opened;
+    QStringList withdrawn;
+    for (const JsonValue& shift : list(*state, "cashShifts")) {
+        opened << money(shift, "openingCents");
+        for (const JsonValue& movement : list(shift, "movements"))
+            if (text(movement, "kind") == QLatin1String("withdraw"))
+                withdrawn << money(movement, "cents");
+    }
+    if (opened != openings)
+        found << QStringLiteral("shifts opened with %1 on the screen, %2 at the service")
+                     .arg(openings.join(QLatin1Char(',')), opened.join(QLatin1Char(',')));
+    if (withdrawn != withdrawals)
+        found << QStringLiteral("withdrawals of %1 on the screen, %2 at the service")
+                     .arg(withdrawals.join(QLatin1Char(',')), withdrawn.join(QLatin1Char(',')));
+    return found;
+}
+
+}  // namespace ShopDayCheck

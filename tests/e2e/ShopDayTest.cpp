@@ -1,0 +1,474 @@
+#include <iostream>
+
+#include <QAbstractScrollArea>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "app/Quembino_ZeltoApp.h"
+#include "app/ZeltoLocalization.h"
+#include "app/ZeltoMainWindow.h"
+#include "connected/cash/ZeltoConnectedCashClosePanel.h"
+#include "connected/cash/ZeltoConnectedCashReportPanel.h"
+#include "connected/sale/wire/ZeltoConnectedSaleJournal.h"
+#include "connected/session/ZeltoConnectedAccount.h"
+#include "domain/ZeltoCashDenominationRules.h"
+#include "domain/ZeltoMoney.h"
+#include "e2e/ProgramDriver.h"
+#include "e2e/ShopDayCheck.h"
+#include "e2e/ShopFake.h"
+#include "platform/ZeltoSettings.h"
+#include "support/TestChild.h"
+
+// A shop's day through the real program against the whole-shop fake
+// service in its own process: the program runs in a child of this test, its
+// main window offscreen at 1,024 × 768, its session in the real keyring of
+// the tests' D-Bus session and its data in a folder the restarts share. It
+// is driven by the controls' object names and tells what its screens showed;
+// the test kills it where the day says and compares the screens with what
+// the service holds at the end.
+
+using namespace ProgramDriver;
+
+namespace {
+
+// The program as main() makes it, on the settings file of the day's folder
+// (given as the first argument), in connected mode.
+struct Program {
+    explicit Program(const QString& folder)
+        : defaults(folder + QStringLiteral("/settings.ini")),
+          app(defaults, {QStringLiteral("quembino-zelto")}, zeltoOpenDemoRegister)
+    {
+        app.writeModeFlags(true, std::nullopt);
+        ZeltoMainWindow& window = app.mainWindow();
+        window.resize(1024, 768);
+        window.show();
+    }
+    ZeltoQSettingsStore defaults;
+    Quembino_ZeltoApp app;
+};
+
+template <class T>
+T* shownOfType()
+{
+    for (QWidget* window : QApplication::topLevelWidgets())
+        for (T* found : window->findChildren<T*>())
+            if (found->isVisible())
+                return found;
+    return nullptr;
+}
+
+QWidget& cashSection()
+{
+    return *waitShown("zelto-connected-cash");
+}
+
+int64_t centsOf(QString shown)
+{
+    shown.remove(QLatin1Char('$')).remove(QLatin1Char(','));
+    const QStringList parts = shown.split(QLatin1Char('.'));
+    if (parts.size() != 2 || parts[1].size() != 2)
+        throw Fault("not an amount: " + shown.toStdString());
+    return parts[0].toLongLong() * 100 + parts[1].toLongLong();
+}
+
+// "Continuar en el navegador": the service approves by itself; then "Caja 1".
+void signInAndChooseRegister()
+{
+    click("zelto-connected-sign-in");
+    waitFor([] { return shown("zelto-connected-choose-register") || shown("zelto-connected-selling"); },
+            QStringLiteral("the register choice after signing in"));
+    if (shown("zelto-connected-choose-register")) {
+        click("zelto-connected-choose-register");
+        auto* picker = waitShown<QComboBox>("zelto-connected-register");
+        waitFor([&] { return picker->isEnabled() && picker->findText(QStringLiteral("Caja 1")) >= 0; },
+                QStringLiteral("Caja 1 offered"));
+        const int row = picker->findText(QStringLiteral("Caja 1"));
+        picker->setCurrentIndex(row);
+        Q_EMIT picker->activated(row);
+    }
+}
+
+// The register's selling area, settled, with its catalog on screen.
+void sellingReady()
+{
+    click("zelto-pos-register");
+    waitFor([] { return shown("zelto-connected-selling") && shown("catalog-tile"); },
+            QStringLiteral("the register's catalog"));
+}
+
+QPushButton* addButton(const QString& productID)
+{
+    for (QWidget* tile : allNamed(QStringLiteral("catalog-tile")))
+        if (tile->property("productID").toString() == productID)
+            return tile->findChild<QPushButton*>(QStringLiteral("zelto-connected-add-product"));
+    return nullptr;
+}
+
+void add(const QString& productID, int times = 1)
+{
+    for (int time = 0; time < times; ++time) {
+        QPushButton* button = nullptr;
+        try {
+            // The catalog holds the tiles its screen shows: it is scrolled a
+            // page at a time, round again from the top, until the tile shows.
+            waitFor(
+                [&] {
+                    if ((button = addButton(productID)) && button->isEnabled())
+                        return true;
+                    if (auto* catalog = shown<QAbstractScrollArea>("zelto-connected-catalog")) {
+                        QScrollBar* bar = catalog->verticalScrollBar();
+                        bar->setValue(bar->value() >= bar->maximum() ? 0 : bar->value() + bar->pageStep());
+                    }
+                    return false;
+                },
+                QStringLiteral("the tile of ") + productID);
+        } catch (const Fault&) {
+            QStringList tiles;
+            for (QWidget* tile : allNamed(QStringLiteral("catalog-tile"))) {
+                auto* add = tile->findChild<QPushButton*>(QStringLiteral("zelto-connected-add-product"));
+                tiles << tile->property("productID").toString() + (add && add->isEnabled() ? "+" : "-");
+            }
+            throw Fault(QStringLiteral("the tile of %1 among %2").arg(productID, tiles.join(u' ')).toStdString());
+        }
+        button->click();
+    }
+}
+
+// The cash section shows an open shift with its expected cash.
+QString openShift(const QString& fund)
+{
+    click("zelto-pos-cash");
+    click("zelto-connected-cash-open");
+    type("zelto-connected-opening-fund", fund);
+    click("zelto-connected-opening-submit");
+    waitFor([] { return showsText(cashSection(), QStringLiteral("Turno abierto")); }, QStringLiteral("the shift opened"));
+    const QString expected = labelNamed(cashSection(), QStringLiteral("Efectivo esperado"));
+    tell(QStringLiteral("shift-opened"), {expected});
+    return expected;
+}
+
+// The folio of the recorded sale, once the service's read-back named it.
+QString receiptFolio()
+{
+    QString folio;
+    waitFor(
+        [&] {
+            QWidget* recorded = shown("zelto-connected-sale-recorded");
+            folio = recorded ? rowValue(recorded->parentWidget()->findChild<QWidget*>(
+                                   QStringLiteral("zelto-connected-sale-folio")))
+                             : QString();
+            return !folio.isEmpty();
+        },
+        QStringLiteral("the recorded sale's folio"));
+    return folio;
+}
+
+// "Cobrar"; in cash `received` typed, else the card on the terminal.
+void charge(const QString& received)
+{
+    click("zelto-connected-sale-checkout");
+    if (received.isEmpty()) {
+        click("zelto-connected-sale-method-card");
+        click("zelto-connected-sale-terminal-start");
+    } else {
+        type("zelto-connected-sale-cash-received", received);
+        click("zelto-connected-sale-submit");
+    }
+}
+
+// The receipt the sheet shows once the sale is recorded, told as
+// "sale FOLIO METHOD TOTAL CHANGE"; then "Nueva venta".
+void tellReceipt(const QString& method)
+{
+    const QString folio = receiptFolio();
+    const QString total = valueBeside(*waitShown("zelto-connected-sale-receipt-amounts"), QStringLiteral("Total"));
+    QWidget* change = shown("zelto-connected-sale-receipt-change");
+    tell(QStringLiteral("sale"), {folio, method, total, change ? rowValue(change) : QStringLiteral("-")});
+    click("zelto-connected-sale-done");
+    waitFor([] { return !shown("zelto-connected-sale-recorded"); }, QStringLiteral("the sheet closed"));
+}
+
+void discount(const QString& amount, const QString& reason)
+{
+    // The order's functions fold away when the column is short.
+    if (!shown("zelto-connected-sale-discount"))
+        click("zelto-connected-sale-functions");
+    click("zelto-connected-sale-discount");
+    auto* method = waitShown<QComboBox>("zelto-connected-discount-method");
+    method->setCurrentIndex(1);
+    type("zelto-connected-discount-value", amount);
+    waitShown<QPlainTextEdit>("zelto-connected-discount-reason")->setPlainText(reason);
+    click("zelto-connected-discount-apply");
+    waitFor([] { return !shown("zelto-connected-discount-apply"); }, QStringLiteral("the discount applied"));
+}
+
+// The cash section shows the open shift, read anew, and takes actions:
+// its history is offered only while no read or write is in flight.
+void cashSettled()
+{
+    waitFor(
+        [] {
+            auto* history = shown<QPushButton>("zelto-connected-cash-history");
+            return showsText(cashSection(), QStringLiteral("Turno abierto")) && history && history->isEnabled();
+        },
+        QStringLiteral("the cash section settled on the open shift"));
+}
+
+void withdraw(const QString& amount, const QString& reason)
+{
+    click("zelto-pos-cash");
+    cashSettled();
+    click("zelto-connected-cash-movement-open");
+    QWidget* line = waitShown("zelto-connected-cash-movement-amount");
+    QWidget* sheet = line->window();
+    if (QWidget* kind = buttonLabelled(*sheet, QStringLiteral("Retiro")))
+        qobject_cast<QAbstractButton*>(kind)->click();
+    type(line, amount);
+    for (QLineEdit* field : sheet->findChildren<QLineEdit*>())
+        if (field->placeholderText() == QStringLiteral("Motivo (obligatorio)"))
+            type(field, reason);
+    click("zelto-connected-cash-movement-submit");
+    waitFor(
+        [] {
+            auto* notice = shown<QLabel>("zelto-connected-cash-notice");
+            return notice && notice->text() == QStringLiteral("Movimiento registrado.");
+        },
+        QStringLiteral("the movement recorded"));
+    tell(QStringLiteral("withdrawal"), {ZeltoMoney::formatted(centsOf(amount))});
+}
+
+// Counts the drawer by denominations to the expected cash the section
+// shows, closes and opens the close's report.
+void closeByDenominations()
+{
+    click("zelto-pos-cash");
+    waitFor([] { return showsText(cashSection(), QStringLiteral("Turno abierto")); }, QStringLiteral("the open shift"));
+    const QString expected = labelNamed(cashSection(), QStringLiteral("Efectivo esperado"));
+    click("zelto-connected-cash-close");
+    ZeltoConnectedCashClosePanel* closing = nullptr;
+    waitFor([&] { return (closing = shownOfType<ZeltoConnectedCashClosePanel>()) != nullptr; },
+            QStringLiteral("the close sheet"));
+    qobject_cast<QAbstractButton*>(buttonLabelled(*closing, QStringLiteral("Denominaciones")))->click();
+    int64_t left = centsOf(expected);
+    for (int64_t note : ZeltoCashDenominationRules::kDenominations) {
+        if (left / note == 0)
+            continue;
+        type(closing->findChild<QLineEdit*>(QStringLiteral("zelto-connected-denomination-") + QString::number(note)),
+             QString::number(left / note));
+        left %= note;
+    }
+    const QString counted = ZeltoMoney::formatted(closing->countedCents().value_or(-1));
+    click("zelto-connected-cash-close-review");
+    click("zelto-connected-cash-close-submit");
+    waitFor([] { return showsText(cashSection(), QStringLiteral("Turno cerrado")); }, QStringLiteral("the shift closed"));
+    tell(QStringLiteral("close"), {expected, counted});
+
+    click("zelto-connected-cash-report");
+    ZeltoConnectedCashReportPanel* report = nullptr;
+    waitFor([&] { return (report = shownOfType<ZeltoConnectedCashReportPanel>()) && report->document().has_value(); },
+            QStringLiteral("the close's report"));
+    tell(QStringLiteral("report"), {QString::number(report->document()->data.size() > 0)});
+    report->reject();
+}
+
+// Runs `day` in the program made on the folder of arguments[0]; a fault
+// is told on a line of its own and ends the child with 1.
+int runDay(const QStringList& arguments, const std::function<void(Program&)>& day)
+{
+    ZeltoLocalization::install();
+    QApplication::setOrganizationName(QStringLiteral("Quembino"));
+    QApplication::setApplicationName(QStringLiteral("Quembino Zelto"));
+    Program program(arguments.at(0));
+    try {
+        day(program);
+    } catch (const std::exception& fault) {
+        tell(QStringLiteral("fault"), {QString::fromUtf8(fault.what())});
+        // What the sheets over the window said, for the report.
+        for (QWidget* window : QApplication::topLevelWidgets())
+            for (QLabel* label : window->findChildren<QLabel*>())
+                if (label->isVisible() && !label->text().isEmpty() && window != &program.app.mainWindow())
+                    tell(QStringLiteral("screen"), {label->text().simplified()});
+        for (QLabel* label : program.app.mainWindow().findChildren<QLabel*>())
+            if (label->isVisible() && !label->text().isEmpty())
+                tell(QStringLiteral("window"), {label->objectName(), label->text().simplified()});
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+// The morning: sign in, the register, a shift opened with its count, a sale
+// in cash with change, one by card on the terminal, a discounted one and a
+// withdrawal; then a sale confirmed, where the test kills the program.
+ZELTO_TEST_CHILD(shopMorning)
+{
+    const bool whole = arguments.value(1) != QLatin1String("first-sale");
+    return runDay(arguments, [whole](Program& program) {
+        signInAndChooseRegister();
+        waitShown("zelto-connected-register-workspace");
+        openShift(QStringLiteral("500.00"));
+        sellingReady();
+        add(QStringLiteral("p-1"), 2);
+        add(QStringLiteral("p-4"));
+        charge(QStringLiteral("100"));
+        tellReceipt(QStringLiteral("cash"));
+        if (!whole)
+            return;
+        add(QStringLiteral("p-6"));
+        charge(QString());
+        tellReceipt(QStringLiteral("card"));
+        add(QStringLiteral("p-1"), 2);
+        discount(QStringLiteral("10"), QStringLiteral("Cliente frecuente"));
+        charge(QStringLiteral("70"));
+        tellReceipt(QStringLiteral("cash"));
+        withdraw(QStringLiteral("50.00"), QStringLiteral("Pago a proveedor"));
+        sellingReady();
+        add(QStringLiteral("p-4"));
+        charge(QStringLiteral("20"));
+        // Killed once the confirmed sale is in the register's journal, the
+        // step before its request leaves (or its reply is read).
+        ZeltoConnectedAccount& account = program.app.connectedAccount();
+        const ZeltoConnectedOwner owner = account.saleOwner(*account.scope());
+        waitFor([&] { return ZeltoConnectedSaleJournal::inApplicationSupport().pending(owner).has_value(); },
+                QStringLiteral("the sale in the journal"));
+        TestChild::sayThenWait("confirmed");
+    });
+}
+
+// The evening, in the program started again: the killed sale settles or is
+// offered for recovery, the shift closes by denominations with its report,
+// and the next day's shift opens.
+ZELTO_TEST_CHILD(shopEvening)
+{
+    return runDay(arguments, [](Program&) {
+        waitShown("zelto-connected-register-workspace");
+        waitFor([] { return shown("zelto-connected-sale-recovery-message") || shown("zelto-connected-sale-recorded"); },
+                QStringLiteral("the killed sale offered for recovery or settled"));
+        if (shown("zelto-connected-sale-recovery-message")) {
+            tell(QStringLiteral("recovery-offered"), {shown<QLabel>("zelto-connected-sale-recovery-message")->text()});
+            click("zelto-connected-sale-recover");
+        }
+        const QString folio = receiptFolio();
+        tell(QStringLiteral("recovered"),
+             {folio, valueBeside(*waitShown("zelto-connected-sale-receipt-amounts"), QStringLiteral("Total"))});
+        click("zelto-connected-sale-done");
+        closeByDenominations();
+        openShift(QStringLiteral("500.00"));
+    });
+}
+
+namespace {
+
+class ShopDayTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (qEnvironmentVariable("ZELTO_TEST_SECRET_SERVICE") != QLatin1String("1"))
+            GTEST_SKIP() << "no Secret Service: run through tools/test";
+        ASSERT_TRUE(folder.isValid());
+        // The browser the sign-in opens: none here; the service approves
+        // the sign-in by itself.
+        QDir().mkpath(folder.filePath(QStringLiteral("bin")));
+        QFile browser(folder.filePath(QStringLiteral("bin/xdg-open")));
+        ASSERT_TRUE(browser.open(QIODevice::WriteOnly));
+        browser.write("#!/bin/sh\nexit 0\n");
+        browser.close();
+        browser.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    QProcessEnvironment environment(const ShopFake& fake) const
+    {
+        QProcessEnvironment made = fake.pointedAt(QProcessEnvironment::systemEnvironment());
+        made.insert(QStringLiteral("XDG_CONFIG_HOME"), folder.filePath(QStringLiteral("config")));
+        made.insert(QStringLiteral("XDG_DATA_HOME"), folder.filePath(QStringLiteral("data")));
+        made.insert(QStringLiteral("XDG_CACHE_HOME"), folder.filePath(QStringLiteral("cache")));
+        made.insert(QStringLiteral("PATH"), folder.filePath(QStringLiteral("bin")) + QLatin1Char(':') + made.value("PATH"));
+        made.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        return made;
+    }
+
+    // Runs the child `name` until it ends, or until it says `stopAt`, where
+    // it is killed; returns its exit code (-1 when killed or crashed).
+    int run(const ShopFake& fake, const QString& name, const QStringList& arguments, const char* stopAt = nullptr)
+    {
+        QProcess program;
+        program.setProcessEnvironment(environment(fake));
+        TestChild::start(program, name, QStringList{folder.path()} + arguments);
+        bool stopped = false;
+        const bool ended = QTest::qWaitFor(
+            [&] {
+                program.waitForReadyRead(100);
+                while (program.canReadLine()) {
+                    const QString line = QString::fromUtf8(program.readLine()).trimmed();
+                    if (stopAt && line == QLatin1String(stopAt))
+                        stopped = true;
+                    else
+                        shown << line;
+                }
+                return stopped || program.state() == QProcess::NotRunning;
+            },
+            120000);
+        if (!ended || stopped) {
+            program.kill();
+            program.waitForFinished();
+            return stopped ? -1 : -2;
+        }
+        shown << QString::fromUtf8(program.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        return program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -2;
+    }
+
+    // What the program told and what the service printed.
+    std::string said(ShopFake& fake) const
+    {
+        return (shown + fake.lines()).join(QLatin1Char('\n')).toStdString();
+    }
+
+    QTemporaryDir folder;
+    QStringList shown;
+};
+
+// The cashier's day with one kill: every figure the screens showed is the
+// service's, and nothing was made twice.
+TEST_F(ShopDayTest, AShopsDayMatchesTheServiceWithoutDoubles)
+{
+    ShopFake fake({QStringLiteral("--scenario"), QStringLiteral("new"), QStringLiteral("--role"), QStringLiteral("owner")});
+    ASSERT_TRUE(fake.listening());
+    // Killed right after the sale is confirmed.
+    ASSERT_EQ(run(fake, QStringLiteral("shopMorning"), {}, "confirmed"), -1) << said(fake);
+    ASSERT_EQ(run(fake, QStringLiteral("shopEvening"), {}), 0) << said(fake);
+    const std::optional<JsonValue> dump = fake.dump();
+    ASSERT_TRUE(dump);
+    EXPECT_EQ(ShopDayCheck::faults(*dump, shown), QStringList()) << said(fake);
+    EXPECT_EQ(shown.filter(QStringLiteral("shown sale ")).size(), 3) << said(fake);
+    EXPECT_EQ(shown.filter(QStringLiteral("shown close ")).size(), 1) << said(fake);
+    EXPECT_EQ(shown.filter(QStringLiteral("shown shift-opened ")).size(), 2) << said(fake);
+    EXPECT_EQ(shown.filter(QStringLiteral("shown recovered ")).size(), 1) << said(fake);
+    std::cout << said(fake) << std::endl;
+}
+
+// The check of the check: a sale the service makes twice, as a resend under
+// a fresh key would, is reported.
+TEST_F(ShopDayTest, ASaleMadeTwiceIsReportedAsADouble)
+{
+    ShopFake fake({QStringLiteral("--resend-first-sale")});
+    ASSERT_TRUE(fake.listening());
+    ASSERT_EQ(run(fake, QStringLiteral("shopMorning"), {QStringLiteral("first-sale")}), 0) << said(fake);
+    const std::optional<JsonValue> dump = fake.dump();
+    ASSERT_TRUE(dump);
+    const QStringList faults = ShopDayCheck::faults(*dump, shown);
+    EXPECT_TRUE(faults.contains(QStringLiteral("double sales: 1"))) << faults.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(faults.contains(QStringLiteral("1 sales shown, 2 orders at the service")))
+        << faults.join(QLatin1Char('\n')).toStdString();
+}
+
+}  // namespace
