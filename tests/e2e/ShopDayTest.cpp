@@ -4,12 +4,14 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -26,6 +28,7 @@
 #include "e2e/ShopDayCheck.h"
 #include "e2e/ShopFake.h"
 #include "platform/ZeltoSettings.h"
+#include "support/LayoutCheck.h"
 #include "support/TestChild.h"
 
 // A shop's day through the real program against the whole-shop fake
@@ -64,6 +67,36 @@ T* shownOfType()
             if (found->isVisible())
                 return found;
     return nullptr;
+}
+
+// Tells every window on screen that does not show what it holds whole at
+// 1,024 × 768: "layout WINDOW: FAULT".
+void checkLayout(const QString& where)
+{
+    const auto faults = [] {
+        QStringList found;
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (window->isVisible())
+                found << LayoutCheck::faults(*window);
+        return found;
+    };
+    // A window lays itself out again over a few turns of the event loop.
+    [[maybe_unused]] const bool settled = QTest::qWaitFor([&] { return faults().isEmpty(); }, 2000);
+    for (const QString& fault : faults())
+        tell(QStringLiteral("layout"), {where + QLatin1Char(':'), fault});
+}
+
+// "Cerrar sesión de Quembino" from the account menu: the keyring item goes.
+void signOut()
+{
+    QMenu* menu = waitShown<QToolButton>("zelto-workspace-mode")->menu();
+    // The menu as it is when it opens; opening it for real would wait on it.
+    Q_EMIT menu->aboutToShow();
+    auto* entry = menu->findChild<QAction*>(QStringLiteral("zelto-workspace-sign-out"));
+    if (!entry || !entry->isEnabled())
+        throw Fault("no sign-out in the account menu");
+    entry->trigger();
+    waitShown("zelto-connected-sign-in");
 }
 
 QWidget& cashSection()
@@ -267,6 +300,7 @@ void closeByDenominations()
         left %= note;
     }
     const QString counted = ZeltoMoney::formatted(closing->countedCents().value_or(-1));
+    checkLayout(QStringLiteral("the close"));
     click("zelto-connected-cash-close-review");
     click("zelto-connected-cash-close-submit");
     waitFor([] { return showsText(cashSection(), QStringLiteral("Turno cerrado")); }, QStringLiteral("the shift closed"));
@@ -317,13 +351,17 @@ ZELTO_TEST_CHILD(shopMorning)
         signInAndChooseRegister();
         waitShown("zelto-connected-register-workspace");
         openShift(QStringLiteral("500.00"));
+        checkLayout(QStringLiteral("the open shift"));
         sellingReady();
+        checkLayout(QStringLiteral("the register"));
         add(QStringLiteral("p-1"), 2);
         add(QStringLiteral("p-4"));
         charge(QStringLiteral("100"));
+        receiptFolio();
+        checkLayout(QStringLiteral("the receipt"));
         tellReceipt(QStringLiteral("cash"));
         if (!whole)
-            return;
+            return signOut();
         add(QStringLiteral("p-6"));
         charge(QString());
         tellReceipt(QStringLiteral("card"));
@@ -364,6 +402,7 @@ ZELTO_TEST_CHILD(shopEvening)
         click("zelto-connected-sale-done");
         closeByDenominations();
         openShift(QStringLiteral("500.00"));
+        signOut();
     });
 }
 
@@ -389,9 +428,9 @@ protected:
     QProcessEnvironment environment(const ShopFake& fake) const
     {
         QProcessEnvironment made = fake.pointedAt(QProcessEnvironment::systemEnvironment());
-        made.insert(QStringLiteral("XDG_CONFIG_HOME"), folder.filePath(QStringLiteral("config")));
-        made.insert(QStringLiteral("XDG_DATA_HOME"), folder.filePath(QStringLiteral("data")));
-        made.insert(QStringLiteral("XDG_CACHE_HOME"), folder.filePath(QStringLiteral("cache")));
+        // The test program points its children's data, settings and cache
+        // folders into this one: the day's own, which its restarts share.
+        made.insert(QStringLiteral("ZELTO_TEST_HOME"), folder.path());
         made.insert(QStringLiteral("PATH"), folder.filePath(QStringLiteral("bin")) + QLatin1Char(':') + made.value("PATH"));
         made.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         return made;
@@ -449,6 +488,7 @@ TEST_F(ShopDayTest, AShopsDayMatchesTheServiceWithoutDoubles)
     const std::optional<JsonValue> dump = fake.dump();
     ASSERT_TRUE(dump);
     EXPECT_EQ(ShopDayCheck::faults(*dump, shown), QStringList()) << said(fake);
+    EXPECT_EQ(shown.filter(QStringLiteral("shown layout ")), QStringList());
     EXPECT_EQ(shown.filter(QStringLiteral("shown sale ")).size(), 3) << said(fake);
     EXPECT_EQ(shown.filter(QStringLiteral("shown close ")).size(), 1) << said(fake);
     EXPECT_EQ(shown.filter(QStringLiteral("shown shift-opened ")).size(), 2) << said(fake);
