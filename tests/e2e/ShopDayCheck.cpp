@@ -87,10 +87,21 @@ QStringList faults(const JsonValue& dump, const QStringList& shown)
                     found << QStringLiteral("%1: paid %2 on the screen, %3 at the service")
                                  .arg(folio, word[3], methods.join(QLatin1Char(',')));
             }
+        } else if (what == QLatin1String("listed") && word.size() == 4) {
+            const JsonValue* order = orderOf(*state, word[2]);
+            if (!order || money(*order, "totalCents") != word[3])
+                found << QStringLiteral("%1: listed with %2, the service holds %3")
+                             .arg(word[2], word[3], order ? money(*order, "totalCents") : QStringLiteral("nothing"));
         } else if (what == QLatin1String("shift-opened")) {
             openings << word[2];
         } else if (what == QLatin1String("withdrawal")) {
             withdrawals << word[2];
+        } else if (what == QLatin1String("deposit")) {
+            bool matched = false;
+            for (const JsonValue& shift : list(*state, "cashShifts"))
+                matched = matched || money(shift, "depositCents") == word[2];
+            if (!matched)
+                found << QStringLiteral("no close declared a deposit of %1 at the service").arg(word[2]);
         } else if (what == QLatin1String("close") && word.size() == 4) {
             bool matched = false;
             for (const JsonValue& shift : list(*state, "cashShifts"))

@@ -11,7 +11,8 @@
 //
 // `shown` are the program's "shown WHAT VALUE..." lines:
 //   shift-opened FUND | sale FOLIO METHOD TOTAL CHANGE | withdrawal AMOUNT |
-//   recovered FOLIO TOTAL | close EXPECTED COUNTED
+//   recovered FOLIO TOTAL | listed FOLIO TOTAL | close EXPECTED COUNTED |
+//   deposit AMOUNT
 // with amounts as the screens print them ("$94.00").
 namespace ShopDayCheck {
 

@@ -1,6 +1,7 @@
 #include <iostream>
 
 #include <QAbstractScrollArea>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
@@ -10,6 +11,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTableView>
 #include <QTest>
 #include <QToolButton>
 
@@ -279,9 +281,41 @@ void withdraw(const QString& amount, const QString& reason)
     tell(QStringLiteral("withdrawal"), {ZeltoMoney::formatted(centsOf(amount))});
 }
 
+// The sales section lists the day's sales, told as "listed FOLIO TOTAL",
+// and shows its report.
+void visitSales(int sales)
+{
+    click("zelto-pos-sales");
+    QTableView* table = nullptr;
+    waitFor(
+        [&] {
+            table = shown<QTableView>("zelto-connected-sales-table");
+            return table && table->model()->rowCount() >= sales;
+        },
+        QStringLiteral("the day's sales listed"));
+    const QAbstractItemModel& rows = *table->model();
+    int folio = -1;
+    int total = -1;
+    for (int column = 0; column < rows.columnCount(); ++column) {
+        const QString title = rows.headerData(column, Qt::Horizontal).toString();
+        folio = title == QStringLiteral("Folio") ? column : folio;
+        total = title == QStringLiteral("Total") ? column : total;
+    }
+    if (folio < 0 || total < 0)
+        throw Fault("the sales list has no folio or total column");
+    for (int row = 0; row < rows.rowCount(); ++row)
+        tell(QStringLiteral("listed"), {rows.index(row, folio).data().toString(), rows.index(row, total).data().toString()});
+    checkLayout(QStringLiteral("the sales section"));
+    qobject_cast<QAbstractButton*>(buttonLabelled(*waitShown("zelto-connected-sales-sections"), QStringLiteral("Reportes")))
+        ->click();
+    waitShown("zelto-connected-sales-reports");
+    checkLayout(QStringLiteral("the sales report"));
+}
+
 // Counts the drawer by denominations to the expected cash the section
-// shows, closes and opens the close's report.
-void closeByDenominations()
+// shows, declares `deposit` taken to the bank, closes and opens the close's
+// report.
+void closeByDenominations(const QString& deposit)
 {
     click("zelto-pos-cash");
     waitFor([] { return showsText(cashSection(), QStringLiteral("Turno abierto")); }, QStringLiteral("the open shift"));
@@ -300,11 +334,18 @@ void closeByDenominations()
         left %= note;
     }
     const QString counted = ZeltoMoney::formatted(closing->countedCents().value_or(-1));
+    // The notes go to the bank: the deposit is declared with the close.
+    closing->findChild<QCheckBox*>(QStringLiteral("zelto-connected-cash-bank-deposit"))->click();
+    for (QLineEdit* line : closing->findChildren<QLineEdit*>())
+        if (line->accessibleName() == QStringLiteral("Importe del depósito"))
+            type(line, deposit);
     checkLayout(QStringLiteral("the close"));
     click("zelto-connected-cash-close-review");
+    const QString declared = labelNamed(*closing, QStringLiteral("Depósito informado"));
     click("zelto-connected-cash-close-submit");
     waitFor([] { return showsText(cashSection(), QStringLiteral("Turno cerrado")); }, QStringLiteral("the shift closed"));
     tell(QStringLiteral("close"), {expected, counted});
+    tell(QStringLiteral("deposit"), {declared});
 
     click("zelto-connected-cash-report");
     ZeltoConnectedCashReportPanel* report = nullptr;
@@ -400,7 +441,8 @@ ZELTO_TEST_CHILD(shopEvening)
         tell(QStringLiteral("recovered"),
              {folio, valueBeside(*waitShown("zelto-connected-sale-receipt-amounts"), QStringLiteral("Total"))});
         click("zelto-connected-sale-done");
-        closeByDenominations();
+        visitSales(4);
+        closeByDenominations(QStringLiteral("500.00"));
         openShift(QStringLiteral("500.00"));
         signOut();
     });
