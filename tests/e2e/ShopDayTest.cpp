@@ -313,12 +313,12 @@ void visitSales(int sales)
 }
 
 // Counts the drawer by denominations to the expected cash the section
-// shows, declares `deposit` taken to the bank, closes and opens the close's
-// report.
-void closeByDenominations(const QString& deposit)
+// shows, declares `deposit` taken to the bank, reviews and confirms the
+// close, telling the figures its review showed.
+void confirmClose(const QString& deposit)
 {
     click("zelto-pos-cash");
-    waitFor([] { return showsText(cashSection(), QStringLiteral("Turno abierto")); }, QStringLiteral("the open shift"));
+    cashSettled();
     const QString expected = labelNamed(cashSection(), QStringLiteral("Efectivo esperado"));
     click("zelto-connected-cash-close");
     ZeltoConnectedCashClosePanel* closing = nullptr;
@@ -341,18 +341,49 @@ void closeByDenominations(const QString& deposit)
             type(line, deposit);
     checkLayout(QStringLiteral("the close"));
     click("zelto-connected-cash-close-review");
-    const QString declared = labelNamed(*closing, QStringLiteral("Depósito informado"));
-    click("zelto-connected-cash-close-submit");
-    waitFor([] { return showsText(cashSection(), QStringLiteral("Turno cerrado")); }, QStringLiteral("the shift closed"));
     tell(QStringLiteral("close"), {expected, counted});
-    tell(QStringLiteral("deposit"), {declared});
+    tell(QStringLiteral("deposit"), {labelNamed(*closing, QStringLiteral("Depósito informado"))});
+    click("zelto-connected-cash-close-submit");
+}
 
-    click("zelto-connected-cash-report");
+// The cash section of a program started again after a kill during the
+// close: the close is settled, at once or once verified with the service.
+void closeSettled()
+{
+    click("zelto-pos-cash");
+    // Closed: no shift open any more, nothing left to verify.
+    const auto closed = [] {
+        return !shown("zelto-connected-cash-reconcile")
+            && (showsText(cashSection(), QStringLiteral("Turno cerrado"))
+                || showsText(cashSection(), QStringLiteral("Sin turno abierto")));
+    };
+    waitFor([&] { return closed() || shown("zelto-connected-cash-reconcile"); },
+            QStringLiteral("the killed close settled or offered for verification"));
+    if (shown("zelto-connected-cash-reconcile")) {
+        tell(QStringLiteral("close-verified"), {QStringLiteral("1")});
+        click("zelto-connected-cash-reconcile");
+    }
+    waitFor(closed, QStringLiteral("the shift closed"));
+}
+
+// The close's report: from the section, or once the program started again,
+// from the history of closes.
+void closeReport()
+{
+    if (shown("zelto-connected-cash-report")) {
+        click("zelto-connected-cash-report");
+    } else {
+        click("zelto-connected-cash-history");
+        click("zelto-connected-cash-history-report");
+    }
     ZeltoConnectedCashReportPanel* report = nullptr;
     waitFor([&] { return (report = shownOfType<ZeltoConnectedCashReportPanel>()) && report->document().has_value(); },
             QStringLiteral("the close's report"));
+    checkLayout(QStringLiteral("the close's report"));
     tell(QStringLiteral("report"), {QString::number(report->document()->data.size() > 0)});
     report->reject();
+    if (auto* history = shown<QAbstractButton>("zelto-connected-cash-history-close"))
+        history->click();
 }
 
 // Runs `day` in the program made on the folder of arguments[0]; a fault
@@ -425,8 +456,8 @@ ZELTO_TEST_CHILD(shopMorning)
 }
 
 // The evening, in the program started again: the killed sale settles or is
-// offered for recovery, the shift closes by denominations with its report,
-// and the next day's shift opens.
+// offered for recovery, the sales section lists the day, and the shift is
+// closed by denominations, where the test kills the program again.
 ZELTO_TEST_CHILD(shopEvening)
 {
     return runDay(arguments, [](Program&) {
@@ -442,7 +473,23 @@ ZELTO_TEST_CHILD(shopEvening)
              {folio, valueBeside(*waitShown("zelto-connected-sale-receipt-amounts"), QStringLiteral("Total"))});
         click("zelto-connected-sale-done");
         visitSales(4);
-        closeByDenominations(QStringLiteral("500.00"));
+        confirmClose(QStringLiteral("500.00"));
+        // Killed once the service closed the shift, whether or not this
+        // program read its answer.
+        waitFor([] { return showsText(cashSection(), QStringLiteral("Turno cerrado")); },
+                QStringLiteral("the shift closed"));
+        TestChild::sayThenWait("closed");
+    });
+}
+
+// The night, in the program started once more: the close settles, its
+// report shows and the next day's shift opens.
+ZELTO_TEST_CHILD(shopNight)
+{
+    return runDay(arguments, [](Program&) {
+        waitShown("zelto-connected-register-workspace");
+        closeSettled();
+        closeReport();
         openShift(QStringLiteral("500.00"));
         signOut();
     });
@@ -478,9 +525,12 @@ protected:
         return made;
     }
 
-    // Runs the child `name` until it ends, or until it says `stopAt`, where
-    // it is killed; returns its exit code (-1 when killed or crashed).
-    int run(const ShopFake& fake, const QString& name, const QStringList& arguments, const char* stopAt = nullptr)
+    // Runs the child `name` until it ends, or until it says `stopAt` or the
+    // service prints a line holding `orWhenTheServicePrints`, where it is
+    // killed (SIGKILL); returns its exit code (-1 when killed, -2 when it
+    // crashed or hung).
+    int run(ShopFake& fake, const QString& name, const QStringList& arguments, const char* stopAt = nullptr,
+            const QString& orWhenTheServicePrints = QString())
     {
         QProcess program;
         program.setProcessEnvironment(environment(fake));
@@ -496,6 +546,8 @@ protected:
                     else
                         shown << line;
                 }
+                if (!orWhenTheServicePrints.isEmpty() && !fake.lines().filter(orWhenTheServicePrints).isEmpty())
+                    stopped = true;
                 return stopped || program.state() == QProcess::NotRunning;
             },
             120000);
@@ -526,7 +578,10 @@ TEST_F(ShopDayTest, AShopsDayMatchesTheServiceWithoutDoubles)
     ASSERT_TRUE(fake.listening());
     // Killed right after the sale is confirmed.
     ASSERT_EQ(run(fake, QStringLiteral("shopMorning"), {}, "confirmed"), -1) << said(fake);
-    ASSERT_EQ(run(fake, QStringLiteral("shopEvening"), {}), 0) << said(fake);
+    // Killed during the close: once the service closed the shift.
+    ASSERT_EQ(run(fake, QStringLiteral("shopEvening"), {}, "closed", QStringLiteral(" session_closed ")), -1)
+        << said(fake);
+    ASSERT_EQ(run(fake, QStringLiteral("shopNight"), {}), 0) << said(fake);
     const std::optional<JsonValue> dump = fake.dump();
     ASSERT_TRUE(dump);
     EXPECT_EQ(ShopDayCheck::faults(*dump, shown), QStringList()) << said(fake);
