@@ -36,7 +36,11 @@ const JsonValue* orderOf(const JsonValue& state, const QString& folio)
 // The checkout's methods as the service names its payments.
 QString serviceMethod(const QString& shown)
 {
-    return shown == QLatin1String("card") ? QStringLiteral("credit_card") : shown;
+    if (shown == QLatin1String("card"))
+        return QStringLiteral("credit_card");
+    if (shown == QLatin1String("credit"))
+        return QStringLiteral("store_credit");
+    return shown;
 }
 
 }  // namespace
@@ -64,7 +68,7 @@ QStringList faults(const JsonValue& dump, const QStringList& shown)
         if (word.size() < 3 || word[0] != QLatin1String("shown"))
             continue;
         const QString& what = word[1];
-        if ((what == QLatin1String("sale") && word.size() == 6) || (what == QLatin1String("recovered") && word.size() == 4)) {
+        if ((what == QLatin1String("sale") && word.size() == 7) || (what == QLatin1String("recovered") && word.size() == 4)) {
             ++sales;
             const QString& folio = word[2];
             const JsonValue* order = orderOf(*state, folio);
@@ -76,9 +80,16 @@ QStringList faults(const JsonValue& dump, const QStringList& shown)
             if (money(*order, "totalCents") != total)
                 found << QStringLiteral("%1: the screen showed a total of %2, the service holds %3")
                              .arg(folio, total, money(*order, "totalCents"));
-            if (text(*order, "status") != QLatin1String("complete") || money(*order, "remainingCents") != ZeltoMoney::formatted(0))
-                found << QStringLiteral("%1: %2 with %3 to pay at the service")
-                             .arg(folio, text(*order, "status"), money(*order, "remainingCents"));
+            // What is left to pay: the receipt's "Saldo por cobrar"; none
+            // left, the order is complete.
+            const QString owed = what == QLatin1String("sale") ? word[6] : ZeltoMoney::formatted(0);
+            const bool paid = owed == ZeltoMoney::formatted(0);
+            if (money(*order, "remainingCents") != owed || (paid && text(*order, "status") != QLatin1String("complete")))
+                found << QStringLiteral("%1: %2 left to pay on the screen, %3 with %4 at the service")
+                             .arg(folio, owed, text(*order, "status"), money(*order, "remainingCents"));
+            // A sale on a customer's account names her.
+            if (what == QLatin1String("sale") && word[3] == QLatin1String("credit") && text(*order, "customer").isEmpty())
+                found << QStringLiteral("%1: on account of no customer at the service").arg(folio);
             if (what == QLatin1String("sale")) {
                 QStringList methods;
                 for (const JsonValue& payment : list(*order, "payments"))

@@ -10,7 +10,7 @@
 // content of an earlier one, whatever its idempotency key.
 //
 // `shown` are the program's "shown WHAT VALUE..." lines:
-//   shift-opened FUND | sale FOLIO METHOD TOTAL CHANGE | withdrawal AMOUNT |
+//   shift-opened FUND | sale FOLIO METHOD TOTAL CHANGE OWED | withdrawal AMOUNT |
 //   recovered FOLIO TOTAL | listed FOLIO TOTAL | close EXPECTED COUNTED |
 //   deposit AMOUNT
 // with amounts as the screens print them ("$94.00").

@@ -221,15 +221,27 @@ void charge(const QString& received)
 }
 
 // The receipt the sheet shows once the sale is recorded, told as
-// "sale FOLIO METHOD TOTAL CHANGE"; then "Nueva venta".
+// "sale FOLIO METHOD TOTAL CHANGE OWED"; then "Nueva venta".
 void tellReceipt(const QString& method)
 {
     const QString folio = receiptFolio();
     const QString total = valueBeside(*waitShown("zelto-connected-sale-receipt-amounts"), QStringLiteral("Total"));
     QWidget* change = shown("zelto-connected-sale-receipt-change");
-    tell(QStringLiteral("sale"), {folio, method, total, change ? rowValue(change) : QStringLiteral("-")});
+    const QString owed = valueBeside(*shown("zelto-connected-sale-receipt-amounts"), QStringLiteral("Saldo por cobrar"));
+    tell(QStringLiteral("sale"), {folio, method, total, change ? rowValue(change) : QStringLiteral("-"),
+                                  owed.isEmpty() ? ZeltoMoney::formatted(0) : owed});
     click("zelto-connected-sale-done");
     waitFor([] { return !shown("zelto-connected-sale-recorded"); }, QStringLiteral("the sheet closed"));
+}
+
+// Names the order's customer: her name searched in the customer popover,
+// her row chosen.
+void chooseCustomer(const QString& name, const char* id)
+{
+    click("zelto-connected-sale-customer");
+    type("zelto-connected-sale-customer-search", name);
+    click(id);
+    waitFor([] { return !shown("zelto-connected-sale-customer-popover"); }, QStringLiteral("the customer chosen"));
 }
 
 void discount(const QString& amount, const QString& reason)
@@ -441,6 +453,13 @@ ZELTO_TEST_CHILD(shopMorning)
         discount(QStringLiteral("10"), QStringLiteral("Cliente frecuente"));
         charge(QStringLiteral("70"));
         tellReceipt(QStringLiteral("cash"));
+        // On María's account: nothing is paid now.
+        add(QStringLiteral("p-2"));
+        chooseCustomer(QStringLiteral("Mar"), "cus-1");
+        click("zelto-connected-sale-checkout");
+        click("zelto-connected-sale-method-credit");
+        click("zelto-connected-sale-submit");
+        tellReceipt(QStringLiteral("credit"));
         withdraw(QStringLiteral("50.00"), QStringLiteral("Pago a proveedor"));
         sellingReady();
         add(QStringLiteral("p-4"));
@@ -472,7 +491,7 @@ ZELTO_TEST_CHILD(shopEvening)
         tell(QStringLiteral("recovered"),
              {folio, valueBeside(*waitShown("zelto-connected-sale-receipt-amounts"), QStringLiteral("Total"))});
         click("zelto-connected-sale-done");
-        visitSales(4);
+        visitSales(5);
         confirmClose(QStringLiteral("500.00"));
         // Killed once the service closed the shift, whether or not this
         // program read its answer.
@@ -584,9 +603,9 @@ TEST_F(ShopDayTest, AShopsDayMatchesTheServiceWithoutDoubles)
     ASSERT_EQ(run(fake, QStringLiteral("shopNight"), {}), 0) << said(fake);
     const std::optional<JsonValue> dump = fake.dump();
     ASSERT_TRUE(dump);
-    EXPECT_EQ(ShopDayCheck::faults(*dump, shown), QStringList()) << said(fake);
-    EXPECT_EQ(shown.filter(QStringLiteral("shown layout ")), QStringList());
-    EXPECT_EQ(shown.filter(QStringLiteral("shown sale ")).size(), 3) << said(fake);
+    EXPECT_EQ(ShopDayCheck::faults(*dump, shown).join(QLatin1Char('\n')).toStdString(), "") << said(fake);
+    EXPECT_EQ(shown.filter(QStringLiteral("shown layout ")).join(QLatin1Char('\n')).toStdString(), "");
+    EXPECT_EQ(shown.filter(QStringLiteral("shown sale ")).size(), 4) << said(fake);
     EXPECT_EQ(shown.filter(QStringLiteral("shown close ")).size(), 1) << said(fake);
     EXPECT_EQ(shown.filter(QStringLiteral("shown shift-opened ")).size(), 2) << said(fake);
     EXPECT_EQ(shown.filter(QStringLiteral("shown recovered ")).size(), 1) << said(fake);
