@@ -1,5 +1,7 @@
 #include "e2e/ShopDayCheck.h"
 
+#include <algorithm>
+
 #include "domain/ZeltoMoney.h"
 
 namespace {
@@ -23,6 +25,13 @@ QString money(const JsonValue& object, std::string_view key)
     const JsonValue* found = object.find(key);
     const std::optional<int64_t> cents = found && found->isNumber() ? found->exactInteger() : std::nullopt;
     return cents ? ZeltoMoney::formatted(*cents) : QStringLiteral("-");
+}
+
+// An amount as the screens print it ("$1,234.50"), in cents; 0 for none.
+int64_t centsShown(QString shown)
+{
+    shown.remove(QLatin1Char('$')).remove(QLatin1Char(','));
+    return ZeltoMoney::cents(shown).value_or(0);
 }
 
 const JsonValue* orderOf(const JsonValue& state, const QString& folio)
@@ -60,6 +69,11 @@ QStringList faults(const JsonValue& dump, const QStringList& shown)
     const JsonValue* state = dump.find("state");
     if (!state)
         return found << QStringLiteral("the dump holds no state");
+    // Payments on account settle the oldest sales owed first.
+    int64_t paidOnAccount = 0;
+    for (const QString& line : shown)
+        if (line.startsWith(QLatin1String("shown customer-payment ")))
+            paidOnAccount += centsShown(line.split(QLatin1Char(' ')).value(2));
     int sales = 0;
     QStringList openings;
     QStringList withdrawals;
@@ -82,7 +96,12 @@ QStringList faults(const JsonValue& dump, const QStringList& shown)
                              .arg(folio, total, money(*order, "totalCents"));
             // What is left to pay: the receipt's "Saldo por cobrar"; none
             // left, the order is complete.
-            const QString owed = what == QLatin1String("sale") ? word[6] : ZeltoMoney::formatted(0);
+            QString owed = what == QLatin1String("sale") ? word[6] : ZeltoMoney::formatted(0);
+            if (const int64_t due = centsShown(owed); due > 0 && paidOnAccount > 0) {
+                const int64_t settled = std::min(due, paidOnAccount);
+                paidOnAccount -= settled;
+                owed = ZeltoMoney::formatted(due - settled);
+            }
             const bool paid = owed == ZeltoMoney::formatted(0);
             if (money(*order, "remainingCents") != owed || (paid && text(*order, "status") != QLatin1String("complete")))
                 found << QStringLiteral("%1: %2 left to pay on the screen, %3 with %4 at the service")
@@ -94,7 +113,10 @@ QStringList faults(const JsonValue& dump, const QStringList& shown)
                 QStringList methods;
                 for (const JsonValue& payment : list(*order, "payments"))
                     methods << text(payment, "method");
-                if (methods != QStringList{serviceMethod(word[3])})
+                // A sale on account may be paid on account later; its own
+                // payment is the first.
+                const bool onAccount = word[3] == QLatin1String("credit");
+                if (methods.value(0) != serviceMethod(word[3]) || (!onAccount && methods.size() != 1))
                     found << QStringLiteral("%1: paid %2 on the screen, %3 at the service")
                                  .arg(folio, word[3], methods.join(QLatin1Char(',')));
             }
@@ -103,6 +125,14 @@ QStringList faults(const JsonValue& dump, const QStringList& shown)
             if (!order || money(*order, "totalCents") != word[3])
                 found << QStringLiteral("%1: listed with %2, the service holds %3")
                              .arg(word[2], word[3], order ? money(*order, "totalCents") : QStringLiteral("nothing"));
+        } else if (what == QLatin1String("customer-payment")) {
+            // The service's own line for it: "customer-payment ID: 20.00 from cus-1 …".
+            const QString amount = QStringLiteral(": %1 from ").arg(ZeltoMoney::input(centsShown(word[2])));
+            bool matched = false;
+            for (const JsonValue& write : list(dump, "writes"))
+                matched = matched || (write.toQString().startsWith(QLatin1String("customer-payment ")) && write.toQString().contains(amount));
+            if (!matched)
+                found << QStringLiteral("no payment on account of %1 at the service").arg(word[2]);
         } else if (what == QLatin1String("shift-opened")) {
             openings << word[2];
         } else if (what == QLatin1String("withdrawal")) {

@@ -244,6 +244,38 @@ void chooseCustomer(const QString& name, const char* id)
     waitFor([] { return !shown("zelto-connected-sale-customer-popover"); }, QStringLiteral("the customer chosen"));
 }
 
+// In the customers section, her account statement takes a cash payment
+// on account: "customer-payment AMOUNT CHANGE" as the screen showed it.
+void payOnAccount(const char* customerRow, const QString& amount, const QString& received)
+{
+    click("zelto-pos-customers");
+    click(customerRow);
+    click("zelto-connected-customer-dossier-statement");
+    waitFor(
+        [] {
+            auto* pay = shown<QAbstractButton>("zelto-customer-credit-pay");
+            return pay && shown("zelto-customer-credit-payment-amount")
+                && shown<QWidget>("zelto-customer-credit-payment-amount")->isEnabled();
+        },
+        QStringLiteral("the customer's statement"));
+    checkLayout(QStringLiteral("the customer's statement"));
+    type("zelto-customer-credit-payment-amount", amount);
+    type("zelto-customer-credit-received", received);
+    click("zelto-customer-credit-confirmed");
+    click("zelto-customer-credit-pay");
+    waitFor(
+        [] {
+            auto* message = shown<QLabel>("zelto-customer-credit-message");
+            return message && message->text() == QStringLiteral("Abono aplicado en Quembino.");
+        },
+        QStringLiteral("the payment on account applied"));
+    auto* change = shown<QLabel>("zelto-customer-credit-change");
+    tell(QStringLiteral("customer-payment"),
+         {ZeltoMoney::formatted(centsOf(amount + QStringLiteral(".00"))), change ? change->text() : QStringLiteral("-")});
+    if (auto* close = shown<QAbstractButton>("zelto-connected-customer-dossier-close"))
+        close->click();
+}
+
 void discount(const QString& amount, const QString& reason)
 {
     // The order's functions fold away when the column is short.
@@ -460,6 +492,7 @@ ZELTO_TEST_CHILD(shopMorning)
         click("zelto-connected-sale-method-credit");
         click("zelto-connected-sale-submit");
         tellReceipt(QStringLiteral("credit"));
+        payOnAccount("zelto-connected-customers-open-cus-1", QStringLiteral("20"), QStringLiteral("50"));
         withdraw(QStringLiteral("50.00"), QStringLiteral("Pago a proveedor"));
         sellingReady();
         add(QStringLiteral("p-4"));
