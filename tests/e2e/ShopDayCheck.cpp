@@ -125,6 +125,11 @@ QStringList faults(const JsonValue& dump, const QStringList& shown)
             if (!order || money(*order, "totalCents") != word[3])
                 found << QStringLiteral("%1: listed with %2, the service holds %3")
                              .arg(word[2], word[3], order ? money(*order, "totalCents") : QStringLiteral("nothing"));
+        } else if (what == QLatin1String("inbox") && word.size() == 4) {
+            const bool empty = list(*state, word[2] == QLatin1String("approvals") ? "approvals" : "delivery").empty();
+            if (empty != (word[3] == QLatin1String("empty")))
+                found << QStringLiteral("the %1 inbox showed %2, the service holds %3")
+                             .arg(word[2], word[3], empty ? QStringLiteral("none") : QStringLiteral("some"));
         } else if (what == QLatin1String("customer-payment")) {
             // The service's own line for it: "customer-payment ID: 20.00 from cus-1 …".
             const QString amount = QStringLiteral(": %1 from ").arg(ZeltoMoney::input(centsShown(word[2])));

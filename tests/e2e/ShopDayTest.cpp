@@ -276,6 +276,29 @@ void payOnAccount(const char* customerRow, const QString& amount, const QString&
         close->click();
 }
 
+// The register's inboxes of discount approvals and delivery orders, as a
+// manager looks at them: "inbox approvals|delivery empty|listed".
+void visitInboxes()
+{
+    sellingReady();
+    if (!shown("zelto-connected-sale-approvals"))
+        click("zelto-connected-sale-functions");
+    click("zelto-connected-sale-approvals");
+    waitFor([] { return shown("zelto-connected-discount-empty") || shown("zelto-connected-discount-list"); },
+            QStringLiteral("the approvals inbox"));
+    checkLayout(QStringLiteral("the approvals inbox"));
+    tell(QStringLiteral("inbox"), {QStringLiteral("approvals"),
+                                   shown("zelto-connected-discount-empty") ? QStringLiteral("empty") : QStringLiteral("listed")});
+    click("zelto-connected-discount-close");
+    click("zelto-connected-delivery-open");
+    waitFor([] { return shown("zelto-connected-delivery-empty") || shown("zelto-connected-delivery-orders"); },
+            QStringLiteral("the delivery inbox"));
+    checkLayout(QStringLiteral("the delivery inbox"));
+    tell(QStringLiteral("inbox"), {QStringLiteral("delivery"),
+                                   shown("zelto-connected-delivery-empty") ? QStringLiteral("empty") : QStringLiteral("listed")});
+    click("zelto-connected-delivery-close");
+}
+
 void discount(const QString& amount, const QString& reason)
 {
     // The order's functions fold away when the column is short.
@@ -525,6 +548,7 @@ ZELTO_TEST_CHILD(shopEvening)
              {folio, valueBeside(*waitShown("zelto-connected-sale-receipt-amounts"), QStringLiteral("Total"))});
         click("zelto-connected-sale-done");
         visitSales(5);
+        visitInboxes();
         confirmClose(QStringLiteral("500.00"));
         // Killed once the service closed the shift, whether or not this
         // program read its answer.
