@@ -82,7 +82,8 @@ QStringList faults(const JsonValue& dump, const QStringList& shown)
         if (word.size() < 3 || word[0] != QLatin1String("shown"))
             continue;
         const QString& what = word[1];
-        if ((what == QLatin1String("sale") && word.size() == 7) || (what == QLatin1String("recovered") && word.size() == 4)) {
+        if ((what == QLatin1String("sale") && word.size() == 7)
+            || ((what == QLatin1String("recovered") || what == QLatin1String("order-paid")) && word.size() == 4)) {
             ++sales;
             const QString& folio = word[2];
             const JsonValue* order = orderOf(*state, folio);

@@ -11,7 +11,7 @@
 //
 // `shown` are the program's "shown WHAT VALUE..." lines:
 //   shift-opened FUND | sale FOLIO METHOD TOTAL CHANGE OWED | withdrawal AMOUNT |
-//   recovered FOLIO TOTAL | listed FOLIO TOTAL | close EXPECTED COUNTED |
+//   recovered FOLIO TOTAL | order-paid FOLIO TOTAL | listed FOLIO TOTAL | close EXPECTED COUNTED |
 //   deposit AMOUNT | customer-payment AMOUNT CHANGE | inbox approvals|delivery empty|listed
 // with amounts as the screens print them ("$94.00").
 namespace ShopDayCheck {

@@ -299,6 +299,54 @@ void visitInboxes()
     click("zelto-connected-delivery-close");
 }
 
+// The order becomes a quote ("Nueva desde la orden", reviewed, created),
+// the quote is turned into a sale, and its order is paid in cash from the
+// pane it opens in: "order-paid FOLIO TOTAL".
+void quoteIntoSale(const QString& received)
+{
+    click("zelto-connected-sale-open-quotes");
+    click("zelto-connected-quote-create");
+    click("zelto-connected-quote-submit");
+    waitShown("zelto-connected-quote-total");
+    click("zelto-connected-quote-submit");
+    waitFor(
+        [] {
+            auto* message = shown<QLabel>("zelto-connected-quotes-message");
+            return message && message->text() == QStringLiteral("✓ Cotización guardada en Quembino.");
+        },
+        QStringLiteral("the quote saved"));
+    QMenu* more = waitShown<QToolButton>("zelto-connected-quote-more")->menu();
+    Q_EMIT more->aboutToShow();
+    auto* convert = more->findChild<QAction*>(QStringLiteral("zelto-connected-quote-convert"));
+    if (!convert || !convert->isEnabled())
+        throw Fault("the quote cannot be turned into a sale");
+    convert->trigger();
+    click("zelto-connected-quote-decision-confirm");
+    click("zelto-connected-quote-open-order");
+    click("zelto-connected-order-payment-open");
+    QWidget* pane = waitShown("zelto-connected-order-payment-received")->window();
+    type("zelto-connected-order-payment-received", received);
+    click("zelto-connected-order-payment-confirmed");
+    checkLayout(QStringLiteral("the quote's order"));
+    click("zelto-connected-order-payment-submit");
+    waitFor(
+        [&] {
+            return !shown("zelto-connected-order-payment-submit")
+                && labelNamed(*pane, QStringLiteral("Saldo pendiente")) == ZeltoMoney::formatted(0);
+        },
+        QStringLiteral("the quote's order paid"));
+    tell(QStringLiteral("order-paid"), {rowValue(shown("zelto-connected-order-folio")),
+                                        labelNamed(*pane, QStringLiteral("Total"))});
+    click("zelto-connected-linked-order-close");
+    // The register's order the quote was made from is emptied by hand.
+    sellingReady();
+    if (!shown("zelto-connected-sale-clear-order"))
+        click("zelto-connected-sale-functions");
+    click("zelto-connected-sale-clear-order");
+    click("zelto-connected-sale-clear-confirm");
+    waitShown("zelto-connected-sale-empty");
+}
+
 void discount(const QString& amount, const QString& reason)
 {
     // The order's functions fold away when the column is short.
@@ -516,6 +564,9 @@ ZELTO_TEST_CHILD(shopMorning)
         click("zelto-connected-sale-submit");
         tellReceipt(QStringLiteral("credit"));
         payOnAccount("zelto-connected-customers-open-cus-1", QStringLiteral("20"), QStringLiteral("50"));
+        sellingReady();
+        add(QStringLiteral("p-5"), 2);
+        quoteIntoSale(QStringLiteral("50"));
         withdraw(QStringLiteral("50.00"), QStringLiteral("Pago a proveedor"));
         sellingReady();
         add(QStringLiteral("p-4"));
@@ -547,7 +598,7 @@ ZELTO_TEST_CHILD(shopEvening)
         tell(QStringLiteral("recovered"),
              {folio, valueBeside(*waitShown("zelto-connected-sale-receipt-amounts"), QStringLiteral("Total"))});
         click("zelto-connected-sale-done");
-        visitSales(5);
+        visitSales(6);
         visitInboxes();
         confirmClose(QStringLiteral("500.00"));
         // Killed once the service closed the shift, whether or not this
