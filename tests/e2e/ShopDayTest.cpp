@@ -529,8 +529,10 @@ int runDay(const QStringList& arguments, const std::function<void(Program&)>& da
 }  // namespace
 
 // The morning: sign in, the register, a shift opened with its count, a sale
-// in cash with change, one by card on the terminal, a discounted one and a
-// withdrawal; then a sale confirmed, where the test kills the program.
+// in cash with change, one by card on the terminal, a discounted one, one on
+// María's account and her payment on account, a quote turned into a sale
+// and paid, a withdrawal; then a sale confirmed, where the test kills the
+// program. With "first-sale", the first sale only.
 ZELTO_TEST_CHILD(shopMorning)
 {
     const bool whole = arguments.value(1) != QLatin1String("first-sale");
