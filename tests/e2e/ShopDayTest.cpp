@@ -304,6 +304,9 @@ void visitInboxes()
 // pane it opens in: "order-paid FOLIO TOTAL".
 void quoteIntoSale(const QString& received)
 {
+    // The sale's functions fold when the discount dialog opens.
+    if (!shown("zelto-connected-sale-open-quotes"))
+        click("zelto-connected-sale-functions");
     click("zelto-connected-sale-open-quotes");
     click("zelto-connected-quote-create");
     click("zelto-connected-quote-submit");
