@@ -2,6 +2,8 @@
 
 #include <QApplication>
 
+#include "ui/ZeltoScrollBarStyle.h"
+
 namespace {
 
 constexpr std::array<std::string_view, 3> kRaws{"Sistema", "Claro", "Oscuro"};
@@ -126,6 +128,7 @@ QPalette palette(ZeltoAppearance appearance)
 
 void apply(ZeltoAppearance appearance)
 {
+    ZeltoScrollBarStyle::install();
     QApplication::setPalette(palette(appearance));
 }
 

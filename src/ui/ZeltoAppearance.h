@@ -33,7 +33,8 @@ QColor accent();
 // The application palette for a choice: `system` keeps the platform's colours
 // and only sets the tint, so it keeps following the system setting.
 QPalette palette(ZeltoAppearance appearance);
-// Sets the palette of the whole program (both windows follow it).
+// Sets the style and the palette of the whole program (both windows follow
+// them).
 void apply(ZeltoAppearance appearance);
 // Whether a palette draws the dark appearance.
 bool isDark(const QPalette& palette);

@@ -6,7 +6,7 @@
 // writes what it holds to the dump file on SIGUSR1 and when it stops.
 //
 //   zelto-fake-service [--address 127.0.0.1] [--port 8443] [--scenario new|seeded]
-//                      [--role owner|admin|cajero|...] [--dump FILE]
+//                      [--role owner|admin|cajero|...] [--dump FILE] [--resend-first-sale]
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -104,7 +104,10 @@ int main(int argc, char** argv)
     const QCommandLineOption dumpOption(QStringLiteral("dump"),
                                         QStringLiteral("File the state is written to, as JSON, on SIGUSR1 and at exit."),
                                         QStringLiteral("file"));
-    options.addOptions({addressOption, portOption, scenarioOption, roleOption, dumpOption});
+    const QCommandLineOption resendOption(
+        QStringLiteral("resend-first-sale"),
+        QStringLiteral("Make the first sale a second time under a fresh key: a double on purpose, for a test to find."));
+    options.addOptions({addressOption, portOption, scenarioOption, roleOption, dumpOption, resendOption});
     options.process(application);
     bool portIsNumber = false;
     const uint port = options.value(portOption).toUInt(&portIsNumber);
@@ -132,6 +135,7 @@ int main(int argc, char** argv)
     made.address = address;
     made.port = quint16(port);
     made.downloadPrefix = QStringLiteral(ZELTO_DOWNLOAD_ORIGIN "/desktop/zelto/linux/");
+    made.resendFirstSale = options.isSet(resendOption);
     std::unique_ptr<FakeServiceShop> shop;
     try {
         shop = std::make_unique<FakeServiceShop>(made);

@@ -19,6 +19,15 @@ int64_t integer(const JsonValue& body, std::string_view key)
     return value && value->isNumber() ? value->exactInteger().value_or(0) : 0;
 }
 
+// The amount of a bank deposit a close or a decision declares, if any.
+std::optional<int64_t> depositOf(const JsonValue& body)
+{
+    const JsonValue* deposit = body.find("deposit");
+    if (!deposit || !deposit->isObject())
+        return std::nullopt;
+    return integer(*deposit, "amount_cents");
+}
+
 QString text(const JsonValue& body, std::string_view key)
 {
     const JsonValue* value = body.find(key);
@@ -359,6 +368,7 @@ void FakeServiceCash::route(const QString& id)
                     shift->expected = integer(*shift->pendingClose, "expected_cash_cents");
                     shift->closedAt = m_clock.now();
                     shift->closedBy = m_account.userId;
+                    shift->depositCents = depositOf(body);
                     event(*shift, "close_approved", object({}), text(body, "approval_reason"));
                 } else {
                     shift->approvalStatus = QStringLiteral("rejected");
@@ -398,6 +408,7 @@ void FakeServiceCash::route(const QString& id)
             shift->note = note;
             shift->closedAt = m_clock.now();
             shift->closedBy = m_account.userId;
+            shift->depositCents = depositOf(body);
             event(*shift, "session_closed", figures, note);
             return FakeService::Reply::json(200, object({{"data", record(*shift)}}));
         });

@@ -2,6 +2,8 @@
 
 #include <set>
 
+#include <QUuid>
+
 #include "platform/JsonStreamWriter.h"
 
 #include "support/FakeServiceShopLedger.h"
@@ -454,6 +456,17 @@ void FakeServiceShop::wireSales()
         }
         return std::nullopt;
     };
+    if (m_options.resendFirstSale)
+        sales.eachAfterCreate = [this, resent = false]() mutable -> std::optional<Reply> {
+            if (resent || sales.applied().empty())
+                return std::nullopt;
+            resent = true;
+            QByteArray body = sales.applied().back().body;
+            const QString key = parseJson(body).find("idempotencyKey")->toQString();
+            body.replace(key.toUtf8(), QUuid::createUuid().toString(QUuid::WithoutBraces).toUtf8());
+            sales.makeElsewhere(body);
+            return std::nullopt;
+        };
 }
 
 void FakeServiceShop::wireQuotes()

@@ -70,6 +70,10 @@ public:
         // ".../desktop/zelto/linux/"): the offered update's address. Empty:
         // this service's own.
         QString downloadPrefix;
+        // The first sale made is made once more under a fresh idempotency
+        // key, as a program that resent it with a new key would: a double
+        // planted on purpose, for the tests that must find one.
+        bool resendFirstSale = false;
     };
 
     // The signed-in operator: a numeric id, as discount approvals name

@@ -421,6 +421,7 @@ JsonValue FakeServiceShopLedger::state() const
             {"openingCents", shift.opening},
             {"countedCents", shift.counted ? JsonValue(*shift.counted) : JsonValue()},
             {"expectedCents", shift.expected ? JsonValue(*shift.expected) : JsonValue()},
+            {"depositCents", shift.depositCents ? JsonValue(*shift.depositCents) : JsonValue()},
             {"note", shift.note},
             {"movements", JsonValue(std::move(movements))},
             {"counts", JsonValue(std::move(counts))},

@@ -28,6 +28,10 @@ ZeltoConnectedLinkedOrderPanel::ZeltoConnectedLinkedOrderPanel(ZeltoConnectedOrd
     pane.dismiss = [this] { reject(); };
     m_pane = new ZeltoConnectedOrderWorkspace(std::move(pane), this);
     column->addWidget(m_pane, 1);
+    // The pane grows as it opens its forms (a payment's, under the order):
+    // the sheet grows with it rather than cut them, never below its size.
+    m_pane->setMinimumSize(minimumSize() - QSize(0, header->sizeHint().height()));
+    column->setSizeConstraint(QLayout::SetMinimumSize);
 }
 
 void ZeltoConnectedLinkedOrderPanel::reject()

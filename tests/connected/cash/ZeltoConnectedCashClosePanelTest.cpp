@@ -1,10 +1,12 @@
 #include <cstdlib>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
@@ -17,6 +19,8 @@
 #include "domain/ZeltoMoney.h"
 #include "support/LayoutCheck.h"
 #include "ui/ScreenTestSupport.h"
+#include "ui/ZeltoAppearance.h"
+#include "ui/ZeltoCashDenominationGrid.h"
 
 using namespace ScreenTest;
 
@@ -435,4 +439,37 @@ TEST(ZeltoConnectedCashClosePanel, ATallCountScrollsItsInputsAndKeepsItsButtonsI
                              static_cast<QWidget*>(closing.primary())})
         EXPECT_TRUE(closing.panel->rect().contains(QRect(control->mapTo(closing.panel.get(), QPoint()), control->size())));
     EXPECT_EQ(LayoutCheck::faults(*closing.panel).join(u'\n').toStdString(), "");
+}
+
+// Counted by denominations, the list opens at its first row with its bar at
+// the right of the rows, and the bar shows it: its thumb, drawn at the top,
+// is darker than the rest of its track. Fusion drew the thumb lighter than
+// its track, so that the list looked scrolled to its end.
+TEST(ZeltoConnectedCashClosePanel, TheDenominationListOpensAtItsTopAndItsBarShowsIt)
+{
+    const auto restore = qScopeGuard([kept = QApplication::palette()] { QApplication::setPalette(kept); });
+    ZeltoAppearances::apply(ZeltoAppearance::light);
+    QWidget window;
+    window.resize(1024, 744);
+    window.show();
+    Closing closing(summaryOf(std::nullopt, std::nullopt), &window);
+    closing.choose(Method::denominations);
+    drain();
+    QScrollArea* list = nullptr;
+    for (QWidget* up = closing.panel->findChild<ZeltoCashDenominationGrid*>(); up && !list; up = up->parentWidget())
+        list = qobject_cast<QScrollArea*>(up);
+    ASSERT_NE(list, nullptr);
+    QScrollBar* bar = list->verticalScrollBar();
+    ASSERT_TRUE(bar->isVisible()) << "more denominations than rows in view";
+    EXPECT_EQ(bar->value(), 0);
+    const QRect rows(list->viewport()->mapTo(list, QPoint()), list->viewport()->size());
+    const QRect barAt(bar->mapTo(list, QPoint()), bar->size());
+    EXPECT_EQ(barAt.left(), rows.right() + 1) << "the bar right of the rows";
+    EXPECT_EQ(barAt.top(), rows.top());
+
+    const QImage picture = bar->grab().toImage();
+    const int x = bar->width() / 2;
+    const int top = picture.pixelColor(x, bar->width() + 6).lightness();
+    const int end = picture.pixelColor(x, bar->height() - bar->width() - 7).lightness();
+    EXPECT_GE(end - top, 40) << "top " << top << ", end " << end;
 }

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QStringList>
+
+#include "platform/JsonValue.h"
+
+// Holds what the program's screens showed during a day against what the
+// fake service says it holds at the end (its dump), and names every
+// difference and every double: a sale, payment, movement … that repeats the
+// content of an earlier one, whatever its idempotency key.
+//
+// `shown` are the program's "shown WHAT VALUE..." lines:
+//   shift-opened FUND | sale FOLIO METHOD TOTAL CHANGE OWED | withdrawal AMOUNT |
+//   recovered FOLIO TOTAL | order-paid FOLIO TOTAL | listed FOLIO TOTAL | close EXPECTED COUNTED |
+//   deposit AMOUNT | customer-payment AMOUNT CHANGE | inbox approvals|delivery empty|listed
+// with amounts as the screens print them ("$94.00").
+namespace ShopDayCheck {
+
+QStringList faults(const JsonValue& dump, const QStringList& shown);
+
+}  // namespace ShopDayCheck

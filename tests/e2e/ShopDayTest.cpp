@@ -1,0 +1,743 @@
+#include <iostream>
+
+#include <QAbstractScrollArea>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include "app/Quembino_ZeltoApp.h"
+#include "app/ZeltoLocalization.h"
+#include "app/ZeltoMainWindow.h"
+#include "connected/cash/ZeltoConnectedCashClosePanel.h"
+#include "connected/cash/ZeltoConnectedCashReportPanel.h"
+#include "connected/sale/wire/ZeltoConnectedSaleJournal.h"
+#include "connected/session/ZeltoConnectedAccount.h"
+#include "domain/ZeltoCashDenominationRules.h"
+#include "domain/ZeltoMoney.h"
+#include "e2e/ProgramDriver.h"
+#include "e2e/ShopDayCheck.h"
+#include "e2e/ShopFake.h"
+#include "platform/ZeltoSettings.h"
+#include "support/LayoutCheck.h"
+#include "support/TestChild.h"
+
+// A shop's day through the real program against the whole-shop fake
+// service in its own process: the program runs in a child of this test, its
+// main window offscreen at 1,024 × 768, its session in the real keyring of
+// the tests' D-Bus session and its data in a folder the restarts share. It
+// is driven by the controls' object names and tells what its screens showed;
+// the test kills it where the day says and compares the screens with what
+// the service holds at the end.
+
+using namespace ProgramDriver;
+
+namespace {
+
+// The program as main() makes it, on the settings file of the day's folder
+// (given as the first argument), in connected mode.
+struct Program {
+    explicit Program(const QString& folder)
+        : defaults(folder + QStringLiteral("/settings.ini")),
+          app(defaults, {QStringLiteral("quembino-zelto")}, zeltoOpenDemoRegister)
+    {
+        app.writeModeFlags(true, std::nullopt);
+        ZeltoMainWindow& window = app.mainWindow();
+        window.resize(1024, 768);
+        window.show();
+    }
+    ZeltoQSettingsStore defaults;
+    Quembino_ZeltoApp app;
+};
+
+template <class T>
+T* shownOfType()
+{
+    for (QWidget* window : QApplication::topLevelWidgets())
+        for (T* found : window->findChildren<T*>())
+            if (found->isVisible())
+                return found;
+    return nullptr;
+}
+
+// Tells every window on screen that does not show what it holds whole at
+// 1,024 × 768: "layout WINDOW: FAULT".
+void checkLayout(const QString& where)
+{
+    const auto faults = [] {
+        QStringList found;
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (window->isVisible())
+                found << LayoutCheck::faults(*window);
+        return found;
+    };
+    // A window lays itself out again over a few turns of the event loop.
+    [[maybe_unused]] const bool settled = QTest::qWaitFor([&] { return faults().isEmpty(); }, 2000);
+    for (const QString& fault : faults())
+        tell(QStringLiteral("layout"), {where + QLatin1Char(':'), fault});
+}
+
+// "Cerrar sesión de Quembino" from the account menu: the keyring item goes.
+void signOut()
+{
+    QMenu* menu = waitShown<QToolButton>("zelto-workspace-mode")->menu();
+    // The menu as it is when it opens; opening it for real would wait on it.
+    Q_EMIT menu->aboutToShow();
+    auto* entry = menu->findChild<QAction*>(QStringLiteral("zelto-workspace-sign-out"));
+    if (!entry || !entry->isEnabled())
+        throw Fault("no sign-out in the account menu");
+    entry->trigger();
+    waitShown("zelto-connected-sign-in");
+}
+
+QWidget& cashSection()
+{
+    return *waitShown("zelto-connected-cash");
+}
+
+int64_t centsOf(QString shown)
+{
+    shown.remove(QLatin1Char('$')).remove(QLatin1Char(','));
+    const QStringList parts = shown.split(QLatin1Char('.'));
+    if (parts.size() != 2 || parts[1].size() != 2)
+        throw Fault("not an amount: " + shown.toStdString());
+    return parts[0].toLongLong() * 100 + parts[1].toLongLong();
+}
+
+// "Continuar en el navegador": the service approves by itself; then "Caja 1".
+void signInAndChooseRegister()
+{
+    click("zelto-connected-sign-in");
+    waitFor([] { return shown("zelto-connected-choose-register") || shown("zelto-connected-selling"); },
+            QStringLiteral("the register choice after signing in"));
+    if (shown("zelto-connected-choose-register")) {
+        click("zelto-connected-choose-register");
+        auto* picker = waitShown<QComboBox>("zelto-connected-register");
+        waitFor([&] { return picker->isEnabled() && picker->findText(QStringLiteral("Caja 1")) >= 0; },
+                QStringLiteral("Caja 1 offered"));
+        const int row = picker->findText(QStringLiteral("Caja 1"));
+        picker->setCurrentIndex(row);
+        Q_EMIT picker->activated(row);
+    }
+}
+
+// The register's selling area, settled, with its catalog on screen.
+void sellingReady()
+{
+    click("zelto-pos-register");
+    waitFor([] { return shown("zelto-connected-selling") && shown("catalog-tile"); },
+            QStringLiteral("the register's catalog"));
+}
+
+QPushButton* addButton(const QString& productID)
+{
+    for (QWidget* tile : allNamed(QStringLiteral("catalog-tile")))
+        if (tile->property("productID").toString() == productID)
+            return tile->findChild<QPushButton*>(QStringLiteral("zelto-connected-add-product"));
+    return nullptr;
+}
+
+void add(const QString& productID, int times = 1)
+{
+    for (int time = 0; time < times; ++time) {
+        QPushButton* button = nullptr;
+        try {
+            // The catalog holds the tiles its screen shows: it is scrolled a
+            // page at a time, round again from the top, until the tile shows.
+            waitFor(
+                [&] {
+                    if ((button = addButton(productID)) && button->isEnabled())
+                        return true;
+                    if (auto* catalog = shown<QAbstractScrollArea>("zelto-connected-catalog")) {
+                        QScrollBar* bar = catalog->verticalScrollBar();
+                        bar->setValue(bar->value() >= bar->maximum() ? 0 : bar->value() + bar->pageStep());
+                    }
+                    return false;
+                },
+                QStringLiteral("the tile of ") + productID);
+        } catch (const Fault&) {
+            QStringList tiles;
+            for (QWidget* tile : allNamed(QStringLiteral("catalog-tile"))) {
+                auto* add = tile->findChild<QPushButton*>(QStringLiteral("zelto-connected-add-product"));
+                tiles << tile->property("productID").toString() + (add && add->isEnabled() ? "+" : "-");
+            }
+            throw Fault(QStringLiteral("the tile of %1 among %2").arg(productID, tiles.join(u' ')).toStdString());
+        }
+        button->click();
+    }
+}
+
+// The cash section shows an open shift with its expected cash.
+QString openShift(const QString& fund)
+{
+    click("zelto-pos-cash");
+    click("zelto-connected-cash-open");
+    type("zelto-connected-opening-fund", fund);
+    click("zelto-connected-opening-submit");
+    waitFor([] { return showsText(cashSection(), QStringLiteral("Turno abierto")); }, QStringLiteral("the shift opened"));
+    const QString expected = labelNamed(cashSection(), QStringLiteral("Efectivo esperado"));
+    tell(QStringLiteral("shift-opened"), {expected});
+    return expected;
+}
+
+// The folio of the recorded sale, once the service's read-back named it.
+QString receiptFolio()
+{
+    QString folio;
+    waitFor(
+        [&] {
+            QWidget* recorded = shown("zelto-connected-sale-recorded");
+            folio = recorded ? rowValue(recorded->parentWidget()->findChild<QWidget*>(
+                                   QStringLiteral("zelto-connected-sale-folio")))
+                             : QString();
+            return !folio.isEmpty();
+        },
+        QStringLiteral("the recorded sale's folio"));
+    return folio;
+}
+
+// "Cobrar"; in cash `received` typed, else the card on the terminal.
+void charge(const QString& received)
+{
+    click("zelto-connected-sale-checkout");
+    if (received.isEmpty()) {
+        click("zelto-connected-sale-method-card");
+        click("zelto-connected-sale-terminal-start");
+    } else {
+        type("zelto-connected-sale-cash-received", received);
+        click("zelto-connected-sale-submit");
+    }
+}
+
+// The receipt the sheet shows once the sale is recorded, told as
+// "sale FOLIO METHOD TOTAL CHANGE OWED"; then "Nueva venta".
+void tellReceipt(const QString& method)
+{
+    const QString folio = receiptFolio();
+    const QString total = valueBeside(*waitShown("zelto-connected-sale-receipt-amounts"), QStringLiteral("Total"));
+    QWidget* change = shown("zelto-connected-sale-receipt-change");
+    const QString owed = valueBeside(*shown("zelto-connected-sale-receipt-amounts"), QStringLiteral("Saldo por cobrar"));
+    tell(QStringLiteral("sale"), {folio, method, total, change ? rowValue(change) : QStringLiteral("-"),
+                                  owed.isEmpty() ? ZeltoMoney::formatted(0) : owed});
+    click("zelto-connected-sale-done");
+    waitFor([] { return !shown("zelto-connected-sale-recorded"); }, QStringLiteral("the sheet closed"));
+}
+
+// Names the order's customer: her name searched in the customer popover,
+// her row chosen.
+void chooseCustomer(const QString& name, const char* id)
+{
+    click("zelto-connected-sale-customer");
+    type("zelto-connected-sale-customer-search", name);
+    click(id);
+    waitFor([] { return !shown("zelto-connected-sale-customer-popover"); }, QStringLiteral("the customer chosen"));
+}
+
+// In the customers section, her account statement takes a cash payment
+// on account: "customer-payment AMOUNT CHANGE" as the screen showed it.
+void payOnAccount(const char* customerRow, const QString& amount, const QString& received)
+{
+    click("zelto-pos-customers");
+    click(customerRow);
+    click("zelto-connected-customer-dossier-statement");
+    waitFor(
+        [] {
+            auto* pay = shown<QAbstractButton>("zelto-customer-credit-pay");
+            return pay && shown("zelto-customer-credit-payment-amount")
+                && shown<QWidget>("zelto-customer-credit-payment-amount")->isEnabled();
+        },
+        QStringLiteral("the customer's statement"));
+    checkLayout(QStringLiteral("the customer's statement"));
+    type("zelto-customer-credit-payment-amount", amount);
+    type("zelto-customer-credit-received", received);
+    click("zelto-customer-credit-confirmed");
+    click("zelto-customer-credit-pay");
+    waitFor(
+        [] {
+            auto* message = shown<QLabel>("zelto-customer-credit-message");
+            return message && message->text() == QStringLiteral("Abono aplicado en Quembino.");
+        },
+        QStringLiteral("the payment on account applied"));
+    auto* change = shown<QLabel>("zelto-customer-credit-change");
+    tell(QStringLiteral("customer-payment"),
+         {ZeltoMoney::formatted(centsOf(amount + QStringLiteral(".00"))), change ? change->text() : QStringLiteral("-")});
+    if (auto* close = shown<QAbstractButton>("zelto-connected-customer-dossier-close"))
+        close->click();
+}
+
+// The register's inboxes of discount approvals and delivery orders, as a
+// manager looks at them: "inbox approvals|delivery empty|listed".
+void visitInboxes()
+{
+    sellingReady();
+    if (!shown("zelto-connected-sale-approvals"))
+        click("zelto-connected-sale-functions");
+    click("zelto-connected-sale-approvals");
+    waitFor([] { return shown("zelto-connected-discount-empty") || shown("zelto-connected-discount-list"); },
+            QStringLiteral("the approvals inbox"));
+    checkLayout(QStringLiteral("the approvals inbox"));
+    tell(QStringLiteral("inbox"), {QStringLiteral("approvals"),
+                                   shown("zelto-connected-discount-empty") ? QStringLiteral("empty") : QStringLiteral("listed")});
+    click("zelto-connected-discount-close");
+    click("zelto-connected-delivery-open");
+    waitFor([] { return shown("zelto-connected-delivery-empty") || shown("zelto-connected-delivery-orders"); },
+            QStringLiteral("the delivery inbox"));
+    checkLayout(QStringLiteral("the delivery inbox"));
+    tell(QStringLiteral("inbox"), {QStringLiteral("delivery"),
+                                   shown("zelto-connected-delivery-empty") ? QStringLiteral("empty") : QStringLiteral("listed")});
+    click("zelto-connected-delivery-close");
+}
+
+// The order becomes a quote ("Nueva desde la orden", reviewed, created),
+// the quote is turned into a sale, and its order is paid in cash from the
+// pane it opens in: "order-paid FOLIO TOTAL".
+void quoteIntoSale(const QString& received)
+{
+    // The sale's functions fold when the discount dialog opens.
+    if (!shown("zelto-connected-sale-open-quotes"))
+        click("zelto-connected-sale-functions");
+    click("zelto-connected-sale-open-quotes");
+    click("zelto-connected-quote-create");
+    click("zelto-connected-quote-submit");
+    waitShown("zelto-connected-quote-total");
+    click("zelto-connected-quote-submit");
+    waitFor(
+        [] {
+            auto* message = shown<QLabel>("zelto-connected-quotes-message");
+            return message && message->text() == QStringLiteral("✓ Cotización guardada en Quembino.");
+        },
+        QStringLiteral("the quote saved"));
+    QMenu* more = waitShown<QToolButton>("zelto-connected-quote-more")->menu();
+    Q_EMIT more->aboutToShow();
+    auto* convert = more->findChild<QAction*>(QStringLiteral("zelto-connected-quote-convert"));
+    if (!convert || !convert->isEnabled())
+        throw Fault("the quote cannot be turned into a sale");
+    convert->trigger();
+    click("zelto-connected-quote-decision-confirm");
+    click("zelto-connected-quote-open-order");
+    click("zelto-connected-order-payment-open");
+    QWidget* pane = waitShown("zelto-connected-order-payment-received")->window();
+    type("zelto-connected-order-payment-received", received);
+    click("zelto-connected-order-payment-confirmed");
+    checkLayout(QStringLiteral("the quote's order"));
+    click("zelto-connected-order-payment-submit");
+    waitFor(
+        [&] {
+            return !shown("zelto-connected-order-payment-submit")
+                && labelNamed(*pane, QStringLiteral("Saldo pendiente")) == ZeltoMoney::formatted(0);
+        },
+        QStringLiteral("the quote's order paid"));
+    tell(QStringLiteral("order-paid"), {rowValue(shown("zelto-connected-order-folio")),
+                                        labelNamed(*pane, QStringLiteral("Total"))});
+    click("zelto-connected-linked-order-close");
+    // The register's order the quote was made from is emptied by hand.
+    sellingReady();
+    if (!shown("zelto-connected-sale-clear-order"))
+        click("zelto-connected-sale-functions");
+    click("zelto-connected-sale-clear-order");
+    click("zelto-connected-sale-clear-confirm");
+    waitShown("zelto-connected-sale-empty");
+}
+
+void discount(const QString& amount, const QString& reason)
+{
+    // The order's functions fold away when the column is short.
+    if (!shown("zelto-connected-sale-discount"))
+        click("zelto-connected-sale-functions");
+    click("zelto-connected-sale-discount");
+    auto* method = waitShown<QComboBox>("zelto-connected-discount-method");
+    method->setCurrentIndex(1);
+    type("zelto-connected-discount-value", amount);
+    waitShown<QPlainTextEdit>("zelto-connected-discount-reason")->setPlainText(reason);
+    click("zelto-connected-discount-apply");
+    waitFor([] { return !shown("zelto-connected-discount-apply"); }, QStringLiteral("the discount applied"));
+}
+
+// The cash section shows the open shift, read anew, and takes actions:
+// its history is offered only while no read or write is in flight.
+void cashSettled()
+{
+    waitFor(
+        [] {
+            auto* history = shown<QPushButton>("zelto-connected-cash-history");
+            return showsText(cashSection(), QStringLiteral("Turno abierto")) && history && history->isEnabled();
+        },
+        QStringLiteral("the cash section settled on the open shift"));
+}
+
+void withdraw(const QString& amount, const QString& reason)
+{
+    click("zelto-pos-cash");
+    cashSettled();
+    click("zelto-connected-cash-movement-open");
+    QWidget* line = waitShown("zelto-connected-cash-movement-amount");
+    QWidget* sheet = line->window();
+    if (QWidget* kind = buttonLabelled(*sheet, QStringLiteral("Retiro")))
+        qobject_cast<QAbstractButton*>(kind)->click();
+    type(line, amount);
+    for (QLineEdit* field : sheet->findChildren<QLineEdit*>())
+        if (field->placeholderText() == QStringLiteral("Motivo (obligatorio)"))
+            type(field, reason);
+    click("zelto-connected-cash-movement-submit");
+    waitFor(
+        [] {
+            auto* notice = shown<QLabel>("zelto-connected-cash-notice");
+            return notice && notice->text() == QStringLiteral("Movimiento registrado.");
+        },
+        QStringLiteral("the movement recorded"));
+    tell(QStringLiteral("withdrawal"), {ZeltoMoney::formatted(centsOf(amount))});
+}
+
+// The sales section lists the day's sales, told as "listed FOLIO TOTAL",
+// and shows its report.
+void visitSales(int sales)
+{
+    click("zelto-pos-sales");
+    QTableView* table = nullptr;
+    waitFor(
+        [&] {
+            table = shown<QTableView>("zelto-connected-sales-table");
+            return table && table->model()->rowCount() >= sales;
+        },
+        QStringLiteral("the day's sales listed"));
+    const QAbstractItemModel& rows = *table->model();
+    int folio = -1;
+    int total = -1;
+    for (int column = 0; column < rows.columnCount(); ++column) {
+        const QString title = rows.headerData(column, Qt::Horizontal).toString();
+        folio = title == QStringLiteral("Folio") ? column : folio;
+        total = title == QStringLiteral("Total") ? column : total;
+    }
+    if (folio < 0 || total < 0)
+        throw Fault("the sales list has no folio or total column");
+    for (int row = 0; row < rows.rowCount(); ++row)
+        tell(QStringLiteral("listed"), {rows.index(row, folio).data().toString(), rows.index(row, total).data().toString()});
+    checkLayout(QStringLiteral("the sales section"));
+    qobject_cast<QAbstractButton*>(buttonLabelled(*waitShown("zelto-connected-sales-sections"), QStringLiteral("Reportes")))
+        ->click();
+    waitShown("zelto-connected-sales-reports");
+    checkLayout(QStringLiteral("the sales report"));
+}
+
+// Counts the drawer by denominations to the expected cash the section
+// shows, declares `deposit` taken to the bank, reviews and confirms the
+// close, telling the figures its review showed.
+void confirmClose(const QString& deposit)
+{
+    click("zelto-pos-cash");
+    cashSettled();
+    const QString expected = labelNamed(cashSection(), QStringLiteral("Efectivo esperado"));
+    click("zelto-connected-cash-close");
+    ZeltoConnectedCashClosePanel* closing = nullptr;
+    waitFor([&] { return (closing = shownOfType<ZeltoConnectedCashClosePanel>()) != nullptr; },
+            QStringLiteral("the close sheet"));
+    qobject_cast<QAbstractButton*>(buttonLabelled(*closing, QStringLiteral("Denominaciones")))->click();
+    int64_t left = centsOf(expected);
+    for (int64_t note : ZeltoCashDenominationRules::kDenominations) {
+        if (left / note == 0)
+            continue;
+        type(closing->findChild<QLineEdit*>(QStringLiteral("zelto-connected-denomination-") + QString::number(note)),
+             QString::number(left / note));
+        left %= note;
+    }
+    const QString counted = ZeltoMoney::formatted(closing->countedCents().value_or(-1));
+    // The notes go to the bank: the deposit is declared with the close.
+    closing->findChild<QCheckBox*>(QStringLiteral("zelto-connected-cash-bank-deposit"))->click();
+    for (QLineEdit* line : closing->findChildren<QLineEdit*>())
+        if (line->accessibleName() == QStringLiteral("Importe del depósito"))
+            type(line, deposit);
+    checkLayout(QStringLiteral("the close"));
+    click("zelto-connected-cash-close-review");
+    tell(QStringLiteral("close"), {expected, counted});
+    tell(QStringLiteral("deposit"), {labelNamed(*closing, QStringLiteral("Depósito informado"))});
+    click("zelto-connected-cash-close-submit");
+}
+
+// The cash section of a program started again after a kill during the
+// close: the close is settled, at once or once verified with the service.
+void closeSettled()
+{
+    click("zelto-pos-cash");
+    // Closed: no shift open any more, nothing left to verify.
+    const auto closed = [] {
+        return !shown("zelto-connected-cash-reconcile")
+            && (showsText(cashSection(), QStringLiteral("Turno cerrado"))
+                || showsText(cashSection(), QStringLiteral("Sin turno abierto")));
+    };
+    waitFor([&] { return closed() || shown("zelto-connected-cash-reconcile"); },
+            QStringLiteral("the killed close settled or offered for verification"));
+    if (shown("zelto-connected-cash-reconcile")) {
+        tell(QStringLiteral("close-verified"), {QStringLiteral("1")});
+        click("zelto-connected-cash-reconcile");
+    }
+    waitFor(closed, QStringLiteral("the shift closed"));
+}
+
+// The close's report: from the section, or once the program started again,
+// from the history of closes.
+void closeReport()
+{
+    if (shown("zelto-connected-cash-report")) {
+        click("zelto-connected-cash-report");
+    } else {
+        click("zelto-connected-cash-history");
+        click("zelto-connected-cash-history-report");
+    }
+    ZeltoConnectedCashReportPanel* report = nullptr;
+    waitFor([&] { return (report = shownOfType<ZeltoConnectedCashReportPanel>()) && report->document().has_value(); },
+            QStringLiteral("the close's report"));
+    checkLayout(QStringLiteral("the close's report"));
+    tell(QStringLiteral("report"), {QString::number(report->document()->data.size() > 0)});
+    report->reject();
+    if (auto* history = shown<QAbstractButton>("zelto-connected-cash-history-close"))
+        history->click();
+}
+
+// Runs `day` in the program made on the folder of arguments[0]; a fault
+// is told on a line of its own and ends the child with 1.
+int runDay(const QStringList& arguments, const std::function<void(Program&)>& day)
+{
+    ZeltoLocalization::install();
+    QApplication::setOrganizationName(QStringLiteral("Quembino"));
+    QApplication::setApplicationName(QStringLiteral("Quembino Zelto"));
+    Program program(arguments.at(0));
+    try {
+        day(program);
+    } catch (const std::exception& fault) {
+        tell(QStringLiteral("fault"), {QString::fromUtf8(fault.what())});
+        // What the sheets over the window said, for the report.
+        for (QWidget* window : QApplication::topLevelWidgets())
+            for (QLabel* label : window->findChildren<QLabel*>())
+                if (label->isVisible() && !label->text().isEmpty() && window != &program.app.mainWindow())
+                    tell(QStringLiteral("screen"), {label->text().simplified()});
+        for (QLabel* label : program.app.mainWindow().findChildren<QLabel*>())
+            if (label->isVisible() && !label->text().isEmpty())
+                tell(QStringLiteral("window"), {label->objectName(), label->text().simplified()});
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+// The morning: sign in, the register, a shift opened with its count, a sale
+// in cash with change, one by card on the terminal, a discounted one, one on
+// María's account and her payment on account, a quote turned into a sale
+// and paid, a withdrawal; then a sale confirmed, where the test kills the
+// program. With "first-sale", the first sale only.
+ZELTO_TEST_CHILD(shopMorning)
+{
+    const bool whole = arguments.value(1) != QLatin1String("first-sale");
+    return runDay(arguments, [whole](Program& program) {
+        signInAndChooseRegister();
+        waitShown("zelto-connected-register-workspace");
+        openShift(QStringLiteral("500.00"));
+        checkLayout(QStringLiteral("the open shift"));
+        sellingReady();
+        checkLayout(QStringLiteral("the register"));
+        add(QStringLiteral("p-1"), 2);
+        add(QStringLiteral("p-4"));
+        charge(QStringLiteral("100"));
+        receiptFolio();
+        checkLayout(QStringLiteral("the receipt"));
+        tellReceipt(QStringLiteral("cash"));
+        if (!whole)
+            return signOut();
+        add(QStringLiteral("p-6"));
+        charge(QString());
+        tellReceipt(QStringLiteral("card"));
+        add(QStringLiteral("p-1"), 2);
+        discount(QStringLiteral("10"), QStringLiteral("Cliente frecuente"));
+        charge(QStringLiteral("70"));
+        tellReceipt(QStringLiteral("cash"));
+        // On María's account: nothing is paid now.
+        add(QStringLiteral("p-2"));
+        chooseCustomer(QStringLiteral("Mar"), "cus-1");
+        click("zelto-connected-sale-checkout");
+        click("zelto-connected-sale-method-credit");
+        click("zelto-connected-sale-submit");
+        tellReceipt(QStringLiteral("credit"));
+        payOnAccount("zelto-connected-customers-open-cus-1", QStringLiteral("20"), QStringLiteral("50"));
+        sellingReady();
+        add(QStringLiteral("p-5"), 2);
+        quoteIntoSale(QStringLiteral("50"));
+        withdraw(QStringLiteral("50.00"), QStringLiteral("Pago a proveedor"));
+        sellingReady();
+        add(QStringLiteral("p-4"));
+        charge(QStringLiteral("20"));
+        // Killed once the confirmed sale is in the register's journal, the
+        // step before its request leaves (or its reply is read).
+        ZeltoConnectedAccount& account = program.app.connectedAccount();
+        const ZeltoConnectedOwner owner = account.saleOwner(*account.scope());
+        waitFor([&] { return ZeltoConnectedSaleJournal::inApplicationSupport().pending(owner).has_value(); },
+                QStringLiteral("the sale in the journal"));
+        TestChild::sayThenWait("confirmed");
+    });
+}
+
+// The evening, in the program started again: the killed sale settles or is
+// offered for recovery, the sales section lists the day, and the shift is
+// closed by denominations, where the test kills the program again.
+ZELTO_TEST_CHILD(shopEvening)
+{
+    return runDay(arguments, [](Program&) {
+        waitShown("zelto-connected-register-workspace");
+        waitFor([] { return shown("zelto-connected-sale-recovery-message") || shown("zelto-connected-sale-recorded"); },
+                QStringLiteral("the killed sale offered for recovery or settled"));
+        if (shown("zelto-connected-sale-recovery-message")) {
+            tell(QStringLiteral("recovery-offered"), {shown<QLabel>("zelto-connected-sale-recovery-message")->text()});
+            click("zelto-connected-sale-recover");
+        }
+        const QString folio = receiptFolio();
+        tell(QStringLiteral("recovered"),
+             {folio, valueBeside(*waitShown("zelto-connected-sale-receipt-amounts"), QStringLiteral("Total"))});
+        click("zelto-connected-sale-done");
+        visitSales(6);
+        visitInboxes();
+        confirmClose(QStringLiteral("500.00"));
+        // Killed once the service closed the shift, whether or not this
+        // program read its answer.
+        waitFor([] { return showsText(cashSection(), QStringLiteral("Turno cerrado")); },
+                QStringLiteral("the shift closed"));
+        TestChild::sayThenWait("closed");
+    });
+}
+
+// The night, in the program started once more: the close settles, its
+// report shows and the next day's shift opens.
+ZELTO_TEST_CHILD(shopNight)
+{
+    return runDay(arguments, [](Program&) {
+        waitShown("zelto-connected-register-workspace");
+        closeSettled();
+        closeReport();
+        openShift(QStringLiteral("500.00"));
+        signOut();
+    });
+}
+
+namespace {
+
+class ShopDayTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (qEnvironmentVariable("ZELTO_TEST_SECRET_SERVICE") != QLatin1String("1"))
+            GTEST_SKIP() << "no Secret Service: run through tools/test";
+        ASSERT_TRUE(folder.isValid());
+        // The browser the sign-in opens: none here; the service approves
+        // the sign-in by itself.
+        QDir().mkpath(folder.filePath(QStringLiteral("bin")));
+        QFile browser(folder.filePath(QStringLiteral("bin/xdg-open")));
+        ASSERT_TRUE(browser.open(QIODevice::WriteOnly));
+        browser.write("#!/bin/sh\nexit 0\n");
+        browser.close();
+        browser.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    QProcessEnvironment environment(const ShopFake& fake) const
+    {
+        QProcessEnvironment made = fake.pointedAt(QProcessEnvironment::systemEnvironment());
+        // The test program points its children's data, settings and cache
+        // folders into this one: the day's own, which its restarts share.
+        made.insert(QStringLiteral("ZELTO_TEST_HOME"), folder.path());
+        made.insert(QStringLiteral("PATH"), folder.filePath(QStringLiteral("bin")) + QLatin1Char(':') + made.value("PATH"));
+        made.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        return made;
+    }
+
+    // Runs the child `name` until it ends, or until it says `stopAt` or the
+    // service prints a line holding `orWhenTheServicePrints`, where it is
+    // killed (SIGKILL); returns its exit code (-1 when killed, -2 when it
+    // crashed or hung).
+    int run(ShopFake& fake, const QString& name, const QStringList& arguments, const char* stopAt = nullptr,
+            const QString& orWhenTheServicePrints = QString())
+    {
+        QProcess program;
+        program.setProcessEnvironment(environment(fake));
+        TestChild::start(program, name, QStringList{folder.path()} + arguments);
+        bool stopped = false;
+        const bool ended = QTest::qWaitFor(
+            [&] {
+                program.waitForReadyRead(100);
+                while (program.canReadLine()) {
+                    const QString line = QString::fromUtf8(program.readLine()).trimmed();
+                    if (stopAt && line == QLatin1String(stopAt))
+                        stopped = true;
+                    else
+                        shown << line;
+                }
+                if (!orWhenTheServicePrints.isEmpty() && !fake.lines().filter(orWhenTheServicePrints).isEmpty())
+                    stopped = true;
+                return stopped || program.state() == QProcess::NotRunning;
+            },
+            120000);
+        if (!ended || stopped) {
+            program.kill();
+            program.waitForFinished();
+            return stopped ? -1 : -2;
+        }
+        shown << QString::fromUtf8(program.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        return program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -2;
+    }
+
+    // What the program told and what the service printed.
+    std::string said(ShopFake& fake) const
+    {
+        return (shown + fake.lines()).join(QLatin1Char('\n')).toStdString();
+    }
+
+    QTemporaryDir folder;
+    QStringList shown;
+};
+
+// The cashier's day with one kill: every figure the screens showed is the
+// service's, and nothing was made twice.
+TEST_F(ShopDayTest, AShopsDayMatchesTheServiceWithoutDoubles)
+{
+    ShopFake fake({QStringLiteral("--scenario"), QStringLiteral("new"), QStringLiteral("--role"), QStringLiteral("owner")});
+    ASSERT_TRUE(fake.listening());
+    // Killed right after the sale is confirmed.
+    ASSERT_EQ(run(fake, QStringLiteral("shopMorning"), {}, "confirmed"), -1) << said(fake);
+    // Killed during the close: once the service closed the shift.
+    ASSERT_EQ(run(fake, QStringLiteral("shopEvening"), {}, "closed", QStringLiteral(" session_closed ")), -1)
+        << said(fake);
+    ASSERT_EQ(run(fake, QStringLiteral("shopNight"), {}), 0) << said(fake);
+    const std::optional<JsonValue> dump = fake.dump();
+    ASSERT_TRUE(dump);
+    EXPECT_EQ(ShopDayCheck::faults(*dump, shown).join(QLatin1Char('\n')).toStdString(), "") << said(fake);
+    EXPECT_EQ(shown.filter(QStringLiteral("shown layout ")).join(QLatin1Char('\n')).toStdString(), "");
+    EXPECT_EQ(shown.filter(QStringLiteral("shown sale ")).size(), 4) << said(fake);
+    EXPECT_EQ(shown.filter(QStringLiteral("shown close ")).size(), 1) << said(fake);
+    EXPECT_EQ(shown.filter(QStringLiteral("shown shift-opened ")).size(), 2) << said(fake);
+    EXPECT_EQ(shown.filter(QStringLiteral("shown recovered ")).size(), 1) << said(fake);
+    std::cout << said(fake) << std::endl;
+}
+
+// The check of the check: a sale the service makes twice, as a resend under
+// a fresh key would, is reported.
+TEST_F(ShopDayTest, ASaleMadeTwiceIsReportedAsADouble)
+{
+    ShopFake fake({QStringLiteral("--resend-first-sale")});
+    ASSERT_TRUE(fake.listening());
+    ASSERT_EQ(run(fake, QStringLiteral("shopMorning"), {QStringLiteral("first-sale")}), 0) << said(fake);
+    const std::optional<JsonValue> dump = fake.dump();
+    ASSERT_TRUE(dump);
+    const QStringList faults = ShopDayCheck::faults(*dump, shown);
+    EXPECT_TRUE(faults.contains(QStringLiteral("double sales: 1"))) << faults.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(faults.contains(QStringLiteral("1 sales shown, 2 orders at the service")))
+        << faults.join(QLatin1Char('\n')).toStdString();
+}
+
+}  // namespace
