@@ -13,6 +13,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "connected/invoicing/ZeltoConnectedInvoiceSummary.h"
 #include "connected/session/ZeltoCancelled.h"
 #include "domain/ZeltoMoney.h"
 #include "platform/ZeltoClock.h"
@@ -104,7 +105,8 @@ ZeltoInvoiceIssueSheet::ZeltoInvoiceIssueSheet(ZeltoConnectedInvoiceService serv
 
     sections->addWidget(sectionTitle(QStringLiteral("Factura de ingreso"), m_form));
     auto* invoice = new QFormLayout;
-    auto* folio = new QLabel(m_state.folio, m_form);
+    // The folio is a key to the service; a person reads its short form.
+    auto* folio = new QLabel(ZeltoConnectedInvoiceSummary::readableFolio(m_state.folio), m_form);
     named(folio, QStringLiteral("zelto-invoice-folio"));
     folio->setTextInteractionFlags(Qt::TextSelectableByMouse);
     invoice->addRow(QStringLiteral("Folio"), folio);
@@ -515,7 +517,7 @@ void ZeltoInvoiceIssueSheet::askToConfirm()
     confirm->setIcon(QMessageBox::Question);
     confirm->setText(QStringLiteral("Emitir factura con ") + ZeltoConnectedInvoiceProviders::title(m_provider));
     confirm->setInformativeText(environment(m_sandbox) + QStringLiteral(" · ") + ZeltoMoney::formatted(active->total)
-                                + QStringLiteral(" · ") + m_state.folio);
+                                + QStringLiteral(" · ") + ZeltoConnectedInvoiceSummary::readableFolio(m_state.folio));
     QPushButton* go = confirm->addButton(QStringLiteral("Confirmar emisión"), QMessageBox::AcceptRole);
     named(go, QStringLiteral("zelto-invoice-confirm-issue"));
     confirm->addButton(QStringLiteral("Cancelar"), QMessageBox::RejectRole);

@@ -110,6 +110,18 @@ protected:
     }
 };
 
+// The folio made for the issue is a key; the sheet shows its short form.
+TEST_F(IssueSheetTest, TheFolioReadsAsAFolio)
+{
+    auto frame = window();
+    ZeltoInvoiceIssueSheet* sheet = open(*frame);
+    ASSERT_TRUE(sheet);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^ZL-[0-9A-F]{8}$"))
+                    .match(in<QLabel>(*sheet, "zelto-invoice-folio")->text())
+                    .hasMatch())
+        << in<QLabel>(*sheet, "zelto-invoice-folio")->text().toStdString();
+}
+
 // From the list to an issued invoice that the list then shows.
 TEST_F(IssueSheetTest, IssueEndToEnd)
 {
