@@ -223,6 +223,8 @@ TEST_F(DiscountInboxTest, QuietReadsEveryTenSecondsWhileARequestIsPendingAndNoSh
     clock.advance(1s);
     ASSERT_TRUE(QTest::qWaitFor([&] { return approvals->reads() == first + 1; }, 20000));
     ASSERT_TRUE(settled());
+    // A quiet read shows no loading: it has ended once the next wait began.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clock.newestDeadline() == std::chrono::milliseconds(10s); }, 20000));
 
     // An open action sheet holds the reads back.
     button("zelto-connected-discount-cancel-apr-1")->click();
