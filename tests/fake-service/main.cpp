@@ -6,7 +6,7 @@
 // writes what it holds to the dump file on SIGUSR1 and when it stops.
 //
 //   zelto-fake-service [--address 127.0.0.1] [--port 8443] [--scenario new|seeded]
-//                      [--role owner|admin|cajero|...] [--dump FILE] [--resend-first-sale]
+//                      [--role owner|admin|cajero|...] [--dump FILE] [--resend-first-sale] [--table]
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -107,7 +107,9 @@ int main(int argc, char** argv)
     const QCommandLineOption resendOption(
         QStringLiteral("resend-first-sale"),
         QStringLiteral("Make the first sale a second time under a fresh key: a double on purpose, for a test to find."));
-    options.addOptions({addressOption, portOption, scenarioOption, roleOption, dumpOption, resendOption});
+    const QCommandLineOption tableOption(
+        QStringLiteral("table"), QStringLiteral("Seat Mesa 2: two guests whose rounds were delivered, waiting to pay."));
+    options.addOptions({addressOption, portOption, scenarioOption, roleOption, dumpOption, resendOption, tableOption});
     options.process(application);
     bool portIsNumber = false;
     const uint port = options.value(portOption).toUInt(&portIsNumber);
@@ -136,6 +138,7 @@ int main(int argc, char** argv)
     made.port = quint16(port);
     made.downloadPrefix = QStringLiteral(ZELTO_DOWNLOAD_ORIGIN "/desktop/zelto/linux/");
     made.resendFirstSale = options.isSet(resendOption);
+    made.seatedTable = options.isSet(tableOption);
     std::unique_ptr<FakeServiceShop> shop;
     try {
         shop = std::make_unique<FakeServiceShop>(made);
@@ -166,7 +169,12 @@ int main(int argc, char** argv)
     });
     report.start(200);
     QTimer terminal;
-    QObject::connect(&terminal, &QTimer::timeout, [&shop] { shop->settleCharges(); });
+    // The CFDI provider completes the cancellations it took as late as the
+    // terminal settles its charges.
+    QObject::connect(&terminal, &QTimer::timeout, [&shop] {
+        shop->settleCharges();
+        shop->invoicing.completeCancellations();
+    });
     terminal.start(kTerminalMilliseconds);
 
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, stopPipe) != 0 || ::socketpair(AF_UNIX, SOCK_STREAM, 0, dumpPipe) != 0) {
@@ -212,7 +220,7 @@ int main(int argc, char** argv)
     say(QStringLiteral("or start it with them: %1 ./tools/run").arg(assignments.join(QLatin1Char(' '))));
     say(QStringLiteral("Sign in with \"Continuar en el navegador\": this service approves it by itself within 2 s "
                        "(the page the browser opens, after a certificate warning, can be closed). Card charges on "
-                       "the terminal are approved within %1 s.")
+                       "the terminal are approved within %1 s, and so are invoice cancellations.")
             .arg(QString::number(kTerminalMilliseconds / 1000)));
     say(dumpPath.isEmpty() ? QStringLiteral("Ctrl+C stops it.")
                            : QStringLiteral("kill -USR1 %1 writes what it holds to %2; Ctrl+C stops it and writes it too.")
