@@ -1,6 +1,5 @@
 #include <iostream>
 
-#include <QAbstractScrollArea>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -9,7 +8,6 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTableView>
 #include <QTest>
@@ -28,9 +26,9 @@
 #include "domain/ZeltoMoney.h"
 #include "e2e/ProgramDriver.h"
 #include "e2e/ShopDayCheck.h"
+#include "e2e/ShopDaySteps.h"
 #include "e2e/ShopFake.h"
 #include "platform/ZeltoSettings.h"
-#include "support/LayoutCheck.h"
 #include "support/TestChild.h"
 
 // A shop's day through the real program against the whole-shop fake
@@ -42,6 +40,7 @@
 // the service holds at the end.
 
 using namespace ProgramDriver;
+using namespace ShopDaySteps;
 
 namespace {
 
@@ -61,33 +60,6 @@ struct Program {
     Quembino_ZeltoApp app;
 };
 
-template <class T>
-T* shownOfType()
-{
-    for (QWidget* window : QApplication::topLevelWidgets())
-        for (T* found : window->findChildren<T*>())
-            if (found->isVisible())
-                return found;
-    return nullptr;
-}
-
-// Tells every window on screen that does not show what it holds whole at
-// 1,024 × 768: "layout WINDOW: FAULT".
-void checkLayout(const QString& where)
-{
-    const auto faults = [] {
-        QStringList found;
-        for (QWidget* window : QApplication::topLevelWidgets())
-            if (window->isVisible())
-                found << LayoutCheck::faults(*window);
-        return found;
-    };
-    // A window lays itself out again over a few turns of the event loop.
-    [[maybe_unused]] const bool settled = QTest::qWaitFor([&] { return faults().isEmpty(); }, 2000);
-    for (const QString& fault : faults())
-        tell(QStringLiteral("layout"), {where + QLatin1Char(':'), fault});
-}
-
 // "Cerrar sesión de Quembino" from the account menu: the keyring item goes.
 void signOut()
 {
@@ -104,15 +76,6 @@ void signOut()
 QWidget& cashSection()
 {
     return *waitShown("zelto-connected-cash");
-}
-
-int64_t centsOf(QString shown)
-{
-    shown.remove(QLatin1Char('$')).remove(QLatin1Char(','));
-    const QStringList parts = shown.split(QLatin1Char('.'));
-    if (parts.size() != 2 || parts[1].size() != 2)
-        throw Fault("not an amount: " + shown.toStdString());
-    return parts[0].toLongLong() * 100 + parts[1].toLongLong();
 }
 
 // "Continuar en el navegador": the service approves by itself; then "Caja 1".
@@ -132,52 +95,6 @@ void signInAndChooseRegister()
     }
 }
 
-// The register's selling area, settled, with its catalog on screen.
-void sellingReady()
-{
-    click("zelto-pos-register");
-    waitFor([] { return shown("zelto-connected-selling") && shown("catalog-tile"); },
-            QStringLiteral("the register's catalog"));
-}
-
-QPushButton* addButton(const QString& productID)
-{
-    for (QWidget* tile : allNamed(QStringLiteral("catalog-tile")))
-        if (tile->property("productID").toString() == productID)
-            return tile->findChild<QPushButton*>(QStringLiteral("zelto-connected-add-product"));
-    return nullptr;
-}
-
-void add(const QString& productID, int times = 1)
-{
-    for (int time = 0; time < times; ++time) {
-        QPushButton* button = nullptr;
-        try {
-            // The catalog holds the tiles its screen shows: it is scrolled a
-            // page at a time, round again from the top, until the tile shows.
-            waitFor(
-                [&] {
-                    if ((button = addButton(productID)) && button->isEnabled())
-                        return true;
-                    if (auto* catalog = shown<QAbstractScrollArea>("zelto-connected-catalog")) {
-                        QScrollBar* bar = catalog->verticalScrollBar();
-                        bar->setValue(bar->value() >= bar->maximum() ? 0 : bar->value() + bar->pageStep());
-                    }
-                    return false;
-                },
-                QStringLiteral("the tile of ") + productID);
-        } catch (const Fault&) {
-            QStringList tiles;
-            for (QWidget* tile : allNamed(QStringLiteral("catalog-tile"))) {
-                auto* add = tile->findChild<QPushButton*>(QStringLiteral("zelto-connected-add-product"));
-                tiles << tile->property("productID").toString() + (add && add->isEnabled() ? "+" : "-");
-            }
-            throw Fault(QStringLiteral("the tile of %1 among %2").arg(productID, tiles.join(u' ')).toStdString());
-        }
-        button->click();
-    }
-}
-
 // The cash section shows an open shift with its expected cash.
 QString openShift(const QString& fund)
 {
@@ -189,49 +106,6 @@ QString openShift(const QString& fund)
     const QString expected = labelNamed(cashSection(), QStringLiteral("Efectivo esperado"));
     tell(QStringLiteral("shift-opened"), {expected});
     return expected;
-}
-
-// The folio of the recorded sale, once the service's read-back named it.
-QString receiptFolio()
-{
-    QString folio;
-    waitFor(
-        [&] {
-            QWidget* recorded = shown("zelto-connected-sale-recorded");
-            folio = recorded ? rowValue(recorded->parentWidget()->findChild<QWidget*>(
-                                   QStringLiteral("zelto-connected-sale-folio")))
-                             : QString();
-            return !folio.isEmpty();
-        },
-        QStringLiteral("the recorded sale's folio"));
-    return folio;
-}
-
-// "Cobrar"; in cash `received` typed, else the card on the terminal.
-void charge(const QString& received)
-{
-    click("zelto-connected-sale-checkout");
-    if (received.isEmpty()) {
-        click("zelto-connected-sale-method-card");
-        click("zelto-connected-sale-terminal-start");
-    } else {
-        type("zelto-connected-sale-cash-received", received);
-        click("zelto-connected-sale-submit");
-    }
-}
-
-// The receipt the sheet shows once the sale is recorded, told as
-// "sale FOLIO METHOD TOTAL CHANGE OWED"; then "Nueva venta".
-void tellReceipt(const QString& method)
-{
-    const QString folio = receiptFolio();
-    const QString total = valueBeside(*waitShown("zelto-connected-sale-receipt-amounts"), QStringLiteral("Total"));
-    QWidget* change = shown("zelto-connected-sale-receipt-change");
-    const QString owed = valueBeside(*shown("zelto-connected-sale-receipt-amounts"), QStringLiteral("Saldo por cobrar"));
-    tell(QStringLiteral("sale"), {folio, method, total, change ? rowValue(change) : QStringLiteral("-"),
-                                  owed.isEmpty() ? ZeltoMoney::formatted(0) : owed});
-    click("zelto-connected-sale-done");
-    waitFor([] { return !shown("zelto-connected-sale-recorded"); }, QStringLiteral("the sheet closed"));
 }
 
 // Names the order's customer: her name searched in the customer popover,
