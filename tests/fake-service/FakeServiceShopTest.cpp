@@ -22,6 +22,7 @@
 #include "connected/directory/ZeltoDirectoryCustomer.h"
 #include "connected/orders/ZeltoConnectedServeDiscountClient.h"
 #include "connected/orders/serve/ZeltoServeAccounts.h"
+#include "connected/orders/wire/ZeltoConnectedServeHandoff.h"
 #include "connected/orders/wire/ZeltoConnectedQuoteWire.h"
 #include "connected/sale/wire/ZeltoConnectedSaleItem.h"
 #include "connected/reports/ZeltoConnectedSalesOverview.h"
@@ -248,7 +249,15 @@ TEST(FakeServiceShopTest, ASeatedTableSplitsByItsGuests)
                             {"unitIds", units[c.seat]}};
         const JsonValue prepared = parseJson(
             client.post("/api/mobile/pos/serve/prepare", QJsonDocument(request).toJson(QJsonDocument::Compact)).body);
-        EXPECT_EQ(figure(prepared.find("quote")->find("total")), c.totalCents);
+        // The table service's quote: integer cents, its hash beside them.
+        const JsonValue& quote = *prepared.find("quote");
+        EXPECT_EQ(quote.find("total")->exactInteger(), c.totalCents);
+        for (const char* key : {"subtotal", "taxTotal"})
+            EXPECT_TRUE(quote.find(key)->exactInteger().has_value()) << key;
+        for (const JsonValue& line : quote.find("lines")->array())
+            for (const char* key : {"net", "tax", "gross"})
+                EXPECT_TRUE(line.find(key)->exactInteger().has_value()) << key;
+        EXPECT_TRUE(ZeltoConnectedServeHandoff::validRevision(quote.find("quoteHash")->toQString()));
     }
     EXPECT_EQ(shop.unanswered, QStringList());
     EXPECT_EQ(shop.writes(), QStringList()) << "a table read and priced writes nothing";
