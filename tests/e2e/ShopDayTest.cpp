@@ -26,7 +26,9 @@
 #include "domain/ZeltoMoney.h"
 #include "e2e/ProgramDriver.h"
 #include "e2e/ShopDayCheck.h"
+#include "e2e/ShopDayInvoices.h"
 #include "e2e/ShopDaySteps.h"
+#include "e2e/ShopDayTable.h"
 #include "e2e/ShopFake.h"
 #include "platform/ZeltoSettings.h"
 #include "support/TestChild.h"
@@ -378,6 +380,12 @@ void closeReport()
         history->click();
 }
 
+// The day's invoice receivers.
+const ShopDayInvoices::Receiver kMaria{QStringLiteral("María López"), QStringLiteral("LOLM800101AB1"),
+                                       QStringLiteral("06000"), QStringLiteral("612"), QStringLiteral("G03")};
+const ShopDayInvoices::Receiver kJorge{QStringLiteral("Jorge Ramírez"), QStringLiteral("RARJ800101AB1"),
+                                       QStringLiteral("06700"), QStringLiteral("612"), QStringLiteral("G03")};
+
 // Runs `day` in the program made on the folder of arguments[0]; a fault
 // is told on a line of its own and ends the child with 1.
 int runDay(const QStringList& arguments, const std::function<void(Program&)>& day)
@@ -408,8 +416,9 @@ int runDay(const QStringList& arguments, const std::function<void(Program&)>& da
 // The morning: sign in, the register, a shift opened with its count, a sale
 // in cash with change, one by card on the terminal, a discounted one, one on
 // María's account and her payment on account, a quote turned into a sale
-// and paid, a withdrawal; then a sale confirmed, where the test kills the
-// program. With "first-sale", the first sale only.
+// and paid, a withdrawal, Mesa 2 split by its guests and paid; then a sale
+// confirmed, where the test kills the program. With "first-sale", the first
+// sale only.
 ZELTO_TEST_CHILD(shopMorning)
 {
     const bool whole = arguments.value(1) != QLatin1String("first-sale");
@@ -447,6 +456,8 @@ ZELTO_TEST_CHILD(shopMorning)
         add(QStringLiteral("p-5"), 2);
         quoteIntoSale(QStringLiteral("50"));
         withdraw(QStringLiteral("50.00"), QStringLiteral("Pago a proveedor"));
+        // Mesa 2's guests pay their own parts: 56.00 and 103.00.
+        ShopDayTable::payByGuests(QStringLiteral("Mesa 2"), {QStringLiteral("60"), QStringLiteral("110")});
         sellingReady();
         add(QStringLiteral("p-4"));
         charge(QStringLiteral("20"));
@@ -461,8 +472,9 @@ ZELTO_TEST_CHILD(shopMorning)
 }
 
 // The evening, in the program started again: the killed sale settles or is
-// offered for recovery, the sales section lists the day, and the shift is
-// closed by denominations, where the test kills the program again.
+// offered for recovery, the sales section lists the day, the first sale is
+// invoiced and the invoice cancelled, and the shift is closed by
+// denominations, where the test kills the program again.
 ZELTO_TEST_CHILD(shopEvening)
 {
     return runDay(arguments, [](Program&) {
@@ -477,7 +489,15 @@ ZELTO_TEST_CHILD(shopEvening)
         tell(QStringLiteral("recovered"),
              {folio, valueBeside(*waitShown("zelto-connected-sale-receipt-amounts"), QStringLiteral("Total"))});
         click("zelto-connected-sale-done");
-        visitSales(6);
+        visitSales(8);
+        // The first sale invoiced to María, without its tax: 2 × 32.76 and
+        // 15.52 come to 94.00 with it; then the invoice cancelled.
+        ShopDayInvoices::openInvoices();
+        const QString invoice = ShopDayInvoices::issue(
+            kMaria, {{QStringLiteral("Café americano"), QStringLiteral("2"), QStringLiteral("32.76")},
+                     {QStringLiteral("Concha de vainilla"), QStringLiteral("1"), QStringLiteral("15.52")}});
+        ShopDayInvoices::issued(invoice);
+        ShopDayInvoices::cancel(invoice);
         visitInboxes();
         confirmClose(QStringLiteral("500.00"));
         // Killed once the service closed the shift, whether or not this
@@ -488,14 +508,33 @@ ZELTO_TEST_CHILD(shopEvening)
     });
 }
 
-// The night, in the program started once more: the close settles, its
-// report shows and the next day's shift opens.
+// The night, in the program started once more: the close settles and its
+// report shows; the quote's sale is invoiced to Jorge, where the test kills
+// the program during the issue.
 ZELTO_TEST_CHILD(shopNight)
 {
     return runDay(arguments, [](Program&) {
         waitShown("zelto-connected-register-workspace");
         closeSettled();
         closeReport();
+        // 2 × 20.69 without its tax: 48.00 with it.
+        ShopDayInvoices::openInvoices();
+        const QString folio = ShopDayInvoices::issue(
+            kJorge, {{QStringLiteral("Cuernito"), QStringLiteral("2"), QStringLiteral("20.69")}});
+        // Killed once the provider issued it, before its answer could come.
+        ShopDayInvoices::issued(folio);
+        TestChild::sayThenWait("invoiced");
+    });
+}
+
+// The next morning, in the program started again: the killed issue is
+// settled (at once, or once asked of the provider) and listed once, and the
+// next day's shift opens.
+ZELTO_TEST_CHILD(shopNextDay)
+{
+    return runDay(arguments, [](Program&) {
+        waitShown("zelto-connected-register-workspace");
+        ShopDayInvoices::settleAndList();
         openShift(QStringLiteral("500.00"));
         signOut();
     });
@@ -576,23 +615,34 @@ protected:
     QStringList shown;
 };
 
-// The cashier's day with one kill: every figure the screens showed is the
-// service's, and nothing was made twice.
+// The cashier's day with three kills (after a sale's confirmation, during
+// the close, during an invoice's issue): every figure the screens showed is
+// the service's, and nothing was made twice.
 TEST_F(ShopDayTest, AShopsDayMatchesTheServiceWithoutDoubles)
 {
-    ShopFake fake({QStringLiteral("--scenario"), QStringLiteral("new"), QStringLiteral("--role"), QStringLiteral("owner")});
+    ShopFake fake({QStringLiteral("--scenario"), QStringLiteral("new"), QStringLiteral("--role"), QStringLiteral("owner"),
+                   QStringLiteral("--table"), QStringLiteral("--cut-invoice-reply"), QStringLiteral("RARJ800101AB1")});
     ASSERT_TRUE(fake.listening());
     // Killed right after the sale is confirmed.
     ASSERT_EQ(run(fake, QStringLiteral("shopMorning"), {}, "confirmed"), -1) << said(fake);
     // Killed during the close: once the service closed the shift.
     ASSERT_EQ(run(fake, QStringLiteral("shopEvening"), {}, "closed", QStringLiteral(" session_closed ")), -1)
         << said(fake);
-    ASSERT_EQ(run(fake, QStringLiteral("shopNight"), {}), 0) << said(fake);
+    // Killed during the invoice's issue: once the provider issued it, its
+    // answer never having come.
+    ASSERT_EQ(run(fake, QStringLiteral("shopNight"), {}, "invoiced", QStringLiteral(" RARJ800101AB1 ")), -1)
+        << said(fake);
+    ASSERT_EQ(run(fake, QStringLiteral("shopNextDay"), {}), 0) << said(fake);
     const std::optional<JsonValue> dump = fake.dump();
     ASSERT_TRUE(dump);
     EXPECT_EQ(ShopDayCheck::faults(*dump, shown).join(QLatin1Char('\n')).toStdString(), "") << said(fake);
     EXPECT_EQ(shown.filter(QStringLiteral("shown layout ")).join(QLatin1Char('\n')).toStdString(), "");
-    EXPECT_EQ(shown.filter(QStringLiteral("shown sale ")).size(), 4) << said(fake);
+    EXPECT_EQ(shown.filter(QStringLiteral("shown sale ")).size(), 6) << said(fake);
+    EXPECT_EQ(shown.filter(QStringLiteral("shown table ")).size(), 1) << said(fake);
+    EXPECT_EQ(shown.filter(QStringLiteral("shown invoice-issuing ")).size(), 2) << said(fake);
+    EXPECT_EQ(shown.filter(QStringLiteral("shown invoice-cancelled ")).size(), 1) << said(fake);
+    EXPECT_EQ(shown.filter(QStringLiteral("shown invoice-listed ")).size(), 2) << said(fake);
+    EXPECT_EQ(shown.filter(QStringLiteral("shown invoice-recovery-offered ")).size(), 1) << said(fake);
     EXPECT_EQ(shown.filter(QStringLiteral("shown close ")).size(), 1) << said(fake);
     EXPECT_EQ(shown.filter(QStringLiteral("shown shift-opened ")).size(), 2) << said(fake);
     EXPECT_EQ(shown.filter(QStringLiteral("shown recovered ")).size(), 1) << said(fake);

@@ -7,6 +7,7 @@
 //
 //   zelto-fake-service [--address 127.0.0.1] [--port 8443] [--scenario new|seeded]
 //                      [--role owner|admin|cajero|...] [--dump FILE] [--resend-first-sale] [--table]
+//                      [--cut-invoice-reply RFC]
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -109,7 +110,13 @@ int main(int argc, char** argv)
         QStringLiteral("Make the first sale a second time under a fresh key: a double on purpose, for a test to find."));
     const QCommandLineOption tableOption(
         QStringLiteral("table"), QStringLiteral("Seat Mesa 2: two guests whose rounds were delivered, waiting to pay."));
-    options.addOptions({addressOption, portOption, scenarioOption, roleOption, dumpOption, resendOption, tableOption});
+    const QCommandLineOption cutInvoiceOption(
+        QStringLiteral("cut-invoice-reply"),
+        QStringLiteral("Issue the invoices made out to this RFC but never answer them, as a connection cut once the provider "
+                       "stamped them."),
+        QStringLiteral("rfc"));
+    options.addOptions(
+        {addressOption, portOption, scenarioOption, roleOption, dumpOption, resendOption, tableOption, cutInvoiceOption});
     options.process(application);
     bool portIsNumber = false;
     const uint port = options.value(portOption).toUInt(&portIsNumber);
@@ -146,6 +153,13 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "zelto-fake-service: %s\n", error.what());
         return 1;
     }
+    if (options.isSet(cutInvoiceOption))
+        shop->invoicing.eachAfterIssue = [&shop, rfc = options.value(cutInvoiceOption)]() -> std::optional<FakeService::Reply> {
+            // The invoice just issued is the last one.
+            if (shop->invoicing.invoices().back().customerRfc == rfc)
+                return FakeService::Reply::hold();
+            return std::nullopt;
+        };
     shop->wrote = [](const QString& line) { say(QStringLiteral("applied ") + line); };
     shop->missed = [](const QString& line) { say(QStringLiteral("unanswered ") + line); };
 
