@@ -16,7 +16,7 @@ namespace {
 
 // What a person waits between two "Consultar resultado" while the provider
 // has not finished: asking again at once would only repeat the answer.
-constexpr qint64 kAskAgainMilliseconds = 1000;
+constexpr qint64 kAskAgainMilliseconds = 500;
 
 QTableView* invoiceTable()
 {

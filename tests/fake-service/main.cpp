@@ -33,6 +33,8 @@ namespace {
 
 // A card charge is approved at the terminal within this time.
 constexpr int kTerminalMilliseconds = 3000;
+// The CFDI provider completes a cancellation it took within this time.
+constexpr int kProviderMilliseconds = 1000;
 
 void say(const QString& line)
 {
@@ -183,13 +185,11 @@ int main(int argc, char** argv)
     });
     report.start(200);
     QTimer terminal;
-    // The CFDI provider completes the cancellations it took as late as the
-    // terminal settles its charges.
-    QObject::connect(&terminal, &QTimer::timeout, [&shop] {
-        shop->settleCharges();
-        shop->invoicing.completeCancellations();
-    });
+    QObject::connect(&terminal, &QTimer::timeout, [&shop] { shop->settleCharges(); });
     terminal.start(kTerminalMilliseconds);
+    QTimer provider;
+    QObject::connect(&provider, &QTimer::timeout, [&shop] { shop->invoicing.completeCancellations(); });
+    provider.start(kProviderMilliseconds);
 
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, stopPipe) != 0 || ::socketpair(AF_UNIX, SOCK_STREAM, 0, dumpPipe) != 0) {
         std::perror("zelto-fake-service: socketpair");
@@ -234,8 +234,8 @@ int main(int argc, char** argv)
     say(QStringLiteral("or start it with them: %1 ./tools/run").arg(assignments.join(QLatin1Char(' '))));
     say(QStringLiteral("Sign in with \"Continuar en el navegador\": this service approves it by itself within 2 s "
                        "(the page the browser opens, after a certificate warning, can be closed). Card charges on "
-                       "the terminal are approved within %1 s, and so are invoice cancellations.")
-            .arg(QString::number(kTerminalMilliseconds / 1000)));
+                       "the terminal are approved within %1 s, invoice cancellations within %2 s.")
+            .arg(QString::number(kTerminalMilliseconds / 1000), QString::number(kProviderMilliseconds / 1000)));
     say(dumpPath.isEmpty() ? QStringLiteral("Ctrl+C stops it.")
                            : QStringLiteral("kill -USR1 %1 writes what it holds to %2; Ctrl+C stops it and writes it too.")
                                  .arg(QString::number(::getpid()), dumpPath));
