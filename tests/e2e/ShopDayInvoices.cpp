@@ -58,6 +58,19 @@ void listRead()
             QStringLiteral("the invoice list read"));
 }
 
+// The sheet `sheet` closed on its success, the list saying `notice` and
+// read again.
+void closedWith(const char* sheet, const QString& notice, const QString& what)
+{
+    waitFor(
+        [&] {
+            auto* said = shown<QLabel>("zelto-invoice-notice");
+            return !shown(sheet) && said && said->text() == notice;
+        },
+        what);
+    listRead();
+}
+
 bool pendingShown()
 {
     return shown("zelto-invoice-pending") != nullptr;
@@ -161,14 +174,8 @@ QString issue(const Receiver& receiver, const std::vector<Concept>& concepts)
 
 void issued(const QString& folio)
 {
-    waitFor(
-        [] {
-            auto* notice = shown<QLabel>("zelto-invoice-notice");
-            return !shown("zelto-invoice-issue-sheet") && notice
-                && notice->text() == QStringLiteral("Factura emitida. Consulta el folio en el listado.");
-        },
-        QStringLiteral("the invoice issued"));
-    listRead();
+    closedWith("zelto-invoice-issue-sheet", QStringLiteral("Factura emitida. Consulta el folio en el listado."),
+               QStringLiteral("the invoice issued"));
     const int row = rowOf(folio);
     if (row < 0)
         throw Fault("the issued invoice " + folio.toStdString() + " is not listed");
@@ -190,14 +197,9 @@ void cancel(const QString& folio)
     ShopDaySteps::checkLayout(QStringLiteral("the invoice's cancellation"));
     click("zelto-invoice-cancel-request");
     click("zelto-invoice-cancel-confirm-request");
-    waitFor(
-        [] {
-            auto* notice = shown<QLabel>("zelto-invoice-notice");
-            return !shown("zelto-invoice-detail-sheet") && notice
-                && notice->text() == QStringLiteral("Consulta el resultado de la cancelación con el proveedor.");
-        },
-        QStringLiteral("the cancellation taken"));
-    listRead();
+    closedWith("zelto-invoice-detail-sheet",
+               QStringLiteral("Consulta el resultado de la cancelación con el proveedor."),
+               QStringLiteral("the cancellation taken"));
     settlePending();
     const int after = rowOf(folio);
     if (after < 0 || cell(after, column(QStringLiteral("Estado"))) != QStringLiteral("Cancelada"))
