@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "connected/invoicing/ZeltoConnectedInvoiceSummary.h"
 #include "domain/ZeltoMoney.h"
 
 namespace {
@@ -50,6 +51,109 @@ QString serviceMethod(const QString& shown)
     if (shown == QLatin1String("credit"))
         return QStringLiteral("store_credit");
     return shown;
+}
+
+int64_t whole(const JsonValue& object, std::string_view key)
+{
+    const JsonValue* found = object.find(key);
+    return found && found->isNumber() ? found->exactInteger().value_or(0) : 0;
+}
+
+// The service's invoices whose folio reads as `shown` on the screens.
+std::vector<const JsonValue*> invoicesOf(const JsonValue& state, const QString& shown)
+{
+    std::vector<const JsonValue*> found;
+    for (const JsonValue& invoice : list(state, "invoices"))
+        if (ZeltoConnectedInvoiceSummary::readableFolio(text(invoice, "folio")) == shown)
+            found.push_back(&invoice);
+    return found;
+}
+
+// A table the screens showed paid, "table NAME PARTS PAID LEFT", against the
+// service's account: paid in full, each centavo once, by the sales shown.
+QStringList tableFaults(const JsonValue& state, const QStringList& word, const QStringList& folios)
+{
+    const QString name = QString(word[2]).replace(QLatin1Char('_'), QLatin1Char(' '));
+    const JsonValue* account = nullptr;
+    for (const JsonValue& table : list(state, "tables"))
+        account = text(table, "tableName") == name ? &table : account;
+    if (!account)
+        return {QStringLiteral("%1: no such table at the service").arg(name)};
+    QStringList found;
+    int64_t ordered = 0;
+    int64_t left = 0;
+    for (const JsonValue& round : list(*account, "rounds"))
+        for (const JsonValue& line : list(round, "lines"))
+            for (const JsonValue& unit : list(line, "units")) {
+                ordered += whole(unit, "originalCents");
+                left += whole(unit, "remainingCents");
+            }
+    int64_t paid = 0;
+    QStringList orders;
+    for (const JsonValue& receipt : list(*account, "receipts")) {
+        paid += whole(receipt, "paidCents");
+        if (orders.contains(text(receipt, "orderDocumentId")))
+            found << QStringLiteral("%1: order %2 paid it twice").arg(name, text(receipt, "orderDocumentId"));
+        orders << text(receipt, "orderDocumentId");
+        if (!folios.contains(text(receipt, "orderNumber")))
+            found << QStringLiteral("%1: paid by %2, a sale no screen showed").arg(name, text(receipt, "orderNumber"));
+    }
+    if (word[3] != word[4] || ZeltoMoney::formatted(paid) != word[4] || paid != ordered || left != 0
+        || ZeltoMoney::formatted(left) != word[5])
+        found << QStringLiteral("%1: parts of %2, %3 paid and %4 left on the screen; %5 ordered, %6 paid and %7 left at the service")
+                     .arg(name, word[3], word[4], word[5], ZeltoMoney::formatted(ordered), ZeltoMoney::formatted(paid),
+                          ZeltoMoney::formatted(left));
+    return found;
+}
+
+// The invoices the screens showed ("invoice-…" lines) against the
+// service's: each issue made at most once, as priced, for one of the day's
+// sales; a cancellation done; the list as the service holds it.
+QStringList invoiceFaults(const JsonValue& state, const QStringList& shown, const QStringList& totals)
+{
+    QStringList found;
+    QStringList issuing;
+    QStringList listed;
+    for (const QString& line : shown) {
+        const QStringList word = line.split(QLatin1Char(' '));
+        if (word.size() < 3 || word[0] != QLatin1String("shown") || !word[1].startsWith(QLatin1String("invoice-")))
+            continue;
+        const QString& what = word[1];
+        const QString& folio = word[2];
+        const std::vector<const JsonValue*> held = invoicesOf(state, folio);
+        if (what == QLatin1String("invoice-issuing") && word.size() == 4) {
+            issuing << folio;
+            if (held.size() > 1)
+                found << QStringLiteral("%1: %2 invoices at the service").arg(folio).arg(held.size());
+            if (!totals.contains(word[3]))
+                found << QStringLiteral("%1: a total of %2, which no sale of the day had").arg(folio, word[3]);
+        } else if (what == QLatin1String("invoice-recovery-offered")) {
+            continue;
+        } else if (held.size() != 1) {
+            found << QStringLiteral("%1: %2 shown, %3 invoices at the service").arg(folio, what).arg(held.size());
+        } else if ((what == QLatin1String("invoice-issued") || what == QLatin1String("invoice-listed")) && word.size() >= 4
+                   && money(*held.front(), "totalCents") != word[3]) {
+            found << QStringLiteral("%1: a total of %2 on the screen, %3 at the service")
+                         .arg(folio, word[3], money(*held.front(), "totalCents"));
+        } else if ((what == QLatin1String("invoice-cancelled") || what == QLatin1String("invoice-listed"))
+                   && (what == QLatin1String("invoice-cancelled") || word.value(4) == QLatin1String("Cancelada"))
+                          != (text(*held.front(), "status") == QLatin1String("cancelled"))) {
+            // The day ends with what the screens showed last: a cancelled
+            // invoice is cancelled at the service, a listed one as listed.
+            found << QStringLiteral("%1: shown %2, %3 at the service")
+                         .arg(folio, word.value(4, QStringLiteral("Cancelada")), text(*held.front(), "status"));
+        }
+        if (what == QLatin1String("invoice-listed"))
+            listed << folio;
+    }
+    for (const JsonValue& invoice : list(state, "invoices")) {
+        const QString folio = ZeltoConnectedInvoiceSummary::readableFolio(text(invoice, "folio"));
+        if (!issuing.contains(folio))
+            found << QStringLiteral("%1: at the service, issued from no screen").arg(folio);
+        if (!listed.isEmpty() && listed.count(folio) != 1)
+            found << QStringLiteral("%1: listed %2 times").arg(folio).arg(listed.count(folio));
+    }
+    return found;
 }
 
 }  // namespace
@@ -158,6 +262,21 @@ QStringList faults(const JsonValue& dump, const QStringList& shown)
                 found << QStringLiteral("no closed shift expected %1 and counted %2 at the service").arg(word[2], word[3]);
         }
     }
+    // The day's sales as the screens showed them: their folios and totals.
+    QStringList folios;
+    QStringList totals;
+    for (const QString& line : shown) {
+        const QStringList word = line.split(QLatin1Char(' '));
+        if (word.size() >= 4 && (word[1] == QLatin1String("sale") || word[1] == QLatin1String("recovered")
+                                 || word[1] == QLatin1String("order-paid"))) {
+            folios << word[2];
+            totals << (word[1] == QLatin1String("sale") ? word.value(4) : word[3]);
+        }
+    }
+    for (const QString& line : shown)
+        if (line.startsWith(QLatin1String("shown table ")) && line.count(QLatin1Char(' ')) == 5)
+            found << tableFaults(*state, line.split(QLatin1Char(' ')), folios);
+    found << invoiceFaults(*state, shown, totals);
     if (const qsizetype orders = list(*state, "orders").size(); orders != sales)
         found << QStringLiteral("%1 sales shown, %2 orders at the service").arg(sales).arg(orders);
 

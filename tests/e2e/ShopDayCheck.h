@@ -12,8 +12,11 @@
 // `shown` are the program's "shown WHAT VALUE..." lines:
 //   shift-opened FUND | sale FOLIO METHOD TOTAL CHANGE OWED | withdrawal AMOUNT |
 //   recovered FOLIO TOTAL | order-paid FOLIO TOTAL | listed FOLIO TOTAL | close EXPECTED COUNTED |
-//   deposit AMOUNT | customer-payment AMOUNT CHANGE | inbox approvals|delivery empty|listed
-// with amounts as the screens print them ("$94.00").
+//   deposit AMOUNT | customer-payment AMOUNT CHANGE | inbox approvals|delivery empty|listed |
+//   table NAME PARTS PAID LEFT | invoice-issuing|issued FOLIO TOTAL | invoice-cancelled FOLIO |
+//   invoice-listed FOLIO TOTAL STATUS | invoice-recovery-offered FOLIO
+// with amounts as the screens print them ("$94.00") and invoice folios in
+// their short form ("ZL-1A2B3C4D").
 namespace ShopDayCheck {
 
 QStringList faults(const JsonValue& dump, const QStringList& shown);

@@ -1,6 +1,5 @@
 #include <iostream>
 
-#include <QAbstractScrollArea>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -9,7 +8,6 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTableView>
 #include <QTest>
@@ -28,9 +26,11 @@
 #include "domain/ZeltoMoney.h"
 #include "e2e/ProgramDriver.h"
 #include "e2e/ShopDayCheck.h"
+#include "e2e/ShopDayInvoices.h"
+#include "e2e/ShopDaySteps.h"
+#include "e2e/ShopDayTable.h"
 #include "e2e/ShopFake.h"
 #include "platform/ZeltoSettings.h"
-#include "support/LayoutCheck.h"
 #include "support/TestChild.h"
 
 // A shop's day through the real program against the whole-shop fake
@@ -42,6 +42,7 @@
 // the service holds at the end.
 
 using namespace ProgramDriver;
+using namespace ShopDaySteps;
 
 namespace {
 
@@ -61,33 +62,6 @@ struct Program {
     Quembino_ZeltoApp app;
 };
 
-template <class T>
-T* shownOfType()
-{
-    for (QWidget* window : QApplication::topLevelWidgets())
-        for (T* found : window->findChildren<T*>())
-            if (found->isVisible())
-                return found;
-    return nullptr;
-}
-
-// Tells every window on screen that does not show what it holds whole at
-// 1,024 × 768: "layout WINDOW: FAULT".
-void checkLayout(const QString& where)
-{
-    const auto faults = [] {
-        QStringList found;
-        for (QWidget* window : QApplication::topLevelWidgets())
-            if (window->isVisible())
-                found << LayoutCheck::faults(*window);
-        return found;
-    };
-    // A window lays itself out again over a few turns of the event loop.
-    [[maybe_unused]] const bool settled = QTest::qWaitFor([&] { return faults().isEmpty(); }, 2000);
-    for (const QString& fault : faults())
-        tell(QStringLiteral("layout"), {where + QLatin1Char(':'), fault});
-}
-
 // "Cerrar sesión de Quembino" from the account menu: the keyring item goes.
 void signOut()
 {
@@ -104,15 +78,6 @@ void signOut()
 QWidget& cashSection()
 {
     return *waitShown("zelto-connected-cash");
-}
-
-int64_t centsOf(QString shown)
-{
-    shown.remove(QLatin1Char('$')).remove(QLatin1Char(','));
-    const QStringList parts = shown.split(QLatin1Char('.'));
-    if (parts.size() != 2 || parts[1].size() != 2)
-        throw Fault("not an amount: " + shown.toStdString());
-    return parts[0].toLongLong() * 100 + parts[1].toLongLong();
 }
 
 // "Continuar en el navegador": the service approves by itself; then "Caja 1".
@@ -132,52 +97,6 @@ void signInAndChooseRegister()
     }
 }
 
-// The register's selling area, settled, with its catalog on screen.
-void sellingReady()
-{
-    click("zelto-pos-register");
-    waitFor([] { return shown("zelto-connected-selling") && shown("catalog-tile"); },
-            QStringLiteral("the register's catalog"));
-}
-
-QPushButton* addButton(const QString& productID)
-{
-    for (QWidget* tile : allNamed(QStringLiteral("catalog-tile")))
-        if (tile->property("productID").toString() == productID)
-            return tile->findChild<QPushButton*>(QStringLiteral("zelto-connected-add-product"));
-    return nullptr;
-}
-
-void add(const QString& productID, int times = 1)
-{
-    for (int time = 0; time < times; ++time) {
-        QPushButton* button = nullptr;
-        try {
-            // The catalog holds the tiles its screen shows: it is scrolled a
-            // page at a time, round again from the top, until the tile shows.
-            waitFor(
-                [&] {
-                    if ((button = addButton(productID)) && button->isEnabled())
-                        return true;
-                    if (auto* catalog = shown<QAbstractScrollArea>("zelto-connected-catalog")) {
-                        QScrollBar* bar = catalog->verticalScrollBar();
-                        bar->setValue(bar->value() >= bar->maximum() ? 0 : bar->value() + bar->pageStep());
-                    }
-                    return false;
-                },
-                QStringLiteral("the tile of ") + productID);
-        } catch (const Fault&) {
-            QStringList tiles;
-            for (QWidget* tile : allNamed(QStringLiteral("catalog-tile"))) {
-                auto* add = tile->findChild<QPushButton*>(QStringLiteral("zelto-connected-add-product"));
-                tiles << tile->property("productID").toString() + (add && add->isEnabled() ? "+" : "-");
-            }
-            throw Fault(QStringLiteral("the tile of %1 among %2").arg(productID, tiles.join(u' ')).toStdString());
-        }
-        button->click();
-    }
-}
-
 // The cash section shows an open shift with its expected cash.
 QString openShift(const QString& fund)
 {
@@ -189,49 +108,6 @@ QString openShift(const QString& fund)
     const QString expected = labelNamed(cashSection(), QStringLiteral("Efectivo esperado"));
     tell(QStringLiteral("shift-opened"), {expected});
     return expected;
-}
-
-// The folio of the recorded sale, once the service's read-back named it.
-QString receiptFolio()
-{
-    QString folio;
-    waitFor(
-        [&] {
-            QWidget* recorded = shown("zelto-connected-sale-recorded");
-            folio = recorded ? rowValue(recorded->parentWidget()->findChild<QWidget*>(
-                                   QStringLiteral("zelto-connected-sale-folio")))
-                             : QString();
-            return !folio.isEmpty();
-        },
-        QStringLiteral("the recorded sale's folio"));
-    return folio;
-}
-
-// "Cobrar"; in cash `received` typed, else the card on the terminal.
-void charge(const QString& received)
-{
-    click("zelto-connected-sale-checkout");
-    if (received.isEmpty()) {
-        click("zelto-connected-sale-method-card");
-        click("zelto-connected-sale-terminal-start");
-    } else {
-        type("zelto-connected-sale-cash-received", received);
-        click("zelto-connected-sale-submit");
-    }
-}
-
-// The receipt the sheet shows once the sale is recorded, told as
-// "sale FOLIO METHOD TOTAL CHANGE OWED"; then "Nueva venta".
-void tellReceipt(const QString& method)
-{
-    const QString folio = receiptFolio();
-    const QString total = valueBeside(*waitShown("zelto-connected-sale-receipt-amounts"), QStringLiteral("Total"));
-    QWidget* change = shown("zelto-connected-sale-receipt-change");
-    const QString owed = valueBeside(*shown("zelto-connected-sale-receipt-amounts"), QStringLiteral("Saldo por cobrar"));
-    tell(QStringLiteral("sale"), {folio, method, total, change ? rowValue(change) : QStringLiteral("-"),
-                                  owed.isEmpty() ? ZeltoMoney::formatted(0) : owed});
-    click("zelto-connected-sale-done");
-    waitFor([] { return !shown("zelto-connected-sale-recorded"); }, QStringLiteral("the sheet closed"));
 }
 
 // Names the order's customer: her name searched in the customer popover,
@@ -504,6 +380,12 @@ void closeReport()
         history->click();
 }
 
+// The day's invoice receivers.
+const ShopDayInvoices::Receiver kMaria{QStringLiteral("María López"), QStringLiteral("LOLM800101AB1"),
+                                       QStringLiteral("06000"), QStringLiteral("612"), QStringLiteral("G03")};
+const ShopDayInvoices::Receiver kJorge{QStringLiteral("Jorge Ramírez"), QStringLiteral("RARJ800101AB1"),
+                                       QStringLiteral("06700"), QStringLiteral("612"), QStringLiteral("G03")};
+
 // Runs `day` in the program made on the folder of arguments[0]; a fault
 // is told on a line of its own and ends the child with 1.
 int runDay(const QStringList& arguments, const std::function<void(Program&)>& day)
@@ -534,8 +416,9 @@ int runDay(const QStringList& arguments, const std::function<void(Program&)>& da
 // The morning: sign in, the register, a shift opened with its count, a sale
 // in cash with change, one by card on the terminal, a discounted one, one on
 // María's account and her payment on account, a quote turned into a sale
-// and paid, a withdrawal; then a sale confirmed, where the test kills the
-// program. With "first-sale", the first sale only.
+// and paid, a withdrawal, Mesa 2 split by its guests and paid; then a sale
+// confirmed, where the test kills the program. With "first-sale", the first
+// sale only.
 ZELTO_TEST_CHILD(shopMorning)
 {
     const bool whole = arguments.value(1) != QLatin1String("first-sale");
@@ -573,6 +456,8 @@ ZELTO_TEST_CHILD(shopMorning)
         add(QStringLiteral("p-5"), 2);
         quoteIntoSale(QStringLiteral("50"));
         withdraw(QStringLiteral("50.00"), QStringLiteral("Pago a proveedor"));
+        // Mesa 2's guests pay their own parts: 56.00 and 103.00.
+        ShopDayTable::payByGuests(QStringLiteral("Mesa 2"), {QStringLiteral("60"), QStringLiteral("110")});
         sellingReady();
         add(QStringLiteral("p-4"));
         charge(QStringLiteral("20"));
@@ -587,8 +472,9 @@ ZELTO_TEST_CHILD(shopMorning)
 }
 
 // The evening, in the program started again: the killed sale settles or is
-// offered for recovery, the sales section lists the day, and the shift is
-// closed by denominations, where the test kills the program again.
+// offered for recovery, the sales section lists the day, the first sale is
+// invoiced and the invoice cancelled, and the shift is closed by
+// denominations, where the test kills the program again.
 ZELTO_TEST_CHILD(shopEvening)
 {
     return runDay(arguments, [](Program&) {
@@ -603,7 +489,15 @@ ZELTO_TEST_CHILD(shopEvening)
         tell(QStringLiteral("recovered"),
              {folio, valueBeside(*waitShown("zelto-connected-sale-receipt-amounts"), QStringLiteral("Total"))});
         click("zelto-connected-sale-done");
-        visitSales(6);
+        visitSales(8);
+        // The first sale invoiced to María, without its tax: 2 × 32.76 and
+        // 15.52 come to 94.00 with it; then the invoice cancelled.
+        ShopDayInvoices::openInvoices();
+        const QString invoice = ShopDayInvoices::issue(
+            kMaria, {{QStringLiteral("Café americano"), QStringLiteral("2"), QStringLiteral("32.76")},
+                     {QStringLiteral("Concha de vainilla"), QStringLiteral("1"), QStringLiteral("15.52")}});
+        ShopDayInvoices::issued(invoice);
+        ShopDayInvoices::cancel(invoice);
         visitInboxes();
         confirmClose(QStringLiteral("500.00"));
         // Killed once the service closed the shift, whether or not this
@@ -614,14 +508,33 @@ ZELTO_TEST_CHILD(shopEvening)
     });
 }
 
-// The night, in the program started once more: the close settles, its
-// report shows and the next day's shift opens.
+// The night, in the program started once more: the close settles and its
+// report shows; the quote's sale is invoiced to Jorge, where the test kills
+// the program during the issue.
 ZELTO_TEST_CHILD(shopNight)
 {
     return runDay(arguments, [](Program&) {
         waitShown("zelto-connected-register-workspace");
         closeSettled();
         closeReport();
+        // 2 × 20.69 without its tax: 48.00 with it.
+        ShopDayInvoices::openInvoices();
+        const QString folio = ShopDayInvoices::issue(
+            kJorge, {{QStringLiteral("Cuernito"), QStringLiteral("2"), QStringLiteral("20.69")}});
+        // Killed once the provider issued it, before its answer could come.
+        ShopDayInvoices::issued(folio);
+        TestChild::sayThenWait("invoiced");
+    });
+}
+
+// The next morning, in the program started again: the killed issue is
+// settled (at once, or once asked of the provider) and listed once, and the
+// next day's shift opens.
+ZELTO_TEST_CHILD(shopNextDay)
+{
+    return runDay(arguments, [](Program&) {
+        waitShown("zelto-connected-register-workspace");
+        ShopDayInvoices::settleAndList();
         openShift(QStringLiteral("500.00"));
         signOut();
     });
@@ -702,23 +615,34 @@ protected:
     QStringList shown;
 };
 
-// The cashier's day with one kill: every figure the screens showed is the
-// service's, and nothing was made twice.
+// The cashier's day with three kills (after a sale's confirmation, during
+// the close, during an invoice's issue): every figure the screens showed is
+// the service's, and nothing was made twice.
 TEST_F(ShopDayTest, AShopsDayMatchesTheServiceWithoutDoubles)
 {
-    ShopFake fake({QStringLiteral("--scenario"), QStringLiteral("new"), QStringLiteral("--role"), QStringLiteral("owner")});
+    ShopFake fake({QStringLiteral("--scenario"), QStringLiteral("new"), QStringLiteral("--role"), QStringLiteral("owner"),
+                   QStringLiteral("--table"), QStringLiteral("--cut-invoice-reply"), QStringLiteral("RARJ800101AB1")});
     ASSERT_TRUE(fake.listening());
     // Killed right after the sale is confirmed.
     ASSERT_EQ(run(fake, QStringLiteral("shopMorning"), {}, "confirmed"), -1) << said(fake);
     // Killed during the close: once the service closed the shift.
     ASSERT_EQ(run(fake, QStringLiteral("shopEvening"), {}, "closed", QStringLiteral(" session_closed ")), -1)
         << said(fake);
-    ASSERT_EQ(run(fake, QStringLiteral("shopNight"), {}), 0) << said(fake);
+    // Killed during the invoice's issue: once the provider issued it, its
+    // answer never having come.
+    ASSERT_EQ(run(fake, QStringLiteral("shopNight"), {}, "invoiced", QStringLiteral(" RARJ800101AB1 ")), -1)
+        << said(fake);
+    ASSERT_EQ(run(fake, QStringLiteral("shopNextDay"), {}), 0) << said(fake);
     const std::optional<JsonValue> dump = fake.dump();
     ASSERT_TRUE(dump);
     EXPECT_EQ(ShopDayCheck::faults(*dump, shown).join(QLatin1Char('\n')).toStdString(), "") << said(fake);
     EXPECT_EQ(shown.filter(QStringLiteral("shown layout ")).join(QLatin1Char('\n')).toStdString(), "");
-    EXPECT_EQ(shown.filter(QStringLiteral("shown sale ")).size(), 4) << said(fake);
+    EXPECT_EQ(shown.filter(QStringLiteral("shown sale ")).size(), 6) << said(fake);
+    EXPECT_EQ(shown.filter(QStringLiteral("shown table ")).size(), 1) << said(fake);
+    EXPECT_EQ(shown.filter(QStringLiteral("shown invoice-issuing ")).size(), 2) << said(fake);
+    EXPECT_EQ(shown.filter(QStringLiteral("shown invoice-cancelled ")).size(), 1) << said(fake);
+    EXPECT_EQ(shown.filter(QStringLiteral("shown invoice-listed ")).size(), 2) << said(fake);
+    EXPECT_EQ(shown.filter(QStringLiteral("shown invoice-recovery-offered ")).size(), 1) << said(fake);
     EXPECT_EQ(shown.filter(QStringLiteral("shown close ")).size(), 1) << said(fake);
     EXPECT_EQ(shown.filter(QStringLiteral("shown shift-opened ")).size(), 2) << said(fake);
     EXPECT_EQ(shown.filter(QStringLiteral("shown recovered ")).size(), 1) << said(fake);

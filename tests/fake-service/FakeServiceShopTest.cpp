@@ -2,6 +2,9 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
@@ -19,6 +22,7 @@
 #include "connected/directory/ZeltoDirectoryCustomer.h"
 #include "connected/orders/ZeltoConnectedServeDiscountClient.h"
 #include "connected/orders/serve/ZeltoServeAccounts.h"
+#include "connected/orders/wire/ZeltoConnectedServeHandoff.h"
 #include "connected/orders/wire/ZeltoConnectedQuoteWire.h"
 #include "connected/sale/wire/ZeltoConnectedSaleItem.h"
 #include "connected/reports/ZeltoConnectedSalesOverview.h"
@@ -210,6 +214,53 @@ TEST(FakeServiceShopTest, TheSeededShopDecodesThroughTheProgramsDecoders)
 
     EXPECT_EQ(shop.unanswered, QStringList());
     EXPECT_EQ(shop.writes(), QStringList()) << "reading writes nothing";
+}
+
+// A table seated in a new shop: the program reads it whole, every round
+// delivered, and prices each guest's part from what that guest ordered.
+TEST(FakeServiceShopTest, ASeatedTableSplitsByItsGuests)
+{
+    FakeServiceShop::Options seated = options(Scenario::newShop);
+    seated.seatedTable = true;
+    FakeServiceShop shop(seated);
+    Client client(shop);
+    const ZeltoServeAccounts tables = ZeltoServeAccounts::decode(
+        client.post("/api/mobile/pos/serve/accounts", R"({"registerDocumentId":"reg-1"})").body);
+    ASSERT_EQ(tables.accounts.size(), 1u);
+    const ZeltoServeAccount& table = tables.accounts.front();
+    EXPECT_EQ(table.tableName, QStringLiteral("Mesa 2"));
+    EXPECT_EQ(table.deliveredRoundCount(), 2);
+    std::map<int64_t, int64_t> owed;
+    std::map<int64_t, QJsonArray> units;
+    for (const ZeltoServeAccount::BillUnit& unit : table.deliveredUnits()) {
+        owed[unit.seat.value_or(0)] += unit.amountCents;
+        units[unit.seat.value_or(0)].append(unit.id);
+    }
+    EXPECT_EQ(owed, (std::map<int64_t, int64_t>{{1, 5600}, {2, 10300}}));
+
+    struct Case {
+        const char* name;
+        int64_t seat;
+        int64_t totalCents;
+    };
+    for (const Case& c : {Case{"guest 1: a coffee and a concha", 1, 5600}, Case{"guest 2: a coffee and a cake", 2, 10300}}) {
+        SCOPED_TRACE(c.name);
+        QJsonObject request{{"registerDocumentId", "reg-1"}, {"accountId", table.accountId}, {"revision", table.revision},
+                            {"unitIds", units[c.seat]}};
+        const JsonValue prepared = parseJson(
+            client.post("/api/mobile/pos/serve/prepare", QJsonDocument(request).toJson(QJsonDocument::Compact)).body);
+        // The table service's quote: integer cents, its hash beside them.
+        const JsonValue& quote = *prepared.find("quote");
+        EXPECT_EQ(quote.find("total")->exactInteger(), c.totalCents);
+        for (const char* key : {"subtotal", "taxTotal"})
+            EXPECT_TRUE(quote.find(key)->exactInteger().has_value()) << key;
+        for (const JsonValue& line : quote.find("lines")->array())
+            for (const char* key : {"net", "tax", "gross"})
+                EXPECT_TRUE(line.find(key)->exactInteger().has_value()) << key;
+        EXPECT_TRUE(ZeltoConnectedServeHandoff::validRevision(quote.find("quoteHash")->toQString()));
+    }
+    EXPECT_EQ(shop.unanswered, QStringList());
+    EXPECT_EQ(shop.writes(), QStringList()) << "a table read and priced writes nothing";
 }
 
 // One sale on account seen by every area that shows it, and the customer's

@@ -6,7 +6,8 @@
 // writes what it holds to the dump file on SIGUSR1 and when it stops.
 //
 //   zelto-fake-service [--address 127.0.0.1] [--port 8443] [--scenario new|seeded]
-//                      [--role owner|admin|cajero|...] [--dump FILE] [--resend-first-sale]
+//                      [--role owner|admin|cajero|...] [--dump FILE] [--resend-first-sale] [--table]
+//                      [--cut-invoice-reply RFC]
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -32,6 +33,8 @@ namespace {
 
 // A card charge is approved at the terminal within this time.
 constexpr int kTerminalMilliseconds = 3000;
+// The CFDI provider completes a cancellation it took within this time.
+constexpr int kProviderMilliseconds = 1000;
 
 void say(const QString& line)
 {
@@ -107,7 +110,15 @@ int main(int argc, char** argv)
     const QCommandLineOption resendOption(
         QStringLiteral("resend-first-sale"),
         QStringLiteral("Make the first sale a second time under a fresh key: a double on purpose, for a test to find."));
-    options.addOptions({addressOption, portOption, scenarioOption, roleOption, dumpOption, resendOption});
+    const QCommandLineOption tableOption(
+        QStringLiteral("table"), QStringLiteral("Seat Mesa 2: two guests whose rounds were delivered, waiting to pay."));
+    const QCommandLineOption cutInvoiceOption(
+        QStringLiteral("cut-invoice-reply"),
+        QStringLiteral("Issue the invoices made out to this RFC but never answer them, as a connection cut once the provider "
+                       "stamped them."),
+        QStringLiteral("rfc"));
+    options.addOptions(
+        {addressOption, portOption, scenarioOption, roleOption, dumpOption, resendOption, tableOption, cutInvoiceOption});
     options.process(application);
     bool portIsNumber = false;
     const uint port = options.value(portOption).toUInt(&portIsNumber);
@@ -136,6 +147,7 @@ int main(int argc, char** argv)
     made.port = quint16(port);
     made.downloadPrefix = QStringLiteral(ZELTO_DOWNLOAD_ORIGIN "/desktop/zelto/linux/");
     made.resendFirstSale = options.isSet(resendOption);
+    made.seatedTable = options.isSet(tableOption);
     std::unique_ptr<FakeServiceShop> shop;
     try {
         shop = std::make_unique<FakeServiceShop>(made);
@@ -143,6 +155,13 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "zelto-fake-service: %s\n", error.what());
         return 1;
     }
+    if (options.isSet(cutInvoiceOption))
+        shop->invoicing.eachAfterIssue = [&shop, rfc = options.value(cutInvoiceOption)]() -> std::optional<FakeService::Reply> {
+            // The invoice just issued is the last one.
+            if (shop->invoicing.invoices().back().customerRfc == rfc)
+                return FakeService::Reply::hold();
+            return std::nullopt;
+        };
     shop->wrote = [](const QString& line) { say(QStringLiteral("applied ") + line); };
     shop->missed = [](const QString& line) { say(QStringLiteral("unanswered ") + line); };
 
@@ -168,6 +187,9 @@ int main(int argc, char** argv)
     QTimer terminal;
     QObject::connect(&terminal, &QTimer::timeout, [&shop] { shop->settleCharges(); });
     terminal.start(kTerminalMilliseconds);
+    QTimer provider;
+    QObject::connect(&provider, &QTimer::timeout, [&shop] { shop->invoicing.completeCancellations(); });
+    provider.start(kProviderMilliseconds);
 
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, stopPipe) != 0 || ::socketpair(AF_UNIX, SOCK_STREAM, 0, dumpPipe) != 0) {
         std::perror("zelto-fake-service: socketpair");
@@ -212,8 +234,8 @@ int main(int argc, char** argv)
     say(QStringLiteral("or start it with them: %1 ./tools/run").arg(assignments.join(QLatin1Char(' '))));
     say(QStringLiteral("Sign in with \"Continuar en el navegador\": this service approves it by itself within 2 s "
                        "(the page the browser opens, after a certificate warning, can be closed). Card charges on "
-                       "the terminal are approved within %1 s.")
-            .arg(QString::number(kTerminalMilliseconds / 1000)));
+                       "the terminal are approved within %1 s, invoice cancellations within %2 s.")
+            .arg(QString::number(kTerminalMilliseconds / 1000), QString::number(kProviderMilliseconds / 1000)));
     say(dumpPath.isEmpty() ? QStringLiteral("Ctrl+C stops it.")
                            : QStringLiteral("kill -USR1 %1 writes what it holds to %2; Ctrl+C stops it and writes it too.")
                                  .arg(QString::number(::getpid()), dumpPath));

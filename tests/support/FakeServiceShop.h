@@ -74,6 +74,9 @@ public:
         // key, as a program that resent it with a new key would: a double
         // planted on purpose, for the tests that must find one.
         bool resendFirstSale = false;
+        // Mesa 2 is seated, whatever the scenario: two guests, each with
+        // what they ordered, every round delivered.
+        bool seatedTable = false;
     };
 
     // The signed-in operator: a numeric id, as discount approvals name

@@ -103,6 +103,32 @@ void seedCatalog(FakeServiceShop& shop)
     }
 }
 
+// A line of a table's round at the article's price: one unit each id,
+// owned by its seat (none: shared).
+FakeServiceTables::Line tableLine(const char* documentID,
+                                  const std::vector<std::pair<QString, std::optional<int64_t>>>& units)
+{
+    const Article& each = article(QString::fromLatin1(documentID));
+    FakeServiceTables::Line made{QString::fromLatin1(documentID), QString::fromUtf8(each.name), each.priceCents, {}};
+    for (const auto& [id, seat] : units)
+        made.units.push_back({id, seat, each.priceCents, each.priceCents, false});
+    return made;
+}
+
+// Mesa 2: two guests, each with what they ordered, both rounds delivered.
+void seatTable(FakeServiceShop& shop)
+{
+    FakeServiceTables::Account table;
+    table.id = QStringLiteral("acc-2");
+    table.tableName = QStringLiteral("Mesa 2");
+    table.rounds.push_back({QStringLiteral("acc-2-r1"), QStringLiteral("1"), true,
+                            {tableLine("p-1", {{QStringLiteral("acc-2-u1"), 1}, {QStringLiteral("acc-2-u2"), 2}}),
+                             tableLine("p-4", {{QStringLiteral("acc-2-u3"), 1}})}});
+    table.rounds.push_back({QStringLiteral("acc-2-r2"), QStringLiteral("2"), true,
+                            {tableLine("p-6", {{QStringLiteral("acc-2-u4"), 2}})}});
+    shop.tables.accounts.push_back(std::move(table));
+}
+
 void seedPeople(FakeServiceShop& shop)
 {
     shop.directory.customers = {
@@ -219,20 +245,11 @@ void seedDay(FakeServiceShop& shop)
     FakeServiceTables::Account table;
     table.id = QStringLiteral("acc-4");
     table.tableName = QStringLiteral("Mesa 4");
-    const auto line = [](const QString& product, const QString& name, int64_t cents,
-                         std::vector<std::pair<QString, std::optional<int64_t>>> units) {
-        FakeServiceTables::Line made{product, name, cents, {}};
-        for (const auto& [id, seat] : units)
-            made.units.push_back({id, seat, cents, cents, false});
-        return made;
-    };
     table.rounds.push_back({QStringLiteral("acc-4-r1"), QStringLiteral("1"), true,
-                            {line("p-1", QString::fromUtf8(article("p-1").name), 3800,
-                                  {{QStringLiteral("acc-4-u1"), 1}, {QStringLiteral("acc-4-u2"), 2}}),
-                             line("p-4", QString::fromUtf8(article("p-4").name), 1800,
-                                  {{QStringLiteral("acc-4-u3"), 1}, {QStringLiteral("acc-4-u4"), std::nullopt}})}});
+                            {tableLine("p-1", {{QStringLiteral("acc-4-u1"), 1}, {QStringLiteral("acc-4-u2"), 2}}),
+                             tableLine("p-4", {{QStringLiteral("acc-4-u3"), 1}, {QStringLiteral("acc-4-u4"), std::nullopt}})}});
     table.rounds.push_back({QStringLiteral("acc-4-r2"), QStringLiteral("2"), false,
-                            {line("p-6", QString::fromUtf8(article("p-6").name), 6500, {{QStringLiteral("acc-4-u5"), 2}})}});
+                            {tableLine("p-6", {{QStringLiteral("acc-4-u5"), 2}})}});
     shop.tables.accounts.push_back(std::move(table));
 
     // An order from the delivery platform waiting for an answer.
@@ -386,4 +403,6 @@ void FakeServiceShopScenario::seed(FakeServiceShop& shop)
     seedSettings(shop);
     if (shop.options().scenario == FakeServiceShop::Scenario::seeded)
         seedDay(shop);
+    if (shop.options().seatedTable)
+        seatTable(shop);
 }

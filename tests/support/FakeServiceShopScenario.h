@@ -21,7 +21,8 @@ class FakeServiceShop;
 // owes on an order, an order with a balance, an open table with a
 // delivered and an undelivered round, a pending delivery order, a pending
 // discount request, two kiosk orders, a draft quote, an issued invoice, a
-// support ticket and an update on offer.
+// support ticket and an update on offer. Either may have a table seated
+// besides: Mesa 2, two guests whose two rounds were delivered.
 namespace FakeServiceShopScenario {
 
 // The company's tax configuration, as the tax administration keeps it.

@@ -213,11 +213,23 @@ JsonValue FakeServiceTables::priced(const JsonValue& request) const
     if (!pricing)
         return quote(request);
     JsonValue reply = pricing(request);
+    // The table service states its quote in integer cents with its hash
+    // beside them, whichever way the tax quote wrote its figures.
+    const auto cents = [](const JsonValue* figure) -> int64_t {
+        return figure->isString() ? figure->toQString().toLongLong() : figure->exactInteger().value_or(0);
+    };
+    for (const char* key : {"subtotal", "taxTotal", "total"})
+        reply.set(key, JsonValue(cents(reply.find(key))));
+    JsonValue::Array lines = reply.find("lines")->array();
+    for (JsonValue& line : lines)
+        for (const char* key : {"net", "tax", "gross"})
+            line.set(key, JsonValue(cents(line.find(key))));
+    reply.set("lines", JsonValue(std::move(lines)));
+    if (const JsonValue* context = reply.find("context"); context && !reply.find("quoteHash"))
+        reply.set("quoteHash", *context->find("quoteHash"));
     const JsonValue* handoff = request.find("serveHandoff");
     const int64_t tip = handoff ? whole(*handoff, "tipCents") : 0;
-    const JsonValue* total = reply.find("total");
-    const int64_t before = total->isString() ? total->toQString().toLongLong() : total->exactInteger().value_or(0);
-    reply.set("total", JsonValue(before + tip));
+    reply.set("total", JsonValue(cents(reply.find("total")) + tip));
     reply.set("tipCents", JsonValue(tip));
     return reply;
 }
