@@ -5,6 +5,7 @@
 #include <QAbstractItemModel>
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QImage>
 #include <QLineEdit>
@@ -26,9 +27,17 @@
 #include "app/ZeltoLocalization.h"
 #include "app/ZeltoMainWindow.h"
 #include "connected/inventory/ZeltoConnectedInventoryTableModel.h"
+#include "domain/ZeltoDemoState.h"
 #include "e2e/ProgramDriver.h"
+#include "local/engine/ZeltoDemoRepository.h"
+#include "local/freelocal/ZeltoFreeInstallation.h"
+#include "local/freelocal/ZeltoFreeLocalProfile.h"
+#include "migration/ZeltoMacMigrationCoordinator.h"
+#include "migration/ZeltoMacMigrationView.h"
 #include "e2e/ShopFake.h"
 #include "platform/ZeltoSettings.h"
+#include "support/FakeClock.h"
+#include "support/LargeBusiness.h"
 #include "support/TestChild.h"
 
 // A manager's day in the back office through the real program against the
@@ -368,6 +377,49 @@ void openTicket(const QString& title, const QString& description)
     tell(QStringLiteral("ticket"), {title});
 }
 
+// A free local business of 60 sales, kept on this computer before the shop
+// moved to Quembino: what the migration carries.
+void keepFreeLocalBusiness(ZeltoSettingsStore& settings)
+{
+    ZeltoDemoRepository repository = ZeltoDemoRepository::freeLocalInApplicationSupport();
+    FakeClock clock;
+    ZeltoDemoState business =
+        largeFreeLocalBusiness(clock, ZeltoFreeInstallation::identifier(QFileInfo(repository.url()).absolutePath()));
+    business.sales.resize(60);
+    // Its closes count what its 60 sales left in the drawer.
+    for (ZeltoShift& shift : business.closedShifts) {
+        const int64_t expected = shift.expectedCash(business.sales);
+        shift.closure->expectedCents = expected;
+        shift.closure->countedCents = expected;
+    }
+    repository.save(business, 0);
+    ZeltoFreeLocalProfile{QStringLiteral("Panadería Lupita"), QStringLiteral("Lupita Ortiz")}.save(settings, false);
+}
+
+// "Llevar datos a Quembino" in "Datos y respaldo": the migration's sheet.
+ZeltoMacMigrationView& migrationSheet()
+{
+    settingsSection("data");
+    click("zelto-settings-migrate");
+    ZeltoMacMigrationView* sheet = nullptr;
+    waitFor(
+        [&] {
+            for (QWidget* window : QApplication::topLevelWidgets())
+                if (auto* found = qobject_cast<ZeltoMacMigrationView*>(window); found && found->isVisible())
+                    sheet = found;
+            return sheet && sheet->coordinator();
+        },
+        QStringLiteral("the migration's sheet"));
+    return *sheet;
+}
+
+// Presses `action` of the sheet and accepts its confirmation `confirm`.
+void confirmMigrationStep(const char* action, const char* confirm)
+{
+    click(action);
+    click(confirm);
+}
+
 // Runs `day` in the program made on the folder of arguments[0]; a fault
 // is told on a line of its own and ends the child with 1.
 int runOfficeDay(const QStringList& arguments, const std::function<void(OfficeProgram&)>& day)
@@ -395,7 +447,7 @@ int runOfficeDay(const QStringList& arguments, const std::function<void(OfficePr
 // new customer.
 ZELTO_TEST_CHILD(backOfficeMorning)
 {
-    return runOfficeDay(arguments, [&arguments](OfficeProgram&) {
+    return runOfficeDay(arguments, [&arguments](OfficeProgram& program) {
         signInToCajaUno();
         newCategory(QStringLiteral("Postres"), QStringLiteral("Pasteles"));
         newTaxTreatment(QStringLiteral("IVA frontera"), QStringLiteral("IVA8"), QStringLiteral("8"));
@@ -410,6 +462,36 @@ ZELTO_TEST_CHILD(backOfficeMorning)
                    QStringLiteral("Postres · Pasteles"));
         newCustomer(QStringLiteral("Lucía"), QStringLiteral("Fernández"), QStringLiteral("lucia@example.com"));
         openTicket(QStringLiteral("La impresora corta el ticket"), QStringLiteral("Desde ayer el logo sale cortado."));
+        // The free local business goes to Quembino; the test kills the
+        // program once the second part of its copy has left, its answer unread.
+        keepFreeLocalBusiness(program.defaults);
+        ZeltoMacMigrationView& sheet = migrationSheet();
+        sheet.coordinator()->setStepObserver([](const ZeltoMacMigrationCoordinator::StepEvent& event) {
+            if (event.step == ZeltoMacMigrationCoordinator::Step::sent && event.action == ZeltoMacMigrationAction::upload
+                && event.chunk == 1)
+                TestChild::sayThenWait("uploading");
+        });
+        click("zelto-migration-prepare");
+        confirmMigrationStep("zelto-migration-upload", "zelto-migration-confirm-upload-accept");
+        waitFor([] { return false; }, QStringLiteral("the kill during the upload"), 120000);
+    });
+}
+
+// The evening, in the program started again: the migration the kill
+// interrupted is taken up where it stopped and imported once.
+ZELTO_TEST_CHILD(backOfficeEvening)
+{
+    return runOfficeDay(arguments, [](OfficeProgram&) {
+        waitShown("zelto-connected-register-workspace");
+        migrationSheet();
+        waitFor([] { return shown("zelto-migration-upload") || shown("zelto-migration-import"); },
+                QStringLiteral("the interrupted migration offered"));
+        if (shown("zelto-migration-upload"))
+            confirmMigrationStep("zelto-migration-upload", "zelto-migration-confirm-upload-accept");
+        confirmMigrationStep("zelto-migration-import", "zelto-migration-confirm-import-accept");
+        auto* receipt = waitShown("zelto-migration-receipt");
+        tell(QStringLiteral("migration"), {rowValue(receipt), rowValue(shown("zelto-migration-chunks"))});
+        click("zelto-migration-close");
     });
 }
 
@@ -485,7 +567,9 @@ TEST_F(BackOfficeDayTest, ABackOfficeDayMatchesTheServiceWithoutDoubles)
 {
     ShopFake fake({QStringLiteral("--role"), QStringLiteral("admin")});
     ASSERT_TRUE(fake.listening());
-    ASSERT_EQ(run(fake, QStringLiteral("backOfficeMorning")), 0) << said(fake);
+    // Killed once the second part of the migration's copy has left.
+    ASSERT_EQ(run(fake, QStringLiteral("backOfficeMorning"), "uploading"), -1) << said(fake);
+    ASSERT_EQ(run(fake, QStringLiteral("backOfficeEvening")), 0) << said(fake);
     const std::optional<JsonValue> dump = fake.dump();
     ASSERT_TRUE(dump);
     std::cout << said(fake) << std::endl;
