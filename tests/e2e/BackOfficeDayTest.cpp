@@ -28,6 +28,7 @@
 #include "app/ZeltoMainWindow.h"
 #include "connected/inventory/ZeltoConnectedInventoryTableModel.h"
 #include "domain/ZeltoDemoState.h"
+#include "e2e/BackOfficeDayCheck.h"
 #include "e2e/ProgramDriver.h"
 #include "local/engine/ZeltoDemoRepository.h"
 #include "local/freelocal/ZeltoFreeInstallation.h"
@@ -572,6 +573,12 @@ TEST_F(BackOfficeDayTest, ABackOfficeDayMatchesTheServiceWithoutDoubles)
     ASSERT_EQ(run(fake, QStringLiteral("backOfficeEvening")), 0) << said(fake);
     const std::optional<JsonValue> dump = fake.dump();
     ASSERT_TRUE(dump);
+    EXPECT_EQ(BackOfficeDayCheck::faults(*dump, shown).join(QLatin1Char('\n')).toStdString(), "") << said(fake);
+    // Every step was seen through to what its screen showed.
+    for (const auto& [what, times] : std::initializer_list<std::pair<const char*, qsizetype>>{
+             {"category", 1}, {"tax", 1}, {"operator", 1}, {"logo", 1}, {"offline-rules", 1}, {"stock", 2},
+             {"article", 1}, {"customer", 1}, {"ticket", 1}, {"migration", 1}})
+        EXPECT_EQ(shown.filter(QStringLiteral("shown %1 ").arg(QLatin1String(what))).size(), times) << what;
     std::cout << said(fake) << std::endl;
 }
 
