@@ -27,6 +27,7 @@
 #include "app/ZeltoLocalization.h"
 #include "app/ZeltoMainWindow.h"
 #include "connected/inventory/ZeltoConnectedInventoryTableModel.h"
+#include "connected/session/ZeltoStagingKeys.h"
 #include "domain/ZeltoDemoState.h"
 #include "e2e/BackOfficeDayCheck.h"
 #include "e2e/ProgramDriver.h"
@@ -504,6 +505,11 @@ protected:
     {
         if (qEnvironmentVariable("ZELTO_TEST_SECRET_SERVICE") != QLatin1String("1"))
             GTEST_SKIP() << "no Secret Service: run through tools/test";
+        // The migration's receipt is signed by the fake's own key, which only
+        // a build for staging runs trusts (tools/setup's default; never a
+        // package).
+        if (!ZeltoStagingKeys::buildAccepts())
+            GTEST_SKIP() << "this build trusts no staging key: configure with -DZELTO_STAGING_KEYS=ON";
         ASSERT_TRUE(folder.isValid());
         // The browser the sign-in opens: none here; the service approves
         // the sign-in by itself.
