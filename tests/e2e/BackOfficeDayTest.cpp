@@ -4,15 +4,13 @@
 #include <QAbstractButton>
 #include <QAbstractItemModel>
 #include <QComboBox>
-#include <QFile>
-#include <QFileInfo>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QImage>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
-#include <QProcess>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
@@ -23,20 +21,17 @@
 
 #include <gtest/gtest.h>
 
-#include "app/Quembino_ZeltoApp.h"
-#include "app/ZeltoLocalization.h"
-#include "app/ZeltoMainWindow.h"
 #include "connected/inventory/ZeltoConnectedInventoryTableModel.h"
 #include "connected/session/ZeltoStagingKeys.h"
 #include "domain/ZeltoDemoState.h"
 #include "e2e/BackOfficeDayCheck.h"
 #include "e2e/ProgramDriver.h"
+#include "e2e/ShopFake.h"
 #include "local/engine/ZeltoDemoRepository.h"
 #include "local/freelocal/ZeltoFreeInstallation.h"
 #include "local/freelocal/ZeltoFreeLocalProfile.h"
 #include "migration/ZeltoMacMigrationCoordinator.h"
 #include "migration/ZeltoMacMigrationView.h"
-#include "e2e/ShopFake.h"
 #include "platform/ZeltoSettings.h"
 #include "support/FakeClock.h"
 #include "support/LargeBusiness.h"
@@ -52,22 +47,6 @@
 using namespace ProgramDriver;
 
 namespace {
-
-// The program as main() makes it, on the settings file of the day's folder
-// (given as the first argument), in connected mode.
-struct OfficeProgram {
-    explicit OfficeProgram(const QString& folder)
-        : defaults(folder + QStringLiteral("/settings.ini")),
-          app(defaults, {QStringLiteral("quembino-zelto")}, zeltoOpenDemoRegister)
-    {
-        app.writeModeFlags(true, std::nullopt);
-        ZeltoMainWindow& window = app.mainWindow();
-        window.resize(1024, 768);
-        window.show();
-    }
-    ZeltoQSettingsStore defaults;
-    Quembino_ZeltoApp app;
-};
 
 // Triggers the entry `action` of the menu behind the tool button `button`,
 // as the menu is when it opens.
@@ -85,24 +64,6 @@ void chooseFromMenu(const char* button, const char* action)
     auto* entry = menu->findChild<QAction*>(QString::fromLatin1(action));
     waitFor([&] { return entry && entry->isEnabled(); }, QString::fromLatin1(action) + QStringLiteral(" offered"));
     entry->trigger();
-}
-
-// "Continuar en el navegador": the service approves by itself; then "Caja 1".
-void signInToCajaUno()
-{
-    click("zelto-connected-sign-in");
-    waitFor([] { return shown("zelto-connected-choose-register") || shown("zelto-connected-selling"); },
-            QStringLiteral("the register choice after signing in"));
-    if (shown("zelto-connected-choose-register")) {
-        click("zelto-connected-choose-register");
-        auto* picker = waitShown<QComboBox>("zelto-connected-register");
-        waitFor([&] { return picker->isEnabled() && picker->findText(QStringLiteral("Caja 1")) >= 0; },
-                QStringLiteral("Caja 1 offered"));
-        const int row = picker->findText(QStringLiteral("Caja 1"));
-        picker->setCurrentIndex(row);
-        Q_EMIT picker->activated(row);
-    }
-    waitShown("zelto-connected-register-workspace");
 }
 
 // Chooses the item of the named picker that reads `text`, as a person does.
@@ -422,34 +383,13 @@ void confirmMigrationStep(const char* action, const char* confirm)
     click(confirm);
 }
 
-// Runs `day` in the program made on the folder of arguments[0]; a fault
-// is told on a line of its own and ends the child with 1.
-int runOfficeDay(const QStringList& arguments, const std::function<void(OfficeProgram&)>& day)
-{
-    ZeltoLocalization::install();
-    QApplication::setOrganizationName(QStringLiteral("Quembino"));
-    QApplication::setApplicationName(QStringLiteral("Quembino Zelto"));
-    OfficeProgram program(arguments.at(0));
-    try {
-        day(program);
-    } catch (const std::exception& fault) {
-        tell(QStringLiteral("fault"), {QString::fromUtf8(fault.what())});
-        for (QWidget* window : QApplication::topLevelWidgets())
-            for (QLabel* label : window->findChildren<QLabel*>())
-                if (label->isVisible() && !label->text().isEmpty())
-                    tell(QStringLiteral("screen"), {label->objectName(), label->text().simplified()});
-        return 1;
-    }
-    return 0;
-}
-
 }  // namespace
 
 // The morning in the back office: stock in and out, a new article and a
 // new customer.
 ZELTO_TEST_CHILD(backOfficeMorning)
 {
-    return runOfficeDay(arguments, [&arguments](OfficeProgram& program) {
+    return runInProgram(arguments, [&arguments](ConnectedProgram& program) {
         signInToCajaUno();
         newCategory(QStringLiteral("Postres"), QStringLiteral("Pasteles"));
         newTaxTreatment(QStringLiteral("IVA frontera"), QStringLiteral("IVA8"), QStringLiteral("8"));
@@ -483,7 +423,7 @@ ZELTO_TEST_CHILD(backOfficeMorning)
 // interrupted is taken up where it stopped and imported once.
 ZELTO_TEST_CHILD(backOfficeEvening)
 {
-    return runOfficeDay(arguments, [](OfficeProgram&) {
+    return runInProgram(arguments, [](ConnectedProgram&) {
         waitShown("zelto-connected-register-workspace");
         migrationSheet();
         waitFor([] { return shown("zelto-migration-upload") || shown("zelto-migration-import"); },
@@ -511,54 +451,12 @@ protected:
         if (!ZeltoStagingKeys::buildAccepts())
             GTEST_SKIP() << "this build trusts no staging key: configure with -DZELTO_STAGING_KEYS=ON";
         ASSERT_TRUE(folder.isValid());
-        // The browser the sign-in opens: none here; the service approves
-        // the sign-in by itself.
-        QDir().mkpath(folder.filePath(QStringLiteral("bin")));
-        QFile browser(folder.filePath(QStringLiteral("bin/xdg-open")));
-        ASSERT_TRUE(browser.open(QIODevice::WriteOnly));
-        browser.write("#!/bin/sh\nexit 0\n");
-        browser.close();
-        browser.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        prepareDayFolder(folder.path());
     }
 
-    QProcessEnvironment environment(const ShopFake& fake) const
+    int run(const ShopFake& fake, const QString& name, const char* stopAt = nullptr)
     {
-        QProcessEnvironment made = fake.pointedAt(QProcessEnvironment::systemEnvironment());
-        made.insert(QStringLiteral("ZELTO_TEST_HOME"), folder.path());
-        made.insert(QStringLiteral("PATH"), folder.filePath(QStringLiteral("bin")) + QLatin1Char(':') + made.value("PATH"));
-        made.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        return made;
-    }
-
-    // Runs the child `name` until it ends, or until it says `stopAt`, where
-    // it is killed (SIGKILL); returns its exit code (-1 when killed, -2 when
-    // it crashed or hung).
-    int run(ShopFake& fake, const QString& name, const char* stopAt = nullptr)
-    {
-        QProcess program;
-        program.setProcessEnvironment(environment(fake));
-        TestChild::start(program, name, QStringList{folder.path()});
-        bool stopped = false;
-        const bool ended = QTest::qWaitFor(
-            [&] {
-                program.waitForReadyRead(100);
-                while (program.canReadLine()) {
-                    const QString line = QString::fromUtf8(program.readLine()).trimmed();
-                    if (stopAt && line == QLatin1String(stopAt))
-                        stopped = true;
-                    else
-                        shown << line;
-                }
-                return stopped || program.state() == QProcess::NotRunning;
-            },
-            240000);
-        if (!ended || stopped) {
-            program.kill();
-            program.waitForFinished();
-            return stopped ? -1 : -2;
-        }
-        shown << QString::fromUtf8(program.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        return program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -2;
+        return runChild(fake, folder.path(), name, {}, shown, stopAt);
     }
 
     std::string said(ShopFake& fake) const
