@@ -117,6 +117,7 @@ void moveStock(const QString& sku, int kind, const QString& quantity, const QStr
     picker->setCurrentIndex(kind);
     type("zelto-connected-inventory-movement-quantity", quantity);
     type("zelto-connected-inventory-movement-reason", reason);
+    tellLayoutFaults(QStringLiteral("the stock movement"));
     click("zelto-connected-inventory-movement-register");
     waitShown("zelto-connected-inventory-movement-confirmed");
     tell(QStringLiteral("stock"), {sku, kind == 0 ? QStringLiteral("entry") : QStringLiteral("exit"), quantity,
@@ -142,6 +143,7 @@ void newArticle(const QString& name, const QString& sku, const QString& price, c
     waitFor([&] { return treatment->count() > 1; }, QStringLiteral("the tax treatments offered"));
     treatment->setCurrentIndex(1);
     Q_EMIT treatment->activated(1);
+    tellLayoutFaults(QStringLiteral("the new article"));
     click("zelto-connected-inventory-editor-save");
     waitFor([&] { return !editor->isVisible(); }, QStringLiteral("the new article saved"));
     selectArticle(sku);
@@ -160,6 +162,7 @@ void newCustomer(const QString& first, const QString& last, const QString& email
     typeSpanish("zelto-connected-customer-editor-firstName", first);
     typeSpanish("zelto-connected-customer-editor-lastName", last);
     type("zelto-connected-customer-editor-email", email);
+    tellLayoutFaults(QStringLiteral("the new customer"));
     click("zelto-connected-customer-editor-save");
     waitFor([&] { return !editor->isVisible() || shown("zelto-connected-customer-editor-outcome"); },
             QStringLiteral("the new customer saved"));
@@ -212,6 +215,7 @@ void newCategory(const QString& category, const QString& subcategory)
     click("zelto-settings-catalog-admin-level-categories");
     click("zelto-settings-catalog-admin-add");
     QWidget* editor = waitShown("zelto-catalog-editor");
+    tellLayoutFaults(QStringLiteral("the category's editor"));
     type("zelto-catalog-editor-name", category);
     click("zelto-catalog-editor-save");
     waitFor([&] { return !editor->isVisible(); }, QStringLiteral("the category saved"));
@@ -233,6 +237,7 @@ void newTaxTreatment(const QString& name, const QString& code, const QString& pe
     waitShown<QTabWidget>("zelto-settings-catalog-tabs")->setCurrentIndex(1);
     click("zelto-settings-tax-create-treatment");
     QWidget* editor = waitShown("zelto-tax-treatment");
+    tellLayoutFaults(QStringLiteral("the tax treatment's editor"));
     type("zelto-tax-treatment-name", name);
     type("zelto-tax-treatment-code", code);
     type("zelto-tax-treatment-percentage", percentage);
@@ -255,6 +260,7 @@ void inviteOperator(const QString& email)
     click("zelto-organization-section-operators");
     click("zelto-organization-invite");
     type("zelto-organization-operator-email", email);
+    tellLayoutFaults(QStringLiteral("the operator's invitation"));
     const QString role = waitShown<QComboBox>("zelto-organization-operator-role")->currentText();
     if (shown("zelto-organization-operator-branch"))
         pick("zelto-organization-operator-branch", QStringLiteral("Centro"));
@@ -286,6 +292,7 @@ void chooseLogo(const QString& folder)
     const QString path = folder + QStringLiteral("/logo.png");
     if (!logo.save(path, "PNG"))
         throw Fault("the logo could not be written");
+    tellLayoutFaults(QStringLiteral("the brand"));
     answerFilePanelWith(path);
     click("zelto-branding-choose-dataUri");
     type("zelto-branding-primary", QStringLiteral("#6B3E26"));
@@ -317,6 +324,7 @@ void downloadOfflineRules()
         QStringLiteral("the fiscal rules downloaded"));
     if (auto* error = shown<QLabel>("zelto-offline-error"); error && !error->text().isEmpty())
         throw Fault("the rules were not downloaded: " + error->text().toStdString());
+    tellLayoutFaults(QStringLiteral("the data and backup settings"));
     tell(QStringLiteral("offline-rules"), {waitShown<QLabel>("zelto-offline-rules")->text()});
     // Back to the register's window.
     waitShown("zelto-settings-sidebar")->window()->close();
@@ -332,6 +340,7 @@ void openTicket(const QString& title, const QString& description)
     auto* text = waitShown<QPlainTextEdit>("zelto-support-ticket-description");
     text->setFocus();
     QTest::keyClicks(text, description);
+    tellLayoutFaults(QStringLiteral("the new ticket"));
     click("zelto-support-ticket-submit");
     waitFor([] { return !shown("zelto-support-ticket-submit") || shown("zelto-support-ticket-editor-note"); },
             QStringLiteral("the ticket created"));
@@ -432,6 +441,8 @@ ZELTO_TEST_CHILD(backOfficeEvening)
             confirmMigrationStep("zelto-migration-upload", "zelto-migration-confirm-upload-accept");
         confirmMigrationStep("zelto-migration-import", "zelto-migration-confirm-import-accept");
         auto* receipt = waitShown("zelto-migration-receipt");
+        // The sheet alone: the register's window behind it is not this day's screen.
+        tellLayoutFaults(QStringLiteral("the completed migration"), receipt->window());
         tell(QStringLiteral("migration"), {rowValue(receipt), rowValue(shown("zelto-migration-chunks"))});
         click("zelto-migration-close");
     });
@@ -483,6 +494,7 @@ TEST_F(BackOfficeDayTest, ABackOfficeDayMatchesTheServiceWithoutDoubles)
              {"category", 1}, {"tax", 1}, {"operator", 1}, {"logo", 1}, {"offline-rules", 1}, {"stock", 2},
              {"article", 1}, {"customer", 1}, {"ticket", 1}, {"migration", 1}})
         EXPECT_EQ(shown.filter(QStringLiteral("shown %1 ").arg(QLatin1String(what))).size(), times) << what;
+    EXPECT_EQ(shown.filter(QStringLiteral("shown layout ")).join(QLatin1Char('\n')).toStdString(), "");
     std::cout << said(fake) << std::endl;
 }
 

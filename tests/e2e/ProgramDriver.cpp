@@ -13,6 +13,7 @@
 #include "app/ZeltoLocalization.h"
 #include "app/ZeltoMainWindow.h"
 #include "e2e/ShopFake.h"
+#include "support/LayoutCheck.h"
 #include "support/TestChild.h"
 
 namespace ProgramDriver {
@@ -120,6 +121,21 @@ void tell(const QString& what, const QStringList& values)
     const QByteArray line = (QStringLiteral("shown ") + what + QLatin1Char(' ') + values.join(QLatin1Char(' ')) + '\n').toUtf8();
     std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
     std::fflush(stdout);
+}
+
+void tellLayoutFaults(const QString& where, const QWidget* only)
+{
+    const auto windowFaults = [only] {
+        QStringList found;
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (window->isVisible() && (!only || window == only))
+                found << LayoutCheck::faults(*window);
+        return found;
+    };
+    // A window lays itself out again over a few turns of the event loop.
+    [[maybe_unused]] const bool settled = QTest::qWaitFor([&] { return windowFaults().isEmpty(); }, 2000);
+    for (const QString& fault : windowFaults())
+        tell(QStringLiteral("layout"), {where + QLatin1Char(':'), fault});
 }
 
 ConnectedProgram::ConnectedProgram(const QString& folder)

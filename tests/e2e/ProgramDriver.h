@@ -69,6 +69,10 @@ QString labelNamed(const QWidget& root, const QString& accessibleName);
 // Tells the test what a screen showed: one line "shown WHAT VALUE...".
 void tell(const QString& what, const QStringList& values);
 
+// Tells every window on screen (or `window` only) that does not show what
+// it holds whole at 1,024 × 768, once its layout settled: "layout WHERE: FAULT".
+void tellLayoutFaults(const QString& where, const QWidget* window = nullptr);
+
 // The program as main() makes it, on the settings file of `folder`, in
 // connected mode, its main window shown at 1,024 × 768.
 struct ConnectedProgram {
