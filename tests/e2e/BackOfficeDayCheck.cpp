@@ -135,6 +135,10 @@ QStringList faults(const JsonValue& dump, const QStringList& shown)
             if (jobs.size() != 1 || textAt(jobs[0], "receipt") != v[0] || textAt(jobs[0], "state") != QLatin1String("completed")
                 || QString::number(jobs[0].find("chunks")->exactInteger().value_or(-1)) != v[3])
                 found << QStringLiteral("shown %1, %2 migrations at the service").arg(line, QString::number(jobs.size()));
+            // A part the program sent again, even byte for byte, was uploaded twice.
+            for (const JsonValue& job : jobs)
+                if (const std::optional<int64_t> again = scaledAt(job, "chunkResends", 0); again.value_or(0) != 0)
+                    found << QStringLiteral("migration %1: %2 parts uploaded again").arg(textAt(job, "id"), QString::number(*again));
         }
     }
     for (const auto& [sku, after] : stockAfter) {

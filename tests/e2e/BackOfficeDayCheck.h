@@ -6,7 +6,8 @@
 
 // Holds what the program's screens showed during a back-office day against
 // what the fake service holds at the end (its dump), and names every
-// difference and every double the service counted by content.
+// difference, every double the service counted by content and every part of
+// a migration's copy it received twice.
 //
 // `shown` are the program's "shown WHAT VALUE..." lines:
 //   category CATEGORY SUBCATEGORY | tax CODE PERCENT | operator EMAIL ROLE |

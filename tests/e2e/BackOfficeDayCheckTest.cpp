@@ -19,7 +19,7 @@ const char* const kDump = R"({
     "branding": {"primary_color": "#6B3E26", "secondary_color": "#F4E6D8", "logo_base64": "634 bytes sha256:0"},
     "customers": [{"firstName": "Lucía", "lastName": "Fernández", "email": "lucia@example.com"}],
     "supportTickets": [{"title": "La impresora corta el ticket"}],
-    "migrations": [{"state": "completed", "receipt": "MIG-0001", "chunks": 5}]
+    "migrations": [{"id": "job-1", "state": "completed", "receipt": "MIG-0001", "chunks": 5, "chunkResends": 0}]
   }
 })";
 
@@ -69,6 +69,8 @@ TEST(BackOfficeDayCheckTest, NamesEveryDoubleAndEveryFigureThatDiffers)
          "shown logo #6B3E26 #F4E6D8, the service's brand differs"},
         {"the invitation is for a supervisor", R"("role": "Ventas")", R"("role": "Supervisor")",
          "shown operator carla@correo.example Ventas, 1 invitations at the service"},
+        {"a part of the migration uploaded again", R"("chunkResends": 0)", R"("chunkResends": 1)",
+         "migration job-1: 1 parts uploaded again"},
         {"the migration is not complete", R"("state": "completed")", R"("state": "importing")",
          "shown migration MIG-0001 5 / 5, 1 migrations at the service"},
     };
