@@ -3,8 +3,18 @@
 #include <cstdio>
 
 #include <QAbstractButton>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
+#include <QProcess>
 #include <QTest>
+
+#include "app/ZeltoLocalization.h"
+#include "app/ZeltoMainWindow.h"
+#include "e2e/ShopFake.h"
+#include "support/LayoutCheck.h"
+#include "support/TestChild.h"
 
 namespace ProgramDriver {
 
@@ -111,6 +121,119 @@ void tell(const QString& what, const QStringList& values)
     const QByteArray line = (QStringLiteral("shown ") + what + QLatin1Char(' ') + values.join(QLatin1Char(' ')) + '\n').toUtf8();
     std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
     std::fflush(stdout);
+}
+
+void tellLayoutFaults(const QString& where, const QWidget* only)
+{
+    const auto windowFaults = [only] {
+        QStringList found;
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (window->isVisible() && (!only || window == only))
+                found << LayoutCheck::faults(*window);
+        return found;
+    };
+    // A window lays itself out again over a few turns of the event loop.
+    [[maybe_unused]] const bool settled = QTest::qWaitFor([&] { return windowFaults().isEmpty(); }, 2000);
+    for (const QString& fault : windowFaults())
+        tell(QStringLiteral("layout"), {where + QLatin1Char(':'), fault});
+}
+
+ConnectedProgram::ConnectedProgram(const QString& folder)
+    : defaults(folder + QStringLiteral("/settings.ini")),
+      app(defaults, {QStringLiteral("quembino-zelto")}, zeltoOpenDemoRegister)
+{
+    app.writeModeFlags(true, std::nullopt);
+    ZeltoMainWindow& window = app.mainWindow();
+    window.resize(1024, 768);
+    window.show();
+}
+
+int runInProgram(const QStringList& arguments, const std::function<void(ConnectedProgram&)>& day)
+{
+    ZeltoLocalization::install();
+    QApplication::setOrganizationName(QStringLiteral("Quembino"));
+    QApplication::setApplicationName(QStringLiteral("Quembino Zelto"));
+    ConnectedProgram program(arguments.at(0));
+    try {
+        day(program);
+    } catch (const std::exception& fault) {
+        tell(QStringLiteral("fault"), {QString::fromUtf8(fault.what())});
+        for (QWidget* window : QApplication::topLevelWidgets())
+            for (QLabel* label : window->findChildren<QLabel*>())
+                if (label->isVisible() && !label->text().isEmpty())
+                    tell(QStringLiteral("screen"), {label->objectName(), label->text().simplified()});
+        return 1;
+    }
+    return 0;
+}
+
+void signInToCajaUno()
+{
+    click("zelto-connected-sign-in");
+    waitFor([] { return shown("zelto-connected-choose-register") || shown("zelto-connected-selling"); },
+            QStringLiteral("the register choice after signing in"));
+    if (shown("zelto-connected-choose-register")) {
+        click("zelto-connected-choose-register");
+        auto* picker = waitShown<QComboBox>("zelto-connected-register");
+        waitFor([&] { return picker->isEnabled() && picker->findText(QStringLiteral("Caja 1")) >= 0; },
+                QStringLiteral("Caja 1 offered"));
+        const int row = picker->findText(QStringLiteral("Caja 1"));
+        picker->setCurrentIndex(row);
+        Q_EMIT picker->activated(row);
+    }
+    waitShown("zelto-connected-register-workspace");
+}
+
+void prepareDayFolder(const QString& folder)
+{
+    QDir().mkpath(folder + QStringLiteral("/bin"));
+    QFile browser(folder + QStringLiteral("/bin/xdg-open"));
+    if (!browser.open(QIODevice::WriteOnly) || browser.write("#!/bin/sh\nexit 0\n") < 0)
+        throw Fault("the day's browser could not be written in " + folder.toStdString());
+    browser.close();
+    browser.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+QProcessEnvironment dayEnvironment(const ShopFake& fake, const QString& folder)
+{
+    QProcessEnvironment made = fake.pointedAt(QProcessEnvironment::systemEnvironment());
+    // The test program points its children's data, settings and cache
+    // folders into this one.
+    made.insert(QStringLiteral("ZELTO_TEST_HOME"), folder);
+    made.insert(QStringLiteral("PATH"), folder + QStringLiteral("/bin:") + made.value(QStringLiteral("PATH")));
+    made.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    return made;
+}
+
+int runChild(const ShopFake& fake, const QString& folder, const QString& name, const QStringList& arguments,
+             QStringList& told, const char* stopAt, const std::function<bool()>& stopWhen, int milliseconds)
+{
+    QProcess program;
+    program.setProcessEnvironment(dayEnvironment(fake, folder));
+    TestChild::start(program, name, QStringList{folder} + arguments);
+    bool stopped = false;
+    const bool ended = QTest::qWaitFor(
+        [&] {
+            program.waitForReadyRead(100);
+            while (program.canReadLine()) {
+                const QString line = QString::fromUtf8(program.readLine()).trimmed();
+                if (stopAt && line == QLatin1String(stopAt))
+                    stopped = true;
+                else
+                    told << line;
+            }
+            if (stopWhen && stopWhen())
+                stopped = true;
+            return stopped || program.state() == QProcess::NotRunning;
+        },
+        milliseconds);
+    if (!ended || stopped) {
+        program.kill();
+        program.waitForFinished();
+        return stopped ? -1 : -2;
+    }
+    told << QString::fromUtf8(program.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -2;
 }
 
 }  // namespace ProgramDriver

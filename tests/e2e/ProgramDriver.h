@@ -5,8 +5,14 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QWidget>
+
+#include "app/Quembino_ZeltoApp.h"
+#include "platform/ZeltoSettings.h"
+
+class ShopFake;
 
 // Drives the program's windows as a person would, by the controls' object
 // names, from inside the program's process. Every wait is bounded: a step
@@ -62,5 +68,42 @@ QString labelNamed(const QWidget& root, const QString& accessibleName);
 
 // Tells the test what a screen showed: one line "shown WHAT VALUE...".
 void tell(const QString& what, const QStringList& values);
+
+// Tells every window on screen (or `window` only) that does not show what
+// it holds whole at 1,024 × 768, once its layout settled: "layout WHERE: FAULT".
+void tellLayoutFaults(const QString& where, const QWidget* window = nullptr);
+
+// The program as main() makes it, on the settings file of `folder`, in
+// connected mode, its main window shown at 1,024 × 768.
+struct ConnectedProgram {
+    explicit ConnectedProgram(const QString& folder);
+    ZeltoQSettingsStore defaults;
+    Quembino_ZeltoApp app;
+};
+
+// Runs `day` in a test child, in the program made on the folder of
+// arguments[0]; a fault is told ("fault WHAT", then the labels on screen)
+// and ends the child with 1.
+int runInProgram(const QStringList& arguments, const std::function<void(ConnectedProgram&)>& day);
+
+// "Continuar en el navegador" (the service approves by itself), then
+// "Caja 1", until the register's workspace shows.
+void signInToCajaUno();
+
+// A day's folder made ready for the program's runs: a browser that opens
+// nothing, since the service approves the sign-in by itself.
+void prepareDayFolder(const QString& folder);
+
+// The environment of a program run on the day's `folder` against `fake`:
+// its data, settings and cache in that folder, which its restarts share.
+QProcessEnvironment dayEnvironment(const ShopFake& fake, const QString& folder);
+
+// Runs the test child `name` on `folder` until it ends, or until it says
+// `stopAt` or `stopWhen` holds, where it is killed (SIGKILL). What it told
+// is added to `told`. Returns its exit code, -1 when killed, -2 when it
+// crashed or did not end within `milliseconds`.
+int runChild(const ShopFake& fake, const QString& folder, const QString& name, const QStringList& arguments,
+             QStringList& told, const char* stopAt = nullptr, const std::function<bool()>& stopWhen = {},
+             int milliseconds = 240000);
 
 }  // namespace ProgramDriver

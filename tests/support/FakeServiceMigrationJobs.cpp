@@ -272,6 +272,7 @@ FakeServiceMigrationJobs::Outcome FakeServiceMigrationJobs::apply(const JsonValu
             if (held->second != *bytes)
                 return {refusalMigrationJobs(409, "CHUNK_CHANGED"), false};
             ++m_chunkResends;
+            ++job->chunkResends;
         }
         job->chunks[*index] = *bytes;
         job->state = QStringLiteral("uploading");

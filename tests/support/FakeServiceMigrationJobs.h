@@ -54,6 +54,8 @@ public:
         QString registerId;
         QString state = QStringLiteral("uploading");
         std::map<int64_t, QByteArray> chunks;
+        // Parts received again, byte for byte, after they were held.
+        int64_t chunkResends = 0;
         int64_t processedItems = 0;
         int64_t totalItems = 0;
         bool blocked = false;

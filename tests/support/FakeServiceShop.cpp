@@ -57,6 +57,10 @@ FakeServiceShop::FakeServiceShop(Options options)
       m_service(makeService(m_options))
 {
     wire();
+    // A shop's import goes by batches of a real service's size: a free
+    // local business of a few thousand records is in after a few reads of
+    // its progress, not hundreds.
+    migrations.setImportStep(kImportBatch);
     FakeServiceShopScenario::seed(*this);
     knowCustomers();
     if (m_options.scenario == Scenario::seeded) {

@@ -84,6 +84,8 @@ public:
     static constexpr const char* kUserID = "1001";
     static constexpr int64_t kUserNumber = 1001;
     static constexpr const char* kUserName = "Ana Robles";
+    // Records a migration's import takes in per request.
+    static constexpr int64_t kImportBatch = 500;
 
     explicit FakeServiceShop(Options options);
     ~FakeServiceShop();

@@ -498,6 +498,7 @@ JsonValue FakeServiceShopLedger::state() const
                                         {"snapshotHash", job.snapshotHash},
                                         {"chunks", int64_t(job.chunks.size())},
                                         {"chunkCount", job.chunkCount},
+                                        {"chunkResends", job.chunkResends},
                                         {"receipt", job.receiptId ? JsonValue(*job.receiptId) : JsonValue()}}));
     const auto listed = [](const auto& items) {
         Array made;

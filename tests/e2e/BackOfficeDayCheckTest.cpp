@@ -1,0 +1,88 @@
+#include <gtest/gtest.h>
+
+#include "e2e/BackOfficeDayCheck.h"
+
+namespace {
+
+// What the service holds after a back-office day that went as its screens
+// showed: every figure below matches `kShown`.
+const char* const kDump = R"({
+  "doubles": {"articles": 0, "migrations": 0, "supportTickets": 0},
+  "state": {
+    "articles": [{"documentId": "p-3", "sku": "AGU-001", "price": 22.5, "stock": 57},
+                 {"documentId": "p-new-1", "sku": "CHO-001", "price": 45.5, "stock": 0}],
+    "stockMovements": ["p-3 in 12 Compra a proveedor", "p-3 out 3 Merma"],
+    "categories": [{"documentId": "cat-4", "name": "Postres"}],
+    "subcategories": [{"documentId": "sub-5", "name": "Pasteles", "category": {"documentId": "cat-4"}}],
+    "tax": {"categories": [{"code": "iva8"}], "rates": [{"code": "iva8-tax", "percentage": 0.08}]},
+    "organization": {"invitations": [{"email": "carla@correo.example", "role": "Ventas"}]},
+    "branding": {"primary_color": "#6B3E26", "secondary_color": "#F4E6D8", "logo_base64": "634 bytes sha256:0"},
+    "customers": [{"firstName": "Lucía", "lastName": "Fernández", "email": "lucia@example.com"}],
+    "supportTickets": [{"title": "La impresora corta el ticket"}],
+    "migrations": [{"id": "job-1", "state": "completed", "receipt": "MIG-0001", "chunks": 5, "chunkResends": 0}]
+  }
+})";
+
+const QStringList kShown{
+    "shown category Postres Pasteles",
+    "shown tax IVA8 8",
+    "shown operator carla@correo.example Ventas",
+    "shown logo #6B3E26 #F4E6D8",
+    "shown stock AGU-001 entry 12 48 60",
+    "shown stock AGU-001 exit 3 60 57",
+    "shown article CHO-001 $45.50",
+    "shown customer Lucía Fernández lucia@example.com",
+    "shown ticket La impresora corta el ticket",
+    "shown migration MIG-0001 5 / 5",
+};
+
+}  // namespace
+
+// The check of the day's check: a day as shown has no fault; a double the
+// service counted, or a figure that differs from its screen, is named.
+TEST(BackOfficeDayCheckTest, NamesEveryDoubleAndEveryFigureThatDiffers)
+{
+    struct Case {
+        const char* name;
+        const char* replace;  // in kDump
+        const char* by;
+        QString fault;
+    };
+    const Case cases[] = {
+        {"as shown", "", "", ""},
+        {"the migration imported twice", R"("migrations": 0)", R"("migrations": 1)", "double migrations: 1"},
+        {"a second ticket with the subject", R"([{"title": "La impresora corta el ticket"}])",
+         R"([{"title": "La impresora corta el ticket"}, {"title": "La impresora corta el ticket"}])",
+         "shown ticket La impresora corta el ticket, 2 tickets with that subject at the service"},
+        {"a movement applied twice", R"("p-3 out 3 Merma"])", R"("p-3 out 3 Merma", "p-3 out 3 Merma"])",
+         "AGU-001: 2 movements shown, 3 at the service"},
+        {"the stock left differs", R"("stock": 57)", R"("stock": 54)", "AGU-001: shown a stock of 57, at the service 54"},
+        {"the article's price differs", R"("price": 45.5)", R"("price": 45.05)",
+         "shown article CHO-001 $45.50, at the service 1 articles at $45.05"},
+        {"the rate differs", R"("percentage": 0.08)", R"("percentage": 0.16)",
+         "shown tax IVA8 8, at the service 1 treatments and a rate of 16 %"},
+        {"the customer's name differs", R"("firstName": "Lucía")", R"("firstName": "Lucia")",
+         "shown customer Lucía Fernández lucia@example.com, 1 customers with that email at the service"},
+        {"the subcategory is under another category", R"({"documentId": "cat-4"}}])", R"({"documentId": "cat-1"}}])",
+         "0 subcategories Pasteles under Postres at the service"},
+        {"the logo is missing", R"("logo_base64": "634 bytes sha256:0")", R"("logo_base64": "")",
+         "shown logo #6B3E26 #F4E6D8, the service's brand differs"},
+        {"the invitation is for a supervisor", R"("role": "Ventas")", R"("role": "Supervisor")",
+         "shown operator carla@correo.example Ventas, 1 invitations at the service"},
+        {"a part of the migration uploaded again", R"("chunkResends": 0)", R"("chunkResends": 1)",
+         "migration job-1: 1 parts uploaded again"},
+        {"the migration is not complete", R"("state": "completed")", R"("state": "importing")",
+         "shown migration MIG-0001 5 / 5, 1 migrations at the service"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string dump = kDump;
+        if (*c.replace) {
+            const size_t at = dump.find(c.replace);
+            ASSERT_NE(at, std::string::npos);
+            dump.replace(at, std::strlen(c.replace), c.by);
+        }
+        const QStringList faults = BackOfficeDayCheck::faults(parseJson(QByteArray::fromStdString(dump)), kShown);
+        EXPECT_EQ(faults.join(QLatin1Char('\n')), c.fault);
+    }
+}
