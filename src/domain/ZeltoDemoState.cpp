@@ -175,6 +175,17 @@ ZeltoDemoState ZeltoDemoState::decode(QByteArray&& utf8)
     return readDocument(*reader);
 }
 
+ZeltoDemoState ZeltoDemoState::decode(size_t size, const std::function<void(char*)>& fill)
+{
+    std::optional<JsonStreamReader> reader;
+    try {
+        reader.emplace(size, fill);
+    } catch (const JsonError&) {
+        throw notJson();
+    }
+    return readDocument(*reader);
+}
+
 void writeJson(JsonStreamWriter& json, const ZeltoDemoState& value)
 {
     writeJson(

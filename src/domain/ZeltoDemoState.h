@@ -71,6 +71,10 @@ struct ZeltoDemoState {
     static ZeltoDemoState decode(const QByteArray& utf8);
     // The same, letting the bytes go as soon as they are no longer needed.
     static ZeltoDemoState decode(QByteArray&& utf8);
+    // The same for `size` bytes that `fill` writes straight into the
+    // reader's buffer (see JsonStreamReader): a document stored in parts is
+    // read without being joined first.
+    static ZeltoDemoState decode(size_t size, const std::function<void(char* text)>& fill);
 
     bool operator==(const ZeltoDemoState&) const = default;
 };

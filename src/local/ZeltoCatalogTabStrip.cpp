@@ -32,6 +32,10 @@ ZeltoCatalogTabStrip::ZeltoCatalogTabStrip(QScrollArea* area, QString allTitle, 
     m_widths.push_back(measured(m_allTitle));
     m_lefts.push_back(0);
     m_length = m_widths.front();
+    // The row draws nothing of its own and its tabs sit where their lefts
+    // put them: a name added or removed past sight grows or shrinks the row
+    // without drawing again the tabs that stayed in place.
+    setAttribute(Qt::WA_StaticContents);
     area->setWidget(this);
     area->viewport()->installEventFilter(this);
 }

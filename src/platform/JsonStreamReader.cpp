@@ -158,17 +158,38 @@ private:
 struct JsonStreamReader::Impl {
     explicit Impl(std::string_view utf8)
     {
-        // The parser reads up to a block past the end of the text.
         utf8 = withoutByteOrderMark(utf8);
-        const size_t needed = utf8.size() + simdjson::SIMDJSON_PADDING;
+        std::copy(utf8.begin(), utf8.end(), reserve(utf8.size()));
+        start(utf8.size());
+    }
+
+    Impl(size_t size, const std::function<void(char*)>& fill)
+    {
+        char* const at = reserve(size);
+        fill(at);
+        const std::string_view written = withoutByteOrderMark(std::string_view(at, size));
+        if (written.size() != size)
+            std::memmove(at, written.data(), written.size());
+        start(written.size());
+    }
+
+    // Room for `size` bytes of text and the padding after them.
+    char* reserve(size_t size)
+    {
+        // The parser reads up to a block past the end of the text.
+        const size_t needed = size + simdjson::SIMDJSON_PADDING;
         if (workspace->capacity < needed) {
             workspace->text.reset();
             workspace->text = std::make_unique_for_overwrite<char[]>(needed);
             workspace->capacity = needed;
         }
-        std::copy(utf8.begin(), utf8.end(), workspace->text.get());
-        std::fill_n(workspace->text.get() + utf8.size(), simdjson::SIMDJSON_PADDING, '\0');
-        text = std::string_view(workspace->text.get(), utf8.size());
+        return workspace->text.get();
+    }
+
+    void start(size_t size)
+    {
+        std::fill_n(workspace->text.get() + size, simdjson::SIMDJSON_PADDING, '\0');
+        text = std::string_view(workspace->text.get(), size);
         document = take(workspace->parser.iterate(text.data(), text.size(), workspace->capacity));
     }
 
@@ -180,6 +201,11 @@ struct JsonStreamReader::Impl {
 };
 
 JsonStreamReader::JsonStreamReader(std::string_view utf8) : m_impl(std::make_unique<Impl>(utf8)) {}
+
+JsonStreamReader::JsonStreamReader(size_t size, const std::function<void(char*)>& fill)
+    : m_impl(std::make_unique<Impl>(size, fill))
+{
+}
 
 JsonStreamReader::~JsonStreamReader() = default;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -25,6 +26,11 @@ public:
     // Throws JsonError for empty input, invalid UTF-8, unescaped control
     // characters and unterminated strings, which are found before reading.
     explicit JsonStreamReader(std::string_view utf8);
+    // The same for text that arrives in parts: `fill` writes its `size`
+    // bytes straight into the reader's own copy at `text` (and may change
+    // them there before they are read), so they need no buffer of their own.
+    // What `fill` throws passes on.
+    JsonStreamReader(size_t size, const std::function<void(char* text)>& fill);
     ~JsonStreamReader();
     JsonStreamReader(const JsonStreamReader&) = delete;
     JsonStreamReader& operator=(const JsonStreamReader&) = delete;

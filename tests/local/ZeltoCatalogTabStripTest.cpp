@@ -198,4 +198,42 @@ TEST(ZeltoCatalogTabStripTest, ChangedNamesDrawAsAFreshStripDrawsThem)
     }
 }
 
+// A tab row grows and shrinks with every name a store change adds or
+// removes; the tabs that stay where they were are not drawn again.
+TEST(ZeltoCatalogTabStripTest, OnlyTabsThatMovedAreDrawnAgain)
+{
+    struct PaintCount : QObject {
+        int tabs = 0;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint && qobject_cast<QPushButton*>(watched))
+                ++tabs;
+            return false;
+        }
+    };
+    struct Case {
+        const char* name;
+        QStringList names;
+        bool redrawn;
+    };
+    const QStringList start = lines(40);
+    const Case cases[] = {
+        {"a name added past sight", start + QStringList{QStringLiteral("Línea nueva")}, false},
+        {"the last name gone", start.mid(0, 39), false},
+        {"a name added before the others", QStringList{QStringLiteral("Abarrotes")} + start, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TabRow row;
+        row.strip->setTabs(start, std::nullopt);
+        drain();
+        PaintCount painted;
+        qApp->installEventFilter(&painted);
+        row.strip->setTabs(c.names, std::nullopt);
+        drain();
+        qApp->removeEventFilter(&painted);
+        EXPECT_EQ(painted.tabs > 0, c.redrawn) << painted.tabs;
+    }
+}
+
 }  // namespace

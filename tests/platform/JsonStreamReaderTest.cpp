@@ -170,3 +170,51 @@ TEST(JsonStreamReader, CutAnywhereIsAnErrorNeverACrash)
         EXPECT_FALSE(streamed(cut));
     }
 }
+
+// Text written straight into the reader's buffer reads as the same text
+// handed over whole: a byte order mark skipped, a fault found, and what the
+// writer throws passes on without spoiling the next reader of the thread.
+TEST(JsonStreamReader, ReadsTextWrittenIntoItsOwnBuffer)
+{
+    struct Case {
+        const char* name;
+        std::string input;
+        std::optional<std::string> firstString;
+    };
+    const Case cases[] = {
+        {"object", R"({"a":"caf\u00e9","b":[1,2]})", "café"},
+        {"byte order mark skipped", "\xEF\xBB\xBF{\"a\":\"x\"}", "x"},
+        {"only a byte order mark", "\xEF\xBB\xBF", std::nullopt},
+        {"unterminated", R"({"a":"x)", std::nullopt},
+    };
+    const auto firstString = [](JsonStreamReader& reader) {
+        std::string found;
+        reader.root().members([&](std::string_view, JsonStreamReader::Value& value) {
+            if (found.empty() && value.type() == JsonValue::Type::String)
+                found = value.string();
+            else
+                value.skip();
+        });
+        reader.finish();
+        return found;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<std::string> read;
+        try {
+            JsonStreamReader reader(c.input.size(), [&](char* text) { c.input.copy(text, c.input.size()); });
+            read = firstString(reader);
+        } catch (const JsonError&) {
+        }
+        EXPECT_EQ(read, c.firstString);
+    }
+
+    struct Refused : std::exception {};
+    EXPECT_THROW(JsonStreamReader(4, [](char*) { throw Refused(); }), Refused);
+    // The writer may change the bytes before they are read.
+    JsonStreamReader changed(9, [](char* text) {
+        std::string(R"({"a":"x"})").copy(text, 9);
+        text[6] = 'y';
+    });
+    EXPECT_EQ(firstString(changed), "y");
+}

@@ -192,11 +192,9 @@ ZeltoDemoPieces::KnownPiece repeatedPieces(const ZeltoDemoPieces::Layout& kept,
 // document to its readers, but for the pictures. In valid JSON the bytes
 // `"image":"` after `{` or `,` are always such a member, since a quote
 // inside a string is escaped.
-void leaveOutPictures(QByteArray& json)
+void leaveOutPictures(char* data, size_t size)
 {
     constexpr std::string_view kKey = "\"image\":\"";
-    char* const data = json.data();
-    const size_t size = size_t(json.size());
     const std::string_view text(data, size);
     for (size_t at = text.find(kKey); at != std::string_view::npos; at = text.find(kKey, at + 1)) {
         if (at == 0 || (data[at - 1] != '{' && data[at - 1] != ','))
@@ -353,16 +351,25 @@ std::optional<ZeltoDemoState> ZeltoDemoRepository::load(
     struct Row {
         int64_t revision = 0;
         std::optional<QByteArray> payload;
+        // A document stored in pieces is decoded as its pieces are read.
+        std::optional<ZeltoDemoState> state;
         std::optional<ZeltoDemoPieces::Layout> layout;
+    };
+    // Shows `inspect` the stored bytes, then leaves their pictures out when
+    // asked to, in place, before they are decoded.
+    const auto prepareBytes = [&](char* data, size_t size) {
+        if (inspect)
+            inspect(std::string_view(data, size));
+        if (!pictures)
+            leaveOutPictures(data, size);
     };
     // A register keeps the bytes it read for its next save; a backup, which
     // reads a business it does not change, keeps no second copy of them.
     const bool keep = !inspect;
-    std::optional<Row> row = withDatabase([keep](ZeltoSqlite& db) -> std::optional<Row> {
+    std::optional<Row> row = withDatabase([&](ZeltoSqlite& db) -> std::optional<Row> {
         try {
-            // The bytes are read a part at a time into one buffer of their
-            // size, not copied whole by SQLite first; one read transaction
-            // keeps them and the revision of one document.
+            // One read transaction keeps the bytes and the revision of one
+            // document.
             db.exec("BEGIN");
             ZeltoSqliteStatement select = prepare(db, kSelectDocumentSize);
             if (!select.step())
@@ -381,24 +388,32 @@ std::optional<ZeltoDemoState> ZeltoDemoRepository::load(
                 if (!pieces)
                     throw unreadable();
                 layout.pieces = std::move(*pieces);
-                QByteArray payload;
-                payload.reserve(qsizetype(totalSize(layout.pieces)));
-                readPieces(db, layout.pieces, [&](std::string_view piece) {
-                    payload.append(piece.data(), qsizetype(piece.size()));
-                });
-                if (keep) {
-                    // The next save finds its unchanged pieces by these
-                    // hashes; the bytes go with the decoding, as before.
-                    layout.hashes.reserve(layout.pieces.size());
+                const size_t size = totalSize(layout.pieces);
+                if (size == 0)
+                    throw ZeltoError::storage(QStringLiteral("No se pudo leer la demostración guardada."));
+                // The pieces are read a part at a time straight into the
+                // reader's copy of the text: neither SQLite nor a joined
+                // buffer holds the document's bytes besides it.
+                found.state = ZeltoDemoState::decode(size, [&](char* text) {
                     size_t at = 0;
-                    for (const ZeltoDemoPieces::Piece& piece : layout.pieces) {
-                        layout.hashes.push_back(ZeltoDemoPieces::hashOf(
-                            std::string_view(payload.constData() + at, piece.size)));
-                        at += piece.size;
+                    readPieces(db, layout.pieces, [&](std::string_view piece) {
+                        std::memcpy(text + at, piece.data(), piece.size());
+                        at += piece.size();
+                    });
+                    if (keep) {
+                        // The next save finds its unchanged pieces by these
+                        // hashes.
+                        layout.hashes.reserve(layout.pieces.size());
+                        size_t from = 0;
+                        for (const ZeltoDemoPieces::Piece& piece : layout.pieces) {
+                            layout.hashes.push_back(ZeltoDemoPieces::hashOf(std::string_view(text + from, piece.size)));
+                            from += piece.size;
+                        }
                     }
+                    prepareBytes(text, size);
+                });
+                if (keep)
                     found.layout = std::move(layout);
-                }
-                found.payload = std::move(payload);
             } else if (select.int64(1) == 1) {
                 QByteArray payload;
                 payload.reserve(qsizetype(select.int64(2)));
@@ -422,14 +437,13 @@ std::optional<ZeltoDemoState> ZeltoDemoRepository::load(
     });
     if (!row)
         return std::nullopt;
-    if (!row->payload || row->payload->isEmpty())
-        throw ZeltoError::storage(QStringLiteral("No se pudo leer la demostración guardada."));
-
-    if (inspect)
-        inspect(std::string_view(row->payload->constData(), size_t(row->payload->size())));
-    if (!pictures)
-        leaveOutPictures(*row->payload);
-    ZeltoDemoState state = ZeltoDemoState::decode(std::move(*row->payload));
+    if (!row->state) {
+        if (!row->payload || row->payload->isEmpty())
+            throw ZeltoError::storage(QStringLiteral("No se pudo leer la demostración guardada."));
+        prepareBytes(row->payload->data(), size_t(row->payload->size()));
+        row->state = ZeltoDemoState::decode(std::move(*row->payload));
+    }
+    ZeltoDemoState& state = *row->state;
     if (state.version != ZeltoDemoState::kVersion || state.revision <= 0 || state.revision != row->revision)
         throw ZeltoError::storage(QStringLiteral("La revisión de la demostración guardada no es válida."));
     validateWorkspace(state);
@@ -440,7 +454,7 @@ std::optional<ZeltoDemoState> ZeltoDemoRepository::load(
         ZeltoFreeWorkspace::validate(state);
     if (row->layout)
         m_encoder->withPieces([&](std::optional<ZeltoDemoPieces::Layout>& kept) { kept = std::move(row->layout); });
-    return state;
+    return std::move(state);
 }
 
 bool ZeltoDemoRepository::readPayload(int64_t revision, const std::function<void(std::string_view)>& piece) const
