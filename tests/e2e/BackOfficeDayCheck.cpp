@@ -1,21 +1,11 @@
 #include "e2e/BackOfficeDayCheck.h"
 
 #include "domain/ZeltoMoney.h"
+#include "e2e/DayDump.h"
+
+using namespace DayDump;
 
 namespace {
-
-const JsonValue::Array& rowsOf(const JsonValue& object, std::string_view key)
-{
-    static const JsonValue::Array none;
-    const JsonValue* found = object.find(key);
-    return found && found->isArray() ? found->array() : none;
-}
-
-QString textAt(const JsonValue& object, std::string_view key)
-{
-    const JsonValue* found = object.find(key);
-    return found && found->isString() ? found->toQString() : QString();
-}
 
 // A number of the dump scaled to `decimals` places; none when absent or finer.
 std::optional<int64_t> scaledAt(const JsonValue& object, std::string_view key, int decimals)
@@ -29,17 +19,10 @@ std::vector<const JsonValue*> rowsWith(const JsonValue& state, std::string_view 
                                        const QString& value)
 {
     std::vector<const JsonValue*> found;
-    for (const JsonValue& row : rowsOf(state, key))
-        if (textAt(row, field) == value)
+    for (const JsonValue& row : rows(state, key))
+        if (text(row, field) == value)
             found.push_back(&row);
     return found;
-}
-
-// An amount as a screen prints it ("$1,234.50"), in cents.
-std::optional<int64_t> printedCents(QString printed)
-{
-    printed.remove(QLatin1Char('$')).remove(QLatin1Char(','));
-    return ZeltoMoney::cents(printed);
 }
 
 // One shown line, split after its "shown WHAT".
@@ -67,11 +50,7 @@ namespace BackOfficeDayCheck {
 
 QStringList faults(const JsonValue& dump, const QStringList& shown)
 {
-    QStringList found;
-    if (const JsonValue* doubles = dump.find("doubles"))
-        for (const auto& [kind, count] : doubles->object())
-            if (count.exactInteger().value_or(0) != 0)
-                found << QStringLiteral("double %1: %2").arg(QString::fromStdString(kind), QString::number(*count.exactInteger()));
+    QStringList found = doubles(dump);
     static const JsonValue none = JsonValue::emptyObject();
     const JsonValue* stateFound = dump.find("state");
     const JsonValue& state = stateFound ? *stateFound : none;
@@ -90,7 +69,7 @@ QStringList faults(const JsonValue& dump, const QStringList& shown)
             }
             int under = 0;
             for (const JsonValue* sub : rowsWith(state, "subcategories", "name", v[1]))
-                if (const JsonValue* parent = sub->find("category"); parent && textAt(*parent, "documentId") == textAt(*categories[0], "documentId"))
+                if (const JsonValue* parent = sub->find("category"); parent && text(*parent, "documentId") == text(*categories[0], "documentId"))
                     ++under;
             if (under != 1)
                 found << QStringLiteral("%1 subcategories %2 under %3 at the service").arg(QString::number(under), v[1], v[0]);
@@ -103,12 +82,12 @@ QStringList faults(const JsonValue& dump, const QStringList& shown)
         } else if (told.what == QLatin1String("operator") && v.size() == 2) {
             const JsonValue* organization = state.find("organization");
             const auto invited = rowsWith(organization ? *organization : none, "invitations", "email", v[0]);
-            if (invited.size() != 1 || textAt(*invited[0], "role") != v[1])
+            if (invited.size() != 1 || text(*invited[0], "role") != v[1])
                 found << QStringLiteral("shown %1, %2 invitations at the service").arg(line, QString::number(invited.size()));
         } else if (told.what == QLatin1String("logo") && v.size() == 2) {
             const JsonValue* brand = state.find("branding");
-            if (!brand || textAt(*brand, "primary_color") != v[0] || textAt(*brand, "secondary_color") != v[1]
-                || textAt(*brand, "logo_base64").isEmpty())
+            if (!brand || text(*brand, "primary_color") != v[0] || text(*brand, "secondary_color") != v[1]
+                || text(*brand, "logo_base64").isEmpty())
                 found << QStringLiteral("shown %1, the service's brand differs").arg(line);
         } else if (told.what == QLatin1String("stock") && v.size() == 5) {
             const int sign = v[1] == QLatin1String("entry") ? 1 : -1;
@@ -123,7 +102,7 @@ QStringList faults(const JsonValue& dump, const QStringList& shown)
                 found << QStringLiteral("shown %1, at the service %2 articles at %3").arg(line, QString::number(articles.size()), price ? ZeltoMoney::formatted(*price) : QStringLiteral("-"));
         } else if (told.what == QLatin1String("customer") && v.size() == 3) {
             const auto customers = rowsWith(state, "customers", "email", v[2]);
-            if (customers.size() != 1 || textAt(*customers[0], "firstName") != v[0] || textAt(*customers[0], "lastName") != v[1])
+            if (customers.size() != 1 || text(*customers[0], "firstName") != v[0] || text(*customers[0], "lastName") != v[1])
                 found << QStringLiteral("shown %1, %2 customers with that email at the service").arg(line, QString::number(customers.size()));
         } else if (told.what == QLatin1String("ticket")) {
             const QString title = v.join(QLatin1Char(' '));
@@ -131,14 +110,14 @@ QStringList faults(const JsonValue& dump, const QStringList& shown)
             if (tickets.size() != 1)
                 found << QStringLiteral("shown %1, %2 tickets with that subject at the service").arg(line, QString::number(tickets.size()));
         } else if (told.what == QLatin1String("migration") && v.size() == 4) {
-            const JsonValue::Array& jobs = rowsOf(state, "migrations");
-            if (jobs.size() != 1 || textAt(jobs[0], "receipt") != v[0] || textAt(jobs[0], "state") != QLatin1String("completed")
+            const JsonValue::Array& jobs = rows(state, "migrations");
+            if (jobs.size() != 1 || text(jobs[0], "receipt") != v[0] || text(jobs[0], "state") != QLatin1String("completed")
                 || QString::number(jobs[0].find("chunks")->exactInteger().value_or(-1)) != v[3])
                 found << QStringLiteral("shown %1, %2 migrations at the service").arg(line, QString::number(jobs.size()));
             // A part the program sent again, even byte for byte, was uploaded twice.
             for (const JsonValue& job : jobs)
                 if (const std::optional<int64_t> again = scaledAt(job, "chunkResends", 0); again.value_or(0) != 0)
-                    found << QStringLiteral("migration %1: %2 parts uploaded again").arg(textAt(job, "id"), QString::number(*again));
+                    found << QStringLiteral("migration %1: %2 parts uploaded again").arg(text(job, "id"), QString::number(*again));
         }
     }
     for (const auto& [sku, after] : stockAfter) {
@@ -146,9 +125,9 @@ QStringList faults(const JsonValue& dump, const QStringList& shown)
         const JsonValue* stock = articles.size() == 1 ? articles[0]->find("stock") : nullptr;
         if (!stock || QString::number(stock->exactInteger().value_or(-1)) != after)
             found << QStringLiteral("%1: shown a stock of %2, at the service %3").arg(sku, after, stock ? QString::fromStdString(stock->numberText()) : QStringLiteral("-"));
-        const QString id = articles.size() == 1 ? textAt(*articles[0], "documentId") : QString();
+        const QString id = articles.size() == 1 ? text(*articles[0], "documentId") : QString();
         int movements = 0;
-        for (const JsonValue& movement : rowsOf(state, "stockMovements"))
+        for (const JsonValue& movement : rows(state, "stockMovements"))
             if (movement.isString() && movement.toQString().startsWith(id + QLatin1Char(' ')))
                 ++movements;
         if (movements != movementsShown[sku])

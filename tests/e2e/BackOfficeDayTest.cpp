@@ -8,7 +8,6 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QLineEdit>
-#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -17,7 +16,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -47,35 +45,6 @@
 using namespace ProgramDriver;
 
 namespace {
-
-// Triggers the entry `action` of the menu behind the tool button `button`,
-// as the menu is when it opens.
-void chooseFromMenu(const char* button, const char* action)
-{
-    QMenu* menu = nullptr;
-    waitFor(
-        [&] {
-            auto* tool = shown<QToolButton>(button);
-            menu = tool && tool->isEnabled() ? tool->menu() : nullptr;
-            return menu != nullptr;
-        },
-        QString::fromLatin1(button) + QStringLiteral(" offered"));
-    Q_EMIT menu->aboutToShow();
-    auto* entry = menu->findChild<QAction*>(QString::fromLatin1(action));
-    waitFor([&] { return entry && entry->isEnabled(); }, QString::fromLatin1(action) + QStringLiteral(" offered"));
-    entry->trigger();
-}
-
-// Chooses the item of the named picker that reads `text`, as a person does.
-void pick(const char* name, const QString& text)
-{
-    auto* box = waitShown<QComboBox>(name);
-    int row = -1;
-    waitFor([&] { return box->isEnabled() && (row = box->findText(text)) >= 0; },
-            QString::fromLatin1(name) + QStringLiteral(" offering ") + text);
-    box->setCurrentIndex(row);
-    Q_EMIT box->activated(row);
-}
 
 // Types `text` into the named line as a keyboard with an input method
 // does: letters past ASCII ("í", "ñ") arrive as text of their own.

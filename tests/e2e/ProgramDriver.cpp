@@ -7,7 +7,9 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QMenu>
 #include <QProcess>
+#include <QToolButton>
 #include <QTest>
 
 #include "app/ZeltoLocalization.h"
@@ -72,6 +74,32 @@ void type(QWidget* widget, const QString& text)
 void type(const char* name, const QString& text)
 {
     type(waitShown(name), text);
+}
+
+void chooseFromMenu(const char* button, const char* action)
+{
+    QMenu* menu = nullptr;
+    waitFor(
+        [&] {
+            auto* tool = shown<QToolButton>(button);
+            menu = tool && tool->isEnabled() ? tool->menu() : nullptr;
+            return menu != nullptr;
+        },
+        QString::fromLatin1(button) + QStringLiteral(" offered"));
+    Q_EMIT menu->aboutToShow();
+    auto* entry = menu->findChild<QAction*>(QString::fromLatin1(action));
+    waitFor([&] { return entry && entry->isEnabled(); }, QString::fromLatin1(action) + QStringLiteral(" offered"));
+    entry->trigger();
+}
+
+void pick(const char* name, const QString& text)
+{
+    auto* box = waitShown<QComboBox>(name);
+    int row = -1;
+    waitFor([&] { return box->isEnabled() && (row = box->findText(text)) >= 0; },
+            QString::fromLatin1(name) + QStringLiteral(" offering ") + text);
+    box->setCurrentIndex(row);
+    Q_EMIT box->activated(row);
 }
 
 QWidget* buttonLabelled(const QWidget& root, const QString& text)
@@ -174,12 +202,7 @@ void signInToCajaUno()
             QStringLiteral("the register choice after signing in"));
     if (shown("zelto-connected-choose-register")) {
         click("zelto-connected-choose-register");
-        auto* picker = waitShown<QComboBox>("zelto-connected-register");
-        waitFor([&] { return picker->isEnabled() && picker->findText(QStringLiteral("Caja 1")) >= 0; },
-                QStringLiteral("Caja 1 offered"));
-        const int row = picker->findText(QStringLiteral("Caja 1"));
-        picker->setCurrentIndex(row);
-        Q_EMIT picker->activated(row);
+        pick("zelto-connected-register", QStringLiteral("Caja 1"));
     }
     waitShown("zelto-connected-register-workspace");
 }

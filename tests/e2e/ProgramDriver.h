@@ -55,6 +55,11 @@ void click(const char* name);
 // Replaces the named line's text by typing `text` into it.
 void type(const char* name, const QString& text);
 void type(QWidget* line, const QString& text);
+// Triggers the entry `action` of the menu behind the tool button `button`,
+// as the menu is when it opens.
+void chooseFromMenu(const char* button, const char* action);
+// Chooses the item of the named picker that reads `text`, as a person does.
+void pick(const char* name, const QString& text);
 // The visible button of `root` with this text.
 QWidget* buttonLabelled(const QWidget& root, const QString& text);
 // The value of a row of labels (its last label), as the row shows it.

@@ -4,21 +4,11 @@
 
 #include "connected/invoicing/ZeltoConnectedInvoiceSummary.h"
 #include "domain/ZeltoMoney.h"
+#include "e2e/DayDump.h"
+
+using namespace DayDump;
 
 namespace {
-
-const JsonValue::Array& list(const JsonValue& object, std::string_view key)
-{
-    static const JsonValue::Array none;
-    const JsonValue* found = object.find(key);
-    return found && found->isArray() ? found->array() : none;
-}
-
-QString text(const JsonValue& object, std::string_view key)
-{
-    const JsonValue* found = object.find(key);
-    return found && found->isString() ? found->toQString() : QString();
-}
 
 // An amount of the dump as the screens print it; "-" for none.
 QString money(const JsonValue& object, std::string_view key)
@@ -28,16 +18,9 @@ QString money(const JsonValue& object, std::string_view key)
     return cents ? ZeltoMoney::formatted(*cents) : QStringLiteral("-");
 }
 
-// An amount as the screens print it ("$1,234.50"), in cents; 0 for none.
-int64_t centsShown(QString shown)
-{
-    shown.remove(QLatin1Char('$')).remove(QLatin1Char(','));
-    return ZeltoMoney::cents(shown).value_or(0);
-}
-
 const JsonValue* orderOf(const JsonValue& state, const QString& folio)
 {
-    for (const JsonValue& order : list(state, "orders"))
+    for (const JsonValue& order : rows(state, "orders"))
         if (text(order, "folio") == folio)
             return &order;
     return nullptr;
@@ -63,7 +46,7 @@ int64_t whole(const JsonValue& object, std::string_view key)
 std::vector<const JsonValue*> invoicesOf(const JsonValue& state, const QString& shown)
 {
     std::vector<const JsonValue*> found;
-    for (const JsonValue& invoice : list(state, "invoices"))
+    for (const JsonValue& invoice : rows(state, "invoices"))
         if (ZeltoConnectedInvoiceSummary::readableFolio(text(invoice, "folio")) == shown)
             found.push_back(&invoice);
     return found;
@@ -75,22 +58,22 @@ QStringList tableFaults(const JsonValue& state, const QStringList& word, const Q
 {
     const QString name = QString(word[2]).replace(QLatin1Char('_'), QLatin1Char(' '));
     const JsonValue* account = nullptr;
-    for (const JsonValue& table : list(state, "tables"))
+    for (const JsonValue& table : rows(state, "tables"))
         account = text(table, "tableName") == name ? &table : account;
     if (!account)
         return {QStringLiteral("%1: no such table at the service").arg(name)};
     QStringList found;
     int64_t ordered = 0;
     int64_t left = 0;
-    for (const JsonValue& round : list(*account, "rounds"))
-        for (const JsonValue& line : list(round, "lines"))
-            for (const JsonValue& unit : list(line, "units")) {
+    for (const JsonValue& round : rows(*account, "rounds"))
+        for (const JsonValue& line : rows(round, "lines"))
+            for (const JsonValue& unit : rows(line, "units")) {
                 ordered += whole(unit, "originalCents");
                 left += whole(unit, "remainingCents");
             }
     int64_t paid = 0;
     QStringList orders;
-    for (const JsonValue& receipt : list(*account, "receipts")) {
+    for (const JsonValue& receipt : rows(*account, "receipts")) {
         paid += whole(receipt, "paidCents");
         if (orders.contains(text(receipt, "orderDocumentId")))
             found << QStringLiteral("%1: order %2 paid it twice").arg(name, text(receipt, "orderDocumentId"));
@@ -146,7 +129,7 @@ QStringList invoiceFaults(const JsonValue& state, const QStringList& shown, cons
         if (what == QLatin1String("invoice-listed"))
             listed << folio;
     }
-    for (const JsonValue& invoice : list(state, "invoices")) {
+    for (const JsonValue& invoice : rows(state, "invoices")) {
         const QString folio = ZeltoConnectedInvoiceSummary::readableFolio(text(invoice, "folio"));
         if (!issuing.contains(folio))
             found << QStringLiteral("%1: at the service, issued from no screen").arg(folio);
@@ -162,12 +145,8 @@ namespace ShopDayCheck {
 
 QStringList faults(const JsonValue& dump, const QStringList& shown)
 {
-    QStringList found;
-    if (const JsonValue* doubles = dump.find("doubles"); doubles && doubles->isObject())
-        for (const auto& [kind, count] : doubles->object())
-            if (count.exactInteger().value_or(0) != 0)
-                found << QStringLiteral("double %1: %2").arg(QString::fromStdString(kind)).arg(*count.exactInteger());
-    for (const JsonValue& missed : list(dump, "unanswered"))
+    QStringList found = doubles(dump);
+    for (const JsonValue& missed : rows(dump, "unanswered"))
         found << QStringLiteral("unanswered: ") + missed.toQString();
 
     const JsonValue* state = dump.find("state");
@@ -177,7 +156,7 @@ QStringList faults(const JsonValue& dump, const QStringList& shown)
     int64_t paidOnAccount = 0;
     for (const QString& line : shown)
         if (line.startsWith(QLatin1String("shown customer-payment ")))
-            paidOnAccount += centsShown(line.split(QLatin1Char(' ')).value(2));
+            paidOnAccount += printedCents(line.split(QLatin1Char(' ')).value(2)).value_or(0);
     int sales = 0;
     QStringList openings;
     QStringList withdrawals;
@@ -202,7 +181,7 @@ QStringList faults(const JsonValue& dump, const QStringList& shown)
             // What is left to pay: the receipt's "Saldo por cobrar"; none
             // left, the order is complete.
             QString owed = what == QLatin1String("sale") ? word[6] : ZeltoMoney::formatted(0);
-            if (const int64_t due = centsShown(owed); due > 0 && paidOnAccount > 0) {
+            if (const int64_t due = printedCents(owed).value_or(0); due > 0 && paidOnAccount > 0) {
                 const int64_t settled = std::min(due, paidOnAccount);
                 paidOnAccount -= settled;
                 owed = ZeltoMoney::formatted(due - settled);
@@ -216,7 +195,7 @@ QStringList faults(const JsonValue& dump, const QStringList& shown)
                 found << QStringLiteral("%1: on account of no customer at the service").arg(folio);
             if (what == QLatin1String("sale")) {
                 QStringList methods;
-                for (const JsonValue& payment : list(*order, "payments"))
+                for (const JsonValue& payment : rows(*order, "payments"))
                     methods << text(payment, "method");
                 // A sale on account may be paid on account later; its own
                 // payment is the first.
@@ -231,15 +210,15 @@ QStringList faults(const JsonValue& dump, const QStringList& shown)
                 found << QStringLiteral("%1: listed with %2, the service holds %3")
                              .arg(word[2], word[3], order ? money(*order, "totalCents") : QStringLiteral("nothing"));
         } else if (what == QLatin1String("inbox") && word.size() == 4) {
-            const bool empty = list(*state, word[2] == QLatin1String("approvals") ? "approvals" : "delivery").empty();
+            const bool empty = rows(*state, word[2] == QLatin1String("approvals") ? "approvals" : "delivery").empty();
             if (empty != (word[3] == QLatin1String("empty")))
                 found << QStringLiteral("the %1 inbox showed %2, the service holds %3")
                              .arg(word[2], word[3], empty ? QStringLiteral("none") : QStringLiteral("some"));
         } else if (what == QLatin1String("customer-payment")) {
             // The service's own line for it: "customer-payment ID: 20.00 from cus-1 …".
-            const QString amount = QStringLiteral(": %1 from ").arg(ZeltoMoney::input(centsShown(word[2])));
+            const QString amount = QStringLiteral(": %1 from ").arg(ZeltoMoney::input(printedCents(word[2]).value_or(0)));
             bool matched = false;
-            for (const JsonValue& write : list(dump, "writes"))
+            for (const JsonValue& write : rows(dump, "writes"))
                 matched = matched || (write.toQString().startsWith(QLatin1String("customer-payment ")) && write.toQString().contains(amount));
             if (!matched)
                 found << QStringLiteral("no payment on account of %1 at the service").arg(word[2]);
@@ -249,13 +228,13 @@ QStringList faults(const JsonValue& dump, const QStringList& shown)
             withdrawals << word[2];
         } else if (what == QLatin1String("deposit")) {
             bool matched = false;
-            for (const JsonValue& shift : list(*state, "cashShifts"))
+            for (const JsonValue& shift : rows(*state, "cashShifts"))
                 matched = matched || money(shift, "depositCents") == word[2];
             if (!matched)
                 found << QStringLiteral("no close declared a deposit of %1 at the service").arg(word[2]);
         } else if (what == QLatin1String("close") && word.size() == 4) {
             bool matched = false;
-            for (const JsonValue& shift : list(*state, "cashShifts"))
+            for (const JsonValue& shift : rows(*state, "cashShifts"))
                 matched = matched || (text(shift, "status") == QLatin1String("closed") && money(shift, "expectedCents") == word[2]
                                       && money(shift, "countedCents") == word[3]);
             if (!matched)
@@ -277,14 +256,14 @@ QStringList faults(const JsonValue& dump, const QStringList& shown)
         if (line.startsWith(QLatin1String("shown table ")) && line.count(QLatin1Char(' ')) == 5)
             found << tableFaults(*state, line.split(QLatin1Char(' ')), folios);
     found << invoiceFaults(*state, shown, totals);
-    if (const qsizetype orders = list(*state, "orders").size(); orders != sales)
+    if (const qsizetype orders = rows(*state, "orders").size(); orders != sales)
         found << QStringLiteral("%1 sales shown, %2 orders at the service").arg(sales).arg(orders);
 
     QStringList opened;
     QStringList withdrawn;
-    for (const JsonValue& shift : list(*state, "cashShifts")) {
+    for (const JsonValue& shift : rows(*state, "cashShifts")) {
         opened << money(shift, "openingCents");
-        for (const JsonValue& movement : list(shift, "movements"))
+        for (const JsonValue& movement : rows(shift, "movements"))
             if (text(movement, "kind") == QLatin1String("withdraw"))
                 withdrawn << money(movement, "cents");
     }

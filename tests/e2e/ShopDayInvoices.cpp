@@ -165,7 +165,7 @@ QString issue(const Receiver& receiver, const std::vector<Concept>& concepts)
     waitFor([&] { return (total = shown<QLabel>("zelto-invoice-preview-total")) && !total->text().isEmpty(); },
             QStringLiteral("the invoice priced"));
     const QString folio = waitShown<QLabel>("zelto-invoice-folio")->text();
-    ShopDaySteps::checkLayout(QStringLiteral("the new invoice"));
+    tellLayoutFaults(QStringLiteral("the new invoice"));
     tell(QStringLiteral("invoice-issuing"), {folio, total->text()});
     click("zelto-invoice-issue");
     click("zelto-invoice-confirm-issue");
@@ -194,7 +194,7 @@ void cancel(const QString& folio)
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(view).center());
     click("zelto-invoice-detail-cancel");
     choose(waitShown<QComboBox>("zelto-invoice-cancel-reason"), QStringLiteral("02"));
-    ShopDaySteps::checkLayout(QStringLiteral("the invoice's cancellation"));
+    tellLayoutFaults(QStringLiteral("the invoice's cancellation"));
     click("zelto-invoice-cancel-request");
     click("zelto-invoice-cancel-confirm-request");
     closedWith("zelto-invoice-detail-sheet",
@@ -215,7 +215,7 @@ void settleAndList()
         tell(QStringLiteral("invoice-recovery-offered"), {pending.section(QStringLiteral(" · "), 1, 1)});
         settlePending();
     }
-    ShopDaySteps::checkLayout(QStringLiteral("the invoices"));
+    tellLayoutFaults(QStringLiteral("the invoices"));
     const QAbstractItemModel* rows = invoiceTable() ? invoiceTable()->model() : nullptr;
     for (int row = 0; rows && row < rows->rowCount(); ++row)
         tell(QStringLiteral("invoice-listed"), {cell(row, 0), cell(row, column(QStringLiteral("Total"))),

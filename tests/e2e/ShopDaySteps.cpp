@@ -6,7 +6,6 @@
 #include <QTest>
 
 #include "domain/ZeltoMoney.h"
-#include "support/LayoutCheck.h"
 
 using namespace ProgramDriver;
 
@@ -23,21 +22,6 @@ QPushButton* addButton(const QString& productID)
 }  // namespace
 
 namespace ShopDaySteps {
-
-void checkLayout(const QString& where)
-{
-    const auto faults = [] {
-        QStringList found;
-        for (QWidget* window : QApplication::topLevelWidgets())
-            if (window->isVisible())
-                found << LayoutCheck::faults(*window);
-        return found;
-    };
-    // A window lays itself out again over a few turns of the event loop.
-    [[maybe_unused]] const bool settled = QTest::qWaitFor([&] { return faults().isEmpty(); }, 2000);
-    for (const QString& fault : faults())
-        tell(QStringLiteral("layout"), {where + QLatin1Char(':'), fault});
-}
 
 int64_t centsOf(QString shown)
 {

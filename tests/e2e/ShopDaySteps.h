@@ -10,7 +10,7 @@
 
 // The register's steps the shop's day takes again and again, shared by the
 // day's files: reaching the catalog, filling and charging the order, the
-// receipt as the sheet shows it, and the layout of what is on screen.
+// receipt as the sheet shows it.
 namespace ShopDaySteps {
 
 // The first visible widget of type T in any window.
@@ -24,9 +24,6 @@ T* shownOfType()
     return nullptr;
 }
 
-// Tells every window on screen that does not show what it holds whole at
-// 1,024 × 768: "layout WINDOW: FAULT".
-void checkLayout(const QString& where);
 // An amount as the screens print it ("$1,234.50"), in cents; throws
 // ProgramDriver::Fault for anything else.
 int64_t centsOf(QString shown);

@@ -1,7 +1,6 @@
 #include "e2e/ShopDayTable.h"
 
 #include <QAbstractButton>
-#include <QComboBox>
 #include <QListWidget>
 #include <QTest>
 
@@ -50,18 +49,12 @@ void payByGuests(const QString& table, const QStringList& received)
     for (qsizetype guest = 1; guest <= received.size(); ++guest) {
         openTable(table);
         click("zelto-connected-serve-mode-guest");
-        auto* guests = waitShown<QComboBox>("zelto-connected-serve-guest");
-        const QString title = QStringLiteral("Comensal ") + QString::number(guest);
-        const int index = guests->findText(title);
-        if (index < 0)
-            throw Fault(title.toStdString() + " is not offered");
-        guests->setCurrentIndex(index);
-        Q_EMIT guests->activated(index);
+        pick("zelto-connected-serve-guest", QStringLiteral("Comensal ") + QString::number(guest));
         click("zelto-connected-serve-precheck");
         QLabel* total = waitShown<QLabel>("zelto-connected-serve-precheck-total");
         paid += ShopDaySteps::centsOf(total->text());
         if (guest == 1)
-            ShopDaySteps::checkLayout(QStringLiteral("the table's pre-check"));
+            tellLayoutFaults(QStringLiteral("the table's pre-check"));
         click("zelto-connected-serve-checkout");
         waitFor([] { return !shown("zelto-connected-serve"); }, QStringLiteral("the guest's part handed to the sale"));
         ShopDaySteps::charge(received[guest - 1]);

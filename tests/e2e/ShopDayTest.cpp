@@ -2,22 +2,14 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFile>
 #include <QLineEdit>
-#include <QMenu>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTableView>
-#include <QTest>
-#include <QToolButton>
 
 #include <gtest/gtest.h>
 
-#include "app/Quembino_ZeltoApp.h"
-#include "app/ZeltoLocalization.h"
-#include "app/ZeltoMainWindow.h"
 #include "connected/cash/ZeltoConnectedCashClosePanel.h"
 #include "connected/cash/ZeltoConnectedCashReportPanel.h"
 #include "connected/sale/wire/ZeltoConnectedSaleJournal.h"
@@ -30,7 +22,6 @@
 #include "e2e/ShopDaySteps.h"
 #include "e2e/ShopDayTable.h"
 #include "e2e/ShopFake.h"
-#include "platform/ZeltoSettings.h"
 #include "support/TestChild.h"
 
 // A shop's day through the real program against the whole-shop fake
@@ -46,55 +37,16 @@ using namespace ShopDaySteps;
 
 namespace {
 
-// The program as main() makes it, on the settings file of the day's folder
-// (given as the first argument), in connected mode.
-struct Program {
-    explicit Program(const QString& folder)
-        : defaults(folder + QStringLiteral("/settings.ini")),
-          app(defaults, {QStringLiteral("quembino-zelto")}, zeltoOpenDemoRegister)
-    {
-        app.writeModeFlags(true, std::nullopt);
-        ZeltoMainWindow& window = app.mainWindow();
-        window.resize(1024, 768);
-        window.show();
-    }
-    ZeltoQSettingsStore defaults;
-    Quembino_ZeltoApp app;
-};
-
 // "Cerrar sesión de Quembino" from the account menu: the keyring item goes.
 void signOut()
 {
-    QMenu* menu = waitShown<QToolButton>("zelto-workspace-mode")->menu();
-    // The menu as it is when it opens; opening it for real would wait on it.
-    Q_EMIT menu->aboutToShow();
-    auto* entry = menu->findChild<QAction*>(QStringLiteral("zelto-workspace-sign-out"));
-    if (!entry || !entry->isEnabled())
-        throw Fault("no sign-out in the account menu");
-    entry->trigger();
+    chooseFromMenu("zelto-workspace-mode", "zelto-workspace-sign-out");
     waitShown("zelto-connected-sign-in");
 }
 
 QWidget& cashSection()
 {
     return *waitShown("zelto-connected-cash");
-}
-
-// "Continuar en el navegador": the service approves by itself; then "Caja 1".
-void signInAndChooseRegister()
-{
-    click("zelto-connected-sign-in");
-    waitFor([] { return shown("zelto-connected-choose-register") || shown("zelto-connected-selling"); },
-            QStringLiteral("the register choice after signing in"));
-    if (shown("zelto-connected-choose-register")) {
-        click("zelto-connected-choose-register");
-        auto* picker = waitShown<QComboBox>("zelto-connected-register");
-        waitFor([&] { return picker->isEnabled() && picker->findText(QStringLiteral("Caja 1")) >= 0; },
-                QStringLiteral("Caja 1 offered"));
-        const int row = picker->findText(QStringLiteral("Caja 1"));
-        picker->setCurrentIndex(row);
-        Q_EMIT picker->activated(row);
-    }
 }
 
 // The cash section shows an open shift with its expected cash.
@@ -134,7 +86,7 @@ void payOnAccount(const char* customerRow, const QString& amount, const QString&
                 && shown<QWidget>("zelto-customer-credit-payment-amount")->isEnabled();
         },
         QStringLiteral("the customer's statement"));
-    checkLayout(QStringLiteral("the customer's statement"));
+    tellLayoutFaults(QStringLiteral("the customer's statement"));
     type("zelto-customer-credit-payment-amount", amount);
     type("zelto-customer-credit-received", received);
     click("zelto-customer-credit-confirmed");
@@ -162,14 +114,14 @@ void visitInboxes()
     click("zelto-connected-sale-approvals");
     waitFor([] { return shown("zelto-connected-discount-empty") || shown("zelto-connected-discount-list"); },
             QStringLiteral("the approvals inbox"));
-    checkLayout(QStringLiteral("the approvals inbox"));
+    tellLayoutFaults(QStringLiteral("the approvals inbox"));
     tell(QStringLiteral("inbox"), {QStringLiteral("approvals"),
                                    shown("zelto-connected-discount-empty") ? QStringLiteral("empty") : QStringLiteral("listed")});
     click("zelto-connected-discount-close");
     click("zelto-connected-delivery-open");
     waitFor([] { return shown("zelto-connected-delivery-empty") || shown("zelto-connected-delivery-orders"); },
             QStringLiteral("the delivery inbox"));
-    checkLayout(QStringLiteral("the delivery inbox"));
+    tellLayoutFaults(QStringLiteral("the delivery inbox"));
     tell(QStringLiteral("inbox"), {QStringLiteral("delivery"),
                                    shown("zelto-connected-delivery-empty") ? QStringLiteral("empty") : QStringLiteral("listed")});
     click("zelto-connected-delivery-close");
@@ -194,19 +146,14 @@ void quoteIntoSale(const QString& received)
             return message && message->text() == QStringLiteral("✓ Cotización guardada en Quembino.");
         },
         QStringLiteral("the quote saved"));
-    QMenu* more = waitShown<QToolButton>("zelto-connected-quote-more")->menu();
-    Q_EMIT more->aboutToShow();
-    auto* convert = more->findChild<QAction*>(QStringLiteral("zelto-connected-quote-convert"));
-    if (!convert || !convert->isEnabled())
-        throw Fault("the quote cannot be turned into a sale");
-    convert->trigger();
+    chooseFromMenu("zelto-connected-quote-more", "zelto-connected-quote-convert");
     click("zelto-connected-quote-decision-confirm");
     click("zelto-connected-quote-open-order");
     click("zelto-connected-order-payment-open");
     QWidget* pane = waitShown("zelto-connected-order-payment-received")->window();
     type("zelto-connected-order-payment-received", received);
     click("zelto-connected-order-payment-confirmed");
-    checkLayout(QStringLiteral("the quote's order"));
+    tellLayoutFaults(QStringLiteral("the quote's order"));
     click("zelto-connected-order-payment-submit");
     waitFor(
         [&] {
@@ -299,11 +246,11 @@ void visitSales(int sales)
         throw Fault("the sales list has no folio or total column");
     for (int row = 0; row < rows.rowCount(); ++row)
         tell(QStringLiteral("listed"), {rows.index(row, folio).data().toString(), rows.index(row, total).data().toString()});
-    checkLayout(QStringLiteral("the sales section"));
+    tellLayoutFaults(QStringLiteral("the sales section"));
     qobject_cast<QAbstractButton*>(buttonLabelled(*waitShown("zelto-connected-sales-sections"), QStringLiteral("Reportes")))
         ->click();
     waitShown("zelto-connected-sales-reports");
-    checkLayout(QStringLiteral("the sales report"));
+    tellLayoutFaults(QStringLiteral("the sales report"));
 }
 
 // Counts the drawer by denominations to the expected cash the section
@@ -333,7 +280,7 @@ void confirmClose(const QString& deposit)
     for (QLineEdit* line : closing->findChildren<QLineEdit*>())
         if (line->accessibleName() == QStringLiteral("Importe del depósito"))
             type(line, deposit);
-    checkLayout(QStringLiteral("the close"));
+    tellLayoutFaults(QStringLiteral("the close"));
     click("zelto-connected-cash-close-review");
     tell(QStringLiteral("close"), {expected, counted});
     tell(QStringLiteral("deposit"), {labelNamed(*closing, QStringLiteral("Depósito informado"))});
@@ -373,7 +320,7 @@ void closeReport()
     ZeltoConnectedCashReportPanel* report = nullptr;
     waitFor([&] { return (report = shownOfType<ZeltoConnectedCashReportPanel>()) && report->document().has_value(); },
             QStringLiteral("the close's report"));
-    checkLayout(QStringLiteral("the close's report"));
+    tellLayoutFaults(QStringLiteral("the close's report"));
     tell(QStringLiteral("report"), {QString::number(report->document()->data.size() > 0)});
     report->reject();
     if (auto* history = shown<QAbstractButton>("zelto-connected-cash-history-close"))
@@ -386,31 +333,6 @@ const ShopDayInvoices::Receiver kMaria{QStringLiteral("María López"), QStringL
 const ShopDayInvoices::Receiver kJorge{QStringLiteral("Jorge Ramírez"), QStringLiteral("RARJ800101AB1"),
                                        QStringLiteral("06700"), QStringLiteral("612"), QStringLiteral("G03")};
 
-// Runs `day` in the program made on the folder of arguments[0]; a fault
-// is told on a line of its own and ends the child with 1.
-int runDay(const QStringList& arguments, const std::function<void(Program&)>& day)
-{
-    ZeltoLocalization::install();
-    QApplication::setOrganizationName(QStringLiteral("Quembino"));
-    QApplication::setApplicationName(QStringLiteral("Quembino Zelto"));
-    Program program(arguments.at(0));
-    try {
-        day(program);
-    } catch (const std::exception& fault) {
-        tell(QStringLiteral("fault"), {QString::fromUtf8(fault.what())});
-        // What the sheets over the window said, for the report.
-        for (QWidget* window : QApplication::topLevelWidgets())
-            for (QLabel* label : window->findChildren<QLabel*>())
-                if (label->isVisible() && !label->text().isEmpty() && window != &program.app.mainWindow())
-                    tell(QStringLiteral("screen"), {label->text().simplified()});
-        for (QLabel* label : program.app.mainWindow().findChildren<QLabel*>())
-            if (label->isVisible() && !label->text().isEmpty())
-                tell(QStringLiteral("window"), {label->objectName(), label->text().simplified()});
-        return 1;
-    }
-    return 0;
-}
-
 }  // namespace
 
 // The morning: sign in, the register, a shift opened with its count, a sale
@@ -422,18 +344,17 @@ int runDay(const QStringList& arguments, const std::function<void(Program&)>& da
 ZELTO_TEST_CHILD(shopMorning)
 {
     const bool whole = arguments.value(1) != QLatin1String("first-sale");
-    return runDay(arguments, [whole](Program& program) {
-        signInAndChooseRegister();
-        waitShown("zelto-connected-register-workspace");
+    return runInProgram(arguments, [whole](ConnectedProgram& program) {
+        signInToCajaUno();
         openShift(QStringLiteral("500.00"));
-        checkLayout(QStringLiteral("the open shift"));
+        tellLayoutFaults(QStringLiteral("the open shift"));
         sellingReady();
-        checkLayout(QStringLiteral("the register"));
+        tellLayoutFaults(QStringLiteral("the register"));
         add(QStringLiteral("p-1"), 2);
         add(QStringLiteral("p-4"));
         charge(QStringLiteral("100"));
         receiptFolio();
-        checkLayout(QStringLiteral("the receipt"));
+        tellLayoutFaults(QStringLiteral("the receipt"));
         tellReceipt(QStringLiteral("cash"));
         if (!whole)
             return signOut();
@@ -477,7 +398,7 @@ ZELTO_TEST_CHILD(shopMorning)
 // denominations, where the test kills the program again.
 ZELTO_TEST_CHILD(shopEvening)
 {
-    return runDay(arguments, [](Program&) {
+    return runInProgram(arguments, [](ConnectedProgram&) {
         waitShown("zelto-connected-register-workspace");
         waitFor([] { return shown("zelto-connected-sale-recovery-message") || shown("zelto-connected-sale-recorded"); },
                 QStringLiteral("the killed sale offered for recovery or settled"));
@@ -513,7 +434,7 @@ ZELTO_TEST_CHILD(shopEvening)
 // the program during the issue.
 ZELTO_TEST_CHILD(shopNight)
 {
-    return runDay(arguments, [](Program&) {
+    return runInProgram(arguments, [](ConnectedProgram&) {
         waitShown("zelto-connected-register-workspace");
         closeSettled();
         closeReport();
@@ -532,7 +453,7 @@ ZELTO_TEST_CHILD(shopNight)
 // next day's shift opens.
 ZELTO_TEST_CHILD(shopNextDay)
 {
-    return runDay(arguments, [](Program&) {
+    return runInProgram(arguments, [](ConnectedProgram&) {
         waitShown("zelto-connected-register-workspace");
         ShopDayInvoices::settleAndList();
         openShift(QStringLiteral("500.00"));
@@ -549,60 +470,18 @@ protected:
         if (qEnvironmentVariable("ZELTO_TEST_SECRET_SERVICE") != QLatin1String("1"))
             GTEST_SKIP() << "no Secret Service: run through tools/test";
         ASSERT_TRUE(folder.isValid());
-        // The browser the sign-in opens: none here; the service approves
-        // the sign-in by itself.
-        QDir().mkpath(folder.filePath(QStringLiteral("bin")));
-        QFile browser(folder.filePath(QStringLiteral("bin/xdg-open")));
-        ASSERT_TRUE(browser.open(QIODevice::WriteOnly));
-        browser.write("#!/bin/sh\nexit 0\n");
-        browser.close();
-        browser.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        prepareDayFolder(folder.path());
     }
 
-    QProcessEnvironment environment(const ShopFake& fake) const
-    {
-        QProcessEnvironment made = fake.pointedAt(QProcessEnvironment::systemEnvironment());
-        // The test program points its children's data, settings and cache
-        // folders into this one: the day's own, which its restarts share.
-        made.insert(QStringLiteral("ZELTO_TEST_HOME"), folder.path());
-        made.insert(QStringLiteral("PATH"), folder.filePath(QStringLiteral("bin")) + QLatin1Char(':') + made.value("PATH"));
-        made.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        return made;
-    }
-
-    // Runs the child `name` until it ends, or until it says `stopAt` or the
-    // service prints a line holding `orWhenTheServicePrints`, where it is
-    // killed (SIGKILL); returns its exit code (-1 when killed, -2 when it
-    // crashed or hung).
+    // Runs the child `name` as runChild does, killed also once the service
+    // prints a line holding `orWhenTheServicePrints`.
     int run(ShopFake& fake, const QString& name, const QStringList& arguments, const char* stopAt = nullptr,
             const QString& orWhenTheServicePrints = QString())
     {
-        QProcess program;
-        program.setProcessEnvironment(environment(fake));
-        TestChild::start(program, name, QStringList{folder.path()} + arguments);
-        bool stopped = false;
-        const bool ended = QTest::qWaitFor(
-            [&] {
-                program.waitForReadyRead(100);
-                while (program.canReadLine()) {
-                    const QString line = QString::fromUtf8(program.readLine()).trimmed();
-                    if (stopAt && line == QLatin1String(stopAt))
-                        stopped = true;
-                    else
-                        shown << line;
-                }
-                if (!orWhenTheServicePrints.isEmpty() && !fake.lines().filter(orWhenTheServicePrints).isEmpty())
-                    stopped = true;
-                return stopped || program.state() == QProcess::NotRunning;
-            },
-            120000);
-        if (!ended || stopped) {
-            program.kill();
-            program.waitForFinished();
-            return stopped ? -1 : -2;
-        }
-        shown << QString::fromUtf8(program.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        return program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -2;
+        const auto servicePrinted = [&] {
+            return !orWhenTheServicePrints.isEmpty() && !fake.lines().filter(orWhenTheServicePrints).isEmpty();
+        };
+        return runChild(fake, folder.path(), name, arguments, shown, stopAt, servicePrinted, 120000);
     }
 
     // What the program told and what the service printed.

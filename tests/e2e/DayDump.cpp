@@ -1,0 +1,36 @@
+#include "e2e/DayDump.h"
+
+#include "domain/ZeltoMoney.h"
+
+namespace DayDump {
+
+const JsonValue::Array& rows(const JsonValue& object, std::string_view key)
+{
+    static const JsonValue::Array none;
+    const JsonValue* found = object.find(key);
+    return found && found->isArray() ? found->array() : none;
+}
+
+QString text(const JsonValue& object, std::string_view key)
+{
+    const JsonValue* found = object.find(key);
+    return found && found->isString() ? found->toQString() : QString();
+}
+
+std::optional<int64_t> printedCents(QString printed)
+{
+    printed.remove(QLatin1Char('$')).remove(QLatin1Char(','));
+    return ZeltoMoney::cents(printed);
+}
+
+QStringList doubles(const JsonValue& dump)
+{
+    QStringList found;
+    if (const JsonValue* counted = dump.find("doubles"); counted && counted->isObject())
+        for (const auto& [kind, count] : counted->object())
+            if (count.exactInteger().value_or(0) != 0)
+                found << QStringLiteral("double %1: %2").arg(QString::fromStdString(kind), QString::number(*count.exactInteger()));
+    return found;
+}
+
+}  // namespace DayDump
