@@ -41,7 +41,7 @@ endfunction()
 set(folders
   platform domain
   connected/session connected/catalog connected/cash connected/credit connected/directory connected/gateway
-  connected/invoicing connected/orders connected/orders/wire connected/orders/followup connected/orders/kiosk
+  connected/data connected/invoicing connected/orders connected/orders/wire connected/orders/followup connected/orders/kiosk
   connected/orders/offline connected/orders/serve connected/quotes connected/reports connected/sale connected/sale/wire
   admin admin/branding admin/operations admin/organization admin/tax admin/updates
   support/tickets/wire
@@ -68,7 +68,7 @@ foreach(module IN ITEMS Widgets PdfWidgets)
 endforeach()
 list(JOIN widget_headers "|" widget_header_names)
 # Decoders that live beside a widget.
-set(beside_widgets ${src}/connected/data/ZeltoImportedRecordsView.cpp ${src}/ui/ZeltoLocalRasterImage.cpp)
+set(beside_widgets ${src}/ui/ZeltoLocalRasterImage.cpp)
 set(library_sources "")
 foreach(source IN LISTS sources beside_widgets)
   file(STRINGS ${source} widgets REGEX "#include <(${widget_header_names})>")
