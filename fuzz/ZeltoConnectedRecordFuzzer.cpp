@@ -2,7 +2,7 @@
 // picked by the first byte and the rest read as the reply's JSON. Every
 // decoder must return a record or refuse the reply; a crash, a sanitizer
 // report or any other exception stops the run. The sign-in's start and
-// poll replies are read here too.
+// poll replies and the branch's register list are read here too.
 
 #include <cstdint>
 #include <string_view>
@@ -42,6 +42,7 @@
 #include "connected/sale/wire/ZeltoConnectedSaleReceipt.h"
 #include "connected/sale/wire/ZeltoConnectedServiceStaffOptions.h"
 #include "connected/sale/wire/ZeltoConnectedTerminal.h"
+#include "connected/session/ZeltoConnectedAccountWire.h"
 #include "connected/session/ZeltoConnectedAuthWire.h"
 #include "connected/session/ZeltoConnectedBusinessProfile.h"
 #include "connected/session/ZeltoConnectedContext.h"
@@ -155,6 +156,7 @@ const Decoder kDecoders[] = {
     }>,
     decodeReply<ZeltoConnectedAuthWire::started>,
     decodeReply<ZeltoConnectedAuthWire::polled>,
+    decodeReply<[](const QByteArray& reply) { ZeltoConnectedAccountWire::activeRegisters(reply, QStringLiteral("branch-1")); }>,
 };
 
 }  // namespace

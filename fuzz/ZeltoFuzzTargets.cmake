@@ -110,7 +110,8 @@ target_compile_definitions(zelto_fuzz_program PRIVATE
   ZELTO_SERVICE_ORIGIN="https://quembino.example" ZELTO_DOWNLOAD_ORIGIN="https://descargas.quembino.example"
   ZELTO_TENANT_WEB_DOMAIN="quembino.example" ZELTO_WEB_APPLICATION_HOST="app.quembino.example"
   ZELTO_STATUS_PAGE_HOST="www.quembino.example" ZELTO_CHAT_SHORT_HOST="wa.me" ZELTO_CHAT_API_HOST="api.whatsapp.com"
-  ZELTO_MIGRATION_RECEIPT_KID="zelto-rcpt-v1" ZELTO_MIGRATION_RECEIPT_KEY="vNg9hXb4pjKEqZ69p4EOysk4EhdkUg0W_JeRkXq0GUA")
+  ZELTO_MIGRATION_RECEIPT_KID="zelto-rcpt-v1" ZELTO_MIGRATION_RECEIPT_KEY="vNg9hXb4pjKEqZ69p4EOysk4EhdkUg0W_JeRkXq0GUA"
+  ZELTO_STAGING_KEYS=0)
 
 # The coroutines some targets run to their end on an event loop; the
 # coroutines of that file are built without instrumentation, as above.

@@ -8,7 +8,9 @@
 // gateway's own small replies (an upload's asset id, the quotes' validity,
 // the migration's eligibility, the customer a statement names), the
 // receipts' branding, the table service's pricing (tax quote, preparation,
-// amount plan), a quote's document and deletion, the migration's replies
+// amount plan), a quote's document and deletion, the delivery orders'
+// listing and answers, the table discounts' approvals (inbox, request,
+// update), an imported record's claim, the migration's replies
 // with their completion receipt (as it arrives, and claims signed here with
 // the target's own key so that what is read after the signature is reached
 // too), and the documents replies carry (their Base64 and names). The first
@@ -39,8 +41,11 @@
 #include "connected/invoicing/ZeltoConnectedInvoicePreview.h"
 #include "connected/invoicing/ZeltoConnectedInvoiceService.h"
 #include "connected/orders/ZeltoConnectedServeDiscountQuote.h"
+#include "connected/orders/ZeltoConnectedServeDiscountWire.h"
+#include "connected/orders/ZeltoImportedDraftRecord.h"
 #include "connected/orders/serve/ZeltoConnectedServeWire.h"
 #include "connected/orders/serve/ZeltoServeAccounts.h"
+#include "connected/orders/wire/ZeltoConnectedDeliveryWire.h"
 #include "connected/orders/wire/ZeltoConnectedKioskDevice.h"
 #include "connected/orders/wire/ZeltoConnectedKioskDeviceAction.h"
 #include "connected/orders/wire/ZeltoConnectedKioskDeviceWire.h"
@@ -302,6 +307,13 @@ const Decoder kDecoders[] = {
     reply<ZeltoConnectedQuoteWire::requireDeleted>,
     reply<[](const QByteArray& r) { ZeltoImportedRecordsWire::page(r, 1); }>,
     reply<ZeltoImportedRecordsWire::requireArchive>,
+    reply<ZeltoConnectedGatewayWire::document>,
+    reply<ZeltoConnectedDeliveryWire::listing>,
+    reply<ZeltoConnectedDeliveryWire::answered>,
+    reply<ZeltoConnectedServeDiscountWire::inbox>,
+    reply<ZeltoConnectedServeDiscountWire::created>,
+    reply<ZeltoConnectedServeDiscountWire::updated>,
+    reply<ZeltoImportedDraftRecord::claimed>,
 };
 
 }  // namespace

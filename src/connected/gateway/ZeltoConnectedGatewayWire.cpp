@@ -1,5 +1,7 @@
 #include "connected/gateway/ZeltoConnectedGatewayWire.h"
 
+#include <tuple>
+
 #include "connected/session/ZeltoConnectedError.h"
 #include "connected/session/ZeltoConnectedJson.h"
 
@@ -53,6 +55,22 @@ void requireEligible(const QByteArray& reply, const ZeltoMacMigrationTarget& tar
     });
     if (!eligible || answered != target)
         throw Error::invalidResponse();
+}
+
+Document document(const QByteArray& reply)
+{
+    const auto [encoded, fileName, title] = decodedReply([&] {
+        const JsonValue json = parseJson(reply);
+        object(json, "document");
+        return std::tuple(requiredString(json, "base64").toLatin1(), requiredString(json, "fileName"),
+                          optionalString(json, "title").value_or(QStringLiteral("Comprobante")));
+    });
+    // Standard Base64 exactly: full groups of four, nothing else in between.
+    const auto decoded = QByteArray::fromBase64Encoding(encoded, QByteArray::Base64Encoding
+                                                                     | QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded || encoded.size() % 4 != 0)
+        throw Error::invalidResponse();
+    return {*decoded, fileName, title};
 }
 
 QString statementCustomerID(const QByteArray& reply)

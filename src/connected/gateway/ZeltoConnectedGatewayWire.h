@@ -22,6 +22,18 @@ int64_t quoteValidityDays(const QByteArray& reply);
 // `target`.
 void requireEligible(const QByteArray& reply, const ZeltoMacMigrationTarget& target);
 
+// A document as a reply carries it: {"base64", "fileName", "title"}, the
+// title "Comprobante" when none is given, the Base64 standard and exact
+// (full groups of four, nothing else in between).
+struct Document {
+    QByteArray bytes;
+    QString fileName;
+    QString title;
+
+    bool operator==(const Document&) const = default;
+};
+Document document(const QByteArray& reply);
+
 // The customer a credit statement reply names ("data"."customer"."documentId").
 QString statementCustomerID(const QByteArray& reply);
 
