@@ -57,7 +57,7 @@ void requireEligible(const QByteArray& reply, const ZeltoMacMigrationTarget& tar
         throw Error::invalidResponse();
 }
 
-Document document(const QByteArray& reply)
+ZeltoConnectedReplyDocument document(const QByteArray& reply)
 {
     const auto [encoded, fileName, title] = decodedReply([&] {
         const JsonValue json = parseJson(reply);

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include "connected/orders/wire/ZeltoConnectedReplyDocument.h"
 #include "migration/wire/ZeltoMacMigrationTarget.h"
 
 // The small replies the gateway's operations read themselves, each decoded
@@ -25,14 +26,7 @@ void requireEligible(const QByteArray& reply, const ZeltoMacMigrationTarget& tar
 // A document as a reply carries it: {"base64", "fileName", "title"}, the
 // title "Comprobante" when none is given, the Base64 standard and exact
 // (full groups of four, nothing else in between).
-struct Document {
-    QByteArray bytes;
-    QString fileName;
-    QString title;
-
-    bool operator==(const Document&) const = default;
-};
-Document document(const QByteArray& reply);
+ZeltoConnectedReplyDocument document(const QByteArray& reply);
 
 // The customer a credit statement reply names ("data"."customer"."documentId").
 QString statementCustomerID(const QByteArray& reply);

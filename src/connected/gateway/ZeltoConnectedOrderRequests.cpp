@@ -23,7 +23,7 @@ namespace ZeltoConnectedOrderRequests {
 QCoro::Task<ZeltoConnectedDocument> documentFromReply(QByteArray reply, ZeltoConnectedDocumentCheck& check,
                                                       ZeltoCancelToken cancel)
 {
-    ZeltoConnectedGatewayWire::Document read = ZeltoConnectedGatewayWire::document(reply);
+    ZeltoConnectedReplyDocument read = ZeltoConnectedGatewayWire::document(reply);
     auto admitting = ZeltoConnectedDocument::received(std::move(read.bytes), read.fileName, read.title, check,
                                                       std::move(cancel));
     co_return co_await admitting;

@@ -570,7 +570,7 @@ ZeltoConnectedQuoteLinkedOrder ZeltoConnectedQuoteWire::linkedOrder(const QByteA
     return entity(body, [](Value& value) { return readLinkedOrder(value); });
 }
 
-ZeltoConnectedQuoteWire::Document ZeltoConnectedQuoteWire::document(const QByteArray& body)
+ZeltoConnectedReplyDocument ZeltoConnectedQuoteWire::document(const QByteArray& body)
 {
     const JsonValue json = parseJson(body);
     ZeltoConnectedJson::object(json, "document");

@@ -315,8 +315,8 @@ TEST(ZeltoConnectedQuoteWire, DocumentAndDeletionReplies)
     };
     const auto document = [](QByteArray body) {
         return [body] {
-            const Wire::Document read = Wire::document(body);
-            return QStringLiteral("%1 %2 %3").arg(read.title, read.fileName, QString::number(read.pdf.size()));
+            const ZeltoConnectedReplyDocument read = Wire::document(body);
+            return QStringLiteral("%1 %2 %3").arg(read.title, read.fileName, QString::number(read.bytes.size()));
         };
     };
     const auto deletion = [](QByteArray body) {
