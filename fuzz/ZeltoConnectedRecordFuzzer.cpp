@@ -1,7 +1,8 @@
 // Feeds the service's replies to its record decoders, the record type
 // picked by the first byte and the rest read as the reply's JSON. Every
 // decoder must return a record or refuse the reply; a crash, a sanitizer
-// report or any other exception stops the run.
+// report or any other exception stops the run. The sign-in's start and
+// poll replies and the branch's register list are read here too.
 
 #include <cstdint>
 #include <string_view>
@@ -41,6 +42,8 @@
 #include "connected/sale/wire/ZeltoConnectedSaleReceipt.h"
 #include "connected/sale/wire/ZeltoConnectedServiceStaffOptions.h"
 #include "connected/sale/wire/ZeltoConnectedTerminal.h"
+#include "connected/session/ZeltoConnectedAccountWire.h"
+#include "connected/session/ZeltoConnectedAuthWire.h"
 #include "connected/session/ZeltoConnectedBusinessProfile.h"
 #include "connected/session/ZeltoConnectedContext.h"
 #include "connected/session/ZeltoConnectedDestination.h"
@@ -151,6 +154,9 @@ const Decoder kDecoders[] = {
     decodeReply<[](const QByteArray& reply) {
         ZeltoConnectedInvoiceWire::listed(reply, ZeltoConnectedInvoiceProvider::facturama);
     }>,
+    decodeReply<ZeltoConnectedAuthWire::started>,
+    decodeReply<ZeltoConnectedAuthWire::polled>,
+    decodeReply<[](const QByteArray& reply) { ZeltoConnectedAccountWire::activeRegisters(reply, QStringLiteral("branch-1")); }>,
 };
 
 }  // namespace

@@ -41,7 +41,7 @@ endfunction()
 set(folders
   platform domain
   connected/session connected/catalog connected/cash connected/credit connected/directory connected/gateway
-  connected/invoicing connected/orders connected/orders/wire connected/orders/followup connected/orders/kiosk
+  connected/data connected/invoicing connected/orders connected/orders/wire connected/orders/followup connected/orders/kiosk
   connected/orders/offline connected/orders/serve connected/quotes connected/reports connected/sale connected/sale/wire
   admin admin/branding admin/operations admin/organization admin/tax admin/updates
   support/tickets/wire
@@ -68,7 +68,7 @@ foreach(module IN ITEMS Widgets PdfWidgets)
 endforeach()
 list(JOIN widget_headers "|" widget_header_names)
 # Decoders that live beside a widget.
-set(beside_widgets ${src}/connected/data/ZeltoImportedRecordsView.cpp ${src}/ui/ZeltoLocalRasterImage.cpp)
+set(beside_widgets ${src}/ui/ZeltoLocalRasterImage.cpp)
 set(library_sources "")
 foreach(source IN LISTS sources beside_widgets)
   file(STRINGS ${source} widgets REGEX "#include <(${widget_header_names})>")
@@ -110,7 +110,8 @@ target_compile_definitions(zelto_fuzz_program PRIVATE
   ZELTO_SERVICE_ORIGIN="https://quembino.example" ZELTO_DOWNLOAD_ORIGIN="https://descargas.quembino.example"
   ZELTO_TENANT_WEB_DOMAIN="quembino.example" ZELTO_WEB_APPLICATION_HOST="app.quembino.example"
   ZELTO_STATUS_PAGE_HOST="www.quembino.example" ZELTO_CHAT_SHORT_HOST="wa.me" ZELTO_CHAT_API_HOST="api.whatsapp.com"
-  ZELTO_MIGRATION_RECEIPT_KID="zelto-rcpt-v1" ZELTO_MIGRATION_RECEIPT_KEY="vNg9hXb4pjKEqZ69p4EOysk4EhdkUg0W_JeRkXq0GUA")
+  ZELTO_MIGRATION_RECEIPT_KID="zelto-rcpt-v1" ZELTO_MIGRATION_RECEIPT_KEY="vNg9hXb4pjKEqZ69p4EOysk4EhdkUg0W_JeRkXq0GUA"
+  ZELTO_STAGING_KEYS=0)
 
 # The coroutines some targets run to their end on an event loop; the
 # coroutines of that file are built without instrumentation, as above.

@@ -4,14 +4,20 @@
 // delivery, serve accounts, kiosk orders and devices, quotes, the sales
 // overview and search, sale finish, terminal and customer replies, transfer
 // settings and proofs, invoices' previews and files, the cash close ticket,
-// support tickets, imported records, and the migration's replies with their
-// completion receipt (as it arrives, and claims signed here with the
-// target's own key so that what is read after the signature is reached
-// too), and the documents replies carry (their Base64 and names). The first byte picks the decoder,
-// the rest is the reply. Each is called as the program calls it, through
-// ZeltoConnectedJson::decodedReply where the program does: it returns a
-// value or refuses the reply with a described error; a crash, a sanitizer
-// report or any other exception stops the run.
+// support tickets, imported records (rows, pages and the archive), the
+// gateway's own small replies (an upload's asset id, the quotes' validity,
+// the migration's eligibility, the customer a statement names), the
+// receipts' branding, the table service's pricing (tax quote, preparation,
+// amount plan), a quote's document and deletion, the delivery orders'
+// listing and answers, the table discounts' approvals (inbox, request,
+// update), an imported record's claim, the migration's replies
+// with their completion receipt (as it arrives, and claims signed here with
+// the target's own key so that what is read after the signature is reached
+// too), and the documents replies carry (their Base64 and names). The first
+// byte picks the decoder, the rest is the reply. Each is called as the
+// program calls it, through ZeltoConnectedJson::decodedReply where the
+// program does: it returns a value or refuses the reply with a described
+// error; a crash, a sanitizer report or any other exception stops the run.
 
 #include <cstdint>
 #include <cstdlib>
@@ -22,19 +28,24 @@
 #include "connected/catalog/ZeltoConnectedStockAvailability.h"
 #include "connected/credit/ZeltoConnectedCustomerCreditReceipt.h"
 #include "connected/credit/ZeltoConnectedCustomerCreditStatement.h"
-#include "connected/data/ZeltoImportedRecordsView.h"
+#include "connected/data/ZeltoImportedRecordsWire.h"
 #include "connected/directory/ZeltoConnectedDirectoryAdministration.h"
 #include "connected/directory/ZeltoDirectoryCustomer.h"
 #include "connected/directory/ZeltoDirectoryCustomerQuotes.h"
 #include "connected/directory/ZeltoDirectoryPagination.h"
 #include "connected/directory/ZeltoDirectoryStockInput.h"
 #include "connected/directory/ZeltoDirectoryStockReceipt.h"
+#include "connected/gateway/ZeltoConnectedGatewayWire.h"
 #include "connected/invoicing/ZeltoConnectedInvoiceDraft.h"
 #include "connected/invoicing/ZeltoConnectedInvoiceFile.h"
 #include "connected/invoicing/ZeltoConnectedInvoicePreview.h"
 #include "connected/invoicing/ZeltoConnectedInvoiceService.h"
 #include "connected/orders/ZeltoConnectedServeDiscountQuote.h"
+#include "connected/orders/ZeltoConnectedServeDiscountWire.h"
+#include "connected/orders/ZeltoImportedDraftRecord.h"
+#include "connected/orders/serve/ZeltoConnectedServeWire.h"
 #include "connected/orders/serve/ZeltoServeAccounts.h"
+#include "connected/orders/wire/ZeltoConnectedDeliveryWire.h"
 #include "connected/orders/wire/ZeltoConnectedKioskDevice.h"
 #include "connected/orders/wire/ZeltoConnectedKioskDeviceAction.h"
 #include "connected/orders/wire/ZeltoConnectedKioskDeviceWire.h"
@@ -49,6 +60,7 @@
 #include "connected/sale/wire/ZeltoConnectedCheckoutCustomerWire.h"
 #include "connected/sale/wire/ZeltoConnectedCheckoutTransferSettings.h"
 #include "connected/sale/wire/ZeltoConnectedOrderDocumentRequest.h"
+#include "connected/sale/wire/ZeltoConnectedReceiptBranding.h"
 #include "connected/sale/wire/ZeltoConnectedSaleWire.h"
 #include "connected/sale/wire/ZeltoConnectedTerminalWire.h"
 #include "connected/sale/wire/ZeltoConnectedTransferAttachment.h"
@@ -278,11 +290,30 @@ const Decoder kDecoders[] = {
     supportReply<std::vector<ZeltoSupportAttachment>>,
     reply<ZeltoSupportHelp::decode>,
     reply<ZeltoSupportContact::decode>,
-    reply<[](const QByteArray& r) { ZeltoImportedRecordsView::parse(parseJson(r)); }>,
+    reply<[](const QByteArray& r) { ZeltoImportedRecordsWire::record(parseJson(r)); }>,
     migrationReply,
     receiptToken,
     receiptClaims,
     documentReply,
+    reply<ZeltoConnectedGatewayWire::assetID>,
+    reply<ZeltoConnectedGatewayWire::quoteValidityDays>,
+    reply<[](const QByteArray& r) { ZeltoConnectedGatewayWire::requireEligible(r, migrationJob().target); }>,
+    reply<ZeltoConnectedGatewayWire::statementCustomerID>,
+    reply<ZeltoConnectedSaleWire::receiptBranding>,
+    reply<ZeltoConnectedServeWire::quote>,
+    reply<ZeltoConnectedServeWire::preparation>,
+    reply<ZeltoConnectedServeWire::amountPlan>,
+    reply<ZeltoConnectedQuoteWire::document>,
+    reply<ZeltoConnectedQuoteWire::requireDeleted>,
+    reply<[](const QByteArray& r) { ZeltoImportedRecordsWire::page(r, 1); }>,
+    reply<ZeltoImportedRecordsWire::requireArchive>,
+    reply<ZeltoConnectedGatewayWire::document>,
+    reply<ZeltoConnectedDeliveryWire::listing>,
+    reply<ZeltoConnectedDeliveryWire::answered>,
+    reply<ZeltoConnectedServeDiscountWire::inbox>,
+    reply<ZeltoConnectedServeDiscountWire::created>,
+    reply<ZeltoConnectedServeDiscountWire::updated>,
+    reply<ZeltoImportedDraftRecord::claimed>,
 };
 
 }  // namespace

@@ -1,7 +1,5 @@
 #include "connected/data/ZeltoImportedRecordsView.h"
 
-#include <set>
-
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -18,8 +16,6 @@
 #include "connected/sale/wire/ZeltoConnectedCheckoutCustomerWire.h"
 #include "connected/session/ZeltoCancelled.h"
 #include "connected/session/ZeltoConnectedError.h"
-#include "connected/session/ZeltoConnectedJson.h"
-#include "platform/JsonIndentedWriter.h"
 #include "printing/ZeltoReceiptFile.h"
 #include "ui/ZeltoAccessibility.h"
 #include "ui/ZeltoCatalogSymbol.h"
@@ -46,27 +42,6 @@ const std::vector<std::pair<QString, QString>>& types()
         {QStringLiteral("inventory_adjustments"), QStringLiteral("Existencias")},
     };
     return table;
-}
-
-[[noreturn]] void invalid()
-{
-    throw ZeltoConnectedError::invalidResponse();
-}
-
-const JsonValue& member(const JsonValue& object, std::string_view key, JsonValue::Type type)
-{
-    const JsonValue* value = object.isObject() ? object.find(key) : nullptr;
-    if (!value || value->type() != type)
-        invalid();
-    return *value;
-}
-
-int64_t wholeNumber(const JsonValue& object, std::string_view key)
-{
-    const std::optional<int64_t> number = member(object, key, JsonValue::Type::Number).exactInteger();
-    if (!number || !member(object, key, JsonValue::Type::Number).isIntegerLiteral())
-        invalid();
-    return *number;
 }
 
 // A migration time with fractional seconds, as the service writes it;
@@ -235,37 +210,6 @@ QString View::recoveryTitle(Outcome outcome)
     return {};
 }
 
-View::Record View::parse(const JsonValue& row)
-{
-    using T = JsonValue::Type;
-    Record record;
-    record.id = member(row, "documentId", T::String).toQString();
-    record.sourceID = member(row, "sourceId", T::String).toQString();
-    if (record.id.isEmpty() || record.sourceID.isEmpty())
-        invalid();
-    record.type = member(row, "recordType", T::String).toQString();
-    const QString origin = member(row, "origin", T::String).toQString();
-    record.date = member(row, "migratedAt", T::String).toQString();
-    record.state = member(row, "state", T::String).toQString();
-    const JsonValue* original = row.find("original_json");
-    if (!original)
-        invalid();
-    const JsonValue copy(JsonValue::Object{{"data", *original},
-                                           {"format", "quembino-zelto-imported-record"},
-                                           {"origin", origin},
-                                           {"recordType", record.type},
-                                           {"sourceId", record.sourceID},
-                                           {"version", 1}});
-    record.copy = JsonIndentedWriter::write(copy, true);
-    if (record.type == u"held_order" || record.type == u"current_order") {
-        try {
-            record.recoverable = ZeltoImportedDraftRecord::fromJson(row);
-        } catch (const std::exception&) {
-        }
-    }
-    return record;
-}
-
 void View::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
@@ -360,21 +304,9 @@ QCoro::Task<> View::load(QPointer<View> self)
             co_return;
         if (response.status < 200 || response.status > 299)
             throw ZeltoConnectedError::status(response.status);
-        const JsonValue reply = parseJson(response.body);
-        const JsonValue& data = member(reply, "data", JsonValue::Type::Array);
-        const JsonValue& pagination =
-            member(member(reply, "meta", JsonValue::Type::Object), "pagination", JsonValue::Type::Object);
-        pageCount = wholeNumber(pagination, "pageCount");
-        if (data.array().size() > 50 || pageCount < 0 || wholeNumber(pagination, "page") != page)
-            invalid();
-        std::set<QString> ids;
-        for (const JsonValue& row : data.array()) {
-            if (!row.isObject())
-                invalid();
-            records.push_back(parse(row));
-            if (!ids.insert(records.back().id).second)
-                invalid();
-        }
+        ZeltoImportedRecordsWire::Page read = ZeltoImportedRecordsWire::page(response.body, page);
+        records = std::move(read.records);
+        pageCount = read.pageCount;
     } catch (const ZeltoCancelled&) {
         co_return;
     } catch (const std::exception& error) {
@@ -468,17 +400,7 @@ QCoro::Task<> View::archiving(QPointer<View> self, Record row)
         const ZeltoConnectedResponse response = co_await sending;
         if (response.status < 200 || response.status > 299)
             throw ZeltoConnectedError::status(response.status);
-        if (response.body.isEmpty() || response.body.size() > kLargestArchive)
-            invalid();
-        const JsonValue json = parseJson(response.body);
-        const JsonValue& version = member(json, "version", JsonValue::Type::Number);
-        if (member(json, "format", JsonValue::Type::String).string() != "quembino-zelto-migration"
-            || !version.isIntegerLiteral() || version.exactInteger() != 1
-            || member(json, "originalSnapshot", JsonValue::Type::String).string().empty())
-            invalid();
-        for (const JsonValue& asset : member(json, "assets", JsonValue::Type::Array).array())
-            if (!asset.isObject())
-                invalid();
+        ZeltoImportedRecordsWire::requireArchive(response.body);
         archive = response.body;
     } catch (const ZeltoCancelled&) {
     } catch (const std::exception& error) {

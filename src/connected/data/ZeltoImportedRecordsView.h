@@ -13,11 +13,11 @@
 #include <qcoro/qcorotask.h>
 
 #include "admin/ZeltoSettingsRequest.h"
+#include "connected/data/ZeltoImportedRecordsWire.h"
 #include "connected/orders/ZeltoImportedDraftAdoption.h"
 #include "connected/orders/ZeltoImportedDraftRecord.h"
 #include "connected/session/ZeltoConnectedRequest.h"
 #include "connected/session/ZeltoConnectedScope.h"
-#include "platform/JsonValue.h"
 
 class QComboBox;
 class QLabel;
@@ -39,16 +39,7 @@ public:
     using Transport = std::function<QCoro::Task<ZeltoConnectedResponse>(ZeltoSettingsRequest request)>;
     using Recover = std::function<QCoro::Task<Outcome>(ZeltoImportedDraftRecord record)>;
 
-    struct Record {
-        QString id;
-        QString sourceID;
-        QString type;
-        QString date;
-        QString state;
-        // What "Copia del registro…" saves.
-        QByteArray copy;
-        std::optional<ZeltoImportedDraftRecord> recoverable;
-    };
+    using Record = ZeltoImportedRecordsWire::Record;
 
     struct Inputs {
         ZeltoConnectedScope scope;
@@ -75,16 +66,12 @@ public:
 
     static constexpr const char* kCopyName = "Zelto-registro-importado.json";
     static constexpr const char* kArchiveName = "Zelto-respaldo-original.json";
-    static constexpr qsizetype kLargestArchive = 26'214'400;
 
     explicit ZeltoImportedRecordsView(Inputs inputs, QWidget* parent = nullptr);
     ~ZeltoImportedRecordsView() override;
 
     const State& state() const { return m_state; }
 
-    // One row of a page; ZeltoConnectedError::invalidResponse for a missing
-    // key or a value of another type.
-    static Record parse(const JsonValue& row);
     // "Actividad", "Caja", …; the key itself for a type not in the table.
     static QString typeTitle(const QString& key);
     // "Disponible", "Recuperado", "Archivado"; "Estado sin confirmar" for

@@ -1,5 +1,6 @@
 #include "connected/gateway/ZeltoConnectedCustomerCredit.h"
 
+#include "connected/gateway/ZeltoConnectedGatewayWire.h"
 #include "connected/gateway/ZeltoConnectedOrderRequests.h"
 #include "connected/gateway/ZeltoConnectedRegisterWrites.h"
 #include "connected/sale/wire/ZeltoConnectedCheckoutCustomerWire.h"
@@ -42,12 +43,7 @@ QCoro::Task<ZeltoConnectedDocument> customerCreditStatementPDF(ZeltoConnectedAcc
     auto reading = account.saleScopedGet(customerPath(id, "statement"), {{QStringLiteral("branch"), scope.branchID}},
                                          owner, std::nullopt, cancel);
     const QByteArray reply = co_await reading;
-    using namespace ZeltoConnectedJson;
-    const QString named = decodedReply([&] {
-        const JsonValue json = parseJson(reply);
-        const JsonValue& data = object(required(object(json, "reply"), "data"), "data");
-        return requiredString(object(required(data, "customer"), "customer"), "documentId");
-    });
+    const QString named = ZeltoConnectedGatewayWire::statementCustomerID(reply);
     if (named != id)
         throw Error::invalidResponse();
     auto admitting = ZeltoConnectedOrderRequests::documentFromReply(reply, check, cancel);

@@ -1,5 +1,6 @@
 #include "connected/gateway/ZeltoConnectedDirectoryReads.h"
 
+#include "connected/gateway/ZeltoConnectedGatewayWire.h"
 #include "connected/gateway/ZeltoConnectedRegisterWrites.h"
 #include "connected/sale/wire/ZeltoConnectedCheckoutCustomerWire.h"
 #include "connected/sale/wire/ZeltoConnectedTransferAttachment.h"
@@ -9,28 +10,6 @@
 using Error = ZeltoConnectedError;
 using namespace ZeltoConnectedRegisterWrites;
 using namespace std::chrono_literals;
-
-namespace {
-
-constexpr int64_t kLargestAsset = 9'007'199'254'740'991;
-
-// The one asset id of an upload reply; invalidResponse for anything else.
-int64_t assetID(const QByteArray& reply)
-{
-    try {
-        const JsonValue json = parseJson(reply);
-        if (json.isArray() && json.array().size() == 1) {
-            const JsonValue& asset = ZeltoConnectedJson::object(json.array().front(), "asset");
-            const int64_t id = ZeltoConnectedJson::requiredInteger(asset, "id");
-            if (id >= 1 && id <= kLargestAsset)
-                return id;
-        }
-    } catch (const JsonError&) {
-    }
-    throw Error::invalidResponse();
-}
-
-}  // namespace
 
 namespace ZeltoConnectedDirectoryReads {
 
@@ -110,7 +89,7 @@ QCoro::Task<int64_t> saleUploadAttachment(ZeltoConnectedAccount& account, ZeltoC
     auto posting = registerScopedPost(account, std::move(post), cancel);
     const ZeltoConnectedResponse reply = co_await posting;
     requireSuccess(reply.status);
-    co_return assetID(reply.body);
+    co_return ZeltoConnectedGatewayWire::assetID(reply.body);
 }
 
 }  // namespace ZeltoConnectedDirectoryReads

@@ -1,5 +1,6 @@
 #include "connected/gateway/ZeltoConnectedMigrationRequests.h"
 
+#include "connected/gateway/ZeltoConnectedGatewayWire.h"
 #include "connected/gateway/ZeltoConnectedRegisterWrites.h"
 #include "connected/session/ZeltoConnectedError.h"
 
@@ -29,17 +30,7 @@ QCoro::Task<> verifyMigrationEligibility(ZeltoConnectedAccount& account, ZeltoMa
         registerScopedPost(account, Post(QStringLiteral("/api/mobile/zelto/migration-eligibility"), body, owner, 65s), cancel);
     const ZeltoConnectedResponse reply = co_await posting;
     requireSuccess(reply.status);
-    using namespace ZeltoConnectedJson;
-    const auto [eligible, answered] = decodedReply([&] {
-        const JsonValue json = parseJson(reply.body);
-        const JsonValue& data = object(required(object(json, "reply"), "data"), "data");
-        return std::pair(requiredBool(data, "eligible"),
-                         ZeltoMacMigrationTarget{requiredString(data, "tenantDocumentId"),
-                                                 requiredString(data, "branchDocumentId"),
-                                                 requiredString(data, "registerDocumentId")});
-    });
-    if (!eligible || answered != target)
-        throw Error::invalidResponse();
+    ZeltoConnectedGatewayWire::requireEligible(reply.body, target);
     if (account.saleOwner(owner.scope()) != owner)
         throw Error::invalidResponse();
 }

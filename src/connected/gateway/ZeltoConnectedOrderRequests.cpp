@@ -1,5 +1,6 @@
 #include "connected/gateway/ZeltoConnectedOrderRequests.h"
 
+#include "connected/gateway/ZeltoConnectedGatewayWire.h"
 #include "connected/gateway/ZeltoConnectedRegisterWrites.h"
 #include "connected/gateway/ZeltoConnectedSaleRequests.h"
 #include "connected/sale/wire/ZeltoConnectedCheckoutCustomerWire.h"
@@ -22,19 +23,9 @@ namespace ZeltoConnectedOrderRequests {
 QCoro::Task<ZeltoConnectedDocument> documentFromReply(QByteArray reply, ZeltoConnectedDocumentCheck& check,
                                                       ZeltoCancelToken cancel)
 {
-    using namespace ZeltoConnectedJson;
-    const auto [encoded, fileName, title] = decodedReply([&] {
-        const JsonValue json = parseJson(reply);
-        object(json, "document");
-        return std::tuple(requiredString(json, "base64").toLatin1(), requiredString(json, "fileName"),
-                          optionalString(json, "title").value_or(QStringLiteral("Comprobante")));
-    });
-    // Standard Base64 exactly: full groups of four, nothing else in between.
-    const auto decoded = QByteArray::fromBase64Encoding(encoded, QByteArray::Base64Encoding
-                                                                     | QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded || encoded.size() % 4 != 0)
-        throw Error::invalidResponse();
-    auto admitting = ZeltoConnectedDocument::received(*decoded, fileName, title, check, std::move(cancel));
+    ZeltoConnectedReplyDocument read = ZeltoConnectedGatewayWire::document(reply);
+    auto admitting = ZeltoConnectedDocument::received(std::move(read.bytes), read.fileName, read.title, check,
+                                                      std::move(cancel));
     co_return co_await admitting;
 }
 

@@ -4,14 +4,13 @@
 #include <set>
 #include <utility>
 
-#include <QSet>
 
 #include "connected/orders/wire/ZeltoConnectedDeliveryError.h"
+#include "connected/orders/wire/ZeltoConnectedDeliveryWire.h"
 #include "connected/sale/wire/ZeltoConnectedSaleError.h"
 #include "connected/session/ZeltoCancelled.h"
 #include "connected/session/ZeltoConnectedError.h"
 #include "domain/ZeltoDescribedError.h"
-#include "platform/JsonStreamReader.h"
 #include "platform/JsonValue.h"
 
 using Model = ZeltoConnectedDeliveryModel;
@@ -23,58 +22,6 @@ namespace {
 [[noreturn]] void invalid()
 {
     throw DeliveryError(DeliveryError::Case::invalidResponse);
-}
-
-// Any reply that does not read is the service's fault, whatever the parser says.
-JsonValue replyObject(const QByteArray& body)
-{
-    try {
-        JsonValue json = parseJson(body);
-        if (!json.isObject())
-            invalid();
-        return json;
-    } catch (const JsonError&) {
-        invalid();
-    }
-}
-
-// The listing's two members, read straight into orders: a busy branch
-// lists thousands, every 15 s.
-std::pair<bool, std::vector<Order>> listing(const QByteArray& body)
-{
-    using Value = JsonStreamReader::Value;
-    std::optional<bool> enabled;
-    std::optional<std::vector<Order>> orders;
-    try {
-        JsonStreamReader reader(std::string_view(body.constData(), size_t(body.size())));
-        Value& root = reader.root();
-        if (root.type() != JsonValue::Type::Object)
-            invalid();
-        root.members([&](std::string_view key, Value& value) {
-            if (key == "enabled" && !enabled) {
-                if (value.type() != JsonValue::Type::Bool)
-                    invalid();
-                enabled = value.boolean();
-            } else if (key == "orders" && !orders) {
-                if (value.type() != JsonValue::Type::Array)
-                    invalid();
-                orders.emplace();
-                // An order takes some 350 bytes of a reply; room for somewhat
-                // shorter ones spares moving thousands of orders once near the end.
-                orders->reserve(size_t(body.size()) / 300);
-                Order::LineTexts texts;
-                value.elements([&](Value& item) { orders->push_back(Order::fromStream(item, texts)); });
-            } else {
-                value.skip();
-            }
-        });
-        reader.finish();
-    } catch (const JsonError&) {
-        invalid();
-    }
-    if (!enabled || !orders)
-        invalid();
-    return {*enabled, std::move(*orders)};
 }
 
 QString outcome(const Order& order)
@@ -132,16 +79,7 @@ QCoro::Task<> Model::reload(QPointer<Model> self)
     const QByteArray body = co_await loading;
     if (!self)
         throw ZeltoCancelled();
-    auto [enabled, read] = listing(body);
-    QSet<QString> ids;
-    ids.reserve(qsizetype(read.size()));
-    for (const Order& order : read) {
-        if (!order.valid() || ids.contains(order.id))
-            invalid();
-        ids.insert(order.id);
-    }
-    if (!enabled && !read.empty())
-        invalid();
+    auto [enabled, read] = ZeltoConnectedDeliveryWire::listing(body);
     self->apply(enabled, std::move(read));
 }
 
@@ -265,11 +203,7 @@ QCoro::Task<> Model::act(Order order, Action action)
         const QByteArray body = co_await submitting;
         if (!self)
             throw ZeltoCancelled();
-        const JsonValue reply = replyObject(body);
-        const JsonValue* answered = reply.find("order");
-        if (!answered)
-            invalid();
-        Order replied = Order::fromJson(*answered);
+        Order replied = ZeltoConnectedDeliveryWire::answered(body);
         if (!replied.valid() || replied.id != sent.id || replied.reference != sent.reference
             || !acceptsConfirmation(action, replied.status))
             invalid();

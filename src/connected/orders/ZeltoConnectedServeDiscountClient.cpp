@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 
 #include "connected/orders/ZeltoConnectedServeDiscountError.h"
+#include "connected/orders/ZeltoConnectedServeDiscountWire.h"
 #include "connected/session/ZeltoConnectedError.h"
 #include "domain/ZeltoError.h"
 #include "platform/ZeltoClock.h"
@@ -17,6 +18,7 @@ using Client = ZeltoConnectedServeDiscountClient;
 using Error = ZeltoConnectedServeDiscountError;
 using List = ZeltoConnectedServeDiscountList;
 using namespace ZeltoConnectedJson;
+namespace Wire = ZeltoConnectedServeDiscountWire;
 
 [[noreturn]] void fail(Error::Case kind)
 {
@@ -24,54 +26,6 @@ using namespace ZeltoConnectedJson;
 }
 
 const QString kNeedsApproval = QStringLiteral("Este descuento requiere autorización. Consulta Funciones de venta.");
-
-Client::Inbox decodeInbox(const QByteArray& body)
-{
-    const JsonValue reply = parseJson(body);
-    object(reply, "inbox");
-    Client::Inbox inbox;
-    for (const JsonValue& item : requiredArray(reply, "data"))
-        inbox.data.push_back(fromJson<Approval>(item));
-    const JsonValue& meta = object(required(reply, "meta"), "meta");
-    const QString scope = requiredString(meta, "scope");
-    if (scope == rawValue(List::mine))
-        inbox.meta.scope = List::mine;
-    else if (scope == rawValue(List::pending))
-        inbox.meta.scope = List::pending;
-    else
-        throw JsonError("scope: unknown value");
-    inbox.meta.branchDocumentId = requiredString(meta, "branchDocumentId");
-    inbox.meta.canApprove = requiredBool(meta, "canApprove");
-    if (const JsonValue* policy = optional(meta, "policy")) {
-        object(*policy, "policy");
-        Client::Inbox::Policy read;
-        read.enabled = requiredBool(*policy, "enabled");
-        read.maxDiscountBasisPoints = requiredInteger(*policy, "maxDiscountBasisPoints");
-        const JsonValue& roles = object(required(*policy, "roleAutoApprovalBasisPoints"), "roleAutoApprovalBasisPoints");
-        for (const auto& [role, value] : roles.object())
-            read.roleAutoApprovalBasisPoints[QString::fromStdString(role)] = integer(value, role);
-        inbox.meta.policy = std::move(read);
-    }
-    inbox.meta.userRole = optionalString(meta, "userRole");
-    return inbox;
-}
-
-// The "approval" of a request's reply; nothing when missing or null.
-std::optional<Approval> createdApproval(const QByteArray& body)
-{
-    const JsonValue reply = parseJson(body);
-    object(reply, "created");
-    if (const JsonValue* approval = optional(reply, "approval"))
-        return fromJson<Approval>(*approval);
-    return std::nullopt;
-}
-
-Approval updatedApproval(const QByteArray& body)
-{
-    const JsonValue reply = parseJson(body);
-    object(reply, "updated");
-    return fromJson<Approval>(required(reply, "data"));
-}
 
 }  // namespace
 
@@ -118,7 +72,7 @@ QCoro::Task<Approval> ZeltoConnectedServeDiscountClient::request(ZeltoConnectedS
         throw ZeltoConnectedError::invalidScope();
     auto writing = m_write(ZeltoConnectedServeDiscountMutation::request(quote.lines, reason));
     const QByteArray body = co_await writing;
-    const std::optional<Approval> approval = decodedReply([&] { return createdApproval(body); });
+    const std::optional<Approval> approval = decodedReply([&] { return Wire::created(body); });
     if (!approval)
         fail(Error::Case::changed);
     check(*approval, quote);
@@ -135,7 +89,7 @@ QCoro::Task<std::optional<Approval>> ZeltoConnectedServeDiscountClient::requestF
     const auto [gross, discount] = ZeltoConnectedServeDiscountMutation::metrics(lines);
     auto writing = m_write(ZeltoConnectedServeDiscountMutation::request(lines, reason));
     const QByteArray body = co_await writing;
-    std::optional<Approval> approval = decodedReply([&] { return createdApproval(body); });
+    std::optional<Approval> approval = decodedReply([&] { return Wire::created(body); });
     if (!approval)
         co_return std::nullopt;
     approval->validate(m_owner.destination.branchId);
@@ -177,7 +131,7 @@ QCoro::Task<Client::Inbox> ZeltoConnectedServeDiscountClient::inbox(List list)
 {
     auto reading = m_read(list);
     const QByteArray body = co_await reading;
-    Inbox result = decodedReply([&] { return decodeInbox(body); });
+    Inbox result = decodedReply([&] { return Wire::inbox(body); });
     const QString& branchID = m_owner.destination.branchId;
     std::set<QString> ids;
     for (const Approval& approval : result.data)
@@ -246,7 +200,7 @@ QCoro::Task<> ZeltoConnectedServeDiscountClient::decide(Approval approval, Inbox
         fail(Error::Case::forbidden);
     auto writing = m_write(ZeltoConnectedServeDiscountMutation::decision(approval.documentId, decision, comment));
     const QByteArray body = co_await writing;
-    const Approval updated = decodedReply([&] { return updatedApproval(body); });
+    const Approval updated = decodedReply([&] { return Wire::updated(body); });
     updated.validate(m_owner.destination.branchId);
     const auto expected = decision == ZeltoConnectedServeDiscountDecision::approved ? Approval::Status::approved
                                                                                      : Approval::Status::rejected;
@@ -261,7 +215,7 @@ QCoro::Task<> ZeltoConnectedServeDiscountClient::cancel(Approval approval)
         fail(Error::Case::forbidden);
     auto writing = m_write(ZeltoConnectedServeDiscountMutation::cancel(approval.documentId));
     const QByteArray body = co_await writing;
-    const Approval updated = decodedReply([&] { return updatedApproval(body); });
+    const Approval updated = decodedReply([&] { return Wire::updated(body); });
     updated.validate(m_owner.destination.branchId);
     if (!updated.matchesRequest(approval) || updated.status != Approval::Status::cancelled)
         fail(Error::Case::invalidResponse);

@@ -58,20 +58,6 @@ ZeltoSettingsRequest claimRequest(const QString& recordID, const ZeltoConnectedO
             QStringLiteral("POST"), {}, writeJsonBytes(body)};
 }
 
-// The record the service returned with an accepted claim; invalidResponse
-// for anything but {"state": "adopted", "data": {record}}.
-Record claimed(const QByteArray& body)
-{
-    return ZeltoConnectedJson::decodedReply([&] {
-        const JsonValue reply = parseJson(body);
-        const JsonValue* state = reply.isObject() ? reply.find("state") : nullptr;
-        const JsonValue* data = reply.isObject() ? reply.find("data") : nullptr;
-        if (!state || !state->isString() || state->string() != "adopted" || !data || !data->isObject())
-            throw ZeltoConnectedError::invalidResponse();
-        return Record::fromJson(*data);
-    });
-}
-
 }  // namespace
 
 ZeltoImportedDraftAdoption::ZeltoImportedDraftAdoption(ZeltoConnectedOwner owner, ZeltoImportedDraftAccount& account,
@@ -214,7 +200,7 @@ QCoro::Task<Outcome> ZeltoImportedDraftAdoption::recover(Record record)
             forget(store, record.id, entry.attempt);
         throw ZeltoConnectedError::status(response.status);
     }
-    if (!source.isConfirmedVersion(claimed(response.body)))
+    if (!source.isConfirmedVersion(Record::claimed(response.body)))
         throw ZeltoConnectedError::invalidResponse();
     verifyAvailable();
     const Outcome outcome = storeWithRuns(order, record.id, store);

@@ -451,3 +451,15 @@ bool ZeltoImportedDraftRecord::isConfirmedVersion(const ZeltoImportedDraftRecord
            && other.state == QLatin1String("adopted") && other.original == original
            && sameSet(mappings.products, other.mappings.products) && sameSet(mappings.customers, other.mappings.customers);
 }
+
+ZeltoImportedDraftRecord ZeltoImportedDraftRecord::claimed(const QByteArray& body)
+{
+    return ZeltoConnectedJson::decodedReply([&] {
+        const JsonValue reply = parseJson(body);
+        const JsonValue* state = reply.isObject() ? reply.find("state") : nullptr;
+        const JsonValue* data = reply.isObject() ? reply.find("data") : nullptr;
+        if (!state || !state->isString() || state->string() != "adopted" || !data || !data->isObject())
+            throw ZeltoConnectedError::invalidResponse();
+        return fromJson(*data);
+    });
+}

@@ -122,6 +122,9 @@ struct ZeltoImportedDraftRecord {
     // `original_json` that is not an object or array or `mappings` that do
     // not decode.
     static ZeltoImportedDraftRecord fromJson(const JsonValue& json);
+    // The record the service returned with an accepted claim;
+    // invalidResponse for anything but {"state": "adopted", "data": {record}}.
+    static ZeltoImportedDraftRecord claimed(const QByteArray& body);
     // The same form back, as the service sends it.
     JsonValue toJson() const;
 

@@ -13,7 +13,6 @@
 #include "connected/session/ZeltoCancelled.h"
 #include "connected/session/ZeltoConnectedError.h"
 #include "domain/ZeltoError.h"
-#include "platform/ZeltoBase64.h"
 #include "platform/ZeltoClock.h"
 
 using Model = ZeltoConnectedQuotesModel;
@@ -186,17 +185,11 @@ QCoro::Task<ZeltoConnectedDocument> Model::document(QString id)
     const QByteArray reply = co_await m_transport->quoteRead(ZeltoConnectedQuoteRead::document(id), acting);
     alive(self);
     confirm(acting);
-    const JsonValue json = parseJson(reply);
-    ZeltoConnectedJson::object(json, "document");
-    const std::optional<QByteArray> pdf = ZeltoBase64::strictDecoded(ZeltoConnectedJson::requiredString(json, "base64").toLatin1());
-    if (!pdf)
-        throw ZeltoConnectedError::invalidResponse();
-    const QString fileName = ZeltoConnectedJson::requiredString(json, "fileName");
-    const QString title = ZeltoConnectedJson::optionalString(json, "title").value_or(QStringLiteral("Comprobante"));
+    const auto [pdf, fileName, title] = Wire::document(reply);
     if (!m_documents)
-        co_return ZeltoConnectedDocument(*pdf, fileName, title);
+        co_return ZeltoConnectedDocument(pdf, fileName, title);
     std::shared_ptr<ZeltoConnectedDocumentCheck> check = m_documents;
-    co_return co_await ZeltoConnectedDocument::received(*pdf, fileName, title, *check);
+    co_return co_await ZeltoConnectedDocument::received(pdf, fileName, title, *check);
 }
 
 QCoro::Task<std::vector<Line>> Model::storedLines(Record record, ZeltoConnectedOwner owner)
@@ -301,16 +294,7 @@ QCoro::Task<> Model::remove(QString id)
         refuse(QStringLiteral("Esta cotización conserva su historial comercial."));
     const ZeltoConnectedResponse reply = co_await m_transport->quoteWrite(ZeltoConnectedQuoteWrite::remove(id), std::nullopt, acting);
     alive(self);
-    const QByteArray body = Wire::success(reply.body, reply.status);
-    bool ok = false;
-    try {
-        const JsonValue json = parseJson(body);
-        ok = ZeltoConnectedJson::requiredBool(ZeltoConnectedJson::object(json, "deleted"), "ok");
-    } catch (const JsonError&) {
-        throw ZeltoConnectedError::invalidResponse();
-    }
-    if (!ok)
-        throw ZeltoConnectedError::invalidResponse();
+    Wire::requireDeleted(Wire::success(reply.body, reply.status));
     confirm(acting);
     setSelected(std::nullopt);
     setMessage(QStringLiteral("Cotización eliminada."));

@@ -4,6 +4,7 @@
 
 #include "connected/orders/wire/ZeltoConnectedOrderPaymentMethod.h"
 #include "connected/orders/wire/ZeltoConnectedOrderWire.h"
+#include "connected/sale/wire/ZeltoConnectedReceiptBranding.h"
 #include "connected/sale/wire/ZeltoConnectedSaleJournal.h"
 #include "connected/sale/wire/ZeltoConnectedSaleWire.h"
 #include "connected/session/ZeltoCancelled.h"
@@ -19,28 +20,7 @@ using Journal = ZeltoConnectedSaleJournal;
 
 namespace {
 
-// The branding reply {"data": {...}}; nothing when it does not read.
-struct Branding {
-    std::optional<QString> tenantName;
-    std::optional<QString> branchName;
-    std::optional<QString> branchAddress;
-    std::optional<QString> logoBase64;
-    std::optional<QString> thermalLogoBase64;
-};
-
-std::optional<Branding> branding(const QByteArray& reply)
-{
-    using namespace ZeltoConnectedJson;
-    try {
-        const JsonValue json = parseJson(reply);
-        const JsonValue& data = object(required(object(json, "branding"), "data"), "data");
-        return Branding{optionalString(data, "tenantName"), optionalString(data, "branchName"),
-                        optionalString(data, "branchAddress"), optionalString(data, "logoBase64"),
-                        optionalString(data, "thermalLogoBase64")};
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
-}
+using Branding = ZeltoConnectedReceiptBranding;
 
 ZeltoThermalTicket::ConnectedOrder ticketOrder(const ZeltoConnectedOrderDetail& detail)
 {
@@ -194,7 +174,7 @@ QCoro::Task<ZeltoThermalTicket::ConnectedBusiness> ZeltoConnectedReceiptActions:
     std::optional<Branding> brand;
     try {
         auto reading = self.service->receiptBranding(*owner);
-        brand = branding(co_await reading);
+        brand = ZeltoConnectedSaleWire::receiptBranding(co_await reading);
     } catch (const ZeltoCancelled&) {
         throw;
     } catch (...) {

@@ -6,6 +6,7 @@
 #include <QLocale>
 #include <QSet>
 
+#include "connected/session/ZeltoConnectedAccountWire.h"
 #include "connected/session/ZeltoConnectedError.h"
 #include "connected/session/ZeltoConnectedField.h"
 #include "connected/session/ZeltoConnectedHTTP.h"
@@ -615,27 +616,7 @@ QCoro::Task<std::vector<ZeltoConnectedRegister>> ZeltoConnectedAccount::activeRe
     const auto reply = co_await reading;
     if (!isSuccess(reply.status))
         throw Error::status(reply.status);
-    std::vector<ZeltoConnectedRegister> kept;
-    try {
-        const JsonValue json = parseJson(reply.body);
-        ZeltoConnectedJson::object(json, "registers");
-        const JsonValue& data = ZeltoConnectedJson::required(json, "data");
-        if (!data.isArray())
-            throw JsonError("\"data\": expected an array");
-        for (const JsonValue& item : data.array()) {
-            auto reg = ZeltoConnectedJson::fromJson<ZeltoConnectedRegister>(item);
-            if (reg.active && reg.branchDocumentId == branch)
-                kept.push_back(std::move(reg));
-        }
-    } catch (...) {
-        throw Error::invalidResponse();
-    }
-    QSet<QString> ids;
-    for (const auto& reg : kept) {
-        if (ids.contains(reg.documentId))
-            throw Error::invalidResponse();
-        ids.insert(reg.documentId);
-    }
+    std::vector<ZeltoConnectedRegister> kept = ZeltoConnectedAccountWire::activeRegisters(reply.body, branch);
     // Case-insensitive, digit runs by value: Caja 1, caja 2, Caja 10.
     QCollator collator{QLocale(QStringLiteral("es_MX"))};
     collator.setNumericMode(true);

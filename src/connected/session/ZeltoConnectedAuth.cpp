@@ -4,6 +4,7 @@
 
 #include <QProcess>
 
+#include "connected/session/ZeltoConnectedAuthWire.h"
 #include "connected/session/ZeltoConnectedError.h"
 #include "connected/session/ZeltoConnectedHTTP.h"
 #include "connected/session/ZeltoConnectedJson.h"
@@ -17,51 +18,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr int kMaximumPollInterval = 30;
 constexpr int kBusyPollInterval = 5;
-
-bool isURLSafe(char byte)
-{
-    return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') || byte == '-'
-        || byte == '_';
-}
-
-bool isDeviceIdentifier(const QString& text)
-{
-    const QByteArray bytes = text.toUtf8();
-    if (bytes.isEmpty() || bytes.size() > 128)
-        return false;
-    return std::all_of(bytes.begin(), bytes.end(), [](char b) { return isURLSafe(b) || b == '.' || b == '~'; });
-}
-
-bool isRequestIdentifier(const QString& text)
-{
-    const QByteArray bytes = text.toUtf8();
-    return bytes.size() == 43 && std::all_of(bytes.begin(), bytes.end(), isURLSafe);
-}
-
-bool isDisplayCode(const QString& text)
-{
-    const QByteArray bytes = text.toUtf8();
-    if (bytes.size() != 11 || bytes.at(5) != '-')
-        return false;
-    for (int i = 0; i < 11; ++i) {
-        if (i == 5)
-            continue;
-        const char b = bytes.at(i);
-        if (!((b >= '0' && b <= '9') || (b >= 'A' && b <= 'F')))
-            return false;
-    }
-    return true;
-}
-
-bool isWireValue(const QString& text, int limit)
-{
-    const QByteArray bytes = text.toUtf8();
-    if (bytes.isEmpty() || bytes.size() > limit)
-        return false;
-    return std::all_of(bytes.begin(), bytes.end(), [](char b) { return b >= 0x21 && b <= 0x7E; });
-}
+using ZeltoConnectedAuthWire::kMaximumPollInterval;
 
 [[noreturn]] void fail(Case kind)
 {
@@ -71,43 +29,6 @@ bool isWireValue(const QString& text, int limit)
 std::chrono::nanoseconds seconds(int64_t count)
 {
     return std::chrono::seconds(count);
-}
-
-ZeltoConnectedAuthCredentials credentials(const JsonValue& json)
-{
-    using namespace ZeltoConnectedJson;
-    try {
-        object(json, "reply");
-        ZeltoConnectedAuthCredentials result;
-        result.accessToken = requiredString(json, "accessToken");
-        result.refreshToken = requiredString(json, "refreshToken");
-        const JsonValue& user = required(json, "userId");
-        if (user.isNumber()) {
-            const int64_t number = integer(user, "userId");
-            if (number <= 0)
-                fail(Case::invalidResponse);
-            result.userID = QString::number(number);
-        } else {
-            result.userID = string(user, "userId");
-        }
-        result.accessTokenExpiresAt = optionalString(json, "accessTokenExpiresAt");
-        result.refreshTokenExpiresAt = optionalString(json, "refreshTokenExpiresAt");
-        const auto tokenType = optionalString(json, "tokenType");
-        const bool mfa = optionalBool(json, "mfaRequired").value_or(false);
-        const JsonValue* challengeToken = optional(json, "challengeToken");
-
-        if (!isWireValue(result.accessToken, 20000) || !isWireValue(result.refreshToken, 20000)
-            || !isWireValue(result.userID, 256))
-            fail(Case::invalidResponse);
-        for (const auto& expiry : {result.accessTokenExpiresAt, result.refreshTokenExpiresAt})
-            if (expiry && !isWireValue(*expiry, 128))
-                fail(Case::invalidResponse);
-        if ((tokenType && *tokenType != QLatin1String("Bearer")) || mfa || challengeToken)
-            fail(Case::invalidResponse);
-        return result;
-    } catch (const JsonError&) {
-        fail(Case::invalidResponse);
-    }
 }
 
 // Fire and forget: tells the service to drop a request nobody can cancel any
@@ -169,7 +90,7 @@ QString ZeltoConnectedAuth::codeChallenge(const QString& verifier)
 
 std::optional<QUrl> ZeltoConnectedAuth::browserURL(const QString& requestID)
 {
-    if (!isRequestIdentifier(requestID))
+    if (!ZeltoConnectedAuthWire::isRequestIdentifier(requestID))
         return std::nullopt;
     const QUrl url = ZeltoConnectedHTTP::origin().resolved(QUrl(QStringLiteral("/zelto/access?requestId=") + requestID));
     if (!url.isValid() || url.isRelative())
@@ -223,7 +144,7 @@ QCoro::Task<ZeltoConnectedAuthChallenge> ZeltoConnectedAuth::start(QString devic
 {
     if (m_phase != Phase::idle)
         fail(Case::alreadyInProgress);
-    if (!isDeviceIdentifier(deviceID))
+    if (!ZeltoConnectedAuthWire::isDeviceIdentifier(deviceID))
         fail(Case::invalidDevice);
     const QUuid id = QUuid::createUuid();
     m_phase = Phase::starting;
@@ -250,27 +171,14 @@ QCoro::Task<ZeltoConnectedAuthChallenge> ZeltoConnectedAuth::start(QString devic
         if (reply.status >= 300)
             fail(reply.status == 429 ? Case::rateLimited : Case::unavailable);
 
+        const ZeltoConnectedAuthWire::Started answer = ZeltoConnectedAuthWire::started(reply.body);
         Attempt attempt;
-        int64_t expiresIn = 0;
-        int64_t pollInterval = 0;
-        try {
-            using namespace ZeltoConnectedJson;
-            const JsonValue json = parseJson(reply.body);
-            object(json, "reply");
-            attempt.requestID = requiredString(json, "requestId");
-            attempt.challenge = {id, requiredString(json, "userCode")};
-            expiresIn = requiredInteger(json, "expiresIn");
-            pollInterval = requiredInteger(json, "pollInterval");
-        } catch (const JsonError&) {
-            fail(Case::invalidResponse);
-        }
-        if (!isRequestIdentifier(attempt.requestID) || !isDisplayCode(attempt.challenge.userCode) || expiresIn < 1
-            || expiresIn > 1800 || pollInterval < 1 || pollInterval > kMaximumPollInterval)
-            fail(Case::invalidResponse);
+        attempt.requestID = answer.requestID;
+        attempt.challenge = {id, answer.userCode};
         attempt.verifier = verifier;
         // Counted from before the start call went out.
-        attempt.deadline = started + seconds(expiresIn);
-        attempt.interval = int(pollInterval);
+        attempt.deadline = started + seconds(answer.expiresIn);
+        attempt.interval = int(answer.pollInterval);
 
         if (stillStarting() && !cancel.isCancelled()) {
             if (m_clock.monotonic() >= attempt.deadline)
@@ -372,28 +280,13 @@ QCoro::Task<ZeltoConnectedAuthCredentials> ZeltoConnectedAuth::waitForApproval(Z
             if (reply.status < 200 || reply.status > 299)
                 fail(Case::unavailable);
 
-            JsonValue json;
-            QString status;
-            try {
-                json = parseJson(reply.body);
-                ZeltoConnectedJson::object(json, "reply");
-                status = ZeltoConnectedJson::requiredString(json, "status");
-            } catch (const JsonError&) {
-                fail(Case::invalidResponse);
-            }
-            if (status == QLatin1String("pending")) {
+            std::optional<ZeltoConnectedAuthCredentials> result = ZeltoConnectedAuthWire::polled(reply.body);
+            if (!result) {
                 interval = attempt.interval;
                 continue;
             }
-            if (status == QLatin1String("denied"))
-                fail(Case::denied);
-            if (status == QLatin1String("expired"))
-                fail(Case::expired);
-            if (status != QLatin1String("approved"))
-                fail(Case::invalidResponse);
-            auto result = credentials(json);
             m_phase = Phase::delivered;
-            co_return result;
+            co_return *result;
         }
     } catch (...) {
         failure = std::current_exception();

@@ -10,6 +10,7 @@
 #include <QLocale>
 #include <QSet>
 
+#include "connected/orders/serve/ZeltoConnectedServeWire.h"
 #include "connected/sale/wire/ZeltoConnectedSaleWire.h"
 #include "connected/session/ZeltoConnectedJson.h"
 #include "connected/session/ZeltoConnectedServiceID.h"
@@ -19,6 +20,10 @@ using ServeClient = ZeltoConnectedServeClient;
 using Handoff = ZeltoConnectedServeHandoff;
 using Allocation = Handoff::Portion::Allocation;
 using Kind = ZeltoServeSelection::Kind;
+namespace ServeWire = ZeltoConnectedServeWire;
+using Quote = ServeWire::Quote;
+using Prepared = ServeWire::Prepared;
+using AmountPlan = ServeWire::AmountPlan;
 using namespace ZeltoConnectedJson;
 
 namespace {
@@ -57,115 +62,6 @@ bool isID(const QString& text)
 bool money(int64_t cents)
 {
     return Handoff::validMoney(cents);
-}
-
-// The service's tax quote of the lines, as the table service reads it.
-struct Quote {
-    enum class Outcome { allowed, blocked, approvalRequired };
-    struct Line {
-        int64_t id = 0;
-        int64_t net = 0;
-        int64_t tax = 0;
-        int64_t gross = 0;
-    };
-    int64_t subtotal = 0;
-    int64_t taxTotal = 0;
-    int64_t total = 0;
-    std::optional<int64_t> tipCents;
-    QString quoteHash;
-    std::vector<Line> lines;
-    std::optional<std::vector<int64_t>> lineDiscountCents;
-    std::optional<Outcome> discountEvaluation;
-};
-
-// A priced portion before it is proven: from the service's preparation, or
-// assembled here from catalog lines and the tax quote.
-struct Prepared {
-    std::vector<ZeltoConnectedSaleItem> lines;
-    Handoff handoff;
-    Quote quote;
-    std::optional<int64_t> availableCents;
-    std::optional<int64_t> remainingCents;
-};
-
-struct AmountPlan {
-    int64_t availableCents = 0;
-    int64_t remainingCents = 0;
-    std::vector<Allocation> allocations;
-};
-
-Quote quoteFrom(const JsonValue& json)
-{
-    object(json, "quote");
-    Quote quote;
-    quote.subtotal = requiredInteger(json, "subtotal");
-    quote.taxTotal = requiredInteger(json, "taxTotal");
-    quote.total = requiredInteger(json, "total");
-    quote.tipCents = optionalInteger(json, "tipCents");
-    quote.quoteHash = requiredString(json, "quoteHash");
-    for (const JsonValue& item : requiredArray(json, "lines")) {
-        object(item, "lines");
-        quote.lines.push_back({requiredInteger(item, "id"), requiredInteger(item, "net"), requiredInteger(item, "tax"),
-                               requiredInteger(item, "gross")});
-    }
-    if (const JsonValue* discounts = optional(json, "lineDiscountCents")) {
-        if (!discounts->isArray())
-            throw JsonError("lineDiscountCents: expected an array");
-        quote.lineDiscountCents.emplace();
-        for (const JsonValue& item : discounts->array())
-            quote.lineDiscountCents->push_back(integer(item, "lineDiscountCents"));
-    }
-    if (const JsonValue* evaluation = optional(json, "discountEvaluation")) {
-        object(*evaluation, "discountEvaluation");
-        const QString outcome = requiredString(*evaluation, "outcome");
-        if (outcome == QLatin1String("allowed"))
-            quote.discountEvaluation = Quote::Outcome::allowed;
-        else if (outcome == QLatin1String("blocked"))
-            quote.discountEvaluation = Quote::Outcome::blocked;
-        else if (outcome == QLatin1String("approval_required"))
-            quote.discountEvaluation = Quote::Outcome::approvalRequired;
-        else
-            throw JsonError("discountEvaluation: unknown outcome");
-    }
-    return quote;
-}
-
-Prepared preparedFrom(const JsonValue& json)
-{
-    object(json, "prepared");
-    Prepared prepared;
-    for (const JsonValue& item : requiredArray(json, "lines"))
-        prepared.lines.push_back(fromJson<ZeltoConnectedSaleItem>(item));
-    prepared.handoff = fromJson<Handoff>(required(json, "serveHandoff"));
-    prepared.quote = quoteFrom(required(json, "quote"));
-    prepared.availableCents = optionalInteger(json, "availableCents");
-    prepared.remainingCents = optionalInteger(json, "remainingCents");
-    return prepared;
-}
-
-AmountPlan planFrom(const JsonValue& json)
-{
-    object(json, "amount plan");
-    AmountPlan plan;
-    plan.availableCents = requiredInteger(json, "availableCents");
-    plan.remainingCents = requiredInteger(json, "remainingCents");
-    for (const JsonValue& item : requiredArray(json, "allocations")) {
-        object(item, "allocations");
-        plan.allocations.push_back({requiredString(item, "unitId"), requiredInteger(item, "amountCents"),
-                                    optionalInteger(item, "grossCents"), optionalInteger(item, "grossRemainderCents")});
-    }
-    return plan;
-}
-
-// A reply decoded by `read`, or invalidResponse.
-template <class Read>
-auto decode(const QByteArray& reply, Read&& read)
-{
-    try {
-        return read(parseJson(reply));
-    } catch (const std::exception&) {
-        unverified();
-    }
 }
 
 std::optional<int64_t> checkedSum(const std::vector<int64_t>& values)
@@ -361,7 +257,7 @@ QCoro::Task<ZeltoConnectedServePrepared> fiscalQuote(ServeClient client, Ask ask
     const QByteArray reply = co_await sending;
     ask.cancel.throwIfCancelled();
     Prepared prepared;
-    prepared.quote = decode(reply, quoteFrom);
+    prepared.quote = ServeWire::quote(reply);
     prepared.lines = std::move(lines);
     prepared.handoff = std::move(handoff);
     if (ask.plan) {
@@ -434,14 +330,7 @@ QCoro::Task<ZeltoConnectedServePrepared> servicePreparation(ServeClient client, 
     auto sending = client.request(QString::fromLatin1(ServeClient::kPreparePath), writeJsonBytes(body));
     const QByteArray reply = co_await sending;
     ask.cancel.throwIfCancelled();
-    QByteArray quoteData;
-    const Prepared prepared = decode(reply, [&quoteData](const JsonValue& json) {
-        Prepared read = preparedFrom(json);
-        // What is kept of the service's quote is its object in one byte
-        // form, so that the sale reads again exactly what was proven here.
-        quoteData = writeJsonBytes(*json.find("quote"), {.sortedKeys = true});
-        return read;
-    });
+    const auto [prepared, quoteData] = ServeWire::preparation(reply);
     co_return validatePreparation(prepared, quoteData, ask.check(client.scope.registerID.value_or(QString())));
 }
 
@@ -459,7 +348,7 @@ QCoro::Task<ZeltoConnectedServePrepared> amountPreview(ServeClient client, Ask a
     auto sending = client.request(QString::fromLatin1(ServeClient::kAmountPreviewPath), writeJsonBytes(body));
     const QByteArray reply = co_await sending;
     ask.cancel.throwIfCancelled();
-    const AmountPlan plan = decode(reply, planFrom);
+    const AmountPlan plan = ServeWire::amountPlan(reply);
     if (!money(plan.availableCents))
         unverified();
     if (plan.availableCents < *ask.amount)

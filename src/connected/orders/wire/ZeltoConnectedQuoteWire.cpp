@@ -9,10 +9,12 @@
 #include <QDate>
 
 #include "connected/session/ZeltoConnectedError.h"
+#include "connected/session/ZeltoConnectedJson.h"
 #include "connected/session/ZeltoConnectedServiceID.h"
 #include "domain/ZeltoDecimal.h"
 #include "platform/JsonNumber.h"
 #include "platform/JsonStreamReader.h"
+#include "platform/ZeltoBase64.h"
 
 namespace {
 
@@ -566,4 +568,29 @@ QString ZeltoConnectedQuoteWire::created(const QByteArray& body)
 ZeltoConnectedQuoteLinkedOrder ZeltoConnectedQuoteWire::linkedOrder(const QByteArray& body)
 {
     return entity(body, [](Value& value) { return readLinkedOrder(value); });
+}
+
+ZeltoConnectedReplyDocument ZeltoConnectedQuoteWire::document(const QByteArray& body)
+{
+    const JsonValue json = parseJson(body);
+    ZeltoConnectedJson::object(json, "document");
+    const std::optional<QByteArray> pdf = ZeltoBase64::strictDecoded(ZeltoConnectedJson::requiredString(json, "base64").toLatin1());
+    if (!pdf)
+        throw ZeltoConnectedError::invalidResponse();
+    const QString fileName = ZeltoConnectedJson::requiredString(json, "fileName");
+    const QString title = ZeltoConnectedJson::optionalString(json, "title").value_or(QStringLiteral("Comprobante"));
+    return {*pdf, fileName, title};
+}
+
+void ZeltoConnectedQuoteWire::requireDeleted(const QByteArray& body)
+{
+    bool ok = false;
+    try {
+        const JsonValue json = parseJson(body);
+        ok = ZeltoConnectedJson::requiredBool(ZeltoConnectedJson::object(json, "deleted"), "ok");
+    } catch (const JsonError&) {
+        throw ZeltoConnectedError::invalidResponse();
+    }
+    if (!ok)
+        throw ZeltoConnectedError::invalidResponse();
 }

@@ -8,6 +8,7 @@
 #include <QTimeZone>
 
 #include "connected/orders/wire/ZeltoConnectedQuoteRecord.h"
+#include "connected/orders/wire/ZeltoConnectedReplyDocument.h"
 
 // The rules quote requests and replies share. Every reply that fails a rule
 // anywhere fails whole with ZeltoConnectedError::invalidResponse.
@@ -47,5 +48,13 @@ QString created(const QByteArray& body);
 
 // The conversion reply {"data": linked order}.
 ZeltoConnectedQuoteLinkedOrder linkedOrder(const QByteArray& body);
+
+// A quote's PDF in its reply {"base64", "fileName", "title"}: strict Base64
+// (invalidResponse otherwise), the title "Comprobante" when none is given; a
+// reply of another shape fails with the reader's own JsonError.
+ZeltoConnectedReplyDocument document(const QByteArray& body);
+
+// Succeeds only for the deletion reply {"ok": true}; invalidResponse else.
+void requireDeleted(const QByteArray& body);
 
 }  // namespace ZeltoConnectedQuoteWire

@@ -1,9 +1,12 @@
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "connected/orders/wire/ZeltoConnectedQuoteRead.h"
 #include "connected/orders/wire/ZeltoConnectedQuoteWire.h"
 #include "connected/orders/wire/ZeltoConnectedQuoteWrite.h"
 #include "connected/session/ZeltoConnectedError.h"
+#include "platform/JsonValue.h"
 #include "support/FakeClock.h"
 
 namespace {
@@ -294,5 +297,55 @@ TEST(ZeltoConnectedQuoteWire, AllowsConversion)
         if (c.linked)
             record.linkedOrder = ZeltoConnectedQuoteLinkedOrder{"o-1", "F-1", std::nullopt, std::nullopt, std::nullopt, std::nullopt};
         EXPECT_EQ(record.allowsConversion(QStringLiteral("America/Mexico_City"), clock.now()), c.allowed);
+    }
+}
+
+TEST(ZeltoConnectedQuoteWire, DocumentAndDeletionReplies)
+{
+    // What a reply reads as: the document's title, name and size, "deleted",
+    // or the refusal.
+    const auto outcome = [](const std::function<QString()>& read) {
+        try {
+            return read();
+        } catch (const ZeltoConnectedError& error) {
+            return error.description();
+        } catch (const JsonError&) {
+            return QStringLiteral("unread");
+        }
+    };
+    const auto document = [](QByteArray body) {
+        return [body] {
+            const ZeltoConnectedReplyDocument read = Wire::document(body);
+            return QStringLiteral("%1 %2 %3").arg(read.title, read.fileName, QString::number(read.bytes.size()));
+        };
+    };
+    const auto deletion = [](QByteArray body) {
+        return [body] {
+            Wire::requireDeleted(body);
+            return QStringLiteral("deleted");
+        };
+    };
+    const QString invalid = ZeltoConnectedError::invalidResponse().description();
+    struct Case {
+        const char* name;
+        std::function<QString()> read;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"a titled document", document(R"({"base64":"JVBERi0=","fileName":"c.pdf","title":"Cotización"})"),
+         QString::fromUtf8("Cotización c.pdf 5")},
+        {"no title", document(R"({"base64":"JVBERi0=","fileName":"c.pdf","title":null})"), "Comprobante c.pdf 5"},
+        {"Base64 with a line break", document(R"({"base64":"JVBE\nRi0=","fileName":"c.pdf"})"), invalid},
+        {"Base64 without its padding", document(R"({"base64":"JVBERi0","fileName":"c.pdf"})"), invalid},
+        {"no file name", document(R"({"base64":"JVBERi0="})"), "unread"},
+        {"an array", document("[]"), "unread"},
+        {"deleted", deletion(R"({"ok":true})"), "deleted"},
+        {"not deleted", deletion(R"({"ok":false})"), invalid},
+        {"no answer", deletion("{}"), invalid},
+        {"not JSON", deletion("ok"), invalid},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(outcome(c.read), c.expected);
     }
 }

@@ -1,0 +1,85 @@
+#include "connected/gateway/ZeltoConnectedGatewayWire.h"
+
+#include <tuple>
+
+#include "connected/session/ZeltoConnectedError.h"
+#include "connected/session/ZeltoConnectedJson.h"
+
+using Error = ZeltoConnectedError;
+using namespace ZeltoConnectedJson;
+
+namespace {
+
+constexpr int64_t kLargestAsset = 9'007'199'254'740'991;
+
+}  // namespace
+
+namespace ZeltoConnectedGatewayWire {
+
+int64_t assetID(const QByteArray& reply)
+{
+    try {
+        const JsonValue json = parseJson(reply);
+        if (json.isArray() && json.array().size() == 1) {
+            const JsonValue& asset = object(json.array().front(), "asset");
+            const int64_t id = requiredInteger(asset, "id");
+            if (id >= 1 && id <= kLargestAsset)
+                return id;
+        }
+    } catch (const JsonError&) {
+    }
+    throw Error::invalidResponse();
+}
+
+int64_t quoteValidityDays(const QByteArray& reply)
+{
+    const int64_t days = decodedReply([&] {
+        const JsonValue json = parseJson(reply);
+        const JsonValue& settings = object(required(object(json, "reply"), "settings"), "settings");
+        return requiredInteger(settings, "default_validity_days");
+    });
+    if (days < 1 || days > 365)
+        throw Error::invalidResponse();
+    return days;
+}
+
+void requireEligible(const QByteArray& reply, const ZeltoMacMigrationTarget& target)
+{
+    const auto [eligible, answered] = decodedReply([&] {
+        const JsonValue json = parseJson(reply);
+        const JsonValue& data = object(required(object(json, "reply"), "data"), "data");
+        return std::pair(requiredBool(data, "eligible"),
+                         ZeltoMacMigrationTarget{requiredString(data, "tenantDocumentId"),
+                                                 requiredString(data, "branchDocumentId"),
+                                                 requiredString(data, "registerDocumentId")});
+    });
+    if (!eligible || answered != target)
+        throw Error::invalidResponse();
+}
+
+ZeltoConnectedReplyDocument document(const QByteArray& reply)
+{
+    const auto [encoded, fileName, title] = decodedReply([&] {
+        const JsonValue json = parseJson(reply);
+        object(json, "document");
+        return std::tuple(requiredString(json, "base64").toLatin1(), requiredString(json, "fileName"),
+                          optionalString(json, "title").value_or(QStringLiteral("Comprobante")));
+    });
+    // Standard Base64 exactly: full groups of four, nothing else in between.
+    const auto decoded = QByteArray::fromBase64Encoding(encoded, QByteArray::Base64Encoding
+                                                                     | QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded || encoded.size() % 4 != 0)
+        throw Error::invalidResponse();
+    return {*decoded, fileName, title};
+}
+
+QString statementCustomerID(const QByteArray& reply)
+{
+    return decodedReply([&] {
+        const JsonValue json = parseJson(reply);
+        const JsonValue& data = object(required(object(json, "reply"), "data"), "data");
+        return requiredString(object(required(data, "customer"), "customer"), "documentId");
+    });
+}
+
+}  // namespace ZeltoConnectedGatewayWire
