@@ -50,7 +50,7 @@ namespace BackOfficeDayCheck {
 
 QStringList faults(const JsonValue& dump, const QStringList& shown)
 {
-    QStringList found = doubles(dump);
+    QStringList found = serviceFaults(dump);
     static const JsonValue none = JsonValue::emptyObject();
     const JsonValue* stateFound = dump.find("state");
     const JsonValue& state = stateFound ? *stateFound : none;

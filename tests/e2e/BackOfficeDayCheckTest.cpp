@@ -8,6 +8,7 @@ namespace {
 // showed: every figure below matches `kShown`.
 const char* const kDump = R"({
   "doubles": {"articles": 0, "migrations": 0, "supportTickets": 0},
+  "unanswered": [],
   "state": {
     "articles": [{"documentId": "p-3", "sku": "AGU-001", "price": 22.5, "stock": 57},
                  {"documentId": "p-new-1", "sku": "CHO-001", "price": 45.5, "stock": 0}],
@@ -50,6 +51,8 @@ TEST(BackOfficeDayCheckTest, NamesEveryDoubleAndEveryFigureThatDiffers)
     };
     const Case cases[] = {
         {"as shown", "", "", ""},
+        {"a screen the service had no answer for", R"("unanswered": [])",
+         R"("unanswered": ["unanswered 404 GET /api/pos/labels"])", "unanswered: unanswered 404 GET /api/pos/labels"},
         {"the migration imported twice", R"("migrations": 0)", R"("migrations": 1)", "double migrations: 1"},
         {"a second ticket with the subject", R"([{"title": "La impresora corta el ticket"}])",
          R"([{"title": "La impresora corta el ticket"}, {"title": "La impresora corta el ticket"}])",

@@ -33,4 +33,12 @@ QStringList doubles(const JsonValue& dump)
     return found;
 }
 
+QStringList serviceFaults(const JsonValue& dump)
+{
+    QStringList found = doubles(dump);
+    for (const JsonValue& missed : rows(dump, "unanswered"))
+        found << QStringLiteral("unanswered: ") + missed.toQString();
+    return found;
+}
+
 }  // namespace DayDump

@@ -22,5 +22,8 @@ std::optional<int64_t> printedCents(QString printed);
 // "double KIND: COUNT" for every kind of write the service counted more
 // than once.
 QStringList doubles(const JsonValue& dump);
+// The doubles, then "unanswered: REQUEST" for every request the service had
+// no answer for (a route it lacks, or a generic answer).
+QStringList serviceFaults(const JsonValue& dump);
 
 }  // namespace DayDump

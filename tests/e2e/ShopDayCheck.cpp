@@ -145,9 +145,7 @@ namespace ShopDayCheck {
 
 QStringList faults(const JsonValue& dump, const QStringList& shown)
 {
-    QStringList found = doubles(dump);
-    for (const JsonValue& missed : rows(dump, "unanswered"))
-        found << QStringLiteral("unanswered: ") + missed.toQString();
+    QStringList found = serviceFaults(dump);
 
     const JsonValue* state = dump.find("state");
     if (!state)
