@@ -106,7 +106,6 @@ QToolButton* iconButton(const QString& label, QStyle::StandardPixmap icon, const
     return button;
 }
 
-// A horizontal strip of chips that scrolls without showing bars.
 // A row of chips that scrolls sideways. Its scroll bar, under the chips,
 // shows only while they are wider than the row: a mouse has no other way to
 // reach the last of them.
@@ -127,23 +126,37 @@ protected:
     {
         const bool handled = QScrollArea::eventFilter(watched, event);
         if (watched == widget() && (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Resize))
-            fit();
+            fitLater();
         return handled;
     }
     void resizeEvent(QResizeEvent* event) override
     {
         QScrollArea::resizeEvent(event);
-        fit();
+        fitLater();
     }
 
 private:
     static constexpr int kChipsHeight = 31;
 
+    // Never while a resize of the strip or of its chips is being handed
+    // out: Qt would then deliver the size the chips had before, lay them
+    // out for it, and drop the resize to the new height, leaving them cut.
+    // That is what a strip made while hidden met when it was first shown.
+    void fitLater()
+    {
+        if (m_fitAsked)
+            return;
+        m_fitAsked = true;
+        QMetaObject::invokeMethod(this, [this] { fit(); }, Qt::QueuedConnection);
+    }
     void fit()
     {
+        m_fitAsked = false;
         const bool wider = widget() && widget()->minimumSizeHint().width() > width();
         setFixedHeight(kChipsHeight + (wider ? horizontalScrollBar()->sizeHint().height() : 0));
     }
+
+    bool m_fitAsked = false;
 };
 
 QScrollArea* chipStrip(const QString& identifier, QWidget* parent)

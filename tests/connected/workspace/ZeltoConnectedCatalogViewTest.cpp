@@ -1,6 +1,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
 
@@ -12,6 +13,7 @@
 #include "domain/ZeltoMoney.h"
 #include "platform/ZeltoSettings.h"
 #include "support/FakeServiceCatalog.h"
+#include "support/LayoutCheck.h"
 #include "ui/ZeltoCatalogDensity.h"
 #include "ui/ZeltoCatalogItemsView.h"
 #include "ui/ZeltoCatalogLayoutPicker.h"
@@ -697,3 +699,72 @@ TEST_F(CatalogViewTest, TheResultsFollowTheStoredLayoutAndDensity)
 }
 
 }  // namespace
+
+TEST_F(CatalogViewTest, EveryChipSitsWholeInsideItsStripAt1024x768)
+{
+    catalog.products = {FakeServiceCatalog::product(QStringLiteral("p-1"), QStringLiteral("Pastel de tres leches"),
+                                                    QStringLiteral("P1"), tracked(2, 20))};
+    const auto categoriesWith = [](int subcategories) {
+        JsonValue::Array cakes;
+        for (int i = 0; i < subcategories; ++i)
+            cakes.push_back(FakeServiceCatalog::subcategory(20 + i, QStringLiteral("s-%1").arg(20 + i),
+                                                            i == 0 ? QStringLiteral("Pasteles")
+                                                                   : QStringLiteral("Pasteles de temporada %1").arg(i)));
+        return std::vector<JsonValue>{
+            FakeServiceCatalog::category(1, QStringLiteral("c-1"), QStringLiteral("Bebidas")),
+            FakeServiceCatalog::category(2, QStringLiteral("c-2"), QStringLiteral("Postres"), std::move(cakes))};
+    };
+    struct Case {
+        const char* name;
+        // The first read finds the subcategories while the view is hidden,
+        // as when the register opens again; else a later refresh brings them.
+        bool readWhileHidden;
+        int subcategories;
+        // More chips than the strip shows: its scroll bar reaches the rest.
+        bool scrolls;
+    };
+    const Case cases[] = {
+        {"read while hidden, then shown", true, 1, false},
+        {"shown, then a refresh brings them", false, 1, false},
+        {"read while hidden, wider than the strip", true, 12, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        reports.clear();
+        catalog.categories = c.readWhileHidden ? categoriesWith(c.subcategories) : categoriesWith(0);
+        view = std::make_unique<ZeltoConnectedCatalogView>(
+            scope(), ZeltoConnectedCatalogClient::over(*account), settings, true, clock,
+            [this](Status status) { reports.append(status); });
+        view->setInputs(inputs());
+        view->resize(1024, 768);
+        if (c.readWhileHidden) {
+            view->setRevision(0);
+            ASSERT_TRUE(idle());
+            view->show();
+        } else {
+            view->show();
+            view->setRevision(0);
+            ASSERT_TRUE(idle());
+            catalog.categories = categoriesWith(c.subcategories);
+            reports.clear();
+            view->setRevision(1);
+            ASSERT_TRUE(idle());
+        }
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        QTest::qWait(0);
+
+        auto* strip = named<QScrollArea>(QStringLiteral("zelto-connected-subcategories"));
+        ASSERT_TRUE(strip->isVisible());
+        EXPECT_EQ(strip->horizontalScrollBar()->isVisible(), c.scrolls);
+        const QRect visible = strip->viewport()->rect();
+        const auto chips = strip->widget()->findChildren<QPushButton*>();
+        ASSERT_EQ(chips.size(), c.subcategories + 1);
+        for (QPushButton* chip : chips) {
+            const QRect placed(chip->mapTo(strip->viewport(), QPoint(0, 0)), chip->size());
+            EXPECT_GE(placed.top(), visible.top()) << chip->objectName().toStdString();
+            EXPECT_LE(placed.bottom(), visible.bottom()) << chip->objectName().toStdString();
+        }
+        EXPECT_EQ(LayoutCheck::faults(*view), QStringList());
+        view.reset();
+    }
+}
