@@ -11,9 +11,18 @@
 // long a time with the main thread idle (`idle_stall_ms`, `idle_busy_ms`:
 // what the machine's load alone makes of the timer). Goal: no stall over
 // 50 ms. `chain_ms` is the whole chain's time.
+//
+// On a virtual machine whose host takes the processor away unannounced, a
+// thread's CPU clock runs on through the host's turns, so `busy_ms` counts
+// them as well as the work. To tell the two apart, run it under
+// `perf record -k CLOCK_MONOTONIC` with ZELTO_RESTORE_MARKS naming a file:
+// each restore's and each baseline's span is written there (steady clock,
+// seconds), and bench/app/main-thread-runs.py reads the main thread's samples
+// within them, which the host's turns leave without samples.
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <ctime>
 #include <utility>
 
@@ -117,6 +126,35 @@ private:
     std::chrono::nanoseconds m_busiest{};
 };
 
+// Where ZELTO_RESTORE_MARKS asks for them, the spans the figures cover.
+class Marks {
+public:
+    Marks()
+    {
+        const QByteArray path = qgetenv("ZELTO_RESTORE_MARKS");
+        if (!path.isEmpty())
+            m_file = std::fopen(path.constData(), "a");
+    }
+    ~Marks()
+    {
+        if (m_file)
+            std::fclose(m_file);
+    }
+    Marks(const Marks&) = delete;
+    Marks& operator=(const Marks&) = delete;
+    void span(const char* kind, Clock::time_point from, Clock::time_point to)
+    {
+        if (!m_file)
+            return;
+        std::fprintf(m_file, "%s %.6f %.6f\n", kind, std::chrono::duration<double>(from.time_since_epoch()).count(),
+                     std::chrono::duration<double>(to.time_since_epoch()).count());
+        std::fflush(m_file);
+    }
+
+private:
+    std::FILE* m_file = nullptr;
+};
+
 // Turns the event loop until `done` holds; a restore on a loaded machine
 // may take minutes, so the limit only ends a run that went wrong.
 void turnUntil(const std::function<bool()>& done)
@@ -170,6 +208,7 @@ void BM_RestoreFromThePanel(benchmark::State& bench)
         g_setup = std::make_unique<Setup>();
     Setup& s = *g_setup;
     StallWatch watch;
+    Marks marks;
     double stall = 0;
     double idleStall = 0;
     double busy = 0;
@@ -195,6 +234,7 @@ void BM_RestoreFromThePanel(benchmark::State& bench)
         // What the restore let go is let go meanwhile.
         turnFor(std::chrono::milliseconds(200));
         const auto [longest, busiest] = watch.stop();
+        marks.span("restore", start, Clock::now());
         if (s.view->failure() || !s.view->openRegister() || s.view->openRegister() == before) {
             const std::string why = s.view->failure() ? s.view->failure()->toStdString() : "the business was not opened again";
             bench.SkipWithError(why.c_str());
@@ -207,8 +247,10 @@ void BM_RestoreFromThePanel(benchmark::State& bench)
 
         bench.PauseTiming();
         watch.start();
+        const Clock::time_point idleStart = Clock::now();
         turnFor(std::chrono::duration_cast<std::chrono::milliseconds>(took) + std::chrono::milliseconds(200));
         const auto [idleLongest, idleBusiest] = watch.stop();
+        marks.span("idle", idleStart, Clock::now());
         idleStall = std::max(idleStall, idleLongest);
         idleBusy = std::max(idleBusy, idleBusiest);
         for (const QString& name :
