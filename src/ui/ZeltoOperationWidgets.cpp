@@ -237,6 +237,15 @@ QLineEdit* textField(const QString& text, const QString& placeholder, QWidget* p
     return field;
 }
 
+void keepPlaceholderWhole(QLineEdit* field)
+{
+    // The line edit keeps 2 px on either side of its text and a pixel for
+    // the cursor, inside its text margins.
+    const QMargins margins = field->textMargins();
+    field->setMinimumWidth(field->fontMetrics().horizontalAdvance(field->placeholderText()) + 2 * 2 + 1 +
+                           margins.left() + margins.right());
+}
+
 QGroupBox* section(const QString& title, QWidget* parent)
 {
     return new QGroupBox(title, parent);

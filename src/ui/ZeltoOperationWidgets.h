@@ -81,6 +81,9 @@ void showFailure(QLabel* label, const QString& message);
 
 // A single-line field holding `text`, showing `placeholder` while empty.
 QLineEdit* textField(const QString& text, const QString& placeholder, QWidget* parent = nullptr);
+// Keeps a frameless field at least as wide as its placeholder, so a layout
+// short of room moves it rather than cutting its prompt with "…".
+void keepPlaceholderWhole(QLineEdit* field);
 // A titled group of a form's rows.
 QGroupBox* section(const QString& title, QWidget* parent = nullptr);
 

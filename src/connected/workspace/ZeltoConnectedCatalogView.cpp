@@ -252,7 +252,6 @@ void ZeltoConnectedCatalogView::buildSearch(QVBoxLayout* column)
     m_searchControls->setSpacing(8);
     m_searchField = new QFrame(this);
     m_searchField->setObjectName(QStringLiteral("zelto-connected-search-field"));
-    m_searchField->setMinimumWidth(kSearchMinimumWidth);
     m_searchField->setFixedHeight(36);
     auto* row = new QHBoxLayout(m_searchField);
     row->setContentsMargins(10, 0, 10, 0);
@@ -265,6 +264,7 @@ void ZeltoConnectedCatalogView::buildSearch(QVBoxLayout* column)
     m_search->setPlaceholderText(QStringLiteral("Buscar producto por nombre o SKU"));
     m_search->setFrame(false);
     m_search->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
+    ZeltoOperationWidgets::keepPlaceholderWhole(m_search);
     QPointer<ZeltoConnectedCatalogView> self(this);
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) {
         m_state.query = text;
@@ -298,7 +298,9 @@ void ZeltoConnectedCatalogView::buildSearch(QVBoxLayout* column)
     row->addWidget(m_searchButton);
     m_searchControls->addWidget(m_searchField, 1);
     m_codeRow = new ZeltoConnectedCodeRow(codeRowInputs(self), this);
-    m_codeRow->setMinimumWidth(kCodeMinimumWidth);
+    // Neither row narrower than its prompt and buttons.
+    m_searchField->setMinimumWidth(std::max(kSearchMinimumWidth, m_searchField->minimumSizeHint().width()));
+    m_codeRow->setMinimumWidth(std::max(kCodeMinimumWidth, m_codeRow->minimumSizeHint().width()));
     m_searchControls->addWidget(m_codeRow, 1);
     column->addLayout(m_searchControls);
 }
@@ -1053,8 +1055,9 @@ void ZeltoConnectedCatalogView::showPagination()
 void ZeltoConnectedCatalogView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    // Side by side while the search and the code field both fit.
-    const int needed = kSearchMinimumWidth + kCodeMinimumWidth + m_searchControls->spacing() + 40;
+    // Side by side while the search and the code field both fit, their
+    // prompts whole.
+    const int needed = m_searchField->minimumWidth() + m_codeRow->minimumWidth() + m_searchControls->spacing() + 40;
     m_searchControls->setDirection(width() >= needed ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
 }
 

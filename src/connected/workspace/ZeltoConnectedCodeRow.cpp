@@ -11,6 +11,7 @@
 #include "entry/ZeltoCameraScanner.h"
 #include "entry/ZeltoScanQuantityControl.h"
 #include "ui/ZeltoAccessibility.h"
+#include "ui/ZeltoOperationWidgets.h"
 #include "ui/ZeltoRegisterStyle.h"
 
 namespace {
@@ -45,6 +46,7 @@ ZeltoConnectedCodeRow::ZeltoConnectedCodeRow(Inputs inputs, QWidget* parent)
     m_code = new QLineEdit(this);
     m_code->setFrame(false);
     m_code->setPlaceholderText(QStringLiteral("Escanear código"));
+    ZeltoOperationWidgets::keepPlaceholderWhole(m_code);
     ZeltoAccessibility::identify(m_code, QStringLiteral("zelto-connected-scan"), QStringLiteral("Escanear código"));
     m_code->installEventFilter(this);
     row->addWidget(m_code, 1);

@@ -375,6 +375,13 @@ TEST_F(ConnectedLayoutTest, TheCatalogShowsEveryCategoryAndAnEmptySearchWhole)
     ASSERT_TRUE(until([&] { return named("zelto-connected-category-6") != nullptr; }));
     ScreenTest::drain();
     EXPECT_EQ(faultsOfLayout(opened.catalog()), "");
+    // The search's and the scan's prompts are read whole, not cut with "…".
+    for (const char* name : {"zelto-connected-search", "zelto-connected-scan"}) {
+        SCOPED_TRACE(name);
+        const auto* field = named<QLineEdit>(name);
+        EXPECT_GE(field->contentsRect().width() - 2 * 2,
+                  field->fontMetrics().horizontalAdvance(field->placeholderText()));
+    }
 
     auto* search = named<QLineEdit>("zelto-connected-search");
     search->setText(QStringLiteral("galletas de avena con chispas de chocolate"));
