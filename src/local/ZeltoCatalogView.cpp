@@ -38,9 +38,12 @@ using ZeltoOperationWidgets::styled;
 const QString kNoMatch = QStringLiteral("El código no coincide con un producto ni con un pedido.");
 
 // Side by side the two fields need the search's 205 pt, the gap and the code
-// field's ideal 176 pt, plus the pane's side insets.
+// field's ideal 176 pt, plus the pane's side insets; more when a field's
+// prompt and buttons need more.
 constexpr int kSideInset = 20;
-constexpr int kSideBySideWidth = 205 + 8 + 176 + 2 * kSideInset;
+constexpr int kSearchWidth = 205;
+constexpr int kCodeIdealWidth = 176;
+constexpr int kCodeWidestSideBySide = 220;
 
 QFrame* fieldFrame(QWidget* parent)
 {
@@ -67,6 +70,7 @@ QLineEdit* plainField(const QString& placeholder, QWidget* parent)
     field->setPlaceholderText(placeholder);
     field->setFrame(false);
     field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
+    ZeltoOperationWidgets::keepPlaceholderWhole(field);
     return field;
 }
 
@@ -122,6 +126,9 @@ ZeltoCatalogView::ZeltoCatalogView(const std::vector<ZeltoProduct>& products, st
     m_searchControls->setSpacing(8);
     m_searchControls->addWidget(buildSearchField(), 1);
     m_searchControls->addWidget(buildBarcodeField(), 0);
+    // Neither field narrower than its prompt and buttons.
+    m_searchFrame->setMinimumWidth(std::max(kSearchWidth, m_searchFrame->minimumSizeHint().width()));
+    m_barcodeFrame->setMinimumWidth(std::max(m_barcodeFrame->minimumWidth(), m_barcodeFrame->minimumSizeHint().width()));
     column->addLayout(m_searchControls);
 
     // Catalog controls: tabs, result count, layout picker; subcategory tabs.
@@ -211,7 +218,7 @@ QWidget* ZeltoCatalogView::buildSearchField()
 {
     m_searchFrame = fieldFrame(this);
     m_searchFrame->setObjectName(QStringLiteral("catalog-search-field"));
-    m_searchFrame->setMinimumWidth(205);
+    m_searchFrame->setMinimumWidth(kSearchWidth);
     auto* row = static_cast<QHBoxLayout*>(m_searchFrame->layout());
     auto* icon = new QLabel(QStringLiteral("⌕"), m_searchFrame);
     icon->setForegroundRole(QPalette::PlaceholderText);
@@ -511,8 +518,10 @@ void ZeltoCatalogView::refreshFieldChrome()
 
 void ZeltoCatalogView::layoutSearchControls()
 {
-    m_searchControls->setDirection(width() >= kSideBySideWidth ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
-    m_barcodeFrame->setMaximumWidth(width() >= kSideBySideWidth ? 220 : QWIDGETSIZE_MAX);
+    const int codeWidth = std::max(kCodeIdealWidth, m_barcodeFrame->minimumWidth());
+    const bool sideBySide = width() >= m_searchFrame->minimumWidth() + m_searchControls->spacing() + codeWidth + 2 * kSideInset;
+    m_searchControls->setDirection(sideBySide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    m_barcodeFrame->setMaximumWidth(sideBySide ? std::max(kCodeWidestSideBySide, codeWidth) : QWIDGETSIZE_MAX);
 }
 
 void ZeltoCatalogView::resizeEvent(QResizeEvent* event)

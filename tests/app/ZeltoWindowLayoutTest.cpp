@@ -3,6 +3,7 @@
 
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
 #include <QTableWidget>
@@ -410,4 +411,19 @@ TEST_F(ZeltoWindowLayoutTest, TheCashPaneWithoutAShiftShowsItsSentenceWhole)
     ASSERT_NE(shown, nullptr);
     EXPECT_GE(shown->height(), shown->heightForWidth(shown->width()));
     EXPECT_TRUE(wholeInView(shown, *window));
+}
+
+// The register's search and scan prompts are read whole at the window's
+// minimum size, not cut with "…".
+TEST_F(ZeltoWindowLayoutTest, TheSearchAndScanPromptsShowWhole)
+{
+    openDemoWindow(business());
+    atMinimumSize();
+    for (const char* name : {"catalog-search", "zelto-local-scan"}) {
+        SCOPED_TRACE(name);
+        const auto* field = window->findChild<QLineEdit*>(QString::fromLatin1(name));
+        ASSERT_NE(field, nullptr);
+        EXPECT_GE(field->contentsRect().width() - 2 * 2,
+                  field->fontMetrics().horizontalAdvance(field->placeholderText()));
+    }
 }
