@@ -37,6 +37,10 @@ ZeltoCatalogTabStrip::ZeltoCatalogTabStrip(QScrollArea* area, QString allTitle, 
     // without drawing again the tabs that stayed in place.
     setAttribute(Qt::WA_StaticContents);
     area->setWidget(this);
+    // A scroll area fills its view and the widget it is given with the
+    // window's grey; the row lies on the catalog's own background instead.
+    setAutoFillBackground(false);
+    area->viewport()->setAutoFillBackground(false);
     area->viewport()->installEventFilter(this);
 }
 

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTableView>
 #include <QTableWidget>
 
@@ -426,4 +427,14 @@ TEST_F(ZeltoWindowLayoutTest, TheSearchAndScanPromptsShowWhole)
         EXPECT_GE(field->contentsRect().width() - 2 * 2,
                   field->fontMetrics().horizontalAdvance(field->placeholderText()));
     }
+}
+
+TEST_F(ZeltoWindowLayoutTest, TheCategoryTabsLieOnTheCatalogsOwnBackground)
+{
+    // The subcategories' row is the same kind of row.
+    openDemoWindow(business());
+    atMinimumSize();
+    auto* row = window->findChild<QScrollArea*>(QStringLiteral("catalog-category"));
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(LayoutCheck::bandAcross(*row), "");
 }

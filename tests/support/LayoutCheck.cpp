@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -201,4 +202,19 @@ QStringList LayoutCheck::faults(const QWidget& root)
             found << QStringLiteral("%1: %2").arg(name, *fault);
     }
     return found;
+}
+
+QString LayoutCheck::bandAcross(const QWidget& row)
+{
+    QWidget* const window = row.window();
+    const QImage picture = window->grab().toImage();
+    const int x = row.width() - 3;
+    const QPoint end = row.mapTo(window, QPoint(x, row.height() / 2));
+    const QPoint above = row.mapTo(window, QPoint(x, -3));
+    const QColor inside = picture.pixelColor(end);
+    const QColor outside = picture.pixelColor(above);
+    if (inside == outside)
+        return QString();
+    return QStringLiteral("%1: %2 where its tabs end, %3 above it")
+        .arg(nameOf(row), inside.name(), outside.name());
 }

@@ -23,4 +23,10 @@ namespace LayoutCheck {
 
 QStringList faults(const QWidget& root);
 
+// Whether a row that scrolls sideways (a strip of tabs or chips) paints a
+// band of its own colour where its tabs end: the colour at its right end
+// against the colour just above it, in a picture of its window. Empty when
+// they match, else a line naming both.
+QString bandAcross(const QWidget& row);
+
 }  // namespace LayoutCheck

@@ -952,6 +952,9 @@ void ZeltoConnectedCatalogView::showChips()
                 row->addWidget(chip(name, prefix + QString::number(id), [choose, id] { choose(id); }));
             row->addStretch(1);
             area->setWidget(strip);
+            // Not the window's grey a scroll area fills it with: the chips
+            // lie on the catalog's own background.
+            strip->setAutoFillBackground(false);
         }
         for (QPushButton* button : area->widget()->findChildren<QPushButton*>()) {
             const QString suffix = button->objectName().mid(prefix.size());

@@ -375,6 +375,14 @@ TEST_F(ConnectedLayoutTest, TheCatalogShowsEveryCategoryAndAnEmptySearchWhole)
     ASSERT_TRUE(until([&] { return named("zelto-connected-category-6") != nullptr; }));
     ScreenTest::drain();
     EXPECT_EQ(faultsOfLayout(opened.catalog()), "");
+    // Both rows of chips lie on the catalog's own background.
+    named<QPushButton>("zelto-connected-category-1")->click();
+    ASSERT_TRUE(until([&] { return named("zelto-connected-subcategory-10") != nullptr; }));
+    ScreenTest::drain();
+    for (const char* name : {"zelto-connected-categories", "zelto-connected-subcategories"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(LayoutCheck::bandAcross(*named(name)), "");
+    }
     // The search's and the scan's prompts are read whole, not cut with "…".
     for (const char* name : {"zelto-connected-search", "zelto-connected-scan"}) {
         SCOPED_TRACE(name);
