@@ -390,7 +390,7 @@ std::optional<ZeltoDemoState> ZeltoDemoRepository::load(
                 layout.pieces = std::move(*pieces);
                 const size_t size = totalSize(layout.pieces);
                 if (size == 0)
-                    throw ZeltoError::storage(QStringLiteral("No se pudo leer la demostración guardada."));
+                    throw unreadable();
                 // The pieces are read a part at a time straight into the
                 // reader's copy of the text: neither SQLite nor a joined
                 // buffer holds the document's bytes besides it.
@@ -439,7 +439,7 @@ std::optional<ZeltoDemoState> ZeltoDemoRepository::load(
         return std::nullopt;
     if (!row->state) {
         if (!row->payload || row->payload->isEmpty())
-            throw ZeltoError::storage(QStringLiteral("No se pudo leer la demostración guardada."));
+            throw unreadable();
         prepareBytes(row->payload->data(), size_t(row->payload->size()));
         row->state = ZeltoDemoState::decode(std::move(*row->payload));
     }
