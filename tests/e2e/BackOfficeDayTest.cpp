@@ -313,13 +313,7 @@ void keepFreeLocalBusiness(ZeltoSettingsStore& settings)
     FakeClock clock;
     ZeltoDemoState business =
         largeFreeLocalBusiness(clock, ZeltoFreeInstallation::identifier(QFileInfo(repository.url()).absolutePath()));
-    business.sales.resize(60);
-    // Its closes count what its 60 sales left in the drawer.
-    for (ZeltoShift& shift : business.closedShifts) {
-        const int64_t expected = shift.expectedCash(business.sales);
-        shift.closure->expectedCents = expected;
-        shift.closure->countedCents = expected;
-    }
+    keepFirstSales(business, 60);
     repository.save(business, 0);
     ZeltoFreeLocalProfile{QStringLiteral("Panadería Lupita"), QStringLiteral("Lupita Ortiz")}.save(settings, false);
     // What it holds to be imported, the walk-in customer being every shop's.

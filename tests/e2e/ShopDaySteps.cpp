@@ -5,12 +5,12 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLineEdit>
-#include <QPointer>
-#include <QTimer>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 
 #include "domain/ZeltoMoney.h"
 #include "migration/ZeltoMacMigrationView.h"
@@ -259,13 +259,26 @@ void printTicket()
     tell(QStringLiteral("ticket-status"), {status->text()});
 }
 
-void requestDiscount(const QString& amount, const QString& reason)
+// The order's discount sheet filled with `amount` off and its reason.
+void fillDiscount(const QString& amount, const QString& reason)
 {
     function("zelto-connected-sale-discount");
     auto* method = waitShown<QComboBox>("zelto-connected-discount-method");
     method->setCurrentIndex(1);
     type("zelto-connected-discount-value", amount);
     waitShown<QPlainTextEdit>("zelto-connected-discount-reason")->setPlainText(reason);
+}
+
+void applyDiscount(const QString& amount, const QString& reason)
+{
+    fillDiscount(amount, reason);
+    click("zelto-connected-discount-apply");
+    waitFor([] { return !shown("zelto-connected-discount-apply"); }, QStringLiteral("the discount applied"));
+}
+
+void requestDiscount(const QString& amount, const QString& reason)
+{
+    fillDiscount(amount, reason);
     click("zelto-connected-discount-request");
     waitFor(
         [] {

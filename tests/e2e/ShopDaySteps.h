@@ -54,6 +54,8 @@ QString openShift(const QString& fund);
 // "Imprimir ticket" on the receipt the sheet shows, until the printer took
 // it: "ticket FOLIO".
 void printTicket();
+// A discount of `amount` on the order, within the operator's allowance.
+void applyDiscount(const QString& amount, const QString& reason);
 // A discount of `amount` on the order, asked of a manager ("Solicitar
 // autorización") because it is over the operator's own allowance:
 // "discount-requested AMOUNT". The sheet is closed again.

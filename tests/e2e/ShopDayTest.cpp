@@ -1,9 +1,7 @@
 #include <iostream>
 
 #include <QCheckBox>
-#include <QComboBox>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTableView>
@@ -156,20 +154,6 @@ void quoteIntoSale(const QString& received)
     click("zelto-connected-sale-clear-order");
     click("zelto-connected-sale-clear-confirm");
     waitShown("zelto-connected-sale-empty");
-}
-
-void discount(const QString& amount, const QString& reason)
-{
-    // The order's functions fold away when the column is short.
-    if (!shown("zelto-connected-sale-discount"))
-        click("zelto-connected-sale-functions");
-    click("zelto-connected-sale-discount");
-    auto* method = waitShown<QComboBox>("zelto-connected-discount-method");
-    method->setCurrentIndex(1);
-    type("zelto-connected-discount-value", amount);
-    waitShown<QPlainTextEdit>("zelto-connected-discount-reason")->setPlainText(reason);
-    click("zelto-connected-discount-apply");
-    waitFor([] { return !shown("zelto-connected-discount-apply"); }, QStringLiteral("the discount applied"));
 }
 
 // The cash section shows the open shift, read anew, and takes actions:
@@ -358,7 +342,7 @@ ZELTO_TEST_CHILD(shopMorning)
         charge(QString());
         tellReceipt(QStringLiteral("card"));
         add(QStringLiteral("p-1"), 2);
-        discount(QStringLiteral("10"), QStringLiteral("Cliente frecuente"));
+        applyDiscount(QStringLiteral("10"), QStringLiteral("Cliente frecuente"));
         charge(QStringLiteral("70"));
         tellReceipt(QStringLiteral("cash"));
         // On María's account: nothing is paid now.

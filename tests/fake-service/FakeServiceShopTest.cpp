@@ -550,12 +550,7 @@ TEST(FakeServiceShopTest, ACompletedMigrationKeepsEachImportedRecordOnce)
     FakeServiceShop shop(options(Scenario::newShop, QStringLiteral("admin"), &clock));
     Client client(shop);
     ZeltoDemoState business = largeFreeLocalBusiness(clock, QStringLiteral("installation-1"));
-    business.sales.resize(6);
-    for (ZeltoShift& shift : business.closedShifts) {
-        const int64_t expected = shift.expectedCash(business.sales);
-        shift.closure->expectedCents = expected;
-        shift.closure->countedCents = expected;
-    }
+    keepFirstSales(business, 6);
     // Two articles with one photo, a third with another; one the shop sells.
     const QByteArray brown = TestPictures::encoded(TestPictures::picture(8, 8), "png");
     const QByteArray other = TestPictures::flatPng(6, 6);
