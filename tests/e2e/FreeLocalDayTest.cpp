@@ -248,6 +248,12 @@ void restoreFreeBackup(const QString& path)
     ShopDaySteps::answerFilePanelWith(path);
     click("zelto-free-restore-backup");
     click("zelto-free-restore-confirm");
+    waitFor(
+        [] {
+            auto* message = shown<QLabel>("zelto-free-message");
+            return message && message->text().startsWith(QStringLiteral("Respaldo restaurado."));
+        },
+        QStringLiteral("the backup restored"));
     tell(QStringLiteral("free-restored"), {});
 }
 
