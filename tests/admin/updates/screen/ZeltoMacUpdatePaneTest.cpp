@@ -411,6 +411,8 @@ TEST_F(ZeltoMacUpdatePaneTest, TheInstallersAnswersBecomeTheirNotices)
          QStringLiteral("El instalador de paquetes del sistema no pudo instalar la actualización."), false},
         {"no installer on the bus", [](FakeInstaller& i) { i.failure = ZeltoMacUpdateError::noInstaller(); },
          QStringLiteral("No se encontró el instalador de paquetes del sistema."), false},
+        {"the release already installed", [](FakeInstaller& i) { i.failure = ZeltoMacUpdateError::alreadyInstalled(); },
+         QStringLiteral("Este equipo ya tiene instalada esta versión de Zelto o una más reciente."), false},
     };
     serveRelease();
     for (const Case& c : cases) {
