@@ -168,15 +168,10 @@ TEST_F(InvoiceServiceTest, AListedInvoiceUnderTheFolioIsTheIssuedOneOnlyWithItsC
     int file = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        wallClock.setNow(start);
         const QString path = folder.path() + QStringLiteral("/Quembino Zelto/fiscal-%1.sqlite3").arg(++file);
-        service = std::make_unique<Service>(scope(), "user-1", kUserName, *transport, QTimeZone("America/Mexico_City"),
-                                            [path] { return Journal(path); }, wallClock);
-        invoicing->beforeIssue = Reply::drop();
         const QString folio = newFolio();
-        ASSERT_EQ(issue(folio), kNoConnection);
-        const auto row = pending();
-        ASSERT_TRUE(row && row->issue());
+        const auto row = lostIssue(folio, QStringLiteral("fiscal-%1.sqlite3").arg(file), start);
+        ASSERT_TRUE(row);
         ASSERT_EQ(row->issue()->date, "2026-03-14");
         FakeServiceInvoicing::Invoice listed{"branch-1", "facturama", {}, {}, {}, folio, "2026-03-14T10:15:00",
                                              "Ñandú & Hijos", "ÑAH010203AB1", row->issue()->totalCents};
@@ -215,15 +210,9 @@ TEST_F(InvoiceServiceTest, AnInvoiceUnderAnotherFolioIsNotThePendingIssue)
     int file = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        wallClock.setNow(start);
-        const QString path = folder.path() + QStringLiteral("/Quembino Zelto/otro-folio-%1.sqlite3").arg(++file);
-        service = std::make_unique<Service>(scope(), "user-1", kUserName, *transport, QTimeZone("America/Mexico_City"),
-                                            [path] { return Journal(path); }, wallClock);
-        invoicing->beforeIssue = Reply::drop();
         const QString folio = newFolio();
-        ASSERT_EQ(issue(folio), kNoConnection);
-        const auto row = pending();
-        ASSERT_TRUE(row && row->issue());
+        const auto row = lostIssue(folio, QStringLiteral("otro-folio-%1.sqlite3").arg(++file), start);
+        ASSERT_TRUE(row);
         const FakeServiceInvoicing::Invoice listed{"branch-1", "facturama", {}, {}, {}, folio, "2026-03-14T10:15:00",
                                                    "Ñandú & Hijos", "ÑAH010203AB1", row->issue()->totalCents};
         if (c.anotherFolio) {

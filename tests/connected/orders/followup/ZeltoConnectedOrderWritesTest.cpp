@@ -50,6 +50,21 @@ public:
     {
         return verdict([&] { answered(model.cancel()); });
     }
+    // The order's payments on account as its history lists them; a 500
+    // while `down` holds.
+    void serveHistory(const bool& down)
+    {
+        operations.answer("GET", QStringLiteral("/api/mobile/pos/orders/%1/credit-payments").arg(order.documentID),
+                          [this, &down](const FakeService::Request&) {
+                              if (down)
+                                  return Reply::json(500, JsonValue::emptyObject());
+                              JsonValue::Array receipts;
+                              for (const auto& made : sales->paymentsOnAccount())
+                                  if (made.orderID == order.documentID)
+                                      receipts.push_back(made.receipt);
+                              return Reply::json(200, JsonValue(JsonValue::Object{{"data", JsonValue(receipts)}}));
+                          });
+    }
     void refuseConnections()
     {
         transport->beforeWrite = [this] { service.setConnectionFault(FakeService::ConnectionFault::refused); };
@@ -254,6 +269,7 @@ TEST_F(OrderWritesTest, APendingWriteIsNeverSettledAgainstAnOrderWhoseTotalChang
         {"a cancellation, the total as recorded", true, 100000, true},
         {"a cancellation, a cent more on the order", true, 100001, false},
     };
+    const bool historyDown = false;
     int64_t shownTotal = 100000;
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -268,14 +284,7 @@ TEST_F(OrderWritesTest, APendingWriteIsNeverSettledAgainstAnOrderWhoseTotalChang
                               shown.body = writeJsonBytes(body);
                               return Reply::json(200, JsonValue(JsonValue::Object{{"data", sales->readNow(shown)}}));
                           });
-        operations.answer("GET", QStringLiteral("/api/mobile/pos/orders/%1/credit-payments").arg(order.documentID),
-                          [&](const FakeService::Request&) {
-                              JsonValue::Array receipts;
-                              for (const auto& made : sales->paymentsOnAccount())
-                                  if (made.orderID == order.documentID)
-                                      receipts.push_back(made.receipt);
-                              return Reply::json(200, JsonValue(JsonValue::Object{{"data", JsonValue(receipts)}}));
-                          });
+        serveHistory(historyDown);
         auto model = loaded();
         // Applied at the service, its answer lost; the order's total
         // changes as it goes, and the read that follows finds that total.
@@ -383,16 +392,7 @@ TEST_F(OrderWritesTest, APendingWriteIsSettledByAReadOrReleasedOnceItCanNoLonger
         SCOPED_TRACE(r.name);
         shift = openShift("shift-1");
         order = sales->makeOpenOrder(100000);
-        operations.answer("GET", QStringLiteral("/api/mobile/pos/orders/%1/credit-payments").arg(order.documentID),
-                          [&](const FakeService::Request&) {
-                              if (historyDown)
-                                  return Reply::json(500, JsonValue::emptyObject());
-                              JsonValue::Array receipts;
-                              for (const auto& made : sales->paymentsOnAccount())
-                                  if (made.orderID == order.documentID)
-                                      receipts.push_back(made.receipt);
-                              return Reply::json(200, JsonValue(JsonValue::Object{{"data", JsonValue(receipts)}}));
-                          });
+        serveHistory(historyDown);
         auto model = loaded();
         if (r.cancellation) {
             sales->beforeCancel = Reply::drop();
