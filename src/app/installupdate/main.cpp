@@ -27,10 +27,6 @@
 #ifndef ZELTO_BUILD_NUMBER
 #error "ZELTO_BUILD_NUMBER must name this build's number"
 #endif
-// The folder of its copies: root's own, unless a test build names another.
-#ifndef ZELTO_INSTALL_HELPER_FOLDER
-#define ZELTO_INSTALL_HELPER_FOLDER ""
-#endif
 
 int main(int argc, char** argv)
 {
@@ -43,10 +39,14 @@ int main(int argc, char** argv)
     const auto checked = ZeltoInstallHelper::request(QCoreApplication::arguments().mid(1), trusted);
     if (const auto* refusal = std::get_if<ZeltoInstallHelper::Status>(&checked))
         return *refusal;
-    const QString folder = QStringLiteral(ZELTO_INSTALL_HELPER_FOLDER);
+#ifdef ZELTO_INSTALL_HELPER_FOLDER_BESIDE
+    // A test build keeps its copies in a folder beside itself.
+    const QString folder =
+        QCoreApplication::applicationDirPath() + QStringLiteral("/" ZELTO_INSTALL_HELPER_FOLDER_BESIDE);
+#else
+    const QString folder = QString::fromLatin1(ZeltoInstallHelper::kFolder);
+#endif
     ZeltoPackageKitInstaller packageKit;
-    return QCoro::waitFor(ZeltoInstallHelper::run(STDIN_FILENO, std::get<ZeltoInstallHelper::Request>(checked),
-                                                  folder.isEmpty() ? QString::fromLatin1(ZeltoInstallHelper::kFolder)
-                                                                   : folder,
+    return QCoro::waitFor(ZeltoInstallHelper::run(STDIN_FILENO, std::get<ZeltoInstallHelper::Request>(checked), folder,
                                                   [&packageKit](QString path) { return packageKit.install(path); }));
 }

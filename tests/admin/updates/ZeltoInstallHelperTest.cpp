@@ -359,20 +359,21 @@ public:
     }
 };
 
+// The private seed of the key the helper under test trusts (its public
+// half is given to it in tests/CMakeLists.txt): a key of the tests', in the
+// open, which no build that is installed trusts.
+constexpr const char* kHelperKeySeed = "/J43YrRCje8TDHubaLDWeFJnJhKkybmA3/rA/raOkBI=";
+
 // The helper as pkexec runs it: the program built from its own source with
-// a key of the tests' and numbered 120 (tests/CMakeLists.txt), as root,
-// with a private bus as its system bus and the fake PackageKit on it.
+// the tests' key and numbered 120 (tests/CMakeLists.txt), as root, with a
+// private bus as its system bus and the fake PackageKit on it.
 class ZeltoInstallHelperProgramTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const QString beside = QCoreApplication::applicationDirPath();
-        helper = beside + QStringLiteral("/zelto-install-helper-under-test");
-        QFile seed(beside + QStringLiteral("/zelto-install-helper-key.seed"));
-        if (!QFileInfo(helper).isExecutable() || !seed.open(QIODevice::ReadOnly))
-            GTEST_SKIP() << "the helper under test was not built (openssl missing when configured)";
-        const QByteArray privateKey = QByteArray::fromBase64(seed.readAll().trimmed());
-        ASSERT_EQ(privateKey.size(), 32);
+        helper = QCoreApplication::applicationDirPath() + QStringLiteral("/zelto-install-helper-under-test");
+        ASSERT_TRUE(QFileInfo(helper).isExecutable()) << helper.toStdString();
+        const QByteArray privateKey = QByteArray::fromBase64(kHelperKeySeed);
         feed.emplace(ZeltoCrypto::Ed25519Key{privateKey, ZeltoCrypto::ed25519PublicKey(privateKey)});
         if (const QString why = bus.start(PrivateSystemBus::Daemon::none); !why.isEmpty())
             GTEST_SKIP() << why.toStdString();
