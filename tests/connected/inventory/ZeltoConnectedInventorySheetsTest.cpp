@@ -371,6 +371,10 @@ TEST_F(InventorySheetsTest, EscapeAndClosingWaitForTheServicesAnswer)
         sheet->close();
         EXPECT_TRUE(sheet->isVisible());
         EXPECT_FALSE(ScreenTest::button(*sheet, "Cerrar")->isEnabled());
+        // The answer comes before the next case's account replaces this one:
+        // no write of this case is left to land on an account gone.
+        service.answerHeld(service.heldCount() - 1, Reply::json(503, JsonValue::emptyObject()));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ScreenTest::button(*sheet, "Cerrar")->isEnabled(); }, 30000));
     }
 }
 
@@ -428,6 +432,31 @@ TEST_F(InventorySheetsTest, AnUnconfirmedSaveLocksTheEditorAndReloadsTheOpener)
     EXPECT_EQ(changes, 1);
     sheet->save();
     EXPECT_EQ(service.count("/api/mobile/pos/products/p-1"), 2) << "one read, one save; nothing sent again";
+}
+
+TEST_F(InventorySheetsTest, AnArticleWhoseCategoryHasNoSubcategorySaysWhereToMakeOne)
+{
+    const Admin a = admin();
+    std::vector<ZeltoConnectedCatalogCategory> categories(1);
+    categories[0].id = 3;
+    categories[0].documentId = "cat-3";
+    categories[0].name = "Abarrotes";
+    catalog.products = {FakeServiceCatalog::product("p-1", "Arroz", "ARR", {{"categoryId", 3}, {"taxCategoryCode", "IVA16"}})};
+    auto sheet = std::make_unique<ZeltoConnectedProductEditor>(a, QString("p-1"), categories,
+                                                               ZeltoConnectedProduct::Kind::product, [this] { ++changes; },
+                                                               ZeltoFileChooser{});
+    sheet->resize(610, 540);
+    sheet->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->state().draft.has_value(); }, 30000));
+    ScreenTest::type(ScreenTest::named<QWidget>(*sheet, "zelto-connected-inventory-editor-price"), "31");
+    sheet->saveButton()->click();
+    EXPECT_EQ(failureOf(*sheet, "zelto-connected-inventory-editor-failure"),
+              QStringLiteral("La categoría «Abarrotes» no tiene subcategorías y cada artículo necesita una. Un "
+                             "administrador o el propietario la crea en Ajustes › Catálogo e impuestos › "
+                             "Clasificaciones, en Subcategorías; después elígela aquí en Subcategoría."));
+    EXPECT_EQ(service.count("/api/mobile/pos/products/p-1"), 1) << "only the read; nothing saved";
+    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(faultsOf(*sheet), "");
 }
 
 TEST_F(InventorySheetsTest, TheEditorKeepsTenImagesAndMovesTheMainOne)
