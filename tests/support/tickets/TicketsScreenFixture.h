@@ -25,7 +25,7 @@ protected:
     ZeltoSupportTicketsView::Inputs inputs()
     {
         return {client(), [this] { return std::optional(pending()); }, [this](const QUrl& url) { opened.append(url); },
-                [this](QWidget*) { return chosenFile; }};
+                [this](QWidget*) { return chosenFile; }, [this] { return branchZone; }};
     }
     void show(bool active = true)
     {
@@ -66,4 +66,6 @@ protected:
 
     std::unique_ptr<ZeltoSupportTicketsView> view;
     std::optional<QString> chosenFile;
+    // Not this computer's zone in any test run.
+    QTimeZone branchZone{QByteArrayLiteral("America/Tijuana")};
 };
