@@ -201,6 +201,15 @@ View::ZeltoConnectedInventoryView(Inputs inputs, QWidget* parent)
                     requestRemoval(*product);
             });
         }
+    } else {
+        // Where the article actions would be, who may use them.
+        QLabel* notice = secondary(
+            QStringLiteral("Solo un supervisor, un gerente, un administrador o el propietario crea y edita artículos."),
+            this);
+        notice->setWordWrap(true);
+        notice->setMaximumWidth(480);
+        ZeltoAccessibility::identify(notice, kInventoryViewPrefix + QStringLiteral("role-notice"));
+        header->addWidget(notice);
     }
     m_export = iconButton(QStyle::SP_DialogSaveButton, QStringLiteral("export"), QStringLiteral("Exportar CSV"),
                           QStringLiteral("Exportar inventario filtrado a CSV"), this);

@@ -239,6 +239,13 @@ TEST_P(InventoryRolesTest, EachRoleSeesItsWrites)
     ASSERT_TRUE(idle(view));
     EXPECT_EQ(shown("zelto-connected-inventory-new"), c.manages);
     EXPECT_EQ(shown("zelto-connected-inventory-actions"), c.manages);
+    // Where a role meets no article actions, it is told who may.
+    EXPECT_EQ(shown("zelto-connected-inventory-role-notice"), !c.manages);
+    if (!c.manages) {
+        EXPECT_EQ(workspace->findChild<QLabel*>("zelto-connected-inventory-role-notice")->text(),
+                  QStringLiteral("Solo un supervisor, un gerente, un administrador o el propietario crea y edita "
+                                 "artículos."));
+    }
     EXPECT_TRUE(shown("zelto-connected-inventory-export"));
     EXPECT_TRUE(shown("zelto-connected-inventory-refresh"));
     if (c.manages) {
