@@ -150,7 +150,7 @@ TEST_F(InventorySectionTest, ANewUsersPath)
     ASSERT_TRUE(until([&] { return rowOf(view, "Concha") >= 0 && !view->state().loading; }));
     EXPECT_EQ(cell(view, "Concha", Model::stock), QStringLiteral("3 · Baja"));
     EXPECT_EQ(cell(view, "Concha", Model::price), QStringLiteral("$12.50"));
-    EXPECT_EQ(cell(view, "Concha", Model::tax), QStringLiteral("IVA16"));
+    EXPECT_EQ(cell(view, "Concha", Model::tax), QStringLiteral("IVA 16%"));
 
     // "Registrar movimiento": an entry of 10 at 11.00.
     select(view, {"Concha"});
@@ -183,7 +183,7 @@ TEST_F(InventorySectionTest, ANewUsersPath)
     ASSERT_TRUE(until([&] { return !sheet<ZeltoConnectedInventoryTaxSheet>(); }));
     const QString created = view->model()->product(rowOf(view, "Concha")).documentID;
     EXPECT_EQ(directory.batches, QStringList{QStringLiteral("t-2: p-1 %1").arg(created)});
-    ASSERT_TRUE(until([&] { return cell(view, "Café", Model::tax) == QStringLiteral("EXENTO") && idle(view); }));
+    ASSERT_TRUE(until([&] { return cell(view, "Café", Model::tax) == QStringLiteral("Exento") && idle(view); }));
 
     // "Exportar CSV": the exact bytes, under the proposed name.
     named<QAbstractButton>("zelto-connected-inventory-export")->click();
@@ -216,6 +216,21 @@ TEST_F(InventorySectionTest, ANewUsersPath)
     ASSERT_TRUE(until([&] { return view->state().notice == QStringLiteral("Eliminación confirmada.") && idle(view); }));
     EXPECT_EQ(quickNumbers.number(created, scope), std::nullopt);
     ASSERT_TRUE(until([&] { return rowOf(view, "Concha") < 0; }));
+}
+
+TEST_F(InventorySectionTest, TheTaxColumnNamesEachTreatment)
+{
+    catalog.products = {FakeServiceCatalog::product("p-1", "Concha", "CON", {{"taxCategoryCode", "IVA16"}}),
+                        FakeServiceCatalog::product("p-2", "Bolillo", "BOL", {{"taxCategoryCode", "EXENTO"}}),
+                        FakeServiceCatalog::product("p-3", "Dona", "DON", {{"taxCategoryCode", "IEPS8"}})};
+    registerOpen();
+    View* view = inventory();
+    ASSERT_TRUE(idle(view));
+    ASSERT_TRUE(until([&] { return cell(view, "Concha", Model::tax) == "IVA 16%"; })) << cell(view, "Concha", Model::tax).toStdString();
+    EXPECT_EQ(cell(view, "Bolillo", Model::tax), "Exento");
+    // A code no treatment read names stays as the article carries it.
+    EXPECT_EQ(cell(view, "Dona", Model::tax), "IEPS8");
+    EXPECT_EQ(faultsOf(*workspace), "");
 }
 
 struct RoleCase {
