@@ -87,6 +87,18 @@ protected:
         return label && label->isVisible() ? label->text() : QString();
     }
 
+    // The editor of `productID`, shown at 610 × 540 with its draft read.
+    std::unique_ptr<ZeltoConnectedProductEditor> editorOf(const Admin& a, const QString& productID,
+                                                          const std::vector<ZeltoConnectedCatalogCategory>& categories)
+    {
+        auto sheet = std::make_unique<ZeltoConnectedProductEditor>(
+            a, productID, categories, ZeltoConnectedProduct::Kind::product, [this] { ++changes; }, ZeltoFileChooser{});
+        sheet->resize(610, 540);
+        sheet->show();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return sheet->state().draft.has_value(); }, 30000));
+        return sheet;
+    }
+
     std::unique_ptr<MovementSheet> movementSheet(const Admin& a, std::optional<ZeltoConnectedProduct> product)
     {
         return opened<MovementSheet>(a, std::move(product));
@@ -411,12 +423,8 @@ TEST_F(InventorySheetsTest, AnUnconfirmedSaveLocksTheEditorAndReloadsTheOpener)
     categories[0].subcategories = {{7, "sub-7", "Calientes", std::nullopt, std::nullopt}};
     catalog.products = {FakeServiceCatalog::product("p-1", "Café", "CAF",
                                                     {{"subcategoryDocumentId", "sub-7"}, {"taxCategoryCode", "IVA16"}})};
-    auto sheet = std::make_unique<ZeltoConnectedProductEditor>(a, QString("p-1"), categories,
-                                                               ZeltoConnectedProduct::Kind::product, [this] { ++changes; },
-                                                               ZeltoFileChooser{});
-    sheet->resize(610, 540);
-    sheet->show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->state().draft.has_value(); }, 30000));
+    const auto sheet = editorOf(a, QStringLiteral("p-1"), categories);
+    ASSERT_TRUE(sheet->state().draft.has_value());
     EXPECT_EQ(sheet->windowTitle(), QStringLiteral("Editar artículo"));
     EXPECT_EQ(ScreenTest::named<QLabel>(*sheet, "zelto-connected-inventory-editor-recorded-stock")->text(), QStringLiteral("5"));
     EXPECT_EQ(ScreenTest::named<QLineEdit>(*sheet, "zelto-connected-inventory-editor-initial-stock"), nullptr);
@@ -442,12 +450,8 @@ TEST_F(InventorySheetsTest, AnArticleWhoseCategoryHasNoSubcategorySaysWhereToMak
     categories[0].documentId = "cat-3";
     categories[0].name = "Abarrotes";
     catalog.products = {FakeServiceCatalog::product("p-1", "Arroz", "ARR", {{"categoryId", 3}, {"taxCategoryCode", "IVA16"}})};
-    auto sheet = std::make_unique<ZeltoConnectedProductEditor>(a, QString("p-1"), categories,
-                                                               ZeltoConnectedProduct::Kind::product, [this] { ++changes; },
-                                                               ZeltoFileChooser{});
-    sheet->resize(610, 540);
-    sheet->show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->state().draft.has_value(); }, 30000));
+    const auto sheet = editorOf(a, QStringLiteral("p-1"), categories);
+    ASSERT_TRUE(sheet->state().draft.has_value());
     ScreenTest::type(ScreenTest::named<QWidget>(*sheet, "zelto-connected-inventory-editor-price"), "31");
     sheet->saveButton()->click();
     EXPECT_EQ(failureOf(*sheet, "zelto-connected-inventory-editor-failure"),

@@ -62,6 +62,24 @@ protected:
         return widget && widget->isVisible();
     }
     bool settled() { return QTest::qWaitFor([&] { return !showing("zelto-support-tickets-loading"); }, 20000); }
+    // The list's first ticket opened, its reply box on screen: the list's
+    // rows, or null (with the step that failed reported).
+    QListView* openFirstTicket()
+    {
+        show();
+        click("zelto-support-tickets-tab-list");
+        if (!settled()) {
+            ADD_FAILURE() << "the list did not load";
+            return nullptr;
+        }
+        auto* rows = find<QListView>("zelto-support-tickets-list-rows");
+        Q_EMIT rows->clicked(rows->model()->index(0, 0));
+        if (!QTest::qWaitFor([&] { return showing("zelto-support-conversation-send"); }, 20000)) {
+            ADD_FAILURE() << "the conversation did not open";
+            return nullptr;
+        }
+        return rows;
+    }
     int reads(const QString& path) const { return service.count(path); }
 
     std::unique_ptr<ZeltoSupportTicketsView> view;

@@ -133,12 +133,8 @@ TEST_F(TicketsScreenTest, ACreationIsLockedUntilASearchSettlesItAndNeverMadeTwic
 TEST_F(TicketsScreenTest, AnUnconfirmedReplyIsLockedAndGivenBackWhenTheTicketOpensAgain)
 {
     const QString id = support.add("Caja sin red").id;
-    show();
-    click("zelto-support-tickets-tab-list");
-    ASSERT_TRUE(settled());
-    auto* rows = find<QListView>("zelto-support-tickets-list-rows");
-    Q_EMIT rows->clicked(rows->model()->index(0, 0));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return showing("zelto-support-conversation-send"); }, 20000));
+    QListView* rows = openFirstTicket();
+    ASSERT_TRUE(rows);
     EXPECT_TRUE(LayoutCheck::faults(*find("zelto-support-conversation")).isEmpty())
         << LayoutCheck::faults(*find("zelto-support-conversation")).join("\n").toStdString();
     QTest::keyClicks(find("zelto-support-conversation-reply"), "Sigue sin imprimir");
@@ -164,12 +160,7 @@ TEST_F(TicketsScreenTest, TheDescriptionStaysTheFirstMessageAndEveryDateIsTheBra
 {
     const ScopedTimeZone computer("Asia/Tokyo");
     support.add("Caja sin red");
-    show();
-    click("zelto-support-tickets-tab-list");
-    ASSERT_TRUE(settled());
-    auto* rows = find<QListView>("zelto-support-tickets-list-rows");
-    Q_EMIT rows->clicked(rows->model()->index(0, 0));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return showing("zelto-support-conversation-send"); }, 20000));
+    ASSERT_TRUE(openFirstTicket());
     QTest::keyClicks(find("zelto-support-conversation-reply"), "Sigue sin imprimir");
     click("zelto-support-conversation-send");
     auto* messages = find<QScrollArea>("zelto-support-conversation-messages");
