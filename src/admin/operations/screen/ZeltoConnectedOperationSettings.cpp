@@ -427,7 +427,7 @@ QWidget* ZeltoConnectedOperationSettings::fieldRow(const Field& field)
         }
         // One width for every unit, so that the boxes line up.
         if (unit)
-            unit->setMinimumWidth(unit->fontMetrics().horizontalAdvance(QStringLiteral("minutos")));
+            unit->setMinimumWidth(unit->fontMetrics().horizontalAdvance(QStringLiteral("minutos")) + 12);
         labelled(line, unit);
         break;
     }
