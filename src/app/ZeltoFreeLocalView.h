@@ -14,6 +14,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "local/freelocal/ZeltoFreeBackup.h"
+#include "local/freelocal/ZeltoFreeDepartures.h"
 
 class QLabel;
 class QLineEdit;
@@ -23,6 +24,7 @@ class QStackedLayout;
 class Quembino_ZeltoApp;
 class ZeltoDemoRegister;
 class ZeltoDemoRepository;
+class ZeltoFreeBackupCopiesList;
 class ZeltoWindow;
 
 // The whole window while the free local business ("Zelto Ondravel") is the
@@ -82,27 +84,34 @@ public:
     void openLocalBusiness();
     void exportBackup();
     void chooseBackup();
+    // Reads the backup at `path` (a file chosen, or one of the copies the
+    // panel lists) and asks to confirm its restore.
+    void inspectBackup(const QString& path);
     void restoreBackup();
 
     // "Backup" file name proposed for a save at `now`: the UTC calendar day.
     static QString suggestedFileName(const QDateTime& now);
 
 private:
-    struct RestoreDraft {
-        QByteArray data;
-        ZeltoFreeBackup::Summary summary;
-        int64_t revision = 0;
-        // A Windows edition file's business, converted once.
-        std::shared_ptr<const ZeltoDemoState> converted;
-    };
     // What the worker made of a chosen file: its bytes, the stored
-    // revision they would replace, and their summary.
+    // revision they would replace, their summary, what of the stored
+    // business they leave out, and whether their numbering needs to
+    // continue after the folios already printed.
     struct Inspection {
         QByteArray data;
         int64_t revision = 0;
         ZeltoFreeBackup::Summary summary;
+        ZeltoFreeDepartures::Departures departures;
+        std::optional<int64_t> folioFloor;
+        // A Windows edition file's business, converted once.
         std::shared_ptr<const ZeltoDemoState> converted;
         std::exception_ptr failure;
+    };
+    struct RestoreDraft {
+        Inspection inspection;
+        // When the stored business was read: the date its safety copy
+        // carries, by which the confirmation and the panel name it.
+        QDateTime readAt;
     };
 
     // What the restore's worker hands back: the notice to show, the business
@@ -114,7 +123,7 @@ private:
         std::exception_ptr openFailure;
     };
 
-    void inspected(Inspection inspection);
+    void inspected(Inspection inspection, const QDateTime& readAt);
     static QCoro::Task<> runRestore(QPointer<ZeltoFreeLocalView> self, RestoreDraft draft);
     void restored(const Restored& outcome);
     void setRestoring(bool restoring);
@@ -123,6 +132,9 @@ private:
     ZeltoDemoRepository repository() const;
     QString installation() const;
     void startupTask();
+    // Tells what became of a restore the program stopped in the middle of.
+    void reportInterruptedRestore();
+    void refreshCopies();
     void followSettingsRequest();
     void presentConfirmation();
     QWidget* makePanel();
@@ -164,6 +176,7 @@ private:
     QWidget* m_progressBox = nullptr;
     QLabel* m_progressLabel = nullptr;
     QProgressBar* m_progressBar = nullptr;
+    ZeltoFreeBackupCopiesList* m_copies = nullptr;
     // The panel's buttons and fields, which wait while a restore runs.
     std::vector<QWidget*> m_actions;
 };
