@@ -160,6 +160,25 @@ ZeltoFreeLocalView::ZeltoFreeLocalView(Quembino_ZeltoApp& app, Action onDemo, Ac
     m_stack->addWidget(m_startupCard);
     m_panel = makePanel();
     m_stack->addWidget(m_panel);
+    // The register window sits under a notice of a migration that holds
+    // the business read-only, shown for as long as it does.
+    m_registerPage = new QWidget;
+    m_registerPage->setObjectName(QStringLiteral("zelto-free-register-page"));
+    m_registerColumn = new QVBoxLayout(m_registerPage);
+    m_registerColumn->setContentsMargins(0, 0, 0, 0);
+    m_registerColumn->setSpacing(0);
+    m_frozenNotice = new QLabel(QStringLiteral("Este negocio está en consulta por su migración a Quembino: puedes verlo "
+                                               "y respaldarlo, pero no vender ni cambiarlo aquí. Revisa Datos y "
+                                               "respaldo en Ajustes."),
+                                m_registerPage);
+    m_frozenNotice->setObjectName(QStringLiteral("zelto-free-migration-notice"));
+    m_frozenNotice->setAccessibleName(m_frozenNotice->text());
+    m_frozenNotice->setWordWrap(true);
+    m_frozenNotice->setStyleSheet(
+        QStringLiteral("QLabel { color: #5c3200; background: #fff1d6; border-bottom: 1px solid #e8c27a; padding: 8px 16px; }"));
+    m_frozenNotice->hide();
+    m_registerColumn->addWidget(m_frozenNotice);
+    m_stack->addWidget(m_registerPage);
 
     connect(&m_app.settingsNavigation(), &ZeltoSettingsNavigation::requestChanged, this,
             &ZeltoFreeLocalView::followSettingsRequest);
@@ -708,6 +727,20 @@ bool ZeltoFreeLocalView::eventFilter(QObject* watched, QEvent* event)
     return true;
 }
 
+void ZeltoFreeLocalView::showFrozenNotice()
+{
+    m_frozenNotice->setVisible(m_register && m_register->repository().frozenByMigration().value_or(false));
+}
+
+void ZeltoFreeLocalView::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // A migration prepared or given back in the settings window is told as
+    // soon as the owner comes back to the register.
+    if (event->type() == QEvent::ActivationChange && m_window)
+        showFrozenNotice();
+}
+
 void ZeltoFreeLocalView::followSettingsRequest()
 {
     const std::optional<ZeltoSettingsNavigation::Request>& request = m_app.settingsNavigation().request();
@@ -741,7 +774,7 @@ void ZeltoFreeLocalView::refresh()
     // The register window belongs to one opened store: a new store gets a
     // new window.
     if (m_window && (!m_register || &m_window->store() != m_register.get())) {
-        m_stack->removeWidget(m_window);
+        m_registerColumn->removeWidget(m_window);
         m_window->hide();
         m_window->deleteLater();
         m_window = nullptr;
@@ -772,9 +805,10 @@ void ZeltoFreeLocalView::refresh()
                 m_showOptions = true;
                 refresh();
             });
-            m_stack->addWidget(m_window);
+            m_registerColumn->addWidget(m_window, 1);
         }
-        m_stack->setCurrentWidget(m_window);
+        showFrozenNotice();
+        m_stack->setCurrentWidget(m_registerPage);
         return;
     }
     // The copies are read again each time the panel comes up.

@@ -21,6 +21,7 @@ class QLineEdit;
 class QMessageBox;
 class QProgressBar;
 class QStackedLayout;
+class QVBoxLayout;
 class Quembino_ZeltoApp;
 class ZeltoDemoRegister;
 class ZeltoDemoRepository;
@@ -128,6 +129,9 @@ private:
     void restored(const Restored& outcome);
     void setRestoring(bool restoring);
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    // Shows or hides the notice of a migration holding the business.
+    void showFrozenNotice();
 
     ZeltoDemoRepository repository() const;
     QString installation() const;
@@ -166,6 +170,9 @@ private:
     QStackedLayout* m_stack = nullptr;
     QWidget* m_startupCard = nullptr;
     QWidget* m_panel = nullptr;
+    QWidget* m_registerPage = nullptr;
+    QVBoxLayout* m_registerColumn = nullptr;
+    QLabel* m_frozenNotice = nullptr;
     QPointer<ZeltoWindow> m_window;
     QPointer<QMessageBox> m_confirmation;
     QWidget* m_profile = nullptr;

@@ -28,6 +28,7 @@
 #include "local/freelocal/ZeltoFreeInstallation.h"
 #include "local/freelocal/ZeltoFreeLocalProfile.h"
 #include "migration/windows/WindowsTestSupport.h"
+#include "migration/wire/MigrationTestJob.h"
 #include "platform/JsonValue.h"
 #include "platform/ZeltoFiles.h"
 #include "platform/ZeltoSettings.h"
@@ -465,6 +466,47 @@ TEST_F(ZeltoFreeLocalViewTest, AStartAfterAKillDuringARestoreSaysWhetherItWasApp
         chooseFromMenu(*view()->registerWindow(), QStringLiteral("Respaldos y negocio local…"));
         EXPECT_EQ(messageText(), QString());
     }
+}
+
+TEST_F(ZeltoFreeLocalViewTest, ABusinessHeldByItsMigrationSaysSoOnTheRegisterFromTheStart)
+{
+    root->resize(1024, 768);
+    drainEvents();
+    startFreeLocal();
+    typeProfile(QStringLiteral("Papelería Robles"), QString());
+    click("zelto-free-open");
+    sellOne(QStringLiteral("Cuaderno"), 4'500);
+    const auto noticeShown = [&] { return named("zelto-free-migration-notice")->isVisibleTo(root.get()); };
+    EXPECT_FALSE(noticeShown());
+
+    // The business is frozen for its migration; the program starts again.
+    ASSERT_NO_FATAL_FAILURE(leaveFreeLocal());
+    const ZeltoDemoRepository repository(freeFolder() + QStringLiteral("/register.sqlite3"), true);
+    ZeltoMacMigrationJob job = MigrationTest::preparedJob();
+    job.sourceRevision = *repository.storedRevision();
+    job.localRevision = 1;
+    repository.freezeMigration(job);
+    startFreeLocal();
+    drainEvents();
+    ASSERT_NE(view()->registerWindow(), nullptr);
+    EXPECT_TRUE(view()->registerWindow()->isVisibleTo(root.get()));
+    EXPECT_TRUE(noticeShown());
+    EXPECT_EQ(named<QLabel>("zelto-free-migration-notice")->text(),
+              QStringLiteral("Este negocio está en consulta por su migración a Quembino: puedes verlo y respaldarlo, "
+                             "pero no vender ni cambiarlo aquí. Revisa Datos y respaldo en Ajustes."));
+    EXPECT_EQ(LayoutCheck::faults(*root).join(u'\n').toStdString(), "");
+
+    // Given back from the settings window: the owner comes back to the
+    // register and the notice is gone.
+    job.localRevision = 2;
+    job.phase = ZeltoMacMigrationPhase::cancelled;
+    repository.checkpointMigration(job);
+    root->activateWindow();
+    QEvent activation(QEvent::ActivationChange);
+    QApplication::sendEvent(view(), &activation);
+    EXPECT_TRUE(waitFor([&] { return !noticeShown(); }));
+    sellOne(QStringLiteral("Lápiz"), 1'200);
+    EXPECT_EQ(storedSales(), 2u);
 }
 
 TEST_F(ZeltoFreeLocalViewTest, ALostIdentifierIsMendedByABackupOfTheBusiness)
