@@ -33,6 +33,7 @@
 #include "local/engine/ZeltoDemoRegister.h"
 #include "local/engine/ZeltoIssuedFolios.h"
 #include "local/freelocal/ZeltoFreeBackupCopies.h"
+#include "local/freelocal/ZeltoFreeBusinessLock.h"
 #include "local/freelocal/ZeltoFreeInstallation.h"
 #include "local/freelocal/ZeltoFreeLocalProfile.h"
 #include "local/freelocal/ZeltoFreeRestoreJournal.h"
@@ -217,6 +218,22 @@ ZeltoDemoRepository ZeltoFreeLocalView::freeLocalRepository(bool uiTesting)
     if (uiTesting)
         return ZeltoDemoRepository(uiTestingDatabase(), true);
     return ZeltoDemoRepository::freeLocalInApplicationSupport();
+}
+
+bool ZeltoFreeLocalView::holdBusiness()
+{
+    if (m_lock)
+        return true;
+    try {
+        m_lock = ZeltoFreeBusinessLock::tryHold(QFileInfo(repository().url()).absolutePath());
+    } catch (...) {
+        setFailure(describeCurrentError());
+        return false;
+    }
+    if (!m_lock)
+        setFailure(QStringLiteral("Zelto Ondravel ya está abierto en otra ventana de este equipo. Sigue en esa ventana, "
+                                  "o ciérrala y pulsa Abrir negocio local."));
+    return m_lock.has_value();
 }
 
 QString ZeltoFreeLocalView::installation() const
@@ -420,6 +437,13 @@ void ZeltoFreeLocalView::openLocalBusiness()
     // The business being replaced is opened once the restore has stored it.
     if (m_restoring)
         return;
+    // Another window's business would be stale here, and its first change
+    // refused.
+    if (!holdBusiness()) {
+        m_register.reset();
+        refresh();
+        return;
+    }
     try {
         const std::optional<ZeltoFreeLocalProfile> profile =
             ZeltoFreeLocalProfile::load(m_app.defaults(), m_app.isUITesting());
@@ -466,7 +490,7 @@ void ZeltoFreeLocalView::exportBackup()
 
 void ZeltoFreeLocalView::chooseBackup()
 {
-    if (m_inspecting || m_restoring)
+    if (m_inspecting || m_restoring || !holdBusiness())
         return;
     const std::optional<QString> path = m_chooseOpen(this);
     if (!path)
@@ -476,7 +500,7 @@ void ZeltoFreeLocalView::chooseBackup()
 
 void ZeltoFreeLocalView::inspectBackup(const QString& path)
 {
-    if (m_inspecting || m_restoring)
+    if (m_inspecting || m_restoring || !holdBusiness())
         return;
     // The file, the stored business and a Windows edition file's conversion
     // take up to seconds on a large business: off the main thread, and once.

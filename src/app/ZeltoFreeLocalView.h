@@ -15,6 +15,7 @@
 
 #include "local/freelocal/ZeltoFreeBackup.h"
 #include "local/freelocal/ZeltoFreeDepartures.h"
+#include "platform/ZeltoLockFile.h"
 
 class QLabel;
 class QLineEdit;
@@ -134,6 +135,9 @@ private:
     void showFrozenNotice();
 
     ZeltoDemoRepository repository() const;
+    // Holds the business for this window, or says that another window has
+    // it open; false then, or when the lock cannot be taken.
+    bool holdBusiness();
     QString installation() const;
     void startupTask();
     // Tells what became of a restore the program stopped in the middle of.
@@ -155,6 +159,8 @@ private:
     Authorize m_authorize;
 
     bool m_startup = true;
+    // While held, no other window of this computer opens the business.
+    std::optional<ZeltoLockFile> m_lock;
     std::shared_ptr<ZeltoDemoRegister> m_register;
     bool m_showOptions = false;
     std::optional<QString> m_failure;

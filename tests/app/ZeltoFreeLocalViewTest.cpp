@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QProcess>
 #include <QPushButton>
 #include <QSemaphore>
 #include <QTemporaryDir>
@@ -25,7 +26,9 @@
 #include "app/ZeltoWindow.h"
 #include "domain/ZeltoTotals.h"
 #include "local/engine/LocalTestSupport.h"
+#include "local/freelocal/ZeltoFreeBusinessLock.h"
 #include "local/freelocal/ZeltoFreeInstallation.h"
+#include "local/freelocal/ZeltoFreeBackup.h"
 #include "local/freelocal/ZeltoFreeLocalProfile.h"
 #include "migration/windows/WindowsTestSupport.h"
 #include "migration/wire/MigrationTestJob.h"
@@ -53,6 +56,18 @@ ZELTO_TEST_CHILD(restoreFreeBusinessKilledAt)
     ZeltoFreeBackup::restore(ZeltoFreeBackup::read(arguments.at(1)), repository, *repository.storedRevision(),
                              [folder] { return ZeltoFreeInstallation::identifier(folder); }, ZeltoClock::system(), {},
                              {}, stopAt);
+    return 0;
+}
+
+// Holds the free local business in the folder of arguments[0], as another
+// window of the program does, until the test closes its input; 2 when
+// another holds it already.
+ZELTO_TEST_CHILD(holdFreeBusiness)
+{
+    const std::optional<ZeltoLockFile> lock = ZeltoFreeBusinessLock::tryHold(arguments.at(0));
+    if (!lock)
+        return 2;
+    TestChild::sayThenWait("held");
     return 0;
 }
 
@@ -507,6 +522,55 @@ TEST_F(ZeltoFreeLocalViewTest, ABusinessHeldByItsMigrationSaysSoOnTheRegisterFro
     EXPECT_TRUE(waitFor([&] { return !noticeShown(); }));
     sellOne(QStringLiteral("Lápiz"), 1'200);
     EXPECT_EQ(storedSales(), 2u);
+}
+
+TEST_F(ZeltoFreeLocalViewTest, ASecondWindowSaysTheBusinessIsOpenElsewhereAndReadsNothingOfIt)
+{
+    root->resize(1024, 768);
+    drainEvents();
+    startFreeLocal();
+    typeProfile(QStringLiteral("Papelería Robles"), QString());
+    click("zelto-free-open");
+    sellOne(QStringLiteral("Cuaderno"), 4'500);
+    const QString backup = files.filePath(QStringLiteral("respaldo.json"));
+    ZeltoFiles::replaceAtomically(backup, ZeltoFreeBackup::exportFrom(view()->openRegister()->repository()));
+    ASSERT_NO_FATAL_FAILURE(leaveFreeLocal());
+
+    // Another start of the program has the business open.
+    QProcess other;
+    TestChild::start(other, QStringLiteral("holdFreeBusiness"), {freeFolder()});
+    ASSERT_TRUE(other.waitForReadyRead(30'000));
+    ASSERT_EQ(other.readAll(), "held\n");
+    const QString elsewhere = QStringLiteral("Zelto Ondravel ya está abierto en otra ventana de este equipo. Sigue en "
+                                             "esa ventana, o ciérrala y pulsa Abrir negocio local.");
+    startFreeLocal();
+    drainEvents();
+    EXPECT_TRUE(panelShown());
+    EXPECT_EQ(errorText(), elsewhere);
+    EXPECT_EQ(view()->openRegister(), nullptr);
+    EXPECT_EQ(LayoutCheck::faults(*root).join(u'\n').toStdString(), "");
+    // Nor is a backup restored over it from here.
+    bool chosen = false;
+    view()->setOpenPathChooser([&](QWidget*) {
+        chosen = true;
+        return std::optional<QString>(backup);
+    });
+    click("zelto-free-restore-backup");
+    click("zelto-free-open");
+    EXPECT_EQ(errorText(), elsewhere);
+    EXPECT_FALSE(chosen);
+    EXPECT_EQ(view()->confirmation(), nullptr);
+    EXPECT_EQ(view()->openRegister(), nullptr);
+
+    // Once the other window is closed, the business opens here, and this
+    // window holds it in its turn.
+    other.closeWriteChannel();
+    ASSERT_TRUE(other.waitForFinished(30'000));
+    click("zelto-free-open");
+    ASSERT_NE(view()->registerWindow(), nullptr);
+    EXPECT_TRUE(view()->registerWindow()->isVisibleTo(root.get()));
+    EXPECT_EQ(view()->openRegister()->state().sales.size(), 1u);
+    EXPECT_EQ(TestChild::run(QStringLiteral("holdFreeBusiness"), {freeFolder()}), 2);
 }
 
 TEST_F(ZeltoFreeLocalViewTest, ALostIdentifierIsMendedByABackupOfTheBusiness)
