@@ -531,6 +531,8 @@ void ZeltoFreeLocalView::inspectBackup(const QString& path)
             }
             const auto look = [&](const ZeltoDemoState& file) {
                 inspection.departures = ZeltoFreeDepartures::leaving(records, file);
+                if (file.localOperationPreferences)
+                    inspection.receiptName = file.localOperationPreferences->receiptBusinessName;
                 // Only the numbering is tried, not the whole business.
                 ZeltoDemoState numbering;
                 numbering.order = file.order;
@@ -576,6 +578,10 @@ void ZeltoFreeLocalView::presentConfirmation()
     wording.replacesBusiness = inspection.revision > 0;
     wording.copyMadeAt = ZeltoDate::fromDateTime(m_restore->readAt);
     wording.folioFloor = inspection.folioFloor;
+    wording.fileReceiptName = inspection.receiptName;
+    if (const std::optional<ZeltoFreeLocalProfile> profile =
+            ZeltoFreeLocalProfile::load(m_app.defaults(), m_app.isUITesting()))
+        wording.businessName = profile->businessName;
     const QString text = ZeltoFreeRestoreWording::confirmationText(wording);
     auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("¿Restaurar este respaldo?"),
                                 QStringLiteral("¿Restaurar este respaldo?"), QMessageBox::NoButton, this);
@@ -650,6 +656,7 @@ QCoro::Task<> ZeltoFreeLocalView::runRestore(QPointer<ZeltoFreeLocalView> self, 
                     return converted ? *converted : ZeltoWindowsBackup::convert(bytes);
                 },
                 advance);
+            outcome.fromWindows = result.sourceBackupPath.has_value();
             if (result.sourceBackupPath)
                 outcome.notice = QStringLiteral("Respaldo de Windows restaurado. Zelto conservó una copia del archivo "
                                                 "original en los respaldos de este equipo.");
@@ -710,11 +717,75 @@ void ZeltoFreeLocalView::restored(const Restored& outcome)
             setFailure(describe(outcome.openFailure));
         }
         refresh();
+        if (outcome.fromWindows && m_register)
+            offerOneReceiptName();
     }
     if (std::exchange(m_closeAfterRestore, false))
         QMetaObject::invokeMethod(window(), &QWidget::close, Qt::QueuedConnection);
     if (std::exchange(m_quitAfterRestore, false))
         QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
+}
+
+void ZeltoFreeLocalView::offerOneReceiptName()
+{
+    const std::optional<ZeltoFreeLocalProfile> profile =
+        ZeltoFreeLocalProfile::load(m_app.defaults(), m_app.isUITesting());
+    if (!profile)
+        return;
+    const QString fileName = m_register->localSettings().receiptBusinessName;
+    const QString ownName = profile->businessName;
+    if (!ZeltoFreeRestoreWording::twoReceiptNames(fileName, ownName))
+        return;
+    auto* box = new QMessageBox(QMessageBox::Question, QStringLiteral("¿Qué nombre llevarán los tickets?"),
+                                QStringLiteral("¿Qué nombre llevarán los tickets?"), QMessageBox::NoButton, this);
+    box->setObjectName(QStringLiteral("zelto-free-receipt-name"));
+    box->setInformativeText(QStringLiteral("El archivo de Windows pone «%1» en sus tickets y este negocio se llama «%2»; "
+                                           "hoy los tickets llevan los dos. Los tickets nuevos llevarán el que conserves.")
+                                .arg(fileName, ownName));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    QPushButton* own = box->addButton(QStringLiteral("Conservar «%1»").arg(ownName), QMessageBox::AcceptRole);
+    own->setObjectName(QStringLiteral("zelto-free-receipt-name-own"));
+    connect(own, &QPushButton::clicked, this, [this, ownName] { keepReceiptName(ownName, false); });
+    // The file's name becomes the business's only when it can be one.
+    bool fileNameFits = true;
+    try {
+        ZeltoFreeLocalProfile{fileName, profile->ownerName}.validated();
+    } catch (const ZeltoError&) {
+        fileNameFits = false;
+    }
+    if (fileNameFits) {
+        QPushButton* file = box->addButton(QStringLiteral("Conservar «%1»").arg(fileName), QMessageBox::AcceptRole);
+        file->setObjectName(QStringLiteral("zelto-free-receipt-name-file"));
+        connect(file, &QPushButton::clicked, this, [this, fileName] { keepReceiptName(fileName, true); });
+    }
+    // Dismissed, the tickets keep the name the owner gave this business.
+    box->setDefaultButton(own);
+    box->setEscapeButton(own);
+    box->open();
+}
+
+void ZeltoFreeLocalView::keepReceiptName(const QString& name, bool fromFile)
+{
+    if (!m_register)
+        return;
+    try {
+        ZeltoLocalOperationPreferences preferences = m_register->localSettings();
+        preferences.receiptBusinessName.clear();
+        m_register->saveLocalSettings(preferences);
+        if (fromFile) {
+            const std::optional<ZeltoFreeLocalProfile> profile =
+                ZeltoFreeLocalProfile::load(m_app.defaults(), m_app.isUITesting());
+            ZeltoFreeLocalProfile{name, profile ? profile->ownerName : QString()}.save(m_app.defaults(),
+                                                                                       m_app.isUITesting());
+            // The register names its sales after the business it opened with.
+            openLocalBusiness();
+        }
+    } catch (...) {
+        setFailure(describeCurrentError());
+        return;
+    }
+    const QString kept = QStringLiteral("Los tickets nuevos llevarán el nombre «%1».").arg(name);
+    setMessage(m_message ? *m_message + u' ' + kept : kept);
 }
 
 void ZeltoFreeLocalView::setRestoring(bool restoring)

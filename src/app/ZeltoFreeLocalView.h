@@ -105,6 +105,8 @@ private:
         ZeltoFreeBackup::Summary summary;
         ZeltoFreeDepartures::Departures departures;
         std::optional<int64_t> folioFloor;
+        // The name the file's business puts on its tickets.
+        QString receiptName;
         // A Windows edition file's business, converted once.
         std::shared_ptr<const ZeltoDemoState> converted;
         std::exception_ptr failure;
@@ -121,6 +123,7 @@ private:
     struct Restored {
         std::optional<QString> notice;
         std::shared_ptr<ZeltoDemoRegister> opened;
+        bool fromWindows = false;
         std::exception_ptr failure;
         std::exception_ptr openFailure;
     };
@@ -128,6 +131,10 @@ private:
     void inspected(Inspection inspection, const QDateTime& readAt);
     static QCoro::Task<> runRestore(QPointer<ZeltoFreeLocalView> self, RestoreDraft draft);
     void restored(const Restored& outcome);
+    // After a Windows file, when its ticket name and the business's own
+    // differ: asks which one the tickets keep.
+    void offerOneReceiptName();
+    void keepReceiptName(const QString& name, bool fromFile);
     void setRestoring(bool restoring);
     bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;

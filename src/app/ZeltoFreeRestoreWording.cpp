@@ -67,10 +67,20 @@ QString confirmationText(const Confirmation& confirmation)
         text += QStringLiteral(" Ninguna venta, movimiento de efectivo ni turno cerrado sale de la caja: todos están "
                                "en el respaldo.");
     }
+    if (summary.comesFromWindows && confirmation.fileReceiptName
+        && twoReceiptNames(*confirmation.fileReceiptName, confirmation.businessName))
+        text += QStringLiteral(" Sus tickets llevan el nombre %1 y este negocio se llama %2: al terminar, elige cuál "
+                               "conservar.")
+                    .arg(quoted(*confirmation.fileReceiptName), quoted(confirmation.businessName));
     if (confirmation.folioFloor)
         text += QStringLiteral(" Los folios nuevos seguirán después del %1, el más alto ya emitido en este equipo.")
                     .arg(QString::number(*confirmation.folioFloor));
     return text;
+}
+
+bool twoReceiptNames(const QString& fileReceiptName, const QString& businessName)
+{
+    return !fileReceiptName.isEmpty() && !businessName.isEmpty() && fileReceiptName != businessName;
 }
 
 QString interruptedText(ZeltoFreeRestoreJournal::Outcome outcome,

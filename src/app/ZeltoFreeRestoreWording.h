@@ -25,11 +25,18 @@ struct Confirmation {
     // The highest folio already printed here, when the file's business
     // would number its next sales at or below it.
     std::optional<int64_t> folioFloor;
+    // The name a Windows file puts on its tickets and this business's own,
+    // when they differ.
+    std::optional<QString> fileReceiptName;
+    QString businessName;
 };
 
 // "Antes de restaurar · 16 dic 2026, 10:42:07", "Original de Windows · …".
 QString copyName(const ZeltoFreeBackupCopies::Copy& copy);
 QString confirmationText(const Confirmation& confirmation);
+// Whether a restored Windows file's ticket name and the business's own
+// name both head its tickets.
+bool twoReceiptNames(const QString& fileReceiptName, const QString& businessName);
 // What the start says about a restore that `outcome` tells the end of;
 // `copy` is the safety copy it made, when it is still there.
 QString interruptedText(ZeltoFreeRestoreJournal::Outcome outcome,

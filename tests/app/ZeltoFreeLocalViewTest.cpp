@@ -219,7 +219,10 @@ protected:
         namedCopy = from >= 0 && to > from ? text.mid(from + 1, to - from - 1) : QString();
         if (!namedCopy.isEmpty())
             text.replace(QStringLiteral("«") + namedCopy + QStringLiteral("»"), QStringLiteral("«COPIA»"));
-        EXPECT_EQ(text, expectedText);
+        // An empty text: the caller looks at the confirmation itself.
+        if (!expectedText.isEmpty()) {
+            EXPECT_EQ(text, expectedText);
+        }
         auto* confirm = confirmation->findChild<QAbstractButton*>(QStringLiteral("zelto-free-restore-confirm"));
         ASSERT_NE(confirm, nullptr);
         if (beforeConfirm)
@@ -820,6 +823,8 @@ TEST_F(ZeltoFreeLocalViewTest, AWindowsFileIsRestoredFromTheOptionsAndItsSalesAp
     EXPECT_EQ(errorText(), QString());
     EXPECT_EQ(messageText(), QStringLiteral("Respaldo de Windows restaurado. Zelto conservó una copia del archivo "
                                             "original en los respaldos de este equipo."));
+    // Its tickets carry the business's own name: nothing to choose.
+    EXPECT_EQ(root->findChild<QMessageBox*>(QStringLiteral("zelto-free-receipt-name")), nullptr);
     EXPECT_EQ(LayoutCheck::faults(*root).join(u'\n'), "");
     const QStringList kept = QDir(freeFolder() + QStringLiteral("/Backups"))
                                  .entryList({QStringLiteral("zelto-original-windows-*")}, QDir::Files);
@@ -831,6 +836,68 @@ TEST_F(ZeltoFreeLocalViewTest, AWindowsFileIsRestoredFromTheOptionsAndItsSalesAp
     EXPECT_EQ(restored.sales.size(), 4u);
     EXPECT_EQ(restored.sales.front().receiptBranchName, QStringLiteral("Local"));
     EXPECT_TRUE(view()->registerWindow()->isVisibleTo(root.get()));
+}
+
+TEST_F(ZeltoFreeLocalViewTest, AWindowsFileWithAnotherTicketNameLetsTheOwnerKeepOne)
+{
+    // The Windows business puts "Papelería Robles" on its tickets.
+    struct WindowsBusiness : WindowsTest::Fixture {
+        void TestBody() override {}
+        using WindowsTest::Fixture::source;
+    } maker;
+    const QString file = files.filePath(QStringLiteral("respaldo-windows.json"));
+    ZeltoFiles::replaceAtomically(file, WindowsBackupWriter::file(maker.source(), WindowsBackupWriter::Kind::migration));
+    const QString own = QStringLiteral("Abarrotes Lupita");
+    const QString imported = QStringLiteral("Papelería Robles");
+
+    root->resize(1024, 768);
+    drainEvents();
+    startFreeLocal();
+    typeProfile(own, QStringLiteral("Lupita Ramos"));
+    click("zelto-free-open");
+    sellOne(QStringLiteral("Cuaderno"), 4'500);
+    chooseFromMenu(*view()->registerWindow(), QStringLiteral("Respaldos y negocio local…"));
+
+    struct Case {
+        const char* name;
+        const char* button;
+        QString kept;
+    };
+    const Case cases[] = {
+        {"the business's own name", "zelto-free-receipt-name-own", own},
+        {"the file's name", "zelto-free-receipt-name-file", imported},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(confirmRestoreOf(file, QString()));
+        auto* confirmation = view()->confirmation();
+        EXPECT_TRUE(confirmation->informativeText().contains(
+            QStringLiteral(" Sus tickets llevan el nombre «Papelería Robles» y este negocio se llama «%1»: al "
+                           "terminar, elige cuál conservar.")
+                .arg(ZeltoFreeLocalProfile::load(defaults, false)->businessName)));
+        confirmation->findChild<QAbstractButton*>(QStringLiteral("zelto-free-restore-confirm"))->click();
+        ASSERT_TRUE(waitFor([&] { return !view()->isRestoring(); }));
+        drainEvents();
+
+        auto* ask = root->findChild<QMessageBox*>(QStringLiteral("zelto-free-receipt-name"));
+        ASSERT_NE(ask, nullptr);
+        EXPECT_EQ(ask->text(), QStringLiteral("¿Qué nombre llevarán los tickets?"));
+        EXPECT_EQ(LayoutCheck::faults(*ask).join(u'\n').toStdString(), "");
+        ask->findChild<QAbstractButton*>(QString::fromLatin1(c.button))->click();
+        drainEvents();
+        EXPECT_EQ(errorText(), QString());
+        EXPECT_TRUE(messageText().endsWith(QStringLiteral("Los tickets nuevos llevarán el nombre «%1».").arg(c.kept)));
+        EXPECT_EQ(ZeltoFreeLocalProfile::load(defaults, false)->businessName, c.kept);
+
+        // The next ticket is headed by that one name alone.
+        click("zelto-free-open");
+        sellOne(QStringLiteral("Lápiz"), 1'200);
+        const ZeltoSale& sold = view()->openRegister()->state().sales.front();
+        EXPECT_EQ(sold.businessName, c.kept);
+        EXPECT_EQ(sold.receiptBusinessName, std::nullopt);
+        EXPECT_EQ(sold.receiptTitle(), c.kept);
+        chooseFromMenu(*view()->registerWindow(), QStringLiteral("Respaldos y negocio local…"));
+    }
 }
 
 TEST_F(ZeltoFreeLocalViewTest, TheErrorAndTheNoticeTakeEachOthersPlaceAndMoveNoButton)
