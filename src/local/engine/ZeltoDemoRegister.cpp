@@ -872,6 +872,10 @@ ZeltoSale ZeltoDemoRegister::complete(const ZeltoOrder& order, const ZeltoPaymen
         enabled = enabled && ZeltoLocalPreferenceRules::allows(localSettings(), part.tender);
     if (!enabled)
         fail(u"Una de las formas de cobro seleccionadas está deshabilitada.");
+    // The sale, its receipt and its shift's report are dated by this
+    // computer's clock: one set before 1970 is wrong, and says so.
+    if (m_clock.now().toMSecsSinceEpoch() <= 0)
+        fail(u"La fecha de esta computadora es incorrecta. Corrige la fecha y la hora del sistema antes de cobrar.");
 
     return changeRecords([&](ZeltoDemoState& state, Touched& touched) {
         const ZeltoDate moment = now();
