@@ -278,6 +278,29 @@ protected:
             ZeltoDemoRepository(freeFolder() + QStringLiteral("/register.sqlite3"), true).load();
         return stored ? stored->sales.size() : 0;
     }
+    // A Windows edition migration file of a business of four sales and two
+    // articles that keep stock, whose tickets carry "Papelería Robles".
+    QString windowsFile()
+    {
+        struct WindowsBusiness : WindowsTest::Fixture {
+            void TestBody() override {}
+            using WindowsTest::Fixture::source;
+        } maker;
+        const QString file = files.filePath(QStringLiteral("respaldo-windows.json"));
+        ZeltoFiles::replaceAtomically(file,
+                                      WindowsBackupWriter::file(maker.source(), WindowsBackupWriter::Kind::migration));
+        return file;
+    }
+    // The business opened for the first time at 1,024 × 768, with one sale.
+    void openWithASale(const QString& business, const QString& owner = QString())
+    {
+        root->resize(1024, 768);
+        drainEvents();
+        startFreeLocal();
+        typeProfile(business, owner);
+        click("zelto-free-open");
+        sellOne(QStringLiteral("Cuaderno"), 4'500);
+    }
     // To the demonstration, from the panel or the register window.
     void leaveFreeLocal()
     {
@@ -369,12 +392,7 @@ TEST_F(ZeltoFreeLocalViewTest, ANewOwnerSellsSavesAndRestoresTheBusiness)
 
 TEST_F(ZeltoFreeLocalViewTest, TheConfirmationNamesWhatLeavesAndItsCopyInTheListBringsItBack)
 {
-    root->resize(1024, 768);
-    drainEvents();
-    startFreeLocal();
-    typeProfile(QStringLiteral("Papelería Robles"), QString());
-    click("zelto-free-open");
-    sellOne(QStringLiteral("Cuaderno"), 4'500);
+    openWithASale(QStringLiteral("Papelería Robles"));
     chooseFromMenu(*view()->registerWindow(), QStringLiteral("Respaldos y negocio local…"));
     EXPECT_EQ(listedCopies(), QStringList());
     EXPECT_TRUE(named("zelto-free-copies-empty")->isVisibleTo(root.get()));
@@ -488,12 +506,7 @@ TEST_F(ZeltoFreeLocalViewTest, AStartAfterAKillDuringARestoreSaysWhetherItWasApp
 
 TEST_F(ZeltoFreeLocalViewTest, ABusinessHeldByItsMigrationSaysSoOnTheRegisterFromTheStart)
 {
-    root->resize(1024, 768);
-    drainEvents();
-    startFreeLocal();
-    typeProfile(QStringLiteral("Papelería Robles"), QString());
-    click("zelto-free-open");
-    sellOne(QStringLiteral("Cuaderno"), 4'500);
+    openWithASale(QStringLiteral("Papelería Robles"));
     const auto noticeShown = [&] { return named("zelto-free-migration-notice")->isVisibleTo(root.get()); };
     EXPECT_FALSE(noticeShown());
 
@@ -529,12 +542,7 @@ TEST_F(ZeltoFreeLocalViewTest, ABusinessHeldByItsMigrationSaysSoOnTheRegisterFro
 
 TEST_F(ZeltoFreeLocalViewTest, ASecondWindowSaysTheBusinessIsOpenElsewhereAndReadsNothingOfIt)
 {
-    root->resize(1024, 768);
-    drainEvents();
-    startFreeLocal();
-    typeProfile(QStringLiteral("Papelería Robles"), QString());
-    click("zelto-free-open");
-    sellOne(QStringLiteral("Cuaderno"), 4'500);
+    openWithASale(QStringLiteral("Papelería Robles"));
     const QString backup = files.filePath(QStringLiteral("respaldo.json"));
     ZeltoFiles::replaceAtomically(backup, ZeltoFreeBackup::exportFrom(view()->openRegister()->repository()));
     ASSERT_NO_FATAL_FAILURE(leaveFreeLocal());
@@ -795,14 +803,7 @@ TEST_F(ZeltoFreeLocalViewTest, TheSettingsWindowBringsUpTheOptionsOverTheOpenBus
 
 TEST_F(ZeltoFreeLocalViewTest, AWindowsFileIsRestoredFromTheOptionsAndItsSalesAppear)
 {
-    // The business a Windows edition file holds: four sales, two articles
-    // that keep stock.
-    struct WindowsBusiness : WindowsTest::Fixture {
-        void TestBody() override {}
-        using WindowsTest::Fixture::source;
-    } maker;
-    const QString file = files.filePath(QStringLiteral("respaldo-windows.json"));
-    ZeltoFiles::replaceAtomically(file, WindowsBackupWriter::file(maker.source(), WindowsBackupWriter::Kind::migration));
+    const QString file = windowsFile();
 
     root->resize(1024, 700);
     drainEvents();
@@ -841,21 +842,11 @@ TEST_F(ZeltoFreeLocalViewTest, AWindowsFileIsRestoredFromTheOptionsAndItsSalesAp
 TEST_F(ZeltoFreeLocalViewTest, AWindowsFileWithAnotherTicketNameLetsTheOwnerKeepOne)
 {
     // The Windows business puts "Papelería Robles" on its tickets.
-    struct WindowsBusiness : WindowsTest::Fixture {
-        void TestBody() override {}
-        using WindowsTest::Fixture::source;
-    } maker;
-    const QString file = files.filePath(QStringLiteral("respaldo-windows.json"));
-    ZeltoFiles::replaceAtomically(file, WindowsBackupWriter::file(maker.source(), WindowsBackupWriter::Kind::migration));
+    const QString file = windowsFile();
     const QString own = QStringLiteral("Abarrotes Lupita");
     const QString imported = QStringLiteral("Papelería Robles");
 
-    root->resize(1024, 768);
-    drainEvents();
-    startFreeLocal();
-    typeProfile(own, QStringLiteral("Lupita Ramos"));
-    click("zelto-free-open");
-    sellOne(QStringLiteral("Cuaderno"), 4'500);
+    openWithASale(own, QStringLiteral("Lupita Ramos"));
     chooseFromMenu(*view()->registerWindow(), QStringLiteral("Respaldos y negocio local…"));
 
     struct Case {
