@@ -233,7 +233,7 @@ bool ZeltoFreeLocalView::holdBusiness()
     if (!m_lock)
         setFailure(QStringLiteral("Zelto Ondravel ya está abierto en otra ventana de este equipo. Sigue en esa ventana, "
                                   "o ciérrala y pulsa Abrir negocio local."));
-    return m_lock.has_value();
+    return m_lock != nullptr;
 }
 
 QString ZeltoFreeLocalView::installation() const

@@ -166,8 +166,8 @@ private:
     Authorize m_authorize;
 
     bool m_startup = true;
-    // While held, no other window of this computer opens the business.
-    std::optional<ZeltoLockFile> m_lock;
+    // While held, no other program of this computer opens the business.
+    std::shared_ptr<const ZeltoLockFile> m_lock;
     std::shared_ptr<ZeltoDemoRegister> m_register;
     bool m_showOptions = false;
     std::optional<QString> m_failure;

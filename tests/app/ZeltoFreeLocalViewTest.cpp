@@ -64,7 +64,7 @@ ZELTO_TEST_CHILD(restoreFreeBusinessKilledAt)
 // another holds it already.
 ZELTO_TEST_CHILD(holdFreeBusiness)
 {
-    const std::optional<ZeltoLockFile> lock = ZeltoFreeBusinessLock::tryHold(arguments.at(0));
+    const std::shared_ptr<const ZeltoLockFile> lock = ZeltoFreeBusinessLock::tryHold(arguments.at(0));
     if (!lock)
         return 2;
     TestChild::sayThenWait("held");
