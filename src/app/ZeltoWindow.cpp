@@ -838,9 +838,16 @@ QDialog* ZeltoWindow::cashReport(const ZeltoShift& shift, const QString& reportN
                                             figures->note,          figures->closedAt,     std::nullopt,
                                             std::nullopt};
     const std::weak_ptr<ZeltoDemoRegister> store = m_store;
-    return new ZeltoConnectedCashReportPanel(
+    auto* report = new ZeltoConnectedCashReportPanel(
         reportName, closure, std::nullopt, [store, shift] { return localCashTicket(store, shift); }, &m_printer,
         ZeltoTimeZone::local(), parent);
+    try {
+        report->setCashRows(ZeltoThermalCashClose::local(shift, m_store->state().sales, {}).cashRows());
+    } catch (const ZeltoError&) {
+        // Figures out of range: the report keeps its three totals, and the
+        // ticket, printed from the same figures, says what is wrong.
+    }
+    return report;
 }
 
 bool ZeltoWindow::openScannedOrder(const QString& text)

@@ -333,6 +333,10 @@ void ZeltoOrderInspector::refreshFunctions(const ZeltoOrder& order, bool quoting
                               : QStringLiteral("Órdenes en espera (%1)").arg(qulonglong(held)));
     m_quoteMode->setText(quoting ? QStringLiteral("Volver a venta") : QStringLiteral("Cotizar sin stock"));
     m_quoteMode->setEnabled(!hasLines);
+    // Quotes are the demonstration's: the free local business refuses every
+    // one, so it is not offered them.
+    m_quotes->setVisible(!m_store.isFreeLocal());
+    m_quoteMode->setVisible(!m_store.isFreeLocal());
     const bool approvals = m_store.demoDiscountPolicy().enabled || !m_store.demoDiscountApprovals().empty();
     m_approvals->setVisible(approvals);
     m_approvalWarning->setVisible(approvals

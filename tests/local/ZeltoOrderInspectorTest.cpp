@@ -360,6 +360,26 @@ TEST_F(OrderInspectorTest, FunctionsMenuEntriesFollowTheOrder)
     EXPECT_TRUE(panel->showsFunctions());
 }
 
+TEST_F(OrderInspectorTest, QuotesAreOfferedOnlyByTheDemonstration)
+{
+    struct Case {
+        const char* name;
+        bool freeLocal;
+    };
+    for (const Case c : {Case{"demonstration", false}, Case{"free local business", true}}) {
+        SCOPED_TRACE(c.name);
+        open(business(c.freeLocal), c.freeLocal);
+        named<QPushButton>(*panel, QStringLiteral("zelto-local-sale-functions"))->click();
+        EXPECT_TRUE(shown(named(*panel, QStringLiteral("zelto-local-pause-order")), *panel));
+        QStringList offered;
+        for (QAbstractButton* entry : panel->findChildren<QAbstractButton*>())
+            if (shown(entry, *panel) && entry->text().contains(QStringLiteral("Cotiz")))
+                offered << entry->text();
+        EXPECT_EQ(offered, c.freeLocal ? QStringList()
+                                       : (QStringList{QStringLiteral("Cotizaciones"), QStringLiteral("Cotizar sin stock")}));
+    }
+}
+
 TEST_F(OrderInspectorTest, PauseShortcutWorksWithTheMenuClosedOrOpenAndOnlyWithLines)
 {
     open(business());

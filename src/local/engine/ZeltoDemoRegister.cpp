@@ -5,11 +5,14 @@
 #include <stdexcept>
 #include <utility>
 
+#include <QFileInfo>
+
 #include "domain/ZeltoError.h"
 #include "domain/ZeltoCashDenominationRules.h"
 #include "local/engine/ZeltoDemoQuoteRules.h"
 #include "local/engine/ZeltoFreeWorkspace.h"
 #include "local/engine/ZeltoInventoryLimits.h"
+#include "local/engine/ZeltoIssuedFolios.h"
 #include "local/engine/ZeltoLocalClassification.h"
 #include "local/engine/ZeltoLocalPreferenceRules.h"
 #include "local/engine/ZeltoLocalText.h"
@@ -117,11 +120,15 @@ ZeltoDemoState ZeltoDemoRegister::opened() const
     }
     const QString installation = m_authorize();
     std::optional<ZeltoDemoState> stored = m_repository.load();
-    if (!stored)
-        return ZeltoFreeWorkspace::empty(installation, m_clock);
-    if (stored->freeInstallationID != installation)
+    if (stored && stored->freeInstallationID != installation)
         fail(u"El negocio pertenece a otra instalación. Utiliza un respaldo para recuperarlo.");
-    return std::move(*stored);
+    ZeltoDemoState business = stored ? std::move(*stored) : ZeltoFreeWorkspace::empty(installation, m_clock);
+    // A business put back in place some other way than a restore (a new
+    // database beside the old record) still never prints a folio twice;
+    // the renumbered orders are stored with the first change.
+    ZeltoIssuedFolios::continueAfter(business,
+                                     ZeltoIssuedFolios::recorded(QFileInfo(m_repository.url()).absolutePath()));
+    return business;
 }
 
 void ZeltoDemoRegister::reload()
@@ -865,6 +872,10 @@ ZeltoSale ZeltoDemoRegister::complete(const ZeltoOrder& order, const ZeltoPaymen
         enabled = enabled && ZeltoLocalPreferenceRules::allows(localSettings(), part.tender);
     if (!enabled)
         fail(u"Una de las formas de cobro seleccionadas está deshabilitada.");
+    // The sale, its receipt and its shift's report are dated by this
+    // computer's clock: one set before 1970 is wrong, and says so.
+    if (m_clock.now().toMSecsSinceEpoch() <= 0)
+        fail(u"La fecha de esta computadora es incorrecta. Corrige la fecha y la hora del sistema antes de cobrar.");
 
     return changeRecords([&](ZeltoDemoState& state, Touched& touched) {
         const ZeltoDate moment = now();

@@ -358,6 +358,23 @@ TEST_F(ZeltoDemoRegisterRefusalTest, SaleCompletion)
          },
          cashTotal, QStringLiteral("Hay 1 unidad disponible de Pan dulce.")},
     });
+    // The computer's clock set before 1970, in both local registers.
+    const QString wrongClock = QStringLiteral(
+        "La fecha de esta computadora es incorrecta. Corrige la fecha y la hora del sistema antes de cobrar.");
+    const Step clockBefore1970 = [this, withBread](ZeltoDemoRegister& s) {
+        withBread(s);
+        clock.setNow(QDateTime(QDate(1969, 12, 31), QTime(23, 59, 59), QTimeZone::utc()));
+    };
+    expectRefusals({
+        {"the demonstration's clock before 1970", clockBefore1970, cashTotal, wrongClock},
+        {"the free local clock before 1970", clockBefore1970, cashTotal, wrongClock, {}, true},
+    });
+    // The first second of 1970 and after are a clock that can date a sale.
+    clock.setNow(QDateTime(QDate(1970, 1, 1), QTime(0, 0, 1), QTimeZone::utc()));
+    std::unique_ptr<ZeltoDemoRegister> store = openFree(business(true), QStringLiteral("clock-1970.sqlite3"));
+    withBread(*store);
+    EXPECT_EQ(failureOf([&] { cashTotal(*store); }), kNoFailure);
+    EXPECT_EQ(store->state().sales.size(), 1u);
 }
 
 TEST_F(ZeltoDemoRegisterRefusalTest, SaleCancellation)
