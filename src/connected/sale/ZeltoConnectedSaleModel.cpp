@@ -206,8 +206,10 @@ void ZeltoConnectedSaleModel::setTerminalStatus(std::optional<ZeltoConnectedChec
 
 void ZeltoConnectedSaleModel::setPendingSale(std::optional<PendingSale> pending)
 {
-    if (assign(m_pendingSale, std::move(pending)))
+    if (assign(m_pendingSale, std::move(pending))) {
+        watchUnpaidWait();
         Q_EMIT pendingSaleChanged();
+    }
 }
 
 QDateTime ZeltoConnectedSaleModel::now() const

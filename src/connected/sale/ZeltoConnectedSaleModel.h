@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -10,6 +11,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QUuid>
@@ -165,7 +167,7 @@ public:
         OpenDraftStore draftStore;
         // Without it previews are not kept as offline estimates.
         RecordEstimate recordEstimate;
-        const ZeltoClock* clock = nullptr;
+        ZeltoClock* clock = nullptr;
     };
 
     // The cash check every sale passes: no sale while a cash-shift request
@@ -378,8 +380,17 @@ private:
     // another operator's sale.
     PendingSale describePending(const ZeltoConnectedSaleJournal::RegisterEntry& found) const;
     QString othersSentence(const ZeltoConnectedSaleJournal::RegisterEntry& found) const;
-    // A moment as the company's locale and time zone write it.
+    // A moment as the company's locale and time zone write it; its time of day.
     QString shownMoment(const QDateTime& moment) const;
+    QString shownTime(const QDateTime& moment) const;
+    // Until when an answer to the sale's last send may still come: before
+    // it, no read proves what was sent absent or unpaid.
+    static QDateTime answerableUntil(const ZeltoConnectedSaleJournal::Entry& entry);
+    // Describes the pending sale again once its wait to be left owing is
+    // over, so that the way out shows without anyone pressing anything.
+    void watchUnpaidWait();
+    static QCoro::Task<> waitingToLeaveUnpaid(QPointer<ZeltoConnectedSaleModel> self, uint64_t generation,
+                                              std::chrono::milliseconds left);
     // The register's unresolved sale as `reader` may act on it; unverified
     // when there is none or it cannot be acted on.
     ZeltoConnectedSaleJournal::RegisterEntry actionablePending(const ZeltoConnectedSaleJournal& journal,
@@ -438,7 +449,7 @@ private:
     std::optional<QString> m_timeZone;
     OpenDraftStore m_draftStore;
     RecordEstimate m_recordEstimate;
-    const ZeltoClock* m_clock;
+    ZeltoClock* m_clock;
 
     ZeltoConnectedOrderDrafts m_drafts;
     bool m_draftsLoaded = false;
@@ -463,4 +474,5 @@ private:
         int count = 0;
     };
     std::optional<Finding> m_finding;
+    uint64_t m_unpaidWaitGeneration = 0;
 };

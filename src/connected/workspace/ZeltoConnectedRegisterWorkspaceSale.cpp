@@ -56,6 +56,8 @@ ZeltoConnectedSaleCheckout::Inputs checkoutInputs(ZeltoConnectedSaleView& panel,
     };
     sheet.onDiscardUnsent = in.onDiscardUnsent;
     sheet.terminalStatus = in.terminalStatus;
+    if (in.pendingSale)
+        sheet.terminalWait = in.pendingSale->waiting;
     sheet.onCompletePayment = in.onCompletePayment;
     sheet.onLoadPaymentOptions = in.onLoadPaymentOptions;
     sheet.onUploadAttachment = in.onUploadAttachment;

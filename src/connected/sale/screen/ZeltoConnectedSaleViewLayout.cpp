@@ -311,6 +311,9 @@ void ZeltoConnectedSaleView::build()
     p.pendingFinding = ZeltoOperationWidgets::secondary(QString(), p.pendingWays);
     p.pendingFinding->setObjectName(QStringLiteral("zelto-connected-sale-pending-finding"));
     ways->addWidget(p.pendingFinding);
+    p.pendingWait = ZeltoOperationWidgets::secondary(QString(), p.pendingWays);
+    p.pendingWait->setObjectName(QStringLiteral("zelto-connected-sale-pending-wait"));
+    ways->addWidget(p.pendingWait);
     p.searchPending = button(QStringLiteral("Buscar la venta en Quembino"),
                              QStringLiteral("zelto-connected-sale-search-pending"), p.pendingWays);
     ways->addWidget(p.searchPending);
@@ -600,9 +603,12 @@ void ZeltoConnectedSaleView::renderFooter()
     p.discard->setEnabled(!m_recovering);
     const std::optional<ZeltoConnectedPendingSale>& pending = in.pendingSale;
     p.pendingWays->setVisible(pending && (terminal || state == State::recovery)
-                              && (pending->finding || pending->canSearch || pending->canEnd || pending->canLeaveUnpaid));
+                              && (pending->finding || pending->canSearch || pending->canEnd || pending->canLeaveUnpaid
+                                  || pending->waiting));
     p.pendingFinding->setVisible(pending && pending->finding);
     p.pendingFinding->setText(pending && pending->finding ? *pending->finding : QString());
+    p.pendingWait->setVisible(pending && pending->waiting);
+    p.pendingWait->setText(pending && pending->waiting ? *pending->waiting : QString());
     p.searchPending->setVisible(pending && pending->canSearch && in.onSearchPending);
     p.searchPending->setText(m_searching ? QStringLiteral("Buscando en Quembino…")
                                          : QStringLiteral("Buscar la venta en Quembino"));

@@ -67,6 +67,7 @@ struct ZeltoConnectedSaleView::Parts {
     QPushButton* discard = nullptr;
     QWidget* pendingWays = nullptr;
     QLabel* pendingFinding = nullptr;
+    QLabel* pendingWait = nullptr;
     QPushButton* searchPending = nullptr;
     QPushButton* abandonPending = nullptr;
     QPushButton* endPending = nullptr;

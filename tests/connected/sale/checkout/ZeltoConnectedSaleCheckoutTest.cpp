@@ -461,6 +461,28 @@ TEST(ZeltoConnectedSaleCheckout, TheTerminalsWaitShowsItsProgress)
     EXPECT_FALSE(waiting());
 }
 
+// A charge in doubt that cannot be left owing yet: the terminal panel says
+// why, until when and what to do meanwhile, beside its check button.
+TEST(ZeltoConnectedSaleCheckout, TheTerminalPanelSaysWhyTheChargeWaits)
+{
+    Checkout checkout;
+    Sheet::Inputs inputs = checkout.inputs(ZeltoConnectedSaleState::quoted(quote("q-1", 10000)));
+    ZeltoConnectedCheckoutTerminalStatus review = pending("F-1");
+    review.phase = Phase::needsReview;
+    inputs.terminalStatus = review;
+    Sheet& sheet = checkout.open(inputs);
+    EXPECT_EQ(checkout.find(QStringLiteral("zelto-connected-sale-terminal-wait")), nullptr);
+    inputs.terminalWait = QStringLiteral("Podrás dejar el pedido con saldo pendiente a partir de las 12:10.");
+    sheet.setInputs(inputs);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(checkout.text("zelto-connected-sale-terminal-wait"),
+              "Podrás dejar el pedido con saldo pendiente a partir de las 12:10.");
+    bool canCheck = false;
+    for (QWidget* check : sheet.findChildren<QWidget*>(QStringLiteral("zelto-connected-sale-terminal-check")))
+        canCheck = canCheck || (check->isVisible() && check->isEnabled());
+    EXPECT_TRUE(canCheck) << "what can be done meanwhile";
+}
+
 TEST(ZeltoConnectedSaleCheckout, APollPassIsSkippedWhileAnotherActionRuns)
 {
     Checkout checkout;

@@ -620,6 +620,68 @@ TEST_F(SaleViewTest, AnUnchargedCardLeavesTheOrderOwingOnlyWithAReason)
     EXPECT_EQ(notice->text(), QStringLiteral("El pedido F-1 quedó en Quembino con $11.60 por cobrar."));
 }
 
+// The sheet that leaves a card part owing says what is known of the card:
+// only the provider's word reads "not charged"; a charge in doubt is said to
+// be unconfirmed, with where to look before charging again. While the
+// terminal may still answer, the panel says why it waits and offers no way
+// it would refuse.
+TEST_F(SaleViewTest, TheCardLeftOwingIsCalledUnchargedOnlyOnTheProvidersWord)
+{
+    using Card = ZeltoConnectedPendingSale::Card;
+    const QString owing = QStringLiteral(" El pedido queda en Quembino con $11.60 por cobrar y la caja vuelve a vender; se "
+                                         "guarda quién lo dejó así, cuándo y por qué.");
+    struct Case {
+        const char* name;
+        Card card;
+        QString said;
+    };
+    const std::vector<Case> cases = {
+        {"never sent", Card::notSent, QStringLiteral("El cobro no se envió a la terminal.")},
+        {"the provider said it was not charged", Card::notCharged,
+         QStringLiteral("El proveedor confirmó que la tarjeta no se cobró.")},
+        {"sent and never confirmed", Card::unconfirmed,
+         QStringLiteral("No se pudo confirmar si la tarjeta se cobró: Quembino no registra el pago, pero la terminal pudo "
+                        "haberlo cobrado. Revisa el registro de la terminal y el del banco antes de volver a cobrarle al "
+                        "cliente.")},
+    };
+    View::Inputs in = inputs({line(QStringLiteral("a"), 1)});
+    in.state = State::recovery(QStringLiteral("El proveedor aún no tiene una referencia verificable."));
+    in.terminalStatus = terminal();
+    in.onLeaveUnpaid = [](const QString&) -> QCoro::Task<QString> { co_return QString(); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZeltoConnectedPendingSale pending;
+        pending.totalCents = 1160;
+        pending.card = c.card;
+        pending.canLeaveUnpaid = true;
+        pending.unpaidCents = 1160;
+        in.pendingSale = pending;
+        view.setInputs(in);
+        EXPECT_FALSE(shown(QStringLiteral("zelto-connected-sale-pending-wait")));
+        click(QStringLiteral("zelto-connected-sale-leave-unpaid"));
+        QDialog* sheet = view.findChild<QDialog*>(QStringLiteral("zelto-connected-sale-abandon-sheet"));
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_EQ(sheet->findChild<QLabel*>(QStringLiteral("zelto-connected-sale-abandon-amount"))->text(), c.said + owing);
+        sheet->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // Within the ten minutes: the reason, the time and what to do instead
+    // of a button that would only refuse.
+    const QString waiting = QStringLiteral("No se pudo confirmar el cobro con tarjeta y la terminal aún puede registrarlo. "
+                                           "Podrás dejar el pedido con saldo pendiente a partir de las 12:10.");
+    ZeltoConnectedPendingSale pending;
+    pending.totalCents = 1160;
+    pending.card = Card::unconfirmed;
+    pending.unpaidCents = 1160;
+    pending.waiting = waiting;
+    in.pendingSale = pending;
+    view.setInputs(in);
+    EXPECT_FALSE(shown(QStringLiteral("zelto-connected-sale-leave-unpaid")));
+    ASSERT_TRUE(shown(QStringLiteral("zelto-connected-sale-pending-wait")));
+    EXPECT_EQ(find<QLabel>(QStringLiteral("zelto-connected-sale-pending-wait"))->text(), waiting);
+}
+
 // MARK: - Sale functions
 
 TEST_F(SaleViewTest, SaleFunctionsAreShownAndEnabledByTheInputsGiven)
