@@ -397,7 +397,7 @@ TEST(FakeServiceShopTest, ADiscountIsDecidedByTheBranchsRules)
     // 5 % is the cashier's own; 10 % needs a manager; 40 % nobody may give.
     EXPECT_EQ(refusal(380, std::nullopt), QString());
     EXPECT_EQ(refusal(760, std::nullopt), QStringLiteral("Este descuento requiere autorización. Consulta Funciones de venta."));
-    EXPECT_EQ(refusal(3040, std::nullopt), QStringLiteral("El descuento supera el máximo permitido por la organización."));
+    EXPECT_EQ(refusal(3040, std::nullopt), QStringLiteral("El descuento supera el máximo permitido por la organización (30%)."));
 
     const std::optional<ZeltoConnectedServeDiscountApproval> asked =
         ConnectedTest::await(approvals.requestForSale(coffee(760), QStringLiteral("Cliente frecuente")));

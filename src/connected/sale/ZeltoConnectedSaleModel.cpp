@@ -12,6 +12,7 @@
 #include "connected/sale/ZeltoConnectedSaleModelParts.h"
 #include "connected/sale/wire/ZeltoConnectedSaleWire.h"
 #include "connected/session/ZeltoConnectedError.h"
+#include "domain/ZeltoMoney.h"
 #include "platform/ZeltoClock.h"
 
 namespace {
@@ -134,8 +135,17 @@ ZeltoConnectedSaleModel::~ZeltoConnectedSaleModel() = default;
 
 void ZeltoConnectedSaleModel::setDrafts(ZeltoConnectedOrderDrafts drafts)
 {
-    if (assign(m_drafts, std::move(drafts)))
-        Q_EMIT draftsChanged();
+    if (!assign(m_drafts, std::move(drafts)))
+        return;
+    // A discounted order, however it came (restored, resumed, a price
+    // lowered), is judged as soon as the rules are known.
+    const auto& active = m_drafts.active;
+    const bool discounted = active.discount || std::any_of(active.lines.begin(), active.lines.end(), [](const auto& line) {
+                                return line.unitPriceOverride && *line.unitPriceOverride < line.product.priceCents;
+                            });
+    if (discounted && !m_discountRules && m_discountClient && !m_readingDiscountRules)
+        rereadingDiscountRules(this);
+    Q_EMIT draftsChanged();
 }
 
 void ZeltoConnectedSaleModel::setDraftsLoaded(bool loaded)
@@ -271,6 +281,35 @@ std::optional<QString> ZeltoConnectedSaleModel::discountStatus() const
     if (!m_drafts.active.approval)
         return std::nullopt;
     return ZeltoConnectedServeDiscountApproval::title(m_drafts.active.approval->effectiveStatus(now()));
+}
+
+std::optional<ZeltoConnectedDiscountMark> ZeltoConnectedSaleModel::discountMark() const
+{
+    using Need = ZeltoConnectedServeDiscountClient::Standing::Need;
+    using Status = ZeltoConnectedServeDiscountApproval::Status;
+    const auto judged = discountStanding(m_drafts.active);
+    if (!judged || judged->need == Need::none)
+        return std::nullopt;
+    const QString given = ZeltoMoney::percentText(judged->basisPoints);
+    if (judged->need == Need::refused)
+        return ZeltoConnectedDiscountMark{
+            QStringLiteral("El descuento de %1 supera el máximo permitido por la organización (%2). Cámbialo para cobrar.")
+                .arg(given, ZeltoMoney::percentText(judged->maximumBasisPoints)),
+            false, false};
+    const QString beyond = QStringLiteral("El descuento de %1 supera tu límite de %2.")
+                               .arg(given, ZeltoMoney::percentText(judged->ownLimitBasisPoints));
+    const std::optional<ZeltoConnectedServeDiscountApproval>& approval = m_drafts.active.approval;
+    if (!approval)
+        return ZeltoConnectedDiscountMark{beyond + QStringLiteral(" Solicita autorización para cobrar."), true, false};
+    const Status status = approval->consumedAt ? Status::consumed : approval->effectiveStatus(now());
+    if (status == Status::approved)
+        return std::nullopt;
+    const QString title = ZeltoConnectedServeDiscountApproval::title(status);
+    if (status == Status::pending)
+        return ZeltoConnectedDiscountMark{beyond + QStringLiteral(" Estado de la autorización: %1.").arg(title), false,
+                                          true};
+    return ZeltoConnectedDiscountMark{
+        beyond + QStringLiteral(" Estado de la autorización: %1. Solicita otra para cobrar.").arg(title), true, false};
 }
 
 bool ZeltoConnectedSaleModel::hasEditableState() const

@@ -7,7 +7,7 @@ namespace {
 
 const QString kNotNeeded = QStringLiteral("La orden seleccionada no requiere una autorización de demostración.");
 const QString kNeedsApproval = QStringLiteral("Solicita una autorización vigente para el descuento.");
-const QString kOverMaximum = QStringLiteral("El descuento supera el máximo permitido.");
+const QString kOverMaximum = QStringLiteral("El descuento supera el máximo permitido (50%).");
 const QString kChangedRequest = QStringLiteral("La solicitud cambió, se resolvió o venció.");
 
 ZeltoDemoDiscountPolicy enabledPolicy()

@@ -76,6 +76,10 @@ struct ZeltoConnectedSaleView::Parts {
     QWidget* amounts = nullptr;
     QVBoxLayout* amountRows = nullptr;
     bool taxesExpanded = false;
+    QWidget* discountMark = nullptr;
+    QLabel* discountMarkText = nullptr;
+    QLabel* discountMarkFailure = nullptr;
+    QPushButton* discountMarkAction = nullptr;
     QLabel* unavailable = nullptr;
     QPushButton* checkout = nullptr;
     QWidget* quickPayments = nullptr;

@@ -460,6 +460,61 @@ TEST_F(SaleViewTest, AQuickPaymentOpensTheCheckoutOnItsMethodAndQuotesForTheCust
     EXPECT_EQ(dones, 1);
 }
 
+// A discount beyond the operator's own limit is marked on the order, with
+// the request made from there; the order is not charged while it is marked.
+TEST_F(SaleViewTest, AMarkedDiscountIsSettledFromTheOrderBeforeItIsCharged)
+{
+    int requests = 0;
+    int reads = 0;
+    View::Inputs in = inputs({line(QStringLiteral("a"), 1)});
+    in.onCompletePayment = [](const QString&, const ZeltoConnectedCheckoutInput&) -> QCoro::Task<> { co_return; };
+    in.onRequestDiscount = [&]() -> QCoro::Task<QString> {
+        ++requests;
+        co_await service.sleep(1s);
+        throw ZeltoError::invalid(QStringLiteral("Escribe un motivo de 3 a 500 caracteres para solicitar la autorización."));
+    };
+    in.onReadDiscountRules = [&]() -> QCoro::Task<> {
+        ++reads;
+        co_return;
+    };
+    in.discountMark = ZeltoConnectedDiscountMark{
+        QStringLiteral("El descuento de 10% supera tu límite de 5%. Solicita autorización para cobrar."), true, false};
+    int sheets = 0;
+    view.setCheckoutSheet([&](View& panel) {
+        ++sheets;
+        return new QDialog(&panel);
+    });
+    view.setInputs(in);
+    EXPECT_EQ(find<QLabel>(QStringLiteral("zelto-connected-sale-discount-mark-text"))->text(), in.discountMark->text);
+    EXPECT_FALSE(enabled(QStringLiteral("zelto-connected-sale-checkout")));
+    EXPECT_FALSE(enabled(QStringLiteral("zelto-connected-sale-shortcut-cash")));
+    view.openCheckout(std::nullopt);
+    EXPECT_EQ(sheets, 0) << "no total the charge would refuse";
+
+    auto* action = find<QPushButton>(QStringLiteral("zelto-connected-sale-discount-mark-action"));
+    EXPECT_EQ(action->text(), QStringLiteral("Solicitar autorización"));
+    action->click();
+    action->click();
+    EXPECT_EQ(requests, 1);
+    service.advance(1s);
+    ASSERT_TRUE(shown(QStringLiteral("zelto-connected-sale-discount-mark-failure")));
+    EXPECT_EQ(find<QLabel>(QStringLiteral("zelto-connected-sale-discount-mark-failure"))->text(),
+              QStringLiteral("Escribe un motivo de 3 a 500 caracteres para solicitar la autorización."));
+
+    in.discountMark = ZeltoConnectedDiscountMark{
+        QStringLiteral("El descuento de 10% supera tu límite de 5%. Estado de la autorización: Pendiente."), false, true};
+    view.setInputs(in);
+    EXPECT_FALSE(shown(QStringLiteral("zelto-connected-sale-discount-mark-failure"))) << "said of the mark it was pressed on";
+    EXPECT_EQ(action->text(), QStringLiteral("Consultar autorización"));
+    action->click();
+    EXPECT_EQ(reads, 1);
+
+    in.discountMark.reset();
+    view.setInputs(in);
+    EXPECT_FALSE(shown(QStringLiteral("zelto-connected-sale-discount-mark")));
+    EXPECT_TRUE(enabled(QStringLiteral("zelto-connected-sale-checkout")));
+}
+
 TEST_F(SaleViewTest, RecoveryRunsOnceShowsItsFailureAndTheReceiptOpensTheCheckout)
 {
     View::Inputs in = inputs({line(QStringLiteral("a"), 1)});
@@ -699,7 +754,7 @@ TEST_F(SaleViewTest, SaleFunctionsAreShownAndEnabledByTheInputsGiven)
         in.onResume = [](const QUuid&) {};
         in.onSaveNote = [](const QString&) {};
         in.onToggleQuoteOnly = [] {};
-        in.onApplyDiscount = [](const std::optional<ZeltoConnectedOrderDiscount>&, const QString&) {};
+        in.onApplyDiscount = [](const std::optional<ZeltoConnectedOrderDiscount>&, const QString&) -> QCoro::Task<> { co_return; };
         in.onToggleStockException = [] {};
         in.onClearOrder = [] {};
         in.heldDrafts.push_back({});
@@ -1167,7 +1222,7 @@ TEST_F(SaleViewTest, TheDiscountEntryOpensTheSheetOnTheOrdersDiscountWithoutAppr
         in.quoteOnly = quoteOnly;
         in.discount = ZeltoConnectedOrderDiscount::percent(1250);
         in.discountReason = QStringLiteral("Cliente frecuente");
-        in.onApplyDiscount = [](const std::optional<ZeltoConnectedOrderDiscount>&, const QString&) {};
+        in.onApplyDiscount = [](const std::optional<ZeltoConnectedOrderDiscount>&, const QString&) -> QCoro::Task<> { co_return; };
         in.onRequestDiscount = []() -> QCoro::Task<QString> { co_return QStringLiteral("Pendiente"); };
         view.setInputs(in);
         if (!shown(QStringLiteral("zelto-connected-sale-discount")))
@@ -1189,7 +1244,7 @@ TEST_F(SaleViewTest, TheDiscountEntryOpensTheSheetOnTheOrdersDiscountWithoutAppr
 TEST_F(SaleViewTest, TheSaleFunctionsFoldWhenTheDiscountOpens)
 {
     View::Inputs in = inputs({line(QStringLiteral("a"), 1), line(QStringLiteral("b"), 2)});
-    in.onApplyDiscount = [](const std::optional<ZeltoConnectedOrderDiscount>&, const QString&) {};
+    in.onApplyDiscount = [](const std::optional<ZeltoConnectedOrderDiscount>&, const QString&) -> QCoro::Task<> { co_return; };
     in.onOpenQuotes = [] {};
     view.setInputs(in);
     if (!shown(QStringLiteral("zelto-connected-sale-discount")))
