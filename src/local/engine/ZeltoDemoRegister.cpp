@@ -1254,7 +1254,10 @@ ZeltoCustomer ZeltoDemoRegister::saveCustomer(const ZeltoCustomerInput& input, c
         } else {
             state.customers.push_back(customer);
         }
-        state.order.customer = customer;
+        // Saving a customer hands her to no sale: only choosing her for the
+        // order does. An order already hers carries her new details.
+        if (state.order.customer.id == customer.id)
+            state.order.customer = customer;
         return customer;
     });
 }
