@@ -313,6 +313,15 @@ TEST(FakeServiceShopTest, ASaleIsSeenByTheShiftTheSalesListTheStatementAndTheRec
     EXPECT_EQ(statement().summary.totalDebtCents, 0);
     EXPECT_EQ(record().credit_balance, 0);
     EXPECT_EQ(summary().cashCents, 10000);
+    // A quote converted into that order reads the order as it stands: paid.
+    FakeServiceQuotes::Quote& quote = shop.quotes.add(QStringLiteral("Cotización"), 10000, QStringLiteral("converted"));
+    quote.orderID = shop.sales.applied().front().documentID;
+    quote.orderNumber = shop.sales.applied().front().folio;
+    const JsonValue converted = parseJson(client.get("/api/sales/quotes/" + quote.id).body);
+    const JsonValue* linked = converted.find("data")->find("converted_order");
+    ASSERT_NE(linked, nullptr);
+    EXPECT_EQ(linked->find("remaining")->exactInteger(), 0);
+    EXPECT_EQ(linked->find("paid")->exactInteger(), 10000);
 
     EXPECT_EQ(linesOf(shop, "sale").size(), 1);
     EXPECT_EQ(linesOf(shop, "customer-payment").size(), 1);

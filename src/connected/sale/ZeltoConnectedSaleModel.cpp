@@ -7,6 +7,7 @@
 #include "connected/cash/ZeltoConnectedCashWire.h"
 #include "connected/orders/ZeltoConnectedServeDiscountClient.h"
 #include "connected/orders/wire/ZeltoConnectedKioskReservationError.h"
+#include "connected/orders/wire/ZeltoConnectedOrderPaymentMethod.h"
 #include "connected/orders/wire/ZeltoConnectedOrderWire.h"
 #include "connected/sale/ZeltoConnectedSaleCashCheck.h"
 #include "connected/sale/ZeltoConnectedSaleModelParts.h"
@@ -463,6 +464,19 @@ void ZeltoConnectedSaleModel::show(const Journal::Receipt& receipt, const Journa
     display.paidCents = receipt.paidCents;
     display.remainingCents = receipt.remainingCents;
     display.documentID = receipt.documentID;
+    try {
+        // The payments as sent, the card charged on a terminal last.
+        for (const auto& payment : ZeltoConnectedSaleWire::intent(entry.body(), entry.stockException()).payments)
+            display.payments.push_back({ZeltoConnectedOrderPaymentMethods::title(payment.method),
+                                        payment.amountCents().value_or(0)});
+    } catch (const std::exception&) {
+        // A body that no longer reads lists no payments; the totals stand.
+        display.payments.clear();
+    }
+    if (const std::optional<Journal::Terminal> terminal = entry.terminal())
+        display.payments.push_back({ZeltoConnectedOrderPaymentMethods::title(QStringLiteral("card")), terminal->amountCents});
+    if (display.payments.size() < 2)
+        display.payments.clear();
     setState(ZeltoConnectedSaleState::receipt(std::move(display)));
 }
 
@@ -492,7 +506,9 @@ void ZeltoConnectedSaleModel::presentTerminal(const Journal::Entry& entry, std::
     } else if (record->cancelRequested) {
         text = QStringLiteral("Se solicitó cancelar el cobro. Consulta el resultado antes de volver a intentarlo.");
     } else {
-        text = QStringLiteral("Consulta el estado del intento original en Quembino.");
+        // The provider took the charge: the terminal waits for the card.
+        text = QStringLiteral("Esperando el pago en la terminal. La venta se completa en cuanto Quembino registre el "
+                              "cobro.");
     }
     ZeltoConnectedCheckoutTerminalStatus status;
     status.phase = phase.value_or(computed);

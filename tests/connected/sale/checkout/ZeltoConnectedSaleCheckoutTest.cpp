@@ -560,10 +560,13 @@ TEST(ZeltoConnectedSaleCheckout, TheReceiptSummary)
         QStringList hidden;
     };
     const Case cases[] = {
-        {"cash with change", {"F-1", 15000, 20000, 5000, Method::cash, 15000, 0, std::nullopt}, "Venta registrada",
+        {"cash with change", {"F-1", 15000, 20000, 5000, Method::cash, 15000, 0, std::nullopt, {}}, "Venta registrada",
          {"Efectivo recibido", "Cambio a entregar"}, {"Pagado", "Saldo por cobrar"}},
-        {"an advance", {"F-2", 15000, 0, 0, Method::cod, 5000, 10000, std::nullopt}, "Pedido registrado",
+        {"an advance", {"F-2", 15000, 0, 0, Method::cod, 5000, 10000, std::nullopt, {}}, "Pedido registrado",
          {"Pagado", "Saldo por cobrar"}, {"Efectivo recibido"}},
+        {"cash and card", {"F-3", 13000, 10000, 5000, Method::mixed, 13000, 0, std::nullopt, {{"Efectivo", 5000}, {"Tarjeta", 8000}}},
+         "Venta registrada", {"Efectivo", "50.00", "Tarjeta", "80.00", "Efectivo recibido", "100.00", "Cambio a entregar"},
+         {"Saldo por cobrar"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1239,6 +1239,38 @@ TEST_F(SaleViewTest, TheDiscountEntryOpensTheSheetOnTheOrdersDiscountWithoutAppr
     }
 }
 
+// The discount sheet says where the approval stands now: opening it reads
+// the approvals again, and a request cancelled elsewhere reads "Cancelado"
+// in the open sheet, not "Pendiente".
+TEST_F(SaleViewTest, TheDiscountSheetFollowsTheApprovalsStateNow)
+{
+    int reads = 0;
+    View::Inputs in = inputs({line(QStringLiteral("a"), 1)});
+    in.onOpenQuotes = [] {};
+    in.discount = ZeltoConnectedOrderDiscount::percent(1000);
+    in.discountStatus = QStringLiteral("Pendiente");
+    in.onApplyDiscount = [](const std::optional<ZeltoConnectedOrderDiscount>&, const QString&) -> QCoro::Task<> { co_return; };
+    in.onReadDiscountRules = [&]() -> QCoro::Task<> {
+        ++reads;
+        co_return;
+    };
+    view.setInputs(in);
+    if (!shown(QStringLiteral("zelto-connected-sale-discount")))
+        click(QStringLiteral("zelto-connected-sale-functions"));
+    click(QStringLiteral("zelto-connected-sale-discount"));
+    auto* sheet = qobject_cast<ZeltoConnectedOrderDiscountEditor*>(openDialog(QStringLiteral("zelto-connected-discount")));
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(reads, 1);
+    EXPECT_EQ(sheet->outcome(), QStringLiteral("Pendiente"));
+    in.discountStatus = QStringLiteral("Cancelado");
+    view.setInputs(in);
+    EXPECT_EQ(sheet->outcome(), QStringLiteral("Cancelado"));
+    EXPECT_EQ(sheet->findChild<QLabel*>(QStringLiteral("zelto-connected-discount-outcome"))->text(),
+              QStringLiteral("Cancelado"));
+    sheet->reject();
+    QApplication::processEvents();
+}
+
 // The discount is weighed against the order: "Funciones de venta" folds as
 // its dialog opens, giving the order its room back.
 TEST_F(SaleViewTest, TheSaleFunctionsFoldWhenTheDiscountOpens)
