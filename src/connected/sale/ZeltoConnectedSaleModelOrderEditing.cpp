@@ -305,15 +305,6 @@ void ZeltoConnectedSaleModel::setQuantity(const QString& documentID, int64_t qua
     Draft::Line line = m_drafts.active.lines[*index];
     line.quantity = quantity;
     item(line, 0);
-    // A lower price is a discount too: one that takes the order above the
-    // organisation's maximum is refused here, not at the charge.
-    Draft trial = m_drafts.active;
-    trial.lines[*index] = line;
-    const auto before = discountStanding(m_drafts.active);
-    const auto after = discountStanding(trial);
-    if (after && after->need == ZeltoConnectedServeDiscountClient::Standing::Need::refused
-        && after->basisPoints > (before ? before->basisPoints : 0))
-        throw ZeltoError::invalid(ZeltoConnectedServeDiscountClient::overMaximum(after->maximumBasisPoints));
     updateDraft(true, [&](Draft& draft) { draft.lines[*index] = line; });
 }
 
@@ -370,14 +361,17 @@ void ZeltoConnectedSaleModel::editLine(const QString& documentID, int64_t quanti
     line.serviceAppointment = appointment;
     item(line, 0);
     // A lower price is a discount too: one that takes the order above the
-    // organisation's maximum is refused here, not at the charge.
-    Draft trial = m_drafts.active;
-    trial.lines[*index] = line;
-    const auto before = discountStanding(m_drafts.active);
-    const auto after = discountStanding(trial);
-    if (after && after->need == ZeltoConnectedServeDiscountClient::Standing::Need::refused
-        && after->basisPoints > (before ? before->basisPoints : 0))
-        throw ZeltoError::invalid(ZeltoConnectedServeDiscountClient::overMaximum(after->maximumBasisPoints));
+    // organisation's maximum is refused here, not at the charge. Any other
+    // change of the line goes through, and a discount it leaves too large
+    // is marked on the order.
+    const Draft::Line& was = m_drafts.active.lines[*index];
+    if (unitPriceCents < was.unitPriceOverride.value_or(was.product.priceCents)) {
+        Draft trial = m_drafts.active;
+        trial.lines[*index] = line;
+        const auto judged = discountStanding(trial);
+        if (judged && judged->need == ZeltoConnectedServeDiscountClient::Standing::Need::refused)
+            throw ZeltoError::invalid(ZeltoConnectedServeDiscountClient::overMaximum(judged->maximumBasisPoints));
+    }
     updateDraft(true, [&](Draft& draft) { draft.lines[*index] = line; });
 }
 

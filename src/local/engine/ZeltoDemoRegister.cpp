@@ -587,14 +587,16 @@ void ZeltoDemoRegister::editLine(const QString& productID, int64_t quantity, std
             if (const ZeltoProduct* product = findProduct(state.catalog, productID))
                 checkAvailability(*product, quantity, settingsOf(state).allowOutOfStock);
         // A lower price is a discount too: one that takes the order above
-        // the maximum is refused like an order discount.
-        const ZeltoDemoDiscountPolicy policy = discountPolicy(state);
-        const int64_t before = ZeltoDemoDiscountRules::basisPoints(state.order);
+        // the maximum is refused like an order discount. Any other change of
+        // the line goes through, and a discount it leaves too large is
+        // marked on the order.
+        const int64_t wasUnit = line->unitCents();
         line->quantity = quantity;
         line->priceOverrideCents = priceCents;
-        if (ZeltoDemoDiscountRules::evaluate(policy, state.order, discountRole(state))
-                == ZeltoDemoDiscountRules::Outcome::blocked
-            && ZeltoDemoDiscountRules::basisPoints(state.order) > before)
+        const ZeltoDemoDiscountPolicy policy = discountPolicy(state);
+        if (line->unitCents() < wasUnit
+            && ZeltoDemoDiscountRules::evaluate(policy, state.order, discountRole(state))
+                   == ZeltoDemoDiscountRules::Outcome::blocked)
             fail(ZeltoDemoDiscountRules::overMaximum(policy));
     });
 }

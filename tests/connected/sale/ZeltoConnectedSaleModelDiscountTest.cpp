@@ -152,6 +152,14 @@ TEST_F(ZeltoConnectedSaleModelDiscountTest, TheLimitsAreToldWhenTheDiscountIsApp
     }
     quoted(*model);
     EXPECT_EQ(model->review()->saleDiscountApprovalID, "apr-1");
+
+    // Fewer units under the same fixed discount is no discount given: the
+    // change goes through, and the order marks what it now passes.
+    EXPECT_EQ(attempt([&] { model->setQuantity("cafe", 1); }), "");
+    EXPECT_EQ(model->discountMark(),
+              (ZeltoConnectedDiscountMark{"El descuento de 20% supera el máximo permitido por la organización (10%). "
+                                          "Cámbialo para cobrar.",
+                                          false, false}));
 }
 
 }  // namespace
