@@ -42,6 +42,18 @@ public:
     }
     ZeltoThermalPrinter* printer = nullptr;
 
+    // The order read with its line, as a ticket needs it.
+    void answerTicketOrder()
+    {
+        JsonValue read = parseJson(std::string_view(
+            R"({"order_status":"pending","total":100000,"paid":0,"remaining":100000,)"
+            R"("order_items":[{"product_name":"Café","quantity":1,"unit_price":100000}],"payments":[]})"));
+        read.set("documentId", order.documentID);
+        read.set("order_number", order.folio);
+        operations.answer("GET", "/api/mobile/pos/orders/" + order.documentID,
+                          FakeService::Reply::json(200, JsonValue(JsonValue::Object{{"data", read}})));
+    }
+
     static void click(QWidget& pane, const char* name)
     {
         auto* button = pane.findChild<QPushButton*>(QString::fromLatin1(name));
@@ -88,14 +100,7 @@ TEST_F(OrderWorkspaceTest, TheTicketPrintsOnceOnTheReceiptPrinter)
     LoopbackPrinter network;
     thermal.save(network.route(false));
     printer = &thermal;
-    // An order with its line, as a ticket needs it.
-    JsonValue read = parseJson(std::string_view(
-        R"({"order_status":"pending","total":100000,"paid":0,"remaining":100000,)"
-        R"("order_items":[{"product_name":"Café","quantity":1,"unit_price":100000}],"payments":[]})"));
-    read.set("documentId", order.documentID);
-    read.set("order_number", order.folio);
-    operations.answer("GET", "/api/mobile/pos/orders/" + order.documentID,
-                      FakeService::Reply::json(200, JsonValue(JsonValue::Object{{"data", read}})));
+    answerTicketOrder();
     auto pane = makePane();
     // The confirmation is answered as a person would, once it shows.
     bool answered = false;
@@ -132,13 +137,7 @@ TEST_F(OrderWorkspaceTest, OnlyATicketAfterOneThatMayHavePrintedIsAskedForAsACop
     LoopbackPrinter network;
     thermal.save(network.route(false));
     printer = &thermal;
-    JsonValue read = parseJson(std::string_view(
-        R"({"order_status":"pending","total":100000,"paid":0,"remaining":100000,)"
-        R"("order_items":[{"product_name":"Café","quantity":1,"unit_price":100000}],"payments":[]})"));
-    read.set("documentId", order.documentID);
-    read.set("order_number", order.folio);
-    operations.answer("GET", "/api/mobile/pos/orders/" + order.documentID,
-                      FakeService::Reply::json(200, JsonValue(JsonValue::Object{{"data", read}})));
+    answerTicketOrder();
     auto pane = makePane();
     QStringList asked;
     QTimer answer;
