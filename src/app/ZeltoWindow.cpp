@@ -720,12 +720,13 @@ QDialog* ZeltoWindow::sheetContent(const ZeltoSheet& sheet)
             },
             this);
     case ZeltoSheet::Kind::newCustomer:
-        // Created from the order's customer picker: the store puts every
-        // customer it saves on the current order, so the new customer is the
-        // order's at once.
+        // Created from the order's customer picker: the new customer is
+        // chosen for the order at once.
         return new ZeltoCustomerEditor(
             std::nullopt,
-            [this](const ZeltoCustomerInput& input) { m_store->saveCustomer(input.validated(), std::nullopt); },
+            [this](const ZeltoCustomerInput& input) {
+                m_store->selectCustomer(m_store->saveCustomer(input.validated(), std::nullopt));
+            },
             this);
     case ZeltoSheet::Kind::line: {
         const ZeltoOrderLine line = *sheet.line;

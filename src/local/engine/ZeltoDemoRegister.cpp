@@ -593,8 +593,18 @@ void ZeltoDemoRegister::editLine(const QString& productID, int64_t quantity, std
         if (!isQuoting(state.order) && quantity > line->quantity)
             if (const ZeltoProduct* product = findProduct(state.catalog, productID))
                 checkAvailability(*product, quantity, settingsOf(state).allowOutOfStock);
+        // A lower price is a discount too: one that takes the order above
+        // the maximum is refused like an order discount. Any other change of
+        // the line goes through, and a discount it leaves too large is
+        // marked on the order.
+        const int64_t wasUnit = line->unitCents();
         line->quantity = quantity;
         line->priceOverrideCents = priceCents;
+        const ZeltoDemoDiscountPolicy policy = discountPolicy(state);
+        if (line->unitCents() < wasUnit
+            && ZeltoDemoDiscountRules::evaluate(policy, state.order, discountRole(state))
+                   == ZeltoDemoDiscountRules::Outcome::blocked)
+            fail(ZeltoDemoDiscountRules::overMaximum(policy));
     });
 }
 
@@ -658,11 +668,11 @@ void ZeltoDemoRegister::editOrder(const QString& notes, const ZeltoDiscount& dis
         state.order.discountReason =
             discountReason && !discountReason->isEmpty() ? discountReason : std::optional<QString>();
         state.order.validate();
-        // A discount that needs an approval is accepted here; the approval is
-        // demanded when the order is charged.
+        // A discount that needs an approval is accepted here and marked on
+        // the order, where it is asked for; one above the maximum never is.
         if (ZeltoDemoDiscountRules::evaluate(discountPolicy(state), state.order, discountRole(state))
             == ZeltoDemoDiscountRules::Outcome::blocked)
-            fail(u"El descuento supera el máximo permitido.");
+            fail(ZeltoDemoDiscountRules::overMaximum(discountPolicy(state)));
     });
 }
 
@@ -690,6 +700,15 @@ ZeltoDemoDiscountPolicy ZeltoDemoRegister::demoDiscountPolicy() const
 ZeltoDemoDiscountRules::Outcome ZeltoDemoRegister::demoDiscountOutcome() const
 {
     return ZeltoDemoDiscountRules::evaluate(demoDiscountPolicy(), m_state.order, discountRole(m_state));
+}
+
+ZeltoDemoDiscountRules::Standing ZeltoDemoRegister::demoDiscountStanding() const
+{
+    // The free local business keeps no approvals.
+    return ZeltoDemoDiscountRules::standing(demoDiscountPolicy(), m_state.order, discountRole(m_state),
+                                            isFreeLocal() ? std::vector<ZeltoDemoDiscountApproval>()
+                                                          : demoDiscountApprovals(),
+                                            now());
 }
 
 std::optional<ZeltoOrder> ZeltoDemoRegister::demoDiscountOrder(const std::optional<QUuid>& quoteID) const
@@ -795,7 +814,7 @@ void ZeltoDemoRegister::requireDemoDiscount(const ZeltoOrder& order, ZeltoDate m
     case ZeltoDemoDiscountRules::Outcome::blocked:
         break;
     }
-    fail(u"El descuento supera el máximo permitido.");
+    fail(ZeltoDemoDiscountRules::overMaximum(discountPolicy(state)));
 }
 
 // Sales ------------------------------------------------------------------------
@@ -1248,7 +1267,10 @@ ZeltoCustomer ZeltoDemoRegister::saveCustomer(const ZeltoCustomerInput& input, c
         } else {
             state.customers.push_back(customer);
         }
-        state.order.customer = customer;
+        // Saving a customer hands her to no sale: only choosing her for the
+        // order does. An order already hers carries her new details.
+        if (state.order.customer.id == customer.id)
+            state.order.customer = customer;
         return customer;
     });
 }

@@ -178,7 +178,14 @@ TEST_F(ZeltoDemoRegisterRefusalTest, OrderBuilding)
              s.add(QStringLiteral("cafe"), 1);
          },
          [](ZeltoDemoRegister& s) { s.editOrder({}, ZeltoDiscount::percentage(6'000), std::nullopt, std::nullopt); },
-         QStringLiteral("El descuento supera el máximo permitido.")},
+         QStringLiteral("El descuento supera el máximo permitido (50%).")},
+        {"edit line: a lower price over the policy's maximum",
+         [](ZeltoDemoRegister& s) {
+             withPreferences(s, [](auto& p) { p.demoDiscountPolicy = enabledPolicyRefusal(); });
+             s.add(QStringLiteral("cafe"), 1);
+         },
+         [](ZeltoDemoRegister& s) { s.editLine(QStringLiteral("cafe"), 1, 2'000); },
+         QStringLiteral("El descuento supera el máximo permitido (50%).")},
         {"edit order: notes too long", {},
          [](ZeltoDemoRegister& s) { s.editOrder(repeated(u'n', 2'001), ZeltoDiscount::none(), std::nullopt, std::nullopt); },
          QStringLiteral("Revisa la fecha y la longitud de las notas y del motivo del descuento.")},
@@ -260,7 +267,7 @@ TEST_F(ZeltoDemoRegisterRefusalTest, DiscountApprovals)
          QStringLiteral("Solicita una autorización vigente para el descuento.")},
         {"charge: over the maximum", [](ZeltoDemoRegister& s) { s.changeDemoOperator(Role::sales); },
          [](ZeltoDemoRegister& s) { charge(s, cash(ZeltoTotals(s.state().order).totalCents())); },
-         QStringLiteral("El descuento supera el máximo permitido."),
+         QStringLiteral("El descuento supera el máximo permitido (50%)."),
          [](ZeltoDemoState& state) {
              // Stored while the policy was off; the policy was switched on since.
              state.order.lines = {ZeltoOrderLine{state.catalog[0], 1, std::nullopt}};
