@@ -155,7 +155,7 @@ JsonValue FakeServiceSupport::toJson(const Ticket& ticket, bool withMessages) co
                 const Upload* file = uploaded(id);
                 const QString name = file ? file->fileName : QString::number(id);
                 QUrl address = m_service.origin();
-                address.setPath(QStringLiteral("/uploads/%1/%2").arg(id).arg(name));
+                address.setPath(QStringLiteral("/uploads/%1/%2").arg(QString::number(id), name));
                 files.push(JsonValue(JsonValue::Object{{"id", QString::number(id)},
                                                        {"name", name},
                                                        {"url", address.toString(QUrl::FullyEncoded)}}));
