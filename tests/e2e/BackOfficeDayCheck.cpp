@@ -79,7 +79,7 @@ QStringList saleFaults(const JsonValue& state, const QStringList& shown, const Q
     const auto orders = rowsWith(state, "orders", "folio", sale[0]);
     const std::optional<int64_t> total = printedCents(sale[2]);
     if (orders.size() != 1 || !total || orders[0]->find("totalCents")->exactInteger() != total)
-        return {QStringLiteral("shown sale %1 of %2, %3 orders of it at the service").arg(sale[0], sale[2]).arg(orders.size())};
+        return {QStringLiteral("shown sale %1 of %2, %3 orders of it at the service").arg(sale[0], sale[2], QString::number(orders.size()))};
     if (article.size() != 2 || tax.size() != 2)
         return {QStringLiteral("shown sale %1 without the article and the treatment it sells").arg(sale[0])};
     const JsonValue::Array& lines = rows(*orders[0], "lines");

@@ -168,7 +168,7 @@ QStringList approvalFaults(const JsonValue& state, const QStringList& shown, con
     for (const JsonValue& order : rows(state, "orders"))
         using_ += text(order, "discountApproval") == id ? 1 : 0;
     if (using_ != 1)
-        found << QStringLiteral("%1: used by %2 sales at the service").arg(id).arg(using_);
+        found << QStringLiteral("%1: used by %2 sales at the service").arg(id, QString::number(using_));
     return found;
 }
 
@@ -394,7 +394,7 @@ QStringList ticketFaults(const JsonValue& dump, const QStringList& shown, const 
             differing += dark != dot ? 1 : 0;
         }
     if (differing > 0)
-        found << QStringLiteral("%1: %2 dots of the logo differ from the company's").arg(folio).arg(differing);
+        found << QStringLiteral("%1: %2 dots of the logo differ from the company's").arg(folio, QString::number(differing));
     return found;
 }
 

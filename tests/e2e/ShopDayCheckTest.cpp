@@ -185,7 +185,7 @@ TEST(ShopDayCheckTest, ADiscountApprovalThatDiffersFromTheScreensIsReported)
     const auto dump = [](const char* status, const char* name, int64_t off, int uses) {
         QString orders;
         for (int use = 0; use < uses; ++use)
-            orders += QStringLiteral(R"(%1{"folio":"F-%2","discountApproval":"apr-1"})").arg(use ? "," : "").arg(use + 1);
+            orders += QStringLiteral(R"(%1{"folio":"F-%2","discountApproval":"apr-1"})").arg(use ? QStringLiteral(",") : QString(), QString::number(use + 1));
         return parseJson(QStringLiteral(R"({"doubles":{},"unanswered":[],"state":{"approvals":[{"documentId":"apr-1","status":"%1",)"
                                         R"("requester":{"id":1002,"name":"%2"},"discountCents":%3}],"orders":[%4]}})")
                              .arg(QLatin1String(status), QString::fromUtf8(name))

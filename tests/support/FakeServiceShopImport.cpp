@@ -6,6 +6,7 @@
 #include <QCryptographicHash>
 
 #include "domain/ZeltoDecimal.h"
+#include "domain/ZeltoMoney.h"
 #include "platform/JsonStreamWriter.h"
 #include "support/FakeServiceShop.h"
 
@@ -32,9 +33,7 @@ const Array& rows(const JsonValue& object, std::string_view key)
 // Cents as pesos in their shortest decimal form, as articles and sales keep them.
 JsonValue pesos(int64_t cents)
 {
-    const auto decimal = ZeltoDecimal::parse(
-        QStringLiteral("%1.%2").arg(cents / 100).arg(cents % 100, 2, 10, QLatin1Char('0')).toStdString());
-    return JsonValue::number(decimal->toString());
+    return JsonValue::number(ZeltoDecimal::parse(ZeltoMoney::input(cents).toStdString())->toString());
 }
 
 QDateTime instant(const QString& written)
@@ -331,7 +330,7 @@ private:
                 record("cash_control", QString::fromStdString(shift), control, false, noLinks);
         int64_t event = 0;
         for (const JsonValue& audit : rows(business, "audit"))
-            record("audit", QStringLiteral("%1 %2").arg(++event).arg(text(audit, "entityId")), audit, false, noLinks);
+            record("audit", QStringLiteral("%1 %2").arg(QString::number(++event), text(audit, "entityId")), audit, false, noLinks);
         if (const JsonValue* adjustments = business.find("inventoryAdjustments");
             adjustments && adjustments->isObject() && !adjustments->object().empty())
             record("inventory_adjustments", QStringLiteral("inventory"), *adjustments, false, noLinks);

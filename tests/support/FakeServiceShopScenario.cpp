@@ -6,6 +6,7 @@
 #include <QUuid>
 
 #include "domain/ZeltoDecimal.h"
+#include "domain/ZeltoMoney.h"
 #include "platform/JsonStreamWriter.h"
 #include "support/FakeServiceShop.h"
 
@@ -52,9 +53,7 @@ QString iso(const QDateTime& at)
 // payment amounts.
 JsonValue pesos(int64_t cents)
 {
-    const auto decimal = ZeltoDecimal::parse(
-        QStringLiteral("%1.%2").arg(cents / 100).arg(cents % 100, 2, 10, QLatin1Char('0')).toStdString());
-    return JsonValue::number(decimal->toString());
+    return JsonValue::number(ZeltoDecimal::parse(ZeltoMoney::input(cents).toStdString())->toString());
 }
 
 int64_t figure(const JsonValue* value)
