@@ -183,13 +183,15 @@ void BM_ScanInTheWindow(benchmark::State& bench)
         bareTotal += milliseconds(Clock::now() - bareStart);
 
         // Outside the timed part: the new line taken out again, so that
-        // each scan meets an order of the same size.
+        // each scan meets an order of the same size, and the widgets let go
+        // deleted, as the event loop deletes them once idle.
         if (!again) {
             for (ZeltoDemoRegister* each : {store.get(), bare.get()})
                 each->removeLine(product.id);
             pane.setInputs(bare->state().catalog, bare->state().order.lines, bare->allowsOutOfStockInCurrentOrder());
             settle();
         }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     qApp->removeEventFilter(&paints);
     const double n = double(std::max<int64_t>(1, bench.iterations()));

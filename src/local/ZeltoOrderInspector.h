@@ -61,6 +61,9 @@ private:
     void discardRows();
     void refreshAmounts(const ZeltoOrder& order, const ZeltoTotals& totals);
     void refreshPayment(const ZeltoOrder& order, const ZeltoTotals& totals, bool quoting);
+    // Marks a discount the charge would refuse, with the way to settle it;
+    // true while it is marked.
+    bool refreshDiscountMark(const ZeltoOrder& order, bool quoting);
     // The quick tender buttons, made again only when the tenders change.
     void makeTenders(const std::vector<ZeltoTender>& tenders);
     // Whether the line fits one row in `room`, the panel's width inside its
@@ -115,6 +118,11 @@ private:
     LinesArea* m_lines = nullptr;
     QWidget* m_amounts = nullptr;
     QLabel* m_total = nullptr;
+    QWidget* m_discountMark = nullptr;
+    QLabel* m_discountMarkText = nullptr;
+    QPushButton* m_discountMarkAction = nullptr;
+    // What the mark's button opens: the approvals, or the order's discount.
+    bool m_discountMarkOpensDetails = false;
     QPushButton* m_primary = nullptr;
     QWidget* m_tenders = nullptr;
     QVBoxLayout* m_paymentColumn = nullptr;
