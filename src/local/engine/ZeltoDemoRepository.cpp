@@ -88,21 +88,34 @@ ZeltoSqliteStatement prepare(ZeltoSqlite& db, const char* sql)
     }
 }
 
+// What the guards read of the stored row.
+struct StoredRow {
+    bool stored = false;
+    // It lists pieces rather than holding a whole document.
+    bool listsPieces = false;
+};
+
 // Under the write lock, before a change is written: a business frozen for
 // its migration takes none, and the stored revision must still be the one
-// the change was made from. Returns the stored row's statement, stepped onto
-// it when there is one.
-ZeltoSqliteStatement guardedCurrent(ZeltoSqlite& db, int64_t revision, bool& stored)
+// the change was made from. The statements end here: one still stepped onto
+// a row at the commit keeps this connection reading, and SQLite then
+// refuses the copy of the log into the database that follows every commit,
+// so the log would grow with every change until the connection closes.
+StoredRow guardedCurrent(ZeltoSqlite& db, int64_t revision)
 {
-    ZeltoSqliteStatement frozen = prepare(db, kSelectFrozen);
-    if (frozen.step())
-        throw ZeltoError::storage(
-            QStringLiteral("El negocio está en consulta por su migración. Revisa Datos y respaldo en Ajustes."));
+    {
+        ZeltoSqliteStatement frozen = prepare(db, kSelectFrozen);
+        if (frozen.step())
+            throw ZeltoError::storage(
+                QStringLiteral("El negocio está en consulta por su migración. Revisa Datos y respaldo en Ajustes."));
+    }
     ZeltoSqliteStatement current = prepare(db, kSelectDocumentSize);
-    stored = current.step();
-    if (stored ? current.int64(0) != revision : revision != 0)
+    StoredRow row;
+    row.stored = current.step();
+    if (row.stored ? current.int64(0) != revision : revision != 0)
         throw ZeltoDemoRepository::changedElsewhere();
-    return current;
+    row.listsPieces = row.stored && current.int64(1) == 1 && current.int64(3) == 1;
+    return row;
 }
 
 QString locationIn(const QString& folder)
@@ -563,13 +576,13 @@ void ZeltoDemoRepository::store(const ZeltoDemoState& state, int64_t revision,
                 // are then written under, and a kill at any point leaves the
                 // previous document whole.
                 ZeltoSqliteTransaction transaction(db);
-                bool stored = false;
-                ZeltoSqliteStatement current = guardedCurrent(db, revision, stored);
+                const StoredRow current = guardedCurrent(db, revision);
+                const bool stored = current.stored;
 
                 // The kept pieces are the stored ones only while the file still
                 // lists exactly them; otherwise every piece is written anew.
                 bool keptIsStored = false;
-                if (stored && kept && kept->revision == revision && current.int64(1) == 1 && current.int64(3) == 1) {
+                if (current.listsPieces && kept && kept->revision == revision) {
                     ZeltoSqliteStatement listed = prepare(db, kSelectPieces);
                     keptIsStored = listed.step() && listed.blob(0) == kept->list;
                 }
@@ -664,8 +677,7 @@ void ZeltoDemoRepository::replace(const ZeltoDemoState& state, int64_t revision,
                 // One transaction, as in save(): a kill at any point leaves
                 // the previous document whole.
                 ZeltoSqliteTransaction transaction(db);
-                bool stored = false;
-                ZeltoSqliteStatement current = guardedCurrent(db, revision, stored);
+                const bool stored = guardedCurrent(db, revision).stored;
                 db.exec(kPieceSchema);
                 // Each new piece takes over a stored row while there are any.
                 // An update frees a row's pages just before it needs new ones

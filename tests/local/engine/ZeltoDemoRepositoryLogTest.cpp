@@ -15,9 +15,9 @@ using namespace LocalTest;
 namespace {
 
 // Enough sales for the log to be copied into the database and start over
-// several times: the child has it copied every kSalesPerCopy sales, as
-// another instance's connection may, since a sale on this small business
-// writes too few pages to reach the automatic copy (every 1,000 pages) often.
+// several times, by the register's own connection after its commits (every
+// 1,000 pages of log) and, in one run, also by another instance's connection
+// every kSalesPerCopy sales.
 constexpr int kSales = 600;
 constexpr int kSalesPerCopy = 150;
 
@@ -39,9 +39,9 @@ int modeOf(const QString& path)
 // Sells the number of sales the second argument gives in the free local
 // business of the first, one at a time; after each sale is reported saved,
 // marks it by unlinking "<file>.saved-<n>" (which does not exist, but the
-// recorder sees the call). Every kSalesPerCopy sales, another connection
-// copies the log into the database. Ends once the register and its file are
-// let go.
+// recorder sees the call). Every so many sales as the third argument gives
+// (0: never), another connection copies the log into the database. Ends once
+// the register and its file are let go.
 ZELTO_TEST_CHILD(sellMarkingEachSale)
 {
     FakeClock clock;
@@ -49,13 +49,14 @@ ZELTO_TEST_CHILD(sellMarkingEachSale)
         ZeltoDemoRegister store(ZeltoDemoRepository(arguments.at(0), true), QStringLiteral("Papelería Robles"),
                                 std::nullopt, [] { return kInstallation; }, clock);
         const int sales = arguments.at(1).toInt();
+        const int salesPerCopy = arguments.at(2).toInt();
         for (int sale = 1; sale <= sales; ++sale) {
             store.add(QStringLiteral("bolsa"), 1);
             const ZeltoOrder order = store.state().order;
             store.complete(order, cash(ZeltoTotals(order).totalCents()));
             const QByteArray mark = QFile::encodeName(arguments.at(0)) + ".saved-" + QByteArray::number(sale);
             ::unlink(mark.constData());
-            if (sale % kSalesPerCopy == 0) {
+            if (salesPerCopy > 0 && sale % salesPerCopy == 0) {
                 ZeltoSqlite other = ZeltoSqlite::open(arguments.at(0));
                 ZeltoSqliteStatement copy = other.prepare("PRAGMA wal_checkpoint(PASSIVE);");
                 copy.step();
@@ -80,8 +81,8 @@ TEST_F(ZeltoDemoRepositoryLogTest, NoSaleReportedSavedCanBeLostAtAPowerCut)
     ZeltoDeferredRelease::settle();
 
     QStringList calls;
-    ASSERT_EQ(FileCalls::run(QStringLiteral("sellMarkingEachSale"), {file, QString::number(kSales)}, folder.path(),
-                             calls),
+    ASSERT_EQ(FileCalls::run(QStringLiteral("sellMarkingEachSale"),
+                             {file, QString::number(kSales), QString::number(kSalesPerCopy)}, folder.path(), calls),
               0);
     const QString marks = file + QStringLiteral(".saved-");
     EXPECT_EQ(FileCalls::walCommitsDurable(calls, file, marks).toStdString(), "") << calls.join(u'\n').toStdString();
@@ -121,6 +122,59 @@ TEST_F(ZeltoDemoRepositoryLogTest, NoSaleReportedSavedCanBeLostAtAPowerCut)
         EXPECT_TRUE(FileCalls::walCommitsDurable(broken, file, marks).startsWith(QString::fromUtf8(c.fault)))
             << FileCalls::walCommitsDurable(broken, file, marks).toStdString();
     }
+}
+
+TEST_F(ZeltoDemoRepositoryLogTest, NoSaleReportedSavedIsLostWhenTheRegisterCopiesItsOwnLogMidSession)
+{
+    std::unique_ptr<ZeltoDemoRegister> setup = openFree(business(true));
+    const QString file = setup->repository().url();
+    setup.reset();
+    ZeltoDeferredRelease::settle();
+
+    // No other connection: every copy of the log is the register's own,
+    // made right after one of its commits.
+    QStringList calls;
+    ASSERT_EQ(FileCalls::run(QStringLiteral("sellMarkingEachSale"), {file, QString::number(kSales), QStringLiteral("0")},
+                             folder.path(), calls),
+              0);
+    const QString marks = file + QStringLiteral(".saved-");
+    EXPECT_EQ(FileCalls::walCommitsDurable(calls, file, marks).toStdString(), "") << calls.join(u'\n').toStdString();
+
+    // Before the last sale was reported saved, the log had been copied into
+    // the synced database and started over more than once.
+    const qsizetype lastMark = calls.indexOf(QStringLiteral("unlink\t") + marks + QString::number(kSales));
+    ASSERT_GT(lastMark, 0);
+    const QStringList session = calls.mid(0, lastMark);
+    const QString wal = file + QStringLiteral("-wal");
+    EXPECT_GE(FileCalls::count(session, QStringLiteral("pwrite"), file), 1);
+    EXPECT_GE(FileCalls::count(session, QStringLiteral("fsync"), file), 2);
+    EXPECT_GE(FileCalls::count(session, QStringLiteral("pwrite"), wal, 0), 3);
+    EXPECT_EQ(freeRepository().load()->sales.size(), size_t(kSales));
+}
+
+TEST_F(ZeltoDemoRepositoryLogTest, TheLogIsCopiedInWhileTheRegisterSellsAndStaysNearItsLimit)
+{
+    // A day of sales in one run of the program, on one kept connection with
+    // no other reader: the log must be copied into the database and start
+    // over as it goes, not grow with every sale until the register closes.
+    constexpr int kDaySales = 2'000;
+    std::unique_ptr<ZeltoDemoRegister> store = openFree(business(true));
+    const QString file = store->repository().url();
+    const QString wal = file + QStringLiteral("-wal");
+    qint64 largestLog = 0;
+    for (int sale = 1; sale <= kDaySales; ++sale) {
+        store->add(QStringLiteral("bolsa"), 1);
+        const ZeltoOrder order = store->state().order;
+        store->complete(order, cash(ZeltoTotals(order).totalCents()));
+        largestLog = std::max(largestLog, QFileInfo(wal).size());
+    }
+    // The figures the documentation gives, in the test's report.
+    RecordProperty("largest_log_bytes", std::to_string(largestLog));
+    RecordProperty("database_bytes", std::to_string(QFileInfo(file).size()));
+    EXPECT_LE(largestLog, ZeltoSqlite::kWriteAheadLogSizeLimit);
+    // The sales reached the database itself while the register was open.
+    EXPECT_GT(QFileInfo(file).size(), 64 * 1024);
+    EXPECT_EQ(freeRepository().load()->sales.size(), size_t(kDaySales));
 }
 
 TEST_F(ZeltoDemoRepositoryLogTest, OnlyTheFreeLocalFileIsWrittenThroughALogAndItsFilesArePrivate)
