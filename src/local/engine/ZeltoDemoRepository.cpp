@@ -307,8 +307,28 @@ auto ZeltoDemoRepository::withDatabase(Body&& body) const
     const QByteArray path = QFile::encodeName(m_url);
     struct stat info {};
     if (kept && (::stat(path.constData(), &info) != 0 || info.st_dev != m_connection->device
-                 || info.st_ino != m_connection->inode))
+                 || info.st_ino != m_connection->inode)) {
+        // Another file is at the path (a copy put back from outside), but
+        // the log beside it is still the one of the file this connection
+        // has open, and SQLite leaves a moved file's log as it is when its
+        // last connection closes: the next connection would read the file
+        // now at the path through it, and copy its pages into that file.
+        // So the log goes into the file it belongs to, and is emptied,
+        // before the connection goes; while another connection still reads
+        // the replaced file that cannot be done, and the operation is
+        // refused (the next one tries again) rather than read the new file
+        // through a log not its own.
+        bool emptied = false;
+        try {
+            // Its one row: whether it was kept from finishing, then counts.
+            ZeltoSqliteStatement checkpoint = kept->prepare("PRAGMA wal_checkpoint(TRUNCATE)");
+            emptied = checkpoint.step() && checkpoint.int64(0) == 0;
+        } catch (const ZeltoSqliteError&) {
+        }
+        if (!emptied)
+            throw storageFailure(sqlite3_errstr(SQLITE_BUSY));
         kept.reset();
+    }
     if (!kept) {
         kept.emplace(open());
         if (::stat(path.constData(), &info) == 0) {

@@ -1,3 +1,5 @@
+#include <optional>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -202,6 +204,76 @@ TEST_F(ZeltoDemoRepositoryLogTest, OnlyTheFreeLocalFileIsWrittenThroughALogAndIt
     ZeltoDeferredRelease::settle();
     EXPECT_FALSE(QFileInfo::exists(file + QStringLiteral("-wal")));
     EXPECT_EQ(freeRepository().load(), stored);
+}
+
+TEST_F(ZeltoDemoRepositoryLogTest, AKeptConnectionFollowsTheFileAtItsPath)
+{
+    const QString kChanged = QStringLiteral(
+        "La caja cambió en otra instancia de Zelto. Vuelve a abrirla para recuperar la revisión guardada.");
+    const QString kLocked = QStringLiteral("No se pudo leer o guardar la caja de demostración. database is locked");
+    enum class Put { nothing, anotherFile, anotherFileWhileTheOldIsRead };
+    struct Case {
+        const char* name;
+        Put put;
+    };
+    const std::vector<Case> cases = {
+        {"the same file", Put::nothing},
+        {"another business put at the path", Put::anotherFile},
+        {"another business put at the path while the old file is read", Put::anotherFileWhileTheOldIsRead},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = path(QString::fromUtf8(c.name) + QStringLiteral(".sqlite3"));
+        const QString wal = file + QStringLiteral("-wal");
+        const ZeltoDemoRepository repository(file, true);
+        ZeltoDemoState state = business(true);
+        state.revision = 1;
+        repository.save(state, 0);
+        const qint64 firstLog = QFileInfo(wal).size();
+        ASSERT_GT(firstLog, 0);
+
+        // Another program reading the file as it was, in a transaction.
+        std::optional<ZeltoSqlite> reader;
+        if (c.put == Put::anotherFileWhileTheOldIsRead) {
+            reader.emplace(ZeltoSqlite::open(file));
+            reader->exec("BEGIN; SELECT revision FROM demo_state;");
+        }
+        ZeltoDemoState other = business(true);
+        const bool replaced = c.put != Put::nothing;
+        if (replaced) {
+            // Made elsewhere and renamed over the file, as a copy put back
+            // from outside the program would be; its own log is folded in
+            // and removed once its connection closes.
+            const QString elsewhere = path(QStringLiteral("restored.sqlite3"));
+            other.order.notes = QStringLiteral("la restaurada");
+            other.revision = 5;
+            ZeltoDemoRepository(elsewhere, true).save(other, 0);
+            ASSERT_FALSE(QFileInfo::exists(elsewhere + QStringLiteral("-wal")));
+            ASSERT_EQ(::rename(QFile::encodeName(elsewhere).constData(), QFile::encodeName(file).constData()), 0);
+        }
+        state.order.notes = QStringLiteral("después");
+        state.revision = 2;
+        if (reader) {
+            // The log beside the path is still the old file's, and cannot
+            // be emptied while it is read: nothing is read or written
+            // through it, until the reader is gone.
+            EXPECT_EQ(repository.storedRevision(), std::nullopt);
+            EXPECT_EQ(failureOf([&] { repository.save(state, 1); }), kLocked);
+            reader.reset();
+        }
+
+        // The next change is judged against the file now at the path.
+        EXPECT_EQ(repository.storedRevision(), replaced ? 5 : 1);
+        EXPECT_EQ(failureOf([&] { repository.save(state, 1); }), replaced ? kChanged : kNoFailure);
+        if (replaced) {
+            EXPECT_EQ(repository.load(), other);
+        } else {
+            // The connection stayed open: its log holds both changes, where
+            // closing it would have folded the first in and removed it.
+            EXPECT_GT(QFileInfo(wal).size(), firstLog);
+        }
+        EXPECT_EQ(ZeltoDemoRepository(file, true).load(), replaced ? other : state);
+    }
 }
 
 TEST_F(ZeltoDemoRepositoryLogTest, ALinkPutWhereTheLogGoesIsNeverFollowed)
