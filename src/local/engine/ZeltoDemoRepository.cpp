@@ -15,6 +15,7 @@
 
 #include <sqlite3.h>
 
+#include "domain/ZeltoDemoPictures.h"
 #include "domain/ZeltoDemoStateMembers.h"
 #include "local/engine/ZeltoDemoPieces.h"
 #include "local/engine/ZeltoDemoQuoteRules.h"
@@ -57,6 +58,17 @@ constexpr const char* kDeletePiece = "DELETE FROM demo_piece WHERE id = ?";
 constexpr const char* kDeletePieces = "DELETE FROM demo_piece";
 // Last first: the rows are taken from the back.
 constexpr const char* kSelectPieceRows = "SELECT id FROM demo_piece ORDER BY id DESC";
+// Each picture the document references (ZeltoDemoPictures), once: its id and
+// the text of its entry in the document's "pictures" member, which the
+// stored pieces leave out. Made by the first save that has one.
+constexpr const char* kPictureSchema =
+    "CREATE TABLE IF NOT EXISTS demo_picture (id TEXT PRIMARY KEY, payload BLOB NOT NULL)";
+constexpr const char* kHasPictures = "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'demo_picture'";
+// In the order the document lists them.
+constexpr const char* kSelectPictures = "SELECT rowid, length(payload) FROM demo_picture ORDER BY id";
+constexpr const char* kSelectPictureIds = "SELECT id FROM demo_picture";
+constexpr const char* kInsertPicture = "INSERT INTO demo_picture (id, payload) VALUES (?, ?)";
+constexpr const char* kDeletePicture = "DELETE FROM demo_picture WHERE id = ?";
 constexpr const char* kSelectFrozen = "SELECT 1 FROM mac_migration WHERE id = 1 AND read_only = 1";
 constexpr const char* kSelectMigration = "SELECT revision, payload FROM mac_migration WHERE id = 1";
 constexpr const char* kFreezeMigration =
@@ -132,15 +144,15 @@ ZeltoError unreadable()
     return ZeltoError::storage(QStringLiteral("No se pudo leer la demostración guardada."));
 }
 
-// Reads the pieces `list` names, in order, handing each to `piece`; the
-// sizes must be the listed ones.
+// Reads the rows of `table` that `list` names, in order, handing each to
+// `piece`; the sizes must be the listed ones.
 void readPieces(ZeltoSqlite& db, const std::vector<ZeltoDemoPieces::Piece>& list,
-                const std::function<void(std::string_view)>& piece)
+                const std::function<void(std::string_view)>& piece, const char* table = "demo_piece")
 {
     for (const ZeltoDemoPieces::Piece& listed : list) {
         size_t read = 0;
         try {
-            db.readBlob("demo_piece", "payload", listed.row, [&](std::string_view part) {
+            db.readBlob(table, "payload", listed.row, [&](std::string_view part) {
                 read += part.size();
                 if (read > listed.size)
                     throw unreadable();
@@ -154,6 +166,112 @@ void readPieces(ZeltoSqlite& db, const std::vector<ZeltoDemoPieces::Piece>& list
         if (read != listed.size)
             throw unreadable();
     }
+}
+
+size_t totalSize(const std::vector<ZeltoDemoPieces::Piece>& list)
+{
+    size_t total = 0;
+    for (const ZeltoDemoPieces::Piece& piece : list)
+        total += piece.size;
+    return total;
+}
+
+// The stored pictures' rows, as pieces of the "pictures" member.
+std::vector<ZeltoDemoPieces::Piece> storedPictures(ZeltoSqlite& db)
+{
+    std::vector<ZeltoDemoPieces::Piece> pictures;
+    if (!prepare(db, kHasPictures).step())
+        return pictures;
+    ZeltoSqliteStatement select = prepare(db, kSelectPictures);
+    while (select.step()) {
+        if (select.int64(1) <= 0)
+            throw unreadable();
+        pictures.push_back(ZeltoDemoPieces::Piece{select.int64(0), size_t(select.int64(1))});
+    }
+    return pictures;
+}
+
+// The size of the document whose pieces are `list` and whose pictures are
+// `pictures`.
+size_t documentSize(const std::vector<ZeltoDemoPieces::Piece>& list, const std::vector<ZeltoDemoPieces::Piece>& pictures)
+{
+    const size_t size = totalSize(list);
+    if (pictures.empty() || size == 0)
+        return size;
+    return size - 1 + ZeltoDemoPictures::kMemberOpening.size() + totalSize(pictures)
+           + (pictures.size() - 1) * ZeltoDemoPictures::kEntrySeparator.size()
+           + ZeltoDemoPictures::kMemberClosing.size();
+}
+
+// Hands `piece` the document: its pieces, then its pictures in their member
+// in place of the pieces' closing brace.
+void readDocument(ZeltoSqlite& db, const std::vector<ZeltoDemoPieces::Piece>& list,
+                  const std::vector<ZeltoDemoPieces::Piece>& pictures, const std::function<void(std::string_view)>& piece)
+{
+    if (pictures.empty()) {
+        readPieces(db, list, piece);
+        return;
+    }
+    const size_t size = totalSize(list);
+    if (size == 0)
+        throw unreadable();
+    size_t at = 0;
+    char last = 0;
+    readPieces(db, list, [&](std::string_view part) {
+        const size_t kept = std::min(part.size(), size - 1 - std::min(size - 1, at));
+        if (kept > 0)
+            piece(part.substr(0, kept));
+        if (kept < part.size())
+            last = part.back();
+        at += part.size();
+    });
+    if (last != '}')
+        throw unreadable();
+    piece(ZeltoDemoPictures::kMemberOpening);
+    for (size_t index = 0; index < pictures.size(); ++index) {
+        if (index > 0)
+            piece(ZeltoDemoPictures::kEntrySeparator);
+        readPieces(db, {pictures[index]}, piece, "demo_picture");
+    }
+    piece(ZeltoDemoPictures::kMemberClosing);
+}
+
+// Stores the pictures of the document just written: each of `pictures` not
+// stored yet, and none that it no longer references.
+void storePictures(ZeltoSqlite& db, const ZeltoDemoPictures::Table& pictures)
+{
+    if (!prepare(db, kHasPictures).step()) {
+        if (pictures.empty())
+            return;
+        db.exec(kPictureSchema);
+    }
+    std::vector<QString> stored;
+    {
+        ZeltoSqliteStatement select = prepare(db, kSelectPictureIds);
+        while (select.step())
+            stored.push_back(select.text(0));
+    }
+    for (const QString& id : stored)
+        if (!pictures.contains(id))
+            prepare(db, kDeletePicture).bind(1, id).run();
+    for (const auto& [id, image] : pictures) {
+        if (std::find(stored.begin(), stored.end(), id) != stored.end())
+            continue;
+        const std::string entry = ZeltoDemoPictures::entryText(id, image);
+        prepare(db, kInsertPicture).bind(1, id).bindBlobInPlace(2, entry).run();
+    }
+}
+
+// What the pictures add to the document's size, their texts counted by
+// their length (data URLs are ASCII).
+size_t picturesSize(const ZeltoDemoPictures::Table& pictures)
+{
+    if (pictures.empty())
+        return 0;
+    size_t size = ZeltoDemoPictures::kMemberOpening.size() + ZeltoDemoPictures::kMemberClosing.size() - 1;
+    for (const auto& [id, image] : pictures)
+        size += ZeltoDemoPictures::entryText(id, QString()).size() + size_t(image.size()) + 1;
+    return size - 1;
 }
 
 // The pieces of a change's document known to repeat pieces of `kept`, the
@@ -228,14 +346,6 @@ void leaveOutPictures(char* data, size_t size)
         std::memset(data + value + 4, ' ', end + 1 - (value + 4));
         at = end;
     }
-}
-
-size_t totalSize(const std::vector<ZeltoDemoPieces::Piece>& list)
-{
-    size_t total = 0;
-    for (const ZeltoDemoPieces::Piece& piece : list)
-        total += piece.size;
-    return total;
 }
 
 }  // namespace
@@ -421,7 +531,8 @@ std::optional<ZeltoDemoState> ZeltoDemoRepository::load(
                 if (!pieces)
                     throw unreadable();
                 layout.pieces = std::move(*pieces);
-                const size_t size = totalSize(layout.pieces);
+                const std::vector<ZeltoDemoPieces::Piece> pictures = storedPictures(db);
+                const size_t size = documentSize(layout.pieces, pictures);
                 if (size == 0)
                     throw unreadable();
                 // The pieces are read a part at a time straight into the
@@ -429,17 +540,26 @@ std::optional<ZeltoDemoState> ZeltoDemoRepository::load(
                 // buffer holds the document's bytes besides it.
                 found.state = ZeltoDemoState::decode(size, [&](char* text) {
                     size_t at = 0;
-                    readPieces(db, layout.pieces, [&](std::string_view piece) {
+                    readDocument(db, layout.pieces, pictures, [&](std::string_view piece) {
                         std::memcpy(text + at, piece.data(), piece.size());
                         at += piece.size();
                     });
                     if (keep) {
                         // The next save finds its unchanged pieces by these
-                        // hashes.
+                        // hashes; the last piece ends the document, where
+                        // the pictures took the place of its brace.
                         layout.hashes.reserve(layout.pieces.size());
+                        const size_t piecesEnd = totalSize(layout.pieces);
                         size_t from = 0;
                         for (const ZeltoDemoPieces::Piece& piece : layout.pieces) {
-                            layout.hashes.push_back(ZeltoDemoPieces::hashOf(std::string_view(text + from, piece.size)));
+                            std::string_view bytes(text + from, piece.size);
+                            std::string closed;
+                            if (from + piece.size == piecesEnd && !pictures.empty()) {
+                                closed.assign(bytes.substr(0, bytes.size() - 1));
+                                closed.push_back('}');
+                                bytes = closed;
+                            }
+                            layout.hashes.push_back(ZeltoDemoPieces::hashOf(bytes));
                             from += piece.size;
                         }
                     }
@@ -509,7 +629,7 @@ bool ZeltoDemoRepository::readPayload(int64_t revision, const std::function<void
                     ZeltoDemoPieces::readList(std::string_view(list.constData(), size_t(list.size())));
                 if (!pieces)
                     throw unreadable();
-                readPieces(db, *pieces, piece);
+                readDocument(db, *pieces, storedPictures(db), piece);
             } else {
                 db.readBlob("demo_state", "payload", 1, piece);
             }
@@ -577,7 +697,7 @@ void ZeltoDemoRepository::store(const ZeltoDemoState& state, int64_t revision,
     ZeltoDemoStateEncoder::Entries entries = changes ? m_encoder->match(state, *changes) : m_encoder->match(state);
     ZeltoDemoStateEncoder::Laid laid = m_encoder->layOut(state, entries);
     const int64_t limit = m_isFreeLocal ? kFreeLocalDocumentLimit : kDemoDocumentLimit;
-    if (int64_t(laid.size) > limit)
+    if (int64_t(laid.size + picturesSize(laid.pictures)) > limit)
         throw ZeltoError::storage(QStringLiteral("Los datos de Zelto superan el espacio de almacenamiento disponible."));
     std::vector<std::string> bytes(laid.cuts.size() + 1);
     const auto bytesOf = [&](size_t index) -> std::string_view {
@@ -641,6 +761,7 @@ void ZeltoDemoRepository::store(const ZeltoDemoState& state, int64_t revision,
                         piece.row = db.lastInsertRowId();
                     }
                 }
+                storePictures(db, laid.pictures);
                 list = ZeltoDemoPieces::writeList(plan.pieces);
                 prepare(db, stored ? kUpdateDocument : kInsertDocument)
                     .bind(1, state.revision)
@@ -753,6 +874,9 @@ void ZeltoDemoRepository::replace(const ZeltoDemoState& state, int64_t revision,
                     if (ZeltoDemoStateEncoder::startsPiece(index, keyHash, offset - lastCut))
                         cutAt(offset);
                 };
+                // The pictures are noted as the records are written, and
+                // stored apart once the pieces are.
+                ZeltoDemoPictures::Collector pictures;
                 try {
                     writeJsonMarkingMembers(
                         json, state,
@@ -772,6 +896,10 @@ void ZeltoDemoRepository::replace(const ZeltoDemoState& state, int64_t revision,
                 flush();
                 for (const int64_t row : rows)
                     prepare(db, kDeletePiece).bind(1, row).run();
+                if (int64_t(storedBytes + picturesSize(pictures.pictures())) > limit)
+                    throw ZeltoError::storage(
+                        QStringLiteral("Los datos de Zelto superan el espacio de almacenamiento disponible."));
+                storePictures(db, pictures.pictures());
 
                 prepare(db, stored ? kUpdateDocument : kInsertDocument)
                     .bind(1, state.revision)

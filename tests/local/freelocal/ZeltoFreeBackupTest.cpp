@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 
+#include "domain/ZeltoDemoStateMembers.h"
 #include "local/engine/LocalTestSupport.h"
 #include "local/engine/ZeltoDemoPieces.h"
 #include "local/engine/ZeltoFreeWorkspace.h"
@@ -289,6 +290,52 @@ TEST_F(ZeltoFreeBackupTest, ABackupCarriesThePicturesWhateverTheLayoutOfTheStore
         const ZeltoDemoState restored = ZeltoDemoState::decode(writeJsonBytes(*parseJson(backup).find("state")));
         EXPECT_EQ(restored.catalog.at(0).image, photo);
         EXPECT_EQ(restored.sales.at(0).order.lines.at(0).product.image, photo);
+    }
+}
+
+TEST_F(ZeltoFreeBackupTest, ABackupHoldsEachPhotoOnceAndOneOfAnEarlierVersionRestoresWithItsPhotos)
+{
+    const QString photo = QStringLiteral("data:image/png;base64,") + QString(6'000, QLatin1Char('R'));
+    ZeltoDemoState withPhoto = business(true);
+    withPhoto.catalog[0].image = photo;
+    std::unique_ptr<ZeltoDemoRegister> store = openFree(withPhoto);
+    for (int sale = 0; sale < 3; ++sale)
+        sell(*store, QStringLiteral("cafe"));
+    const ZeltoDemoState stored = store->state();
+
+    const QByteArray backup = ZeltoFreeBackup::exportFrom(store->repository(), clock);
+    EXPECT_EQ(backup.count(photo.toLatin1()), 1);
+
+    // The same business as an earlier version backed it up: the photo in
+    // the catalog and in each sale's line.
+    ZeltoDemoState unbound = stored;
+    unbound.freeInstallationID.reset();
+    unbound.revision = 0;
+    JsonStreamWriter json;
+    json.beginObject();
+    json.key("format");
+    json.string(std::string_view("quembino-zelto-free-backup-macos"));
+    json.key("version");
+    json.integer(1);
+    json.key("createdAt");
+    writeJson(json, ZeltoDate::now(clock));
+    json.key("state");
+    writeJsonMarkingMembers(
+        json, unbound, [&](JsonStreamWriter& out, size_t index) { writeJson(out, unbound.catalog[index]); },
+        [&](JsonStreamWriter& out, size_t index) { writeJson(out, unbound.sales[index]); }, {});
+    json.endObject();
+    const QByteArray earlier = json.takeBytes();
+    ASSERT_EQ(earlier.count(photo.toLatin1()), 4);
+
+    for (const QByteArray& file : {backup, earlier}) {
+        const QString name = QStringLiteral("restored-%1.sqlite3").arg(file.size());
+        const ZeltoFreeBackup::RestoreResult result =
+            ZeltoFreeBackup::restore(file, freeRepository(name), 0, installation, clock);
+        ZeltoDemoState expected = stored;
+        expected.revision = 1;
+        EXPECT_EQ(result.state, expected);
+        EXPECT_EQ(freeRepository(name).load(), expected);
+        EXPECT_EQ(ZeltoFreeBackup::exportFrom(freeRepository(name), clock), ZeltoFreeBackup::encode(expected, clock));
     }
 }
 
