@@ -12,7 +12,9 @@
 // blob as large as the document in the same kind of file (grown by one
 // sale's bytes per iteration as the document is), and one write of the
 // bytes the change stored (the pieces it wrote and their list, read back
-// from the file), synced before it returns. Goals: a sale within 1.3 times
+// from the file), synced before it returns. BM_FirstLineAfterOpening
+// measures the first add() after the register opened the business, whose
+// save meets every piece of the document, with the same baselines. Goals: a sale within 1.3 times
 // the bare update and 3 times the synced write at 10 000 sales; a line within
 // 2 times the synced write whatever the size of the business.
 
@@ -240,6 +242,46 @@ void BM_AddLine(benchmark::State& bench)
     bench.counters["document_bytes"] = double(document.size());
 }
 
+// The first scanned line after the register opens the business: the store
+// knows the stored pieces only from reading them, and its save makes and
+// compares every piece of the document once.
+void BM_FirstLineAfterOpening(benchmark::State& bench)
+{
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("register.sqlite3"));
+    ZeltoDemoState start = business(10'000, bench.range(0));
+    start.revision = 1;
+    ZeltoDemoRepository(file, true).save(start, 0);
+    const QByteArray document = start.encode();
+    const QString blob = folder.filePath(QStringLiteral("blob.sqlite3"));
+    const QString synced = folder.filePath(QStringLiteral("synced.bin"));
+    ZeltoBareBlob::create(blob, document);
+    int64_t blobRevision = 1;
+    Baselines baselines;
+    int64_t step = 0;
+
+    for (auto _ : bench) {
+        // A program started anew: a repository with nothing kept.
+        ZeltoDemoRegister store(ZeltoDemoRepository(file, true), QStringLiteral("Papelería Robles"),
+                                QStringLiteral("Lucía Robles"), [] { return kInstallation; });
+        const QString product = QStringLiteral("art-%1").arg(3 + (step++ * 2'477) % (bench.range(0) - 3));
+        const auto before = StoredPieces::rows(file);
+        const int64_t wcharBefore = ZeltoStoredPieces::writtenByProcess();
+        const double seconds = secondsOf([&] { store.add(product, 1); });
+        baselines.written += double(ZeltoStoredPieces::writtenByProcess() - wcharBefore);
+        bench.SetIterationTime(seconds);
+        baselines.measured += seconds;
+        const qsizetype changed = StoredPieces::changedBytes(before, StoredPieces::rows(file));
+        baselines.changed += double(changed);
+
+        baselines.bare += secondsOf([&] { ZeltoBareBlob::update(blob, document, blobRevision); });
+        const QByteArray bytes(changed, 'x');
+        baselines.synced += secondsOf([&] { ZeltoStoredPieces::fsyncedWrite(synced, bytes); });
+    }
+    baselines.report(bench);
+    bench.counters["document_bytes"] = double(document.size());
+}
+
 constexpr int kIterations = 40;
 BENCHMARK(BM_CompleteSale)
     ->Arg(100)
@@ -250,6 +292,7 @@ BENCHMARK(BM_CompleteSale)
     ->Unit(benchmark::kMillisecond);
 // Lines of distinct products: an order holds at most 200.
 BENCHMARK(BM_AddLine)->Arg(50'000)->Iterations(kIterations)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstLineAfterOpening)->Arg(50'000)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

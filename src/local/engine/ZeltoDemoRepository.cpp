@@ -546,9 +546,9 @@ std::optional<ZeltoDemoState> ZeltoDemoRepository::load(
                     });
                     if (keep) {
                         // The next save finds its unchanged pieces by these
-                        // hashes; the last piece ends the document, where
+                        // digests; the last piece ends the document, where
                         // the pictures took the place of its brace.
-                        layout.hashes.reserve(layout.pieces.size());
+                        layout.digests.reserve(layout.pieces.size());
                         const size_t piecesEnd = totalSize(layout.pieces);
                         size_t from = 0;
                         for (const ZeltoDemoPieces::Piece& piece : layout.pieces) {
@@ -559,7 +559,7 @@ std::optional<ZeltoDemoState> ZeltoDemoRepository::load(
                                 closed.push_back('}');
                                 bytes = closed;
                             }
-                            layout.hashes.push_back(ZeltoDemoPieces::hashOf(bytes));
+                            layout.digests.push_back(ZeltoDemoPieces::digestOf(bytes));
                             from += piece.size;
                         }
                     }
@@ -729,17 +729,7 @@ void ZeltoDemoRepository::store(const ZeltoDemoState& state, int64_t revision,
                 // A file that lists its pieces has their table.
                 if (!keptIsStored)
                     db.exec(kPieceSchema);
-                const auto sameAsStored = [&db](int64_t row, std::string_view piece) {
-                    size_t at = 0;
-                    bool same = true;
-                    db.readBlob("demo_piece", "payload", row, [&](std::string_view part) {
-                        same = same && at + part.size() <= piece.size()
-                               && std::memcmp(piece.data() + at, part.data(), part.size()) == 0;
-                        at += part.size();
-                    });
-                    return same && at == piece.size();
-                };
-                plan = ZeltoDemoPieces::plan(keptIsStored ? &*kept : nullptr, laid.sizes(), bytesOf, sameAsStored,
+                plan = ZeltoDemoPieces::plan(keptIsStored ? &*kept : nullptr, laid.sizes(), bytesOf,
                                              keptIsStored && changes && entries.fromRemembered
                                                  ? repeatedPieces(*kept, laid.sources, *changes)
                                                  : ZeltoDemoPieces::KnownPiece());
@@ -775,7 +765,7 @@ void ZeltoDemoRepository::store(const ZeltoDemoState& state, int64_t revision,
 
         // Stored: these pieces are what the next save compares with. A
         // piece that repeats a kept one takes its bytes over; the others are
-        // made, all of them when the kept pieces were only hashes.
+        // made, all of them when the kept pieces were only digests.
         const bool keptBytes = kept && kept->bytes.size() == kept->pieces.size();
         for (size_t index = 0; index < bytes.size(); ++index) {
             if (!bytes[index].empty())
