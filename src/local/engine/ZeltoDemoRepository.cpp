@@ -20,6 +20,7 @@
 #include "local/engine/ZeltoDemoPieces.h"
 #include "local/engine/ZeltoDemoQuoteRules.h"
 #include "local/engine/ZeltoDemoStateEncoder.h"
+#include "local/engine/ZeltoDemoStoredDocument.h"
 #include "local/engine/ZeltoFreeWorkspace.h"
 #include "local/engine/ZeltoLocalPreferenceRules.h"
 #include "platform/ZeltoFiles.h"
@@ -56,6 +57,7 @@ constexpr const char* kInsertPiece = "INSERT INTO demo_piece (payload) VALUES (?
 constexpr const char* kUpdatePiece = "UPDATE demo_piece SET payload = ? WHERE id = ?";
 constexpr const char* kDeletePiece = "DELETE FROM demo_piece WHERE id = ?";
 constexpr const char* kDeletePieces = "DELETE FROM demo_piece";
+constexpr const char* kSelectPieceSizes = "SELECT id, length(payload) FROM demo_piece";
 // Last first: the rows are taken from the back.
 constexpr const char* kSelectPieceRows = "SELECT id FROM demo_piece ORDER BY id DESC";
 // Each picture the document references (ZeltoDemoPictures), once: its id and
@@ -139,41 +141,19 @@ QString locationIn(const QString& folder)
            + QLatin1Char('/') + folder + QStringLiteral("/register.sqlite3");
 }
 
-ZeltoError unreadable()
-{
-    return ZeltoError::storage(QStringLiteral("No se pudo leer la demostración guardada."));
-}
+using ZeltoDemoStoredDocument::unreadable;
 
-// Reads the rows of `table` that `list` names, in order, handing each to
-// `piece`; the sizes must be the listed ones.
-void readPieces(ZeltoSqlite& db, const std::vector<ZeltoDemoPieces::Piece>& list,
-                const std::function<void(std::string_view)>& piece, const char* table = "demo_piece")
+// Reads the rows of `table` through the connection: a listed row that is
+// missing is a damaged file, not a failure of the disk.
+ZeltoDemoStoredDocument::RowReader rowsIn(ZeltoSqlite& db, const char* table)
 {
-    for (const ZeltoDemoPieces::Piece& listed : list) {
-        size_t read = 0;
+    return [&db, table](int64_t row, const std::function<void(std::string_view)>& part) {
         try {
-            db.readBlob(table, "payload", listed.row, [&](std::string_view part) {
-                read += part.size();
-                if (read > listed.size)
-                    throw unreadable();
-                piece(part);
-            });
+            db.readBlob(table, "payload", row, part);
         } catch (const ZeltoSqliteError&) {
-            // A listed row that is missing is a damaged file, not a failure
-            // of the disk.
             throw unreadable();
         }
-        if (read != listed.size)
-            throw unreadable();
-    }
-}
-
-size_t totalSize(const std::vector<ZeltoDemoPieces::Piece>& list)
-{
-    size_t total = 0;
-    for (const ZeltoDemoPieces::Piece& piece : list)
-        total += piece.size;
-    return total;
+    };
 }
 
 // The stored pictures' rows, as pieces of the "pictures" member.
@@ -191,49 +171,29 @@ std::vector<ZeltoDemoPieces::Piece> storedPictures(ZeltoSqlite& db)
     return pictures;
 }
 
-// The size of the document whose pieces are `list` and whose pictures are
-// `pictures`.
-size_t documentSize(const std::vector<ZeltoDemoPieces::Piece>& list, const std::vector<ZeltoDemoPieces::Piece>& pictures)
+// The rows of the document whose list is `list`. The pieces' sizes are
+// read, in one pass, only when asked for.
+ZeltoDemoStoredDocument::Rows storedRows(ZeltoSqlite& db, std::vector<ZeltoDemoPieces::Piece> list)
 {
-    const size_t size = totalSize(list);
-    if (pictures.empty() || size == 0)
-        return size;
-    return size - 1 + ZeltoDemoPictures::kMemberOpening.size() + totalSize(pictures)
-           + (pictures.size() - 1) * ZeltoDemoPictures::kEntrySeparator.size()
-           + ZeltoDemoPictures::kMemberClosing.size();
-}
-
-// Hands `piece` the document: its pieces, then its pictures in their member
-// in place of the pieces' closing brace.
-void readDocument(ZeltoSqlite& db, const std::vector<ZeltoDemoPieces::Piece>& list,
-                  const std::vector<ZeltoDemoPieces::Piece>& pictures, const std::function<void(std::string_view)>& piece)
-{
-    if (pictures.empty()) {
-        readPieces(db, list, piece);
-        return;
-    }
-    const size_t size = totalSize(list);
-    if (size == 0)
-        throw unreadable();
-    size_t at = 0;
-    char last = 0;
-    readPieces(db, list, [&](std::string_view part) {
-        const size_t kept = std::min(part.size(), size - 1 - std::min(size - 1, at));
-        if (kept > 0)
-            piece(part.substr(0, kept));
-        if (kept < part.size())
-            last = part.back();
-        at += part.size();
-    });
-    if (last != '}')
-        throw unreadable();
-    piece(ZeltoDemoPictures::kMemberOpening);
-    for (size_t index = 0; index < pictures.size(); ++index) {
-        if (index > 0)
-            piece(ZeltoDemoPictures::kEntrySeparator);
-        readPieces(db, {pictures[index]}, piece, "demo_picture");
-    }
-    piece(ZeltoDemoPictures::kMemberClosing);
+    ZeltoDemoStoredDocument::Rows rows;
+    rows.pieces = std::move(list);
+    rows.pictures = storedPictures(db);
+    rows.piece = rowsIn(db, "demo_piece");
+    rows.picture = rowsIn(db, "demo_picture");
+    auto sizes = std::make_shared<std::optional<std::unordered_map<int64_t, size_t>>>();
+    rows.pieceSize = [&db, sizes](int64_t row) -> std::optional<size_t> {
+        if (!*sizes) {
+            sizes->emplace();
+            ZeltoSqliteStatement select = prepare(db, kSelectPieceSizes);
+            while (select.step())
+                (**sizes)[select.int64(0)] = size_t(select.int64(1));
+        }
+        const auto found = (*sizes)->find(row);
+        return found == (*sizes)->end() ? std::nullopt : std::optional<size_t>(found->second);
+    };
+    // Whatever the edition, no save stores more.
+    rows.limit = size_t(ZeltoDemoRepository::kFreeLocalDocumentLimit);
+    return rows;
 }
 
 // Stores the pictures of the document just written: each of `pictures` not
@@ -316,36 +276,6 @@ ZeltoDemoPieces::KnownPiece repeatedPieces(const ZeltoDemoPieces::Layout& kept,
             return std::nullopt;
         return *found;
     };
-}
-
-// Turns every "image" member whose value is a string into null, padded with
-// spaces to the string's length, in a document that is valid JSON: the same
-// document to its readers, but for the pictures. In valid JSON the bytes
-// `"image":"` after `{` or `,` are always such a member, since a quote
-// inside a string is escaped.
-void leaveOutPictures(char* data, size_t size)
-{
-    constexpr std::string_view kKey = "\"image\":\"";
-    const std::string_view text(data, size);
-    for (size_t at = text.find(kKey); at != std::string_view::npos; at = text.find(kKey, at + 1)) {
-        if (at == 0 || (data[at - 1] != '{' && data[at - 1] != ','))
-            continue;
-        const size_t value = at + kKey.size() - 1;
-        size_t end = value + 1;
-        while (end < size && data[end] != '"')
-            end += data[end] == '\\' ? 2 : 1;
-        if (end >= size)
-            return;
-        // A string shorter than "null" is kept: there is no room, and nothing
-        // to save.
-        if (end + 1 - value < 4) {
-            at = end;
-            continue;
-        }
-        std::memcpy(data + value, "null", 4);
-        std::memset(data + value + 4, ' ', end + 1 - (value + 4));
-        at = end;
-    }
 }
 
 }  // namespace
@@ -504,7 +434,7 @@ std::optional<ZeltoDemoState> ZeltoDemoRepository::load(
         if (inspect)
             inspect(std::string_view(data, size));
         if (!pictures)
-            leaveOutPictures(data, size);
+            ZeltoDemoStoredDocument::leaveOutPictures(data, size);
     };
     // A register keeps the bytes it read for its next save; a backup, which
     // reads a business it does not change, keeps no second copy of them.
@@ -531,40 +461,8 @@ std::optional<ZeltoDemoState> ZeltoDemoRepository::load(
                 if (!pieces)
                     throw unreadable();
                 layout.pieces = std::move(*pieces);
-                const std::vector<ZeltoDemoPieces::Piece> pictures = storedPictures(db);
-                const size_t size = documentSize(layout.pieces, pictures);
-                if (size == 0)
-                    throw unreadable();
-                // The pieces are read a part at a time straight into the
-                // reader's copy of the text: neither SQLite nor a joined
-                // buffer holds the document's bytes besides it.
-                found.state = ZeltoDemoState::decode(size, [&](char* text) {
-                    size_t at = 0;
-                    readDocument(db, layout.pieces, pictures, [&](std::string_view piece) {
-                        std::memcpy(text + at, piece.data(), piece.size());
-                        at += piece.size();
-                    });
-                    if (keep) {
-                        // The next save finds its unchanged pieces by these
-                        // digests; the last piece ends the document, where
-                        // the pictures took the place of its brace.
-                        layout.digests.reserve(layout.pieces.size());
-                        const size_t piecesEnd = totalSize(layout.pieces);
-                        size_t from = 0;
-                        for (const ZeltoDemoPieces::Piece& piece : layout.pieces) {
-                            std::string_view bytes(text + from, piece.size);
-                            std::string closed;
-                            if (from + piece.size == piecesEnd && !pictures.empty()) {
-                                closed.assign(bytes.substr(0, bytes.size() - 1));
-                                closed.push_back('}');
-                                bytes = closed;
-                            }
-                            layout.digests.push_back(ZeltoDemoPieces::digestOf(bytes));
-                            from += piece.size;
-                        }
-                    }
-                    prepareBytes(text, size);
-                });
+                found.state = ZeltoDemoStoredDocument::decode(storedRows(db, layout.pieces), prepareBytes,
+                                                              keep ? &layout : nullptr);
                 if (keep)
                     found.layout = std::move(layout);
             } else if (select.int64(1) == 1) {
@@ -591,10 +489,9 @@ std::optional<ZeltoDemoState> ZeltoDemoRepository::load(
     if (!row)
         return std::nullopt;
     if (!row->state) {
-        if (!row->payload || row->payload->isEmpty())
+        if (!row->payload)
             throw unreadable();
-        prepareBytes(row->payload->data(), size_t(row->payload->size()));
-        row->state = ZeltoDemoState::decode(std::move(*row->payload));
+        row->state = ZeltoDemoStoredDocument::decodeWhole(std::move(*row->payload), prepareBytes);
     }
     ZeltoDemoState& state = *row->state;
     if (state.version != ZeltoDemoState::kVersion || state.revision <= 0 || state.revision != row->revision)
@@ -629,7 +526,7 @@ bool ZeltoDemoRepository::readPayload(int64_t revision, const std::function<void
                     ZeltoDemoPieces::readList(std::string_view(list.constData(), size_t(list.size())));
                 if (!pieces)
                     throw unreadable();
-                readDocument(db, *pieces, storedPictures(db), piece);
+                ZeltoDemoStoredDocument::read(storedRows(db, *pieces), piece);
             } else {
                 db.readBlob("demo_state", "payload", 1, piece);
             }

@@ -2,6 +2,7 @@
 // pieces of a stored document are copied straight into the reader's buffer,
 // which has room for the listed sizes and no more.
 
+#include <optional>
 #include <thread>
 
 #include "local/engine/LocalTestSupport.h"
@@ -21,6 +22,8 @@ TEST_F(ZeltoDemoRepositoryPieceReaderTest, APieceOfAnotherSizeThanListedIsRefuse
         const char* name;
         // Bytes added to the first stored piece (negative: taken away).
         int change;
+        // What the list says of the first piece's size instead of its own.
+        std::optional<int64_t> listed = std::nullopt;
     };
     // Longer by more than the few bytes of padding after the reader's copy
     // of the text: a copy past the list would write past the buffer.
@@ -29,6 +32,8 @@ TEST_F(ZeltoDemoRepositoryPieceReaderTest, APieceOfAnotherSizeThanListedIsRefuse
         {"one byte longer", 1},
         {"64 KiB longer", 65'536},
         {"one byte shorter", -1},
+        // Nothing is made of that size before the rows are seen.
+        {"listed a terabyte long", 0, int64_t(1) << 40},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -50,6 +55,13 @@ TEST_F(ZeltoDemoRepositoryPieceReaderTest, APieceOfAnotherSizeThanListedIsRefuse
             const std::optional<std::vector<ZeltoDemoPieces::Piece>> pieces =
                 ZeltoDemoPieces::readList(std::string_view(stored.constData(), size_t(stored.size())));
             ASSERT_TRUE(pieces && pieces->size() > 1);
+            if (c.listed) {
+                std::vector<ZeltoDemoPieces::Piece> relisted = *pieces;
+                relisted.front().size = size_t(*c.listed);
+                db.prepare("UPDATE demo_state SET payload = ? WHERE id = 1")
+                    .bindBlob(1, ZeltoDemoPieces::writeList(relisted))
+                    .run();
+            }
             if (c.change > 0)
                 db.prepare("UPDATE demo_piece SET payload = payload || zeroblob(?) WHERE id = ?")
                     .bind(1, c.change)
@@ -68,8 +80,9 @@ TEST_F(ZeltoDemoRepositoryPieceReaderTest, APieceOfAnotherSizeThanListedIsRefuse
         QString failure;
         std::optional<ZeltoDemoState> loaded;
         std::thread([&] { failure = failureOf([&] { loaded = repository.load(); }); }).join();
-        EXPECT_EQ(failure, c.change == 0 ? kNoFailure : kUnreadable);
-        if (c.change == 0) {
+        const bool damaged = c.change != 0 || c.listed;
+        EXPECT_EQ(failure, damaged ? kUnreadable : kNoFailure);
+        if (!damaged) {
             EXPECT_EQ(loaded, state);
         }
 
@@ -77,7 +90,7 @@ TEST_F(ZeltoDemoRepositoryPieceReaderTest, APieceOfAnotherSizeThanListedIsRefuse
         // than the list holds.
         size_t handed = 0;
         EXPECT_EQ(failureOf([&] { repository.readPayload(1, [&](std::string_view part) { handed += part.size(); }); }),
-                  c.change == 0 ? kNoFailure : kUnreadable);
+                  damaged ? kUnreadable : kNoFailure);
         EXPECT_LE(handed, size_t(document.size()));
     }
 }
