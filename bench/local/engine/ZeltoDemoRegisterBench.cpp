@@ -201,6 +201,53 @@ void BM_CompleteSale(benchmark::State& bench)
     bench.counters["document_bytes"] = double(document.size());
 }
 
+// One scanned line of a new product at a time, timed, and its baselines in
+// the same loop.
+class LineBaselines {
+public:
+    LineBaselines(const QTemporaryDir& folder, QString file, QByteArray document)
+        : m_file(std::move(file)),
+          m_document(std::move(document)),
+          m_blob(folder.filePath(QStringLiteral("blob.sqlite3"))),
+          m_synced(folder.filePath(QStringLiteral("synced.bin")))
+    {
+        ZeltoBareBlob::create(m_blob, m_document);
+    }
+
+    void timeNext(benchmark::State& bench, ZeltoDemoRegister& store)
+    {
+        // A new line each time, of products spread over the catalog.
+        const QString product = QStringLiteral("art-%1").arg(3 + (m_step++ * 2'477) % (bench.range(0) - 3));
+        const auto before = StoredPieces::rows(m_file);
+        const int64_t wcharBefore = ZeltoStoredPieces::writtenByProcess();
+        const double seconds = secondsOf([&] { store.add(product, 1); });
+        m_baselines.written += double(ZeltoStoredPieces::writtenByProcess() - wcharBefore);
+        bench.SetIterationTime(seconds);
+        m_baselines.measured += seconds;
+        const qsizetype changed = StoredPieces::changedBytes(before, StoredPieces::rows(m_file));
+        m_baselines.changed += double(changed);
+
+        m_baselines.bare += secondsOf([&] { ZeltoBareBlob::update(m_blob, m_document, m_blobRevision); });
+        const QByteArray bytes(changed, 'x');
+        m_baselines.synced += secondsOf([&] { ZeltoStoredPieces::fsyncedWrite(m_synced, bytes); });
+    }
+
+    void report(benchmark::State& bench) const
+    {
+        m_baselines.report(bench);
+        bench.counters["document_bytes"] = double(m_document.size());
+    }
+
+private:
+    QString m_file;
+    QByteArray m_document;
+    QString m_blob;
+    QString m_synced;
+    int64_t m_blobRevision = 1;
+    int64_t m_step = 0;
+    Baselines m_baselines;
+};
+
 void BM_AddLine(benchmark::State& bench)
 {
     QTemporaryDir folder;
@@ -215,31 +262,10 @@ void BM_AddLine(benchmark::State& bench)
     // The first change after opening encodes every record once.
     store.add(QStringLiteral("lapiz"), 1);
 
-    const QString blob = folder.filePath(QStringLiteral("blob.sqlite3"));
-    const QString synced = folder.filePath(QStringLiteral("synced.bin"));
-    ZeltoBareBlob::create(blob, document);
-    int64_t blobRevision = 1;
-    Baselines baselines;
-    int64_t step = 0;
-
-    for (auto _ : bench) {
-        // A new line each time, of products spread over the catalog.
-        const QString product = QStringLiteral("art-%1").arg(3 + (step++ * 2'477) % (bench.range(0) - 3));
-        const auto before = StoredPieces::rows(file);
-        const int64_t wcharBefore = ZeltoStoredPieces::writtenByProcess();
-        const double seconds = secondsOf([&] { store.add(product, 1); });
-        baselines.written += double(ZeltoStoredPieces::writtenByProcess() - wcharBefore);
-        bench.SetIterationTime(seconds);
-        baselines.measured += seconds;
-        const qsizetype changed = StoredPieces::changedBytes(before, StoredPieces::rows(file));
-        baselines.changed += double(changed);
-
-        baselines.bare += secondsOf([&] { ZeltoBareBlob::update(blob, document, blobRevision); });
-        const QByteArray bytes(changed, 'x');
-        baselines.synced += secondsOf([&] { ZeltoStoredPieces::fsyncedWrite(synced, bytes); });
-    }
-    baselines.report(bench);
-    bench.counters["document_bytes"] = double(document.size());
+    LineBaselines lines(folder, file, document);
+    for (auto _ : bench)
+        lines.timeNext(bench, store);
+    lines.report(bench);
 }
 
 // The first scanned line after the register opens the business: the store
@@ -252,34 +278,14 @@ void BM_FirstLineAfterOpening(benchmark::State& bench)
     ZeltoDemoState start = business(10'000, bench.range(0));
     start.revision = 1;
     ZeltoDemoRepository(file, true).save(start, 0);
-    const QByteArray document = start.encode();
-    const QString blob = folder.filePath(QStringLiteral("blob.sqlite3"));
-    const QString synced = folder.filePath(QStringLiteral("synced.bin"));
-    ZeltoBareBlob::create(blob, document);
-    int64_t blobRevision = 1;
-    Baselines baselines;
-    int64_t step = 0;
-
+    LineBaselines lines(folder, file, start.encode());
     for (auto _ : bench) {
         // A program started anew: a repository with nothing kept.
         ZeltoDemoRegister store(ZeltoDemoRepository(file, true), QStringLiteral("Papelería Robles"),
                                 QStringLiteral("Lucía Robles"), [] { return kInstallation; });
-        const QString product = QStringLiteral("art-%1").arg(3 + (step++ * 2'477) % (bench.range(0) - 3));
-        const auto before = StoredPieces::rows(file);
-        const int64_t wcharBefore = ZeltoStoredPieces::writtenByProcess();
-        const double seconds = secondsOf([&] { store.add(product, 1); });
-        baselines.written += double(ZeltoStoredPieces::writtenByProcess() - wcharBefore);
-        bench.SetIterationTime(seconds);
-        baselines.measured += seconds;
-        const qsizetype changed = StoredPieces::changedBytes(before, StoredPieces::rows(file));
-        baselines.changed += double(changed);
-
-        baselines.bare += secondsOf([&] { ZeltoBareBlob::update(blob, document, blobRevision); });
-        const QByteArray bytes(changed, 'x');
-        baselines.synced += secondsOf([&] { ZeltoStoredPieces::fsyncedWrite(synced, bytes); });
+        lines.timeNext(bench, store);
     }
-    baselines.report(bench);
-    bench.counters["document_bytes"] = double(document.size());
+    lines.report(bench);
 }
 
 constexpr int kIterations = 40;
