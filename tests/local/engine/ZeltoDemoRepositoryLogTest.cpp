@@ -152,6 +152,13 @@ TEST_F(ZeltoDemoRepositoryLogTest, NoSaleReportedSavedIsLostWhenTheRegisterCopie
     EXPECT_GE(FileCalls::count(session, QStringLiteral("fsync"), file), 2);
     EXPECT_GE(FileCalls::count(session, QStringLiteral("pwrite"), wal, 0), 3);
     EXPECT_EQ(freeRepository().load()->sales.size(), size_t(kSales));
+    // The figures the documentation gives, in the test's report: each
+    // recorded call is a point a power cut may fall at, and the check held
+    // at every one.
+    RecordProperty("recorded_calls", std::to_string(calls.size()));
+    RecordProperty("database_writes_mid_session",
+                   std::to_string(FileCalls::count(session, QStringLiteral("pwrite"), file)));
+    RecordProperty("log_restarts_mid_session", std::to_string(FileCalls::count(session, QStringLiteral("pwrite"), wal, 0)));
 }
 
 TEST_F(ZeltoDemoRepositoryLogTest, TheLogIsCopiedInWhileTheRegisterSellsAndStaysNearItsLimit)
