@@ -24,6 +24,7 @@
 
 #include <QTemporaryDir>
 
+#include "CashSale.h"
 #include "SecondsOf.h"
 #include "ZeltoBareBlob.h"
 #include "ZeltoStoredPieces.h"
@@ -84,20 +85,11 @@ ZeltoDemoState business(int64_t salesCount, int64_t productCount = 3)
             shift.closure.reset();
             shiftCash = 0;
         }
-        ZeltoSale sale;
-        sale.id = QUuid::createUuid();
-        sale.order = ZeltoOrder::started(i + 1, clock);
-        sale.order.lines = {ZeltoOrderLine{state.catalog[0], 1 + i % 3, std::nullopt},
-                            ZeltoOrderLine{state.catalog[1], 2, std::nullopt}};
-        sale.totals = ZeltoTotals(sale.order);
-        const int64_t total = sale.totals.totalCents();
-        sale.payment = ZeltoPayment{ZeltoPayment::Method::cash, {ZeltoPaymentPart{ZeltoTender::cash, total, total, {}}}};
-        sale.shiftID = shift.id;
-        sale.createdAt = ZeltoDate::now(clock);
-        sale.businessName = QStringLiteral("Papelería Robles");
-        sale.receiptOperatorName = QStringLiteral("Lucía Robles");
-        sale.stockDebits = std::map<QString, int64_t>{};
-        shiftCash += total;
+        ZeltoSale sale = cashSale(i + 1,
+                                  {ZeltoOrderLine{state.catalog[0], 1 + i % 3, std::nullopt},
+                                   ZeltoOrderLine{state.catalog[1], 2, std::nullopt}},
+                                  shift.id, QStringLiteral("Papelería Robles"), clock);
+        shiftCash += sale.totals.totalCents();
         state.sales.push_back(std::move(sale));
     }
     // Newest first, as the register keeps them.

@@ -21,6 +21,7 @@
 #include <QTemporaryDir>
 
 #include "local/engine/ZeltoStoredPieces.h"
+#include "CashSale.h"
 #include "SecondsOf.h"
 #include "local/engine/ZeltoDemoRegister.h"
 #include "local/freelocal/ZeltoFreeBackup.h"
@@ -81,20 +82,11 @@ ZeltoDemoState business(bool open)
     for (int i = 0; i < kSales; ++i) {
         if (i > 0 && i % 50 == 0)
             closeShift();
-        ZeltoSale sale;
-        sale.id = QUuid::createUuid();
-        sale.order = ZeltoOrder::started(i + 1, clock);
+        std::vector<ZeltoOrderLine> lines;
         for (int line = 0; line <= i % 3; ++line)
-            sale.order.lines.push_back(ZeltoOrderLine{state.catalog[size_t((i + line * 3) % kProducts)], 1, std::nullopt});
-        sale.totals = ZeltoTotals(sale.order);
-        const int64_t total = sale.totals.totalCents();
-        sale.payment = ZeltoPayment{ZeltoPayment::Method::cash, {ZeltoPaymentPart{ZeltoTender::cash, total, total, {}}}};
-        sale.shiftID = shift.id;
-        sale.createdAt = ZeltoDate::now(clock);
-        sale.businessName = QStringLiteral("Regalos Robles");
-        sale.receiptOperatorName = QStringLiteral("Lucía Robles");
-        sale.stockDebits = std::map<QString, int64_t>{};
-        shiftCash += total;
+            lines.push_back(ZeltoOrderLine{state.catalog[size_t((i + line * 3) % kProducts)], 1, std::nullopt});
+        ZeltoSale sale = cashSale(i + 1, std::move(lines), shift.id, QStringLiteral("Regalos Robles"), clock);
+        shiftCash += sale.totals.totalCents();
         state.sales.push_back(std::move(sale));
     }
     std::reverse(state.sales.begin(), state.sales.end());
