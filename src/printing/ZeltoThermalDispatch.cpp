@@ -1,10 +1,20 @@
 #include "printing/ZeltoThermalDispatch.h"
 
+#include <cmath>
+
 #include "platform/JsonStreamWriter.h"
 #include "platform/JsonValue.h"
 #include "platform/ZeltoClock.h"
 
 using Route = ZeltoPrinterConfiguration::Route;
+
+namespace {
+
+// About 3,000 years either side of 2001: no dispatch lies further away, and
+// a date past what a count of milliseconds holds could not be converted.
+constexpr double kFarthestSeconds = 1e11;
+
+}  // namespace
 
 QByteArray ZeltoThermalDispatch::encoded() const
 {
@@ -35,9 +45,10 @@ std::optional<ZeltoThermalDispatch> ZeltoThermalDispatch::decoded(const QByteArr
             return *value;
         };
         const std::optional<Route> route = fromRaw<Route>(required("route").string());
-        if (!route)
+        const double seconds = required("date").toDouble();
+        if (!route || !(std::abs(seconds) <= kFarthestSeconds))
             return std::nullopt;
-        return ZeltoThermalDispatch{ZeltoDate{required("date").toDouble()}.toDateTime(), *route,
+        return ZeltoThermalDispatch{ZeltoDate{seconds}.toDateTime(), *route,
                                     required("target").toQString(), required("message").toQString(),
                                     required("accepted").toBool()};
     } catch (const JsonError&) {
