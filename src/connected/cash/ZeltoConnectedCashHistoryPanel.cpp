@@ -318,5 +318,13 @@ void ZeltoConnectedCashHistoryPanel::requestReport()
     report.closure.approvalStatus = session.shift.approvalStatus;
     report.sessionID = session.shift.documentID;
     report.imported = session.imported;
+    const std::optional<int64_t> opening = session.shift.openingCashCents;
+    if (const auto& byMethod = report.settlement.revenueByMethod; opening && byMethod && byMethod->cashCents) {
+        ZeltoThermalCashClose close;
+        close.figures.openingCents = *opening;
+        close.figures.cashCents = *byMethod->cashCents;
+        close.figures.expectedCents = report.settlement.expectedCents;
+        report.cashRows = close.cashRows();
+    }
     Q_EMIT reportRequested(report);
 }

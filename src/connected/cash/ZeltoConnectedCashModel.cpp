@@ -128,8 +128,10 @@ ZeltoConnectedCashSummary ZeltoConnectedCashModel::Preview::summary(bool canAuth
     made.salesCents = sales.salesCents;
     made.taxCents = sales.taxCents;
     made.salesCount = sales.orders;
-    made.payments = {{QStringLiteral("Débito"), sales.debitCardCents},
-                     {QStringLiteral("Crédito"), sales.creditCardCents},
+    // The card rows read as the close ticket reads them: "Crédito" alone,
+    // beside "A cuenta", would pass for the customers' credit.
+    made.payments = {{QStringLiteral("Tarjeta débito"), sales.debitCardCents},
+                     {QStringLiteral("Tarjeta crédito"), sales.creditCardCents},
                      {QStringLiteral("Transferencia"), sales.transferCents},
                      {QStringLiteral("A cuenta"), sales.onAccountCents}};
     return made;

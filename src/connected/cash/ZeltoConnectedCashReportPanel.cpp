@@ -212,6 +212,8 @@ ZeltoConnectedDocument ZeltoConnectedCashReportPanel::makeReport() const
              body);
     }
     divider();
+    for (const ZeltoThermalCashClose::Row& cash : m_cashRows)
+        row(cash.label, cash.cents);
     row(QStringLiteral("Efectivo esperado"), m_closure.expectedCents);
     row(QStringLiteral("Efectivo contado"), m_closure.countedCents);
     row(QStringLiteral("Diferencia"), m_closure.differenceCents);

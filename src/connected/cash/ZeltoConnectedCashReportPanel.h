@@ -46,6 +46,11 @@ public:
                                   ZeltoThermalPrinter* printer, QTimeZone zone, QWidget* parent = nullptr);
     ~ZeltoConnectedCashReportPanel() override;
 
+    // The rows from the opening float to the expected cash, where the opener
+    // has them; the report prints them above "Efectivo esperado". Set
+    // before the sheet is shown.
+    void setCashRows(std::vector<ZeltoThermalCashClose::Row> rows) { m_cashRows = std::move(rows); }
+
     // The one-page report; throws "No se pudo preparar el PDF." or the
     // document's refusal.
     ZeltoConnectedDocument makeReport() const;
@@ -75,6 +80,7 @@ private:
     QString m_registerName;
     ZeltoConnectedCashClosure m_closure;
     std::optional<ZeltoConnectedCashSettlement> m_settlement;
+    std::vector<ZeltoThermalCashClose::Row> m_cashRows;
     LoadThermal m_loadThermal;
     QPointer<ZeltoThermalPrinter> m_printer;
     QTimeZone m_zone;

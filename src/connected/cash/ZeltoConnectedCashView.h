@@ -54,7 +54,8 @@ public:
     ZeltoConnectedCashReportPanel* openReport(const ZeltoConnectedCashClosure& closure,
                                               std::optional<ZeltoConnectedCashSettlement> settlement,
                                               std::optional<QString> sessionID, bool imported = false,
-                                              QWidget* over = nullptr);
+                                              QWidget* over = nullptr,
+                                              std::vector<ZeltoThermalCashClose::Row> cashRows = {});
 
 private:
     static QCoro::Task<> refresh(QPointer<ZeltoConnectedCashView> view);

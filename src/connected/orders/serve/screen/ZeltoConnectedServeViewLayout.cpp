@@ -259,10 +259,13 @@ void View::renderAccount()
                                                                         ? QStringLiteral("Entregada")
                                                                         : ZeltoServeAccount::Round::title(round.status)),
                                              page));
+            // The amount column holds each line's amount, so that the lines
+            // add up to what the table consumed.
             for (const auto& line : round.lines) {
                 const QString text = QString::number(line.quantity) + QStringLiteral(" × ") + line.name;
-                m_accountLayout->addWidget(line.unitPriceCents ? amountRow(text, money(*line.unitPriceCents), page)
-                                                               : label(text, page));
+                m_accountLayout->addWidget(line.unitPriceCents
+                                               ? amountRow(text, money(*line.unitPriceCents * line.quantity), page)
+                                               : label(text, page));
             }
         }
 
@@ -495,8 +498,12 @@ void View::renderResult()
         return;
     const ZeltoConnectedServePrepared prepared = *m_state.preview;
     const ZeltoServePrecheck& precheck = prepared.precheck;
+    // A part paid by amount takes what it covers of each unit, whole or
+    // not: its lines are named with what they cost, never a count of units.
+    const bool byAmount = m_state.previewOptions && m_state.previewOptions->mode == Mode::amount;
     for (const auto& line : precheck.lines)
-        layout->addWidget(amountRow(QString::number(line.quantity) + QStringLiteral(" × ") + line.name,
+        layout->addWidget(amountRow(byAmount ? line.name
+                                             : QString(QString::number(line.quantity) + QStringLiteral(" × ") + line.name),
                                     money(line.totalCents), m_result));
     layout->addWidget(amountRow(QStringLiteral("Subtotal"), money(precheck.subtotalCents), m_result));
     layout->addWidget(amountRow(QStringLiteral("Impuestos"), money(precheck.taxCents), m_result));
