@@ -3,6 +3,7 @@
 
 #include "app/ContentView.h"
 #include "app/Quembino_ZeltoApp.h"
+#include "app/ZeltoFirstFrameMark.h"
 #include "app/ZeltoLocalization.h"
 #include "app/ZeltoMainWindow.h"
 #include "platform/ZeltoMemory.h"
@@ -48,6 +49,14 @@ int main(int argc, char** argv)
 
     ZeltoQSettingsStore defaults;
     Quembino_ZeltoApp app(defaults, QCoreApplication::arguments(), zeltoOpenDemoRegister);
+    // A start timed from outside ends at the register's first frame (the
+    // start-up card before it does not count).
+    ZeltoFirstFrameMark::markFromEnvironment(app.mainWindow(), [](const QWidget& painted) {
+        for (const QObject* inside = &painted; inside; inside = inside->parent())
+            if (inside->objectName() == QLatin1String("zelto-local-window"))
+                return true;
+        return false;
+    });
     app.mainWindow().show();
     if (const QString screenshot = qEnvironmentVariable("ZELTO_SCREENSHOT"); !screenshot.isEmpty())
         scheduleScreenshot(app.mainWindow(), screenshot);
