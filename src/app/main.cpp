@@ -6,6 +6,7 @@
 #include "app/ZeltoFirstFrameMark.h"
 #include "app/ZeltoLocalization.h"
 #include "app/ZeltoMainWindow.h"
+#include "app/ZeltoRegisterOpener.h"
 #include "platform/ZeltoMemory.h"
 #include "platform/ZeltoSessionBus.h"
 #include "platform/ZeltoSettings.h"
@@ -49,6 +50,10 @@ int main(int argc, char** argv)
 
     ZeltoQSettingsStore defaults;
     Quembino_ZeltoApp app(defaults, QCoreApplication::arguments(), zeltoOpenDemoRegister);
+    // The demonstration's file is made ready while the window is built and
+    // its start-up card drawn (under test each opening has a file of its own).
+    if (app.settingsMode() == ZeltoSettingsMode::demonstration && !app.isUITesting())
+        zeltoPrepareDemoRegister(std::nullopt);
     // A start timed from outside ends at the register's first frame (the
     // start-up card before it does not count).
     ZeltoFirstFrameMark::markFromEnvironment(app.mainWindow(), [](const QWidget& painted) {
