@@ -1,9 +1,7 @@
 #pragma once
 
 #include <functional>
-#include <optional>
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 
