@@ -247,7 +247,7 @@ ZeltoSalesView::ZeltoSalesView(std::vector<ZeltoSale> sales, OnReceipt onReceipt
     listingColumn->setContentsMargins(0, 0, 0, 0);
     m_model = new ZeltoSalesTableModel(m_visible, this);
     m_table = new QTableView(listing);
-    ZeltoAccessibility::identify(m_table, QStringLiteral("zelto-local-sales-table"));
+    ZeltoAccessibility::identify(m_table, QStringLiteral("zelto-local-sales-table"), QStringLiteral("Ventas"));
     m_table->setModel(m_model);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);

@@ -87,6 +87,7 @@ ZeltoConnectedSupportView::ZeltoConnectedSupportView(Inputs inputs, QWidget* par
     bar->setSpacing(9);
     m_search = named(new QLineEdit, QStringLiteral("zelto-connected-support-search"));
     m_search->setPlaceholderText(QStringLiteral("Buscar guías y respuestas"));
+    m_search->setAccessibleName(m_search->placeholderText());
     m_clear = named(new QPushButton(QStringLiteral("Limpiar búsqueda")), QStringLiteral("zelto-connected-support-clear"));
     m_clear->setFlat(true);
     auto* search = named(new QPushButton(QStringLiteral("Buscar")), QStringLiteral("zelto-connected-support-search-button"));

@@ -173,6 +173,7 @@ ZeltoTaxAdminSettings::ZeltoTaxAdminSettings(ZeltoConnectedScope scope, QString 
     m_empty = secondary(wrapped("zelto-settings-tax-empty", QStringLiteral("Todavía no hay registros en esta sección.")));
     recordsLayout->addWidget(m_empty);
     m_rows = named(new ZeltoRowActionList, "zelto-settings-tax-rows");
+    m_rows->setAccessibleName(QStringLiteral("Registros"));
     recordsLayout->addWidget(m_rows, 1);
     m_panels->addWidget(records);
     // The section's pending change.

@@ -277,6 +277,7 @@ void ZeltoInvoiceIssueSheet::rebuildConcepts()
             auto* text = new QLineEdit(typed.*member, row);
             named(text, prefix + key);
             text->setPlaceholderText(placeholder);
+            text->setAccessibleName(QStringLiteral("%1 del concepto %2").arg(placeholder, QString::number(i + 1)));
             connect(text, &QLineEdit::textEdited, this, [this, id, member](const QString& typed) {
                 update([&](State& state) {
                     for (Concept& each : state.concepts)

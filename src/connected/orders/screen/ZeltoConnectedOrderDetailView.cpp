@@ -496,10 +496,12 @@ private:
 
 // A list of one-line rows, as tall as its rows: the pane's own scroll area
 // scrolls it, and only the rows in sight are drawn.
-QTreeView* rowList(const QStringList& headers, const QString& identifier, int rows, LazyRows::Cell cell)
+QTreeView* rowList(const QStringList& headers, const QString& identifier, const QString& title, int rows,
+                   LazyRows::Cell cell)
 {
     auto* list = new QTreeView;
     list->setObjectName(identifier);
+    list->setAccessibleName(title);
     list->setModel(new LazyRows(headers, rows, std::move(cell), list));
     list->setRootIsDecorated(false);
     list->setUniformRowHeights(true);
@@ -555,7 +557,8 @@ void View::renderDetails(const Detail& detail)
         };
         column->addWidget(rowList({QStringLiteral("Cantidad"), QStringLiteral("Artículo"), QStringLiteral("SKU"),
                                    QStringLiteral("Descuento"), QStringLiteral("Precio")},
-                                  QStringLiteral("zelto-connected-order-lines"), int(lines->size()), cell));
+                                  QStringLiteral("zelto-connected-order-lines"), QStringLiteral("Artículos"),
+                                  int(lines->size()), cell));
     }
 
     auto* heading = W::heading(QStringLiteral("Historial de pagos"), W::TextSize::body);
@@ -615,7 +618,8 @@ void View::renderDetails(const Detail& detail)
         };
         auto* history = rowList({QStringLiteral("Medio"), QStringLiteral("Fecha"), QStringLiteral("Referencia"),
                                  QStringLiteral("Importe"), QStringLiteral("Estado"), QString()},
-                                QStringLiteral("zelto-connected-order-history"), int(payments->size()), cell);
+                                QStringLiteral("zelto-connected-order-history"), QStringLiteral("Pagos"),
+                                int(payments->size()), cell);
         connect(history, &QTreeView::clicked, this, [this](const QModelIndex& index) {
             const QUrl address = index.data(Qt::UserRole).toUrl();
             if (index.column() == 5 && address.isValid() && m_inputs.openURL)
