@@ -83,7 +83,7 @@ void setValue(QSpinBox* field, int value)
 QComboBox* picker(const QString& name, QWidget* parent)
 {
     auto* result = new QComboBox(parent);
-    result->setAccessibleName(name);
+    ZeltoAccessibility::label(result, name);
     return result;
 }
 

@@ -3,12 +3,13 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QComboBox>
+#include <QEvent>
 #include <QLabel>
+#include <QPointer>
 
 namespace {
 
 constexpr char kHidden[] = "zeltoAccessibilityHidden";
-constexpr char kTitle[] = "zeltoAccessibilityTitle";
 
 class HiddenAccessible final : public QAccessibleWidget {
 public:
@@ -31,25 +32,60 @@ QAccessibleInterface* hiddenInterface(const QString&, QObject* object)
 
 // A screen reader on Linux takes a picker's title from the label that names
 // it (its buddy) and speaks the choice shown as its name, whatever name it
-// was given: a picker whose title is not on screen gets a label of its own
-// that is never shown.
-void titlePicker(QComboBox* picker, const QString& title)
-{
-    QWidget* parent = picker->parentWidget();
-    if (!parent)
-        return;
-    for (QLabel* label : parent->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
-        if (label->buddy() != picker)
-            continue;
-        if (label->property(kTitle).toBool())
-            label->setText(title);
-        return;
+// was given: a picker whose title is not on screen gets a label of its own,
+// never shown, beside it wherever it is placed.
+class PickerTitle final : public QObject {
+public:
+    explicit PickerTitle(QComboBox* picker) : QObject(picker), m_picker(picker)
+    {
+        setObjectName(QLatin1String(kName));
+        picker->installEventFilter(this);
     }
-    auto* named = new QLabel(title, parent);
-    named->setProperty(kTitle, true);
-    named->setBuddy(picker);
-    named->hide();
-}
+    ~PickerTitle() override { delete m_label; }
+
+    static PickerTitle& of(QComboBox* picker)
+    {
+        if (QObject* made = picker->findChild<QObject*>(QLatin1String(kName), Qt::FindDirectChildrenOnly))
+            return *static_cast<PickerTitle*>(made);
+        return *new PickerTitle(picker);
+    }
+
+    void setTitle(const QString& title)
+    {
+        m_title = title;
+        place();
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::ParentChange)
+            place();
+        return false;
+    }
+
+private:
+    static constexpr char kName[] = "zeltoPickerTitle";
+
+    void place()
+    {
+        QWidget* parent = m_picker->parentWidget();
+        if (!parent)
+            return;
+        if (!m_label) {
+            m_label = new QLabel(parent);
+            m_label->setBuddy(m_picker);
+        } else if (m_label->parentWidget() != parent) {
+            m_label->setParent(parent);
+        }
+        m_label->setText(m_title);
+        m_label->hide();
+    }
+
+    QComboBox* m_picker;
+    QPointer<QLabel> m_label;
+    QString m_title;
+};
 
 }  // namespace
 
@@ -70,7 +106,7 @@ void label(QWidget* widget, const QString& label)
     }
     widget->setAccessibleName(label);
     if (auto* picker = qobject_cast<QComboBox*>(widget))
-        titlePicker(picker, label);
+        PickerTitle::of(picker).setTitle(label);
 }
 
 void hide(QWidget* widget)

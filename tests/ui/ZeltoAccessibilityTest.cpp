@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -52,4 +53,27 @@ TEST(ZeltoAccessibility, TheIdentifierIsFoundButNeverSpoken)
         EXPECT_EQ(SpokenNames::faults(holder), QStringList());
         EXPECT_EQ(widget->accessibleDescription(), c.description);
     }
+}
+
+// A picker is often labelled while it is made, before a layout places it:
+// its title goes with it to the window it is placed in, and again if it
+// moves to another.
+TEST(ZeltoAccessibility, APickersTitleFollowsItWhereverItIsPlaced)
+{
+    auto* picker = new QComboBox;
+    picker->addItem(QStringLiteral("Efectivo"));
+    ZeltoAccessibility::label(picker, QStringLiteral("Medio"));
+    QWidget first;
+    auto* column = new QVBoxLayout(&first);
+    column->addWidget(picker);
+    first.show();
+    EXPECT_EQ(SpokenNames::of(*picker), QStringLiteral("Medio"));
+    EXPECT_EQ(SpokenNames::faults(first), QStringList());
+
+    QWidget second;
+    picker->setParent(&second);
+    second.show();
+    picker->show();
+    EXPECT_EQ(SpokenNames::of(*picker), QStringLiteral("Medio"));
+    EXPECT_EQ(SpokenNames::faults(second), QStringList());
 }

@@ -18,6 +18,7 @@
 #include "platform/JsonValue.h"
 #include "support/ZeltoSupportWidgets.h"
 #include "support/guide/ZeltoGuideEntryButton.h"
+#include "ui/ZeltoAccessibility.h"
 #include "ui/ZeltoCenteredLoading.h"
 #include "ui/ZeltoOperationWidgets.h"
 #include "ui/ZeltoSegmentedRow.h"
@@ -132,6 +133,7 @@ ZeltoConnectedSupportView::ZeltoConnectedSupportView(Inputs inputs, QWidget* par
     help->setSpacing(12);
     m_categories = named(new QComboBox, QStringLiteral("zelto-connected-support-category"));
     m_categories->setToolTip(QStringLiteral("Categoría"));
+    ZeltoAccessibility::label(m_categories, m_categories->toolTip());
     help->addWidget(m_categories, 0, Qt::AlignLeft);
     connect(m_categories, &QComboBox::activated, this, [this](int index) {
         const QString slug = m_categories->itemData(index).toString();

@@ -101,7 +101,9 @@ ZeltoSupportTicketsView::ZeltoSupportTicketsView(Inputs inputs, bool active, QWi
         m_statusFilter->addItem(title(status));
     filters->addWidget(m_search, 1);
     filters->addWidget(searchButton);
-    filters->addWidget(new QLabel(QStringLiteral("Estado")));
+    auto* statusTitle = new QLabel(QStringLiteral("Estado"));
+    statusTitle->setBuddy(m_statusFilter);
+    filters->addWidget(statusTitle);
     filters->addWidget(m_statusFilter);
     layout->addWidget(m_filters);
 

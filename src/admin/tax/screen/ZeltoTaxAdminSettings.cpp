@@ -130,6 +130,7 @@ ZeltoTaxAdminSettings::ZeltoTaxAdminSettings(ZeltoConnectedScope scope, QString 
     m_examplesToggle->setArrowType(Qt::RightArrow);
     m_examplesToggle->setAutoRaise(true);
     m_examples = named(new QListWidget, "zelto-settings-tax-examples");
+    m_examples->setAccessibleName(m_examplesToggle->text());
     m_examples->setSelectionMode(QAbstractItemView::NoSelection);
     m_examples->setFocusPolicy(Qt::NoFocus);
     m_examples->setMaximumHeight(150);
@@ -141,7 +142,9 @@ ZeltoTaxAdminSettings::ZeltoTaxAdminSettings(ZeltoConnectedScope scope, QString 
     m_section = named(new QComboBox, "zelto-settings-tax-section");
     for (const Resource resource : ZeltoTaxAdminResources::kAll)
         m_section->addItem(ZeltoTaxAdminResources::title(resource));
-    picker->addWidget(new QLabel(QStringLiteral("Configuración fiscal")));
+    auto* sectionTitle = new QLabel(QStringLiteral("Configuración fiscal"));
+    sectionTitle->setBuddy(m_section);
+    picker->addWidget(sectionTitle);
     picker->addWidget(m_section);
     picker->addStretch(1);
     content->addLayout(picker);

@@ -14,6 +14,7 @@
 
 #include "connected/reports/screen/ZeltoConnectedSalesRows.h"
 #include "connected/session/ZeltoCancelled.h"
+#include "ui/ZeltoAccessibility.h"
 #include "ui/ZeltoCenteredLoading.h"
 #include "ui/ZeltoOperationWidgets.h"
 
@@ -112,7 +113,7 @@ ZeltoConnectedSalesView::ZeltoConnectedSalesView(Inputs inputs, QWidget* parent)
         searchRow->addWidget(statusTitle);
         m_status = new QComboBox(this);
         m_status->setObjectName(QStringLiteral("zelto-connected-sales-status"));
-        m_status->setAccessibleName(QStringLiteral("Estado"));
+        ZeltoAccessibility::label(m_status, QStringLiteral("Estado"));
         m_status->addItem(QStringLiteral("Todos"), -1);
         for (const Status status : kFilterStatuses)
             m_status->addItem(label(status), int(status));
