@@ -333,8 +333,11 @@ TEST_F(OrderInspectorTest, FunctionsMenuEntriesFollowTheOrder)
     EXPECT_EQ(quoteMode->text(), QStringLiteral("Cotizar sin stock"));
     EXPECT_EQ(held->text(), QStringLiteral("Órdenes en espera"));
 
-    // Quote mode switches only while the order is empty.
+    // Quote mode switches only while the order is empty. An entry used
+    // folds the list back, giving the order's lines their height.
     quoteMode->click();
+    EXPECT_FALSE(panel->showsFunctions());
+    EXPECT_EQ(toggle->accessibleDescription(), QStringLiteral("Contraído"));
     EXPECT_TRUE(store->isDemoQuoting());
     EXPECT_EQ(quoteMode->text(), QStringLiteral("Volver a venta"));
     quoteMode->click();
@@ -357,7 +360,7 @@ TEST_F(OrderInspectorTest, FunctionsMenuEntriesFollowTheOrder)
     EXPECT_EQ(calls, (QStringList{QStringLiteral("hold"), QStringLiteral("hold"), QStringLiteral("held"),
                                   QStringLiteral("details"), QStringLiteral("quotes"), QStringLiteral("customer"),
                                   QStringLiteral("clear")}));
-    EXPECT_TRUE(panel->showsFunctions());
+    EXPECT_FALSE(panel->showsFunctions());
 }
 
 TEST_F(OrderInspectorTest, PauseShortcutWorksWithTheMenuClosedOrOpenAndOnlyWithLines)

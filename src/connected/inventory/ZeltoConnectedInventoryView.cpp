@@ -275,7 +275,9 @@ View::ZeltoConnectedInventoryView(Inputs inputs, QWidget* parent)
     ZeltoAccessibility::identify(m_notice, kInventoryViewPrefix + QStringLiteral("notice"));
     noticeRow->addWidget(m_categoryNotice);
     noticeRow->addWidget(m_notice, 1);
-    notices->setFixedHeight(m_notice->sizeHint().height());
+    // As tall as a line of either notice's text: an empty label asks for
+    // less than the line it will show.
+    notices->setFixedHeight(std::max(m_notice->fontMetrics().height(), m_categoryNotice->fontMetrics().height()));
     column->addWidget(notices);
 
     // Content.

@@ -732,26 +732,31 @@ void View::renderFooter()
             status->setText(QStringLiteral("Abre un turno en esta caja para registrar operaciones."));
         }
         column->addWidget(status);
-        auto* row = new QHBoxLayout;
+        // The documents have a row of their own: beside the order's actions
+        // the row ran out of width and cut their names.
         if (state.detail && m_inputs.onDocument) {
+            auto* documents = new QHBoxLayout;
             const Detail detail = *state.detail;
             auto* remission = button(QStringLiteral("Remisión PDF"), QStringLiteral("zelto-connected-order-remission"), m_footer);
             connect(remission, &QPushButton::clicked, this, [this, detail] {
                 document(ZeltoConnectedOrderDocumentAction::remission, detail);
             });
-            row->addWidget(remission);
+            documents->addWidget(remission);
             auto* send = button(QStringLiteral("Enviar comprobante"), QStringLiteral("zelto-connected-order-send"), m_footer);
             connect(send, &QPushButton::clicked, this,
                     [this, detail] { document(ZeltoConnectedOrderDocumentAction::send, detail); });
-            row->addWidget(send);
+            documents->addWidget(send);
             if (m_inputs.receiptActions && m_inputs.printer && m_inputs.printer->isEnabled()) {
                 auto* ticket = button(QStringLiteral("Ticket térmico"), QStringLiteral("zelto-connected-order-ticket-print"),
                                       m_footer);
                 ticket->setEnabled(!m_actionBusy && !state.busy && !m_inputs.printer->isBusy());
                 connect(ticket, &QPushButton::clicked, this, &View::confirmTicket);
-                row->addWidget(ticket);
+                documents->addWidget(ticket);
             }
+            documents->addStretch();
+            column->addLayout(documents);
         }
+        auto* row = new QHBoxLayout;
         row->addStretch();
         if (state.pending && state.pending->mutation.payment && state.activeShiftID) {
             auto* recover = button(QStringLiteral("Recuperar abono"), QStringLiteral("zelto-connected-order-payment-recover"),

@@ -1,6 +1,9 @@
 #include "connected/reports/screen/ZeltoConnectedSalesView.h"
 
+#include <algorithm>
+
 #include <QComboBox>
+#include <QDateTime>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -10,6 +13,7 @@
 #include <QStackedWidget>
 #include <QStyle>
 #include <QTableView>
+#include <QTimeZone>
 #include <QVBoxLayout>
 
 #include "connected/reports/screen/ZeltoConnectedSalesRows.h"
@@ -148,7 +152,19 @@ ZeltoConnectedSalesView::ZeltoConnectedSalesView(Inputs inputs, QWidget* parent)
     m_table->setTextElideMode(Qt::ElideRight);
     QHeaderView* columns = m_table->horizontalHeader();
     columns->setSectionResizeMode(ZeltoConnectedSalesRows::folio, QHeaderView::Stretch);
-    const int ideal[] = {0, 155, 120, 132, 115, 108};
+    int ideal[] = {0, 155, 120, 132, 115, 108};
+    // The date's column fits the longest date and time its rows can show
+    // ("30 sep 2026, 10:59 p. m.") with the cell's margins: at a fixed width
+    // it cut them.
+    const QStyle* style = m_table->style();
+    const int margins = 2 * (style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_table) + 1) + 8;
+    for (int month = 1; month <= 12; ++month)
+        for (const QTime time : {QTime(10, 59), QTime(22, 59)}) {
+            const QDateTime sample(QDate(2026, month, 28), time, QTimeZone::utc());
+            ideal[ZeltoConnectedSalesRows::date] = std::max(
+                ideal[ZeltoConnectedSalesRows::date],
+                m_table->fontMetrics().horizontalAdvance(m_rows->dateText(sample)) + margins);
+        }
     for (int each = ZeltoConnectedSalesRows::customer; each < ZeltoConnectedSalesRows::columnCount_; ++each) {
         columns->setSectionResizeMode(each, QHeaderView::Interactive);
         columns->resizeSection(each, ideal[each]);

@@ -253,6 +253,7 @@ private:
     void openHeldOrders();
     void openNoteEditor();
     void openDiscount();
+    void foldSaleFunctions();
     // The discount approvals inbox over the register's client.
     void openApprovals();
     void confirmClearOrder();
