@@ -275,9 +275,11 @@ View::ZeltoConnectedInventoryView(Inputs inputs, QWidget* parent)
     ZeltoAccessibility::identify(m_notice, kInventoryViewPrefix + QStringLiteral("notice"));
     noticeRow->addWidget(m_categoryNotice);
     noticeRow->addWidget(m_notice, 1);
-    // As tall as a line of either notice's text: an empty label asks for
-    // less than the line it will show.
-    notices->setFixedHeight(std::max(m_notice->fontMetrics().height(), m_categoryNotice->fontMetrics().height()));
+    // At least a line high while empty; as tall as its text once one shows
+    // (its font is settled only once the window is styled, so a height
+    // fixed here cut it).
+    notices->setMinimumHeight(std::max(m_notice->fontMetrics().height(), m_categoryNotice->fontMetrics().height()));
+    notices->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     column->addWidget(notices);
 
     // Content.
