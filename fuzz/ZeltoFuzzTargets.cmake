@@ -23,6 +23,7 @@ find_package(Threads REQUIRED)
 find_package(Cups REQUIRED)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(LIBUSB REQUIRED IMPORTED_TARGET libusb-1.0)
+pkg_check_modules(LIBDEFLATE REQUIRED IMPORTED_TARGET libdeflate)
 
 # As in the program's build: objects name neither the checkout nor the build
 # folder, so the compiler cache answers a clone at any path.
@@ -68,7 +69,7 @@ foreach(module IN ITEMS Widgets PdfWidgets)
 endforeach()
 list(JOIN widget_headers "|" widget_header_names)
 # Decoders that live beside a widget.
-set(beside_widgets ${src}/ui/ZeltoLocalRasterImage.cpp)
+set(beside_widgets ${src}/ui/ZeltoLocalRasterImage.cpp ${src}/ui/ZeltoPngReduction.cpp)
 set(library_sources "")
 foreach(source IN LISTS sources beside_widgets)
   file(STRINGS ${source} widgets REGEX "#include <(${widget_header_names})>")
@@ -102,7 +103,7 @@ set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/zelto_fuzz_program_autog
 target_link_libraries(zelto_fuzz_program PUBLIC
   Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Pdf Qt6::PdfWidgets Qt6::Network Qt6::Concurrent Qt6::WebSockets Qt6::DBus Qt6::PrintSupport
   QCoro6::Core QCoro6::Network QCoro6::WebSockets QCoro6::DBus nlohmann_json::nlohmann_json simdjson::simdjson
-  ICU::uc ICU::i18n ZLIB::ZLIB SQLite::SQLite3 OpenSSL::Crypto Threads::Threads Cups::Cups PkgConfig::LIBUSB qt6keychain)
+  ICU::uc ICU::i18n ZLIB::ZLIB SQLite::SQLite3 OpenSSL::Crypto Threads::Threads Cups::Cups PkgConfig::LIBUSB PkgConfig::LIBDEFLATE qt6keychain)
 # The program's defaults for the hosts and keys it is built with; an empty
 # update key, which the feed's target replaces with its own.
 target_compile_definitions(zelto_fuzz_program PRIVATE

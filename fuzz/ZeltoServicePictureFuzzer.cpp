@@ -1,6 +1,8 @@
-// Feeds photos from the service and pictures kept in the local business to
-// their decoders, with the image reader's allocation limit on as in the
-// program: the first byte picks a product photo or a picture's data URL. A
+// Feeds photos from the service, pictures kept in the local business and
+// receipt logos to their decoders, with the image reader's allocation limit
+// on as in the program: the first byte picks a product photo, a picture's
+// data URL or a logo's PNG, whose reduction by rows is fed the bytes
+// unchecked. A
 // photo larger than the largest side, a decoder that throws what it does not
 // promise, a crash or a sanitizer report stops the run; libFuzzer's memory
 // limits stop one that allocates without bound. The service's PDFs have a
@@ -14,6 +16,7 @@
 #include "connected/catalog/ZeltoProductPhotoCache.h"
 #include "domain/ZeltoLocalRaster.h"
 #include "ui/ZeltoLocalRasterImage.h"
+#include "ui/ZeltoPngReduction.h"
 
 namespace {
 
@@ -36,8 +39,16 @@ void localPicture(const QByteArray& bytes)
         std::abort();
 }
 
+// A receipt logo brought down to a thumbnail, never larger than asked.
+void logo(const QByteArray& bytes)
+{
+    const QImage image = ZeltoPngReduction::reduced(bytes, QSize(116, 64));
+    if (image.width() > 116 || image.height() > 64)
+        std::abort();
+}
+
 using Decoder = void (*)(const QByteArray&);
-const Decoder kDecoders[] = {photo, localPicture};
+const Decoder kDecoders[] = {photo, localPicture, logo};
 
 }  // namespace
 

@@ -19,17 +19,24 @@
 #include <QPushButton>
 #include <QStackedLayout>
 #include <QThread>
+#include <QThreadPool>
 #include <QUuid>
 #include <QVBoxLayout>
 
 #include <qcoro/qcorosignal.h>
 
 #include "app/Quembino_ZeltoApp.h"
+#include "app/ZeltoFreeBackupCopiesList.h"
+#include "app/ZeltoFreeRestoreWording.h"
 #include "app/ZeltoWindow.h"
 #include "domain/ZeltoError.h"
 #include "local/engine/ZeltoDemoRegister.h"
+#include "local/engine/ZeltoIssuedFolios.h"
+#include "local/freelocal/ZeltoFreeBackupCopies.h"
+#include "local/freelocal/ZeltoFreeBusinessLock.h"
 #include "local/freelocal/ZeltoFreeInstallation.h"
 #include "local/freelocal/ZeltoFreeLocalProfile.h"
+#include "local/freelocal/ZeltoFreeRestoreJournal.h"
 #include "migration/windows/ZeltoWindowsBackup.h"
 #include "platform/ZeltoFiles.h"
 #include "platform/ZeltoPaths.h"
@@ -100,11 +107,12 @@ QString closingStatus()
     return QStringLiteral("Restaurando respaldo… Zelto se cerrará cuando termine la restauración.");
 }
 
-// The time a restore began, for its worker: the view's clock is read on the
-// main thread only, and the safety copy is dated when the owner confirmed.
+// The time the stored business was read for a restore, for its worker: the
+// view's clock is read on the main thread only, and the safety copy is dated
+// as the confirmation named it.
 class StartedClock final : public ZeltoClock {
 public:
-    explicit StartedClock(const ZeltoClock& clock) : m_now(clock.now()), m_monotonic(clock.monotonic()) {}
+    StartedClock(QDateTime readAt, const ZeltoClock& clock) : m_now(std::move(readAt)), m_monotonic(clock.monotonic()) {}
     QDateTime now() const override { return m_now; }
     std::chrono::nanoseconds monotonic() const override { return m_monotonic; }
     // A restore never waits.
@@ -153,6 +161,25 @@ ZeltoFreeLocalView::ZeltoFreeLocalView(Quembino_ZeltoApp& app, Action onDemo, Ac
     m_stack->addWidget(m_startupCard);
     m_panel = makePanel();
     m_stack->addWidget(m_panel);
+    // The register window sits under a notice of a migration that holds
+    // the business read-only, shown for as long as it does.
+    m_registerPage = new QWidget;
+    m_registerPage->setObjectName(QStringLiteral("zelto-free-register-page"));
+    m_registerColumn = new QVBoxLayout(m_registerPage);
+    m_registerColumn->setContentsMargins(0, 0, 0, 0);
+    m_registerColumn->setSpacing(0);
+    m_frozenNotice = new QLabel(QStringLiteral("Este negocio está en consulta por su migración a Quembino: puedes verlo "
+                                               "y respaldarlo, pero no vender ni cambiarlo aquí. Revisa Datos y "
+                                               "respaldo en Ajustes."),
+                                m_registerPage);
+    m_frozenNotice->setObjectName(QStringLiteral("zelto-free-migration-notice"));
+    m_frozenNotice->setAccessibleName(m_frozenNotice->text());
+    m_frozenNotice->setWordWrap(true);
+    m_frozenNotice->setStyleSheet(
+        QStringLiteral("QLabel { color: #5c3200; background: #fff1d6; border-bottom: 1px solid #e8c27a; padding: 8px 16px; }"));
+    m_frozenNotice->hide();
+    m_registerColumn->addWidget(m_frozenNotice);
+    m_stack->addWidget(m_registerPage);
 
     connect(&m_app.settingsNavigation(), &ZeltoSettingsNavigation::requestChanged, this,
             &ZeltoFreeLocalView::followSettingsRequest);
@@ -191,6 +218,22 @@ ZeltoDemoRepository ZeltoFreeLocalView::freeLocalRepository(bool uiTesting)
     if (uiTesting)
         return ZeltoDemoRepository(uiTestingDatabase(), true);
     return ZeltoDemoRepository::freeLocalInApplicationSupport();
+}
+
+bool ZeltoFreeLocalView::holdBusiness()
+{
+    if (m_lock)
+        return true;
+    try {
+        m_lock = ZeltoFreeBusinessLock::tryHold(QFileInfo(repository().url()).absolutePath());
+    } catch (...) {
+        setFailure(describeCurrentError());
+        return false;
+    }
+    if (!m_lock)
+        setFailure(QStringLiteral("Zelto Ondravel ya está abierto en otra ventana de este equipo. Sigue en esa ventana, "
+                                  "o ciérrala y pulsa Abrir negocio local."));
+    return m_lock != nullptr;
 }
 
 QString ZeltoFreeLocalView::installation() const
@@ -273,7 +316,7 @@ QWidget* ZeltoFreeLocalView::makePanel()
     column->addWidget(restore, 0, Qt::AlignLeft);
     m_actions.push_back(restore);
 
-    // The error and the notice share one place, three lines high whether or
+    // The error and the notice share one place, four lines high whether or
     // not one shows, so the card keeps its size and its buttons their place.
     auto* notices = new QWidget(card);
     auto* noticeColumn = new QVBoxLayout(notices);
@@ -307,9 +350,9 @@ QWidget* ZeltoFreeLocalView::makePanel()
     m_progressBox->hide();
     noticeColumn->addWidget(m_progressBox);
     noticeColumn->addStretch(1);
-    // Three lines of text, and the bar below them while a restore runs.
+    // Four lines of text, and the bar below them while a restore runs.
     const int noticesHeight =
-        3 * m_failureLabel->fontMetrics().lineSpacing() + progress->spacing() + m_progressBar->sizeHint().height();
+        4 * m_failureLabel->fontMetrics().lineSpacing() + progress->spacing() + m_progressBar->sizeHint().height();
     notices->setMinimumHeight(noticesHeight);
     m_progressBox->setMinimumHeight(noticesHeight);
     column->addWidget(notices);
@@ -336,6 +379,10 @@ QWidget* ZeltoFreeLocalView::makePanel()
     m_actions.push_back(demo);
     column->addLayout(actions);
 
+    m_copies = new ZeltoFreeBackupCopiesList(card);
+    connect(m_copies, &ZeltoFreeBackupCopiesList::restoreRequested, this, &ZeltoFreeLocalView::inspectBackup);
+    column->addWidget(m_copies);
+
     outer->addWidget(card, 0, Qt::AlignCenter);
     return page;
 }
@@ -344,8 +391,45 @@ void ZeltoFreeLocalView::startupTask()
 {
     if (!m_register && ZeltoFreeLocalProfile::load(m_app.defaults(), m_app.isUITesting()))
         openLocalBusiness();
+    reportInterruptedRestore();
     m_startup = false;
     refresh();
+}
+
+void ZeltoFreeLocalView::reportInterruptedRestore()
+{
+    const QString folder = QFileInfo(repository().url()).absolutePath();
+    std::optional<ZeltoFreeRestoreJournal::Entry> entry;
+    try {
+        entry = ZeltoFreeRestoreJournal::pending(folder);
+    } catch (...) {
+        return;
+    }
+    if (!entry)
+        return;
+    const ZeltoFreeRestoreJournal::Outcome outcome =
+        ZeltoFreeRestoreJournal::outcome(*entry, m_register.get(), repository().storedRevision());
+    std::optional<ZeltoFreeBackupCopies::Copy> copy;
+    if (entry->previousBackupPath && outcome == ZeltoFreeRestoreJournal::Outcome::applied)
+        copy = ZeltoFreeBackupCopies::describe(*entry->previousBackupPath);
+    // Shown on the panel, over the business, before anything is sold.
+    m_showOptions = true;
+    const QString text = ZeltoFreeRestoreWording::interruptedText(outcome, copy);
+    if (outcome == ZeltoFreeRestoreJournal::Outcome::unknown) {
+        // Kept, so that a start that can read the business tells the end.
+        setFailure(text);
+        return;
+    }
+    setMessage(text);
+    try {
+        ZeltoFreeRestoreJournal::clear(folder);
+    } catch (...) {
+    }
+}
+
+void ZeltoFreeLocalView::refreshCopies()
+{
+    m_copies->setCopies(ZeltoFreeBackupCopies::list(ZeltoFreeBackup::backupsFolder(repository())));
 }
 
 void ZeltoFreeLocalView::openLocalBusiness()
@@ -353,6 +437,13 @@ void ZeltoFreeLocalView::openLocalBusiness()
     // The business being replaced is opened once the restore has stored it.
     if (m_restoring)
         return;
+    // Another window's business would be stale here, and its first change
+    // refused.
+    if (!holdBusiness()) {
+        m_register.reset();
+        refresh();
+        return;
+    }
     try {
         const std::optional<ZeltoFreeLocalProfile> profile =
             ZeltoFreeLocalProfile::load(m_app.defaults(), m_app.isUITesting());
@@ -399,38 +490,65 @@ void ZeltoFreeLocalView::exportBackup()
 
 void ZeltoFreeLocalView::chooseBackup()
 {
-    if (m_inspecting || m_restoring)
+    if (m_inspecting || m_restoring || !holdBusiness())
         return;
     const std::optional<QString> path = m_chooseOpen(this);
     if (!path)
         return;
-    // The file, the stored revision and a Windows edition file's conversion
+    inspectBackup(*path);
+}
+
+void ZeltoFreeLocalView::inspectBackup(const QString& path)
+{
+    if (m_inspecting || m_restoring || !holdBusiness())
+        return;
+    // The file, the stored business and a Windows edition file's conversion
     // take up to seconds on a large business: off the main thread, and once.
     m_inspecting = true;
+    const QDateTime readAt = m_clock.now();
     auto* watcher = new QFutureWatcher<Inspection>(this);
-    connect(watcher, &QFutureWatcher<Inspection>::finished, this, [this, watcher] {
+    connect(watcher, &QFutureWatcher<Inspection>::finished, this, [this, watcher, readAt] {
         watcher->deleteLater();
         m_inspecting = false;
-        inspected(watcher->result());
+        inspected(watcher->result(), readAt);
     });
-    watcher->setFuture(QtConcurrent::run([path = *path, stored = repository()] {
+    watcher->setFuture(QtConcurrent::run([path, stored = repository()] {
         Inspection inspection;
         try {
             inspection.data = ZeltoFreeBackup::read(path);
-            // Only the stored revision is needed here: the restore itself
-            // reads and checks the stored business. A file whose revision
-            // cannot be read is loaded, to be refused with the reason.
-            std::optional<int64_t> revision = stored.storedRevision();
-            if (!revision) {
-                const std::optional<ZeltoDemoState> loaded = stored.load();
-                revision = loaded ? loaded->revision : 0;
+            // The stored business's cash records, and the highest folio
+            // printed here, are what the confirmation weighs the file
+            // against; its pictures are not read. The restore itself reads
+            // and checks the whole business again.
+            ZeltoFreeDepartures::Records records;
+            int64_t floor = ZeltoIssuedFolios::recorded(QFileInfo(stored.url()).absolutePath());
+            // Let go before the file is decoded: the two businesses are never
+            // in memory at once.
+            if (const std::optional<ZeltoDemoState> loaded = stored.loadWithoutPictures([](std::string_view) {})) {
+                inspection.revision = loaded->revision;
+                records = ZeltoFreeDepartures::recordsOf(*loaded);
+                floor = std::max(floor, ZeltoIssuedFolios::highestSold(*loaded));
             }
-            inspection.revision = *revision;
-            inspection.summary = ZeltoFreeBackup::inspect(inspection.data, [&](const QByteArray& bytes) {
-                auto converted = std::make_shared<const ZeltoDemoState>(ZeltoWindowsBackup::convert(bytes));
-                inspection.converted = converted;
-                return *converted;
-            });
+            const auto look = [&](const ZeltoDemoState& file) {
+                inspection.departures = ZeltoFreeDepartures::leaving(records, file);
+                if (file.localOperationPreferences)
+                    inspection.receiptName = file.localOperationPreferences->receiptBusinessName;
+                // Only the numbering is tried, not the whole business.
+                ZeltoDemoState numbering;
+                numbering.order = file.order;
+                numbering.heldOrders = file.heldOrders;
+                numbering.nextOrderNumber = file.nextOrderNumber;
+                if (ZeltoIssuedFolios::continueAfter(numbering, floor))
+                    inspection.folioFloor = floor;
+            };
+            inspection.summary = ZeltoFreeBackup::inspect(
+                inspection.data,
+                [&](const QByteArray& bytes) {
+                    auto converted = std::make_shared<const ZeltoDemoState>(ZeltoWindowsBackup::convert(bytes));
+                    inspection.converted = converted;
+                    return *converted;
+                },
+                look);
         } catch (...) {
             inspection.failure = std::current_exception();
             inspection.data = QByteArray();
@@ -439,18 +557,13 @@ void ZeltoFreeLocalView::chooseBackup()
     }));
 }
 
-void ZeltoFreeLocalView::inspected(Inspection inspection)
+void ZeltoFreeLocalView::inspected(Inspection inspection, const QDateTime& readAt)
 {
     if (inspection.failure) {
         setFailure(describe(inspection.failure));
         return;
     }
-    RestoreDraft draft;
-    draft.data = std::move(inspection.data);
-    draft.revision = inspection.revision;
-    draft.summary = inspection.summary;
-    draft.converted = std::move(inspection.converted);
-    m_restore = std::move(draft);
+    m_restore = RestoreDraft{std::move(inspection), readAt};
     presentConfirmation();
 }
 
@@ -458,13 +571,18 @@ void ZeltoFreeLocalView::presentConfirmation()
 {
     if (m_confirmation)
         m_confirmation->deleteLater();
-    const ZeltoFreeBackup::Summary& summary = m_restore->summary;
-    QString text = QStringLiteral("El archivo contiene %1 productos con existencias y %2 ventas. Zelto guardará una "
-                                  "copia del negocio actual antes de reemplazarlo.")
-                       .arg(QString::number(summary.productCount), QString::number(summary.saleCount));
-    if (summary.comesFromWindows)
-        text += QStringLiteral(" Zelto también guardará el archivo original de Windows, con su bitácora y "
-                               "configuración de impresión.");
+    const Inspection& inspection = m_restore->inspection;
+    ZeltoFreeRestoreWording::Confirmation wording;
+    wording.summary = inspection.summary;
+    wording.departures = inspection.departures;
+    wording.replacesBusiness = inspection.revision > 0;
+    wording.copyMadeAt = ZeltoDate::fromDateTime(m_restore->readAt);
+    wording.folioFloor = inspection.folioFloor;
+    wording.fileReceiptName = inspection.receiptName;
+    if (const std::optional<ZeltoFreeLocalProfile> profile =
+            ZeltoFreeLocalProfile::load(m_app.defaults(), m_app.isUITesting()))
+        wording.businessName = profile->businessName;
+    const QString text = ZeltoFreeRestoreWording::confirmationText(wording);
     auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("¿Restaurar este respaldo?"),
                                 QStringLiteral("¿Restaurar este respaldo?"), QMessageBox::NoButton, this);
     box->setObjectName(QStringLiteral("zelto-free-restore-confirmation"));
@@ -504,7 +622,7 @@ QCoro::Task<> ZeltoFreeLocalView::runRestore(QPointer<ZeltoFreeLocalView> self, 
         self->m_authorize ? self->m_authorize : Authorize([folder] { return ZeltoFreeInstallation::identifier(folder); });
     const std::optional<ZeltoFreeLocalProfile> profile =
         ZeltoFreeLocalProfile::load(self->m_app.defaults(), self->m_app.isUITesting());
-    const auto started = std::make_shared<const StartedClock>(self->m_clock);
+    const auto started = std::make_shared<const StartedClock>(draft.readAt, self->m_clock);
     const ZeltoClock* registerClock = &self->m_clock;
     QThread* const mainThread = QThread::currentThread();
     self->setRestoring(true);
@@ -531,12 +649,14 @@ QCoro::Task<> ZeltoFreeLocalView::runRestore(QPointer<ZeltoFreeLocalView> self, 
         };
         Restored outcome;
         try {
+            const Inspection& inspection = draft.inspection;
             const ZeltoFreeBackup::RestoreResult result = ZeltoFreeBackup::restore(
-                draft.data, target, draft.revision, authorize, *started,
-                [converted = draft.converted](const QByteArray& bytes) {
+                inspection.data, target, inspection.revision, authorize, *started,
+                [converted = inspection.converted](const QByteArray& bytes) {
                     return converted ? *converted : ZeltoWindowsBackup::convert(bytes);
                 },
                 advance);
+            outcome.fromWindows = result.sourceBackupPath.has_value();
             if (result.sourceBackupPath)
                 outcome.notice = QStringLiteral("Respaldo de Windows restaurado. Zelto conservó una copia del archivo "
                                                 "original en los respaldos de este equipo.");
@@ -577,6 +697,15 @@ QCoro::Task<> ZeltoFreeLocalView::runRestore(QPointer<ZeltoFreeLocalView> self, 
 void ZeltoFreeLocalView::restored(const Restored& outcome)
 {
     setRestoring(false);
+    // The outcome is on screen: a later start has nothing to tell of it.
+    // The note's removal waits on the disk, so a worker does it.
+    QThreadPool::globalInstance()->start([folder = QFileInfo(repository().url()).absolutePath()] {
+        try {
+            ZeltoFreeRestoreJournal::clear(folder);
+        } catch (...) {
+        }
+    });
+    refreshCopies();
     if (outcome.failure) {
         setFailure(describe(outcome.failure));
     } else {
@@ -588,11 +717,75 @@ void ZeltoFreeLocalView::restored(const Restored& outcome)
             setFailure(describe(outcome.openFailure));
         }
         refresh();
+        if (outcome.fromWindows && m_register)
+            offerOneReceiptName();
     }
     if (std::exchange(m_closeAfterRestore, false))
         QMetaObject::invokeMethod(window(), &QWidget::close, Qt::QueuedConnection);
     if (std::exchange(m_quitAfterRestore, false))
         QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
+}
+
+void ZeltoFreeLocalView::offerOneReceiptName()
+{
+    const std::optional<ZeltoFreeLocalProfile> profile =
+        ZeltoFreeLocalProfile::load(m_app.defaults(), m_app.isUITesting());
+    if (!profile)
+        return;
+    const QString fileName = m_register->localSettings().receiptBusinessName;
+    const QString ownName = profile->businessName;
+    if (!ZeltoFreeRestoreWording::twoReceiptNames(fileName, ownName))
+        return;
+    auto* box = new QMessageBox(QMessageBox::Question, QStringLiteral("¿Qué nombre llevarán los tickets?"),
+                                QStringLiteral("¿Qué nombre llevarán los tickets?"), QMessageBox::NoButton, this);
+    box->setObjectName(QStringLiteral("zelto-free-receipt-name"));
+    box->setInformativeText(QStringLiteral("El archivo de Windows pone «%1» en sus tickets y este negocio se llama «%2»; "
+                                           "hoy los tickets llevan los dos. Los tickets nuevos llevarán el que conserves.")
+                                .arg(fileName, ownName));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    QPushButton* own = box->addButton(QStringLiteral("Conservar «%1»").arg(ownName), QMessageBox::AcceptRole);
+    own->setObjectName(QStringLiteral("zelto-free-receipt-name-own"));
+    connect(own, &QPushButton::clicked, this, [this, ownName] { keepReceiptName(ownName, false); });
+    // The file's name becomes the business's only when it can be one.
+    bool fileNameFits = true;
+    try {
+        ZeltoFreeLocalProfile{fileName, profile->ownerName}.validated();
+    } catch (const ZeltoError&) {
+        fileNameFits = false;
+    }
+    if (fileNameFits) {
+        QPushButton* file = box->addButton(QStringLiteral("Conservar «%1»").arg(fileName), QMessageBox::AcceptRole);
+        file->setObjectName(QStringLiteral("zelto-free-receipt-name-file"));
+        connect(file, &QPushButton::clicked, this, [this, fileName] { keepReceiptName(fileName, true); });
+    }
+    // Dismissed, the tickets keep the name the owner gave this business.
+    box->setDefaultButton(own);
+    box->setEscapeButton(own);
+    box->open();
+}
+
+void ZeltoFreeLocalView::keepReceiptName(const QString& name, bool fromFile)
+{
+    if (!m_register)
+        return;
+    try {
+        ZeltoLocalOperationPreferences preferences = m_register->localSettings();
+        preferences.receiptBusinessName.clear();
+        m_register->saveLocalSettings(preferences);
+        if (fromFile) {
+            const std::optional<ZeltoFreeLocalProfile> profile =
+                ZeltoFreeLocalProfile::load(m_app.defaults(), m_app.isUITesting());
+            ZeltoFreeLocalProfile{name, profile ? profile->ownerName : QString()}.save(m_app.defaults(),
+                                                                                       m_app.isUITesting());
+            // The register names its sales after the business it opened with.
+            openLocalBusiness();
+        }
+    } catch (...) {
+        setFailure(describeCurrentError());
+        return;
+    }
+    const QString kept = QStringLiteral("Los tickets nuevos llevarán el nombre «%1».").arg(name);
+    setMessage(m_message ? *m_message + u' ' + kept : kept);
 }
 
 void ZeltoFreeLocalView::setRestoring(bool restoring)
@@ -629,6 +822,20 @@ bool ZeltoFreeLocalView::eventFilter(QObject* watched, QEvent* event)
     return true;
 }
 
+void ZeltoFreeLocalView::showFrozenNotice()
+{
+    m_frozenNotice->setVisible(m_register && m_register->repository().frozenByMigration().value_or(false));
+}
+
+void ZeltoFreeLocalView::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // A migration prepared or given back in the settings window is told as
+    // soon as the owner comes back to the register.
+    if (event->type() == QEvent::ActivationChange && m_window)
+        showFrozenNotice();
+}
+
 void ZeltoFreeLocalView::followSettingsRequest()
 {
     const std::optional<ZeltoSettingsNavigation::Request>& request = m_app.settingsNavigation().request();
@@ -662,7 +869,7 @@ void ZeltoFreeLocalView::refresh()
     // The register window belongs to one opened store: a new store gets a
     // new window.
     if (m_window && (!m_register || &m_window->store() != m_register.get())) {
-        m_stack->removeWidget(m_window);
+        m_registerColumn->removeWidget(m_window);
         m_window->hide();
         m_window->deleteLater();
         m_window = nullptr;
@@ -671,6 +878,7 @@ void ZeltoFreeLocalView::refresh()
     m_profile->setVisible(!hasProfile);
     for (QWidget* action : m_actions)
         action->setEnabled(!m_restoring);
+    m_copies->setActionsEnabled(!m_restoring);
     m_failureLabel->setVisible(m_failure.has_value() && !m_restoring);
     m_failureLabel->setText(m_failure.value_or(QString()));
     m_messageLabel->setVisible(m_message.has_value() && !m_restoring);
@@ -692,10 +900,14 @@ void ZeltoFreeLocalView::refresh()
                 m_showOptions = true;
                 refresh();
             });
-            m_stack->addWidget(m_window);
+            m_registerColumn->addWidget(m_window, 1);
         }
-        m_stack->setCurrentWidget(m_window);
+        showFrozenNotice();
+        m_stack->setCurrentWidget(m_registerPage);
         return;
     }
+    // The copies are read again each time the panel comes up.
+    if (m_stack->currentWidget() != m_panel)
+        refreshCopies();
     m_stack->setCurrentWidget(m_panel);
 }

@@ -14,15 +14,19 @@
 #include <qcoro/qcorotask.h>
 
 #include "local/freelocal/ZeltoFreeBackup.h"
+#include "local/freelocal/ZeltoFreeDepartures.h"
+#include "platform/ZeltoLockFile.h"
 
 class QLabel;
 class QLineEdit;
 class QMessageBox;
 class QProgressBar;
 class QStackedLayout;
+class QVBoxLayout;
 class Quembino_ZeltoApp;
 class ZeltoDemoRegister;
 class ZeltoDemoRepository;
+class ZeltoFreeBackupCopiesList;
 class ZeltoWindow;
 
 // The whole window while the free local business ("Zelto Ondravel") is the
@@ -82,27 +86,36 @@ public:
     void openLocalBusiness();
     void exportBackup();
     void chooseBackup();
+    // Reads the backup at `path` (a file chosen, or one of the copies the
+    // panel lists) and asks to confirm its restore.
+    void inspectBackup(const QString& path);
     void restoreBackup();
 
     // "Backup" file name proposed for a save at `now`: the UTC calendar day.
     static QString suggestedFileName(const QDateTime& now);
 
 private:
-    struct RestoreDraft {
-        QByteArray data;
-        ZeltoFreeBackup::Summary summary;
-        int64_t revision = 0;
-        // A Windows edition file's business, converted once.
-        std::shared_ptr<const ZeltoDemoState> converted;
-    };
     // What the worker made of a chosen file: its bytes, the stored
-    // revision they would replace, and their summary.
+    // revision they would replace, their summary, what of the stored
+    // business they leave out, and whether their numbering needs to
+    // continue after the folios already printed.
     struct Inspection {
         QByteArray data;
         int64_t revision = 0;
         ZeltoFreeBackup::Summary summary;
+        ZeltoFreeDepartures::Departures departures;
+        std::optional<int64_t> folioFloor;
+        // The name the file's business puts on its tickets.
+        QString receiptName;
+        // A Windows edition file's business, converted once.
         std::shared_ptr<const ZeltoDemoState> converted;
         std::exception_ptr failure;
+    };
+    struct RestoreDraft {
+        Inspection inspection;
+        // When the stored business was read: the date its safety copy
+        // carries, by which the confirmation and the panel name it.
+        QDateTime readAt;
     };
 
     // What the restore's worker hands back: the notice to show, the business
@@ -110,19 +123,33 @@ private:
     struct Restored {
         std::optional<QString> notice;
         std::shared_ptr<ZeltoDemoRegister> opened;
+        bool fromWindows = false;
         std::exception_ptr failure;
         std::exception_ptr openFailure;
     };
 
-    void inspected(Inspection inspection);
+    void inspected(Inspection inspection, const QDateTime& readAt);
     static QCoro::Task<> runRestore(QPointer<ZeltoFreeLocalView> self, RestoreDraft draft);
     void restored(const Restored& outcome);
+    // After a Windows file, when its ticket name and the business's own
+    // differ: asks which one the tickets keep.
+    void offerOneReceiptName();
+    void keepReceiptName(const QString& name, bool fromFile);
     void setRestoring(bool restoring);
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    // Shows or hides the notice of a migration holding the business.
+    void showFrozenNotice();
 
     ZeltoDemoRepository repository() const;
+    // Holds the business for this window, or says that another window has
+    // it open; false then, or when the lock cannot be taken.
+    bool holdBusiness();
     QString installation() const;
     void startupTask();
+    // Tells what became of a restore the program stopped in the middle of.
+    void reportInterruptedRestore();
+    void refreshCopies();
     void followSettingsRequest();
     void presentConfirmation();
     QWidget* makePanel();
@@ -139,6 +166,8 @@ private:
     Authorize m_authorize;
 
     bool m_startup = true;
+    // While held, no other program of this computer opens the business.
+    std::shared_ptr<const ZeltoLockFile> m_lock;
     std::shared_ptr<ZeltoDemoRegister> m_register;
     bool m_showOptions = false;
     std::optional<QString> m_failure;
@@ -154,6 +183,9 @@ private:
     QStackedLayout* m_stack = nullptr;
     QWidget* m_startupCard = nullptr;
     QWidget* m_panel = nullptr;
+    QWidget* m_registerPage = nullptr;
+    QVBoxLayout* m_registerColumn = nullptr;
+    QLabel* m_frozenNotice = nullptr;
     QPointer<ZeltoWindow> m_window;
     QPointer<QMessageBox> m_confirmation;
     QWidget* m_profile = nullptr;
@@ -164,6 +196,7 @@ private:
     QWidget* m_progressBox = nullptr;
     QLabel* m_progressLabel = nullptr;
     QProgressBar* m_progressBar = nullptr;
+    ZeltoFreeBackupCopiesList* m_copies = nullptr;
     // The panel's buttons and fields, which wait while a restore runs.
     std::vector<QWidget*> m_actions;
 };

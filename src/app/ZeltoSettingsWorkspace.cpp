@@ -285,9 +285,9 @@ void ZeltoSettingsWorkspace::setMode(ZeltoSettingsMode mode)
 
 std::vector<ZeltoSettingsSection> ZeltoSettingsWorkspace::sections() const
 {
-    // The team section needs an administrator's connected session.
-    const auto session = connected();
-    const bool team = session && isAdministrator(*session);
+    // The team section needs a connected session; to any other role than an
+    // administrator it says who administers the team.
+    const bool team = connected().has_value();
     std::vector<Section> listed;
     for (const Section section : ZeltoSettingsSections::allCases)
         if ((section != Section::team || team) && isBuilt(section))
@@ -431,7 +431,11 @@ QWidget* ZeltoSettingsWorkspace::makePane(ZeltoSettingsSection section)
             return organizationPane(*session);
         break;
     case organizationPlaceholderVariant: {
-        QWidget* placeholder = ZeltoOperationWidgets::emptyState(QStringLiteral("Administración de cajas y operadores"));
+        QWidget* placeholder = column(
+            {{roleNotice(QStringLiteral("Las sucursales, las cajas y los operadores los administra un administrador o "
+                                        "el propietario de la cuenta.")),
+              0},
+             {new QWidget, 1}});
         placeholder->setObjectName(QStringLiteral("zelto-settings-team-placeholder"));
         return placeholder;
     }

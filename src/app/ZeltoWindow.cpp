@@ -720,12 +720,13 @@ QDialog* ZeltoWindow::sheetContent(const ZeltoSheet& sheet)
             },
             this);
     case ZeltoSheet::Kind::newCustomer:
-        // Created from the order's customer picker: the store puts every
-        // customer it saves on the current order, so the new customer is the
-        // order's at once.
+        // Created from the order's customer picker: the new customer is
+        // chosen for the order at once.
         return new ZeltoCustomerEditor(
             std::nullopt,
-            [this](const ZeltoCustomerInput& input) { m_store->saveCustomer(input.validated(), std::nullopt); },
+            [this](const ZeltoCustomerInput& input) {
+                m_store->selectCustomer(m_store->saveCustomer(input.validated(), std::nullopt));
+            },
             this);
     case ZeltoSheet::Kind::line: {
         const ZeltoOrderLine line = *sheet.line;
@@ -836,11 +837,18 @@ QDialog* ZeltoWindow::cashReport(const ZeltoShift& shift, const QString& reportN
     if (figures)
         closure = ZeltoConnectedCashClosure{figures->expectedCents, figures->countedCents, figures->differenceCents,
                                             figures->note,          figures->closedAt,     std::nullopt,
-                                            std::nullopt};
+                                            std::nullopt,           std::nullopt,          std::nullopt};
     const std::weak_ptr<ZeltoDemoRegister> store = m_store;
-    return new ZeltoConnectedCashReportPanel(
+    auto* report = new ZeltoConnectedCashReportPanel(
         reportName, closure, std::nullopt, [store, shift] { return localCashTicket(store, shift); }, &m_printer,
         ZeltoTimeZone::local(), parent);
+    try {
+        report->setCashRows(ZeltoThermalCashClose::local(shift, m_store->state().sales, {}).cashRows());
+    } catch (const ZeltoError&) {
+        // Figures out of range: the report keeps its three totals, and the
+        // ticket, printed from the same figures, says what is wrong.
+    }
+    return report;
 }
 
 bool ZeltoWindow::openScannedOrder(const QString& text)

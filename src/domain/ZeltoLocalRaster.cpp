@@ -23,7 +23,6 @@ struct Header {
     // PNG only.
     uint8_t colorType = 0;
     uint8_t depth = 8;
-    bool interlaced = false;
 };
 
 // Bounds-checked reads of a byte string.
@@ -91,7 +90,6 @@ bool readPngHeader(const Bytes& bytes, Header& header)
     header.height = bytes.bigEndian32(data + 4);
     header.depth = bytes.at(data + 8);
     header.colorType = bytes.at(data + 9);
-    header.interlaced = bytes.at(data + 12) == 1;
     return validPngDepth(header.colorType, header.depth) && bytes.at(data + 10) == 0 && bytes.at(data + 11) == 0
            && bytes.at(data + 12) <= 1;
 }
@@ -136,57 +134,6 @@ std::optional<Header> readPng(const Bytes& bytes, bool complete)
         }
         at = data + qsizetype(length) + 4;
     }
-}
-
-// The samples a PNG pixel carries: grey, RGB, palette index, grey and
-// alpha, RGBA.
-int64_t pngChannels(uint8_t colorType)
-{
-    switch (colorType) {
-    case 2:
-        return 3;
-    case 4:
-        return 2;
-    case 6:
-        return 4;
-    default:
-        return 1;
-    }
-}
-
-// A row of image data: its filter byte and its packed samples.
-int64_t pngRowBytes(int64_t width, const Header& header)
-{
-    return 1 + (width * pngChannels(header.colorType) * header.depth + 7) / 8;
-}
-
-DecodeWork workOf(const Header& header)
-{
-    if (header.format != Format::png)
-        return {0, header.width * header.height * 4, false};
-    DecodeWork work;
-    work.interlaced = header.interlaced;
-    if (!header.interlaced) {
-        work.inflated = header.height * pngRowBytes(header.width, header);
-    } else {
-        // The seven passes of Adam7: first column and row, and the steps
-        // between them; a pass without columns or rows has no data at all.
-        static constexpr int64_t kPasses[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
-                                                  {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
-        for (const auto& [x, y, dx, dy] : kPasses) {
-            const int64_t columns = (header.width - x + dx - 1) / dx;
-            const int64_t rows = (header.height - y + dy - 1) / dy;
-            if (columns > 0 && rows > 0)
-                work.inflated += rows * pngRowBytes(columns, header);
-        }
-    }
-    // Qt's reader keeps grey and palette pictures at one bit or a byte a
-    // pixel (16-bit grey at two, or 64 with transparency); colour at 32
-    // bits, 64 with 16-bit samples.
-    const bool narrow = header.colorType == 0 || header.colorType == 3;
-    const int64_t bits = header.depth == 16 ? 64 : !narrow ? 32 : header.depth == 1 ? 1 : 8;
-    work.decoded = (header.width * bits + 31) / 32 * 4 * header.height;
-    return work;
 }
 
 bool isStartOfFrame(uint8_t marker)
@@ -311,7 +258,7 @@ std::optional<Header> checkedHeader(const QByteArray& data, std::optional<Format
     if (!header || (expected && header->format != *expected) || header->frames != 1)
         return std::nullopt;
     if (header->width < 1 || header->width > limits.maxSide || header->height < 1 || header->height > limits.maxSide
-        || header->width * header->height > limits.maxPixels || workOf(*header).total() > limits.maxDecodeWork)
+        || header->width * header->height > limits.maxPixels)
         return std::nullopt;
     return header;
 }
@@ -397,23 +344,6 @@ QSize pixelSize(const File& file, const Limits& limits)
 {
     const std::optional<Header> header = checkedHeader(file.data, file.format, limits);
     return header ? QSize(int(header->width), int(header->height)) : QSize();
-}
-
-std::optional<DecodeWork> decodeWork(const File& file, const Limits& limits)
-{
-    const std::optional<Header> header = checkedHeader(file.data, file.format, limits);
-    if (!header)
-        return std::nullopt;
-    return workOf(*header);
-}
-
-std::optional<DecodeWork> pngDecodeWork(const QByteArray& data)
-{
-    const Bytes bytes(data);
-    Header header;
-    if (!bytes.matches(0, "\x89PNG\r\n\x1a\n") || !readPngHeader(bytes, header))
-        return std::nullopt;
-    return workOf(header);
 }
 
 }  // namespace ZeltoLocalRaster

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <limits>
 #include <optional>
 
 #include <QByteArray>
@@ -54,30 +53,6 @@ struct Limits {
     // more than one picture. Without it the headers up to the first image
     // data decide, which leaves a file cut after them for the decoder.
     bool complete = false;
-    // The most DecodeWork::total() may be. Pixels alone do not bound what a
-    // decode costs: 8 192 × 2 048 pixels of RGBA fit in a 65 KB PNG.
-    int64_t maxDecodeWork = std::numeric_limits<int64_t>::max();
-};
-
-// The most decoding work (DecodeWork::total()) a receipt logo may take,
-// wherever it is decoded: its thumbnail was made within 100 ms on the
-// 8-core development machine at a load average of 25.
-constexpr int64_t kMaxLogoDecodeWork = 40'000'000;
-
-// What decoding a picture costs, read from its headers.
-struct DecodeWork {
-    // The bytes a PNG's image data inflates to (none for other formats).
-    int64_t inflated = 0;
-    // The bytes of the decoded picture: at least what Qt's reader makes of
-    // it (1, 8, 16, 32 or 64 bits a pixel, rows padded to 32 bits).
-    int64_t decoded = 0;
-    // Adam7: every pass goes over the picture again.
-    bool interlaced = false;
-
-    // Both; thrice for an interlaced picture, whose passes took up to twice
-    // the time in our measures.
-    int64_t total() const { return (inflated + decoded) * (interlaced ? 3 : 1); }
-    bool operator==(const DecodeWork&) const = default;
 };
 
 // The check every other function ends in: the bytes hold exactly one
@@ -105,11 +80,6 @@ std::optional<File> dataURL(const QString& text);
 
 // The width and height the headers of a checked picture give.
 QSize pixelSize(const File& file, const Limits& limits = {});
-// What decoding a checked picture costs; none when it does not pass.
-std::optional<DecodeWork> decodeWork(const File& file, const Limits& limits = {});
-// The same from a PNG's signature and IHDR alone, checksum included, for a
-// reader that learns the rest from the decoder; none for anything else.
-std::optional<DecodeWork> pngDecodeWork(const QByteArray& data);
 
 }  // namespace ZeltoLocalRaster
 

@@ -167,6 +167,18 @@ int64_t percentage(int64_t amount, int64_t basisPoints)
     return (amount * basisPoints + kBasisPointsPerUnit / 2) / kBasisPointsPerUnit;
 }
 
+QString percentText(int64_t basisPoints)
+{
+    QString text = QString::number(basisPoints / 100);
+    if (const int64_t hundredths = basisPoints % 100) {
+        QString decimals = QString::number(hundredths).rightJustified(2, u'0');
+        if (decimals.endsWith(u'0'))
+            decimals.chop(1);
+        text += u'.' + decimals;
+    }
+    return text + u'%';
+}
+
 TaxSplit splitIncludedTax(int64_t amount, int64_t rateBasisPoints)
 {
     const int64_t divisor = kBasisPointsPerUnit + rateBasisPoints;

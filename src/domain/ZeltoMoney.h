@@ -37,6 +37,10 @@ constexpr int64_t kBasisPointsPerUnit = 10'000;
 // Percentage of a non-negative amount rounded half up.
 int64_t percentage(int64_t amount, int64_t basisPoints);
 
+// Non-negative basis points as a person reads a rate, the sign held to its
+// number: 3 000 -> "30%", 1 250 -> "12.5%", 1 205 -> "12.05%".
+QString percentText(int64_t basisPoints);
+
 // An amount that already includes tax at `rateBasisPoints`, split into its
 // net part (rounded half up) and the tax, which takes the rest.
 struct TaxSplit {

@@ -103,16 +103,19 @@ QGroupBox* movementBox(const std::vector<ZeltoCashMovement>& movements, QWidget*
 }  // namespace
 
 ZeltoCashClosureDetails::ZeltoCashClosureDetails(const ZeltoShift& shift, ZeltoDemoRegister& store,
-                                                 const QString& reportName, ReportFactory report, QWidget* parent)
+                                                 const QString& reportName, ReportFactory report, QWidget* parent,
+                                                 Purpose purpose)
     : QDialog(parent), m_shift(shift), m_register(store), m_reportName(reportName), m_reportFactory(std::move(report))
 {
-    setWindowTitle(QStringLiteral("Detalle del cierre"));
+    const bool justClosed = purpose == Purpose::justClosed;
+    const QString title = justClosed ? QStringLiteral("Turno cerrado") : QStringLiteral("Detalle del cierre");
+    setWindowTitle(title);
     setModal(true);
     setFixedSize(530, 480);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(20, 20, 20, 20);
-    column->addWidget(heading(QStringLiteral("Detalle del cierre"), TextSize::title2, this));
+    column->addWidget(heading(title, TextSize::title2, this));
 
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
@@ -130,7 +133,8 @@ ZeltoCashClosureDetails::ZeltoCashClosureDetails(const ZeltoShift& shift, ZeltoD
 
     auto* buttons = new QHBoxLayout;
     if (shift.closure) {
-        auto* report = new QPushButton(QStringLiteral("Ver reporte del cierre"), this);
+        auto* report = new QPushButton(justClosed ? QStringLiteral("Imprimir") : QStringLiteral("Ver reporte del cierre"),
+                                       this);
         report->setIcon(style()->standardIcon(QStyle::SP_FileIcon));
         report->setAutoDefault(false);
         ZeltoAccessibility::identify(report, QStringLiteral("zelto-local-cash-report"));

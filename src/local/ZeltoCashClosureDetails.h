@@ -51,11 +51,15 @@ public:
         bool operator==(const TicketIdentity&) const = default;
     };
 
+    // Opened from the closed-shift history, or by the cash pane right after
+    // the shift was closed, when its report is offered to print.
+    enum class Purpose { history, justClosed };
+
     // `reportName` is the register's name on the report, given by the
     // closed-shift history; `report` makes the report "Ver reporte del
-    // cierre" opens.
+    // cierre" (or, right after closing, "Imprimir") opens.
     ZeltoCashClosureDetails(const ZeltoShift& shift, ZeltoDemoRegister& store, const QString& reportName,
-                            ReportFactory report, QWidget* parent = nullptr);
+                            ReportFactory report, QWidget* parent = nullptr, Purpose purpose = Purpose::history);
 
     // Nothing for a shift that has no closure.
     static std::optional<ReportClosure> reportClosure(const ZeltoShift& shift);

@@ -1,5 +1,7 @@
 #include "local/ZeltoCashView.h"
 
+#include <algorithm>
+
 #include <QButtonGroup>
 #include <QDialog>
 #include <QFormLayout>
@@ -417,7 +419,26 @@ void ZeltoCashView::prepareClose()
         return;
     // The expected cash as the pane shows it now; the store decides again
     // against its own figure when it closes.
-    present(new ZeltoCashClosingView(m_register, shift->id, summary(*shift).expectedCents, this));
+    auto* closing = new ZeltoCashClosingView(m_register, shift->id, summary(*shift).expectedCents, this);
+    // Closed: its figures follow at once, with the report to print, once
+    // the closing sheet has gone.
+    connect(closing, &QDialog::accepted, this, [this, id = shift->id] {
+        QMetaObject::invokeMethod(this, [this, id] { showClosed(id); }, Qt::QueuedConnection);
+    });
+    present(closing);
+}
+
+void ZeltoCashView::showClosed(const QUuid& shiftID)
+{
+    if (m_operation)
+        return;
+    const std::vector<ZeltoShift>& closed = m_register.state().closedShifts;
+    const auto found =
+        std::find_if(closed.begin(), closed.end(), [&](const ZeltoShift& shift) { return shift.id == shiftID; });
+    if (found == closed.end())
+        return;
+    present(new ZeltoCashClosureDetails(*found, m_register, reportName(), m_reportFactory, this,
+                                        ZeltoCashClosureDetails::Purpose::justClosed));
 }
 
 void ZeltoCashView::openHistory()

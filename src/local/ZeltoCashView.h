@@ -15,7 +15,8 @@ class ZeltoDemoRegister;
 // The cash section ("Turno de caja") of the local register window. Without
 // an open shift it offers to open one with an opening fund; with one it
 // shows the shift's summary of expected cash and its movements, and offers
-// to record an income or an expense and to count and close the shift. The
+// to record an income or an expense and to count and close the shift, after
+// which the closed shift's figures come up with its report to print. The
 // history of closed shifts, and from it the detail of one, is open in both
 // states. The pane reads the store's document and redraws whenever the store
 // publishes a new one; every change goes through the store's shift
@@ -55,6 +56,8 @@ private:
     void present(QDialog* sheet);
     void openEntry(bool opening);
     void prepareClose();
+    // The figures of the shift just closed, with its report to print.
+    void showClosed(const QUuid& shiftID);
     void openHistory();
 
     ZeltoDemoRegister& m_register;

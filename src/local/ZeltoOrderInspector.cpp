@@ -291,6 +291,29 @@ void ZeltoOrderInspector::buildAmounts(QVBoxLayout* column)
     totalRow->addWidget(currency, 0, Qt::AlignBaseline);
     bottom->addLayout(totalRow);
 
+    // A discount beyond the operator's own limit is said here, with the way
+    // to settle it, before anyone reaches the charge.
+    m_discountMark = new QWidget(this);
+    m_discountMark->setObjectName(QStringLiteral("order-discount-mark"));
+    auto* mark = new QVBoxLayout(m_discountMark);
+    mark->setContentsMargins(0, 0, 0, 0);
+    mark->setSpacing(6);
+    m_discountMarkText = new QLabel(m_discountMark);
+    m_discountMarkText->setObjectName(QStringLiteral("order-discount-mark-text"));
+    m_discountMarkText->setWordWrap(true);
+    m_discountMarkText->setStyleSheet(QStringLiteral("color: #b25000;"));
+    mark->addWidget(m_discountMarkText);
+    m_discountMarkAction = new QPushButton(m_discountMark);
+    m_discountMarkAction->setObjectName(QStringLiteral("order-discount-mark-action"));
+    m_discountMarkAction->setAutoDefault(false);
+    connect(m_discountMarkAction, &QPushButton::clicked, this, [this] {
+        const Action& open = m_discountMarkOpensDetails ? m_onOrderDetails : m_onDiscountApprovals;
+        if (open)
+            open();
+    });
+    mark->addWidget(m_discountMarkAction, 0, Qt::AlignLeft);
+    bottom->addWidget(m_discountMark);
+
     m_primary = new QPushButton(this);
     m_primary->setAutoDefault(false);
     m_primary->setMinimumHeight(34);
@@ -342,6 +365,10 @@ void ZeltoOrderInspector::refreshFunctions(const ZeltoOrder& order, bool quoting
                               : QStringLiteral("Órdenes en espera (%1)").arg(qulonglong(held)));
     m_quoteMode->setText(quoting ? QStringLiteral("Volver a venta") : QStringLiteral("Cotizar sin stock"));
     m_quoteMode->setEnabled(!hasLines);
+    // Quotes are the demonstration's: the free local business refuses every
+    // one, so it is not offered them.
+    m_quotes->setVisible(!m_store.isFreeLocal());
+    m_quoteMode->setVisible(!m_store.isFreeLocal());
     const bool approvals = m_store.demoDiscountPolicy().enabled || !m_store.demoDiscountApprovals().empty();
     m_approvals->setVisible(approvals);
     m_approvalWarning->setVisible(approvals
@@ -586,6 +613,7 @@ void ZeltoOrderInspector::refreshPayment(const ZeltoOrder& order, const ZeltoTot
     const bool noShift = !m_store.state().activeShift.has_value();
     const std::vector<ZeltoPayment::Method> methods = m_store.paymentMethods();
     const QString amount = hasLines ? QStringLiteral(" ") + ZeltoMoney::formatted(totals.totalCents()) : QString();
+    const bool marked = refreshDiscountMark(order, quoting);
 
     m_paymentMode = quoting ? PaymentMode::quoting : noShift ? PaymentMode::noShift : PaymentMode::charge;
     switch (m_paymentMode) {
@@ -603,8 +631,9 @@ void ZeltoOrderInspector::refreshPayment(const ZeltoOrder& order, const ZeltoTot
         break;
     case PaymentMode::charge:
         ZeltoAccessibility::identify(m_primary, QStringLiteral("open-checkout"));
-        m_primary->setText(QStringLiteral("Cobrar") + amount);
-        m_primary->setEnabled(hasLines && !methods.empty());
+        // A marked discount's total is not one to charge.
+        m_primary->setText(QStringLiteral("Cobrar") + (marked ? QString() : amount));
+        m_primary->setEnabled(hasLines && !methods.empty() && !marked);
         m_primary->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));
         break;
     }
@@ -627,13 +656,48 @@ void ZeltoOrderInspector::refreshPayment(const ZeltoOrder& order, const ZeltoTot
         ZeltoAccessibility::label(button, QStringLiteral("Cobrar con ") + title(tender).toLower());
         const std::optional<ZeltoPayment::Method> method = fromRaw<ZeltoPayment::Method>(rawValue(tender));
         connect(button, &QPushButton::clicked, this, [this, method] {
+            if (refreshDiscountMark(m_store.state().order, false)) {
+                refresh();
+                return;
+            }
             if (method && m_onPayment)
                 m_onPayment(*method);
         });
         row->addWidget(button, 1);
     }
-    m_tenders->setEnabled(!noShift && hasLines && !methods.empty());
+    m_tenders->setEnabled(!noShift && hasLines && !methods.empty() && !marked);
     m_paymentColumn->addWidget(m_tenders);
+}
+
+bool ZeltoOrderInspector::refreshDiscountMark(const ZeltoOrder& order, bool quoting)
+{
+    using Outcome = ZeltoDemoDiscountRules::Outcome;
+    using Approval = ZeltoDemoDiscountRules::Standing::Approval;
+    const ZeltoDemoDiscountRules::Standing judged = m_store.demoDiscountStanding();
+    // A quote is saved whatever its discount; its approval is asked for
+    // when it becomes an order.
+    const bool marked = !quoting && !order.lines.empty()
+                        && (judged.outcome == Outcome::blocked
+                            || (judged.outcome == Outcome::approvalRequired && judged.approval != Approval::approved));
+    m_discountMark->setVisible(marked);
+    if (!marked)
+        return false;
+    const QString given = ZeltoMoney::percentText(judged.basisPoints);
+    m_discountMarkOpensDetails = judged.outcome == Outcome::blocked;
+    if (m_discountMarkOpensDetails) {
+        m_discountMarkText->setText(
+            QStringLiteral("El descuento de %1 supera el máximo permitido (%2). Cámbialo para cobrar.")
+                .arg(given, ZeltoMoney::percentText(judged.maximum)));
+        m_discountMarkAction->setText(QStringLiteral("Descuento, notas y fecha"));
+        return true;
+    }
+    const QString beyond = QStringLiteral("El descuento de %1 supera tu límite de %2.")
+                               .arg(given, ZeltoMoney::percentText(judged.ownLimit));
+    const bool pending = judged.approval == Approval::pending;
+    m_discountMarkText->setText(beyond + (pending ? QStringLiteral(" La autorización está pendiente.")
+                                                  : QStringLiteral(" Solicita autorización para cobrar.")));
+    m_discountMarkAction->setText(pending ? QStringLiteral("Ver autorizaciones") : QStringLiteral("Solicitar autorización"));
+    return true;
 }
 
 void ZeltoOrderInspector::hold()
@@ -656,6 +720,12 @@ void ZeltoOrderInspector::primaryAction()
             m_onOpenShift();
         break;
     case PaymentMode::charge: {
+        // An approval may have lapsed since the panel was drawn: the mark
+        // says so instead of a charge that would be refused.
+        if (refreshDiscountMark(m_store.state().order, false)) {
+            refresh();
+            break;
+        }
         const std::vector<ZeltoPayment::Method> methods = m_store.paymentMethods();
         if (!methods.empty() && !m_store.state().order.lines.empty() && m_onPayment)
             m_onPayment(methods.front());

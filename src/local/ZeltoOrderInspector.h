@@ -54,6 +54,9 @@ private:
     void refreshLines(const ZeltoOrder& order);
     void refreshAmounts(const ZeltoOrder& order, const ZeltoTotals& totals);
     void refreshPayment(const ZeltoOrder& order, const ZeltoTotals& totals, bool quoting);
+    // Marks a discount the charge would refuse, with the way to settle it;
+    // true while it is marked.
+    bool refreshDiscountMark(const ZeltoOrder& order, bool quoting);
     QWidget* orderLine(const ZeltoOrderLine& line, bool wide);
     // For each line, whether it fits one row at the panel's width.
     std::vector<bool> wideRows(const ZeltoOrder& order) const;
@@ -96,6 +99,11 @@ private:
     QScrollArea* m_lines = nullptr;
     QWidget* m_amounts = nullptr;
     QLabel* m_total = nullptr;
+    QWidget* m_discountMark = nullptr;
+    QLabel* m_discountMarkText = nullptr;
+    QPushButton* m_discountMarkAction = nullptr;
+    // What the mark's button opens: the approvals, or the order's discount.
+    bool m_discountMarkOpensDetails = false;
     QPushButton* m_primary = nullptr;
     QWidget* m_tenders = nullptr;
     QVBoxLayout* m_paymentColumn = nullptr;

@@ -294,7 +294,7 @@ QCoro::Task<> ZeltoMacMigrationCoordinator::prepareBody()
     const QString folder = QFileInfo(m_repository.url()).absolutePath() + QLatin1Char('/')
                            + QString::fromUtf8(kBackupFolder);
     ZeltoFiles::ensureFolder(folder);
-    const QString backupPath = folder + QStringLiteral("/Zelto-Mac-")
+    const QString backupPath = folder + QStringLiteral("/Zelto-Linux-")
                                + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()
                                + QStringLiteral(".json");
     if (!ZeltoFiles::createExclusively(backupPath, archive.nativeBackup)

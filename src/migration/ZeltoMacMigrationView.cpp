@@ -193,7 +193,7 @@ void ZeltoMacMigrationView::revealInFolder(const QString& path)
 
 bool ZeltoMacMigrationView::isBusy() const
 {
-    return m_engine.coordinator && m_engine.coordinator->state().busy;
+    return m_openingSession || (m_engine.coordinator && m_engine.coordinator->state().busy);
 }
 
 void ZeltoMacMigrationView::showEvent(QShowEvent* event)
@@ -221,17 +221,47 @@ void ZeltoMacMigrationView::startUp()
     rebuild();
 }
 
-void ZeltoMacMigrationView::start(Operation operation)
+void ZeltoMacMigrationView::start(Operation operation, bool reachesService)
 {
     if (!m_engine.coordinator || isBusy())
         return;
     m_error.reset();
-    runOperation(std::move(operation));
+    runOperation(std::move(operation), reachesService);
 }
 
-QCoro::Task<> ZeltoMacMigrationView::runOperation(Operation operation)
+QCoro::Task<bool> ZeltoMacMigrationView::openSession()
 {
     QPointer<ZeltoMacMigrationView> self(this);
+    if (!m_account || m_account->scope())
+        co_return bool(m_account);
+    m_openingSession = true;
+    m_progressText->setText(QStringLiteral("Abriendo la cuenta conectada…"));
+    rebuild();
+    QPointer<ZeltoConnectedAccount> account = m_account;
+    co_await account->restore();
+    if (!self)
+        co_return false;
+    m_openingSession = false;
+    m_progressText->setText(QStringLiteral("Consultando o transfiriendo…"));
+    m_accountNeeded = !m_account || !m_account->scope();
+    if (m_accountNeeded)
+        m_error = QStringLiteral("Para continuar la migración, abre primero la Cuenta conectada en la empresa, "
+                                 "sucursal y caja de su destino.");
+    rebuild();
+    co_return !m_accountNeeded;
+}
+
+QCoro::Task<> ZeltoMacMigrationView::runOperation(Operation operation, bool reachesService)
+{
+    QPointer<ZeltoMacMigrationView> self(this);
+    // A program started in another mode has not opened the saved session:
+    // the job is taken up from where it was stored once it is.
+    const std::optional<ZeltoMacMigrationJob>& job = m_engine.coordinator->state().job;
+    if (reachesService && job && job->phase != Phase::cancelled) {
+        const bool open = co_await openSession();
+        if (!self || !open)
+            co_return;
+    }
     std::optional<QString> failure;
     try {
         co_await operation(*m_engine.coordinator);
@@ -478,9 +508,15 @@ QWidget* ZeltoMacMigrationView::jobView(const ZeltoMacMigrationJob& job)
     }
     if ((remote && remote->canCancel) || (!job.createAttempted && phase == Phase::prepared)) {
         QPushButton* cancel = button(QStringLiteral("zelto-migration-cancel"), QStringLiteral("Cancelar preparación"));
-        connect(cancel, &QPushButton::clicked, this,
-                [this] { start([](ZeltoMacMigrationCoordinator& c) { return c.cancel(); }); });
+        connect(cancel, &QPushButton::clicked, this, [this, created = job.createAttempted] {
+            start([](ZeltoMacMigrationCoordinator& c) { return c.cancel(); }, created);
+        });
         buttons->addWidget(cancel, 0, Qt::AlignLeft);
+    }
+    if (m_accountNeeded && phase != Phase::completed) {
+        QPushButton* open = button(QStringLiteral("zelto-migration-open-connected"), QStringLiteral("Abrir Cuenta conectada"));
+        connect(open, &QPushButton::clicked, this, &ZeltoMacMigrationView::handOver);
+        buttons->addWidget(open, 0, Qt::AlignLeft);
     }
     if (phase == Phase::completed) {
         buttons->addWidget(note(QStringLiteral("zelto-migration-completed-note"),

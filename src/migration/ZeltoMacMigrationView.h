@@ -69,8 +69,14 @@ private:
     using Operation = std::function<QCoro::Task<>(ZeltoMacMigrationCoordinator&)>;
 
     void startUp();
-    void start(Operation operation);
-    QCoro::Task<> runOperation(Operation operation);
+    // `reachesService`: the operation talks to the service as the job's
+    // destination, so it needs the connected account's session open on it.
+    void start(Operation operation, bool reachesService = true);
+    QCoro::Task<> runOperation(Operation operation, bool reachesService);
+    // Opens the saved session of the connected account when none is open
+    // (a program started in another mode has none); false, with the way to
+    // the connected account offered, when it cannot be.
+    QCoro::Task<bool> openSession();
     void handOver();
     void confirmUpload();
     void confirmImport();
@@ -88,6 +94,10 @@ private:
     Engine m_engine;
     std::optional<QString> m_error;
     bool m_started = false;
+    // The saved session is being opened before an operation.
+    bool m_openingSession = false;
+    // It could not be: the sheet offers the way to the connected account.
+    bool m_accountNeeded = false;
 
     QPushButton* m_close = nullptr;
     QScrollArea* m_scroll = nullptr;

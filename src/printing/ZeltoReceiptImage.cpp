@@ -4,10 +4,13 @@
 #include <QFile>
 #include <QImageReader>
 
-#include "domain/ZeltoLocalRaster.h"
 #include "platform/ZeltoBase64.h"
+#include "ui/ZeltoPngReduction.h"
 
 namespace {
+
+// Pixels of a PNG still decoded whole: 4 MiB at 8-bit RGBA.
+constexpr int64_t kLargestWholeDecode = 1'048'576;
 
 std::optional<QByteArray> resource(const QString& name)
 {
@@ -65,19 +68,19 @@ std::optional<ZeltoReceiptImage> ZeltoReceiptImage::from(const QString& text)
     if (size.width() < 1 || size.height() < 1 || size.width() > kMaxSide || size.height() > kMaxSide
         || int64_t(size.width()) * size.height() > kMaxPixels)
         return std::nullopt;
-    // A PNG's pixels do not bound its decoding: 16-bit samples, or
-    // interlacing, make as many pixels cost several times more.
-    if (reader.format() == "png") {
-        const std::optional<ZeltoLocalRaster::DecodeWork> work = ZeltoLocalRaster::pngDecodeWork(*data);
-        if (!work || work->total() > ZeltoLocalRaster::kMaxLogoDecodeWork)
-            return std::nullopt;
-    }
     buffer.close();
     return ZeltoReceiptImage(size.width(), size.height(), std::move(*data));
 }
 
 QImage ZeltoReceiptImage::thumbnail(int maximumPixels) const
 {
+    if (maximumPixels < 1)
+        return {};
+    // A large PNG (16-bit samples or interlacing make it cost several times
+    // its pixels) is brought down by rows instead of decoded whole; smaller
+    // ones are scaled smoothly as they always were.
+    if (int64_t(m_width) * m_height > kLargestWholeDecode && m_data.startsWith("\x89PNG\r\n\x1a\n"))
+        return ZeltoPngReduction::reduced(m_data, QSize(maximumPixels, maximumPixels));
     QBuffer buffer;
     buffer.setData(m_data);
     buffer.open(QIODevice::ReadOnly);
@@ -86,7 +89,7 @@ QImage ZeltoReceiptImage::thumbnail(int maximumPixels) const
     if (reader.size() != QSize(m_width, m_height))
         return {};
     const QImage image = reader.read();
-    if (image.isNull() || maximumPixels < 1)
+    if (image.isNull())
         return {};
     if (std::max(image.width(), image.height()) <= maximumPixels)
         return image;

@@ -9,9 +9,8 @@
 // A logo given as text (a data URL or plain Base64, the way business logos
 // are stored and exchanged), admitted only when its size, read from the
 // picture's header before any pixel is decoded, is 1 to 4,096 pixels a side
-// and at most 4,194,304 pixels in all, and, for a PNG, its decoding work
-// within that of any receipt logo (ZeltoLocalRaster::kMaxLogoDecodeWork).
-// Also the program's own three receipt logos.
+// and at most 4,194,304 pixels in all. Also the program's own three receipt
+// logos.
 class ZeltoReceiptImage {
 public:
     static constexpr qsizetype kMaxTextBytes = 4'000'000;
@@ -27,7 +26,8 @@ public:
     int pixelWidth() const { return m_width; }
     int pixelHeight() const { return m_height; }
     // The picture scaled down (never up) so its longer side is at most
-    // `maximumPixels`, keeping its proportions; null when it cannot be decoded.
+    // `maximumPixels`, keeping its proportions; null when it cannot be
+    // decoded. A PNG is brought down by rows, never decoded whole.
     QImage thumbnail(int maximumPixels) const;
 
     // The packaged logos: Base64 of the PNG receipt logo and of the PNG

@@ -54,12 +54,20 @@ ZeltoThermalCashClose ZeltoThermalCashClose::local(const ZeltoShift& shift, cons
     if (!shift.closure)
         throw ZeltoError::invalid(QStringLiteral("Cierra el turno antes de imprimir el reporte definitivo."));
     Figures figures;
+    Drawer drawer;
     figures.openingCents = shift.openingCents;
     figures.expectedCents = shift.closure->expectedCents;
     figures.countedCents = shift.closure->countedCents;
+    for (const ZeltoCashMovement& movement : shift.movements)
+        (movement.kind == ZeltoCashMovement::Kind::income ? drawer.incomeCents : drawer.expenseCents) +=
+            movement.amountCents;
     for (const ZeltoSale& sale : sales) {
-        if (sale.shiftID != shift.id || sale.isCanceled())
+        if (sale.shiftID != shift.id)
             continue;
+        if (sale.isCanceled()) {
+            drawer.canceledCashCents += sale.payment.cashCents();
+            continue;
+        }
         ++figures.ordersCount;
         if (sale.payment.method == ZeltoPayment::Method::mixed)
             ++figures.mixedOrdersCount;
@@ -81,8 +89,11 @@ ZeltoThermalCashClose ZeltoThermalCashClose::local(const ZeltoShift& shift, cons
         }
     }
     figures.validate();
-    return {identity,     shift.openedAt.toDateTime(), shift.closure->date.toDateTime(), figures, shift.closure->notes,
-            std::nullopt, ZeltoTimeZone::local()};
+    if (!inRange(drawer.incomeCents, 0, kLimit) || !inRange(drawer.expenseCents, 0, kLimit)
+        || !inRange(drawer.canceledCashCents, 0, kLimit))
+        throw ZeltoError::invalid(QStringLiteral("Revisa las cifras del cierre antes de imprimir el ticket."));
+    return {identity, shift.openedAt.toDateTime(), shift.closure->date.toDateTime(), figures, shift.closure->notes,
+            std::nullopt, ZeltoTimeZone::local(), drawer};
 }
 
 ZeltoThermalCashClose ZeltoThermalCashClose::connected(const QByteArray& reply, const QString& sessionID,
@@ -118,5 +129,32 @@ ZeltoThermalCashClose ZeltoThermalCashClose::connected(const QByteArray& reply, 
     figures.validate();
     if (difference != figures.countedCents - figures.expectedCents || (deposit && !inRange(*deposit, 0, kLimit)))
         refuse();
-    return {identity, *openedAt, *closedAt, figures, note, deposit, ZeltoTimeZone::local()};
+    return {identity, *openedAt, *closedAt, figures, note, deposit, ZeltoTimeZone::local(), std::nullopt};
+}
+
+std::vector<ZeltoThermalCashClose::Row> ZeltoThermalCashClose::drawerRows() const
+{
+    // Every figure lies within ±10^12 once validated: no sum here overflows.
+    int64_t rest = figures.expectedCents - figures.openingCents - figures.cashCents;
+    if (!drawer)
+        return {{QStringLiteral("Movimientos netos"), rest}};
+    std::vector<Row> rows{{QStringLiteral("Entradas de efectivo"), drawer->incomeCents},
+                          {QStringLiteral("Salidas de efectivo"), -drawer->expenseCents}};
+    if (drawer->canceledCashCents != 0)
+        rows.push_back({QStringLiteral("Efectivo de ventas canceladas"), drawer->canceledCashCents});
+    rest -= drawer->incomeCents - drawer->expenseCents + drawer->canceledCashCents;
+    // The expected cash was stored when the shift closed; a sale or movement
+    // changed since then still leaves a paper that adds up, and shows it.
+    if (rest != 0)
+        rows.push_back({QStringLiteral("Otros ajustes de efectivo"), rest});
+    return rows;
+}
+
+std::vector<ZeltoThermalCashClose::Row> ZeltoThermalCashClose::cashRows() const
+{
+    std::vector<Row> rows{{QStringLiteral("Fondo inicial"), figures.openingCents},
+                          {QStringLiteral("Ventas en efectivo"), figures.cashCents}};
+    for (Row& row : drawerRows())
+        rows.push_back(std::move(row));
+    return rows;
 }

@@ -60,6 +60,25 @@ struct ZeltoThermalCashClose {
         bool operator==(const Figures&) const = default;
     };
 
+    // What the local drawer took in and gave out besides the valid sales:
+    // the shift's cash movements and the cash that cancelled sales kept
+    // (a cancellation keeps the payment, so the expected cash counts it).
+    struct Drawer {
+        int64_t incomeCents = 0;
+        int64_t expenseCents = 0;
+        int64_t canceledCashCents = 0;
+
+        bool operator==(const Drawer&) const = default;
+    };
+
+    // One printed amount.
+    struct Row {
+        QString label;
+        int64_t cents = 0;
+
+        bool operator==(const Row&) const = default;
+    };
+
     Identity identity;
     QDateTime openedAt;
     QDateTime closedAt;
@@ -68,6 +87,19 @@ struct ZeltoThermalCashClose {
     std::optional<int64_t> bankDepositCents;
     // The zone the ticket prints its times in.
     QTimeZone timeZone;
+    // Known for a local close; the service's report gives only the expected
+    // total.
+    std::optional<Drawer> drawer;
+
+    // The rows that take the opening float plus the cash of the valid sales
+    // to the expected cash, so that the paper adds up: the movements in and
+    // out (out as a negative amount) and the cancelled sales' cash, with
+    // what the stored expected cash holds beyond them; for a close of the
+    // service, its net movements.
+    std::vector<Row> drawerRows() const;
+    // The float, the cash of the valid sales and the rows above: what the
+    // expected cash is the sum of.
+    std::vector<Row> cashRows() const;
 
     // A closed local shift with the sales recorded in it that were not
     // cancelled. A card payment of the local register counts as debit card.

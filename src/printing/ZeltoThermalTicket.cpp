@@ -362,6 +362,8 @@ QByteArray cashClose(const ZeltoThermalCashClose& close, const ZeltoThermalProfi
     ticket.amount(QStringLiteral("Por cobrar"), figures.onAccountCents);
     ticket.amount(QStringLiteral("Descuentos"), figures.discountCents);
     ticket.amount(identity.live ? QStringLiteral("Impuestos") : QStringLiteral("IVA"), figures.taxCents);
+    for (const ZeltoThermalCashClose::Row& row : close.drawerRows())
+        ticket.amount(row.label, row.cents);
     ticket.amount(QStringLiteral("Efectivo esperado"), figures.expectedCents);
     ticket.amount(QStringLiteral("Efectivo contado"), figures.countedCents);
     ticket.amount(QStringLiteral("DIFERENCIA"), figures.countedCents - figures.expectedCents);

@@ -16,10 +16,12 @@ namespace ZeltoLocalRaster {
 // needs. A null image when the text is refused or does not decode.
 QImage image(const QString& text, const QSize& bound);
 
-// The same for bytes that passed raster() under `limits`: decoded by the
-// reader of `file.format` alone, within the allocation the largest picture
-// `limits` admits needs, and only once they pass again. Any thread when
-// `limits` bound the decoding work (Limits::maxDecodeWork).
+// The same for bytes that pass raster() under `limits`, checked again here.
+// A PNG is brought down by ZeltoPngReduction, never decoded whole, and may
+// be on any thread: receipt logos, whose 8 192 × 2 048 RGBA is 64 MiB
+// decoded, come this way. Other formats are decoded by the reader of
+// `file.format` alone, within the allocation the largest picture `limits`
+// admits needs, on the main thread (the allocation limit is the process's).
 QImage image(const File& file, const QSize& bound, const Limits& limits);
 
 }  // namespace ZeltoLocalRaster

@@ -1,4 +1,6 @@
+#include <csignal>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QAction>
 #include <QClipboard>
@@ -9,6 +11,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QProcess>
 #include <QPushButton>
 #include <QSemaphore>
 #include <QTemporaryDir>
@@ -23,15 +26,50 @@
 #include "app/ZeltoWindow.h"
 #include "domain/ZeltoTotals.h"
 #include "local/engine/LocalTestSupport.h"
+#include "local/freelocal/ZeltoFreeBusinessLock.h"
 #include "local/freelocal/ZeltoFreeInstallation.h"
+#include "local/freelocal/ZeltoFreeBackup.h"
 #include "local/freelocal/ZeltoFreeLocalProfile.h"
 #include "migration/windows/WindowsTestSupport.h"
+#include "migration/wire/MigrationTestJob.h"
 #include "platform/JsonValue.h"
 #include "platform/ZeltoFiles.h"
 #include "platform/ZeltoSettings.h"
 #include "support/LayoutCheck.h"
+#include "support/TestChild.h"
 #include "support/WaitFor.h"
 #include "ui/ZeltoSettingsNavigation.h"
+
+// Restores the backup at arguments[1] over the free local business at
+// arguments[0] and kills itself when the restore reaches the step named by
+// arguments[2].
+ZELTO_TEST_CHILD(restoreFreeBusinessKilledAt)
+{
+    const ZeltoDemoRepository repository(arguments.at(0), true);
+    const QString folder = QFileInfo(arguments.at(0)).absolutePath();
+    const QString step = arguments.at(2);
+    const auto stopAt = [&](ZeltoFreeBackup::RestoreStep reached) {
+        const char* const names[] = {"begun", "safetyCopyWritten", "stored"};
+        if (step == QLatin1String(names[int(reached)]))
+            ::kill(::getpid(), SIGKILL);
+    };
+    ZeltoFreeBackup::restore(ZeltoFreeBackup::read(arguments.at(1)), repository, *repository.storedRevision(),
+                             [folder] { return ZeltoFreeInstallation::identifier(folder); }, ZeltoClock::system(), {},
+                             {}, stopAt);
+    return 0;
+}
+
+// Holds the free local business in the folder of arguments[0], as another
+// window of the program does, until the test closes its input; 2 when
+// another holds it already.
+ZELTO_TEST_CHILD(holdFreeBusiness)
+{
+    const std::shared_ptr<const ZeltoLockFile> lock = ZeltoFreeBusinessLock::tryHold(arguments.at(0));
+    if (!lock)
+        return 2;
+    TestChild::sayThenWait("held");
+    return 0;
+}
 
 namespace {
 
@@ -143,8 +181,12 @@ protected:
         store.complete(order, LocalTest::cash(ZeltoTotals(order).totalCents()));
         drainEvents();
     }
+    // The name of the safety copy the last confirmation named.
+    QString namedCopy;
+
     // Picks `file` in the open panel and confirms the restore after checking
-    // what the confirmation says, then waits for the restore to end.
+    // what the confirmation says (its copy's name, which depends on the hour,
+    // written «COPIA»), then waits for the restore to end.
     void restoreFrom(const QString& file, const QString& expectedText)
     {
         ASSERT_NO_FATAL_FAILURE(confirmRestoreOf(file, expectedText));
@@ -158,19 +200,59 @@ protected:
                           const std::function<void()>& beforeConfirm = {})
     {
         view()->setOpenPathChooser([file](QWidget*) { return std::optional<QString>(file); });
+        confirmRestore([this] { click("zelto-free-restore-backup"); }, expectedText, beforeConfirm);
+    }
+    // The same for a restore that `pick` starts.
+    void confirmRestore(const std::function<void()>& pick, const QString& expectedText,
+                        const std::function<void()>& beforeConfirm = {})
+    {
         const QString earlierError = errorText();
-        click("zelto-free-restore-backup");
+        pick();
         // The file is read on a worker; the confirmation follows.
         ASSERT_TRUE(waitFor([&] { return view()->confirmation() != nullptr || errorText() != earlierError; }));
         QMessageBox* confirmation = view()->confirmation();
         ASSERT_NE(confirmation, nullptr);
         EXPECT_EQ(confirmation->text(), QStringLiteral("¿Restaurar este respaldo?"));
-        EXPECT_EQ(confirmation->informativeText(), expectedText);
+        QString text = confirmation->informativeText();
+        const qsizetype from = text.indexOf(u'«');
+        const qsizetype to = text.indexOf(u'»');
+        namedCopy = from >= 0 && to > from ? text.mid(from + 1, to - from - 1) : QString();
+        if (!namedCopy.isEmpty())
+            text.replace(QStringLiteral("«") + namedCopy + QStringLiteral("»"), QStringLiteral("«COPIA»"));
+        // An empty text: the caller looks at the confirmation itself.
+        if (!expectedText.isEmpty()) {
+            EXPECT_EQ(text, expectedText);
+        }
         auto* confirm = confirmation->findChild<QAbstractButton*>(QStringLiteral("zelto-free-restore-confirm"));
         ASSERT_NE(confirm, nullptr);
         if (beforeConfirm)
             beforeConfirm();
         confirm->click();
+    }
+    // The names of the copies the panel lists, top to bottom.
+    QStringList listedCopies() const
+    {
+        QStringList names;
+        auto* list = findNamed(*root, "zelto-free-copies");
+        for (QLabel* label : list->findChildren<QLabel*>(QStringLiteral("zelto-free-copy-name")))
+            if (label->isVisibleTo(root.get()))
+                names << label->text();
+        return names;
+    }
+    // Presses "Restaurar…" beside the listed copy of that name.
+    void pressRestoreOfCopy(const QString& name)
+    {
+        for (QWidget* row : findNamed(*root, "zelto-free-copies")->findChildren<QWidget*>(QStringLiteral("zelto-free-copy"))) {
+            auto* label = row->findChild<QLabel*>(QStringLiteral("zelto-free-copy-name"));
+            if (!row->isVisibleTo(root.get()) || !label || label->text() != name)
+                continue;
+            auto* restore = row->findChild<QPushButton*>(QStringLiteral("zelto-free-copy-restore"));
+            ASSERT_NE(restore, nullptr);
+            ASSERT_TRUE(restore->isEnabled());
+            restore->click();
+            return;
+        }
+        FAIL() << name.toStdString();
     }
     // A business of two sales whose backup holds the first; the panel shown
     // over it. The backup's path.
@@ -195,6 +277,38 @@ protected:
         const std::optional<ZeltoDemoState> stored =
             ZeltoDemoRepository(freeFolder() + QStringLiteral("/register.sqlite3"), true).load();
         return stored ? stored->sales.size() : 0;
+    }
+    // A Windows edition migration file of a business of four sales and two
+    // articles that keep stock, whose tickets carry "Papelería Robles".
+    QString windowsFile()
+    {
+        struct WindowsBusiness : WindowsTest::Fixture {
+            void TestBody() override {}
+            using WindowsTest::Fixture::source;
+        } maker;
+        const QString file = files.filePath(QStringLiteral("respaldo-windows.json"));
+        ZeltoFiles::replaceAtomically(file,
+                                      WindowsBackupWriter::file(maker.source(), WindowsBackupWriter::Kind::migration));
+        return file;
+    }
+    // The business opened for the first time at 1,024 × 768, with one sale.
+    void openWithASale(const QString& business, const QString& owner = QString())
+    {
+        root->resize(1024, 768);
+        drainEvents();
+        startFreeLocal();
+        typeProfile(business, owner);
+        click("zelto-free-open");
+        sellOne(QStringLiteral("Cuaderno"), 4'500);
+    }
+    // To the demonstration, from the panel or the register window.
+    void leaveFreeLocal()
+    {
+        if (panelShown())
+            click("zelto-free-demo");
+        else
+            chooseFromMenu(*view()->registerWindow(), QStringLiteral("Abrir demostración"));
+        ASSERT_EQ(root->screen(), ContentView::Screen::registerWindow);
     }
     // From the demonstration's menu into the free local business, giving the
     // profile the first time.
@@ -254,7 +368,11 @@ TEST_F(ZeltoFreeLocalViewTest, ANewOwnerSellsSavesAndRestoresTheBusiness)
 
     chooseFromMenu(*view()->registerWindow(), QStringLiteral("Respaldos y negocio local…"));
     restoreFrom(backup, QStringLiteral("El archivo contiene 0 productos con existencias y 1 ventas. Zelto guardará "
-                                       "una copia del negocio actual antes de reemplazarlo."));
+                                       "una copia del negocio actual antes de reemplazarlo. Saldrán de la caja 1 venta "
+                                       "por $12.00 ($12.00 en efectivo), 0 movimientos de efectivo y 0 turnos cerrados "
+                                       "que no están en el respaldo; quedarán en la copia «COPIA», que puedes restaurar "
+                                       "desde las copias de este equipo. Los folios nuevos seguirán después del 2, el "
+                                       "más alto ya emitido en este equipo."));
     EXPECT_EQ(messageText(), QStringLiteral("Respaldo restaurado. Zelto conservó una copia del negocio anterior."));
     // The notice takes the place of the earlier error it made stale.
     EXPECT_EQ(errorText(), QString());
@@ -267,8 +385,203 @@ TEST_F(ZeltoFreeLocalViewTest, ANewOwnerSellsSavesAndRestoresTheBusiness)
     ASSERT_EQ(copies.size(), 1);
     restoreFrom(freeFolder() + QStringLiteral("/Backups/") + copies[0],
                 QStringLiteral("El archivo contiene 0 productos con existencias y 2 ventas. Zelto guardará una copia "
-                               "del negocio actual antes de reemplazarlo."));
+                               "del negocio actual antes de reemplazarlo. Ninguna venta, movimiento de efectivo ni "
+                               "turno cerrado sale de la caja: todos están en el respaldo."));
     EXPECT_EQ(view()->openRegister()->state().sales.size(), 2u);
+}
+
+TEST_F(ZeltoFreeLocalViewTest, TheConfirmationNamesWhatLeavesAndItsCopyInTheListBringsItBack)
+{
+    openWithASale(QStringLiteral("Papelería Robles"));
+    chooseFromMenu(*view()->registerWindow(), QStringLiteral("Respaldos y negocio local…"));
+    EXPECT_EQ(listedCopies(), QStringList());
+    EXPECT_TRUE(named("zelto-free-copies-empty")->isVisibleTo(root.get()));
+    const QString backup = files.filePath(QStringLiteral("respaldo.json"));
+    view()->setSavePathChooser([backup](QWidget*, const QString&) { return std::optional<QString>(backup); });
+    click("zelto-free-save-backup");
+    click("zelto-free-open");
+
+    // After the backup: a card sale, a withdrawal, the shift closed and a
+    // new one opened, and a cash sale.
+    ZeltoDemoRegister& store = *view()->openRegister();
+    store.addQuickProduct(QStringLiteral("Lápiz"), 1'200, 1);
+    store.complete(store.state().order, LocalTest::card(1'200));
+    store.moveCash(ZeltoCashMovement::Kind::expense, 5'000, QStringLiteral("Garrafón"));
+    store.closeShift(store.state().activeShift->expectedCash(store.state().sales), QString(), std::nullopt,
+                     store.state().activeShift->id);
+    store.openShift(20'000);
+    sellOne(QStringLiteral("Goma"), 800);
+    ASSERT_EQ(view()->openRegister()->state().sales.front().order.number, 3);
+
+    chooseFromMenu(*view()->registerWindow(), QStringLiteral("Respaldos y negocio local…"));
+    restoreFrom(backup, QStringLiteral("El archivo contiene 0 productos con existencias y 1 ventas. Zelto guardará "
+                                       "una copia del negocio actual antes de reemplazarlo. Saldrán de la caja 2 ventas "
+                                       "por $20.00 ($8.00 en efectivo), 1 movimiento de efectivo y 1 turno cerrado que "
+                                       "no están en el respaldo; quedarán en la copia «COPIA», que puedes restaurar "
+                                       "desde las copias de este equipo. Los folios nuevos seguirán después del 3, el "
+                                       "más alto ya emitido en este equipo."));
+    EXPECT_EQ(errorText(), QString());
+    // The copy the confirmation named is the one the panel lists.
+    EXPECT_EQ(listedCopies(), QStringList{namedCopy});
+    EXPECT_EQ(LayoutCheck::faults(*root).join(u'\n').toStdString(), "");
+
+    // The next sale prints folio 4, not 2 again.
+    click("zelto-free-open");
+    sellOne(QStringLiteral("Regla"), 1'500);
+    EXPECT_EQ(view()->openRegister()->state().sales.front().order.number, 4);
+    EXPECT_EQ(storedSales(), 2u);
+
+    // The listed copy is restored like any backup, and weighed the same way.
+    chooseFromMenu(*view()->registerWindow(), QStringLiteral("Respaldos y negocio local…"));
+    const QString first = namedCopy;
+    ASSERT_NO_FATAL_FAILURE(confirmRestore(
+        [&] { pressRestoreOfCopy(first); },
+        QStringLiteral("El archivo contiene 0 productos con existencias y 3 ventas. Zelto guardará una copia del "
+                       "negocio actual antes de reemplazarlo. Saldrán de la caja 1 venta por $15.00 ($15.00 en "
+                       "efectivo), 0 movimientos de efectivo y 0 turnos cerrados que no están en el respaldo; "
+                       "quedarán en la copia «COPIA», que puedes restaurar desde las copias de este equipo. Los "
+                       "folios nuevos seguirán después del 4, el más alto ya emitido en este equipo.")));
+    ASSERT_TRUE(waitFor([&] { return !view()->isRestoring(); }));
+    drainEvents();
+    EXPECT_EQ(errorText(), QString());
+    EXPECT_EQ(storedSales(), 3u);
+    EXPECT_EQ(listedCopies().size(), 2);
+    EXPECT_EQ(listedCopies().front(), namedCopy);
+    EXPECT_TRUE(listedCopies().contains(first));
+    click("zelto-free-open");
+    sellOne(QStringLiteral("Tijeras"), 3'000);
+    EXPECT_EQ(view()->openRegister()->state().sales.front().order.number, 5);
+}
+
+TEST_F(ZeltoFreeLocalViewTest, AStartAfterAKillDuringARestoreSaysWhetherItWasApplied)
+{
+    root->resize(1024, 768);
+    drainEvents();
+    const QString backup = businessWithBackup();
+    const QString database = freeFolder() + QStringLiteral("/register.sqlite3");
+    const QString notApplied = QStringLiteral("Zelto se cerró mientras restauraba un respaldo. La restauración no se "
+                                              "aplicó: el negocio sigue como estaba.");
+    struct Case {
+        const char* step;
+        bool applied;
+        size_t sales;
+    };
+    // The business holds two sales, its backup one.
+    const Case cases[] = {
+        {"begun", false, 2},
+        {"safetyCopyWritten", false, 2},
+        {"stored", true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.step);
+        ASSERT_NO_FATAL_FAILURE(leaveFreeLocal());
+        EXPECT_EQ(TestChild::run(QStringLiteral("restoreFreeBusinessKilledAt"), {database, backup,
+                                                                                 QString::fromLatin1(c.step)}),
+                  -1);
+
+        // The program starts again.
+        startFreeLocal();
+        drainEvents();
+        ASSERT_TRUE(panelShown());
+        const QString expected =
+            c.applied ? QStringLiteral("Zelto se cerró mientras restauraba un respaldo. La restauración se completó: la "
+                                       "caja tiene el negocio del respaldo y el anterior quedó en la copia «%1».")
+                            .arg(listedCopies().value(0))
+                      : notApplied;
+        EXPECT_EQ(messageText(), expected);
+        EXPECT_EQ(errorText(), QString());
+        ASSERT_NE(view()->openRegister(), nullptr);
+        EXPECT_EQ(view()->openRegister()->state().sales.size(), c.sales);
+        EXPECT_EQ(LayoutCheck::faults(*root).join(u'\n').toStdString(), "");
+
+        // Told once: the start after that opens the register as usual.
+        ASSERT_NO_FATAL_FAILURE(leaveFreeLocal());
+        startFreeLocal();
+        drainEvents();
+        EXPECT_FALSE(panelShown());
+        chooseFromMenu(*view()->registerWindow(), QStringLiteral("Respaldos y negocio local…"));
+        EXPECT_EQ(messageText(), QString());
+    }
+}
+
+TEST_F(ZeltoFreeLocalViewTest, ABusinessHeldByItsMigrationSaysSoOnTheRegisterFromTheStart)
+{
+    openWithASale(QStringLiteral("Papelería Robles"));
+    const auto noticeShown = [&] { return named("zelto-free-migration-notice")->isVisibleTo(root.get()); };
+    EXPECT_FALSE(noticeShown());
+
+    // The business is frozen for its migration; the program starts again.
+    ASSERT_NO_FATAL_FAILURE(leaveFreeLocal());
+    const ZeltoDemoRepository repository(freeFolder() + QStringLiteral("/register.sqlite3"), true);
+    ZeltoMacMigrationJob job = MigrationTest::preparedJob();
+    job.sourceRevision = *repository.storedRevision();
+    job.localRevision = 1;
+    repository.freezeMigration(job);
+    startFreeLocal();
+    drainEvents();
+    ASSERT_NE(view()->registerWindow(), nullptr);
+    EXPECT_TRUE(view()->registerWindow()->isVisibleTo(root.get()));
+    EXPECT_TRUE(noticeShown());
+    EXPECT_EQ(named<QLabel>("zelto-free-migration-notice")->text(),
+              QStringLiteral("Este negocio está en consulta por su migración a Quembino: puedes verlo y respaldarlo, "
+                             "pero no vender ni cambiarlo aquí. Revisa Datos y respaldo en Ajustes."));
+    EXPECT_EQ(LayoutCheck::faults(*root).join(u'\n').toStdString(), "");
+
+    // Given back from the settings window: the owner comes back to the
+    // register and the notice is gone.
+    job.localRevision = 2;
+    job.phase = ZeltoMacMigrationPhase::cancelled;
+    repository.checkpointMigration(job);
+    root->activateWindow();
+    QEvent activation(QEvent::ActivationChange);
+    QApplication::sendEvent(view(), &activation);
+    EXPECT_TRUE(waitFor([&] { return !noticeShown(); }));
+    sellOne(QStringLiteral("Lápiz"), 1'200);
+    EXPECT_EQ(storedSales(), 2u);
+}
+
+TEST_F(ZeltoFreeLocalViewTest, ASecondWindowSaysTheBusinessIsOpenElsewhereAndReadsNothingOfIt)
+{
+    openWithASale(QStringLiteral("Papelería Robles"));
+    const QString backup = files.filePath(QStringLiteral("respaldo.json"));
+    ZeltoFiles::replaceAtomically(backup, ZeltoFreeBackup::exportFrom(view()->openRegister()->repository()));
+    ASSERT_NO_FATAL_FAILURE(leaveFreeLocal());
+
+    // Another start of the program has the business open.
+    QProcess other;
+    TestChild::start(other, QStringLiteral("holdFreeBusiness"), {freeFolder()});
+    ASSERT_TRUE(other.waitForReadyRead(30'000));
+    ASSERT_EQ(other.readAll(), "held\n");
+    const QString elsewhere = QStringLiteral("Zelto Ondravel ya está abierto en otra ventana de este equipo. Sigue en "
+                                             "esa ventana, o ciérrala y pulsa Abrir negocio local.");
+    startFreeLocal();
+    drainEvents();
+    EXPECT_TRUE(panelShown());
+    EXPECT_EQ(errorText(), elsewhere);
+    EXPECT_EQ(view()->openRegister(), nullptr);
+    EXPECT_EQ(LayoutCheck::faults(*root).join(u'\n').toStdString(), "");
+    // Nor is a backup restored over it from here.
+    bool chosen = false;
+    view()->setOpenPathChooser([&](QWidget*) {
+        chosen = true;
+        return std::optional<QString>(backup);
+    });
+    click("zelto-free-restore-backup");
+    click("zelto-free-open");
+    EXPECT_EQ(errorText(), elsewhere);
+    EXPECT_FALSE(chosen);
+    EXPECT_EQ(view()->confirmation(), nullptr);
+    EXPECT_EQ(view()->openRegister(), nullptr);
+
+    // Once the other window is closed, the business opens here, and this
+    // window holds it in its turn.
+    other.closeWriteChannel();
+    ASSERT_TRUE(other.waitForFinished(30'000));
+    click("zelto-free-open");
+    ASSERT_NE(view()->registerWindow(), nullptr);
+    EXPECT_TRUE(view()->registerWindow()->isVisibleTo(root.get()));
+    EXPECT_EQ(view()->openRegister()->state().sales.size(), 1u);
+    EXPECT_EQ(TestChild::run(QStringLiteral("holdFreeBusiness"), {freeFolder()}), 2);
 }
 
 TEST_F(ZeltoFreeLocalViewTest, ALostIdentifierIsMendedByABackupOfTheBusiness)
@@ -292,7 +605,8 @@ TEST_F(ZeltoFreeLocalViewTest, ALostIdentifierIsMendedByABackupOfTheBusiness)
     view()->setSavePathChooser([&](QWidget*, const QString&) { return std::optional<QString>(backup); });
     click("zelto-free-save-backup");
     restoreFrom(backup, QStringLiteral("El archivo contiene 0 productos con existencias y 1 ventas. Zelto guardará "
-                                       "una copia del negocio actual antes de reemplazarlo."));
+                                       "una copia del negocio actual antes de reemplazarlo. Ninguna venta, movimiento "
+                                       "de efectivo ni turno cerrado sale de la caja: todos están en el respaldo."));
     ASSERT_NE(view()->openRegister(), nullptr);
     EXPECT_EQ(view()->openRegister()->state().sales.size(), 1u);
     // Opened without being asked from the window: the window replaces the panel.
@@ -329,7 +643,11 @@ TEST_F(ZeltoFreeLocalViewTest, TheWindowKeepsTurningDuringARestoreAndClosesOnceI
     RestoreGate gate;
     view()->setRestoreAuthorize(gate.authorize(freeFolder()));
     const QString text = QStringLiteral("El archivo contiene 0 productos con existencias y 1 ventas. Zelto guardará "
-                                        "una copia del negocio actual antes de reemplazarlo.");
+                                        "una copia del negocio actual antes de reemplazarlo. Saldrán de la caja 1 venta "
+                                        "por $12.00 ($12.00 en efectivo), 0 movimientos de efectivo y 0 turnos cerrados "
+                                        "que no están en el respaldo; quedarán en la copia «COPIA», que puedes "
+                                        "restaurar desde las copias de este equipo. Los folios nuevos seguirán después "
+                                        "del 2, el más alto ya emitido en este equipo.");
     auto* save = named<QWidget>("zelto-free-save-backup");
     const QPoint saveAt = save->mapTo(root.get(), QPoint());
     ASSERT_NO_FATAL_FAILURE(confirmRestoreOf(backup, text));
@@ -390,8 +708,16 @@ TEST_F(ZeltoFreeLocalViewTest, TheWindowKeepsTurningDuringARestoreAndClosesOnceI
 TEST_F(ZeltoFreeLocalViewTest, ARefusedRestoreSaysWhyInThePanelAndLosesNothing)
 {
     const QString backup = businessWithBackup();
-    const QString text = QStringLiteral("El archivo contiene 0 productos con existencias y 1 ventas. Zelto guardará "
-                                        "una copia del negocio actual antes de reemplazarlo.");
+    // The confirmation names the sales made since the backup, more at each
+    // round, and the highest folio they printed.
+    const auto confirmation = [](const char* sales, const char* amount, const char* folio) {
+        return QStringLiteral("El archivo contiene 0 productos con existencias y 1 ventas. Zelto guardará una copia "
+                              "del negocio actual antes de reemplazarlo. Saldrán de la caja %1 por %2 (%2 en efectivo), "
+                              "0 movimientos de efectivo y 0 turnos cerrados que no están en el respaldo; quedarán en "
+                              "la copia «COPIA», que puedes restaurar desde las copias de este equipo. Los folios "
+                              "nuevos seguirán después del %3, el más alto ya emitido en este equipo.")
+            .arg(QString::fromUtf8(sales), QString::fromUtf8(amount), QString::fromUtf8(folio));
+    };
     const QString identifierFile = freeFolder() + QStringLiteral("/installation-id");
     const QByteArray identifier = *ZeltoFiles::read(identifierFile, 4096);
     const QString backups = freeFolder() + QStringLiteral("/Backups");
@@ -404,26 +730,30 @@ TEST_F(ZeltoFreeLocalViewTest, ARefusedRestoreSaysWhyInThePanelAndLosesNothing)
         std::function<void()> undo;
         QString message;
         size_t sold;
+        QString text;
     };
     const auto sale = [&] { sellOne(QStringLiteral("Goma"), 800); };
     const std::vector<Case> cases = {
         {"a sale after the file was checked", sale, {}, {},
-         QStringLiteral("El negocio local cambió. Vuelve a revisar el respaldo antes de restaurarlo."), 1},
+         QStringLiteral("El negocio local cambió. Vuelve a revisar el respaldo antes de restaurarlo."), 1,
+         confirmation("1 venta", "$12.00", "2")},
         {"a sale while the safety copy was written", {}, sale, {},
          QStringLiteral("La caja cambió en otra instancia de Zelto. Vuelve a abrirla para recuperar la revisión "
                         "guardada."),
-         1},
+         1, confirmation("2 ventas", "$20.00", "3")},
         {"an identifier that cannot be read",
          [&] { ZeltoFiles::replaceAtomically(identifierFile, QByteArray("dañado")); }, {},
          [&] { ZeltoFiles::replaceAtomically(identifierFile, identifier); },
-         QStringLiteral("No se pudo leer el identificador de esta instalación de Zelto Ondravel."), 0},
+         QStringLiteral("No se pudo leer el identificador de esta instalación de Zelto Ondravel."), 0,
+         confirmation("3 ventas", "$28.00", "4")},
         {"no room for the safety copy",
          [&] {
              QDir(backups).removeRecursively();
              ZeltoFiles::replaceAtomically(backups, QByteArray("ocupado"));
          },
          {}, [&] { QFile::remove(backups); },
-         QStringLiteral("No se pudo usar el archivo (ENOTDIR). Revisa la ubicación y los permisos."), 0},
+         QStringLiteral("No se pudo usar el archivo (ENOTDIR). Revisa la ubicación y los permisos."), 0,
+         confirmation("3 ventas", "$28.00", "4")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -431,7 +761,7 @@ TEST_F(ZeltoFreeLocalViewTest, ARefusedRestoreSaysWhyInThePanelAndLosesNothing)
         gate.hold = bool(c.meanwhile);
         view()->setRestoreAuthorize(gate.authorize(freeFolder()));
         const size_t sales = storedSales();
-        ASSERT_NO_FATAL_FAILURE(confirmRestoreOf(backup, text, c.before));
+        ASSERT_NO_FATAL_FAILURE(confirmRestoreOf(backup, c.text, c.before));
         if (c.meanwhile) {
             ASSERT_TRUE(waitFor([&] { return gate.reached.available() > 0; }));
             c.meanwhile();
@@ -473,14 +803,7 @@ TEST_F(ZeltoFreeLocalViewTest, TheSettingsWindowBringsUpTheOptionsOverTheOpenBus
 
 TEST_F(ZeltoFreeLocalViewTest, AWindowsFileIsRestoredFromTheOptionsAndItsSalesAppear)
 {
-    // The business a Windows edition file holds: four sales, two articles
-    // that keep stock.
-    struct WindowsBusiness : WindowsTest::Fixture {
-        void TestBody() override {}
-        using WindowsTest::Fixture::source;
-    } maker;
-    const QString file = files.filePath(QStringLiteral("respaldo-windows.json"));
-    ZeltoFiles::replaceAtomically(file, WindowsBackupWriter::file(maker.source(), WindowsBackupWriter::Kind::migration));
+    const QString file = windowsFile();
 
     root->resize(1024, 700);
     drainEvents();
@@ -494,10 +817,15 @@ TEST_F(ZeltoFreeLocalViewTest, AWindowsFileIsRestoredFromTheOptionsAndItsSalesAp
 
     restoreFrom(file, QStringLiteral("El archivo contiene 2 productos con existencias y 4 ventas. Zelto guardará una copia "
                                      "del negocio actual antes de reemplazarlo. Zelto también guardará el archivo "
-                                     "original de Windows, con su bitácora y configuración de impresión."));
+                                     "original de Windows, con su bitácora y configuración de impresión. Saldrán de la "
+                                     "caja 1 venta por $45.00 ($45.00 en efectivo), 0 movimientos de efectivo y 0 turnos "
+                                     "cerrados que no están en el respaldo; quedarán en la copia «COPIA», que puedes "
+                                     "restaurar desde las copias de este equipo."));
     EXPECT_EQ(errorText(), QString());
     EXPECT_EQ(messageText(), QStringLiteral("Respaldo de Windows restaurado. Zelto conservó una copia del archivo "
                                             "original en los respaldos de este equipo."));
+    // Its tickets carry the business's own name: nothing to choose.
+    EXPECT_EQ(root->findChild<QMessageBox*>(QStringLiteral("zelto-free-receipt-name")), nullptr);
     EXPECT_EQ(LayoutCheck::faults(*root).join(u'\n'), "");
     const QStringList kept = QDir(freeFolder() + QStringLiteral("/Backups"))
                                  .entryList({QStringLiteral("zelto-original-windows-*")}, QDir::Files);
@@ -509,6 +837,58 @@ TEST_F(ZeltoFreeLocalViewTest, AWindowsFileIsRestoredFromTheOptionsAndItsSalesAp
     EXPECT_EQ(restored.sales.size(), 4u);
     EXPECT_EQ(restored.sales.front().receiptBranchName, QStringLiteral("Local"));
     EXPECT_TRUE(view()->registerWindow()->isVisibleTo(root.get()));
+}
+
+TEST_F(ZeltoFreeLocalViewTest, AWindowsFileWithAnotherTicketNameLetsTheOwnerKeepOne)
+{
+    // The Windows business puts "Papelería Robles" on its tickets.
+    const QString file = windowsFile();
+    const QString own = QStringLiteral("Abarrotes Lupita");
+    const QString imported = QStringLiteral("Papelería Robles");
+
+    openWithASale(own, QStringLiteral("Lupita Ramos"));
+    chooseFromMenu(*view()->registerWindow(), QStringLiteral("Respaldos y negocio local…"));
+
+    struct Case {
+        const char* name;
+        const char* button;
+        QString kept;
+    };
+    const Case cases[] = {
+        {"the business's own name", "zelto-free-receipt-name-own", own},
+        {"the file's name", "zelto-free-receipt-name-file", imported},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(confirmRestoreOf(file, QString()));
+        auto* confirmation = view()->confirmation();
+        EXPECT_TRUE(confirmation->informativeText().contains(
+            QStringLiteral(" Sus tickets llevan el nombre «Papelería Robles» y este negocio se llama «%1»: al "
+                           "terminar, elige cuál conservar.")
+                .arg(ZeltoFreeLocalProfile::load(defaults, false)->businessName)));
+        confirmation->findChild<QAbstractButton*>(QStringLiteral("zelto-free-restore-confirm"))->click();
+        ASSERT_TRUE(waitFor([&] { return !view()->isRestoring(); }));
+        drainEvents();
+
+        auto* ask = root->findChild<QMessageBox*>(QStringLiteral("zelto-free-receipt-name"));
+        ASSERT_NE(ask, nullptr);
+        EXPECT_EQ(ask->text(), QStringLiteral("¿Qué nombre llevarán los tickets?"));
+        EXPECT_EQ(LayoutCheck::faults(*ask).join(u'\n').toStdString(), "");
+        ask->findChild<QAbstractButton*>(QString::fromLatin1(c.button))->click();
+        drainEvents();
+        EXPECT_EQ(errorText(), QString());
+        EXPECT_TRUE(messageText().endsWith(QStringLiteral("Los tickets nuevos llevarán el nombre «%1».").arg(c.kept)));
+        EXPECT_EQ(ZeltoFreeLocalProfile::load(defaults, false)->businessName, c.kept);
+
+        // The next ticket is headed by that one name alone.
+        click("zelto-free-open");
+        sellOne(QStringLiteral("Lápiz"), 1'200);
+        const ZeltoSale& sold = view()->openRegister()->state().sales.front();
+        EXPECT_EQ(sold.businessName, c.kept);
+        EXPECT_EQ(sold.receiptBusinessName, std::nullopt);
+        EXPECT_EQ(sold.receiptTitle(), c.kept);
+        chooseFromMenu(*view()->registerWindow(), QStringLiteral("Respaldos y negocio local…"));
+    }
 }
 
 TEST_F(ZeltoFreeLocalViewTest, TheErrorAndTheNoticeTakeEachOthersPlaceAndMoveNoButton)

@@ -458,9 +458,6 @@ TEST_F(SettingsBrandingTest, ChosenFilesAreCheckedBeforeTheyCount)
         {"a folder", files.filePath(QStringLiteral("carpeta.png")), text(BrandingModel::kFileSize)},
         {"a JPEG named .png", file(QStringLiteral("photo.png"), jpeg), text(BrandingModel::kFileInvalid)},
         {"a PNG cut after its data", file(QStringLiteral("cut.png"), cut), text(BrandingModel::kFileInvalid)},
-        // 65 KB that would take seconds to decode.
-        {"8192 x 2048 RGBA, over the decoding work",
-         file(QStringLiteral("heavy.png"), TestPictures::shapedPng({8192, 2048, 6, 8, false})), text(BrandingModel::kFileInvalid)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -491,6 +488,13 @@ TEST_F(SettingsBrandingTest, ChosenFilesAreCheckedBeforeTheyCount)
     EXPECT_LE(thumbnail.width(), qRound(58 * pane->devicePixelRatioF()));
     EXPECT_LE(thumbnail.height(), qRound(32 * pane->devicePixelRatioF()));
     EXPECT_TRUE(button(QStringLiteral("zelto-branding-save"))->isEnabled());
+    // The widest RGBA logo, 64 MiB decoded in 65 KB, is taken too and
+    // brought down to the row's width.
+    choose(Variant::light, file(QStringLiteral("wide.png"), TestPictures::shapedPng({8192, 2048, 6, 8, false})));
+    EXPECT_FALSE(state().error);
+    ASSERT_TRUE(thumbnailsMade());
+    ASSERT_TRUE(state().thumbnails.contains(Variant::light));
+    EXPECT_EQ(state().thumbnails.at(Variant::light).width(), qRound(58 * pane->devicePixelRatioF()));
     // A second choice for the variant replaces the first.
     const QByteArray small = TestPictures::flatPng(10, 10);
     choose(Variant::light, file(QStringLiteral("small.png"), small));

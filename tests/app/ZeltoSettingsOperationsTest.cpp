@@ -215,6 +215,52 @@ TEST_F(SettingsOperationsTest, FieldRowsFollowTheirKindsAndParkedEditsComeBack)
     expectLaidOut();
 }
 
+TEST_F(SettingsOperationsTest, DiscountRulesShowEveryRoleTheyHoldWithUnitsAndKeepRolesWithinTheMaximum)
+{
+    open();
+    choose(OperationSettingsSection::discounts);
+    click("zelto-operation-load");
+    settle();
+    ASSERT_TRUE(model().state().configuration);
+    // The organization's rules hold "gerente" besides the five roles the
+    // service lists: its allowance is shown and edited like theirs.
+    auto* manager = find<QLineEdit>("zelto-operation-value-roleAutoApprovalBasisPoints.gerente");
+    ASSERT_TRUE(manager);
+    EXPECT_EQ(manager->text(), "7");
+    auto* managerRow = find("zelto-operation-field-roleAutoApprovalBasisPoints.gerente");
+    ASSERT_TRUE(managerRow);
+    EXPECT_TRUE(managerRow->findChild<QLabel*>()->text().contains(QStringLiteral("«gerente»")));
+    for (const auto& [key, unit] : std::vector<std::pair<QString, QString>>{
+             {"maxDiscountBasisPoints", "%"},
+             {"roleAutoApprovalBasisPoints.administrador", "%"},
+             {"roleAutoApprovalBasisPoints.gerente", "%"},
+             {"requestExpiresMinutes", "minutos"}}) {
+        auto* shown = find<QLabel>(QStringLiteral("zelto-operation-unit-") + key);
+        ASSERT_TRUE(shown) << key.toStdString();
+        EXPECT_EQ(shown->text(), unit);
+    }
+    expectLaidOut();
+
+    // An allowance above the maximum is refused before anything is sent.
+    const int writes = settings.writeRequests();
+    type("zelto-operation-value-roleAutoApprovalBasisPoints.administrador", "25");
+    click("zelto-operation-save");
+    settle();
+    EXPECT_EQ(model().state().error,
+              QStringLiteral("«Autoaprobación de administración» no puede ser mayor que «Descuento máximo»: ningún rol "
+                             "aprueba solo un descuento que la organización no permite."));
+    EXPECT_EQ(settings.writeRequests(), writes);
+    expectLaidOut();
+
+    type("zelto-operation-value-roleAutoApprovalBasisPoints.administrador", "20");
+    type("zelto-operation-value-roleAutoApprovalBasisPoints.gerente", "9");
+    click("zelto-operation-save");
+    settle();
+    EXPECT_EQ(model().state().notice, "Configuración guardada en Quembino.");
+    EXPECT_EQ(writeJson(*settings.values("discounts", "branch").find("roleAutoApprovalBasisPoints")),
+              R"({"administrador":2000,"contador":0,"gerente":900,"staff":0,"supervisor":1000,"ventas":500})");
+}
+
 TEST_F(SettingsOperationsTest, RefreshingOverEditsAsksFirst)
 {
     open();

@@ -107,6 +107,28 @@ protected:
                                     20000))
             << model()->state().failure.value_or("").toStdString();
     }
+    // The section is listed for `role`, and its pane says who may instead
+    // of reading anything.
+    void expectToldWhoAdministers(const QString& role)
+    {
+        setRole(role);
+        openWindow();
+        EXPECT_TRUE(find("zelto-settings-section-kiosk"));
+        auto* section = find<QAbstractButton>("zelto-settings-section-team");
+        ASSERT_TRUE(section);
+        section->click();
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(pane()) << "no administration for this role";
+        auto* placeholder = find("zelto-settings-team-placeholder");
+        ASSERT_TRUE(placeholder);
+        auto* notice = placeholder->findChild<QLabel*>("zelto-settings-role-notice");
+        ASSERT_TRUE(notice);
+        EXPECT_TRUE(notice->isVisible());
+        EXPECT_EQ(notice->text(), QStringLiteral("Las sucursales, las cajas y los operadores los administra un "
+                                                 "administrador o el propietario de la cuenta."));
+        EXPECT_EQ(service.count("/api/branches") + service.count("/api/mobile/team"), 0) << "nothing read";
+        checkLayout();
+    }
     ZeltoOrganizationAdminView* pane() const
     {
         return window->findChild<ZeltoOrganizationAdminView*>(QStringLiteral("zelto-organization-admin"));
@@ -184,12 +206,14 @@ TEST_F(SettingsOrganizationTest, AnOwnerAdministersTheTeam)
     EXPECT_TRUE(find("zelto-settings-section-team"));
 }
 
-TEST_F(SettingsOrganizationTest, ASupervisorDoesNotSeeTheSection)
+TEST_F(SettingsOrganizationTest, ASupervisorIsToldWhoAdministersTheTeam)
 {
-    setRole("supervisor");
-    openWindow();
-    EXPECT_TRUE(find("zelto-settings-section-kiosk"));
-    EXPECT_FALSE(find("zelto-settings-section-team"));
+    expectToldWhoAdministers("supervisor");
+}
+
+TEST_F(SettingsOrganizationTest, ACashierIsToldWhoAdministersTheTeam)
+{
+    expectToldWhoAdministers("cajero");
 }
 
 TEST_F(SettingsOrganizationTest, AnAdministratorWithoutThePOSModuleSeesOnlyWhy)

@@ -8,7 +8,10 @@
 #include <QMenuBar>
 #include <QTest>
 
+#include <QRegularExpression>
+
 #include "app/AppTestSupport.h"
+#include "app/ZeltoSettingsSection.h"
 #include "app/ZeltoGuideCommands.h"
 #include "app/ZeltoWindow.h"
 #include "domain/ZeltoError.h"
@@ -18,6 +21,7 @@
 #include "printing/ZeltoThermalPrinter.h"
 #include "support/LoopbackPrinter.h"
 #include "support/TestChild.h"
+#include "support/guide/ZeltoGuideCatalog.h"
 #include "support/guide/ZeltoGuideHost.h"
 #include "support/guide/ZeltoGuideTour.h"
 
@@ -291,3 +295,46 @@ TEST_F(WindowGuideTest, PracticeSaleLeavesTheBusinessUntouched)
 }
 
 }  // namespace
+
+// Every place a lesson sends the reader to is one the program has: a
+// section of the settings window, a section of the sidebar, or, right after
+// a step that opened a settings section, a part of that section's pane.
+TEST(ZeltoGuidePlaces, EveryLessonNamesPlacesTheProgramHas)
+{
+    QStringList settings;
+    for (const ZeltoSettingsSection section : ZeltoSettingsSections::allCases)
+        settings.append(ZeltoSettingsSections::title(section));
+    QStringList sidebar;
+    for (const ZeltoSection section : ZeltoSections::allCases)
+        sidebar.append(ZeltoSections::title(section));
+    sidebar.append(ZeltoGuideModes::title(ZeltoGuideMode::connected));
+    const QRegularExpression entered(QStringLiteral("^Abre Ajustes(?: con \\S+)? y entra en ([^.;]+)[.;]"));
+    const QRegularExpression place(QStringLiteral("^En ([A-ZÁÉÍÓÚ][^,]*),"));
+    const QString team = ZeltoSettingsSections::title(ZeltoSettingsSection::team);
+    int settingsSteps = 0;
+    for (const ZeltoGuideChapter& chapter : ZeltoGuideCatalog::chapters()) {
+        for (const ZeltoGuideLesson& lesson : chapter.lessons) {
+            SCOPED_TRACE(lesson.id.toStdString());
+            bool inSettings = false;
+            for (const QString& step : lesson.steps) {
+                SCOPED_TRACE(step.toStdString());
+                if (step.contains(QStringLiteral("Ajustes"))) {
+                    const QRegularExpressionMatch match = entered.match(step);
+                    ASSERT_TRUE(match.hasMatch()) << "a settings step says which section to enter";
+                    EXPECT_TRUE(settings.contains(match.captured(1))) << match.captured(1).toStdString();
+                    // Only an administrator's connected session lists it.
+                    if (match.captured(1) == team) {
+                        EXPECT_EQ(lesson.modes, std::vector<ZeltoGuideMode>{ZeltoGuideMode::connected});
+                    }
+                    inSettings = true;
+                    ++settingsSteps;
+                    continue;
+                }
+                if (const QRegularExpressionMatch match = place.match(step); match.hasMatch()) {
+                    EXPECT_TRUE(sidebar.contains(match.captured(1)) || inSettings) << match.captured(1).toStdString();
+                }
+            }
+        }
+    }
+    EXPECT_GE(settingsSteps, 10);
+}

@@ -256,6 +256,43 @@ TEST_F(ZeltoWindowReceiptTest, TheReportOfADaysCloseIsAPageAndACashCloseTicket)
     EXPECT_EQ(network.connections(), 1);
 }
 
+TEST_F(ZeltoWindowReceiptTest, TheCloseReportAndTicketAddUpToTheExpectedCash)
+{
+    const ScopedTimeZone zone;
+    openDemoWindow(business());
+    if (const std::optional<ZeltoShift> seeded = store->state().activeShift)
+        store->closeShift(0, QStringLiteral("Cierre anterior"), std::nullopt, seeded->id);
+    store->openShift(50'000);
+    const ZeltoSale kept = sell(QStringLiteral("cafe"));
+    const ZeltoSale cancelled = sell(QStringLiteral("cafe"));
+    store->cancelSale(cancelled.id, QStringLiteral("Error de captura"));
+    store->moveCash(ZeltoCashMovement::Kind::expense, 20'000, QStringLiteral("Retiro a bóveda"));
+    store->moveCash(ZeltoCashMovement::Kind::income, 5'000, QStringLiteral("Cambio"));
+    const int64_t cashCents = kept.totals.totalCents();
+    const int64_t cancelledCents = cancelled.totals.totalCents();
+    const int64_t expected = 50'000 + cashCents + cancelledCents - 20'000 + 5'000;
+    store->closeShift(expected, QString(), std::nullopt, store->state().activeShift->id);
+    const std::vector<ZeltoShift>& closed = store->state().closedShifts;
+    ASSERT_TRUE(std::any_of(closed.begin(), closed.end(),
+                            [&](const ZeltoShift& shift) { return shift.closure->expectedCents == expected; }));
+
+    ZeltoConnectedCashReportPanel* panel = newestCloseReport();
+    ASSERT_NE(panel, nullptr);
+    const QString text = PdfFile(panel->document()->data).text(1);
+    for (const QString& shown :
+         {QStringLiteral("Fondo inicial"), ZeltoMoney::formatted(50'000), QStringLiteral("Ventas en efectivo"),
+          ZeltoMoney::formatted(cashCents), QStringLiteral("Entradas de efectivo"), ZeltoMoney::formatted(5'000),
+          QStringLiteral("Salidas de efectivo"), ZeltoMoney::formatted(-20'000),
+          QStringLiteral("Efectivo de ventas canceladas"), ZeltoMoney::formatted(cancelledCents),
+          QStringLiteral("Efectivo esperado"), ZeltoMoney::formatted(expected)})
+        EXPECT_TRUE(text.contains(shown)) << shown.toStdString() << "\n" << text.toStdString();
+
+    const QStringList rows = printCloseTicket(*panel);
+    for (const QString& start : {QStringLiteral("Fondo inicial"), QStringLiteral("Entradas de efectivo"),
+                                 QStringLiteral("Salidas de efectivo"), QStringLiteral("Efectivo de ventas canceladas")})
+        EXPECT_TRUE(hasRowStarting(rows, start)) << start.toStdString() << "\n" << rows.join(u'\n').toStdString();
+}
+
 TEST_F(ZeltoWindowReceiptTest, AFreeLocalBusinesssCloseTicketIsNoDemonstrationAndHasNoCustomerFooter)
 {
     openWindow(std::shared_ptr<ZeltoDemoRegister>(openFree(business(true))));

@@ -600,7 +600,7 @@ TEST_F(ZeltoWindowTest, TheCustomerPickerGivesWayToTheNewCustomerEditor)
     ASSERT_EQ(store->state().customers.size(), 3u);
     EXPECT_EQ(store->state().customers.back().name, QStringLiteral("Ana Torres"));
     EXPECT_FALSE(window->sheet().has_value());
-    // The store puts every customer it saves on the current order.
+    // A customer created from the order's own picker is chosen for it.
     EXPECT_EQ(store->state().order.customer, store->state().customers.back());
     EXPECT_EQ(named<QWidget>("zelto-local-sale-customer")->toolTip(), QStringLiteral("Ana Torres"));
 }

@@ -313,6 +313,15 @@ TEST(FakeServiceShopTest, ASaleIsSeenByTheShiftTheSalesListTheStatementAndTheRec
     EXPECT_EQ(statement().summary.totalDebtCents, 0);
     EXPECT_EQ(record().credit_balance, 0);
     EXPECT_EQ(summary().cashCents, 10000);
+    // A quote converted into that order reads the order as it stands: paid.
+    FakeServiceQuotes::Quote& quote = shop.quotes.add(QStringLiteral("Cotización"), 10000, QStringLiteral("converted"));
+    quote.orderID = shop.sales.applied().front().documentID;
+    quote.orderNumber = shop.sales.applied().front().folio;
+    const JsonValue converted = parseJson(client.get("/api/sales/quotes/" + quote.id).body);
+    const JsonValue* linked = converted.find("data")->find("converted_order");
+    ASSERT_NE(linked, nullptr);
+    EXPECT_EQ(linked->find("remaining")->exactInteger(), 0);
+    EXPECT_EQ(linked->find("paid")->exactInteger(), 10000);
 
     EXPECT_EQ(linesOf(shop, "sale").size(), 1);
     EXPECT_EQ(linesOf(shop, "customer-payment").size(), 1);
@@ -397,7 +406,7 @@ TEST(FakeServiceShopTest, ADiscountIsDecidedByTheBranchsRules)
     // 5 % is the cashier's own; 10 % needs a manager; 40 % nobody may give.
     EXPECT_EQ(refusal(380, std::nullopt), QString());
     EXPECT_EQ(refusal(760, std::nullopt), QStringLiteral("Este descuento requiere autorización. Consulta Funciones de venta."));
-    EXPECT_EQ(refusal(3040, std::nullopt), QStringLiteral("El descuento supera el máximo permitido por la organización."));
+    EXPECT_EQ(refusal(3040, std::nullopt), QStringLiteral("El descuento supera el máximo permitido por la organización (30%)."));
 
     const std::optional<ZeltoConnectedServeDiscountApproval> asked =
         ConnectedTest::await(approvals.requestForSale(coffee(760), QStringLiteral("Cliente frecuente")));

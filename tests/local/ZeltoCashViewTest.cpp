@@ -10,6 +10,7 @@
 #include "local/ZeltoCashClosureDetails.h"
 #include "local/ZeltoCashView.h"
 #include "local/engine/LocalTestSupport.h"
+#include "support/LayoutCheck.h"
 #include "ui/ScreenTestSupport.h"
 
 using namespace LocalTest;
@@ -201,6 +202,11 @@ TEST_F(ZeltoCashViewTest, ClosesByDenominationsAndOpensTheClosedShiftFromTheHist
     EXPECT_EQ(named<QLabel>(*closing, QStringLiteral("cash-close-difference"))->text(), ZeltoMoney::formatted(-1'000));
     named<QPushButton>(*closing, QStringLiteral("cash-close-submit"))->click();
     drain();
+    // The closed shift's figures come up at once; closing them leaves the
+    // pane without a shift.
+    auto* closed = qobject_cast<ZeltoCashClosureDetails*>(sheet());
+    ASSERT_NE(closed, nullptr);
+    press(*closed, "Listo");
     EXPECT_EQ(sheet(), nullptr);
     EXPECT_FALSE(store->state().activeShift.has_value());
     EXPECT_TRUE(shown(named<QPushButton>(*pane, QStringLiteral("zelto-local-cash-open")), *pane));
@@ -233,6 +239,57 @@ TEST_F(ZeltoCashViewTest, ClosesByDenominationsAndOpensTheClosedShiftFromTheHist
     EXPECT_TRUE(open->isEnabled());
     press(*history, "Cerrar");
     EXPECT_EQ(sheet(), nullptr);
+}
+
+TEST_F(ZeltoCashViewTest, ClosingShowsTheClosedShiftsFiguresWithItsReportToPrint)
+{
+    std::vector<std::pair<QUuid, QString>> reports;
+    store = openFree(business(true));
+    pane = std::make_unique<ZeltoCashView>(*store, [&](const ZeltoShift& shift, const QString& name, QWidget* parent) {
+        reports.emplace_back(shift.id, name);
+        return new QDialog(parent);
+    });
+    pane->resize(1024, 768);
+    pane->show();
+    drain();
+    store->add(QStringLiteral("cafe"), 1);
+    const ZeltoOrder order = store->state().order;
+    store->complete(order, cash(ZeltoTotals(order).totalCents()));
+    const QUuid shiftID = store->state().activeShift->id;
+
+    // A count the store refuses (a difference with no note) keeps the
+    // closing sheet, and nothing else comes up.
+    press(*pane, "Preparar cierre");
+    auto* closing = qobject_cast<ZeltoCashClosingView*>(sheet());
+    ASSERT_NE(closing, nullptr);
+    type(accessible<QLineEdit>(*closing, QStringLiteral("Efectivo contado")), QStringLiteral("500.00"));
+    named<QPushButton>(*closing, QStringLiteral("cash-close-submit"))->click();
+    drain();
+    EXPECT_EQ(sheet(), closing);
+    EXPECT_NE(failureText(*closing), QString());
+    EXPECT_TRUE(store->state().activeShift.has_value());
+
+    type(accessible<QLineEdit>(*closing, QStringLiteral("Efectivo contado")), QStringLiteral("549.00"));
+    named<QPushButton>(*closing, QStringLiteral("cash-close-submit"))->click();
+    drain();
+    auto* closed = qobject_cast<ZeltoCashClosureDetails*>(sheet());
+    ASSERT_NE(closed, nullptr);
+    EXPECT_EQ(closed->windowTitle(), QStringLiteral("Turno cerrado"));
+    EXPECT_EQ(closed->shift().id, shiftID);
+    EXPECT_EQ(closed->shift(), store->state().closedShifts.front());
+    EXPECT_EQ(accessible<QLabel>(*closed, QStringLiteral("Efectivo esperado"))->text(), ZeltoMoney::formatted(54'900));
+    EXPECT_EQ(accessible<QLabel>(*closed, QStringLiteral("Efectivo contado"))->text(), ZeltoMoney::formatted(54'900));
+    EXPECT_EQ(accessible<QLabel>(*closed, QStringLiteral("Diferencia"))->text(), ZeltoMoney::formatted(0));
+    EXPECT_EQ(LayoutCheck::faults(*closed).join(u'\n').toStdString(), "");
+
+    press(*closed, "Imprimir");
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports.front(), std::make_pair(shiftID, QStringLiteral("Papelería Robles · Caja 01")));
+    ASSERT_NE(closed->report(), nullptr);
+    closed->report()->reject();
+    press(*closed, "Listo");
+    EXPECT_EQ(sheet(), nullptr);
+    EXPECT_TRUE(shown(named<QPushButton>(*pane, QStringLiteral("zelto-local-cash-open")), *pane));
 }
 
 TEST_F(ZeltoCashViewTest, RegisterLabelAndReportNameFollowTheMode)

@@ -338,6 +338,24 @@ TEST_F(CheckoutViewTest, StoreRefusalKeepsTheSheetAndEveryTypedValue)
     EXPECT_EQ(field<QLineEdit>(part(2, "amount"))->text(), QStringLiteral("40"));
 }
 
+TEST_F(CheckoutViewTest, AClockBefore1970IsNamedAndTheSheetKeepsTheCharge)
+{
+    open(std::nullopt, ZeltoPayment::Method::cash, true);
+    const ZeltoDemoState before = store->state();
+    clock.setNow(QDateTime(QDate(1969, 12, 31), QTime(18, 0), QTimeZone::utc()));
+    registerCharge();
+    EXPECT_EQ(error(), QStringLiteral("La fecha de esta computadora es incorrecta. Corrige la fecha y la hora del "
+                                      "sistema antes de cobrar."));
+    EXPECT_EQ(store->state(), before);
+    EXPECT_FALSE(receipted);
+
+    // With the clock set right, the same sheet records the charge.
+    clock.setNow(QDateTime(QDate(2026, 12, 16), QTime(18, 0), QTimeZone::utc()));
+    registerCharge();
+    ASSERT_TRUE(receipted);
+    EXPECT_EQ(store->state().sales.size(), 1u);
+}
+
 TEST_F(CheckoutViewTest, TransferNeedsAReferenceOfThreeCharactersAndShowsInstructions)
 {
     open(tendersOnly(true, true, true, QStringLiteral("CLABE 012 180 001234567890")), ZeltoPayment::Method::transfer);

@@ -191,6 +191,48 @@ TEST_F(ZeltoCustomersViewTest, UsingTheCustomerHappensOnlyAfterTheFileHasClosed)
     EXPECT_TRUE(receipts.empty());
 }
 
+// Creating or editing a customer and closing her file leaves the sale in
+// progress with whoever it was for; only "Usar en la orden" hands one over.
+TEST_F(ZeltoCustomersViewTest, SavingACustomerAndClosingHerFileLeavesTheOrdersCustomer)
+{
+    store->selectCustomer(store->state().customers[1]);
+    const ZeltoCustomer rosa = store->state().order.customer;
+
+    named<QPushButton>(*pane, QStringLiteral("zelto-new-customer"))->click();
+    drain();
+    fill(editor(*pane), "zelto-customer-name", QStringLiteral("Óscar Gil"));
+    saveEditor(editor(*pane));
+    button(*openSheet<ZeltoCustomerDetail>(*pane), QStringLiteral("Cerrar"))->click();
+    drain();
+    EXPECT_EQ(store->state().order.customer, rosa) << "a new customer takes no sale";
+
+    search(QStringLiteral("mariana"));
+    openFile(0);
+    ZeltoCustomerDetail* file = openSheet<ZeltoCustomerDetail>(*pane);
+    named<QPushButton>(*file, QStringLiteral("zelto-edit-customer"))->click();
+    drain();
+    fill(editor(*file), "zelto-customer-phone", QStringLiteral("55 2222 3333"));
+    saveEditor(editor(*file));
+    button(*file, QStringLiteral("Cerrar"))->click();
+    drain();
+    EXPECT_EQ(store->state().order.customer, rosa) << "nor does an edited one";
+    EXPECT_TRUE(used.empty());
+
+    // Rosa's own new details follow her onto her order.
+    search(QStringLiteral("rosa"));
+    openFile(0);
+    file = openSheet<ZeltoCustomerDetail>(*pane);
+    named<QPushButton>(*file, QStringLiteral("zelto-edit-customer"))->click();
+    drain();
+    fill(editor(*file), "zelto-customer-phone", QStringLiteral("55 7777 8888"));
+    saveEditor(editor(*file));
+    button(*file, QStringLiteral("Cerrar"))->click();
+    drain();
+    EXPECT_EQ(store->state().order.customer.id, rosa.id);
+    EXPECT_EQ(store->state().order.customer.phone, QStringLiteral("55 7777 8888"));
+    EXPECT_TRUE(used.empty());
+}
+
 TEST_F(ZeltoCustomersViewTest, ReceiptOfAPurchaseOpensAfterTheFileHasClosed)
 {
     store->selectCustomer(store->state().customers[1]);

@@ -363,6 +363,26 @@ TEST_F(OrderInspectorTest, FunctionsMenuEntriesFollowTheOrder)
     EXPECT_FALSE(panel->showsFunctions());
 }
 
+TEST_F(OrderInspectorTest, QuotesAreOfferedOnlyByTheDemonstration)
+{
+    struct Case {
+        const char* name;
+        bool freeLocal;
+    };
+    for (const Case c : {Case{"demonstration", false}, Case{"free local business", true}}) {
+        SCOPED_TRACE(c.name);
+        open(business(c.freeLocal), c.freeLocal);
+        named<QPushButton>(*panel, QStringLiteral("zelto-local-sale-functions"))->click();
+        EXPECT_TRUE(shown(named(*panel, QStringLiteral("zelto-local-pause-order")), *panel));
+        QStringList offered;
+        for (QAbstractButton* entry : panel->findChildren<QAbstractButton*>())
+            if (shown(entry, *panel) && entry->text().contains(QStringLiteral("Cotiz")))
+                offered << entry->text();
+        EXPECT_EQ(offered, c.freeLocal ? QStringList()
+                                       : (QStringList{QStringLiteral("Cotizaciones"), QStringLiteral("Cotizar sin stock")}));
+    }
+}
+
 TEST_F(OrderInspectorTest, PauseShortcutWorksWithTheMenuClosedOrOpenAndOnlyWithLines)
 {
     open(business());
@@ -425,6 +445,72 @@ TEST_F(OrderInspectorTest, ApprovalsEntryAndWarningFollowThePolicyAndStoredAppro
         named<QPushButton>(*panel, QStringLiteral("zelto-local-sale-functions"))->click();
         EXPECT_EQ(shown(named(*panel, QStringLiteral("order-discount-approvals")), *panel), c.entry);
         EXPECT_EQ(shown(named(*panel, QStringLiteral("order-discount-warning")), *panel), c.warning);
+    }
+}
+
+// A discount the charge would refuse is marked on the order when it is
+// applied, naming the limit it passes, with the way to settle it right
+// there; "Cobrar" and the quick tenders wait until it is settled.
+TEST_F(OrderInspectorTest, ADiscountBeyondTheOperatorsLimitIsMarkedWithTheWayToSettleIt)
+{
+    using Role = ZeltoDemoOperatorRole;
+    enum class Asked { no, pending, approved };
+    struct Case {
+        const char* name;
+        int64_t discount;
+        Asked asked;
+        QString mark;
+        QString action;
+        QString opens;
+    };
+    const Case cases[] = {
+        {"within the cashier's 5 %", 500, Asked::no, {}, {}, {}},
+        {"beyond it", 1'000, Asked::no,
+         QStringLiteral("El descuento de 10% supera tu límite de 5%. Solicita autorización para cobrar."),
+         QStringLiteral("Solicitar autorización"), QStringLiteral("approvals")},
+        {"asked for", 1'000, Asked::pending,
+         QStringLiteral("El descuento de 10% supera tu límite de 5%. La autorización está pendiente."),
+         QStringLiteral("Ver autorizaciones"), QStringLiteral("approvals")},
+        {"approved", 1'000, Asked::approved, {}, {}, {}},
+        {"above the maximum, the policy changed since", 6'000, Asked::no,
+         QStringLiteral("El descuento de 60% supera el máximo permitido (50%). Cámbialo para cobrar."),
+         QStringLiteral("Descuento, notas y fecha"), QStringLiteral("details")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZeltoDemoState state = business();
+        ZeltoLocalOperationPreferences preferences;
+        ZeltoDemoDiscountPolicy policy;
+        policy.enabled = true;
+        preferences.demoDiscountPolicy = policy;
+        state.localOperationPreferences = preferences;
+        state.demoOperatorRole = Role::sales;
+        state.order.lines = {ZeltoOrderLine{state.catalog.front(), 1, std::nullopt}};
+        state.order.discount = ZeltoDiscount::percentage(c.discount);
+        state.order.discountReason = QStringLiteral("Cliente frecuente");
+        open(state);
+        if (c.asked != Asked::no)
+            store->requestDemoDiscount(QStringLiteral("Cliente frecuente"), std::nullopt);
+        if (c.asked == Asked::approved) {
+            store->changeDemoOperator(Role::supervisor);
+            store->decideDemoDiscount(store->demoDiscountApprovals().front().id, true, QStringLiteral("Autorizado"));
+            store->changeDemoOperator(Role::sales);
+        }
+        const bool marked = !c.mark.isEmpty();
+        EXPECT_EQ(text(QStringLiteral("order-discount-mark-text")), c.mark);
+        EXPECT_EQ(primary()->isEnabled(), !marked);
+        EXPECT_EQ(primary()->text() == QStringLiteral("Cobrar"), marked) << "no total that the charge would refuse";
+        for (QPushButton* tender : quickTenders())
+            EXPECT_EQ(tender->isEnabledTo(panel.get()), !marked);
+        primary()->click();
+        EXPECT_EQ(calls, marked ? QStringList{} : QStringList{QStringLiteral("payment:cash")});
+        if (!marked)
+            continue;
+        calls.clear();
+        auto* action = named<QPushButton>(*panel, QStringLiteral("order-discount-mark-action"));
+        EXPECT_EQ(action->text(), c.action);
+        action->click();
+        EXPECT_EQ(calls, QStringList{c.opens});
     }
 }
 

@@ -87,11 +87,11 @@ TEST_F(ZeltoMacMigrationCoordinatorTest, MigratesTheFrozenBusinessOnceAndKeepsIt
     // own folder of the program's.
     const QFileInfo backup(prepared.backupPath);
     EXPECT_EQ(backup.absolutePath(), QFileInfo(repository->url()).absolutePath() + "/Respaldos de migración");
-    EXPECT_TRUE(backup.fileName().startsWith("Zelto-Mac-"));
-    const QString uuid = backup.fileName().mid(10, 36);
+    EXPECT_TRUE(backup.fileName().startsWith("Zelto-Linux-")) << backup.fileName().toStdString();
+    const QString uuid = backup.fileName().mid(12, 36);
     EXPECT_EQ(uuid, uuid.toUpper());
     EXPECT_FALSE(QUuid::fromString(uuid).isNull());
-    EXPECT_EQ(backup.fileName().mid(46), QStringLiteral(".json"));
+    EXPECT_EQ(backup.fileName().mid(48), QStringLiteral(".json"));
     EXPECT_EQ(modeOf(backup.absolutePath()), 0700u);
     EXPECT_EQ(modeOf(prepared.backupPath), 0600u);
     EXPECT_EQ(*ZeltoFiles::read(prepared.backupPath, 1 << 30), ZeltoFreeBackup::encode(business(), clock));

@@ -128,7 +128,7 @@ TEST_F(ZeltoMacMigrationKillTest, AKillAtEachStepIsFinishedByTheNextRun)
         if (!left) {
             // Only the copy was written: the business is as it was, writable.
             const QDir copies(QFileInfo(repository->url()).absolutePath() + "/Respaldos de migración");
-            EXPECT_EQ(copies.entryList({"Zelto-Mac-*.json"}, QDir::Files).size(), 1);
+            EXPECT_EQ(copies.entryList({"Zelto-Linux-*.json"}, QDir::Files).size(), 1);
             await(next->prepare());
         }
         finish(*next);

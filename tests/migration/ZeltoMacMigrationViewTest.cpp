@@ -2,6 +2,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -13,6 +14,7 @@
 #include "domain/ZeltoError.h"
 #include "migration/ZeltoMacMigrationView.h"
 #include "support/LayoutCheck.h"
+#include "support/TestChild.h"
 #include "support/WaitFor.h"
 
 using namespace ConnectedTest;
@@ -83,6 +85,40 @@ protected:
     {
         auto* label = find<QLabel>(name);
         return label ? label->text() : QStringLiteral("<none>");
+    }
+
+    // The account of a program started again in the free local edition: the
+    // saved session is in the keyring, but nothing has opened it.
+    void restartAccount()
+    {
+        view.reset();
+        auto auth = std::make_unique<ZeltoConnectedAuth>(
+            ZeltoConnectedHTTP::send, [](const QUrl&) { return true; }, "1.0.0", authClock);
+        account = std::make_unique<ZeltoConnectedAccount>(AccountTest::store, ZeltoConnectedHTTP::send, std::move(auth),
+                                                          [] { return QStringLiteral("device-1"); });
+        ASSERT_FALSE(account->scope());
+    }
+    // Kills a program uploading the prepared job once chunk 1 was sent.
+    void uploadKilledAfterAChunk()
+    {
+        await(coordinator()->prepare());
+        QProcess other;
+        TestChild::start(other, "migrateUntilKilled",
+                         {folder.path(), service.origin().toString(),
+                          QString::fromLatin1(service.certificate().certificate.toPem()), repository->url(),
+                          migration->kid(), migration->publicKey(), QString::number(clock.now().toMSecsSinceEpoch()),
+                          QStringLiteral("upload"), QString::number(int(ZeltoMacMigrationCoordinator::Step::sent)),
+                          QStringLiteral("upload"), QStringLiteral("1")});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return other.state() == QProcess::NotRunning; }, 120000));
+        ASSERT_EQ(other.exitStatus(), QProcess::CrashExit) << other.readAllStandardError().toStdString();
+        ASSERT_EQ(stored().phase, Phase::uploading);
+    }
+    void confirmUpload()
+    {
+        find<QPushButton>("zelto-migration-upload")->click();
+        find<QMessageBox>("zelto-migration-confirm-upload")
+            ->findChild<QPushButton*>("zelto-migration-confirm-upload-accept")
+            ->click();
     }
 
     std::unique_ptr<ZeltoMacMigrationView> view;
@@ -274,6 +310,50 @@ TEST_F(ZeltoMacMigrationViewTest, EachStepsFormShowsWholeWithItsButtons)
         }));
     }
     EXPECT_LE(view->frameGeometry().bottom(), view->screen()->availableGeometry().bottom());
+}
+
+// A program killed while it uploaded starts again in the free local
+// edition, where nothing opened the connected account: the sheet opens the
+// saved session itself and carries the stored job on, no chunk sent twice.
+TEST_F(ZeltoMacMigrationViewTest, AnUploadCutByARestartGoesOnFromTheSheetOnTheSavedSession)
+{
+    ASSERT_NO_FATAL_FAILURE(uploadKilledAfterAChunk());
+    ASSERT_NO_FATAL_FAILURE(restartAccount());
+    open();
+    EXPECT_EQ(shownActions(), (QStringList{"zelto-migration-upload", "zelto-migration-status", "zelto-migration-cancel"}));
+
+    confirmUpload();
+    ASSERT_TRUE(waitFor([&] { return find<QPushButton>("zelto-migration-import") != nullptr; }));
+    EXPECT_EQ(text("zelto-migration-error"), QString());
+    EXPECT_TRUE(account->scope());
+    EXPECT_EQ(stored().phase, Phase::ready);
+    EXPECT_EQ(migration->jobs().size(), 1u);
+    EXPECT_EQ(migration->chunkResends(), 0);
+    EXPECT_EQ(LayoutCheck::faults(*view).join(u'\n'), "");
+}
+
+// When the saved session cannot be opened (here, signed out), one sentence
+// says what to do and the way to the connected account is offered; nothing
+// is sent.
+TEST_F(ZeltoMacMigrationViewTest, AnUploadWithoutASessionToOpenOffersTheConnectedAccount)
+{
+    ASSERT_NO_FATAL_FAILURE(uploadKilledAfterAChunk());
+    AccountTest::store->replace(AccountTest::store->load(), std::nullopt);
+    ASSERT_NO_FATAL_FAILURE(restartAccount());
+    open();
+    const int uploads = migration->received(QStringLiteral("upload"));
+
+    confirmUpload();
+    ASSERT_TRUE(waitFor([&] { return find<QPushButton>("zelto-migration-close")->isEnabled(); }));
+    EXPECT_EQ(text("zelto-migration-error"),
+              QStringLiteral("Para continuar la migración, abre primero la Cuenta conectada en la empresa, sucursal y "
+                             "caja de su destino."));
+    EXPECT_TRUE(shownActions().contains(QStringLiteral("zelto-migration-open-connected")));
+    EXPECT_EQ(migration->received(QStringLiteral("upload")), uploads);
+    EXPECT_EQ(stored().phase, Phase::uploading);
+    EXPECT_EQ(LayoutCheck::faults(*view).join(u'\n'), "");
+    find<QPushButton>("zelto-migration-open-connected")->click();
+    EXPECT_EQ(handedOver, 1);
 }
 
 // A database that cannot be opened leaves the sheet without a coordinator,

@@ -43,13 +43,11 @@ TEST(ZeltoReceiptImage, AdmitsOnlyStrictBase64PicturesOfBoundedSize)
         {"4096 × 1024 pixels", base64(encoded(4096, 1024)), QSize(4096, 1024)},
         {"4096 × 1025 pixels", base64(encoded(4096, 1025)), std::nullopt},
         {"5000 × 10 pixels", base64(encoded(5000, 10)), std::nullopt},
-        // Decoding work: as much as the pixels allow, or more than a logo
-        // may take.
+        // Whatever its samples: a large PNG is brought down by rows.
         {"2048 × 2048 RGBA", base64(TestPictures::shapedPng({2048, 2048, 6, 8, false})), QSize(2048, 2048)},
         {"2048 × 2048 RGBA of 16-bit samples", base64(TestPictures::shapedPng({2048, 2048, 6, 16, false})),
-         std::nullopt},
-        {"2048 × 1024 RGBA interlaced", base64(TestPictures::shapedPng({2048, 1024, 6, 8, true})), std::nullopt},
-        {"1024 × 1024 RGBA interlaced", base64(TestPictures::shapedPng({1024, 1024, 6, 8, true})), QSize(1024, 1024)},
+         QSize(2048, 2048)},
+        {"4096 × 1024 RGBA interlaced", base64(TestPictures::shapedPng({4096, 1024, 6, 8, true})), QSize(4096, 1024)},
         {"a data URL in capitals", QStringLiteral("DATA:IMAGE/PNG;BASE64,") + png, std::nullopt},
         {"a data URL that is not Base64", QStringLiteral("data:image/svg+xml,") + png, std::nullopt},
         {"Base64 broken into lines", lines, std::nullopt},
@@ -64,6 +62,9 @@ TEST(ZeltoReceiptImage, AdmitsOnlyStrictBase64PicturesOfBoundedSize)
         ASSERT_EQ(image.has_value(), c.size.has_value());
         if (image) {
             EXPECT_EQ(QSize(image->pixelWidth(), image->pixelHeight()), *c.size);
+            const QImage thumbnail = image->thumbnail(384);
+            ASSERT_FALSE(thumbnail.isNull());
+            EXPECT_EQ(std::max(thumbnail.width(), thumbnail.height()), std::min(384, std::max(c.size->width(), c.size->height())));
         }
     }
 }

@@ -1,4 +1,5 @@
 #include "PrintingTestSupport.h"
+#include "domain/ZeltoShift.h"
 #include "printing/ZeltoReceiptImage.h"
 #include "printing/ZeltoThermalCashClose.h"
 #include "printing/ZeltoThermalTicket.h"
@@ -384,4 +385,86 @@ TEST(ZeltoThermalTicketCashClose, RefusesReversedDatesAndDepositsOutOfRange)
     nothingDeposited.bankDepositCents = 0;
     const QByteArray ticket = ZeltoThermalTicket::cashClose(nothingDeposited, profile80());
     EXPECT_TRUE(decode(ticket).lines().filter(QStringLiteral("Depósito")).isEmpty());
+}
+
+TEST(ZeltoThermalTicketCashClose, CashRowsAddUpToTheExpectedCash)
+{
+    // A local shift: 500.00 float, a 150.00 cash sale, a 99.00 cash sale
+    // later cancelled (its payment stays in the drawer), a card sale, 50.00
+    // put in and 200.00 withdrawn.
+    ZeltoShift shift;
+    shift.id = QUuid::createUuid();
+    shift.openedAt = ZeltoDate::fromDateTime(QDateTime(QDate(2025, 3, 5), QTime(14, 0), QTimeZone::utc()));
+    shift.openingCents = 50000;
+    shift.movements = {{QUuid::createUuid(), ZeltoCashMovement::Kind::income, 5000, QStringLiteral("Cambio"), shift.openedAt},
+                       {QUuid::createUuid(), ZeltoCashMovement::Kind::expense, 20000, QStringLiteral("Retiro"),
+                        shift.openedAt}};
+    std::vector<ZeltoSale> sales{sale({ZeltoOrderLine{product(QStringLiteral("Menú"), 15000), 1, std::nullopt}}),
+                                 sale({ZeltoOrderLine{product(QStringLiteral("Pastel"), 9900), 1, std::nullopt}}),
+                                 sale({ZeltoOrderLine{product(QStringLiteral("Café"), 4000), 1, std::nullopt}},
+                                      ZeltoPayment{ZeltoPayment::Method::card,
+                                                   {ZeltoPaymentPart{ZeltoTender::card, 4000, 4000, {}}}})};
+    sales[1].cancellation = ZeltoSale::Cancellation{sales[1].createdAt, QStringLiteral("Error de captura")};
+    for (ZeltoSale& made : sales)
+        made.shiftID = shift.id;
+    const int64_t expected = shift.expectedCash(sales);
+    ASSERT_EQ(expected, 50000 + 15000 + 9900 + 5000 - 20000);
+    const auto closedAt = [&](int64_t stored) {
+        ZeltoShift closed = shift;
+        closed.closure = ZeltoShift::Closure{
+            ZeltoDate::fromDateTime(QDateTime(QDate(2025, 3, 5), QTime(22, 0), QTimeZone::utc())), stored, stored, {},
+            std::nullopt};
+        ZeltoThermalCashClose close = ZeltoThermalCashClose::local(closed, sales, {});
+        close.timeZone = kMexico;
+        return close;
+    };
+    ZeltoThermalCashClose connected = cashCloseOf(true);
+    connected.figures.expectedCents = 100000;
+
+    struct Case {
+        const char* name;
+        ZeltoThermalCashClose close;
+        QStringList rows;
+        int64_t expectedCents;
+        QStringList absent;
+    };
+    const std::vector<Case> cases{
+        {"local: movements in and out and the cancelled sale's cash",
+         closedAt(expected),
+         {amountTicket(QStringLiteral("Fondo inicial"), 50000), amountTicket(QStringLiteral("Efectivo"), 15000),
+          amountTicket(QStringLiteral("Entradas de efectivo"), 5000),
+          amountTicket(QStringLiteral("Salidas de efectivo"), -20000),
+          amountTicket(QStringLiteral("Efectivo de ventas canceladas"), 9900)},
+         expected,
+         {QStringLiteral("Otros ajustes"), QStringLiteral("Movimientos netos")}},
+        {"local: an expected cash stored apart from today's records shows the rest",
+         closedAt(expected + 1000),
+         {amountTicket(QStringLiteral("Fondo inicial"), 50000), amountTicket(QStringLiteral("Efectivo"), 15000),
+          amountTicket(QStringLiteral("Entradas de efectivo"), 5000),
+          amountTicket(QStringLiteral("Salidas de efectivo"), -20000),
+          amountTicket(QStringLiteral("Efectivo de ventas canceladas"), 9900),
+          amountTicket(QStringLiteral("Otros ajustes de efectivo"), 1000)},
+         expected + 1000,
+         {QStringLiteral("Movimientos netos")}},
+        {"the service's close: its net movements",
+         connected,
+         {amountTicket(QStringLiteral("Fondo inicial"), 50000), amountTicket(QStringLiteral("Efectivo"), 70000),
+          amountTicket(QStringLiteral("Movimientos netos"), -20000)},
+         100000,
+         {QStringLiteral("Entradas de efectivo"), QStringLiteral("Salidas de efectivo")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QStringList lines = decode(ZeltoThermalTicket::cashClose(c.close, profile80())).lines();
+        QStringList inOrder = c.rows;
+        inOrder.append(amountTicket(QStringLiteral("Efectivo esperado"), c.expectedCents));
+        EXPECT_TRUE(inOrderTicket(lines, inOrder)) << lines.join(u'\n').toStdString();
+        for (const QString& missing : c.absent)
+            EXPECT_TRUE(lines.filter(missing).isEmpty()) << missing.toStdString();
+        // What the drawer should hold is the sum of the rows before it.
+        int64_t sum = 0;
+        for (const ZeltoThermalCashClose::Row& row : c.close.cashRows())
+            sum += row.cents;
+        EXPECT_EQ(sum, c.expectedCents);
+    }
 }

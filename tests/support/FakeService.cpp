@@ -307,6 +307,12 @@ void FakeService::setConnectionFault(ConnectionFault fault)
         if (!m_stranger)
             m_stranger = FakeServiceCertificate::generate(m_address);
         offered = &*m_stranger;
+    } else if (fault == ConnectionFault::unknownIssuerCertificate) {
+        if (!m_stranger)
+            m_stranger = FakeServiceCertificate::generate(m_address);
+        if (!m_strangersIssue)
+            m_strangersIssue = m_stranger->issue(m_address, Validity::current);
+        offered = &*m_strangersIssue;
     } else if (fault == ConnectionFault::expiredCertificate) {
         if (!m_expired)
             m_expired = m_certificate.issue(m_address, Validity::expired);
@@ -327,6 +333,7 @@ bool FakeService::takenByFault(qintptr descriptor)
     case ConnectionFault::refused:
         return false;
     case ConnectionFault::untrustedCertificate:
+    case ConnectionFault::unknownIssuerCertificate:
     case ConnectionFault::expiredCertificate:
     case ConnectionFault::anotherHostCertificate:
         // The server's own configuration offers the fault's certificate.

@@ -141,6 +141,7 @@ public:
         closedInHandshake,     // accepted, then closed before the TLS handshake
         silentHandshake,       // accepted, and the TLS handshake never answered
         untrustedCertificate,  // the handshake offers a certificate clients do not trust
+        unknownIssuerCertificate,  // a certificate for this address, valid, from an issuer clients do not know
         expiredCertificate,    // a certificate of the trusted issuer for this address, expired
         anotherHostCertificate,  // a certificate of the trusted issuer, valid, for another address
         handshakeRefused,      // the client's hello is answered with a fatal TLS alert
@@ -179,6 +180,9 @@ private:
     // Made when first needed: a certificate for this address that no
     // client configuration trusts.
     std::optional<FakeServiceCertificate> m_stranger;
+    // Made when first needed: a certificate for this address issued by that
+    // stranger.
+    std::optional<FakeServiceCertificate> m_strangersIssue;
     // Made when first needed: the trusted issuer's expired certificate for
     // this address, and its valid one for another address.
     std::optional<FakeServiceCertificate> m_expired;

@@ -175,13 +175,21 @@ JsonValue FakeServiceQuotes::json(const Quote& quote, bool withProducts) const
         {"lines", JsonValue(std::move(lines))},
         {"tax_snapshot", JsonValue(JsonValue::Object{{"quoteHash", quote.hash}})},
     });
-    if (quote.orderID)
-        value.append("converted_order", JsonValue(JsonValue::Object{{"documentId", *quote.orderID},
-                                                                    {"order_number", *quote.orderNumber},
-                                                                    {"order_status", QStringLiteral("pending")},
-                                                                    {"total", JsonValue(quote.total)},
-                                                                    {"paid", JsonValue(int64_t(0))},
-                                                                    {"remaining", JsonValue(quote.total)}}));
+    if (quote.orderID) {
+        const std::optional<JsonValue> now = linkedOrderNow ? linkedOrderNow(*quote.orderID) : std::nullopt;
+        const auto amount = [&](const char* key, int64_t converted) {
+            const JsonValue* held = now ? now->find(key) : nullptr;
+            return JsonValue(held && held->exactInteger() ? *held->exactInteger() : converted);
+        };
+        const JsonValue* status = now ? now->find("order_status") : nullptr;
+        value.append("converted_order",
+                     JsonValue(JsonValue::Object{{"documentId", *quote.orderID},
+                                                 {"order_number", *quote.orderNumber},
+                                                 {"order_status", status ? *status : JsonValue(QStringLiteral("pending"))},
+                                                 {"total", amount("total", quote.total)},
+                                                 {"paid", amount("paid_cents", 0)},
+                                                 {"remaining", amount("remaining", quote.total)}}));
+    }
     return value;
 }
 

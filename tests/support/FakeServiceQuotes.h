@@ -90,6 +90,10 @@ public:
     // When set, makes the order a converted quote becomes and answers its
     // document id and folio, in place of one made up.
     std::function<std::pair<QString, QString>(const Quote& quote)> makeOrder;
+    // The linked order as it stands now ("order_status", "total",
+    // "paid_cents", "remaining"), so a quote shows what was paid on it
+    // since; without it, the order as converted.
+    std::function<std::optional<JsonValue>(const QString& orderID)> linkedOrderNow;
 
 private:
     FakeService::Reply list(const FakeService::Request& request);

@@ -475,6 +475,13 @@ void FakeServiceShop::wireSales()
 
 void FakeServiceShop::wireQuotes()
 {
+    // A converted quote's order reads as it stands, paid or not.
+    quotes.linkedOrderNow = [this](const QString& orderID) -> std::optional<JsonValue> {
+        for (const FakeServiceSales::Order& order : sales.applied())
+            if (order.documentID == orderID)
+                return sales.readNow(order);
+        return std::nullopt;
+    };
     // A converted quote is an order of the sales, to be charged as any.
     quotes.makeOrder = [this](const FakeServiceQuotes::Quote& quote) {
         JsonValue::Array lines;

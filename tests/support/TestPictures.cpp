@@ -1,6 +1,9 @@
 #include "support/TestPictures.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <span>
+#include <vector>
 
 #include <QBuffer>
 #include <QColor>
@@ -92,15 +95,12 @@ QByteArray shapedPng(const PngShape& shape)
         if (columns == 0 || rows == 0)
             continue;
         QByteArray row(1 + (qsizetype(columns) * channels * shape.depth + 7) / 8, '\x5a');
-        row[0] = '\0';
+        row[0] = char(shape.filter);
         for (uint32_t i = 0; i < rows; ++i)
             raw.append(row);
     }
     const QByteArray packed = deflated(raw, 9);
-    QByteArray ihdr = bigEndian32(shape.width) + bigEndian32(shape.height);
-    ihdr.append(char(shape.depth)).append(char(shape.colorType)).append(char(0)).append(char(0));
-    ihdr.append(char(shape.interlaced ? 1 : 0));
-    QByteArray file = kPngSignature + pngChunk("IHDR", ihdr);
+    QByteArray file = pngHeader(shape);
     if (shape.colorType == 3) {
         QByteArray palette;
         for (int i = 0; i < (1 << shape.depth); ++i)
@@ -108,6 +108,103 @@ QByteArray shapedPng(const PngShape& shape)
         file += pngChunk("PLTE", palette);
     }
     return file + pngChunk("IDAT", packed) + pngChunk("IEND", {});
+}
+
+QByteArray pngHeader(const PngShape& shape)
+{
+    QByteArray ihdr = bigEndian32(shape.width) + bigEndian32(shape.height);
+    ihdr.append(char(shape.depth)).append(char(shape.colorType)).append(char(0)).append(char(0));
+    ihdr.append(char(shape.interlaced ? 1 : 0));
+    return kPngSignature + pngChunk("IHDR", ihdr);
+}
+
+QByteArray pngImage(const QByteArray& rows)
+{
+    return pngChunk("IDAT", deflated(rows, 6)) + pngChunk("IEND", {});
+}
+
+QByteArray texturedPng(const PngShape& shape, uint32_t seed, bool transparent, std::optional<uint8_t> filter)
+{
+    const int channels = shape.colorType == 2 ? 3 : shape.colorType == 4 ? 2 : shape.colorType == 6 ? 4 : 1;
+    const size_t bits = size_t(channels) * shape.depth;
+    const size_t unit = std::max<size_t>(1, bits / 8);
+    const uint32_t passes[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                                   {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+    const uint32_t whole[1][4] = {{0, 0, 1, 1}};
+    uint32_t state = seed * 2654435761u + 1;
+    // Few distinct values, so that the transparent colour comes back.
+    const auto next = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return uint8_t((state >> 24) & 0xc3);
+    };
+    QByteArray firstPixel;
+    QByteArray filtered;
+    int row = 0;
+    for (const auto& [x, y, dx, dy] : shape.interlaced ? std::span<const uint32_t[4]>(passes)
+                                                       : std::span<const uint32_t[4]>(whole)) {
+        const uint32_t columns = shape.width > x ? (shape.width - x + dx - 1) / dx : 0;
+        const uint32_t rows = shape.height > y ? (shape.height - y + dy - 1) / dy : 0;
+        if (columns == 0 || rows == 0)
+            continue;
+        const size_t bytes = (size_t(columns) * bits + 7) / 8;
+        std::vector<uint8_t> previous(bytes, 0);
+        for (uint32_t r = 0; r < rows; ++r, ++row) {
+            std::vector<uint8_t> raw(bytes);
+            for (uint8_t& byte : raw)
+                byte = next();
+            if (firstPixel.isEmpty())
+                firstPixel = QByteArray(reinterpret_cast<const char*>(raw.data()), qsizetype(unit));
+            const uint8_t type = filter.value_or(uint8_t(row % 5));
+            filtered.append(char(type));
+            for (size_t i = 0; i < bytes; ++i) {
+                const int a = i >= unit ? raw[i - unit] : 0;
+                const int b = previous[i];
+                const int c = i >= unit ? previous[i - unit] : 0;
+                int predicted = 0;
+                if (type == 1)
+                    predicted = a;
+                else if (type == 2)
+                    predicted = b;
+                else if (type == 3)
+                    predicted = (a + b) / 2;
+                else if (type == 4) {
+                    const int p = a + b - c;
+                    const int pa = std::abs(p - a);
+                    const int pb = std::abs(p - b);
+                    const int pc = std::abs(p - c);
+                    predicted = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+                }
+                filtered.append(char(uint8_t(raw[i] - predicted)));
+            }
+            previous = raw;
+        }
+    }
+    QByteArray file = pngHeader(shape);
+    if (shape.colorType == 3) {
+        QByteArray palette;
+        QByteArray alphas;
+        for (int i = 0; i < (1 << shape.depth); ++i) {
+            palette.append(char(i * 37)).append(char(i * 91)).append(char(i * 13));
+            alphas.append(char(i * 53));
+        }
+        file += pngChunk("PLTE", palette);
+        if (transparent)
+            file += pngChunk("tRNS", alphas);
+    } else if (transparent && (shape.colorType == 0 || shape.colorType == 2)) {
+        // A sample as 16 bits: the first pixel's bits, at their depth.
+        QByteArray colour;
+        const auto sample = [&](int index) -> uint32_t {
+            if (shape.depth == 16)
+                return uint32_t(uint8_t(firstPixel[2 * index])) << 8 | uint8_t(firstPixel[2 * index + 1]);
+            if (shape.depth == 8)
+                return uint8_t(firstPixel[index]);
+            return uint32_t(uint8_t(firstPixel[0])) >> (8 - shape.depth);
+        };
+        for (int i = 0; i < channels; ++i)
+            colour.append(char(sample(i) >> 8)).append(char(sample(i) & 0xff));
+        file += pngChunk("tRNS", colour);
+    }
+    return file + pngImage(filtered);
 }
 
 QByteArray encoded(const QImage& image, const char* format, int quality)

@@ -37,11 +37,25 @@ struct PngShape {
     uint8_t colorType = 6;
     uint8_t depth = 8;
     bool interlaced = false;
+    // The filter byte of every row (0 none, 4 Paeth).
+    uint8_t filter = 0;
 };
-// A real PNG of that shape, every sample byte 0x5a (a full palette for
-// colour type 3), its data deflated as tightly as zlib can: the least file
-// that makes a decoder do all the work the shape asks for.
+// A real PNG of that shape, every filtered sample byte 0x5a (every sample
+// 0x5a under filter 0; a full palette for colour type 3), its data
+// deflated as tightly as zlib can: the least file that makes a decoder do
+// all the work the shape asks for.
 QByteArray shapedPng(const PngShape& shape);
+// A real PNG of that shape whose samples vary (a fixed pseudo-random run
+// from `seed`), its rows filtered with each of the five filters in turn, a
+// palette of 2^depth colours for colour type 3, and with `transparent` a
+// tRNS chunk: the colour of the first pixel for grey and RGB, a ramp of
+// alphas for a palette. `filter` forces one filter byte on every row.
+QByteArray texturedPng(const PngShape& shape, uint32_t seed, bool transparent = false,
+                       std::optional<uint8_t> filter = std::nullopt);
+// The parts of a PNG: its IHDR for that shape, and its chunks from the
+// image data on, the data deflated from `rows` as given.
+QByteArray pngHeader(const PngShape& shape);
+QByteArray pngImage(const QByteArray& rows);
 
 // `image` written by Qt's writer of `format` ("png", "jpeg", "webp").
 QByteArray encoded(const QImage& image, const char* format, int quality = -1);

@@ -7,6 +7,8 @@
 
 UpdateFeed::UpdateFeed() : m_key(ZeltoCrypto::ed25519Generate()) {}
 
+UpdateFeed::UpdateFeed(ZeltoCrypto::Ed25519Key key) : m_key(std::move(key)) {}
+
 QString UpdateFeed::publicKeyBase64() const
 {
     return QString::fromLatin1(m_key.publicKey.toBase64());

@@ -12,6 +12,8 @@
 class UpdateFeed {
 public:
     UpdateFeed();
+    // Signs with `key`: one a build was made to trust.
+    explicit UpdateFeed(ZeltoCrypto::Ed25519Key key);
 
     // Strict Base64 of the 32-byte public key, as a build carries it.
     QString publicKeyBase64() const;

@@ -1,5 +1,3 @@
-#include <vector>
-
 #include <QImageWriter>
 
 #include <gtest/gtest.h>
@@ -31,44 +29,6 @@ TEST(ZeltoLocalRasterImageTest, ImagesDecodeOnlyAtTheSizeShown)
     // Refused texts and undecodable bytes give no picture.
     EXPECT_TRUE(ZeltoLocalRaster::image(dataURL("jpg", encoded(picture(4, 3), "jpeg")), QSize(64, 64)).isNull());
     EXPECT_TRUE(ZeltoLocalRaster::image(dataURL("png", pngHeaders(4, 4)), QSize(64, 64)).isNull());
-}
-
-// The bytes the one IDAT chunk of `png` inflates to.
-qsizetype inflatedSize(const QByteArray& png)
-{
-    const qsizetype type = png.indexOf("IDAT");
-    const QByteArray length = png.mid(type - 4, 4);
-    const qsizetype size = qsizetype(uint32_t(uint8_t(length[0])) << 24 | uint32_t(uint8_t(length[1])) << 16
-                                     | uint32_t(uint8_t(length[2])) << 8 | uint8_t(length[3]));
-    // qUncompress takes the size expected first; a wrong guess only costs
-    // it a larger buffer.
-    return qUncompress(QByteArray(4, '\0') + png.mid(type + 4, size)).size();
-}
-
-// The gate bounds a decode by what it reads in the headers: it must never
-// count fewer decoded bytes than Qt's reader really makes, whatever the
-// colour type, depth and interlacing (an odd width tries the rows' padding).
-TEST(ZeltoLocalRasterImageTest, DecodingWorkNeverCountsLessThanTheReaderMakes)
-{
-    struct Case {
-        uint8_t colorType;
-        std::vector<uint8_t> depths;
-    };
-    const Case cases[] = {{0, {1, 2, 4, 8, 16}}, {2, {8, 16}}, {3, {1, 2, 4, 8}}, {4, {8, 16}}, {6, {8, 16}}};
-    for (const Case& c : cases)
-        for (const uint8_t depth : c.depths)
-            for (const bool interlaced : {false, true}) {
-                const PngShape shape{37, 11, c.colorType, depth, interlaced};
-                SCOPED_TRACE(testing::Message() << "colour type " << int(c.colorType) << ", " << int(depth)
-                                                << " bits" << (interlaced ? ", interlaced" : ""));
-                const ZeltoLocalRaster::File file{ZeltoLocalRaster::Format::png, shapedPng(shape)};
-                const auto work = ZeltoLocalRaster::decodeWork(file);
-                ASSERT_TRUE(work);
-                const QImage image = QImage::fromData(file.data, "png");
-                ASSERT_FALSE(image.isNull());
-                EXPECT_GE(work->decoded, image.sizeInBytes());
-                EXPECT_EQ(work->inflated, inflatedSize(file.data));
-            }
 }
 
 TEST(ZeltoLocalRasterImageTest, EverySampleNameDecodesAndNoOtherTextDoes)

@@ -25,6 +25,14 @@
 // bare read of that same page through the same client. `requests` counts
 // what each scan sent. BM_ScanUnknownCodeBefore is what every such scan did
 // before: the full read, 500 pages from memory, and the walk.
+//
+// BM_HourOfSelling drives the running lookup, selling, through an hour of
+// a fake clock: a scan every 10 seconds (barcodes of known articles and,
+// every third, a code that names nothing) and a sale every minute, which the
+// service tells as a change of the catalog. `full_reads` and `requests`
+// count what the hour sent; `x_full_read` is the hour's work against one
+// bare full read of the catalog (the 500 pages through the same client)
+// alternated with it in the same loop.
 
 #include <algorithm>
 #include <chrono>
@@ -36,6 +44,7 @@
 #include <QHash>
 
 #include "TaskResult.h"
+#include "support/FakeClock.h"
 #include "connected/catalog/ZeltoConnectedCatalogClient.h"
 #include "connected/catalog/ZeltoConnectedScanIndex.h"
 #include "connected/catalog/ZeltoConnectedScanLookup.h"
@@ -214,13 +223,19 @@ const std::vector<QByteArray>& pages()
 }
 
 int requests = 0;
+// Full reads begun: each asks for its first page without a search.
+int fullReadStarts = 0;
 
 // The catalog's reads answered from memory, counted.
 ZeltoConnectedCatalogClient client()
 {
-    return ZeltoConnectedCatalogClient([](ZeltoConnectedReadRoute, ZeltoConnectedQuery query, ZeltoConnectedScope,
+    return ZeltoConnectedCatalogClient([](ZeltoConnectedReadRoute route, ZeltoConnectedQuery query, ZeltoConnectedScope,
                                           ZeltoCancelToken) -> QCoro::Task<QByteArray> {
         ++requests;
+        if (route.kind() == ZeltoConnectedReadRoute::Kind::product) {
+            const int i = route.documentID().mid(5).toInt();
+            co_return writeJsonBytes(JsonValue(JsonValue::Object{{"data", articles()[size_t(i)]}}));
+        }
         int64_t page = 1;
         QString search;
         for (const auto& [name, value] : query) {
@@ -231,6 +246,8 @@ ZeltoConnectedCatalogClient client()
         }
         if (!search.isEmpty())
             co_return pageBody({}, page, 0, 0);
+        if (page == 1)
+            ++fullReadStarts;
         co_return pages()[size_t(std::clamp<int64_t>(page, 1, int64_t(pages().size())) - 1)];
     });
 }
@@ -297,6 +314,60 @@ void BM_ScanUnknownCodeBefore(benchmark::State& state)
     state.counters["requests"] = double(sent) / double(state.iterations());
 }
 BENCHMARK(BM_ScanUnknownCodeBefore)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+void BM_HourOfSelling(benchmark::State& state)
+{
+    const ZeltoConnectedCatalogClient bare = client();
+    double selling = 0;
+    double baseline = 0;
+    int fullReads = 0;
+    int sent = 0;
+    int scans = 0;
+    for (auto _ : state) {
+        FakeClock clock;
+        const int before = requests;
+        const int readsBefore = fullReadStarts;
+        const auto start = Clock::now();
+        {
+            ZeltoConnectedScanLookup lookup(client(), scope(), clock);
+            int indexes = 0;
+            QObject::connect(&lookup, &ZeltoConnectedScanLookup::indexed, [&] { ++indexes; });
+            for (int second = 0; second < 3600; second += 10) {
+                clock.advance(std::chrono::seconds(10));
+                if (second % 60 == 0)
+                    lookup.catalogChanged();
+                const int i = (second * 7919) % kArticles;
+                const QString code = second % 30 == 0 ? QStringLiteral("]E09999999999999")
+                                                      : QStringLiteral("75%1").arg(i, 11, 10, QLatin1Char('0'));
+                auto found = wait(ZeltoConnectedScanLookup::find(&lookup, code));
+                benchmark::DoNotOptimize(found);
+                ++scans;
+                // The fake clock runs far faster than the pages come: the
+                // next 10 seconds start once a read begun has become the
+                // index, as they would at the counter.
+                while (indexes < fullReadStarts - readsBefore)
+                    QCoreApplication::processEvents();
+            }
+        }
+        const auto middle = Clock::now();
+        fullReads += fullReadStarts - readsBefore;
+        sent += requests - before;
+        auto all = wait(bare.allProducts(scope(), QString(), std::nullopt, false));
+        benchmark::DoNotOptimize(all);
+        const auto end = Clock::now();
+        selling += nanosecondsOf(middle - start);
+        baseline += nanosecondsOf(end - middle);
+        state.SetIterationTime(nanosecondsOf(middle - start) / 1e9);
+    }
+    const double n = double(state.iterations());
+    state.counters["full_reads"] = double(fullReads) / n;
+    state.counters["requests"] = double(sent) / n;
+    // What the scans themselves sent, the full reads' pages left out.
+    state.counters["scan_requests"] = (double(sent) - double(fullReads) * (kArticles / kPageSize)) / double(scans);
+    state.counters["full_read_ms"] = baseline / n / 1e6;
+    state.counters["x_full_read"] = selling / baseline;
+}
+BENCHMARK(BM_HourOfSelling)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

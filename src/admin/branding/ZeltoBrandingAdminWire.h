@@ -22,12 +22,10 @@ constexpr const char* kDataURIPrefix = "data:image/png;base64,";
 constexpr const char* kRefused = "Revisa los colores hexadecimales y los logos PNG.";
 
 // One complete, single-image PNG of at most 2 MiB, 8 192 pixels a side and
-// 16 777 216 pixels, whose decoding inflates and makes at most 40,000,000
-// bytes (thrice counted when interlaced): 2 236 × 2 236 pixels of RGBA, or
-// 8 192 × 2 048 of grey or palette. The pixel limit alone let through
-// 8 192 × 2 048 of RGBA in 65 KB, which took seconds.
-constexpr ZeltoLocalRaster::Limits kLogoLimits{kMaxFileBytes, 8'192, 16'777'216, true,
-                                               ZeltoLocalRaster::kMaxLogoDecodeWork};
+// 16 777 216 pixels, whatever its colour type, depth or interlacing: its
+// thumbnail and its tickets bring it down by rows (ZeltoPngReduction), so
+// 8 192 × 2 048 of RGBA in 65 KB costs no whole 64 MiB decode.
+constexpr ZeltoLocalRaster::Limits kLogoLimits{kMaxFileBytes, 8'192, 16'777'216, true};
 
 // "#" and 3 or 6 hexadecimal digits, either case, nothing else.
 bool hex(const QString& text);

@@ -52,6 +52,60 @@ bool isNumberKind(Kind kind)
     return kind == Kind::money || kind == Kind::percentage || kind == Kind::integer;
 }
 
+const QString kRoleParent = QStringLiteral("roleAutoApprovalBasisPoints");
+const QString kMaximumKey = QStringLiteral("maxDiscountBasisPoints");
+
+// The service lists five roles; an organization's rules may hold others
+// (a shop's "cajero"), whose limit still applies at the register. Each gets
+// a field of its own, after the listed ones, so that no limit is hidden.
+void addHeldRoles(Snapshot& snapshot)
+{
+    const auto parent = snapshot.values.find(kRoleParent);
+    if (parent == snapshot.values.end() || parent->second.kind() != Value::Case::object)
+        return;
+    std::set<QString> listed;
+    for (const auto& field : snapshot.fields)
+        listed.insert(field.key);
+    for (const auto& [role, value] : parent->second.members()) {
+        const QString key = kRoleParent + QLatin1Char('.') + role;
+        const bool number = value.kind() == Value::Case::number
+                            || (value.kind() == Value::Case::string && plainNumber(value.text()));
+        if (role.trimmed().isEmpty() || !number || listed.count(key))
+            continue;
+        ZeltoOperationSettingsField field;
+        field.key = key;
+        field.title = QStringLiteral("Autoaprobación del rol «%1»").arg(role);
+        field.kind = Kind::percentage;
+        field.maximum = ZeltoDecimal::parse("100");
+        snapshot.fields.push_back(std::move(field));
+    }
+}
+
+// No role may grant alone more than the organization allows at all.
+void requireRolesWithinMaximum(const Value::Object& tree, const std::vector<ZeltoOperationSettingsField>& fields)
+{
+    const auto maximum = tree.find(kMaximumKey);
+    const auto roles = tree.find(kRoleParent);
+    if (maximum == tree.end() || maximum->second.kind() != Value::Case::number || roles == tree.end()
+        || roles->second.kind() != Value::Case::object)
+        return;
+    const auto titled = [&](const QString& key) {
+        const auto field = std::find_if(fields.begin(), fields.end(), [&](const auto& f) { return f.key == key; });
+        return field == fields.end() ? key : field->title;
+    };
+    for (const auto& field : fields) {
+        if (!field.key.startsWith(kRoleParent + QLatin1Char('.')))
+            continue;
+        const auto role = roles->second.members().find(field.key.mid(kRoleParent.size() + 1));
+        if (role != roles->second.members().end() && role->second.kind() == Value::Case::number
+            && role->second.decimal() > maximum->second.decimal())
+            throw Error::invalidValue(
+                QStringLiteral("«%1» no puede ser mayor que «%2»: ningún rol aprueba solo un descuento que la "
+                               "organización no permite.")
+                    .arg(field.title, titled(kMaximumKey)));
+    }
+}
+
 }  // namespace
 
 Snapshot Snapshot::read(const QByteArray& bytes, Section section, bool global, const ZeltoConnectedScope& target)
@@ -97,6 +151,8 @@ Snapshot Snapshot::read(const QByteArray& bytes, Section section, bool global, c
                     throw Error::invalidResponse();
         }
     }
+    if (section == Section::discounts)
+        addHeldRoles(snapshot);
     return snapshot;
 }
 
@@ -157,6 +213,8 @@ Value::Object Snapshot::savedValues(const ZeltoOperationSettingsDraft& draft, Se
         tree[parts->first] = Value::object(std::move(members));
     }
     validate(tree, section);
+    if (section == Section::discounts)
+        requireRolesWithinMaximum(tree, fields);
     return tree;
 }
 

@@ -9,9 +9,9 @@
 #include <unistd.h>
 
 #include <QFile>
-#include <QRegularExpression>
 
 #include "admin/updates/ZeltoMacUpdateError.h"
+#include "platform/ZeltoBase64.h"
 #include "platform/ZeltoCrypto.h"
 #include "platform/ZeltoFiles.h"
 
@@ -106,23 +106,42 @@ bool copyAtMost(int input, Place& place, int64_t size)
 
 QStringList ZeltoInstallHelper::arguments(const ZeltoMacRelease& release)
 {
-    return {QString::number(release.size), release.sha256, release.fileName()};
+    return {release.channel, QString::fromLatin1(release.feed.toBase64())};
 }
 
-std::optional<ZeltoInstallHelper::Request> ZeltoInstallHelper::request(const QStringList& arguments)
+std::variant<ZeltoInstallHelper::Request, ZeltoInstallHelper::Status>
+ZeltoInstallHelper::request(const QStringList& arguments, const std::optional<ZeltoMacUpdates>& trusted)
 {
-    // Whole texts: "$" alone would also match before a final line break.
-    static const QRegularExpression size(QRegularExpression::anchoredPattern(QStringLiteral("[1-9][0-9]{0,9}")));
-    static const QRegularExpression digest(QRegularExpression::anchoredPattern(QStringLiteral("[0-9a-f]{64}")));
-    static const QRegularExpression name(QRegularExpression::anchoredPattern(
-        QStringLiteral("Quembino-Zelto-Linux_[0-9]{1,9}\\.[0-9]{1,9}\\.[0-9]{1,9}_[1-9][0-9]{0,9}_(x86_64|arm64)\\.deb")));
-    if (arguments.size() != 3 || !size.match(arguments.at(0)).hasMatch() || !digest.match(arguments.at(1)).hasMatch()
-        || !name.match(arguments.at(2)).hasMatch())
-        return std::nullopt;
-    const int64_t bytes = arguments.at(0).toLongLong();
-    if (bytes > ZeltoMacRelease::kLargestPackage)
-        return std::nullopt;
-    return Request{bytes, arguments.at(1), arguments.at(2)};
+    if (arguments.size() != 2)
+        return usage;
+    const std::optional<ZeltoMacUpdateChannel> channel = fromRaw<ZeltoMacUpdateChannel>(arguments.at(0).toStdString());
+    const QString& text = arguments.at(1);
+    // Base64 of a feed within its limit, and nothing else: no option, no
+    // line break, no other character.
+    if (!channel || text.size() > (ZeltoMacRelease::kManifestLimit + 2) / 3 * 4)
+        return usage;
+    const std::optional<QByteArray> feed = ZeltoBase64::strictDecoded(text.toLatin1());
+    if (!feed || feed->isEmpty())
+        return usage;
+    if (!trusted)
+        return notSigned;
+    try {
+        const std::optional<ZeltoMacRelease> release =
+            ZeltoMacRelease::authentic(*feed, trusted->publicKey, *channel, trusted->arch)
+                .offeredOver(trusted->current, trusted->system);
+        if (!release)
+            return notNewer;
+        return Request{release->size, release->sha256, release->fileName()};
+    } catch (const ZeltoMacUpdateError& error) {
+        switch (error.errorCase()) {
+        case ZeltoMacUpdateError::Case::invalidSignature:
+            return notSigned;
+        case ZeltoMacUpdateError::Case::unsupportedSystem:
+            return unsupportedSystem;
+        default:
+            return foreign;
+        }
+    }
 }
 
 QCoro::Task<int> ZeltoInstallHelper::run(int input, Request request, QString folder, Install install)
@@ -156,7 +175,7 @@ QCoro::Task<int> ZeltoInstallHelper::run(int input, Request request, QString fol
     }
 }
 
-ZeltoPackageInstaller::Outcome ZeltoInstallHelper::outcome(int status)
+ZeltoPackageInstaller::Outcome ZeltoInstallHelper::outcome(int status, const ZeltoMacRelease& release)
 {
     switch (status) {
     case installed:
@@ -165,6 +184,14 @@ ZeltoPackageInstaller::Outcome ZeltoInstallHelper::outcome(int status)
         throw ZeltoMacUpdateError::incompletePackage();
     case noInstaller:
         throw ZeltoMacUpdateError::noInstaller();
+    case notSigned:
+        throw ZeltoMacUpdateError::invalidSignature();
+    case foreign:
+        throw ZeltoMacUpdateError::invalidRelease();
+    case notNewer:
+        throw ZeltoMacUpdateError::alreadyInstalled();
+    case unsupportedSystem:
+        throw ZeltoMacUpdateError::unsupportedSystem(release.minimumOS);
     default:
         throw ZeltoMacUpdateError::installFailed();
     }

@@ -174,7 +174,8 @@ ZeltoMacRelease ZeltoMacRelease::authentic(const QByteArray& body, const QByteAr
         || !ZeltoCrypto::ed25519Verify(publicKey, payload, signature))
         throw ZeltoMacUpdateError::invalidSignature();
 
-    const ZeltoMacRelease release = decodeRelease(payload);
+    ZeltoMacRelease release = decodeRelease(payload);
+    release.feed = body;
     const std::optional<ZeltoMacBuild> build = ZeltoMacBuild::make(release.version, release.build, false);
     const bool knownArch = arch == QLatin1String("arm64") || arch == QLatin1String("x86_64");
     const std::optional<std::pair<int, int>> minimum = systemVersion(release.minimumOS);

@@ -31,6 +31,10 @@ struct ZeltoMacRelease {
     QString url;
     QString sha256;
     int64_t size = 0;
+    // The feed's answer it was read from, byte for byte: the install helper
+    // checks its signature again, as root, with the key it was built with,
+    // and installs nothing the answer does not sign.
+    QByteArray feed;
 
     bool operator==(const ZeltoMacRelease&) const = default;
 
@@ -62,7 +66,7 @@ struct ZeltoMacRelease {
                                                    const ZeltoMacBuild& current,
                                                    std::optional<std::pair<int, int>> system);
     // The first part of verified(): the release the feed signed, every field
-    // checked against this program, whether newer or not.
+    // checked against this program, whether newer or not; `feed` is `body`.
     static ZeltoMacRelease authentic(const QByteArray& body, const QByteArray& publicKey,
                                      ZeltoMacUpdateChannel channel, const QString& arch);
     // The second: this release when it is newer than `current`, nothing when

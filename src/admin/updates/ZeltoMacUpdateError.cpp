@@ -31,6 +31,8 @@ QString ZeltoMacUpdateError::description() const
     case Case::staleFeed:
         return QStringLiteral("El servidor devolvió una publicación de actualizaciones anterior a la última que este "
                               "equipo ya verificó. Inténtalo más tarde.");
+    case Case::alreadyInstalled:
+        return QStringLiteral("Este equipo ya tiene instalada esta versión de Zelto o una más reciente.");
     }
     return {};
 }

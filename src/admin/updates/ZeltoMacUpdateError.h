@@ -22,6 +22,9 @@ public:
         // A correctly signed feed published before the newest this program
         // already accepted on the channel: an old feed played back.
         staleFeed,
+        // The install helper found this release, or a newer one, already
+        // installed: another session or the system's updates got there first.
+        alreadyInstalled,
     };
 
     // `minimum`: the release's `minimumOS` as received.
@@ -33,6 +36,7 @@ public:
     static ZeltoMacUpdateError installFailed() { return ZeltoMacUpdateError(Case::installFailed); }
     static ZeltoMacUpdateError noInstaller() { return ZeltoMacUpdateError(Case::noInstaller); }
     static ZeltoMacUpdateError staleFeed() { return ZeltoMacUpdateError(Case::staleFeed); }
+    static ZeltoMacUpdateError alreadyInstalled() { return ZeltoMacUpdateError(Case::alreadyInstalled); }
 
     Case errorCase() const { return m_case; }
     QString description() const;

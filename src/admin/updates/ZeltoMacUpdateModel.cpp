@@ -12,6 +12,7 @@
 #include "admin/updates/ZeltoMacUpdateError.h"
 #include "admin/updates/ZeltoPkexecInstaller.h"
 #include "connected/session/ZeltoCancelled.h"
+#include "connected/session/ZeltoConnectedError.h"
 #include "platform/ZeltoFiles.h"
 #include "platform/ZeltoSettings.h"
 
@@ -22,6 +23,9 @@ QString failureText(const std::exception_ptr& failure)
     try {
         std::rethrow_exception(failure);
     } catch (const ZeltoMacUpdateError& error) {
+        return error.description();
+    } catch (const ZeltoConnectedError& error) {
+        // Only a refused certificate comes through: its own sentence.
         return error.description();
     } catch (const ZeltoFileError&) {
         return QStringLiteral("No se pudo guardar o leer el paquete de la actualización en este equipo.");

@@ -67,6 +67,17 @@ struct Hash {
     ~Hash() { EVP_MD_CTX_free(context); }
 };
 
+// What a failed exchange with the feed or the download area tells the
+// person: a certificate refused as the transport tells it, since trying
+// again will not help (an expired one, another host's, an unknown or a
+// self-signed issuer's); anything else as a connection to try again.
+[[noreturn]] void failedExchange(const ZeltoConnectedError& error)
+{
+    if (error.kind() == ZeltoConnectedError::Case::untrustedService)
+        throw error;
+    throw ZeltoMacUpdateError::connection();
+}
+
 // Runs `check` on a worker, asking it to stop once the token is cancelled,
 // and passes on what it threw.
 QCoro::Task<> onWorker(std::function<void(const std::function<bool()>&)> check, ZeltoCancelToken cancel)
@@ -203,8 +214,8 @@ QCoro::Task<ZeltoMacUpdates::Found> ZeltoMacUpdates::check(ZeltoMacUpdateChannel
         auto streaming = ZeltoConnectedHTTP::stream(request, ZeltoConnectedHTTP::Destination::service, sink,
                                                     kWholeTimeout);
         answer = co_await streaming;
-    } catch (const ZeltoConnectedError&) {
-        throw ZeltoMacUpdateError::connection();
+    } catch (const ZeltoConnectedError& error) {
+        failedExchange(error);
     }
     if (answer.status == 204)
         co_return Found{};
@@ -288,8 +299,8 @@ QCoro::Task<QString> ZeltoMacUpdates::download(ZeltoMacRelease release, std::fun
         auto streaming = ZeltoConnectedHTTP::stream(request, ZeltoConnectedHTTP::Destination::download, sink,
                                                     kWholeTimeout);
         answer = co_await streaming;
-    } catch (const ZeltoConnectedError&) {
-        throw ZeltoMacUpdateError::connection();
+    } catch (const ZeltoConnectedError& error) {
+        failedExchange(error);
     }
     if (answer.status != 200)
         throw ZeltoMacUpdateError::connection();

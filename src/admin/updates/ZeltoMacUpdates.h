@@ -64,14 +64,16 @@ struct ZeltoMacUpdates {
     // `newestAccepted` (the newest this program accepted on the channel) is
     // refused with staleFeed, newer release or not: a signed feed stays
     // valid, and only its age tells an old one played back. Throws
-    // ZeltoMacUpdateError or ZeltoCancelled.
+    // ZeltoMacUpdateError, ZeltoCancelled, or the transport's
+    // ZeltoConnectedError::untrustedService when the certificate was refused.
     QCoro::Task<Found> check(ZeltoMacUpdateChannel channel, ZeltoCancelToken cancel,
                              std::optional<QDateTime> newestAccepted = std::nullopt) const;
     // The verified package's path. `progress` gets the share of the signed
     // size received, queued to the main thread (a value may come after the
     // return), and 1.0 just before it. Whatever fails, no staging file is
     // left and the destination holds a verified package or nothing new.
-    // Throws ZeltoMacUpdateError, ZeltoFileError or ZeltoCancelled.
+    // Throws ZeltoMacUpdateError, ZeltoFileError, ZeltoCancelled or, as
+    // check() does, ZeltoConnectedError::untrustedService.
     QCoro::Task<QString> download(ZeltoMacRelease release, std::function<void(double)> progress,
                                   ZeltoCancelToken cancel) const;
     // verifyFile() on a worker, given up with the token.

@@ -65,5 +65,5 @@ QCoro::Task<ZeltoPackageInstaller::Outcome> ZeltoPkexecInstaller::install(int de
         throw ZeltoMacUpdateError::installFailed();
     if (process->exitCode() == kDismissed)
         co_return Outcome::dismissed;
-    co_return ZeltoInstallHelper::outcome(process->exitCode());
+    co_return ZeltoInstallHelper::outcome(process->exitCode(), release);
 }

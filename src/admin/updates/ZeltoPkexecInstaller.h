@@ -6,9 +6,10 @@
 
 // The program's install helper (ZeltoInstallHelper) run as root through
 // pkexec, which shows the desktop's password dialog: its arguments are the
-// signed size, digest and file name, its standard input the package the
-// program opened and verified, so that what root installs is those bytes,
-// checked again in a folder of root's alone, never a path of the user's.
+// channel and the feed's signed answer, which it verifies again, its
+// standard input the package the program opened and verified, so that what
+// root installs is those bytes, checked against the signed release in a
+// folder of root's alone, never a path of the user's.
 class ZeltoPkexecInstaller final : public ZeltoPackageInstaller {
 public:
     // pkexec and the helper where the package installs them.

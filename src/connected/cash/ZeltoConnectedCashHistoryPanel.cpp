@@ -318,5 +318,8 @@ void ZeltoConnectedCashHistoryPanel::requestReport()
     report.closure.approvalStatus = session.shift.approvalStatus;
     report.sessionID = session.shift.documentID;
     report.imported = session.imported;
+    report.closure.openingCents = session.shift.openingCashCents;
+    if (const auto& byMethod = report.settlement.revenueByMethod)
+        report.closure.cashSalesCents = byMethod->cashCents;
     Q_EMIT reportRequested(report);
 }

@@ -128,8 +128,10 @@ ZeltoConnectedCashSummary ZeltoConnectedCashModel::Preview::summary(bool canAuth
     made.salesCents = sales.salesCents;
     made.taxCents = sales.taxCents;
     made.salesCount = sales.orders;
-    made.payments = {{QStringLiteral("Débito"), sales.debitCardCents},
-                     {QStringLiteral("Crédito"), sales.creditCardCents},
+    // The card rows read as the close ticket reads them: "Crédito" alone,
+    // beside "A cuenta", would pass for the customers' credit.
+    made.payments = {{QStringLiteral("Tarjeta débito"), sales.debitCardCents},
+                     {QStringLiteral("Tarjeta crédito"), sales.creditCardCents},
                      {QStringLiteral("Transferencia"), sales.transferCents},
                      {QStringLiteral("A cuenta"), sales.onAccountCents}};
     return made;
@@ -352,9 +354,10 @@ std::optional<ZeltoConnectedCashClosure> ZeltoConnectedCashModel::closure(const 
     if (session.shift.sessionStatus != QLatin1String("closed") || !scopeCompatible(session, false) || !session.settlement)
         return std::nullopt;
     const ZeltoConnectedCashSettlement& figures = *session.settlement;
+    const std::optional<int64_t> cash = figures.revenueByMethod ? figures.revenueByMethod->cashCents : std::nullopt;
     return ZeltoConnectedCashClosure{figures.expectedCents,     figures.countedCents,          figures.differenceCents,
                                      figures.note,              session.closedAt,              session.shift.approvalStatus,
-                                     session.shift.documentID};
+                                     session.shift.documentID,  session.shift.openingCashCents, cash};
 }
 
 QCoro::Task<ZeltoConnectedCashModel::Preview> ZeltoConnectedCashModel::fetchPreview(ZeltoConnectedCashSession session,
@@ -985,7 +988,7 @@ QCoro::Task<> ZeltoConnectedCashModel::reconcile(std::optional<QString> evidence
                 setLatestClosure(ZeltoConnectedCashClosure{*figures.expectedCashCents, *figures.countedCashCents,
                                                            difference, event.note,
                                                            event.date.toUTC().toString(Qt::ISODate), std::nullopt,
-                                                           sessionID},
+                                                           sessionID, std::nullopt, std::nullopt},
                                  sessionID);
         }
         if (m_closedSessionID == sessionID

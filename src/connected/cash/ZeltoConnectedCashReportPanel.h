@@ -46,6 +46,12 @@ public:
                                   ZeltoThermalPrinter* printer, QTimeZone zone, QWidget* parent = nullptr);
     ~ZeltoConnectedCashReportPanel() override;
 
+    // The rows from the opening float to the expected cash, printed above
+    // "Efectivo esperado": made from the closure's float and cash sales when
+    // it has them, or set by an opener that knows more of the drawer, before
+    // the sheet is shown.
+    void setCashRows(std::vector<ZeltoThermalCashClose::Row> rows) { m_cashRows = std::move(rows); }
+
     // The one-page report; throws "No se pudo preparar el PDF." or the
     // document's refusal.
     ZeltoConnectedDocument makeReport() const;
@@ -75,6 +81,7 @@ private:
     QString m_registerName;
     ZeltoConnectedCashClosure m_closure;
     std::optional<ZeltoConnectedCashSettlement> m_settlement;
+    std::vector<ZeltoThermalCashClose::Row> m_cashRows;
     LoadThermal m_loadThermal;
     QPointer<ZeltoThermalPrinter> m_printer;
     QTimeZone m_zone;

@@ -27,7 +27,8 @@ struct ZeltoConnectedCashSummary {
     std::optional<int64_t> salesCents;
     std::optional<int64_t> taxCents;
     std::optional<int64_t> salesCount;
-    // "Débito", "Crédito", "Transferencia", "A cuenta", zeros included.
+    // "Tarjeta débito", "Tarjeta crédito", "Transferencia", "A cuenta", zeros
+    // included.
     std::vector<Payment> payments;
 
     bool operator==(const ZeltoConnectedCashSummary&) const = default;

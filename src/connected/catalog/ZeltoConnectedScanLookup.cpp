@@ -60,7 +60,7 @@ QCoro::Task<std::optional<ZeltoConnectedProduct>> ZeltoConnectedScanLookup::find
         co_return co_await answering;
     }
     // Nothing to answer from yet: the full read that makes the index is
-    // awaited, unless one failed within the minute.
+    // awaited, unless one failed within the gap.
     if (!self->mayReadInFull()) {
         auto searching = search(client, scope, trimmed, cancel);
         co_return co_await searching;
@@ -163,14 +163,28 @@ QCoro::Task<> ZeltoConnectedScanLookup::readOnce(QPointer<ZeltoConnectedScanLook
         auto reading = readIndex(self, self->m_client, self->m_scope, self->m_clock, token);
         co_await reading;
     } catch (...) {
-        // The scan that asked was answered without it; the next one a
-        // minute on asks again.
+        // The scan that asked was answered without it; one after the gap
+        // asks again.
     }
 }
 
 bool ZeltoConnectedScanLookup::mayReadInFull() const
 {
-    return m_readsUnderWay == 0 && (!m_lastReadStart || m_clock.monotonic() - *m_lastReadStart > kLongestAge);
+    return m_readsUnderWay == 0 && (!m_lastReadStart || m_clock.monotonic() - *m_lastReadStart >= kReadGap);
+}
+
+milliseconds ZeltoConnectedScanLookup::untilNextRead() const
+{
+    // A change told is read as soon as the gap allows; without one, the
+    // index is read again at its age limit.
+    nanoseconds wait = m_changeTold ? nanoseconds(0) : kLongestAge - age();
+    if (m_lastReadStart)
+        wait = std::max(wait, kReadGap - (m_clock.monotonic() - *m_lastReadStart));
+    // A scan's read under way for longer than the gap: its end is awaited
+    // by waiting the whole gap rather than by asking again.
+    if (m_readsUnderWay > 0)
+        wait = std::max<nanoseconds>(wait, kReadGap);
+    return std::max(milliseconds(0), ceil<milliseconds>(wait));
 }
 
 void ZeltoConnectedScanLookup::keep(Held held)
@@ -178,9 +192,12 @@ void ZeltoConnectedScanLookup::keep(Held held)
     if (m_held.index && held.readStart < m_held.readStart)
         return;
     const bool first = !m_held.index;
+    // A read begun after the change was told holds it.
+    if (m_changeTold && held.readStart >= *m_changeTold)
+        m_changeTold.reset();
     m_held = std::move(held);
     if (first)
-        follow(false);
+        follow();
     Q_EMIT indexed();
 }
 
@@ -196,13 +213,14 @@ nanoseconds ZeltoConnectedScanLookup::age() const
 
 void ZeltoConnectedScanLookup::catalogChanged()
 {
-    if (!m_held.index || !m_active)
+    if (!m_held.index)
         return;
-    // A read already under way may have passed the change: one more after it.
-    if (m_refreshing)
-        m_changedWhileReading = true;
-    else
-        follow(true);
+    if (!m_changeTold)
+        m_changeTold = m_clock.monotonic();
+    // A background read under way may have passed the change: the loop
+    // sees it told when that read ends, and waits out the gap.
+    if (m_active && !m_refreshing)
+        follow();
 }
 
 void ZeltoConnectedScanLookup::setActive(bool active)
@@ -210,32 +228,23 @@ void ZeltoConnectedScanLookup::setActive(bool active)
     if (active == m_active)
         return;
     m_active = active;
-    if (active)
-        follow(age() >= kRefreshAge);
-    else
-        follow(false);
+    follow();
 }
 
-void ZeltoConnectedScanLookup::follow(bool readFirst)
+void ZeltoConnectedScanLookup::follow()
 {
     m_following.cancel();
     m_following = ZeltoCancelToken();
     m_refreshing = false;
-    m_changedWhileReading = false;
     if (m_active && m_held.index)
-        keepFresh(this, readFirst, m_following);
+        keepFresh(this, m_following);
 }
 
-QCoro::Task<> ZeltoConnectedScanLookup::keepFresh(QPointer<ZeltoConnectedScanLookup> self, bool readFirst,
-                                                 ZeltoCancelToken token)
+QCoro::Task<> ZeltoConnectedScanLookup::keepFresh(QPointer<ZeltoConnectedScanLookup> self, ZeltoCancelToken token)
 {
-    bool readNow = readFirst;
-    bool failed = false;
     while (self && !token.isCancelled()) {
-        if (!readNow) {
-            // After a failure the service gets the whole interval to recover.
-            const auto wait = failed ? kRefreshAge
-                                     : std::max(milliseconds(0), ceil<milliseconds>(kRefreshAge - self->age()));
+        const milliseconds wait = self->untilNextRead();
+        if (wait > milliseconds(0)) {
             try {
                 auto pause = token.sleep(self->m_clock, wait);
                 co_await pause;
@@ -245,19 +254,21 @@ QCoro::Task<> ZeltoConnectedScanLookup::keepFresh(QPointer<ZeltoConnectedScanLoo
             if (!self)
                 co_return;
         }
+        // A scan's read may have begun meanwhile: the wait is counted again
+        // from it.
+        if (!self->mayReadInFull())
+            continue;
         self->m_refreshing = true;
-        self->m_changedWhileReading = false;
-        failed = false;
         try {
             auto reading = readIndex(self, self->m_client, self->m_scope, self->m_clock, token);
             co_await reading;
         } catch (...) {
-            failed = true;
+            // A failed read counts in the gap like any other: the service
+            // gets the whole of it to recover.
         }
         // A cancelled loop has been replaced: its flags are the new one's.
         if (!self || token.isCancelled())
             co_return;
         self->m_refreshing = false;
-        readNow = self->m_changedWhileReading;
     }
 }

@@ -23,25 +23,33 @@ class ZeltoClock;
 // it still carries the code by the same rule; a code the index does not know
 // (or whose article was since recoded or is gone) is looked for among the
 // articles the service's search gives for it, by the same rules, which finds
-// what was added since the read as far as that search reaches.
+// what was added since the read as far as that search reaches. So a price
+// changed since the read reaches the very next scan; only a code the search
+// cannot find (a barcode given to a new or recoded article) waits for the
+// next full read.
 //
-// An index over a minute old is not trusted alone: a scan then also starts a
-// full read in the background, at most one a minute, and is answered
-// meanwhile as above, so the cashier never waits for the pages. Only the
-// first scan, with no index yet, waits for the full read that makes it.
-//
-// Once a scan has made an index, it is kept fresh in the background while
-// the register sells: read again when half its age limit has passed and
-// whenever the service says the catalog changed. A register that never
-// scans never reads its whole catalog for it. Main thread only.
+// A full read is hundreds of pages at a large catalog, so two of them start
+// at least kReadGap apart, whoever asks: a register reads its whole catalog
+// at most four times an hour however much it sells. Once a scan has made an
+// index, it is read again in the background while the register sells: after
+// the service says the catalog changed (every sale does, through its stock),
+// once the gap since the last read has passed, and otherwise when it is
+// kLongestAge old. A scan on an older index starts that read itself and is
+// answered meanwhile as above, so the cashier never waits for the pages.
+// Only the first scan, with no index yet, waits for the full read that makes
+// it. A register that never scans never reads its whole catalog for it. Main
+// thread only.
 class ZeltoConnectedScanLookup final : public QObject {
     Q_OBJECT
 public:
-    // An index older than this (from the start of its read) is not trusted
-    // alone; a scan starts a full read only when none started for this long.
-    static constexpr std::chrono::milliseconds kLongestAge = std::chrono::seconds(60);
-    // The age at which a kept index is read again in the background.
-    static constexpr std::chrono::milliseconds kRefreshAge = std::chrono::seconds(30);
+    // The least time between the starts of two full reads, whoever asks for
+    // them (a scan, the background, a change the service told), failed reads
+    // included: 500 requests at 50,000 articles, at most four times an hour.
+    static constexpr std::chrono::milliseconds kReadGap = std::chrono::minutes(15);
+    // An index older than this (from the start of its read) is read again
+    // even when no change was told: a change told while the live events were
+    // away is not lost for longer.
+    static constexpr std::chrono::milliseconds kLongestAge = std::chrono::minutes(60);
 
     ZeltoConnectedScanLookup(ZeltoConnectedCatalogClient client, ZeltoConnectedScope scope, ZeltoClock& clock,
                              QObject* parent = nullptr);
@@ -56,7 +64,7 @@ public:
     void catalogChanged();
     // Whether the register is selling; the index is kept fresh only then.
     void setActive(bool active);
-    // Whether an index is held and young enough to be trusted alone.
+    // Whether an index is held and younger than kLongestAge.
     bool hasFreshIndex() const;
 
 Q_SIGNALS:
@@ -74,7 +82,7 @@ private:
     static QCoro::Task<std::shared_ptr<const ZeltoConnectedScanIndex>> readIndex(
         QPointer<ZeltoConnectedScanLookup> self, ZeltoConnectedCatalogClient client, ZeltoConnectedScope scope,
         ZeltoClock& clock, ZeltoCancelToken cancel);
-    static QCoro::Task<> keepFresh(QPointer<ZeltoConnectedScanLookup> self, bool readFirst, ZeltoCancelToken token);
+    static QCoro::Task<> keepFresh(QPointer<ZeltoConnectedScanLookup> self, ZeltoCancelToken token);
     static QCoro::Task<> readOnce(QPointer<ZeltoConnectedScanLookup> self, ZeltoCancelToken token);
     // The one request of a scan: the article the index names read again,
     // or else the service's search for the code.
@@ -85,11 +93,13 @@ private:
     static QCoro::Task<std::optional<ZeltoConnectedProduct>> search(ZeltoConnectedCatalogClient client,
                                                                     ZeltoConnectedScope scope, QString code,
                                                                     ZeltoCancelToken cancel);
-    // No full read is under way and none started within kLongestAge.
+    // No full read is under way and none started within kReadGap.
     bool mayReadInFull() const;
+    // How long the background waits before its next full read.
+    std::chrono::milliseconds untilNextRead() const;
     void keep(Held held);
-    // Starts the background reads again; the first at once when asked.
-    void follow(bool readFirst);
+    // Starts the background reads again.
+    void follow();
     std::chrono::nanoseconds age() const;
 
     ZeltoConnectedCatalogClient m_client;
@@ -97,9 +107,10 @@ private:
     ZeltoClock& m_clock;
     Held m_held;
     bool m_active = true;
-    // A background read runs; a change told meanwhile asks for another.
+    // A background read runs: a change told meanwhile waits for its end.
     bool m_refreshing = false;
-    bool m_changedWhileReading = false;
+    // When the oldest change the index does not hold yet was told.
+    std::optional<std::chrono::nanoseconds> m_changeTold;
     ZeltoCancelToken m_following;
     // Full reads, the background's and the scans': under way, and when the
     // latest began, made into an index or not.

@@ -26,8 +26,9 @@ QVariant secondaryBrush()
 
 }  // namespace
 
-Model::ZeltoConnectedInventoryTableModel(Price price, QuickNumber quickNumber, QObject* parent)
-    : QAbstractTableModel(parent), m_price(std::move(price)), m_quickNumber(std::move(quickNumber))
+Model::ZeltoConnectedInventoryTableModel(Price price, QuickNumber quickNumber, QObject* parent, TaxName taxName)
+    : QAbstractTableModel(parent), m_price(std::move(price)), m_quickNumber(std::move(quickNumber)),
+      m_taxName(std::move(taxName))
 {
 }
 
@@ -55,6 +56,12 @@ void Model::refreshQuickNumbers()
 {
     if (!m_rows.empty())
         Q_EMIT dataChanged(index(0, quickNumber), index(rowCount() - 1, quickNumber));
+}
+
+void Model::refreshTaxNames()
+{
+    if (!m_rows.empty())
+        Q_EMIT dataChanged(index(0, tax), index(rowCount() - 1, tax));
 }
 
 bool Model::needsReplenishment(const ZeltoConnectedProduct& product)
@@ -141,8 +148,13 @@ QVariant Model::data(const QModelIndex& index, int role) const
             return int(Qt::AlignRight | Qt::AlignVCenter);
         break;
     case tax:
-        if (role == Qt::DisplayRole)
-            return product.taxCategoryCode.value_or(QStringLiteral("—"));
+        // The treatment's name where it is known; its code until then.
+        if (role == Qt::DisplayRole) {
+            if (!product.taxCategoryCode)
+                return QStringLiteral("—");
+            const std::optional<QString> name = m_taxName ? m_taxName(*product.taxCategoryCode) : std::nullopt;
+            return name.value_or(*product.taxCategoryCode);
+        }
         if (role == Qt::ToolTipRole)
             return product.taxCategoryCode.value_or(QString());
         if (role == Qt::ForegroundRole)

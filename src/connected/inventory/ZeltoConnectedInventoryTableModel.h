@@ -28,12 +28,18 @@ public:
     // The quick number of a product id, or none.
     using QuickNumber = std::function<std::optional<int64_t>(const QString& productID)>;
 
-    ZeltoConnectedInventoryTableModel(Price price, QuickNumber quickNumber, QObject* parent = nullptr);
+    // The name of a tax treatment's code, or none while it is not known.
+    using TaxName = std::function<std::optional<QString>(const QString& code)>;
+
+    ZeltoConnectedInventoryTableModel(Price price, QuickNumber quickNumber, QObject* parent = nullptr,
+                                      TaxName taxName = {});
 
     // `rows` are places in what `read` keeps alive.
     void setRows(std::shared_ptr<const void> read, std::vector<const ZeltoConnectedProduct*> rows, bool editable);
     // The quick numbers changed: the column is painted again.
     void refreshQuickNumbers();
+    // The treatments' names were read: the tax column is painted again.
+    void refreshTaxNames();
 
     const ZeltoConnectedProduct& product(int row) const { return *m_rows[size_t(row)]; }
     const std::vector<const ZeltoConnectedProduct*>& rows() const { return m_rows; }
@@ -52,6 +58,7 @@ public:
 private:
     Price m_price;
     QuickNumber m_quickNumber;
+    TaxName m_taxName;
     std::shared_ptr<const void> m_read;
     std::vector<const ZeltoConnectedProduct*> m_rows;
     bool m_editable = false;

@@ -201,6 +201,15 @@ View::ZeltoConnectedInventoryView(Inputs inputs, QWidget* parent)
                     requestRemoval(*product);
             });
         }
+    } else {
+        // Where the article actions would be, who may use them.
+        QLabel* notice = secondary(
+            QStringLiteral("Solo un supervisor, un gerente, un administrador o el propietario crea y edita artículos."),
+            this);
+        notice->setWordWrap(true);
+        notice->setMaximumWidth(480);
+        ZeltoAccessibility::identify(notice, kInventoryViewPrefix + QStringLiteral("role-notice"));
+        header->addWidget(notice);
     }
     m_export = iconButton(QStyle::SP_DialogSaveButton, QStringLiteral("export"), QStringLiteral("Exportar CSV"),
                           QStringLiteral("Exportar inventario filtrado a CSV"), this);
@@ -296,7 +305,11 @@ View::ZeltoConnectedInventoryView(Inputs inputs, QWidget* parent)
                                 return std::nullopt;
                             return m_inputs.quickNumbers->number(id, ZeltoQuickNumberScope::connected(m_inputs.scope));
                         },
-                        this);
+                        this,
+                        [this](const QString& code) -> std::optional<QString> {
+                            const auto found = m_taxNames.find(code);
+                            return found == m_taxNames.end() ? std::nullopt : std::optional(found->second);
+                        });
     m_table = ZeltoInventoryTable::make(m_model, Model::article, kInventoryViewPrefix + QStringLiteral("table"), m_content);
     // The columns' ideal widths; the article takes the rest.
     for (const auto& [column, width] : {std::pair{Model::sku, 120}, {Model::quickNumber, 108}, {Model::kind, 85},
@@ -638,6 +651,22 @@ QCoro::Task<> View::loadCategories(QPointer<View> self, ZeltoCancelToken cancel)
     self->checkPendingMovement();
     self->render();
     self->takeServiceRequest();
+    // The tax column names each treatment; without this read it keeps the
+    // codes the articles carry.
+    if (const std::optional<ZeltoConnectedDirectoryAdministration> administration = self->m_inputs.administration) {
+        try {
+            auto reading = administration->taxTreatments(cancel);
+            const std::vector<ZeltoConnectedDirectoryAdministration::TaxTreatment> treatments = co_await reading;
+            if (!self || cancel.isCancelled())
+                co_return;
+            self->m_taxNames.clear();
+            for (const auto& treatment : treatments)
+                self->m_taxNames.emplace(treatment.code, treatment.name);
+            self->m_model->refreshTaxNames();
+        } catch (const std::exception&) {
+            // Refused or cancelled: the column keeps the codes.
+        }
+    }
 }
 
 void View::checkPendingMovement()

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <map>
 #include <optional>
 #include <set>
 #include <vector>
@@ -237,6 +238,8 @@ private:
     QTableView* m_table;
     QWidget* m_emptyPage;
     ZeltoConnectedInventoryTableModel* m_model;
+    // Each tax treatment's name by its code, as last read.
+    std::map<QString, QString> m_taxNames;
     ZeltoConnectedDirectoryPagination* m_pagination;
     QLabel* m_count;
 };

@@ -81,6 +81,26 @@ std::optional<QUrl> loadable(const QString& text)
     return url;
 }
 
+// An article needs a subcategory; where there is none to choose, say so and
+// where one is made, rather than ask to choose one.
+QString missingSubcategory(const std::optional<int64_t>& categoryID,
+                           const std::vector<ZeltoConnectedCatalogCategory>& categories)
+{
+    static const QString where = QStringLiteral(
+        "Un administrador o el propietario la crea en Ajustes › Catálogo e impuestos › Clasificaciones, en "
+        "Subcategorías; después elígela aquí en Subcategoría.");
+    const auto own = std::find_if(categories.begin(), categories.end(), [&](const ZeltoConnectedCatalogCategory& c) {
+        return categoryID && c.id == *categoryID;
+    });
+    if (own != categories.end() && own->subcategories.empty())
+        return QStringLiteral("La categoría «%1» no tiene subcategorías y cada artículo necesita una. %2")
+            .arg(own->name, where);
+    if (std::all_of(categories.begin(), categories.end(),
+                    [](const ZeltoConnectedCatalogCategory& c) { return c.subcategories.empty(); }))
+        return QStringLiteral("El catálogo todavía no tiene subcategorías y cada artículo necesita una. ") + where;
+    return QStringLiteral("Selecciona una subcategoría y un tratamiento fiscal vigentes.");
+}
+
 }  // namespace
 
 const char* ZeltoConnectedProductMeasures::rawValue(Measure measure)
@@ -167,6 +187,7 @@ Draft::ZeltoConnectedProductDraft(const std::optional<ZeltoConnectedProduct>& ar
             }
         }
     }
+    categoryID = p.categoryID;
     fiscalCode = p.taxCategoryCode.value_or(QString());
     initialStock = QString::number(p.stock);
     trackStock = p.trackStock;
@@ -252,7 +273,9 @@ Draft::Payload Draft::payload(bool editing, const std::vector<ZeltoConnectedCata
                 found = &sub;
     const auto treatment = std::find_if(treatments.begin(), treatments.end(),
                                          [&](const TaxTreatment& t) { return t.code == fiscalCode; });
-    if (!found || subcategory.isEmpty() || treatment == treatments.end() || fiscalCode.isEmpty())
+    if (!found || subcategory.isEmpty())
+        throw ZeltoError::invalid(missingSubcategory(categoryID, categories));
+    if (treatment == treatments.end() || fiscalCode.isEmpty())
         throw ZeltoError::invalid(QStringLiteral("Selecciona una subcategoría y un tratamiento fiscal vigentes."));
 
     const bool service = kind == Kind::service;

@@ -74,6 +74,9 @@ struct ZeltoConnectedProductDraft {
     QString cost;
     // A subcategory's document id; empty for none.
     QString subcategory;
+    // The category the article was read with, if any: a refusal for a
+    // missing subcategory names it.
+    std::optional<int64_t> categoryID;
     // A tax treatment's code; empty for none.
     QString fiscalCode;
     QString initialStock = QStringLiteral("0");

@@ -332,8 +332,8 @@ void MovementSheet::refresh()
         m_content->setCurrentWidget(m_confirmation);
     } else if (s.pending) {
         m_pendingSummary->setText(ZeltoDirectoryStockInput::title(s.pending->kind) + QStringLiteral(" de ")
-                                  + displayLocale().toString(qlonglong(s.pending->quantity))
-                                  + QStringLiteral(" unidades · ") + s.pending->reason);
+                                  + count(s.pending->quantity, QStringLiteral("unidad"), QStringLiteral("unidades"))
+                                  + QStringLiteral(" · ") + s.pending->reason);
         m_retry->setVisible(s.mayRetry);
         m_content->setCurrentWidget(m_pendingPanel);
     } else if (!s.journalAvailable) {

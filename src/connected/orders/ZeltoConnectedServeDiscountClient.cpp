@@ -9,6 +9,7 @@
 #include "connected/orders/ZeltoConnectedServeDiscountWire.h"
 #include "connected/session/ZeltoConnectedError.h"
 #include "domain/ZeltoError.h"
+#include "domain/ZeltoMoney.h"
 #include "platform/ZeltoClock.h"
 
 namespace {
@@ -98,6 +99,36 @@ QCoro::Task<std::optional<Approval>> ZeltoConnectedServeDiscountClient::requestF
     co_return approval;
 }
 
+std::optional<Client::Standing> ZeltoConnectedServeDiscountClient::standing(const Inbox::Metadata& meta,
+                                                                             const std::vector<ZeltoConnectedSaleItem>& lines)
+{
+    if (std::none_of(lines.begin(), lines.end(), [](const auto& line) { return line.discountCents.value_or(0) > 0; }))
+        return std::nullopt;
+    const auto [gross, discount] = ZeltoConnectedServeDiscountMutation::metrics(lines);
+    if (!meta.policy || !meta.userRole)
+        fail(Error::Case::invalidResponse);
+    const Inbox::Policy& policy = *meta.policy;
+    if (!policy.enabled || gross <= 0)
+        return std::nullopt;
+    Standing judged;
+    judged.basisPoints = static_cast<int64_t>((static_cast<__int128>(discount) * 10'000 + gross / 2) / gross);
+    judged.maximumBasisPoints = policy.maxDiscountBasisPoints;
+    // A role the rules do not list gives nothing alone.
+    const auto role = policy.roleAutoApprovalBasisPoints.find(*meta.userRole);
+    judged.ownLimitBasisPoints = role != policy.roleAutoApprovalBasisPoints.end() ? role->second : 0;
+    if (judged.basisPoints > judged.maximumBasisPoints)
+        judged.need = Standing::Need::refused;
+    else if (judged.basisPoints > judged.ownLimitBasisPoints)
+        judged.need = Standing::Need::approval;
+    return judged;
+}
+
+QString ZeltoConnectedServeDiscountClient::overMaximum(int64_t maximumBasisPoints)
+{
+    return QStringLiteral("El descuento supera el máximo permitido por la organización (%1).")
+        .arg(ZeltoMoney::percentText(maximumBasisPoints));
+}
+
 QCoro::Task<std::optional<QString>> ZeltoConnectedServeDiscountClient::validateForSale(
     std::vector<ZeltoConnectedSaleItem> lines, std::optional<Approval> approval)
 {
@@ -106,17 +137,11 @@ QCoro::Task<std::optional<QString>> ZeltoConnectedServeDiscountClient::validateF
     const auto [gross, discount] = ZeltoConnectedServeDiscountMutation::metrics(lines);
     auto reading = inbox(List::mine);
     const Inbox mine = co_await reading;
-    if (!mine.meta.policy || !mine.meta.userRole)
-        fail(Error::Case::invalidResponse);
-    const Inbox::Policy& policy = *mine.meta.policy;
-    if (!policy.enabled)
+    const std::optional<Standing> judged = standing(mine.meta, lines);
+    if (!judged || judged->need == Standing::Need::none)
         co_return std::nullopt;
-    const int64_t basisPoints = static_cast<int64_t>((static_cast<__int128>(discount) * 10'000 + gross / 2) / gross);
-    if (basisPoints > policy.maxDiscountBasisPoints)
-        throw ZeltoError::invalid(QStringLiteral("El descuento supera el máximo permitido por la organización."));
-    const auto role = policy.roleAutoApprovalBasisPoints.find(*mine.meta.userRole);
-    if (role != policy.roleAutoApprovalBasisPoints.end() ? role->second >= basisPoints : basisPoints <= 0)
-        co_return std::nullopt;
+    if (judged->need == Standing::Need::refused)
+        throw ZeltoError::invalid(overMaximum(judged->maximumBasisPoints));
     if (!approval)
         throw ZeltoError::invalid(kNeedsApproval);
     const auto found = std::find_if(mine.data.begin(), mine.data.end(),

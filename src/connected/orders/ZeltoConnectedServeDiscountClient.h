@@ -52,7 +52,27 @@ public:
         bool operator==(const Inbox&) const = default;
     };
 
+    // What the organisation's rules say of an order's discount for the
+    // operator they were read for.
+    struct Standing {
+        enum class Need { none, approval, refused };
+        Need need = Need::none;
+        // The discount against the lines' gross, rounded half up.
+        int64_t basisPoints = 0;
+        // What the operator's role may give alone, and the most anyone may.
+        int64_t ownLimitBasisPoints = 0;
+        int64_t maximumBasisPoints = 0;
+        bool operator==(const Standing&) const = default;
+    };
+
     ZeltoConnectedServeDiscountClient(ZeltoConnectedOwner owner, Read read, Write write, const ZeltoClock& clock);
+
+    // The standing of `lines` under the rules `meta` states; nothing when no
+    // line is discounted or the rules are off. invalidResponse for rules
+    // without a policy or a role, or lines the service could not take.
+    static std::optional<Standing> standing(const Inbox::Metadata& meta, const std::vector<ZeltoConnectedSaleItem>& lines);
+    // The refusal of a discount above the organisation's maximum, naming it.
+    static QString overMaximum(int64_t maximumBasisPoints);
 
     const ZeltoConnectedOwner& owner() const { return m_owner; }
 

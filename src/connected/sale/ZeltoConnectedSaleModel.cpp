@@ -7,11 +7,13 @@
 #include "connected/cash/ZeltoConnectedCashWire.h"
 #include "connected/orders/ZeltoConnectedServeDiscountClient.h"
 #include "connected/orders/wire/ZeltoConnectedKioskReservationError.h"
+#include "connected/orders/wire/ZeltoConnectedOrderPaymentMethod.h"
 #include "connected/orders/wire/ZeltoConnectedOrderWire.h"
 #include "connected/sale/ZeltoConnectedSaleCashCheck.h"
 #include "connected/sale/ZeltoConnectedSaleModelParts.h"
 #include "connected/sale/wire/ZeltoConnectedSaleWire.h"
 #include "connected/session/ZeltoConnectedError.h"
+#include "domain/ZeltoMoney.h"
 #include "platform/ZeltoClock.h"
 
 namespace {
@@ -134,8 +136,17 @@ ZeltoConnectedSaleModel::~ZeltoConnectedSaleModel() = default;
 
 void ZeltoConnectedSaleModel::setDrafts(ZeltoConnectedOrderDrafts drafts)
 {
-    if (assign(m_drafts, std::move(drafts)))
-        Q_EMIT draftsChanged();
+    if (!assign(m_drafts, std::move(drafts)))
+        return;
+    // A discounted order, however it came (restored, resumed, a price
+    // lowered), is judged as soon as the rules are known.
+    const auto& active = m_drafts.active;
+    const bool discounted = active.discount || std::any_of(active.lines.begin(), active.lines.end(), [](const auto& line) {
+                                return line.unitPriceOverride && *line.unitPriceOverride < line.product.priceCents;
+                            });
+    if (discounted && !m_discountRules && m_discountClient && !m_readingDiscountRules)
+        rereadingDiscountRules(this);
+    Q_EMIT draftsChanged();
 }
 
 void ZeltoConnectedSaleModel::setDraftsLoaded(bool loaded)
@@ -206,8 +217,10 @@ void ZeltoConnectedSaleModel::setTerminalStatus(std::optional<ZeltoConnectedChec
 
 void ZeltoConnectedSaleModel::setPendingSale(std::optional<PendingSale> pending)
 {
-    if (assign(m_pendingSale, std::move(pending)))
+    if (assign(m_pendingSale, std::move(pending))) {
+        watchUnpaidWait();
         Q_EMIT pendingSaleChanged();
+    }
 }
 
 QDateTime ZeltoConnectedSaleModel::now() const
@@ -269,6 +282,35 @@ std::optional<QString> ZeltoConnectedSaleModel::discountStatus() const
     if (!m_drafts.active.approval)
         return std::nullopt;
     return ZeltoConnectedServeDiscountApproval::title(m_drafts.active.approval->effectiveStatus(now()));
+}
+
+std::optional<ZeltoConnectedDiscountMark> ZeltoConnectedSaleModel::discountMark() const
+{
+    using Need = ZeltoConnectedServeDiscountClient::Standing::Need;
+    using Status = ZeltoConnectedServeDiscountApproval::Status;
+    const auto judged = discountStanding(m_drafts.active);
+    if (!judged || judged->need == Need::none)
+        return std::nullopt;
+    const QString given = ZeltoMoney::percentText(judged->basisPoints);
+    if (judged->need == Need::refused)
+        return ZeltoConnectedDiscountMark{
+            QStringLiteral("El descuento de %1 supera el máximo permitido por la organización (%2). Cámbialo para cobrar.")
+                .arg(given, ZeltoMoney::percentText(judged->maximumBasisPoints)),
+            false, false};
+    const QString beyond = QStringLiteral("El descuento de %1 supera tu límite de %2.")
+                               .arg(given, ZeltoMoney::percentText(judged->ownLimitBasisPoints));
+    const std::optional<ZeltoConnectedServeDiscountApproval>& approval = m_drafts.active.approval;
+    if (!approval)
+        return ZeltoConnectedDiscountMark{beyond + QStringLiteral(" Solicita autorización para cobrar."), true, false};
+    const Status status = approval->consumedAt ? Status::consumed : approval->effectiveStatus(now());
+    if (status == Status::approved)
+        return std::nullopt;
+    const QString title = ZeltoConnectedServeDiscountApproval::title(status);
+    if (status == Status::pending)
+        return ZeltoConnectedDiscountMark{beyond + QStringLiteral(" Estado de la autorización: %1.").arg(title), false,
+                                          true};
+    return ZeltoConnectedDiscountMark{
+        beyond + QStringLiteral(" Estado de la autorización: %1. Solicita otra para cobrar.").arg(title), true, false};
 }
 
 bool ZeltoConnectedSaleModel::hasEditableState() const
@@ -422,6 +464,19 @@ void ZeltoConnectedSaleModel::show(const Journal::Receipt& receipt, const Journa
     display.paidCents = receipt.paidCents;
     display.remainingCents = receipt.remainingCents;
     display.documentID = receipt.documentID;
+    try {
+        // The payments as sent, the card charged on a terminal last.
+        for (const auto& payment : ZeltoConnectedSaleWire::intent(entry.body(), entry.stockException()).payments)
+            display.payments.push_back({ZeltoConnectedOrderPaymentMethods::title(payment.method),
+                                        payment.amountCents().value_or(0)});
+    } catch (const std::exception&) {
+        // A body that no longer reads lists no payments; the totals stand.
+        display.payments.clear();
+    }
+    if (const std::optional<Journal::Terminal> terminal = entry.terminal())
+        display.payments.push_back({ZeltoConnectedOrderPaymentMethods::title(QStringLiteral("card")), terminal->amountCents});
+    if (display.payments.size() < 2)
+        display.payments.clear();
     setState(ZeltoConnectedSaleState::receipt(std::move(display)));
 }
 
@@ -451,7 +506,9 @@ void ZeltoConnectedSaleModel::presentTerminal(const Journal::Entry& entry, std::
     } else if (record->cancelRequested) {
         text = QStringLiteral("Se solicitó cancelar el cobro. Consulta el resultado antes de volver a intentarlo.");
     } else {
-        text = QStringLiteral("Consulta el estado del intento original en Quembino.");
+        // The provider took the charge: the terminal waits for the card.
+        text = QStringLiteral("Esperando el pago en la terminal. La venta se completa en cuanto Quembino registre el "
+                              "cobro.");
     }
     ZeltoConnectedCheckoutTerminalStatus status;
     status.phase = phase.value_or(computed);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -10,6 +11,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QUuid>
@@ -22,6 +24,7 @@
 #include "connected/orders/ZeltoConnectedKioskCheckout.h"
 #include "connected/orders/ZeltoConnectedOrderDraftStore.h"
 #include "connected/orders/ZeltoConnectedOrderDrafts.h"
+#include "connected/orders/ZeltoConnectedServeDiscountClient.h"
 #include "connected/orders/ZeltoConnectedServePrepared.h"
 #include "connected/orders/wire/ZeltoConnectedQuoteItem.h"
 #include "connected/sale/ZeltoConnectedSaleContext.h"
@@ -32,6 +35,7 @@
 #include "connected/sale/wire/ZeltoConnectedCheckoutInput.h"
 #include "connected/sale/wire/ZeltoConnectedCheckoutOptions.h"
 #include "connected/sale/wire/ZeltoConnectedCheckoutTerminalStatus.h"
+#include "connected/sale/wire/ZeltoConnectedDiscountMark.h"
 #include "connected/sale/wire/ZeltoConnectedSaleCreateRequest.h"
 #include "connected/sale/wire/ZeltoConnectedSaleJournal.h"
 #include "connected/sale/wire/ZeltoConnectedPendingSale.h"
@@ -45,7 +49,6 @@
 #include "connected/session/ZeltoCancelToken.h"
 
 class ZeltoClock;
-class ZeltoConnectedServeDiscountClient;
 class ZeltoConnectedTerminalTransport;
 
 // The connected register's sale: its working orders, the table or kiosk
@@ -165,7 +168,7 @@ public:
         OpenDraftStore draftStore;
         // Without it previews are not kept as offline estimates.
         RecordEstimate recordEstimate;
-        const ZeltoClock* clock = nullptr;
+        ZeltoClock* clock = nullptr;
     };
 
     // The cash check every sale passes: no sale while a cash-shift request
@@ -195,6 +198,10 @@ public:
     bool quoteOnly() const;
     bool stockException() const;
     std::optional<QString> discountStatus() const;
+    // The order's discount beyond what the operator may give alone, judged
+    // by the organisation's rules last read; nothing while the order may be
+    // charged as it is, or before the rules were read.
+    std::optional<ZeltoConnectedDiscountMark> discountMark() const;
     bool hasEditableState() const;
     bool canEdit() const;
     bool canQuote() const;
@@ -254,6 +261,16 @@ public:
     void saveNote(const QString& note);
     void applyDiscount(const std::optional<ZeltoConnectedOrderDiscount>& discount, const QString& reason);
     QCoro::Task<QString> requestDiscount();
+    // The organisation's discount rules read again for the signed-in
+    // operator, with the stored approval's state as the service holds it.
+    QCoro::Task<> readDiscountRules();
+    // "Aplicar" of the discount sheet: the rules read afresh (the last ones
+    // read when the service does not answer), then applyDiscount, which
+    // refuses a discount above the organisation's maximum.
+    QCoro::Task<> applyDiscountJudged(std::optional<ZeltoConnectedOrderDiscount> discount, QString reason);
+    // The service's approvals changed: an order holding an approval reads
+    // its state again; a failure changes nothing.
+    void approvalsChanged();
 
     // Quoting.
     QCoro::Task<> quote(std::optional<QString> customerID = std::nullopt);
@@ -318,6 +335,7 @@ Q_SIGNALS:
     void canDiscardUnsentChanged();
     void terminalStatusChanged();
     void pendingSaleChanged();
+    void discountRulesChanged();
     // A sale or a recovery was refused for the register's shift: whatever
     // shows the shift should read it again.
     void shiftRefused();
@@ -378,8 +396,17 @@ private:
     // another operator's sale.
     PendingSale describePending(const ZeltoConnectedSaleJournal::RegisterEntry& found) const;
     QString othersSentence(const ZeltoConnectedSaleJournal::RegisterEntry& found) const;
-    // A moment as the company's locale and time zone write it.
+    // A moment as the company's locale and time zone write it; its time of day.
     QString shownMoment(const QDateTime& moment) const;
+    QString shownTime(const QDateTime& moment) const;
+    // Until when an answer to the sale's last send may still come: before
+    // it, no read proves what was sent absent or unpaid.
+    static QDateTime answerableUntil(const ZeltoConnectedSaleJournal::Entry& entry);
+    // Describes the pending sale again once its wait to be left owing is
+    // over, so that the way out shows without anyone pressing anything.
+    void watchUnpaidWait();
+    static QCoro::Task<> waitingToLeaveUnpaid(QPointer<ZeltoConnectedSaleModel> self, uint64_t generation,
+                                              std::chrono::milliseconds left);
     // The register's unresolved sale as `reader` may act on it; unverified
     // when there is none or it cannot be acted on.
     ZeltoConnectedSaleJournal::RegisterEntry actionablePending(const ZeltoConnectedSaleJournal& journal,
@@ -393,6 +420,11 @@ private:
     // Lines.
     ZeltoConnectedSaleItem item(const ZeltoConnectedOrderDraft::Line& line, int64_t orderDiscount) const;
     std::vector<ZeltoConnectedSaleItem> checkoutItems() const;
+    std::vector<ZeltoConnectedSaleItem> itemsOf(const ZeltoConnectedOrderDraft& draft) const;
+    // `draft` judged by the rules last read; nothing before they were read,
+    // for an order they do not judge, or one that cannot be priced.
+    std::optional<ZeltoConnectedServeDiscountClient::Standing> discountStanding(const ZeltoConnectedOrderDraft& draft) const;
+    static QCoro::Task<> rereadingDiscountRules(QPointer<ZeltoConnectedSaleModel> self);
     std::optional<size_t> lineIndex(const QString& documentID) const;
     int64_t quickID() const;
 
@@ -438,7 +470,7 @@ private:
     std::optional<QString> m_timeZone;
     OpenDraftStore m_draftStore;
     RecordEstimate m_recordEstimate;
-    const ZeltoClock* m_clock;
+    ZeltoClock* m_clock;
 
     ZeltoConnectedOrderDrafts m_drafts;
     bool m_draftsLoaded = false;
@@ -463,4 +495,8 @@ private:
         int count = 0;
     };
     std::optional<Finding> m_finding;
+    uint64_t m_unpaidWaitGeneration = 0;
+    // The organisation's discount rules for the signed-in operator, as last read.
+    std::optional<ZeltoConnectedServeDiscountClient::Inbox::Metadata> m_discountRules;
+    bool m_readingDiscountRules = false;
 };

@@ -13,6 +13,7 @@
 #include "connected/sale/wire/ZeltoConnectedSaleWireError.h"
 #include "connected/session/ZeltoConnectedError.h"
 #include "domain/ZeltoDescribedError.h"
+#include "domain/ZeltoError.h"
 #include "platform/JsonValue.h"
 #include "platform/ZeltoCrypto.h"
 
@@ -229,7 +230,11 @@ std::vector<ZeltoConnectedSaleItem> ZeltoConnectedSaleModel::checkoutItems() con
 {
     if (m_counter)
         return m_counter->items();
-    const Draft& draft = m_drafts.active;
+    return itemsOf(m_drafts.active);
+}
+
+std::vector<ZeltoConnectedSaleItem> ZeltoConnectedSaleModel::itemsOf(const Draft& draft) const
+{
     std::vector<int64_t> shares(draft.lines.size(), 0);
     if (draft.discount) {
         std::vector<int64_t> gross;
@@ -355,6 +360,18 @@ void ZeltoConnectedSaleModel::editLine(const QString& documentID, int64_t quanti
     line.serviceStaffID = staffID;
     line.serviceAppointment = appointment;
     item(line, 0);
+    // A lower price is a discount too: one that takes the order above the
+    // organisation's maximum is refused here, not at the charge. Any other
+    // change of the line goes through, and a discount it leaves too large
+    // is marked on the order.
+    const Draft::Line& was = m_drafts.active.lines[*index];
+    if (unitPriceCents < was.unitPriceOverride.value_or(was.product.priceCents)) {
+        Draft trial = m_drafts.active;
+        trial.lines[*index] = line;
+        const auto judged = discountStanding(trial);
+        if (judged && judged->need == ZeltoConnectedServeDiscountClient::Standing::Need::refused)
+            throw ZeltoError::invalid(ZeltoConnectedServeDiscountClient::overMaximum(judged->maximumBasisPoints));
+    }
     updateDraft(true, [&](Draft& draft) { draft.lines[*index] = line; });
 }
 
@@ -479,10 +496,104 @@ void ZeltoConnectedSaleModel::applyDiscount(const std::optional<ZeltoConnectedOr
     }
     if (discount == m_drafts.active.discount && trimmed == m_drafts.active.discountReason.value_or(QString()))
         return;
+    if (discount) {
+        Draft trial = m_drafts.active;
+        trial.discount = discount;
+        const auto judged = discountStanding(trial);
+        if (judged && judged->need == ZeltoConnectedServeDiscountClient::Standing::Need::refused)
+            throw ZeltoError::invalid(ZeltoConnectedServeDiscountClient::overMaximum(judged->maximumBasisPoints));
+    }
     updateDraft(true, [&](Draft& draft) {
         draft.discount = discount;
         draft.discountReason = trimmed;
     });
+}
+
+std::optional<ZeltoConnectedServeDiscountClient::Standing> ZeltoConnectedSaleModel::discountStanding(const Draft& draft) const
+{
+    // Counter orders carry their own grant, and a quote asks for none.
+    if (!m_discountRules || m_counter || draft.quoteOnly)
+        return std::nullopt;
+    try {
+        return ZeltoConnectedServeDiscountClient::standing(*m_discountRules, itemsOf(draft));
+    } catch (const std::exception&) {
+        // An order that cannot be priced is refused for its own reason.
+        return std::nullopt;
+    }
+}
+
+QCoro::Task<> ZeltoConnectedSaleModel::readDiscountRules()
+{
+    const QPointer<ZeltoConnectedSaleModel> self(this);
+    if (!m_discountClient)
+        co_return;
+    const ZeltoConnectedOwner before = owner();
+    if (m_discountClient->owner() != before)
+        throw ZeltoConnectedError::scopeChanged();
+    auto reading = m_discountClient->inbox(ZeltoConnectedServeDiscountList::mine);
+    const ZeltoConnectedServeDiscountClient::Inbox mine = co_await reading;
+    ensureAlive(self);
+    if (owner() != before)
+        throw ZeltoConnectedError::scopeChanged();
+    // The stored approval as the service holds it now: decided, cancelled
+    // or used up elsewhere. Kept only where the order may be written.
+    const std::optional<ZeltoConnectedServeDiscountApproval>& stored = m_drafts.active.approval;
+    if (stored && canEdit()) {
+        const auto listed = std::find_if(mine.data.begin(), mine.data.end(), [&](const auto& approval) {
+            return approval.documentId == stored->documentId && approval.matchesRequest(*stored);
+        });
+        if (listed != mine.data.end() && *listed != *stored) {
+            ZeltoConnectedOrderDrafts copy = m_drafts;
+            copy.active.approval = *listed;
+            saveDrafts(std::move(copy), false);
+        }
+    }
+    if (m_discountRules != mine.meta) {
+        m_discountRules = mine.meta;
+        Q_EMIT discountRulesChanged();
+    }
+}
+
+void ZeltoConnectedSaleModel::approvalsChanged()
+{
+    if (m_drafts.active.approval)
+        rereadingDiscountRules(this);
+}
+
+QCoro::Task<> ZeltoConnectedSaleModel::rereadingDiscountRules(QPointer<ZeltoConnectedSaleModel> self)
+{
+    self->m_readingDiscountRules = true;
+    try {
+        auto reading = self->readDiscountRules();
+        co_await reading;
+    } catch (const std::exception&) {
+    }
+    if (self)
+        self->m_readingDiscountRules = false;
+}
+
+QCoro::Task<> ZeltoConnectedSaleModel::applyDiscountJudged(std::optional<ZeltoConnectedOrderDiscount> discount,
+                                                           QString reason)
+{
+    const QPointer<ZeltoConnectedSaleModel> self(this);
+    if (!canEdit() || m_drafts.active.lines.empty())
+        throw saleError(SaleError::Case::pending);
+    const QUuid order = m_drafts.active.id;
+    try {
+        auto reading = readDiscountRules();
+        co_await reading;
+    } catch (const ZeltoConnectedError& error) {
+        // Without an answer the rules last read judge; the charge reads
+        // them again in any case.
+        if (error.kind() == ZeltoConnectedError::Case::scopeChanged)
+            throw;
+    } catch (const std::exception&) {
+    }
+    ensureAlive(self);
+    // The order paused or sold meanwhile is not the one the discount was typed for.
+    if (m_drafts.active.id != order)
+        throw saleError(SaleError::Case::pending);
+    applyDiscount(discount, reason);
 }
 
 QCoro::Task<QString> ZeltoConnectedSaleModel::requestDiscount()

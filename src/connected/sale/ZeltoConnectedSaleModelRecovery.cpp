@@ -15,6 +15,7 @@
 #include "domain/ZeltoDescribedError.h"
 #include "domain/ZeltoError.h"
 #include "domain/ZeltoMoney.h"
+#include "platform/ZeltoClock.h"
 
 namespace {
 
@@ -113,6 +114,46 @@ QString ZeltoConnectedSaleModel::shownMoment(const QDateTime& moment) const
                            QLocale::ShortFormat);
 }
 
+QString ZeltoConnectedSaleModel::shownTime(const QDateTime& moment) const
+{
+    const QLocale locale(m_locale.value_or(QStringLiteral("es_MX")));
+    return locale.toString(moment.toTimeZone(ZeltoTimeZone::branch(m_timeZone.value_or(QString()))).time(),
+                           QLocale::ShortFormat);
+}
+
+QDateTime ZeltoConnectedSaleModel::answerableUntil(const Journal::Entry& entry)
+{
+    return entry.lastSentAt().addSecs(std::chrono::seconds(ZeltoConnectedSaleSearch::kInFlight).count());
+}
+
+void ZeltoConnectedSaleModel::watchUnpaidWait()
+{
+    const uint64_t generation = ++m_unpaidWaitGeneration;
+    if (!m_pendingSale || !m_pendingSale->leaveUnpaidFrom)
+        return;
+    const qint64 left = std::max<qint64>(0, now().msecsTo(*m_pendingSale->leaveUnpaidFrom));
+    waitingToLeaveUnpaid(this, generation, std::chrono::milliseconds(left));
+}
+
+QCoro::Task<> ZeltoConnectedSaleModel::waitingToLeaveUnpaid(QPointer<ZeltoConnectedSaleModel> self, uint64_t generation,
+                                                            std::chrono::milliseconds left)
+{
+    auto sleeping = self->m_clock->sleep(left);
+    co_await sleeping;
+    if (!self || self->m_unpaidWaitGeneration != generation)
+        co_return;
+    // The wait is over: the sale, described afresh, offers its way out.
+    try {
+        const std::optional<Journal::RegisterEntry> found = self->openJournal().registerPending(self->owner());
+        if (found && !(found->entry.receipt() && found->own))
+            self->setPendingSale(self->describePending(*found));
+    } catch (const std::exception&) {
+    }
+    // Unchanged (a clock set back), it is watched again.
+    if (self->m_unpaidWaitGeneration == generation)
+        self->watchUnpaidWait();
+}
+
 ZeltoConnectedSaleModel::PendingSale ZeltoConnectedSaleModel::describePending(const Journal::RegisterEntry& found) const
 {
     const Journal::Entry& entry = found.entry;
@@ -130,10 +171,27 @@ ZeltoConnectedSaleModel::PendingSale ZeltoConnectedSaleModel::describePending(co
     pending.canEnd = !found.own && found.actionable && entry.receipt().has_value();
     if (terminal && found.actionable && entry.state == Journal::State::orderLinked
         && (!terminal->providerIntentID || terminal->confirmedNoCharge)) {
-        pending.canLeaveUnpaid = found.own || m_transport->saleOperator(m_scope).canAuthorize();
+        using Card = PendingSale::Card;
+        const bool mayLeave = found.own || m_transport->saleOperator(m_scope).canAuthorize();
         pending.unpaidCents = terminal->amountCents;
+        pending.card = terminal->confirmedNoCharge ? Card::notCharged
+                       : terminal->sendClaimed     ? Card::unconfirmed
+                                                   : Card::notSent;
+        const QDateTime from = answerableUntil(entry);
+        if (pending.card == Card::unconfirmed && now() < from) {
+            pending.leaveUnpaidFrom = from;
+            if (mayLeave)
+                pending.waiting =
+                    QStringLiteral("No se pudo confirmar el cobro con tarjeta y la terminal aún puede registrarlo. Para no "
+                                   "cobrar dos veces, podrás dejar el pedido con saldo pendiente a partir de las %1 si "
+                                   "Quembino no registra el pago. Mientras tanto, consulta de nuevo la terminal con "
+                                   "«Consultar confirmación».")
+                        .arg(shownTime(from));
+        } else {
+            pending.canLeaveUnpaid = mayLeave;
+        }
     }
-    const QDateTime provable = entry.lastSentAt().addSecs(std::chrono::seconds(ZeltoConnectedSaleSearch::kInFlight).count());
+    const QDateTime provable = answerableUntil(entry);
     // Only a search that found nothing, or too much, has something to say;
     // one that found the order has settled or linked the sale already.
     if (m_finding && m_finding->id == entry.id && m_finding->revision == entry.revision && pending.canSearch
@@ -298,13 +356,12 @@ QCoro::Task<QString> ZeltoConnectedSaleModel::leaveUnpaid(QString reason)
         if (terminal->sendClaimed && !terminal->confirmedNoCharge) {
             // The charge left and the provider never named it: only the
             // order's payments can tell, once no answer can still come.
-            const QDateTime provable =
-                entry.lastSentAt().addSecs(std::chrono::seconds(ZeltoConnectedSaleSearch::kInFlight).count());
+            const QDateTime provable = answerableUntil(entry);
             if (now() < provable)
                 throw ZeltoError::invalid(
                     QStringLiteral("El cobro se envió a la terminal hace menos de 10 minutos. Podrás dejar el pedido con "
-                                   "saldo pendiente a partir de %1 si Quembino no registra el pago.")
-                        .arg(shownMoment(provable)));
+                                   "saldo pendiente a partir de las %1 si Quembino no registra el pago.")
+                        .arg(shownTime(provable)));
             ZeltoConnectedTerminalTransport* terminals = terminalTransport();
             if (!terminals)
                 throw saleError(SaleError::Case::unverified);
@@ -333,8 +390,15 @@ QCoro::Task<QString> ZeltoConnectedSaleModel::leaveUnpaid(QString reason)
         m_finding.reset();
         restoreFromJournal();
         setBusy(false);
-        co_return QStringLiteral("El pedido %1 quedó en Quembino con %2 por cobrar. Cóbralo desde la sección de ventas.")
-            .arg(folio.value_or(orderID), ZeltoMoney::formatted(terminal->amountCents));
+        const QString owing =
+            QStringLiteral("El pedido %1 quedó en Quembino con %2 por cobrar. Cóbralo desde la sección de ventas.")
+                .arg(folio.value_or(orderID), ZeltoMoney::formatted(terminal->amountCents));
+        // Nobody confirmed that the card went uncharged: the cashier checks
+        // before charging the customer again.
+        if (terminal->sendClaimed && !terminal->confirmedNoCharge)
+            co_return owing + QStringLiteral(" Antes de cobrarlo, revisa en la terminal y en el banco que la tarjeta no "
+                                             "se haya cobrado.");
+        co_return owing;
     } catch (...) {
         if (self) {
             restoreFromJournal();

@@ -1,5 +1,7 @@
 #include "connected/workspace/ZeltoConnectedRegisterWorkspace.h"
 
+#include <utility>
+
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QGuiApplication>
@@ -217,6 +219,12 @@ ZeltoConnectedRegisterWorkspace::ZeltoConnectedRegisterWorkspace(
     // the live events and the sale.
     connect(&m_account, &ZeltoConnectedAccount::changed, this, &ZeltoConnectedRegisterWorkspace::showCounter);
     connect(m_events.get(), &ZeltoConnectedRegisterEvents::changed, this, &ZeltoConnectedRegisterWorkspace::showCounter);
+    // A decision on a discount request shows on the order at once.
+    connect(m_events.get(), &ZeltoConnectedRegisterEvents::changed, this,
+            [this, seen = m_events->state().approvalRevision]() mutable {
+                if (std::exchange(seen, m_events->state().approvalRevision) != seen)
+                    m_sale->approvalsChanged();
+            });
     // Ctrl+K: the quick-number bar, as the row's button when it may act.
     auto* quickNumber = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_K), this);
     quickNumber->setContext(Qt::WindowShortcut);
@@ -233,7 +241,8 @@ ZeltoConnectedRegisterWorkspace::ZeltoConnectedRegisterWorkspace(
                         &ZeltoConnectedSaleModel::busyChanged, &ZeltoConnectedSaleModel::stateChanged,
                         &ZeltoConnectedSaleModel::unavailableReasonChanged,
                         &ZeltoConnectedSaleModel::canDiscardUnsentChanged,
-                        &ZeltoConnectedSaleModel::terminalStatusChanged, &ZeltoConnectedSaleModel::pendingSaleChanged})
+                        &ZeltoConnectedSaleModel::terminalStatusChanged, &ZeltoConnectedSaleModel::pendingSaleChanged,
+                        &ZeltoConnectedSaleModel::discountRulesChanged})
         connect(m_sale.get(), signal, this, [this] {
             showSale();
             setCanChangeWorkspace(m_sale->canChangeWorkspace());

@@ -56,6 +56,8 @@ ZeltoConnectedSaleCheckout::Inputs checkoutInputs(ZeltoConnectedSaleView& panel,
     };
     sheet.onDiscardUnsent = in.onDiscardUnsent;
     sheet.terminalStatus = in.terminalStatus;
+    if (in.pendingSale)
+        sheet.terminalWait = in.pendingSale->waiting;
     sheet.onCompletePayment = in.onCompletePayment;
     sheet.onLoadPaymentOptions = in.onLoadPaymentOptions;
     sheet.onUploadAttachment = in.onUploadAttachment;
@@ -245,9 +247,11 @@ ZeltoConnectedSaleView::Inputs ZeltoConnectedRegisterWorkspace::panelInputs()
     };
     in.onLoadServiceStaff = [sale]() { return alive(sale).serviceStaff(); };
     in.onApplyDiscount = [sale](const std::optional<ZeltoConnectedOrderDiscount>& discount, const QString& reason) {
-        alive(sale).applyDiscount(discount, reason);
+        return alive(sale).applyDiscountJudged(discount, reason);
     };
     in.onRequestDiscount = [sale]() { return alive(sale).requestDiscount(); };
+    in.discountMark = model.discountMark();
+    in.onReadDiscountRules = [sale]() { return alive(sale).readDiscountRules(); };
     in.discountClient = m_discounts;
     in.registerEvents = m_events.get();
     in.onRemoveHeldCounter = [sale](const QString& id) { alive(sale).removeHeldCounter(id); };

@@ -5,6 +5,7 @@
 
 #include "connected/gateway/ZeltoConnectedHistoryReads.h"
 #include "connected/gateway/ZeltoConnectedSupportTickets.h"
+#include "platform/ZeltoClock.h"
 
 namespace ZeltoConnectedSupportInputs {
 
@@ -35,6 +36,10 @@ ZeltoConnectedSupportView::Inputs make(ZeltoConnectedAccount& account, std::func
         openURL,
         [chooseFile](QWidget* parent) {
             return chooseFile(parent, QStringLiteral("Adjuntar archivo"), QStringLiteral("Todos los archivos (*)"));
+        },
+        [owner] {
+            const auto& context = owner->state().context;
+            return ZeltoTimeZone::branch(context ? context->tenant.timezone.value_or(QString()) : QString());
         }};
     inputs.tickets = std::move(tickets);
     return inputs;

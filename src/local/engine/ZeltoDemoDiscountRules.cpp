@@ -3,22 +3,20 @@
 #include <algorithm>
 
 #include "domain/ZeltoError.h"
+#include "domain/ZeltoMoney.h"
 #include "domain/ZeltoTotals.h"
 
 namespace ZeltoDemoDiscountRules {
 
-Outcome evaluate(const ZeltoDemoDiscountPolicy& policy, const ZeltoOrder& order, ZeltoDemoOperatorRole role)
+int64_t basisPoints(const ZeltoOrder& order)
 {
-    if (!policy.enabled)
-        return Outcome::allowed;
-
     // An override above the list price is no discount: the gross takes the
     // higher of the two, so it raises the gross and the total alike.
     int64_t gross = 0;
     for (const ZeltoOrderLine& line : order.lines)
         gross += std::max(line.product.priceCents, line.unitCents()) * line.quantity;
     if (order.lines.empty() || gross <= 0)
-        return Outcome::allowed;
+        return 0;
 
     const int64_t total = ZeltoTotals(order).totalCents();
     const int64_t discount = std::max<int64_t>(gross - total, 0);
@@ -27,16 +25,48 @@ Outcome evaluate(const ZeltoDemoDiscountPolicy& policy, const ZeltoOrder& order,
     const __int128 scaled = static_cast<__int128>(discount) * 10'000;
     const __int128 quotient = scaled / gross;
     const __int128 remainder = scaled - quotient * gross;
-    const int64_t basisPoints = static_cast<int64_t>(quotient) + (2 * remainder >= gross ? 1 : 0);
+    return static_cast<int64_t>(quotient) + (2 * remainder >= gross ? 1 : 0);
+}
 
+int64_t ownLimit(const ZeltoDemoDiscountPolicy& policy, ZeltoDemoOperatorRole role)
+{
     const auto found = policy.limits.find(QString::fromLatin1(rawValue(role)));
-    const int64_t roleLimit = found == policy.limits.end() ? 0 : found->second;
-    const int64_t limit = std::min(roleLimit, policy.maximum);
-    if (basisPoints <= limit)
+    return std::min(found == policy.limits.end() ? 0 : found->second, policy.maximum);
+}
+
+Outcome evaluate(const ZeltoDemoDiscountPolicy& policy, const ZeltoOrder& order, ZeltoDemoOperatorRole role)
+{
+    if (!policy.enabled)
         return Outcome::allowed;
-    if (basisPoints <= policy.maximum)
+    const int64_t given = basisPoints(order);
+    if (given <= ownLimit(policy, role))
+        return Outcome::allowed;
+    if (given <= policy.maximum)
         return Outcome::approvalRequired;
     return Outcome::blocked;
+}
+
+Standing standing(const ZeltoDemoDiscountPolicy& policy, const ZeltoOrder& order, ZeltoDemoOperatorRole role,
+                  const std::vector<ZeltoDemoDiscountApproval>& approvals, ZeltoDate now)
+{
+    Standing judged{evaluate(policy, order, role), basisPoints(order), ownLimit(policy, role), policy.maximum,
+                    Standing::Approval::none};
+    const ZeltoDemoDiscountApproval::OrderKey key = orderKey(order);
+    for (const ZeltoDemoDiscountApproval& approval : approvals) {
+        if (approval.order != key || !(approval.expiresAt > now))
+            continue;
+        if (approval.status == ZeltoDemoDiscountApproval::Status::approved)
+            judged.approval = Standing::Approval::approved;
+        else if (approval.status == ZeltoDemoDiscountApproval::Status::pending
+                 && judged.approval == Standing::Approval::none)
+            judged.approval = Standing::Approval::pending;
+    }
+    return judged;
+}
+
+QString overMaximum(const ZeltoDemoDiscountPolicy& policy)
+{
+    return QStringLiteral("El descuento supera el máximo permitido (%1).").arg(ZeltoMoney::percentText(policy.maximum));
 }
 
 void validate(const ZeltoDemoDiscountPolicy& policy)

@@ -17,6 +17,29 @@ enum class Outcome { allowed, approvalRequired, blocked };
 // points, rounded half up, classified for `role`.
 Outcome evaluate(const ZeltoDemoDiscountPolicy& policy, const ZeltoOrder& order, ZeltoDemoOperatorRole role);
 
+// The discount of `order` in basis points, as evaluate() judges it; 0 for
+// an order without lines.
+int64_t basisPoints(const ZeltoOrder& order);
+// What `role` may give without approval: its limit, never above the maximum.
+int64_t ownLimit(const ZeltoDemoDiscountPolicy& policy, ZeltoDemoOperatorRole role);
+
+// An order's discount as the order panel marks it: its outcome, the
+// figures it was judged by, and where its approval stands now.
+struct Standing {
+    enum class Approval { none, pending, approved };
+    Outcome outcome = Outcome::allowed;
+    int64_t basisPoints = 0;
+    int64_t ownLimit = 0;
+    int64_t maximum = 0;
+    Approval approval = Approval::none;
+    bool operator==(const Standing&) const = default;
+};
+Standing standing(const ZeltoDemoDiscountPolicy& policy, const ZeltoOrder& order, ZeltoDemoOperatorRole role,
+                  const std::vector<ZeltoDemoDiscountApproval>& approvals, ZeltoDate now);
+
+// The refusal of a discount above the policy's maximum, naming it.
+QString overMaximum(const ZeltoDemoDiscountPolicy& policy);
+
 // Throws ZeltoError::invalid when minutes, maximum or a role limit is out of
 // bounds.
 void validate(const ZeltoDemoDiscountPolicy& policy);

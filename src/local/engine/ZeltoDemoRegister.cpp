@@ -5,11 +5,14 @@
 #include <stdexcept>
 #include <utility>
 
+#include <QFileInfo>
+
 #include "domain/ZeltoError.h"
 #include "domain/ZeltoCashDenominationRules.h"
 #include "local/engine/ZeltoDemoQuoteRules.h"
 #include "local/engine/ZeltoFreeWorkspace.h"
 #include "local/engine/ZeltoInventoryLimits.h"
+#include "local/engine/ZeltoIssuedFolios.h"
 #include "local/engine/ZeltoLocalClassification.h"
 #include "local/engine/ZeltoLocalPreferenceRules.h"
 #include "local/engine/ZeltoLocalText.h"
@@ -117,11 +120,15 @@ ZeltoDemoState ZeltoDemoRegister::opened() const
     }
     const QString installation = m_authorize();
     std::optional<ZeltoDemoState> stored = m_repository.load();
-    if (!stored)
-        return ZeltoFreeWorkspace::empty(installation, m_clock);
-    if (stored->freeInstallationID != installation)
+    if (stored && stored->freeInstallationID != installation)
         fail(u"El negocio pertenece a otra instalación. Utiliza un respaldo para recuperarlo.");
-    return std::move(*stored);
+    ZeltoDemoState business = stored ? std::move(*stored) : ZeltoFreeWorkspace::empty(installation, m_clock);
+    // A business put back in place some other way than a restore (a new
+    // database beside the old record) still never prints a folio twice;
+    // the renumbered orders are stored with the first change.
+    ZeltoIssuedFolios::continueAfter(business,
+                                     ZeltoIssuedFolios::recorded(QFileInfo(m_repository.url()).absolutePath()));
+    return business;
 }
 
 void ZeltoDemoRegister::reload()
@@ -586,8 +593,18 @@ void ZeltoDemoRegister::editLine(const QString& productID, int64_t quantity, std
         if (!isQuoting(state.order) && quantity > line->quantity)
             if (const ZeltoProduct* product = findProduct(state.catalog, productID))
                 checkAvailability(*product, quantity, settingsOf(state).allowOutOfStock);
+        // A lower price is a discount too: one that takes the order above
+        // the maximum is refused like an order discount. Any other change of
+        // the line goes through, and a discount it leaves too large is
+        // marked on the order.
+        const int64_t wasUnit = line->unitCents();
         line->quantity = quantity;
         line->priceOverrideCents = priceCents;
+        const ZeltoDemoDiscountPolicy policy = discountPolicy(state);
+        if (line->unitCents() < wasUnit
+            && ZeltoDemoDiscountRules::evaluate(policy, state.order, discountRole(state))
+                   == ZeltoDemoDiscountRules::Outcome::blocked)
+            fail(ZeltoDemoDiscountRules::overMaximum(policy));
     });
 }
 
@@ -651,11 +668,11 @@ void ZeltoDemoRegister::editOrder(const QString& notes, const ZeltoDiscount& dis
         state.order.discountReason =
             discountReason && !discountReason->isEmpty() ? discountReason : std::optional<QString>();
         state.order.validate();
-        // A discount that needs an approval is accepted here; the approval is
-        // demanded when the order is charged.
+        // A discount that needs an approval is accepted here and marked on
+        // the order, where it is asked for; one above the maximum never is.
         if (ZeltoDemoDiscountRules::evaluate(discountPolicy(state), state.order, discountRole(state))
             == ZeltoDemoDiscountRules::Outcome::blocked)
-            fail(u"El descuento supera el máximo permitido.");
+            fail(ZeltoDemoDiscountRules::overMaximum(discountPolicy(state)));
     });
 }
 
@@ -683,6 +700,15 @@ ZeltoDemoDiscountPolicy ZeltoDemoRegister::demoDiscountPolicy() const
 ZeltoDemoDiscountRules::Outcome ZeltoDemoRegister::demoDiscountOutcome() const
 {
     return ZeltoDemoDiscountRules::evaluate(demoDiscountPolicy(), m_state.order, discountRole(m_state));
+}
+
+ZeltoDemoDiscountRules::Standing ZeltoDemoRegister::demoDiscountStanding() const
+{
+    // The free local business keeps no approvals.
+    return ZeltoDemoDiscountRules::standing(demoDiscountPolicy(), m_state.order, discountRole(m_state),
+                                            isFreeLocal() ? std::vector<ZeltoDemoDiscountApproval>()
+                                                          : demoDiscountApprovals(),
+                                            now());
 }
 
 std::optional<ZeltoOrder> ZeltoDemoRegister::demoDiscountOrder(const std::optional<QUuid>& quoteID) const
@@ -788,7 +814,7 @@ void ZeltoDemoRegister::requireDemoDiscount(const ZeltoOrder& order, ZeltoDate m
     case ZeltoDemoDiscountRules::Outcome::blocked:
         break;
     }
-    fail(u"El descuento supera el máximo permitido.");
+    fail(ZeltoDemoDiscountRules::overMaximum(discountPolicy(state)));
 }
 
 // Sales ------------------------------------------------------------------------
@@ -865,6 +891,10 @@ ZeltoSale ZeltoDemoRegister::complete(const ZeltoOrder& order, const ZeltoPaymen
         enabled = enabled && ZeltoLocalPreferenceRules::allows(localSettings(), part.tender);
     if (!enabled)
         fail(u"Una de las formas de cobro seleccionadas está deshabilitada.");
+    // The sale, its receipt and its shift's report are dated by this
+    // computer's clock: one set before 1970 is wrong, and says so.
+    if (m_clock.now().toMSecsSinceEpoch() <= 0)
+        fail(u"La fecha de esta computadora es incorrecta. Corrige la fecha y la hora del sistema antes de cobrar.");
 
     return changeRecords([&](ZeltoDemoState& state, Touched& touched) {
         const ZeltoDate moment = now();
@@ -1237,7 +1267,10 @@ ZeltoCustomer ZeltoDemoRegister::saveCustomer(const ZeltoCustomerInput& input, c
         } else {
             state.customers.push_back(customer);
         }
-        state.order.customer = customer;
+        // Saving a customer hands her to no sale: only choosing her for the
+        // order does. An order already hers carries her new details.
+        if (state.order.customer.id == customer.id)
+            state.order.customer = customer;
         return customer;
     });
 }

@@ -124,6 +124,8 @@ public:
     // Discount approvals of the demonstration.
     ZeltoDemoDiscountPolicy demoDiscountPolicy() const;
     ZeltoDemoDiscountRules::Outcome demoDiscountOutcome() const;
+    // The current order's discount as the order panel marks it, judged now.
+    ZeltoDemoDiscountRules::Standing demoDiscountStanding() const;
     // The current order (no quote), or the order of an open quote.
     std::optional<ZeltoOrder> demoDiscountOrder(const std::optional<QUuid>& quoteID) const;
     void requestDemoDiscount(const QString& reason, const std::optional<QUuid>& quoteID);

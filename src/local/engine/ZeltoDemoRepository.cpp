@@ -500,6 +500,18 @@ std::optional<int64_t> ZeltoDemoRepository::storedRevision() const noexcept
     }
 }
 
+std::optional<bool> ZeltoDemoRepository::frozenByMigration() const noexcept
+{
+    try {
+        return withDatabase([](ZeltoSqlite& db) -> std::optional<bool> {
+            ZeltoSqliteStatement frozen = db.prepare(kSelectFrozen);
+            return frozen.step();
+        });
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
 void ZeltoDemoRepository::validateWorkspace(const ZeltoDemoState& state) const
 {
     if (state.localOperationPreferences)

@@ -62,6 +62,9 @@ public:
     // The revision of the stored document: 0 when none is stored, nothing
     // when the file cannot be read.
     std::optional<int64_t> storedRevision() const noexcept;
+    // Whether a migration holds the business read-only: nothing when the
+    // file cannot be read.
+    std::optional<bool> frozenByMigration() const noexcept;
     // Writes `state` (whose revision the caller set) provided the stored row
     // still has `revision` (0: no row yet) and the business is not frozen.
     void save(const ZeltoDemoState& state, int64_t revision) const;

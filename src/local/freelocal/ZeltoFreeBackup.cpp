@@ -16,6 +16,8 @@
 #include "domain/ZeltoJsonRecord.h"
 #include "local/engine/ZeltoDemoRepository.h"
 #include "local/engine/ZeltoFreeWorkspace.h"
+#include "local/engine/ZeltoIssuedFolios.h"
+#include "local/freelocal/ZeltoFreeRestoreJournal.h"
 #include "platform/JsonStreamReader.h"
 #include "platform/JsonStreamWriter.h"
 #include "platform/ZeltoFiles.h"
@@ -251,6 +253,8 @@ Decoded decode(const QByteArray& bytes, const ZeltoWindowsBackup::Converter& win
 // otherwise keep the document, which is encoded as before.
 struct StoredBusiness {
     int64_t revision = 0;
+    // The highest folio its sales printed.
+    int64_t highestFolio = 0;
     // payload[0, revisionAt) "0" payload[revisionEnd, bindingAt) payload[bindingEnd, size)
     size_t revisionAt = 0;
     size_t revisionEnd = 0;
@@ -343,6 +347,7 @@ std::optional<StoredBusiness> loadStored(const ZeltoDemoRepository& repository, 
     if (!state)
         return std::nullopt;
     stored.revision = state->revision;
+    stored.highestFolio = ZeltoIssuedFolios::highestSold(*state);
     if (layout && matches(*layout, *state))
         return stored;
     if (!pictures)
@@ -504,9 +509,12 @@ QByteArray read(const QString& path, int64_t limit, const std::function<void()>&
     return std::move(*bytes);
 }
 
-Summary inspect(const QByteArray& bytes, const ZeltoWindowsBackup::Converter& windows)
+Summary inspect(const QByteArray& bytes, const ZeltoWindowsBackup::Converter& windows,
+                const std::function<void(const ZeltoDemoState&)>& look)
 {
     const Decoded decoded = decode(bytes, windows);
+    if (look)
+        look(decoded.state);
     Summary summary;
     summary.createdAt = decoded.createdAt;
     for (const ZeltoProduct& product : decoded.state.catalog)
@@ -519,7 +527,8 @@ Summary inspect(const QByteArray& bytes, const ZeltoWindowsBackup::Converter& wi
 
 RestoreResult restore(const QByteArray& bytes, const ZeltoDemoRepository& repository, int64_t expectedRevision,
                       const std::function<QString()>& authorize, const ZeltoClock& clock,
-                      const ZeltoWindowsBackup::Converter& windows, const Progress& progress)
+                      const ZeltoWindowsBackup::Converter& windows, const Progress& progress,
+                      const StepObserver& observe)
 {
     // Each step's share of a restore's time, as measured on a large business
     // with photos: the new business's writing is most of it.
@@ -552,42 +561,69 @@ RestoreResult restore(const QByteArray& bytes, const ZeltoDemoRepository& reposi
         fail(Error::Case::staleWorkspace);
 
     RestoreResult result;
-    if (current) {
-        // Durable before the business is replaced: after a power loss the
-        // old business is in the database or in this copy.
-        const QString path = copyPath(repository, kPreviousPrefix);
-        ZeltoFiles::replaceAtomically(path, [&](const std::function<void(std::string_view)>& write) {
-            size_t copied = 0;
-            size_t size = 0;
-            const auto counted = [&](std::string_view piece) {
-                write(piece);
-                copied += piece.size();
-                if (size > 0)
-                    tell(kReadShare + kDecodeShare + kCopyShare * double(copied) / double(size));
-            };
-            // Another program saved since the business was read.
-            if (!writeBackup(repository, *current, clock, counted, [&](size_t expected) { size = expected; }))
-                fail(Error::Case::staleWorkspace);
+    const QString folder = QFileInfo(repository.url()).absolutePath();
+    const int64_t floor = std::max(ZeltoIssuedFolios::recorded(folder), current ? current->highestFolio : 0);
+    if (current)
+        result.previousBackupPath = copyPath(repository, kPreviousPrefix);
+    // From here on a start that follows a stop tells the owner how far the
+    // restore came.
+    ZeltoFreeRestoreJournal::begin(folder, {expectedRevision, decoded.state.order.id, result.previousBackupPath});
+    if (observe)
+        observe(RestoreStep::begun);
+    try {
+        if (current) {
+            // Durable before the business is replaced: after a power loss
+            // the old business is in the database or in this copy.
+            ZeltoFiles::replaceAtomically(*result.previousBackupPath,
+                                          [&](const std::function<void(std::string_view)>& write) {
+                size_t copied = 0;
+                size_t size = 0;
+                const auto counted = [&](std::string_view piece) {
+                    write(piece);
+                    copied += piece.size();
+                    if (size > 0)
+                        tell(kReadShare + kDecodeShare + kCopyShare * double(copied) / double(size));
+                };
+                // Another program saved since the business was read.
+                if (!writeBackup(repository, *current, clock, counted, [&](size_t expected) { size = expected; }))
+                    fail(Error::Case::staleWorkspace);
+            });
+            current.reset();
+            if (observe)
+                observe(RestoreStep::safetyCopyWritten);
+        }
+        const QString installation = authorize();
+        if (decoded.comesFromWindows) {
+            const QString path = copyPath(repository, kWindowsPrefix);
+            if (!ZeltoFiles::createExclusively(path, bytes))
+                throw ZeltoFileError(EEXIST, "link", path);
+            result.sourceBackupPath = path;
+        }
+        decoded.state.freeInstallationID = installation;
+        decoded.state.revision = expectedRevision + 1;
+        // The folios on paper outlive the business they came from: the
+        // record is raised before a business that would number them again
+        // is stored, and its orders not yet sold are numbered after them.
+        ZeltoIssuedFolios::record(folder, floor);
+        ZeltoIssuedFolios::continueAfter(decoded.state, floor);
+        constexpr double kBeforeSave = kReadShare + kDecodeShare + kCopyShare;
+        // The file's size stands for the document's, which is known only
+        // once it is written.
+        const double expected = double(std::max<qsizetype>(bytes.size(), 1));
+        repository.replace(decoded.state, expectedRevision, [&](size_t written) {
+            tell(kBeforeSave + (1.0 - kBeforeSave) * std::min(1.0, double(written) / expected));
         });
-        current.reset();
-        result.previousBackupPath = path;
+    } catch (...) {
+        // Refused: the business stayed as it was, which is what a start
+        // finds without the note.
+        try {
+            ZeltoFreeRestoreJournal::clear(folder);
+        } catch (const ZeltoFileError&) {
+        }
+        throw;
     }
-    const QString installation = authorize();
-    if (decoded.comesFromWindows) {
-        const QString path = copyPath(repository, kWindowsPrefix);
-        if (!ZeltoFiles::createExclusively(path, bytes))
-            throw ZeltoFileError(EEXIST, "link", path);
-        result.sourceBackupPath = path;
-    }
-    decoded.state.freeInstallationID = installation;
-    decoded.state.revision = expectedRevision + 1;
-    constexpr double kBeforeSave = kReadShare + kDecodeShare + kCopyShare;
-    // The file's size stands for the document's, which is known only once
-    // it is written.
-    const double expected = double(std::max<qsizetype>(bytes.size(), 1));
-    repository.replace(decoded.state, expectedRevision, [&](size_t written) {
-        tell(kBeforeSave + (1.0 - kBeforeSave) * std::min(1.0, double(written) / expected));
-    });
+    if (observe)
+        observe(RestoreStep::stored);
     tell(1.0);
     result.state = std::move(decoded.state);
     return result;

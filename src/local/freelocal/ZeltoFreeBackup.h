@@ -60,18 +60,37 @@ QByteArray encode(const ZeltoDemoState& state, const ZeltoClock& clock = ZeltoCl
 // `afterOpen` runs once its size is known, before the first read.
 QByteArray read(const QString& path, int64_t limit = kSizeLimit, const std::function<void()>& afterOpen = {});
 
-// What the confirmation shows of the file's bytes.
-Summary inspect(const QByteArray& bytes, const ZeltoWindowsBackup::Converter& windows = {});
+// What the confirmation shows of the file's bytes. `look`, when given, sees
+// the file's business before it is let go.
+Summary inspect(const QByteArray& bytes, const ZeltoWindowsBackup::Converter& windows = {},
+                const std::function<void(const ZeltoDemoState&)>& look = {});
 
 // How far a restore has come, from 0 to 1, for a caller that shows it.
 using Progress = std::function<void(double done)>;
 
+// The steps of a restore that leave something on disk, in their order.
+enum class RestoreStep {
+    // The restore's note is written beside the database
+    // (ZeltoFreeRestoreJournal), naming the safety copy it will make.
+    begun,
+    // The safety copy of the replaced business is written.
+    safetyCopyWritten,
+    // The new business is stored.
+    stored,
+};
+using StepObserver = std::function<void(RestoreStep step)>;
+
 // Replaces the stored business by the file's, bound to `authorize()`, when
-// the stored revision is still `expectedRevision` (0: none stored). It may
-// run on any thread, `progress` called there.
+// the stored revision is still `expectedRevision` (0: none stored). The
+// safety copy is dated by `clock`. The file's orders not yet sold are
+// numbered after the highest folio this computer has printed
+// (ZeltoIssuedFolios). The restore's note is left in place once it has
+// stored the business, for the caller to clear when the owner has seen the
+// outcome. It may run on any thread, `progress` and `observe` called there.
 RestoreResult restore(const QByteArray& bytes, const ZeltoDemoRepository& repository, int64_t expectedRevision,
                       const std::function<QString()>& authorize, const ZeltoClock& clock = ZeltoClock::system(),
-                      const ZeltoWindowsBackup::Converter& windows = {}, const Progress& progress = {});
+                      const ZeltoWindowsBackup::Converter& windows = {}, const Progress& progress = {},
+                      const StepObserver& observe = {});
 
 // The folder of the safety copies, beside the repository's database.
 QString backupsFolder(const ZeltoDemoRepository& repository);

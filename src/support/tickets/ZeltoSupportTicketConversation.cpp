@@ -4,7 +4,6 @@
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLocale>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -13,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "domain/ZeltoDescribedError.h"
+#include "platform/ZeltoClock.h"
 #include "support/ZeltoSupportWidgets.h"
 #include "support/tickets/wire/ZeltoSupportWriteState.h"
 #include "ui/ZeltoOperationWidgets.h"
@@ -159,40 +159,58 @@ void ZeltoSupportTicketConversation::showTicket()
     }
     int index = 0;
     const auto insert = [&](QWidget* widget) { m_messageList->insertWidget(m_messageList->count() - 1, widget); };
-    if (m_ticket.messages && !m_ticket.messages->empty()) {
-        const QLocale mexican(QLocale::Spanish, QLocale::Mexico);
-        for (const auto& message : *m_ticket.messages) {
-            auto* box = named(new QWidget, QStringLiteral("zelto-support-message-%1").arg(index));
-            auto* column = new QVBoxLayout(box);
-            column->setSpacing(6);
-            auto* sender = plain(message.sender());
-            sender->setFont(ZeltoTypography::zelto(ZeltoTextStyle::headline));
-            column->addWidget(sender);
-            column->addWidget(named(plain(message.body), QStringLiteral("zelto-support-message-body-%1").arg(index)));
-            int file = 0;
-            for (const auto& attachment : message.attachments.value_or(std::vector<ZeltoSupportTicket::Message::Attachment>())) {
-                const QString name = QStringLiteral("zelto-support-message-%1-file-%2").arg(index).arg(file++);
-                if (const auto url = attachment.safeURL()) {
-                    auto* link = named(new QPushButton(attachment.name), name);
-                    link->setFlat(true);
-                    const auto open = m_inputs.openURL;
-                    const QUrl target = *url;
-                    connect(link, &QPushButton::clicked, this, [open, target] {
-                        if (open)
-                            open(target);
-                    });
-                    column->addWidget(link, 0, Qt::AlignLeft);
-                } else {
-                    column->addWidget(named(plain(attachment.name), name));
-                }
-            }
-            if (const auto time = parsedTime(message.createdAt))
-                column->addWidget(plain(mexican.toString(time->toLocalTime(), QLocale::ShortFormat)));
-            insert(box);
-            ++index;
+    const QTimeZone zone = m_inputs.timeZone.isValid() ? m_inputs.timeZone : ZeltoTimeZone::branch();
+    const auto dated = [&](QVBoxLayout* column, const QString& text, const QString& name) {
+        if (const auto time = parsedTime(text)) {
+            const QString shown = ZeltoOperationWidgets::abbreviatedDateTime(ZeltoDate::fromDateTime(*time), zone);
+            column->addWidget(named(plain(shown), name));
         }
-    } else if (m_ticket.description) {
-        insert(named(plain(*m_ticket.description), QStringLiteral("zelto-support-conversation-description")));
+    };
+    const auto heading = [](const QString& text) {
+        auto* label = plain(text);
+        label->setFont(ZeltoTypography::zelto(ZeltoTextStyle::headline));
+        return label;
+    };
+    // What the ticket was opened with stays the first message, where the
+    // service does not list it among the messages itself.
+    const std::vector<ZeltoSupportTicket::Message> none;
+    const std::vector<ZeltoSupportTicket::Message>& messages = m_ticket.messages ? *m_ticket.messages : none;
+    const QString description = m_ticket.description.value_or(QString()).trimmed();
+    if (!description.isEmpty() && (messages.empty() || messages.front().body.trimmed() != description)) {
+        auto* box = named(new QWidget, QStringLiteral("zelto-support-conversation-opening"));
+        auto* column = new QVBoxLayout(box);
+        column->setSpacing(6);
+        column->addWidget(heading(QStringLiteral("Descripción del ticket")));
+        column->addWidget(named(plain(*m_ticket.description), QStringLiteral("zelto-support-conversation-description")));
+        dated(column, m_ticket.createdAt, QStringLiteral("zelto-support-conversation-description-date"));
+        insert(box);
+    }
+    for (const auto& message : messages) {
+        auto* box = named(new QWidget, QStringLiteral("zelto-support-message-%1").arg(index));
+        auto* column = new QVBoxLayout(box);
+        column->setSpacing(6);
+        column->addWidget(heading(message.sender()));
+        column->addWidget(named(plain(message.body), QStringLiteral("zelto-support-message-body-%1").arg(index)));
+        int file = 0;
+        for (const auto& attachment : message.attachments.value_or(std::vector<ZeltoSupportTicket::Message::Attachment>())) {
+            const QString name = QStringLiteral("zelto-support-message-%1-file-%2").arg(index).arg(file++);
+            if (const auto url = attachment.safeURL()) {
+                auto* link = named(new QPushButton(attachment.name), name);
+                link->setFlat(true);
+                const auto open = m_inputs.openURL;
+                const QUrl target = *url;
+                connect(link, &QPushButton::clicked, this, [open, target] {
+                    if (open)
+                        open(target);
+                });
+                column->addWidget(link, 0, Qt::AlignLeft);
+            } else {
+                column->addWidget(named(plain(attachment.name), name));
+            }
+        }
+        dated(column, message.createdAt, QStringLiteral("zelto-support-message-date-%1").arg(index));
+        insert(box);
+        ++index;
     }
     QMenu* menu = m_status->menu();
     menu->clear();

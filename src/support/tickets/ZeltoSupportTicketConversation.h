@@ -5,6 +5,7 @@
 
 #include <QDialog>
 #include <QPointer>
+#include <QTimeZone>
 
 #include <qcoro/qcorotask.h>
 
@@ -33,6 +34,8 @@ public:
         std::function<void()> update;
         std::function<void(const QUrl&)> openURL;
         ZeltoSupportAttachmentsEditor::ChooseFile chooseFile;
+        // The branch's: every date of the conversation is its local time.
+        QTimeZone timeZone;
     };
 
     explicit ZeltoSupportTicketConversation(Inputs inputs, QWidget* parent = nullptr);

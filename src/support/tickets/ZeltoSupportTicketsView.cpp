@@ -296,8 +296,10 @@ void ZeltoSupportTicketsView::openConversation(const ZeltoSupportTicket& ticket)
     if (!reply)
         reply = new ZeltoSupportTicketReply(m_inputs.client, ticket.documentId,
                                             m_inputs.pending ? m_inputs.pending() : std::nullopt, std::nullopt, this);
-    ZeltoSupportTicketConversation::Inputs in{m_inputs.client, ticket, reply, [this] { raise(); }, m_inputs.openURL,
-                                              m_inputs.chooseFile};
+    ZeltoSupportTicketConversation::Inputs in{m_inputs.client,     ticket,
+                                              reply,               [this] { raise(); },
+                                              m_inputs.openURL,    m_inputs.chooseFile,
+                                              m_inputs.timeZone ? m_inputs.timeZone() : QTimeZone()};
     m_conversation = new ZeltoSupportTicketConversation(std::move(in), this);
     connect(m_conversation, &QDialog::finished, this, [this] {
         ZeltoOperationWidgets::discard(m_conversation);

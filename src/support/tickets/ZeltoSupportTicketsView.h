@@ -6,6 +6,7 @@
 #include <optional>
 
 #include <QPointer>
+#include <QTimeZone>
 #include <QWidget>
 
 #include <qcoro/qcorotask.h>
@@ -40,6 +41,9 @@ public:
         std::function<std::optional<ZeltoSupportPendingWrites>()> pending;
         std::function<void(const QUrl&)> openURL;
         ZeltoSupportAttachmentsEditor::ChooseFile chooseFile;
+        // The branch's zone, read when a conversation opens; the default
+        // branch zone when absent.
+        std::function<QTimeZone()> timeZone;
     };
 
     // What a load shows; a load of another value supersedes the running one.

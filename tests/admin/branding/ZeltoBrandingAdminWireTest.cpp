@@ -129,16 +129,13 @@ TEST(BrandingAdminWire, GateTakesOneCompletePngWithinTheLimits)
         {"4096 x 4096 of 1-bit grey, at the pixel limit", shaped(4096, 4096, 0, 1), true},
         {"8192 x 2048 of 1-bit palette, at the side and pixel limits", shaped(8192, 2048, 3, 1), true},
         {"8192 x 2048 of 8-bit grey", shaped(8192, 2048, 0, 8), true},
-        // Decoding work: rows of 1 + 4 x width bytes inflated, 4 bytes a
-        // pixel decoded, 40,000,000 in all at most.
-        {"2236 x 2236 RGBA, 39,999,804 bytes of work", shaped(2236, 2236, 6, 8), true},
-        {"2237 x 2236 RGBA, 40,017,692 bytes of work", shaped(2237, 2236, 6, 8), false},
-        {"8192 x 2048 RGBA in 65 KB, seconds to decode", shaped(8192, 2048, 6, 8), false},
-        {"2236 x 2236 RGBA interlaced, thrice the work", shaped(2236, 2236, 6, 8, true), false},
-        {"1290 x 1290 RGBA interlaced", shaped(1290, 1290, 6, 8, true), true},
-        {"1291 x 1291 RGBA interlaced", shaped(1291, 1291, 6, 8, true), false},
-        {"1581 x 1581 RGBA of 16-bit samples", shaped(1581, 1581, 6, 16), true},
-        {"1582 x 1581 RGBA of 16-bit samples", shaped(1582, 1581, 6, 16), false},
+        // Whatever its samples: logos are brought down by rows, never
+        // decoded whole.
+        {"8192 x 2048 RGBA in 65 KB", shaped(8192, 2048, 6, 8), true},
+        {"8192 x 2048 RGB", shaped(8192, 2048, 2, 8), true},
+        {"8192 x 2048 RGBA of 16-bit samples", shaped(8192, 2048, 6, 16), true},
+        {"8192 x 2048 RGBA interlaced", shaped(8192, 2048, 6, 8, true), true},
+        {"4096 x 4097 RGBA, over the pixel limit", TestPictures::pngHeaders(4096, 4097), false},
         {"a two-frame APNG", TestPictures::pngHeaders(16, 16, 2), false},
         {"an APNG control chunk naming one frame", TestPictures::pngHeaders(16, 16, 1), false},
         {"cut after its image data", cut, false},

@@ -271,3 +271,65 @@ TEST(ZeltoOperationSettingsSnapshotTest, RepliesThatAreNotTheAskedSectionAreRefu
 }
 
 }  // namespace
+
+TEST(ZeltoOperationSettingsSnapshotTest, NoRoleGrantsAloneMoreThanTheMaximum)
+{
+    // The samples title each field "Campo " and its key; a held role gets
+    // its own title.
+    const auto above = [](const QString& title) {
+        return QStringLiteral("«%1» no puede ser mayor que «Campo maxDiscountBasisPoints»: ningún rol aprueba solo "
+                              "un descuento que la organización no permite.")
+            .arg(title);
+    };
+    // Every listed field filled: the administration's allowance and any
+    // roles after the other four.
+    const auto discounts = [](const char* roles) {
+        return std::string(R"({"maxDiscountBasisPoints":2000,"requestExpiresMinutes":30,)"
+                           R"("roleAutoApprovalBasisPoints":{"supervisor":0,"ventas":0,"contador":0,"staff":0)")
+               + roles + "}}";
+    };
+    struct Case {
+        const char* name;
+        const char* roles;
+        QString message;  // empty when it saves
+    };
+    const Case cases[] = {
+        {"every role at the maximum", R"(,"administrador":2000,"cajero":2000)", {}},
+        {"a listed role above it", R"(,"administrador":2001)",
+         above(QStringLiteral("Campo roleAutoApprovalBasisPoints.administrador"))},
+        {"a held role above it", R"(,"administrador":0,"cajero":2100)",
+         above(QStringLiteral("Autoaprobación del rol «cajero»"))},
+        {"a held role given as digits above it", R"(,"administrador":0,"cajero":"2100")",
+         above(QStringLiteral("Autoaprobación del rol «cajero»"))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Snapshot snapshot = read(Section::discounts, parseJson(discounts(c.roles)));
+        const auto draft = snapshot.draft(std::nullopt);
+        if (c.message.isEmpty()) {
+            EXPECT_NO_THROW(snapshot.savedValues(draft, Section::discounts));
+            continue;
+        }
+        try {
+            snapshot.savedValues(draft, Section::discounts);
+            ADD_FAILURE() << "saved";
+        } catch (const Error& e) {
+            EXPECT_EQ(e, Error::invalidValue(c.message)) << e.description().toStdString();
+        }
+        EXPECT_EQ(snapshot.draft(std::nullopt), draft);
+    }
+
+    // A role the rules hold beyond the five listed is a field of its own,
+    // after theirs; a member that is no number stays as it was, unedited.
+    const Snapshot held = read(Section::discounts, parseJson(discounts(R"(,"administrador":0,"cajero":500,"notas":"libre")")));
+    ASSERT_EQ(held.fields.size(), 10u);
+    EXPECT_EQ(held.fields.back().key, QStringLiteral("roleAutoApprovalBasisPoints.cajero"));
+    auto draft = held.draft(std::nullopt);
+    EXPECT_EQ(draft.at("roleAutoApprovalBasisPoints.cajero"), Value::string("5"));
+    draft["roleAutoApprovalBasisPoints.cajero"] = Value::string("7,5");
+    for (const char* role : {"administrador", "supervisor", "ventas", "contador", "staff"})
+        draft[QStringLiteral("roleAutoApprovalBasisPoints.") + role] = Value::string("1");
+    EXPECT_TRUE(saved(held, Section::discounts, draft)
+                    .contains(R"("roleAutoApprovalBasisPoints":{"administrador":100,"cajero":750,"contador":100,)"
+                              R"("notas":"libre","staff":100,"supervisor":100,"ventas":100})"));
+}

@@ -6,8 +6,6 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
@@ -16,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "admin/updates/PrivateSystemBus.h"
 #include "admin/updates/ZeltoInstallHelper.h"
 #include "admin/updates/ZeltoMacUpdateError.h"
 #include "admin/updates/ZeltoMacUpdateModel.h"
@@ -52,6 +51,8 @@ public:
     // Runs while the password dialog would be up, before the helper reads.
     std::function<void()> atPrompt;
     ZeltoPackageKitInstaller* packageKit = nullptr;
+    // The key and build the helper was built with.
+    std::optional<ZeltoMacUpdates> trusted;
     QTemporaryDir root;
 
     QString folder() const { return root.filePath(QStringLiteral("quembino-zelto")); }
@@ -61,10 +62,11 @@ public:
         ++calls;
         if (atPrompt)
             atPrompt();
-        const auto request = ZeltoInstallHelper::request(ZeltoInstallHelper::arguments(release));
-        if (!request)
-            throw ZeltoMacUpdateError::installFailed();
-        auto running = ZeltoInstallHelper::run(descriptor, *request, folder(), [this](QString path) -> QCoro::Task<Outcome> {
+        const auto request = ZeltoInstallHelper::request(ZeltoInstallHelper::arguments(release), trusted);
+        if (const auto* refusal = std::get_if<ZeltoInstallHelper::Status>(&request))
+            co_return ZeltoInstallHelper::outcome(*refusal, release);
+        auto running = ZeltoInstallHelper::run(descriptor, std::get<ZeltoInstallHelper::Request>(request), folder(),
+                                               [this](QString path) -> QCoro::Task<Outcome> {
             ++installs;
             QFile file(path);
             installed = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -73,88 +75,8 @@ public:
             auto installing = packageKit->install(path);
             co_return co_await installing;
         });
-        co_return ZeltoInstallHelper::outcome(co_await running);
+        co_return ZeltoInstallHelper::outcome(co_await running, release);
     }
-};
-
-// A system bus of the test's own (dbus-daemon with a permissive test
-// configuration) and the real PackageKit daemon on it, apt backend; both
-// stopped by their process ids.
-class PrivateSystemBus {
-public:
-    // Why the bus or the daemon could not run here; empty when both run.
-    QString start()
-    {
-        const QString daemon = QStringLiteral("/usr/libexec/packagekitd");
-        if (::geteuid() != 0)
-            return QStringLiteral("packagekitd only runs as root");
-        if (!QFile::exists(daemon))
-            return QStringLiteral("packagekit is not installed");
-        m_address = QStringLiteral("unix:path=") + m_folder.filePath(QStringLiteral("bus"));
-        QFile config(m_folder.filePath(QStringLiteral("bus.conf")));
-        if (!config.open(QIODevice::WriteOnly))
-            return QStringLiteral("no room for the bus configuration");
-        config.write(QStringLiteral(
-                         "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-                         " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                         "<busconfig><type>system</type><listen>%1</listen><auth>EXTERNAL</auth>"
-                         "<policy context=\"default\"><allow user=\"*\"/><allow own=\"*\"/>"
-                         "<allow send_type=\"method_call\"/><allow send_type=\"signal\"/>"
-                         "<allow send_requested_reply=\"true\" send_type=\"method_return\"/>"
-                         "<allow send_requested_reply=\"true\" send_type=\"error\"/>"
-                         "<allow receive_type=\"method_call\"/><allow receive_type=\"method_return\"/>"
-                         "<allow receive_type=\"error\"/><allow receive_type=\"signal\"/></policy></busconfig>\n")
-                         .arg(m_address)
-                         .toUtf8());
-        config.close();
-        m_bus.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_bus.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--config-file=") + config.fileName(),
-                                                    QStringLiteral("--nofork"), QStringLiteral("--nopidfile")});
-        if (!m_bus.waitForStarted())
-            return QStringLiteral("dbus-daemon did not start");
-        if (!waitFor([this] { return QFile::exists(m_folder.filePath(QStringLiteral("bus"))); }))
-            return QStringLiteral("dbus-daemon made no socket");
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), m_address);
-        m_packageKit.setProcessEnvironment(environment);
-        m_packageKit.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_packageKit.setStandardOutputFile(QProcess::nullDevice());
-        m_packageKit.start(daemon, {QStringLiteral("--backend=apt"), QStringLiteral("--disable-timer"),
-                                    QStringLiteral("--keep-environment")});
-        if (!m_packageKit.waitForStarted())
-            return QStringLiteral("packagekitd did not start");
-        m_connection = QDBusConnection::connectToBus(m_address, QStringLiteral("zelto-prueba-sistema"));
-        if (!m_connection.isConnected())
-            return QStringLiteral("the private bus refused the connection");
-        if (!waitFor([this] {
-                return m_connection.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.PackageKit"));
-            }))
-            return QStringLiteral("packagekitd never took its name on the bus");
-        return {};
-    }
-
-    ~PrivateSystemBus()
-    {
-        QDBusConnection::disconnectFromBus(QStringLiteral("zelto-prueba-sistema"));
-        for (QProcess* process : {&m_packageKit, &m_bus}) {
-            if (process->state() == QProcess::NotRunning)
-                continue;
-            ::kill(pid_t(process->processId()), SIGTERM);
-            if (!process->waitForFinished(20000)) {
-                ::kill(pid_t(process->processId()), SIGKILL);
-                process->waitForFinished();
-            }
-        }
-    }
-
-    QDBusConnection connection() const { return m_connection; }
-
-private:
-    QTemporaryDir m_folder;
-    QString m_address;
-    QProcess m_bus;
-    QProcess m_packageKit;
-    QDBusConnection m_connection{QString()};
 };
 
 bool installedOnThisSystem(const QString& package)
@@ -194,6 +116,7 @@ protected:
         ZeltoConnectedHTTP::useForTesting(service.origin(), service.clientConfiguration(), &clock);
         ZeltoConnectedHTTP::useDownloadForTesting(service.origin());
         ASSERT_FALSE(package.isEmpty()) << "dpkg-deb could not build the test package";
+        installer.trusted = engine();
     }
     void TearDown() override { ZeltoConnectedHTTP::resetTesting(); }
 

@@ -31,6 +31,7 @@ protected:
         release.version = QStringLiteral("1.5.0");
         release.build = 130;
         release.arch = QStringLiteral("x86_64");
+        release.minimumOS = QStringLiteral("12.0");
         release.size = kPackage.size();
         release.sha256 = QString::fromStdString(ZeltoCrypto::sha256Hex(kPackage));
         executable(helper, "#!/bin/sh\nexit 99\n");
@@ -117,6 +118,11 @@ TEST_F(ZeltoPkexecInstallerTest, TheHelpersStatusBecomesWhatThePaneSays)
         {"no PackageKit", "5", std::nullopt, Error::noInstaller()},
         {"PackageKit failed", "4", std::nullopt, Error::installFailed()},
         {"a wrong call", "2", std::nullopt, Error::installFailed()},
+        // The helper's own check of the signed feed.
+        {"a feed not signed with the helper's key", "6", std::nullopt, Error::invalidSignature()},
+        {"a release of another edition", "7", std::nullopt, Error::invalidRelease()},
+        {"a release no newer than the one installed", "8", std::nullopt, Error::alreadyInstalled()},
+        {"a release for a later Debian", "9", std::nullopt, Error::unsupportedSystem(QStringLiteral("12.0"))},
         {"killed", "muerto", std::nullopt, Error::installFailed()},
     };
     for (const Case& c : cases) {

@@ -410,7 +410,12 @@ TEST_F(CashModelTest, WhatAReloadShows)
         if (row.kind == Kind::open) {
             ASSERT_TRUE(state().summary) << row.name;
             EXPECT_EQ(state().summary->payments.size(), 4u) << row.name;
-            EXPECT_EQ(state().summary->payments[3].label, "A cuenta") << row.name;
+            QStringList labels;
+            for (const auto& payment : state().summary->payments)
+                labels << payment.label;
+            // The ticket's words: a card is never read as the customers' credit.
+            EXPECT_EQ(labels, (QStringList{"Tarjeta débito", "Tarjeta crédito", "Transferencia", "A cuenta"}))
+                << row.name;
         }
     }
 }

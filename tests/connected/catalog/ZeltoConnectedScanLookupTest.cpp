@@ -135,7 +135,7 @@ TEST_F(ScanLookupTest, TheCasesAnswerAlikeFromTheIndexAndFromAFullRead)
 
 // Each scan costs at most one request, plus, at most once a minute, a full
 // read that the answer does not wait for.
-TEST_F(ScanLookupTest, AScanCostsOneRequestAndAtMostOneFullReadAMinute)
+TEST_F(ScanLookupTest, AScanCostsOneRequestAndAStaleIndexOneFullReadInTheBackground)
 {
     catalog.products = {FakeServiceCatalog::product("milk", QStringLiteral("Leche"), "LECHE",
                                                     {{"barcodeText", JsonValue("750100")}}),
@@ -161,13 +161,13 @@ TEST_F(ScanLookupTest, AScanCostsOneRequestAndAtMostOneFullReadAMinute)
     const std::function<void()> nothing = [] {};
     const Step steps[] = {
         {"code known: the article's own read", nothing, "750100", "milk", 1, 0, 0},
-        {"unknown within the minute: one search", nothing, unknown, "-", 0, 1, 0},
+        {"unknown while the index is young: one search", nothing, unknown, "-", 0, 1, 0},
         {"found only by the search: added since the read",
          [&] {
              catalog.products.push_back(FakeServiceCatalog::product("juice", QStringLiteral("Jugo"), "JUGO-1"));
          },
          "jugo-1", "juice", 0, 1, 0},
-        {"unknown after a minute: one search, and the full read it starts",
+        {"unknown on an index past its age: one search, and the full read it starts",
          [&] { clock.advance(Lookup::kLongestAge + 1ms); }, unknown, "-", 0, 1, 1},
         {"unknown right after: the new index answers with one search", nothing, unknown, "-", 0, 1, 0},
         {"the article added is in the new index", nothing, "jugo-1", "juice", 1, 0, 0},
@@ -194,7 +194,7 @@ TEST_F(ScanLookupTest, AScanCostsOneRequestAndAtMostOneFullReadAMinute)
     }
 }
 
-TEST_F(ScanLookupTest, AFailedFullReadIsNotTriedAgainWithinTheMinute)
+TEST_F(ScanLookupTest, AFailedFullReadIsNotTriedAgainWithinTheGap)
 {
     catalog.products = {FakeServiceCatalog::product("milk", QStringLiteral("Leche"), "LECHE")};
     // A full read's page without its paging cannot be trusted whole.
@@ -206,7 +206,7 @@ TEST_F(ScanLookupTest, AFailedFullReadIsNotTriedAgainWithinTheMinute)
     const auto first = lookup();
     first->setActive(false);
     EXPECT_EQ(scan(*first, "leche").verdict, "refused") << "the first scan waits for its read and shares its failure";
-    // Within the minute the search alone answers, found or not.
+    // Within the gap the search alone answers, found or not.
     expectAnswer(scan(*first, "leche"), "milk", 0, 1, 0);
     expectAnswer(scan(*first, "nada"), "-", 0, 1, 0);
     clock.advance(Lookup::kLongestAge + 1ms);
@@ -254,6 +254,7 @@ TEST_F(ScanLookupTest, AnArticleChangedBetweenReadsIsFoundByItsNewCodeAfterTheLi
     // index learns the change.
     expectAnswer(scan(*kept, "750100"), "-", 1, 1, 0);
     kept->catalogChanged();
+    clock.advance(Lookup::kReadGap);
     ASSERT_TRUE(indexed(spy, 2));
     struct Step {
         const char* name;
@@ -279,7 +280,7 @@ TEST_F(ScanLookupTest, AnArticleChangedBetweenReadsIsFoundByItsNewCodeAfterTheLi
     expectAnswer(scan(*kept, "750200"), "-", 1, 1, 0);
 }
 
-TEST_F(ScanLookupTest, AnIndexOverAMinuteOldIsReadAgainWhileItsAnswersGoOn)
+TEST_F(ScanLookupTest, AnIndexPastItsAgeIsReadAgainWhileItsAnswersGoOn)
 {
     catalog.products = {FakeServiceCatalog::product("milk", QStringLiteral("Leche"), "LECHE")};
     const auto kept = lookup();
@@ -299,7 +300,7 @@ TEST_F(ScanLookupTest, AnIndexOverAMinuteOldIsReadAgainWhileItsAnswersGoOn)
     expectAnswer(scan(*kept, "leche"), "milk", 1, 0, 0);
 }
 
-TEST_F(ScanLookupTest, AKeptIndexIsReadAgainInTheBackgroundAndWhenTheCatalogChanges)
+TEST_F(ScanLookupTest, AKeptIndexIsReadAgainAtItsAgeAndAfterAChangeOnceTheGapHasPassed)
 {
     catalog.products = {FakeServiceCatalog::product("milk", QStringLiteral("Leche"), "LECHE")};
     const auto idle = lookup();
@@ -310,7 +311,9 @@ TEST_F(ScanLookupTest, AKeptIndexIsReadAgainInTheBackgroundAndWhenTheCatalogChan
     QSignalSpy spy(kept.get(), &Lookup::indexed);
     ASSERT_EQ(scan(*kept, "leche").pageReads, 1);
     ASSERT_EQ(spy.count(), 1);
-    clock.advance(Lookup::kRefreshAge - 1ms);
+    // Nothing told: read again at its age limit.
+    EXPECT_EQ(clock.nextDeadline(), Lookup::kLongestAge);
+    clock.advance(Lookup::kLongestAge - 1ms);
     EXPECT_EQ(clock.nextDeadline(), 1ms);
     // The service recodes the milk: the index learns it from its next read.
     catalog.products = {FakeServiceCatalog::product("milk", QStringLiteral("Leche"), "LECHE-2")};
@@ -319,22 +322,79 @@ TEST_F(ScanLookupTest, AKeptIndexIsReadAgainInTheBackgroundAndWhenTheCatalogChan
     EXPECT_EQ(service.count(kScanLookupProducts), 2);
     expectAnswer(scan(*kept, "leche-2"), "milk", 1, 0, 0);
 
-    // A change told by the service is read at once.
+    // Changes told right after a read wait out the gap, and three of them
+    // make one read.
     catalog.products = {FakeServiceCatalog::product("milk", QStringLiteral("Leche"), "LECHE-3")};
     kept->catalogChanged();
+    clock.advance(5min);
+    kept->catalogChanged();
+    clock.advance(5min);
+    kept->catalogChanged();
+    EXPECT_EQ(clock.nextDeadline(), Lookup::kReadGap - 10min);
+    clock.advance(Lookup::kReadGap - 10min - 1ms);
+    EXPECT_EQ(spy.count(), 2);
+    clock.advance(1ms);
     ASSERT_TRUE(indexed(spy, 3));
     EXPECT_EQ(service.count(kScanLookupProducts), 3);
     expectAnswer(scan(*kept, "leche-3"), "milk", 1, 0, 0);
 
-    // A failed read waits the whole interval before the next; the index it
-    // could not replace stays until it is too old.
+    // A failed read counts in the gap; the change it could not bring is
+    // asked for again after it, and the index stays until too old.
     service.on("GET", kScanLookupProducts, [](const FakeService::Request&) { return FakeService::Reply::empty(503); });
-    clock.advance(Lookup::kRefreshAge);
-    ASSERT_TRUE(service.waitForRequests(kScanLookupProducts, 4));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return clock.nextDeadline() == Lookup::kRefreshAge; }, 20000));
-    EXPECT_EQ(service.count(kScanLookupProducts), 4);
+    const int sent = service.count(kScanLookupProducts);
+    kept->catalogChanged();
+    clock.advance(Lookup::kReadGap);
+    ASSERT_TRUE(service.waitForRequests(kScanLookupProducts, sent + 1));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clock.nextDeadline() == Lookup::kReadGap; }, 20000));
+    EXPECT_EQ(service.count(kScanLookupProducts), sent + 1);
     EXPECT_EQ(spy.count(), 3);
     EXPECT_TRUE(kept->hasFreshIndex());
+}
+
+TEST_F(ScanLookupTest, AnHourOfSellingReadsTheWholeCatalogAtMostFourTimesAndChangesStillReachTheScans)
+{
+    catalog.products = {FakeServiceCatalog::product("milk", QStringLiteral("Leche"), "LECHE",
+                                                    {{"barcodeText", JsonValue("750100")}})};
+    const auto kept = lookup();
+    QSignalSpy spy(kept.get(), &Lookup::indexed);
+    ASSERT_EQ(scan(*kept, "750100").verdict, "milk");
+    // Every read begun has been made into an index (one page holds the
+    // catalog, so page reads are full reads).
+    const auto settled = [&] { return QTest::qWaitFor([&] { return spy.count() == pageReads(); }, 20000); };
+    // A scan every 20 seconds and a sale, which the service tells as a
+    // change of the catalog, every minute, for an hour. At minute 10 the
+    // milk's price changes and a juice known only by its barcode (which the
+    // service's search does not look at) is added.
+    const QString juice = QStringLiteral("750300");
+    std::optional<int> juiceFoundAt;
+    for (int second = 20; second < 3600; second += 20) {
+        SCOPED_TRACE(second);
+        clock.advance(20s);
+        if (second == 600) {
+            catalog.products = {FakeServiceCatalog::product("milk", QStringLiteral("Leche"), "LECHE",
+                                                            {{"barcodeText", JsonValue("750100")},
+                                                             {"price", JsonValue::number("14")}}),
+                                FakeServiceCatalog::product("juice", QStringLiteral("Jugo"), "JUGO",
+                                                            {{"barcodeText", JsonValue(juice)}})};
+        }
+        if (second % 60 == 0)
+            kept->catalogChanged();
+        if (second % 40 == 0) {
+            const Answer answer = scan(*kept, juice);
+            if (answer.verdict == QStringLiteral("juice") && !juiceFoundAt)
+                juiceFoundAt = second;
+        } else {
+            const auto milk = await(Lookup::find(kept.get(), QStringLiteral("750100")));
+            ASSERT_TRUE(milk);
+            EXPECT_EQ(milk->priceCents, second >= 600 ? 1400 : 1250) << "a price reaches the next scan";
+        }
+        ASSERT_TRUE(settled());
+    }
+    EXPECT_LE(pageReads(), 4);
+    EXPECT_GE(pageReads(), 3) << "the changes told are still read in the background";
+    ASSERT_TRUE(juiceFoundAt);
+    EXPECT_LE(*juiceFoundAt, 600 + int(std::chrono::duration_cast<std::chrono::seconds>(Lookup::kReadGap).count()) + 40)
+        << "a new barcode reaches the scans within the gap after its change is told";
 }
 
 }  // namespace

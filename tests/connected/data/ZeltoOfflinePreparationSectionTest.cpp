@@ -325,6 +325,12 @@ TEST_F(OfflinePreparationSectionTest, AnEstimateIsSavedRecoveredAndExpiresOnTheC
               "Preparación guardada junto con su estimación. Puedes seguir trabajando en la orden.");
     ASSERT_EQ(store().all().size(), 1u);
     EXPECT_EQ(window->findChildren<QWidget*>("zelto-offline-row").size(), 1);
+    // One unit reads as one; the deletion beside the recovery says what it does.
+    ASSERT_EQ(active.units(), 1);
+    auto* units = named<QLabel>(*window, "zelto-offline-units");
+    ASSERT_TRUE(units);
+    EXPECT_TRUE(units->text().startsWith("1 unidad · ")) << units->text().toStdString();
+    EXPECT_EQ(control("zelto-offline-delete")->text(), "Eliminar");
     EXPECT_EQ(LayoutCheck::faults(*window).join(u'\n'), "");
 
     // At 900 s the estimate gives way and the save turns off.

@@ -47,7 +47,7 @@ protected:
     // The sale the cashier was shown.
     ZeltoConnectedSaleReceiptDisplay sale() const
     {
-        return {"F-000123", 15000, 20000, 5000, ZeltoConnectedCheckoutMethod::cash, 15000, 0, orderID};
+        return {"F-000123", 15000, 20000, 5000, ZeltoConnectedCheckoutMethod::cash, 15000, 0, orderID, {}};
     }
     // The order's PDF tried by `documents`; by default here, as the
     // service's sample needs no helper program.

@@ -136,7 +136,7 @@ TEST_F(ServeDiscountClientTest, ChargeTimeTest)
         {"disabled policy lets anything through", linesServeDiscountClient(2000), std::nullopt, {},
          R"({"enabled":false,"maxDiscountBasisPoints":1,"roleAutoApprovalBasisPoints":{}})", "none", 1},
         {"above the organisation's maximum", linesServeDiscountClient(501), approved, {approved}, strict,
-         "El descuento supera el máximo permitido por la organización.", 1},
+         "El descuento supera el máximo permitido por la organización (10%).", 1},
         {"within the role's own limit", linesServeDiscountClient(), std::nullopt, {},
          R"({"enabled":true,"maxDiscountBasisPoints":1000,"roleAutoApprovalBasisPoints":{"cajero":1000}})", "none", 1},
         {"a role without entry and a discount of 0 basis points", {{7, "X", "X", 1'000'000, 1, "standard", 1, std::nullopt}},

@@ -87,6 +87,18 @@ protected:
         return label && label->isVisible() ? label->text() : QString();
     }
 
+    // The editor of `productID`, shown at 610 × 540 with its draft read.
+    std::unique_ptr<ZeltoConnectedProductEditor> editorOf(const Admin& a, const QString& productID,
+                                                          const std::vector<ZeltoConnectedCatalogCategory>& categories)
+    {
+        auto sheet = std::make_unique<ZeltoConnectedProductEditor>(
+            a, productID, categories, ZeltoConnectedProduct::Kind::product, [this] { ++changes; }, ZeltoFileChooser{});
+        sheet->resize(610, 540);
+        sheet->show();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return sheet->state().draft.has_value(); }, 30000));
+        return sheet;
+    }
+
     std::unique_ptr<MovementSheet> movementSheet(const Admin& a, std::optional<ZeltoConnectedProduct> product)
     {
         return opened<MovementSheet>(a, std::move(product));
@@ -371,6 +383,10 @@ TEST_F(InventorySheetsTest, EscapeAndClosingWaitForTheServicesAnswer)
         sheet->close();
         EXPECT_TRUE(sheet->isVisible());
         EXPECT_FALSE(ScreenTest::button(*sheet, "Cerrar")->isEnabled());
+        // The answer comes before the next case's account replaces this one:
+        // no write of this case is left to land on an account gone.
+        service.answerHeld(service.heldCount() - 1, Reply::json(503, JsonValue::emptyObject()));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ScreenTest::button(*sheet, "Cerrar")->isEnabled(); }, 30000));
     }
 }
 
@@ -407,12 +423,8 @@ TEST_F(InventorySheetsTest, AnUnconfirmedSaveLocksTheEditorAndReloadsTheOpener)
     categories[0].subcategories = {{7, "sub-7", "Calientes", std::nullopt, std::nullopt}};
     catalog.products = {FakeServiceCatalog::product("p-1", "Café", "CAF",
                                                     {{"subcategoryDocumentId", "sub-7"}, {"taxCategoryCode", "IVA16"}})};
-    auto sheet = std::make_unique<ZeltoConnectedProductEditor>(a, QString("p-1"), categories,
-                                                               ZeltoConnectedProduct::Kind::product, [this] { ++changes; },
-                                                               ZeltoFileChooser{});
-    sheet->resize(610, 540);
-    sheet->show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->state().draft.has_value(); }, 30000));
+    const auto sheet = editorOf(a, QStringLiteral("p-1"), categories);
+    ASSERT_TRUE(sheet->state().draft.has_value());
     EXPECT_EQ(sheet->windowTitle(), QStringLiteral("Editar artículo"));
     EXPECT_EQ(ScreenTest::named<QLabel>(*sheet, "zelto-connected-inventory-editor-recorded-stock")->text(), QStringLiteral("5"));
     EXPECT_EQ(ScreenTest::named<QLineEdit>(*sheet, "zelto-connected-inventory-editor-initial-stock"), nullptr);
@@ -428,6 +440,27 @@ TEST_F(InventorySheetsTest, AnUnconfirmedSaveLocksTheEditorAndReloadsTheOpener)
     EXPECT_EQ(changes, 1);
     sheet->save();
     EXPECT_EQ(service.count("/api/mobile/pos/products/p-1"), 2) << "one read, one save; nothing sent again";
+}
+
+TEST_F(InventorySheetsTest, AnArticleWhoseCategoryHasNoSubcategorySaysWhereToMakeOne)
+{
+    const Admin a = admin();
+    std::vector<ZeltoConnectedCatalogCategory> categories(1);
+    categories[0].id = 3;
+    categories[0].documentId = "cat-3";
+    categories[0].name = "Abarrotes";
+    catalog.products = {FakeServiceCatalog::product("p-1", "Arroz", "ARR", {{"categoryId", 3}, {"taxCategoryCode", "IVA16"}})};
+    const auto sheet = editorOf(a, QStringLiteral("p-1"), categories);
+    ASSERT_TRUE(sheet->state().draft.has_value());
+    ScreenTest::type(ScreenTest::named<QWidget>(*sheet, "zelto-connected-inventory-editor-price"), "31");
+    sheet->saveButton()->click();
+    EXPECT_EQ(failureOf(*sheet, "zelto-connected-inventory-editor-failure"),
+              QStringLiteral("La categoría «Abarrotes» no tiene subcategorías y cada artículo necesita una. Un "
+                             "administrador o el propietario la crea en Ajustes › Catálogo e impuestos › "
+                             "Clasificaciones, en Subcategorías; después elígela aquí en Subcategoría."));
+    EXPECT_EQ(service.count("/api/mobile/pos/products/p-1"), 1) << "only the read; nothing saved";
+    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(faultsOf(*sheet), "");
 }
 
 TEST_F(InventorySheetsTest, TheEditorKeepsTenImagesAndMovesTheMainOne)

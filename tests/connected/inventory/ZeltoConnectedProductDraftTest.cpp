@@ -294,3 +294,46 @@ TEST(ConnectedProductDraft, TheMainImageMovesToTheFront)
 }
 
 }  // namespace
+
+TEST(ConnectedProductDraft, AMissingSubcategorySaysWhyAndWhereOneIsMade)
+{
+    const QString where = QStringLiteral(
+        "Un administrador o el propietario la crea en Ajustes › Catálogo e impuestos › Clasificaciones, en "
+        "Subcategorías; después elígela aquí en Subcategoría.");
+    ZeltoConnectedCatalogCategory snacks;
+    snacks.id = 2;
+    snacks.documentId = QStringLiteral("cat-2");
+    snacks.name = QStringLiteral("Botanas");
+    const std::vector<ZeltoConnectedCatalogCategory> withSnacks{categoriesProductDraft().front(), snacks};
+    struct Case {
+        const char* name;
+        std::optional<int64_t> categoryID;
+        std::vector<ZeltoConnectedCatalogCategory> categories;
+        QString message;
+    };
+    const std::vector<Case> cases{
+        {"the article's category has none", 2, withSnacks,
+         QStringLiteral("La categoría «Botanas» no tiene subcategorías y cada artículo necesita una. ") + where},
+        {"no category has any", std::nullopt, {snacks},
+         QStringLiteral("El catálogo todavía no tiene subcategorías y cada artículo necesita una. ") + where},
+        {"no category at all", 2, {},
+         QStringLiteral("El catálogo todavía no tiene subcategorías y cada artículo necesita una. ") + where},
+        {"its category has some to choose from", 1, withSnacks, kClassification},
+        {"an article of no category while others have some", std::nullopt, withSnacks, kClassification},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Draft draft = valid();
+        draft.subcategory.clear();
+        draft.categoryID = c.categoryID;
+        QString message;
+        try {
+            draft.payload(true, c.categories, treatments());
+        } catch (const ZeltoError& error) {
+            message = error.description();
+        }
+        EXPECT_EQ(message, c.message);
+    }
+    // Read from an article, the draft keeps its category.
+    EXPECT_EQ(Draft(articleProductDraft({{"categoryId", 2}}), withSnacks).categoryID, 2);
+}

@@ -96,6 +96,20 @@ protected:
         return said([&] { ConnectedTest::await(service->reconcile()); });
     }
     std::optional<Journal::Record> pending() { return service->pending(); }
+    // user-1's issue of `folio` lost before it reached the provider, at
+    // `at` on the wall clock, with a journal of its own named `file`: the
+    // row it left pending, an issue.
+    std::optional<Journal::Record> lostIssue(const QString& folio, const QString& file, const QDateTime& at)
+    {
+        wallClock.setNow(at);
+        const QString path = folder.path() + QStringLiteral("/Quembino Zelto/") + file;
+        service = std::make_unique<Service>(scope(), "user-1", kUserName, *transport, QTimeZone("America/Mexico_City"),
+                                            [path] { return Journal(path); }, wallClock);
+        invoicing->beforeIssue = Reply::drop();
+        EXPECT_EQ(issue(folio), kNoConnection);
+        const auto row = pending();
+        return row && row->issue() ? row : std::nullopt;
+    }
     int issues() const { return int(invoicing->invoices().size()); }
 
     FakeClock wallClock;

@@ -168,15 +168,10 @@ TEST_F(InvoiceServiceTest, AListedInvoiceUnderTheFolioIsTheIssuedOneOnlyWithItsC
     int file = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        wallClock.setNow(start);
         const QString path = folder.path() + QStringLiteral("/Quembino Zelto/fiscal-%1.sqlite3").arg(++file);
-        service = std::make_unique<Service>(scope(), "user-1", kUserName, *transport, QTimeZone("America/Mexico_City"),
-                                            [path] { return Journal(path); }, wallClock);
-        invoicing->beforeIssue = Reply::drop();
         const QString folio = newFolio();
-        ASSERT_EQ(issue(folio), kNoConnection);
-        const auto row = pending();
-        ASSERT_TRUE(row && row->issue());
+        const auto row = lostIssue(folio, QStringLiteral("fiscal-%1.sqlite3").arg(file), start);
+        ASSERT_TRUE(row);
         ASSERT_EQ(row->issue()->date, "2026-03-14");
         FakeServiceInvoicing::Invoice listed{"branch-1", "facturama", {}, {}, {}, folio, "2026-03-14T10:15:00",
                                              "Ñandú & Hijos", "ÑAH010203AB1", row->issue()->totalCents};
@@ -188,6 +183,50 @@ TEST_F(InvoiceServiceTest, AListedInvoiceUnderTheFolioIsTheIssuedOneOnlyWithItsC
         EXPECT_EQ(pending().has_value(), !c.issued);
         EXPECT_EQ(issue(folio), c.issued ? kAlreadyIssued : kPending);
         EXPECT_EQ(Journal(path).releasedReasons(scope()), QStringList()) << "never released as not issued";
+    }
+}
+
+// An issue lost on its way, then listed: an invoice of the same serie,
+// total and receiver under another folio, which the provider's search by
+// the folio also finds, is not the issue. Alone, it leaves the folio
+// absent from the list, so the issue is released as never made once no
+// request of it can arrive; beside the issue's own, the issue's own settles
+// it.
+TEST_F(InvoiceServiceTest, AnInvoiceUnderAnotherFolioIsNotThePendingIssue)
+{
+    struct Case {
+        const char* name;
+        bool ownFolio;
+        bool anotherFolio;
+        QString told;
+        bool issued;
+    };
+    const Case cases[] = {
+        {"under its own folio", true, false, {}, true},
+        {"under another folio the search also finds", false, true, kNotIssued, false},
+        {"under both", true, true, {}, true},
+    };
+    const QDateTime start = wallClock.now();
+    int file = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folio = newFolio();
+        const auto row = lostIssue(folio, QStringLiteral("otro-folio-%1.sqlite3").arg(++file), start);
+        ASSERT_TRUE(row);
+        const FakeServiceInvoicing::Invoice listed{"branch-1", "facturama", {}, {}, {}, folio, "2026-03-14T10:15:00",
+                                                   "Ñandú & Hijos", "ÑAH010203AB1", row->issue()->totalCents};
+        if (c.anotherFolio) {
+            FakeServiceInvoicing::Invoice another = listed;
+            another.folio = folio + QStringLiteral("0");
+            invoicing->issueElsewhere(another);
+        }
+        if (c.ownFolio)
+            invoicing->issueElsewhere(listed);
+        wallClock.advance(31min);
+        EXPECT_EQ(reconcile(), c.told);
+        EXPECT_FALSE(pending());
+        // A folio issued keeps its mark; one released may be issued again.
+        EXPECT_EQ(issue(folio), c.issued ? kAlreadyIssued : QString());
     }
 }
 
@@ -604,38 +643,50 @@ TEST_F(OperatorsInvoiceServiceTest, AnAdministratorSettlesAnotherOperatorsWrite)
 }
 
 // Any other role is refused with whose the write is and who settles it,
-// sends nothing and changes nothing; the role is read in any letter case.
+// sends nothing and changes nothing; every administrator's role settles
+// it, the owner's too, read in any letter case, accents and spacing.
 TEST_F(OperatorsInvoiceServiceTest, OnlyAnAdministratorSettlesAnotherOperatorsWrite)
 {
     invoicing->beforeIssue = Reply::drop();
-    EXPECT_EQ(issueAs(*beto, newFolio()), kNoConnection);
-    const auto record = beto->pending();
-    ASSERT_TRUE(record);
-    wallClock.advance(31min);
     const QString told = QStringLiteral("Hay una factura pendiente de confirmar de Beto Díaz en esta sucursal. Quien la "
                                         "inició o un administrador debe consultar su resultado en Facturas.");
     struct Case {
         const char* role;
         bool settles;
     };
-    const Case cases[] = {{"supervisor", false}, {"contador", false}, {"ventas", false}, {"", false}, {"Administrador", true}};
+    // The owner is an administrator, however the role is written.
+    const Case cases[] = {{"supervisor", false},   {"contador", false}, {"ventas", false},
+                          {"", false},             {"Administrador", true}, {"admin", true},
+                          {"owner", true},         {"Propietario", true}, {" PROPIETÁRIO\n", true}};
+    std::vector<Journal::Settlement> settled;
+    std::optional<Journal::Record> record = beto->pending();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.role);
-        const Service carla = as("user-3", QStringLiteral("Carla Soto"), QString::fromLatin1(c.role));
+        if (!record) {
+            EXPECT_EQ(issueAs(*beto, newFolio()), kNoConnection);
+            record = beto->pending();
+            ASSERT_TRUE(record);
+            wallClock.advance(31min);
+        }
+        const Service carla = as("user-3", QStringLiteral("Carla Soto"), QString::fromUtf8(c.role));
         const int sent = traffic();
         if (!c.settles) {
             EXPECT_EQ(said([&] { carla.pending(); }), told);
             EXPECT_EQ(reconcileAs(carla), told);
             EXPECT_EQ(traffic(), sent) << "nothing sent";
             EXPECT_EQ(beto->pending(), record);
-            EXPECT_EQ(settlements(), std::vector<Journal::Settlement>());
+            EXPECT_EQ(settlements(), settled);
             continue;
         }
-        EXPECT_EQ(carla.pending(), record);
+        std::optional<Journal::Record> seen;
+        EXPECT_EQ(said([&] { seen = carla.pending(); }), QString());
+        EXPECT_EQ(seen, record);
         EXPECT_EQ(reconcileAs(carla), kNotIssued);
         EXPECT_FALSE(beto->pending());
-        EXPECT_EQ(settlements(), (std::vector<Journal::Settlement>{
-                                     {record->reference, "user-2", "user-3", QStringLiteral("Carla Soto"), "released"}}));
+        settled.push_back({record->reference, "user-2", "user-3", QStringLiteral("Carla Soto"), "released"});
+        EXPECT_EQ(settlements(), settled);
+        record.reset();
+        invoicing->beforeIssue = Reply::drop();
     }
 }
 

@@ -25,7 +25,7 @@
 // and its working orders in `files`. `clock` outlives the model.
 inline std::unique_ptr<ZeltoConnectedSaleModel> openSaleModel(ZeltoConnectedSaleTransport& transport,
                                                               ZeltoConnectedScope scope, const QString& files,
-                                                              const ZeltoClock& clock)
+                                                              ZeltoClock& clock)
 {
     ZeltoConnectedSaleModel::Dependencies dependencies;
     dependencies.transport = &transport;

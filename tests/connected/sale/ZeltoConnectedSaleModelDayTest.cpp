@@ -213,6 +213,12 @@ TEST_F(ZeltoConnectedSaleModelDayTest, AConnectedDay)
             EXPECT_EQ(receipt.method, sale.method);
             EXPECT_EQ(receipt.remainingCents, sale.owing ? total : 0);
             EXPECT_EQ(receipt.changeCents, input ? (sale.method == Method::mixed ? 500 : 0) : 500);
+            // A sale paid in two tenders lists both.
+            using Payment = ZeltoConnectedSaleReceiptDisplay::Payment;
+            const std::vector<Payment> tenders = sale.method == Method::mixed
+                                                     ? std::vector<Payment>{{"Efectivo", 1000}, {"Tarjeta", total - 1000}}
+                                                     : std::vector<Payment>{};
+            EXPECT_EQ(receipt.payments, tenders);
             EXPECT_FALSE(model->busy());
             sold.push_back(draft);
 
@@ -287,6 +293,9 @@ TEST_F(ZeltoConnectedSaleModelDayTest, ATerminalChargeIdentifiedThenCompleted)
     EXPECT_EQ(model->state().kind(), State::Case::recovery);
     ASSERT_TRUE(model->terminalStatus());
     EXPECT_EQ(model->terminalStatus()->phase, Phase::pending);
+    // A charge the terminal has is a wait, said as one.
+    const QString waiting = "Esperando el pago en la terminal. La venta se completa en cuanto Quembino registre el cobro.";
+    EXPECT_EQ(model->terminalStatus()->message, waiting);
     EXPECT_TRUE(model->terminalStatus()->canCheck);
     EXPECT_TRUE(model->terminalStatus()->canCancel);
     EXPECT_FALSE(model->terminalStatus()->canRetry);
@@ -294,6 +303,7 @@ TEST_F(ZeltoConnectedSaleModelDayTest, ATerminalChargeIdentifiedThenCompleted)
 
     EXPECT_EQ(outcome(model->performTerminal(Action::poll)), "");
     EXPECT_EQ(model->state().kind(), State::Case::recovery);
+    EXPECT_EQ(model->terminalStatus()->message, waiting);
     sales->settleCharges();
     EXPECT_EQ(outcome(model->performTerminal(Action::poll)), "");
     ASSERT_EQ(model->state().kind(), State::Case::receipt);

@@ -1,4 +1,5 @@
 #include "SaleModelFixture.h"
+#include "support/WaitFor.h"
 
 // An order discount, its approval asked of the service and the approval the
 // sale carries: bound to exactly the priced lines, checked again at charge.
@@ -95,6 +96,70 @@ TEST_F(ZeltoConnectedSaleModelDiscountTest, AnApprovalBindsThePricedOrder)
     created(std::nullopt);
     ASSERT_EQ(describe([&] { answer = ConnectedTest::await(model->requestDiscount()); }), "");
     EXPECT_EQ(answer, "El descuento está dentro del límite de tu rol.");
+}
+
+// The organisation's limits are known when a discount is applied, not at
+// "Cobrar": above the maximum it is refused naming it; above the operator's
+// own limit it is marked on the order, naming the limit, with the request
+// made from there; the order is charged only once its approval came.
+TEST_F(ZeltoConnectedSaleModelDiscountTest, TheLimitsAreToldWhenTheDiscountIsApplied)
+{
+    using Discount = ZeltoConnectedOrderDiscount;
+    auto model = discountModel();
+    ASSERT_EQ(attempt([&] { model->add(product("cafe", 7, 2500), 2); }), "");
+    mine({});
+
+    // 10.02 % of $50.00 against a maximum of 10%.
+    EXPECT_EQ(outcome(model->applyDiscountJudged(Discount::fixed(501), "Cliente frecuente")),
+              "El descuento supera el máximo permitido por la organización (10%).");
+    EXPECT_EQ(model->discount(), std::nullopt);
+    EXPECT_EQ(model->discountMark(), std::nullopt);
+    // A lower price is a discount as well.
+    EXPECT_EQ(attempt([&] { model->editLine("cafe", 2, 2249, std::nullopt, std::nullopt); }),
+              "El descuento supera el máximo permitido por la organización (10%).");
+    EXPECT_EQ(model->drafts().active.lines.at(0).unitPriceOverride, std::nullopt);
+
+    // Exactly the maximum, above the cashier's own 0%.
+    EXPECT_EQ(outcome(model->applyDiscountJudged(Discount::fixed(500), "Cliente frecuente")), "");
+    EXPECT_EQ(model->discountMark(),
+              (ZeltoConnectedDiscountMark{"El descuento de 10% supera tu límite de 0%. Solicita autorización para cobrar.",
+                                          true, false}));
+
+    created(approval());
+    EXPECT_EQ(outcome(model->requestDiscount()), "");
+    const ZeltoConnectedDiscountMark pending{
+        "El descuento de 10% supera tu límite de 0%. Estado de la autorización: Pendiente.", false, true};
+    EXPECT_EQ(model->discountMark(), pending);
+    // Started again, the register reads the rules for the order it restores.
+    mine({approval()});
+    auto restarted = discountModel();
+    EXPECT_TRUE(waitFor([&] { return restarted->discountMark() == pending; }));
+    restarted.reset();
+
+    // Decided elsewhere: read again, the order holds the approval as it now stands.
+    for (const auto& [status, mark] : std::vector<std::pair<Status, std::optional<ZeltoConnectedDiscountMark>>>{
+             {Status::cancelled,
+              ZeltoConnectedDiscountMark{"El descuento de 10% supera tu límite de 0%. Estado de la autorización: "
+                                         "Cancelado. Solicita otra para cobrar.",
+                                         true, false}},
+             {Status::approved, std::nullopt}}) {
+        SCOPED_TRACE(Approval::rawValue(status).toStdString());
+        mine({approval(status)});
+        EXPECT_EQ(outcome(model->readDiscountRules()), "");
+        EXPECT_EQ(model->discountStatus(), Approval::title(status));
+        EXPECT_EQ(model->discountMark(), mark);
+        EXPECT_EQ(discountModel()->drafts().active.approval->status, status) << "kept with the order";
+    }
+    quoted(*model);
+    EXPECT_EQ(model->review()->saleDiscountApprovalID, "apr-1");
+
+    // Fewer units under the same fixed discount is no discount given: the
+    // change goes through, and the order marks what it now passes.
+    EXPECT_EQ(attempt([&] { model->setQuantity("cafe", 1); }), "");
+    EXPECT_EQ(model->discountMark(),
+              (ZeltoConnectedDiscountMark{"El descuento de 20% supera el máximo permitido por la organización (10%). "
+                                          "Cámbialo para cobrar.",
+                                          false, false}));
 }
 
 }  // namespace

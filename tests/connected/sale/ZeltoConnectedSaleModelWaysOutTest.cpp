@@ -306,8 +306,9 @@ TEST_F(ZeltoConnectedSaleWaysOutTest, ACardThatWasNotChargedLeavesItsOrderOwing)
     using Phase = ZeltoConnectedCheckoutTerminalPhase;
     using Action = Model::TerminalAction;
     const QString owing = "El pedido F-1 quedó en Quembino con $11.60 por cobrar. Cóbralo desde la sección de ventas.";
+    const QString kCheckFirst = " Antes de cobrarlo, revisa en la terminal y en el banco que la tarjeta no se haya cobrado.";
     const QString early = "El cobro se envió a la terminal hace menos de 10 minutos. Podrás dejar el pedido con saldo "
-                          "pendiente a partir de 02/03/26 12:10 si Quembino no registra el pago.";
+                          "pendiente a partir de las 12:10 si Quembino no registra el pago.";
     struct Case {
         const char* name;
         std::function<void(FakeServiceSales&)> arm;
@@ -344,13 +345,15 @@ TEST_F(ZeltoConnectedSaleWaysOutTest, ACardThatWasNotChargedLeavesItsOrderOwing)
         ASSERT_TRUE(model->terminalStatus());
         EXPECT_EQ(model->terminalStatus()->phase, c.phase);
         ASSERT_TRUE(model->pendingSale());
-        EXPECT_TRUE(model->pendingSale()->canLeaveUnpaid);
+        EXPECT_EQ(model->pendingSale()->canLeaveUnpaid, c.tooEarly.isEmpty()) << "offered only once it may be taken";
         EXPECT_EQ(model->pendingSale()->unpaidCents, 1160);
         const auto stuck = pending();
         if (!c.tooEarly.isEmpty()) {
             EXPECT_EQ(outcome(model->leaveUnpaid("Tarjeta rechazada")), c.tooEarly);
             EXPECT_EQ(pending(), stuck);
             clock.advance(10min);
+            ASSERT_TRUE(model->pendingSale());
+            EXPECT_TRUE(model->pendingSale()->canLeaveUnpaid);
         }
         if (c.charged) {
             sales->settleCharges();
@@ -364,7 +367,7 @@ TEST_F(ZeltoConnectedSaleWaysOutTest, ACardThatWasNotChargedLeavesItsOrderOwing)
         EXPECT_EQ(outcome(model->leaveUnpaid("  ")), "Escribe el motivo para dejar el pedido con saldo pendiente.");
         QString said;
         EXPECT_EQ(describe([&] { said = ConnectedTest::await(model->leaveUnpaid("Tarjeta rechazada")); }), "");
-        EXPECT_EQ(said, owing);
+        EXPECT_EQ(said, c.tooEarly.isEmpty() ? owing : owing + kCheckFirst);
         EXPECT_EQ(pending(), std::nullopt);
         EXPECT_EQ(model->state().kind(), State::Case::editing);
         EXPECT_TRUE(model->lines().empty()) << "the goods went with the customer";
@@ -376,6 +379,53 @@ TEST_F(ZeltoConnectedSaleWaysOutTest, ACardThatWasNotChargedLeavesItsOrderOwing)
         EXPECT_EQ(sales->applied().size(), 1u);
         EXPECT_EQ(sales->charges().at("F-1"), 1) << "nothing charged again";
     }
+}
+
+// A card charge that left and was never answered, the program killed and
+// started again: nobody may call the card uncharged. For the ten minutes in
+// which the terminal may still answer, the register says why it waits,
+// until when, and what can be done meanwhile; the way out then appears by
+// itself, and only the provider's word ever reads "not charged".
+TEST_F(ZeltoConnectedSaleWaysOutTest, AChargeInDoubtWaitsInWordsAndIsNeverCalledUncharged)
+{
+    using Card = ZeltoConnectedPendingSale::Card;
+    using Phase = ZeltoConnectedCheckoutTerminalPhase;
+    const QString waiting =
+        "No se pudo confirmar el cobro con tarjeta y la terminal aún puede registrarlo. Para no cobrar dos veces, podrás "
+        "dejar el pedido con saldo pendiente a partir de las 12:10 si Quembino no registra el pago. Mientras tanto, "
+        "consulta de nuevo la terminal con «Consultar confirmación».";
+    sales->chargeFault = FakeService::Reply::drop();
+    {
+        auto killed = makeModel();
+        sell(*killed, 1, true);
+    }
+    auto model = makeModel();
+    ASSERT_TRUE(model->terminalStatus());
+    ASSERT_TRUE(model->pendingSale());
+    EXPECT_EQ(model->pendingSale()->card, Card::unconfirmed);
+    EXPECT_FALSE(model->pendingSale()->canLeaveUnpaid);
+    EXPECT_EQ(model->pendingSale()->waiting, waiting);
+    EXPECT_EQ(model->pendingSale()->leaveUnpaidFrom, clock.now().addSecs(600));
+
+    // "Consultar confirmación": the payment is nowhere, the charge needs review.
+    EXPECT_EQ(outcome(model->performTerminal(Model::TerminalAction::check)), "");
+    EXPECT_EQ(model->terminalStatus()->phase, Phase::needsReview);
+    EXPECT_EQ(model->pendingSale()->waiting, waiting) << "the wait and its end are said on every panel";
+
+    QSignalSpy told(model.get(), &Model::pendingSaleChanged);
+    clock.advance(std::chrono::minutes(9));
+    EXPECT_EQ(told.count(), 0);
+    clock.advance(std::chrono::minutes(1));
+    EXPECT_EQ(told.count(), 1) << "nobody presses anything for the way out to show";
+    EXPECT_TRUE(model->pendingSale()->canLeaveUnpaid);
+    EXPECT_EQ(model->pendingSale()->waiting, std::nullopt);
+    EXPECT_EQ(model->pendingSale()->card, Card::unconfirmed);
+
+    QString said;
+    EXPECT_EQ(describe([&] { said = ConnectedTest::await(model->leaveUnpaid("No hubo respuesta")); }), "");
+    EXPECT_EQ(said, "El pedido F-1 quedó en Quembino con $11.60 por cobrar. Cóbralo desde la sección de ventas. Antes de "
+                    "cobrarlo, revisa en la terminal y en el banco que la tarjeta no se haya cobrado.");
+    EXPECT_EQ(pending(), std::nullopt);
 }
 
 // A sale another cashier left unresolved is shown to whoever it blocks,

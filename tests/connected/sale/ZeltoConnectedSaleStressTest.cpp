@@ -700,10 +700,11 @@ void ZeltoConnectedSaleStressTest::recover(Model& model, const Draw& run)
             shiftOpen = [](int) { return true; };
         }
         // A card part the terminal did not charge: the order stays owing it.
-        // A charge the provider never named needs ten minutes first, in
-        // which a charge the terminal did take reaches the order.
+        // A charge the provider never named needs ten minutes first, which
+        // the register says it waits for, and in which a charge the
+        // terminal did take reaches the order.
         if (step >= run.patience && !searchable && !leavesOwing && model.pendingSale()
-            && model.pendingSale()->canLeaveUnpaid) {
+            && (model.pendingSale()->canLeaveUnpaid || model.pendingSale()->leaveUnpaidFrom)) {
             leavesOwing = true;
             clock.advance(10min);
             sales->settleCharges();

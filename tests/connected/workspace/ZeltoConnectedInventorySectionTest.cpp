@@ -150,7 +150,7 @@ TEST_F(InventorySectionTest, ANewUsersPath)
     ASSERT_TRUE(until([&] { return rowOf(view, "Concha") >= 0 && !view->state().loading; }));
     EXPECT_EQ(cell(view, "Concha", Model::stock), QStringLiteral("3 · Baja"));
     EXPECT_EQ(cell(view, "Concha", Model::price), QStringLiteral("$12.50"));
-    EXPECT_EQ(cell(view, "Concha", Model::tax), QStringLiteral("IVA16"));
+    EXPECT_EQ(cell(view, "Concha", Model::tax), QStringLiteral("IVA 16%"));
 
     // "Registrar movimiento": an entry of 10 at 11.00.
     select(view, {"Concha"});
@@ -183,7 +183,7 @@ TEST_F(InventorySectionTest, ANewUsersPath)
     ASSERT_TRUE(until([&] { return !sheet<ZeltoConnectedInventoryTaxSheet>(); }));
     const QString created = view->model()->product(rowOf(view, "Concha")).documentID;
     EXPECT_EQ(directory.batches, QStringList{QStringLiteral("t-2: p-1 %1").arg(created)});
-    ASSERT_TRUE(until([&] { return cell(view, "Café", Model::tax) == QStringLiteral("EXENTO") && idle(view); }));
+    ASSERT_TRUE(until([&] { return cell(view, "Café", Model::tax) == QStringLiteral("Exento") && idle(view); }));
 
     // "Exportar CSV": the exact bytes, under the proposed name.
     named<QAbstractButton>("zelto-connected-inventory-export")->click();
@@ -218,6 +218,21 @@ TEST_F(InventorySectionTest, ANewUsersPath)
     ASSERT_TRUE(until([&] { return rowOf(view, "Concha") < 0; }));
 }
 
+TEST_F(InventorySectionTest, TheTaxColumnNamesEachTreatment)
+{
+    catalog.products = {FakeServiceCatalog::product("p-1", "Concha", "CON", {{"taxCategoryCode", "IVA16"}}),
+                        FakeServiceCatalog::product("p-2", "Bolillo", "BOL", {{"taxCategoryCode", "EXENTO"}}),
+                        FakeServiceCatalog::product("p-3", "Dona", "DON", {{"taxCategoryCode", "IEPS8"}})};
+    registerOpen();
+    View* view = inventory();
+    ASSERT_TRUE(idle(view));
+    ASSERT_TRUE(until([&] { return cell(view, "Concha", Model::tax) == "IVA 16%"; })) << cell(view, "Concha", Model::tax).toStdString();
+    EXPECT_EQ(cell(view, "Bolillo", Model::tax), "Exento");
+    // A code no treatment read names stays as the article carries it.
+    EXPECT_EQ(cell(view, "Dona", Model::tax), "IEPS8");
+    EXPECT_EQ(faultsOf(*workspace), "");
+}
+
 struct RoleCase {
     const char* role;
     bool manages;
@@ -239,6 +254,13 @@ TEST_P(InventoryRolesTest, EachRoleSeesItsWrites)
     ASSERT_TRUE(idle(view));
     EXPECT_EQ(shown("zelto-connected-inventory-new"), c.manages);
     EXPECT_EQ(shown("zelto-connected-inventory-actions"), c.manages);
+    // Where a role meets no article actions, it is told who may.
+    EXPECT_EQ(shown("zelto-connected-inventory-role-notice"), !c.manages);
+    if (!c.manages) {
+        EXPECT_EQ(workspace->findChild<QLabel*>("zelto-connected-inventory-role-notice")->text(),
+                  QStringLiteral("Solo un supervisor, un gerente, un administrador o el propietario crea y edita "
+                                 "artículos."));
+    }
     EXPECT_TRUE(shown("zelto-connected-inventory-export"));
     EXPECT_TRUE(shown("zelto-connected-inventory-refresh"));
     if (c.manages) {

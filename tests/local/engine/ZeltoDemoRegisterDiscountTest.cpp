@@ -7,7 +7,7 @@ namespace {
 
 const QString kNotNeeded = QStringLiteral("La orden seleccionada no requiere una autorización de demostración.");
 const QString kNeedsApproval = QStringLiteral("Solicita una autorización vigente para el descuento.");
-const QString kOverMaximum = QStringLiteral("El descuento supera el máximo permitido.");
+const QString kOverMaximum = QStringLiteral("El descuento supera el máximo permitido (50%).");
 const QString kChangedRequest = QStringLiteral("La solicitud cambió, se resolvió o venció.");
 
 ZeltoDemoDiscountPolicy enabledPolicy()
@@ -120,6 +120,21 @@ protected:
     }
     QUuid lastApproval() const { return store->demoDiscountApprovals().back().id; }
 };
+
+// Only a discount given is refused above the maximum: a lower price is one;
+// fewer units under the same fixed discount are not, and go through, their
+// discount left for the order to mark and the charge to refuse.
+TEST_F(ZeltoDemoRegisterDiscountTest, OnlyADiscountGivenIsRefusedAboveTheMaximum)
+{
+    const int64_t coffee = store->state().order.lines.front().product.priceCents;
+    store->editOrder({}, ZeltoDiscount::fixed(coffee), std::nullopt, std::nullopt);
+    EXPECT_EQ(failureOf([&] { store->editLine(QStringLiteral("cafe"), 2, coffee / 2); }), kOverMaximum);
+    EXPECT_EQ(store->state().order.lines.front().priceOverrideCents, std::nullopt);
+    store->editLine(QStringLiteral("cafe"), 1, std::nullopt);
+    EXPECT_EQ(store->state().order.lines.front().quantity, 1);
+    EXPECT_EQ(store->demoDiscountOutcome(), Outcome::blocked);
+    EXPECT_EQ(charge(), kOverMaximum);
+}
 
 TEST_F(ZeltoDemoRegisterDiscountTest, ApprovalIsAskedForDecidedAndRequiredAtTheCharge)
 {

@@ -189,7 +189,7 @@ TEST_F(ZeltoDemoRegisterInventoryTest, StockMovementsWeighTheirCostAndAreAnswere
     EXPECT_EQ(store->state().inventoryMovements->size(), 2u);
 }
 
-TEST_F(ZeltoDemoRegisterInventoryTest, SavedCustomersGoOnTheOrderAndKeepTheirPurchases)
+TEST_F(ZeltoDemoRegisterInventoryTest, SavedCustomersGoOnNoOrderAndKeepTheirPurchases)
 {
     ZeltoCustomerInput input;
     input.name = QStringLiteral(" Jorge Peña ");
@@ -198,7 +198,7 @@ TEST_F(ZeltoDemoRegisterInventoryTest, SavedCustomersGoOnTheOrderAndKeepTheirPur
     EXPECT_EQ(created.name, QStringLiteral("Jorge Peña"));
     EXPECT_EQ(created.phone, std::nullopt);
     EXPECT_EQ(store->state().customers.back(), created);
-    EXPECT_EQ(store->state().order.customer, created);
+    EXPECT_EQ(store->state().order.customer, ZeltoCustomer::general()) << "only choosing her puts her on the order";
 
     input.email = QStringLiteral("jorge@example.c0m");
     EXPECT_EQ(failureOf([&] { store->saveCustomer(input, created.id); }), QStringLiteral("Revisa la dirección de correo."));
@@ -210,6 +210,7 @@ TEST_F(ZeltoDemoRegisterInventoryTest, SavedCustomersGoOnTheOrderAndKeepTheirPur
     EXPECT_EQ(failureOf([&] { store->saveCustomer(input, QStringLiteral("nadie")); }),
               QStringLiteral("No se encontró el cliente que intentas editar."));
 
+    store->selectCustomer(created);
     sellCoffee(1);
     store->selectCustomer(created);
     sellCoffee(1);

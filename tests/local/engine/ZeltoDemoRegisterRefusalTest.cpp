@@ -178,7 +178,14 @@ TEST_F(ZeltoDemoRegisterRefusalTest, OrderBuilding)
              s.add(QStringLiteral("cafe"), 1);
          },
          [](ZeltoDemoRegister& s) { s.editOrder({}, ZeltoDiscount::percentage(6'000), std::nullopt, std::nullopt); },
-         QStringLiteral("El descuento supera el máximo permitido.")},
+         QStringLiteral("El descuento supera el máximo permitido (50%).")},
+        {"edit line: a lower price over the policy's maximum",
+         [](ZeltoDemoRegister& s) {
+             withPreferences(s, [](auto& p) { p.demoDiscountPolicy = enabledPolicyRefusal(); });
+             s.add(QStringLiteral("cafe"), 1);
+         },
+         [](ZeltoDemoRegister& s) { s.editLine(QStringLiteral("cafe"), 1, 2'000); },
+         QStringLiteral("El descuento supera el máximo permitido (50%).")},
         {"edit order: notes too long", {},
          [](ZeltoDemoRegister& s) { s.editOrder(repeated(u'n', 2'001), ZeltoDiscount::none(), std::nullopt, std::nullopt); },
          QStringLiteral("Revisa la fecha y la longitud de las notas y del motivo del descuento.")},
@@ -260,7 +267,7 @@ TEST_F(ZeltoDemoRegisterRefusalTest, DiscountApprovals)
          QStringLiteral("Solicita una autorización vigente para el descuento.")},
         {"charge: over the maximum", [](ZeltoDemoRegister& s) { s.changeDemoOperator(Role::sales); },
          [](ZeltoDemoRegister& s) { charge(s, cash(ZeltoTotals(s.state().order).totalCents())); },
-         QStringLiteral("El descuento supera el máximo permitido."),
+         QStringLiteral("El descuento supera el máximo permitido (50%)."),
          [](ZeltoDemoState& state) {
              // Stored while the policy was off; the policy was switched on since.
              state.order.lines = {ZeltoOrderLine{state.catalog[0], 1, std::nullopt}};
@@ -358,6 +365,23 @@ TEST_F(ZeltoDemoRegisterRefusalTest, SaleCompletion)
          },
          cashTotal, QStringLiteral("Hay 1 unidad disponible de Pan dulce.")},
     });
+    // The computer's clock set before 1970, in both local registers.
+    const QString wrongClock = QStringLiteral(
+        "La fecha de esta computadora es incorrecta. Corrige la fecha y la hora del sistema antes de cobrar.");
+    const Step clockBefore1970 = [this, withBread](ZeltoDemoRegister& s) {
+        withBread(s);
+        clock.setNow(QDateTime(QDate(1969, 12, 31), QTime(23, 59, 59), QTimeZone::utc()));
+    };
+    expectRefusals({
+        {"the demonstration's clock before 1970", clockBefore1970, cashTotal, wrongClock},
+        {"the free local clock before 1970", clockBefore1970, cashTotal, wrongClock, {}, true},
+    });
+    // The first second of 1970 and after are a clock that can date a sale.
+    clock.setNow(QDateTime(QDate(1970, 1, 1), QTime(0, 0, 1), QTimeZone::utc()));
+    std::unique_ptr<ZeltoDemoRegister> store = openFree(business(true), QStringLiteral("clock-1970.sqlite3"));
+    withBread(*store);
+    EXPECT_EQ(failureOf([&] { cashTotal(*store); }), kNoFailure);
+    EXPECT_EQ(store->state().sales.size(), 1u);
 }
 
 TEST_F(ZeltoDemoRegisterRefusalTest, SaleCancellation)

@@ -43,7 +43,7 @@ inline ZeltoMacMigrationJob preparedJob(qsizetype archiveBytes = 262'145)
     job.archive = QByteArray(archiveBytes, 'a');
     job.snapshotHash = QStringLiteral("_o-CAIRnasZENE6fZQbsF3nqE_V2wEnxtoD_HlJnWrI");
     job.counts = {1, 2, 3, 4, 5, 6, 1};
-    job.backupPath = QStringLiteral("/tmp/Respaldos de migración/Zelto-Mac-1.json");
+    job.backupPath = QStringLiteral("/tmp/Respaldos de migración/Zelto-Linux-1.json");
     return job;
 }
 

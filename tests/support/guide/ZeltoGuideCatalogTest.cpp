@@ -28,9 +28,9 @@ TEST(ZeltoGuideCatalogTest, ModesViewAsTheCatalogueCountsThem)
         size_t chapters;
     };
     const Case cases[] = {
-        {"demonstration", ZeltoGuideMode::demonstration, 36, 9},
+        {"demonstration", ZeltoGuideMode::demonstration, 37, 9},
         {"local", ZeltoGuideMode::local, 35, 9},
-        {"connected", ZeltoGuideMode::connected, 53, 10},
+        {"connected", ZeltoGuideMode::connected, 54, 10},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -47,7 +47,7 @@ TEST(ZeltoGuideSearchTest, FoldsAndSplitsTheQuery)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(search(demo, c.query), c.expected);
     }
-    EXPECT_EQ(all.size(), 36);
+    EXPECT_EQ(all.size(), 37);
     // "venta caja" needs both words: fewer than either word alone.
     EXPECT_FALSE(vc.isEmpty());
     EXPECT_LT(vc.size(), search(demo, QStringLiteral("venta")).size());
@@ -81,3 +81,18 @@ TEST(ZeltoGuideSearchTest, KeepsCatalogueOrderAndOnlyMatchingLessons)
 }
 
 }  // namespace
+
+TEST(ZeltoGuideSearchTest, MigratingIsFoundInEveryMode)
+{
+    for (const ZeltoGuideMode mode : ZeltoGuideModes::allCases) {
+        SCOPED_TRACE(std::string(ZeltoGuideModes::rawValue(mode)));
+        for (const QString& query : {QStringLiteral("migrar"), QStringLiteral("Migración")}) {
+            const auto found = ZeltoGuideSearch::chapters(mode, query);
+            const bool migration = std::any_of(found.begin(), found.end(), [](const ZeltoGuideChapter& chapter) {
+                return std::any_of(chapter.lessons.begin(), chapter.lessons.end(),
+                                   [](const ZeltoGuideLesson& lesson) { return lesson.id == "data.migrate"; });
+            });
+            EXPECT_TRUE(migration) << query.toStdString();
+        }
+    }
+}

@@ -25,7 +25,7 @@ protected:
     ZeltoSupportTicketsView::Inputs inputs()
     {
         return {client(), [this] { return std::optional(pending()); }, [this](const QUrl& url) { opened.append(url); },
-                [this](QWidget*) { return chosenFile; }};
+                [this](QWidget*) { return chosenFile; }, [this] { return branchZone; }};
     }
     void show(bool active = true)
     {
@@ -62,8 +62,28 @@ protected:
         return widget && widget->isVisible();
     }
     bool settled() { return QTest::qWaitFor([&] { return !showing("zelto-support-tickets-loading"); }, 20000); }
+    // The list's first ticket opened, its reply box on screen: the list's
+    // rows, or null (with the step that failed reported).
+    QListView* openFirstTicket()
+    {
+        show();
+        click("zelto-support-tickets-tab-list");
+        if (!settled()) {
+            ADD_FAILURE() << "the list did not load";
+            return nullptr;
+        }
+        auto* rows = find<QListView>("zelto-support-tickets-list-rows");
+        Q_EMIT rows->clicked(rows->model()->index(0, 0));
+        if (!QTest::qWaitFor([&] { return showing("zelto-support-conversation-send"); }, 20000)) {
+            ADD_FAILURE() << "the conversation did not open";
+            return nullptr;
+        }
+        return rows;
+    }
     int reads(const QString& path) const { return service.count(path); }
 
     std::unique_ptr<ZeltoSupportTicketsView> view;
     std::optional<QString> chosenFile;
+    // Not this computer's zone in any test run.
+    QTimeZone branchZone{QByteArrayLiteral("America/Tijuana")};
 };

@@ -3,7 +3,13 @@
 #include <QComboBox>
 #include <QLabel>
 
+#include <QLayout>
+#include <QRegularExpression>
+#include <QScrollArea>
+
+#include "support/ScopedTimeZone.h"
 #include "support/tickets/TicketsScreenFixture.h"
+#include "ui/ZeltoOperationWidgets.h"
 #include "support/tickets/ZeltoSupportTicketConversation.h"
 #include "support/tickets/ZeltoSupportTicketEditor.h"
 
@@ -127,12 +133,8 @@ TEST_F(TicketsScreenTest, ACreationIsLockedUntilASearchSettlesItAndNeverMadeTwic
 TEST_F(TicketsScreenTest, AnUnconfirmedReplyIsLockedAndGivenBackWhenTheTicketOpensAgain)
 {
     const QString id = support.add("Caja sin red").id;
-    show();
-    click("zelto-support-tickets-tab-list");
-    ASSERT_TRUE(settled());
-    auto* rows = find<QListView>("zelto-support-tickets-list-rows");
-    Q_EMIT rows->clicked(rows->model()->index(0, 0));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return showing("zelto-support-conversation-send"); }, 20000));
+    QListView* rows = openFirstTicket();
+    ASSERT_TRUE(rows);
     EXPECT_TRUE(LayoutCheck::faults(*find("zelto-support-conversation")).isEmpty())
         << LayoutCheck::faults(*find("zelto-support-conversation")).join("\n").toStdString();
     QTest::keyClicks(find("zelto-support-conversation-reply"), "Sigue sin imprimir");
@@ -152,6 +154,52 @@ TEST_F(TicketsScreenTest, AnUnconfirmedReplyIsLockedAndGivenBackWhenTheTicketOpe
     EXPECT_EQ(support.find(id)->messages.size(), 1u);
     EXPECT_EQ(find<QPlainTextEdit>("zelto-support-conversation-reply")->toPlainText(), "");
     EXPECT_EQ(find<QLabel>("zelto-support-message-body-0")->text(), "Sigue sin imprimir");
+}
+
+TEST_F(TicketsScreenTest, TheDescriptionStaysTheFirstMessageAndEveryDateIsTheBranchsTime)
+{
+    const ScopedTimeZone computer("Asia/Tokyo");
+    support.add("Caja sin red");
+    ASSERT_TRUE(openFirstTicket());
+    QTest::keyClicks(find("zelto-support-conversation-reply"), "Sigue sin imprimir");
+    click("zelto-support-conversation-send");
+    auto* messages = find<QScrollArea>("zelto-support-conversation-messages");
+    // The boxes of the conversation, top to bottom, each with its texts.
+    const auto boxes = [&] {
+        std::vector<QStringList> shown;
+        QLayout* list = messages->widget()->layout();
+        for (int i = 0; i < list->count(); ++i) {
+            if (QWidget* box = list->itemAt(i)->widget()) {
+                QStringList texts;
+                for (const QLabel* label : box->findChildren<QLabel*>())
+                    texts.append(label->text());
+                shown.push_back(texts);
+            }
+        }
+        return shown;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return boxes().size() == 2; }, 20000));
+
+    // After the reply the ticket's description still opens the conversation.
+    const std::vector<QStringList> shown = boxes();
+    EXPECT_TRUE(shown.front().contains(QStringLiteral("Descripción de Caja sin red")))
+        << shown.front().join(" | ").toStdString();
+    EXPECT_TRUE(shown.back().contains(QStringLiteral("Sigue sin imprimir"))) << shown.back().join(" | ").toStdString();
+
+    // Its date reads as the rest of the program's, in the branch's zone,
+    // not this computer's.
+    const auto* conversation = find<ZeltoSupportTicketConversation>("zelto-support-conversation");
+    ASSERT_TRUE(conversation && conversation->ticket().messages && !conversation->ticket().messages->empty());
+    const QDateTime sent = QDateTime::fromString(conversation->ticket().messages->back().createdAt, Qt::ISODateWithMs);
+    ASSERT_TRUE(sent.isValid());
+    const QString branch = ZeltoOperationWidgets::abbreviatedDateTime(ZeltoDate::fromDateTime(sent), branchZone);
+    EXPECT_TRUE(shown.back().contains(branch)) << branch.toStdString() << " in " << shown.back().join(" | ").toStdString();
+    EXPECT_FALSE(shown.back().contains(
+        ZeltoOperationWidgets::abbreviatedDateTime(ZeltoDate::fromDateTime(sent), QTimeZone::systemTimeZone())));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{1,2} [a-z]{3} \\d{4}, \\d{1,2}:\\d{2}")).match(branch).hasMatch())
+        << branch.toStdString();
+    EXPECT_TRUE(LayoutCheck::faults(*find("zelto-support-conversation")).isEmpty())
+        << LayoutCheck::faults(*find("zelto-support-conversation")).join("\n").toStdString();
 }
 
 TEST_F(TicketsScreenTest, TwelveFilesAtMostAndARemovalTheServiceNoLongerKnowsDropsTheRow)

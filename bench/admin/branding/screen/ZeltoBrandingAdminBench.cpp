@@ -123,28 +123,28 @@ void BM_BaselineBase64(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * all.size());
 }
 
-// The heaviest logo of each kind the gate admits: for each colour type,
-// sample depth and interlacing, the largest square within the decoding
-// work, or 8 192 × 2 048 where the pixel limit comes first. Each file is
-// the least that makes a decoder do that work (samples that deflate to
-// nothing), so the file size limit never holds it back.
+// The heaviest logo of each kind the gate admits: 8 192 × 2 048 pixels,
+// the side and pixel limits, of each colour type and depth, plain or
+// interlaced, and with every row under the Paeth filter (the costliest to
+// undo). Each file is the least that makes a decoder do that work (samples
+// that deflate to nothing), so the file size limit never holds it back.
 struct Heaviest {
     const char* name;
     TestPictures::PngShape shape;
 };
 const Heaviest kHeaviest[] = {
-    {"RGBA 2236 x 2236", {2236, 2236, 6, 8, false}},
-    {"RGB 2390 x 2390", {2390, 2390, 2, 8, false}},
-    {"grey and alpha 2581 x 2581", {2581, 2581, 4, 8, false}},
-    {"RGBA 16-bit 1581 x 1581", {1581, 1581, 6, 16, false}},
-    {"RGB 16-bit 1690 x 1690", {1690, 1690, 2, 16, false}},
-    {"grey 16-bit 1999 x 1999", {1999, 1999, 0, 16, false}},
-    {"grey 8192 x 2048", {8192, 2048, 0, 8, false}},
-    {"palette 8192 x 2048", {8192, 2048, 3, 8, false}},
-    {"1-bit grey 8192 x 2048", {8192, 2048, 0, 1, false}},
-    {"RGBA interlaced 1290 x 1290", {1290, 1290, 6, 8, true}},
-    {"grey and alpha interlaced 1490 x 1490", {1490, 1490, 4, 8, true}},
-    {"grey interlaced 2580 x 2580", {2580, 2580, 0, 8, true}},
+    {"RGBA", {8192, 2048, 6, 8, false}},
+    {"RGBA, Paeth", {8192, 2048, 6, 8, false, 4}},
+    {"RGB", {8192, 2048, 2, 8, false}},
+    {"RGBA 16-bit", {8192, 2048, 6, 16, false}},
+    {"RGBA 16-bit, Paeth", {8192, 2048, 6, 16, false, 4}},
+    {"RGB 16-bit", {8192, 2048, 2, 16, false}},
+    {"grey and alpha 16-bit", {8192, 2048, 4, 16, false}},
+    {"grey 16-bit", {8192, 2048, 0, 16, false}},
+    {"palette", {8192, 2048, 3, 8, false}},
+    {"1-bit grey", {8192, 2048, 0, 1, false}},
+    {"RGBA interlaced", {8192, 2048, 6, 8, true}},
+    {"RGBA 16-bit interlaced, Paeth", {8192, 2048, 6, 16, true, 4}},
 };
 constexpr int kHeaviestCount = int(std::size(kHeaviest));
 
@@ -165,21 +165,23 @@ QByteArray imageData(const QByteArray& png)
     return png.mid(type + 4, length);
 }
 
-// The heaviest logos' thumbnails, each alternated in the same loop with its
-// baseline: a bare zlib inflate of the same image data into a buffer made
-// once, the least any decoder of it does.
+// The heaviest logos' thumbnails as the worker makes them, each alternated
+// in the same loop with its baseline: a bare zlib inflate of the same image
+// data into a buffer made once, the least a zlib decoder of it does.
 void BM_HeaviestAdmitted(benchmark::State& state)
 {
     const int which = int(state.range(0));
     const QByteArray& png = heaviest(which);
     const ZeltoLocalRaster::File file{ZeltoLocalRaster::Format::png, png};
-    const auto work = ZeltoLocalRaster::decodeWork(file, ZeltoBrandingAdminWire::kLogoLimits);
-    if (!work || !ZeltoBrandingAdminWire::validatePNG(png)) {
+    if (!ZeltoBrandingAdminWire::validatePNG(png)) {
         state.SkipWithError("refused by the gate");
         return;
     }
     const QByteArray data = imageData(png);
-    QByteArray inflated(qsizetype(work->inflated), Qt::Uninitialized);
+    // Room for the largest rows the limits allow: 8 bytes a pixel and a
+    // filter byte a row of every pass.
+    QByteArray inflated(qsizetype(8192) * 2048 * 8 + 8 * 2048 * 2, Qt::Uninitialized);
+    uLongf inflatedSize = 0;
     double inflating = 0;
     for (auto _ : state) {
         const double thumbnail = secondsOf([&] {
@@ -189,8 +191,8 @@ void BM_HeaviestAdmitted(benchmark::State& state)
             benchmark::DoNotOptimize(image.constBits());
         });
         inflating += secondsOf([&] {
-            uLongf size = uLongf(inflated.size());
-            if (uncompress(reinterpret_cast<Bytef*>(inflated.data()), &size,
+            inflatedSize = uLongf(inflated.size());
+            if (uncompress(reinterpret_cast<Bytef*>(inflated.data()), &inflatedSize,
                            reinterpret_cast<const Bytef*>(data.constData()), uLong(data.size())) != Z_OK)
                 state.SkipWithError("no inflate");
             benchmark::DoNotOptimize(inflated.data());
@@ -198,45 +200,35 @@ void BM_HeaviestAdmitted(benchmark::State& state)
         state.SetIterationTime(thumbnail);
     }
     state.counters["inflate_ms"] = inflating / double(state.iterations()) * 1e3;
-    state.counters["work_MB"] = double(work->total()) / 1e6;
+    state.counters["inflated_MB"] = double(inflatedSize) / 1e6;
     state.counters["file_KB"] = double(png.size()) / 1e3;
     state.SetLabel(kHeaviest[which].name);
 }
 
-// The logo that took seconds: 8 192 × 2 048 RGBA in 65 KB. `BM_Refused`:
-// the gate refusing it; `BM_BeforeTheWorkBound`: its thumbnail as it was
-// made before the gate bounded the work.
-const QByteArray& heavyStrip()
+// The logo of 8 192 × 2 048 RGBA in 65 KB, its thumbnail made as it was
+// while the gate still admitted it, before it bounded the decoding work:
+// decoded whole by Qt's reader, reduced quickly to twice the frame and
+// smoothly to it.
+void BM_WholeDecode(benchmark::State& state)
 {
-    static const QByteArray png = TestPictures::shapedPng({8192, 2048, 6, 8, false});
-    return png;
-}
-
-void BM_Refused(benchmark::State& state)
-{
-    heavyStrip();
-    for (auto _ : state)
-        if (ZeltoBrandingAdminWire::validatePNG(heavyStrip()))
-            state.SkipWithError("admitted");
-    state.counters["file_KB"] = double(heavyStrip().size()) / 1e3;
-}
-
-void BM_BeforeTheWorkBound(benchmark::State& state)
-{
-    ZeltoLocalRaster::Limits before = ZeltoBrandingAdminWire::kLogoLimits;
-    before.maxDecodeWork = std::numeric_limits<int64_t>::max();
-    const ZeltoLocalRaster::File file{ZeltoLocalRaster::Format::png, heavyStrip()};
+    const QByteArray& png = heaviest(0);
     for (auto _ : state) {
-        const QImage image = ZeltoLocalRaster::image(file, kThumbnail, before);
+        QBuffer buffer;
+        buffer.setData(png);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer, "png");
+        QImage image = reader.read();
         if (image.isNull())
-            state.SkipWithError("no thumbnail");
+            state.SkipWithError("no decode");
+        const QSize target = image.size().scaled(kThumbnail, Qt::KeepAspectRatio);
+        image = image.scaled(target * 2, Qt::KeepAspectRatio, Qt::FastTransformation)
+                    .scaled(target, Qt::KeepAspectRatio, Qt::SmoothTransformation);
         benchmark::DoNotOptimize(image.constBits());
     }
 }
 
 BENCHMARK(BM_HeaviestAdmitted)->DenseRange(0, kHeaviestCount - 1)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Refused)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_BeforeTheWorkBound)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WholeDecode)->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Gate)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Thumbnails)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BaselineDecode)->Unit(benchmark::kMillisecond);

@@ -80,6 +80,21 @@ QString draftText(const ZeltoOperationSettingsDraft& draft, const QString& key)
     return found != draft.end() && found->second.kind() == Value::Case::string ? found->second.text() : QString();
 }
 
+// What a number field counts, beside its box: a percentage, or the minutes
+// and days the service names in its keys.
+QString unitOf(const ZeltoOperationSettingsField& field)
+{
+    if (field.kind == ZeltoOperationSettingsKind::percentage)
+        return QStringLiteral("%");
+    if (field.kind != ZeltoOperationSettingsKind::integer)
+        return {};
+    if (field.key.endsWith(QLatin1String("Minutes")))
+        return QStringLiteral("minutos");
+    if (field.key.endsWith(QLatin1String("_days")) || field.key.endsWith(QLatin1String("Days")))
+        return QStringLiteral("días");
+    return {};
+}
+
 }  // namespace
 
 struct ZeltoConnectedOperationSettings::Shown {
@@ -412,12 +427,18 @@ QWidget* ZeltoConnectedOperationSettings::fieldRow(const Field& field)
         connect(line, &QLineEdit::textEdited, this,
                 [this, key](const QString& typed) { m_model->setValue(key, Value::string(typed)); });
         m_shown->lines[key] = line;
-        QLabel* currency = nullptr;
+        QLabel* unit = nullptr;
         if (field.kind == Kind::money && m_model->inputs().currency) {
-            currency = Widgets::secondaryLine(*m_model->inputs().currency);
-            currency->setObjectName(QStringLiteral("zelto-operation-currency-") + key);
+            unit = Widgets::secondaryLine(*m_model->inputs().currency);
+            unit->setObjectName(QStringLiteral("zelto-operation-currency-") + key);
+        } else if (const QString shown = unitOf(field); !shown.isEmpty()) {
+            unit = Widgets::secondaryLine(shown);
+            unit->setObjectName(QStringLiteral("zelto-operation-unit-") + key);
         }
-        labelled(line, currency);
+        // One width for every unit, so that the boxes line up.
+        if (unit)
+            unit->setMinimumWidth(unit->fontMetrics().horizontalAdvance(QStringLiteral("minutos")) + 12);
+        labelled(line, unit);
         break;
     }
     }

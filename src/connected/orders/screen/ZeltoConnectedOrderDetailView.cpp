@@ -1020,14 +1020,18 @@ QCoro::Task<> View::printTicket()
     if (outcome) {
         m_ticketMessage = outcome->message;
         m_ticketAccepted = outcome->accepted;
+        m_ticketMayHavePrinted = m_ticketMayHavePrinted || outcome->mayHavePrinted || outcome->accepted;
     }
     render();
 }
 
 void View::confirmTicket()
 {
+    // Only a ticket after one that may have come out is a copy.
     QMessageBox box(QMessageBox::Question, QStringLiteral("¿Imprimir ticket del pedido?"),
-                    QStringLiteral("Verifica el rollo y la cola de impresión antes de enviar otra copia."),
+                    m_ticketMayHavePrinted
+                        ? QStringLiteral("Verifica el rollo y la cola de impresión antes de enviar otra copia.")
+                        : QStringLiteral("Verifica que la impresora tenga rollo antes de imprimir."),
                     QMessageBox::NoButton, this);
     box.setObjectName(QStringLiteral("zelto-connected-order-ticket-confirm"));
     auto* print = box.addButton(QStringLiteral("Imprimir ticket"), QMessageBox::AcceptRole);

@@ -158,6 +158,8 @@ private:
     std::optional<QString> m_actionFailure;
     std::optional<QString> m_ticketMessage;
     bool m_ticketAccepted = false;
+    // A ticket sent from this screen may have come out: the next one is a copy.
+    bool m_ticketMayHavePrinted = false;
     std::optional<int64_t> m_attachmentID;
     std::optional<QString> m_attachmentName;
 

@@ -6,7 +6,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
-#include <QToolButton>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include "connected/orders/ZeltoConnectedOrderDraftStore.h"
@@ -390,8 +390,11 @@ void Section::renderRows()
         const ZeltoConnectedOrderDraft& order = preparation.order;
         text->addWidget(W::label(order.customer ? order.customer->name : QStringLiteral("Público general"),
                                  W::TextSize::body, true, row));
-        QLabel* units = W::label(QStringLiteral("%1 unidades · %2").arg(QString::number(order.units()), date(preparation.savedAt)),
+        QLabel* units = W::label(QStringLiteral("%1 · %2").arg(W::count(order.units(), QStringLiteral("unidad"),
+                                                                        QStringLiteral("unidades")),
+                                                               date(preparation.savedAt)),
                                  W::TextSize::callout, false, row);
+        units->setObjectName(QStringLiteral("zelto-offline-units"));
         units->setForegroundRole(QPalette::PlaceholderText);
         text->addWidget(units);
         QLabel* amount = W::label(QStringLiteral("Último importe ") + ZeltoMoney::formatted(preparation.estimate.totalCents),
@@ -413,12 +416,13 @@ void Section::renderRows()
         } else {
             line->addWidget(W::secondaryLine(QStringLiteral("Recuperada"), row));
         }
-        auto* trash = new QToolButton(row);
-        trash->setIcon(ZeltoCatalogSymbol::icon(QStringLiteral("trash")));
+        // Labelled: an icon alone reads as an empty button.
+        auto* trash = new QPushButton(style()->standardIcon(QStyle::SP_TrashIcon), QStringLiteral("Eliminar"), row);
+        trash->setAutoDefault(false);
         trash->setToolTip(QStringLiteral("Eliminar preparación"));
         ZeltoAccessibility::identify(trash, QStringLiteral("zelto-offline-delete"), QStringLiteral("Eliminar preparación"));
         const QUuid id = preparation.id;
-        connect(trash, &QToolButton::clicked, this, [this, id] { confirmDeletion(id); });
+        connect(trash, &QPushButton::clicked, this, [this, id] { confirmDeletion(id); });
         line->addWidget(trash);
         m_rowsColumn->addWidget(row);
     }

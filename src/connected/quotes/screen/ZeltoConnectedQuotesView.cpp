@@ -2,6 +2,7 @@
 
 #include <QAbstractTableModel>
 #include <QCheckBox>
+#include <QDate>
 #include <QDateEdit>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -746,7 +747,12 @@ QWidget* View::detailContent(const Record& quote)
 
     column->addWidget(textRow(QStringLiteral("Cliente"), quote.customer ? quote.customer->name() : QStringLiteral("Público general"), content));
     const std::optional<QString> until = quote.validity ? ZeltoConnectedQuoteWire::canonicalDay(*quote.validity) : std::nullopt;
-    column->addWidget(textRow(QStringLiteral("Vigencia"), until.value_or(QStringLiteral("Sin vencimiento")), content));
+    // The day reads as every other date of the register does: "31 dic 2026".
+    const QDate day = until ? QDate::fromString(*until, QStringLiteral("yyyy-MM-dd")) : QDate();
+    column->addWidget(textRow(QStringLiteral("Vigencia"),
+                              day.isValid() ? displayLocale().toString(day, QStringLiteral("d MMM yyyy"))
+                                            : until.value_or(QStringLiteral("Sin vencimiento")),
+                              content));
     if (quote.notes && !quote.notes->isEmpty()) {
         QLabel* notes = secondary(*quote.notes, content);
         notes->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -772,7 +778,9 @@ QWidget* View::detailContent(const Record& quote)
             const ZeltoConnectedQuoteLine& line = (*quote.lines)[size_t(row)];
             lines->setItem(row, 0, new QTableWidgetItem(line.name + u'\n' + QString::number(line.quantity)
                                                         + QStringLiteral(" × ") + money(line.unitPrice, quote.currency)));
-            auto* amount = new QTableWidgetItem(money(line.lineTotal, quote.currency));
+            // A line the service gives no total for costs its units less its discount.
+            auto* amount = new QTableWidgetItem(
+                money(line.lineTotal.value_or(line.quantity * line.unitPrice - line.discount), quote.currency));
             amount->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             lines->setItem(row, 1, amount);
         }

@@ -382,6 +382,8 @@ void ZeltoConnectedSalesView::openSelection()
     const ZeltoConnectedSaleSummary sale = *m_state.selection;
     auto* sheet = new QDialog(this);
     sheet->setObjectName(QStringLiteral("zelto-connected-sale-sheet"));
+    // Its own name in the window list, not the program's.
+    sheet->setWindowTitle(sale.folio ? QStringLiteral("Venta ") + *sale.folio : QStringLiteral("Detalle de la venta"));
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     auto* layout = new QVBoxLayout(sheet);
     if (m_inputs.orderDetail) {

@@ -910,6 +910,13 @@ QWidget* ZeltoConnectedSaleCheckout::receiptSummary(const ZeltoConnectedSaleRece
         rows->addWidget(amount(QStringLiteral("Pagado"), *display.paidCents, false, group));
     if (display.remainingCents >= 1)
         rows->addWidget(amount(QStringLiteral("Saldo por cobrar"), display.remainingCents, true, group));
+    // Every tender of a sale paid in several has its row, so the amounts
+    // read against the total.
+    for (const ZeltoConnectedSaleReceiptDisplay::Payment& payment : display.payments) {
+        QWidget* row = amount(payment.title, payment.cents, false, group);
+        row->setObjectName(QStringLiteral("zelto-connected-sale-receipt-payment"));
+        rows->addWidget(row);
+    }
     if (display.receivedCents >= 1) {
         rows->addWidget(amount(QStringLiteral("Efectivo recibido"), display.receivedCents, false, group));
         QWidget* change = amount(QStringLiteral("Cambio a entregar"), display.changeCents, true, group);

@@ -65,6 +65,9 @@ public:
         // Throws to refuse; the discard button shows only when present.
         std::function<void()> onDiscardUnsent;
         std::optional<ZeltoConnectedCheckoutTerminalStatus> terminalStatus;
+        // Why a charge in doubt cannot be left owing yet, until when, and
+        // what can be done meanwhile.
+        std::optional<QString> terminalWait;
         std::function<QCoro::Task<>(const QString& quoteID, const ZeltoConnectedCheckoutInput& input)>
             onCompletePayment;
         std::function<QCoro::Task<ZeltoConnectedCheckoutOptions>()> onLoadPaymentOptions;

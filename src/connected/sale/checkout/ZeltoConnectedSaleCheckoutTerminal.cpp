@@ -181,6 +181,11 @@ QWidget* ZeltoConnectedSaleCheckout::terminalPanel(const ZeltoConnectedCheckoutT
     if (status.amountCents)
         column->addWidget(amount(QStringLiteral("Importe de tarjeta"), *status.amountCents, true, panel));
     column->addWidget(ZeltoOperationWidgets::secondary(status.message, panel));
+    if (m_inputs.terminalWait) {
+        QLabel* wait = ZeltoOperationWidgets::secondary(*m_inputs.terminalWait, panel);
+        wait->setObjectName(QStringLiteral("zelto-connected-sale-terminal-wait"));
+        column->addWidget(wait);
+    }
     if (m_view.unanswered)
         column->addWidget(reservedLine(QString::fromUtf8(kChargeUnanswered),
                                        QStringLiteral("zelto-connected-sale-terminal-unanswered"), panel));

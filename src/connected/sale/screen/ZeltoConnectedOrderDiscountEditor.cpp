@@ -147,13 +147,37 @@ void ZeltoConnectedOrderDiscountEditor::apply()
 {
     if (m_working)
         return;
+    m_working = true;
+    refresh();
+    applying(this);
+}
+
+QCoro::Task<> ZeltoConnectedOrderDiscountEditor::applying(QPointer<ZeltoConnectedOrderDiscountEditor> sheet)
+{
+    std::optional<QString> failure;
     try {
-        m_apply(discount(), m_reason->toPlainText());
+        auto storing = sheet->m_apply(sheet->discount(), sheet->m_reason->toPlainText());
+        co_await storing;
     } catch (const std::exception& error) {
-        showOutcome(ZeltoOperationWidgets::failureText(error), true);
-        return;
+        failure = ZeltoOperationWidgets::failureText(error);
     }
-    accept();
+    if (!sheet)
+        co_return;
+    sheet->m_working = false;
+    if (failure) {
+        sheet->showOutcome(*failure, true);
+        co_return;
+    }
+    sheet->accept();
+}
+
+void ZeltoConnectedOrderDiscountEditor::setStatus(const std::optional<QString>& status)
+{
+    if (m_answered || m_working || status == m_outcome)
+        return;
+    m_outcome = status;
+    m_failed = false;
+    refresh();
 }
 
 void ZeltoConnectedOrderDiscountEditor::requestApproval()
@@ -173,7 +197,10 @@ QCoro::Task<> ZeltoConnectedOrderDiscountEditor::asking(QPointer<ZeltoConnectedO
     std::optional<QString> failure;
     try {
         // The discount is stored before the approval is asked for.
-        sheet->m_apply(sheet->discount(), sheet->m_reason->toPlainText());
+        auto storing = sheet->m_apply(sheet->discount(), sheet->m_reason->toPlainText());
+        co_await storing;
+        if (!sheet)
+            co_return;
         QCoro::Task<QString> asked = request();
         answer = co_await asked;
     } catch (const std::exception& error) {
@@ -199,6 +226,7 @@ void ZeltoConnectedOrderDiscountEditor::showOutcome(const QString& text, bool fa
 {
     m_outcome = text;
     m_failed = failed;
+    m_answered = true;
     refresh();
 }
 

@@ -28,8 +28,10 @@ class ZeltoConnectedOrderDiscountEditor final : public QDialog {
 public:
     enum class Method { none, fixed, percent };
 
-    // Stores the discount (none removes it) with the reason as typed; throws to refuse.
-    using Apply = std::function<void(const std::optional<ZeltoConnectedOrderDiscount>& discount, const QString& reason)>;
+    // Stores the discount (none removes it) with the reason as typed, once
+    // the rules judged it; throws to refuse.
+    using Apply =
+        std::function<QCoro::Task<>(const std::optional<ZeltoConnectedOrderDiscount>& discount, const QString& reason)>;
     // Asks for the approval of the stored discount; answers the text to show.
     using Request = std::function<QCoro::Task<QString>()>;
 
@@ -48,8 +50,11 @@ public:
     bool failed() const { return m_failed; }
     bool working() const { return m_working; }
 
-    // "Aplicar".
+    // "Aplicar": closes once stored; a refusal stays in the sheet.
     void apply();
+    // The approval's state as the order holds it now, unless the sheet is
+    // showing an answer or a refusal of its own.
+    void setStatus(const std::optional<QString>& status);
     // "Solicitar autorización"; nothing without a request action or while one runs.
     void requestApproval();
 
@@ -60,6 +65,7 @@ private:
     // The discount the form describes; throws ZeltoError::invalid(kInvalid).
     std::optional<ZeltoConnectedOrderDiscount> discount() const;
     static QCoro::Task<> asking(QPointer<ZeltoConnectedOrderDiscountEditor> sheet);
+    static QCoro::Task<> applying(QPointer<ZeltoConnectedOrderDiscountEditor> sheet);
     void showOutcome(const QString& text, bool failed);
     void refresh();
 
@@ -67,6 +73,8 @@ private:
     Request m_request;
     std::optional<QString> m_outcome;
     bool m_failed = false;
+    // The outcome line is the sheet's own answer, not the order's status.
+    bool m_answered = false;
     bool m_working = false;
 
     QWidget* m_form = nullptr;

@@ -22,6 +22,7 @@
 #include "connected/sale/wire/ZeltoConnectedCheckoutMethod.h"
 #include "connected/sale/wire/ZeltoConnectedCheckoutOptions.h"
 #include "connected/sale/wire/ZeltoConnectedCheckoutTerminalStatus.h"
+#include "connected/sale/wire/ZeltoConnectedDiscountMark.h"
 #include "connected/sale/wire/ZeltoConnectedPendingSale.h"
 #include "connected/sale/wire/ZeltoConnectedSaleLine.h"
 #include "connected/sale/wire/ZeltoConnectedSaleQuoteDisplay.h"
@@ -117,10 +118,16 @@ public:
         std::optional<ZeltoConnectedOrderDiscount> discount;
         QString discountReason;
         std::optional<QString> discountStatus;
-        std::function<void(const std::optional<ZeltoConnectedOrderDiscount>& discount, const QString& reason)>
+        // Stores the discount once judged; throws to refuse it.
+        std::function<QCoro::Task<>(const std::optional<ZeltoConnectedOrderDiscount>& discount, const QString& reason)>
             onApplyDiscount;
         // Asks for approval of the stored discount; answers the text to show.
         std::function<QCoro::Task<QString>()> onRequestDiscount;
+        // The order's discount beyond the operator's own limit: the order
+        // is not charged while it is marked.
+        std::optional<ZeltoConnectedDiscountMark> discountMark;
+        // Reads the discount rules and the stored approval's state again.
+        std::function<QCoro::Task<>()> onReadDiscountRules;
         // The register's discount approvals, which "Autorizaciones" opens,
         // and the live events that say when they changed.
         std::shared_ptr<ZeltoConnectedServeDiscountClient> discountClient;
@@ -256,6 +263,12 @@ private:
     void foldSaleFunctions();
     // The discount approvals inbox over the register's client.
     void openApprovals();
+    // The discount rules and the approval's state read again, unwatched.
+    void readDiscountRules();
+    static QCoro::Task<> quietly(std::function<QCoro::Task<>()> action);
+    // The discount mark's button: the approval asked for, or its state read again.
+    void actOnDiscountMark();
+    static QCoro::Task<> markActing(QPointer<ZeltoConnectedSaleView> view, std::function<QCoro::Task<>()> action);
     void confirmClearOrder();
     void confirmDiscard();
     // The sheet that says what happens and asks why before a pending sale
@@ -292,6 +305,10 @@ private:
     std::optional<Customer> m_customer;
     std::optional<Customer> m_kioskCustomer;
     bool m_showSaleFunctions = false;
+    // The discount mark's button is at work; what it was refused, with the
+    // mark it was pressed on.
+    bool m_markWorking = false;
+    std::optional<std::pair<QString, QString>> m_markFailure;
     std::optional<ZeltoConnectedHeldCounterOrder> m_heldCounterToOpen;
     QString m_noteInput;
 

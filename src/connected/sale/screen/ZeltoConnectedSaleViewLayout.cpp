@@ -326,6 +326,9 @@ void ZeltoConnectedSaleView::build()
     p.pendingFinding = ZeltoOperationWidgets::secondary(QString(), p.pendingWays);
     p.pendingFinding->setObjectName(QStringLiteral("zelto-connected-sale-pending-finding"));
     ways->addWidget(p.pendingFinding);
+    p.pendingWait = ZeltoOperationWidgets::secondary(QString(), p.pendingWays);
+    p.pendingWait->setObjectName(QStringLiteral("zelto-connected-sale-pending-wait"));
+    ways->addWidget(p.pendingWait);
     p.searchPending = button(QStringLiteral("Buscar la venta en Quembino"),
                              QStringLiteral("zelto-connected-sale-search-pending"), p.pendingWays);
     ways->addWidget(p.searchPending);
@@ -367,6 +370,27 @@ void ZeltoConnectedSaleView::build()
     p.amountRows->setContentsMargins(0, 0, 0, 0);
     p.amountRows->setSpacing(6);
     footer->addWidget(p.amounts);
+
+    // A discount beyond the operator's own limit is said on the order, with
+    // the way to settle it, before anyone reaches the charge.
+    p.discountMark = new QWidget(this);
+    p.discountMark->setObjectName(QStringLiteral("zelto-connected-sale-discount-mark"));
+    auto* mark = new QVBoxLayout(p.discountMark);
+    mark->setContentsMargins(0, 0, 0, 0);
+    mark->setSpacing(6);
+    p.discountMarkText = new QLabel(p.discountMark);
+    p.discountMarkText->setObjectName(QStringLiteral("zelto-connected-sale-discount-mark-text"));
+    p.discountMarkText->setWordWrap(true);
+    p.discountMarkText->setFont(ZeltoTypography::zelto(ZeltoTextStyle::callout));
+    p.discountMarkText->setStyleSheet(QStringLiteral("color: #b25000;"));
+    mark->addWidget(p.discountMarkText);
+    p.discountMarkFailure = redLine(QStringLiteral("zelto-connected-sale-discount-mark-failure"), p.discountMark);
+    mark->addWidget(p.discountMarkFailure);
+    p.discountMarkAction = button(QStringLiteral("Solicitar autorización"),
+                                  QStringLiteral("zelto-connected-sale-discount-mark-action"), p.discountMark);
+    mark->addWidget(p.discountMarkAction);
+    footer->addWidget(p.discountMark);
+    connect(p.discountMarkAction, &QPushButton::clicked, this, &ZeltoConnectedSaleView::actOnDiscountMark);
 
     p.unavailable = ZeltoOperationWidgets::secondary(QString(), this);
     ZeltoAccessibility::identify(p.unavailable, QStringLiteral("zelto-connected-sale-unavailable"));
@@ -623,9 +647,12 @@ void ZeltoConnectedSaleView::renderFooter()
     p.discard->setEnabled(!m_recovering);
     const std::optional<ZeltoConnectedPendingSale>& pending = in.pendingSale;
     p.pendingWays->setVisible(pending && (terminal || state == State::recovery)
-                              && (pending->finding || pending->canSearch || pending->canEnd || pending->canLeaveUnpaid));
+                              && (pending->finding || pending->canSearch || pending->canEnd || pending->canLeaveUnpaid
+                                  || pending->waiting));
     p.pendingFinding->setVisible(pending && pending->finding);
     p.pendingFinding->setText(pending && pending->finding ? *pending->finding : QString());
+    p.pendingWait->setVisible(pending && pending->waiting);
+    p.pendingWait->setText(pending && pending->waiting ? *pending->waiting : QString());
     p.searchPending->setVisible(pending && pending->canSearch && in.onSearchPending);
     p.searchPending->setText(m_searching ? QStringLiteral("Buscando en Quembino…")
                                          : QStringLiteral("Buscar la venta en Quembino"));
@@ -643,8 +670,21 @@ void ZeltoConnectedSaleView::renderFooter()
     const std::optional<ZeltoConnectedSaleQuoteDisplay> preview = currentPreview();
     p.unavailable->setVisible(order && !in.quoteOnly && in.unavailableReason && !in.lines.empty());
     p.unavailable->setText(in.unavailableReason.value_or(QString()));
+    const std::optional<ZeltoConnectedDiscountMark>& mark = in.discountMark;
+    p.discountMark->setVisible(order && !in.quoteOnly && mark);
+    p.discountMarkText->setText(mark ? mark->text : QString());
+    showRed(p.discountMarkFailure, mark && m_markFailure && m_markFailure->first == mark->text
+                                       ? std::optional(m_markFailure->second)
+                                       : std::nullopt);
+    p.discountMarkAction->setVisible(mark && (mark->canRequest ? bool(in.onRequestDiscount)
+                                                               : mark->canRefresh && in.onReadDiscountRules));
+    p.discountMarkAction->setText(mark && mark->canRefresh ? QStringLiteral("Consultar autorización")
+                                                           : QStringLiteral("Solicitar autorización"));
+    p.discountMarkAction->setEnabled(!m_markWorking && canChangeLines());
     p.checkout->setVisible(order && !in.quoteOnly);
-    p.checkout->setText(preview ? QStringLiteral("Cobrar ") + formatMoney(preview->totalCents) : QStringLiteral("Cobrar"));
+    // A marked discount's total is not one to charge.
+    p.checkout->setText(preview && !in.discountMark ? QStringLiteral("Cobrar ") + formatMoney(preview->totalCents)
+                                                    : QStringLiteral("Cobrar"));
     p.checkout->setEnabled(canOpen);
     p.quickPayments->setVisible(order && !in.quoteOnly && in.onCompletePayment);
     p.quickPayments->setEnabled(canOpen);

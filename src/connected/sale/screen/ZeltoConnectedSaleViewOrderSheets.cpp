@@ -16,6 +16,7 @@
 #include "connected/sale/screen/ZeltoConnectedLineEditor.h"
 #include "connected/sale/screen/ZeltoConnectedOrderDiscountEditor.h"
 #include "connected/sale/screen/ZeltoConnectedSaleViewParts.h"
+#include "connected/session/ZeltoCancelled.h"
 #include "connected/session/ZeltoConnectedRegisterEvents.h"
 #include "ui/ZeltoAccessibility.h"
 #include "ui/ZeltoOperationWidgets.h"
@@ -31,6 +32,8 @@ using ZeltoConnectedSaleViewParts::showRed;
 void ZeltoConnectedSaleView::renderSheets()
 {
     Parts& p = *m_parts;
+    if (p.discountSheet)
+        p.discountSheet->setStatus(m_inputs.discountStatus);
     if (p.heldFailure)
         showRed(p.heldFailure, m_cartFailure);
     if (p.noteFailure)
@@ -330,6 +333,66 @@ void ZeltoConnectedSaleView::openDiscount()
     p.discountSheet = sheet;
     connect(sheet, &QDialog::finished, this, [this] { m_parts->discountSheet = nullptr; });
     sheet->open();
+    // The approval may have been decided or cancelled elsewhere since.
+    readDiscountRules();
+}
+
+void ZeltoConnectedSaleView::actOnDiscountMark()
+{
+    const std::optional<ZeltoConnectedDiscountMark>& mark = m_inputs.discountMark;
+    if (m_markWorking || !mark || !canChangeLines())
+        return;
+    std::function<QCoro::Task<>()> action;
+    if (mark->canRequest && m_inputs.onRequestDiscount)
+        action = [request = m_inputs.onRequestDiscount]() -> QCoro::Task<> {
+            // The order's mark says where the request stands.
+            auto asking = request();
+            co_await asking;
+        };
+    else if (mark->canRefresh)
+        action = m_inputs.onReadDiscountRules;
+    if (!action)
+        return;
+    m_markWorking = true;
+    m_markFailure.reset();
+    render();
+    markActing(this, std::move(action));
+}
+
+QCoro::Task<> ZeltoConnectedSaleView::markActing(QPointer<ZeltoConnectedSaleView> view,
+                                                 std::function<QCoro::Task<>()> action)
+{
+    const QString pressedOn = view->m_inputs.discountMark ? view->m_inputs.discountMark->text : QString();
+    std::optional<QString> failure;
+    try {
+        auto acting = action();
+        co_await acting;
+    } catch (const ZeltoCancelled&) {
+    } catch (const std::exception& error) {
+        failure = ZeltoOperationWidgets::failureText(error);
+    }
+    if (!view)
+        co_return;
+    view->m_markWorking = false;
+    if (failure)
+        view->m_markFailure = std::pair(pressedOn, *failure);
+    view->render();
+}
+
+void ZeltoConnectedSaleView::readDiscountRules()
+{
+    if (const auto read = m_inputs.onReadDiscountRules)
+        quietly(read);
+}
+
+QCoro::Task<> ZeltoConnectedSaleView::quietly(std::function<QCoro::Task<>()> action)
+{
+    try {
+        auto running = action();
+        co_await running;
+    } catch (const std::exception&) {
+        // Only a look: what it found shows, a failure changes nothing.
+    }
 }
 
 void ZeltoConnectedSaleView::openApprovals()
@@ -341,6 +404,8 @@ void ZeltoConnectedSaleView::openApprovals()
                                                        m_inputs.branchTimeZone.value_or(ZeltoTimeZone::branch()), this);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     p.approvalsSheet = sheet;
+    // What was decided or cancelled there shows on the order at once.
+    connect(sheet, &QDialog::finished, this, &ZeltoConnectedSaleView::readDiscountRules);
     sheet->open();
 }
 

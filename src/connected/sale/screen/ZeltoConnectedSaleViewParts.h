@@ -67,6 +67,7 @@ struct ZeltoConnectedSaleView::Parts {
     QPushButton* discard = nullptr;
     QWidget* pendingWays = nullptr;
     QLabel* pendingFinding = nullptr;
+    QLabel* pendingWait = nullptr;
     QPushButton* searchPending = nullptr;
     QPushButton* abandonPending = nullptr;
     QPushButton* endPending = nullptr;
@@ -75,6 +76,10 @@ struct ZeltoConnectedSaleView::Parts {
     QWidget* amounts = nullptr;
     QVBoxLayout* amountRows = nullptr;
     bool taxesExpanded = false;
+    QWidget* discountMark = nullptr;
+    QLabel* discountMarkText = nullptr;
+    QLabel* discountMarkFailure = nullptr;
+    QPushButton* discountMarkAction = nullptr;
     QLabel* unavailable = nullptr;
     QPushButton* checkout = nullptr;
     QWidget* quickPayments = nullptr;

@@ -24,6 +24,29 @@ using ZeltoConnectedSaleViewParts::redLine;
 
 // MARK: - Recovery
 
+namespace {
+
+// What is known of the card part about to be left owing. Only the
+// provider's word says that a card was not charged; a charge that left and
+// was never confirmed is said to be unknown, with where to look.
+QString unpaidCharge(const ZeltoConnectedPendingSale& pending)
+{
+    using Card = ZeltoConnectedPendingSale::Card;
+    switch (pending.card.value_or(Card::unconfirmed)) {
+    case Card::notSent:
+        return QStringLiteral("El cobro no se envió a la terminal.");
+    case Card::notCharged:
+        return QStringLiteral("El proveedor confirmó que la tarjeta no se cobró.");
+    case Card::unconfirmed:
+        break;
+    }
+    return QStringLiteral("No se pudo confirmar si la tarjeta se cobró: Quembino no registra el pago, pero la terminal pudo "
+                          "haberlo cobrado. Revisa el registro de la terminal y el del banco antes de volver a cobrarle al "
+                          "cliente.");
+}
+
+}  // namespace
+
 void ZeltoConnectedSaleView::recoverFromCart()
 {
     if (m_recovering || m_inputs.state.kind() != State::recovery)
@@ -84,9 +107,10 @@ void ZeltoConnectedSaleView::confirmEnding(bool unpaid)
     heading->setFont(ZeltoTypography::zelto(ZeltoTextStyle::headline));
     column->addWidget(heading);
     const QString what =
-        unpaid ? QStringLiteral("La tarjeta no se cobró. El pedido queda en Quembino con %1 por cobrar y la caja vuelve a "
-                                "vender; se guarda quién lo dejó así, cuándo y por qué.")
-                     .arg(ZeltoMoney::formatted(pending.unpaidCents))
+        unpaid ? unpaidCharge(pending)
+                     + QStringLiteral(" El pedido queda en Quembino con %1 por cobrar y la caja vuelve a vender; se guarda "
+                                      "quién lo dejó así, cuándo y por qué.")
+                           .arg(ZeltoMoney::formatted(pending.unpaidCents))
                : QStringLiteral("Quembino no registró esta venta de %1. Devuelve %2 al cliente: el cobro queda anulado y "
                                 "se guarda quién lo anuló, cuándo y por qué.")
                      .arg(ZeltoMoney::formatted(pending.totalCents), ZeltoMoney::formatted(pending.handBackCents));

@@ -24,10 +24,21 @@ struct ZeltoConnectedPendingSale {
     bool canAbandon = false;
     // Another operator's finished sale, to be ended before selling.
     bool canEnd = false;
-    // A card sale whose card part was not charged: its order may stay at
-    // the service owing that part, `unpaidCents`.
+    // What is known of a card part left uncharged on its order: never sent
+    // to the terminal, confirmed not charged by the provider, or sent and
+    // confirmed neither way. Only the provider's word says it was not
+    // charged.
+    enum class Card { notSent, notCharged, unconfirmed };
+    std::optional<Card> card;
+    // The card part's order may stay at the service owing it,
+    // `unpaidCents`, now.
     bool canLeaveUnpaid = false;
     int64_t unpaidCents = 0;
+    // A charge sent and never confirmed may still be answered: its order
+    // may be left owing from this moment on, and until then `waiting` says
+    // why, until when and what can be done meanwhile.
+    std::optional<QDateTime> leaveUnpaidFrom;
+    std::optional<QString> waiting;
     // What the last search found, for the cashier.
     std::optional<QString> finding;
 

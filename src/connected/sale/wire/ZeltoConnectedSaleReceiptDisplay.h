@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include <QString>
 
@@ -21,6 +22,14 @@ struct ZeltoConnectedSaleReceiptDisplay {
     int64_t remainingCents = 0;
     // The order's document id, for its documents.
     std::optional<QString> documentID;
+    // A sale paid in more than one tender: each payment, in the order the
+    // cashier gave them, with the name the order's payments read as.
+    struct Payment {
+        QString title;
+        int64_t cents = 0;
+        bool operator==(const Payment&) const = default;
+    };
+    std::vector<Payment> payments;
 
     bool operator==(const ZeltoConnectedSaleReceiptDisplay&) const = default;
 };

@@ -17,6 +17,7 @@
 #include "admin/updates/ZeltoPackageInstaller.h"
 #include "admin/updates/screen/ZeltoMacUpdatePane.h"
 #include "connected/session/ZeltoCancelToken.h"
+#include "connected/session/ZeltoConnectedError.h"
 #include "connected/session/ZeltoConnectedHTTP.h"
 #include "platform/ZeltoSettings.h"
 #include "support/FakeClock.h"
@@ -302,6 +303,54 @@ TEST_F(ZeltoMacUpdatePaneTest, EachStateIsShownUncut)
     }
 }
 
+// A certificate refused on the way to the feed or to the download area is
+// told as the transport tells it, since trying again will not help; a
+// connection that could not be made is still one to try again.
+TEST_F(ZeltoMacUpdatePaneTest, ARefusedCertificateIsToldAsSuchForTheFeedAndTheDownload)
+{
+    using Fault = FakeService::ConnectionFault;
+    const QString certificate = ZeltoConnectedError::untrustedService().description();
+    struct Case {
+        const char* name;
+        Fault fault;
+        QString failure;
+    };
+    const Case cases[] = {
+        {"an expired certificate", Fault::expiredCertificate, certificate},
+        {"another host's certificate", Fault::anotherHostCertificate, certificate},
+        {"a certificate of an unknown issuer", Fault::unknownIssuerCertificate, certificate},
+        {"a self-signed certificate", Fault::untrustedCertificate, certificate},
+        {"no connection", Fault::refused, ZeltoMacUpdateError::connection().description()},
+    };
+    serveRelease();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        open();
+        service.setConnectionFault(c.fault);
+        click("zelto-macos-update-check");
+        ASSERT_TRUE(waitFor([this] { return idle(); }));
+        EXPECT_TRUE(shows("zelto-macos-update-error"));
+        EXPECT_EQ(text("zelto-macos-update-error"), c.failure);
+        EXPECT_FALSE(state().release);
+        EXPECT_EQ(LayoutCheck::faults(*pane).join(u'\n'), "");
+
+        // The feed read, then the download meets the fault.
+        service.setConnectionFault(Fault::none);
+        click("zelto-macos-update-check");
+        ASSERT_TRUE(waitFor([this] { return idle(); }));
+        ASSERT_TRUE(state().release);
+        service.setConnectionFault(c.fault);
+        click("zelto-macos-update-download");
+        ASSERT_TRUE(waitFor([this] { return idle(); }));
+        EXPECT_EQ(text("zelto-macos-update-error"), c.failure);
+        EXPECT_FALSE(state().package);
+        EXPECT_EQ(filesUnder(cache.path()), QStringList());
+        EXPECT_EQ(LayoutCheck::faults(*pane).join(u'\n'), "");
+        service.setConnectionFault(Fault::none);
+        pane.reset();
+    }
+}
+
 TEST_F(ZeltoMacUpdatePaneTest, TheChannelIsStoredAndItsChangeForgetsWhatWasFound)
 {
     serveRelease();
@@ -411,6 +460,8 @@ TEST_F(ZeltoMacUpdatePaneTest, TheInstallersAnswersBecomeTheirNotices)
          QStringLiteral("El instalador de paquetes del sistema no pudo instalar la actualización."), false},
         {"no installer on the bus", [](FakeInstaller& i) { i.failure = ZeltoMacUpdateError::noInstaller(); },
          QStringLiteral("No se encontró el instalador de paquetes del sistema."), false},
+        {"the release already installed", [](FakeInstaller& i) { i.failure = ZeltoMacUpdateError::alreadyInstalled(); },
+         QStringLiteral("Este equipo ya tiene instalada esta versión de Zelto o una más reciente."), false},
     };
     serveRelease();
     for (const Case& c : cases) {

@@ -50,6 +50,21 @@ public:
     {
         return verdict([&] { answered(model.cancel()); });
     }
+    // The order's payments on account as its history lists them; a 500
+    // while `down` holds.
+    void serveHistory(const bool& down)
+    {
+        operations.answer("GET", QStringLiteral("/api/mobile/pos/orders/%1/credit-payments").arg(order.documentID),
+                          [this, &down](const FakeService::Request&) {
+                              if (down)
+                                  return Reply::json(500, JsonValue::emptyObject());
+                              JsonValue::Array receipts;
+                              for (const auto& made : sales->paymentsOnAccount())
+                                  if (made.orderID == order.documentID)
+                                      receipts.push_back(made.receipt);
+                              return Reply::json(200, JsonValue(JsonValue::Object{{"data", JsonValue(receipts)}}));
+                          });
+    }
     void refuseConnections()
     {
         transport->beforeWrite = [this] { service.setConnectionFault(FakeService::ConnectionFault::refused); };
@@ -233,6 +248,72 @@ TEST_F(OrderWritesTest, AReceiptThatDoesNotProveThePaymentKeepsItPending)
     EXPECT_TRUE(row());
 }
 
+// A pending write is settled only against the order it was recorded for:
+// once the order's total changed at the service, neither the payment's
+// receipt in the history nor the order read back canceled settles it; the
+// reload that finds the order's total as recorded does.
+TEST_F(OrderWritesTest, APendingWriteIsNeverSettledAgainstAnOrderWhoseTotalChanged)
+{
+    using Reply = FakeService::Reply;
+    struct Row {
+        const char* name;
+        bool cancellation;
+        // The order's total at the service when the write is settled.
+        int64_t total;
+        bool settled;
+    };
+    const Row rows[] = {
+        {"a payment, the total as recorded", false, 100000, true},
+        {"a payment, a cent more on the order", false, 100001, false},
+        {"a payment, a line taken off the order", false, 90000, false},
+        {"a cancellation, the total as recorded", true, 100000, true},
+        {"a cancellation, a cent more on the order", true, 100001, false},
+    };
+    const bool historyDown = false;
+    int64_t shownTotal = 100000;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        order = sales->makeOpenOrder(100000);
+        shownTotal = 100000;
+        // The order as the service shows it, with the total it has now.
+        operations.answer("GET", QStringLiteral("/api/mobile/pos/orders/") + order.documentID,
+                          [&](const FakeService::Request&) {
+                              FakeServiceSales::Order shown = order;
+                              JsonValue body = parseJson(order.body);
+                              body.set("expectedTotalCents", JsonValue(shownTotal));
+                              shown.body = writeJsonBytes(body);
+                              return Reply::json(200, JsonValue(JsonValue::Object{{"data", sales->readNow(shown)}}));
+                          });
+        serveHistory(historyDown);
+        auto model = loaded();
+        // Applied at the service, its answer lost; the order's total
+        // changes as it goes, and the read that follows finds that total.
+        transport->beforeWrite = [&] { shownTotal = r.total; };
+        if (r.cancellation) {
+            sales->afterCancel = Reply::drop();
+            EXPECT_EQ(cancelling(*model), r.settled ? QString() : ZeltoConnectedOrderError(Case::uncertainCancellation).description());
+        } else {
+            sales->afterPayment = Reply::drop();
+            EXPECT_EQ(paying(*model), r.settled ? QString() : kUncertain);
+        }
+        transport->beforeWrite = nullptr;
+        EXPECT_EQ(row().has_value(), !r.settled);
+        EXPECT_EQ(model->state().pending.has_value(), !r.settled);
+        EXPECT_EQ(model->state().message.has_value(), r.settled);
+        if (r.settled)
+            continue;
+        // Still pending on the next reload; the order's recorded total back,
+        // it settles.
+        EXPECT_FALSE(ConnectedTest::await(model->refresh()));
+        EXPECT_TRUE(row());
+        shownTotal = 100000;
+        EXPECT_TRUE(ConnectedTest::await(model->refresh()));
+        EXPECT_EQ(row(), std::nullopt);
+        EXPECT_EQ(model->state().message, r.cancellation ? "Pedido cancelado en Quembino." : "Abono confirmado en Quembino.");
+    }
+    EXPECT_EQ(appliedPayments(), 3) << "each payment applied once, settled by reads";
+}
+
 TEST_F(OrderWritesTest, ACancellationEndsConfirmedReleasedOrPending)
 {
     using Reply = FakeService::Reply;
@@ -311,16 +392,7 @@ TEST_F(OrderWritesTest, APendingWriteIsSettledByAReadOrReleasedOnceItCanNoLonger
         SCOPED_TRACE(r.name);
         shift = openShift("shift-1");
         order = sales->makeOpenOrder(100000);
-        operations.answer("GET", QStringLiteral("/api/mobile/pos/orders/%1/credit-payments").arg(order.documentID),
-                          [&](const FakeService::Request&) {
-                              if (historyDown)
-                                  return Reply::json(500, JsonValue::emptyObject());
-                              JsonValue::Array receipts;
-                              for (const auto& made : sales->paymentsOnAccount())
-                                  if (made.orderID == order.documentID)
-                                      receipts.push_back(made.receipt);
-                              return Reply::json(200, JsonValue(JsonValue::Object{{"data", JsonValue(receipts)}}));
-                          });
+        serveHistory(historyDown);
         auto model = loaded();
         if (r.cancellation) {
             sales->beforeCancel = Reply::drop();

@@ -8,6 +8,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -273,6 +274,25 @@ TEST_F(QuotesViewTest, ConvertedQuotesOpenTheirOrder)
     EXPECT_EQ(quotes->applied(), QStringList{"convert " + id});
     click("zelto-connected-quote-open-order");
     EXPECT_EQ(opened, QStringList{"ord-" + id});
+}
+
+// The detail reads as the rest of the register: each line with its amount
+// even when the service gives it no total, its validity as a day in words.
+TEST_F(QuotesViewTest, TheDetailShowsLineAmountsAndADayInWords)
+{
+    FakeServiceQuotes::Quote& quote = quotes->add("Cotización", 11600);
+    quote.validity = QStringLiteral("2026-12-31");
+    auto frame = window();
+    listed();
+    selectRow(0);
+    auto* lines = find<QTableWidget>("zelto-connected-quote-lines");
+    ASSERT_NE(lines, nullptr);
+    EXPECT_EQ(lines->item(0, 1)->text(), ZeltoMoney::formatted(11600));
+    QString validity;
+    for (QLabel* label : view->findChildren<QLabel*>())
+        if (label->isVisible() && label->accessibleName() == QStringLiteral("Vigencia"))
+            validity = label->text();
+    EXPECT_EQ(validity, QStringLiteral("31 dic 2026"));
 }
 
 TEST_F(QuotesViewTest, APendingCreationShowsItsBannerAndItsWayOut)

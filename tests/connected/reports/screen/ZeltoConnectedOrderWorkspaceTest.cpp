@@ -43,6 +43,18 @@ public:
     ZeltoThermalPrinter* printer = nullptr;
     std::shared_ptr<InProcessDocumentCheck> documents = std::make_shared<InProcessDocumentCheck>();
 
+    // The order read with its line, as a ticket needs it.
+    void answerTicketOrder()
+    {
+        JsonValue read = parseJson(std::string_view(
+            R"({"order_status":"pending","total":100000,"paid":0,"remaining":100000,)"
+            R"("order_items":[{"product_name":"Café","quantity":1,"unit_price":100000}],"payments":[]})"));
+        read.set("documentId", order.documentID);
+        read.set("order_number", order.folio);
+        operations.answer("GET", "/api/mobile/pos/orders/" + order.documentID,
+                          FakeService::Reply::json(200, JsonValue(JsonValue::Object{{"data", read}})));
+    }
+
     static void click(QWidget& pane, const char* name)
     {
         auto* button = pane.findChild<QPushButton*>(QString::fromLatin1(name));
@@ -104,14 +116,7 @@ TEST_F(OrderWorkspaceTest, TheTicketPrintsOnceOnTheReceiptPrinter)
     LoopbackPrinter network;
     thermal.save(network.route(false));
     printer = &thermal;
-    // An order with its line, as a ticket needs it.
-    JsonValue read = parseJson(std::string_view(
-        R"({"order_status":"pending","total":100000,"paid":0,"remaining":100000,)"
-        R"("order_items":[{"product_name":"Café","quantity":1,"unit_price":100000}],"payments":[]})"));
-    read.set("documentId", order.documentID);
-    read.set("order_number", order.folio);
-    operations.answer("GET", "/api/mobile/pos/orders/" + order.documentID,
-                      FakeService::Reply::json(200, JsonValue(JsonValue::Object{{"data", read}})));
+    answerTicketOrder();
     auto pane = makePane();
     // The confirmation is answered as a person would, once it shows.
     bool answered = false;
@@ -137,6 +142,41 @@ TEST_F(OrderWorkspaceTest, TheTicketPrintsOnceOnTheReceiptPrinter)
     EXPECT_TRUE(answered);
     ASSERT_TRUE(QTest::qWaitFor([&] { return network.received().contains(order.folio.toUtf8()); }, 20000));
     EXPECT_EQ(network.received().count(order.folio.toUtf8()), 1);
+}
+
+// The first ticket of an order is asked for as a print, not as a copy;
+// once one may have come out, the next is asked for as the copy it is.
+TEST_F(OrderWorkspaceTest, OnlyATicketAfterOneThatMayHavePrintedIsAskedForAsACopy)
+{
+    ZeltoMemorySettingsStore settings;
+    ZeltoThermalPrinter thermal{settings};
+    LoopbackPrinter network;
+    thermal.save(network.route(false));
+    printer = &thermal;
+    answerTicketOrder();
+    auto pane = makePane();
+    QStringList asked;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(window);
+            if (!box || !box->isVisible())
+                continue;
+            asked << box->text();
+            for (QAbstractButton* button : box->buttons())
+                if (button->text() == "Imprimir ticket")
+                    button->click();
+        }
+    });
+    answer.start(10);
+    auto* outcome = pane->findChild<QLabel*>(QStringLiteral("zelto-connected-order-ticket-outcome"));
+    for (int sent = 1; sent <= 2; ++sent) {
+        click(*pane, "zelto-connected-order-ticket-print");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return pane->detail().mayClose() && outcome->isVisible(); }, 30000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return network.received().count(order.folio.toUtf8()) == sent; }, 20000));
+    }
+    EXPECT_EQ(asked, (QStringList{"Verifica que la impresora tenga rollo antes de imprimir.",
+                                  "Verifica el rollo y la cola de impresión antes de enviar otra copia."}));
 }
 
 }  // namespace

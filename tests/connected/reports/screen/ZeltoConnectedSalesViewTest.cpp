@@ -185,6 +185,8 @@ TEST_F(SalesViewTest, TheSheetSummarisesTheSaleAndPagesOpenNothingElse)
     search(*view, QStringLiteral("a-1"), true);
     QDialog* sheet = view->sheet();
     ASSERT_TRUE(sheet);
+    // Its own title, not the program's name.
+    EXPECT_EQ(sheet->windowTitle(), QStringLiteral("Venta A-1"));
     QStringList texts;
     for (QLabel* each : sheet->findChildren<QLabel*>())
         texts << each->text();

@@ -461,6 +461,28 @@ TEST(ZeltoConnectedSaleCheckout, TheTerminalsWaitShowsItsProgress)
     EXPECT_FALSE(waiting());
 }
 
+// A charge in doubt that cannot be left owing yet: the terminal panel says
+// why, until when and what to do meanwhile, beside its check button.
+TEST(ZeltoConnectedSaleCheckout, TheTerminalPanelSaysWhyTheChargeWaits)
+{
+    Checkout checkout;
+    Sheet::Inputs inputs = checkout.inputs(ZeltoConnectedSaleState::quoted(quote("q-1", 10000)));
+    ZeltoConnectedCheckoutTerminalStatus review = pending("F-1");
+    review.phase = Phase::needsReview;
+    inputs.terminalStatus = review;
+    Sheet& sheet = checkout.open(inputs);
+    EXPECT_EQ(checkout.find(QStringLiteral("zelto-connected-sale-terminal-wait")), nullptr);
+    inputs.terminalWait = QStringLiteral("Podrás dejar el pedido con saldo pendiente a partir de las 12:10.");
+    sheet.setInputs(inputs);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(checkout.text("zelto-connected-sale-terminal-wait"),
+              "Podrás dejar el pedido con saldo pendiente a partir de las 12:10.");
+    bool canCheck = false;
+    for (QWidget* check : sheet.findChildren<QWidget*>(QStringLiteral("zelto-connected-sale-terminal-check")))
+        canCheck = canCheck || (check->isVisible() && check->isEnabled());
+    EXPECT_TRUE(canCheck) << "what can be done meanwhile";
+}
+
 TEST(ZeltoConnectedSaleCheckout, APollPassIsSkippedWhileAnotherActionRuns)
 {
     Checkout checkout;
@@ -538,10 +560,13 @@ TEST(ZeltoConnectedSaleCheckout, TheReceiptSummary)
         QStringList hidden;
     };
     const Case cases[] = {
-        {"cash with change", {"F-1", 15000, 20000, 5000, Method::cash, 15000, 0, std::nullopt}, "Venta registrada",
+        {"cash with change", {"F-1", 15000, 20000, 5000, Method::cash, 15000, 0, std::nullopt, {}}, "Venta registrada",
          {"Efectivo recibido", "Cambio a entregar"}, {"Pagado", "Saldo por cobrar"}},
-        {"an advance", {"F-2", 15000, 0, 0, Method::cod, 5000, 10000, std::nullopt}, "Pedido registrado",
+        {"an advance", {"F-2", 15000, 0, 0, Method::cod, 5000, 10000, std::nullopt, {}}, "Pedido registrado",
          {"Pagado", "Saldo por cobrar"}, {"Efectivo recibido"}},
+        {"cash and card", {"F-3", 13000, 10000, 5000, Method::mixed, 13000, 0, std::nullopt, {{"Efectivo", 5000}, {"Tarjeta", 8000}}},
+         "Venta registrada", {"Efectivo", "50.00", "Tarjeta", "80.00", "Efectivo recibido", "100.00", "Cambio a entregar"},
+         {"Saldo por cobrar"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

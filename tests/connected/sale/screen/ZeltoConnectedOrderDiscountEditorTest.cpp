@@ -50,7 +50,7 @@ TEST(ZeltoConnectedOrderDiscountEditor, StartsFromTheOrdersDiscountReasonAndStat
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ZeltoConnectedOrderDiscountEditor sheet(c.discount, QStringLiteral("Cliente frecuente"),
-                                                QStringLiteral("Pendiente"), [](const Discount&, const QString&) {});
+                                                QStringLiteral("Pendiente"), [](const Discount&, const QString&) -> QCoro::Task<> { co_return; });
         EXPECT_EQ(sheet.method(), c.method);
         EXPECT_EQ(childOrderDiscountEditor<QComboBox>(sheet, "zelto-connected-discount-method")->currentText(),
                   ZeltoConnectedOrderDiscountEditor::title(c.method));
@@ -90,8 +90,9 @@ TEST(ZeltoConnectedOrderDiscountEditor, AppliesWhatWasTypedOrRefusesIt)
         SCOPED_TRACE(c.name);
         std::vector<Applied> calls;
         ZeltoConnectedOrderDiscountEditor sheet(std::nullopt, QString(), std::nullopt,
-                                                [&](const Discount& discount, const QString& reason) {
+                                                [&](const Discount& discount, const QString& reason) -> QCoro::Task<> {
                                                     calls.push_back({discount, reason});
+                                                    co_return;
                                                 });
         sheet.show();
         childOrderDiscountEditor<QComboBox>(sheet, "zelto-connected-discount-method")->setCurrentIndex(int(c.method));
@@ -117,8 +118,9 @@ TEST(ZeltoConnectedOrderDiscountEditor, AppliesWhatWasTypedOrRefusesIt)
 TEST(ZeltoConnectedOrderDiscountEditor, ARefusedApplyStaysOpenWithItsMessage)
 {
     ZeltoConnectedOrderDiscountEditor sheet(ZeltoConnectedOrderDiscount::fixed(500), QString(), std::nullopt,
-                                            [](const Discount&, const QString&) {
+                                            [](const Discount&, const QString&) -> QCoro::Task<> {
                                                 throw ZeltoError::invalid(QStringLiteral("Agrega productos."));
+                                                co_return;
                                             });
     sheet.show();
     childOrderDiscountEditor<QPushButton>(sheet, "zelto-connected-discount-apply")->click();
@@ -130,7 +132,7 @@ TEST(ZeltoConnectedOrderDiscountEditor, ARefusedApplyStaysOpenWithItsMessage)
 TEST(ZeltoConnectedOrderDiscountEditor, WithoutARequestActionOffersNoApproval)
 {
     ZeltoConnectedOrderDiscountEditor sheet(std::nullopt, QString(), std::nullopt,
-                                            [](const Discount&, const QString&) {});
+                                            [](const Discount&, const QString&) -> QCoro::Task<> { co_return; });
     EXPECT_EQ(childOrderDiscountEditor<QPushButton>(sheet, "zelto-connected-discount-request"), nullptr);
 }
 
@@ -153,7 +155,10 @@ TEST(ZeltoConnectedOrderDiscountEditor, ARequestStoresTheDiscountFirstLocksTheSh
         int requests = 0;
         ZeltoConnectedOrderDiscountEditor sheet(
             std::nullopt, QStringLiteral("Autoriza gerente"), std::nullopt,
-            [&](const Discount& discount, const QString& reason) { calls.push_back({discount, reason}); },
+            [&](const Discount& discount, const QString& reason) -> QCoro::Task<> {
+                calls.push_back({discount, reason});
+                co_return;
+            },
             [&, fails = c.requestFails]() -> QCoro::Task<QString> {
                 ++requests;
                 co_await clock.sleep(std::chrono::seconds(1));

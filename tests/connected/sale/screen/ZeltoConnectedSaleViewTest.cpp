@@ -482,6 +482,61 @@ TEST_F(SaleViewTest, AQuickPaymentOpensTheCheckoutOnItsMethodAndQuotesForTheCust
     EXPECT_EQ(dones, 1);
 }
 
+// A discount beyond the operator's own limit is marked on the order, with
+// the request made from there; the order is not charged while it is marked.
+TEST_F(SaleViewTest, AMarkedDiscountIsSettledFromTheOrderBeforeItIsCharged)
+{
+    int requests = 0;
+    int reads = 0;
+    View::Inputs in = inputs({line(QStringLiteral("a"), 1)});
+    in.onCompletePayment = [](const QString&, const ZeltoConnectedCheckoutInput&) -> QCoro::Task<> { co_return; };
+    in.onRequestDiscount = [&]() -> QCoro::Task<QString> {
+        ++requests;
+        co_await service.sleep(1s);
+        throw ZeltoError::invalid(QStringLiteral("Escribe un motivo de 3 a 500 caracteres para solicitar la autorización."));
+    };
+    in.onReadDiscountRules = [&]() -> QCoro::Task<> {
+        ++reads;
+        co_return;
+    };
+    in.discountMark = ZeltoConnectedDiscountMark{
+        QStringLiteral("El descuento de 10% supera tu límite de 5%. Solicita autorización para cobrar."), true, false};
+    int sheets = 0;
+    view.setCheckoutSheet([&](View& panel) {
+        ++sheets;
+        return new QDialog(&panel);
+    });
+    view.setInputs(in);
+    EXPECT_EQ(find<QLabel>(QStringLiteral("zelto-connected-sale-discount-mark-text"))->text(), in.discountMark->text);
+    EXPECT_FALSE(enabled(QStringLiteral("zelto-connected-sale-checkout")));
+    EXPECT_FALSE(enabled(QStringLiteral("zelto-connected-sale-shortcut-cash")));
+    view.openCheckout(std::nullopt);
+    EXPECT_EQ(sheets, 0) << "no total the charge would refuse";
+
+    auto* action = find<QPushButton>(QStringLiteral("zelto-connected-sale-discount-mark-action"));
+    EXPECT_EQ(action->text(), QStringLiteral("Solicitar autorización"));
+    action->click();
+    action->click();
+    EXPECT_EQ(requests, 1);
+    service.advance(1s);
+    ASSERT_TRUE(shown(QStringLiteral("zelto-connected-sale-discount-mark-failure")));
+    EXPECT_EQ(find<QLabel>(QStringLiteral("zelto-connected-sale-discount-mark-failure"))->text(),
+              QStringLiteral("Escribe un motivo de 3 a 500 caracteres para solicitar la autorización."));
+
+    in.discountMark = ZeltoConnectedDiscountMark{
+        QStringLiteral("El descuento de 10% supera tu límite de 5%. Estado de la autorización: Pendiente."), false, true};
+    view.setInputs(in);
+    EXPECT_FALSE(shown(QStringLiteral("zelto-connected-sale-discount-mark-failure"))) << "said of the mark it was pressed on";
+    EXPECT_EQ(action->text(), QStringLiteral("Consultar autorización"));
+    action->click();
+    EXPECT_EQ(reads, 1);
+
+    in.discountMark.reset();
+    view.setInputs(in);
+    EXPECT_FALSE(shown(QStringLiteral("zelto-connected-sale-discount-mark")));
+    EXPECT_TRUE(enabled(QStringLiteral("zelto-connected-sale-checkout")));
+}
+
 TEST_F(SaleViewTest, RecoveryRunsOnceShowsItsFailureAndTheReceiptOpensTheCheckout)
 {
     View::Inputs in = inputs({line(QStringLiteral("a"), 1)});
@@ -642,6 +697,68 @@ TEST_F(SaleViewTest, AnUnchargedCardLeavesTheOrderOwingOnlyWithAReason)
     EXPECT_EQ(notice->text(), QStringLiteral("El pedido F-1 quedó en Quembino con $11.60 por cobrar."));
 }
 
+// The sheet that leaves a card part owing says what is known of the card:
+// only the provider's word reads "not charged"; a charge in doubt is said to
+// be unconfirmed, with where to look before charging again. While the
+// terminal may still answer, the panel says why it waits and offers no way
+// it would refuse.
+TEST_F(SaleViewTest, TheCardLeftOwingIsCalledUnchargedOnlyOnTheProvidersWord)
+{
+    using Card = ZeltoConnectedPendingSale::Card;
+    const QString owing = QStringLiteral(" El pedido queda en Quembino con $11.60 por cobrar y la caja vuelve a vender; se "
+                                         "guarda quién lo dejó así, cuándo y por qué.");
+    struct Case {
+        const char* name;
+        Card card;
+        QString said;
+    };
+    const std::vector<Case> cases = {
+        {"never sent", Card::notSent, QStringLiteral("El cobro no se envió a la terminal.")},
+        {"the provider said it was not charged", Card::notCharged,
+         QStringLiteral("El proveedor confirmó que la tarjeta no se cobró.")},
+        {"sent and never confirmed", Card::unconfirmed,
+         QStringLiteral("No se pudo confirmar si la tarjeta se cobró: Quembino no registra el pago, pero la terminal pudo "
+                        "haberlo cobrado. Revisa el registro de la terminal y el del banco antes de volver a cobrarle al "
+                        "cliente.")},
+    };
+    View::Inputs in = inputs({line(QStringLiteral("a"), 1)});
+    in.state = State::recovery(QStringLiteral("El proveedor aún no tiene una referencia verificable."));
+    in.terminalStatus = terminal();
+    in.onLeaveUnpaid = [](const QString&) -> QCoro::Task<QString> { co_return QString(); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZeltoConnectedPendingSale pending;
+        pending.totalCents = 1160;
+        pending.card = c.card;
+        pending.canLeaveUnpaid = true;
+        pending.unpaidCents = 1160;
+        in.pendingSale = pending;
+        view.setInputs(in);
+        EXPECT_FALSE(shown(QStringLiteral("zelto-connected-sale-pending-wait")));
+        click(QStringLiteral("zelto-connected-sale-leave-unpaid"));
+        QDialog* sheet = view.findChild<QDialog*>(QStringLiteral("zelto-connected-sale-abandon-sheet"));
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_EQ(sheet->findChild<QLabel*>(QStringLiteral("zelto-connected-sale-abandon-amount"))->text(), c.said + owing);
+        sheet->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // Within the ten minutes: the reason, the time and what to do instead
+    // of a button that would only refuse.
+    const QString waiting = QStringLiteral("No se pudo confirmar el cobro con tarjeta y la terminal aún puede registrarlo. "
+                                           "Podrás dejar el pedido con saldo pendiente a partir de las 12:10.");
+    ZeltoConnectedPendingSale pending;
+    pending.totalCents = 1160;
+    pending.card = Card::unconfirmed;
+    pending.unpaidCents = 1160;
+    pending.waiting = waiting;
+    in.pendingSale = pending;
+    view.setInputs(in);
+    EXPECT_FALSE(shown(QStringLiteral("zelto-connected-sale-leave-unpaid")));
+    ASSERT_TRUE(shown(QStringLiteral("zelto-connected-sale-pending-wait")));
+    EXPECT_EQ(find<QLabel>(QStringLiteral("zelto-connected-sale-pending-wait"))->text(), waiting);
+}
+
 // MARK: - Sale functions
 
 TEST_F(SaleViewTest, SaleFunctionsAreShownAndEnabledByTheInputsGiven)
@@ -659,7 +776,7 @@ TEST_F(SaleViewTest, SaleFunctionsAreShownAndEnabledByTheInputsGiven)
         in.onResume = [](const QUuid&) {};
         in.onSaveNote = [](const QString&) {};
         in.onToggleQuoteOnly = [] {};
-        in.onApplyDiscount = [](const std::optional<ZeltoConnectedOrderDiscount>&, const QString&) {};
+        in.onApplyDiscount = [](const std::optional<ZeltoConnectedOrderDiscount>&, const QString&) -> QCoro::Task<> { co_return; };
         in.onToggleStockException = [] {};
         in.onClearOrder = [] {};
         in.heldDrafts.push_back({});
@@ -1127,7 +1244,7 @@ TEST_F(SaleViewTest, TheDiscountEntryOpensTheSheetOnTheOrdersDiscountWithoutAppr
         in.quoteOnly = quoteOnly;
         in.discount = ZeltoConnectedOrderDiscount::percent(1250);
         in.discountReason = QStringLiteral("Cliente frecuente");
-        in.onApplyDiscount = [](const std::optional<ZeltoConnectedOrderDiscount>&, const QString&) {};
+        in.onApplyDiscount = [](const std::optional<ZeltoConnectedOrderDiscount>&, const QString&) -> QCoro::Task<> { co_return; };
         in.onRequestDiscount = []() -> QCoro::Task<QString> { co_return QStringLiteral("Pendiente"); };
         view.setInputs(in);
         if (!shown(QStringLiteral("zelto-connected-sale-discount")))
@@ -1144,12 +1261,44 @@ TEST_F(SaleViewTest, TheDiscountEntryOpensTheSheetOnTheOrdersDiscountWithoutAppr
     }
 }
 
+// The discount sheet says where the approval stands now: opening it reads
+// the approvals again, and a request cancelled elsewhere reads "Cancelado"
+// in the open sheet, not "Pendiente".
+TEST_F(SaleViewTest, TheDiscountSheetFollowsTheApprovalsStateNow)
+{
+    int reads = 0;
+    View::Inputs in = inputs({line(QStringLiteral("a"), 1)});
+    in.onOpenQuotes = [] {};
+    in.discount = ZeltoConnectedOrderDiscount::percent(1000);
+    in.discountStatus = QStringLiteral("Pendiente");
+    in.onApplyDiscount = [](const std::optional<ZeltoConnectedOrderDiscount>&, const QString&) -> QCoro::Task<> { co_return; };
+    in.onReadDiscountRules = [&]() -> QCoro::Task<> {
+        ++reads;
+        co_return;
+    };
+    view.setInputs(in);
+    if (!shown(QStringLiteral("zelto-connected-sale-discount")))
+        click(QStringLiteral("zelto-connected-sale-functions"));
+    click(QStringLiteral("zelto-connected-sale-discount"));
+    auto* sheet = qobject_cast<ZeltoConnectedOrderDiscountEditor*>(openDialog(QStringLiteral("zelto-connected-discount")));
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(reads, 1);
+    EXPECT_EQ(sheet->outcome(), QStringLiteral("Pendiente"));
+    in.discountStatus = QStringLiteral("Cancelado");
+    view.setInputs(in);
+    EXPECT_EQ(sheet->outcome(), QStringLiteral("Cancelado"));
+    EXPECT_EQ(sheet->findChild<QLabel*>(QStringLiteral("zelto-connected-discount-outcome"))->text(),
+              QStringLiteral("Cancelado"));
+    sheet->reject();
+    QApplication::processEvents();
+}
+
 // The discount is weighed against the order: "Funciones de venta" folds as
 // its dialog opens, giving the order its room back.
 TEST_F(SaleViewTest, TheSaleFunctionsFoldWhenTheDiscountOpens)
 {
     View::Inputs in = inputs({line(QStringLiteral("a"), 1), line(QStringLiteral("b"), 2)});
-    in.onApplyDiscount = [](const std::optional<ZeltoConnectedOrderDiscount>&, const QString&) {};
+    in.onApplyDiscount = [](const std::optional<ZeltoConnectedOrderDiscount>&, const QString&) -> QCoro::Task<> { co_return; };
     in.onOpenQuotes = [] {};
     view.setInputs(in);
     if (!shown(QStringLiteral("zelto-connected-sale-discount")))

@@ -45,7 +45,7 @@ TEST(ZeltoConnectedSaleState, EqualOnlyInCaseAndValue)
     EXPECT_NE(ZeltoConnectedSaleState::editing(), ZeltoConnectedSaleState::quoting());
     EXPECT_EQ(ZeltoConnectedSaleState::charging(display).quote()->id, "r-1");
 
-    ZeltoConnectedSaleReceiptDisplay zeroPaid{"F-1", 1160, 2000, 840, CheckoutMethod::cash, 0, 0, QString("doc-1")};
+    ZeltoConnectedSaleReceiptDisplay zeroPaid{"F-1", 1160, 2000, 840, CheckoutMethod::cash, 0, 0, QString("doc-1"), {}};
     ZeltoConnectedSaleReceiptDisplay noPaid = zeroPaid;
     noPaid.paidCents.reset();
     EXPECT_NE(zeroPaid, noPaid);

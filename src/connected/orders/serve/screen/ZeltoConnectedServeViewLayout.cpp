@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include "connected/orders/serve/screen/ZeltoConnectedServeDiscountPanel.h"
+#include "connected/orders/serve/screen/ZeltoConnectedServePrecheckPDF.h"
 #include "connected/orders/serve/screen/ZeltoConnectedServeViewParts.h"
 #include "connected/sale/checkout/ZeltoConnectedSaleCustomers.h"
 #include "ui/ZeltoAccessibility.h"
@@ -259,10 +260,13 @@ void View::renderAccount()
                                                                         ? QStringLiteral("Entregada")
                                                                         : ZeltoServeAccount::Round::title(round.status)),
                                              page));
+            // The amount column holds each line's amount, so that the lines
+            // add up to what the table consumed.
             for (const auto& line : round.lines) {
                 const QString text = QString::number(line.quantity) + QStringLiteral(" × ") + line.name;
-                m_accountLayout->addWidget(line.unitPriceCents ? amountRow(text, money(*line.unitPriceCents), page)
-                                                               : label(text, page));
+                m_accountLayout->addWidget(line.unitPriceCents
+                                               ? amountRow(text, money(*line.unitPriceCents * line.quantity), page)
+                                               : label(text, page));
             }
         }
 
@@ -501,9 +505,9 @@ void View::renderResult()
         return;
     const ZeltoConnectedServePrepared prepared = *m_state.preview;
     const ZeltoServePrecheck& precheck = prepared.precheck;
+    const bool byAmount = m_state.previewOptions && m_state.previewOptions->mode == Mode::amount;
     for (const auto& line : precheck.lines)
-        layout->addWidget(amountRow(QString::number(line.quantity) + QStringLiteral(" × ") + line.name,
-                                    money(line.totalCents), m_result));
+        layout->addWidget(amountRow(ZeltoConnectedServePrecheckPDF::lineText(line, byAmount), money(line.totalCents), m_result));
     layout->addWidget(amountRow(QStringLiteral("Subtotal"), money(precheck.subtotalCents), m_result));
     layout->addWidget(amountRow(QStringLiteral("Impuestos"), money(precheck.taxCents), m_result));
     if (precheck.discountCents >= 1)

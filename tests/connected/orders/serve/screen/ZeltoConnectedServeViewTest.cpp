@@ -1,8 +1,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QRegularExpression>
 
 #include "ServeViewFixture.h"
+#include "domain/ZeltoMoney.h"
 #include "domain/ZeltoError.h"
 #include "support/LayoutCheck.h"
 #include "support/SpokenNames.h"
@@ -119,6 +121,44 @@ TEST_F(ServeViewTest, OnlyTheLastPreCheckAskedForIsShown)
     type("zelto-connected-serve-tip", "1");
     EXPECT_FALSE(view->state().preview);
     EXPECT_FALSE(find<QWidget>("zelto-connected-serve-checkout"));
+}
+
+// The rounds' amount column holds what each line costs, so the lines add up
+// to what the table consumed; a part paid by amount names what it covers of
+// each line with its amount, never a count of units.
+TEST_F(ServeViewTest, TheRoundLinesAddUpAndAPartByAmountCountsNoUnits)
+{
+    FakeServiceTables::Account& table = floor.open("acc-2", "Mesa 2", {{3800, 1}, {3800, 2}, {6500, 2}});
+    // The two coffees of one line: two units of one product.
+    std::vector<FakeServiceTables::Line>& lines = table.rounds[0].lines;
+    lines[0].units.push_back(lines[1].units[0]);
+    lines.erase(lines.begin() + 1);
+    show("acc-2");
+    ASSERT_TRUE(view->selectedAccount());
+    const auto amountBeside = [&](const QString& title) {
+        for (QLabel* label : view->findChildren<QLabel*>())
+            if (label->isVisible() && label->text() == title)
+                return label->parentWidget()->findChildren<QLabel*>().last()->text();
+        return QString();
+    };
+    EXPECT_EQ(amountBeside("2 × Platillo 1"), ZeltoMoney::formatted(7600));
+    EXPECT_EQ(amountBeside("1 × Platillo 3"), ZeltoMoney::formatted(6500));
+    EXPECT_EQ(amountBeside("Consumo pendiente"), ZeltoMoney::formatted(14100)) << "what the lines add up to";
+
+    View::Options part;
+    part.mode = View::Mode::amount;
+    part.amount = "6";
+    view->setOptions(part);
+    view->requestPreview();
+    ASSERT_TRUE(view->state().preview) << view->state().previewError.value_or(QString()).toStdString();
+    QApplication::processEvents();
+    QStringList shares;
+    for (QLabel* label : find<QWidget>("zelto-connected-serve-precheck-result")->findChildren<QLabel*>())
+        if (label->text().contains("Platillo"))
+            shares << label->text();
+    EXPECT_FALSE(shares.isEmpty());
+    for (const QString& share : shares)
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^Platillo \\d+$")).match(share).hasMatch()) << share.toStdString();
 }
 
 TEST_F(ServeViewTest, TypedAmountsAreReadWhenThePreCheckIsAskedFor)

@@ -1,0 +1,107 @@
+#include "app/ZeltoFreeRestoreWording.h"
+
+#include <QDateTime>
+#include <QLocale>
+
+#include "domain/ZeltoMoney.h"
+#include "ui/ZeltoOperationWidgets.h"
+
+namespace ZeltoFreeRestoreWording {
+
+namespace {
+
+using ZeltoOperationWidgets::count;
+
+QString quoted(const QString& name)
+{
+    return QStringLiteral("«") + name + QStringLiteral("»");
+}
+
+// "16 dic 2026, 10:42:07 a.m.": to the second, so that two restores made
+// in the same minute leave copies of different names.
+QString madeAtText(ZeltoDate date)
+{
+    const QLocale& locale = ZeltoOperationWidgets::displayLocale();
+    const QDateTime local = date.toDateTime().toTimeZone(ZeltoTimeZone::local());
+    const bool twelveHour = locale.timeFormat(QLocale::ShortFormat).contains(u'a', Qt::CaseInsensitive);
+    return locale.toString(local, QStringLiteral("d MMM yyyy")) + QStringLiteral(", ")
+           + locale.toString(local.time(), twelveHour ? QStringLiteral("h:mm:ss ap") : QStringLiteral("HH:mm:ss"));
+}
+
+}  // namespace
+
+QString copyName(const ZeltoFreeBackupCopies::Copy& copy)
+{
+    const QString kind = copy.kind == ZeltoFreeBackupCopies::Copy::Kind::beforeRestore
+                             ? QStringLiteral("Antes de restaurar")
+                             : QStringLiteral("Original de Windows");
+    return kind + QStringLiteral(" · ") + madeAtText(copy.madeAt);
+}
+
+QString confirmationText(const Confirmation& confirmation)
+{
+    const ZeltoFreeBackup::Summary& summary = confirmation.summary;
+    QString text = QStringLiteral("El archivo contiene %1 productos con existencias y %2 ventas. Zelto guardará una "
+                                  "copia del negocio actual antes de reemplazarlo.")
+                       .arg(QString::number(summary.productCount), QString::number(summary.saleCount));
+    if (summary.comesFromWindows)
+        text += QStringLiteral(" Zelto también guardará el archivo original de Windows, con su bitácora y "
+                               "configuración de impresión.");
+    const ZeltoFreeDepartures::Departures& leaving = confirmation.departures;
+    if (leaving.any()) {
+        QString sales = count(leaving.sales, QStringLiteral("venta"), QStringLiteral("ventas"));
+        if (leaving.sales > 0)
+            sales += QStringLiteral(" por %1 (%2 en efectivo)")
+                         .arg(ZeltoMoney::formatted(leaving.salesTotalCents),
+                              ZeltoMoney::formatted(leaving.salesCashCents));
+        const ZeltoFreeBackupCopies::Copy copy{QString(), ZeltoFreeBackupCopies::Copy::Kind::beforeRestore,
+                                               confirmation.copyMadeAt};
+        text += QStringLiteral(" Saldrán de la caja %1, %2 y %3 que no están en el respaldo; quedarán en la copia %4, "
+                               "que puedes restaurar desde las copias de este equipo.")
+                    .arg(sales,
+                         count(leaving.cashMovements, QStringLiteral("movimiento de efectivo"),
+                               QStringLiteral("movimientos de efectivo")),
+                         count(leaving.closedShifts, QStringLiteral("turno cerrado"), QStringLiteral("turnos cerrados")),
+                         quoted(copyName(copy)));
+    } else if (confirmation.replacesBusiness) {
+        text += QStringLiteral(" Ninguna venta, movimiento de efectivo ni turno cerrado sale de la caja: todos están "
+                               "en el respaldo.");
+    }
+    if (summary.comesFromWindows && confirmation.fileReceiptName
+        && twoReceiptNames(*confirmation.fileReceiptName, confirmation.businessName))
+        text += QStringLiteral(" Sus tickets llevan el nombre %1 y este negocio se llama %2: al terminar, elige cuál "
+                               "conservar.")
+                    .arg(quoted(*confirmation.fileReceiptName), quoted(confirmation.businessName));
+    if (confirmation.folioFloor)
+        text += QStringLiteral(" Los folios nuevos seguirán después del %1, el más alto ya emitido en este equipo.")
+                    .arg(QString::number(*confirmation.folioFloor));
+    return text;
+}
+
+bool twoReceiptNames(const QString& fileReceiptName, const QString& businessName)
+{
+    return !fileReceiptName.isEmpty() && !businessName.isEmpty() && fileReceiptName != businessName;
+}
+
+QString interruptedText(ZeltoFreeRestoreJournal::Outcome outcome,
+                        const std::optional<ZeltoFreeBackupCopies::Copy>& copy)
+{
+    const QString opening = QStringLiteral("Zelto se cerró mientras restauraba un respaldo.");
+    switch (outcome) {
+    case ZeltoFreeRestoreJournal::Outcome::applied:
+        if (copy)
+            return opening
+                   + QStringLiteral(" La restauración se completó: la caja tiene el negocio del respaldo y el anterior "
+                                    "quedó en la copia %1.")
+                         .arg(quoted(copyName(*copy)));
+        return opening + QStringLiteral(" La restauración se completó: la caja tiene el negocio del respaldo.");
+    case ZeltoFreeRestoreJournal::Outcome::notApplied:
+        return opening + QStringLiteral(" La restauración no se aplicó: el negocio sigue como estaba.");
+    case ZeltoFreeRestoreJournal::Outcome::unknown:
+        break;
+    }
+    return opening + QStringLiteral(" No se pudo comprobar si la restauración se aplicó; abre el negocio local para "
+                                    "revisarlo.");
+}
+
+}  // namespace ZeltoFreeRestoreWording

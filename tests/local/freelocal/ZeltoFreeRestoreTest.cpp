@@ -1,0 +1,252 @@
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "local/engine/LocalTestSupport.h"
+#include "local/engine/ZeltoIssuedFolios.h"
+#include "local/freelocal/ZeltoFreeBackup.h"
+#include "local/freelocal/ZeltoFreeBackupCopies.h"
+#include "local/freelocal/ZeltoFreeDepartures.h"
+#include "local/freelocal/ZeltoFreeRestoreJournal.h"
+#include "platform/ZeltoFiles.h"
+#include "support/FileCalls.h"
+#include "support/TestChild.h"
+
+using namespace LocalTest;
+
+namespace {
+
+const QString kChangedElsewhere =
+    QStringLiteral("La caja cambió en otra instancia de Zelto. Vuelve a abrirla para recuperar la revisión guardada.");
+
+// What a restore does beside the business it stores: the folios it keeps
+// numbering after, the note it leaves while it stores, and what of the
+// replaced business it takes out of the register.
+class ZeltoFreeRestoreTest : public Fixture {
+protected:
+    std::unique_ptr<ZeltoDemoRegister> store;
+
+    void SetUp() override { store = openFree(business(true)); }
+    ZeltoDemoRepository repository() const { return store->repository(); }
+    ZeltoSale sell(const QString& productID, const std::optional<ZeltoPayment>& payment = std::nullopt)
+    {
+        store->add(productID, 1);
+        const ZeltoOrder order = store->state().order;
+        return store->complete(order, payment.value_or(cash(ZeltoTotals(order).totalCents())));
+    }
+    ZeltoFreeBackup::RestoreResult restore(const QByteArray& bytes)
+    {
+        return ZeltoFreeBackup::restore(bytes, repository(), *repository().storedRevision(),
+                                        [] { return kInstallation; }, clock);
+    }
+    // The register as the next start opens it.
+    std::unique_ptr<ZeltoDemoRegister> reopen()
+    {
+        return std::make_unique<ZeltoDemoRegister>(ZeltoDemoRepository(repository().url(), true),
+                                                   QStringLiteral("Papelería Robles"), std::nullopt,
+                                                   [] { return kInstallation; }, clock);
+    }
+    static std::vector<int64_t> folios(const ZeltoDemoState& state)
+    {
+        std::vector<int64_t> sold;
+        for (const ZeltoSale& sale : state.sales)
+            sold.push_back(sale.order.number);
+        std::sort(sold.begin(), sold.end());
+        return sold;
+    }
+};
+
+TEST_F(ZeltoFreeRestoreTest, AfterARestoreNoFolioAlreadyPrintedIsPrintedAgain)
+{
+    sell(QStringLiteral("cafe"));  // folio 1
+    store->add(QStringLiteral("pan"), 1);
+    store->holdOrder();  // held order 2, current order 3
+    const QByteArray backup = ZeltoFreeBackup::exportFrom(repository(), clock);
+    // After the backup the held order and another are sold: folios 2 and 4.
+    store->restoreOrder(store->state().heldOrders.front().id);
+    sell(QStringLiteral("cafe"));
+    sell(QStringLiteral("cafe"));
+    const std::vector<int64_t> printed = folios(store->state());
+    ASSERT_EQ(printed, (std::vector<int64_t>{1, 2, 4}));
+
+    const ZeltoFreeBackup::RestoreResult result = restore(backup);
+    EXPECT_EQ(folios(result.state), (std::vector<int64_t>{1}));
+    EXPECT_EQ(ZeltoIssuedFolios::recorded(folder.path()), 4);
+    // The stored business itself numbers after them, whatever opens it.
+    const std::optional<ZeltoDemoState> stored = repository().load();
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->order.number, 5);
+    EXPECT_EQ(stored->heldOrders.front().number, 6);
+    EXPECT_EQ(stored->nextOrderNumber, 7);
+    // Its current order and its held one are sold after a start: 5 and 6,
+    // never 2 or 3 again.
+    store = reopen();
+    sell(QStringLiteral("cafe"));
+    store->restoreOrder(store->state().heldOrders.front().id);
+    sell(QStringLiteral("cafe"));
+    EXPECT_EQ(folios(store->state()), (std::vector<int64_t>{1, 5, 6}));
+
+    // The record is not rolled back by restoring the older business again:
+    // the next folio is still after every one printed.
+    restore(backup);
+    store = reopen();
+    EXPECT_EQ(sell(QStringLiteral("cafe")).order.number, 7);
+}
+
+TEST_F(ZeltoFreeRestoreTest, ARestoreWithNoFolioPrintedSinceKeepsItsNumbers)
+{
+    sell(QStringLiteral("cafe"));
+    store->add(QStringLiteral("pan"), 1);
+    store->holdOrder();
+    const QByteArray backup = ZeltoFreeBackup::exportFrom(repository(), clock);
+    const ZeltoDemoState before = store->state();
+    // Changes that print no folio: a cash movement and a new line.
+    store->moveCash(ZeltoCashMovement::Kind::expense, 5'000, QStringLiteral("Garrafón"));
+    store->add(QStringLiteral("cafe"), 1);
+
+    const ZeltoFreeBackup::RestoreResult result = restore(backup);
+    EXPECT_EQ(result.state.order.number, before.order.number);
+    EXPECT_EQ(result.state.heldOrders.front().number, before.heldOrders.front().number);
+    EXPECT_EQ(result.state.nextOrderNumber, before.nextOrderNumber);
+    EXPECT_EQ(ZeltoIssuedFolios::recorded(folder.path()), 1);
+}
+
+TEST_F(ZeltoFreeRestoreTest, TheFolioRecordAndTheNoteAreOnDiskBeforeTheBusinessIsStored)
+{
+    sell(QStringLiteral("cafe"));
+    const QString file = path(QStringLiteral("respaldo.json"));
+    ZeltoFiles::replaceAtomically(file, ZeltoFreeBackup::exportFrom(repository(), clock));
+    sell(QStringLiteral("pan"));
+
+    QStringList calls;
+    ASSERT_EQ(FileCalls::run(QStringLiteral("restoreBackup"), {repository().url(), file}, folder.path(), calls), 0);
+    const QString record = path(QString::fromLatin1(ZeltoIssuedFolios::kFileName));
+    const QString note = path(QString::fromLatin1(ZeltoFreeRestoreJournal::kFileName));
+    EXPECT_EQ(FileCalls::durablePlacements(calls, record).toStdString(), "");
+    EXPECT_EQ(FileCalls::durablePlacements(calls, note).toStdString(), "");
+    // Both are in place, folder synced, before the database is written.
+    const auto first = [&](const std::function<bool(const QString&)>& match) {
+        for (qsizetype i = 0; i < calls.size(); ++i)
+            if (match(calls[i]))
+                return i;
+        return qsizetype(-1);
+    };
+    const qsizetype recordPlaced = first([&](const QString& call) {
+        return call.startsWith(QLatin1String("rename\t")) && call.endsWith(QLatin1Char('\t') + record);
+    });
+    const qsizetype notePlaced = first([&](const QString& call) {
+        return call.startsWith(QLatin1String("rename\t")) && call.endsWith(QLatin1Char('\t') + note);
+    });
+    const qsizetype stored = first([&](const QString& call) {
+        return (call.startsWith(QLatin1String("write\t")) || call.startsWith(QLatin1String("pwrite\t")))
+               && call.section(QLatin1Char('\t'), 1, 1).startsWith(repository().url());
+    });
+    ASSERT_GE(recordPlaced, 0);
+    ASSERT_GE(notePlaced, 0);
+    ASSERT_GE(stored, 0) << calls.join(u'\n').toStdString();
+    EXPECT_LT(recordPlaced, stored);
+    EXPECT_LT(notePlaced, stored);
+}
+
+TEST_F(ZeltoFreeRestoreTest, TheNoteStaysOnlyWhenTheBusinessWasStored)
+{
+    sell(QStringLiteral("cafe"));
+    const QByteArray backup = ZeltoFreeBackup::exportFrom(repository(), clock);
+    sell(QStringLiteral("pan"));
+    const int64_t replaced = store->state().revision;
+
+    // Refused between its safety copy and its save by another program's
+    // sale: nothing to tell at the next start.
+    const auto sellMeanwhile = [&] {
+        EXPECT_EQ(TestChild::run(QStringLiteral("sellInFreeBusiness"), {repository().url()}), 0);
+        return kInstallation;
+    };
+    EXPECT_EQ(failureOf([&] {
+                  ZeltoFreeBackup::restore(backup, repository(), replaced, sellMeanwhile, clock);
+              }),
+              kChangedElsewhere);
+    EXPECT_FALSE(ZeltoFreeRestoreJournal::pending(folder.path()));
+
+    store = reopen();
+    const int64_t current = store->state().revision;
+    const ZeltoFreeBackup::RestoreResult result = restore(backup);
+    const std::optional<ZeltoFreeRestoreJournal::Entry> note = ZeltoFreeRestoreJournal::pending(folder.path());
+    ASSERT_TRUE(note);
+    EXPECT_EQ(note->expectedRevision, current);
+    EXPECT_EQ(note->orderID, result.state.order.id);
+    EXPECT_EQ(note->previousBackupPath, result.previousBackupPath);
+    store = reopen();
+    EXPECT_EQ(ZeltoFreeRestoreJournal::outcome(*note, store.get(), repository().storedRevision()),
+              ZeltoFreeRestoreJournal::Outcome::applied);
+    // The same note over the business as it was is no restore applied; a
+    // business that cannot be opened at another revision cannot tell.
+    ZeltoFreeRestoreJournal::Entry older = *note;
+    older.expectedRevision = result.state.revision;
+    EXPECT_EQ(ZeltoFreeRestoreJournal::outcome(older, store.get(), repository().storedRevision()),
+              ZeltoFreeRestoreJournal::Outcome::notApplied);
+    EXPECT_EQ(ZeltoFreeRestoreJournal::outcome(*note, nullptr, repository().storedRevision()),
+              ZeltoFreeRestoreJournal::Outcome::unknown);
+    ZeltoFreeRestoreJournal::clear(folder.path());
+    EXPECT_FALSE(ZeltoFreeRestoreJournal::pending(folder.path()));
+}
+
+TEST_F(ZeltoFreeRestoreTest, WhatLeavesIsWhatTheBackupDoesNotHold)
+{
+    sell(QStringLiteral("cafe"));
+    const ZeltoDemoState backedUp = store->state();
+    // After the backup: a card sale, a cash sale, a withdrawal, the shift
+    // closed (open in the backup) and a new one opened.
+    sell(QStringLiteral("pan"), card(2'500));
+    sell(QStringLiteral("bolsa"));
+    store->moveCash(ZeltoCashMovement::Kind::expense, 10'000, QStringLiteral("Proveedor"));
+    store->closeShift(store->state().activeShift->expectedCash(store->state().sales), QString(), std::nullopt,
+                      store->state().activeShift->id);
+    store->openShift(20'000);
+    const ZeltoDemoState now = store->state();
+
+    struct Case {
+        const char* name;
+        const ZeltoDemoState& stored;
+        const ZeltoDemoState& replacement;
+        ZeltoFreeDepartures::Departures leaving;
+    };
+    const Case cases[] = {
+        {"the older backup over the business", now, backedUp, {2, 2'500 + 500, 500, 1, 1}},
+        {"the business over its older backup", backedUp, now, {}},
+        {"the business over itself", now, now, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ZeltoFreeDepartures::Departures leaving =
+            ZeltoFreeDepartures::leaving(ZeltoFreeDepartures::recordsOf(c.stored), c.replacement);
+        EXPECT_EQ(leaving, c.leaving);
+        EXPECT_EQ(leaving.any(), c.leaving.sales > 0);
+    }
+}
+
+TEST_F(ZeltoFreeRestoreTest, TheCopiesAreListedNewestFirstByTheDateTheyCarry)
+{
+    sell(QStringLiteral("cafe"));
+    const QByteArray backup = ZeltoFreeBackup::exportFrom(repository(), clock);
+    const QDateTime first = clock.now();
+    const ZeltoFreeBackup::RestoreResult older = restore(backup);
+    clock.advance(std::chrono::hours(26));
+    const ZeltoFreeBackup::RestoreResult newer = restore(backup);
+    // Something in the folder that is no copy is not listed.
+    ZeltoFiles::replaceAtomically(QDir(ZeltoFreeBackup::backupsFolder(repository())).filePath(QStringLiteral("notas.txt")),
+                                  QByteArray("x"));
+
+    const std::vector<ZeltoFreeBackupCopies::Copy> copies =
+        ZeltoFreeBackupCopies::list(ZeltoFreeBackup::backupsFolder(repository()));
+    ASSERT_EQ(copies.size(), 2u);
+    EXPECT_EQ(copies[0].path, *newer.previousBackupPath);
+    EXPECT_EQ(copies[1].path, *older.previousBackupPath);
+    EXPECT_EQ(copies[1].madeAt, ZeltoDate::fromDateTime(first));
+    EXPECT_EQ(copies[0].madeAt, ZeltoDate::now(clock));
+    EXPECT_EQ(copies[0].kind, ZeltoFreeBackupCopies::Copy::Kind::beforeRestore);
+    EXPECT_EQ(ZeltoFreeBackupCopies::describe(copies[1].path), copies[1]);
+    EXPECT_FALSE(ZeltoFreeBackupCopies::describe(path(QStringLiteral("no-existe.json"))));
+    EXPECT_TRUE(ZeltoFreeBackupCopies::list(path(QStringLiteral("sin-copias"))).empty());
+}
+
+}  // namespace
