@@ -123,13 +123,17 @@ QWidget* formOf(std::initializer_list<QWidget*> sections)
     return form;
 }
 
-// A form of one titled group holding `rows`, each at its leading edge.
+// A form of one titled group holding `rows`, each at its leading edge. A
+// sentence that wraps takes the group's width: held to its own, it wrapped
+// early and its second line was cut.
 QWidget* groupedForm(const QString& title, const std::vector<QWidget*>& rows)
 {
     auto* group = new QGroupBox(title);
     auto* inside = new QVBoxLayout(group);
-    for (QWidget* row : rows)
-        inside->addWidget(row, 0, Qt::AlignLeft);
+    for (QWidget* row : rows) {
+        const auto* sentence = qobject_cast<const QLabel*>(row);
+        inside->addWidget(row, 0, sentence && sentence->wordWrap() ? Qt::Alignment() : Qt::AlignLeft);
+    }
     return formOf({group});
 }
 
@@ -920,9 +924,9 @@ QWidget* ZeltoSettingsWorkspace::dataPane()
     QWidget* form = groupedForm(QStringLiteral("Respaldo de Zelto Ondravel"), rows);
     if (!session)
         return form;
-    // The pending operations and imported records come first; the form
-    // keeps to the height it needs below them.
-    form->setMaximumHeight(145);
+    // The pending operations and imported records come first and take the
+    // rest of the height; the form below them keeps the height it needs,
+    // whatever it holds (a fixed one cut a cashier's notice in half).
     ZeltoConnectedDataSettings::Inputs inputs;
     inputs.scope = session->scope;
     inputs.owner = session->owner;

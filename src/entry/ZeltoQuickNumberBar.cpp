@@ -55,7 +55,7 @@ ZeltoQuickNumberBar::ZeltoQuickNumberBar(ZeltoQuickNumberCapture::Resolve resolv
     numberColumn->setContentsMargins(0, 0, 0, 0);
     m_number = new QLineEdit(m_numberEntry);
     m_number->setPlaceholderText(QStringLiteral("Número rápido del artículo"));
-    ZeltoAccessibility::identify(m_number, QStringLiteral("zelto-quick-number-lookup"));
+    ZeltoAccessibility::identify(m_number, QStringLiteral("zelto-quick-number-lookup"), m_number->placeholderText());
     numberColumn->addWidget(m_number);
     column->addWidget(m_numberEntry);
 
@@ -76,7 +76,7 @@ ZeltoQuickNumberBar::ZeltoQuickNumberBar(ZeltoQuickNumberCapture::Resolve resolv
     quantityColumn->addLayout(itemRow);
     m_quantity = new QLineEdit(m_quantityEntry);
     m_quantity->setPlaceholderText(QStringLiteral("Cantidad"));
-    ZeltoAccessibility::identify(m_quantity, QStringLiteral("zelto-quick-number-quantity"));
+    ZeltoAccessibility::identify(m_quantity, QStringLiteral("zelto-quick-number-quantity"), m_quantity->placeholderText());
     quantityColumn->addWidget(m_quantity);
     column->addWidget(m_quantityEntry);
 

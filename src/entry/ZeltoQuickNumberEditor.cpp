@@ -10,12 +10,6 @@
 
 namespace {
 
-void identify(QWidget* widget, const QString& identifier)
-{
-    widget->setObjectName(identifier);
-    widget->setAccessibleName(identifier);
-}
-
 QLabel* styledLabel(const QString& text, qreal scale, bool semibold, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
@@ -49,7 +43,8 @@ ZeltoQuickNumberEditor::ZeltoQuickNumberEditor(const QString& productName, std::
 
     m_input = new QLineEdit(assignedNumber ? QString::number(*assignedNumber) : QString(), this);
     m_input->setPlaceholderText(QStringLiteral("Número del 1 al 9999"));
-    identify(m_input, QStringLiteral("zelto-quick-number-setting"));
+    m_input->setObjectName(QStringLiteral("zelto-quick-number-setting"));
+    m_input->setAccessibleName(QStringLiteral("Número rápido"));
     column->addWidget(m_input);
 
     QLabel* note = styledLabel(QStringLiteral("Se guarda en esta computadora para este inventario."), 0.95, false, this);
@@ -77,7 +72,7 @@ ZeltoQuickNumberEditor::ZeltoQuickNumberEditor(const QString& productName, std::
     buttons->addWidget(cancel);
     auto* saveButton = new QPushButton(QStringLiteral("Guardar"), this);
     saveButton->setAutoDefault(false);
-    identify(saveButton, QStringLiteral("zelto-quick-number-save"));
+    saveButton->setObjectName(QStringLiteral("zelto-quick-number-save"));
     connect(saveButton, &QPushButton::clicked, this, [this] { commit(m_input->text()); });
     buttons->addWidget(saveButton);
     column->addLayout(buttons);

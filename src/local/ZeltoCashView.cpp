@@ -162,6 +162,7 @@ public:
                          QStringLiteral("Notas")},
                         m_content);
         m_table->setObjectName(QStringLiteral("cash-history-table"));
+        m_table->setAccessibleName(QStringLiteral("Cierres"));
         m_table->setSelectionMode(QAbstractItemView::SingleSelection);
         m_content->addWidget(m_table);
         column->addWidget(m_content, 1);
@@ -307,6 +308,7 @@ ZeltoCashView::ZeltoCashView(ZeltoDemoRegister& store, ZeltoCashClosureDetails::
     activeColumn->addLayout(actions);
     m_movements = table({QStringLiteral("Movimiento"), QStringLiteral("Motivo"), QStringLiteral("Importe")}, active);
     m_movements->setObjectName(QStringLiteral("cash-movements-table"));
+    m_movements->setAccessibleName(QStringLiteral("Movimientos"));
     m_movements->setSelectionMode(QAbstractItemView::NoSelection);
     m_movements->setMinimumHeight(145);
     m_movements->horizontalHeader()->setStretchLastSection(false);

@@ -496,7 +496,7 @@ QWidget* ZeltoCheckoutView::buildPartRow(size_t index, QWidget* parent)
     auto* first = new QHBoxLayout;
     auto* tender = new QComboBox(row);
     tender->setObjectName(prefix + QStringLiteral("tender"));
-    tender->setAccessibleName(QStringLiteral("Medio"));
+    ZeltoAccessibility::label(tender, QStringLiteral("Medio"));
     ZeltoWheelGuard::protect(tender);
     const std::vector<ZeltoTender> tenders = ZeltoLocalPreferenceRules::tenders(m_store.localSettings());
     for (const ZeltoTender option : tenders)

@@ -79,6 +79,7 @@ ZeltoCustomerDetail::ZeltoCustomerDetail(const ZeltoCustomer& customer, std::vec
     m_purchasePages = new QStackedWidget(m_pages);
     m_purchasePages->addWidget(emptyState(QStringLiteral("Sin compras"), QString(), nullptr, m_purchasePages));
     m_table = new QTableWidget(0, 4, m_purchasePages);
+    m_table->setAccessibleName(QStringLiteral("Compras"));
     m_table->setHorizontalHeaderLabels(
         {QStringLiteral("Folio"), QStringLiteral("Fecha"), QStringLiteral("Estado"), QStringLiteral("Total")});
     m_table->verticalHeader()->hide();

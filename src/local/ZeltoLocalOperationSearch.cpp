@@ -33,7 +33,8 @@ ZeltoLocalOperationSearch::ZeltoLocalOperationSearch(const QString& query, const
     m_field->setPlaceholderText(prompt);
     m_field->setText(query);
     m_field->setStyleSheet(QStringLiteral("background: transparent;"));
-    ZeltoAccessibility::identify(m_field, identifier);
+    // A search field's words on screen are its prompt.
+    ZeltoAccessibility::identify(m_field, identifier, prompt);
     row->addWidget(m_field, 1);
 
     m_clear->setAutoRaise(true);

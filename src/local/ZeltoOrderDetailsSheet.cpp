@@ -14,6 +14,7 @@
 #include "domain/ZeltoMoney.h"
 #include "local/engine/ZeltoLocalText.h"
 #include "platform/ZeltoClock.h"
+#include "ui/ZeltoAccessibility.h"
 #include "ui/ZeltoOperationWidgets.h"
 
 using namespace ZeltoOperationWidgets;
@@ -81,7 +82,7 @@ ZeltoOrderDetailsSheet::ZeltoOrderDetailsSheet(const ZeltoOrder& order, OnSave o
 
     auto* form = new QFormLayout;
     m_kind = new QComboBox(this);
-    m_kind->setAccessibleName(QStringLiteral("Descuento"));
+    ZeltoAccessibility::label(m_kind, QStringLiteral("Descuento"));
     for (DiscountKind kind : kKinds)
         m_kind->addItem(title(kind));
     m_kind->setCurrentIndex(int(kindOf(order.discount)));

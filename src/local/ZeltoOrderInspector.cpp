@@ -562,6 +562,15 @@ void ZeltoOrderInspector::buildFunctions(QVBoxLayout* column)
     for (QWidget* entry : std::initializer_list<QWidget*>{m_quotes, m_pause, m_held, m_details, m_quoteMode,
                                                           m_approvals, m_approvalWarning, m_clear})
         list->addWidget(entry);
+    // An entry used folds the list back, so the order's lines have their
+    // height again.
+    for (QPushButton* entry : {m_quotes, m_pause, m_held, m_details, m_quoteMode, m_approvals, m_clear})
+        connect(entry, &QPushButton::clicked, this, [this] {
+            if (!m_showFunctions)
+                return;
+            m_showFunctions = false;
+            refresh();
+        });
     column->addWidget(m_functions);
 }
 

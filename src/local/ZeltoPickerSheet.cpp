@@ -41,6 +41,7 @@ ZeltoPickerSheet::ZeltoPickerSheet(const QString& title, const QString& action, 
     empty->setForegroundRole(QPalette::PlaceholderText);
     m_list = new QTreeWidget(m_body);
     m_list->setObjectName(QStringLiteral("picker-list"));
+    m_list->setAccessibleName(title);
     m_list->setColumnCount(2);
     m_list->setHeaderHidden(true);
     m_list->setRootIsDecorated(false);

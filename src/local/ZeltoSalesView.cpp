@@ -208,7 +208,7 @@ ZeltoSalesView::ZeltoSalesView(std::vector<ZeltoSale> sales, OnReceipt onReceipt
     // Filters.
     auto* filters = new QHBoxLayout;
     m_methodPicker = new QComboBox(this);
-    m_methodPicker->setAccessibleName(QStringLiteral("Medio de cobro"));
+    ZeltoAccessibility::label(m_methodPicker, QStringLiteral("Medio de cobro"));
     m_methodPicker->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     m_methodPicker->addItem(QStringLiteral("Todos"));
     for (ZeltoPayment::Method method : kZeltoPaymentMethods)
@@ -216,7 +216,7 @@ ZeltoSalesView::ZeltoSalesView(std::vector<ZeltoSale> sales, OnReceipt onReceipt
     filters->addWidget(new QLabel(QStringLiteral("Medio de cobro"), this));
     filters->addWidget(m_methodPicker);
     m_statusPicker = new QComboBox(this);
-    m_statusPicker->setAccessibleName(QStringLiteral("Estado"));
+    ZeltoAccessibility::label(m_statusPicker, QStringLiteral("Estado"));
     m_statusPicker->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     m_statusPicker->addItems({QStringLiteral("Todas"), QStringLiteral("Pagadas"), QStringLiteral("Canceladas")});
     filters->addWidget(new QLabel(QStringLiteral("Estado"), this));
@@ -247,7 +247,7 @@ ZeltoSalesView::ZeltoSalesView(std::vector<ZeltoSale> sales, OnReceipt onReceipt
     listingColumn->setContentsMargins(0, 0, 0, 0);
     m_model = new ZeltoSalesTableModel(m_visible, this);
     m_table = new QTableView(listing);
-    ZeltoAccessibility::identify(m_table, QStringLiteral("zelto-local-sales-table"));
+    ZeltoAccessibility::identify(m_table, QStringLiteral("zelto-local-sales-table"), QStringLiteral("Ventas"));
     m_table->setModel(m_model);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);

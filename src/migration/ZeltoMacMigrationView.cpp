@@ -10,10 +10,13 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -315,6 +318,27 @@ void ZeltoMacMigrationView::confirmImport()
     box->open();
 }
 
+void ZeltoMacMigrationView::fitToForm()
+{
+    const QWidget* anchor = parentWidget() ? parentWidget()->window() : this;
+    const QScreen* screen = anchor->screen();
+    QWidget* form = m_scroll->widget();
+    if (!screen || !form)
+        return;
+    // The title bar is taken as tall as the window's it opens over.
+    const int frame = anchor->isVisible() ? anchor->frameGeometry().height() - anchor->height() : 0;
+    const QRect free = screen->availableGeometry();
+    layout()->activate();
+    const int room = m_scroll->viewport()->width();
+    const int needed = form->hasHeightForWidth() ? form->heightForWidth(room) : form->sizeHint().height();
+    const int wanted = std::min(height() - m_scroll->viewport()->height() + needed, free.height() - frame);
+    if (wanted > height())
+        resize(width(), wanted);
+    // Moved up as little as it takes to stay on the screen.
+    if (isVisible() && frameGeometry().bottom() > free.bottom())
+        move(x(), std::max(free.top(), y() - (frameGeometry().bottom() - free.bottom())));
+}
+
 void ZeltoMacMigrationView::rebuild()
 {
     const bool busy = isBusy();
@@ -332,6 +356,7 @@ void ZeltoMacMigrationView::rebuild()
     form->setEnabled(!busy);
     // The old form may be the one whose button is being pressed: it goes
     // once the event that pressed it is over.
+    const int scrolled = m_scroll->verticalScrollBar()->value();
     if (QWidget* old = m_scroll->takeWidget()) {
         old->hide();
         old->setParent(nullptr);
@@ -339,6 +364,14 @@ void ZeltoMacMigrationView::rebuild()
     }
     m_form = form;
     m_scroll->setWidget(form);
+    // The new form of the next step stays where the person was reading, and
+    // the sheet grows to show as much of it as the screen holds.
+    QMetaObject::invokeMethod(this, [this, scrolled, form = QPointer<QWidget>(form)] {
+        if (!form || m_scroll->widget() != form)
+            return;
+        fitToForm();
+        m_scroll->verticalScrollBar()->setValue(scrolled);
+    }, Qt::QueuedConnection);
 
     m_close->setEnabled(!busy);
     m_progress->setVisible(busy);

@@ -81,6 +81,8 @@ private:
     void confirmUpload();
     void confirmImport();
     void rebuild();
+    // As tall as the form asks, within the screen.
+    void fitToForm();
     QWidget* chooser();
     QWidget* jobView(const ZeltoMacMigrationJob& job);
     bool isBusy() const;

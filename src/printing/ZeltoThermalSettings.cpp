@@ -83,7 +83,7 @@ void setValue(QSpinBox* field, int value)
 QComboBox* picker(const QString& name, QWidget* parent)
 {
     auto* result = new QComboBox(parent);
-    result->setAccessibleName(name);
+    ZeltoAccessibility::label(result, name);
     return result;
 }
 
@@ -520,6 +520,7 @@ QWidget* ZeltoThermalSettings::buildProfile()
     connect(m_feed, &QSpinBox::valueChanged, this,
             [this](int lines) { edit([&](ZeltoPrinterConfiguration& draft) { draft.thermal.feedLines = lines; }); });
     m_feedLabel = new QLabel(m_profileGroup);
+    m_feedLabel->setBuddy(m_feed);
     m_profileForm->addRow(m_feedLabel, m_feed);
     return m_profileSection;
 }

@@ -3,24 +3,20 @@
 #include <QString>
 #include <QWidget>
 
-// How the screens name their controls: automation finds a control by
-// its identifier, which is both its object name and its accessible name; a
-// spoken label, when there is one, goes to the accessible description.
+// How the screens name their controls. The identifier is for automation and
+// goes to the object name only; what a person hears is the accessible name:
+// the control's visible text (a button's, a check box's, a label's), the
+// label of its form row (a buddy), or the spoken label given here for a
+// control that shows no words of its own (a field, a picker, an icon). A
+// label given to a text label, whose text is what it says, tells what that
+// text is (its description); one given to a picker is its title, which
+// Linux screen readers take from a label naming it.
 namespace ZeltoAccessibility {
 
-inline void identify(QWidget* widget, const QString& identifier, const QString& label = {})
-{
-    widget->setObjectName(identifier);
-    widget->setAccessibleName(identifier);
-    if (!label.isEmpty())
-        widget->setAccessibleDescription(label);
-}
+void identify(QWidget* widget, const QString& identifier, const QString& label = {});
 
-// A control the spoken label is the only name of.
-inline void label(QWidget* widget, const QString& label)
-{
-    widget->setAccessibleName(label);
-}
+// The spoken label of a control that shows no words of its own.
+void label(QWidget* widget, const QString& label);
 
 // Leaves a purely decorative widget out of what assistive technology
 // reads: it reports itself invisible and without a role.

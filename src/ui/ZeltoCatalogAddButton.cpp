@@ -26,7 +26,7 @@ ZeltoCatalogAddButton::ZeltoCatalogAddButton(OnAdd onAdd, QWidget* parent) : QPu
 void ZeltoCatalogAddButton::setItem(const ZeltoCatalogItem& item, bool canAdd)
 {
     m_item = item;
-    setAccessibleDescription(QStringLiteral("Agregar ") + item.name);
+    setAccessibleName(QStringLiteral("Agregar ") + item.name);
     setEnabled(canAdd && item.allowsAddition());
     setToolTip(item.addHelp(canAdd));
 }

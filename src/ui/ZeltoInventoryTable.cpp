@@ -13,7 +13,7 @@ QTableView* ZeltoInventoryTable::make(QAbstractItemModel* model, int articleColu
                                       QWidget* parent)
 {
     auto* table = new QTableView(parent);
-    ZeltoAccessibility::identify(table, identifier);
+    ZeltoAccessibility::identify(table, identifier, QStringLiteral("Inventario"));
     table->setModel(model);
     table->verticalHeader()->hide();
     table->setSelectionBehavior(QAbstractItemView::SelectRows);

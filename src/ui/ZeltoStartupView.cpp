@@ -36,7 +36,6 @@ ZeltoStartupView::ZeltoStartupView(ZeltoStartupStage stage, std::optional<QStrin
     : QWidget(parent), m_stage(stage), m_failure(std::move(failure)), m_actions(std::move(actions))
 {
     setObjectName(QStringLiteral("zelto-startup"));
-    setAccessibleName(QStringLiteral("zelto-startup"));
     setAutoFillBackground(false);
 
     auto* card = new QWidget;
@@ -49,7 +48,6 @@ ZeltoStartupView::ZeltoStartupView(ZeltoStartupStage stage, std::optional<QStrin
 
     auto* status = new QWidget;
     status->setObjectName(QStringLiteral("zelto-startup-status"));
-    status->setAccessibleName(QStringLiteral("zelto-startup-status"));
     auto* statusColumn = new QVBoxLayout(status);
     statusColumn->setSpacing(8);
     statusColumn->setContentsMargins(0, 0, 0, 0);
@@ -62,6 +60,7 @@ ZeltoStartupView::ZeltoStartupView(ZeltoStartupStage stage, std::optional<QStrin
         // So that the user can copy the error into a support message.
         text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         statusColumn->addWidget(text);
+        status->setAccessibleName(QStringLiteral("No se pudo abrir Zelto"));
         status->setAccessibleDescription(QStringLiteral("No se pudo abrir Zelto. ") + *m_failure);
     } else {
         const QString title = ZeltoStartupStages::title(m_stage);
@@ -75,6 +74,7 @@ ZeltoStartupView::ZeltoStartupView(ZeltoStartupStage stage, std::optional<QStrin
         m_progress->setMaximumWidth(164);
         m_progress->setFixedHeight(6);
         statusColumn->addWidget(m_progress, 0, Qt::AlignHCenter);
+        status->setAccessibleName(title);
         status->setAccessibleDescription(title + QStringLiteral(". ") + detail);
     }
     column->addWidget(status);

@@ -48,5 +48,5 @@ void zeltoSetWorkspaceToolbarLabel(QToolButton* button, const QString& title)
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     button->setIcon(locationSymbol(button->palette().color(QPalette::ButtonText)));
     button->setText(title + QStringLiteral("  ▾"));
-    button->setAccessibleDescription(title);
+    button->setAccessibleName(title);
 }

@@ -94,7 +94,7 @@ protected:
     {
         for (QAbstractButton* button : root.findChildren<QAbstractButton*>())
             if (button->isVisibleTo(root.window()) &&
-                (button->text() == label || button->accessibleDescription() == label))
+                (button->text() == label || button->accessibleName() == label))
                 return button;
         return nullptr;
     }

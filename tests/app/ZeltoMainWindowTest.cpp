@@ -149,7 +149,7 @@ TEST(ZeltoMainWindow, StartsOnTheDemonstrationAndShowsWhyItCouldNotOpen)
     EXPECT_EQ(window.content().screen(), ContentView::Screen::startup);
     QWidget* status = findNamed(window, "zelto-startup-status");
     ASSERT_NE(status, nullptr);
-    EXPECT_EQ(status->accessibleName(), QStringLiteral("zelto-startup-status"));
+    EXPECT_EQ(status->accessibleName(), QStringLiteral("No se pudo abrir Zelto"));
     EXPECT_EQ(status->accessibleDescription(), QStringLiteral("No se pudo abrir Zelto. ") + *opener.failure);
     window.close();
 }

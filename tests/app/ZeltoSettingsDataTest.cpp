@@ -177,6 +177,21 @@ TEST_F(SettingsDataTest, AnOrderIsPreparedOfflineAndTakenBackThroughTheSettings)
 // "Llevar datos a Quembino" is offered to an administrator of the session,
 // not to an owner, and opens the migration sheet over the window; closing
 // the sheet leaves the pane as it was.
+// A cashier reads, whole, why the move is not offered.
+TEST_F(SettingsDataTest, TheCashiersNoticeShowsWhole)
+{
+    ready();
+    ZeltoConnectedContext seller = *account->state().context;
+    seller.user.role = QStringLiteral("cajero");
+    account->setContext(seller);
+    ASSERT_NE(openData(), nullptr);
+    auto* why = find<QLabel>("zelto-settings-role-notice");
+    ASSERT_NE(why, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return why->isVisible(); }));
+    QTest::qWait(0);
+    EXPECT_EQ(LayoutCheck::faults(*window).filter(QStringLiteral("zelto-settings-role-notice")), QStringList());
+}
+
 TEST_F(SettingsDataTest, TheMigrationButtonOpensTheSheetForAdministrators)
 {
     int made = 0;

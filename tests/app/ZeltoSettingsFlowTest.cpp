@@ -83,7 +83,7 @@ protected:
         search->setText(name);
         drainEvents();
         for (QAbstractButton* button : registerWindow().findChildren<QAbstractButton*>())
-            if (button->isVisibleTo(&registerWindow()) && button->accessibleDescription() == QStringLiteral("Agregar ") + name) {
+            if (button->isVisibleTo(&registerWindow()) && button->accessibleName() == QStringLiteral("Agregar ") + name) {
                 button->click();
                 search->clear();
                 drainEvents();

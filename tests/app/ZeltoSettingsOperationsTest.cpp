@@ -285,6 +285,24 @@ TEST_F(SettingsOperationsTest, RefreshingOverEditsAsksFirst)
 
 // One save per fault: what the pane says, whether it blocks editing, and
 // that the press reached the service at most once.
+// What a save answers is read where the form is, however far down the
+// pane it lies.
+TEST_F(SettingsOperationsTest, TheSavesOutcomeIsBroughtIntoView)
+{
+    open();
+    window->resize(1024, 520);
+    loadCash();
+    type("zelto-operation-value-warningDifferenceCents", "61");
+    click("zelto-operation-save");
+    settle();
+    auto* notice = find<QLabel>("zelto-operation-notice");
+    ASSERT_EQ(notice->text(), "Configuración guardada en Quembino.");
+    QWidget* viewport = pane()->viewport();
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return viewport->rect().contains(QRect(notice->mapTo(viewport, QPoint(0, 0)), notice->size()));
+    }, 2000)) << "the notice lies outside the pane's view";
+}
+
 TEST_F(SettingsOperationsTest, AConfigurationSaveMeetsOneFaultAtATime)
 {
     struct Case {

@@ -378,8 +378,8 @@ TEST_F(ZeltoWindowLayoutTest, AddingAProductMovesNoTile)
             if (tile->isVisibleTo(window.get()))
                 found[tile->property("productID").toString()] = placeOf(tile);
         for (QAbstractButton* button : window->findChildren<QAbstractButton*>())
-            if (button->isVisibleTo(window.get()) && button->accessibleDescription().startsWith(QStringLiteral("Agregar ")))
-                found[button->accessibleDescription()] = placeOf(button);
+            if (button->isVisibleTo(window.get()) && button->accessibleName().startsWith(QStringLiteral("Agregar ")))
+                found[button->accessibleName()] = placeOf(button);
         return found;
     };
     const std::map<QString, QRect> before = places();

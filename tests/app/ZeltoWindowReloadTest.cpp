@@ -19,7 +19,7 @@ QAbstractButton* addButton(const ZeltoWindow& window, const QString& productName
 {
     const QString label = QStringLiteral("Agregar ") + productName;
     for (QAbstractButton* button : window.findChildren<QAbstractButton*>())
-        if (button->isVisibleTo(&window) && (button->text() == label || button->accessibleDescription() == label))
+        if (button->isVisibleTo(&window) && (button->text() == label || button->accessibleName() == label))
             return button;
     return nullptr;
 }

@@ -189,14 +189,19 @@ int runInProgram(const QStringList& arguments, const std::function<void(Program&
     try {
         day(program);
     } catch (const std::exception& fault) {
-        tell(QStringLiteral("fault"), {QString::fromUtf8(fault.what())});
-        for (QWidget* window : QApplication::topLevelWidgets())
-            for (QLabel* label : window->findChildren<QLabel*>())
-                if (label->isVisible() && !label->text().isEmpty())
-                    tell(QStringLiteral("screen"), {label->objectName(), label->text().simplified()});
-        return 1;
+        return tellFault(fault);
     }
     return 0;
+}
+
+int tellFault(const std::exception& fault)
+{
+    tell(QStringLiteral("fault"), {QString::fromUtf8(fault.what())});
+    for (QWidget* window : QApplication::topLevelWidgets())
+        for (QLabel* label : window->findChildren<QLabel*>())
+            if (label->isVisible() && !label->text().isEmpty())
+                tell(QStringLiteral("screen"), {label->objectName(), label->text().simplified()});
+    return 1;
 }
 
 void signInTo(const QString& name)
@@ -288,8 +293,16 @@ int exitCodeOf(const QProcess& program)
 int runChild(const ShopFake* fake, const QString& folder, const QString& name, const QStringList& arguments,
              QStringList& told, const char* stopAt, const std::function<bool()>& stopWhen, int milliseconds)
 {
+    return runChild(dayEnvironment(fake, folder), folder, name, arguments, told, stopAt, stopWhen, milliseconds);
+}
+
+int runChild(const QProcessEnvironment& environment, const QString& folder, const QString& name,
+             const QStringList& arguments, QStringList& told, const char* stopAt, const std::function<bool()>& stopWhen,
+             int milliseconds)
+{
     QProcess program;
-    startChild(program, fake, folder, name, arguments);
+    program.setProcessEnvironment(environment);
+    TestChild::start(program, name, QStringList{folder} + arguments);
     bool stopped = false;
     const bool ended = QTest::qWaitFor(
         [&] {

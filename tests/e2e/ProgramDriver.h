@@ -134,5 +134,13 @@ int exitCodeOf(const QProcess& program);
 int runChild(const ShopFake* fake, const QString& folder, const QString& name, const QStringList& arguments,
              QStringList& told, const char* stopAt = nullptr, const std::function<bool()>& stopWhen = {},
              int milliseconds = 240000);
+// The same, for a child in `environment` (a local mode needs no service).
+int runChild(const QProcessEnvironment& environment, const QString& folder, const QString& name,
+             const QStringList& arguments, QStringList& told, const char* stopAt = nullptr,
+             const std::function<bool()>& stopWhen = {}, int milliseconds = 240000);
+
+// Tells `fault` and every text on screen, for the test to print; 1, the
+// child's exit code.
+int tellFault(const std::exception& fault);
 
 }  // namespace ProgramDriver

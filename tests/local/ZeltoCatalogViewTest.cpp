@@ -124,7 +124,7 @@ protected:
     QPushButton* addButton(const QString& name) const
     {
         for (QPushButton* add : pane->findChildren<QPushButton*>(QStringLiteral("zelto-catalog-add-product")))
-            if (add->accessibleDescription() == QStringLiteral("Agregar ") + name)
+            if (add->accessibleName() == QStringLiteral("Agregar ") + name)
                 return add;
         return nullptr;
     }

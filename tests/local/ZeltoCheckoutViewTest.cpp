@@ -509,7 +509,7 @@ TEST_F(SellingFlowTest, ScanAddChangeQuantityAndChargeInMixedTenderWithChange)
     QTest::keyClick(code, Qt::Key_Return);
     QPushButton* bread = nullptr;
     for (QPushButton* add : catalog.findChildren<QPushButton*>(QStringLiteral("zelto-catalog-add-product")))
-        if (add->accessibleDescription() == QStringLiteral("Agregar Pan dulce"))
+        if (add->accessibleName() == QStringLiteral("Agregar Pan dulce"))
             bread = add;
     ASSERT_NE(bread, nullptr);
     bread->click();

@@ -544,8 +544,11 @@ TEST_F(OrderInspectorTest, FunctionsMenuEntriesFollowTheOrder)
     EXPECT_EQ(quoteMode->text(), QStringLiteral("Cotizar sin stock"));
     EXPECT_EQ(held->text(), QStringLiteral("Órdenes en espera"));
 
-    // Quote mode switches only while the order is empty.
+    // Quote mode switches only while the order is empty. An entry used
+    // folds the list back, giving the order's lines their height.
     quoteMode->click();
+    EXPECT_FALSE(panel->showsFunctions());
+    EXPECT_EQ(toggle->accessibleDescription(), QStringLiteral("Contraído"));
     EXPECT_TRUE(store->isDemoQuoting());
     EXPECT_EQ(quoteMode->text(), QStringLiteral("Volver a venta"));
     quoteMode->click();
@@ -568,7 +571,7 @@ TEST_F(OrderInspectorTest, FunctionsMenuEntriesFollowTheOrder)
     EXPECT_EQ(calls, (QStringList{QStringLiteral("hold"), QStringLiteral("hold"), QStringLiteral("held"),
                                   QStringLiteral("details"), QStringLiteral("quotes"), QStringLiteral("customer"),
                                   QStringLiteral("clear")}));
-    EXPECT_TRUE(panel->showsFunctions());
+    EXPECT_FALSE(panel->showsFunctions());
 }
 
 TEST_F(OrderInspectorTest, QuotesAreOfferedOnlyByTheDemonstration)

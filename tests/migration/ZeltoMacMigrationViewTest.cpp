@@ -4,6 +4,8 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -289,6 +291,26 @@ TEST_F(ZeltoMacMigrationViewTest, ConfirmationsRunTheStepsAndTheSheetWaitsForThe
     // Closing is allowed again, and "Cerrar" does it.
     find<QPushButton>("zelto-migration-close")->click();
     EXPECT_FALSE(view->isVisible());
+}
+
+// Opened at its least size, the sheet grows to show each step's form whole,
+// its buttons in view rather than under a small box's edge.
+TEST_F(ZeltoMacMigrationViewTest, EachStepsFormShowsWholeWithItsButtons)
+{
+    open();
+    view->resize(view->minimumSize());
+    find<QPushButton>("zelto-migration-prepare")->click();
+    ASSERT_TRUE(waitFor([&] { return find<QPushButton>("zelto-migration-upload") != nullptr; }));
+    auto* form = find<QScrollArea>("zelto-migration-form");
+    for (const char* name : {"zelto-migration-upload", "zelto-migration-cancel"}) {
+        SCOPED_TRACE(name);
+        auto* button = find<QPushButton>(name);
+        EXPECT_TRUE(waitFor([&] {
+            return form->viewport()->rect().contains(
+                QRect(button->mapTo(form->viewport(), QPoint(0, 0)), button->size()));
+        }));
+    }
+    EXPECT_LE(view->frameGeometry().bottom(), view->screen()->availableGeometry().bottom());
 }
 
 // A program killed while it uploaded starts again in the free local

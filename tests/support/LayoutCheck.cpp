@@ -2,11 +2,15 @@
 
 #include <cmath>
 #include <optional>
+#include <vector>
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -168,7 +172,50 @@ std::optional<QString> pushButtonFault(const QPushButton& button)
     return tooSmall(needed, room.size());
 }
 
+// A control a person reads or works: a part of a composite one (a picker's
+// field, a spin box's arrows) is its owner's.
+bool isControl(const QWidget& widget)
+{
+    for (const QWidget* up = widget.parentWidget(); up && !up->isWindow(); up = up->parentWidget())
+        if (qobject_cast<const QComboBox*>(up) || qobject_cast<const QAbstractSpinBox*>(up)
+            || qobject_cast<const QScrollBar*>(up) || up->inherits("QTabBar") || up->inherits("QCalendarWidget"))
+            return false;
+    if (const auto* label = qobject_cast<const QLabel*>(&widget))
+        return !label->text().isEmpty() || !label->pixmap().isNull();
+    return qobject_cast<const QAbstractButton*>(&widget) || qobject_cast<const QLineEdit*>(&widget)
+        || qobject_cast<const QComboBox*>(&widget) || qobject_cast<const QAbstractSpinBox*>(&widget);
+}
+
 }  // namespace
+
+QStringList LayoutCheck::overlaps(const QWidget& root)
+{
+    const QWidget& window = *root.window();
+    struct Shown {
+        const QWidget* widget;
+        QRect rect;
+    };
+    std::vector<Shown> shown;
+    for (const QWidget* widget : root.findChildren<QWidget*>()) {
+        if (!widget->isVisible() || widget->window() != &window || !isControl(*widget))
+            continue;
+        // Borders that touch are no overlap.
+        const QRect rect = placement(*widget, window).shown.adjusted(1, 1, -1, -1);
+        if (rect.isValid())
+            shown.push_back({widget, rect});
+    }
+    QStringList found;
+    for (size_t i = 0; i < shown.size(); ++i)
+        for (size_t j = i + 1; j < shown.size(); ++j) {
+            const Shown& a = shown[i];
+            const Shown& b = shown[j];
+            if (!a.rect.intersects(b.rect) || a.widget->isAncestorOf(b.widget) || b.widget->isAncestorOf(a.widget))
+                continue;
+            found << QStringLiteral("%1 and %2: one over the other at %3")
+                         .arg(nameOf(*a.widget), nameOf(*b.widget), describe(a.rect & b.rect));
+        }
+    return found;
+}
 
 QStringList LayoutCheck::faults(const QWidget& root)
 {

@@ -23,6 +23,11 @@ namespace LayoutCheck {
 
 QStringList faults(const QWidget& root);
 
+// Whether two controls of `root`'s window lie one over the other: buttons,
+// fields, pickers and labels with text, where neither holds the other, by
+// the part of each its holders let show. One line per pair.
+QStringList overlaps(const QWidget& root);
+
 // Whether a row that scrolls sideways (a strip of tabs or chips) paints a
 // band of its own colour where its tabs end: the colour at its right end
 // against the colour just above it, in a picture of its window. Empty when

@@ -232,8 +232,8 @@ TEST_F(CatalogItemsViewTest, AddButtonsAddTheirOwnArticleWhileTheOrderAcceptsThe
     open(articles(3), look(true), QSize(900, 700));
     QPushButton* add = addButton(QStringLiteral("p1"));
     ASSERT_NE(add, nullptr);
-    EXPECT_EQ(add->accessibleDescription(), QStringLiteral("Agregar Artículo 1"));
-    EXPECT_EQ(add->accessibleName(), QStringLiteral("zelto-catalog-add-product"));
+    EXPECT_EQ(add->accessibleName(), QStringLiteral("Agregar Artículo 1"));
+    EXPECT_EQ(add->objectName(), QStringLiteral("zelto-catalog-add-product"));
     add->click();
     EXPECT_EQ(added, std::vector<QString>{QStringLiteral("p1")});
 

@@ -40,8 +40,8 @@ TEST(ZeltoStartupView, ShowsTheStageWhileOpeningAndOnlyTheFailureAfterwards)
         SCOPED_TRACE(c.name);
         ZeltoStartupView progress(c.stage, std::nullopt);
         EXPECT_EQ(progress.objectName(), QStringLiteral("zelto-startup"));
-        EXPECT_EQ(progress.accessibleName(), QStringLiteral("zelto-startup"));
         ASSERT_NE(ScreenTest::named(progress, QStringLiteral("zelto-startup-status")), nullptr);
+        EXPECT_EQ(ScreenTest::named(progress, QStringLiteral("zelto-startup-status"))->accessibleName(), c.title);
         EXPECT_EQ(texts(progress), (QStringList{c.title, c.detail}));
         EXPECT_NE(progress.findChild<QProgressBar*>(), nullptr);
 

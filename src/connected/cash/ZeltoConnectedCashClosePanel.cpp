@@ -392,7 +392,7 @@ void ZeltoConnectedCashClosePanel::update()
 
     const QString noteTitle = required ? QStringLiteral("Nota de cierre (obligatoria)") : QStringLiteral("Nota de cierre");
     m_note->setPlaceholderText(noteTitle);
-    m_note->setAccessibleDescription(noteTitle);
+    m_note->setAccessibleName(noteTitle);
     m_note->setVisible(!m_reviewing);
     m_note->setEnabled(!m_saving);
     QString noteHint;

@@ -284,7 +284,11 @@ View::ZeltoConnectedInventoryView(Inputs inputs, QWidget* parent)
     ZeltoAccessibility::identify(m_notice, kInventoryViewPrefix + QStringLiteral("notice"));
     noticeRow->addWidget(m_categoryNotice);
     noticeRow->addWidget(m_notice, 1);
-    notices->setFixedHeight(m_notice->sizeHint().height());
+    // At least a line high while empty; as tall as its text once one shows
+    // (its font is settled only once the window is styled, so a height
+    // fixed here cut it).
+    notices->setMinimumHeight(std::max(m_notice->fontMetrics().height(), m_categoryNotice->fontMetrics().height()));
+    notices->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     column->addWidget(notices);
 
     // Content.

@@ -201,7 +201,6 @@ ZeltoConnectedCatalogView::ZeltoConnectedCatalogView(ZeltoConnectedScope scope, 
     buildControls(column);
     m_notice = new QLabel(this);
     m_notice->setObjectName(QStringLiteral("zelto-connected-notice"));
-    m_notice->setAccessibleName(m_notice->objectName());
     m_notice->setWordWrap(true);
     m_notice->setTextFormat(Qt::PlainText);
     m_notice->setContentsMargins(9, 9, 9, 9);
@@ -260,8 +259,8 @@ void ZeltoConnectedCatalogView::buildSearch(QVBoxLayout* column)
     glass->setAccessibleName(QString());
     row->addWidget(glass);
     m_search = new QLineEdit(m_searchField);
-    ZeltoAccessibility::identify(m_search, QStringLiteral("zelto-connected-search"));
     m_search->setPlaceholderText(QStringLiteral("Buscar producto por nombre o SKU"));
+    ZeltoAccessibility::identify(m_search, QStringLiteral("zelto-connected-search"), m_search->placeholderText());
     m_search->setFrame(false);
     m_search->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
     ZeltoOperationWidgets::keepPlaceholderWhole(m_search);
@@ -362,7 +361,7 @@ void ZeltoConnectedCatalogView::buildResults(QVBoxLayout* column)
         },
         m_settings, m_uiTesting, m_content);
     m_items->setObjectName(QStringLiteral("zelto-connected-catalog"));
-    m_items->setAccessibleName(m_items->objectName());
+    m_items->setAccessibleName(QStringLiteral("Catálogo"));
     m_items->setPictureSource(new ZeltoConnectedCatalogPictures(m_items));
     m_content->addWidget(m_items);
     m_loading = new ZeltoCenteredLoading(QStringLiteral("Consultando catálogo…"), m_content);

@@ -380,7 +380,7 @@ ZeltoInventoryView::ZeltoInventoryView(ZeltoDemoRegister& store, ZeltoQuickNumbe
     ZeltoAccessibility::identify(historyEmpty, QStringLiteral("zelto-local-inventory-history-empty"));
     m_historyContent->addWidget(historyEmpty);
     m_history = new QTableWidget(0, 6, m_historyContent);
-    ZeltoAccessibility::identify(m_history, QStringLiteral("zelto-local-inventory-history-table"));
+    ZeltoAccessibility::identify(m_history, QStringLiteral("zelto-local-inventory-history-table"), QStringLiteral("Movimientos"));
     m_history->setHorizontalHeaderLabels({QStringLiteral("Fecha"), QStringLiteral("Producto"),
                                           QStringLiteral("Movimiento"), QStringLiteral("Existencia"),
                                           QStringLiteral("Motivo"), QStringLiteral("Costo de entrada")});

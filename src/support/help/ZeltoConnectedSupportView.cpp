@@ -18,6 +18,7 @@
 #include "platform/JsonValue.h"
 #include "support/ZeltoSupportWidgets.h"
 #include "support/guide/ZeltoGuideEntryButton.h"
+#include "ui/ZeltoAccessibility.h"
 #include "ui/ZeltoCenteredLoading.h"
 #include "ui/ZeltoOperationWidgets.h"
 #include "ui/ZeltoSegmentedRow.h"
@@ -87,6 +88,7 @@ ZeltoConnectedSupportView::ZeltoConnectedSupportView(Inputs inputs, QWidget* par
     bar->setSpacing(9);
     m_search = named(new QLineEdit, QStringLiteral("zelto-connected-support-search"));
     m_search->setPlaceholderText(QStringLiteral("Buscar guías y respuestas"));
+    m_search->setAccessibleName(m_search->placeholderText());
     m_clear = named(new QPushButton(QStringLiteral("Limpiar búsqueda")), QStringLiteral("zelto-connected-support-clear"));
     m_clear->setFlat(true);
     auto* search = named(new QPushButton(QStringLiteral("Buscar")), QStringLiteral("zelto-connected-support-search-button"));
@@ -131,6 +133,7 @@ ZeltoConnectedSupportView::ZeltoConnectedSupportView(Inputs inputs, QWidget* par
     help->setSpacing(12);
     m_categories = named(new QComboBox, QStringLiteral("zelto-connected-support-category"));
     m_categories->setToolTip(QStringLiteral("Categoría"));
+    ZeltoAccessibility::label(m_categories, m_categories->toolTip());
     help->addWidget(m_categories, 0, Qt::AlignLeft);
     connect(m_categories, &QComboBox::activated, this, [this](int index) {
         const QString slug = m_categories->itemData(index).toString();

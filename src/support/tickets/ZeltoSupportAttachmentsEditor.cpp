@@ -26,7 +26,6 @@ ZeltoSupportAttachmentsEditor::ZeltoSupportAttachmentsEditor(ZeltoSupportTickets
     layout->addLayout(m_rows);
     m_add = new QPushButton(QStringLiteral("Adjuntar archivo"));
     m_add->setObjectName(QStringLiteral("zelto-support-attachments-add"));
-    m_add->setAccessibleName(m_add->objectName());
     connect(m_add, &QPushButton::clicked, this, [this] { attach(QPointer(this)); });
     auto* row = new QHBoxLayout;
     row->addWidget(m_add);
@@ -55,7 +54,7 @@ void ZeltoSupportAttachmentsEditor::refresh(bool editable)
         name->setObjectName(QStringLiteral("zelto-support-attachment-%1").arg(index));
         auto* remove = new QPushButton(QStringLiteral("Quitar"));
         remove->setObjectName(QStringLiteral("zelto-support-attachment-remove-%1").arg(index));
-        remove->setAccessibleName(remove->objectName());
+        remove->setAccessibleName(QStringLiteral("Quitar ") + attachment.name);
         remove->setEnabled(editable);
         connect(remove, &QPushButton::clicked, this, [this, attachment] { this->remove(QPointer(this), attachment); });
         line->addWidget(name, 1);

@@ -85,6 +85,7 @@ ZeltoSupportTicketConversation::ZeltoSupportTicketConversation(Inputs inputs, QW
     replyLayout->setContentsMargins(0, 0, 0, 0);
     m_text = named(new QPlainTextEdit, QStringLiteral("zelto-support-conversation-reply"));
     m_text->setPlaceholderText(QStringLiteral("Escribe una respuesta"));
+    m_text->setAccessibleName(QStringLiteral("Respuesta"));
     m_text->setFixedHeight(m_text->fontMetrics().lineSpacing() * 3 + 12);
     replyLayout->addWidget(m_text);
     const QPointer<ZeltoSupportTicketReply> reply = m_reply;

@@ -28,11 +28,12 @@ using ZeltoSupportWidgets::named;
 namespace {
 
 // A list of tickets, or the empty state when there are none.
-QStackedWidget* ticketList(ZeltoSupportTicketListModel* model, const QString& name,
+QStackedWidget* ticketList(ZeltoSupportTicketListModel* model, const QString& name, const QString& title,
                            const std::function<void(const ZeltoSupportTicket&)>& open)
 {
     auto* stack = named(new QStackedWidget, name);
     auto* view = named(new QListView, name + QStringLiteral("-rows"));
+    view->setAccessibleName(title);
     view->setModel(model);
     view->setUniformItemSizes(true);
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -92,6 +93,7 @@ ZeltoSupportTicketsView::ZeltoSupportTicketsView(Inputs inputs, bool active, QWi
     filters->setContentsMargins(0, 0, 0, 0);
     m_search = named(new QLineEdit, QStringLiteral("zelto-support-tickets-search"));
     m_search->setPlaceholderText(QStringLiteral("Buscar por asunto, folio o descripción"));
+    m_search->setAccessibleName(m_search->placeholderText());
     auto* searchButton = named(new QPushButton(QStringLiteral("Buscar")), QStringLiteral("zelto-support-tickets-search-button"));
     m_statusFilter = named(new QComboBox, QStringLiteral("zelto-support-tickets-status"));
     m_statusFilter->addItem(QStringLiteral("Todos los estados"));
@@ -99,7 +101,9 @@ ZeltoSupportTicketsView::ZeltoSupportTicketsView(Inputs inputs, bool active, QWi
         m_statusFilter->addItem(title(status));
     filters->addWidget(m_search, 1);
     filters->addWidget(searchButton);
-    filters->addWidget(new QLabel(QStringLiteral("Estado")));
+    auto* statusTitle = new QLabel(QStringLiteral("Estado"));
+    statusTitle->setBuddy(m_statusFilter);
+    filters->addWidget(statusTitle);
     filters->addWidget(m_statusFilter);
     layout->addWidget(m_filters);
 
@@ -146,7 +150,7 @@ ZeltoSupportTicketsView::ZeltoSupportTicketsView(Inputs inputs, bool active, QWi
     heading->setFont(ZeltoTypography::zelto(ZeltoTextStyle::headline));
     overview->addWidget(heading);
     m_recentModel = new ZeltoSupportTicketListModel(this);
-    m_recent = ticketList(m_recentModel, QStringLiteral("zelto-support-tickets-recent"), open);
+    m_recent = ticketList(m_recentModel, QStringLiteral("zelto-support-tickets-recent"), heading->text(), open);
     overview->addWidget(m_recent, 1);
     auto* statusPage = named(new QPushButton(QStringLiteral("Estado del servicio")), QStringLiteral("zelto-support-tickets-status-page"));
     statusPage->setFlat(true);
@@ -157,7 +161,7 @@ ZeltoSupportTicketsView::ZeltoSupportTicketsView(Inputs inputs, bool active, QWi
     overview->addWidget(statusPage, 0, Qt::AlignLeft);
     m_content->addWidget(m_overviewPage);
     m_listModel = new ZeltoSupportTicketListModel(this);
-    m_list = ticketList(m_listModel, QStringLiteral("zelto-support-tickets-list"), open);
+    m_list = ticketList(m_listModel, QStringLiteral("zelto-support-tickets-list"), QStringLiteral("Tickets"), open);
     m_content->addWidget(m_list);
     layout->addWidget(m_content, 1);
 

@@ -309,6 +309,46 @@ TEST_F(ConnectedLayoutTest, TheHeldOrdersSheetLiesWholeOnTheScreen)
     EXPECT_EQ(faultsOfLayout(*held), "");
 }
 
+// While the sale is sent the sheet over the order says so: the order
+// column's own line lies under it.
+TEST_F(ConnectedLayoutTest, TheCheckoutSaysTheSaleIsBeingRecorded)
+{
+    ZeltoConnectedRegisterWorkspace& opened = open();
+    addTwoArticles(opened);
+    operations.answer("POST", QStringLiteral("/api/mobile/pos/orders"),
+                      [](const FakeService::Request&) { return FakeService::Reply::hold(); });
+    payCash(opened);
+    ASSERT_TRUE(until([&] { return service.heldIndex(QStringLiteral("/api/mobile/pos/orders")) >= 0; }));
+    ASSERT_TRUE(until([&] { return opened.sale().state().kind() == Case::charging; }));
+    ScreenTest::drain();
+    ASSERT_NE(sheet(), nullptr);
+    EXPECT_EQ(said("zelto-connected-sale-checkout-sending"), QStringLiteral("Registrando venta…"));
+    EXPECT_EQ(faultsOfLayout(*sheet()), "");
+}
+
+// "Funciones de venta" unfolded beside an order: its entries whole and
+// apart, the order's lines still two rows high; an entry used folds it.
+TEST_F(ConnectedLayoutTest, TheSaleFunctionsUnfoldWholeAndFoldOnceUsed)
+{
+    ZeltoConnectedRegisterWorkspace& opened = open();
+    addTwoArticles(opened);
+    named<QPushButton>("zelto-connected-sale-functions")->click();
+    QWidget* entries = named("zelto-connected-sale-note")->parentWidget();
+    ASSERT_TRUE(until([&] { return entries->isVisible(); }));
+    QWidget& column = *named("zelto-connected-sale-functions")->parentWidget()->parentWidget();
+    EXPECT_EQ(faultsOfLayout(column), "");
+    EXPECT_EQ(LayoutCheck::overlaps(column).join(QLatin1Char('\n')).toStdString(), "");
+    auto* lines = named<QScrollArea>("zelto-connected-sale-lines");
+    const QList<QWidget*> rows = lines->widget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    int tallest = 0;
+    for (const QWidget* row : rows)
+        tallest = std::max(tallest, row->height());
+    EXPECT_GE(lines->viewport()->height(), 2 * tallest) << "the order's lines are squeezed";
+
+    named<QPushButton>("zelto-connected-sale-note")->click();
+    EXPECT_FALSE(entries->isVisible());
+}
+
 // The discount approvals inbox with rows of every kind, and its decision
 // sheet, over the register.
 TEST_F(ConnectedLayoutTest, TheApprovalsInboxAndItsDecisionLieWholeOnTheScreen)
@@ -397,6 +437,31 @@ TEST_F(ConnectedLayoutTest, TheCatalogShowsEveryCategoryAndAnEmptySearchWhole)
     ASSERT_TRUE(until([&] { return named("zelto-connected-catalog-empty")->isVisible() && !opened.catalog().isBusy(); }));
     ScreenTest::drain();
     EXPECT_EQ(faultsOfLayout(opened.catalog()), "");
+}
+
+// More categories than the row holds: the row scrolls sideways, its scroll
+// bar under the chips, never over them.
+TEST_F(ConnectedLayoutTest, CategoriesWiderThanTheRowStayWholeAboveTheirScrollBar)
+{
+    const QStringList names{QStringLiteral("Bebidas calientes"), QStringLiteral("Bebidas frías"),
+                            QStringLiteral("Panadería"), QStringLiteral("Postres y pasteles"),
+                            QStringLiteral("Abarrotes"), QStringLiteral("Botanas"),
+                            QStringLiteral("Limpieza del hogar"), QStringLiteral("Cuidado personal"),
+                            QStringLiteral("Papelería"), QStringLiteral("Dulcería")};
+    for (int i = 0; i < names.size(); ++i)
+        catalog.categories.push_back(
+            FakeServiceCatalog::category(i + 1, QStringLiteral("c-%1").arg(i + 1), names.at(i), {}));
+    ZeltoConnectedRegisterWorkspace& opened = open();
+    ASSERT_TRUE(until([&] { return named("zelto-connected-category-10") != nullptr; }));
+    ScreenTest::drain();
+    auto* row = named<QScrollArea>("zelto-connected-categories");
+    ASSERT_TRUE(row->horizontalScrollBar()->isVisible()) << "the chips are meant to be wider than the row";
+    EXPECT_EQ(faultsOfLayout(opened.catalog()), "");
+    for (QPushButton* chip : row->widget()->findChildren<QPushButton*>()) {
+        SCOPED_TRACE(chip->text().toStdString());
+        const QRect place(chip->mapTo(row->viewport(), QPoint(0, 0)), chip->size());
+        EXPECT_LE(place.bottom(), row->viewport()->rect().bottom());
+    }
 }
 
 // The plain list before a register is chosen carries the wordmark, the

@@ -71,7 +71,7 @@ TEST_F(WorkspaceTest, ANewUserSignsInInTheBrowserChoosesARegisterAndSignsOut)
 
     EXPECT_EQ(workspace->detail(), Detail::chooseRegister);
     EXPECT_TRUE(shown("zelto-connected-no-register"));
-    EXPECT_EQ(named<QToolButton>("zelto-connected-workspace")->accessibleDescription(), QStringLiteral("Centro · Seleccionar caja"));
+    EXPECT_EQ(named<QToolButton>("zelto-connected-workspace")->accessibleName(), QStringLiteral("Centro · Seleccionar caja"));
     EXPECT_EQ(named<QToolButton>("zelto-workspace-mode")->text(), QStringLiteral("Ana"));
 
     named<QPushButton>("zelto-connected-choose-register")->click();
@@ -85,7 +85,7 @@ TEST_F(WorkspaceTest, ANewUserSignsInInTheBrowserChoosesARegisterAndSignsOut)
     ASSERT_TRUE(until([&] { return workspace->registerWorkspace() != nullptr; }));
     EXPECT_FALSE(workspace->showWorkspace()) << "a register taken closes the popover";
     EXPECT_EQ(workspace->registerWorkspace()->scope().registerID, QStringLiteral("reg-2"));
-    EXPECT_EQ(named<QToolButton>("zelto-connected-workspace")->accessibleDescription(), QStringLiteral("Centro · Caja 2"));
+    EXPECT_EQ(named<QToolButton>("zelto-connected-workspace")->accessibleName(), QStringLiteral("Centro · Caja 2"));
     // The catalog and the shift read come first.
     EXPECT_TRUE(shown("zelto-connected-settling"));
     ASSERT_TRUE(until([&] { return workspace->registerWorkspace()->state().initialRegisterSettled; }));
@@ -129,7 +129,7 @@ TEST_F(WorkspaceTest, ASessionTheServiceEndsFallsBackToTheSignInCardAndSignsInTo
     ASSERT_TRUE(service.waitForRequests(kPoll, polls + 1));
     ASSERT_TRUE(until([&] { return workspace->registerWorkspace() != nullptr && !account->isBusy(); }));
     EXPECT_EQ(workspace->registerWorkspace()->scope().registerID, QStringLiteral("reg-2"));
-    EXPECT_EQ(named<QToolButton>("zelto-connected-workspace")->accessibleDescription(), QStringLiteral("Centro · Caja 2"));
+    EXPECT_EQ(named<QToolButton>("zelto-connected-workspace")->accessibleName(), QStringLiteral("Centro · Caja 2"));
 }
 
 TEST_F(WorkspaceTest, LeavingDuringTheBrowserSignInSwitchesAtOnceAndCancelsInTheBackground)

@@ -131,6 +131,8 @@ ZeltoBrandingAdminSettings::ZeltoBrandingAdminSettings(QString tenantName, Zelto
     m_primary->setPlaceholderText(QString::fromLatin1(ZeltoBrandingAdminSnapshot::kDefaultPrimary));
     m_secondary = named(new QLineEdit, QStringLiteral("zelto-branding-secondary"));
     m_secondary->setPlaceholderText(QString::fromLatin1(ZeltoBrandingAdminSnapshot::kDefaultSecondary));
+    m_primary->setAccessibleName(QStringLiteral("Color primario"));
+    m_secondary->setAccessibleName(QStringLiteral("Color secundario"));
     colours->addWidget(new QLabel(QStringLiteral("Color primario")));
     colours->addWidget(m_primary);
     colours->addWidget(new QLabel(QStringLiteral("Color secundario")));

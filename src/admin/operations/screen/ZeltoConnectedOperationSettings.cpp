@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QToolButton>
 
@@ -258,8 +259,17 @@ void ZeltoConnectedOperationSettings::render()
     m_save->setVisible(configuration.has_value());
     m_save->setEnabled(!state.needsReload && !state.busy && m_model->dirty());
     m_retry->setVisible(state.pendingPOSRefresh);
-    showLineOperationSettings(m_error, state.error);
-    showLineOperationSettings(m_notice, state.notice);
+    // A new outcome of a save is brought into view: below a long form it
+    // landed under the window's edge, unread.
+    for (const auto& [line, text] : {std::pair{m_error, state.error}, std::pair{m_notice, state.notice}}) {
+        const bool fresh = text && (!line->isVisible() || line->text() != *text);
+        showLineOperationSettings(line, text);
+        if (fresh)
+            QMetaObject::invokeMethod(this, [this, line = QPointer<QLabel>(line)] {
+                if (line && line->isVisible())
+                    ensureWidgetVisible(line);
+            }, Qt::QueuedConnection);
+    }
 
     if (state.confirmingReload && !m_confirmation) {
         auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("¿Descartar los cambios sin guardar?"),

@@ -358,11 +358,11 @@ QWidget* ZeltoOrganizationAdminView::registersSection()
     return box;
 }
 
-QListView* ZeltoOrganizationAdminView::rowList(const QString& name, std::vector<ZeltoOrganizationRows::Row> rows,
-                                               QWidget* parent)
+QListView* ZeltoOrganizationAdminView::rowList(const QString& name, const QString& title,
+                                               std::vector<ZeltoOrganizationRows::Row> rows, QWidget* parent)
 {
     auto* list = new QListView(parent);
-    ZeltoAccessibility::identify(list, name);
+    ZeltoAccessibility::identify(list, name, title);
     auto* model = new ZeltoOrganizationRows(list);
     model->setRows(std::move(rows));
     auto* delegate = new ZeltoOrganizationRowDelegate(list);
@@ -415,7 +415,7 @@ QWidget* ZeltoOrganizationAdminView::operatorsSection()
                         editable ? QStringLiteral("Permisos") : QString(),
                         editable ? QStringLiteral("Permisos de ") + member.user.displayName : QString(), QString()});
     }
-    QListView* list = rowList(QStringLiteral("zelto-organization-operators"), std::move(rows), box);
+    QListView* list = rowList(QStringLiteral("zelto-organization-operators"), QStringLiteral("Operadores"), std::move(rows), box);
     connect(static_cast<ZeltoOrganizationRowDelegate*>(list->itemDelegate()), &ZeltoOrganizationRowDelegate::buttonClicked,
             this, [this](const QString& id) {
                 if (!m_model->canEdit() || !m_model->state().snapshot)
@@ -442,7 +442,7 @@ QWidget* ZeltoOrganizationAdminView::invitationsSection()
         rows.push_back({invitation.documentId, invitation.email, {joined(parts, kSeparator)}, QString(), QString(),
                         invitation.label(now)});
     }
-    box->layout()->addWidget(rowList(QStringLiteral("zelto-organization-invitations"), std::move(rows), box));
+    box->layout()->addWidget(rowList(QStringLiteral("zelto-organization-invitations"), QStringLiteral("Invitaciones"), std::move(rows), box));
     return box;
 }
 

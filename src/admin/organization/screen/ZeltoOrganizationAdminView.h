@@ -72,7 +72,8 @@ private:
     QWidget* registersSection();
     QWidget* operatorsSection();
     QWidget* invitationsSection();
-    QListView* rowList(const QString& name, std::vector<ZeltoOrganizationRows::Row> rows, QWidget* parent);
+    QListView* rowList(const QString& name, const QString& title, std::vector<ZeltoOrganizationRows::Row> rows,
+                       QWidget* parent);
 
     ZeltoOrganizationAdminModel* m_model = nullptr;
     SectionID m_section = SectionID::branches;

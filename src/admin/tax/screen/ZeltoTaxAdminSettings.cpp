@@ -130,6 +130,7 @@ ZeltoTaxAdminSettings::ZeltoTaxAdminSettings(ZeltoConnectedScope scope, QString 
     m_examplesToggle->setArrowType(Qt::RightArrow);
     m_examplesToggle->setAutoRaise(true);
     m_examples = named(new QListWidget, "zelto-settings-tax-examples");
+    m_examples->setAccessibleName(m_examplesToggle->text());
     m_examples->setSelectionMode(QAbstractItemView::NoSelection);
     m_examples->setFocusPolicy(Qt::NoFocus);
     m_examples->setMaximumHeight(150);
@@ -141,7 +142,9 @@ ZeltoTaxAdminSettings::ZeltoTaxAdminSettings(ZeltoConnectedScope scope, QString 
     m_section = named(new QComboBox, "zelto-settings-tax-section");
     for (const Resource resource : ZeltoTaxAdminResources::kAll)
         m_section->addItem(ZeltoTaxAdminResources::title(resource));
-    picker->addWidget(new QLabel(QStringLiteral("Configuración fiscal")));
+    auto* sectionTitle = new QLabel(QStringLiteral("Configuración fiscal"));
+    sectionTitle->setBuddy(m_section);
+    picker->addWidget(sectionTitle);
     picker->addWidget(m_section);
     picker->addStretch(1);
     content->addLayout(picker);
@@ -173,6 +176,7 @@ ZeltoTaxAdminSettings::ZeltoTaxAdminSettings(ZeltoConnectedScope scope, QString 
     m_empty = secondary(wrapped("zelto-settings-tax-empty", QStringLiteral("Todavía no hay registros en esta sección.")));
     recordsLayout->addWidget(m_empty);
     m_rows = named(new ZeltoRowActionList, "zelto-settings-tax-rows");
+    m_rows->setAccessibleName(QStringLiteral("Registros"));
     recordsLayout->addWidget(m_rows, 1);
     m_panels->addWidget(records);
     // The section's pending change.

@@ -135,6 +135,7 @@ ZeltoTaxCatalogSettings::ZeltoTaxCatalogSettings(ZeltoConnectedScope scope, QStr
                         QStringLiteral("Todavía no hay clasificaciones en esta sección."));
     layout->addWidget(m_empty);
     m_rows = namedCatalogSettings(new ZeltoRowActionList, "zelto-settings-catalog-admin-rows");
+    m_rows->setAccessibleName(QStringLiteral("Clasificaciones"));
     layout->addWidget(m_rows, 1);
 
     m_notice = secondaryCatalogSettings("zelto-settings-catalog-admin-notice");

@@ -297,7 +297,7 @@ void View::build()
     m_orders->setSelectionMode(QAbstractItemView::NoSelection);
     m_orders->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_orders->setMinimumHeight(160);
-    ZeltoAccessibility::identify(m_orders, QStringLiteral("zelto-customer-credit-orders"));
+    ZeltoAccessibility::identify(m_orders, QStringLiteral("zelto-customer-credit-orders"), QStringLiteral("Pedidos"));
     statement->addWidget(m_orders);
     sections->addWidget(m_statement);
 
@@ -389,7 +389,8 @@ void View::build()
     m_receiptList->setSelectionMode(QAbstractItemView::NoSelection);
     m_receiptList->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_receiptList->setMinimumHeight(180);
-    ZeltoAccessibility::identify(m_receiptList, QStringLiteral("zelto-customer-credit-receipt-list"));
+    ZeltoAccessibility::identify(m_receiptList, QStringLiteral("zelto-customer-credit-receipt-list"),
+                                 QStringLiteral("Abonos"));
     receipts->addWidget(m_receiptList);
     sections->addWidget(m_receipts);
     sections->addStretch(1);

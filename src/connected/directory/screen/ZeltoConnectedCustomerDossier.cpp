@@ -317,7 +317,7 @@ QWidget* Dossier::purchases()
     QTableWidget* view = table({QStringLiteral("Folio"), QStringLiteral("Fecha"), QStringLiteral("Estado"),
                                 QStringLiteral("Total")},
                                page);
-    ZeltoAccessibility::identify(view, QStringLiteral("zelto-connected-customer-dossier-purchases"));
+    ZeltoAccessibility::identify(view, QStringLiteral("zelto-connected-customer-dossier-purchases"), QStringLiteral("Compras"));
     view->setRowCount(int(orders.size()));
     int row = 0;
     for (const auto& order : orders) {
@@ -342,7 +342,7 @@ QWidget* Dossier::quotes()
     QTableWidget* view = table({QStringLiteral("Folio"), QStringLiteral("Cotización"), QStringLiteral("Estado"),
                                 QStringLiteral("Total")},
                                page);
-    ZeltoAccessibility::identify(view, QStringLiteral("zelto-connected-customer-dossier-quotes"));
+    ZeltoAccessibility::identify(view, QStringLiteral("zelto-connected-customer-dossier-quotes"), QStringLiteral("Cotizaciones"));
     view->setRowCount(int(m_state.quotes->data.size()));
     int row = 0;
     for (const auto& quote : m_state.quotes->data) {

@@ -94,7 +94,7 @@ View::ZeltoConnectedCustomersView(Search search, std::optional<ZeltoConnectedDir
     m_loadingPage = new ZeltoCenteredLoading(QStringLiteral("Consultando clientes…"), m_content);
     m_content->addWidget(m_loadingPage);
     m_table = new QTableWidget(0, 4, m_content);
-    ZeltoAccessibility::identify(m_table, QStringLiteral("zelto-connected-customers-table"));
+    ZeltoAccessibility::identify(m_table, QStringLiteral("zelto-connected-customers-table"), QStringLiteral("Clientes"));
     m_table->setHorizontalHeaderLabels({QStringLiteral("Cliente"), QStringLiteral("Contacto"),
                                         QStringLiteral("Saldo registrado"), QStringLiteral("Crédito disponible")});
     m_table->verticalHeader()->hide();

@@ -23,7 +23,8 @@ ZeltoConnectedDirectorySearch::ZeltoConnectedDirectorySearch(const QString& prom
     inner->setSpacing(9);
     m_field = new QLineEdit(box);
     m_field->setPlaceholderText(prompt);
-    ZeltoAccessibility::identify(m_field, identifier);
+    // A search field's words on screen are its prompt.
+    ZeltoAccessibility::identify(m_field, identifier, prompt);
     inner->addWidget(m_field, 1);
     m_clear = new QToolButton(box);
     m_clear->setIcon(style()->standardIcon(QStyle::SP_LineEditClearButton));

@@ -28,11 +28,11 @@ using namespace ZeltoOperationWidgets;
 
 namespace {
 
-QDateEdit* dayPicker(const QString& name, QWidget* parent)
+QDateEdit* dayPicker(const QString& name, const QString& title, QWidget* parent)
 {
     auto* picker = new QDateEdit(parent);
     picker->setObjectName(name);
-    picker->setAccessibleName(name);
+    picker->setAccessibleName(title);
     picker->setCalendarPopup(true);
     picker->setLocale(displayLocale());
     picker->setDisplayFormat(displayLocale().dateFormat(QLocale::ShortFormat));
@@ -43,7 +43,6 @@ QPushButton* namedButton(const QString& text, const QString& name, QWidget* pare
 {
     auto* button = new QPushButton(text, parent);
     button->setObjectName(name);
-    button->setAccessibleName(name);
     return button;
 }
 
@@ -142,7 +141,6 @@ QWidget* ZeltoConnectedInvoicesView::buildScreen()
     header->addWidget(m_settingsButton);
     m_newButton = prominentButton(QStringLiteral("Nueva factura"), screen);
     m_newButton->setObjectName(QStringLiteral("zelto-invoice-new"));
-    m_newButton->setAccessibleName(QStringLiteral("zelto-invoice-new"));
     header->addWidget(m_newButton);
     column->addLayout(header);
 
@@ -150,8 +148,8 @@ QWidget* ZeltoConnectedInvoicesView::buildScreen()
     filters->setSpacing(9);
     auto* days = new QHBoxLayout;
     days->setSpacing(13);
-    m_from = dayPicker(QStringLiteral("zelto-invoice-from"), screen);
-    m_to = dayPicker(QStringLiteral("zelto-invoice-to"), screen);
+    m_from = dayPicker(QStringLiteral("zelto-invoice-from"), QStringLiteral("Desde"), screen);
+    m_to = dayPicker(QStringLiteral("zelto-invoice-to"), QStringLiteral("Hasta"), screen);
     m_from->setDate(m_state.start);
     m_to->setDate(m_state.end);
     days->addWidget(label(QStringLiteral("Desde"), TextSize::body, false, screen));
@@ -163,7 +161,7 @@ QWidget* ZeltoConnectedInvoicesView::buildScreen()
     auto* searchRow = new QHBoxLayout;
     m_searchField = new QLineEdit(screen);
     m_searchField->setObjectName(QStringLiteral("zelto-invoice-search"));
-    m_searchField->setAccessibleName(QStringLiteral("zelto-invoice-search"));
+    m_searchField->setAccessibleName(QStringLiteral("Buscar facturas"));
     m_searchField->setPlaceholderText(QStringLiteral("Folio o cliente"));
     searchRow->addWidget(m_searchField, 1);
     m_applyButton = namedButton(QStringLiteral("Buscar"), QStringLiteral("zelto-invoice-apply"), screen);
@@ -218,7 +216,7 @@ QWidget* ZeltoConnectedInvoicesView::buildScreen()
     m_rows = new ZeltoConnectedInvoiceRows(this);
     m_table = new QTableView(m_result);
     m_table->setObjectName(QStringLiteral("zelto-invoice-table"));
-    m_table->setAccessibleName(QStringLiteral("zelto-invoice-table"));
+    m_table->setAccessibleName(QStringLiteral("Facturas"));
     m_table->setModel(m_rows);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);

@@ -17,6 +17,7 @@
 #include "connected/session/ZeltoCancelled.h"
 #include "domain/ZeltoMoney.h"
 #include "platform/ZeltoClock.h"
+#include "ui/ZeltoAccessibility.h"
 #include "ui/ZeltoCenteredLoading.h"
 #include "connected/invoicing/screen/ZeltoInvoiceSheetParts.h"
 #include "ui/ZeltoOperationWidgets.h"
@@ -277,6 +278,7 @@ void ZeltoInvoiceIssueSheet::rebuildConcepts()
             auto* text = new QLineEdit(typed.*member, row);
             named(text, prefix + key);
             text->setPlaceholderText(placeholder);
+            text->setAccessibleName(QStringLiteral("%1 del concepto %2").arg(placeholder, QString::number(i + 1)));
             connect(text, &QLineEdit::textEdited, this, [this, id, member](const QString& typed) {
                 update([&](State& state) {
                     for (Concept& each : state.concepts)
@@ -298,7 +300,7 @@ void ZeltoInvoiceIssueSheet::rebuildConcepts()
         auto* treatment = new QComboBox(row);
         named(treatment, prefix + QStringLiteral("treatment"));
         ZeltoWheelGuard::protect(treatment);
-        treatment->setAccessibleDescription(QStringLiteral("Tratamiento fiscal"));
+        ZeltoAccessibility::label(treatment, QStringLiteral("Tratamiento fiscal del concepto %1").arg(QString::number(i + 1)));
         treatment->addItem(QStringLiteral("Seleccionar"), QString());
         for (const ZeltoConnectedInvoiceCategory& category : m_state.categories)
             treatment->addItem(category.title(), category.code);

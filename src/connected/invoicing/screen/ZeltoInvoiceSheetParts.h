@@ -16,12 +16,11 @@ class ZeltoConnectedInvoiceService;
 // failed fiscal write.
 namespace ZeltoInvoiceSheetParts {
 
-// The accessibility identifier as objectName and accessible name.
+// The accessibility identifier, as the object name.
 template <typename W>
 W* named(W* widget, const QString& name)
 {
     widget->setObjectName(name);
-    widget->setAccessibleName(name);
     return widget;
 }
 

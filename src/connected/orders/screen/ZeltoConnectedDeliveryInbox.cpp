@@ -130,6 +130,7 @@ Inbox::ZeltoConnectedDeliveryInbox(Model& model, const QString& branchName, cons
     split->setSpacing(12);
     m_list = new QListView(m_split);
     m_list->setObjectName(QStringLiteral("zelto-connected-delivery-orders"));
+    m_list->setAccessibleName(QStringLiteral("Pedidos"));
     m_list->setMinimumWidth(210);
     m_list->setMaximumWidth(325);
     m_list->setAlternatingRowColors(true);

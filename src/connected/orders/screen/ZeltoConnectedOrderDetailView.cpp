@@ -496,10 +496,12 @@ private:
 
 // A list of one-line rows, as tall as its rows: the pane's own scroll area
 // scrolls it, and only the rows in sight are drawn.
-QTreeView* rowList(const QStringList& headers, const QString& identifier, int rows, LazyRows::Cell cell)
+QTreeView* rowList(const QStringList& headers, const QString& identifier, const QString& title, int rows,
+                   LazyRows::Cell cell)
 {
     auto* list = new QTreeView;
     list->setObjectName(identifier);
+    list->setAccessibleName(title);
     list->setModel(new LazyRows(headers, rows, std::move(cell), list));
     list->setRootIsDecorated(false);
     list->setUniformRowHeights(true);
@@ -555,7 +557,8 @@ void View::renderDetails(const Detail& detail)
         };
         column->addWidget(rowList({QStringLiteral("Cantidad"), QStringLiteral("Artículo"), QStringLiteral("SKU"),
                                    QStringLiteral("Descuento"), QStringLiteral("Precio")},
-                                  QStringLiteral("zelto-connected-order-lines"), int(lines->size()), cell));
+                                  QStringLiteral("zelto-connected-order-lines"), QStringLiteral("Artículos"),
+                                  int(lines->size()), cell));
     }
 
     auto* heading = W::heading(QStringLiteral("Historial de pagos"), W::TextSize::body);
@@ -615,7 +618,8 @@ void View::renderDetails(const Detail& detail)
         };
         auto* history = rowList({QStringLiteral("Medio"), QStringLiteral("Fecha"), QStringLiteral("Referencia"),
                                  QStringLiteral("Importe"), QStringLiteral("Estado"), QString()},
-                                QStringLiteral("zelto-connected-order-history"), int(payments->size()), cell);
+                                QStringLiteral("zelto-connected-order-history"), QStringLiteral("Pagos"),
+                                int(payments->size()), cell);
         connect(history, &QTreeView::clicked, this, [this](const QModelIndex& index) {
             const QUrl address = index.data(Qt::UserRole).toUrl();
             if (index.column() == 5 && address.isValid() && m_inputs.openURL)
@@ -728,26 +732,31 @@ void View::renderFooter()
             status->setText(QStringLiteral("Abre un turno en esta caja para registrar operaciones."));
         }
         column->addWidget(status);
-        auto* row = new QHBoxLayout;
+        // The documents have a row of their own: beside the order's actions
+        // the row ran out of width and cut their names.
         if (state.detail && m_inputs.onDocument) {
+            auto* documents = new QHBoxLayout;
             const Detail detail = *state.detail;
             auto* remission = button(QStringLiteral("Remisión PDF"), QStringLiteral("zelto-connected-order-remission"), m_footer);
             connect(remission, &QPushButton::clicked, this, [this, detail] {
                 document(ZeltoConnectedOrderDocumentAction::remission, detail);
             });
-            row->addWidget(remission);
+            documents->addWidget(remission);
             auto* send = button(QStringLiteral("Enviar comprobante"), QStringLiteral("zelto-connected-order-send"), m_footer);
             connect(send, &QPushButton::clicked, this,
                     [this, detail] { document(ZeltoConnectedOrderDocumentAction::send, detail); });
-            row->addWidget(send);
+            documents->addWidget(send);
             if (m_inputs.receiptActions && m_inputs.printer && m_inputs.printer->isEnabled()) {
                 auto* ticket = button(QStringLiteral("Ticket térmico"), QStringLiteral("zelto-connected-order-ticket-print"),
                                       m_footer);
                 ticket->setEnabled(!m_actionBusy && !state.busy && !m_inputs.printer->isBusy());
                 connect(ticket, &QPushButton::clicked, this, &View::confirmTicket);
-                row->addWidget(ticket);
+                documents->addWidget(ticket);
             }
+            documents->addStretch();
+            column->addLayout(documents);
         }
+        auto* row = new QHBoxLayout;
         row->addStretch();
         if (state.pending && state.pending->mutation.payment && state.activeShiftID) {
             auto* recover = button(QStringLiteral("Recuperar abono"), QStringLiteral("zelto-connected-order-payment-recover"),

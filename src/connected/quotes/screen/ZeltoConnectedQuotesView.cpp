@@ -229,7 +229,7 @@ View::ZeltoConnectedQuotesView(Inputs inputs, QWidget* parent) : QWidget(parent)
     unavailableColumn->addStretch();
     m_listPanel->addWidget(unavailable);
     m_table = new QTableView(m_listPanel);
-    ZeltoAccessibility::identify(m_table, QStringLiteral("zelto-connected-quotes-list"));
+    ZeltoAccessibility::identify(m_table, QStringLiteral("zelto-connected-quotes-list"), QStringLiteral("Cotizaciones"));
     m_rows = new Rows(*this, m_table);
     m_table->setModel(m_rows);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -762,7 +762,7 @@ QWidget* View::detailContent(const Record& quote)
         column->addWidget(divider(content));
         // One table for the lines: a quote of 200 lines is one widget.
         auto* lines = new QTableWidget(int(quote.lines->size()), 2, content);
-        ZeltoAccessibility::identify(lines, QStringLiteral("zelto-connected-quote-lines"));
+        ZeltoAccessibility::identify(lines, QStringLiteral("zelto-connected-quote-lines"), QStringLiteral("Artículos"));
         lines->horizontalHeader()->hide();
         lines->verticalHeader()->hide();
         lines->setShowGrid(false);

@@ -55,30 +55,8 @@ Pane::ZeltoConnectedOrderWorkspace(Inputs inputs, QWidget* parent) : QWidget(par
     detail.proofChooser = m_inputs.proofChooser;
     detail.openURL = m_inputs.openURL;
     detail.dismiss = m_inputs.dismiss;
-    detail.onDocument = [self](ZeltoConnectedOrderDocumentAction action, Detail order) -> QCoro::Task<> {
-        if (!self)
-            throw ZeltoCancelled();
-        if (action == ZeltoConnectedOrderDocumentAction::send) {
-            const QPointer<ZeltoConnectedAccount> account(self->m_inputs.account);
-            const ZeltoConnectedScope scope = self->m_inputs.scope;
-            const QString id = order.id;
-            self->present(new ZeltoConnectedDeliverySheet(
-                order.folio(), order.customerName, order.customerEmail, order.customerWhatsapp,
-                [account, scope, id](ZeltoConnectedDeliveryRequest request) -> QCoro::Task<> {
-                    if (!account)
-                        throw ZeltoCancelled();
-                    auto sending = ZeltoConnectedOrderRequests::deliverOrder(*account, std::move(request), id, scope);
-                    co_await sending;
-                },
-                self));
-            co_return;
-        }
-        auto fetching = ZeltoConnectedOrderRequests::orderRemission(*self->m_inputs.account, order.id, self->m_inputs.scope,
-                                                                    *self->m_inputs.documents);
-        ZeltoConnectedDocument document = co_await fetching;
-        if (!self)
-            throw ZeltoCancelled();
-        self->present(new ZeltoConnectedPDFSheet(std::move(document), {}, {}, self));
+    detail.onDocument = [self](ZeltoConnectedOrderDocumentAction action, Detail order) {
+        return openDocument(self, action, std::move(order));
     };
 
     auto* column = new QVBoxLayout(this);
@@ -88,6 +66,36 @@ Pane::ZeltoConnectedOrderWorkspace(Inputs inputs, QWidget* parent) : QWidget(par
 }
 
 Pane::~ZeltoConnectedOrderWorkspace() = default;
+
+// Everything the document's wait needs is its own: the detail view that
+// asked for it may be gone when the document arrives.
+QCoro::Task<> Pane::openDocument(QPointer<Pane> self, ZeltoConnectedOrderDocumentAction action, Detail order)
+{
+    if (!self)
+        throw ZeltoCancelled();
+    if (action == ZeltoConnectedOrderDocumentAction::send) {
+        const QPointer<ZeltoConnectedAccount> account(self->m_inputs.account);
+        const ZeltoConnectedScope scope = self->m_inputs.scope;
+        const QString id = order.id;
+        self->present(new ZeltoConnectedDeliverySheet(
+            order.folio(), order.customerName, order.customerEmail, order.customerWhatsapp,
+            [account, scope, id](ZeltoConnectedDeliveryRequest request) -> QCoro::Task<> {
+                if (!account)
+                    throw ZeltoCancelled();
+                auto sending = ZeltoConnectedOrderRequests::deliverOrder(*account, std::move(request), id, scope);
+                co_await sending;
+            },
+            self));
+        co_return;
+    }
+    const std::shared_ptr<ZeltoConnectedDocumentCheck> documents = self->m_inputs.documents;
+    auto fetching = ZeltoConnectedOrderRequests::orderRemission(*self->m_inputs.account, order.id, self->m_inputs.scope,
+                                                                *documents);
+    ZeltoConnectedDocument document = co_await fetching;
+    if (!self)
+        throw ZeltoCancelled();
+    self->present(new ZeltoConnectedPDFSheet(std::move(document), {}, {}, self));
+}
 
 void Pane::present(QDialog* sheet)
 {

@@ -10,12 +10,16 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <qcoro/qcorotask.h>
+
 #include "connected/orders/followup/ZeltoConnectedOrderJournal.h"
+#include "connected/orders/wire/ZeltoConnectedOrderDocumentAction.h"
 #include "connected/session/ZeltoConnectedScope.h"
 
 class ZeltoConnectedAccount;
 class ZeltoConnectedDocumentCheck;
 class ZeltoConnectedOrderDetailView;
+struct ZeltoConnectedOrderDetail;
 class ZeltoConnectedOrderTransport;
 class ZeltoConnectedProofChooser;
 class ZeltoThermalPrinter;
@@ -58,6 +62,8 @@ public:
     QDialog* document() const { return m_document; }
 
 private:
+    static QCoro::Task<> openDocument(QPointer<ZeltoConnectedOrderWorkspace> self,
+                                      ZeltoConnectedOrderDocumentAction action, ZeltoConnectedOrderDetail order);
     void present(QDialog* sheet);
 
     Inputs m_inputs;

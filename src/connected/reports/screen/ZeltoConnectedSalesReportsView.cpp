@@ -22,6 +22,7 @@
 #include "domain/ZeltoMoney.h"
 #include "platform/ZeltoClock.h"
 #include "platform/ZeltoFiles.h"
+#include "ui/ZeltoAccessibility.h"
 #include "ui/ZeltoCenteredLoading.h"
 #include "ui/ZeltoOperationWidgets.h"
 
@@ -161,14 +162,14 @@ ZeltoConnectedSalesReportsView::ZeltoConnectedSalesReportsView(Inputs inputs, co
     filters->addWidget(new QLabel(QStringLiteral("Estado"), m_exportRow));
     m_statusPicker = new QComboBox(m_exportRow);
     m_statusPicker->setObjectName(QStringLiteral("zelto-connected-sales-export-status"));
-    m_statusPicker->setAccessibleName(QStringLiteral("Estado"));
+    ZeltoAccessibility::label(m_statusPicker, QStringLiteral("Estado"));
     for (const ZeltoConnectedReportStatus status : kZeltoConnectedReportStatuses)
         m_statusPicker->addItem(label(status), int(status));
     filters->addWidget(m_statusPicker);
     filters->addWidget(new QLabel(QStringLiteral("Pago"), m_exportRow));
     m_paymentPicker = new QComboBox(m_exportRow);
     m_paymentPicker->setObjectName(QStringLiteral("zelto-connected-sales-export-payment"));
-    m_paymentPicker->setAccessibleName(QStringLiteral("Pago"));
+    ZeltoAccessibility::label(m_paymentPicker, QStringLiteral("Pago"));
     for (const ZeltoConnectedReportTender tender : kZeltoConnectedReportTenders)
         m_paymentPicker->addItem(label(tender), int(tender));
     filters->addWidget(m_paymentPicker);

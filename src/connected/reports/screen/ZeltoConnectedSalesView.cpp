@@ -1,6 +1,9 @@
 #include "connected/reports/screen/ZeltoConnectedSalesView.h"
 
+#include <algorithm>
+
 #include <QComboBox>
+#include <QDateTime>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -10,10 +13,12 @@
 #include <QStackedWidget>
 #include <QStyle>
 #include <QTableView>
+#include <QTimeZone>
 #include <QVBoxLayout>
 
 #include "connected/reports/screen/ZeltoConnectedSalesRows.h"
 #include "connected/session/ZeltoCancelled.h"
+#include "ui/ZeltoAccessibility.h"
 #include "ui/ZeltoCenteredLoading.h"
 #include "ui/ZeltoOperationWidgets.h"
 
@@ -112,7 +117,7 @@ ZeltoConnectedSalesView::ZeltoConnectedSalesView(Inputs inputs, QWidget* parent)
         searchRow->addWidget(statusTitle);
         m_status = new QComboBox(this);
         m_status->setObjectName(QStringLiteral("zelto-connected-sales-status"));
-        m_status->setAccessibleName(QStringLiteral("Estado"));
+        ZeltoAccessibility::label(m_status, QStringLiteral("Estado"));
         m_status->addItem(QStringLiteral("Todos"), -1);
         for (const Status status : kFilterStatuses)
             m_status->addItem(label(status), int(status));
@@ -147,7 +152,19 @@ ZeltoConnectedSalesView::ZeltoConnectedSalesView(Inputs inputs, QWidget* parent)
     m_table->setTextElideMode(Qt::ElideRight);
     QHeaderView* columns = m_table->horizontalHeader();
     columns->setSectionResizeMode(ZeltoConnectedSalesRows::folio, QHeaderView::Stretch);
-    const int ideal[] = {0, 155, 120, 132, 115, 108};
+    int ideal[] = {0, 155, 120, 132, 115, 108};
+    // The date's column fits the longest date and time its rows can show
+    // ("30 sep 2026, 10:59 p. m.") with the cell's margins: at a fixed width
+    // it cut them.
+    const QStyle* style = m_table->style();
+    const int margins = 2 * (style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_table) + 1) + 8;
+    for (int month = 1; month <= 12; ++month)
+        for (const QTime time : {QTime(10, 59), QTime(22, 59)}) {
+            const QDateTime sample(QDate(2026, month, 28), time, QTimeZone::utc());
+            ideal[ZeltoConnectedSalesRows::date] = std::max(
+                ideal[ZeltoConnectedSalesRows::date],
+                m_table->fontMetrics().horizontalAdvance(m_rows->dateText(sample)) + margins);
+        }
     for (int each = ZeltoConnectedSalesRows::customer; each < ZeltoConnectedSalesRows::columnCount_; ++each) {
         columns->setSectionResizeMode(each, QHeaderView::Interactive);
         columns->resizeSection(each, ideal[each]);

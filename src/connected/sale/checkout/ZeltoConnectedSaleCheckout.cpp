@@ -706,6 +706,11 @@ QWidget* ZeltoConnectedSaleCheckout::paymentPanel()
     p.failure = redLine(QString(), QStringLiteral("zelto-connected-cash-payment-error"), panel);
     column->addWidget(p.failure);
 
+    // The register's own line says so too, but under this sheet.
+    p.sending = new QLabel(QStringLiteral("Registrando venta…"), panel);
+    p.sending->setObjectName(QStringLiteral("zelto-connected-sale-checkout-sending"));
+    column->addWidget(p.sending);
+
     auto* footer = new QHBoxLayout;
     auto* spinner = new QProgressBar(panel);
     spinner->setRange(0, 0);
@@ -870,6 +875,7 @@ void ZeltoConnectedSaleCheckout::updatePayment(const ZeltoConnectedSaleQuoteDisp
 
     using Case = ZeltoConnectedSaleState::Case;
     p.spinner->setVisible(sending());
+    p.sending->setVisible(m_inputs.state.kind() == Case::charging && !m_inputs.terminalStatus);
     p.cancel->setEnabled(m_inputs.state.kind() != Case::charging && !m_view.isSubmitting && !m_view.isUploading);
     const std::optional<ZeltoConnectedTerminal> terminal = footerTerminal(quote);
     const bool ready = m_inputs.canCharge && !working() && input.has_value();

@@ -204,6 +204,7 @@ private:
         QWidget* summary = nullptr;
         QLabel* failure = nullptr;
         QWidget* spinner = nullptr;
+        QLabel* sending = nullptr;
         QPushButton* cancel = nullptr;
         QPushButton* terminal = nullptr;
         QPushButton* confirm = nullptr;

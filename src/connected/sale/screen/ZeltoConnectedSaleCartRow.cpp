@@ -86,8 +86,9 @@ ZeltoConnectedSaleCartRow::ZeltoConnectedSaleCartRow(QWidget* parent) : QWidget(
     texts->setSpacing(3);
     m_name = new QLabel(m_description);
     m_name->setFont(ZeltoTypography::zelto(ZeltoTextStyle::headline));
+    // A long name takes the lines it needs: held to two, its middle showed
+    // with its first and last lines cut in half.
     m_name->setWordWrap(true);
-    m_name->setMaximumHeight(2 * m_name->fontMetrics().lineSpacing() + 2);
     texts->addWidget(m_name);
     m_detail = new QLabel(m_description);
     m_detail->setFont(ZeltoTypography::zelto(ZeltoTextStyle::callout));

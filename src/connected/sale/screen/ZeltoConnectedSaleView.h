@@ -260,6 +260,7 @@ private:
     void openHeldOrders();
     void openNoteEditor();
     void openDiscount();
+    void foldSaleFunctions();
     // The discount approvals inbox over the register's client.
     void openApprovals();
     // The discount rules and the approval's state read again, unwatched.

@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QFrame>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -146,9 +147,12 @@ void ZeltoConnectedSaleView::build()
     p.functionsHeader->setFont(ZeltoTypography::zelto(ZeltoTextStyle::body, QFont::Medium));
     functions->addWidget(p.functionsHeader);
     p.entries = new QWidget(p.functions);
-    auto* entries = new QVBoxLayout(p.entries);
+    // Two entries a row: one a row, at 768 pixels high, the list took the
+    // order's lines' height and its entries ran into one another.
+    auto* entries = new QGridLayout(p.entries);
     entries->setContentsMargins(0, 0, 0, 0);
-    entries->setSpacing(9);
+    entries->setHorizontalSpacing(4);
+    entries->setVerticalSpacing(2);
     p.openQuotes = entry(QStringLiteral("zelto-connected-sale-open-quotes"), p.entries);
     p.openQuotes->setText(QStringLiteral("Cotizaciones"));
     p.pause = entry(QStringLiteral("zelto-connected-sale-pause"), p.entries);
@@ -167,15 +171,26 @@ void ZeltoConnectedSaleView::build()
     // Red only while it can be pressed: a disabled entry reads as disabled.
     p.clear->setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding: 0 8px 3px 8px; } "
                                           "QPushButton:enabled { color: #d70015; }"));
+    int place = 0;
     for (QWidget* item : std::initializer_list<QWidget*>{p.openQuotes, p.pause, p.held, p.note, p.quoteOnly,
-                                                         p.discount, p.approvals, p.stockException, p.clear})
-        entries->addWidget(item, 0, Qt::AlignLeft);
+                                                         p.discount, p.approvals, p.clear}) {
+        entries->addWidget(item, place / 2, place % 2, Qt::AlignLeft);
+        ++place;
+    }
+    // Its sentence is longer than half the panel.
+    entries->addWidget(p.stockException, (place + 1) / 2, 0, 1, 2, Qt::AlignLeft);
+    entries->setColumnStretch(0, 1);
+    entries->setColumnStretch(1, 1);
     functions->addWidget(p.entries);
     column->addWidget(p.functions);
     connect(p.functionsHeader, &QPushButton::clicked, this, [this] {
         m_showSaleFunctions = !m_showSaleFunctions;
         render();
     });
+    // An entry used folds the list back: it is there to be used and put
+    // away, not to keep the order's lines short.
+    for (QPushButton* item : {p.openQuotes, p.pause, p.held, p.note, p.quoteOnly, p.discount, p.approvals, p.clear})
+        connect(item, &QPushButton::clicked, this, &ZeltoConnectedSaleView::foldSaleFunctions);
     connect(p.openQuotes, &QPushButton::clicked, this, [this] {
         if (const auto open = m_inputs.onOpenQuotes)
             open();
@@ -496,6 +511,14 @@ void ZeltoConnectedSaleView::renderCustomer()
     p.serveCustomer->setText(QStringLiteral("Cliente fiscal: %1  ›").arg(serveName));
     p.serveCustomer->setToolTip(serveName);
     p.serveCustomer->setEnabled(allowsCartChanges(m_inputs.state) && !m_quoteStarting && !m_checkoutPresented);
+}
+
+void ZeltoConnectedSaleView::foldSaleFunctions()
+{
+    if (!m_showSaleFunctions)
+        return;
+    m_showSaleFunctions = false;
+    render();
 }
 
 void ZeltoConnectedSaleView::renderFunctions()

@@ -324,10 +324,7 @@ void ZeltoConnectedSaleView::openDiscount()
         return;
     // The functions fold behind the dialog: open, they would leave the
     // order one line high while the person weighs the discount against it.
-    if (m_showSaleFunctions) {
-        m_showSaleFunctions = false;
-        render();
-    }
+    foldSaleFunctions();
     // A quote-only order asks for no approval.
     auto* sheet = new ZeltoConnectedOrderDiscountEditor(
         m_inputs.discount, m_inputs.discountReason, m_inputs.discountStatus, apply,

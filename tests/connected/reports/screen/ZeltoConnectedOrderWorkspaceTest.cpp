@@ -29,7 +29,7 @@ public:
         inputs.scope = scope();
         inputs.account = account.get();
         inputs.transport = &*transport;
-        inputs.documents = std::make_shared<InProcessDocumentCheck>();
+        inputs.documents = documents;
         inputs.currency = QString(" mxn ");
         inputs.journal = journal();
         inputs.printer = printer;
@@ -41,6 +41,7 @@ public:
         return pane;
     }
     ZeltoThermalPrinter* printer = nullptr;
+    std::shared_ptr<InProcessDocumentCheck> documents = std::make_shared<InProcessDocumentCheck>();
 
     // The order read with its line, as a ticket needs it.
     void answerTicketOrder()
@@ -78,6 +79,21 @@ TEST_F(OrderWorkspaceTest, TheDocumentsOpenInSheetsOverThePane)
     ASSERT_TRUE(QTest::qWaitFor([&] { return pane->document() != nullptr; }, 20000));
     EXPECT_NE(qobject_cast<ZeltoConnectedPDFSheet*>(pane->document()), nullptr);
     EXPECT_EQ(service.count(QStringLiteral("/api/mobile/pos/orders/%1/remission").arg(order.documentID)), 1);
+}
+
+// The pane closed while its remission is on the way: the document that
+// arrives afterwards opens nothing and touches nothing of the pane.
+TEST_F(OrderWorkspaceTest, APaneClosedWhileItsRemissionLoadsOpensNothing)
+{
+    auto pane = makePane();
+    click(*pane, "zelto-connected-order-remission");
+    pane.reset();
+    // The document arrives and is tried; the wait goes on from there.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return documents->checked == 1; }, 20000));
+    for (int turn = 0; turn < 5; ++turn)
+        QApplication::processEvents();
+    for (QWidget* window : QApplication::topLevelWidgets())
+        EXPECT_FALSE(qobject_cast<ZeltoConnectedPDFSheet*>(window) && window->isVisible());
 }
 
 TEST_F(OrderWorkspaceTest, AFailedRemissionOpensNoSheet)

@@ -2,13 +2,18 @@
 #include <memory>
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyleOptionViewItem>
+#include <QTableView>
+#include <QTimeZone>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include "connected/reports/screen/ZeltoConnectedSalesRows.h"
 #include "connected/reports/screen/ZeltoConnectedSalesView.h"
 #include "connected/session/ZeltoConnectedError.h"
 #include "support/LayoutCheck.h"
@@ -139,6 +144,31 @@ TEST_F(SalesViewTest, WhatASearchWithReturnOpens)
         search(*view, QString::fromUtf8(c.typed), c.withReturn);
         EXPECT_EQ(view->state().selection ? std::optional<QString>(view->state().selection->id) : std::nullopt, c.opened);
         EXPECT_EQ(bool(view->sheet()), bool(c.opened));
+    }
+}
+
+// Every row's date and time is read whole in its column ("16 dic 2026,
+// 0…" was cut).
+TEST_F(SalesViewTest, EveryDateFitsItsColumn)
+{
+    std::vector<ZeltoConnectedSaleSummary> sales;
+    for (int month = 1; month <= 12; ++month) {
+        ZeltoConnectedSaleSummary each = sale(QString::number(month), QStringLiteral("V-%1").arg(month));
+        each.date = QDateTime(QDate(2026, month, 16), QTime(23, 59), QTimeZone::utc());
+        sales.push_back(each);
+    }
+    pages[QString()] = ZeltoConnectedSalesPage{sales, 1, 1, 12};
+    auto view = make();
+    auto* table = view->findChild<QTableView*>(QStringLiteral("zelto-connected-sales-table"));
+    ASSERT_TRUE(table && table->isVisible());
+    const int column = ZeltoConnectedSalesRows::date;
+    QStyleOptionViewItem option;
+    option.initFrom(table);
+    option.widget = table;
+    for (int row = 0; row < table->model()->rowCount(); ++row) {
+        const QModelIndex index = table->model()->index(row, column);
+        SCOPED_TRACE(index.data().toString().toStdString());
+        EXPECT_GE(table->horizontalHeader()->sectionSize(column), table->itemDelegate()->sizeHint(option, index).width());
     }
 }
 

@@ -10,6 +10,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -216,6 +217,27 @@ TEST_F(SaleViewTest, TheFooterFollowsTheStateTheTerminalAndQuoteOnly)
             EXPECT_EQ(enabled(quick), c.checkoutEnabled);
         }
     }
+}
+
+// A long article name is read whole in the order's row, however many lines
+// it takes: held to two, its first and last lines were cut.
+TEST_F(SaleViewTest, ALongArticleNameShowsWhole)
+{
+    ZeltoConnectedSaleLine long_ = line(QStringLiteral("l"), 1);
+    long_.name = QStringLiteral("Rebanada de pastel de chocolate amargo con frutos rojos, crema batida y "
+                                "almendras tostadas de temporada");
+    view.setInputs(inputs({long_}));
+    QCoreApplication::processEvents();
+    auto* row = view.findChild<ZeltoConnectedSaleCartRow*>();
+    ASSERT_NE(row, nullptr);
+    QLabel* name = nullptr;
+    for (QLabel* each : row->findChildren<QLabel*>())
+        if (each->text() == long_.name)
+            name = each;
+    ASSERT_NE(name, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return name->isVisible(); }));
+    QCoreApplication::processEvents();
+    EXPECT_GE(name->height(), name->heightForWidth(name->width()));
 }
 
 TEST_F(SaleViewTest, TheAmountsComeFromTheLinesUntilThePreviewArrives)

@@ -108,7 +108,7 @@ ZeltoConnectedKioskOrdersView::ZeltoConnectedKioskOrdersView(Inputs inputs, QWid
     searchRow->setSpacing(7);
     m_search = new QLineEdit(m_inbox);
     m_search->setPlaceholderText(QStringLiteral("Buscar folio de Zuzud"));
-    ZeltoAccessibility::identify(m_search, QStringLiteral("zelto-connected-kiosk-folio"));
+    ZeltoAccessibility::identify(m_search, QStringLiteral("zelto-connected-kiosk-folio"), m_search->placeholderText());
     connect(m_search, &QLineEdit::textEdited, this, [this](const QString& text) {
         m_state.folio = text;
         m_state.invalidFolio = false;
@@ -149,6 +149,7 @@ ZeltoConnectedKioskOrdersView::ZeltoConnectedKioskOrdersView(Inputs inputs, QWid
     m_noticeView = unavailable(QStringLiteral("Pedidos no disponibles"), &m_noticeText, nullptr, retry);
     m_list = new QListWidget;
     m_list->setObjectName(QStringLiteral("zelto-connected-kiosk-list"));
+    m_list->setAccessibleName(QStringLiteral("Pedidos"));
     m_list->setFrameShape(QFrame::NoFrame);
     connect(m_list, &QListWidget::currentRowChanged, this, [this](int row) {
         if (row < 0 || row >= static_cast<int>(m_state.rows.size()))

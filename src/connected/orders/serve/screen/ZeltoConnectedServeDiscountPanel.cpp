@@ -70,6 +70,7 @@ Panel::ZeltoConnectedServeDiscountPanel(const ZeltoConnectedServePrepared& prepa
     m_reason = new QPlainTextEdit(m_form);
     m_reason->setObjectName(QStringLiteral("zelto-connected-serve-discount-reason"));
     m_reason->setPlaceholderText(QStringLiteral("Motivo para el supervisor"));
+    m_reason->setAccessibleName(m_reason->placeholderText());
     const int line = m_reason->fontMetrics().lineSpacing();
     m_reason->setMinimumHeight(2 * line + 12);
     m_reason->setMaximumHeight(4 * line + 12);

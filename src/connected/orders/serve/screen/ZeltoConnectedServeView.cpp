@@ -102,12 +102,14 @@ View::ZeltoConnectedServeView(Inputs inputs, ZeltoClock& clock, ZeltoThermalPrin
     m_search = new QLineEdit(side);
     m_search->setObjectName(QStringLiteral("zelto-connected-serve-search"));
     m_search->setPlaceholderText(QStringLiteral("Buscar mesa o comanda"));
+    m_search->setAccessibleName(m_search->placeholderText());
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) {
         update([&](State& state) { state.query = text; });
     });
     sideLayout->addWidget(m_search);
     m_list = new QListWidget(side);
     m_list->setObjectName(QStringLiteral("zelto-connected-serve-list"));
+    m_list->setAccessibleName(QStringLiteral("Mesas"));
     connect(m_list, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
         select(item->data(Qt::UserRole).toString());
     });

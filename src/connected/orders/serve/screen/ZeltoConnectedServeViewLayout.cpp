@@ -302,6 +302,7 @@ void View::renderAccount()
             }
             auto* modes = new QWidget(m_controls);
             modes->setObjectName(QStringLiteral("zelto-connected-serve-precheck-mode"));
+            modes->setAccessibleName(QStringLiteral("Calcular por"));
             auto* modeRow = new QGridLayout(modes);
             modeRow->setContentsMargins(0, 0, 0, 0);
             m_modeTiles = modes;
@@ -327,6 +328,7 @@ void View::renderAccount()
             m_guest = new QComboBox(m_controls);
             m_guest->setObjectName(QStringLiteral("zelto-connected-serve-guest"));
             ZeltoWheelGuard::protect(m_guest);
+            ZeltoAccessibility::label(m_guest, QStringLiteral("Comensal"));
             std::set<int64_t> seats;
             for (const auto& unit : account->deliveredUnits())
                 seats.insert(unit.seat.value_or(0));
@@ -361,6 +363,7 @@ void View::renderAccount()
                     auto* share = new QComboBox(m_units);
                     share->setObjectName(QStringLiteral("zelto-connected-serve-unit-share-") + unit.id);
                     ZeltoWheelGuard::protect(share);
+                    ZeltoAccessibility::label(share, QStringLiteral("Parte de ") + unit.name);
                     share->addItem(QStringLiteral("Todo el saldo"), 1);
                     for (int n = 2; n <= 12; ++n)
                         share->addItem(QStringLiteral("1 de %1 partes del saldo").arg(QString::number(n)), n);
@@ -375,14 +378,17 @@ void View::renderAccount()
                 }
             }
             controls->addWidget(m_units);
-            const auto field = [&](const QString& title, const QString& name, QString Options::*member) {
+            // A field's spoken name is its row's title unless the row's
+            // title speaks of something else than the number typed.
+            const auto field = [&](const QString& title, const QString& name, QString Options::*member,
+                                   const QString& spoken = {}) {
                 auto* row = new QWidget(m_controls);
                 auto* layout = new QHBoxLayout(row);
                 layout->setContentsMargins(0, 0, 0, 0);
                 layout->addWidget(label(title, row), 1);
                 auto* edit = new QLineEdit(m_state.options.*member, row);
                 edit->setObjectName(name);
-                edit->setAccessibleName(title);
+                edit->setAccessibleName(spoken.isEmpty() ? title : spoken);
                 edit->setPlaceholderText(QStringLiteral("0.00"));
                 edit->setAlignment(Qt::AlignRight);
                 edit->setFixedWidth(130);
@@ -396,7 +402,7 @@ void View::renderAccount()
                 return edit;
             };
             m_parts = field(QStringLiteral("Partes del consumo entregado"), QStringLiteral("zelto-connected-serve-equal-parts"),
-                            &Options::parts);
+                            &Options::parts, QStringLiteral("Número de partes"));
             m_amount = field(QStringLiteral("Importe"), QStringLiteral("zelto-connected-serve-amount"), &Options::amount);
             m_tip = field(QStringLiteral("Propina opcional"), QStringLiteral("zelto-connected-serve-tip"), &Options::tip);
             m_discount = nullptr;

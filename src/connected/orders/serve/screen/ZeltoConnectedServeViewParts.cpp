@@ -14,10 +14,8 @@ QLabel* label(const QString& text, QWidget* parent, const QString& name)
 {
     auto* made = new QLabel(text, parent);
     made->setWordWrap(true);
-    if (!name.isEmpty()) {
+    if (!name.isEmpty())
         made->setObjectName(name);
-        made->setAccessibleName(name);
-    }
     return made;
 }
 
@@ -25,7 +23,6 @@ QPushButton* button(const QString& text, const QString& name, QWidget* parent)
 {
     auto* made = new QPushButton(text, parent);
     made->setObjectName(name);
-    made->setAccessibleName(name);
     return made;
 }
 

@@ -1,3 +1,5 @@
+#include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QRegularExpression>
 
@@ -5,6 +7,7 @@
 #include "domain/ZeltoMoney.h"
 #include "domain/ZeltoError.h"
 #include "support/LayoutCheck.h"
+#include "support/SpokenNames.h"
 
 using namespace std::chrono_literals;
 
@@ -352,6 +355,46 @@ TEST_F(ServeViewTest, ANarrowPanelStacksTheTilesAndTheActions)
 }  // namespace
 
 namespace {
+
+QString spoken(QWidget* control)
+{
+    return control ? SpokenNames::of(*control) : QString();
+}
+
+// Each input of the table's pre-check says what it holds, as its title
+// does on screen, and no control of the screen speaks its identifier.
+TEST_F(ServeViewTest, EachInputOfThePreCheckSaysWhatItHolds)
+{
+    show("acc-4");
+    EXPECT_EQ(spoken(find("zelto-connected-serve-precheck-mode")), "Calcular por");
+    EXPECT_EQ(spoken(find("zelto-connected-serve-refresh")), "Actualizar");
+    EXPECT_EQ(find("zelto-connected-serve-refresh")->objectName(), "zelto-connected-serve-refresh");
+
+    click("zelto-connected-serve-mode-guest");
+    EXPECT_EQ(spoken(find<QComboBox>("zelto-connected-serve-guest")), "Comensal");
+    EXPECT_EQ(SpokenNames::faults(*view), QStringList());
+
+    click("zelto-connected-serve-mode-equalShares");
+    EXPECT_EQ(spoken(find("zelto-connected-serve-equal-parts")), "Número de partes");
+    EXPECT_EQ(SpokenNames::faults(*view), QStringList());
+
+    click("zelto-connected-serve-mode-items");
+    QCheckBox* unit = nullptr;
+    for (QCheckBox* box : view->findChildren<QCheckBox*>())
+        if (box->isVisible() && box->objectName().startsWith("zelto-connected-serve-unit-"))
+            unit = box;
+    ASSERT_NE(unit, nullptr);
+    unit->click();
+    QApplication::processEvents();
+    QComboBox* share = nullptr;
+    for (QComboBox* picker : view->findChildren<QComboBox*>())
+        if (picker->isVisible() && picker->objectName().startsWith("zelto-connected-serve-unit-share-"))
+            share = picker;
+    ASSERT_NE(share, nullptr);
+    EXPECT_TRUE(spoken(share).startsWith("Parte de ")) << spoken(share).toStdString();
+    EXPECT_GT(spoken(share).size(), QStringLiteral("Parte de ").size());
+    EXPECT_EQ(SpokenNames::faults(*view), QStringList());
+}
 
 // "Cliente fiscal": the same customer keeps the pre-check, another one takes
 // it away; with a customer the portion is priced here and carries it.
