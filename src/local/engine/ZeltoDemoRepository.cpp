@@ -16,6 +16,7 @@
 #include <sqlite3.h>
 
 #include "domain/ZeltoDemoStateMembers.h"
+#include "local/engine/ZeltoDemoPictures.h"
 #include "local/engine/ZeltoDemoPieces.h"
 #include "local/engine/ZeltoDemoQuoteRules.h"
 #include "local/engine/ZeltoDemoStateEncoder.h"
@@ -187,36 +188,6 @@ ZeltoDemoPieces::KnownPiece repeatedPieces(const ZeltoDemoPieces::Layout& kept,
     };
 }
 
-// Turns every "image" member whose value is a string into null, padded with
-// spaces to the string's length, in a document that is valid JSON: the same
-// document to its readers, but for the pictures. In valid JSON the bytes
-// `"image":"` after `{` or `,` are always such a member, since a quote
-// inside a string is escaped.
-void leaveOutPictures(char* data, size_t size)
-{
-    constexpr std::string_view kKey = "\"image\":\"";
-    const std::string_view text(data, size);
-    for (size_t at = text.find(kKey); at != std::string_view::npos; at = text.find(kKey, at + 1)) {
-        if (at == 0 || (data[at - 1] != '{' && data[at - 1] != ','))
-            continue;
-        const size_t value = at + kKey.size() - 1;
-        size_t end = value + 1;
-        while (end < size && data[end] != '"')
-            end += data[end] == '\\' ? 2 : 1;
-        if (end >= size)
-            return;
-        // A string shorter than "null" is kept: there is no room, and nothing
-        // to save.
-        if (end + 1 - value < 4) {
-            at = end;
-            continue;
-        }
-        std::memcpy(data + value, "null", 4);
-        std::memset(data + value + 4, ' ', end + 1 - (value + 4));
-        at = end;
-    }
-}
-
 size_t totalSize(const std::vector<ZeltoDemoPieces::Piece>& list)
 {
     size_t total = 0;
@@ -361,7 +332,7 @@ std::optional<ZeltoDemoState> ZeltoDemoRepository::load(
         if (inspect)
             inspect(std::string_view(data, size));
         if (!pictures)
-            leaveOutPictures(data, size);
+            ZeltoDemoPictures::leaveOut(data, size);
     };
     // A register keeps the bytes it read for its next save; a backup, which
     // reads a business it does not change, keeps no second copy of them.
