@@ -38,7 +38,9 @@
 #include "local/freelocal/ZeltoFreeLocalProfile.h"
 #include "local/freelocal/ZeltoFreeRestoreJournal.h"
 #include "migration/windows/ZeltoWindowsBackup.h"
+#include "platform/ZeltoDeferredRelease.h"
 #include "platform/ZeltoFiles.h"
+#include "platform/ZeltoMemory.h"
 #include "platform/ZeltoPaths.h"
 #include "ui/ZeltoOperationWidgets.h"
 #include "ui/ZeltoRegisterStyle.h"
@@ -553,6 +555,9 @@ void ZeltoFreeLocalView::inspectBackup(const QString& path)
             inspection.failure = std::current_exception();
             inspection.data = QByteArray();
         }
+        // What the readings freed would stay with this thread, where the
+        // restore, on another, would not reuse it.
+        ZeltoMemory::handBackFreedMemory();
         return inspection;
     }));
 }
@@ -625,6 +630,17 @@ QCoro::Task<> ZeltoFreeLocalView::runRestore(QPointer<ZeltoFreeLocalView> self, 
     const auto started = std::make_shared<const StartedClock>(draft.readAt, self->m_clock);
     const ZeltoClock* registerClock = &self->m_clock;
     QThread* const mainThread = QThread::currentThread();
+    // The business being replaced, and its window, are let go now rather
+    // than once the restore is done, so that it is not in memory beside the
+    // file's; the worker opens the stored business again whatever comes of
+    // the restore.
+    // Deleted here rather than later, so that the business is handed to the
+    // release worker before the restore's worker waits for it.
+    if (self->m_window) {
+        self->m_registerColumn->removeWidget(self->m_window);
+        delete std::exchange(self->m_window, nullptr);
+    }
+    self->m_register.reset();
     self->setRestoring(true);
 
     // The worker posts each step of the bar to the watcher, which lives on
@@ -638,7 +654,7 @@ QCoro::Task<> ZeltoFreeLocalView::runRestore(QPointer<ZeltoFreeLocalView> self, 
     auto finished = qCoro(&watcher, &QFutureWatcherBase::finished);
     watcher.setFuture(QtConcurrent::run([target, folder, authorize, profile, started, registerClock, mainThread,
                                          relay = &watcher, show = &show,
-                                         draft = std::move(draft)](QPromise<Restored>& promise) {
+                                         draft = std::move(draft)](QPromise<Restored>& promise) mutable {
         int shown = 0;
         const auto advance = [&](double done) {
             const int value = int(done * kProgressSteps);
@@ -647,11 +663,15 @@ QCoro::Task<> ZeltoFreeLocalView::runRestore(QPointer<ZeltoFreeLocalView> self, 
                 QMetaObject::invokeMethod(relay, [show, value] { (*show)(value); }, Qt::QueuedConnection);
             }
         };
+        // Once the replaced business is freed, its memory is handed back:
+        // the restore's own allocations come from this thread.
+        ZeltoDeferredRelease::settle();
+        ZeltoMemory::handBackFreedMemory();
         Restored outcome;
         try {
-            const Inspection& inspection = draft.inspection;
+            Inspection& inspection = draft.inspection;
             const ZeltoFreeBackup::RestoreResult result = ZeltoFreeBackup::restore(
-                inspection.data, target, inspection.revision, authorize, *started,
+                std::move(inspection.data), target, inspection.revision, authorize, *started,
                 [converted = inspection.converted](const QByteArray& bytes) {
                     return converted ? *converted : ZeltoWindowsBackup::convert(bytes);
                 },
@@ -667,9 +687,14 @@ QCoro::Task<> ZeltoFreeLocalView::runRestore(QPointer<ZeltoFreeLocalView> self, 
         } catch (...) {
             outcome.failure = std::current_exception();
         }
+        // The file's bytes, and a Windows file's business, are let go before
+        // the stored business is read back, which needs as much again.
+        draft = RestoreDraft();
         // The stored business is opened here too, once the restored document
         // is let go: reading it back takes as long as the restore's decoding.
-        if (!outcome.failure && profile) {
+        // A refused restore left the business as it was, and it is opened
+        // as it is.
+        if (profile) {
             try {
                 auto opened = std::make_shared<ZeltoDemoRegister>(
                     target, profile->businessName,
@@ -706,16 +731,13 @@ void ZeltoFreeLocalView::restored(const Restored& outcome)
         }
     });
     refreshCopies();
+    m_register = outcome.opened;
     if (outcome.failure) {
         setFailure(describe(outcome.failure));
     } else {
         setMessage(outcome.notice.value_or(QString()));
-        if (outcome.opened) {
-            m_register = outcome.opened;
-        } else if (outcome.openFailure) {
-            m_register.reset();
+        if (outcome.openFailure)
             setFailure(describe(outcome.openFailure));
-        }
         refresh();
         if (outcome.fromWindows && m_register)
             offerOneReceiptName();

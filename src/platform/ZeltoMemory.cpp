@@ -16,4 +16,9 @@ void keepFreedMemoryForReuse()
     mallopt(M_MMAP_MAX, 0);
 }
 
+void handBackFreedMemory()
+{
+    malloc_trim(0);
+}
+
 }  // namespace ZeltoMemory

@@ -10,4 +10,10 @@ namespace ZeltoMemory {
 // keeps freed memory for reuse instead; call once at start-up.
 void keepFreedMemoryForReuse();
 
+// Hands the freed memory kept for reuse back to the system: for a rare step
+// that frees far more than a save needs (a restore lets go of two whole
+// businesses), whose next step may run on another thread, which would not
+// reuse it.
+void handBackFreedMemory();
+
 }  // namespace ZeltoMemory

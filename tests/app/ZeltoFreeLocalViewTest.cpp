@@ -165,9 +165,19 @@ protected:
         named<QLineEdit>("zelto-free-owner-name")->setText(owner);
     }
     // Records a cash sale of one new article in the open business.
-    void sellOne(const QString& name, int64_t priceCents)
+    void sellOne(const QString& name, int64_t priceCents) { sellIn(*view()->openRegister(), name, priceCents); }
+    // A sale made on the same business by another instance of the program:
+    // while a restore runs, the window's own register is let go.
+    void sellElsewhere(const QString& name, int64_t priceCents)
     {
-        ZeltoDemoRegister& store = *view()->openRegister();
+        const QString folder = freeFolder();
+        ZeltoDemoRegister other(ZeltoDemoRepository(folder + QStringLiteral("/register.sqlite3"), true),
+                                QStringLiteral("Papelería Robles"), std::nullopt,
+                                [folder] { return ZeltoFreeInstallation::identifier(folder); });
+        sellIn(other, name, priceCents);
+    }
+    void sellIn(ZeltoDemoRegister& store, const QString& name, int64_t priceCents)
+    {
         if (!store.state().activeShift)
             store.openShift(50'000);
         store.addQuickProduct(name, priceCents, 1);
@@ -731,21 +741,25 @@ TEST_F(ZeltoFreeLocalViewTest, ARefusedRestoreSaysWhyInThePanelAndLosesNothing)
         QString message;
         size_t sold;
         QString text;
+        // The business is open again afterwards, as it is stored: not when
+        // its identifier cannot be read, as at a start.
+        bool reopened;
     };
     const auto sale = [&] { sellOne(QStringLiteral("Goma"), 800); };
+    const auto saleElsewhere = [&] { sellElsewhere(QStringLiteral("Goma"), 800); };
     const std::vector<Case> cases = {
         {"a sale after the file was checked", sale, {}, {},
          QStringLiteral("El negocio local cambió. Vuelve a revisar el respaldo antes de restaurarlo."), 1,
-         confirmation("1 venta", "$12.00", "2")},
-        {"a sale while the safety copy was written", {}, sale, {},
+         confirmation("1 venta", "$12.00", "2"), true},
+        {"a sale while the safety copy was written", {}, saleElsewhere, {},
          QStringLiteral("La caja cambió en otra instancia de Zelto. Vuelve a abrirla para recuperar la revisión "
                         "guardada."),
-         1, confirmation("2 ventas", "$20.00", "3")},
+         1, confirmation("2 ventas", "$20.00", "3"), true},
         {"an identifier that cannot be read",
          [&] { ZeltoFiles::replaceAtomically(identifierFile, QByteArray("dañado")); }, {},
          [&] { ZeltoFiles::replaceAtomically(identifierFile, identifier); },
          QStringLiteral("No se pudo leer el identificador de esta instalación de Zelto Ondravel."), 0,
-         confirmation("3 ventas", "$28.00", "4")},
+         confirmation("3 ventas", "$28.00", "4"), false},
         {"no room for the safety copy",
          [&] {
              QDir(backups).removeRecursively();
@@ -753,7 +767,7 @@ TEST_F(ZeltoFreeLocalViewTest, ARefusedRestoreSaysWhyInThePanelAndLosesNothing)
          },
          {}, [&] { QFile::remove(backups); },
          QStringLiteral("No se pudo usar el archivo (ENOTDIR). Revisa la ubicación y los permisos."), 0,
-         confirmation("3 ventas", "$28.00", "4")},
+         confirmation("3 ventas", "$28.00", "4"), true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -772,6 +786,10 @@ TEST_F(ZeltoFreeLocalViewTest, ARefusedRestoreSaysWhyInThePanelAndLosesNothing)
         EXPECT_EQ(errorText(), c.message);
         EXPECT_EQ(messageText(), QString());
         EXPECT_EQ(storedSales(), sales + c.sold);
+        ASSERT_EQ(view()->openRegister() != nullptr, c.reopened);
+        if (c.reopened) {
+            EXPECT_EQ(view()->openRegister()->state().sales.size(), storedSales());
+        }
         EXPECT_FALSE(named("zelto-free-restore-progress")->isVisibleTo(root.get()));
         EXPECT_TRUE(named("zelto-free-restore-backup")->isEnabled());
         if (c.undo)

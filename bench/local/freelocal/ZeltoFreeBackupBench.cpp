@@ -20,7 +20,10 @@
 // restore within 3 times the second and a peak memory within 2.5 times the
 // file. Peak memory is taken in a forked child that runs the operation once:
 // its high-water resident size above what it inherited (the file's bytes,
-// which the caller already holds, among them).
+// which the caller already holds, among them). The restore's goals are
+// judged by ZeltoFreeLocalRestoreBench, which runs the panel's whole chain
+// in a fresh process, the file's bytes counted; BM_RestoreBackup measures
+// the layer below it.
 
 #include <benchmark/benchmark.h>
 
@@ -28,7 +31,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "local/engine/ZeltoBareBlob.h"
 #include "local/engine/ZeltoDemoRepository.h"
 #include "local/engine/ZeltoStoredPieces.h"
 #include "local/freelocal/ZeltoFreeBackup.h"
@@ -36,6 +38,7 @@
 #include "platform/ZeltoMemory.h"
 #include "support/LargeBusiness.h"
 #include "PeakMemory.h"
+#include "RewritingSave.h"
 #include "SecondsOf.h"
 
 namespace {
@@ -120,30 +123,6 @@ void BM_LoadAndWriteBaseline(benchmark::State& bench)
     report(bench, peakBytes(baseline));
 }
 
-// The bare save of BM_SaveBaseline, ready to run in another benchmark's
-// loop: a file of its own holding the stored document, updated with its
-// bytes changed in every page, then with them as they were, in turn.
-struct BareSave {
-    QByteArray document;
-    QByteArray other;
-    QString file;
-    int64_t revision = 1;
-
-    explicit BareSave(Setup& s, const QString& name)
-    {
-        s.repository.readPayload(*s.repository.storedRevision(), [&](std::string_view piece) {
-            document.append(piece.data(), qsizetype(piece.size()));
-        });
-        other = document;
-        for (qsizetype at = 0; at < other.size(); at += 1'024)
-            other[at] = other[at] == ' ' ? '\t' : ' ';
-        file = s.folder.filePath(name);
-        QFile::remove(file);
-        ZeltoBareBlob::create(file, document);
-    }
-    void save() { ZeltoBareBlob::update(file, revision % 2 ? other : document, revision); }
-};
-
 void BM_RestoreBackup(benchmark::State& bench)
 {
     Setup& s = setup();
@@ -155,7 +134,7 @@ void BM_RestoreBackup(benchmark::State& bench)
     };
     // Each restore is followed by its baseline, a bare save that rewrites
     // the document, so that both meet the same load.
-    BareSave baseline(s, QStringLiteral("restore-baseline.sqlite3"));
+    BareSave baseline(s.repository, s.folder.filePath(QStringLiteral("restore-baseline.sqlite3")));
     double restored = 0;
     double saved = 0;
     for (auto _ : bench) {
@@ -178,7 +157,7 @@ void BM_SaveBaseline(benchmark::State& bench)
 {
     Setup& s = setup();
     // A file of this repetition's own.
-    BareSave bare(s, QStringLiteral("blob.sqlite3"));
+    BareSave bare(s.repository, s.folder.filePath(QStringLiteral("blob.sqlite3")));
     int64_t written = 0;
     const auto saveOnce = [&] {
         const int64_t before = ZeltoStoredPieces::writtenByProcess();

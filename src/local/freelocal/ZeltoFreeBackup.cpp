@@ -4,7 +4,9 @@
 #include <array>
 #include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <exception>
+#include <memory>
 #include <utility>
 #include <string>
 #include <string_view>
@@ -16,6 +18,7 @@
 
 #include "domain/ZeltoJsonRecord.h"
 #include "local/engine/ZeltoDemoRepository.h"
+#include "local/engine/ZeltoDemoStoredDocument.h"
 #include "local/engine/ZeltoFreeWorkspace.h"
 #include "local/engine/ZeltoIssuedFolios.h"
 #include "local/freelocal/ZeltoFreeRestoreJournal.h"
@@ -185,12 +188,40 @@ struct Scan {
     bool stateSkipped = false;
 };
 
-std::optional<Scan> scan(const QByteArray& bytes)
+// Whether the file begins as encode() writes a backup of this system: such a
+// file is read as nothing else, so its bytes are not needed once copied.
+bool beginsAsOwnBackup(std::string_view text)
+{
+    constexpr std::string_view kHead = "{\"format\":\"";
+    const std::string_view format(kFormat);
+    return text.starts_with(kHead) && text.substr(kHead.size()).starts_with(format)
+           && text.substr(kHead.size() + format.size()).starts_with("\",");
+}
+
+// The reader of a file's text, its products' pictures left out in the
+// reader's own copy unless `pictures`. With `letGo`, the file's bytes there
+// are let go once copied when they begin as a backup of this system.
+std::unique_ptr<JsonStreamReader> readerOf(const QByteArray& bytes, bool pictures, QByteArray* letGo)
+{
+    if (pictures && !letGo)
+        return std::make_unique<JsonStreamReader>(view(bytes));
+    const size_t size = size_t(bytes.size());
+    return std::make_unique<JsonStreamReader>(size, [&](char* text) {
+        std::memcpy(text, bytes.constData(), size);
+        if (letGo && beginsAsOwnBackup(view(bytes)))
+            *letGo = QByteArray();
+        if (!pictures)
+            ZeltoDemoStoredDocument::leaveOutPictures(text, size);
+    });
+}
+
+std::optional<Scan> scan(const QByteArray& bytes, bool pictures, QByteArray* letGo)
 {
     Scan found;
     Envelope& envelope = found.envelope;
     try {
-        JsonStreamReader reader(view(bytes));
+        const std::unique_ptr<JsonStreamReader> owned = readerOf(bytes, pictures, letGo);
+        JsonStreamReader& reader = *owned;
         JsonStreamReader::Value& root = reader.root();
         if (root.type() != JsonValue::Type::Object)
             fail(Error::Case::invalidFormat);
@@ -281,11 +312,16 @@ void takeArchivePictures(const QByteArray& bytes, ZeltoDemoState& state)
     });
 }
 
-Decoded decode(const QByteArray& bytes, const ZeltoWindowsBackup::Converter& windows)
+// The file's business; without its products' pictures unless `pictures`
+// (a file read otherwise than in one pass keeps them). `letGo`, when given,
+// holds `bytes`, which are let go as soon as a backup of this system is
+// copied into its reader: the decoded business is not held beside them.
+Decoded decode(const QByteArray& bytes, const ZeltoWindowsBackup::Converter& windows, bool pictures = true,
+               QByteArray* letGo = nullptr)
 {
     if (bytes.size() > kSizeLimit)
         fail(Error::Case::tooLarge);
-    std::optional<Scan> scanned = scan(bytes);
+    std::optional<Scan> scanned = scan(bytes, pictures, letGo);
     const Probe found = scanned ? std::move(scanned->probe) : probe(bytes);
     const bool fromThisPlatform = found.originPlatform == kThisPlatform;
     if ((found.format == kWindowsFormat || found.format == kMigrationFormat) && !fromThisPlatform) {
@@ -576,7 +612,8 @@ QByteArray read(const QString& path, int64_t limit, const std::function<void()>&
 Summary inspect(const QByteArray& bytes, const ZeltoWindowsBackup::Converter& windows,
                 const std::function<void(const ZeltoDemoState&)>& look)
 {
-    const Decoded decoded = decode(bytes, windows);
+    // Nothing shown of it needs the pictures.
+    const Decoded decoded = decode(bytes, windows, false);
     if (look)
         look(decoded.state);
     Summary summary;
@@ -589,7 +626,7 @@ Summary inspect(const QByteArray& bytes, const ZeltoWindowsBackup::Converter& wi
     return summary;
 }
 
-RestoreResult restore(const QByteArray& bytes, const ZeltoDemoRepository& repository, int64_t expectedRevision,
+RestoreResult restore(QByteArray bytes, const ZeltoDemoRepository& repository, int64_t expectedRevision,
                       const std::function<QString()>& authorize, const ZeltoClock& clock,
                       const ZeltoWindowsBackup::Converter& windows, const Progress& progress,
                       const StepObserver& observe)
@@ -616,7 +653,8 @@ RestoreResult restore(const QByteArray& bytes, const ZeltoDemoRepository& reposi
         unreadable = std::current_exception();
     }
     tell(kReadShare);
-    Decoded decoded = decode(bytes, windows);
+    const qsizetype fileSize = bytes.size();
+    Decoded decoded = decode(bytes, windows, true, &bytes);
     if (unreadable)
         std::rethrow_exception(unreadable);
     tell(kReadShare + kDecodeShare);
@@ -673,7 +711,7 @@ RestoreResult restore(const QByteArray& bytes, const ZeltoDemoRepository& reposi
         constexpr double kBeforeSave = kReadShare + kDecodeShare + kCopyShare;
         // The file's size stands for the document's, which is known only
         // once it is written.
-        const double expected = double(std::max<qsizetype>(bytes.size(), 1));
+        const double expected = double(std::max<qsizetype>(fileSize, 1));
         repository.replace(decoded.state, expectedRevision, [&](size_t written) {
             tell(kBeforeSave + (1.0 - kBeforeSave) * std::min(1.0, double(written) / expected));
         });

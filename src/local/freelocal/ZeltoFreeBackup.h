@@ -65,7 +65,8 @@ QByteArray encode(const ZeltoDemoState& state, const ZeltoClock& clock, const Ze
 QByteArray read(const QString& path, int64_t limit = kSizeLimit, const std::function<void()>& afterOpen = {});
 
 // What the confirmation shows of the file's bytes. `look`, when given, sees
-// the file's business before it is let go.
+// the file's business before it is let go, its products' pictures left out
+// (a Windows edition file's business whole).
 Summary inspect(const QByteArray& bytes, const ZeltoWindowsBackup::Converter& windows = {},
                 const std::function<void(const ZeltoDemoState&)>& look = {});
 
@@ -91,7 +92,9 @@ using StepObserver = std::function<void(RestoreStep step)>;
 // (ZeltoIssuedFolios). The restore's note is left in place once it has
 // stored the business, for the caller to clear when the owner has seen the
 // outcome. It may run on any thread, `progress` and `observe` called there.
-RestoreResult restore(const QByteArray& bytes, const ZeltoDemoRepository& repository, int64_t expectedRevision,
+// `bytes` moved in are let go once read, so that the file and its decoded
+// business are not in memory at once.
+RestoreResult restore(QByteArray bytes, const ZeltoDemoRepository& repository, int64_t expectedRevision,
                       const std::function<QString()>& authorize, const ZeltoClock& clock = ZeltoClock::system(),
                       const ZeltoWindowsBackup::Converter& windows = {}, const Progress& progress = {},
                       const StepObserver& observe = {});

@@ -411,6 +411,33 @@ TEST_F(ZeltoFreeBackupTest, ArchivesOfThisSystemRestoreTheirEmbeddedBackup)
     EXPECT_EQ(failureOf([&] { ZeltoFreeBackup::inspect(writeJsonBytes(archive)); }), kInvalid);
 }
 
+TEST_F(ZeltoFreeBackupTest, ABackupHandedOverIsRestoredWholeWithItsPhotos)
+{
+    // The file's bytes handed over are let go once read: what is restored,
+    // and summed up beforehand without the photos, is still all of it.
+    ZeltoDemoState state = business(true);
+    const QString photo = QStringLiteral("data:image/png;base64,") + QString(4'096, QLatin1Char('A'));
+    state.catalog.front().image = photo;
+    std::unique_ptr<ZeltoDemoRegister> store = openFree(state);
+    sell(*store, QStringLiteral("cafe"));
+    const ZeltoDemoRepository repository = store->repository();
+    QByteArray handed = ZeltoFreeBackup::exportFrom(repository, clock);
+    const ZeltoFreeBackup::Summary summary = ZeltoFreeBackup::inspect(handed);
+    EXPECT_EQ(summary.saleCount, 1);
+    const ZeltoDemoState expected = store->state();
+    sell(*store, QStringLiteral("pan"));
+
+    const ZeltoFreeBackup::RestoreResult result =
+        ZeltoFreeBackup::restore(std::move(handed), repository, store->state().revision, installation, clock);
+    const std::optional<ZeltoDemoState> stored = repository.load();
+    ASSERT_TRUE(stored);
+    for (const ZeltoDemoState* restored : {&result.state, &*stored}) {
+        EXPECT_EQ(restored->catalog, expected.catalog);
+        EXPECT_EQ(restored->sales, expected.sales);
+        EXPECT_EQ(restored->catalog.front().image, photo);
+    }
+}
+
 TEST_F(ZeltoFreeBackupTest, WindowsFilesAreKeptAsReceivedBesideTheSafetyCopy)
 {
     std::unique_ptr<ZeltoDemoRegister> store = openWithSale();
@@ -424,8 +451,11 @@ TEST_F(ZeltoFreeBackupTest, WindowsFilesAreKeptAsReceivedBesideTheSafetyCopy)
         return unbound;
     };
     EXPECT_TRUE(ZeltoFreeBackup::inspect(windows, converter).comesFromWindows);
-    const ZeltoFreeBackup::RestoreResult result =
-        ZeltoFreeBackup::restore(windows, repository, store->state().revision, installation, clock, converter);
+    // Handed over as the panel hands it: a Windows file is still needed once
+    // read, for its conversion and its copy.
+    QByteArray handed = windows;
+    const ZeltoFreeBackup::RestoreResult result = ZeltoFreeBackup::restore(
+        std::move(handed), repository, store->state().revision, installation, clock, converter);
     ASSERT_TRUE(result.previousBackupPath);
     ASSERT_TRUE(result.sourceBackupPath);
     EXPECT_TRUE(QFileInfo(*result.sourceBackupPath).fileName().startsWith("zelto-original-windows-"));
