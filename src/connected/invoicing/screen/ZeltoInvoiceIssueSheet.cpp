@@ -20,7 +20,6 @@
 #include "ui/ZeltoCenteredLoading.h"
 #include "connected/invoicing/screen/ZeltoInvoiceSheetParts.h"
 #include "ui/ZeltoOperationWidgets.h"
-#include "ui/ZeltoWheelGuard.h"
 
 using namespace ZeltoOperationWidgets;
 using namespace ZeltoInvoiceSheetParts;
@@ -138,7 +137,6 @@ ZeltoInvoiceIssueSheet::ZeltoInvoiceIssueSheet(ZeltoConnectedInvoiceService serv
     auto* payment = new QFormLayout;
     m_method = new QComboBox(m_form);
     named(m_method, QStringLiteral("zelto-invoice-method"));
-    ZeltoWheelGuard::protect(m_method);
     m_method->addItems({QStringLiteral("PUE"), QStringLiteral("PPD")});
     connect(m_method, &QComboBox::currentTextChanged, this, [this](const QString& method) {
         update([&](State& state) {
@@ -297,7 +295,6 @@ void ZeltoInvoiceIssueSheet::rebuildConcepts()
         fields->addLayout(keys);
         auto* treatment = new QComboBox(row);
         named(treatment, prefix + QStringLiteral("treatment"));
-        ZeltoWheelGuard::protect(treatment);
         treatment->setAccessibleDescription(QStringLiteral("Tratamiento fiscal"));
         treatment->addItem(QStringLiteral("Seleccionar"), QString());
         for (const ZeltoConnectedInvoiceCategory& category : m_state.categories)

@@ -22,7 +22,6 @@
 #include "ui/ZeltoAccessibility.h"
 #include "ui/ZeltoOperationWidgets.h"
 #include "ui/ZeltoProgressRing.h"
-#include "ui/ZeltoWheelGuard.h"
 
 using View = ZeltoConnectedServeView;
 using ZeltoConnectedServeViewParts::button;
@@ -325,7 +324,6 @@ void View::renderAccount()
             controls->addWidget(modes);
             m_guest = new QComboBox(m_controls);
             m_guest->setObjectName(QStringLiteral("zelto-connected-serve-guest"));
-            ZeltoWheelGuard::protect(m_guest);
             std::set<int64_t> seats;
             for (const auto& unit : account->deliveredUnits())
                 seats.insert(unit.seat.value_or(0));
@@ -359,7 +357,6 @@ void View::renderAccount()
                 if (local) {
                     auto* share = new QComboBox(m_units);
                     share->setObjectName(QStringLiteral("zelto-connected-serve-unit-share-") + unit.id);
-                    ZeltoWheelGuard::protect(share);
                     share->addItem(QStringLiteral("Todo el saldo"), 1);
                     for (int n = 2; n <= 12; ++n)
                         share->addItem(QStringLiteral("1 de %1 partes del saldo").arg(QString::number(n)), n);

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QStringList>
+
+class QWidget;
+
+// Turns the mouse wheel, one notch, over every visible control of a window
+// that holds a value (a choice, a number, a date, a slider), none of them
+// with the focus, as a person scrolling the page over them does. Each turn
+// goes down the page, or up where the page is already at its end.
+// Windows opened from `root` (sheets, menus) are windows of their own and
+// are left out.
+namespace WheelCheck {
+
+struct Outcome {
+    // The controls turned over, by objectName (else class and shown value).
+    QStringList turned;
+    // Those whose value the wheel changed: "name: before -> after".
+    QStringList changed;
+    // Those inside a page with room to scroll that did not scroll under
+    // the wheel.
+    QStringList unscrolled;
+};
+
+Outcome turnOver(QWidget& root);
+
+}  // namespace WheelCheck
