@@ -5,6 +5,7 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QPointer>
 #include <QScrollBar>
 #include <QWheelEvent>
 #include <QWidget>
@@ -54,24 +55,40 @@ Outcome turnOver(QWidget& root)
     // Nothing holds the focus: the page's window keeps it.
     if (QWidget* focused = QApplication::focusWidget(); focused && focused->window() == window)
         focused->clearFocus();
-    for (QWidget* control : root.findChildren<QWidget*>()) {
-        if (!holdsValue(control) || control->window() != window || !control->isVisibleTo(window))
+    // A value the wheel changed may rebuild the form under it.
+    QList<QPointer<QWidget>> controls;
+    for (QWidget* control : root.findChildren<QWidget*>())
+        controls << control;
+    for (const QPointer<QWidget>& control : controls) {
+        if (!control || !holdsValue(control) || control->window() != window || !control->isVisibleTo(window))
             continue;
         const QString name = nameOf(control);
         outcome.turned << name;
         QAbstractScrollArea* page = pageOf(control);
-        QScrollBar* bar = page ? page->verticalScrollBar() : nullptr;
+        const QPointer<QScrollBar> bar = page ? page->verticalScrollBar() : nullptr;
         const bool scrolls = bar && bar->maximum() > bar->minimum() && bar->isVisibleTo(window);
-        const int before = bar ? bar->value() : 0;
-        const bool down = !bar || before < bar->maximum();
+        // One notch down and one up: a control at either end of its values
+        // moves one way, a page at either end of its room scrolls one way.
         const QString value = valueOf(control);
-        const QPointF at = QRectF(control->rect()).center();
-        QWheelEvent wheel(at, control->mapToGlobal(at), QPoint(), QPoint(0, down ? -120 : 120), Qt::NoButton,
-                          Qt::NoModifier, Qt::NoScrollPhase, false);
-        QApplication::sendEvent(control, &wheel);
-        if (valueOf(control) != value)
-            outcome.changed << QStringLiteral("%1: %2 -> %3").arg(name, value, valueOf(control));
-        if (scrolls && bar->value() == before)
+        QString changed;
+        bool scrolled = false;
+        for (const int delta : {-120, 120}) {
+            const int before = bar ? bar->value() : 0;
+            const QPointF at = QRectF(control->rect()).center();
+            QWheelEvent wheel(at, control->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QApplication::sendEvent(control, &wheel);
+            if (!control) {
+                changed = name + QStringLiteral(": rebuilt");
+                break;
+            }
+            if (changed.isEmpty() && valueOf(control) != value)
+                changed = QStringLiteral("%1: %2 -> %3").arg(name, value, valueOf(control));
+            scrolled = scrolled || (bar && bar->value() != before);
+        }
+        if (!changed.isEmpty())
+            outcome.changed << changed;
+        if (scrolls && !scrolled)
             outcome.unscrolled << name;
     }
     return outcome;

@@ -6,8 +6,8 @@ class QWidget;
 
 // Turns the mouse wheel, one notch, over every visible control of a window
 // that holds a value (a choice, a number, a date, a slider), none of them
-// with the focus, as a person scrolling the page over them does. Each turn
-// goes down the page, or up where the page is already at its end.
+// with the focus, as a person scrolling the page over them does: a notch
+// down and a notch up over each.
 // Windows opened from `root` (sheets, menus) are windows of their own and
 // are left out.
 namespace WheelCheck {
