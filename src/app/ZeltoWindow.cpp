@@ -837,7 +837,7 @@ QDialog* ZeltoWindow::cashReport(const ZeltoShift& shift, const QString& reportN
     if (figures)
         closure = ZeltoConnectedCashClosure{figures->expectedCents, figures->countedCents, figures->differenceCents,
                                             figures->note,          figures->closedAt,     std::nullopt,
-                                            std::nullopt};
+                                            std::nullopt,           std::nullopt,          std::nullopt};
     const std::weak_ptr<ZeltoDemoRegister> store = m_store;
     auto* report = new ZeltoConnectedCashReportPanel(
         reportName, closure, std::nullopt, [store, shift] { return localCashTicket(store, shift); }, &m_printer,

@@ -28,6 +28,13 @@ std::optional<int64_t> depositOf(const JsonValue& body)
     return integer(*deposit, "amount_cents");
 }
 
+// The revenue by tender a close sends, kept as it came.
+std::optional<JsonValue> revenueOf(const JsonValue& body)
+{
+    const JsonValue* revenue = body.find("revenue_by_method_json");
+    return revenue && revenue->isObject() ? std::optional<JsonValue>(*revenue) : std::nullopt;
+}
+
 QString text(const JsonValue& body, std::string_view key)
 {
     const JsonValue* value = body.find(key);
@@ -177,6 +184,8 @@ JsonValue FakeServiceCash::record(const Session& shift) const
         json.set("counted_cash_cents", amount(*shift.counted));
         json.set("expected_cash_cents", amount(*shift.expected));
         json.set("difference_cents", amount(*shift.counted - *shift.expected));
+        if (shift.revenueByMethod)
+            json.set("revenue_by_method_json", *shift.revenueByMethod);
     }
     if (shift.imported)
         json.set("zelto_migration_origin", object({{"system", "anterior"}}));
@@ -366,6 +375,8 @@ void FakeServiceCash::route(const QString& id)
                     shift->approvalStatus = QStringLiteral("approved");
                     shift->counted = integer(*shift->pendingClose, "counted_cash_cents");
                     shift->expected = integer(*shift->pendingClose, "expected_cash_cents");
+                    if (const JsonValue* revenue = shift->pendingClose->find("revenue_by_method_json"))
+                        shift->revenueByMethod = *revenue;
                     shift->closedAt = m_clock.now();
                     shift->closedBy = m_account.userId;
                     shift->depositCents = depositOf(body);
@@ -396,6 +407,8 @@ void FakeServiceCash::route(const QString& id)
                                               {"note", note},
                                               {"requested_by_user_id", m_account.userId},
                                               {"requested_at_iso", date(m_clock.now())}});
+                if (const auto revenue = revenueOf(body))
+                    shift->pendingClose->set("revenue_by_method_json", *revenue);
                 event(*shift, "close_requested", figures, note);
                 JsonValue reply = object({{"error", "El cierre requiere autorización."}, {"code", "CLOSE_REQUIRES_APPROVAL"}});
                 if (!approvalWithoutSession)
@@ -406,6 +419,7 @@ void FakeServiceCash::route(const QString& id)
             shift->counted = counted;
             shift->expected = expected;
             shift->note = note;
+            shift->revenueByMethod = revenueOf(body);
             shift->closedAt = m_clock.now();
             shift->closedBy = m_account.userId;
             shift->depositCents = depositOf(body);

@@ -69,6 +69,8 @@ public:
         std::optional<QString> closedBy;
         std::optional<int64_t> counted;
         std::optional<int64_t> expected;
+        // The close's revenue by tender, kept as the close sent it.
+        std::optional<JsonValue> revenueByMethod;
         // The bank deposit declared with the close or its approval.
         std::optional<int64_t> depositCents;
         // The close request under review: counted, expected, note, by whom.

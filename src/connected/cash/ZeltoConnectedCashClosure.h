@@ -17,6 +17,11 @@ struct ZeltoConnectedCashClosure {
     // "approved" for a close a supervisor authorised.
     std::optional<QString> approvalStatus;
     std::optional<QString> sessionID;
+    // The shift's opening float and cash sales where they are known: the
+    // report then leads from them to the expected cash, whatever moved the
+    // drawer besides the sales shown as the rest.
+    std::optional<int64_t> openingCents;
+    std::optional<int64_t> cashSalesCents;
 
     bool operator==(const ZeltoConnectedCashClosure&) const = default;
 };

@@ -318,13 +318,8 @@ void ZeltoConnectedCashHistoryPanel::requestReport()
     report.closure.approvalStatus = session.shift.approvalStatus;
     report.sessionID = session.shift.documentID;
     report.imported = session.imported;
-    const std::optional<int64_t> opening = session.shift.openingCashCents;
-    if (const auto& byMethod = report.settlement.revenueByMethod; opening && byMethod && byMethod->cashCents) {
-        ZeltoThermalCashClose close;
-        close.figures.openingCents = *opening;
-        close.figures.cashCents = *byMethod->cashCents;
-        close.figures.expectedCents = report.settlement.expectedCents;
-        report.cashRows = close.cashRows();
-    }
+    report.closure.openingCents = session.shift.openingCashCents;
+    if (const auto& byMethod = report.settlement.revenueByMethod)
+        report.closure.cashSalesCents = byMethod->cashCents;
     Q_EMIT reportRequested(report);
 }

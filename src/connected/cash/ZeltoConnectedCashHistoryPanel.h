@@ -13,7 +13,6 @@
 #include "connected/cash/ZeltoConnectedCashHistory.h"
 #include "connected/cash/ZeltoConnectedCashRevision.h"
 #include "connected/cash/ZeltoConnectedCashRevisionPanel.h"
-#include "printing/ZeltoThermalCashClose.h"
 
 class QDateEdit;
 class QLabel;
@@ -39,9 +38,6 @@ public:
         ZeltoConnectedCashSettlement settlement;
         std::optional<QString> sessionID;
         bool imported = false;
-        // From the opening float to the expected cash, when the service gave
-        // the float and the cash sales.
-        std::vector<ZeltoThermalCashClose::Row> cashRows;
     };
     struct Search {
         QString day;

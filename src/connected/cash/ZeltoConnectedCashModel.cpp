@@ -354,9 +354,10 @@ std::optional<ZeltoConnectedCashClosure> ZeltoConnectedCashModel::closure(const 
     if (session.shift.sessionStatus != QLatin1String("closed") || !scopeCompatible(session, false) || !session.settlement)
         return std::nullopt;
     const ZeltoConnectedCashSettlement& figures = *session.settlement;
+    const std::optional<int64_t> cash = figures.revenueByMethod ? figures.revenueByMethod->cashCents : std::nullopt;
     return ZeltoConnectedCashClosure{figures.expectedCents,     figures.countedCents,          figures.differenceCents,
                                      figures.note,              session.closedAt,              session.shift.approvalStatus,
-                                     session.shift.documentID};
+                                     session.shift.documentID,  session.shift.openingCashCents, cash};
 }
 
 QCoro::Task<ZeltoConnectedCashModel::Preview> ZeltoConnectedCashModel::fetchPreview(ZeltoConnectedCashSession session,
@@ -987,7 +988,7 @@ QCoro::Task<> ZeltoConnectedCashModel::reconcile(std::optional<QString> evidence
                 setLatestClosure(ZeltoConnectedCashClosure{*figures.expectedCashCents, *figures.countedCashCents,
                                                            difference, event.note,
                                                            event.date.toUTC().toString(Qt::ISODate), std::nullopt,
-                                                           sessionID},
+                                                           sessionID, std::nullopt, std::nullopt},
                                  sessionID);
         }
         if (m_closedSessionID == sessionID

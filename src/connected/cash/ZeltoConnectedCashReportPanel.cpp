@@ -91,6 +91,13 @@ ZeltoConnectedCashReportPanel::ZeltoConnectedCashReportPanel(QString registerNam
       m_settlement(std::move(settlement)), m_loadThermal(std::move(loadThermal)), m_printer(printer),
       m_zone(zone.isValid() ? std::move(zone) : QTimeZone::systemTimeZone())
 {
+    if (m_closure.openingCents && m_closure.cashSalesCents) {
+        ZeltoThermalCashClose close;
+        close.figures.openingCents = *m_closure.openingCents;
+        close.figures.cashCents = *m_closure.cashSalesCents;
+        close.figures.expectedCents = m_closure.expectedCents;
+        m_cashRows = close.cashRows();
+    }
     setObjectName(QStringLiteral("zelto-cash-report"));
     setWindowTitle(kTitle);
     setFont(ZeltoTypography::zelto(ZeltoTextStyle::body));

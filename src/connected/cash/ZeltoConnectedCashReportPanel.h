@@ -46,9 +46,10 @@ public:
                                   ZeltoThermalPrinter* printer, QTimeZone zone, QWidget* parent = nullptr);
     ~ZeltoConnectedCashReportPanel() override;
 
-    // The rows from the opening float to the expected cash, where the opener
-    // has them; the report prints them above "Efectivo esperado". Set
-    // before the sheet is shown.
+    // The rows from the opening float to the expected cash, printed above
+    // "Efectivo esperado": made from the closure's float and cash sales when
+    // it has them, or set by an opener that knows more of the drawer, before
+    // the sheet is shown.
     void setCashRows(std::vector<ZeltoThermalCashClose::Row> rows) { m_cashRows = std::move(rows); }
 
     // The one-page report; throws "No se pudo preparar el PDF." or the

@@ -591,7 +591,7 @@ void ZeltoConnectedCashView::openHistory()
     auto* sheet = new ZeltoConnectedCashHistoryPanel(m_model, m_zone, m_clock, this);
     connect(sheet, &ZeltoConnectedCashHistoryPanel::reportRequested, this,
             [this, sheet](const ZeltoConnectedCashHistoryPanel::Report& report) {
-                openReport(report.closure, report.settlement, report.sessionID, report.imported, sheet, report.cashRows);
+                openReport(report.closure, report.settlement, report.sessionID, report.imported, sheet);
             });
     present(QStringLiteral("history"), sheet);
 }
@@ -631,8 +631,7 @@ void ZeltoConnectedCashView::openReconciliation()
 ZeltoConnectedCashReportPanel* ZeltoConnectedCashView::openReport(const ZeltoConnectedCashClosure& closure,
                                                                   std::optional<ZeltoConnectedCashSettlement> settlement,
                                                                   std::optional<QString> sessionID, bool imported,
-                                                                  QWidget* over,
-                                                                  std::vector<ZeltoThermalCashClose::Row> cashRows)
+                                                                  QWidget* over)
 {
     const QPointer<ZeltoConnectedCashModel> model(&m_model);
     auto* report = new ZeltoConnectedCashReportPanel(
@@ -641,7 +640,6 @@ ZeltoConnectedCashReportPanel* ZeltoConnectedCashView::openReport(const ZeltoCon
             return cashTicket(model, sessionID, imported, identity, zone);
         },
         m_printer, m_zone, over ? over : this);
-    report->setCashRows(std::move(cashRows));
     if (!over) {
         // A report already on screen stays, and this one goes.
         present(QStringLiteral("report"), report);

@@ -54,8 +54,7 @@ public:
     ZeltoConnectedCashReportPanel* openReport(const ZeltoConnectedCashClosure& closure,
                                               std::optional<ZeltoConnectedCashSettlement> settlement,
                                               std::optional<QString> sessionID, bool imported = false,
-                                              QWidget* over = nullptr,
-                                              std::vector<ZeltoThermalCashClose::Row> cashRows = {});
+                                              QWidget* over = nullptr);
 
 private:
     static QCoro::Task<> refresh(QPointer<ZeltoConnectedCashView> view);

@@ -18,7 +18,8 @@ protected:
     LoopbackPrinter network;
     // The close as the report shows it.
     const ZeltoConnectedCashClosure closure{65'000, 64'000, -1'000, QStringLiteral("Faltaron 10 pesos"),
-                                            std::nullopt, std::nullopt, std::nullopt};
+                                            std::nullopt, std::nullopt, std::nullopt,
+                                            std::nullopt, std::nullopt};
 
     void SetUp() override { printer.save(network.route()); }
 

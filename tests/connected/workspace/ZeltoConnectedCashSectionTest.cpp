@@ -992,6 +992,10 @@ TEST_F(CashSectionTest, ACountedCloseIsAuthorisedAndItsReportPrints)
     EXPECT_TRUE(pdf.text(1).contains(ZeltoMoney::formatted(70'000)));
     EXPECT_TRUE(pdf.text(1).contains(QStringLiteral("10:00"))) << "closed at 18:00 UTC, 10:00 in Tijuana\n"
                                                                << pdf.text(1).toStdString();
+    // The shift just closed leads from its float to the expected cash as
+    // one read back from the history does.
+    for (const char* row : {"Fondo inicial", "Ventas en efectivo", "Efectivo esperado"})
+        EXPECT_TRUE(pdf.text(1).contains(QString::fromUtf8(row))) << row << "\n" << pdf.text(1).toStdString();
     EXPECT_EQ(faultsOfCashSection(*report), "");
     auto* thermal = report->findChild<QPushButton*>(QStringLiteral("zelto-cash-report-thermal"));
     ASSERT_TRUE(thermal && thermal->isVisible());
@@ -1171,7 +1175,8 @@ TEST_F(CashSectionTest, AReportOverAnotherSheetKeepsItAndRefusesTicketsItCannotP
     ASSERT_TRUE(until([&] { return showsText(QStringLiteral("Sin turno abierto")); }));
 
     const ZeltoConnectedCashClosure closure{50'000, 49'000, -1'000, QStringLiteral("Faltó cambio"),
-                                            QStringLiteral("2026-03-02T18:00:00Z"), std::nullopt, std::nullopt};
+                                            QStringLiteral("2026-03-02T18:00:00Z"), std::nullopt, std::nullopt,
+                                            std::nullopt, std::nullopt};
     struct Case {
         const char* name;
         std::optional<QString> sessionID;

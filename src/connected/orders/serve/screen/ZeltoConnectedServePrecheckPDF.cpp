@@ -68,8 +68,14 @@ private:
 
 }  // namespace
 
+QString ZeltoConnectedServePrecheckPDF::lineText(const ZeltoServePrecheck::Line& line, bool byAmount)
+{
+    return byAmount ? line.name : QString(QString::number(line.quantity) + QStringLiteral(" × ") + line.name);
+}
+
 ZeltoConnectedDocument ZeltoConnectedServePrecheckPDF::make(
-    const ZeltoServePrecheck& precheck, const QString& tableName, const QString& branch, const QString& method,
+    const ZeltoServePrecheck& precheck, bool byAmount, const QString& tableName, const QString& branch,
+    const QString& method,
     const std::optional<ZeltoThermalTicket::ConnectedBusiness>& business,
     const std::function<QString(int64_t)>& formatMoney, const QDateTime& now)
 {
@@ -122,7 +128,7 @@ ZeltoConnectedDocument ZeltoConnectedServePrecheckPDF::make(
         double y = 609;
         for (int i = first; i < last; ++i, y -= 19) {
             const ZeltoServePrecheck::Line& line = precheck.lines[size_t(i)];
-            page.text(QString::number(line.quantity) + QStringLiteral(" × ") + line.name, kLeft, y, 370, 12, QFont::Normal);
+            page.text(lineText(line, byAmount), kLeft, y, 370, 12, QFont::Normal);
             page.text(formatMoney(line.totalCents), kRight - kAmountBox, y, kAmountBox, 12, QFont::Normal, true);
         }
         if (k == pages - 1) {

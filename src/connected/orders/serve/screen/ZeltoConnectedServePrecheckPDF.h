@@ -17,11 +17,15 @@ namespace ZeltoConnectedServePrecheckPDF {
 
 constexpr int kLinesPerPage = 21;
 
+// A line as the pre-check names it. A part paid by amount takes what it
+// covers of each unit, whole or not, so its lines are named without a count.
+QString lineText(const ZeltoServePrecheck::Line& line, bool byAmount);
+
 // Dated `now` in the business's zone (this computer's without a business).
 // Throws ZeltoError "No se pudo preparar el PDF de la precuenta." when the
 // PDF cannot be drawn, and the document's own refusal of the bytes.
-ZeltoConnectedDocument make(const ZeltoServePrecheck& precheck, const QString& tableName, const QString& branch,
-                            const QString& method, const std::optional<ZeltoThermalTicket::ConnectedBusiness>& business,
+ZeltoConnectedDocument make(const ZeltoServePrecheck& precheck, bool byAmount, const QString& tableName,
+                            const QString& branch, const QString& method, const std::optional<ZeltoThermalTicket::ConnectedBusiness>& business,
                             const std::function<QString(int64_t)>& formatMoney, const QDateTime& now);
 
 }  // namespace ZeltoConnectedServePrecheckPDF

@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include "connected/orders/serve/screen/ZeltoConnectedServeDiscountPanel.h"
+#include "connected/orders/serve/screen/ZeltoConnectedServePrecheckPDF.h"
 #include "connected/orders/serve/screen/ZeltoConnectedServeViewParts.h"
 #include "connected/sale/checkout/ZeltoConnectedSaleCustomers.h"
 #include "ui/ZeltoAccessibility.h"
@@ -495,13 +496,9 @@ void View::renderResult()
         return;
     const ZeltoConnectedServePrepared prepared = *m_state.preview;
     const ZeltoServePrecheck& precheck = prepared.precheck;
-    // A part paid by amount takes what it covers of each unit, whole or
-    // not: its lines are named with what they cost, never a count of units.
     const bool byAmount = m_state.previewOptions && m_state.previewOptions->mode == Mode::amount;
     for (const auto& line : precheck.lines)
-        layout->addWidget(amountRow(byAmount ? line.name
-                                             : QString(QString::number(line.quantity) + QStringLiteral(" × ") + line.name),
-                                    money(line.totalCents), m_result));
+        layout->addWidget(amountRow(ZeltoConnectedServePrecheckPDF::lineText(line, byAmount), money(line.totalCents), m_result));
     layout->addWidget(amountRow(QStringLiteral("Subtotal"), money(precheck.subtotalCents), m_result));
     layout->addWidget(amountRow(QStringLiteral("Impuestos"), money(precheck.taxCents), m_result));
     if (precheck.discountCents >= 1)

@@ -132,7 +132,8 @@ QCoro::Task<> View::preparePDF(QPointer<View> self, ZeltoConnectedServePrepared 
         if (!self->isCurrent(prepared))
             throw ZeltoError::invalid(QString::fromUtf8(kChangedForPDF));
         ZeltoConnectedDocument document = ZeltoConnectedServePrecheckPDF::make(
-            prepared.precheck, table, self->m_inputs.branchName, self->m_state.previewMethod, business,
+            prepared.precheck, self->m_state.previewOptions && self->m_state.previewOptions->mode == Mode::amount, table,
+            self->m_inputs.branchName, self->m_state.previewMethod, business,
             [view = self.data()](int64_t cents) { return view->money(cents); }, self->m_clock.now());
         // Printing from the sheet asks again that the pre-check is current.
         const QPointer<View> screen = self;

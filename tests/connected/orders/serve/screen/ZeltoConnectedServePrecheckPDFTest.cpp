@@ -19,9 +19,10 @@ ZeltoServePrecheck precheck(int lines)
 }
 
 ZeltoConnectedDocument make(const ZeltoServePrecheck& figures,
-                            const std::optional<ZeltoThermalTicket::ConnectedBusiness>& business = std::nullopt)
+                            const std::optional<ZeltoThermalTicket::ConnectedBusiness>& business = std::nullopt,
+                            bool byAmount = false)
 {
-    return ZeltoConnectedServePrecheckPDF::make(figures, QStringLiteral("Mesa 4"), QStringLiteral("Centro"),
+    return ZeltoConnectedServePrecheckPDF::make(figures, byAmount, QStringLiteral("Mesa 4"), QStringLiteral("Centro"),
                                                 QStringLiteral("Cuenta completa"), business,
                                                 [](int64_t cents) { return ZeltoMoney::formatted(cents); },
                                                 QDateTime(QDate(2026, 3, 14), QTime(18, 0), QTimeZone::utc()));
@@ -61,6 +62,21 @@ TEST(ZeltoConnectedServePrecheckPDFTest, TwentyOneLinesAPageAndTheTotalsOnTheLas
         EXPECT_FALSE(last.contains("Descuento aplicado"));
         EXPECT_TRUE(last.contains(ZeltoMoney::formatted(1160 * c.lines)));
     }
+}
+
+TEST(ZeltoConnectedServePrecheckPDFTest, APartByAmountNamesItsLinesWithoutACountOfUnits)
+{
+    ZeltoServePrecheck figures;
+    figures.lines.push_back({1, QStringLiteral("Rebanada de pastel"), 1, 600, 0});
+    figures.lines.push_back({2, QStringLiteral("Café americano"), 2, 1400, 0});
+    figures.totalCents = 2000;
+    const QString byAmount = PdfFile(make(figures, std::nullopt, true).data).text(1);
+    EXPECT_TRUE(byAmount.contains("Rebanada de pastel"));
+    EXPECT_FALSE(byAmount.contains(QStringLiteral("1 × Rebanada"))) << "a part of a unit is not one unit";
+    EXPECT_FALSE(byAmount.contains(QStringLiteral("2 × Café")));
+    const QString whole = PdfFile(make(figures).data).text(1);
+    EXPECT_TRUE(whole.contains(QStringLiteral("1 × Rebanada de pastel")));
+    EXPECT_TRUE(whole.contains(QStringLiteral("2 × Café americano")));
 }
 
 TEST(ZeltoConnectedServePrecheckPDFTest, TheBusinessHeadsItAndTheApprovalNoteFollowsTheTotals)
