@@ -73,11 +73,11 @@ void turn(QWidget* at, int delta)
 TEST(ZeltoWheelRule, AControlWithoutTheFocusLeavesItsValueAndThePageScrolls)
 {
     Page page;
+    ASSERT_GT(page.window.verticalScrollBar()->maximum(), 0) << "a page with room to scroll";
     const WheelCheck::Outcome outcome = WheelCheck::turnOver(page.window);
     EXPECT_EQ(outcome.turned.join(u',').toStdString(), "choice,number,amount,day,slider,editable");
     EXPECT_EQ(outcome.changed.join(u'\n').toStdString(), "");
-    EXPECT_EQ(outcome.unscrolled.join(u'\n').toStdString(), "");
-    EXPECT_GT(page.window.verticalScrollBar()->value(), 0);
+    EXPECT_EQ(outcome.unscrolled.join(u'\n').toStdString(), "") << "the page scrolled under each";
 }
 
 TEST(ZeltoWheelRule, TheFocusedControlTakesTheWheelAndAScrollBarAlwaysDoes)
