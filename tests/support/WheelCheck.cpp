@@ -1,5 +1,6 @@
 #include "support/WheelCheck.h"
 
+#include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
@@ -7,6 +8,7 @@
 #include <QComboBox>
 #include <QPointer>
 #include <QScrollBar>
+#include <QTest>
 #include <QWheelEvent>
 #include <QWidget>
 
@@ -92,6 +94,33 @@ Outcome turnOver(QWidget& root)
             outcome.unscrolled << name;
     }
     return outcome;
+}
+
+Outcome turnOverEachPage(QWidget& window, const QString& rowPrefix)
+{
+    Outcome all;
+    // By name: a page shown may rebuild what the last one held.
+    QStringList rows;
+    for (const QAbstractButton* row : window.findChildren<QAbstractButton*>())
+        if (row->objectName().startsWith(rowPrefix) && row->isVisibleTo(&window))
+            rows << row->objectName();
+    for (const QString& name : rows) {
+        auto* row = window.findChild<QAbstractButton*>(name);
+        if (!row)
+            continue;
+        row->click();
+        // A pane is built on the loop's next turn.
+        QTest::qWait(0);
+        const QString page = name.mid(rowPrefix.size()) + QStringLiteral(": ");
+        const Outcome outcome = turnOver(window);
+        for (const QString& control : outcome.turned)
+            all.turned << page + control;
+        for (const QString& control : outcome.changed)
+            all.changed << page + control;
+        for (const QString& control : outcome.unscrolled)
+            all.unscrolled << page + control;
+    }
+    return all;
 }
 
 }  // namespace WheelCheck

@@ -24,4 +24,9 @@ struct Outcome {
 
 Outcome turnOver(QWidget& root);
 
+// Shows each page of a window by its row, the visible buttons whose names
+// start with `rowPrefix` (a settings window's sections), and turns the
+// wheel over it: the controls are named "row: control".
+Outcome turnOverEachPage(QWidget& window, const QString& rowPrefix);
+
 }  // namespace WheelCheck
