@@ -1,15 +1,19 @@
 #include "local/ZeltoOrderInspector.h"
 
+#include <algorithm>
 #include <map>
+#include <utility>
 
 #include <QFontMetrics>
 #include <QFrame>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QLabel>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -44,6 +48,65 @@ constexpr int kPanelInset = 18;
 
 
 
+// The lines list: its rows and dividers stacked in the order given, each
+// at the list's width and as tall as it asks to be at that width, as a box
+// layout would place them. Unlike a box layout, it is asked its height at
+// the width it is shown at only: a row keeps the height of its wrapped name
+// for one width, and a scroll area asks a box layout of such rows at its
+// size hint's width and at one width after another beside its scroll bar,
+// each time anything changes, so that every row laid out its name again.
+class LinesList final : public QWidget {
+public:
+    LinesList() { setAttribute(Qt::WA_StaticContents); }
+
+    void setItems(std::vector<QWidget*> items)
+    {
+        m_items = std::move(items);
+        arrange();
+    }
+    int heightAt(int width) const
+    {
+        int height = 0;
+        for (QWidget* item : m_items)
+            if (!item->isHidden())
+                height += itemHeight(*item, width);
+        return height;
+    }
+
+protected:
+    bool event(QEvent* event) override
+    {
+        if (event->type() == QEvent::LayoutRequest)
+            arrange();
+        return QWidget::event(event);
+    }
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        arrange();
+    }
+
+private:
+    static int itemHeight(const QWidget& item, int width)
+    {
+        const int wanted = item.hasHeightForWidth() ? item.heightForWidth(width) : item.sizeHint().height();
+        return std::clamp(wanted, item.minimumHeight(), item.maximumHeight());
+    }
+    void arrange()
+    {
+        int top = 0;
+        for (QWidget* item : m_items) {
+            if (item->isHidden())
+                continue;
+            const int height = itemHeight(*item, width());
+            item->setGeometry(0, top, width(), height);
+            top += height;
+        }
+    }
+
+    std::vector<QWidget*> m_items;
+};
+
 QPushButton* functionButton(const QString& title, QWidget* parent)
 {
     auto* button = new QPushButton(title, parent);
@@ -68,7 +131,8 @@ QString ratePercent(int64_t basisPoints)
     return text + locale.percent();
 }
 
-QWidget* amountRowOrderInspector(const QString& title, int64_t cents, QWidget* parent)
+// An amount row; its value label is added to `values`.
+QWidget* amountRowOrderInspector(const QString& title, int64_t cents, QWidget* parent, std::vector<QLabel*>& values)
 {
     QLabel* name = nullptr;
     QLabel* amount = nullptr;
@@ -78,10 +142,12 @@ QWidget* amountRowOrderInspector(const QString& title, int64_t cents, QWidget* p
     name->setObjectName(QStringLiteral("order-amount-title"));
     name->setForegroundRole(QPalette::PlaceholderText);
     amount->setObjectName(QStringLiteral("order-amount-value"));
+    values.push_back(amount);
     return row;
 }
 
-QLabel* artwork(const ZeltoProduct& product, QWidget* parent)
+// The line's artwork tile, without its picture or symbol.
+QLabel* artworkTile(QWidget* parent)
 {
     auto* tile = new QLabel(parent);
     tile->setObjectName(QStringLiteral("order-line-artwork"));
@@ -91,18 +157,262 @@ QLabel* artwork(const ZeltoProduct& product, QWidget* parent)
     tile->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 8px; color: %2; }")
                             .arg(ZeltoRegisterStyle::css(ZeltoRegisterStyle::controlFill(dark)),
                                  ZeltoRegisterStyle::css(ZeltoRegisterStyle::accent(dark))));
+    return tile;
+}
+
+// The product's picture in the tile, or the symbol of its kind.
+void showArtwork(QLabel* tile, const ZeltoProduct& product)
+{
     const QImage picture = product.image ? ZeltoCatalogImageSource::local(*product.image).image() : QImage();
     if (!picture.isNull()) {
         tile->setPixmap(QPixmap::fromImage(picture).scaled(29, 29, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+        tile->setProperty("symbol", QVariant());
     } else {
         const bool service = product.kind() == ZeltoInventoryProductKind::service;
         tile->setText(service ? QStringLiteral("⚒") : QStringLiteral("▣"));
         tile->setProperty("symbol", service ? QStringLiteral("wrench.and.screwdriver") : QStringLiteral("shippingbox"));
     }
-    return tile;
 }
 
 }  // namespace
+
+// The lines list's scroll area. It sizes the list itself: at the width the
+// list has now, and at the other width (beside the scroll bar or not) only
+// when the height found there calls for the bar to come or go. The list
+// fills the width beside the bar it needs, and at least the area's height.
+class ZeltoOrderInspector::LinesArea final : public QScrollArea {
+public:
+    explicit LinesArea(QWidget* parent) : QScrollArea(parent)
+    {
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setWidget(new LinesList);
+        fit();
+    }
+
+    QWidget* list() const { return widget(); }
+    void setItems(std::vector<QWidget*> items)
+    {
+        static_cast<LinesList*>(widget())->setItems(std::move(items));
+        fit();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QScrollArea::resizeEvent(event);
+        fit();
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == widget() && event->type() == QEvent::LayoutRequest)
+            fit();
+        return QScrollArea::eventFilter(watched, event);
+    }
+
+private:
+    void fit()
+    {
+        auto* list = static_cast<LinesList*>(widget());
+        const QRect room = contentsRect();
+        const int full = room.width();
+        const int besideBar = full - verticalScrollBar()->sizeHint().width();
+        const bool barNeeded = list->width() == besideBar && list->height() > room.height();
+        int width = barNeeded ? besideBar : full;
+        int height = list->heightAt(width);
+        if (barNeeded && height <= room.height()) {
+            width = full;
+            height = list->heightAt(width);
+        }
+        if (width == full && height > room.height()) {
+            width = besideBar;
+            height = list->heightAt(width);
+        }
+        list->resize(width, std::max(height, room.height()));
+    }
+};
+
+// One row of the lines list. It shows one line, identified by its product,
+// and takes the later states of that line in place, so that a change of
+// the order leaves the other rows, and whatever has focus, as they are.
+class ZeltoOrderInspector::LineRow final : public QWidget {
+public:
+    LineRow(ZeltoOrderInspector& panel, const ZeltoOrderLine& line, bool wide, QWidget* parent);
+
+    const ZeltoOrderLine& line() const { return m_line; }
+    bool wide() const { return m_wide; }
+    void showLine(const ZeltoOrderLine& line);
+
+    // The divider under the row; the order's last line has none.
+    QFrame* divider = nullptr;
+
+private:
+    // Stepping passes the line's own price so a price set by hand stays.
+    void step(int64_t delta);
+    void editLine();
+
+    ZeltoOrderInspector& m_panel;
+    ZeltoOrderLine m_line;
+    bool m_wide;
+    QPushButton* m_description = nullptr;
+    QLabel* m_artwork = nullptr;
+    QLabel* m_name = nullptr;
+    QLabel* m_unitPrice = nullptr;
+    QToolButton* m_minus = nullptr;
+    QToolButton* m_count = nullptr;
+    QToolButton* m_plus = nullptr;
+    QLabel* m_amount = nullptr;
+    QToolButton* m_remove = nullptr;
+};
+
+ZeltoOrderInspector::LineRow::LineRow(ZeltoOrderInspector& panel, const ZeltoOrderLine& line, bool wide,
+                                      QWidget* parent)
+    : QWidget(parent), m_panel(panel), m_line(line), m_wide(wide)
+{
+    setObjectName(QStringLiteral("order-line"));
+    setProperty("productID", line.id());
+    setProperty("wide", wide);
+
+    // Description: artwork, name and unit price; opens the line sheet.
+    m_description = new QPushButton(this);
+    m_description->setObjectName(QStringLiteral("order-line-edit"));
+    m_description->setFlat(true);
+    m_description->setAutoDefault(false);
+    m_description->setToolTip(QStringLiteral("Editar cantidad y precio"));
+    m_description->setMinimumWidth(kDescriptionMinimum);
+    m_description->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto* descriptionRow = new QHBoxLayout(m_description);
+    descriptionRow->setContentsMargins(0, 0, 0, 0);
+    descriptionRow->setSpacing(8);
+    m_artwork = artworkTile(m_description);
+    showArtwork(m_artwork, line.product);
+    descriptionRow->addWidget(m_artwork);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(3);
+    m_name = new QLabel(m_description);
+    m_name->setObjectName(QStringLiteral("order-line-name"));
+    m_name->setWordWrap(true);
+    m_name->setFont(styled(panel.font(), 1.0, QFont::DemiBold));
+    m_unitPrice = new ZeltoAmountLabel(QString(), m_description);
+    m_unitPrice->setForegroundRole(QPalette::PlaceholderText);
+    m_unitPrice->setObjectName(QStringLiteral("order-line-unit-price"));
+    texts->addWidget(m_name);
+    texts->addWidget(m_unitPrice);
+    descriptionRow->addLayout(texts, 1);
+    for (QLabel* label : m_description->findChildren<QLabel*>())
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_description->setMinimumHeight(40);
+    connect(m_description, &QPushButton::clicked, this, &LineRow::editLine);
+
+    // Quantity control: minus, quantity (opens the sheet), plus.
+    auto* quantity = new QFrame(this);
+    quantity->setObjectName(QStringLiteral("order-line-quantity-control"));
+    const bool dark = ZeltoRegisterStyle::isDark(&panel);
+    quantity->setStyleSheet(QStringLiteral("QFrame#order-line-quantity-control { background: %1; border: 1px solid %2; "
+                                           "border-radius: 8px; }")
+                                .arg(ZeltoRegisterStyle::css(ZeltoRegisterStyle::controlFill(dark)),
+                                     ZeltoRegisterStyle::css(ZeltoRegisterStyle::border(dark))));
+    auto* stepper = new QHBoxLayout(quantity);
+    stepper->setContentsMargins(1, 0, 1, 0);
+    stepper->setSpacing(1);
+    m_minus = new QToolButton(quantity);
+    m_minus->setObjectName(QStringLiteral("order-line-minus"));
+    m_minus->setText(QStringLiteral("−"));
+    m_minus->setAutoRaise(true);
+    m_minus->setFixedSize(22, 26);
+    m_count = new QToolButton(quantity);
+    m_count->setObjectName(QStringLiteral("order-line-quantity"));
+    m_count->setAutoRaise(true);
+    m_count->setMinimumSize(21, 26);
+    m_count->setToolTip(QStringLiteral("Editar cantidad y precio"));
+    m_plus = new QToolButton(quantity);
+    m_plus->setObjectName(QStringLiteral("order-line-plus"));
+    m_plus->setText(QStringLiteral("+"));
+    m_plus->setAutoRaise(true);
+    m_plus->setFixedSize(22, 26);
+    stepper->addWidget(m_minus);
+    stepper->addWidget(m_count);
+    stepper->addWidget(m_plus);
+    connect(m_minus, &QToolButton::clicked, this, [this] { step(-1); });
+    connect(m_plus, &QToolButton::clicked, this, [this] { step(+1); });
+    connect(m_count, &QToolButton::clicked, this, &LineRow::editLine);
+
+    m_amount = new ZeltoAmountLabel(QString(), this);
+    m_amount->setObjectName(QStringLiteral("order-line-amount"));
+    m_amount->setFont(styled(panel.font(), 1.0, QFont::DemiBold));
+
+    m_remove = new QToolButton(this);
+    m_remove->setObjectName(QStringLiteral("order-line-remove"));
+    m_remove->setText(QStringLiteral("✕"));
+    m_remove->setAutoRaise(true);
+    m_remove->setFixedSize(kRemoveWidth, 25);
+    connect(m_remove, &QToolButton::clicked, this, [this] {
+        if (m_panel.m_perform)
+            m_panel.m_perform([&store = m_panel.m_store, id = m_line.id()] { store.removeLine(id); });
+    });
+
+    auto* rows = new QVBoxLayout(this);
+    rows->setContentsMargins(0, 9, 0, 9);
+    if (wide) {
+        auto* line1 = new QHBoxLayout;
+        line1->setSpacing(8);
+        line1->addWidget(m_description, 1);
+        line1->addWidget(quantity);
+        line1->addWidget(m_amount);
+        line1->addWidget(m_remove);
+        rows->addLayout(line1);
+    } else {
+        rows->setSpacing(5);
+        auto* line1 = new QHBoxLayout;
+        line1->setSpacing(6);
+        line1->addWidget(m_description, 1);
+        line1->addWidget(m_remove);
+        auto* line2 = new QHBoxLayout;
+        line2->setSpacing(8);
+        line2->addWidget(quantity);
+        line2->addStretch(1);
+        line2->addWidget(m_amount);
+        rows->addLayout(line1);
+        rows->addLayout(line2);
+    }
+    showLine(line);
+}
+
+void ZeltoOrderInspector::LineRow::showLine(const ZeltoOrderLine& line)
+{
+    if (line.product.image != m_line.product.image || line.product.kind() != m_line.product.kind())
+        showArtwork(m_artwork, line.product);
+    m_line = line;
+    const QString& name = line.product.name;
+    const QString unitPrice = ZeltoMoney::formatted(line.unitCents());
+    const QString amount = ZeltoMoney::formatted(line.grossCents());
+    const QString quantity = ZeltoOperationWidgets::displayLocale().toString(qlonglong(line.quantity));
+    m_description->setAccessibleName(name);
+    m_name->setText(name);
+    m_unitPrice->setText(unitPrice);
+    m_unitPrice->setAccessibleName(unitPrice + QStringLiteral(" por unidad"));
+    ZeltoAccessibility::label(m_minus, QStringLiteral("Reducir cantidad de ") + name);
+    m_minus->setEnabled(line.quantity >= 2);
+    m_count->setText(quantity);
+    ZeltoAccessibility::label(m_count, QStringLiteral("Cantidad de %1: %2").arg(name, quantity));
+    ZeltoAccessibility::label(m_plus, QStringLiteral("Aumentar cantidad de ") + name);
+    m_amount->setText(amount);
+    m_amount->setAccessibleName(QStringLiteral("Importe de %1: %2").arg(name, amount));
+    ZeltoAccessibility::label(m_remove, QStringLiteral("Quitar ") + name);
+}
+
+void ZeltoOrderInspector::LineRow::step(int64_t delta)
+{
+    if (m_panel.m_perform)
+        m_panel.m_perform([&store = m_panel.m_store, id = m_line.id(), quantity = m_line.quantity + delta,
+                           price = m_line.priceOverrideCents] { store.editLine(id, quantity, price); });
+}
+
+void ZeltoOrderInspector::LineRow::editLine()
+{
+    if (m_panel.m_onEditLine)
+        m_panel.m_onEditLine(m_line);
+}
 
 ZeltoOrderInspector::ZeltoOrderInspector(ZeltoDemoRegister& store, Action onCustomer, OnEditLine onEditLine,
                                          Action onOrderDetails, Action onOpenQuotes, Action onDiscountApprovals,
@@ -143,11 +453,8 @@ ZeltoOrderInspector::ZeltoOrderInspector(ZeltoDemoRegister& store, Action onCust
     emptyColumn->addWidget(emptyTitle);
     emptyColumn->addWidget(emptyDetail);
     emptyColumn->addStretch(1);
-    m_lines = new QScrollArea(m_body);
+    m_lines = new LinesArea(m_body);
     m_lines->setObjectName(QStringLiteral("order-lines"));
-    m_lines->setWidgetResizable(true);
-    m_lines->setFrameShape(QFrame::NoFrame);
-    m_lines->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_body->addWidget(empty);
     m_body->addWidget(m_lines);
     column->addWidget(m_body, 1);
@@ -367,207 +674,127 @@ void ZeltoOrderInspector::refreshFunctions(const ZeltoOrder& order, bool quoting
     m_clear->setEnabled(hasLines);
 }
 
-std::vector<bool> ZeltoOrderInspector::wideRows(const ZeltoOrder& order) const
+bool ZeltoOrderInspector::fitsOneRow(const ZeltoOrderLine& line, int room) const
 {
     const QFontMetrics plain(font());
     const QFontMetrics bold(styled(font(), 1.0, QFont::DemiBold));
-    const int room = width() - 2 * kPanelInset;
-    std::vector<bool> wide;
-    for (const ZeltoOrderLine& line : order.lines) {
-        const QString quantity = ZeltoOperationWidgets::displayLocale().toString(qlonglong(line.quantity));
-        const int stepper = 2 * 22 + std::max(21, plain.horizontalAdvance(quantity) + 10) + 4;
-        const int amount = bold.horizontalAdvance(ZeltoMoney::formatted(line.grossCents())) + 2;
-        const int unitPrice = plain.horizontalAdvance(ZeltoMoney::formatted(line.unitCents())) + 2;
-        const int description = kArtworkRoom + std::max(kNameMinimum, unitPrice);
-        wide.push_back(room >= description + stepper + amount + kRemoveWidth + 3 * 8);
-    }
-    return wide;
+    const QString quantity = ZeltoOperationWidgets::displayLocale().toString(qlonglong(line.quantity));
+    const int stepper = 2 * 22 + std::max(21, plain.horizontalAdvance(quantity) + 10) + 4;
+    const int amount = bold.horizontalAdvance(ZeltoMoney::formatted(line.grossCents())) + 2;
+    const int unitPrice = plain.horizontalAdvance(ZeltoMoney::formatted(line.unitCents())) + 2;
+    const int description = kArtworkRoom + std::max(kNameMinimum, unitPrice);
+    return room >= description + stepper + amount + kRemoveWidth + 3 * 8;
 }
 
 void ZeltoOrderInspector::refreshLines(const ZeltoOrder& order)
 {
     m_body->setCurrentIndex(order.lines.empty() ? 0 : 1);
-    discard(m_lines->takeWidget());
-    auto* content = new QWidget;
-    auto* list = new QVBoxLayout(content);
-    list->setContentsMargins(0, 0, 0, 0);
-    list->setSpacing(0);
-    m_shownWide = wideRows(order);
-    for (size_t index = 0; index < order.lines.size(); ++index) {
-        const ZeltoOrderLine& line = order.lines[index];
-        QWidget* row = orderLine(line, m_shownWide[index]);
-        row->setParent(content);
-        list->addWidget(row);
-        if (line.id() != order.lines.back().id()) {
-            QFrame* separator = ZeltoOperationWidgets::divider(content);
-            separator->setObjectName(QStringLiteral("order-line-divider"));
-            list->addWidget(separator);
+    QWidget* list = m_lines->list();
+    // Whether a line fits one row is measured again only for a line that
+    // changed, or for every line when the panel's width did.
+    const int room = width() - 2 * kPanelInset;
+    const bool roomChanged = std::exchange(m_rowsRoom, room) != room;
+    QHash<QString, LineRow*> shown;
+    for (LineRow* row : m_rows)
+        shown.insert(row->line().id(), row);
+    std::vector<LineRow*> rows;
+    rows.reserve(order.lines.size());
+    for (const ZeltoOrderLine& line : order.lines) {
+        LineRow* row = shown.take(line.id());
+        const bool same = row && row->line() == line;
+        const bool wide = same && !roomChanged ? row->wide() : fitsOneRow(line, room);
+        // A row laid out for the other width is made again.
+        if (row && row->wide() != wide) {
+            discardRow(row);
+            row = nullptr;
+        }
+        if (!row)
+            row = new LineRow(*this, line, wide, list);
+        else if (!same)
+            row->showLine(line);
+        rows.push_back(row);
+    }
+    for (LineRow* gone : std::as_const(shown))
+        discardRow(gone);
+
+    // Each row followed by its divider, but the last; then the stretch.
+    for (size_t index = 0; index < rows.size(); ++index) {
+        LineRow* row = rows[index];
+        const bool last = index + 1 == rows.size();
+        if (last && row->divider) {
+            discard(std::exchange(row->divider, nullptr));
+        } else if (!last && !row->divider) {
+            row->divider = ZeltoOperationWidgets::divider(list);
+            row->divider->setObjectName(QStringLiteral("order-line-divider"));
         }
     }
-    list->addStretch(1);
-    m_lines->setWidget(content);
+    std::vector<QWidget*> items;
+    for (LineRow* row : rows)
+        for (QWidget* item : {static_cast<QWidget*>(row), static_cast<QWidget*>(row->divider)})
+            if (item) {
+                items.push_back(item);
+                item->show();
+            }
+    m_lines->setItems(std::move(items));
+    m_rows = std::move(rows);
 }
 
-QWidget* ZeltoOrderInspector::orderLine(const ZeltoOrderLine& line, bool wide)
+void ZeltoOrderInspector::discardRow(LineRow* row)
 {
-    const QString name = line.product.name;
-    auto* row = new QWidget;
-    row->setObjectName(QStringLiteral("order-line"));
-    row->setProperty("productID", line.id());
-    row->setProperty("wide", wide);
+    discard(row->divider);
+    discard(row);
+}
 
-    // Description: artwork, name and unit price; opens the line sheet.
-    auto* description = new QPushButton(row);
-    description->setObjectName(QStringLiteral("order-line-edit"));
-    description->setFlat(true);
-    description->setAutoDefault(false);
-    description->setToolTip(QStringLiteral("Editar cantidad y precio"));
-    description->setAccessibleName(name);
-    description->setMinimumWidth(kDescriptionMinimum);
-    description->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    auto* descriptionRow = new QHBoxLayout(description);
-    descriptionRow->setContentsMargins(0, 0, 0, 0);
-    descriptionRow->setSpacing(8);
-    descriptionRow->addWidget(artwork(line.product, description));
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(3);
-    auto* productName = new QLabel(name, description);
-    productName->setObjectName(QStringLiteral("order-line-name"));
-    productName->setWordWrap(true);
-    productName->setFont(styled(font(), 1.0, QFont::DemiBold));
-    auto* unitPrice = new ZeltoAmountLabel(ZeltoMoney::formatted(line.unitCents()), description);
-    unitPrice->setForegroundRole(QPalette::PlaceholderText);
-    unitPrice->setObjectName(QStringLiteral("order-line-unit-price"));
-    unitPrice->setAccessibleName(ZeltoMoney::formatted(line.unitCents()) + QStringLiteral(" por unidad"));
-    texts->addWidget(productName);
-    texts->addWidget(unitPrice);
-    descriptionRow->addLayout(texts, 1);
-    for (QLabel* label : description->findChildren<QLabel*>())
-        label->setAttribute(Qt::WA_TransparentForMouseEvents);
-    description->setMinimumHeight(40);
-    const ZeltoOrderLine copy = line;
-    connect(description, &QPushButton::clicked, this, [this, copy] {
-        if (m_onEditLine)
-            m_onEditLine(copy);
-    });
-
-    // Quantity control: minus, quantity (opens the sheet), plus.
-    auto* quantity = new QFrame(row);
-    quantity->setObjectName(QStringLiteral("order-line-quantity-control"));
-    const bool dark = ZeltoRegisterStyle::isDark(this);
-    quantity->setStyleSheet(QStringLiteral("QFrame#order-line-quantity-control { background: %1; border: 1px solid %2; "
-                                           "border-radius: 8px; }")
-                                .arg(ZeltoRegisterStyle::css(ZeltoRegisterStyle::controlFill(dark)),
-                                     ZeltoRegisterStyle::css(ZeltoRegisterStyle::border(dark))));
-    auto* stepper = new QHBoxLayout(quantity);
-    stepper->setContentsMargins(1, 0, 1, 0);
-    stepper->setSpacing(1);
-    auto* minus = new QToolButton(quantity);
-    minus->setObjectName(QStringLiteral("order-line-minus"));
-    minus->setText(QStringLiteral("−"));
-    minus->setAutoRaise(true);
-    minus->setFixedSize(22, 26);
-    ZeltoAccessibility::label(minus, QStringLiteral("Reducir cantidad de ") + name);
-    minus->setEnabled(line.quantity >= 2);
-    auto* count = new QToolButton(quantity);
-    count->setObjectName(QStringLiteral("order-line-quantity"));
-    count->setText(ZeltoOperationWidgets::displayLocale().toString(qlonglong(line.quantity)));
-    count->setAutoRaise(true);
-    count->setMinimumSize(21, 26);
-    count->setToolTip(QStringLiteral("Editar cantidad y precio"));
-    ZeltoAccessibility::label(count, QStringLiteral("Cantidad de %1: %2").arg(name, ZeltoOperationWidgets::displayLocale().toString(qlonglong(line.quantity))));
-    auto* plus = new QToolButton(quantity);
-    plus->setObjectName(QStringLiteral("order-line-plus"));
-    plus->setText(QStringLiteral("+"));
-    plus->setAutoRaise(true);
-    plus->setFixedSize(22, 26);
-    ZeltoAccessibility::label(plus, QStringLiteral("Aumentar cantidad de ") + name);
-    stepper->addWidget(minus);
-    stepper->addWidget(count);
-    stepper->addWidget(plus);
-    const QString id = line.id();
-    const int64_t current = line.quantity;
-    const std::optional<int64_t> price = line.priceOverrideCents;
-    // Stepping passes the line's own price so a price set by hand stays.
-    auto step = [this, id, current, price](int64_t delta) {
-        if (m_perform)
-            m_perform([this, id, current, price, delta] { m_store.editLine(id, current + delta, price); });
-    };
-    connect(minus, &QToolButton::clicked, this, [step] { step(-1); });
-    connect(plus, &QToolButton::clicked, this, [step] { step(+1); });
-    connect(count, &QToolButton::clicked, this, [this, copy] {
-        if (m_onEditLine)
-            m_onEditLine(copy);
-    });
-
-    auto* amount = new ZeltoAmountLabel(ZeltoMoney::formatted(line.grossCents()), row);
-    amount->setObjectName(QStringLiteral("order-line-amount"));
-    amount->setFont(styled(font(), 1.0, QFont::DemiBold));
-    amount->setAccessibleName(QStringLiteral("Importe de %1: %2").arg(name, ZeltoMoney::formatted(line.grossCents())));
-
-    auto* remove = new QToolButton(row);
-    remove->setObjectName(QStringLiteral("order-line-remove"));
-    remove->setText(QStringLiteral("✕"));
-    remove->setAutoRaise(true);
-    remove->setFixedSize(kRemoveWidth, 25);
-    ZeltoAccessibility::label(remove, QStringLiteral("Quitar ") + name);
-    connect(remove, &QToolButton::clicked, this, [this, id] {
-        if (m_perform)
-            m_perform([this, id] { m_store.removeLine(id); });
-    });
-
-    auto* rows = new QVBoxLayout(row);
-    rows->setContentsMargins(0, 9, 0, 9);
-    if (wide) {
-        auto* line1 = new QHBoxLayout;
-        line1->setSpacing(8);
-        line1->addWidget(description, 1);
-        line1->addWidget(quantity);
-        line1->addWidget(amount);
-        line1->addWidget(remove);
-        rows->addLayout(line1);
-    } else {
-        rows->setSpacing(5);
-        auto* line1 = new QHBoxLayout;
-        line1->setSpacing(6);
-        line1->addWidget(description, 1);
-        line1->addWidget(remove);
-        auto* line2 = new QHBoxLayout;
-        line2->setSpacing(8);
-        line2->addWidget(quantity);
-        line2->addStretch(1);
-        line2->addWidget(amount);
-        rows->addLayout(line1);
-        rows->addLayout(line2);
-    }
-    return row;
+void ZeltoOrderInspector::discardRows()
+{
+    for (LineRow* row : std::exchange(m_rows, {}))
+        discardRow(row);
 }
 
 void ZeltoOrderInspector::refreshAmounts(const ZeltoOrder& order, const ZeltoTotals& totals)
 {
-    // The rows are rebuilt; only the breakdown's open state is kept.
-    delete m_amounts->layout();
-    for (QWidget* child : m_amounts->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
-        discard(child);
-    auto* rows = new QVBoxLayout(m_amounts);
-    rows->setContentsMargins(0, 0, 0, 0);
-    rows->setSpacing(6);
     m_total->setText(ZeltoMoney::formatted(totals.totalCents()));
     m_amounts->setVisible(!order.lines.empty());
-    if (order.lines.empty())
-        return;
-
-    ZeltoOperationWidgets::addAmountRows(rows, totals, [this](const QString& title, int64_t cents) {
-        return amountRowOrderInspector(title, cents, m_amounts);
-    });
-
-    if (totals.taxCents() > 0) {
+    // The rows above the total, then the tax by rate when there is tax.
+    std::vector<std::pair<QString, int64_t>> rows;
+    if (!order.lines.empty())
+        rows = ZeltoOperationWidgets::amountRows(totals);
+    const size_t orderRows = rows.size();
+    if (!order.lines.empty() && totals.taxCents() > 0) {
         std::map<int64_t, int64_t> byRate;
         const size_t pairs = std::min(order.lines.size(), totals.lines.size());
         for (size_t index = 0; index < pairs; ++index)
             if (totals.lines[index].taxCents > 0)
                 byRate[order.lines[index].product.taxBasisPoints] += totals.lines[index].taxCents;
+        for (const auto& [rate, cents] : byRate)
+            rows.emplace_back(QStringLiteral("Impuesto ") + ratePercent(rate), cents);
+    }
+    QStringList titles;
+    for (const auto& row : rows)
+        titles << row.first;
 
+    // Rows under the same titles take their new amounts in place.
+    if (titles == m_amountTitles && orderRows == m_amountOrderRows) {
+        for (size_t index = 0; index < rows.size(); ++index)
+            m_amountValues[index]->setText(ZeltoMoney::formatted(rows[index].second));
+        return;
+    }
+    // Otherwise they are made again; only the breakdown's open state is kept.
+    m_amountTitles = titles;
+    m_amountOrderRows = orderRows;
+    m_amountValues.clear();
+    delete m_amounts->layout();
+    for (QWidget* child : m_amounts->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        discard(child);
+    auto* column = new QVBoxLayout(m_amounts);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    if (rows.empty())
+        return;
+
+    for (size_t index = 0; index < orderRows; ++index)
+        column->addWidget(amountRowOrderInspector(rows[index].first, rows[index].second, m_amounts, m_amountValues));
+    if (rows.size() > orderRows) {
         auto* disclosure = new QToolButton(m_amounts);
         disclosure->setObjectName(QStringLiteral("order-tax-breakdown-toggle"));
         disclosure->setText(QStringLiteral("Desglose de impuestos"));
@@ -581,21 +808,22 @@ void ZeltoOrderInspector::refreshAmounts(const ZeltoOrder& order, const ZeltoTot
         auto* breakdownRows = new QVBoxLayout(breakdown);
         breakdownRows->setContentsMargins(12, 0, 0, 0);
         breakdownRows->setSpacing(6);
-        for (const auto& [rate, cents] : byRate)
-            breakdownRows->addWidget(amountRowOrderInspector(QStringLiteral("Impuesto ") + ratePercent(rate), cents, breakdown));
+        for (size_t index = orderRows; index < rows.size(); ++index)
+            breakdownRows->addWidget(
+                amountRowOrderInspector(rows[index].first, rows[index].second, breakdown, m_amountValues));
         breakdown->setVisible(m_breakdownExpanded);
         connect(disclosure, &QToolButton::toggled, this, [this, disclosure, breakdown](bool open) {
             m_breakdownExpanded = open;
             disclosure->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
             breakdown->setVisible(open);
         });
-        rows->addWidget(disclosure);
-        rows->addWidget(breakdown);
+        column->addWidget(disclosure);
+        column->addWidget(breakdown);
     }
     auto* separator = ZeltoOperationWidgets::divider(m_amounts);
-    rows->addSpacing(3);
-    rows->addWidget(separator);
-    rows->addSpacing(3);
+    column->addSpacing(3);
+    column->addWidget(separator);
+    column->addSpacing(3);
 }
 
 void ZeltoOrderInspector::refreshPayment(const ZeltoOrder& order, const ZeltoTotals& totals, bool quoting)
@@ -629,11 +857,20 @@ void ZeltoOrderInspector::refreshPayment(const ZeltoOrder& order, const ZeltoTot
         break;
     }
 
-    discard(m_tenders);
-    m_tenders = nullptr;
-    const std::vector<ZeltoTender> tenders = ZeltoLocalPreferenceRules::tenders(m_store.localSettings());
-    if (quoting || tenders.empty())
-        return;
+    const std::vector<ZeltoTender> tenders =
+        quoting ? std::vector<ZeltoTender>{} : ZeltoLocalPreferenceRules::tenders(m_store.localSettings());
+    if (tenders != m_shownTenders || !m_tenders != tenders.empty()) {
+        m_shownTenders = tenders;
+        discard(std::exchange(m_tenders, nullptr));
+        if (!tenders.empty())
+            makeTenders(tenders);
+    }
+    if (m_tenders)
+        m_tenders->setEnabled(!noShift && hasLines && !methods.empty() && !marked);
+}
+
+void ZeltoOrderInspector::makeTenders(const std::vector<ZeltoTender>& tenders)
+{
     m_tenders = new QWidget(this);
     m_tenders->setObjectName(QStringLiteral("order-quick-tenders"));
     auto* row = new QHBoxLayout(m_tenders);
@@ -656,7 +893,6 @@ void ZeltoOrderInspector::refreshPayment(const ZeltoOrder& order, const ZeltoTot
         });
         row->addWidget(button, 1);
     }
-    m_tenders->setEnabled(!noShift && hasLines && !methods.empty() && !marked);
     m_paymentColumn->addWidget(m_tenders);
 }
 
@@ -728,6 +964,16 @@ void ZeltoOrderInspector::primaryAction()
 void ZeltoOrderInspector::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    if (wideRows(m_store.state().order) != m_shownWide)
+    if (width() - 2 * kPanelInset != m_rowsRoom)
         refreshLines(m_store.state().order);
+}
+
+void ZeltoOrderInspector::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // The rows take the register colours of the palette they were made in.
+    if (event->type() == QEvent::PaletteChange && !m_rows.empty()) {
+        discardRows();
+        refreshLines(m_store.state().order);
+    }
 }

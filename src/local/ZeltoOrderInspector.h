@@ -3,6 +3,7 @@
 #include <functional>
 #include <vector>
 
+#include <QStringList>
 #include <QWidget>
 
 #include "domain/ZeltoOrder.h"
@@ -11,7 +12,6 @@
 
 class QLabel;
 class QPushButton;
-class QScrollArea;
 class QStackedWidget;
 class QToolButton;
 class QVBoxLayout;
@@ -40,9 +40,12 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     enum class PaymentMode { quoting, noShift, charge };
+    class LineRow;
+    class LinesArea;
 
     void buildHeading(QVBoxLayout* column);
     void buildFunctions(QVBoxLayout* column);
@@ -51,15 +54,21 @@ private:
     void refresh();
     void refreshHeading(const ZeltoOrder& order, bool quoting);
     void refreshFunctions(const ZeltoOrder& order, bool quoting);
+    // Keeps one row per line: a row whose line is unchanged stays as it is,
+    // a changed line is shown in its row, and only added lines get new rows.
     void refreshLines(const ZeltoOrder& order);
+    void discardRow(LineRow* row);
+    void discardRows();
     void refreshAmounts(const ZeltoOrder& order, const ZeltoTotals& totals);
     void refreshPayment(const ZeltoOrder& order, const ZeltoTotals& totals, bool quoting);
     // Marks a discount the charge would refuse, with the way to settle it;
     // true while it is marked.
     bool refreshDiscountMark(const ZeltoOrder& order, bool quoting);
-    QWidget* orderLine(const ZeltoOrderLine& line, bool wide);
-    // For each line, whether it fits one row at the panel's width.
-    std::vector<bool> wideRows(const ZeltoOrder& order) const;
+    // The quick tender buttons, made again only when the tenders change.
+    void makeTenders(const std::vector<ZeltoTender>& tenders);
+    // Whether the line fits one row in `room`, the panel's width inside its
+    // margins.
+    bool fitsOneRow(const ZeltoOrderLine& line, int room) const;
     void hold();
     void primaryAction();
 
@@ -78,8 +87,18 @@ private:
 
     bool m_showFunctions = false;
     bool m_breakdownExpanded = false;
-    std::vector<bool> m_shownWide;
+    // The rows shown, in the order's line order.
+    std::vector<LineRow*> m_rows;
+    // The room the rows were measured for.
+    int m_rowsRoom = -1;
     PaymentMode m_paymentMode = PaymentMode::charge;
+    // The titles of the amount rows shown (the order's, then the tax by
+    // rate), how many are the order's, and their value labels.
+    QStringList m_amountTitles;
+    size_t m_amountOrderRows = 0;
+    std::vector<QLabel*> m_amountValues;
+    // The quick tenders shown; none while quoting.
+    std::vector<ZeltoTender> m_shownTenders;
 
     QLabel* m_title = nullptr;
     QLabel* m_folio = nullptr;
@@ -96,7 +115,7 @@ private:
     QLabel* m_approvalWarning = nullptr;
     QPushButton* m_clear = nullptr;
     QStackedWidget* m_body = nullptr;
-    QScrollArea* m_lines = nullptr;
+    LinesArea* m_lines = nullptr;
     QWidget* m_amounts = nullptr;
     QLabel* m_total = nullptr;
     QWidget* m_discountMark = nullptr;

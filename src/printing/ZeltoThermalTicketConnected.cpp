@@ -37,9 +37,16 @@ bool isCredit(const QString& method)
     return method == QLatin1String("credit") || method == QLatin1String("store_credit");
 }
 
+// The service reads an order back "complete" where its lists say
+// "completed": both are done.
+bool isDone(const QString& status)
+{
+    return status == QLatin1String("completed") || status == QLatin1String("complete");
+}
+
 bool isCompleted(const ConnectedOrder::Payment& payment)
 {
-    return payment.status == QLatin1String("completed") && payment.amountCents >= 1;
+    return isDone(payment.status) && payment.amountCents >= 1;
 }
 
 // A fraction from 0 to 1 as a percentage with up to six decimals (half to
@@ -156,7 +163,7 @@ QByteArray connectedReceipt(const ConnectedOrder& order, const ZeltoThermalProfi
     if (business.registerName)
         ticket.row(QStringLiteral("Caja"), *business.registerName);
     ticket.row(QStringLiteral("Cliente"), text(order.customerName).value_or(QStringLiteral("Público general")));
-    if (order.status != QLatin1String("completed"))
+    if (!isDone(order.status))
         ticket.row(QStringLiteral("Estado"), statusTitle(order.status, creditSale));
     ticket.divider();
 

@@ -174,13 +174,20 @@ QWidget* amountRow(const QString& title, const QString& value, QWidget* parent, 
     return row;
 }
 
+std::vector<std::pair<QString, int64_t>> amountRows(const ZeltoTotals& totals)
+{
+    std::vector<std::pair<QString, int64_t>> rows{{QStringLiteral("Subtotal"), totals.subtotalCents()}};
+    if (totals.discountCents() >= 1)
+        rows.emplace_back(QStringLiteral("Descuento"), -totals.discountCents());
+    rows.emplace_back(QStringLiteral("Impuestos incluidos"), totals.taxCents());
+    return rows;
+}
+
 void addAmountRows(QVBoxLayout* rows, const ZeltoTotals& totals,
                    const std::function<QWidget*(const QString& title, int64_t cents)>& makeRow)
 {
-    rows->addWidget(makeRow(QStringLiteral("Subtotal"), totals.subtotalCents()));
-    if (totals.discountCents() >= 1)
-        rows->addWidget(makeRow(QStringLiteral("Descuento"), -totals.discountCents()));
-    rows->addWidget(makeRow(QStringLiteral("Impuestos incluidos"), totals.taxCents()));
+    for (const auto& [title, cents] : amountRows(totals))
+        rows->addWidget(makeRow(title, cents));
 }
 
 QLabel* failureLabel(QWidget* parent)

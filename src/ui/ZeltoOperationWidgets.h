@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include <QFont>
 #include <QLocale>
@@ -68,9 +70,11 @@ QWidget* amountRow(const QString& title, const QString& value, QWidget* parent =
 // A row of a details block: `title` at the leading edge and `value`, which
 // wraps when long, at the trailing edge, named after the title.
 QWidget* textRow(const QString& title, const QString& value, QWidget* parent = nullptr);
-// Adds the amounts of an order above its total to `rows`: "Subtotal",
-// "Descuento" (only when there is a discount, as a negative amount) and
-// "Impuestos incluidos", each row made by `makeRow`.
+// The amounts of an order above its total, titled: "Subtotal", "Descuento"
+// (only when there is a discount, as a negative amount) and "Impuestos
+// incluidos".
+std::vector<std::pair<QString, int64_t>> amountRows(const ZeltoTotals& totals);
+// Adds those amounts to `rows`, each row made by `makeRow`.
 void addAmountRows(QVBoxLayout* rows, const ZeltoTotals& totals,
                    const std::function<QWidget*(const QString& title, int64_t cents)>& makeRow);
 // The red failure line of a sheet ("zelto-failure"), hidden while it has no

@@ -44,6 +44,81 @@ std::vector<Told> toldLines(const QStringList& shown)
     return told;
 }
 
+// The words after "shown WHAT" of the first line of `what`.
+QStringList first(const QStringList& shown, const QString& what)
+{
+    for (const Told& told : toldLines(shown))
+        if (told.what == what)
+            return told.values;
+    return {};
+}
+
+// The ticket opened on the screen: its description the first message of its
+// conversation, with the file chosen for it, byte for byte.
+QStringList ticketFaults(const JsonValue& ticket, const QStringList& shown)
+{
+    const QString description = first(shown, QStringLiteral("ticket-description")).join(QLatin1Char(' '));
+    const QStringList file = first(shown, QStringLiteral("ticket-file"));
+    const JsonValue::Array& messages = rows(ticket, "messages");
+    const JsonValue::Array& files = messages.empty() ? rows(ticket, "none") : rows(messages.front(), "attachments");
+    if (messages.empty() || text(messages.front(), "body") != description)
+        return {QStringLiteral("ticket %1: it does not open with «%2» at the service").arg(text(ticket, "title"), description)};
+    if (file.size() == 2 && (files.size() != 1 || text(files.front(), "name") != file[0] || text(files.front(), "sha256") != file[1]))
+        return {QStringLiteral("ticket %1: the file %2 is not on its first message at the service").arg(text(ticket, "title"), file[0])};
+    return {};
+}
+
+// A sale of the back office, "sale FOLIO METHOD TOTAL CHANGE OWED": the
+// service's order of that total sells the article the inventory created
+// under the treatment "Impuestos" created, taxed at its rate, the tax worked
+// out here from the shown price and percentage (prices include it).
+QStringList saleFaults(const JsonValue& state, const QStringList& shown, const QStringList& sale)
+{
+    const QStringList article = first(shown, QStringLiteral("article"));
+    const QStringList tax = first(shown, QStringLiteral("tax"));
+    const auto orders = rowsWith(state, "orders", "folio", sale[0]);
+    const std::optional<int64_t> total = printedCents(sale[2]);
+    if (orders.size() != 1 || !total || orders[0]->find("totalCents")->exactInteger() != total)
+        return {QStringLiteral("shown sale %1 of %2, %3 orders of it at the service").arg(sale[0], sale[2], QString::number(orders.size()))};
+    if (article.size() != 2 || tax.size() != 2)
+        return {QStringLiteral("shown sale %1 without the article and the treatment it sells").arg(sale[0])};
+    const JsonValue::Array& lines = rows(*orders[0], "lines");
+    if (lines.size() != 1 || text(lines[0], "sku") != article[0] || text(lines[0], "taxCategory") != tax[0].toLower())
+        return {QStringLiteral("shown sale %1, at the service not one %2 under %3").arg(sale[0], article[0], tax[0].toLower())};
+    const int64_t percent = tax[1].toLongLong();
+    const int64_t net = (*total * 100 * 2 + (100 + percent)) / ((100 + percent) * 2);
+    const int64_t taxCents = orders[0]->find("taxCents")->exactInteger().value_or(-1);
+    if (taxCents != *total - net)
+        return {QStringLiteral("shown sale %1: %2 % of %3 is %4 of tax, at the service %5")
+                    .arg(sale[0], tax[1], sale[2], ZeltoMoney::formatted(*total - net), ZeltoMoney::formatted(taxCents))};
+    return {};
+}
+
+// The local business the migration took, "local-business PRODUCTS CUSTOMERS
+// SALES CLOSES" as its document held them: each record imported once.
+QStringList migratedFaults(const JsonValue& state, const QStringList& counts)
+{
+    std::map<QString, std::map<QString, int64_t>> bySource;
+    for (const JsonValue& each : rows(state, "migrated"))
+        ++bySource[text(each, "kind")][text(each, "sourceId")];
+    QStringList found;
+    const std::pair<const char*, int64_t> wanted[] = {{"product", counts[0].toLongLong()},
+                                                      {"customer", counts[1].toLongLong()},
+                                                      {"sale", counts[2].toLongLong()},
+                                                      {"closure", counts[3].toLongLong()}};
+    for (const auto& [kind, count] : wanted) {
+        const auto& sources = bySource[QString::fromLatin1(kind)];
+        int64_t twice = 0;
+        for (const auto& [source, times] : sources)
+            twice += times > 1 ? 1 : 0;
+        if (int64_t(sources.size()) != count || twice > 0)
+            found << QStringLiteral("%1 %2 records in the local business, %3 imported (%4 more than once) at the service")
+                         .arg(QString::number(count), QString::fromLatin1(kind), QString::number(sources.size()),
+                              QString::number(twice));
+    }
+    return found;
+}
+
 }  // namespace
 
 namespace BackOfficeDayCheck {
@@ -109,6 +184,19 @@ QStringList faults(const JsonValue& dump, const QStringList& shown)
             const auto tickets = rowsWith(state, "supportTickets", "title", title);
             if (tickets.size() != 1)
                 found << QStringLiteral("shown %1, %2 tickets with that subject at the service").arg(line, QString::number(tickets.size()));
+            else
+                found << ticketFaults(*tickets[0], shown);
+        } else if (told.what == QLatin1String("sale") && v.size() == 5) {
+            found << saleFaults(state, shown, v);
+        } else if (told.what == QLatin1String("local-business") && v.size() == 4) {
+            found << migratedFaults(state, v);
+        } else if (told.what == QLatin1String("imported-records") && v.size() == 2) {
+            int64_t records = 0;
+            for (const JsonValue& each : rows(state, "migrated"))
+                records += text(each, "kind") == QLatin1String("record") ? 1 : 0;
+            const int64_t pageSize = 50;
+            if (v[0].toLongLong() != std::min(records, pageSize) || v[1].toLongLong() != (records + pageSize - 1) / pageSize)
+                found << QStringLiteral("shown %1, %2 imported records at the service").arg(line, QString::number(records));
         } else if (told.what == QLatin1String("migration") && v.size() == 4) {
             const JsonValue::Array& jobs = rows(state, "migrations");
             if (jobs.size() != 1 || text(jobs[0], "receipt") != v[0] || text(jobs[0], "state") != QLatin1String("completed")

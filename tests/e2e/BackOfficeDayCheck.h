@@ -13,7 +13,9 @@
 //   category CATEGORY SUBCATEGORY | tax CODE PERCENT | operator EMAIL ROLE |
 //   logo PRIMARY SECONDARY | stock SKU entry|exit QUANTITY BEFORE AFTER |
 //   article SKU PRICE | customer FIRST LAST EMAIL | ticket TITLE... |
-//   migration RECEIPT UPLOADED / CHUNKS
+//   ticket-description TEXT... | ticket-file NAME SHA256 |
+//   sale FOLIO METHOD TOTAL CHANGE OWED | local-business PRODUCTS CUSTOMERS SALES CLOSES |
+//   migration RECEIPT UPLOADED / CHUNKS | imported-records ROWS PAGES
 // with amounts as the screens print them ("$45.50"); a name of several
 // words is a single value only where it comes last.
 namespace BackOfficeDayCheck {

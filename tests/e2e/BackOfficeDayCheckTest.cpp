@@ -19,8 +19,15 @@ const char* const kDump = R"({
     "organization": {"invitations": [{"email": "carla@correo.example", "role": "Ventas"}]},
     "branding": {"primary_color": "#6B3E26", "secondary_color": "#F4E6D8", "logo_base64": "634 bytes sha256:0"},
     "customers": [{"firstName": "Lucía", "lastName": "Fernández", "email": "lucia@example.com"}],
-    "supportTickets": [{"title": "La impresora corta el ticket"}],
-    "migrations": [{"id": "job-1", "state": "completed", "receipt": "MIG-0001", "chunks": 5, "chunkResends": 0}]
+    "supportTickets": [{"title": "La impresora corta el ticket",
+                        "messages": [{"body": "Desde ayer el logo sale cortado.",
+                                      "attachments": [{"name": "ticket.png", "sha256": "ab12"}]}]}],
+    "orders": [{"folio": "F-1", "totalCents": 4550, "taxCents": 337,
+                "lines": [{"sku": "CHO-001", "taxCategory": "iva8", "qty": 1, "priceCents": 4550}]}],
+    "migrations": [{"id": "job-1", "state": "completed", "receipt": "MIG-0001", "chunks": 5, "chunkResends": 0}],
+    "migrated": [{"kind": "product", "sourceId": "P1"}, {"kind": "product", "sourceId": "P2"},
+                 {"kind": "customer", "sourceId": "C1"}, {"kind": "sale", "sourceId": "S1"},
+                 {"kind": "closure", "sourceId": "T1"}, {"kind": "record", "sourceId": "configuration settings"}]
   }
 })";
 
@@ -33,8 +40,14 @@ const QStringList kShown{
     "shown stock AGU-001 exit 3 60 57",
     "shown article CHO-001 $45.50",
     "shown customer Lucía Fernández lucia@example.com",
+    "shown ticket-description Desde ayer el logo sale cortado.",
+    "shown ticket-file ticket.png ab12",
     "shown ticket La impresora corta el ticket",
+    "shown shift-opened $200.00",
+    "shown sale F-1 cash $45.50 $4.50 $0.00",
+    "shown local-business 2 1 1 1",
     "shown migration MIG-0001 5 / 5",
+    "shown imported-records 1 1",
 };
 
 }  // namespace
@@ -54,8 +67,8 @@ TEST(BackOfficeDayCheckTest, NamesEveryDoubleAndEveryFigureThatDiffers)
         {"a screen the service had no answer for", R"("unanswered": [])",
          R"("unanswered": ["unanswered 404 GET /api/pos/labels"])", "unanswered: unanswered 404 GET /api/pos/labels"},
         {"the migration imported twice", R"("migrations": 0)", R"("migrations": 1)", "double migrations: 1"},
-        {"a second ticket with the subject", R"([{"title": "La impresora corta el ticket"}])",
-         R"([{"title": "La impresora corta el ticket"}, {"title": "La impresora corta el ticket"}])",
+        {"a second ticket with the subject", R"("supportTickets": [)",
+         R"("supportTickets": [{"title": "La impresora corta el ticket"}, )",
          "shown ticket La impresora corta el ticket, 2 tickets with that subject at the service"},
         {"a movement applied twice", R"("p-3 out 3 Merma"])", R"("p-3 out 3 Merma", "p-3 out 3 Merma"])",
          "AGU-001: 2 movements shown, 3 at the service"},
@@ -76,6 +89,23 @@ TEST(BackOfficeDayCheckTest, NamesEveryDoubleAndEveryFigureThatDiffers)
          "migration job-1: 1 parts uploaded again"},
         {"the migration is not complete", R"("state": "completed")", R"("state": "importing")",
          "shown migration MIG-0001 5 / 5, 1 migrations at the service"},
+        {"the ticket opens with another text", R"("body": "Desde ayer)", R"("body": "Desde hoy)",
+         "ticket La impresora corta el ticket: it does not open with «Desde ayer el logo sale cortado.» at the service"},
+        {"the ticket's file went astray", R"("attachments": [{"name": "ticket.png", "sha256": "ab12"}])",
+         R"("attachments": [])",
+         "ticket La impresora corta el ticket: the file ticket.png is not on its first message at the service"},
+        {"the new article sold at 16 %", R"("taxCategory": "iva8")", R"("taxCategory": "iva16")",
+         "shown sale F-1, at the service not one CHO-001 under iva8"},
+        {"its tax worked out at another rate", R"("taxCents": 337)", R"("taxCents": 628)",
+         "shown sale F-1: 8 % of $45.50 is $3.37 of tax, at the service $6.28"},
+        {"a sale of the local business imported twice", R"({"kind": "sale", "sourceId": "S1"})",
+         R"({"kind": "sale", "sourceId": "S1"}, {"kind": "sale", "sourceId": "S1"})",
+         "1 sale records in the local business, 1 imported (1 more than once) at the service"},
+        {"a product of the local business left out", R"({"kind": "product", "sourceId": "P2"},)", "",
+         "2 product records in the local business, 1 imported (0 more than once) at the service"},
+        {"the imported records' browser shows another page count", R"({"kind": "record", "sourceId": "configuration settings"})",
+         R"({"kind": "record", "sourceId": "configuration settings"}, {"kind": "record", "sourceId": "audit 1"})",
+         "shown imported-records 1 1, 2 imported records at the service"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

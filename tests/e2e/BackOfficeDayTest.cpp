@@ -1,21 +1,21 @@
 #include <iostream>
-#include <memory>
 
 #include <QAbstractButton>
 #include <QAbstractItemModel>
 #include <QComboBox>
-#include <QFileDialog>
+#include <QCryptographicHash>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -24,6 +24,7 @@
 #include "domain/ZeltoDemoState.h"
 #include "e2e/BackOfficeDayCheck.h"
 #include "e2e/ProgramDriver.h"
+#include "e2e/ShopDaySteps.h"
 #include "e2e/ShopFake.h"
 #include "local/engine/ZeltoDemoRepository.h"
 #include "local/freelocal/ZeltoFreeInstallation.h"
@@ -43,6 +44,10 @@
 // what the service holds.
 
 using namespace ProgramDriver;
+using ShopDaySteps::answerFilePanelWith;
+using ShopDaySteps::confirmMigrationStep;
+using ShopDaySteps::migrationSheet;
+using ShopDaySteps::settingsSection;
 
 namespace {
 
@@ -96,8 +101,10 @@ void moveStock(const QString& sku, int kind, const QString& quantity, const QStr
     waitFor([] { return !shown("zelto-connected-inventory-movement-sheet"); }, QStringLiteral("the movement sheet closed"));
 }
 
-// A new article through "Nuevo artículo": "article SKU PRICE".
-void newArticle(const QString& name, const QString& sku, const QString& price, const QString& subcategory)
+// A new article through "Nuevo artículo", under the tax treatment named
+// `treatment`: "article SKU PRICE".
+void newArticle(const QString& name, const QString& sku, const QString& price, const QString& subcategory,
+                const QString& treatment)
 {
     click("zelto-pos-inventory");
     click("zelto-connected-inventory-new");
@@ -108,10 +115,9 @@ void newArticle(const QString& name, const QString& sku, const QString& price, c
     type("zelto-connected-inventory-editor-sku", sku);
     type("zelto-connected-inventory-editor-price", price);
     pick("zelto-connected-inventory-editor-subcategory", subcategory);
-    auto* treatment = waitShown<QComboBox>("zelto-connected-inventory-editor-treatment");
-    waitFor([&] { return treatment->count() > 1; }, QStringLiteral("the tax treatments offered"));
-    treatment->setCurrentIndex(1);
-    Q_EMIT treatment->activated(1);
+    pick("zelto-connected-inventory-editor-treatment", treatment);
+    // Twenty in stock to sell from.
+    type("zelto-connected-inventory-editor-initial-stock", QStringLiteral("20"));
     tellLayoutFaults(QStringLiteral("the new article"));
     click("zelto-connected-inventory-editor-save");
     waitFor([&] { return !editor->isVisible(); }, QStringLiteral("the new article saved"));
@@ -138,41 +144,6 @@ void newCustomer(const QString& first, const QString& last, const QString& email
     if (auto* outcome = shown<QLabel>("zelto-connected-customer-editor-outcome"))
         throw Fault("the customer was not saved: " + outcome->text().toStdString());
     tell(QStringLiteral("customer"), {first, last, email});
-}
-
-// The settings window, on the section `raw` ("catalog", "team" …).
-QWidget& settingsSection(const char* raw)
-{
-    if (!shown("zelto-settings-sidebar"))
-        click("zelto-pos-settings");
-    click(QByteArray(QByteArrayLiteral("zelto-settings-section-") + raw).constData());
-    return *waitShown("zelto-settings-sidebar")->window();
-}
-
-// The file panel the next click opens is answered with `path`, as a person
-// picks a file there. It runs its own event loop, so it is answered from a
-// timer of that loop: on the tick after the one that found it shown, once
-// its loop surely runs.
-void answerFilePanelWith(const QString& path)
-{
-    auto* poll = new QTimer(qApp);
-    auto seen = std::make_shared<QPointer<QFileDialog>>();
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, path, seen] {
-        if (*seen && (*seen)->isVisible()) {
-            // The whole path typed as the file's name, then "Abrir".
-            auto* name = (*seen)->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-            if (!name)
-                throw Fault("the file panel has no name to type");
-            name->setText(path);
-            QMetaObject::invokeMethod(seen->data(), "accept");
-            poll->deleteLater();
-            return;
-        }
-        for (QWidget* window : QApplication::topLevelWidgets())
-            if (auto* panel = qobject_cast<QFileDialog*>(window); panel && panel->isVisible())
-                *seen = panel;
-    });
-    poll->start(50);
 }
 
 // A new category and a subcategory of it, in "Catálogo e impuestos":
@@ -299,8 +270,10 @@ void downloadOfflineRules()
     waitShown("zelto-settings-sidebar")->window()->close();
 }
 
-// A support ticket from the register's help: "ticket TITLE".
-void openTicket(const QString& title, const QString& description)
+// A support ticket from the register's help, with a picture of the fault
+// from `folder`: "ticket-description TEXT", "ticket-file NAME SHA256",
+// "ticket TITLE".
+void openTicket(const QString& title, const QString& description, const QString& folder)
 {
     click("zelto-pos-support");
     click("zelto-connected-support-section-tickets");
@@ -309,6 +282,20 @@ void openTicket(const QString& title, const QString& description)
     auto* text = waitShown<QPlainTextEdit>("zelto-support-ticket-description");
     text->setFocus();
     QTest::keyClicks(text, description);
+    QImage cut(200, 60, QImage::Format_RGB32);
+    cut.fill(Qt::white);
+    const QString path = folder + QStringLiteral("/logo-cortado.png");
+    if (!cut.save(path, "PNG"))
+        throw Fault("the ticket's picture could not be written");
+    QFile picture(path);
+    if (!picture.open(QIODevice::ReadOnly))
+        throw Fault("the ticket's picture could not be read");
+    const QByteArray digest = QCryptographicHash::hash(picture.readAll(), QCryptographicHash::Sha256).toHex();
+    answerFilePanelWith(path);
+    click("zelto-support-attachments-add");
+    waitShown("zelto-support-attachment-0");
+    tell(QStringLiteral("ticket-description"), {description});
+    tell(QStringLiteral("ticket-file"), {QFileInfo(path).fileName(), QString::fromLatin1(digest)});
     tellLayoutFaults(QStringLiteral("the new ticket"));
     click("zelto-support-ticket-submit");
     waitFor([] { return !shown("zelto-support-ticket-submit") || shown("zelto-support-ticket-editor-note"); },
@@ -326,39 +313,54 @@ void keepFreeLocalBusiness(ZeltoSettingsStore& settings)
     FakeClock clock;
     ZeltoDemoState business =
         largeFreeLocalBusiness(clock, ZeltoFreeInstallation::identifier(QFileInfo(repository.url()).absolutePath()));
-    business.sales.resize(60);
-    // Its closes count what its 60 sales left in the drawer.
-    for (ZeltoShift& shift : business.closedShifts) {
-        const int64_t expected = shift.expectedCash(business.sales);
-        shift.closure->expectedCents = expected;
-        shift.closure->countedCents = expected;
-    }
+    keepFirstSales(business, 60);
     repository.save(business, 0);
     ZeltoFreeLocalProfile{QStringLiteral("Panadería Lupita"), QStringLiteral("Lupita Ortiz")}.save(settings, false);
+    // What it holds to be imported, the walk-in customer being every shop's.
+    tell(QStringLiteral("local-business"),
+         {QString::number(business.catalog.size()),
+          QString::number(std::count_if(business.customers.begin(), business.customers.end(),
+                                        [](const ZeltoCustomer& customer) { return customer.id != QLatin1String("public"); })),
+          QString::number(business.sales.size()), QString::number(business.closedShifts.size())});
 }
 
-// "Llevar datos a Quembino" in "Datos y respaldo": the migration's sheet.
-ZeltoMacMigrationView& migrationSheet()
+// The records the migration left in the service beside the business, as
+// "Registros importados" in "Datos y respaldo" lists them: "imported-records
+// ROWS PAGES" of its first page.
+void browseImportedRecords()
 {
     settingsSection("data");
-    click("zelto-settings-migrate");
-    ZeltoMacMigrationView* sheet = nullptr;
+    click("zelto-connected-data-imported");
+    QSet<QString> rows;
     waitFor(
         [&] {
+            rows.clear();
+            static const QRegularExpression row(QStringLiteral("^zelto-imported-record-rec-[0-9]+$"));
             for (QWidget* window : QApplication::topLevelWidgets())
-                if (auto* found = qobject_cast<ZeltoMacMigrationView*>(window); found && found->isVisible())
-                    sheet = found;
-            return sheet && sheet->coordinator();
+                for (QWidget* each : window->findChildren<QWidget*>(row))
+                    if (each->isVisible())
+                        rows.insert(each->objectName());
+            return !rows.isEmpty();
         },
-        QStringLiteral("the migration's sheet"));
-    return *sheet;
+        QStringLiteral("the imported records listed"));
+    QWidget* browser = waitShown("zelto-imported-records");
+    tellLayoutFaults(QStringLiteral("the imported records"), browser->window());
+    auto* page = shown<QLabel>("zelto-imported-records-page");
+    tell(QStringLiteral("imported-records"),
+         {QString::number(rows.size()), page ? page->text().section(QLatin1Char(' '), -1) : QStringLiteral("1")});
+    click("zelto-imported-records-close");
 }
 
-// Presses `action` of the sheet and accepts its confirmation `confirm`.
-void confirmMigrationStep(const char* action, const char* confirm)
+// The article created in the back office, sold at the register in a shift
+// opened for it: "shift-opened FUND", "sale FOLIO cash TOTAL CHANGE OWED".
+void sellNewArticle(const QString& name, const QString& received)
 {
-    click(action);
-    click(confirm);
+    ShopDaySteps::openShift(QStringLiteral("200.00"));
+    ShopDaySteps::sellingReady();
+    click("zelto-connected-catalog-refresh");
+    ShopDaySteps::add(ShopDaySteps::productNamed(name));
+    ShopDaySteps::charge(received);
+    ShopDaySteps::tellReceipt(QStringLiteral("cash"));
 }
 
 }  // namespace
@@ -379,9 +381,11 @@ ZELTO_TEST_CHILD(backOfficeMorning)
         moveStock(QStringLiteral("AGU-001"), 0, QStringLiteral("12"), QStringLiteral("Compra a proveedor"));
         moveStock(QStringLiteral("AGU-001"), 1, QStringLiteral("3"), QStringLiteral("Merma"));
         newArticle(QStringLiteral("Chocolate caliente"), QStringLiteral("CHO-001"), QStringLiteral("45.50"),
-                   QStringLiteral("Postres · Pasteles"));
+                   QStringLiteral("Postres · Pasteles"), QStringLiteral("IVA frontera"));
         newCustomer(QStringLiteral("Lucía"), QStringLiteral("Fernández"), QStringLiteral("lucia@example.com"));
-        openTicket(QStringLiteral("La impresora corta el ticket"), QStringLiteral("Desde ayer el logo sale cortado."));
+        openTicket(QStringLiteral("La impresora corta el ticket"), QStringLiteral("Desde ayer el logo sale cortado."),
+                   arguments.at(0));
+        sellNewArticle(QStringLiteral("Chocolate caliente"), QStringLiteral("50"));
         // The free local business goes to Quembino; the test kills the
         // program once the second part of its copy has left, its answer unread.
         keepFreeLocalBusiness(program.defaults);
@@ -414,6 +418,7 @@ ZELTO_TEST_CHILD(backOfficeEvening)
         tellLayoutFaults(QStringLiteral("the completed migration"), receipt->window());
         tell(QStringLiteral("migration"), {rowValue(receipt), rowValue(shown("zelto-migration-chunks"))});
         click("zelto-migration-close");
+        browseImportedRecords();
     });
 }
 
@@ -436,7 +441,7 @@ protected:
 
     int run(const ShopFake& fake, const QString& name, const char* stopAt = nullptr)
     {
-        return runChild(fake, folder.path(), name, {}, shown, stopAt);
+        return runChild(&fake, folder.path(), name, {}, shown, stopAt);
     }
 
     std::string said(ShopFake& fake) const
@@ -461,7 +466,8 @@ TEST_F(BackOfficeDayTest, ABackOfficeDayMatchesTheServiceWithoutDoubles)
     // Every step was seen through to what its screen showed.
     for (const auto& [what, times] : std::initializer_list<std::pair<const char*, qsizetype>>{
              {"category", 1}, {"tax", 1}, {"operator", 1}, {"logo", 1}, {"offline-rules", 1}, {"stock", 2},
-             {"article", 1}, {"customer", 1}, {"ticket", 1}, {"migration", 1}})
+             {"article", 1}, {"customer", 1}, {"ticket", 1}, {"ticket-file", 1}, {"sale", 1}, {"local-business", 1},
+             {"migration", 1}, {"imported-records", 1}})
         EXPECT_EQ(shown.filter(QStringLiteral("shown %1 ").arg(QLatin1String(what))).size(), times) << what;
     EXPECT_EQ(shown.filter(QStringLiteral("shown layout ")).join(QLatin1Char('\n')).toStdString(), "");
     std::cout << said(fake) << std::endl;

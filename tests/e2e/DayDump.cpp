@@ -17,6 +17,12 @@ QString text(const JsonValue& object, std::string_view key)
     return found && found->isString() ? found->toQString() : QString();
 }
 
+int64_t whole(const JsonValue& object, std::string_view key)
+{
+    const JsonValue* found = object.isObject() ? object.find(key) : nullptr;
+    return found && found->isNumber() ? found->exactInteger().value_or(0) : 0;
+}
+
 std::optional<int64_t> printedCents(QString printed)
 {
     printed.remove(QLatin1Char('$')).remove(QLatin1Char(','));

@@ -17,6 +17,8 @@ namespace DayDump {
 const JsonValue::Array& rows(const JsonValue& object, std::string_view key);
 // The text of `object`'s `key`; empty when absent or not a text.
 QString text(const JsonValue& object, std::string_view key);
+// The whole number of `object`'s `key`; 0 when absent or not one.
+int64_t whole(const JsonValue& object, std::string_view key);
 // An amount as a screen prints it ("$1,234.50"), in cents.
 std::optional<int64_t> printedCents(QString printed);
 // "double KIND: COUNT" for every kind of write the service counted more

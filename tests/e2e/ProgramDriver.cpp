@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -166,22 +167,25 @@ void tellLayoutFaults(const QString& where, const QWidget* only)
         tell(QStringLiteral("layout"), {where + QLatin1Char(':'), fault});
 }
 
-ConnectedProgram::ConnectedProgram(const QString& folder)
+Program::Program(const QString& folder, Mode mode)
     : defaults(folder + QStringLiteral("/settings.ini")),
       app(defaults, {QStringLiteral("quembino-zelto")}, zeltoOpenDemoRegister)
 {
-    app.writeModeFlags(true, std::nullopt);
+    if (mode == Mode::connected)
+        app.writeModeFlags(true, std::nullopt);
+    else
+        app.writeModeFlags(false, true);
     ZeltoMainWindow& window = app.mainWindow();
     window.resize(1024, 768);
     window.show();
 }
 
-int runInProgram(const QStringList& arguments, const std::function<void(ConnectedProgram&)>& day)
+int runInProgram(const QStringList& arguments, const std::function<void(Program&)>& day, Program::Mode mode)
 {
     ZeltoLocalization::install();
     QApplication::setOrganizationName(QStringLiteral("Quembino"));
     QApplication::setApplicationName(QStringLiteral("Quembino Zelto"));
-    ConnectedProgram program(arguments.at(0));
+    Program program(arguments.at(0), mode);
     try {
         day(program);
     } catch (const std::exception& fault) {
@@ -195,14 +199,14 @@ int runInProgram(const QStringList& arguments, const std::function<void(Connecte
     return 0;
 }
 
-void signInToCajaUno()
+void signInTo(const QString& name)
 {
     click("zelto-connected-sign-in");
     waitFor([] { return shown("zelto-connected-choose-register") || shown("zelto-connected-selling"); },
             QStringLiteral("the register choice after signing in"));
     if (shown("zelto-connected-choose-register")) {
         click("zelto-connected-choose-register");
-        pick("zelto-connected-register", QStringLiteral("Caja 1"));
+        pick("zelto-connected-register", name);
     }
     waitShown("zelto-connected-register-workspace");
 }
@@ -217,9 +221,11 @@ void prepareDayFolder(const QString& folder)
     browser.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
-QProcessEnvironment dayEnvironment(const ShopFake& fake, const QString& folder)
+QProcessEnvironment dayEnvironment(const ShopFake* fake, const QString& folder)
 {
-    QProcessEnvironment made = fake.pointedAt(QProcessEnvironment::systemEnvironment());
+    QProcessEnvironment made = QProcessEnvironment::systemEnvironment();
+    if (fake)
+        made = fake->pointedAt(made);
     // The test program points its children's data, settings and cache
     // folders into this one.
     made.insert(QStringLiteral("ZELTO_TEST_HOME"), folder);
@@ -228,12 +234,62 @@ QProcessEnvironment dayEnvironment(const ShopFake& fake, const QString& folder)
     return made;
 }
 
-int runChild(const ShopFake& fake, const QString& folder, const QString& name, const QStringList& arguments,
+void startChild(QProcess& program, const ShopFake* fake, const QString& folder, const QString& name,
+                const QStringList& arguments, bool ownKeyring)
+{
+    program.setProcessEnvironment(dayEnvironment(fake, folder));
+    if (!ownKeyring) {
+        TestChild::start(program, name, QStringList{folder} + arguments);
+        return;
+    }
+    // The keyring unlocked with a password made here, in the child's folder.
+    static const QString script = QStringLiteral(
+        "home=\"$ZELTO_TEST_HOME/keyring\"; mkdir -p \"$home/data\" \"$home/run\"; chmod 700 \"$home/run\"; "
+        "head -c 18 /dev/urandom | base64 | env XDG_DATA_HOME=\"$home/data\" XDG_RUNTIME_DIR=\"$home/run\" "
+        "HOME=\"$home\" gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1; exec \"$@\"");
+    program.setProgram(QStringLiteral("dbus-run-session"));
+    program.setArguments(QStringList{QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"), script,
+                                     QStringLiteral("sh"), QCoreApplication::applicationFilePath(),
+                                     QString::fromLatin1(TestChild::kArgument), name, folder}
+                         + arguments);
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.start();
+    program.waitForStarted();
+}
+
+bool readChildren(const QList<QProcess*>& children, QStringList& told, const std::function<bool()>& until,
+                  int milliseconds)
+{
+    const bool came = QTest::qWaitFor(
+        [&] {
+            bool running = false;
+            for (QProcess* child : children) {
+                child->waitForReadyRead(20);
+                while (child->canReadLine())
+                    told << QString::fromUtf8(child->readLine()).trimmed();
+                running = running || child->state() != QProcess::NotRunning;
+            }
+            return (until && until()) || !running;
+        },
+        milliseconds);
+    for (QProcess* child : children)
+        if (child->state() == QProcess::NotRunning)
+            told << QString::fromUtf8(child->readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return came;
+}
+
+int exitCodeOf(const QProcess& program)
+{
+    if (program.state() != QProcess::NotRunning || program.exitStatus() != QProcess::NormalExit)
+        return -2;
+    return program.exitCode();
+}
+
+int runChild(const ShopFake* fake, const QString& folder, const QString& name, const QStringList& arguments,
              QStringList& told, const char* stopAt, const std::function<bool()>& stopWhen, int milliseconds)
 {
     QProcess program;
-    program.setProcessEnvironment(dayEnvironment(fake, folder));
-    TestChild::start(program, name, QStringList{folder} + arguments);
+    startChild(program, fake, folder, name, arguments);
     bool stopped = false;
     const bool ended = QTest::qWaitFor(
         [&] {

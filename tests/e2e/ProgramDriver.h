@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QWidget>
@@ -79,35 +80,58 @@ void tell(const QString& what, const QStringList& values);
 void tellLayoutFaults(const QString& where, const QWidget* window = nullptr);
 
 // The program as main() makes it, on the settings file of `folder`, in
-// connected mode, its main window shown at 1,024 × 768.
-struct ConnectedProgram {
-    explicit ConnectedProgram(const QString& folder);
+// connected mode or in the free local one, its main window shown at
+// 1,024 × 768.
+struct Program {
+    enum class Mode { connected, freeLocal };
+    explicit Program(const QString& folder, Mode mode = Mode::connected);
     ZeltoQSettingsStore defaults;
     Quembino_ZeltoApp app;
 };
+using ConnectedProgram = Program;
 
 // Runs `day` in a test child, in the program made on the folder of
 // arguments[0]; a fault is told ("fault WHAT", then the labels on screen)
 // and ends the child with 1.
-int runInProgram(const QStringList& arguments, const std::function<void(ConnectedProgram&)>& day);
+int runInProgram(const QStringList& arguments, const std::function<void(Program&)>& day,
+                 Program::Mode mode = Program::Mode::connected);
 
-// "Continuar en el navegador" (the service approves by itself), then
-// "Caja 1", until the register's workspace shows.
-void signInToCajaUno();
+// "Continuar en el navegador" (the service approves by itself), then the
+// register `name`, until the register's workspace shows.
+void signInTo(const QString& name);
+inline void signInToCajaUno()
+{
+    signInTo(QStringLiteral("Caja 1"));
+}
 
 // A day's folder made ready for the program's runs: a browser that opens
 // nothing, since the service approves the sign-in by itself.
 void prepareDayFolder(const QString& folder);
 
-// The environment of a program run on the day's `folder` against `fake`:
-// its data, settings and cache in that folder, which its restarts share.
-QProcessEnvironment dayEnvironment(const ShopFake& fake, const QString& folder);
+// The environment of a program run on the day's `folder` against `fake`
+// (none: a day without the service): its data, settings and cache in that
+// folder, which its restarts share.
+QProcessEnvironment dayEnvironment(const ShopFake* fake, const QString& folder);
+
+// Starts the test child `name` on `folder`, pointed at `fake`. With
+// `ownKeyring`, in a D-Bus session of its own whose keyring holds its
+// session alone: two programs signed in at once as two operators cannot
+// share the one session item of a keyring, nor may they replace the one a
+// day's restarts take up again.
+void startChild(QProcess& program, const ShopFake* fake, const QString& folder, const QString& name,
+                const QStringList& arguments, bool ownKeyring = false);
+// Reads the lines `children` tell into `told` until `until` holds or every
+// child ended; false when neither came within `milliseconds`.
+bool readChildren(const QList<QProcess*>& children, QStringList& told, const std::function<bool()>& until,
+                  int milliseconds);
+// A child's exit code once it ended, -2 when it crashed or still runs.
+int exitCodeOf(const QProcess& program);
 
 // Runs the test child `name` on `folder` until it ends, or until it says
 // `stopAt` or `stopWhen` holds, where it is killed (SIGKILL). What it told
 // is added to `told`. Returns its exit code, -1 when killed, -2 when it
 // crashed or did not end within `milliseconds`.
-int runChild(const ShopFake& fake, const QString& folder, const QString& name, const QStringList& arguments,
+int runChild(const ShopFake* fake, const QString& folder, const QString& name, const QStringList& arguments,
              QStringList& told, const char* stopAt = nullptr, const std::function<bool()>& stopWhen = {},
              int milliseconds = 240000);
 

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 
+#include <QImage>
+
 #include "connected/invoicing/ZeltoConnectedInvoiceSummary.h"
 #include "domain/ZeltoMoney.h"
 #include "e2e/DayDump.h"
+#include "support/EscPosDecoder.h"
 
 using namespace DayDump;
 
@@ -34,12 +37,6 @@ QString serviceMethod(const QString& shown)
     if (shown == QLatin1String("credit"))
         return QStringLiteral("store_credit");
     return shown;
-}
-
-int64_t whole(const JsonValue& object, std::string_view key)
-{
-    const JsonValue* found = object.find(key);
-    return found && found->isNumber() ? found->exactInteger().value_or(0) : 0;
 }
 
 // The service's invoices whose folio reads as `shown` on the screens.
@@ -139,6 +136,42 @@ QStringList invoiceFaults(const JsonValue& state, const QStringList& shown, cons
     return found;
 }
 
+// A discount a manager authorised on the screen ("discount-approved ID"):
+// asked by the operator of the sales role the screens named, for the amount
+// she asked, authorised, and used by exactly one sale.
+QStringList approvalFaults(const JsonValue& state, const QStringList& shown, const QString& id)
+{
+    const JsonValue* approval = nullptr;
+    for (const JsonValue& each : rows(state, "approvals"))
+        approval = text(each, "documentId") == id ? &each : approval;
+    if (!approval)
+        return {QStringLiteral("%1: no such discount request at the service").arg(id)};
+    QStringList found;
+    QString cashier;
+    QString asked;
+    for (const QString& line : shown) {
+        const QStringList word = line.split(QLatin1Char(' '));
+        if (word.value(1) == QLatin1String("operator") && word.value(3) == QLatin1String("ventas"))
+            cashier = QString(word.value(2)).replace(QLatin1Char('_'), QLatin1Char(' '));
+        if (word.value(1) == QLatin1String("discount-requested"))
+            asked = word.value(2);
+    }
+    const JsonValue* requester = approval->find("requester");
+    if (cashier.isEmpty() || !requester || text(*requester, "name") != cashier)
+        found << QStringLiteral("%1: asked by %2 at the service, the cashier on the screen was %3")
+                     .arg(id, requester ? text(*requester, "name") : QStringLiteral("nobody"), cashier);
+    if (money(*approval, "discountCents") != asked)
+        found << QStringLiteral("%1: %2 asked on the screen, %3 at the service").arg(id, asked, money(*approval, "discountCents"));
+    if (text(*approval, "status") != QLatin1String("consumed"))
+        found << QStringLiteral("%1: %2 at the service, not used by its sale").arg(id, text(*approval, "status"));
+    int64_t using_ = 0;
+    for (const JsonValue& order : rows(state, "orders"))
+        using_ += text(order, "discountApproval") == id ? 1 : 0;
+    if (using_ != 1)
+        found << QStringLiteral("%1: used by %2 sales at the service").arg(id, QString::number(using_));
+    return found;
+}
+
 }  // namespace
 
 namespace ShopDayCheck {
@@ -208,7 +241,13 @@ QStringList faults(const JsonValue& dump, const QStringList& shown)
                 found << QStringLiteral("%1: listed with %2, the service holds %3")
                              .arg(word[2], word[3], order ? money(*order, "totalCents") : QStringLiteral("nothing"));
         } else if (what == QLatin1String("inbox") && word.size() == 4) {
-            const bool empty = rows(*state, word[2] == QLatin1String("approvals") ? "approvals" : "delivery").empty();
+            // A manager's inbox lists the requests waiting for a decision.
+            bool empty = rows(*state, "delivery").empty();
+            if (word[2] == QLatin1String("approvals")) {
+                empty = true;
+                for (const JsonValue& approval : rows(*state, "approvals"))
+                    empty = empty && text(approval, "status") != QLatin1String("pending");
+            }
             if (empty != (word[3] == QLatin1String("empty")))
                 found << QStringLiteral("the %1 inbox showed %2, the service holds %3")
                              .arg(word[2], word[3], empty ? QStringLiteral("none") : QStringLiteral("some"));
@@ -230,6 +269,8 @@ QStringList faults(const JsonValue& dump, const QStringList& shown)
                 matched = matched || money(shift, "depositCents") == word[2];
             if (!matched)
                 found << QStringLiteral("no close declared a deposit of %1 at the service").arg(word[2]);
+        } else if (what == QLatin1String("discount-approved") && word.size() == 3) {
+            found << approvalFaults(*state, shown, word[2]);
         } else if (what == QLatin1String("close") && word.size() == 4) {
             bool matched = false;
             for (const JsonValue& shift : rows(*state, "cashShifts"))
@@ -271,6 +312,89 @@ QStringList faults(const JsonValue& dump, const QStringList& shown)
     if (withdrawn != withdrawals)
         found << QStringLiteral("withdrawals of %1 on the screen, %2 at the service")
                      .arg(withdrawals.join(QLatin1Char(',')), withdrawn.join(QLatin1Char(',')));
+    return found;
+}
+
+}  // namespace ShopDayCheck
+
+namespace ShopDayCheck {
+
+QStringList ticketFaults(const JsonValue& dump, const QStringList& shown, const QByteArray& printed)
+{
+    QString folio;
+    QStringList sale;
+    for (const QString& line : shown)
+        if (line.startsWith(QLatin1String("shown ticket ")))
+            folio = line.section(QLatin1Char(' '), 2, 2);
+    for (const QString& line : shown)
+        if (line.startsWith(QLatin1String("shown sale ") + folio + QLatin1Char(' ')))
+            sale = line.split(QLatin1Char(' '));
+    const JsonValue* state = dump.find("state");
+    const JsonValue* order = state && !folio.isEmpty() ? orderOf(*state, folio) : nullptr;
+    if (!order || sale.size() != 7)
+        return {QStringLiteral("no ticket of a sale the screens showed and the service holds (%1)").arg(folio)};
+    EscPosTicket ticket;
+    try {
+        ticket = decodeEscPos(printed);
+    } catch (const EscPosError& error) {
+        return {QStringLiteral("the printed ticket does not decode: %1").arg(QString::fromUtf8(error.what()))};
+    }
+    // Rows as read, their aligning blanks folded.
+    QStringList rowsRead;
+    for (const QString& row : ticket.lines())
+        rowsRead << row.simplified();
+    QStringList wanted{QStringLiteral("Orden ") + folio};
+    for (const JsonValue& line : rows(*order, "lines")) {
+        const int64_t quantity = whole(line, "qty");
+        wanted << text(line, "name") << QStringLiteral("SKU: ") + text(line, "sku")
+               << QStringLiteral("%1 x %2 %3")
+                      .arg(QString::number(quantity), money(line, "priceCents"),
+                           ZeltoMoney::formatted(quantity * whole(line, "priceCents")));
+    }
+    wanted << QStringLiteral("TOTAL ") + money(*order, "totalCents") << QStringLiteral("Pagos");
+    for (const JsonValue& payment : rows(*order, "payments")) {
+        if (text(payment, "method") != QLatin1String("cash"))
+            return {QStringLiteral("%1: a payment in %2, which this check cannot read").arg(folio, text(payment, "method"))};
+        wanted << QStringLiteral("Efectivo ") + money(payment, "amountCents");
+    }
+    // What the customer handed over, as the sale's screen showed it.
+    const std::optional<int64_t> total = printedCents(sale[4]);
+    const std::optional<int64_t> change = printedCents(sale[5]);
+    wanted << QStringLiteral("Recibido ") + ZeltoMoney::formatted(total.value_or(0) + change.value_or(0))
+           << QStringLiteral("Cambio ") + sale[5];
+    QStringList found;
+    for (const QString& row : wanted)
+        if (!rowsRead.contains(row))
+            found << QStringLiteral("%1: the ticket has no row «%2»").arg(folio, row);
+
+    // The logo, a picture of black and white only, printed dot for dot.
+    const JsonValue* brand = state->find("branding");
+    const QString logo = brand ? text(*brand, "logo_thermal_base64") : QString();
+    const QImage picture = QImage::fromData(QByteArray::fromBase64(logo.section(QLatin1Char(','), 1).toLatin1()));
+    const EscPosItem* raster = ticket.first(EscPosItem::Kind::raster);
+    if (picture.isNull() || !raster) {
+        found << QStringLiteral("%1: %2").arg(folio, raster ? QStringLiteral("the service holds no receipt logo")
+                                                            : QStringLiteral("the ticket has no logo"));
+        return found;
+    }
+    if (raster->value != (picture.width() + 7) / 8 || raster->rows != picture.height()) {
+        found << QStringLiteral("%1: a logo of %2 × %3 dots printed, the company's is %4 × %5")
+                     .arg(folio)
+                     .arg(raster->value * 8)
+                     .arg(raster->rows)
+                     .arg(picture.width())
+                     .arg(picture.height());
+        return found;
+    }
+    int64_t differing = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const bool dark = qGray(picture.pixel(x, y)) < 128;
+            const bool dot = uchar(raster->bytes.at(y * raster->value + x / 8)) & (0x80 >> (x % 8));
+            differing += dark != dot ? 1 : 0;
+        }
+    if (differing > 0)
+        found << QStringLiteral("%1: %2 dots of the logo differ from the company's").arg(folio, QString::number(differing));
     return found;
 }
 

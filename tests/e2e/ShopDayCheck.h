@@ -14,11 +14,19 @@
 //   recovered FOLIO TOTAL | order-paid FOLIO TOTAL | listed FOLIO TOTAL | close EXPECTED COUNTED |
 //   deposit AMOUNT | customer-payment AMOUNT CHANGE | inbox approvals|delivery empty|listed |
 //   table NAME PARTS PAID LEFT | invoice-issuing|issued FOLIO TOTAL | invoice-cancelled FOLIO |
-//   invoice-listed FOLIO TOTAL STATUS | invoice-recovery-offered FOLIO
-// with amounts as the screens print them ("$94.00") and invoice folios in
-// their short form ("ZL-1A2B3C4D").
+//   invoice-listed FOLIO TOTAL STATUS | invoice-recovery-offered FOLIO |
+//   operator NAME ROLE | discount-requested AMOUNT | discount-approved ID | ticket FOLIO
+// with amounts as the screens print them ("$94.00"), invoice folios in
+// their short form ("ZL-1A2B3C4D") and names with "_" for blanks.
 namespace ShopDayCheck {
 
 QStringList faults(const JsonValue& dump, const QStringList& shown);
+
+// The ticket of the sale the screens printed ("ticket FOLIO"), as the
+// receipt printer received it (`printed`, ESC/POS), against the service's
+// order and the sale the screen showed: its folio, every line (name, SKU,
+// quantity, unit price and amount), the total, the payments with what was
+// received and the change, and the company's receipt logo dot for dot.
+QStringList ticketFaults(const JsonValue& dump, const QStringList& shown, const QByteArray& printed);
 
 }  // namespace ShopDayCheck

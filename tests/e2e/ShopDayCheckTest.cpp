@@ -1,6 +1,10 @@
+#include <QBuffer>
+#include <QImage>
+
 #include <gtest/gtest.h>
 
 #include "e2e/ShopDayCheck.h"
+#include "printing/ZeltoThermalTicket.h"
 
 // The check of the day's tables and invoices is trusted once it is seen to
 // fail: each case plants one fault in what the service holds and names the
@@ -78,6 +82,136 @@ TEST(ShopDayCheckTest, ATableOrAnInvoiceThatDiffersFromTheScreensIsReported)
         faults.removeIf([](const QString& fault) {
             return fault.startsWith(QLatin1String("F-")) || fault.contains(QLatin1String(" orders at the service"));
         });
+        const std::string said = faults.join(QLatin1Char('\n')).toStdString();
+        if (c.fault.isEmpty())
+            EXPECT_EQ(said, "");
+        else
+            EXPECT_TRUE(faults.contains(c.fault)) << said;
+    }
+}
+
+// The receipt logo of the check's company: a black bar on white.
+QString logo()
+{
+    QImage picture(40, 16, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    for (int y = 2; y < 14; ++y)
+        for (int x = 4; x < 30; ++x)
+            picture.setPixel(x, y, qRgb(0, 0, 0));
+    QBuffer png;
+    png.open(QIODevice::WriteOnly);
+    picture.save(&png, "PNG");
+    return QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.data().toBase64());
+}
+
+// F-1 as a register prints it from the service's order: two coffees and a
+// concha, 94.00 paid in cash with 100.00, the company's logo under it.
+QByteArray ticket(const std::function<void(ZeltoThermalTicket::ConnectedOrder&)>& change, const QString& printedLogo)
+{
+    ZeltoThermalTicket::ConnectedOrder order;
+    order.serverFolio = QStringLiteral("F-1");
+    order.status = QStringLiteral("complete");
+    order.totalCents = 9400;
+    order.paidCents = 9400;
+    order.remainingCents = 0;
+    order.lines = {{QStringLiteral("Café americano"), QStringLiteral("CAF-001"), 2, 3800, 0},
+                   {QStringLiteral("Concha de vainilla"), QStringLiteral("PAN-001"), 1, 1800, 0}};
+    order.payments = {{9400, QStringLiteral("cash"), QStringLiteral("Efectivo"), QStringLiteral("complete"), std::nullopt,
+                       QStringLiteral("checkout")}};
+    change(order);
+    ZeltoThermalTicket::ConnectedBusiness business;
+    business.name = QStringLiteral("Café Centro");
+    business.branch = QStringLiteral("Centro");
+    business.logos = {printedLogo};
+    return ZeltoThermalTicket::connectedReceipt(order, ZeltoThermalProfile{}, business, 10000, 600, std::nullopt,
+                                                std::nullopt);
+}
+
+TEST(ShopDayCheckTest, APrintedTicketThatDiffersFromTheSaleIsReported)
+{
+    const QStringList shown{QStringLiteral("shown sale F-1 cash $94.00 $6.00 $0.00"), QStringLiteral("shown ticket F-1")};
+    const JsonValue dump = parseJson(
+        QStringLiteral(R"({"state":{"branding":{"logo_thermal_base64":"%1"},"orders":[{"folio":"F-1","totalCents":9400,)"
+                       R"("lines":[{"sku":"CAF-001","name":"Café americano","qty":2,"priceCents":3800},)"
+                       R"({"sku":"PAN-001","name":"Concha de vainilla","qty":1,"priceCents":1800}],)"
+                       R"("payments":[{"method":"cash","purpose":"checkout","amountCents":9400}]}]}})")
+            .arg(logo())
+            .toUtf8());
+    QImage other(40, 16, QImage::Format_RGB32);
+    other.fill(Qt::white);
+    other.setPixel(0, 0, qRgb(0, 0, 0));
+    QBuffer otherPng;
+    otherPng.open(QIODevice::WriteOnly);
+    other.save(&otherPng, "PNG");
+    const QString anotherLogo = QString::fromLatin1(otherPng.data().toBase64());
+    const auto same = [](ZeltoThermalTicket::ConnectedOrder&) {};
+    struct Case {
+        const char* name;
+        QByteArray printed;
+        QString fault;
+    };
+    const Case cases[] = {
+        {"the sale's ticket", ticket(same, logo()), QString()},
+        {"a line of another price",
+         ticket([](auto& order) { order.lines[1].unitPriceCents = 1900; }, logo()),
+         QStringLiteral("F-1: the ticket has no row «1 x $18.00 $18.00»")},
+        {"another total", ticket([](auto& order) { order.totalCents = 9500; }, logo()),
+         QStringLiteral("F-1: the ticket has no row «TOTAL $94.00»")},
+        {"no payment listed", ticket([](auto& order) { order.payments.front().status = QStringLiteral("pending"); }, logo()),
+         QStringLiteral("F-1: the ticket has no row «Efectivo $94.00»")},
+        {"another logo", ticket(same, anotherLogo), QStringLiteral("F-1: 313 dots of the logo differ from the company's")},
+        {"a ticket ending in a command cut short", ticket(same, logo()) + QByteArray("\x1b", 1),
+         QStringLiteral("the printed ticket does not decode: ")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QStringList faults = ShopDayCheck::ticketFaults(dump, shown, c.printed);
+        const std::string said = faults.join(QLatin1Char('\n')).toStdString();
+        if (c.fault.isEmpty())
+            EXPECT_EQ(said, "");
+        else
+            EXPECT_TRUE(std::any_of(faults.begin(), faults.end(), [&](const QString& f) { return f.startsWith(c.fault); }))
+                << said;
+    }
+}
+
+// A discount authorised on the screens is the cashier's request of that
+// amount, used by one sale.
+TEST(ShopDayCheckTest, ADiscountApprovalThatDiffersFromTheScreensIsReported)
+{
+    const QStringList shown{QStringLiteral("shown operator Beto_Salas ventas"),
+                            QStringLiteral("shown discount-requested $10.00"),
+                            QStringLiteral("shown discount-approved apr-1")};
+    const auto dump = [](const char* status, const char* name, int64_t off, int uses) {
+        QString orders;
+        for (int use = 0; use < uses; ++use)
+            orders += QStringLiteral(R"(%1{"folio":"F-%2","discountApproval":"apr-1"})").arg(use ? QStringLiteral(",") : QString(), QString::number(use + 1));
+        return parseJson(QStringLiteral(R"({"doubles":{},"unanswered":[],"state":{"approvals":[{"documentId":"apr-1","status":"%1",)"
+                                        R"("requester":{"id":1002,"name":"%2"},"discountCents":%3}],"orders":[%4]}})")
+                             .arg(QLatin1String(status), QString::fromUtf8(name))
+                             .arg(off)
+                             .arg(orders)
+                             .toUtf8());
+    };
+    struct Case {
+        const char* name;
+        JsonValue dump;
+        QString fault;
+    };
+    const Case cases[] = {
+        {"asked, authorised and used", dump("consumed", "Beto Salas", 1000, 1), QString()},
+        {"authorised but never used", dump("approved", "Beto Salas", 1000, 0),
+         QStringLiteral("apr-1: approved at the service, not used by its sale")},
+        {"used by two sales", dump("consumed", "Beto Salas", 1000, 2), QStringLiteral("apr-1: used by 2 sales at the service")},
+        {"asked by another", dump("consumed", "Ana Robles", 1000, 1),
+         QStringLiteral("apr-1: asked by Ana Robles at the service, the cashier on the screen was Beto Salas")},
+        {"another amount", dump("consumed", "Beto Salas", 1100, 1),
+         QStringLiteral("apr-1: $10.00 asked on the screen, $11.00 at the service")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList faults = ShopDayCheck::faults(c.dump, shown);
+        faults.removeIf([](const QString& fault) { return fault.contains(QLatin1String(" orders at the service")); });
         const std::string said = faults.join(QLatin1Char('\n')).toStdString();
         if (c.fault.isEmpty())
             EXPECT_EQ(said, "");

@@ -1,9 +1,7 @@
 #include <iostream>
 
 #include <QCheckBox>
-#include <QComboBox>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTableView>
@@ -22,6 +20,9 @@
 #include "e2e/ShopDaySteps.h"
 #include "e2e/ShopDayTable.h"
 #include "e2e/ShopFake.h"
+#include "printing/ZeltoPrinterConfiguration.h"
+#include "printing/ZeltoThermalPrinter.h"
+#include "support/LoopbackPrinter.h"
 #include "support/TestChild.h"
 
 // A shop's day through the real program against the whole-shop fake
@@ -42,24 +43,6 @@ void signOut()
 {
     chooseFromMenu("zelto-workspace-mode", "zelto-workspace-sign-out");
     waitShown("zelto-connected-sign-in");
-}
-
-QWidget& cashSection()
-{
-    return *waitShown("zelto-connected-cash");
-}
-
-// The cash section shows an open shift with its expected cash.
-QString openShift(const QString& fund)
-{
-    click("zelto-pos-cash");
-    click("zelto-connected-cash-open");
-    type("zelto-connected-opening-fund", fund);
-    click("zelto-connected-opening-submit");
-    waitFor([] { return showsText(cashSection(), QStringLiteral("Turno abierto")); }, QStringLiteral("the shift opened"));
-    const QString expected = labelNamed(cashSection(), QStringLiteral("Efectivo esperado"));
-    tell(QStringLiteral("shift-opened"), {expected});
-    return expected;
 }
 
 // Names the order's customer: her name searched in the customer popover,
@@ -171,20 +154,6 @@ void quoteIntoSale(const QString& received)
     click("zelto-connected-sale-clear-order");
     click("zelto-connected-sale-clear-confirm");
     waitShown("zelto-connected-sale-empty");
-}
-
-void discount(const QString& amount, const QString& reason)
-{
-    // The order's functions fold away when the column is short.
-    if (!shown("zelto-connected-sale-discount"))
-        click("zelto-connected-sale-functions");
-    click("zelto-connected-sale-discount");
-    auto* method = waitShown<QComboBox>("zelto-connected-discount-method");
-    method->setCurrentIndex(1);
-    type("zelto-connected-discount-value", amount);
-    waitShown<QPlainTextEdit>("zelto-connected-discount-reason")->setPlainText(reason);
-    click("zelto-connected-discount-apply");
-    waitFor([] { return !shown("zelto-connected-discount-apply"); }, QStringLiteral("the discount applied"));
 }
 
 // The cash section shows the open shift, read anew, and takes actions:
@@ -336,15 +305,24 @@ const ShopDayInvoices::Receiver kJorge{QStringLiteral("Jorge Ramírez"), QString
 }  // namespace
 
 // The morning: sign in, the register, a shift opened with its count, a sale
-// in cash with change, one by card on the terminal, a discounted one, one on
-// María's account and her payment on account, a quote turned into a sale
-// and paid, a withdrawal, Mesa 2 split by its guests and paid; then a sale
-// confirmed, where the test kills the program. With "first-sale", the first
-// sale only.
+// in cash with change and its ticket printed on the receipt printer of the
+// port given, one by card on the terminal, a discounted one, one on María's
+// account and her payment on account, a quote turned into a sale and paid,
+// a withdrawal, Mesa 2 split by its guests and paid; then a sale confirmed,
+// where the test kills the program. With "first-sale", the first sale only.
 ZELTO_TEST_CHILD(shopMorning)
 {
     const bool whole = arguments.value(1) != QLatin1String("first-sale");
-    return runInProgram(arguments, [whole](ConnectedProgram& program) {
+    const uint16_t printerPort = uint16_t(arguments.value(2).toUInt());
+    return runInProgram(arguments, [whole, printerPort](ConnectedProgram& program) {
+        if (printerPort != 0) {
+            ZeltoPrinterConfiguration receipts;
+            receipts.route = ZeltoPrinterConfiguration::Route::tcp;
+            receipts.host = QStringLiteral("127.0.0.1");
+            receipts.port = printerPort;
+            receipts.escPOSConfirmed = true;
+            program.app.thermalPrinter().save(receipts);
+        }
         signInToCajaUno();
         openShift(QStringLiteral("500.00"));
         tellLayoutFaults(QStringLiteral("the open shift"));
@@ -355,6 +333,8 @@ ZELTO_TEST_CHILD(shopMorning)
         charge(QStringLiteral("100"));
         receiptFolio();
         tellLayoutFaults(QStringLiteral("the receipt"));
+        if (printerPort != 0)
+            printTicket();
         tellReceipt(QStringLiteral("cash"));
         if (!whole)
             return signOut();
@@ -362,7 +342,7 @@ ZELTO_TEST_CHILD(shopMorning)
         charge(QString());
         tellReceipt(QStringLiteral("card"));
         add(QStringLiteral("p-1"), 2);
-        discount(QStringLiteral("10"), QStringLiteral("Cliente frecuente"));
+        applyDiscount(QStringLiteral("10"), QStringLiteral("Cliente frecuente"));
         charge(QStringLiteral("70"));
         tellReceipt(QStringLiteral("cash"));
         // On María's account: nothing is paid now.
@@ -392,6 +372,37 @@ ZELTO_TEST_CHILD(shopMorning)
     });
 }
 
+// The cashier at Caja 1, signed in as herself while the supervisor works at
+// Caja 2: two coffees with 10.00 off, over her own allowance, asked of a
+// manager and charged in cash once authorised.
+ZELTO_TEST_CHILD(shopCashier)
+{
+    return runInProgram(arguments, [](ConnectedProgram& program) {
+        signInToCajaUno();
+        const ZeltoConnectedContext& context = *program.app.connectedAccount().state().context;
+        tellOperator(context.user.name.value_or(QString()), context.user.role);
+        sellingReady();
+        add(QStringLiteral("p-1"), 2);
+        requestDiscount(QStringLiteral("10"), QStringLiteral("Cliente frecuente"));
+        awaitApproval();
+        sellingReady();
+        charge(QStringLiteral("70"));
+        tellReceipt(QStringLiteral("cash"));
+    });
+}
+
+// The supervisor at Caja 2: the cashier's request, authorised.
+ZELTO_TEST_CHILD(shopSupervisor)
+{
+    return runInProgram(arguments, [](ConnectedProgram& program) {
+        signInTo(QStringLiteral("Caja 2"));
+        const ZeltoConnectedContext& context = *program.app.connectedAccount().state().context;
+        tellOperator(context.user.name.value_or(QString()), context.user.role);
+        sellingReady();
+        approveRequest(QStringLiteral("Cliente de siempre"));
+    });
+}
+
 // The evening, in the program started again: the killed sale settles or is
 // offered for recovery, the sales section lists the day, the first sale is
 // invoiced and the invoice cancelled, and the shift is closed by
@@ -410,7 +421,7 @@ ZELTO_TEST_CHILD(shopEvening)
         tell(QStringLiteral("recovered"),
              {folio, valueBeside(*waitShown("zelto-connected-sale-receipt-amounts"), QStringLiteral("Total"))});
         click("zelto-connected-sale-done");
-        visitSales(8);
+        visitSales(9);
         // The first sale invoiced to María, without its tax: 2 × 32.76 and
         // 15.52 come to 94.00 with it; then the invoice cancelled.
         ShopDayInvoices::openInvoices();
@@ -481,7 +492,7 @@ protected:
         const auto servicePrinted = [&] {
             return !orWhenTheServicePrints.isEmpty() && !fake.lines().filter(orWhenTheServicePrints).isEmpty();
         };
-        return runChild(fake, folder.path(), name, arguments, shown, stopAt, servicePrinted, 120000);
+        return runChild(&fake, folder.path(), name, arguments, shown, stopAt, servicePrinted, 120000);
     }
 
     // What the program told and what the service printed.
@@ -502,8 +513,33 @@ TEST_F(ShopDayTest, AShopsDayMatchesTheServiceWithoutDoubles)
     ShopFake fake({QStringLiteral("--scenario"), QStringLiteral("new"), QStringLiteral("--role"), QStringLiteral("owner"),
                    QStringLiteral("--table"), QStringLiteral("--cut-invoice-reply"), QStringLiteral("RARJ800101AB1")});
     ASSERT_TRUE(fake.listening());
+    LoopbackPrinter printer;
     // Killed right after the sale is confirmed.
-    ASSERT_EQ(run(fake, QStringLiteral("shopMorning"), {}, "confirmed"), -1) << said(fake);
+    ASSERT_EQ(run(fake, QStringLiteral("shopMorning"), {QStringLiteral("whole"), QString::number(printer.port())}, "confirmed"),
+              -1)
+        << said(fake);
+    ASSERT_TRUE(printer.waitForFinishedConnections(1)) << "the first sale's ticket";
+
+    // Meanwhile the cashier at Caja 1 asks for a discount over her
+    // allowance, which the supervisor signed in at Caja 2 authorises: two
+    // programs, two operators, each in a keyring of its own.
+    QTemporaryDir supervisorFolder;
+    QTemporaryDir cashierFolder;
+    prepareDayFolder(supervisorFolder.path());
+    prepareDayFolder(cashierFolder.path());
+    QProcess supervisor;
+    QProcess cashier;
+    ASSERT_TRUE(fake.signInNextAs(QStringLiteral("1003")));
+    startChild(supervisor, &fake, supervisorFolder.path(), QStringLiteral("shopSupervisor"), {}, true);
+    ASSERT_TRUE(readChildren({&supervisor}, shown, [&] { return !shown.filter(QStringLiteral("shown operator ")).isEmpty(); },
+                             120000))
+        << said(fake);
+    ASSERT_TRUE(fake.signInNextAs(QStringLiteral("1002")));
+    startChild(cashier, &fake, cashierFolder.path(), QStringLiteral("shopCashier"), {}, true);
+    readChildren({&supervisor, &cashier}, shown, {}, 240000);
+    ASSERT_EQ(exitCodeOf(supervisor), 0) << said(fake);
+    ASSERT_EQ(exitCodeOf(cashier), 0) << said(fake);
+
     // Killed during the close: once the service closed the shift.
     ASSERT_EQ(run(fake, QStringLiteral("shopEvening"), {}, "closed", QStringLiteral(" session_closed ")), -1)
         << said(fake);
@@ -515,8 +551,13 @@ TEST_F(ShopDayTest, AShopsDayMatchesTheServiceWithoutDoubles)
     const std::optional<JsonValue> dump = fake.dump();
     ASSERT_TRUE(dump);
     EXPECT_EQ(ShopDayCheck::faults(*dump, shown).join(QLatin1Char('\n')).toStdString(), "") << said(fake);
+    EXPECT_EQ(ShopDayCheck::ticketFaults(*dump, shown, printer.received()).join(QLatin1Char('\n')).toStdString(), "")
+        << said(fake);
     EXPECT_EQ(shown.filter(QStringLiteral("shown layout ")).join(QLatin1Char('\n')).toStdString(), "");
-    EXPECT_EQ(shown.filter(QStringLiteral("shown sale ")).size(), 6) << said(fake);
+    EXPECT_EQ(shown.filter(QStringLiteral("shown sale ")).size(), 7) << said(fake);
+    EXPECT_EQ(shown.filter(QStringLiteral("shown ticket ")).size(), 1) << said(fake);
+    EXPECT_EQ(shown.filter(QStringLiteral("shown discount-approved ")).size(), 1) << said(fake);
+    EXPECT_EQ(shown.filter(QStringLiteral("shown operator ")).size(), 2) << said(fake);
     EXPECT_EQ(shown.filter(QStringLiteral("shown table ")).size(), 1) << said(fake);
     EXPECT_EQ(shown.filter(QStringLiteral("shown invoice-issuing ")).size(), 2) << said(fake);
     EXPECT_EQ(shown.filter(QStringLiteral("shown invoice-cancelled ")).size(), 1) << said(fake);

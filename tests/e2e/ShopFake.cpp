@@ -95,3 +95,17 @@ std::optional<JsonValue> ShopFake::dump()
         return std::nullopt;
     }
 }
+
+bool ShopFake::signInNextAs(const QString& userID)
+{
+    const QString agreed = QStringLiteral("next sign-in: ") + userID;
+    const qsizetype before = lines().count(agreed);
+    m_process.write(QStringLiteral("as %1\n").arg(userID).toUtf8());
+    return m_process.waitForBytesWritten(10000) && QTest::qWaitFor(
+                                                         [&] {
+                                                             m_process.waitForReadyRead(100);
+                                                             read();
+                                                             return m_lines.count(agreed) > before;
+                                                         },
+                                                         20000);
+}

@@ -30,6 +30,9 @@ public:
     const QStringList& lines();
     // Its state as it writes it on SIGUSR1; none when it did not answer.
     std::optional<JsonValue> dump();
+    // The next sign-in it approves is the operator's of this user id, as a
+    // person types "as USER" in its terminal; false when it did not agree.
+    bool signInNextAs(const QString& userID);
 
 private:
     void read();

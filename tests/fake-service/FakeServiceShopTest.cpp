@@ -1,6 +1,7 @@
 #include <csignal>
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -8,6 +9,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrlQuery>
@@ -18,23 +20,31 @@
 #include "admin/branding/ZeltoBrandingAdminSnapshot.h"
 #include "admin/tax/ZeltoTaxAdminSnapshot.h"
 #include "connected/cash/ZeltoConnectedCashWire.h"
+#include "connected/catalog/ZeltoConnectedProductPage.h"
 #include "connected/credit/ZeltoConnectedCustomerCreditStatement.h"
+#include "connected/data/ZeltoImportedRecordsWire.h"
 #include "connected/directory/ZeltoDirectoryCustomer.h"
 #include "connected/orders/ZeltoConnectedServeDiscountClient.h"
 #include "connected/orders/serve/ZeltoServeAccounts.h"
 #include "connected/orders/wire/ZeltoConnectedServeHandoff.h"
+#include "connected/orders/wire/ZeltoConnectedOrderWire.h"
 #include "connected/orders/wire/ZeltoConnectedQuoteWire.h"
 #include "connected/sale/wire/ZeltoConnectedSaleItem.h"
 #include "connected/reports/ZeltoConnectedSalesOverview.h"
 #include "connected/reports/ZeltoConnectedSalesPage.h"
 #include "connected/sale/wire/ZeltoConnectedCheckoutTransferSettings.h"
 #include "connected/session/ZeltoConnectedJson.h"
+#include "domain/ZeltoDecimal.h"
 #include "domain/ZeltoError.h"
+#include "migration/archive/ZeltoMacMigrationArchive.h"
 #include "platform/ZeltoClock.h"
 #include "support/FakeClock.h"
 #include "support/FakeServiceShop.h"
 #include "support/FakeServiceShopScenario.h"
+#include "support/LargeBusiness.h"
+#include "support/TestPictures.h"
 #include "support/tickets/wire/ZeltoSupportHelp.h"
+#include "support/tickets/wire/ZeltoSupportTicketsClient.h"
 #include "connected/session/ConnectedTestSupport.h"
 
 // The whole shop behind the fake service, read through the program's own
@@ -51,17 +61,21 @@ struct Answer {
 };
 
 // Requests as the program's account sends them: its common headers, its
-// token, the company and branch.
+// token (Ana's session unless another is given), the company and branch.
 class Client {
 public:
-    explicit Client(FakeServiceShop& shop) : m_shop(shop) {}
+    explicit Client(FakeServiceShop& shop, QString token = QString())
+        : m_shop(shop), m_token(token.isEmpty() ? shop.account.accessToken : std::move(token))
+    {
+    }
 
     Answer get(const QString& path, const Query& query = {}) { return send("GET", path, {}, query); }
     Answer post(const QString& path, const QByteArray& body, const Query& query = {})
     {
         return send("POST", path, body, query);
     }
-    Answer send(const QByteArray& method, const QString& path, const QByteArray& body, const Query& query = {})
+    Answer send(const QByteArray& method, const QString& path, const QByteArray& body, const Query& query = {},
+                const QByteArray& contentType = "application/json")
     {
         QUrl url = m_shop.service().origin();
         url.setPath(path);
@@ -78,13 +92,13 @@ public:
         request.setRawHeader("X-Device-Platform", "macos");
         request.setRawHeader("X-Device-User-Agent", "Quembino Zelto/1.0.0");
         request.setRawHeader("X-Request-Id", QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toLatin1());
-        request.setRawHeader("Authorization", ("Bearer " + m_shop.account.accessToken).toUtf8());
+        request.setRawHeader("Authorization", ("Bearer " + m_token).toUtf8());
         request.setRawHeader("X-Tenant-Id", "tenant-1");
         request.setRawHeader("X-Branch-DocumentId", "branch-1");
         if (path.startsWith(QLatin1String("/api/accounting/")) && method != "GET")
             request.setRawHeader("X-POS-Branch", "branch-1");
         if (!body.isEmpty())
-            request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+            request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
         QNetworkReply* reply = m_network.sendCustomRequest(request, method, body);
         const bool finished = QTest::qWaitFor([&] { return reply->isFinished(); }, 30000);
         Answer answer{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll()};
@@ -95,6 +109,7 @@ public:
 
 private:
     FakeServiceShop& m_shop;
+    QString m_token;
     QNetworkAccessManager m_network;
 };
 
@@ -128,11 +143,11 @@ QStringList linesOf(const FakeServiceShop& shop, const QString& kind)
 }
 
 // The program's discount approvals client of register "Caja 1", talking
-// to the shop through `client`.
-ZeltoConnectedServeDiscountClient approvalsAt(Client& client, const FakeClock& clock)
+// to the shop through `client` as the operator `user`.
+ZeltoConnectedServeDiscountClient approvalsAt(Client& client, const FakeClock& clock,
+                                              const QString& user = QString::fromLatin1(FakeServiceShop::kUserID))
 {
-    const ZeltoConnectedOwner owner{{QString::fromLatin1(FakeServiceShop::kUserID), "tenant-1", "tdoc-1", "branch-1", "reg-1"},
-                                    "device-1"};
+    const ZeltoConnectedOwner owner{{user, "tenant-1", "tdoc-1", "branch-1", "reg-1"}, "device-1"};
     return ZeltoConnectedServeDiscountClient(
         owner,
         [&client](ZeltoConnectedServeDiscountList list) -> QCoro::Task<QByteArray> {
@@ -329,6 +344,324 @@ TEST(FakeServiceShopTest, ASaleIsSeenByTheShiftTheSalesListTheStatementAndTheRec
     EXPECT_EQ(shop.unanswered, QStringList());
 }
 
+// An order reads back with the lines it was made of, whichever form its
+// money takes: the order sheet lists them and a ticket prints them.
+TEST(FakeServiceShopTest, AnOrderReadsBackWithItsLines)
+{
+    FakeServiceShop shop(options(Scenario::newShop));
+    Client client(shop);
+    ASSERT_EQ(client.post("/api/mobile/pos/sessions/open", R"({"openingCashCents":0,"note":""})").status, 200);
+    struct Case {
+        const char* name;
+        const char* key;
+        std::vector<std::pair<QString, int64_t>> lines;
+        int64_t paid;
+    };
+    const Case cases[] = {
+        {"money as integers", "key-1", {{"p-1", 2}, {"p-4", 1}}, 9400},
+        {"money as digit strings", "key-2", {{"p-7", 3}}, 8700},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Answer made = client.post("/api/mobile/pos/orders",
+                                        FakeServiceShopScenario::orderBody(shop, c.key, c.lines, {{"cash", c.paid}}));
+        ASSERT_EQ(made.status, 201) << made.body.toStdString();
+        const QString id = dataOf(made).find("documentId")->toQString();
+        const ZeltoConnectedOrderDetail detail =
+            ZeltoConnectedOrderWire::detail(client.get("/api/mobile/pos/orders/" + id).body, id);
+        const JsonValue sent = *parseJson(FakeServiceShopScenario::orderBody(shop, c.key, c.lines, {})).find("lines");
+        ASSERT_EQ(detail.lines.size(), sent.array().size());
+        int64_t total = 0;
+        for (size_t i = 0; i < detail.lines.size(); ++i) {
+            const ZeltoConnectedOrderDetail::Line& line = detail.lines[i];
+            const JsonValue& asked = sent.array()[i];
+            EXPECT_EQ(line.product_name, asked.find("name")->toQString());
+            EXPECT_EQ(line.product_sku, asked.find("sku")->toQString());
+            EXPECT_EQ(line.quantity, asked.find("qty")->exactInteger());
+            EXPECT_EQ(line.unit_price, asked.find("price")->exactInteger());
+            EXPECT_EQ(line.discount_cents, 0);
+            total += *line.unit_price * *line.quantity;
+        }
+        EXPECT_EQ(total, detail.totalCents);
+    }
+    EXPECT_EQ(shop.unanswered, QStringList());
+}
+
+// An article the inventory creates is one the register can sell: a
+// numeric id, its subcategory's category as the register's catalog numbers
+// them, and a tax treatment just made in the tax administration, which the
+// batch of treatments knows as well.
+TEST(FakeServiceShopTest, AnArticleCreatedInTheInventorySellsWithATreatmentJustMade)
+{
+    FakeServiceShop shop(options(Scenario::newShop));
+    Client client(shop);
+    const QString drinks = shop.classifications.categories.front().find("documentId")->toQString();
+    const QString hot = shop.classifications.addSubcategory(QStringLiteral("Calientes"), drinks);
+    const Answer made = client.post("/api/mobile/tax/management/treatments",
+                                    R"({"requestId":"T-1","values":{"appliesToShipping":true,"code":"iva8",)"
+                                    R"("inclusive":false,"name":"IVA frontera","percentage":0.08,"type":"vat",)"
+                                    R"("zoneId":"zone-mx"}})");
+    ASSERT_EQ(made.status, 200) << made.body.toStdString();
+    QString treatment;
+    for (const JsonValue& each : shop.treatments())
+        if (each.find("code")->toQString() == QLatin1String("iva8"))
+            treatment = each.find("documentId")->toQString();
+    ASSERT_FALSE(treatment.isEmpty());
+
+    const Answer saved = client.post("/api/mobile/pos/products",
+                                     R"({"images":[],"isGlobal":false,"isService":false,"kind":"product",)"
+                                     R"("name":"Chocolate caliente","price":45.5,"sku":"CHO-001","subcategoryDocumentId":")"
+                                         + hot.toUtf8() + R"(","taxCategoryCode":"iva16","trackStock":false})",
+                                     {{"branch", "branch-1"}});
+    ASSERT_EQ(saved.status, 200) << saved.body.toStdString();
+    const QString id = dataOf(saved).find("documentId")->toQString();
+    const Answer batch = client.post("/api/mobile/pos/products/tax-treatment-batch",
+                                     R"({"productDocumentIds":[")" + id.toUtf8() + R"("],"taxCategoryDocumentId":")"
+                                         + treatment.toUtf8() + R"("})",
+                                     {{"branch", "branch-1"}});
+    ASSERT_EQ(batch.status, 200) << batch.body.toStdString();
+    EXPECT_EQ(dataOf(batch).find("updatedCount")->exactInteger(), 1);
+
+    const ZeltoConnectedProductPage page = ZeltoConnectedJson::fromJson<ZeltoConnectedProductPage>(parseJson(
+        client.get("/api/mobile/pos/products", {{"branch", "branch-1"}, {"q", "CHO-001"}, {"page", "1"}, {"pageSize", "50"}})
+            .body));
+    ASSERT_EQ(page.products.size(), 1u);
+    const ZeltoConnectedProduct& chocolate = page.products.front();
+    EXPECT_EQ(chocolate.documentID, id);
+    EXPECT_EQ(chocolate.numericID, 8) << "after the seven articles of the shop";
+    EXPECT_EQ(chocolate.categoryID, shop.categoryNumber(drinks));
+    EXPECT_EQ(chocolate.subcategoryID, shop.categoryNumber(hot));
+    EXPECT_EQ(chocolate.taxCategoryCode, QStringLiteral("iva8"));
+
+    // 45.50 holds 8 %: 42.13 and 3.37.
+    const JsonValue quoted = parseJson(client.post("/api/mobile/tax/quote",
+                                                   R"({"lines":[{"id":8,"sku":"CHO-001","name":"Chocolate caliente",)"
+                                                   R"("price":4550,"qty":1,"taxCategory":"iva8"}]})")
+                                           .body);
+    EXPECT_EQ(figure(quoted.find("taxTotal")), 337);
+    EXPECT_EQ(shop.unanswered, QStringList());
+}
+
+// The sales overview reads the shop's sales: a new shop has no trend and no
+// best sellers; a day's revenue is compared with the day before, and the
+// day's articles are ranked by what they sold.
+TEST(FakeServiceShopTest, TheSalesOverviewComparesWithThePeriodBeforeAndRanksTheDaysArticles)
+{
+    const QTimeZone zone("America/Mexico_City");
+    const QDate today(2026, 12, 16);
+    FakeClock clock(QDateTime(today, QTime(12, 0), zone).addDays(-1));
+    FakeServiceShop shop(options(Scenario::newShop, QStringLiteral("admin"), &clock));
+    Client client(shop);
+    const auto overview = [&](const QDate& asked) {
+        const QString day = asked.toString(Qt::ISODate);
+        return ZeltoConnectedSalesOverview::decode(client.get("/api/mobile/home", {{"fromDay", day}, {"toDay", day}}).body);
+    };
+    const auto sell = [&](const char* key, const std::vector<std::pair<QString, int64_t>>& lines, int64_t paid) {
+        ASSERT_EQ(client.post("/api/mobile/pos/orders", FakeServiceShopScenario::orderBody(shop, key, lines, {{"cash", paid}}))
+                      .status,
+                  201);
+    };
+    const auto change = [](const ZeltoConnectedSalesOverview& read) {
+        return read.data.trends && read.data.trends->revenuePct ? QString::fromStdString(read.data.trends->revenuePct->toString())
+                                                                : QStringLiteral("none");
+    };
+    const ZeltoConnectedSalesOverview fresh = overview(today.addDays(-1));
+    EXPECT_EQ(change(fresh), QStringLiteral("none")) << "a new shop has no period to compare with";
+    EXPECT_TRUE(fresh.data.topProducts.empty());
+
+    ASSERT_EQ(client.post("/api/mobile/pos/sessions/open", R"({"openingCashCents":0,"note":""})").status, 200);
+    sell("yesterday", {{"p-1", 2}}, 7600);
+    clock.setNow(QDateTime(today, QTime(12, 0), zone));
+    const ZeltoConnectedSalesOverview empty = overview(today);
+    EXPECT_EQ(change(empty), QString::fromStdString(ZeltoDecimal::parse("-1")->toString())) << "nothing sold yet today";
+    EXPECT_TRUE(empty.data.topProducts.empty());
+
+    // 2 x 38.00 + 3 x 18.00 and 65.00: 195.00 against 76.00.
+    sell("today-1", {{"p-1", 2}, {"p-4", 3}}, 13000);
+    sell("today-2", {{"p-6", 1}}, 6500);
+    const ZeltoConnectedSalesOverview day = overview(today);
+    ASSERT_TRUE(day.data.metrics);
+    EXPECT_EQ(day.data.metrics->revenueCents, 19500);
+    EXPECT_EQ(change(day), QString::fromStdString(ZeltoDecimal::parse("1.5658")->toString())) << "(195.00 - 76.00) / 76.00";
+    ASSERT_EQ(day.data.topProducts.size(), 3u);
+    const auto ranked = [&](size_t i) {
+        const auto& product = day.data.topProducts[i];
+        return QStringLiteral("%1 %2 %3").arg(product.name, QString::fromStdString(product.qty.toString()),
+                                               QString::number(product.revenueCents));
+    };
+    EXPECT_EQ(ranked(0), QStringLiteral("Café americano 2 7600"));
+    EXPECT_EQ(ranked(1), QStringLiteral("Rebanada de pastel de chocolate 1 6500"));
+    EXPECT_EQ(ranked(2), QStringLiteral("Concha de vainilla 3 5400"));
+    EXPECT_EQ(shop.unanswered, QStringList());
+}
+
+// A ticket opened with a file keeps what was written as the first message
+// of its conversation, with the file on it, read back by the program's own
+// tickets client.
+TEST(FakeServiceShopTest, ATicketOpensWithItsDescriptionAndTheFileUploadedForIt)
+{
+    FakeServiceShop shop(options(Scenario::newShop));
+    Client client(shop);
+    const ZeltoSupportTicketsClient tickets(
+        [&client](ZeltoSupportTicketsRequest request, ZeltoCancelToken) -> QCoro::Task<ZeltoConnectedResponse> {
+            Query query;
+            for (const auto& [name, value] : request.query)
+                query << std::pair(name, value.value_or(QString()));
+            const Answer answer =
+                client.send(request.method.toUtf8(), request.path, request.body.value_or(QByteArray()), query,
+                            request.contentType.toUtf8());
+            co_return ZeltoConnectedResponse{answer.body, answer.status};
+        });
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("ticket-cortado.png"));
+    QFile picture(path);
+    ASSERT_TRUE(picture.open(QIODevice::WriteOnly));
+    const QByteArray bytes = QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(300, 'x');
+    picture.write(bytes);
+    picture.close();
+
+    const ZeltoSupportAttachment file = ConnectedTest::await(tickets.attach(QUrl::fromLocalFile(path)));
+    ZeltoSupportTicketDraft draft;
+    draft.title = QStringLiteral("La impresora corta el ticket");
+    draft.description = QStringLiteral("Desde ayer el logo sale cortado.");
+    const ZeltoSupportTicket made = ConnectedTest::await(tickets.create(draft, {file}));
+    const ZeltoSupportTicket read = ConnectedTest::await(tickets.ticket(made.documentId));
+    ASSERT_TRUE(read.messages);
+    ASSERT_EQ(read.messages->size(), 1u);
+    const ZeltoSupportTicket::Message& first = read.messages->front();
+    EXPECT_EQ(first.body, draft.description);
+    EXPECT_EQ(first.sender(), QStringLiteral("Cliente"));
+    ASSERT_TRUE(first.attachments);
+    ASSERT_EQ(first.attachments->size(), 1u);
+    EXPECT_EQ(first.attachments->front().name, QStringLiteral("ticket-cortado.png"));
+    EXPECT_TRUE(first.attachments->front().safeURL()) << "an address the conversation may open";
+
+    // The dump holds the file on its ticket, by content.
+    const JsonValue dump = shop.dump();
+    const JsonValue& kept = dump.find("state")->find("supportTickets")->array().front();
+    const JsonValue& message = kept.find("messages")->array().front();
+    EXPECT_EQ(message.find("body")->toQString(), draft.description);
+    const JsonValue& attached = message.find("attachments")->array().front();
+    EXPECT_EQ(attached.find("bytes")->exactInteger(), bytes.size());
+    EXPECT_EQ(attached.find("sha256")->toQString(),
+              QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()));
+}
+
+// A completed migration keeps what it imported, each record once by the id
+// it had in the local business: the articles (one already sold here is
+// that article; photos kept once by content and served), the customers but
+// the walk-in one, the sales as imported orders of the sales list, the
+// closes as imported closes, and the rest as imported records a register
+// can browse and recover. The same business imported twice is a double.
+TEST(FakeServiceShopTest, ACompletedMigrationKeepsEachImportedRecordOnce)
+{
+    FakeClock clock(QDateTime(QDate(2026, 12, 16), QTime(18, 0), QTimeZone::utc()));
+    FakeServiceShop shop(options(Scenario::newShop, QStringLiteral("admin"), &clock));
+    Client client(shop);
+    ZeltoDemoState business = largeFreeLocalBusiness(clock, QStringLiteral("installation-1"));
+    keepFirstSales(business, 6);
+    // Two articles with one photo, a third with another; one the shop sells.
+    const QByteArray brown = TestPictures::encoded(TestPictures::picture(8, 8), "png");
+    const QByteArray other = TestPictures::flatPng(6, 6);
+    business.catalog[0].image = TestPictures::dataURL("png", brown);
+    business.catalog[1].image = TestPictures::dataURL("png", brown);
+    business.catalog[2].image = TestPictures::dataURL("png", other);
+    business.catalog[3].sku = QStringLiteral("CAF-001");
+    ZeltoOrder held = ZeltoOrder::started(business.nextOrderNumber++, clock);
+    held.lines.push_back(ZeltoOrderLine{business.catalog[4], 2, std::nullopt});
+    held.customer = business.customers[1];
+    business.heldOrders.push_back(held);
+    const ZeltoMacMigrationArchive archive = ZeltoMacMigrationArchive::build(business, QStringLiteral("Lupita Ortiz"), clock);
+    const int64_t stockBefore = shop.catalog.products[4].find("stock")->exactInteger().value_or(-1);
+
+    FakeServiceMigrationJobs::Job job;
+    job.id = QStringLiteral("job-1");
+    shop.takeMigration(job, archive.bytes);
+
+    std::map<QString, int64_t> kinds;
+    for (const FakeServiceShop::Migrated& record : shop.migrated)
+        ++kinds[record.kind];
+    EXPECT_EQ(kinds["product"], archive.counts.productCount);
+    EXPECT_EQ(kinds["customer"], archive.counts.customerCount - 1) << "the walk-in customer stays the shop's";
+    EXPECT_EQ(kinds["sale"], archive.counts.saleCount);
+    EXPECT_EQ(kinds["closure"], archive.counts.closedShiftCount);
+    EXPECT_EQ(kinds["photo"], 2) << "one photo for two articles, once";
+    EXPECT_EQ(int64_t(shop.catalog.products.size()), 7 + archive.counts.productCount - 1);
+
+    // The articles as the register reads them, the photo served back.
+    const auto article = [&](const QString& sku) {
+        const ZeltoConnectedProductPage page = ZeltoConnectedJson::fromJson<ZeltoConnectedProductPage>(parseJson(
+            client.get("/api/mobile/pos/products", {{"branch", "branch-1"}, {"q", sku}, {"page", "1"}, {"pageSize", "50"}})
+                .body));
+        EXPECT_EQ(page.products.size(), 1u) << sku.toStdString();
+        return page.products.front();
+    };
+    const ZeltoConnectedProduct first = article(business.catalog[0].sku);
+    EXPECT_EQ(first.numericID, 8);
+    EXPECT_EQ(first.name, business.catalog[0].name);
+    EXPECT_EQ(first.priceCents, business.catalog[0].priceCents);
+    ASSERT_TRUE(first.imageURL());
+    EXPECT_EQ(first.imageURL(), article(business.catalog[1].sku).imageURL());
+    EXPECT_EQ(client.get(first.imageURL()->path()).body, brown);
+    EXPECT_EQ(article(QStringLiteral("CAF-001")).documentID, QStringLiteral("p-1")) << "the SKU the shop already sells";
+
+    // The sales: imported orders of the list, read with their local folio,
+    // and no stock taken for them.
+    const ZeltoConnectedSalesPage list = ZeltoConnectedSalesPage::decode(
+        client.get("/api/mobile/pos/orders", {{"branch", "branch-1"}, {"q", ""}, {"page", "1"}, {"pageSize", "30"}}).body, 1);
+    EXPECT_EQ(int64_t(list.sales.size()), archive.counts.saleCount);
+    const QString id = shop.sales.applied().front().documentID;
+    const ZeltoConnectedOrderDetail sold = ZeltoConnectedOrderWire::detail(client.get("/api/mobile/pos/orders/" + id).body, id);
+    EXPECT_TRUE(sold.imported);
+    EXPECT_EQ(sold.originalFolio, QStringLiteral("#01000"));
+    EXPECT_EQ(sold.totalCents, business.sales.front().totals.totalCents());
+    EXPECT_EQ(sold.lines.size(), business.sales.front().order.lines.size());
+    EXPECT_EQ(shop.catalog.products[4].find("stock")->exactInteger(), stockBefore);
+
+    // The closes, imported and closed as they were counted.
+    int64_t closes = 0;
+    for (const FakeServiceCash::Session& shift : shop.cash.sessions)
+        closes += shift.imported && shift.status == QLatin1String("closed") ? 1 : 0;
+    EXPECT_EQ(closes, archive.counts.closedShiftCount);
+
+    // What it held besides, browsed as the register does: the held order
+    // recoverable against the shop's ids of its article and customer.
+    std::map<QString, int> types;
+    std::optional<ZeltoImportedDraftRecord> recoverable;
+    for (int64_t page = 1;; ++page) {
+        const ZeltoImportedRecordsWire::Page read = ZeltoImportedRecordsWire::page(
+            client.get("/api/mobile/zelto/imported-records",
+                       {{"branch", "branch-1"}, {"register", "reg-1"}, {"page", QString::number(page)}, {"pageSize", "50"}})
+                .body,
+            page);
+        for (const ZeltoImportedRecordsWire::Record& record : read.records) {
+            ++types[record.type];
+            if (record.recoverable)
+                recoverable = record.recoverable;
+        }
+        if (page >= read.pageCount)
+            break;
+    }
+    EXPECT_EQ(types, (std::map<QString, int>{{"cash_control", int(archive.counts.closedShiftCount)},
+                                             {"configuration", 1},
+                                             {"held_order", 1}}));
+    ASSERT_TRUE(recoverable);
+    EXPECT_EQ(recoverable->originalOrder().lines.size(), 1u);
+    ZeltoImportedRecordsWire::requireArchive(client.get("/api/mobile/zelto/imported-records/rec-1/archive",
+                                                        {{"branch", "branch-1"}, {"register", "reg-1"}})
+                                                 .body);
+
+    // Told once, as one import; a second import of the business is a double.
+    EXPECT_EQ(shop.dump().find("doubles")->find("migratedRecords")->exactInteger(), 0);
+    const QStringList told = shop.writes();
+    ASSERT_EQ(told.filter(QRegularExpression(QStringLiteral("^imported "))).size(), 1) << told.join('\n').toStdString();
+    EXPECT_EQ(told.size(), 1) << told.join('\n').toStdString();
+    job.id = QStringLiteral("job-2");
+    shop.takeMigration(job, archive.bytes);
+    EXPECT_GT(shop.dump().find("doubles")->find("migratedRecords")->exactInteger(), 0);
+    EXPECT_EQ(shop.unanswered, QStringList());
+}
+
 // The company's one tax rule prices the sale's quote, the table's, the
 // invoice preview and the tax an order's read-back shows; a change of the
 // rule changes them all.
@@ -388,7 +721,7 @@ TEST(FakeServiceShopTest, OneTaxRulePricesEveryQuote)
 // allowance, a manager's decision, the organization's maximum.
 TEST(FakeServiceShopTest, ADiscountIsDecidedByTheBranchsRules)
 {
-    FakeServiceShop shop(options(Scenario::seeded, QStringLiteral("cajero")));
+    FakeServiceShop shop(options(Scenario::seeded, QStringLiteral("ventas")));
     Client client(shop);
     FakeClock clock(QDateTime::currentDateTimeUtc());
     ZeltoConnectedServeDiscountClient approvals = approvalsAt(client, clock);
@@ -412,10 +745,13 @@ TEST(FakeServiceShopTest, ADiscountIsDecidedByTheBranchsRules)
         ConnectedTest::await(approvals.requestForSale(coffee(760), QStringLiteral("Cliente frecuente")));
     ASSERT_TRUE(asked);
     EXPECT_EQ(refusal(760, asked), QStringLiteral("Este descuento requiere autorización. Consulta Funciones de venta."));
-    ASSERT_EQ(client.post("/api/mobile/pos/discount-approvals/" + asked->documentId + "/decision",
-                          R"({"decision":"approved","comment":"Cliente de siempre"})")
-                  .status,
-              200);
+    // The cashier may not decide her own request; the supervisor, signed in
+    // at the same time, may.
+    const QString decision = "/api/mobile/pos/discount-approvals/" + asked->documentId + "/decision";
+    const QByteArray approved = R"({"decision":"approved","comment":"Cliente de siempre"})";
+    EXPECT_EQ(client.post(decision, approved).status, 403);
+    Client supervisor(shop, shop.account.openSession(QStringLiteral("1003")));
+    ASSERT_EQ(supervisor.post(decision, approved).status, 200);
     EXPECT_EQ(refusal(760, asked), QString());
     EXPECT_EQ(ConnectedTest::await(approvals.validateForSale(coffee(760), asked)), asked->documentId);
 
@@ -423,6 +759,67 @@ TEST(FakeServiceShopTest, ADiscountIsDecidedByTheBranchsRules)
     ASSERT_EQ(decided.size(), 2);
     EXPECT_TRUE(decided.at(0).contains(QStringLiteral("pending 7.60 off 76.00"))) << decided.at(0).toStdString();
     EXPECT_TRUE(decided.at(1).contains(QStringLiteral("approved"))) << decided.at(1).toStdString();
+}
+
+// Two programs signed in at once work as two operators: a sign-in is
+// approved for the operator asked before it (Ana's otherwise), each session
+// reads its own context, and each request is judged by its own session's
+// operator: the cashier's discount request waits for a manager, whom the
+// supervisor's session is.
+TEST(FakeServiceShopTest, TwoSessionsAtOnceWorkAsTwoOperators)
+{
+    FakeServiceShop shop(options(Scenario::newShop, QStringLiteral("owner")));
+    Client anonymous(shop);
+    const auto signIn = [&](const QString& as) {
+        if (!as.isEmpty()) {
+            EXPECT_TRUE(shop.signInNextAs(as));
+        }
+        const QByteArray verifier = QUuid::createUuid().toByteArray(QUuid::Id128) + QUuid::createUuid().toByteArray(QUuid::Id128);
+        const QByteArray challenge = QCryptographicHash::hash(verifier, QCryptographicHash::Sha256)
+                                         .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+        const JsonValue started = parseJson(anonymous.post("/api/zelto/auth/start", R"({"codeChallenge":")" + challenge
+                                                                                         + R"(","deviceId":"device-1"})")
+                                                .body);
+        const JsonValue approved = parseJson(
+            anonymous.post("/api/zelto/auth/poll", R"({"requestId":")" + started.find("requestId")->toQString().toUtf8()
+                                                         + R"(","codeVerifier":")" + verifier + R"("})")
+                .body);
+        EXPECT_EQ(approved.find("status")->toQString(), QStringLiteral("approved"));
+        return std::pair(approved.find("userId")->toQString(), approved.find("accessToken")->toQString());
+    };
+    EXPECT_FALSE(shop.signInNextAs(QStringLiteral("9999")));
+    const auto [cashierID, cashierToken] = signIn(QStringLiteral("1002"));
+    const auto [supervisorID, supervisorToken] = signIn(QStringLiteral("1003"));
+    const auto [ownerID, ownerToken] = signIn(QString());
+    EXPECT_EQ((QStringList{cashierID, supervisorID, ownerID}), (QStringList{"1002", "1003", "1001"}));
+
+    Client cashier(shop, cashierToken);
+    Client supervisor(shop, supervisorToken);
+    Client owner(shop, ownerToken);
+    const auto whoAmI = [](Client& client) -> QString {
+        const JsonValue user = *parseJson(client.get("/api/mobile/session/context").body).find("user");
+        return user.find("name")->toQString() + u' ' + user.find("role")->toQString();
+    };
+    EXPECT_EQ(whoAmI(cashier), QStringLiteral("Beto Salas ventas"));
+    EXPECT_EQ(whoAmI(supervisor), QStringLiteral("Carmen Núñez supervisor"));
+    EXPECT_EQ(whoAmI(owner), QStringLiteral("Ana Robles owner"));
+
+    FakeClock clock(QDateTime::currentDateTimeUtc());
+    ZeltoConnectedServeDiscountClient cashierApprovals = approvalsAt(cashier, clock, cashierID);
+    ZeltoConnectedServeDiscountClient supervisorApprovals = approvalsAt(supervisor, clock, supervisorID);
+    const std::vector<ZeltoConnectedSaleItem> coffee{{1, "CAF-001", "Café americano", 3800, 2, "iva16", 760, std::nullopt}};
+    const std::optional<ZeltoConnectedServeDiscountApproval> asked =
+        ConnectedTest::await(cashierApprovals.requestForSale(coffee, QStringLiteral("Cliente frecuente")));
+    ASSERT_TRUE(asked) << "10 % is over the 5 % of \"ventas\"";
+    const auto pending = ConnectedTest::await(supervisorApprovals.inbox(ZeltoConnectedServeDiscountList::pending));
+    ASSERT_EQ(pending.data.size(), 1u);
+    EXPECT_EQ(pending.meta.userRole, QStringLiteral("supervisor"));
+    EXPECT_TRUE(pending.meta.canApprove);
+    const auto mine = ConnectedTest::await(cashierApprovals.inbox(ZeltoConnectedServeDiscountList::mine));
+    ASSERT_EQ(mine.data.size(), 1u) << "the cashier's own request";
+    EXPECT_FALSE(mine.meta.canApprove);
+    EXPECT_EQ(shop.approvals.all().front().find("requester")->find("name")->toQString(), QStringLiteral("Beto Salas"));
+    EXPECT_EQ(shop.unanswered, QStringList());
 }
 
 // What the shop applied is told once per write, and counted by content:

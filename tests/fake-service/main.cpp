@@ -3,11 +3,12 @@
 // a whole shop, every area of the service sharing one state. It prints the
 // variables that point the program at it, every write it applies, one line
 // each, and every request it could not answer as the service would; it
-// writes what it holds to the dump file on SIGUSR1 and when it stops.
+// writes what it holds to the dump file on SIGUSR1 and when it stops. A
+// line "as USER" on its input makes the next sign-in that operator's.
 //
 //   zelto-fake-service [--address 127.0.0.1] [--port 8443] [--scenario new|seeded]
-//                      [--role owner|admin|cajero|...] [--dump FILE] [--resend-first-sale] [--table]
-//                      [--cut-invoice-reply RFC]
+//                      [--role owner|administrador|supervisor|ventas|...] [--dump FILE] [--resend-first-sale]
+//                      [--table] [--cut-invoice-reply RFC]
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -101,9 +102,11 @@ int main(int argc, char** argv)
     const QCommandLineOption scenarioOption(
         QStringLiteral("scenario"), QStringLiteral("\"new\" (no shift, no sales) or \"seeded\" (a day in progress)."),
         QStringLiteral("scenario"), QStringLiteral("new"));
-    const QCommandLineOption roleOption(QStringLiteral("role"),
-                                        QStringLiteral("The operator's role: admin, owner or a cashier's (cajero, ventas)."),
-                                        QStringLiteral("role"), QStringLiteral("owner"));
+    const QCommandLineOption roleOption(
+        QStringLiteral("role"),
+        QStringLiteral("Ana's role, as the service names it: owner, administrador, supervisor, ventas, contador, staff, "
+                       "or any other name in lower case."),
+        QStringLiteral("role"), QStringLiteral("owner"));
     const QCommandLineOption dumpOption(QStringLiteral("dump"),
                                         QStringLiteral("File the state is written to, as JSON, on SIGUSR1 and at exit."),
                                         QStringLiteral("file"));
@@ -135,7 +138,7 @@ int main(int argc, char** argv)
     static const QRegularExpression roleShape(QStringLiteral("\\A[a-z_]{2,40}\\z"));
     const QString role = options.value(roleOption);
     if (!roleShape.match(role).hasMatch()) {
-        std::fputs("zelto-fake-service: --role is a role's name in lower case, such as admin, owner or cajero\n", stderr);
+        std::fputs("zelto-fake-service: --role is a role's name in lower case, such as owner, supervisor or ventas\n", stderr);
         return 2;
     }
     const QString dumpPath = options.isSet(dumpOption) ? QDir::current().absoluteFilePath(options.value(dumpOption)) : QString();
@@ -208,6 +211,27 @@ int main(int argc, char** argv)
         else
             say(QStringLiteral("could not write ") + dumpPath);
     });
+    // "as USER": the next sign-in approved is that operator's, so that a
+    // second program works as another person.
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QByteArray typed;
+    QObject::connect(&input, &QSocketNotifier::activated, [&] {
+        char chunk[256];
+        const ssize_t read = ::read(STDIN_FILENO, chunk, sizeof chunk);
+        if (read <= 0) {
+            input.setEnabled(false);
+            return;
+        }
+        typed.append(chunk, read);
+        for (qsizetype end = typed.indexOf('\n'); end >= 0; end = typed.indexOf('\n')) {
+            const QStringList words = QString::fromUtf8(typed.left(end)).simplified().split(QLatin1Char(' '));
+            typed.remove(0, end + 1);
+            if (words.size() == 2 && words[0] == QLatin1String("as") && shop->signInNextAs(words[1]))
+                say(QStringLiteral("next sign-in: %1").arg(words[1]));
+            else if (!words.join(QString()).isEmpty())
+                say(QStringLiteral("not understood: %1 (type \"as\" and an operator's user id)").arg(words.join(QLatin1Char(' '))));
+        }
+    });
     std::signal(SIGINT, onStop);
     std::signal(SIGTERM, onStop);
     std::signal(SIGUSR1, onDump);
@@ -236,6 +260,12 @@ int main(int argc, char** argv)
                        "(the page the browser opens, after a certificate warning, can be closed). Card charges on "
                        "the terminal are approved within %1 s, invoice cancellations within %2 s.")
             .arg(QString::number(kTerminalMilliseconds / 1000), QString::number(kProviderMilliseconds / 1000)));
+    QStringList people;
+    for (const FakeServiceShop::Operator& each : shop->operators())
+        people << QStringLiteral("%1 %2 (%3)").arg(each.userID, each.name, each.role);
+    say(QStringLiteral("Operators: %1. Sign-ins are %2's; type \"as 1002\" and Enter here to approve the next one as "
+                       "another, each program working as its own operator.")
+            .arg(people.join(QStringLiteral(", ")), shop->operators().front().name));
     say(dumpPath.isEmpty() ? QStringLiteral("Ctrl+C stops it.")
                            : QStringLiteral("kill -USR1 %1 writes what it holds to %2; Ctrl+C stops it and writes it too.")
                                  .arg(QString::number(::getpid()), dumpPath));

@@ -1,12 +1,19 @@
+#include <algorithm>
+#include <functional>
+
 #include <QApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 
 #include "domain/ZeltoMoney.h"
 #include "local/ZeltoOrderInspector.h"
 #include "local/engine/LocalTestSupport.h"
 #include "ui/ScreenTestSupport.h"
+#include "ui/ZeltoRegisterStyle.h"
 
 namespace {
 
@@ -40,8 +47,13 @@ protected:
         alert.reset();
         const QString file = QStringLiteral("register-%1.sqlite3").arg(++m_opened);
         store = freeLocal ? openFree(state, file) : openDemo(state, file);
+        panel = makePanel(QSize(420, 800));
+    }
+    // A panel over the store, of `size`, shown.
+    std::unique_ptr<ZeltoOrderInspector> makePanel(QSize size)
+    {
         auto record = [this](const QString& name) { return [this, name] { calls << name; }; };
-        panel = std::make_unique<ZeltoOrderInspector>(
+        auto made = std::make_unique<ZeltoOrderInspector>(
             *store, record(QStringLiteral("customer")),
             [this](const ZeltoOrderLine& line) { calls << QStringLiteral("line:") + line.id(); },
             record(QStringLiteral("details")), record(QStringLiteral("quotes")), record(QStringLiteral("approvals")),
@@ -55,8 +67,9 @@ protected:
                 calls << QStringLiteral("payment:") + QString::fromLatin1(rawValue(method).data());
             },
             record(QStringLiteral("shift")), [this](const std::function<void()>& operation) { perform(operation); });
-        panel->resize(420, 800);
-        panel->show();
+        made->resize(size);
+        made->show();
+        return made;
     }
 
     QString text(const QString& name) const
@@ -97,6 +110,100 @@ protected:
             if (line.id() == id)
                 return line.quantity;
         return 0;
+    }
+    // The rows and dividers of the lines list from top to bottom hold the
+    // store's order: each row every text and spoken name of its line, in the
+    // order's line order, with a divider between each two rows.
+    void expectRowsShowTheOrder()
+    {
+        drain();
+        const std::vector<ZeltoOrderLine>& lines = store->state().order.lines;
+        std::vector<QWidget*> items;
+        for (const QString& name : {QStringLiteral("order-line"), QStringLiteral("order-line-divider")})
+            for (QWidget* item : panel->findChildren<QWidget*>(name))
+                items.push_back(item);
+        std::sort(items.begin(), items.end(), [](QWidget* a, QWidget* b) { return a->y() < b->y(); });
+        ASSERT_EQ(items.size(), lines.empty() ? 0 : 2 * lines.size() - 1);
+        EXPECT_EQ(shown(named(*panel, QStringLiteral("order-empty-state")), *panel), lines.empty());
+        // The tax of these tests' orders is all at 16 %.
+        const ZeltoTotals totals(store->state().order);
+        const QString tax = ZeltoMoney::formatted(totals.taxCents());
+        EXPECT_EQ(text(QStringLiteral("order-total")), ZeltoMoney::formatted(totals.totalCents()));
+        if (!lines.empty()) {
+            QStringList amounts{QStringLiteral("Subtotal ") + ZeltoMoney::formatted(totals.subtotalCents())};
+            if (totals.discountCents() > 0)
+                amounts << QStringLiteral("Descuento ") + ZeltoMoney::formatted(-totals.discountCents());
+            amounts << QStringLiteral("Impuestos incluidos ") + tax << QStringLiteral("Impuesto 16% ") + tax;
+            EXPECT_EQ(amountRows(), amounts);
+        }
+        for (size_t index = 0; index < items.size(); ++index) {
+            const QWidget& item = *items[index];
+            EXPECT_TRUE(shown(&item, *panel));
+            if (index % 2 == 1) {
+                EXPECT_EQ(item.objectName(), QStringLiteral("order-line-divider"));
+                continue;
+            }
+            const ZeltoOrderLine& line = lines[index / 2];
+            const QString& name = line.product.name;
+            SCOPED_TRACE(name.toStdString());
+            const QString count = QString::number(line.quantity);
+            const QString unit = ZeltoMoney::formatted(line.unitCents());
+            const QString amount = ZeltoMoney::formatted(line.grossCents());
+            ASSERT_EQ(item.objectName(), QStringLiteral("order-line"));
+            EXPECT_EQ(item.property("productID").toString(), line.id());
+            EXPECT_EQ(named<QPushButton>(item, QStringLiteral("order-line-edit"))->accessibleName(), name);
+            EXPECT_EQ(named<QLabel>(item, QStringLiteral("order-line-name"))->text(), name);
+            EXPECT_EQ(named<QLabel>(item, QStringLiteral("order-line-unit-price"))->text(), unit);
+            EXPECT_EQ(named<QLabel>(item, QStringLiteral("order-line-unit-price"))->accessibleName(),
+                      unit + QStringLiteral(" por unidad"));
+            EXPECT_EQ(named<QLabel>(item, QStringLiteral("order-line-amount"))->text(), amount);
+            EXPECT_EQ(named<QLabel>(item, QStringLiteral("order-line-amount"))->accessibleName(),
+                      QStringLiteral("Importe de %1: %2").arg(name, amount));
+            auto* quantity = named<QToolButton>(item, QStringLiteral("order-line-quantity"));
+            EXPECT_EQ(quantity->text(), count);
+            EXPECT_EQ(quantity->accessibleName(), QStringLiteral("Cantidad de %1: %2").arg(name, count));
+            auto* minus = named<QToolButton>(item, QStringLiteral("order-line-minus"));
+            EXPECT_EQ(minus->accessibleName(), QStringLiteral("Reducir cantidad de ") + name);
+            EXPECT_EQ(minus->isEnabled(), line.quantity >= 2);
+            EXPECT_EQ(named<QToolButton>(item, QStringLiteral("order-line-plus"))->accessibleName(),
+                      QStringLiteral("Aumentar cantidad de ") + name);
+            EXPECT_EQ(named<QToolButton>(item, QStringLiteral("order-line-remove"))->accessibleName(),
+                      QStringLiteral("Quitar ") + name);
+            const bool service = line.product.kind() == ZeltoInventoryProductKind::service;
+            EXPECT_EQ(named<QLabel>(item, QStringLiteral("order-line-artwork"))->property("symbol").toString(),
+                      service ? QStringLiteral("wrench.and.screwdriver") : QStringLiteral("shippingbox"));
+        }
+        // And the panel shows what one made anew on the same order shows,
+        // control by control, in the same places.
+        const std::unique_ptr<ZeltoOrderInspector> anew = makePanel(panel->size());
+        drain();
+        EXPECT_EQ(seen(*panel), seen(*anew));
+    }
+    // Every named widget shown in a panel's lines list and amounts: its
+    // name, where it is in the list (wherever that is scrolled) or in the
+    // amounts, its text, spoken name and whether it is enabled.
+    static QStringList seen(const ZeltoOrderInspector& shownPanel)
+    {
+        QStringList seen;
+        QWidget* list = named<QScrollArea>(shownPanel, QStringLiteral("order-lines"))->widget();
+        for (QWidget* part : {list, named(shownPanel, QStringLiteral("order-amounts"))})
+            for (QWidget* widget : part->findChildren<QWidget*>()) {
+                if (!shown(widget, shownPanel) || widget->objectName().isEmpty())
+                    continue;
+                QString text;
+                if (auto* label = qobject_cast<QLabel*>(widget))
+                    text = label->text();
+                else if (auto* button = qobject_cast<QAbstractButton*>(widget))
+                    text = button->text();
+                const QRect place(widget->mapTo(part, QPoint(0, 0)), widget->size());
+                seen << QStringLiteral("%1 %2,%3 %4×%5 \"%6\" \"%7\" %8")
+                            .arg(widget->objectName(), QString::number(place.x()), QString::number(place.y()),
+                                 QString::number(place.width()), QString::number(place.height()), text,
+                                 widget->accessibleName(),
+                                 widget->isEnabled() ? QStringLiteral("on") : QStringLiteral("off"));
+            }
+        std::sort(seen.begin(), seen.end());
+        return seen;
     }
 };
 
@@ -187,6 +294,110 @@ TEST_F(OrderInspectorTest, RemovingTheLastLineBringsBackTheEmptyStateAndEditingO
     drain();
     EXPECT_TRUE(store->state().order.lines.empty());
     EXPECT_TRUE(shown(named(*panel, QStringLiteral("order-empty-state")), *panel));
+}
+
+TEST_F(OrderInspectorTest, RowsFollowEveryChangeOfTheOrder)
+{
+    struct Step {
+        const char* name;
+        std::function<void(ZeltoDemoRegister&)> change;
+    };
+    const Step steps[] = {
+        {"a first line", [](ZeltoDemoRegister& s) { s.add(QStringLiteral("cafe"), 1); }},
+        {"lines added after it",
+         [](ZeltoDemoRegister& s) {
+             s.add(QStringLiteral("pan"), 2);
+             s.add(QStringLiteral("bolsa"), 1);
+         }},
+        {"a line's quantity", [](ZeltoDemoRegister& s) { s.editLine(QStringLiteral("pan"), 4, std::nullopt); }},
+        {"a price set by hand", [](ZeltoDemoRegister& s) { s.editLine(QStringLiteral("cafe"), 1, 3'000); }},
+        {"a price too wide for one row",
+         [](ZeltoDemoRegister& s) { s.editLine(QStringLiteral("cafe"), 1, 9'876'543'210'00); }},
+        {"a price that fits again", [](ZeltoDemoRegister& s) { s.editLine(QStringLiteral("cafe"), 1, 3'000); }},
+        {"the last line's product again", [](ZeltoDemoRegister& s) { s.add(QStringLiteral("bolsa"), 2); }},
+        {"a line taken out of the middle", [](ZeltoDemoRegister& s) { s.removeLine(QStringLiteral("pan")); }},
+        {"the last line taken out", [](ZeltoDemoRegister& s) { s.removeLine(QStringLiteral("bolsa")); }},
+        {"a service", [](ZeltoDemoRegister& s) { s.add(QStringLiteral("envio"), 1); }},
+        {"a discount on the order",
+         [](ZeltoDemoRegister& s) {
+             s.editOrder(QString(), ZeltoDiscount::percentage(1'000), std::nullopt, std::nullopt);
+         }},
+        {"a line added under the discount", [](ZeltoDemoRegister& s) { s.add(QStringLiteral("bolsa"), 3); }},
+        {"the discount taken off",
+         [](ZeltoDemoRegister& s) { s.editOrder(QString(), ZeltoDiscount::none(), std::nullopt, std::nullopt); }},
+        {"the order cleared", [](ZeltoDemoRegister& s) { s.clearOrder(); }},
+        {"a line of the cleared order again", [](ZeltoDemoRegister& s) { s.add(QStringLiteral("pan"), 1); }},
+    };
+    open(business());
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change(*store);
+        expectRowsShowTheOrder();
+    }
+    // And a panel made narrower, then wider again.
+    store->add(QStringLiteral("cafe"), 2);
+    for (const int width : {300, 420}) {
+        SCOPED_TRACE(width);
+        panel->resize(width, 800);
+        expectRowsShowTheOrder();
+    }
+}
+
+TEST_F(OrderInspectorTest, AChangeKeepsTheListWhereItWasScrolledAndTheFocusedControl)
+{
+    ZeltoDemoState state = business();
+    for (int i = 1; i <= 30; ++i)
+        state.catalog.push_back(LocalTest::product(QStringLiteral("articulo-%1").arg(i).toUtf8().constData(),
+                                                   QStringLiteral("Artículo %1").arg(i).toUtf8().constData(), 1'000,
+                                                   100));
+    open(state);
+    QApplication::setActiveWindow(panel.get());
+    for (int i = 1; i <= 30; ++i)
+        store->add(QStringLiteral("articulo-%1").arg(i), 1);
+    drain();
+    QScrollBar* bar = named<QScrollArea>(*panel, QStringLiteral("order-lines"))->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    bar->setValue(bar->maximum() / 2);
+    const int position = bar->value();
+    // A scanned line at the end.
+    store->add(QStringLiteral("cafe"), 1);
+    drain();
+    EXPECT_EQ(bar->value(), position);
+
+    // The plus of a line in the middle, pressed from the keyboard twice.
+    const QPointer<QToolButton> plus = accessible<QToolButton>(*panel, QStringLiteral("Aumentar cantidad de Artículo 15"));
+    ASSERT_NE(plus, nullptr);
+    plus->setFocus();
+    for (int press = 0; press < 2; ++press) {
+        ASSERT_FALSE(plus.isNull());
+        QTest::keyClick(plus.data(), Qt::Key_Space);
+        drain();
+    }
+    EXPECT_EQ(quantity(QStringLiteral("articulo-15")), 3);
+    EXPECT_EQ(bar->value(), position);
+    ASSERT_FALSE(plus.isNull());
+    EXPECT_TRUE(plus->hasFocus());
+
+    // A line taken out below the view.
+    store->removeLine(QStringLiteral("articulo-30"));
+    drain();
+    EXPECT_EQ(bar->value(), position);
+    EXPECT_TRUE(plus->hasFocus());
+    expectRowsShowTheOrder();
+}
+
+TEST_F(OrderInspectorTest, RowsTakeTheColoursOfANewPalette)
+{
+    open(business());
+    store->add(QStringLiteral("cafe"), 1);
+    QPalette dark = panel->palette();
+    dark.setColor(QPalette::Window, Qt::black);
+    panel->setPalette(dark);
+    drain();
+    auto* control = named(*panel, QStringLiteral("order-line-quantity-control"));
+    ASSERT_NE(control, nullptr);
+    EXPECT_TRUE(control->styleSheet().contains(ZeltoRegisterStyle::css(ZeltoRegisterStyle::controlFill(true))));
+    expectRowsShowTheOrder();
 }
 
 TEST_F(OrderInspectorTest, AmountsShowDiscountTaxesAndTheirBreakdownByRate)

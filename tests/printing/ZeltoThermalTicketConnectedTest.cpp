@@ -259,6 +259,13 @@ TEST(ZeltoThermalTicketConnected, PrintsStatusTotalsTaxesAndPaymentsByTheirRules
          },
          {amount(QStringLiteral("Tarjeta"), 10000), QStringLiteral("Referencia: TX-9")},
          {amount(QStringLiteral("Transferencia"), 6450), amount(QStringLiteral("Efectivo"), 0)}},
+        {"an order and its payment read back complete: done, the payment listed",
+         [](auto& o) {
+             o.status = QStringLiteral("complete");
+             o.payments = {payment(QStringLiteral("cash"), QStringLiteral("Efectivo"), 16450, QStringLiteral("complete"))};
+         },
+         {QStringLiteral("Pagos"), amount(QStringLiteral("Efectivo"), 16450)},
+         {row(QStringLiteral("Estado"), QStringLiteral("Pendiente"))}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -277,6 +277,8 @@ FakeService::Rewrite FakeService::freshKeyOnResend(const QString& key)
 void FakeService::routeHeld(int index)
 {
     Held held = m_held.takeAt(index);
+    if (arriving)
+        arriving(held.request);
     const Handler handler = routeOf(held.request);
     const Reply reply = handler ? handler(held.request) : Reply::empty(404);
     if (reply.kind == Reply::Kind::hold)
@@ -452,6 +454,8 @@ void FakeService::handle(Connection& connection, Request request)
     if (rewrite)
         rewrite(request);
     m_log.append(request);
+    if (arriving)
+        arriving(request);
     const Handler handler = routeOf(request);
     Reply reply = Reply::empty(404);
     try {

@@ -97,6 +97,9 @@ public:
     // answered 500.
     QStringList handlerFaults;
 
+    // Told every request before its route answers it (after `rewrite`), also
+    // a held one that routeHeld() routes again.
+    std::function<void(const Request& request)> arriving;
     // Told every request with the reply it got (a held one when it is
     // held), after the handler ran.
     std::function<void(const Request& request, const Reply& reply)> answered;

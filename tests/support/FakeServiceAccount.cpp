@@ -1,5 +1,7 @@
 #include "support/FakeServiceAccount.h"
 
+#include <algorithm>
+
 #include "platform/ZeltoCrypto.h"
 
 namespace {
@@ -72,8 +74,13 @@ FakeServiceAccount::FakeServiceAccount(FakeService& service) : m_service(service
         const FakeService::Reply reply = refresh(request);
         return loseRefreshAnswers ? FakeService::Reply::drop() : reply;
     });
-    m_service.on("POST", "/api/mobile/auth/logout", [this](const FakeService::Request&) {
+    m_service.on("POST", "/api/mobile/auth/logout", [this](const FakeService::Request& request) {
         ++logouts;
+        if (m_keepsSessions) {
+            if (const Session* ended = session(request))
+                std::erase_if(m_sessions, [&](const Session& each) { return &each == ended; });
+            return FakeService::Reply::empty(204);
+        }
         refreshToken = issueRefreshToken();
         return FakeService::Reply::empty(204);
     });
@@ -114,7 +121,46 @@ void FakeServiceAccount::releaseHeldRefreshes()
 
 bool FakeServiceAccount::authorised(const FakeService::Request& request) const
 {
+    if (m_keepsSessions)
+        return sessionUser(request).has_value();
     return request.header("Authorization") == ("Bearer " + accessToken).toUtf8();
+}
+
+QString FakeServiceAccount::openSession(const QString& user)
+{
+    keepSessions();
+    m_sessions.push_back({user, issueAccessToken(), issueRefreshToken()});
+    return m_sessions.back().accessToken;
+}
+
+void FakeServiceAccount::keepSessions()
+{
+    if (std::exchange(m_keepsSessions, true))
+        return;
+    m_sessions.push_back({userId, accessToken, refreshToken});
+}
+
+std::optional<QString> FakeServiceAccount::sessionUser(const FakeService::Request& request) const
+{
+    const QByteArray bearer = request.header("Authorization").value_or(QByteArray());
+    for (const Session& each : m_sessions)
+        if (bearer == ("Bearer " + each.accessToken).toUtf8())
+            return each.user;
+    return std::nullopt;
+}
+
+FakeServiceAccount::Session* FakeServiceAccount::session(const FakeService::Request& request)
+{
+    const QByteArray bearer = request.header("Authorization").value_or(QByteArray());
+    QString refresh;
+    try {
+        refresh = textAccount(request.json(), "refreshToken");
+    } catch (const JsonError&) {
+    }
+    for (Session& each : m_sessions)
+        if (bearer == ("Bearer " + each.accessToken).toUtf8() || (!refresh.isEmpty() && refresh == each.refreshToken))
+            return &each;
+    return nullptr;
 }
 
 FakeServiceAccount::SignIn* FakeServiceAccount::verified(const FakeService::Request& request)
@@ -153,10 +199,16 @@ FakeService::Reply FakeServiceAccount::poll(const FakeService::Request& request)
         return jsonAccount(200, {{"status", approval}});
     issueAccessToken();
     issueRefreshToken();
+    QString user = userId;
+    if (m_keepsSessions) {
+        if (signInUser)
+            user = signInUser();
+        m_sessions.push_back({user, accessToken, refreshToken});
+    }
     return jsonAccount(200, {{"status", "approved"},
                       {"accessToken", accessToken},
                       {"refreshToken", refreshToken},
-                      {"userId", userId},
+                      {"userId", user},
                       {"tokenType", "Bearer"}});
 }
 
@@ -167,6 +219,19 @@ FakeService::Reply FakeServiceAccount::refresh(const FakeService::Request& reque
         body = request.json();
     } catch (const JsonError&) {
         return FakeService::Reply::empty(400);
+    }
+    if (m_keepsSessions) {
+        const QString sent = textAccount(body, "refreshToken");
+        const auto open = std::find_if(m_sessions.begin(), m_sessions.end(),
+                                       [&](const Session& each) { return each.refreshToken == sent; });
+        if (sent.isEmpty() || open == m_sessions.end())
+            return FakeService::Reply::empty(401);
+        ++refreshes;
+        open->accessToken = issueAccessToken();
+        JsonValue::Object reply{{"accessToken", open->accessToken}, {"userId", open->user}};
+        if (rotateRefreshToken)
+            reply.emplace_back("refreshToken", open->refreshToken = issueRefreshToken());
+        return jsonAccount(200, std::move(reply));
     }
     if (textAccount(body, "refreshToken") != refreshToken)
         return FakeService::Reply::empty(401);

@@ -2,6 +2,8 @@
 
 #include <deque>
 #include <functional>
+#include <vector>
+#include <functional>
 #include <optional>
 
 #include <QList>
@@ -56,6 +58,21 @@ public:
     std::optional<FakeService::Reply> refreshAnswer;
     void releaseHeldRefreshes();
 
+    // ---- Several people signed in at once. By default the account has one
+    // session, whose tokens a sign-in or a refresh replaces. Once
+    // keepSessions() is called, the current tokens are the session of
+    // `userId` and every session stays open beside the others: an approved
+    // sign-in opens one for the user `signInUser` names (`userId` when
+    // unset), a refresh renews the session of its refresh token, a logout
+    // ends its own, and only an open session's access token is authorised.
+    void keepSessions();
+    std::function<QString()> signInUser;
+    // Opens a session of `user`, as a sign-in on another computer does, once
+    // sessions are kept; its access token.
+    QString openSession(const QString& user);
+    // The user of the open session whose access token the request carries.
+    std::optional<QString> sessionUser(const FakeService::Request& request) const;
+
     // ---- Reads ("/api/mobile/session/context", "/api/mobile/pos/registers")
     JsonValue context;
     JsonValue registers = JsonValue(JsonValue::Array{});
@@ -77,7 +94,18 @@ private:
     FakeService::Reply refresh(const FakeService::Request& request);
     SignIn* verified(const FakeService::Request& request);
 
+    struct Session {
+        QString user;
+        QString accessToken;
+        QString refreshToken;
+    };
+    // The open session a request's bearer token or a body's refresh token
+    // names; none when neither does.
+    Session* session(const FakeService::Request& request);
+
     FakeService& m_service;
+    bool m_keepsSessions = false;
+    std::vector<Session> m_sessions;
     int m_serial = 0;
     QList<FakeService::Request> m_heldRefreshes;
 };

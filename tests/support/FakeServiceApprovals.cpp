@@ -93,6 +93,9 @@ void FakeServiceApprovals::put(const JsonValue& approval)
     if (!m_approvals.contains(id)) {
         m_order.push_back(id);
         m_operations.answer("POST", kPath + "/" + id + "/decision", [this, id](const FakeService::Request& request) {
+            // Only a manager decides.
+            if (!m_canApprove)
+                return FakeService::Reply::json(403, parseJson(R"({"error":"No puedes autorizar descuentos."})"));
             const JsonValue body = request.json();
             return write(id, body.find("decision")->toQString(), body.find("comment")->toQString());
         });

@@ -16,8 +16,9 @@
 class FakeServiceOperations;
 
 // The branch's discount approvals as the service keeps them, behind the
-// routes of FakeServiceOperations: the two lists, a decision and a
-// cancellation, each write applied only to a pending approval (else 409).
+// routes of FakeServiceOperations: the two lists, a decision (by a manager
+// only, else 403) and a cancellation, each write applied only to a pending
+// approval (else 409).
 // What it applied is counted by approval and by what was decided, so a
 // second decision of one approval shows however it was sent.
 class FakeServiceApprovals {
@@ -31,6 +32,8 @@ public:
     // "documentId"; a later one of the same id replaces it.
     void put(const JsonValue& approval);
     void setCanApprove(bool canApprove) { m_canApprove = canApprove; }
+    // The signed-in operator, whose own requests these are from now on.
+    void setUser(int64_t user) { m_user = user; }
     // What the next write meets, once.
     void failNextWrite(Fault fault) { m_fault = fault; }
     // The next read of a list answers `reply` instead.

@@ -42,9 +42,10 @@ FakeServiceDirectory::FakeServiceDirectory(FakeServiceOperations& operations, Fa
             return std::move(*ended);
         const JsonValue body = r.json();
         const QString id = text(body, "taxCategoryDocumentId");
-        const auto found = std::find_if(treatments.begin(), treatments.end(),
+        const JsonValue::Array known = currentTreatments();
+        const auto found = std::find_if(known.begin(), known.end(),
                                         [&](const JsonValue& t) { return text(t, "documentId") == id; });
-        if (found == treatments.end())
+        if (found == known.end())
             return Reply::json(422, JsonValue(JsonValue::Object{{"error", "Tratamiento desconocido."}}));
         QString applied = id + QStringLiteral(":");
         int64_t updated = 0;
@@ -80,7 +81,7 @@ FakeServiceDirectory::FakeServiceDirectory(FakeServiceOperations& operations, Fa
         return data(200, JsonValue(JsonValue::Object{{"documentId", id}}));
     });
     m_operations.answer("GET", QStringLiteral("/api/mobile/tax/categories"),
-                        [this](const Request&) { return data(200, JsonValue(treatments)); });
+                        [this](const Request&) { return data(200, JsonValue(currentTreatments())); });
     m_operations.answer("POST", kMovements, [this](const Request& r) { return movement(r); });
     m_operations.answer("GET", kMovements, [this](const Request& r) { return movementLookup(r); });
 }
@@ -206,10 +207,16 @@ Reply FakeServiceDirectory::productWrite(const Request& request)
     const auto stored = std::find_if(m_catalog.products.begin(), m_catalog.products.end(),
                                      [&](const JsonValue& p) { return text(p, "documentId") == id; });
     // The article as the service keeps it: what it had, then the body's
-    // keys, its image ids and initial stock in the article's own keys.
+    // keys, its image ids and initial stock in the article's own keys. A
+    // new one takes the next numeric id, by which a sale names it.
+    int64_t lastNumber = 0;
+    for (const JsonValue& product : m_catalog.products)
+        if (const JsonValue* number = product.find("id"); number && number->isNumber())
+            lastNumber = std::max(lastNumber, number->exactInteger().value_or(0));
     JsonValue article = stored != m_catalog.products.end()
                             ? *stored
-                            : JsonValue(JsonValue::Object{{"stock", 0},
+                            : JsonValue(JsonValue::Object{{"id", lastNumber + 1},
+                                                          {"stock", 0},
                                                           {"isGlobal", false},
                                                           {"branchDocumentId", branch}});
     for (const auto& [key, value] : body.object()) {
@@ -221,6 +228,8 @@ Reply FakeServiceDirectory::productWrite(const Request& request)
             article.set(key, value);
     }
     article.set("documentId", id);
+    if (completeArticle)
+        completeArticle(article);
     if (const JsonValue* initial = body.find("initialStock"))
         stock[id] = *initial->exactInteger();
     std::erase_if(m_catalog.products, [&](const JsonValue& p) { return text(p, "documentId") == id; });

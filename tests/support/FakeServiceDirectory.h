@@ -49,8 +49,16 @@ public:
 
     // ---- Tax treatments: {"documentId", "code", "name"}.
     JsonValue::Array treatments;
+    // When set, the treatments are the ones the service keeps elsewhere (its
+    // tax administration's), read in place of `treatments` by the list and
+    // the batch alike.
+    std::function<JsonValue::Array()> treatmentsKept;
     // Batches applied, each "treatment: id id …".
     QStringList batches;
+
+    // When set, what the service adds to an article it saves (the numbers
+    // of its category and subcategory), before it keeps it.
+    std::function<void(JsonValue& article)> completeArticle;
 
     // ---- Stock: what a movement starts from (the article's listed stock
     // when it has none here), and what it writes back into the catalog.
@@ -76,6 +84,7 @@ private:
     FakeService::Reply customerRead(const FakeService::Request& request) const;
     FakeService::Reply customerWrite(const FakeService::Request& request);
     FakeService::Reply productWrite(const FakeService::Request& request);
+    JsonValue::Array currentTreatments() const { return treatmentsKept ? treatmentsKept() : treatments; }
     FakeService::Reply movement(const FakeService::Request& request);
     FakeService::Reply movementLookup(const FakeService::Request& request) const;
     // The one-shot reply or fault that ends a write before it applies.

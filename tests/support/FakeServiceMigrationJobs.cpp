@@ -298,6 +298,12 @@ FakeServiceMigrationJobs::Outcome FakeServiceMigrationJobs::apply(const JsonValu
             job->receiptId = QStringLiteral("MIG-%1").arg(++m_receipts, 4, 10, QLatin1Char('0'));
             job->receipt = receiptFor(*job, QStringLiteral("committed"), false);
             m_imports[job->snapshotHash] += 1;
+            if (imported) {
+                QByteArray archive;
+                for (const auto& [index, bytes] : job->chunks)
+                    archive += bytes;
+                imported(*job, archive);
+            }
         }
     } else if (action == QLatin1String("cancel")) {
         if (!finished) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -92,6 +93,8 @@ public:
     // Imports that completed, by snapshot hash: a business imported twice
     // shows 2.
     const std::map<QString, int>& imports() const { return m_imports; }
+    // Told each import as it completes, with the archive its parts make.
+    std::function<void(const Job& job, const QByteArray& archive)> imported;
     const std::vector<Job>& jobs() const { return m_jobs; }
 
 private:

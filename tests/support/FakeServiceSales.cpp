@@ -240,16 +240,15 @@ JsonValue FakeServiceSales::reportRow(const Order& order) const
         {"paidCents", cents("paid_cents")},
         {"remainingCents", cents("remaining")},
         {"paymentMethods", JsonValue(std::move(methods))},
-        {"imported", false},
+        {"imported", order.migrated.has_value()},
     });
 }
 
 JsonValue FakeServiceSales::current(const Order& order, bool moneyAsText) const
 {
     const auto settled = m_settled.find(order.documentID);
-    JsonValue data = followed(order,
-                              readBack(order, moneyAsText, settled == m_settled.end() ? 0 : settled->second,
-                                       taxOf ? taxOf(parseJson(order.body)) : 0),
+    const int64_t tax = order.migrated ? order.migrated->taxCents : taxOf ? taxOf(parseJson(order.body)) : 0;
+    JsonValue data = followed(order, readBack(order, moneyAsText, settled == m_settled.end() ? 0 : settled->second, tax),
                               moneyAsText);
     if (const JsonValue* customer = data.find("customer"); customer && customerOf)
         data.set("customer", customerOf(customer->find("documentId")->toQString()));
@@ -477,23 +476,38 @@ std::optional<Reply> FakeServiceSales::apply(const FakeService::Request& request
     if (!repeated) {
         const int number = int(m_orders.size()) + 1;
         Order order{QStringLiteral("ord-%1").arg(number), QStringLiteral("F-%1").arg(number), request.body,
-                    (clock ? *clock : ZeltoClock::system()).now()};
+                    (clock ? *clock : ZeltoClock::system()).now(), std::nullopt};
         if (settleOrder)
             if (std::optional<Reply> refused = settleOrder(json, order.documentID, order.folio))
                 return refused;
-        m_orders.emplace(key, order);
-        m_applied.push_back(order);
-        const bool asText = number % 2 == 0;
-        m_operations.answer("GET", QStringLiteral("/api/mobile/pos/orders/") + order.documentID,
-                            [this, order, asText](const auto&) { return read(order, asText); });
-        m_operations.answer("GET", QStringLiteral("/api/mobile/pos/orders/%1/credit-payments").arg(order.documentID),
-                            [this, order](const auto&) { return cardPayments(order); });
-        m_operations.answer("POST", QStringLiteral("/api/mobile/pos/orders/%1/credit-payments").arg(order.documentID),
-                            [this, order](const auto& request) { return payOnAccount(order, request); });
-        m_operations.answer("PUT", QStringLiteral("/api/mobile/pos/orders/") + order.documentID,
-                            [this, order](const auto&) { return cancelOrder(order); });
+        keep(key, order);
     }
     return std::nullopt;
+}
+
+void FakeServiceSales::keep(const QString& key, const Order& order)
+{
+    m_orders.emplace(key, order);
+    m_applied.push_back(order);
+    const bool asText = m_orders.size() % 2 == 0;
+    m_operations.answer("GET", QStringLiteral("/api/mobile/pos/orders/") + order.documentID,
+                        [this, order, asText](const auto&) { return read(order, asText); });
+    m_operations.answer("GET", QStringLiteral("/api/mobile/pos/orders/%1/credit-payments").arg(order.documentID),
+                        [this, order](const auto&) { return cardPayments(order); });
+    m_operations.answer("POST", QStringLiteral("/api/mobile/pos/orders/%1/credit-payments").arg(order.documentID),
+                        [this, order](const auto& request) { return payOnAccount(order, request); });
+    m_operations.answer("PUT", QStringLiteral("/api/mobile/pos/orders/") + order.documentID,
+                        [this, order](const auto&) { return cancelOrder(order); });
+}
+
+const FakeServiceSales::Order& FakeServiceSales::importOrder(const QByteArray& body, const QDateTime& createdAt,
+                                                             Migrated migrated)
+{
+    const int number = int(m_orders.size()) + 1;
+    keep(parseJson(body).find("idempotencyKey")->toQString(),
+         Order{QStringLiteral("ord-%1").arg(number), QStringLiteral("F-%1").arg(number), body, createdAt,
+               std::move(migrated)});
+    return m_applied.back();
 }
 
 void FakeServiceSales::makeElsewhere(const QByteArray& body)
@@ -566,7 +580,32 @@ JsonValue FakeServiceSales::readBack(const Order& order, bool moneyAsText, int64
         data.append("customer", *customer);
     if (tip > 0)
         data.append("serve_tip_cents", money(tip, moneyAsText));
+    data.append("order_items", items(body, moneyAsText));
+    if (order.migrated) {
+        data.append("zelto_migration_origin", order.migrated->job);
+        data.append("zelto_source_number", order.migrated->sourceNumber);
+    }
     return data;
+}
+
+JsonValue FakeServiceSales::items(const JsonValue& body, bool moneyAsText)
+{
+    JsonValue::Array items;
+    const JsonValue* lines = body.find("lines");
+    for (const JsonValue& line : lines && lines->isArray() ? lines->array() : JsonValue::Array{}) {
+        const auto whole = [&line](std::string_view key) {
+            const JsonValue* value = line.find(key);
+            return value && value->isNumber() ? value->exactInteger().value_or(0) : int64_t(0);
+        };
+        JsonValue item(JsonValue::Object{{"quantity", whole("qty")},
+                                         {"unit_price", money(whole("price"), moneyAsText)},
+                                         {"discount_cents", money(whole("discountCents"), moneyAsText)}});
+        for (const auto& [sent, read] : {std::pair("name", "product_name"), std::pair("sku", "product_sku")})
+            if (const JsonValue* value = line.find(sent); value && value->isString())
+                item.set(read, *value);
+        items.push_back(std::move(item));
+    }
+    return JsonValue(std::move(items));
 }
 
 Reply FakeServiceSales::history(const FakeService::Request& request)
@@ -629,9 +668,14 @@ void FakeServiceSales::addReportRow(JsonValue row)
 
 JsonValue::Array FakeServiceSales::reportRows(const FakeService::Request& request, const QDateTime& asOf) const
 {
+    return reportRows(request, asOf, QDate::fromString(request.queryValue("fromDay").value_or(QString()), Qt::ISODate),
+                      QDate::fromString(request.queryValue("toDay").value_or(QString()), Qt::ISODate));
+}
+
+JsonValue::Array FakeServiceSales::reportRows(const FakeService::Request& request, const QDateTime& asOf,
+                                              const QDate& from, const QDate& to) const
+{
     const QTimeZone zone(reportTimezone.toUtf8());
-    const QDate from = QDate::fromString(request.queryValue("fromDay").value_or(QString()), Qt::ISODate);
-    const QDate to = QDate::fromString(request.queryValue("toDay").value_or(QString()), Qt::ISODate);
     const QString search = request.queryValue("q").value_or(QString());
     const QString status = request.queryValue("status").value_or(QString());
     const QString method = request.queryValue("paymentMethod").value_or(QString());
@@ -719,6 +763,9 @@ Reply FakeServiceSales::overview(const FakeService::Request& request)
     if (overviewFault)
         return *std::exchange(overviewFault, std::nullopt);
     const QDateTime now = (clock ? clock->now() : QDateTime::currentDateTimeUtc()).toUTC();
+    const QTimeZone zone(reportTimezone.toUtf8());
+    const QDate from = QDate::fromString(request.queryValue("fromDay").value_or(QString()), Qt::ISODate);
+    const QDate to = QDate::fromString(request.queryValue("toDay").value_or(QString()), Qt::ISODate);
     int64_t paidOrders = 0, revenue = 0, receivables = 0;
     for (const JsonValue& row : reportRows(request, now)) {
         const JsonValue* paid = row.find("paidCents");
@@ -730,9 +777,13 @@ Reply FakeServiceSales::overview(const FakeService::Request& request)
         if (remaining && remaining->isNumber())
             receivables += *remaining->exactInteger();
     }
-    const QTimeZone zone(reportTimezone.toUtf8());
-    const QDate from = QDate::fromString(request.queryValue("fromDay").value_or(QString()), Qt::ISODate);
-    const QDate to = QDate::fromString(request.queryValue("toDay").value_or(QString()), Qt::ISODate);
+    JsonValue trends(JsonValue::Object{{"revenuePct", JsonValue::number("0.125")}});
+    JsonValue::Array products = topProducts;
+    if (reportsOrders) {
+        trends = JsonValue(JsonValue::Object{{"revenuePct", revenueChange(request, now, from, to, revenue)}});
+        for (JsonValue& sold : bestSellers(from.startOfDay(zone), to.addDays(1).startOfDay(zone)))
+            products.push_back(std::move(sold));
+    }
     JsonValue data(JsonValue::Object{
         {"period", JsonValue(JsonValue::Object{
                        {"fromUtc", from.startOfDay(zone).toUTC().toString(Qt::ISODateWithMs)},
@@ -741,8 +792,8 @@ Reply FakeServiceSales::overview(const FakeService::Request& request)
                                                 {"revenueCents", revenue},
                                                 {"avgTicketCents", paidOrders ? revenue / paidOrders : int64_t(0)},
                                                 {"receivablesCents", receivables}})},
-        {"trends", JsonValue(JsonValue::Object{{"revenuePct", JsonValue::number("0.125")}})},
-        {"topProducts", JsonValue(topProducts)},
+        {"trends", std::move(trends)},
+        {"topProducts", JsonValue(std::move(products))},
     });
     JsonValue meta(JsonValue::Object{
         {"tenantId", "tenant-1"},
@@ -754,4 +805,70 @@ Reply FakeServiceSales::overview(const FakeService::Request& request)
         {"sectionErrors", JsonValue(sectionErrors)},
     });
     return Reply::json(200, JsonValue(JsonValue::Object{{"data", std::move(data)}, {"meta", std::move(meta)}}));
+}
+
+JsonValue FakeServiceSales::revenueChange(const FakeService::Request& request, const QDateTime& now, const QDate& from,
+                                          const QDate& to, int64_t revenue) const
+{
+    // The period of as many days just before.
+    const int64_t days = from.daysTo(to) + 1;
+    int64_t before = 0;
+    for (const JsonValue& row : reportRows(request, now, from.addDays(-days), from.addDays(-1)))
+        if (const JsonValue* paid = row.find("paidCents"); paid && paid->isNumber())
+            before += paid->exactInteger().value_or(0);
+    if (before <= 0)
+        return JsonValue();
+    // The change as a fraction to four decimals, rounded half away from zero.
+    const int64_t scaled = (revenue - before) * 10'000;
+    const int64_t rounded = (scaled + (scaled < 0 ? -before / 2 : before / 2)) / before;
+    const int64_t magnitude = rounded < 0 ? -rounded : rounded;
+    return JsonValue::number(QStringLiteral("%1%2.%3")
+                                 .arg(rounded < 0 ? QStringLiteral("-") : QString(), QString::number(magnitude / 10'000))
+                                 .arg(magnitude % 10'000, 4, 10, QLatin1Char('0'))
+                                 .toStdString());
+}
+
+JsonValue::Array FakeServiceSales::bestSellers(const QDateTime& from, const QDateTime& until) const
+{
+    struct Sold {
+        QString name;
+        QString sku;
+        int64_t quantity = 0;
+        int64_t cents = 0;
+    };
+    std::map<QString, Sold> bySku;
+    for (const Order& order : m_applied) {
+        if (order.createdAt < from || order.createdAt >= until || m_canceled.contains(order.documentID))
+            continue;
+        const JsonValue body = parseJson(order.body);
+        const JsonValue* lines = body.find("lines");
+        for (const JsonValue& line : lines && lines->isArray() ? lines->array() : JsonValue::Array{}) {
+            const auto whole = [&line](std::string_view key) {
+                const JsonValue* value = line.find(key);
+                return value && value->isNumber() ? value->exactInteger().value_or(0) : int64_t(0);
+            };
+            const auto named = [&line](std::string_view key) {
+                const JsonValue* value = line.find(key);
+                return value && value->isString() ? value->toQString() : QString();
+            };
+            Sold& sold = bySku[named("sku")];
+            sold.name = named("name");
+            sold.sku = named("sku");
+            sold.quantity += whole("qty");
+            sold.cents += whole("price") * whole("qty");
+        }
+    }
+    std::vector<Sold> ranked;
+    for (auto& [sku, sold] : bySku)
+        ranked.push_back(std::move(sold));
+    std::sort(ranked.begin(), ranked.end(), [](const Sold& a, const Sold& b) {
+        return a.cents != b.cents ? a.cents > b.cents : a.name < b.name;
+    });
+    JsonValue::Array best;
+    for (size_t i = 0; i < std::min<size_t>(ranked.size(), kBestSellers); ++i)
+        best.push_back(JsonValue(JsonValue::Object{{"name", ranked[i].name},
+                                                   {"sku", ranked[i].sku},
+                                                   {"qty", ranked[i].quantity},
+                                                   {"revenueCents", ranked[i].cents}}));
+    return best;
 }

@@ -31,12 +31,24 @@
 // follow; a PUT cancels it.
 class FakeServiceSales {
 public:
+    // What a migration brought with an order it imported.
+    struct Migrated {
+        // The migration job it came with.
+        QString job;
+        // Its folio in the local register ("#01000").
+        QString sourceNumber;
+        // The tax it was sold with there.
+        int64_t taxCents = 0;
+        // The local shift it was sold in.
+        QString shiftSourceID;
+    };
     struct Order {
         QString documentID;
         QString folio;
         QByteArray body;
         // When the service made it, as its read-back dates it.
         QDateTime createdAt;
+        std::optional<Migrated> migrated;
     };
 
     explicit FakeServiceSales(FakeServiceOperations& operations);
@@ -81,6 +93,10 @@ public:
     // An order another register of the branch makes from `body`, as any
     // create makes it.
     void makeElsewhere(const QByteArray& body);
+    // An order a migration brought, from a create body: kept as sold there
+    // (at `createdAt`, with its tax), its read naming its origin and its
+    // local folio; nothing is settled or taken out of stock for it.
+    const Order& importOrder(const QByteArray& body, const QDateTime& createdAt, Migrated migrated);
 
     // One payment on account as the service applied it.
     struct OnAccount {
@@ -167,8 +183,13 @@ public:
     int64_t faultPage = 1;
     // The "/api/mobile/home" summary: metrics from the report rows of the
     // days asked (collected amounts and balances), these top products, and
-    // whether the operator may see amounts.
+    // whether the operator may see amounts. With `reportsOrders` its trend
+    // compares the revenue with that of as many days before (none when they
+    // had none), and the best sellers of the orders made here in the days
+    // asked follow these; otherwise the trend is a fixed 12.5 %.
     JsonValue::Array topProducts;
+    // The most articles the summary ranks.
+    static constexpr size_t kBestSellers = 10;
     bool canViewSensitiveData = true;
     JsonValue::Array sectionErrors;
     // One-shot: the next summary read answers this.
@@ -195,9 +216,14 @@ public:
     // With `card`, the settled terminal payment of that amount is on it.
     // `tax` is the part of the total that is tax.
     static JsonValue readBack(const Order& order, bool moneyAsText, int64_t card = 0, int64_t tax = 0);
+    // The lines of a create body as the order's read sends them
+    // ("order_items": name, SKU, quantity, unit price, discount).
+    static JsonValue items(const JsonValue& body, bool moneyAsText);
 
 private:
     FakeService::Reply create(const FakeService::Request& request);
+    // Keeps a new order under `key` and opens its routes.
+    void keep(const QString& key, const Order& order);
     // Makes the order of a canonical create body once per key; the refusal
     // of a body in another form or of a key reused with other bytes.
     // `repeated` when the key's order was already made.
@@ -221,6 +247,16 @@ private:
     FakeService::Reply overview(const FakeService::Request& request);
     // The report rows of the request's days, search and filters, added by `asOf`.
     JsonValue::Array reportRows(const FakeService::Request& request, const QDateTime& asOf) const;
+    // The same for the days `from` to `to` in place of the request's.
+    JsonValue::Array reportRows(const FakeService::Request& request, const QDateTime& asOf, const QDate& from,
+                                const QDate& to) const;
+    // The change of `revenue` against the days just before, as a fraction;
+    // null when they had no revenue.
+    JsonValue revenueChange(const FakeService::Request& request, const QDateTime& now, const QDate& from,
+                            const QDate& to, int64_t revenue) const;
+    // The articles the orders made here sold between the two instants, by
+    // gross amount, at most kBestSellers.
+    JsonValue::Array bestSellers(const QDateTime& from, const QDateTime& until) const;
 
     // One charge attempt, by its intent id.
     struct Attempt {

@@ -6,6 +6,7 @@
 
 #include "platform/JsonStreamWriter.h"
 
+#include "support/FakeServiceShopImport.h"
 #include "support/FakeServiceShopLedger.h"
 #include "support/FakeServiceShopScenario.h"
 
@@ -77,6 +78,7 @@ FakeServiceShop::FakeServiceShop(Options options)
 FakeServiceShop::~FakeServiceShop()
 {
     m_service->answered = nullptr;
+    m_service->arriving = nullptr;
 }
 
 std::unique_ptr<FakeService> FakeServiceShop::makeService(const Options& options)
@@ -133,6 +135,17 @@ void FakeServiceShop::wire()
     operations.answer("GET", QStringLiteral("/api/mobile/realtime/pusher/config"), Reply::text(200, R"({"enabled":false})"));
     tables.attach(operations, &sales);
     importedRecords.serve();
+    // What a completed migration brought is the shop's, its photos served.
+    migrations.imported = [this](const FakeServiceMigrationJobs::Job& job, const QByteArray& archive) {
+        takeMigration(job, archive);
+    };
+    m_service->onPrefix("GET", QStringLiteral("/uploads/"), [this](const Request& request) {
+        const int64_t id = request.path.section(QLatin1Char('/'), 2, 2).toLongLong();
+        for (const Photo& photo : photos)
+            if (photo.id == id)
+                return Reply::text(200, photo.bytes, photo.mime.toLatin1());
+        return Reply::empty(404);
+    });
     wireRole();
     wireTax();
     wireCatalog();
@@ -141,34 +154,88 @@ void FakeServiceShop::wire()
     wireSales();
     wireQuotes();
     wireSettings();
+    actAs(m_operators.front());
 }
 
 void FakeServiceShop::wireRole()
 {
-    const QString& role = m_options.role;
-    JsonValue context = FakeServiceAccount::makeContext(QString::fromLatin1(kUserID), "tenant-1", "tdoc-1", "branch-1");
+    m_operators = {
+        {QString::fromLatin1(kUserID), QString::fromUtf8(kUserName), m_options.role, QStringLiteral("ana@cafecentro.example")},
+        {QStringLiteral("1002"), QStringLiteral("Beto Salas"), QStringLiteral("ventas"), QStringLiteral("beto@cafecentro.example")},
+        {QStringLiteral("1003"), QStringLiteral("Carmen Núñez"), QStringLiteral("supervisor"),
+         QStringLiteral("carmen@cafecentro.example")},
+    };
+    for (const Operator& each : m_operators)
+        cash.actorNames[each.userID] = each.name;
+    // Each program's session is its operator's, whoever else works at once.
+    account.userId = QString::fromLatin1(kUserID);
+    account.keepSessions();
+    account.signInUser = [this] { return std::exchange(m_nextSignIn, std::nullopt).value_or(QString::fromLatin1(kUserID)); };
+    m_service->arriving = [this](const Request& request) { actAs(operatorOf(request)); };
+}
+
+bool FakeServiceShop::signInNextAs(const QString& userID)
+{
+    for (const Operator& each : m_operators)
+        if (each.userID == userID) {
+            m_nextSignIn = userID;
+            return true;
+        }
+    return false;
+}
+
+const FakeServiceShop::Operator& FakeServiceShop::operatorOf(const Request& request) const
+{
+    const std::optional<QString> user = account.sessionUser(request);
+    for (const Operator& each : m_operators)
+        if (user && each.userID == *user)
+            return each;
+    return m_operators.front();
+}
+
+void FakeServiceShop::actAs(const Operator& acting)
+{
+    const QString& role = acting.role;
+    JsonValue context = FakeServiceAccount::makeContext(acting.userID, "tenant-1", "tdoc-1", "branch-1");
     JsonValue user = *context.find("user");
     user.set("role", role);
-    user.set("name", QString::fromLatin1(kUserName));
-    user.set("email", "ana@cafecentro.example");
+    user.set("name", acting.name);
+    user.set("email", acting.email);
     context.set("user", user);
     JsonValue tenant = *context.find("tenant");
     tenant.set("timezone", "America/Mexico_City");
     tenant.set("locale", "es-MX");
     context.set("tenant", tenant);
     account.context = context;
+    account.userId = acting.userID;
     cash.role = role;
     organization.role = role;
+    for (JsonValue& member : organization.members)
+        member.set("isCurrentUser", text(*member.find("user"), "id") == acting.userID);
     approvals.setCanApprove(manages(role));
+    approvals.setUser(acting.userID.toLongLong());
     approvals.userRole = role;
-    approvals.requesterName = QString::fromLatin1(kUserName);
+    approvals.requesterName = acting.name;
     sales.canViewSensitiveData = manages(role);
+    sales.availability.set("userId", acting.userID);
     operationSettings.onboardingManager = manages(role);
+    directory.actor = acting.userID;
+    kiosk.actor = acting.userID;
 }
 
 JsonValue FakeServiceShop::price(const JsonValue& quoteRequest) const
 {
     return taxConfiguration.price(quoteRequest);
+}
+
+JsonValue::Array FakeServiceShop::treatments() const
+{
+    JsonValue::Array listed;
+    for (const JsonValue& category : tax.configuration.find("categories")->array())
+        listed.push_back(JsonValue(JsonValue::Object{{"documentId", text(category, "documentId")},
+                                                     {"code", text(category, "code")},
+                                                     {"name", text(category, "name")}}));
+    return listed;
 }
 
 int64_t FakeServiceShop::taxOf(const JsonValue& createBody) const
@@ -184,16 +251,11 @@ void FakeServiceShop::wireTax()
     tax.configuration = FakeServiceShopScenario::taxConfiguration();
     taxConfiguration.follow(tax.configuration);
     taxConfiguration.install();
-    // One list of tax treatments for the articles, the invoices and the
-    // offline preparation.
-    operations.answer("GET", QStringLiteral("/api/mobile/tax/categories"), [this](const Request&) {
-        JsonValue::Array listed;
-        for (const JsonValue& category : tax.configuration.find("categories")->array())
-            listed.push_back(JsonValue(JsonValue::Object{{"documentId", text(category, "documentId")},
-                                                         {"code", text(category, "code")},
-                                                         {"name", text(category, "name")}}));
-        return data(JsonValue(std::move(listed)));
-    });
+    // One list of tax treatments for the articles, their batch, the
+    // invoices and the offline preparation: the tax administration's.
+    directory.treatmentsKept = [this] { return treatments(); };
+    operations.answer("GET", QStringLiteral("/api/mobile/tax/categories"),
+                      [this](const Request&) { return data(JsonValue(treatments())); });
     // One tax quote: the sale's, the table's (with its tip), the quote's.
     operations.answer("POST", QStringLiteral("/api/mobile/tax/quote"), [this](const Request& request) {
         const JsonValue body = request.body.isEmpty() ? JsonValue(JsonValue::Object{{"lines", JsonValue::emptyArray()}})
@@ -246,6 +308,18 @@ void FakeServiceShop::wireCatalog()
         }
         return catalogRead(request);
     });
+    // An article the inventory writes is filed under its subcategory's
+    // category, by the numbers the register's catalog knows them by.
+    directory.completeArticle = [this](JsonValue& article) {
+        const QString subcategoryID = text(article, "subcategoryDocumentId");
+        for (const JsonValue& sub : classifications.subcategories) {
+            if (text(sub, "documentId") != subcategoryID)
+                continue;
+            article.set("subcategoryId", categoryNumber(subcategoryID));
+            if (const JsonValue* parent = sub.find("category"))
+                article.set("categoryId", categoryNumber(text(*parent, "documentId")));
+        }
+    };
     // What an article holds is what the catalog lists.
     operations.answer("POST", QStringLiteral("/api/mobile/pos/stock/availability"), [this](const Request& request) {
         JsonValue::Array products;
@@ -262,6 +336,12 @@ void FakeServiceShop::wireCatalog()
         }
         return Reply::json(200, JsonValue(JsonValue::Object{{"products", JsonValue(std::move(products))}}));
     });
+}
+
+void FakeServiceShop::takeMigration(const FakeServiceMigrationJobs::Job& job, const QByteArray& archive)
+{
+    FakeServiceShopImport::take(*this, job, archive);
+    tellWrites();
 }
 
 int64_t FakeServiceShop::categoryNumber(const QString& documentID)
@@ -282,8 +362,6 @@ void FakeServiceShop::wireCash()
             return Reply::empty(401);
         return cash.currentReply();
     });
-    cash.actorNames[QString::fromLatin1(kUserID)] = QString::fromUtf8(kUserName);
-    cash.actorNames[QStringLiteral("1002")] = QStringLiteral("Beto Salas");
     cash.salesOf = [this](const FakeServiceCash::Session& shift) { return figuresOf(shift); };
     // The thresholds are the branch's operation rules.
     const FakeService::Handler thresholds = operations.answerOf("GET", QStringLiteral("/api/mobile/pos/cash-control/settings"));
@@ -303,8 +381,12 @@ FakeServiceCash::Figures FakeServiceShop::figuresOf(const FakeServiceCash::Sessi
     const QDateTime to = shift.closedAt.value_or(m_clock->now());
     const auto within = [&](const QDateTime& at) { return at >= from && at <= to; };
     FakeServiceCash::Figures figures;
+    const auto imported = migratedShifts.find(shift.id);
     for (const FakeServiceSales::Order& order : sales.applied()) {
-        if (!within(order.createdAt) || sales.canceled().contains(order.documentID))
+        // A migrated sale is its migrated shift's, whenever it was made.
+        const bool ours = order.migrated ? imported != migratedShifts.end() && order.migrated->shiftSourceID == imported->second
+                                         : imported == migratedShifts.end() && within(order.createdAt);
+        if (!ours || sales.canceled().contains(order.documentID))
             continue;
         const JsonValue body = parseJson(order.body);
         const JsonValue now = sales.readNow(order);
@@ -430,14 +512,11 @@ void FakeServiceShop::wireSales()
     sales.clock = m_clock;
     quotes.clock = m_clock;
     approvals.clock = m_clock;
-    directory.actor = QString::fromLatin1(kUserID);
-    kiosk.actor = QString::fromLatin1(kUserID);
     sales.reportsOrders = true;
     sales.availability = parseJson(R"({"cardProvider":"clip","manualCardEnabled":true,"terminals":[)"
                                    R"({"key":"clip:T-1","provider":"clip","reference":"T-1","label":"Caja 1","enabled":true,)"
                                    R"("configured":true,"assignment":"branch"}],)"
                                    R"("tenantId":"tenant-1","branchDocumentId":"branch-1"})");
-    sales.availability.set("userId", QString::fromLatin1(kUserID));
     // A sale made settles what it names: a table's portion (refused when
     // the table changed), a kiosk order, a discount grant; and it takes
     // its articles out of stock.

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include <QHostAddress>
 #include <QString>
@@ -58,7 +59,8 @@ public:
 
     struct Options {
         Scenario scenario = Scenario::newShop;
-        // "admin", "owner" or a cashier's role ("cajero", "ventas" …).
+        // Ana's role: "owner", "administrador", "supervisor", "ventas" …
+        // any name a service may give.
         QString role = QStringLiteral("owner");
         // Where to listen; none: a fresh loopback address of its own on
         // port 443, as the tests' fake service.
@@ -79,11 +81,29 @@ public:
         bool seatedTable = false;
     };
 
-    // The signed-in operator: a numeric id, as discount approvals name
-    // their requester.
+    // The operator every sign-in is approved for unless another is asked:
+    // a numeric id, as discount approvals name their requester.
     static constexpr const char* kUserID = "1001";
     static constexpr int64_t kUserNumber = 1001;
     static constexpr const char* kUserName = "Ana Robles";
+
+    // One of the shop's operators, as the session context and every area
+    // name her.
+    struct Operator {
+        QString userID;
+        QString name;
+        QString role;
+        QString email;
+    };
+    // Ana Robles (1001, the role given), the cashier Beto Salas (1002,
+    // "ventas") and the supervisor Carmen Núñez (1003, "supervisor").
+    const std::vector<Operator>& operators() const { return m_operators; }
+    // The next sign-in approved opens a session of the operator of this
+    // user id, and the one after it Ana's again; false for an id the shop
+    // has no operator of. Each request is then judged by the operator of
+    // the session it carries, so that two programs may work at once as
+    // two operators.
+    bool signInNextAs(const QString& userID);
     // Records a migration's import takes in per request.
     static constexpr int64_t kImportBatch = 500;
 
@@ -119,6 +139,9 @@ public:
     // The tax quote reply of a quote request's lines under the shop's one
     // tax rule.
     JsonValue price(const JsonValue& quoteRequest) const;
+    // The tax treatments of the shop's one tax rule, as the treatment list
+    // sends them ({"documentId", "code", "name"}).
+    JsonValue::Array treatments() const;
     // The tax part of an order made from a create body.
     int64_t taxOf(const JsonValue& createBody) const;
 
@@ -136,6 +159,37 @@ public:
     // the order first asked.
     int64_t categoryNumber(const QString& documentID);
 
+    // Every customer of the directory has an account for her statement.
+    void knowCustomers();
+    // Keeps what a completed migration imported (FakeServiceShopImport),
+    // told as one write.
+    void takeMigration(const FakeServiceMigrationJobs::Job& job, const QByteArray& archive);
+
+    // What the migrations of local businesses brought, record by record
+    // (see FakeServiceShopImport): the job, the kind ("product",
+    // "customer", "sale", "closure", "record", "photo"), the id it had in the
+    // local business, the id it has here, and what it holds; a category or
+    // subcategory it made is there too, by its name.
+    struct Migrated {
+        QString job;
+        QString kind;
+        QString sourceID;
+        QString documentID;
+        JsonValue detail;
+    };
+    std::vector<Migrated> migrated;
+    // The migrated articles' photos, once each by content, served at
+    // "/uploads/ID".
+    struct Photo {
+        int64_t id = 0;
+        QString sha256;
+        QString mime;
+        QByteArray bytes;
+    };
+    std::vector<Photo> photos;
+    // The local shift each imported close was, by the close's id here.
+    std::map<QString, QString> migratedShifts;
+
 private:
     std::unique_ptr<FakeService> makeService(const Options& options);
     void wire();
@@ -147,11 +201,12 @@ private:
     void wireQuotes();
     void wireSettings();
     void wireRole();
+    // Every area judges the request at hand as `acting`'s.
+    void actAs(const Operator& acting);
+    const Operator& operatorOf(const FakeService::Request& request) const;
     void observe(const FakeService::Request& request, const FakeService::Reply& reply);
     // What a shift sold, from the orders made while it was open.
     FakeServiceCash::Figures figuresOf(const FakeServiceCash::Session& shift) const;
-    // Every customer of the directory has an account for her statement.
-    void knowCustomers();
     // A customer as orders and quotes name her.
     JsonValue customerNamed(const QString& customerID) const;
     void tellWrites();
@@ -189,6 +244,8 @@ public:
     FakeServiceUpdates updates{*m_service};
 
 private:
+    std::vector<Operator> m_operators;
+    std::optional<QString> m_nextSignIn;
     std::unique_ptr<FakeServiceShopLedger> m_ledger;
     std::map<QString, int64_t> m_categoryNumbers;
     qsizetype m_genericsSeen = 0;

@@ -146,10 +146,25 @@ std::vector<FakeServiceShopLedger::Fact> FakeServiceShopLedger::facts() const
         made.push_back({kind, id, content, quiet});
     };
 
+    // What a migration brought is told once, as its import.
+    std::set<QString> migrated;
+    std::map<QString, std::map<QString, int64_t>> importedByJob;
+    for (const FakeServiceShop::Migrated& record : shop.migrated) {
+        migrated.insert(record.documentID);
+        ++importedByJob[record.job][record.kind];
+    }
+    for (const auto& [job, kinds] : importedByJob) {
+        QStringList counted;
+        for (const auto& [kind, count] : kinds)
+            counted << QStringLiteral("%1 %2").arg(QString::number(count), kind);
+        add(QStringLiteral("imported"), job, counted.join(QStringLiteral(", ")));
+    }
+
     // Sales, their state, card charges, payments on account, cancellations.
     for (const FakeServiceSales::Order& order : shop.sales.applied()) {
         const JsonValue body = parseJson(order.body);
-        add(QStringLiteral("sale"), order.documentID, order.folio + QStringLiteral(": ") + sold(body));
+        add(QStringLiteral("sale"), order.documentID, order.folio + QStringLiteral(": ") + sold(body),
+            order.migrated.has_value());
         const JsonValue now = shop.sales.readNow(order);
         add(QStringLiteral("order"), order.documentID,
             QStringLiteral("%1 %2, paid %3, owing %4")
@@ -167,7 +182,7 @@ std::vector<FakeServiceShopLedger::Fact> FakeServiceShopLedger::facts() const
             payment.body.isEmpty());
     }
     for (const QString& orderID : shop.sales.canceled())
-        add(QStringLiteral("cancel"), orderID, QStringLiteral("order canceled"));
+        add(QStringLiteral("cancel"), orderID, QStringLiteral("order canceled"), migrated.contains(orderID));
 
     // Cash shifts, event by event.
     for (const FakeServiceCash::Session& shift : shop.cash.sessions)
@@ -175,7 +190,7 @@ std::vector<FakeServiceShopLedger::Fact> FakeServiceShopLedger::facts() const
             QString line = shift.id + u' ' + text(event, "event_type") + u' ' + compact(*event.find("metadata_json"));
             if (!text(event, "note").isEmpty())
                 line += QStringLiteral(" «") + text(event, "note") + QStringLiteral("»");
-            add(QStringLiteral("cash"), text(event, "documentId"), line);
+            add(QStringLiteral("cash"), text(event, "documentId"), line, shift.imported);
         }
 
     // Customers' payments on their accounts.
@@ -236,9 +251,11 @@ std::vector<FakeServiceShopLedger::Fact> FakeServiceShopLedger::facts() const
     // The back office: customers, articles, stock, tax, classifications.
     for (const JsonValue& customer : shop.directory.customers)
         add(QStringLiteral("customer"), text(customer, "documentId"),
-            compact(without(customer, {"documentId", "orders", "ordersMeta", "credit_balance"})));
+            compact(without(customer, {"documentId", "orders", "ordersMeta", "credit_balance"})),
+            migrated.contains(text(customer, "documentId")));
     for (const JsonValue& article : shop.catalog.products)
-        add(QStringLiteral("article"), text(article, "documentId"), compact(without(article, {"documentId", "stock"})));
+        add(QStringLiteral("article"), text(article, "documentId"), compact(without(article, {"documentId", "stock"})),
+            migrated.contains(text(article, "documentId")));
     for (qsizetype i = 0; i < shop.directory.appliedMovements.size(); ++i)
         add(QStringLiteral("stock"), QString::number(i + 1), shop.directory.appliedMovements.at(i));
     for (qsizetype i = 0; i < shop.directory.batches.size(); ++i)
@@ -249,9 +266,11 @@ std::vector<FakeServiceShopLedger::Fact> FakeServiceShopLedger::facts() const
                 compact(without(row, {"documentId"})));
     add(QStringLiteral("tax-settings"), QStringLiteral("company"), compact(*shop.tax.configuration.find("settings")));
     for (const JsonValue& row : shop.classifications.categories)
-        add(QStringLiteral("category"), text(row, "documentId"), compact(without(row, {"documentId"})));
+        add(QStringLiteral("category"), text(row, "documentId"), compact(without(row, {"documentId"})),
+            migrated.contains(text(row, "documentId")));
     for (const JsonValue& row : shop.classifications.subcategories)
-        add(QStringLiteral("subcategory"), text(row, "documentId"), compact(without(row, {"documentId"})));
+        add(QStringLiteral("subcategory"), text(row, "documentId"), compact(without(row, {"documentId"})),
+            migrated.contains(text(row, "documentId")));
 
     // The organization and the settings.
     for (qsizetype i = 0; i < shop.organization.applied().size(); ++i)
@@ -320,8 +339,10 @@ JsonValue FakeServiceShopLedger::doubles() const
             orderPayments << payment.orderID + u' ' + QString::fromUtf8(asked(payment.body));
     for (const FakeServiceCredit::Applied& payment : shop.credit.applied())
         customerPayments << payment.customerID + u' ' + QString::fromUtf8(asked(payment.body));
+    // A migrated close's movements are its local shift's, counted as the
+    // migration's records.
     for (const FakeServiceCash::Session& shift : shop.cash.sessions)
-        for (const FakeServiceCash::Movement& movement : shift.movements)
+        for (const FakeServiceCash::Movement& movement : shift.imported ? std::vector<FakeServiceCash::Movement>{} : shift.movements)
             movements << QStringLiteral("%1 %2 %3 %4 %5")
                              .arg(shift.id, movement.kind, QString::number(movement.cents), movement.reason, movement.reference);
     for (const QString& line : shop.approvals.requested())
@@ -340,6 +361,9 @@ JsonValue FakeServiceShopLedger::doubles() const
     int64_t imports = 0;
     for (const auto& [hash, count] : shop.migrations.imports())
         imports += count > 1 ? count - 1 : 0;
+    QStringList migrated;
+    for (const FakeServiceShop::Migrated& record : shop.migrated)
+        migrated << record.kind + u' ' + record.sourceID;
     return JsonValue(Object{
         {"sales", repeats(sales)},
         {"orderPayments", repeats(orderPayments)},
@@ -359,6 +383,7 @@ JsonValue FakeServiceShopLedger::doubles() const
         {"supportReplies", int64_t(shop.support.doubleReplies())},
         {"importedClaims", repeats(shop.importedRecords.applied())},
         {"migrations", imports},
+        {"migratedRecords", repeats(migrated)},
     });
 }
 
@@ -374,6 +399,7 @@ JsonValue FakeServiceShopLedger::state() const
             for (const JsonValue& line : items->array())
                 lines.push_back(JsonValue(Object{{"sku", text(line, "sku")},
                                                  {"name", text(line, "name")},
+                                                 {"taxCategory", text(line, "taxCategory")},
                                                  {"qty", cents(line.find("qty"))},
                                                  {"priceCents", cents(line.find("price"))},
                                                  {"discountCents", cents(line.find("discountCents"))}}));
@@ -395,6 +421,8 @@ JsonValue FakeServiceShopLedger::state() const
             {"customer", customer ? JsonValue(text(*customer, "documentId")) : JsonValue()},
             {"table", body.find("serveHandoff") ? JsonValue(text(*body.find("serveHandoff"), "accountId")) : JsonValue()},
             {"kiosk", body.find("kioskHandoff") ? JsonValue(text(*body.find("kioskHandoff"), "documentId")) : JsonValue()},
+            {"discountApproval", body.find("discountApprovalId") ? *body.find("discountApprovalId") : JsonValue()},
+            {"imported", order.migrated ? JsonValue(order.migrated->sourceNumber) : JsonValue()},
             {"lines", JsonValue(std::move(lines))},
             {"payments", JsonValue(std::move(payments))},
         }));
@@ -483,8 +511,23 @@ JsonValue FakeServiceShopLedger::state() const
     Array tickets;
     for (const FakeServiceSupport::Ticket& ticket : shop.support.tickets()) {
         Array messages;
-        for (const FakeServiceSupport::Message& message : ticket.messages)
-            messages.push_back(JsonValue(Object{{"id", message.id}, {"body", message.body}, {"sender", message.senderType}}));
+        for (const FakeServiceSupport::Message& message : ticket.messages) {
+            Array files;
+            for (const int64_t id : message.attachments) {
+                const FakeServiceSupport::Upload* file = shop.support.uploaded(id);
+                files.push_back(JsonValue(Object{
+                    {"id", id},
+                    {"name", file ? JsonValue(file->fileName) : JsonValue()},
+                    {"bytes", file ? JsonValue(int64_t(file->data.size())) : JsonValue()},
+                    {"sha256", file ? JsonValue(QString::fromLatin1(
+                                          QCryptographicHash::hash(file->data, QCryptographicHash::Sha256).toHex()))
+                                    : JsonValue()}}));
+            }
+            messages.push_back(JsonValue(Object{{"id", message.id},
+                                                {"body", message.body},
+                                                {"sender", message.senderType},
+                                                {"attachments", JsonValue(std::move(files))}}));
+        }
         tickets.push_back(JsonValue(Object{{"id", ticket.id},
                                            {"code", ticket.code},
                                            {"title", ticket.title},
@@ -500,6 +543,13 @@ JsonValue FakeServiceShopLedger::state() const
                                         {"chunkCount", job.chunkCount},
                                         {"chunkResends", job.chunkResends},
                                         {"receipt", job.receiptId ? JsonValue(*job.receiptId) : JsonValue()}}));
+    Array migratedRows;
+    for (const FakeServiceShop::Migrated& record : shop.migrated)
+        migratedRows.push_back(JsonValue(Object{{"job", record.job},
+                                                {"kind", record.kind},
+                                                {"sourceId", record.sourceID},
+                                                {"documentId", record.documentID},
+                                                {"detail", record.detail}}));
     const auto listed = [](const auto& items) {
         Array made;
         for (const auto& item : items)
@@ -519,9 +569,6 @@ JsonValue FakeServiceShopLedger::state() const
     Array devices(shop.kiosk.devices.begin(), shop.kiosk.devices.end());
     Array categories(shop.classifications.categories.begin(), shop.classifications.categories.end());
     Array subcategories(shop.classifications.subcategories.begin(), shop.classifications.subcategories.end());
-    JsonValue brand = JsonValue::emptyObject();
-    for (const auto& [key, value] : shop.branding.stored.object())
-        brand.set(key, value.isString() && value.toQString().size() > 64 ? JsonValue(digest(value.toQString())) : value);
 
     return JsonValue(Object{
         {"orders", JsonValue(std::move(orders))},
@@ -546,10 +593,12 @@ JsonValue FakeServiceShopLedger::state() const
                                           {"invitations", JsonValue(shop.organization.invitations)},
                                           {"registers", shop.account.registers},
                                           {"changes", listed(shop.organization.applied())}})},
-        {"branding", std::move(brand)},
+        // The logos whole: a day's check reads a printed one against them.
+        {"branding", shop.branding.stored},
         {"supportTickets", JsonValue(std::move(tickets))},
         {"importedClaims", listed(shop.importedRecords.applied())},
         {"migrations", JsonValue(std::move(jobs))},
+        {"migrated", JsonValue(std::move(migratedRows))},
         {"update", shop.updates.offered().value_or(JsonValue())},
     });
 }

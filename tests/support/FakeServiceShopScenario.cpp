@@ -1,9 +1,12 @@
 #include "support/FakeServiceShopScenario.h"
 
+#include <QBuffer>
 #include <QCryptographicHash>
+#include <QImage>
 #include <QUuid>
 
 #include "domain/ZeltoDecimal.h"
+#include "domain/ZeltoMoney.h"
 #include "platform/JsonStreamWriter.h"
 #include "support/FakeServiceShop.h"
 
@@ -50,9 +53,7 @@ QString iso(const QDateTime& at)
 // payment amounts.
 JsonValue pesos(int64_t cents)
 {
-    const auto decimal = ZeltoDecimal::parse(
-        QStringLiteral("%1.%2").arg(cents / 100).arg(cents % 100, 2, 10, QLatin1Char('0')).toStdString());
-    return JsonValue::number(decimal->toString());
+    return JsonValue::number(ZeltoDecimal::parse(ZeltoMoney::input(cents).toStdString())->toString());
 }
 
 int64_t figure(const JsonValue* value)
@@ -140,19 +141,32 @@ void seedPeople(FakeServiceShop& shop)
         FakeServiceDirectory::customer(QStringLiteral("cus-2"), QStringLiteral("Jorge"), QStringLiteral("Ramírez"),
                                        {{"email", "jorge.ramirez@correo.example"}, {"phone", "5587654321"}}),
     };
-    shop.directory.treatments = JsonValue::Array{};
-    const QString user = QString::fromLatin1(FakeServiceShop::kUserID);
-    const QString role = shop.options().role;
-    shop.organization.members = {
-        FakeServiceOrganization::member(QStringLiteral("mem-1"), user, QString::fromUtf8(FakeServiceShop::kUserName), role,
-                                        {QStringLiteral("branch-1")}),
-        FakeServiceOrganization::member(QStringLiteral("mem-2"), QStringLiteral("1002"), QStringLiteral("Beto Salas"),
-                                        QStringLiteral("cajero"), {QStringLiteral("branch-1")}),
-    };
+    shop.organization.members.clear();
+    JsonValue::Array eligible;
+    int number = 0;
+    for (const FakeServiceShop::Operator& each : shop.operators()) {
+        shop.organization.members.push_back(FakeServiceOrganization::member(
+            QStringLiteral("mem-%1").arg(++number), each.userID, each.name, each.role, {QStringLiteral("branch-1")}));
+        eligible.push_back(JsonValue(Object{{"userId", each.userID}, {"name", each.name}, {"role", each.role}, {"eligible", true}}));
+    }
     shop.organization.members.front().set("isCurrentUser", true);
-    shop.operationSettings.members = JsonValue(JsonValue::Array{
-        JsonValue(Object{{"userId", user}, {"name", FakeServiceShop::kUserName}, {"role", role}, {"eligible", true}}),
-        JsonValue(Object{{"userId", "1002"}, {"name", "Beto Salas"}, {"role", "cajero"}, {"eligible", true}})});
+    shop.operationSettings.members = JsonValue(std::move(eligible));
+}
+
+// The café's receipt logo: black bars on white, without a grey dot, which a
+// receipt printer draws dot for dot.
+QString thermalLogo()
+{
+    QImage logo(96, 32, QImage::Format_RGB32);
+    logo.fill(Qt::white);
+    for (int bar = 0; bar < 6; ++bar)
+        for (int y = 4 + bar; y < 28; ++y)
+            for (int x = 6 + bar * 15; x < 16 + bar * 15; ++x)
+                logo.setPixel(x, y, qRgb(0, 0, 0));
+    QBuffer png;
+    png.open(QIODevice::WriteOnly);
+    logo.save(&png, "PNG");
+    return QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.data().toBase64());
 }
 
 void seedSettings(FakeServiceShop& shop)
@@ -167,16 +181,19 @@ void seedSettings(FakeServiceShop& shop)
     settings.values(QStringLiteral("cash"), QStringLiteral("branch")) =
         parseJson(R"({"warningDifferenceCents":5000,"noteRequiredDifferenceCents":10000,)"
                   R"("approvalRequiredDifferenceCents":"50000","extraordinaryWithdrawCents":200000,"auditRetentionDays":90})");
-    // The allowance of each role without asking, the shop's roles too.
+    // The allowance of each role without asking: the five roles the rules'
+    // form sets, and the owner's and the administrator's other name, which
+    // the form leaves as they are.
     settings.values(QStringLiteral("discounts"), QStringLiteral("branch")) =
         parseJson(R"({"enabled":true,"requireReason":true,"maxDiscountBasisPoints":3000,"requestExpiresMinutes":30,)"
                   R"("roleAutoApprovalBasisPoints":{"administrador":3000,"admin":3000,"owner":3000,"supervisor":1000,)"
-                  R"("gerente":1000,"ventas":500,"cajero":500,"contador":0,"staff":0}})");
+                  R"("ventas":500,"contador":0,"staff":0}})");
     settings.values(QStringLiteral("transfers"), QStringLiteral("tenant")) =
         parseJson(R"({"enabled":true,"bank_name":"Banco del Centro","account_holder":"Café Centro SA de CV",)"
                   R"("clabe":"002180700812345678","reference_prefix":"CC","instructions":"Envía tu comprobante al cajero."})");
     settings.values(QStringLiteral("quotes"), QStringLiteral("tenant")) = parseJson(R"({"default_validity_days":15})");
     shop.branding.stored = parseJson(R"({"primary_color":"#7A4B2A","secondary_color":"#F4E6D8"})");
+    shop.branding.stored.set("logo_thermal_base64", thermalLogo());
     shop.support.help = parseJson(
         R"({"categories":[{"documentId":"hc-ventas","name":"Ventas","slug":"ventas"},)"
         R"({"documentId":"hc-caja","name":"Caja","slug":"caja"}],)"

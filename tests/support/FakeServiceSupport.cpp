@@ -30,7 +30,7 @@ std::vector<int64_t> ids(const JsonValue* list)
 
 }  // namespace
 
-FakeServiceSupport::FakeServiceSupport(FakeService& service)
+FakeServiceSupport::FakeServiceSupport(FakeService& service) : m_service(service)
 {
     service.on("GET", "/api/support/help-center", [this](const Request&) { return Reply::json(200, help); });
     service.on("GET", "/api/support/contact", [this](const Request&) { return Reply::json(200, contact); });
@@ -54,6 +54,14 @@ FakeServiceSupport::Ticket& FakeServiceSupport::add(const QString& title, const 
     ticket.clientRequestID = clientRequestID;
     m_tickets.push_back(ticket);
     return m_tickets.back();
+}
+
+const FakeServiceSupport::Upload* FakeServiceSupport::uploaded(int64_t id) const
+{
+    for (const Upload& each : m_uploads)
+        if (each.id == id)
+            return &each;
+    return nullptr;
 }
 
 FakeServiceSupport::Ticket* FakeServiceSupport::find(const QString& id)
@@ -142,6 +150,18 @@ JsonValue FakeServiceSupport::toJson(const Ticket& ticket, bool withMessages) co
             item.append("body", JsonValue(message.body));
             item.append("senderType", JsonValue(message.senderType));
             item.append("createdAt", JsonValue(kDate));
+            JsonValue files = JsonValue::emptyArray();
+            for (const int64_t id : message.attachments) {
+                const Upload* file = uploaded(id);
+                const QString name = file ? file->fileName : QString::number(id);
+                QUrl address = m_service.origin();
+                address.setPath(QStringLiteral("/uploads/%1/%2").arg(QString::number(id), name));
+                files.push(JsonValue(JsonValue::Object{{"id", QString::number(id)},
+                                                       {"name", name},
+                                                       {"url", address.toString(QUrl::FullyEncoded)}}));
+            }
+            if (!message.attachments.empty())
+                item.append("attachments", std::move(files));
             messages.push(std::move(item));
         }
         json.append("messages", std::move(messages));
@@ -191,6 +211,10 @@ Reply FakeServiceSupport::create(const Request& request)
     ticket.description = body.find("description")->toQString();
     ticket.priority = body.find("userPriority")->toQString();
     ticket.attachments = ids(body.find("attachmentIds"));
+    // What the customer wrote opens the conversation, with the files she
+    // uploaded for it.
+    ticket.messages.push_back({QStringLiteral("m-%1").arg(m_next++), ticket.description, QString(),
+                               QStringLiteral("customer"), ticket.attachments});
     const JsonValue* metadata = body.find("metadata");
     if (metadata && metadata->find("zeltoClientRequestId"))
         ticket.clientRequestID = metadata->find("zeltoClientRequestId")->toQString();

@@ -13,6 +13,8 @@
 
 // The account's support tickets as the service keeps them, with members at
 // the top level of every reply (an upload answers a top-level array). A
+// ticket created here opens its conversation with its description and the
+// files uploaded for it; a reply carries its own. A
 // creation keeps the client request id of its metadata and is never
 // deduplicated: a resend makes a second ticket, counted by doubles(). A
 // reply is deduplicated by its "clientId", as the service does.
@@ -52,6 +54,8 @@ public:
     std::vector<Ticket>& tickets() { return m_tickets; }
     Ticket* find(const QString& id);
     const std::vector<Upload>& uploads() const { return m_uploads; }
+    // The file uploaded under `id`; none once removed.
+    const Upload* uploaded(int64_t id) const;
 
     // Tickets of the same title and description beyond the first.
     int doubleTickets() const;
@@ -84,6 +88,7 @@ private:
     FakeService::Reply upload(const FakeService::Request& request);
     FakeService::Reply remove(const FakeService::Request& request);
 
+    FakeService& m_service;
     std::vector<Ticket> m_tickets;
     std::vector<Upload> m_uploads;
     std::vector<Pending> m_faults;

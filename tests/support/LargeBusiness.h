@@ -151,3 +151,15 @@ inline ZeltoDemoState largeFreeLocalBusiness(const ZeltoClock& clock, const QStr
     state.startOrder(clock);
     return state;
 }
+
+// The business with its first `count` sales only, its closes counted again
+// to what those sales left in the drawer.
+inline void keepFirstSales(ZeltoDemoState& state, size_t count)
+{
+    state.sales.resize(count);
+    for (ZeltoShift& shift : state.closedShifts) {
+        const int64_t expected = shift.expectedCash(state.sales);
+        shift.closure->expectedCents = expected;
+        shift.closure->countedCents = expected;
+    }
+}
