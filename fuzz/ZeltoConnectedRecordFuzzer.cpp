@@ -2,7 +2,8 @@
 // picked by the first byte and the rest read as the reply's JSON. Every
 // decoder must return a record or refuse the reply; a crash, a sanitizer
 // report or any other exception stops the run. The sign-in's start and
-// poll replies and the branch's register list are read here too.
+// poll replies, the branch's register list and the catalog client's pages,
+// article and shift, checked against what was asked, are read here too.
 
 #include <cstdint>
 #include <string_view>
@@ -15,6 +16,7 @@
 #include "connected/cash/ZeltoConnectedCashRevision.h"
 #include "connected/cash/ZeltoConnectedCashWire.h"
 #include "connected/catalog/ZeltoConnectedCatalogCategory.h"
+#include "connected/catalog/ZeltoConnectedCatalogWire.h"
 #include "connected/catalog/ZeltoConnectedProduct.h"
 #include "connected/catalog/ZeltoConnectedProductPage.h"
 #include "connected/catalog/ZeltoConnectedShift.h"
@@ -157,6 +159,11 @@ const Decoder kDecoders[] = {
     decodeReply<ZeltoConnectedAuthWire::started>,
     decodeReply<ZeltoConnectedAuthWire::polled>,
     decodeReply<[](const QByteArray& reply) { ZeltoConnectedAccountWire::activeRegisters(reply, QStringLiteral("branch-1")); }>,
+    decodeReply<[](const QByteArray& reply) { ZeltoConnectedCatalogWire::productPage(reply, {1, 100, std::nullopt, std::nullopt}, kScope); }>,
+    decodeReply<[](const QByteArray& reply) { ZeltoConnectedCatalogWire::productPage(reply, {2, 25, 7, 70}, kScope); }>,
+    decodeReply<[](const QByteArray& reply) { ZeltoConnectedCatalogWire::categoryPage(reply, kScope); }>,
+    decodeReply<[](const QByteArray& reply) { ZeltoConnectedCatalogWire::product(reply, QStringLiteral("p-1"), kScope); }>,
+    decodeReply<[](const QByteArray& reply) { ZeltoConnectedCatalogWire::shift(reply, kScope); }>,
 };
 
 }  // namespace

@@ -15,7 +15,8 @@ set(ZELTO_FUZZERS
   ZeltoWindowsBackupFuzzer
   ZeltoAdminReplyFuzzer
   ZeltoServiceReplyFuzzer
-  ZeltoJournalFuzzer)
+  ZeltoJournalFuzzer
+  ZeltoFreeLocalStoreFuzzer)
 
 # libFuzzer's options beyond the common ones, per target.
 # The Windows edition import reads inputs of up to 1 MiB, with no single

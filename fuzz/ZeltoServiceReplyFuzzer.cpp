@@ -10,7 +10,8 @@
 // receipts' branding, the table service's pricing (tax quote, preparation,
 // amount plan), a quote's document and deletion, the delivery orders'
 // listing and answers, the table discounts' approvals (inbox, request,
-// update), an imported record's claim, the migration's replies
+// update), an imported record's claim, the counter's bodies and its
+// quoted table hand-off, the sales report's pages, the migration's replies
 // with their completion receipt (as it arrives, and claims signed here with
 // the target's own key so that what is read after the signature is reached
 // too), and the documents replies carry (their Base64 and names). The first
@@ -35,6 +36,7 @@
 #include "connected/directory/ZeltoDirectoryPagination.h"
 #include "connected/directory/ZeltoDirectoryStockInput.h"
 #include "connected/directory/ZeltoDirectoryStockReceipt.h"
+#include "connected/gateway/ZeltoConnectedCounterReads.h"
 #include "connected/gateway/ZeltoConnectedGatewayWire.h"
 #include "connected/invoicing/ZeltoConnectedInvoiceDraft.h"
 #include "connected/invoicing/ZeltoConnectedInvoiceFile.h"
@@ -55,6 +57,7 @@
 #include "connected/orders/wire/ZeltoConnectedQuoteLine.h"
 #include "connected/orders/wire/ZeltoConnectedQuoteWire.h"
 #include "connected/reports/ZeltoConnectedSalesOverview.h"
+#include "connected/reports/ZeltoConnectedSalesReportPage.h"
 #include "connected/sale/ZeltoConnectedSaleFinish.h"
 #include "connected/sale/ZeltoConnectedSaleSearch.h"
 #include "connected/sale/wire/ZeltoConnectedCheckoutCustomerWire.h"
@@ -83,6 +86,8 @@ namespace {
 using Decoder = void (*)(const QByteArray&);
 
 const ZeltoConnectedScope kScope{"tenant-1", "tdoc-1", "branch-1", QStringLiteral("reg-1")};
+const ZeltoConnectedReportFilters kReportFilters{{"2026-03-01", "2026-03-14"}, QString(), ZeltoConnectedReportStatus::all,
+                                                 ZeltoConnectedReportTender::all};
 const ZeltoConnectedOwner kOwner{{QStringLiteral("17"), QStringLiteral("tenant-1"), QStringLiteral("tdoc-1"),
                                   QStringLiteral("branch-1"), QStringLiteral("reg-1")},
                                  QStringLiteral("9b2f6c1e-0000-4000-8000-000000000001")};
@@ -314,6 +319,9 @@ const Decoder kDecoders[] = {
     reply<ZeltoConnectedServeDiscountWire::created>,
     reply<ZeltoConnectedServeDiscountWire::updated>,
     reply<ZeltoImportedDraftRecord::claimed>,
+    reply<[](const QByteArray& r) { ZeltoConnectedGatewayWire::counterBody(r, ZeltoConnectedCounterReads::kLargestBody); }>,
+    reply<ZeltoConnectedGatewayWire::quotedHandoff>,
+    reply<[](const QByteArray& r) { ZeltoConnectedSalesReportPage::decode(r, kReportFilters, kScope, 1); }>,
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Feeds files the program stores and reads back, which a person or another
-// program may have changed meanwhile, to their readers; the first byte
-// picks the file. Every reader must take the file or refuse it: a crash, a
+// program may have changed meanwhile, to their readers (among them the
+// printer's last dispatch and the imported records' adoptions kept beside
+// the working orders); the first byte picks the file. Every reader must take the file or refuse it: a crash, a
 // sanitizer report, any other exception, or a file taken and then written
 // back into something it reads differently stops the run.
 
@@ -13,6 +14,7 @@
 
 #include "ZeltoFuzzInput.h"
 #include "connected/orders/ZeltoConnectedOrderDraftStore.h"
+#include "connected/orders/ZeltoImportedDraftPending.h"
 #include "connected/sale/wire/ZeltoConnectedSaleJournal.h"
 #include "connected/session/ZeltoConnectedJson.h"
 #include "connected/session/ZeltoConnectedSavedSession.h"
@@ -23,6 +25,7 @@
 #include "platform/ZeltoClock.h"
 #include "platform/ZeltoSettings.h"
 #include "printing/ZeltoPrinterConfiguration.h"
+#include "printing/ZeltoThermalDispatch.h"
 #include "printing/ZeltoThermalProfile.h"
 
 namespace {
@@ -89,9 +92,27 @@ void saleJournalPayload(const QByteArray& bytes)
     ZeltoConnectedSaleJournal::decode(bytes);
 }
 
+// The printer's last dispatch as the settings give it back; one taken is
+// written back as it was read.
+void thermalDispatch(const QByteArray& bytes)
+{
+    const std::optional<ZeltoThermalDispatch> dispatch = ZeltoThermalDispatch::decoded(bytes);
+    if (dispatch && ZeltoThermalDispatch::decoded(dispatch->encoded()) != dispatch)
+        std::abort();
+}
+
+// The adoptions kept beside the working orders: taking one rewrites the
+// others, which must read back as they were.
+void importedDraftAdoptions(const QByteArray& bytes)
+{
+    const std::vector<ZeltoImportedDraftPending::Entry> entries = ZeltoImportedDraftPending::decode(bytes);
+    if (ZeltoImportedDraftPending::decode(ZeltoImportedDraftPending::encode(entries)) != entries)
+        std::abort();
+}
+
 using Reader = void (*)(const QByteArray&);
-const Reader kReaders[] = {quickNumbers, printerConfiguration, thermalProfile, savedSession, workingOrders,
-                           saleJournalPayload};
+const Reader kReaders[] = {quickNumbers,       printerConfiguration, thermalProfile,  savedSession,
+                           workingOrders,      saleJournalPayload,   thermalDispatch, importedDraftAdoptions};
 
 }  // namespace
 

@@ -20,7 +20,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <ctime>
 #include <memory>
 #include <optional>
 
@@ -35,6 +34,7 @@
 
 #include "app/ContentView.h"
 #include "app/Quembino_ZeltoApp.h"
+#include "app/ZeltoFirstFrameMark.h"
 #include "app/ZeltoLocalization.h"
 #include "app/ZeltoMainWindow.h"
 #include "app/ZeltoRegisterOpener.h"
@@ -220,13 +220,6 @@ void BM_DemonstrationWindow(benchmark::State& state)
     state.counters["x_bare_register"] = registerDrawn / bareDrawn;
 }
 
-double monotonicMilliseconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return double(now.tv_sec) * 1000 + double(now.tv_nsec) / 1e6;
-}
-
 // Starts this program as `--startup-child <kind> <file> <start>` and returns
 // the milliseconds from just before the start to the child's first frame (its
 // register, for the program); negative when the child did not report.
@@ -234,7 +227,7 @@ double startChild(const QString& kind, const QString& file)
 {
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    const QString start = QString::number(monotonicMilliseconds(), 'f', 3);
+    const QString start = QString::number(ZeltoFirstFrameMark::monotonicMilliseconds(), 'f', 3);
     child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--startup-child"), kind, file, start});
     if (!child.waitForFinished(30'000))
         return -1;
@@ -292,7 +285,7 @@ int runStartupChild(int argc, char** argv)
         QWidget window;
         window.resize(ZeltoMainWindow::kDefaultWidth, ZeltoMainWindow::kDefaultHeight);
         frame = showUntilDrawn(window);
-        drawnAt = monotonicMilliseconds();
+        drawnAt = ZeltoFirstFrameMark::monotonicMilliseconds();
     } else {
         // The settings live beside the business: a later start finds what
         // the earlier ones stored (the guide already shown, the window's
@@ -301,7 +294,7 @@ int runStartupChild(int argc, char** argv)
         Quembino_ZeltoApp app(defaults, {QStringLiteral("zelto")},
                               [file](const std::optional<QString>&) { return zeltoOpenDemoRegister(file); });
         frame = showUntilDrawn(app.mainWindow(), true);
-        drawnAt = monotonicMilliseconds();
+        drawnAt = ZeltoFirstFrameMark::monotonicMilliseconds();
         if (frame->registerDrawn <= 0)
             return 1;
         // A later start finds what this one changed, and the window closed

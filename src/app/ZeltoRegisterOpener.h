@@ -22,5 +22,13 @@ using ZeltoRegisterOpener = std::function<ZeltoOpenedRegister(const std::optiona
 
 // The program's opener: the local register engine's demonstration, on
 // "Quembino Zelto/Demo/register.sqlite3" under the data folder or on the
-// given file, without a business name.
+// given file, without a business name. Waits for a preparation under way.
 ZeltoOpenedRegister zeltoOpenDemoRegister(const std::optional<QString>& databasePath);
+
+// Starts, on a worker, what opening the demonstration on `databasePath`
+// first waits for, so that the window is built and drawn meanwhile: the
+// program's folders made and synced, the database file created with its
+// tables (on a first start), the stored file's first pages read. Writes no
+// business: the sample is still stored only by the first change. The next
+// opening waits for it; a call while one is under way does nothing.
+void zeltoPrepareDemoRegister(const std::optional<QString>& databasePath);

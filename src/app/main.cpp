@@ -3,8 +3,10 @@
 
 #include "app/ContentView.h"
 #include "app/Quembino_ZeltoApp.h"
+#include "app/ZeltoFirstFrameMark.h"
 #include "app/ZeltoLocalization.h"
 #include "app/ZeltoMainWindow.h"
+#include "app/ZeltoRegisterOpener.h"
 #include "platform/ZeltoMemory.h"
 #include "platform/ZeltoSessionBus.h"
 #include "platform/ZeltoSettings.h"
@@ -50,6 +52,18 @@ int main(int argc, char** argv)
 
     ZeltoQSettingsStore defaults;
     Quembino_ZeltoApp app(defaults, QCoreApplication::arguments(), zeltoOpenDemoRegister);
+    // The demonstration's file is made ready while the window is built and
+    // its start-up card drawn (under test each opening has a file of its own).
+    if (app.settingsMode() == ZeltoSettingsMode::demonstration && !app.isUITesting())
+        zeltoPrepareDemoRegister(std::nullopt);
+    // A start timed from outside ends at the register's first frame (the
+    // start-up card before it does not count).
+    ZeltoFirstFrameMark::markFromEnvironment(app.mainWindow(), [](const QWidget& painted) {
+        for (const QObject* inside = &painted; inside; inside = inside->parent())
+            if (inside->objectName() == QLatin1String("zelto-local-window"))
+                return true;
+        return false;
+    });
     app.mainWindow().show();
     if (const QString screenshot = qEnvironmentVariable("ZELTO_SCREENSHOT"); !screenshot.isEmpty())
         scheduleScreenshot(app.mainWindow(), screenshot);

@@ -3,6 +3,7 @@
 
 #include <limits>
 
+#include "domain/ZeltoDemoPictures.h"
 #include "domain/ZeltoError.h"
 
 namespace {
@@ -186,21 +187,46 @@ ZeltoDemoState ZeltoDemoState::decode(size_t size, const std::function<void(char
     return readDocument(*reader);
 }
 
+namespace {
+
+// The document with its records written by the given writers, the pictures
+// they reference noted as they are written and listed once after them.
+void writeDocument(JsonStreamWriter& json, const ZeltoDemoState& value, const ZeltoRecordWriter& writeProduct,
+                   const ZeltoRecordWriter& writeSale, const ZeltoDemoPictures::ImageText& pictureText)
+{
+    ZeltoDemoPictures::Collector pictures;
+    writeJsonMarkingMembers(json, value, writeProduct, writeSale, {},
+                            [&] { ZeltoDemoPictures::writeMember(json, pictures.pictures(), pictureText); });
+}
+
+void writeRecords(JsonStreamWriter& json, const ZeltoDemoState& value, const ZeltoDemoPictures::ImageText& pictureText)
+{
+    writeDocument(
+        json, value, [&value](JsonStreamWriter& out, size_t index) { writeJson(out, value.catalog[index]); },
+        [&value](JsonStreamWriter& out, size_t index) { writeJson(out, value.sales[index]); }, pictureText);
+}
+
+}  // namespace
+
 void writeJson(JsonStreamWriter& json, const ZeltoDemoState& value)
 {
-    writeJson(
-        json, value, [&value](JsonStreamWriter& out, size_t index) { writeJson(out, value.catalog[index]); },
-        [&value](JsonStreamWriter& out, size_t index) { writeJson(out, value.sales[index]); });
+    writeRecords(json, value, {});
+}
+
+void writeJson(JsonStreamWriter& json, const ZeltoDemoState& value, const ZeltoDemoPictures::ImageText& pictureText)
+{
+    writeRecords(json, value, pictureText);
 }
 
 void writeJson(JsonStreamWriter& json, const ZeltoDemoState& value, const ZeltoRecordWriter& writeProduct,
                const ZeltoRecordWriter& writeSale)
 {
-    writeJsonMarkingMembers(json, value, writeProduct, writeSale, {});
+    writeDocument(json, value, writeProduct, writeSale, {});
 }
 
 void writeJsonMarkingMembers(JsonStreamWriter& json, const ZeltoDemoState& value, const ZeltoRecordWriter& writeProduct,
-                             const ZeltoRecordWriter& writeSale, const std::function<void()>& memberStarts)
+                             const ZeltoRecordWriter& writeSale, const std::function<void()>& memberStarts,
+                             const std::function<void()>& lastMembers)
 {
     const auto member = [&memberStarts] {
         if (memberStarts)
@@ -251,10 +277,13 @@ void writeJsonMarkingMembers(JsonStreamWriter& json, const ZeltoDemoState& value
     out.add("demoQuotes", value.demoQuotes);
     member();
     out.add("nextDemoQuoteNumber", value.nextDemoQuoteNumber);
+    if (lastMembers)
+        lastMembers();
 }
 
 void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, ZeltoDemoState& value)
 {
+    std::optional<std::vector<ZeltoDemoPictures::Entry>> pictures;
     ZeltoJsonRead::object(json, path,
                           {{"version", value.version},
                            {"revision", value.revision},
@@ -273,5 +302,7 @@ void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, ZeltoDem
                            {"demoDiscountApprovals", value.demoDiscountApprovals},
                            {"localCategories", value.localCategories},
                            {"demoQuotes", value.demoQuotes},
-                           {"nextDemoQuoteNumber", value.nextDemoQuoteNumber}});
+                           {"nextDemoQuoteNumber", value.nextDemoQuoteNumber},
+                           {ZeltoDemoPictures::kMember, pictures}});
+    ZeltoDemoPictures::resolve(value, pictures.value_or(std::vector<ZeltoDemoPictures::Entry>()));
 }

@@ -8,6 +8,7 @@
 
 #include "domain/ZeltoDemoDiscountApproval.h"
 #include "domain/ZeltoDemoOperatorRole.h"
+#include "domain/ZeltoDemoPictures.h"
 #include "domain/ZeltoDemoQuote.h"
 #include "domain/ZeltoInventoryMovement.h"
 #include "domain/ZeltoLocalCategory.h"
@@ -80,6 +81,9 @@ struct ZeltoDemoState {
 };
 
 void writeJson(JsonStreamWriter& json, const ZeltoDemoState& value);
+// The same document with each entry of its "pictures" member holding what
+// `pictureText` gives for it in place of the picture (ZeltoDemoPictures).
+void writeJson(JsonStreamWriter& json, const ZeltoDemoState& value, const ZeltoDemoPictures::ImageText& pictureText);
 // The same document with catalog product `index` written by `writeProduct`
 // and sale `index` by `writeSale`, so that a writer keeping the text of
 // records already encoded can copy it instead.

@@ -1,5 +1,7 @@
 #include "domain/ZeltoProduct.h"
 
+#include "domain/ZeltoDemoPictures.h"
+
 int64_t ZeltoProduct::storedStock() const
 {
     if (stock)
@@ -33,7 +35,10 @@ void writeJson(JsonStreamWriter& json, const ZeltoProduct& value)
     out.add("category", value.category);
     out.add("sku", value.sku);
     out.add("barcode", value.barcode);
-    out.add("image", value.image);
+    if (value.image) {
+        json.key("image");
+        ZeltoDemoPictures::writeImage(json, *value.image);
+    }
     out.add("taxBasisPoints", value.taxBasisPoints);
     out.add("stock", value.stock);
     out.add("inventoryDetails", value.inventoryDetails);

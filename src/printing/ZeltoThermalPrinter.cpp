@@ -3,7 +3,6 @@
 #include <QPointer>
 
 #include "domain/ZeltoError.h"
-#include "platform/JsonStreamWriter.h"
 #include "platform/ZeltoClock.h"
 #include "platform/ZeltoSettings.h"
 #include "printing/ZeltoThermalQueue.h"
@@ -116,7 +115,7 @@ ZeltoThermalPrinter::ZeltoThermalPrinter(ZeltoSettingsStore& defaults, const Zel
     m_state.configuration = ZeltoPrinterConfiguration::stored(m_defaults);
     const QString dispatchKey = QString::fromLatin1(kLastDispatchKey);
     if (m_defaults.contains(dispatchKey))
-        m_state.lastDispatch = decodedDispatch(m_defaults.value(dispatchKey).toByteArray());
+        m_state.lastDispatch = Dispatch::decoded(m_defaults.value(dispatchKey).toByteArray());
 }
 
 ZeltoThermalPrinter::~ZeltoThermalPrinter() = default;
@@ -151,7 +150,7 @@ QCoro::Task<ZeltoThermalPrinter::Outcome> ZeltoThermalPrinter::send(QByteArray t
     State next = m_state;
     next.lastDispatch = dispatch;
     replaceState(std::move(next));
-    m_defaults.setValue(QString::fromLatin1(kLastDispatchKey), encoded(dispatch));
+    m_defaults.setValue(QString::fromLatin1(kLastDispatchKey), dispatch.encoded());
     co_return outcome;
 }
 
@@ -186,42 +185,4 @@ void ZeltoThermalPrinter::replaceState(State state)
         return;
     m_state = std::move(state);
     Q_EMIT changed();
-}
-
-QByteArray ZeltoThermalPrinter::encoded(const Dispatch& dispatch)
-{
-    JsonStreamWriter json;
-    json.beginObject();
-    json.key("date");
-    json.number(ZeltoDate::fromDateTime(dispatch.date).secondsSinceReference);
-    json.key("route");
-    json.string(rawValue(dispatch.route));
-    json.key("target");
-    json.string(dispatch.target);
-    json.key("message");
-    json.string(dispatch.message);
-    json.key("accepted");
-    json.boolean(dispatch.accepted);
-    json.endObject();
-    return json.takeBytes();
-}
-
-std::optional<ZeltoThermalPrinter::Dispatch> ZeltoThermalPrinter::decodedDispatch(const QByteArray& json)
-{
-    try {
-        const JsonValue stored = parseJson(json);
-        const auto required = [&](std::string_view key) -> const JsonValue& {
-            const JsonValue* value = stored.find(key);
-            if (!value)
-                throw JsonError("dispatch incomplete");
-            return *value;
-        };
-        const std::optional<Route> route = fromRaw<Route>(required("route").string());
-        if (!route)
-            return std::nullopt;
-        return Dispatch{ZeltoDate{required("date").toDouble()}.toDateTime(), *route, required("target").toQString(),
-                        required("message").toQString(), required("accepted").toBool()};
-    } catch (const JsonError&) {
-        return std::nullopt;
-    }
 }

@@ -10,6 +10,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "printing/ZeltoPrinterConfiguration.h"
+#include "printing/ZeltoThermalDispatch.h"
 #include "printing/ZeltoThermalSerial.h"
 
 class ZeltoClock;
@@ -25,18 +26,7 @@ class ZeltoThermalUSBBus;
 class ZeltoThermalPrinter : public QObject {
     Q_OBJECT
 public:
-    // The last ticket sent over a transport route, kept across launches.
-    struct Dispatch {
-        // When the attempt ended.
-        QDateTime date;
-        ZeltoPrinterConfiguration::Route route = ZeltoPrinterConfiguration::Route::system;
-        // The destination's targetKey() at the time.
-        QString target;
-        QString message;
-        bool accepted = false;
-
-        bool operator==(const Dispatch&) const = default;
-    };
+    using Dispatch = ZeltoThermalDispatch;
 
     struct Outcome {
         // The Spanish sentence screens show unchanged.
@@ -93,12 +83,6 @@ public:
     // Checks that the current destination answers; prints and records
     // nothing. Never throws.
     QCoro::Task<Outcome> verifyConnection();
-
-    // The stored form of a dispatch: keys date (seconds since 1 January
-    // 2001 UTC), route, target, message, accepted.
-    static QByteArray encoded(const Dispatch& dispatch);
-    // Nothing when the bytes do not hold a whole dispatch.
-    static std::optional<Dispatch> decodedDispatch(const QByteArray& json);
 
 Q_SIGNALS:
     void changed();

@@ -1,5 +1,6 @@
 #include <QAbstractButton>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QStandardPaths>
@@ -12,6 +13,7 @@
 #include "app/Quembino_ZeltoApp.h"
 #include "app/ZeltoMainWindow.h"
 #include "app/ZeltoWindow.h"
+#include "domain/ZeltoDescribedError.h"
 #include "local/engine/ZeltoDemoRegister.h"
 #include "platform/ZeltoSettings.h"
 
@@ -71,4 +73,43 @@ TEST(ZeltoRegisterOpener, AGivenFileHoldsADemonstrationOfItsOwn)
     EXPECT_FALSE(opened->repository().isFreeLocal());
     EXPECT_FALSE(opened->businessName().has_value());
     EXPECT_EQ(opened->state().order.folio(), QStringLiteral("#00428"));
+}
+
+// The preparation a start runs beside the window, then the opening: the
+// sample business as an opening alone finds it, nothing of it written.
+TEST(ZeltoRegisterOpener, APreparedOpeningStartsOnTheUnwrittenSample)
+{
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("Nueva/Demo/demo.sqlite3"));
+    zeltoPrepareDemoRegister(file);
+    const ZeltoOpenedRegister opened = zeltoOpenDemoRegister(file);
+    EXPECT_EQ(opened->repository().url(), file);
+    EXPECT_EQ(opened->state().order.folio(), QStringLiteral("#00428"));
+    EXPECT_EQ(opened->state().revision, 0);
+    EXPECT_EQ(opened->repository().storedRevision(), std::optional<int64_t>(0))
+        << "the sample is stored by the first change, not by the preparation";
+}
+
+// A file the preparation cannot make: the opening after it fails with the
+// message the start-up card shows without a preparation.
+TEST(ZeltoRegisterOpener, APreparationThatFailsLeavesTheOpeningItsOwnMessage)
+{
+    QTemporaryDir folder;
+    QFile blocking(folder.filePath(QStringLiteral("ocupado")));
+    ASSERT_TRUE(blocking.open(QIODevice::WriteOnly));
+    blocking.close();
+    const QString file = folder.filePath(QStringLiteral("ocupado/demo.sqlite3"));
+    const auto shownFailure = [&] {
+        try {
+            zeltoOpenDemoRegister(file);
+        } catch (const std::exception& error) {
+            return ZeltoDescribedError::shown(error);
+        }
+        return QStringLiteral("opened");
+    };
+    const QString alone = shownFailure();
+    zeltoPrepareDemoRegister(file);
+    EXPECT_EQ(shownFailure(), alone);
+    EXPECT_NE(alone, QStringLiteral("opened"));
+    EXPECT_FALSE(QFileInfo(file).exists());
 }

@@ -13,6 +13,7 @@
 #include "migration/ZeltoMacMigrationView.h"
 #include "support/LayoutCheck.h"
 #include "support/TestChild.h"
+#include "support/TestPictures.h"
 #include "support/WaitFor.h"
 
 using namespace ConnectedTest;
@@ -348,4 +349,35 @@ TEST_F(ZeltoMacMigrationViewTest, AStartThatFailsShowsItsReason)
     EXPECT_EQ(view->coordinator(), nullptr);
     EXPECT_EQ(text("zelto-migration-error"), QStringLiteral("No se pudo abrir la base de datos de demostración."));
     EXPECT_FALSE(find<QPushButton>("zelto-migration-prepare")->isEnabled());
+}
+
+// A business whose photos take the archive over the service's limit: the
+// sheet says so, with the photos' count and size and what to do, and
+// nothing is prepared.
+TEST_F(ZeltoMacMigrationViewTest, APreparationThePhotosTakeOverTheLimitSaysSoAndWhatToDo)
+{
+    ZeltoDemoState photos = business();
+    int64_t photoBytes = 0;
+    for (int i = 0; i < 14; ++i) {
+        ZeltoProduct& product = photos.catalog[size_t(i)];
+        QByteArray picture = TestPictures::pngHeaders(1, uint32_t(40 + i));
+        picture.append(QByteArray(2'000'000 - picture.size(), char(i)));
+        product.image = TestPictures::dataURL("png", picture);
+        photoBytes += picture.toBase64().size();
+    }
+    photos.revision = 2;
+    repository->save(photos, 1);
+
+    open();
+    find<QPushButton>("zelto-migration-prepare")->click();
+    ASSERT_TRUE(waitFor([&] { return !text("zelto-migration-error").isEmpty(); }));
+    EXPECT_EQ(text("zelto-migration-error"),
+              QStringLiteral("El respaldo para migrar supera 25 MB. El negocio local se conserva. Sus 14 fotos de "
+                             "productos ocupan %1 MB del respaldo: quita algunas o usa fotos más ligeras desde "
+                             "Inventario y vuelve a preparar la migración.")
+                  .arg(QString::number(double(photoBytes) / (1024.0 * 1024.0), 'f', 1)));
+    EXPECT_EQ(shownActions(), QStringList{"zelto-migration-prepare"});
+    EXPECT_EQ(repository->loadMigration<ZeltoMacMigrationJob>(), std::nullopt);
+    EXPECT_EQ(repository->load(), photos);
+    EXPECT_EQ(LayoutCheck::faults(*view).join(u'\n'), "");
 }

@@ -51,14 +51,14 @@ TEST(ZeltoThermalPrinter, RestoresItsConfigurationAndLastDispatch)
     const ZeltoThermalPrinter::Dispatch dispatch{QDateTime(QDate(2025, 3, 5), QTime(22, 7, 1, 500), QTimeZone::utc()),
                                                  Route::tcp, QStringLiteral("192.168.0.50:9100"),
                                                  QStringLiteral("Conexión verificada."), true};
-    store.setValue(kDispatchKey, ZeltoThermalPrinter::encoded(dispatch));
+    store.setValue(kDispatchKey, dispatch.encoded());
     store.setValue(kConfigurationKey, usbRoute(QStringLiteral("v1.1")).encoded());
     const ZeltoThermalPrinter printer(store);
     EXPECT_EQ(printer.configuration(), usbRoute(QStringLiteral("v1.1")));
     EXPECT_EQ(printer.lastDispatch(), dispatch);
     EXPECT_FALSE(printer.isBusy());
     EXPECT_TRUE(printer.isEnabled());
-    EXPECT_EQ(parseJson(ZeltoThermalPrinter::encoded(dispatch)),
+    EXPECT_EQ(parseJson(dispatch.encoded()),
               parseJson(R"({"date":762905221.5,"route":"tcp","target":"192.168.0.50:9100",)"
                         R"("message":"Conexión verificada.","accepted":true})"));
 
@@ -175,7 +175,7 @@ TEST(ZeltoThermalPrinter, RecordsEveryTransportAttemptButNeverTheSystemRoute)
         const ZeltoThermalPrinter::Dispatch expected{setup.clock.now(), c.configuration.route,
                                                      c.configuration.targetKey(), c.outcome.message, false};
         EXPECT_EQ(setup.printer.lastDispatch(), expected);
-        EXPECT_EQ(ZeltoThermalPrinter::decodedDispatch(store.value(kDispatchKey).toByteArray()), expected);
+        EXPECT_EQ(ZeltoThermalDispatch::decoded(store.value(kDispatchKey).toByteArray()), expected);
     }
 }
 

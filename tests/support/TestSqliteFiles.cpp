@@ -98,10 +98,39 @@ int layerDeviceCharacteristics(sqlite3_file* file)
     return realOf(file)->pMethods->xDeviceCharacteristics(realOf(file));
 }
 
-// Version 1 only: the program's databases use a rollback journal, so the
-// shared-memory and memory-map calls never come.
+// The shared memory of a write-ahead log and memory-mapped reads are the real
+// file's: a file in that mode is read and written through this layer as
+// through the default one (its log's writes and syncs are counted like any
+// file's), so a test that put the layer in place leaves the later tests of
+// its process the same files.
+int layerShmMap(sqlite3_file* file, int region, int size, int extend, void volatile** out)
+{
+    return realOf(file)->pMethods->xShmMap(realOf(file), region, size, extend, out);
+}
+int layerShmLock(sqlite3_file* file, int offset, int count, int flags)
+{
+    return realOf(file)->pMethods->xShmLock(realOf(file), offset, count, flags);
+}
+void layerShmBarrier(sqlite3_file* file)
+{
+    realOf(file)->pMethods->xShmBarrier(realOf(file));
+}
+int layerShmUnmap(sqlite3_file* file, int deleteFlag)
+{
+    return realOf(file)->pMethods->xShmUnmap(realOf(file), deleteFlag);
+}
+int layerFetch(sqlite3_file* file, sqlite3_int64 offset, int amount, void** out)
+{
+    return realOf(file)->pMethods->xFetch(realOf(file), offset, amount, out);
+}
+int layerUnfetch(sqlite3_file* file, sqlite3_int64 offset, void* page)
+{
+    return realOf(file)->pMethods->xUnfetch(realOf(file), offset, page);
+}
+
+// The real file's methods are of the unix layer, version 3.
 const sqlite3_io_methods kMethods = {
-    1,
+    3,
     layerClose,
     layerRead,
     layerWrite,
@@ -114,12 +143,12 @@ const sqlite3_io_methods kMethods = {
     layerFileControl,
     layerSectorSize,
     layerDeviceCharacteristics,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
+    layerShmMap,
+    layerShmLock,
+    layerShmBarrier,
+    layerShmUnmap,
+    layerFetch,
+    layerUnfetch,
 };
 
 int layerOpen(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int* outFlags)

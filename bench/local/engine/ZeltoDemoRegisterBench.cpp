@@ -12,7 +12,9 @@
 // blob as large as the document in the same kind of file (grown by one
 // sale's bytes per iteration as the document is), and one write of the
 // bytes the change stored (the pieces it wrote and their list, read back
-// from the file), synced before it returns. Goals: a sale within 1.3 times
+// from the file), synced before it returns. BM_FirstLineAfterOpening
+// measures the first add() after the register opened the business, whose
+// save meets every piece of the document, with the same baselines. Goals: a sale within 1.3 times
 // the bare update and 3 times the synced write at 10 000 sales; a line within
 // 2 times the synced write whatever the size of the business.
 
@@ -22,6 +24,7 @@
 
 #include <QTemporaryDir>
 
+#include "CashSale.h"
 #include "SecondsOf.h"
 #include "ZeltoBareBlob.h"
 #include "ZeltoStoredPieces.h"
@@ -82,20 +85,11 @@ ZeltoDemoState business(int64_t salesCount, int64_t productCount = 3)
             shift.closure.reset();
             shiftCash = 0;
         }
-        ZeltoSale sale;
-        sale.id = QUuid::createUuid();
-        sale.order = ZeltoOrder::started(i + 1, clock);
-        sale.order.lines = {ZeltoOrderLine{state.catalog[0], 1 + i % 3, std::nullopt},
-                            ZeltoOrderLine{state.catalog[1], 2, std::nullopt}};
-        sale.totals = ZeltoTotals(sale.order);
-        const int64_t total = sale.totals.totalCents();
-        sale.payment = ZeltoPayment{ZeltoPayment::Method::cash, {ZeltoPaymentPart{ZeltoTender::cash, total, total, {}}}};
-        sale.shiftID = shift.id;
-        sale.createdAt = ZeltoDate::now(clock);
-        sale.businessName = QStringLiteral("Papelería Robles");
-        sale.receiptOperatorName = QStringLiteral("Lucía Robles");
-        sale.stockDebits = std::map<QString, int64_t>{};
-        shiftCash += total;
+        ZeltoSale sale = cashSale(i + 1,
+                                  {ZeltoOrderLine{state.catalog[0], 1 + i % 3, std::nullopt},
+                                   ZeltoOrderLine{state.catalog[1], 2, std::nullopt}},
+                                  shift.id, QStringLiteral("Papelería Robles"), clock);
+        shiftCash += sale.totals.totalCents();
         state.sales.push_back(std::move(sale));
     }
     // Newest first, as the register keeps them.
@@ -199,6 +193,53 @@ void BM_CompleteSale(benchmark::State& bench)
     bench.counters["document_bytes"] = double(document.size());
 }
 
+// One scanned line of a new product at a time, timed, and its baselines in
+// the same loop.
+class LineBaselines {
+public:
+    LineBaselines(const QTemporaryDir& folder, QString file, QByteArray document)
+        : m_file(std::move(file)),
+          m_document(std::move(document)),
+          m_blob(folder.filePath(QStringLiteral("blob.sqlite3"))),
+          m_synced(folder.filePath(QStringLiteral("synced.bin")))
+    {
+        ZeltoBareBlob::create(m_blob, m_document);
+    }
+
+    void timeNext(benchmark::State& bench, ZeltoDemoRegister& store)
+    {
+        // A new line each time, of products spread over the catalog.
+        const QString product = QStringLiteral("art-%1").arg(3 + (m_step++ * 2'477) % (bench.range(0) - 3));
+        const auto before = StoredPieces::rows(m_file);
+        const int64_t wcharBefore = ZeltoStoredPieces::writtenByProcess();
+        const double seconds = secondsOf([&] { store.add(product, 1); });
+        m_baselines.written += double(ZeltoStoredPieces::writtenByProcess() - wcharBefore);
+        bench.SetIterationTime(seconds);
+        m_baselines.measured += seconds;
+        const qsizetype changed = StoredPieces::changedBytes(before, StoredPieces::rows(m_file));
+        m_baselines.changed += double(changed);
+
+        m_baselines.bare += secondsOf([&] { ZeltoBareBlob::update(m_blob, m_document, m_blobRevision); });
+        const QByteArray bytes(changed, 'x');
+        m_baselines.synced += secondsOf([&] { ZeltoStoredPieces::fsyncedWrite(m_synced, bytes); });
+    }
+
+    void report(benchmark::State& bench) const
+    {
+        m_baselines.report(bench);
+        bench.counters["document_bytes"] = double(m_document.size());
+    }
+
+private:
+    QString m_file;
+    QByteArray m_document;
+    QString m_blob;
+    QString m_synced;
+    int64_t m_blobRevision = 1;
+    int64_t m_step = 0;
+    Baselines m_baselines;
+};
+
 void BM_AddLine(benchmark::State& bench)
 {
     QTemporaryDir folder;
@@ -213,31 +254,30 @@ void BM_AddLine(benchmark::State& bench)
     // The first change after opening encodes every record once.
     store.add(QStringLiteral("lapiz"), 1);
 
-    const QString blob = folder.filePath(QStringLiteral("blob.sqlite3"));
-    const QString synced = folder.filePath(QStringLiteral("synced.bin"));
-    ZeltoBareBlob::create(blob, document);
-    int64_t blobRevision = 1;
-    Baselines baselines;
-    int64_t step = 0;
+    LineBaselines lines(folder, file, document);
+    for (auto _ : bench)
+        lines.timeNext(bench, store);
+    lines.report(bench);
+}
 
+// The first scanned line after the register opens the business: the store
+// knows the stored pieces only from reading them, and its save makes and
+// compares every piece of the document once.
+void BM_FirstLineAfterOpening(benchmark::State& bench)
+{
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("register.sqlite3"));
+    ZeltoDemoState start = business(10'000, bench.range(0));
+    start.revision = 1;
+    ZeltoDemoRepository(file, true).save(start, 0);
+    LineBaselines lines(folder, file, start.encode());
     for (auto _ : bench) {
-        // A new line each time, of products spread over the catalog.
-        const QString product = QStringLiteral("art-%1").arg(3 + (step++ * 2'477) % (bench.range(0) - 3));
-        const auto before = StoredPieces::rows(file);
-        const int64_t wcharBefore = ZeltoStoredPieces::writtenByProcess();
-        const double seconds = secondsOf([&] { store.add(product, 1); });
-        baselines.written += double(ZeltoStoredPieces::writtenByProcess() - wcharBefore);
-        bench.SetIterationTime(seconds);
-        baselines.measured += seconds;
-        const qsizetype changed = StoredPieces::changedBytes(before, StoredPieces::rows(file));
-        baselines.changed += double(changed);
-
-        baselines.bare += secondsOf([&] { ZeltoBareBlob::update(blob, document, blobRevision); });
-        const QByteArray bytes(changed, 'x');
-        baselines.synced += secondsOf([&] { ZeltoStoredPieces::fsyncedWrite(synced, bytes); });
+        // A program started anew: a repository with nothing kept.
+        ZeltoDemoRegister store(ZeltoDemoRepository(file, true), QStringLiteral("Papelería Robles"),
+                                QStringLiteral("Lucía Robles"), [] { return kInstallation; });
+        lines.timeNext(bench, store);
     }
-    baselines.report(bench);
-    bench.counters["document_bytes"] = double(document.size());
+    lines.report(bench);
 }
 
 constexpr int kIterations = 40;
@@ -250,6 +290,7 @@ BENCHMARK(BM_CompleteSale)
     ->Unit(benchmark::kMillisecond);
 // Lines of distinct products: an order holds at most 200.
 BENCHMARK(BM_AddLine)->Arg(50'000)->Iterations(kIterations)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstLineAfterOpening)->Arg(50'000)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

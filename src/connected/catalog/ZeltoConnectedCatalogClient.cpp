@@ -4,6 +4,7 @@
 #include <QSet>
 
 #include "connected/catalog/ZeltoConnectedCatalogError.h"
+#include "connected/catalog/ZeltoConnectedCatalogWire.h"
 #include "connected/catalog/ZeltoConnectedScanIndex.h"
 #include "connected/session/ZeltoCancelled.h"
 #include "connected/session/ZeltoConnectedAccount.h"
@@ -15,26 +16,9 @@ using Error = ZeltoConnectedCatalogError;
 using Transport = ZeltoConnectedReadTransport;
 using Query = ZeltoConnectedQuery;
 
-// Decodes a reply; anything that does not decode is invalidResponse, so a
-// reader's failure never reaches a screen in place of the catalog's words.
-template <typename T>
-T decoded(const QByteArray& body)
-{
-    try {
-        return ZeltoConnectedJson::fromJson<T>(parseJson(body));
-    } catch (const JsonError&) {
-        throw Error::invalidResponse();
-    }
-}
-
 QString number(int64_t value)
 {
     return QString::number(qlonglong(value));
-}
-
-bool belongsToBranch(const ZeltoConnectedProduct& product, const QString& branchID)
-{
-    return product.isGlobal || (product.branchID && *product.branchID == branchID);
 }
 
 struct PageRequest {
@@ -44,35 +28,6 @@ struct PageRequest {
     std::optional<int64_t> categoryID;
     std::optional<int64_t> subcategoryID;
 };
-
-// The checks of one page against the request, in the order that decides
-// which error a reply with several faults gets.
-void checkPage(const ZeltoConnectedProductPage& page, const PageRequest& request, int64_t effectiveSize,
-               const ZeltoConnectedScope& scope)
-{
-    if (int64_t(page.products.size()) > effectiveSize)
-        throw Error::invalidResponse();
-    QSet<QString> ids;
-    for (const auto& product : page.products) {
-        if (ids.contains(product.id()))
-            throw Error::invalidResponse();
-        ids.insert(product.id());
-    }
-    if (const auto& paging = page.pagination) {
-        if (paging->pageCount < 0 || paging->total.value_or(0) < 0 || (paging->page && *paging->page != request.page)
-            || (paging->pageSize && *paging->pageSize != effectiveSize))
-            throw Error::invalidResponse();
-    }
-    for (const auto& product : page.products)
-        if (!belongsToBranch(product, scope.branchID))
-            throw Error::scopeMismatch();
-    for (const auto& product : page.products) {
-        if (request.categoryID && product.categoryID != request.categoryID)
-            throw Error::invalidResponse();
-        if (request.subcategoryID && product.subcategoryID != request.subcategoryID)
-            throw Error::invalidResponse();
-    }
-}
 
 QCoro::Task<ZeltoConnectedProductPage> readPage(Transport transport, ZeltoConnectedScope scope, PageRequest request,
                                                 ZeltoCancelToken cancel)
@@ -99,9 +54,8 @@ QCoro::Task<ZeltoConnectedProductPage> readPage(Transport transport, ZeltoConnec
     auto reading = transport(ZeltoConnectedReadRoute::products(), query, scope, cancel);
     const QByteArray body = co_await reading;
     cancel.throwIfCancelled();
-    auto page = decoded<ZeltoConnectedProductPage>(body);
-    checkPage(page, request, effectiveSize, scope);
-    co_return page;
+    co_return ZeltoConnectedCatalogWire::productPage(
+        body, {request.page, effectiveSize, request.categoryID, request.subcategoryID}, scope);
 }
 
 QCoro::Task<std::vector<ZeltoConnectedProduct>> readAll(Transport transport, ZeltoConnectedScope scope, QString query,
@@ -153,26 +107,6 @@ QCoro::Task<ZeltoInventorySummary> readSummary(Transport transport, ZeltoConnect
     co_return summary;
 }
 
-// {"data": [...], "meta": {"tenant": ..., "pagination": {...}}}, all required.
-struct CategoryPage {
-    std::vector<ZeltoConnectedCatalogCategory> data;
-    QString tenant;
-    ZeltoConnectedProductPage::Pagination pagination;
-};
-
-CategoryPage categoryPage(const JsonValue& json)
-{
-    using namespace ZeltoConnectedJson;
-    object(json, "categories");
-    CategoryPage page;
-    for (const JsonValue& item : requiredArray(json, "data"))
-        page.data.push_back(fromJson<ZeltoConnectedCatalogCategory>(item));
-    const JsonValue& meta = object(required(json, "meta"), "meta");
-    page.tenant = requiredString(meta, "tenant");
-    page.pagination = fromJson<ZeltoConnectedProductPage::Pagination>(required(meta, "pagination"));
-    return page;
-}
-
 QCoro::Task<std::vector<ZeltoConnectedCatalogCategory>> readCategories(Transport transport, ZeltoConnectedScope scope,
                                                                        ZeltoCancelToken cancel)
 {
@@ -190,19 +124,7 @@ QCoro::Task<std::vector<ZeltoConnectedCatalogCategory>> readCategories(Transport
         auto reading = transport(ZeltoConnectedReadRoute::categories(), query, scope, cancel);
         const QByteArray body = co_await reading;
         cancel.throwIfCancelled();
-        if (body.size() > Client::kLargestCategoryReplyBytes)
-            throw Error::invalidResponse();
-        CategoryPage page;
-        try {
-            page = categoryPage(parseJson(body));
-        } catch (const JsonError&) {
-            throw Error::invalidResponse();
-        }
-        if (page.tenant != scope.tenantID)
-            throw Error::scopeMismatch();
-        for (const auto& category : page.data)
-            if (!category.matchesBranch(scope.branchID))
-                throw Error::scopeMismatch();
+        ZeltoConnectedCatalogWire::CategoryPage page = ZeltoConnectedCatalogWire::categoryPage(body, scope);
 
         const auto& paging = page.pagination;
         const int64_t count = int64_t(page.data.size());
@@ -246,19 +168,7 @@ QCoro::Task<ZeltoConnectedProduct> readProduct(Transport transport, ZeltoConnect
                              Query{{QStringLiteral("branch"), scope.branchID}}, scope, cancel);
     const QByteArray body = co_await reading;
     cancel.throwIfCancelled();
-    ZeltoConnectedProduct product;
-    try {
-        const JsonValue json = parseJson(body);
-        product = ZeltoConnectedJson::fromJson<ZeltoConnectedProduct>(
-            ZeltoConnectedJson::required(ZeltoConnectedJson::object(json, "product"), "data"));
-    } catch (const JsonError&) {
-        throw Error::invalidResponse();
-    }
-    if (product.id() != documentID)
-        throw Error::invalidResponse();
-    if (!belongsToBranch(product, scope.branchID))
-        throw Error::scopeMismatch();
-    co_return product;
+    co_return ZeltoConnectedCatalogWire::product(body, documentID, scope);
 }
 
 QCoro::Task<std::optional<ZeltoConnectedProduct>> readScan(Transport transport, ZeltoConnectedScope scope, QString code,
@@ -285,28 +195,7 @@ QCoro::Task<std::optional<ZeltoConnectedShift>> readShift(Transport transport, Z
                              scope, cancel);
     const QByteArray body = co_await reading;
     cancel.throwIfCancelled();
-    std::optional<ZeltoConnectedShift> shift;
-    try {
-        const JsonValue json = parseJson(body);
-        ZeltoConnectedJson::object(json, "shift");
-        // The key must be there; null means the register has no shift.
-        const JsonValue* data = json.find("data");
-        if (!data)
-            throw Error::invalidResponse();
-        if (!data->isNull())
-            shift = ZeltoConnectedJson::fromJson<ZeltoConnectedShift>(*data);
-    } catch (const JsonError&) {
-        throw Error::invalidResponse();
-    }
-    if (!shift)
-        co_return std::nullopt;
-    if (shift->registerID != registerID)
-        throw Error::scopeMismatch();
-    const bool branchKnown = shift->branchID || shift->registerBranchID;
-    if (!branchKnown || (shift->branchID && *shift->branchID != scope.branchID)
-        || (shift->registerBranchID && *shift->registerBranchID != scope.branchID))
-        throw Error::scopeMismatch();
-    co_return shift;
+    co_return ZeltoConnectedCatalogWire::shift(body, scope);
 }
 
 // ---- Scan resolution

@@ -1,6 +1,12 @@
 #include "connected/gateway/ZeltoConnectedGatewayWire.h"
 
+#include <set>
+#include <string>
 #include <tuple>
+
+#include "connected/gateway/ZeltoConnectedCounterReads.h"
+#include "connected/orders/wire/ZeltoConnectedOrderWire.h"
+#include "connected/sale/wire/ZeltoConnectedSaleItem.h"
 
 #include "connected/session/ZeltoConnectedError.h"
 #include "connected/session/ZeltoConnectedJson.h"
@@ -80,6 +86,48 @@ QString statementCustomerID(const QByteArray& reply)
         const JsonValue& data = object(required(object(json, "reply"), "data"), "data");
         return requiredString(object(required(data, "customer"), "customer"), "documentId");
     });
+}
+
+JsonValue counterBody(const QByteArray& body, qsizetype largest)
+{
+    if (body.isEmpty() || body.size() > largest)
+        throw Error::invalidScope();
+    try {
+        JsonValue json = parseJson(body);
+        if (json.isObject() && !json.hasDuplicateKeys())
+            return json;
+    } catch (const JsonError&) {
+    }
+    throw Error::invalidScope();
+}
+
+ZeltoConnectedServeHandoff quotedHandoff(const QByteArray& body)
+{
+    const JsonValue json = counterBody(body, ZeltoConnectedCounterReads::kLargestQuoteBody);
+    std::set<std::string> keys;
+    for (const auto& [key, value] : json.object())
+        keys.insert(key);
+    const bool withCustomer = keys.count("customer") > 0;
+    if (keys != std::set<std::string>{"lines", "serveHandoff"}
+        && keys != std::set<std::string>{"lines", "serveHandoff", "customer"})
+        throw Error::invalidScope();
+    try {
+        const JsonValue::Array& lines = requiredArray(json, "lines");
+        for (const JsonValue& line : lines)
+            fromJson<ZeltoConnectedSaleItem>(line);
+        auto handoff = fromJson<ZeltoConnectedServeHandoff>(required(json, "serveHandoff"));
+        if (withCustomer) {
+            const JsonValue& customer = *json.find("customer");
+            if (!customer.isObject() || customer.object().size() != 1
+                || !ZeltoConnectedOrderWire::validID(requiredString(customer, "documentId")))
+                throw Error::invalidScope();
+        }
+        if (lines.empty() || lines.size() > 200)
+            throw Error::invalidScope();
+        return handoff;
+    } catch (const JsonError&) {
+        throw Error::invalidScope();
+    }
 }
 
 }  // namespace ZeltoConnectedGatewayWire

@@ -6,10 +6,13 @@
 #include <QString>
 
 #include "connected/orders/wire/ZeltoConnectedReplyDocument.h"
+#include "connected/orders/wire/ZeltoConnectedServeHandoff.h"
 #include "migration/wire/ZeltoMacMigrationTarget.h"
+#include "platform/JsonValue.h"
 
 // The small replies the gateway's operations read themselves, each decoded
-// whole or refused with ZeltoConnectedError::invalidResponse.
+// whole or refused with ZeltoConnectedError::invalidResponse, and the
+// counter's bodies it checks before they leave.
 namespace ZeltoConnectedGatewayWire {
 
 // The one asset id of an upload reply, [{"id": n, …}], from 1 to
@@ -30,5 +33,16 @@ ZeltoConnectedReplyDocument document(const QByteArray& reply);
 
 // The customer a credit statement reply names ("data"."customer"."documentId").
 QString statementCustomerID(const QByteArray& reply);
+
+// The body a counter read posts: a JSON object of 1 to `largest` bytes, no
+// key named twice (the service might read the other copy than the one
+// checked here); ZeltoConnectedError::invalidScope otherwise.
+JsonValue counterBody(const QByteArray& body, qsizetype largest);
+
+// The table hand-off of a counter quote's body, {"lines", "serveHandoff"}
+// and an optional {"customer": {"documentId"}}, 1 to 200 lines that each
+// read as a sale item, in a body of at most 1,048,576 bytes;
+// ZeltoConnectedError::invalidScope otherwise.
+ZeltoConnectedServeHandoff quotedHandoff(const QByteArray& body);
 
 }  // namespace ZeltoConnectedGatewayWire

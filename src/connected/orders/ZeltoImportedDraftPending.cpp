@@ -33,10 +33,15 @@ std::vector<Entry> ZeltoImportedDraftPending::entries() const
     }
     if (!bytes)
         return {};
+    return decode(*bytes);
+}
+
+std::vector<Entry> ZeltoImportedDraftPending::decode(const QByteArray& bytes)
+{
     std::vector<Entry> entries;
     try {
         using namespace ZeltoConnectedJson;
-        const JsonValue json = parseJson(*bytes);
+        const JsonValue json = parseJson(bytes);
         for (const JsonValue& item : requiredArray(object(json, "adoptions"), "entries")) {
             object(item, "entry");
             Entry entry;
@@ -87,10 +92,15 @@ void ZeltoImportedDraftPending::write(const std::vector<Entry>& entries) const
         ZeltoFiles::remove(m_path);
         return;
     }
+    ZeltoFiles::replaceAtomically(m_path, encode(entries));
+}
+
+QByteArray ZeltoImportedDraftPending::encode(const std::vector<Entry>& entries)
+{
     JsonValue list = JsonValue::emptyArray();
     for (const Entry& entry : entries)
         list.push(JsonValue::Object{{"attempt", entry.attempt.toString(QUuid::WithoutBraces)},
                                     {"record", entry.record.toJson()},
                                     {"order", toJson(entry.order)}});
-    ZeltoFiles::replaceAtomically(m_path, writeJsonBytes(JsonValue::Object{{"entries", list}}, kImportedDraftPendingWriteOptions));
+    return writeJsonBytes(JsonValue::Object{{"entries", list}}, kImportedDraftPendingWriteOptions);
 }

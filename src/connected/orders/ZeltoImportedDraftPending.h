@@ -3,6 +3,7 @@
 #include <optional>
 #include <vector>
 
+#include <QByteArray>
 #include <QString>
 #include <QUuid>
 
@@ -32,6 +33,10 @@ public:
     // Every entry, oldest first. Throws the store's corrupt for a file it
     // cannot read back (left as it is) and ZeltoFileError for other failures.
     std::vector<Entry> entries() const;
+    // The file's bytes as entries() reads them, and as write() makes them;
+    // decode() throws the store's corrupt for anything else.
+    static std::vector<Entry> decode(const QByteArray& bytes);
+    static QByteArray encode(const std::vector<Entry>& entries);
     std::optional<Entry> find(const QString& recordID) const;
     // Puts `entry` in place of any entry of the same record; durable
     // (atomic, synced, 0600) when it returns.

@@ -9,6 +9,7 @@
 #include "connected/sale/wire/ZeltoConnectedTerminalError.h"
 #include "connected/sale/wire/ZeltoConnectedTerminalWire.h"
 #include "connected/sale/wire/ZeltoConnectedTransferAttachment.h"
+#include "connected/session/ZeltoCancelled.h"
 #include "connected/session/ZeltoConnectedError.h"
 #include "domain/ZeltoError.h"
 
@@ -41,12 +42,15 @@ QCoro::Task<ZeltoConnectedCheckoutTransferSettings> transferSettings(ZeltoConnec
     co_return decodedReply([&] { return ZeltoConnectedCheckoutTransferSettings::read(body); });
 }
 
-// A read whose failure only switches its tenders off.
+// A read whose failure only switches its tenders off. A cancelled read is
+// no failure: it ends the whole question, whose account may be gone.
 template <typename T>
 QCoro::Task<std::optional<T>> orNothing(QCoro::Task<T> task)
 {
     try {
         co_return co_await task;
+    } catch (const ZeltoCancelled&) {
+        throw;
     } catch (...) {
         co_return std::nullopt;
     }

@@ -20,6 +20,18 @@ void ZeltoCancelGate::open()
 
 ZeltoCancelToken::ZeltoCancelToken() : m_state(std::make_shared<ZeltoCancelNotifier>()) {}
 
+ZeltoCancelToken ZeltoCancelToken::either(const ZeltoCancelToken& other) const
+{
+    const ZeltoCancelToken joined;
+    ZeltoCancelNotifier* target = joined.notifier();
+    for (const ZeltoCancelToken* source : {this, &other}) {
+        QObject::connect(source->notifier(), &ZeltoCancelNotifier::cancelled, target, &ZeltoCancelNotifier::cancel);
+        if (source->isCancelled())
+            joined.cancel();
+    }
+    return joined;
+}
+
 void ZeltoCancelToken::throwIfCancelled() const
 {
     if (isCancelled())

@@ -52,6 +52,9 @@ public:
     bool isCancelled() const { return m_state->isCancelled(); }
     void throwIfCancelled() const;
     ZeltoCancelNotifier* notifier() const { return m_state.get(); }
+    // A token of its own, cancelled as soon as this one or `other` is: work
+    // that ends with its caller and with the owner it runs on.
+    ZeltoCancelToken either(const ZeltoCancelToken& other) const;
 
     // Resumes after `duration` on `clock`; throws ZeltoCancelled when the
     // token is or gets cancelled first.

@@ -119,7 +119,12 @@ ZeltoConnectedAccount::ZeltoConnectedAccount(std::shared_ptr<ZeltoConnectedSessi
 {
 }
 
-ZeltoConnectedAccount::~ZeltoConnectedAccount() = default;
+ZeltoConnectedAccount::~ZeltoConnectedAccount()
+{
+    // Ends the requests under way; the operations that wait on them wake
+    // later to ZeltoCancelled and leave this account alone.
+    m_lifetime.cancel();
+}
 
 QString ZeltoConnectedAccount::installationID(ZeltoSettingsStore& settings)
 {
@@ -207,6 +212,7 @@ QCoro::Task<> ZeltoConnectedAccount::perform(std::function<QCoro::Task<>()> body
 {
     if (isBusy() || m_state.serviceRefusal)
         co_return;
+    const ZeltoCancelToken lifetime = m_lifetime;
     const QUuid id = QUuid::createUuid();
     m_action = id;
     update([](State& s) {
@@ -214,12 +220,14 @@ QCoro::Task<> ZeltoConnectedAccount::perform(std::function<QCoro::Task<>()> body
         s.failure.reset();
     });
     try {
-        co_await body();
+        auto running = body();
+        co_await running;
     } catch (const ZeltoCancelled&) {
     } catch (const std::exception& error) {
         if (m_action == id)
             setFailure(ZeltoDescribedError::shown(error));
     }
+    lifetime.throwIfCancelled();
     if (m_action == id) {
         m_action.reset();
         update([](State& s) {
@@ -239,6 +247,7 @@ QCoro::Task<> ZeltoConnectedAccount::restore()
 
 QCoro::Task<> ZeltoConnectedAccount::restoreBody()
 {
+    const ZeltoCancelToken lifetime = m_lifetime;
     bool accountChanged = false;
     std::exception_ptr failure;
     try {
@@ -280,6 +289,7 @@ QCoro::Task<> ZeltoConnectedAccount::restoreBody()
     } catch (...) {
         failure = std::current_exception();
     }
+    lifetime.throwIfCancelled();
     if (!failure)
         co_return;
     // Another user came back: nothing of the old session may stay.
@@ -314,12 +324,14 @@ QCoro::Task<> ZeltoConnectedAccount::signInBody()
     }
 
     setTryingBrowser(true);
+    const ZeltoCancelToken lifetime = m_lifetime;
     const QUuid attempt = m_identity;
     const QString device = m_deviceID();
     std::exception_ptr failure;
     try {
         auto starting = m_auth->start(device);
         const auto challenge = co_await starting;
+        lifetime.throwIfCancelled();
         checkIdentity(attempt);
         update([&](State& s) { s.challenge = challenge; });
         try {
@@ -329,6 +341,7 @@ QCoro::Task<> ZeltoConnectedAccount::signInBody()
         }
         auto approval = m_auth->waitForApproval(challenge);
         const auto credentials = co_await approval;
+        lifetime.throwIfCancelled();
         checkIdentity(attempt);
         if (!m_auth->isCurrent(challenge))
             throw ZeltoCancelled();
@@ -345,6 +358,7 @@ QCoro::Task<> ZeltoConnectedAccount::signInBody()
         });
         auto acknowledging = m_auth->acknowledge(challenge);
         co_await acknowledging;
+        lifetime.throwIfCancelled();
         checkIdentity(attempt);
 
         std::optional<ZeltoConnectedContext> context;
@@ -376,6 +390,7 @@ QCoro::Task<> ZeltoConnectedAccount::signInBody()
     } catch (...) {
         failure = std::current_exception();
     }
+    lifetime.throwIfCancelled();
     if (!failure)
         co_return;
     try {
@@ -383,6 +398,7 @@ QCoro::Task<> ZeltoConnectedAccount::signInBody()
         co_await cancelling;
     } catch (...) {
     }
+    lifetime.throwIfCancelled();
     update([](State& s) {
         s.tryingBrowser = false;
         s.challenge.reset();
@@ -410,6 +426,7 @@ QCoro::Task<> ZeltoConnectedAccount::cancelSignIn()
     if (!m_state.tryingBrowser)
         co_return;
     m_identity = QUuid::createUuid();
+    const ZeltoCancelToken lifetime = m_lifetime;
     const auto action = m_action;
     update([](State& s) { s.challenge.reset(); });
     std::optional<QString> failure;
@@ -419,6 +436,7 @@ QCoro::Task<> ZeltoConnectedAccount::cancelSignIn()
     } catch (const ZeltoConnectedAuthError& error) {
         failure = error.description();
     }
+    lifetime.throwIfCancelled();
     if (failure && m_action == action)
         setFailure(failure);
 }
@@ -489,6 +507,7 @@ QCoro::Task<> ZeltoConnectedAccount::signOut()
 
 QCoro::Task<> ZeltoConnectedAccount::signOutBody()
 {
+    const ZeltoCancelToken lifetime = m_lifetime;
     const auto token = m_accessToken;
     const auto session = m_saved ? m_saved : m_store->load();
     setSaved(session);
@@ -511,11 +530,12 @@ QCoro::Task<> ZeltoConnectedAccount::signOutBody()
             auto request = deviceRequest(QStringLiteral("/api/mobile/auth/logout"), *session);
             if (token)
                 request.headers.insert(6, std::pair<QByteArray, QByteArray>("Authorization", ("Bearer " + *token).toUtf8()));
-            auto logout = m_send(std::move(request));
+            auto logout = transmit(std::move(request));
             co_await logout;
         } catch (...) {
         }
     }
+    lifetime.throwIfCancelled();
     if (clearing)
         std::rethrow_exception(clearing);
 }
@@ -734,7 +754,8 @@ QCoro::Task<> ZeltoConnectedAccount::renew(ZeltoCancelToken cancel)
         runRenewal(renewal, m_identity, *m_saved);
     }
     if (!renewal->finished->isOpen()) {
-        auto finished = cancel.waitFor(renewal->finished.get(), &ZeltoCancelGate::opened);
+        const ZeltoCancelToken waiting = cancel.either(m_lifetime);
+        auto finished = waiting.waitFor(renewal->finished.get(), &ZeltoCancelGate::opened);
         co_await finished;
     }
     cancel.throwIfCancelled();
@@ -759,11 +780,12 @@ QCoro::Task<> ZeltoConnectedAccount::runRenewal(std::shared_ptr<Renewal> renewal
         return reason;
     };
 
+    const ZeltoCancelToken lifetime = m_lifetime;
     try {
         ZeltoConnectedResponse reply;
         std::exception_ptr refused;
         try {
-            auto refreshing = m_send(deviceRequest(QStringLiteral("/api/mobile/auth/refresh"), notedSaved));
+            auto refreshing = transmit(deviceRequest(QStringLiteral("/api/mobile/auth/refresh"), notedSaved));
             reply = co_await refreshing;
             if (!isSuccess(reply.status))
                 throw Error::status(reply.status);
@@ -805,7 +827,7 @@ QCoro::Task<> ZeltoConnectedAccount::runRenewal(std::shared_ptr<Renewal> renewal
     } catch (...) {
         renewal->error = std::current_exception();
     }
-    if (m_renewing == renewal && m_identity == noted)
+    if (!lifetime.isCancelled() && m_renewing == renewal && m_identity == noted)
         m_renewing.reset();
     renewal->finished->open();
 }
@@ -847,7 +869,7 @@ QCoro::Task<ZeltoConnectedResponse> ZeltoConnectedAccount::authorizedReadRespons
     };
 
     const QString sent = *m_accessToken;
-    auto first = m_send(build(sent));
+    auto first = transmit(build(sent));
     auto reply = co_await first;
     afterReply();
     if (reply.status != 401)
@@ -859,7 +881,7 @@ QCoro::Task<ZeltoConnectedResponse> ZeltoConnectedAccount::authorizedReadRespons
     afterReply();
     if (!m_accessToken)
         throw Error::status(401);
-    auto second = m_send(build(*m_accessToken));
+    auto second = transmit(build(*m_accessToken));
     reply = co_await second;
     afterReply();
     co_return reply;
@@ -1010,6 +1032,7 @@ QCoro::Task<ZeltoConnectedResponse> ZeltoConnectedAccount::sendWrite(ZeltoConnec
 
 QCoro::Task<ZeltoConnectedResponse> ZeltoConnectedAccount::sendRaised(ZeltoConnectedWrite write, ZeltoCancelToken cancel)
 {
+    const ZeltoCancelToken lifetime = m_lifetime;
     std::exception_ptr failure;
     ZeltoConnectedResponse reply;
     try {
@@ -1018,6 +1041,7 @@ QCoro::Task<ZeltoConnectedResponse> ZeltoConnectedAccount::sendRaised(ZeltoConne
     } catch (...) {
         failure = std::current_exception();
     }
+    lifetime.throwIfCancelled();
     setPOSWriting(false);
     if (failure)
         std::rethrow_exception(failure);
@@ -1039,8 +1063,25 @@ QCoro::Task<ZeltoConnectedResponse> ZeltoConnectedAccount::sendOnce(ZeltoConnect
         request.setHeader("Content-Type", write.contentType);
         request.body = write.body;
     }
-    auto sending = m_send(std::move(request));
+    auto sending = transmit(std::move(request));
     co_return co_await sending;
+}
+
+QCoro::Task<ZeltoConnectedResponse> ZeltoConnectedAccount::transmit(ZeltoConnectedRequest request) const
+{
+    const ZeltoCancelToken lifetime = m_lifetime;
+    request.cancel = request.cancel.either(lifetime);
+    auto sending = m_send(std::move(request));
+    // Whatever a transport that went on regardless brings back, an account
+    // that went meanwhile ends its requests as cancelled.
+    try {
+        ZeltoConnectedResponse reply = co_await sending;
+        lifetime.throwIfCancelled();
+        co_return reply;
+    } catch (...) {
+        lifetime.throwIfCancelled();
+        throw;
+    }
 }
 
 QCoro::Task<ZeltoConnectedResponse> ZeltoConnectedAccount::sendRenewing(ZeltoConnectedWrite write,

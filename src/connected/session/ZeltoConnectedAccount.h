@@ -38,6 +38,11 @@ enum class ZeltoConnectedStartupPhase { session, workspace, registers };
 // session is cleared or a sign-in is abandoned (work that remembered it stops
 // with ZeltoCancelled), `scopeRevision` whenever the context, company, branch
 // or register changes (reads that carry it stop with scopeChanged).
+//
+// An account that goes ends every request it sent that is still under way:
+// each finishes with ZeltoCancelled (none is sent again), and every
+// operation of it that was waiting wakes to ZeltoCancelled without touching
+// anything of the account.
 class ZeltoConnectedAccount final : public QObject {
     Q_OBJECT
 public:
@@ -211,7 +216,14 @@ private:
     ZeltoConnectedRequest deviceRequest(const QString& path, const ZeltoConnectedSavedSession& session) const;
     void checkOwner(const ZeltoConnectedOwner& owner) const;
     QCoro::Task<ZeltoConnectedResponse> sendRaised(ZeltoConnectedWrite write, ZeltoCancelToken cancel);
+    // Hands `request` to the transport, to end when its caller cancels it
+    // or this account goes.
+    QCoro::Task<ZeltoConnectedResponse> transmit(ZeltoConnectedRequest request) const;
 
+    // Cancelled by the destructor. Every operation keeps a copy, which
+    // outlives the account, and checks it after each wait before it
+    // touches the account again.
+    ZeltoCancelToken m_lifetime;
     std::shared_ptr<ZeltoConnectedSessionStore> m_store;
     ZeltoConnectedSend m_send;
     std::unique_ptr<ZeltoConnectedAuth> m_auth;

@@ -71,6 +71,11 @@ ZeltoConnectedAuth::ZeltoConnectedAuth(ZeltoConnectedSend transport, Open open, 
 {
 }
 
+ZeltoConnectedAuth::~ZeltoConnectedAuth()
+{
+    m_lifetime.cancel();
+}
+
 QString ZeltoConnectedAuth::makeVerifier()
 {
     QByteArray bytes;
@@ -110,7 +115,7 @@ ZeltoConnectedRequest ZeltoConnectedAuth::request(const char* segment, const Jso
     request.headers = {{"Accept", "application/json"}, {"Content-Type", "application/json"}};
     request.body = writeJsonBytes(payload);
     request.timeout = timeout;
-    request.cancel = cancel;
+    request.cancel = cancel.either(m_lifetime);
     return request;
 }
 
@@ -151,6 +156,7 @@ QCoro::Task<ZeltoConnectedAuthChallenge> ZeltoConnectedAuth::start(QString devic
     m_starting = id;
     m_attempt.reset();
     const auto started = m_clock.monotonic();
+    const ZeltoCancelToken lifetime = m_lifetime;
     const auto stillStarting = [this, id] { return m_phase == Phase::starting && m_starting == id; };
 
     std::exception_ptr failure;
@@ -166,6 +172,7 @@ QCoro::Task<ZeltoConnectedAuthChallenge> ZeltoConnectedAuth::start(QString devic
         });
         auto starting = m_transport(request("start", payload, kCallTimeout, cancel));
         const auto reply = co_await starting;
+        lifetime.throwIfCancelled();
         if (reply.status < 200)
             fail(Case::unavailable);
         if (reply.status >= 300)
@@ -195,6 +202,7 @@ QCoro::Task<ZeltoConnectedAuthChallenge> ZeltoConnectedAuth::start(QString devic
         failure = std::current_exception();
     }
 
+    lifetime.throwIfCancelled();
     if (!stillStarting())
         fail(Case::cancelled);
     m_phase = Phase::idle;
@@ -240,6 +248,9 @@ QCoro::Task<ZeltoConnectedAuthCredentials> ZeltoConnectedAuth::waitForApproval(Z
     m_phase = Phase::polling;
     const Attempt attempt = *m_attempt;
     int interval = attempt.interval;
+    const ZeltoCancelToken lifetime = m_lifetime;
+    // The pauses between polls end with the client too.
+    const ZeltoCancelToken pausing = cancel.either(lifetime);
 
     std::exception_ptr failure;
     try {
@@ -248,15 +259,18 @@ QCoro::Task<ZeltoConnectedAuthCredentials> ZeltoConnectedAuth::waitForApproval(Z
             if (now >= attempt.deadline)
                 fail(Case::expired);
             const auto left = std::chrono::ceil<std::chrono::milliseconds>(attempt.deadline - now);
-            auto pause = cancel.sleep(m_clock, std::min<std::chrono::milliseconds>(left, std::chrono::seconds(interval)));
+            auto pause = pausing.sleep(m_clock, std::min<std::chrono::milliseconds>(left, std::chrono::seconds(interval)));
             co_await pause;
+            lifetime.throwIfCancelled();
             checkPolling(challenge, cancel);
 
             ZeltoConnectedResponse reply;
             try {
                 auto polling = m_transport(request("poll", authorization(attempt), kCallTimeout, cancel));
                 reply = co_await polling;
+                lifetime.throwIfCancelled();
             } catch (const ZeltoConnectedError& error) {
+                lifetime.throwIfCancelled();
                 if (error == ZeltoConnectedError::invalidResponse())
                     fail(Case::invalidResponse);
                 // Polling again meets the same certificate.
@@ -292,6 +306,7 @@ QCoro::Task<ZeltoConnectedAuthCredentials> ZeltoConnectedAuth::waitForApproval(Z
         failure = std::current_exception();
     }
 
+    lifetime.throwIfCancelled();
     if (!isCurrent(challenge))
         fail(Case::cancelled);
     m_phase = Phase::idle;

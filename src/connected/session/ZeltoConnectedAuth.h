@@ -47,7 +47,9 @@ QDebug operator<<(QDebug debug, const ZeltoConnectedAuthCredentials& credentials
 // this computer by PKCE (S256): the start call carries only the SHA-256
 // challenge of a fresh random verifier, and every later call (poll,
 // acknowledgement, cancellation) the request id with the verifier. One
-// attempt at a time; main thread only.
+// attempt at a time; main thread only. A client that goes ends its requests
+// under way, and its calls still waiting end with ZeltoCancelled without
+// touching it.
 class ZeltoConnectedAuth {
 public:
     // Opens a URL in the default browser; false when it could not.
@@ -60,6 +62,9 @@ public:
     // system clock and the program's version.
     ZeltoConnectedAuth();
     ZeltoConnectedAuth(ZeltoConnectedSend transport, Open open, QString appVersion, ZeltoClock& clock);
+    ~ZeltoConnectedAuth();
+    ZeltoConnectedAuth(const ZeltoConnectedAuth&) = delete;
+    ZeltoConnectedAuth& operator=(const ZeltoConnectedAuth&) = delete;
 
     // Asks the service for a sign-in request for this installation.
     QCoro::Task<ZeltoConnectedAuthChallenge> start(QString deviceID, ZeltoCancelToken cancel = {});
@@ -105,6 +110,9 @@ private:
     void discard(const Attempt& attempt) const;
     void checkPolling(const ZeltoConnectedAuthChallenge& challenge, const ZeltoCancelToken& cancel) const;
 
+    // Cancelled by the destructor; each call keeps a copy and checks it
+    // after every wait before it touches the client again.
+    ZeltoCancelToken m_lifetime;
     ZeltoConnectedSend m_transport;
     Open m_open;
     QString m_appVersion;

@@ -150,16 +150,21 @@ Progress ZeltoConnectedHTTPReply::complete()
 
 Progress ZeltoConnectedHTTPReply::deliver(QByteArrayView raw)
 {
-    m_rawBytes += raw.size();
-    if (m_rawBytes > m_rawLimit)
-        return stop(Progress::oversized);
+    // The bytes within the cap are read first and the cap judged after
+    // them, so that a body refused for what it holds is refused so however
+    // the connection cut it, and one that passes the cap is oversized so.
+    const QByteArrayView within = raw.first(qsizetype(std::min<int64_t>(m_rawLimit - m_rawBytes, raw.size())));
+    m_rawBytes += within.size();
     if (m_decoder) {
-        const Progress decoded = m_decoder->feed(raw, m_body, m_limit - m_handedOn);
-        return decoded == Progress::reading ? decoded : stop(decoded);
+        const Progress decoded = m_decoder->feed(within, m_body, m_limit - m_handedOn);
+        if (decoded != Progress::reading)
+            return stop(decoded);
+    } else {
+        // Without a coding the raw cap is the body's own.
+        m_body.append(within);
     }
-    if (m_handedOn + m_body.size() + raw.size() > m_limit)
+    if (within.size() < raw.size())
         return stop(Progress::oversized);
-    m_body.append(raw);
     return Progress::reading;
 }
 

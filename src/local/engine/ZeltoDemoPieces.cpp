@@ -7,6 +7,8 @@
 #include <QHashFunctions>
 #include <QtEndian>
 
+#include "platform/ZeltoCrypto.h"
+
 namespace {
 
 // No document begins with it: documents are JSON objects.
@@ -26,9 +28,12 @@ size_t signature(std::string_view piece)
 
 namespace ZeltoDemoPieces {
 
-size_t hashOf(std::string_view piece)
+Digest digestOf(std::string_view piece)
 {
-    return size_t(qHash(QByteArrayView(piece.data(), qsizetype(piece.size())), 0));
+    const QByteArray sha = ZeltoCrypto::sha256(piece);
+    Digest digest{};
+    std::memcpy(digest.data(), sha.constData(), digest.size());
+    return digest;
 }
 
 bool isList(std::string_view stored)
@@ -65,8 +70,7 @@ QByteArray writeList(const std::vector<Piece>& pieces)
     return list;
 }
 
-Plan plan(const Layout* kept, const std::vector<size_t>& sizes, const PieceBytes& bytesOf,
-          const StoredCompare& stored, const KnownPiece& knownAs)
+Plan plan(const Layout* kept, const std::vector<size_t>& sizes, const PieceBytes& bytesOf, const KnownPiece& knownAs)
 {
     Plan out;
     const size_t count = sizes.size();
@@ -78,7 +82,7 @@ Plan plan(const Layout* kept, const std::vector<size_t>& sizes, const PieceBytes
     if (!kept)
         return out;
 
-    const bool hashed = kept->bytes.empty() && kept->hashes.size() == kept->pieces.size();
+    const bool hashed = kept->bytes.empty() && kept->digests.size() == kept->pieces.size();
     if (!hashed && kept->bytes.size() != kept->pieces.size())
         return out;
     std::vector<bool> used(kept->pieces.size(), false);
@@ -98,29 +102,32 @@ Plan plan(const Layout* kept, const std::vector<size_t>& sizes, const PieceBytes
         }
 
     // With the bytes, a piece is looked up by its start and compared in
-    // memory; with hashes only, by its whole hash and compared in the file.
-    const auto keyOf = [hashed](std::string_view piece) { return hashed ? hashOf(piece) : signature(piece); };
+    // memory; with digests only, by its digest, which is the comparison.
+    const auto prefix = [](const Digest& digest) {
+        size_t key = 0;
+        std::memcpy(&key, digest.data(), sizeof(key));
+        return key;
+    };
     std::unordered_multimap<size_t, size_t> byKey;
     byKey.reserve(kept->pieces.size());
     for (size_t index = 0; index < kept->pieces.size(); ++index)
         if (!used[index])
-            byKey.emplace(hashed ? kept->hashes[index] : signature(kept->bytes[index]), index);
-    const auto same = [&](size_t old, std::string_view piece) {
-        if (kept->pieces[old].size != piece.size())
-            return false;
-        if (hashed)
-            return stored && stored(kept->pieces[old].row, piece);
-        return std::memcmp(kept->bytes[old].data(), piece.data(), piece.size()) == 0;
-    };
+            byKey.emplace(hashed ? prefix(kept->digests[index]) : signature(kept->bytes[index]), index);
 
     for (size_t index = 0; index < count; ++index) {
         if (!out.write[index])
             continue;
         const std::string_view piece = bytesOf(index);
-        const auto [first, last] = byKey.equal_range(keyOf(piece));
+        std::optional<Digest> digest;
+        if (hashed)
+            digest = digestOf(piece);
+        const auto [first, last] = byKey.equal_range(hashed ? prefix(*digest) : signature(piece));
         for (auto candidate = first; candidate != last; ++candidate) {
             const size_t old = candidate->second;
-            if (used[old] || !same(old, piece))
+            if (used[old] || kept->pieces[old].size != piece.size())
+                continue;
+            if (hashed ? kept->digests[old] != *digest
+                       : std::memcmp(kept->bytes[old].data(), piece.data(), piece.size()) != 0)
                 continue;
             repeat(index, old);
             break;

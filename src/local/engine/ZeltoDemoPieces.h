@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -37,23 +38,24 @@ struct Source {
     bool operator==(const Source&) const = default;
 };
 
+// The SHA-256 of a piece's bytes.
+using Digest = std::array<unsigned char, 32>;
+Digest digestOf(std::string_view piece);
+
 // What this program last read or wrote of a stored business: its revision,
 // its list as stored, its pieces and either the bytes of each piece it
-// wrote or, for one it read, only a hash of each piece (the bytes of a
-// business just opened are not kept twice; a piece whose hash matches is
-// compared with the stored one before it is kept).
+// wrote or, for one it read, only the digest of each piece (the bytes of a
+// business just opened are not kept twice, nor read back to be compared: a
+// piece whose digest is the stored one's is the stored piece).
 struct Layout {
     int64_t revision = 0;
     QByteArray list;
     std::vector<std::string> bytes;
     std::vector<Piece> pieces;
-    std::vector<size_t> hashes;
+    std::vector<Digest> digests;
     // For a layout this program wrote, where each piece came from.
     std::vector<Source> sources;
 };
-
-// The hash a read layout keeps of each piece.
-size_t hashOf(std::string_view piece);
 
 // How a save stores a new document cut into pieces: for each piece its row
 // (0: a new row), whether its bytes must be written, the piece of the
@@ -75,18 +77,16 @@ std::optional<std::vector<Piece>> readList(std::string_view stored);
 QByteArray writeList(const std::vector<Piece>& pieces);
 
 // The pieces of a document of pieces of `sizes`, whose bytes `bytesOf`
-// gives when asked. A piece equal byte for byte to one of `kept` keeps that
-// row unwritten; a changed one overwrites a row `kept` no longer needs, the
-// one at its own place when it can. Without `kept` every piece is new. When
-// `kept` holds hashes rather than bytes, `stored` tells whether a piece is
-// byte for byte the one stored in a row. `knownAs`, when given, names for a
-// new piece the piece of `kept` it is known to repeat (the same unchanged
-// records), which then keeps its row without its bytes being made or
-// compared.
+// gives when asked. A piece equal to one of `kept` (byte for byte, or by
+// its digest when `kept` holds digests rather than bytes) keeps that row
+// unwritten; a changed one overwrites a row `kept` no longer needs, the one
+// at its own place when it can. Without `kept` every piece is new.
+// `knownAs`, when given, names for a new piece the piece of `kept` it is
+// known to repeat (the same unchanged records), which then keeps its row
+// without its bytes being made or compared.
 using PieceBytes = std::function<std::string_view(size_t piece)>;
-using StoredCompare = std::function<bool(int64_t row, std::string_view piece)>;
 using KnownPiece = std::function<std::optional<size_t>(size_t piece)>;
 Plan plan(const Layout* kept, const std::vector<size_t>& sizes, const PieceBytes& bytesOf,
-          const StoredCompare& stored, const KnownPiece& knownAs = {});
+          const KnownPiece& knownAs = {});
 
 }  // namespace ZeltoDemoPieces

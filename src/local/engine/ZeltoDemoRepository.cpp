@@ -15,10 +15,12 @@
 
 #include <sqlite3.h>
 
+#include "domain/ZeltoDemoPictures.h"
 #include "domain/ZeltoDemoStateMembers.h"
 #include "local/engine/ZeltoDemoPieces.h"
 #include "local/engine/ZeltoDemoQuoteRules.h"
 #include "local/engine/ZeltoDemoStateEncoder.h"
+#include "local/engine/ZeltoDemoStoredDocument.h"
 #include "local/engine/ZeltoFreeWorkspace.h"
 #include "local/engine/ZeltoLocalPreferenceRules.h"
 #include "platform/ZeltoFiles.h"
@@ -55,8 +57,20 @@ constexpr const char* kInsertPiece = "INSERT INTO demo_piece (payload) VALUES (?
 constexpr const char* kUpdatePiece = "UPDATE demo_piece SET payload = ? WHERE id = ?";
 constexpr const char* kDeletePiece = "DELETE FROM demo_piece WHERE id = ?";
 constexpr const char* kDeletePieces = "DELETE FROM demo_piece";
+constexpr const char* kSelectPieceSizes = "SELECT id, length(payload) FROM demo_piece";
 // Last first: the rows are taken from the back.
 constexpr const char* kSelectPieceRows = "SELECT id FROM demo_piece ORDER BY id DESC";
+// Each picture the document references (ZeltoDemoPictures), once: its id and
+// the text of its entry in the document's "pictures" member, which the
+// stored pieces leave out. Made by the first save that has one.
+constexpr const char* kPictureSchema =
+    "CREATE TABLE IF NOT EXISTS demo_picture (id TEXT PRIMARY KEY, payload BLOB NOT NULL)";
+constexpr const char* kHasPictures = "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'demo_picture'";
+// In the order the document lists them.
+constexpr const char* kSelectPictures = "SELECT rowid, length(payload) FROM demo_picture ORDER BY id";
+constexpr const char* kSelectPictureIds = "SELECT id FROM demo_picture";
+constexpr const char* kInsertPicture = "INSERT INTO demo_picture (id, payload) VALUES (?, ?)";
+constexpr const char* kDeletePicture = "DELETE FROM demo_picture WHERE id = ?";
 constexpr const char* kSelectFrozen = "SELECT 1 FROM mac_migration WHERE id = 1 AND read_only = 1";
 constexpr const char* kSelectMigration = "SELECT revision, payload FROM mac_migration WHERE id = 1";
 constexpr const char* kFreezeMigration =
@@ -88,21 +102,34 @@ ZeltoSqliteStatement prepare(ZeltoSqlite& db, const char* sql)
     }
 }
 
+// What the guards read of the stored row.
+struct StoredRow {
+    bool stored = false;
+    // It lists pieces rather than holding a whole document.
+    bool listsPieces = false;
+};
+
 // Under the write lock, before a change is written: a business frozen for
 // its migration takes none, and the stored revision must still be the one
-// the change was made from. Returns the stored row's statement, stepped onto
-// it when there is one.
-ZeltoSqliteStatement guardedCurrent(ZeltoSqlite& db, int64_t revision, bool& stored)
+// the change was made from. The statements end here: one still stepped onto
+// a row at the commit keeps this connection reading, and SQLite then
+// refuses the copy of the log into the database that follows every commit,
+// so the log would grow with every change until the connection closes.
+StoredRow guardedCurrent(ZeltoSqlite& db, int64_t revision)
 {
-    ZeltoSqliteStatement frozen = prepare(db, kSelectFrozen);
-    if (frozen.step())
-        throw ZeltoError::storage(
-            QStringLiteral("El negocio está en consulta por su migración. Revisa Datos y respaldo en Ajustes."));
+    {
+        ZeltoSqliteStatement frozen = prepare(db, kSelectFrozen);
+        if (frozen.step())
+            throw ZeltoError::storage(
+                QStringLiteral("El negocio está en consulta por su migración. Revisa Datos y respaldo en Ajustes."));
+    }
     ZeltoSqliteStatement current = prepare(db, kSelectDocumentSize);
-    stored = current.step();
-    if (stored ? current.int64(0) != revision : revision != 0)
+    StoredRow row;
+    row.stored = current.step();
+    if (row.stored ? current.int64(0) != revision : revision != 0)
         throw ZeltoDemoRepository::changedElsewhere();
-    return current;
+    row.listsPieces = row.stored && current.int64(1) == 1 && current.int64(3) == 1;
+    return row;
 }
 
 QString locationIn(const QString& folder)
@@ -114,33 +141,97 @@ QString locationIn(const QString& folder)
            + QLatin1Char('/') + folder + QStringLiteral("/register.sqlite3");
 }
 
-ZeltoError unreadable()
-{
-    return ZeltoError::storage(QStringLiteral("No se pudo leer la demostración guardada."));
-}
+using ZeltoDemoStoredDocument::unreadable;
 
-// Reads the pieces `list` names, in order, handing each to `piece`; the
-// sizes must be the listed ones.
-void readPieces(ZeltoSqlite& db, const std::vector<ZeltoDemoPieces::Piece>& list,
-                const std::function<void(std::string_view)>& piece)
+// Reads the rows of `table` through the connection: a listed row that is
+// missing is a damaged file, not a failure of the disk.
+ZeltoDemoStoredDocument::RowReader rowsIn(ZeltoSqlite& db, const char* table)
 {
-    for (const ZeltoDemoPieces::Piece& listed : list) {
-        size_t read = 0;
+    return [&db, table](int64_t row, const std::function<void(std::string_view)>& part) {
         try {
-            db.readBlob("demo_piece", "payload", listed.row, [&](std::string_view part) {
-                read += part.size();
-                if (read > listed.size)
-                    throw unreadable();
-                piece(part);
-            });
+            db.readBlob(table, "payload", row, part);
         } catch (const ZeltoSqliteError&) {
-            // A listed row that is missing is a damaged file, not a failure
-            // of the disk.
             throw unreadable();
         }
-        if (read != listed.size)
+    };
+}
+
+// The stored pictures' rows, as pieces of the "pictures" member.
+std::vector<ZeltoDemoPieces::Piece> storedPictures(ZeltoSqlite& db)
+{
+    std::vector<ZeltoDemoPieces::Piece> pictures;
+    if (!prepare(db, kHasPictures).step())
+        return pictures;
+    ZeltoSqliteStatement select = prepare(db, kSelectPictures);
+    while (select.step()) {
+        if (select.int64(1) <= 0)
             throw unreadable();
+        pictures.push_back(ZeltoDemoPieces::Piece{select.int64(0), size_t(select.int64(1))});
     }
+    return pictures;
+}
+
+// The rows of the document whose list is `list`. The pieces' sizes are
+// read, in one pass, only when asked for.
+ZeltoDemoStoredDocument::Rows storedRows(ZeltoSqlite& db, std::vector<ZeltoDemoPieces::Piece> list)
+{
+    ZeltoDemoStoredDocument::Rows rows;
+    rows.pieces = std::move(list);
+    rows.pictures = storedPictures(db);
+    rows.piece = rowsIn(db, "demo_piece");
+    rows.picture = rowsIn(db, "demo_picture");
+    auto sizes = std::make_shared<std::optional<std::unordered_map<int64_t, size_t>>>();
+    rows.pieceSize = [&db, sizes](int64_t row) -> std::optional<size_t> {
+        if (!*sizes) {
+            sizes->emplace();
+            ZeltoSqliteStatement select = prepare(db, kSelectPieceSizes);
+            while (select.step())
+                (**sizes)[select.int64(0)] = size_t(select.int64(1));
+        }
+        const auto found = (*sizes)->find(row);
+        return found == (*sizes)->end() ? std::nullopt : std::optional<size_t>(found->second);
+    };
+    // Whatever the edition, no save stores more.
+    rows.limit = size_t(ZeltoDemoRepository::kFreeLocalDocumentLimit);
+    return rows;
+}
+
+// Stores the pictures of the document just written: each of `pictures` not
+// stored yet, and none that it no longer references.
+void storePictures(ZeltoSqlite& db, const ZeltoDemoPictures::Table& pictures)
+{
+    if (!prepare(db, kHasPictures).step()) {
+        if (pictures.empty())
+            return;
+        db.exec(kPictureSchema);
+    }
+    std::vector<QString> stored;
+    {
+        ZeltoSqliteStatement select = prepare(db, kSelectPictureIds);
+        while (select.step())
+            stored.push_back(select.text(0));
+    }
+    for (const QString& id : stored)
+        if (!pictures.contains(id))
+            prepare(db, kDeletePicture).bind(1, id).run();
+    for (const auto& [id, image] : pictures) {
+        if (std::find(stored.begin(), stored.end(), id) != stored.end())
+            continue;
+        const std::string entry = ZeltoDemoPictures::entryText(id, image);
+        prepare(db, kInsertPicture).bind(1, id).bindBlobInPlace(2, entry).run();
+    }
+}
+
+// What the pictures add to the document's size, their texts counted by
+// their length (data URLs are ASCII).
+size_t picturesSize(const ZeltoDemoPictures::Table& pictures)
+{
+    if (pictures.empty())
+        return 0;
+    size_t size = ZeltoDemoPictures::kMemberOpening.size() + ZeltoDemoPictures::kMemberClosing.size() - 1;
+    for (const auto& [id, image] : pictures)
+        size += ZeltoDemoPictures::entryText(id, QString()).size() + size_t(image.size()) + 1;
+    return size - 1;
 }
 
 // The pieces of a change's document known to repeat pieces of `kept`, the
@@ -185,44 +276,6 @@ ZeltoDemoPieces::KnownPiece repeatedPieces(const ZeltoDemoPieces::Layout& kept,
             return std::nullopt;
         return *found;
     };
-}
-
-// Turns every "image" member whose value is a string into null, padded with
-// spaces to the string's length, in a document that is valid JSON: the same
-// document to its readers, but for the pictures. In valid JSON the bytes
-// `"image":"` after `{` or `,` are always such a member, since a quote
-// inside a string is escaped.
-void leaveOutPictures(char* data, size_t size)
-{
-    constexpr std::string_view kKey = "\"image\":\"";
-    const std::string_view text(data, size);
-    for (size_t at = text.find(kKey); at != std::string_view::npos; at = text.find(kKey, at + 1)) {
-        if (at == 0 || (data[at - 1] != '{' && data[at - 1] != ','))
-            continue;
-        const size_t value = at + kKey.size() - 1;
-        size_t end = value + 1;
-        while (end < size && data[end] != '"')
-            end += data[end] == '\\' ? 2 : 1;
-        if (end >= size)
-            return;
-        // A string shorter than "null" is kept: there is no room, and nothing
-        // to save.
-        if (end + 1 - value < 4) {
-            at = end;
-            continue;
-        }
-        std::memcpy(data + value, "null", 4);
-        std::memset(data + value + 4, ' ', end + 1 - (value + 4));
-        at = end;
-    }
-}
-
-size_t totalSize(const std::vector<ZeltoDemoPieces::Piece>& list)
-{
-    size_t total = 0;
-    for (const ZeltoDemoPieces::Piece& piece : list)
-        total += piece.size;
-    return total;
 }
 
 }  // namespace
@@ -294,8 +347,28 @@ auto ZeltoDemoRepository::withDatabase(Body&& body) const
     const QByteArray path = QFile::encodeName(m_url);
     struct stat info {};
     if (kept && (::stat(path.constData(), &info) != 0 || info.st_dev != m_connection->device
-                 || info.st_ino != m_connection->inode))
+                 || info.st_ino != m_connection->inode)) {
+        // Another file is at the path (a copy put back from outside), but
+        // the log beside it is still the one of the file this connection
+        // has open, and SQLite leaves a moved file's log as it is when its
+        // last connection closes: the next connection would read the file
+        // now at the path through it, and copy its pages into that file.
+        // So the log goes into the file it belongs to, and is emptied,
+        // before the connection goes; while another connection still reads
+        // the replaced file that cannot be done, and the operation is
+        // refused (the next one tries again) rather than read the new file
+        // through a log not its own.
+        bool emptied = false;
+        try {
+            // Its one row: whether it was kept from finishing, then counts.
+            ZeltoSqliteStatement checkpoint = kept->prepare("PRAGMA wal_checkpoint(TRUNCATE)");
+            emptied = checkpoint.step() && checkpoint.int64(0) == 0;
+        } catch (const ZeltoSqliteError&) {
+        }
+        if (!emptied)
+            throw storageFailure(sqlite3_errstr(SQLITE_BUSY));
         kept.reset();
+    }
     if (!kept) {
         kept.emplace(open());
         if (::stat(path.constData(), &info) == 0) {
@@ -361,7 +434,7 @@ std::optional<ZeltoDemoState> ZeltoDemoRepository::load(
         if (inspect)
             inspect(std::string_view(data, size));
         if (!pictures)
-            leaveOutPictures(data, size);
+            ZeltoDemoStoredDocument::leaveOutPictures(data, size);
     };
     // A register keeps the bytes it read for its next save; a backup, which
     // reads a business it does not change, keeps no second copy of them.
@@ -388,30 +461,8 @@ std::optional<ZeltoDemoState> ZeltoDemoRepository::load(
                 if (!pieces)
                     throw unreadable();
                 layout.pieces = std::move(*pieces);
-                const size_t size = totalSize(layout.pieces);
-                if (size == 0)
-                    throw unreadable();
-                // The pieces are read a part at a time straight into the
-                // reader's copy of the text: neither SQLite nor a joined
-                // buffer holds the document's bytes besides it.
-                found.state = ZeltoDemoState::decode(size, [&](char* text) {
-                    size_t at = 0;
-                    readPieces(db, layout.pieces, [&](std::string_view piece) {
-                        std::memcpy(text + at, piece.data(), piece.size());
-                        at += piece.size();
-                    });
-                    if (keep) {
-                        // The next save finds its unchanged pieces by these
-                        // hashes.
-                        layout.hashes.reserve(layout.pieces.size());
-                        size_t from = 0;
-                        for (const ZeltoDemoPieces::Piece& piece : layout.pieces) {
-                            layout.hashes.push_back(ZeltoDemoPieces::hashOf(std::string_view(text + from, piece.size)));
-                            from += piece.size;
-                        }
-                    }
-                    prepareBytes(text, size);
-                });
+                found.state = ZeltoDemoStoredDocument::decode(storedRows(db, layout.pieces), prepareBytes,
+                                                              keep ? &layout : nullptr);
                 if (keep)
                     found.layout = std::move(layout);
             } else if (select.int64(1) == 1) {
@@ -438,10 +489,9 @@ std::optional<ZeltoDemoState> ZeltoDemoRepository::load(
     if (!row)
         return std::nullopt;
     if (!row->state) {
-        if (!row->payload || row->payload->isEmpty())
+        if (!row->payload)
             throw unreadable();
-        prepareBytes(row->payload->data(), size_t(row->payload->size()));
-        row->state = ZeltoDemoState::decode(std::move(*row->payload));
+        row->state = ZeltoDemoStoredDocument::decodeWhole(std::move(*row->payload), prepareBytes);
     }
     ZeltoDemoState& state = *row->state;
     if (state.version != ZeltoDemoState::kVersion || state.revision <= 0 || state.revision != row->revision)
@@ -476,7 +526,7 @@ bool ZeltoDemoRepository::readPayload(int64_t revision, const std::function<void
                     ZeltoDemoPieces::readList(std::string_view(list.constData(), size_t(list.size())));
                 if (!pieces)
                     throw unreadable();
-                readPieces(db, *pieces, piece);
+                ZeltoDemoStoredDocument::read(storedRows(db, *pieces), piece);
             } else {
                 db.readBlob("demo_state", "payload", 1, piece);
             }
@@ -556,7 +606,7 @@ void ZeltoDemoRepository::store(const ZeltoDemoState& state, int64_t revision,
     ZeltoDemoStateEncoder::Entries entries = changes ? m_encoder->match(state, *changes) : m_encoder->match(state);
     ZeltoDemoStateEncoder::Laid laid = m_encoder->layOut(state, entries);
     const int64_t limit = m_isFreeLocal ? kFreeLocalDocumentLimit : kDemoDocumentLimit;
-    if (int64_t(laid.size) > limit)
+    if (int64_t(laid.size + picturesSize(laid.pictures)) > limit)
         throw ZeltoError::storage(QStringLiteral("Los datos de Zelto superan el espacio de almacenamiento disponible."));
     std::vector<std::string> bytes(laid.cuts.size() + 1);
     const auto bytesOf = [&](size_t index) -> std::string_view {
@@ -575,30 +625,20 @@ void ZeltoDemoRepository::store(const ZeltoDemoState& state, int64_t revision,
                 // are then written under, and a kill at any point leaves the
                 // previous document whole.
                 ZeltoSqliteTransaction transaction(db);
-                bool stored = false;
-                ZeltoSqliteStatement current = guardedCurrent(db, revision, stored);
+                const StoredRow current = guardedCurrent(db, revision);
+                const bool stored = current.stored;
 
                 // The kept pieces are the stored ones only while the file still
                 // lists exactly them; otherwise every piece is written anew.
                 bool keptIsStored = false;
-                if (stored && kept && kept->revision == revision && current.int64(1) == 1 && current.int64(3) == 1) {
+                if (current.listsPieces && kept && kept->revision == revision) {
                     ZeltoSqliteStatement listed = prepare(db, kSelectPieces);
                     keptIsStored = listed.step() && listed.blob(0) == kept->list;
                 }
                 // A file that lists its pieces has their table.
                 if (!keptIsStored)
                     db.exec(kPieceSchema);
-                const auto sameAsStored = [&db](int64_t row, std::string_view piece) {
-                    size_t at = 0;
-                    bool same = true;
-                    db.readBlob("demo_piece", "payload", row, [&](std::string_view part) {
-                        same = same && at + part.size() <= piece.size()
-                               && std::memcmp(piece.data() + at, part.data(), part.size()) == 0;
-                        at += part.size();
-                    });
-                    return same && at == piece.size();
-                };
-                plan = ZeltoDemoPieces::plan(keptIsStored ? &*kept : nullptr, laid.sizes(), bytesOf, sameAsStored,
+                plan = ZeltoDemoPieces::plan(keptIsStored ? &*kept : nullptr, laid.sizes(), bytesOf,
                                              keptIsStored && changes && entries.fromRemembered
                                                  ? repeatedPieces(*kept, laid.sources, *changes)
                                                  : ZeltoDemoPieces::KnownPiece());
@@ -620,6 +660,7 @@ void ZeltoDemoRepository::store(const ZeltoDemoState& state, int64_t revision,
                         piece.row = db.lastInsertRowId();
                     }
                 }
+                storePictures(db, laid.pictures);
                 list = ZeltoDemoPieces::writeList(plan.pieces);
                 prepare(db, stored ? kUpdateDocument : kInsertDocument)
                     .bind(1, state.revision)
@@ -633,7 +674,7 @@ void ZeltoDemoRepository::store(const ZeltoDemoState& state, int64_t revision,
 
         // Stored: these pieces are what the next save compares with. A
         // piece that repeats a kept one takes its bytes over; the others are
-        // made, all of them when the kept pieces were only hashes.
+        // made, all of them when the kept pieces were only digests.
         const bool keptBytes = kept && kept->bytes.size() == kept->pieces.size();
         for (size_t index = 0; index < bytes.size(); ++index) {
             if (!bytes[index].empty())
@@ -676,8 +717,7 @@ void ZeltoDemoRepository::replace(const ZeltoDemoState& state, int64_t revision,
                 // One transaction, as in save(): a kill at any point leaves
                 // the previous document whole.
                 ZeltoSqliteTransaction transaction(db);
-                bool stored = false;
-                ZeltoSqliteStatement current = guardedCurrent(db, revision, stored);
+                const bool stored = guardedCurrent(db, revision).stored;
                 db.exec(kPieceSchema);
                 // Each new piece takes over a stored row while there are any.
                 // An update frees a row's pages just before it needs new ones
@@ -733,6 +773,9 @@ void ZeltoDemoRepository::replace(const ZeltoDemoState& state, int64_t revision,
                     if (ZeltoDemoStateEncoder::startsPiece(index, keyHash, offset - lastCut))
                         cutAt(offset);
                 };
+                // The pictures are noted as the records are written, and
+                // stored apart once the pieces are.
+                ZeltoDemoPictures::Collector pictures;
                 try {
                     writeJsonMarkingMembers(
                         json, state,
@@ -752,6 +795,10 @@ void ZeltoDemoRepository::replace(const ZeltoDemoState& state, int64_t revision,
                 flush();
                 for (const int64_t row : rows)
                     prepare(db, kDeletePiece).bind(1, row).run();
+                if (int64_t(storedBytes + picturesSize(pictures.pictures())) > limit)
+                    throw ZeltoError::storage(
+                        QStringLiteral("Los datos de Zelto superan el espacio de almacenamiento disponible."));
+                storePictures(db, pictures.pictures());
 
                 prepare(db, stored ? kUpdateDocument : kInsertDocument)
                     .bind(1, state.revision)

@@ -17,15 +17,35 @@ ZeltoError encodingFailure()
     return ZeltoError::storage(QStringLiteral("No se pudo preparar el documento de Zelto para guardarlo."));
 }
 
-template <class Record>
-std::string encodeRecord(const Record& record)
+// Makes the text of `entry`'s record, noting the pictures it references.
+template <class Kept>
+void encodeRecord(Kept& entry)
 {
     try {
+        ZeltoDemoPictures::Collector pictures;
         JsonStreamWriter json;
-        writeJson(json, record);
-        return json.take();
+        writeJson(json, entry.record);
+        entry.json = json.take();
+        entry.pictures = pictures.take();
     } catch (const JsonError&) {
         throw encodingFailure();
+    }
+}
+
+// Adds (or takes away) the uses of the pictures of one record.
+void countPictures(std::map<QString, ZeltoDemoStateEncoder::PictureUse>& uses, const ZeltoDemoPictures::Table& pictures,
+                   bool add)
+{
+    for (const auto& [id, image] : pictures) {
+        if (add) {
+            ZeltoDemoStateEncoder::PictureUse& use = uses[id];
+            use.image = image;
+            ++use.records;
+            continue;
+        }
+        const auto found = uses.find(id);
+        if (found != uses.end() && --found->second.records == 0)
+            uses.erase(found);
     }
 }
 
@@ -43,7 +63,7 @@ std::vector<std::shared_ptr<ZeltoDemoStateEncoder::Kept<Record>>> matched(const 
             entries.push_back(found->second);
         else
             entries.push_back(std::make_shared<ZeltoDemoStateEncoder::Kept<Record>>(
-                ZeltoDemoStateEncoder::Kept<Record>{record, {}, 0}));
+                ZeltoDemoStateEncoder::Kept<Record>{record, {}, 0, {}}));
     }
     return entries;
 }
@@ -64,7 +84,7 @@ void encodeMissing(const std::vector<Entry>& entries, std::vector<ZeltoDemoState
             continue;
         const Entry& entry = entries[index];
         if (entry->json.empty()) {
-            entry->json = encodeRecord(entry->record);
+            encodeRecord(*entry);
             entry->keyHash = ZeltoDemoStateEncoder::keyHash(entry->record);
             fresh.push_back(index);
         }
@@ -92,8 +112,10 @@ void keep(Map& kept, const std::vector<Entry>& entries, const std::vector<size_t
 ZeltoDemoStateEncoder::Entries ZeltoDemoStateEncoder::match(const ZeltoDemoState& state)
 {
     const std::lock_guard lock(m_mutex);
-    return Entries{matched(state.catalog, m_products, [](const ZeltoProduct& product) { return product.id; }),
-                   matched(state.sales, m_sales, [](const ZeltoSale& sale) { return sale.id; }), {}, {}, false, {}};
+    Entries entries;
+    entries.products = matched(state.catalog, m_products, [](const ZeltoProduct& product) { return product.id; });
+    entries.sales = matched(state.sales, m_sales, [](const ZeltoSale& sale) { return sale.id; });
+    return entries;
 }
 
 ZeltoDemoStateEncoder::Entries ZeltoDemoStateEncoder::match(const ZeltoDemoState& state,
@@ -123,15 +145,18 @@ ZeltoDemoStateEncoder::Entries ZeltoDemoStateEncoder::match(const ZeltoDemoState
     if (!shaped || changes.newSales > 0)
         base->laidArrays[1].reset();
     for (const size_t index : changes.products) {
+        // The product's new text is counted once it is made.
+        if (base->picturesCounted)
+            countPictures(base->recordPictures, base->products.at(index)->pictures, false);
         base->products.at(index) =
-            std::make_shared<Kept<ZeltoProduct>>(Kept<ZeltoProduct>{state.catalog[index], {}, 0});
+            std::make_shared<Kept<ZeltoProduct>>(Kept<ZeltoProduct>{state.catalog[index], {}, 0, {}});
         if (shaped)
             base->productShapes[index] = Shape{};
     }
     std::vector<std::shared_ptr<Kept<ZeltoSale>>> added;
     added.reserve(changes.newSales);
     for (size_t index = 0; index < changes.newSales; ++index)
-        added.push_back(std::make_shared<Kept<ZeltoSale>>(Kept<ZeltoSale>{state.sales[index], {}, 0}));
+        added.push_back(std::make_shared<Kept<ZeltoSale>>(Kept<ZeltoSale>{state.sales[index], {}, 0, {}}));
     base->sales.insert(base->sales.begin(), added.begin(), added.end());
     if (shaped)
         base->saleShapes.insert(base->saleShapes.begin(), changes.newSales, Shape{});
@@ -158,6 +183,19 @@ ZeltoDemoStateEncoder::Laid ZeltoDemoStateEncoder::layOut(const ZeltoDemoState& 
         encodeMissing(entries.products, entries.productShapes, freshProducts);
     if (!entries.laidArrays[1])
         encodeMissing(entries.sales, entries.saleShapes, freshSales);
+    if (entries.picturesCounted) {
+        for (const size_t index : freshProducts)
+            countPictures(entries.recordPictures, entries.products[index]->pictures, true);
+        for (const size_t index : freshSales)
+            countPictures(entries.recordPictures, entries.sales[index]->pictures, true);
+    } else {
+        entries.recordPictures.clear();
+        for (const auto& entry : entries.products)
+            countPictures(entries.recordPictures, entry->pictures, true);
+        for (const auto& entry : entries.sales)
+            countPictures(entries.recordPictures, entry->pictures, true);
+        entries.picturesCounted = true;
+    }
 
     Laid laid;
     laid.sources.assign(1, ZeltoDemoPieces::Source{});
@@ -194,6 +232,9 @@ ZeltoDemoStateEncoder::Laid ZeltoDemoStateEncoder::layOut(const ZeltoDemoState& 
         offset += end - skeletonFrom;
         skeletonFrom = end;
     };
+    // The pictures of the members written here (the orders); the records'
+    // are counted.
+    ZeltoDemoPictures::Collector skeletonPictures;
     try {
         size_t lastCut = 0;
         // The piece begun by the latest cut before a member.
@@ -306,6 +347,9 @@ ZeltoDemoStateEncoder::Laid ZeltoDemoStateEncoder::layOut(const ZeltoDemoState& 
     } catch (const JsonError&) {
         throw encodingFailure();
     }
+    laid.pictures = skeletonPictures.take();
+    for (const auto& [id, use] : entries.recordPictures)
+        laid.pictures.try_emplace(id, use.image);
     laid.skeleton = std::make_unique<const std::string>(json.take());
     for (const SkeletonRun& run : skeletonRuns)
         (*run.runs)[run.run].data = laid.skeleton->data() + run.from;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -8,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "domain/ZeltoDemoPictures.h"
 #include "domain/ZeltoDemoState.h"
 #include "local/engine/ZeltoDemoPieces.h"
 #include "local/engine/ZeltoDemoRecordChanges.h"
@@ -19,7 +21,9 @@
 // cancellation, and most saves change one product or none, so a save encodes
 // what changed and copies the text of all the rest, instead of rebuilding
 // the whole history and every photo for every change. A kept text is reused
-// only when its record equals the document's field by field.
+// only when its record equals the document's field by field. Records name
+// their photos by reference (ZeltoDemoPictures): the pictures a document
+// references are counted with its records, and laid out apart from it.
 //
 // Shared by copies of one repository; safe to use from several threads.
 class ZeltoDemoStateEncoder {
@@ -31,6 +35,13 @@ public:
         // Where pieces may be cut depends on the record's key; its hash is
         // kept with its text rather than taken again on every save.
         size_t keyHash = 0;
+        // The pictures its text references.
+        ZeltoDemoPictures::Table pictures;
+    };
+    // How many of a document's records reference a picture.
+    struct PictureUse {
+        QString image;
+        size_t records = 0;
     };
     // Where an entry's text is and its key's hash, noted side by side for
     // all the entries so that laying out a document walks these rather than
@@ -51,6 +62,10 @@ public:
         // Made from the remembered entries by a change: every record it
         // does not name has the entry it had in the remembered document.
         bool fromRemembered = false;
+        // The pictures the records' texts reference, once `picturesCounted`:
+        // a change counts only the records it replaced and added.
+        std::map<QString, PictureUse> recordPictures;
+        bool picturesCounted = false;
         // How the catalog and the sales (0 and 1) were laid out last, while
         // they are these very entries: a change that left an array alone
         // lays it out again by moving it, not by walking its records.
@@ -92,12 +107,16 @@ public:
         // the end left out) and where each piece came from.
         std::vector<size_t> cuts;
         std::vector<ZeltoDemoPieces::Source> sources;
+        // The pictures the document references, which its bytes leave out:
+        // they are stored apart, each once.
+        ZeltoDemoPictures::Table pictures;
 
         std::vector<size_t> sizes() const;
         // The bytes of piece `index`.
         std::string piece(size_t index) const;
     };
-    // The document exactly as ZeltoDemoState::encode() writes it, laid out;
+    // The document exactly as ZeltoDemoState::encode() writes it but for its
+    // "pictures" member, laid out;
     // keeps the products and sales for the next save. It is cut before each
     // member, and within the catalog and the sales before records chosen by
     // their key, so that a record added or removed moves no cut but its

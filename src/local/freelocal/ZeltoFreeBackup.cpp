@@ -8,6 +8,7 @@
 #include <utility>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include <QDir>
 #include <QFileInfo>
@@ -224,6 +225,62 @@ std::optional<Scan> scan(const QByteArray& bytes)
     return found;
 }
 
+// The migration archive of this system carries each picture once, as one
+// of its assets, and the backup inside names such a picture by the asset's
+// path where the picture's text is exactly the one the asset gives back: the
+// data URL of its type and its bytes. An archive whose backup names an asset
+// it does not hold is damaged.
+void takeArchivePictures(const QByteArray& bytes, ZeltoDemoState& state)
+{
+    constexpr std::string_view kAssetFolder = "/macos-assets/";
+    bool named = false;
+    ZeltoDemoPictures::forEachPicture(state, [&](std::optional<QString>& image, const ZeltoJsonPath&) {
+        named = named || (image && image->startsWith(QLatin1String(kAssetFolder)));
+    });
+    if (!named)
+        return;
+    std::unordered_map<QString, QString> pictures;
+    try {
+        JsonStreamReader reader(view(bytes));
+        reader.root().members([&](std::string_view key, JsonStreamReader::Value& value) {
+            if (key != "assets") {
+                value.skip();
+                return;
+            }
+            value.elements([&](JsonStreamReader::Value& asset) {
+                std::optional<std::string> path;
+                std::optional<std::string> mime;
+                std::optional<std::string> base64;
+                asset.members([&](std::string_view field, JsonStreamReader::Value& text) {
+                    if (field == "path")
+                        path = optionalText(text);
+                    else if (field == "mime")
+                        mime = optionalText(text);
+                    else if (field == "base64")
+                        base64 = optionalText(text);
+                    else
+                        text.skip();
+                });
+                if (path && mime && base64 && std::string_view(*path).starts_with(kAssetFolder))
+                    pictures.try_emplace(QString::fromStdString(*path),
+                                         QStringLiteral("data:") + QString::fromStdString(*mime)
+                                             + QStringLiteral(";base64,") + QString::fromLatin1(*base64));
+            });
+        });
+        reader.finish();
+    } catch (const JsonError&) {
+        fail(Error::Case::invalidFormat);
+    }
+    ZeltoDemoPictures::forEachPicture(state, [&](std::optional<QString>& image, const ZeltoJsonPath&) {
+        if (!image || !image->startsWith(QLatin1String(kAssetFolder)))
+            return;
+        const auto found = pictures.find(*image);
+        if (found == pictures.end())
+            fail(Error::Case::invalidFormat);
+        image = found->second;
+    });
+}
+
 Decoded decode(const QByteArray& bytes, const ZeltoWindowsBackup::Converter& windows)
 {
     if (bytes.size() > kSizeLimit)
@@ -238,7 +295,9 @@ Decoded decode(const QByteArray& bytes, const ZeltoWindowsBackup::Converter& win
     }
     if (found.format == kMigrationFormat && found.nativeBackup) {
         const QByteArray embedded = QByteArray::fromStdString(*found.nativeBackup);
-        return decodeEnvelope(embedded);
+        Decoded decoded = decodeEnvelope(embedded);
+        takeArchivePictures(bytes, decoded.state);
+        return decoded;
     }
     if (scanned && !scanned->stateSkipped)
         return checked(std::move(scanned->envelope));
@@ -439,6 +498,11 @@ QString backupsFolder(const ZeltoDemoRepository& repository)
 
 QByteArray encode(const ZeltoDemoState& state, const ZeltoClock& clock)
 {
+    return encode(state, clock, {});
+}
+
+QByteArray encode(const ZeltoDemoState& state, const ZeltoClock& clock, const ZeltoDemoPictures::ImageText& pictureText)
+{
     ZeltoDemoState copy = state;
     copy.freeInstallationID.reset();
     copy.revision = 0;
@@ -448,7 +512,7 @@ QByteArray encode(const ZeltoDemoState& state, const ZeltoClock& clock)
     try {
         JsonStreamWriter json;
         writeEnvelopeHead(json, clock);
-        writeJson(json, copy);
+        writeJson(json, copy, pictureText);
         json.endObject();
         bytes = json.take();
     } catch (const JsonError&) {

@@ -53,6 +53,10 @@ struct RestoreResult {
 QByteArray exportFrom(const ZeltoDemoRepository& repository, const ZeltoClock& clock = ZeltoClock::system());
 // The backup of `state`, unbound and at revision 0; `state` is not changed.
 QByteArray encode(const ZeltoDemoState& state, const ZeltoClock& clock = ZeltoClock::system());
+// The same, each picture of its document given the text `pictureText` puts
+// in its place: the migration archive names the pictures it carries as its
+// own assets by their paths, which a restore of the archive takes back.
+QByteArray encode(const ZeltoDemoState& state, const ZeltoClock& clock, const ZeltoDemoPictures::ImageText& pictureText);
 
 // Reads the file at `path` with one open that never follows a final link:
 // not a regular file, or empty → invalidFormat; larger than `limit` →

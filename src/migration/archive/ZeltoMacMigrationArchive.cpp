@@ -8,8 +8,10 @@
 
 #include "connected/session/ZeltoConnectedError.h"
 #include "connected/session/ZeltoConnectedJson.h"
+#include "domain/ZeltoDemoPictures.h"
 #include "domain/ZeltoError.h"
 #include "domain/ZeltoLocalRaster.h"
+#include "domain/ZeltoMoney.h"
 #include "domain/ZeltoSamplePictures.h"
 #include "local/engine/ZeltoFreeWorkspace.h"
 #include "local/engine/ZeltoLocalClassification.h"
@@ -60,9 +62,26 @@ ZeltoError amountsRefusal()
         QStringLiteral("Los importes de una venta no corresponden a sus partidas. El negocio local se conserva."));
 }
 
-ZeltoError sizeRefusal()
+// What the photos of the business take of the archive.
+struct Photos {
+    int64_t count = 0;
+    int64_t bytes = 0;
+};
+
+// A wrapper over the limit is refused; when the photos are at least half of
+// it, the refusal says so and what can be done.
+ZeltoError sizeRefusal(size_t wrapper, const Photos& photos)
 {
-    return ZeltoError::invalid(QStringLiteral("El respaldo para migrar supera 25 MB. El negocio local se conserva."));
+    const QString refusal = QStringLiteral("El respaldo para migrar supera 25 MB. El negocio local se conserva.");
+    if (photos.count == 0 || size_t(photos.bytes) * 2 < wrapper)
+        return ZeltoError::invalid(refusal);
+    const QString megabytes = ZeltoMoney::locale().toString(double(photos.bytes) / (1024.0 * 1024.0), 'f', 1);
+    const QString count = photos.count == 1 ? QStringLiteral("Su foto de producto ocupa %1 MB del respaldo")
+                                            : QStringLiteral("Sus %2 fotos de productos ocupan %1 MB del respaldo");
+    return ZeltoError::invalid(refusal + u' '
+                               + count.arg(megabytes, ZeltoMoney::locale().toString(qlonglong(photos.count)))
+                               + QStringLiteral(": quita algunas o usa fotos más ligeras desde Inventario y vuelve a "
+                                                "preparar la migración."));
 }
 
 ZeltoError catalogLimit(const QString& label, const QString& productName)
@@ -171,12 +190,23 @@ public:
 
     std::map<QString, JsonValue> assets;
     std::map<QString, int64_t> adjustments;
+    // The asset path of each picture met, by its id (ZeltoDemoPictures) or
+    // its packaged name: a photo carried by many lines is read once.
+    std::unordered_map<QString, QString> paths;
+    // The photos that a restore of the archive makes again from their asset
+    // to the very same text, by id: the backup inside names them by path.
+    std::unordered_map<QString, QString> restorable;
+    Photos photos;
 };
 
 QString Builder::image(const std::optional<QString>& picture)
 {
     if (!picture || picture->isEmpty())
         return {};
+    const bool photo = ZeltoDemoPictures::isInline(*picture);
+    const QString key = photo ? ZeltoDemoPictures::idOf(*picture) : u'/' + *picture;
+    if (const auto known = paths.find(key); known != paths.end())
+        return known->second;
     std::optional<ZeltoLocalRaster::File> file = ZeltoLocalRaster::dataURL(*picture);
     // Any other text is looked up among the pictures packaged with the
     // program, never opened as a path: a name read from a restored document
@@ -188,10 +218,18 @@ QString Builder::image(const std::optional<QString>& picture)
     const QString ext = QString::fromLatin1(rawValue(file->format));
     const QString digest = ZeltoMacMigrationArchive::digest(file->data);
     const QString path = QStringLiteral("/macos-assets/") + digest + u'.' + ext;
+    std::string base64 = file->data.toBase64().toStdString();
+    if (photo && !assets.contains(path)) {
+        ++photos.count;
+        photos.bytes += int64_t(base64.size());
+    }
+    if (photo && *picture == file->inlineText())
+        restorable.try_emplace(key, path);
     assets.insert_or_assign(path, JsonValue(JsonValue::Object{{"path", path},
                                                               {"mime", ZeltoLocalRaster::mime(file->format)},
                                                               {"sha256", digest},
-                                                              {"base64", file->data.toBase64().toStdString()}}));
+                                                              {"base64", std::move(base64)}}));
+    paths.try_emplace(key, path);
     return path;
 }
 
@@ -698,7 +736,17 @@ ZeltoMacMigrationArchive ZeltoMacMigrationArchive::build(const ZeltoDemoState& s
     Builder builder;
     QByteArray nativeBackup;
     std::string snapshot = snapshotText(state, ownerName, builder, nativeBackup, clock);
-    const std::string_view native(nativeBackup.constData(), size_t(nativeBackup.size()));
+    // The backup inside the archive names the photos the assets carry by
+    // their paths, so each travels once; the backup copy kept on this
+    // computer holds them itself.
+    const QByteArray embedded =
+        builder.restorable.empty()
+            ? nativeBackup
+            : ZeltoFreeBackup::encode(state, clock, [&builder](const QString& id, const QString& image) {
+                  const auto found = builder.restorable.find(id);
+                  return found == builder.restorable.end() ? image : found->second;
+              });
+    const std::string_view native(embedded.constData(), size_t(embedded.size()));
 
     JsonValue::Array assets;
     assets.reserve(builder.assets.size());
@@ -715,7 +763,7 @@ ZeltoMacMigrationArchive ZeltoMacMigrationArchive::build(const ZeltoDemoState& s
                             .size()
                         + assetsText.size() + quotedSize(native) + quotedSize(snapshot);
     if (size > size_t(kMaxBytes))
-        throw sizeRefusal();
+        throw sizeRefusal(size, builder.photos);
 
     JsonStreamWriter wrapper(kSorted);
     wrapper.reserve(size);
@@ -735,7 +783,7 @@ ZeltoMacMigrationArchive ZeltoMacMigrationArchive::build(const ZeltoDemoState& s
     wrapper.endObject();
     std::string().swap(snapshot);
     if (wrapper.text().empty() || int64_t(wrapper.text().size()) > kMaxBytes)
-        throw sizeRefusal();
+        throw sizeRefusal(wrapper.text().size(), builder.photos);
 
     ZeltoMacMigrationArchive archive;
     archive.bytes = wrapper.takeBytes();

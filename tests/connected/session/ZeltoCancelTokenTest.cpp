@@ -38,4 +38,28 @@ TEST(ZeltoCancelToken, AWaitOnACancelledTokenThrows)
     EXPECT_THROW(ConnectedTest::await(std::move(waiting)), ZeltoCancelled);
 }
 
+// A token joined from two ends with either of them, already cancelled or
+// cancelled later, and its own end reaches neither.
+TEST(ZeltoCancelToken, EitherEndsWithEachOfItsTwoTokensAndCancelsNeither)
+{
+    for (const bool before : {true, false}) {
+        for (const int which : {0, 1}) {
+            SCOPED_TRACE(testing::Message() << (before ? "cancelled before" : "cancelled after") << ", token " << which);
+            const ZeltoCancelToken tokens[2];
+            if (before)
+                tokens[which].cancel();
+            const ZeltoCancelToken joined = tokens[0].either(tokens[1]);
+            EXPECT_EQ(joined.isCancelled(), before);
+            tokens[which].cancel();
+            EXPECT_TRUE(joined.isCancelled());
+            EXPECT_FALSE(tokens[1 - which].isCancelled());
+        }
+    }
+    const ZeltoCancelToken first;
+    const ZeltoCancelToken second;
+    first.either(second).cancel();
+    EXPECT_FALSE(first.isCancelled());
+    EXPECT_FALSE(second.isCancelled());
+}
+
 }  // namespace

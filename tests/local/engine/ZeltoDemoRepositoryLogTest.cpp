@@ -1,3 +1,5 @@
+#include <optional>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,9 +17,9 @@ using namespace LocalTest;
 namespace {
 
 // Enough sales for the log to be copied into the database and start over
-// several times: the child has it copied every kSalesPerCopy sales, as
-// another instance's connection may, since a sale on this small business
-// writes too few pages to reach the automatic copy (every 1,000 pages) often.
+// several times, by the register's own connection after its commits (every
+// 1,000 pages of log) and, in one run, also by another instance's connection
+// every kSalesPerCopy sales.
 constexpr int kSales = 600;
 constexpr int kSalesPerCopy = 150;
 
@@ -39,9 +41,9 @@ int modeOf(const QString& path)
 // Sells the number of sales the second argument gives in the free local
 // business of the first, one at a time; after each sale is reported saved,
 // marks it by unlinking "<file>.saved-<n>" (which does not exist, but the
-// recorder sees the call). Every kSalesPerCopy sales, another connection
-// copies the log into the database. Ends once the register and its file are
-// let go.
+// recorder sees the call). Every so many sales as the third argument gives
+// (0: never), another connection copies the log into the database. Ends once
+// the register and its file are let go.
 ZELTO_TEST_CHILD(sellMarkingEachSale)
 {
     FakeClock clock;
@@ -49,13 +51,14 @@ ZELTO_TEST_CHILD(sellMarkingEachSale)
         ZeltoDemoRegister store(ZeltoDemoRepository(arguments.at(0), true), QStringLiteral("Papelería Robles"),
                                 std::nullopt, [] { return kInstallation; }, clock);
         const int sales = arguments.at(1).toInt();
+        const int salesPerCopy = arguments.at(2).toInt();
         for (int sale = 1; sale <= sales; ++sale) {
             store.add(QStringLiteral("bolsa"), 1);
             const ZeltoOrder order = store.state().order;
             store.complete(order, cash(ZeltoTotals(order).totalCents()));
             const QByteArray mark = QFile::encodeName(arguments.at(0)) + ".saved-" + QByteArray::number(sale);
             ::unlink(mark.constData());
-            if (sale % kSalesPerCopy == 0) {
+            if (salesPerCopy > 0 && sale % salesPerCopy == 0) {
                 ZeltoSqlite other = ZeltoSqlite::open(arguments.at(0));
                 ZeltoSqliteStatement copy = other.prepare("PRAGMA wal_checkpoint(PASSIVE);");
                 copy.step();
@@ -80,8 +83,8 @@ TEST_F(ZeltoDemoRepositoryLogTest, NoSaleReportedSavedCanBeLostAtAPowerCut)
     ZeltoDeferredRelease::settle();
 
     QStringList calls;
-    ASSERT_EQ(FileCalls::run(QStringLiteral("sellMarkingEachSale"), {file, QString::number(kSales)}, folder.path(),
-                             calls),
+    ASSERT_EQ(FileCalls::run(QStringLiteral("sellMarkingEachSale"),
+                             {file, QString::number(kSales), QString::number(kSalesPerCopy)}, folder.path(), calls),
               0);
     const QString marks = file + QStringLiteral(".saved-");
     EXPECT_EQ(FileCalls::walCommitsDurable(calls, file, marks).toStdString(), "") << calls.join(u'\n').toStdString();
@@ -123,6 +126,66 @@ TEST_F(ZeltoDemoRepositoryLogTest, NoSaleReportedSavedCanBeLostAtAPowerCut)
     }
 }
 
+TEST_F(ZeltoDemoRepositoryLogTest, NoSaleReportedSavedIsLostWhenTheRegisterCopiesItsOwnLogMidSession)
+{
+    std::unique_ptr<ZeltoDemoRegister> setup = openFree(business(true));
+    const QString file = setup->repository().url();
+    setup.reset();
+    ZeltoDeferredRelease::settle();
+
+    // No other connection: every copy of the log is the register's own,
+    // made right after one of its commits.
+    QStringList calls;
+    ASSERT_EQ(FileCalls::run(QStringLiteral("sellMarkingEachSale"), {file, QString::number(kSales), QStringLiteral("0")},
+                             folder.path(), calls),
+              0);
+    const QString marks = file + QStringLiteral(".saved-");
+    EXPECT_EQ(FileCalls::walCommitsDurable(calls, file, marks).toStdString(), "") << calls.join(u'\n').toStdString();
+
+    // Before the last sale was reported saved, the log had been copied into
+    // the synced database and started over more than once.
+    const qsizetype lastMark = calls.indexOf(QStringLiteral("unlink\t") + marks + QString::number(kSales));
+    ASSERT_GT(lastMark, 0);
+    const QStringList session = calls.mid(0, lastMark);
+    const QString wal = file + QStringLiteral("-wal");
+    EXPECT_GE(FileCalls::count(session, QStringLiteral("pwrite"), file), 1);
+    EXPECT_GE(FileCalls::count(session, QStringLiteral("fsync"), file), 2);
+    EXPECT_GE(FileCalls::count(session, QStringLiteral("pwrite"), wal, 0), 3);
+    EXPECT_EQ(freeRepository().load()->sales.size(), size_t(kSales));
+    // The figures the documentation gives, in the test's report: each
+    // recorded call is a point a power cut may fall at, and the check held
+    // at every one.
+    RecordProperty("recorded_calls", std::to_string(calls.size()));
+    RecordProperty("database_writes_mid_session",
+                   std::to_string(FileCalls::count(session, QStringLiteral("pwrite"), file)));
+    RecordProperty("log_restarts_mid_session", std::to_string(FileCalls::count(session, QStringLiteral("pwrite"), wal, 0)));
+}
+
+TEST_F(ZeltoDemoRepositoryLogTest, TheLogIsCopiedInWhileTheRegisterSellsAndStaysNearItsLimit)
+{
+    // A day of sales in one run of the program, on one kept connection with
+    // no other reader: the log must be copied into the database and start
+    // over as it goes, not grow with every sale until the register closes.
+    constexpr int kDaySales = 2'000;
+    std::unique_ptr<ZeltoDemoRegister> store = openFree(business(true));
+    const QString file = store->repository().url();
+    const QString wal = file + QStringLiteral("-wal");
+    qint64 largestLog = 0;
+    for (int sale = 1; sale <= kDaySales; ++sale) {
+        store->add(QStringLiteral("bolsa"), 1);
+        const ZeltoOrder order = store->state().order;
+        store->complete(order, cash(ZeltoTotals(order).totalCents()));
+        largestLog = std::max(largestLog, QFileInfo(wal).size());
+    }
+    // The figures the documentation gives, in the test's report.
+    RecordProperty("largest_log_bytes", std::to_string(largestLog));
+    RecordProperty("database_bytes", std::to_string(QFileInfo(file).size()));
+    EXPECT_LE(largestLog, ZeltoSqlite::kWriteAheadLogSizeLimit);
+    // The sales reached the database itself while the register was open.
+    EXPECT_GT(QFileInfo(file).size(), 64 * 1024);
+    EXPECT_EQ(freeRepository().load()->sales.size(), size_t(kDaySales));
+}
+
 TEST_F(ZeltoDemoRepositoryLogTest, OnlyTheFreeLocalFileIsWrittenThroughALogAndItsFilesArePrivate)
 {
     std::unique_ptr<ZeltoDemoRegister> free = openFree(business(true));
@@ -148,6 +211,76 @@ TEST_F(ZeltoDemoRepositoryLogTest, OnlyTheFreeLocalFileIsWrittenThroughALogAndIt
     ZeltoDeferredRelease::settle();
     EXPECT_FALSE(QFileInfo::exists(file + QStringLiteral("-wal")));
     EXPECT_EQ(freeRepository().load(), stored);
+}
+
+TEST_F(ZeltoDemoRepositoryLogTest, AKeptConnectionFollowsTheFileAtItsPath)
+{
+    const QString kChanged = QStringLiteral(
+        "La caja cambió en otra instancia de Zelto. Vuelve a abrirla para recuperar la revisión guardada.");
+    const QString kLocked = QStringLiteral("No se pudo leer o guardar la caja de demostración. database is locked");
+    enum class Put { nothing, anotherFile, anotherFileWhileTheOldIsRead };
+    struct Case {
+        const char* name;
+        Put put;
+    };
+    const std::vector<Case> cases = {
+        {"the same file", Put::nothing},
+        {"another business put at the path", Put::anotherFile},
+        {"another business put at the path while the old file is read", Put::anotherFileWhileTheOldIsRead},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = path(QString::fromUtf8(c.name) + QStringLiteral(".sqlite3"));
+        const QString wal = file + QStringLiteral("-wal");
+        const ZeltoDemoRepository repository(file, true);
+        ZeltoDemoState state = business(true);
+        state.revision = 1;
+        repository.save(state, 0);
+        const qint64 firstLog = QFileInfo(wal).size();
+        ASSERT_GT(firstLog, 0);
+
+        // Another program reading the file as it was, in a transaction.
+        std::optional<ZeltoSqlite> reader;
+        if (c.put == Put::anotherFileWhileTheOldIsRead) {
+            reader.emplace(ZeltoSqlite::open(file));
+            reader->exec("BEGIN; SELECT revision FROM demo_state;");
+        }
+        ZeltoDemoState other = business(true);
+        const bool replaced = c.put != Put::nothing;
+        if (replaced) {
+            // Made elsewhere and renamed over the file, as a copy put back
+            // from outside the program would be; its own log is folded in
+            // and removed once its connection closes.
+            const QString elsewhere = path(QStringLiteral("restored.sqlite3"));
+            other.order.notes = QStringLiteral("la restaurada");
+            other.revision = 5;
+            ZeltoDemoRepository(elsewhere, true).save(other, 0);
+            ASSERT_FALSE(QFileInfo::exists(elsewhere + QStringLiteral("-wal")));
+            ASSERT_EQ(::rename(QFile::encodeName(elsewhere).constData(), QFile::encodeName(file).constData()), 0);
+        }
+        state.order.notes = QStringLiteral("después");
+        state.revision = 2;
+        if (reader) {
+            // The log beside the path is still the old file's, and cannot
+            // be emptied while it is read: nothing is read or written
+            // through it, until the reader is gone.
+            EXPECT_EQ(repository.storedRevision(), std::nullopt);
+            EXPECT_EQ(failureOf([&] { repository.save(state, 1); }), kLocked);
+            reader.reset();
+        }
+
+        // The next change is judged against the file now at the path.
+        EXPECT_EQ(repository.storedRevision(), replaced ? 5 : 1);
+        EXPECT_EQ(failureOf([&] { repository.save(state, 1); }), replaced ? kChanged : kNoFailure);
+        if (replaced) {
+            EXPECT_EQ(repository.load(), other);
+        } else {
+            // The connection stayed open: its log holds both changes, where
+            // closing it would have folded the first in and removed it.
+            EXPECT_GT(QFileInfo(wal).size(), firstLog);
+        }
+        EXPECT_EQ(ZeltoDemoRepository(file, true).load(), replaced ? other : state);
+    }
 }
 
 TEST_F(ZeltoDemoRepositoryLogTest, ALinkPutWhereTheLogGoesIsNeverFollowed)

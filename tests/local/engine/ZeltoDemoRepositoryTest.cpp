@@ -1,8 +1,10 @@
 #include <unistd.h>
 
 #include <map>
+#include <set>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 
@@ -724,14 +726,20 @@ TEST_F(ZeltoDemoRepositoryTest, DamagedPiecesAreRefusedAndLeftAsTheyAre)
 TEST_F(ZeltoDemoRepositoryTest, KillingAWriterWhileItStoresAWholeDocumentInPiecesLeavesOneOrTheOther)
 {
     // The file as earlier versions wrote it, which the next change stores in
-    // pieces.
+    // pieces. Large enough that its row runs over several pages, so that
+    // the change journals and writes pages of the row, of the pieces and of
+    // the free list, and syncs both files: some 25 changes before the
+    // commit, each a process started, killed and read after. A larger
+    // business only repeats the same kinds of change over more pages.
     const QString file = path(QStringLiteral("earlier.sqlite3"));
-    ZeltoDemoState state = grown(business(), 2'000, 100, clock);
+    ZeltoDemoState state = grown(business(), 40, 5, clock);
     state.revision = 1;
     writeRow(file, 1, state.encode());
     const ZeltoDemoRepository repository(file, false);
 
     int stops = 0;
+    // The kinds of change a writer was killed at, by file.
+    std::set<QByteArray> kinds;
     for (int change = 1; change <= 400; ++change) {
         QProcess writer;
         TestChild::start(writer, QStringLiteral("addStoppingAtChange"), {file, QString::number(change)});
@@ -741,6 +749,7 @@ TEST_F(ZeltoDemoRepositoryTest, KillingAWriterWhileItStoresAWholeDocumentInPiece
         if (stopped) {
             writer.kill();
             ++stops;
+            kinds.insert(QByteArray(said).replace(QFile::encodeName(file), "<file>"));
         }
         ASSERT_TRUE(writer.waitForFinished(30000));
 
@@ -764,6 +773,9 @@ TEST_F(ZeltoDemoRepositoryTest, KillingAWriterWhileItStoresAWholeDocumentInPiece
             break;
     }
     EXPECT_GE(stops, 4);
+    EXPECT_EQ(kinds, (std::set<QByteArray>{"stopped write <file>-journal", "stopped sync <file>-journal",
+                                            "stopped write <file>", "stopped sync <file>",
+                                            "stopped remove <file>-journal"}));
 }
 
 }  // namespace

@@ -7,12 +7,14 @@
 #include <QProcess>
 #include <QRegularExpression>
 
+#include "domain/ZeltoDemoStateMembers.h"
 #include "local/engine/LocalTestSupport.h"
 #include "local/engine/ZeltoDemoPieces.h"
 #include "local/engine/ZeltoFreeWorkspace.h"
 #include "local/freelocal/ZeltoFreeBackup.h"
 #include "platform/JsonValue.h"
 #include "platform/ZeltoFiles.h"
+#include "platform/ZeltoSqlite.h"
 #include "support/FileCalls.h"
 #include "support/StoredPieces.h"
 #include "support/TestChild.h"
@@ -240,6 +242,101 @@ TEST_F(ZeltoFreeBackupTest, TheExportAndTheSafetyCopyAreTheBytesOfTheEncodedBusi
         ZeltoFreeBackup::restore(backup, repository, replaced.revision, installation, clock);
     ASSERT_TRUE(result.previousBackupPath);
     EXPECT_EQ(ZeltoFreeBackup::read(*result.previousBackupPath), ZeltoFreeBackup::encode(replaced, clock));
+}
+
+TEST_F(ZeltoFreeBackupTest, ABackupCarriesThePicturesWhateverTheLayoutOfTheStoredBytes)
+{
+    // A photo in the catalog and in the sale's line, which carries its
+    // product as it was.
+    const QString photo = QStringLiteral("data:image/png;base64,") + QString(4'096, QLatin1Char('Q'));
+    ZeltoDemoState withPhoto = business(true);
+    withPhoto.catalog[0].image = photo;
+    std::unique_ptr<ZeltoDemoRegister> store = openFree(withPhoto);
+    sell(*store, QStringLiteral("cafe"));
+    const ZeltoDemoState stored = store->state();
+    ASSERT_EQ(stored.sales.at(0).order.lines.at(0).product.image, photo);
+    const QByteArray document = stored.encode();
+    ASSERT_TRUE(document.startsWith("{\"version\":"));
+
+    // The stored bytes as this program lays them out are cut into the
+    // backup; any other layout (another writer's spacing) makes it encode
+    // the document, which must then be read with its pictures.
+    struct Case {
+        const char* name;
+        QByteArray row;  // empty: the register's own file, in pieces
+    };
+    const std::vector<Case> cases = {
+        {"in pieces, as this program lays them out", {}},
+        {"one row, as an earlier version laid it out", document},
+        {"one row, laid out otherwise", QByteArray("{ ") + document.mid(1)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZeltoDemoRepository repository = store->repository();
+        if (!c.row.isEmpty()) {
+            const QString file = path(QString::fromUtf8(c.name) + QStringLiteral(".sqlite3"));
+            ZeltoSqlite db = ZeltoSqlite::open(file);
+            db.exec("CREATE TABLE demo_state (id INTEGER PRIMARY KEY CHECK (id = 1), revision INTEGER NOT NULL, "
+                    "payload BLOB NOT NULL);");
+            db.prepare("INSERT INTO demo_state (id, revision, payload) VALUES (1, ?, ?)")
+                .bind(1, stored.revision)
+                .bindBlob(2, c.row)
+                .run();
+            repository = ZeltoDemoRepository(file, true);
+        }
+        ASSERT_EQ(repository.load(), stored);
+        const QByteArray backup = ZeltoFreeBackup::exportFrom(repository, clock);
+        EXPECT_EQ(backup, ZeltoFreeBackup::encode(stored, clock));
+        const ZeltoDemoState restored = ZeltoDemoState::decode(writeJsonBytes(*parseJson(backup).find("state")));
+        EXPECT_EQ(restored.catalog.at(0).image, photo);
+        EXPECT_EQ(restored.sales.at(0).order.lines.at(0).product.image, photo);
+    }
+}
+
+TEST_F(ZeltoFreeBackupTest, ABackupHoldsEachPhotoOnceAndOneOfAnEarlierVersionRestoresWithItsPhotos)
+{
+    const QString photo = QStringLiteral("data:image/png;base64,") + QString(6'000, QLatin1Char('R'));
+    ZeltoDemoState withPhoto = business(true);
+    withPhoto.catalog[0].image = photo;
+    std::unique_ptr<ZeltoDemoRegister> store = openFree(withPhoto);
+    for (int sale = 0; sale < 3; ++sale)
+        sell(*store, QStringLiteral("cafe"));
+    const ZeltoDemoState stored = store->state();
+
+    const QByteArray backup = ZeltoFreeBackup::exportFrom(store->repository(), clock);
+    EXPECT_EQ(backup.count(photo.toLatin1()), 1);
+
+    // The same business as an earlier version backed it up: the photo in
+    // the catalog and in each sale's line.
+    ZeltoDemoState unbound = stored;
+    unbound.freeInstallationID.reset();
+    unbound.revision = 0;
+    JsonStreamWriter json;
+    json.beginObject();
+    json.key("format");
+    json.string(std::string_view("quembino-zelto-free-backup-macos"));
+    json.key("version");
+    json.integer(1);
+    json.key("createdAt");
+    writeJson(json, ZeltoDate::now(clock));
+    json.key("state");
+    writeJsonMarkingMembers(
+        json, unbound, [&](JsonStreamWriter& out, size_t index) { writeJson(out, unbound.catalog[index]); },
+        [&](JsonStreamWriter& out, size_t index) { writeJson(out, unbound.sales[index]); }, {});
+    json.endObject();
+    const QByteArray earlier = json.takeBytes();
+    ASSERT_EQ(earlier.count(photo.toLatin1()), 4);
+
+    for (const QByteArray& file : {backup, earlier}) {
+        const QString name = QStringLiteral("restored-%1.sqlite3").arg(file.size());
+        const ZeltoFreeBackup::RestoreResult result =
+            ZeltoFreeBackup::restore(file, freeRepository(name), 0, installation, clock);
+        ZeltoDemoState expected = stored;
+        expected.revision = 1;
+        EXPECT_EQ(result.state, expected);
+        EXPECT_EQ(freeRepository(name).load(), expected);
+        EXPECT_EQ(ZeltoFreeBackup::exportFrom(freeRepository(name), clock), ZeltoFreeBackup::encode(expected, clock));
+    }
 }
 
 TEST_F(ZeltoFreeBackupTest, ARestoredBusinessIsStoredWholeAndItsFirstChangeWritesOnlyItsOwnPieces)

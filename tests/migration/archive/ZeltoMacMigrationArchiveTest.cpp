@@ -12,6 +12,7 @@
 #include "connected/session/ConnectedTestSupport.h"
 #include "domain/ZeltoError.h"
 #include "domain/ZeltoSamplePictures.h"
+#include "local/engine/ZeltoDemoRepository.h"
 #include "local/freelocal/ZeltoFreeBackup.h"
 #include "migration/archive/ZeltoMacMigrationArchive.h"
 #include "platform/JsonStreamWriter.h"
@@ -316,8 +317,14 @@ TEST(ZeltoMacMigrationArchiveTest, TheSameBusinessGivesTheSameBytes)
     expected.value(JsonValue(std::move(assets)));
     expected.key("format");
     expected.string(std::string_view("quembino-zelto-migration"));
+    // The backup inside names the photo the assets carry by its path.
+    const QString photoPath = QStringLiteral("/macos-assets/") + QString::fromUtf8(digestB) + QStringLiteral(".png");
+    const QByteArray embedded =
+        ZeltoFreeBackup::encode(state, clock, [&](const QString&, const QString& image) {
+            return image == haircut().image ? photoPath : image;
+        });
     expected.key("nativeBackup");
-    expected.string(archive.nativeBackup.toStdString());
+    expected.string(embedded.toStdString());
     expected.key("originPlatform");
     expected.string(std::string_view("macos"));
     expected.key("originalSnapshot");
@@ -507,4 +514,99 @@ TEST(ZeltoMacMigrationArchiveTest, PicturesAreTheSamplesOrValidDataUrlsNeverPath
     const int writer = ::open(fifo.toLocal8Bit().constData(), O_WRONLY | O_NONBLOCK);
     EXPECT_EQ(writer, -1);
     EXPECT_EQ(errno, ENXIO);
+}
+
+namespace {
+
+// A photo the gate takes, of `bytes` bytes.
+QString photoOf(int seed, qsizetype bytes)
+{
+    return TestPictures::dataURL("png", TestPictures::pngHeaders(1, uint32_t(40 + seed))
+                                            + QByteArray(bytes - TestPictures::pngHeaders(1, 1).size(), char(seed)));
+}
+
+// smallBusiness() with a photo on the coffee, wherever it is carried.
+ZeltoDemoState withCoffeePhoto(const QString& photo)
+{
+    ZeltoDemoState state = smallBusiness();
+    state.catalog[0].image = photo;
+    const auto carry = [&](ZeltoOrder& order) {
+        for (ZeltoOrderLine& line : order.lines)
+            if (line.id() == QLatin1String("cafe"))
+                line.product.image = photo;
+    };
+    for (ZeltoSale& sold : state.sales)
+        carry(sold.order);
+    for (ZeltoOrder& held : state.heldOrders)
+        carry(held);
+    return state;
+}
+
+// The business a restore of `archive` stores in a new free local file.
+ZeltoDemoState restored(const QByteArray& archive, const FakeClock& clock)
+{
+    QTemporaryDir folder;
+    const ZeltoDemoRepository repository(folder.filePath(QStringLiteral("register.sqlite3")), true);
+    ZeltoFreeBackup::restore(archive, repository, 0, [] { return QStringLiteral("inst-1"); }, clock);
+    return *repository.load();
+}
+
+}  // namespace
+
+TEST(ZeltoMacMigrationArchiveTest, EachPhotoTravelsOnceAndARestoreOfTheArchiveTakesItBack)
+{
+    const FakeClock clock;
+    const QString photo = photoOf(1, 300'000);
+    const ZeltoDemoState state = withCoffeePhoto(photo);
+    const ZeltoMacMigrationArchive archive = ZeltoMacMigrationArchive::build(state, "Ana", clock);
+    const QByteArray base64 = photo.toLatin1().mid(photo.indexOf(u',') + 1);
+    EXPECT_EQ(archive.bytes.count(base64), 1);
+    // The backup copy kept on this computer holds it once too.
+    EXPECT_EQ(archive.nativeBackup.count(photo.toLatin1()), 1);
+    // The coffee's and the haircut's.
+    EXPECT_EQ(archive.counts.assetCount, 2);
+
+    ZeltoDemoState expected = state;
+    expected.revision = 1;
+    EXPECT_EQ(restored(archive.bytes, clock), expected);
+
+    // An archive of an earlier version, whose backup holds its photos
+    // itself, restores as it did.
+    JsonValue earlier = parseJson(archive.bytes);
+    earlier.set("nativeBackup", JsonValue(archive.nativeBackup.toStdString()));
+    EXPECT_EQ(restored(writeJsonBytes(earlier), clock), expected);
+
+    // One that names a photo it does not carry is damaged.
+    JsonValue damaged = parseJson(archive.bytes);
+    JsonValue::Array assets = damaged.find("assets")->array();
+    std::erase_if(assets, [](const JsonValue& asset) { return asset.find("base64")->string().size() > 100'000; });
+    damaged.set("assets", JsonValue(std::move(assets)));
+    EXPECT_EQ(ConnectedTest::thrown<ZeltoFreeBackup::Error>([&] { restored(writeJsonBytes(damaged), clock); })
+                  ->description(),
+              QStringLiteral("El archivo no es un respaldo válido de Zelto Ondravel."));
+}
+
+TEST(ZeltoMacMigrationArchiveTest, AnArchiveOverTheLimitSaysWhenThePhotosMakeItSoAndWhatToDo)
+{
+    const FakeClock clock;
+    // With the haircut's, 11 photos.
+    ZeltoDemoState state = smallBusiness();
+    for (int i = 0; i < 10; ++i) {
+        ZeltoProduct product = water();
+        product.id = QStringLiteral("foto-%1").arg(i);
+        product.image = photoOf(i, 2'000'000);
+        state.catalog.push_back(product);
+    }
+    int64_t photoBytes = 0;
+    for (const ZeltoProduct& product : state.catalog)
+        if (product.image && product.image->startsWith(QLatin1String("data:")))
+            photoBytes += int64_t(product.image->size() - product.image->indexOf(u',') - 1);
+    const std::optional<ZeltoError> error = refusal(state, clock);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->message(),
+              QStringLiteral("El respaldo para migrar supera 25 MB. El negocio local se conserva. Sus 11 fotos de "
+                             "productos ocupan %1 MB del respaldo: quita algunas o usa fotos más ligeras desde "
+                             "Inventario y vuelve a preparar la migración.")
+                  .arg(QString::number(double(photoBytes) / (1024.0 * 1024.0), 'f', 1)));
+    EXPECT_EQ(QString::number(double(photoBytes) / (1024.0 * 1024.0), 'f', 1), QStringLiteral("25.4"));
 }

@@ -1,0 +1,194 @@
+// A free local business whose products carry photos: 10 products with a
+// photo of 1.3 MB each (2,090 KB of picture, bytes that do not compress, as
+// a photo's do not) and 1,000 sales of one to three of them, stored through
+// the repository and read back as the register and the migration read it.
+//
+// A photo is held once by the business, however many sales carry it: in the
+// stored file, in the backup and in what a migration sends. BM_PrepareMigration
+// builds the migration archive of the business closed for the day, as the
+// coordinator does, against the backup file of the same business in the same
+// loop (which every build writes first); `archive_bytes` and `x_limit` (its
+// share of the service's 25 MiB) say whether it fits. BM_SaleWithPhotos
+// records a sale of two photo products on the open business; `added_bytes` is
+// what the stored rows grew by, `changed_bytes` what the sale wrote, against
+// one synced write of those bytes in the same loop. Goals: the archive under
+// 25 MiB, and a sale adding at most a few kilobytes whatever its photos.
+
+#include <benchmark/benchmark.h>
+
+#include <random>
+
+#include <QTemporaryDir>
+
+#include "local/engine/ZeltoStoredPieces.h"
+#include "CashSale.h"
+#include "SecondsOf.h"
+#include "local/engine/ZeltoDemoRegister.h"
+#include "local/freelocal/ZeltoFreeBackup.h"
+#include "migration/archive/ZeltoMacMigrationArchive.h"
+#include "platform/ZeltoMemory.h"
+#include "support/TestPictures.h"
+
+namespace {
+
+const QString kInstallation = QStringLiteral("BENCH-INSTALLATION");
+constexpr int kProducts = 10;
+constexpr int kSales = 1'000;
+constexpr qsizetype kPhotoBytes = 1'300'000;
+
+QString photo(int seed)
+{
+    QByteArray picture = TestPictures::pngHeaders(640, uint32_t(480 + seed));
+    std::mt19937 random(uint32_t(seed) + 7);
+    const qsizetype header = picture.size();
+    picture.resize(kPhotoBytes);
+    for (qsizetype i = header; i < picture.size(); ++i)
+        picture[i] = char(random());
+    return TestPictures::dataURL("png", picture);
+}
+
+// The business; with an open shift when `open`, closed for the day otherwise.
+ZeltoDemoState business(bool open)
+{
+    const ZeltoClock& clock = ZeltoClock::system();
+    ZeltoDemoState state;
+    state.freeInstallationID = kInstallation;
+    state.revision = 1;
+    state.customers = {ZeltoCustomer::general()};
+    for (int i = 0; i < kProducts; ++i) {
+        ZeltoProduct product;
+        product.id = QStringLiteral("regalo-%1").arg(i);
+        product.name = QStringLiteral("Regalo con foto %1").arg(i);
+        product.priceCents = 15'000 + i * 100;
+        product.category = QStringLiteral("Regalos");
+        product.sku = QStringLiteral("REG-%1").arg(i);
+        product.taxBasisPoints = 1'600;
+        product.image = photo(i);
+        state.catalog.push_back(std::move(product));
+    }
+    ZeltoShift shift;
+    shift.openedAt = ZeltoDate::now(clock);
+    shift.openingCents = 50'000;
+    int64_t shiftCash = 0;
+    const auto closeShift = [&] {
+        shift.closure = ZeltoShift::Closure{ZeltoDate::now(clock), 50'000 + shiftCash, 50'000 + shiftCash, {},
+                                            std::nullopt};
+        state.closedShifts.insert(state.closedShifts.begin(), shift);
+        shift.id = QUuid::createUuid();
+        shift.closure.reset();
+        shiftCash = 0;
+    };
+    shift.id = QUuid::createUuid();
+    for (int i = 0; i < kSales; ++i) {
+        if (i > 0 && i % 50 == 0)
+            closeShift();
+        std::vector<ZeltoOrderLine> lines;
+        for (int line = 0; line <= i % 3; ++line)
+            lines.push_back(ZeltoOrderLine{state.catalog[size_t((i + line * 3) % kProducts)], 1, std::nullopt});
+        ZeltoSale sale = cashSale(i + 1, std::move(lines), shift.id, QStringLiteral("Regalos Robles"), clock);
+        shiftCash += sale.totals.totalCents();
+        state.sales.push_back(std::move(sale));
+    }
+    std::reverse(state.sales.begin(), state.sales.end());
+    closeShift();
+    if (open)
+        state.activeShift = shift;
+    state.nextOrderNumber = kSales + 1;
+    state.startOrder(clock);
+    return state;
+}
+
+// Stored in `file` and read back, as the register and the migration find it.
+ZeltoDemoState stored(const QString& file, bool open)
+{
+    const ZeltoDemoRepository repository(file, true);
+    repository.save(business(open), 0);
+    return *ZeltoDemoRepository(file, true).load();
+}
+
+qsizetype storedBytes(const std::map<int64_t, QByteArray>& rows)
+{
+    qsizetype bytes = 0;
+    for (const auto& [row, payload] : rows)
+        bytes += payload.size();
+    return bytes;
+}
+
+void BM_PrepareMigration(benchmark::State& bench)
+{
+    QTemporaryDir folder;
+    const ZeltoDemoState state = stored(folder.filePath(QStringLiteral("register.sqlite3")), false);
+    double backup = 0;
+    double measured = 0;
+    qsizetype archiveBytes = 0;
+    int64_t assets = 0;
+    for (auto _ : bench) {
+        const double seconds = secondsOf([&] {
+            const ZeltoMacMigrationArchive archive = ZeltoMacMigrationArchive::build(state, QStringLiteral("Lucía"));
+            archiveBytes = archive.bytes.size();
+            assets = archive.counts.assetCount;
+        });
+        bench.SetIterationTime(seconds);
+        measured += seconds;
+        backup += secondsOf([&] { benchmark::DoNotOptimize(ZeltoFreeBackup::encode(state)); });
+    }
+    bench.counters["backup_ms"] = backup * 1'000 / double(bench.iterations());
+    bench.counters["x_backup"] = measured / backup;
+    bench.counters["archive_bytes"] = double(archiveBytes);
+    bench.counters["x_limit"] = double(archiveBytes) / double(ZeltoMacMigrationArchive::kMaxBytes);
+    bench.counters["assets"] = double(assets);
+}
+
+void BM_SaleWithPhotos(benchmark::State& bench)
+{
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("register.sqlite3"));
+    stored(file, true);
+    ZeltoDemoRegister store(ZeltoDemoRepository(file, true), QStringLiteral("Regalos Robles"),
+                            QStringLiteral("Lucía Robles"), [] { return kInstallation; });
+    const QString synced = folder.filePath(QStringLiteral("synced.bin"));
+    double measured = 0;
+    double syncedWrite = 0;
+    double added = 0;
+    double changed = 0;
+    int round = 0;
+    for (auto _ : bench) {
+        store.add(QStringLiteral("regalo-%1").arg(round % kProducts), 1);
+        store.add(QStringLiteral("regalo-%1").arg((round + 5) % kProducts), 1);
+        ++round;
+        const ZeltoOrder order = store.state().order;
+        const int64_t total = ZeltoTotals(order).totalCents();
+        const auto before = StoredPieces::rows(file);
+        const double seconds = secondsOf([&] {
+            benchmark::DoNotOptimize(store.complete(
+                order, ZeltoPayment{ZeltoPayment::Method::cash, {ZeltoPaymentPart{ZeltoTender::cash, total, total, {}}}}));
+        });
+        bench.SetIterationTime(seconds);
+        measured += seconds;
+        const auto after = StoredPieces::rows(file);
+        added += double(storedBytes(after) - storedBytes(before));
+        const qsizetype bytes = StoredPieces::changedBytes(before, after);
+        changed += double(bytes);
+        const QByteArray written(bytes, 'x');
+        syncedWrite += secondsOf([&] { ZeltoStoredPieces::fsyncedWrite(synced, written); });
+    }
+    const double n = double(bench.iterations());
+    bench.counters["added_bytes"] = added / n;
+    bench.counters["changed_bytes"] = changed / n;
+    bench.counters["synced_write_ms"] = syncedWrite * 1'000 / n;
+    bench.counters["x_synced_write"] = measured / syncedWrite;
+}
+
+BENCHMARK(BM_PrepareMigration)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaleWithPhotos)->Iterations(40)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    ZeltoMemory::keepFreedMemoryForReuse();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,177 @@
+#include "local/engine/ZeltoDemoStoredDocument.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "domain/ZeltoDemoPictures.h"
+
+namespace ZeltoDemoStoredDocument {
+
+namespace {
+
+// Reads the rows `list` names, in order, handing each to `part`; the sizes
+// must be the listed ones, and no byte past a listed size is handed on.
+void readRows(const RowReader& reader, const std::vector<ZeltoDemoPieces::Piece>& list,
+              const std::function<void(std::string_view)>& part)
+{
+    for (const ZeltoDemoPieces::Piece& listed : list) {
+        size_t read = 0;
+        reader(listed.row, [&](std::string_view bytes) {
+            read += bytes.size();
+            if (read > listed.size)
+                throw unreadable();
+            part(bytes);
+        });
+        if (read != listed.size)
+            throw unreadable();
+    }
+}
+
+size_t totalSize(const std::vector<ZeltoDemoPieces::Piece>& list)
+{
+    size_t total = 0;
+    for (const ZeltoDemoPieces::Piece& piece : list)
+        total += piece.size;
+    return total;
+}
+
+// `total` + `more`, which must stay within `limit`.
+size_t added(size_t total, size_t more, size_t limit)
+{
+    if (more > limit || total > limit - more)
+        throw unreadable();
+    return total + more;
+}
+
+}  // namespace
+
+ZeltoError unreadable()
+{
+    return ZeltoError::storage(QStringLiteral("No se pudo leer la demostración guardada."));
+}
+
+size_t size(const Rows& rows)
+{
+    size_t total = 0;
+    for (const ZeltoDemoPieces::Piece& piece : rows.pieces) {
+        if (rows.pieceSize(piece.row) != piece.size)
+            throw unreadable();
+        total = added(total, piece.size, rows.limit);
+    }
+    if (total == 0)
+        throw unreadable();
+    if (rows.pictures.empty())
+        return total;
+    // The member takes the place of the pieces' closing brace.
+    total = added(total - 1, ZeltoDemoPictures::kMemberOpening.size() + ZeltoDemoPictures::kMemberClosing.size(),
+                  rows.limit);
+    for (size_t index = 0; index < rows.pictures.size(); ++index)
+        total = added(total, rows.pictures[index].size + (index > 0 ? ZeltoDemoPictures::kEntrySeparator.size() : 0),
+                      rows.limit);
+    return total;
+}
+
+void read(const Rows& rows, const std::function<void(std::string_view part)>& part)
+{
+    if (rows.pictures.empty()) {
+        readRows(rows.piece, rows.pieces, part);
+        return;
+    }
+    // The pictures' member takes the place of the pieces' closing brace.
+    const size_t end = totalSize(rows.pieces);
+    if (end == 0)
+        throw unreadable();
+    size_t at = 0;
+    char last = 0;
+    readRows(rows.piece, rows.pieces, [&](std::string_view bytes) {
+        const size_t kept = std::min(bytes.size(), end - 1 - std::min(end - 1, at));
+        if (kept > 0)
+            part(bytes.substr(0, kept));
+        if (kept < bytes.size())
+            last = bytes.back();
+        at += bytes.size();
+    });
+    if (last != '}')
+        throw unreadable();
+    part(ZeltoDemoPictures::kMemberOpening);
+    for (size_t index = 0; index < rows.pictures.size(); ++index) {
+        if (index > 0)
+            part(ZeltoDemoPictures::kEntrySeparator);
+        readRows(rows.picture, {rows.pictures[index]}, part);
+    }
+    part(ZeltoDemoPictures::kMemberClosing);
+}
+
+ZeltoDemoState decode(const Rows& rows, const std::function<void(char* data, size_t size)>& prepare,
+                      ZeltoDemoPieces::Layout* layout)
+{
+    const size_t total = size(rows);
+    // The rows are read a part at a time straight into the reader's copy of
+    // the text: no joined buffer holds the document's bytes besides it.
+    return ZeltoDemoState::decode(total, [&](char* text) {
+        size_t at = 0;
+        read(rows, [&](std::string_view part) {
+            std::memcpy(text + at, part.data(), part.size());
+            at += part.size();
+        });
+        if (layout) {
+            // The last piece ends the document, where the pictures took the
+            // place of its brace.
+            layout->digests.clear();
+            layout->digests.reserve(rows.pieces.size());
+            const size_t piecesEnd = totalSize(rows.pieces);
+            size_t from = 0;
+            for (const ZeltoDemoPieces::Piece& piece : rows.pieces) {
+                std::string_view bytes(text + from, piece.size);
+                std::string closed;
+                if (from + piece.size == piecesEnd && !rows.pictures.empty()) {
+                    closed.assign(bytes.substr(0, bytes.size() - 1));
+                    closed.push_back('}');
+                    bytes = closed;
+                }
+                layout->digests.push_back(ZeltoDemoPieces::digestOf(bytes));
+                from += piece.size;
+            }
+        }
+        if (prepare)
+            prepare(text, total);
+    });
+}
+
+ZeltoDemoState decodeWhole(QByteArray&& row, const std::function<void(char* data, size_t size)>& prepare)
+{
+    if (row.isEmpty())
+        throw unreadable();
+    if (prepare)
+        prepare(row.data(), size_t(row.size()));
+    return ZeltoDemoState::decode(std::move(row));
+}
+
+// In valid JSON the bytes `"image":"` after `{` or `,` are always such a
+// member, since a quote inside a string is escaped.
+void leaveOutPictures(char* data, size_t size)
+{
+    constexpr std::string_view kKey = "\"image\":\"";
+    const std::string_view text(data, size);
+    for (size_t at = text.find(kKey); at != std::string_view::npos; at = text.find(kKey, at + 1)) {
+        if (at == 0 || (data[at - 1] != '{' && data[at - 1] != ','))
+            continue;
+        const size_t value = at + kKey.size() - 1;
+        size_t end = value + 1;
+        while (end < size && data[end] != '"')
+            end += data[end] == '\\' ? 2 : 1;
+        if (end >= size)
+            return;
+        // A string shorter than "null" is kept: there is no room, and nothing
+        // to save.
+        if (end + 1 - value < 4) {
+            at = end;
+            continue;
+        }
+        std::memcpy(data + value, "null", 4);
+        std::memset(data + value + 4, ' ', end + 1 - (value + 4));
+        at = end;
+    }
+}
+
+}  // namespace ZeltoDemoStoredDocument

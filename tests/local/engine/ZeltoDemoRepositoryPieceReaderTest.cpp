@@ -1,0 +1,98 @@
+// Also built alone under the address sanitizer (tests/CMakeLists.txt): the
+// pieces of a stored document are copied straight into the reader's buffer,
+// which has room for the listed sizes and no more.
+
+#include <optional>
+#include <thread>
+
+#include "local/engine/LocalTestSupport.h"
+#include "local/engine/ZeltoDemoPieces.h"
+#include "platform/ZeltoSqlite.h"
+
+using namespace LocalTest;
+
+namespace {
+
+class ZeltoDemoRepositoryPieceReaderTest : public Fixture {};
+
+TEST_F(ZeltoDemoRepositoryPieceReaderTest, APieceOfAnotherSizeThanListedIsRefusedBeforeItPassesTheList)
+{
+    const QString kUnreadable = QStringLiteral("No se pudo leer la demostración guardada.");
+    struct Case {
+        const char* name;
+        // Bytes added to the first stored piece (negative: taken away).
+        int change;
+        // What the list says of the first piece's size instead of its own.
+        std::optional<int64_t> listed = std::nullopt;
+    };
+    // Longer by more than the few bytes of padding after the reader's copy
+    // of the text: a copy past the list would write past the buffer.
+    const std::vector<Case> cases = {
+        {"as listed", 0},
+        {"one byte longer", 1},
+        {"64 KiB longer", 65'536},
+        {"one byte shorter", -1},
+        // Nothing is made of that size before the rows are seen.
+        {"listed a terabyte long", 0, int64_t(1) << 40},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = path(QString::fromUtf8(c.name) + QStringLiteral(".sqlite3"));
+        ZeltoDemoState state = business(true);
+        for (int i = 0; i < 100; ++i) {
+            ZeltoProduct added = state.catalog[0];
+            added.id = QStringLiteral("articulo-%1").arg(i);
+            state.catalog.push_back(added);
+        }
+        state.revision = 1;
+        ZeltoDemoRepository(file, true).save(state, 0);
+        const QByteArray document = state.encode();
+        {
+            ZeltoSqlite db = ZeltoSqlite::open(file);
+            ZeltoSqliteStatement list = db.prepare("SELECT payload FROM demo_state WHERE id = 1");
+            ASSERT_TRUE(list.step());
+            const QByteArray stored = list.blob(0);
+            const std::optional<std::vector<ZeltoDemoPieces::Piece>> pieces =
+                ZeltoDemoPieces::readList(std::string_view(stored.constData(), size_t(stored.size())));
+            ASSERT_TRUE(pieces && pieces->size() > 1);
+            if (c.listed) {
+                std::vector<ZeltoDemoPieces::Piece> relisted = *pieces;
+                relisted.front().size = size_t(*c.listed);
+                db.prepare("UPDATE demo_state SET payload = ? WHERE id = 1")
+                    .bindBlob(1, ZeltoDemoPieces::writeList(relisted))
+                    .run();
+            }
+            if (c.change > 0)
+                db.prepare("UPDATE demo_piece SET payload = payload || zeroblob(?) WHERE id = ?")
+                    .bind(1, c.change)
+                    .bind(2, pieces->front().row)
+                    .run();
+            else if (c.change < 0)
+                db.prepare("UPDATE demo_piece SET payload = substr(payload, 1, length(payload) + ?) WHERE id = ?")
+                    .bind(1, c.change)
+                    .bind(2, pieces->front().row)
+                    .run();
+        }
+
+        // Read on a thread of its own, whose reader starts with a buffer of
+        // the listed size rather than one a larger document left.
+        const ZeltoDemoRepository repository(file, true);
+        QString failure;
+        std::optional<ZeltoDemoState> loaded;
+        std::thread([&] { failure = failureOf([&] { loaded = repository.load(); }); }).join();
+        const bool damaged = c.change != 0 || c.listed;
+        EXPECT_EQ(failure, damaged ? kUnreadable : kNoFailure);
+        if (!damaged) {
+            EXPECT_EQ(loaded, state);
+        }
+
+        // A reader handed the stored bytes a part at a time never gets more
+        // than the list holds.
+        size_t handed = 0;
+        EXPECT_EQ(failureOf([&] { repository.readPayload(1, [&](std::string_view part) { handed += part.size(); }); }),
+                  damaged ? kUnreadable : kNoFailure);
+        EXPECT_LE(handed, size_t(document.size()));
+    }
+}
+
+}  // namespace
