@@ -10,6 +10,7 @@
 #include "platform/ZeltoMemory.h"
 #include "platform/ZeltoSessionBus.h"
 #include "platform/ZeltoSettings.h"
+#include "ui/ZeltoWheelRule.h"
 
 namespace {
 
@@ -44,6 +45,7 @@ int main(int argc, char** argv)
     ZeltoSessionBus::useSessionBusOnly();
     QApplication application(argc, argv);
     ZeltoLocalization::install();
+    ZeltoWheelRule::install();
     QApplication::setOrganizationName(QStringLiteral("Quembino"));
     QApplication::setApplicationName(QStringLiteral("Quembino Zelto"));
     QApplication::setApplicationVersion(QStringLiteral(ZELTO_VERSION));

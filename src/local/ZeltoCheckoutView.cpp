@@ -24,7 +24,6 @@
 #include "ui/ZeltoAccessibility.h"
 #include "ui/ZeltoOperationWidgets.h"
 #include "ui/ZeltoRegisterStyle.h"
-#include "ui/ZeltoWheelGuard.h"
 
 namespace {
 
@@ -497,7 +496,6 @@ QWidget* ZeltoCheckoutView::buildPartRow(size_t index, QWidget* parent)
     auto* tender = new QComboBox(row);
     tender->setObjectName(prefix + QStringLiteral("tender"));
     ZeltoAccessibility::label(tender, QStringLiteral("Medio"));
-    ZeltoWheelGuard::protect(tender);
     const std::vector<ZeltoTender> tenders = ZeltoLocalPreferenceRules::tenders(m_store.localSettings());
     for (const ZeltoTender option : tenders)
         tender->addItem(title(option), QVariant::fromValue(int(option)));

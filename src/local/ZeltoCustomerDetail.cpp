@@ -94,10 +94,16 @@ ZeltoCustomerDetail::ZeltoCustomerDetail(const ZeltoCustomer& customer, std::vec
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_edit, &QPushButton::clicked, this, [this] { m_onEdit(); });
     connect(use, &QPushButton::clicked, this, [this] { m_onUse(); });
-    connect(m_table, &QTableWidget::cellClicked, this, [this](int row, int column) {
-        if (column == 0 && size_t(row) < m_purchases.size())
+    // A purchase's receipt opens by a click on its folio, or by Return on its row.
+    const auto open = [this](int row) {
+        if (size_t(row) < m_purchases.size())
             m_onReceipt(m_purchases[size_t(row)]);
+    };
+    connect(m_table, &QTableWidget::cellClicked, this, [open](int row, int column) {
+        if (column == 0)
+            open(row);
     });
+    connect(m_table, &QTableWidget::activated, this, [open](const QModelIndex& index) { open(index.row()); });
     refresh();
 }
 

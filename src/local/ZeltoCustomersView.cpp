@@ -70,10 +70,16 @@ ZeltoCustomersView::ZeltoCustomersView(ZeltoDemoRegister& store, OnUse onUse, On
         refresh();
     });
     connect(create, &QPushButton::clicked, this, &ZeltoCustomersView::presentNewCustomer);
-    connect(m_table, &QTableWidget::cellClicked, this, [this](int row, int column) {
-        if (column == 0 && size_t(row) < m_listed.size())
+    // A customer opens by a click on her name, or by Return on her row.
+    const auto open = [this](int row) {
+        if (size_t(row) < m_listed.size())
             presentDossier(m_listed[size_t(row)]);
+    };
+    connect(m_table, &QTableWidget::cellClicked, this, [open](int row, int column) {
+        if (column == 0)
+            open(row);
     });
+    connect(m_table, &QTableWidget::activated, this, [open](const QModelIndex& index) { open(index.row()); });
     connect(&m_register, &ZeltoDemoRegister::stateChanged, this, [this] {
         refresh();
         if (m_dossierSheet && m_dossier) {

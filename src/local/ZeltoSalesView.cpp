@@ -303,10 +303,16 @@ ZeltoSalesView::ZeltoSalesView(std::vector<ZeltoSale> sales, OnReceipt onReceipt
     });
     connect(m_table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &ZeltoSalesView::selectionChangedByUser);
-    connect(m_table, &QTableView::clicked, this, [this](const QModelIndex& index) {
-        if (index.column() == ZeltoSalesTableModel::folio && size_t(index.row()) < m_visible.size())
+    // A sale's receipt opens by a click on its folio, or by Return on its row.
+    const auto open = [this](const QModelIndex& index) {
+        if (size_t(index.row()) < m_visible.size())
             m_onReceipt(m_visible[size_t(index.row())]);
+    };
+    connect(m_table, &QTableView::clicked, this, [open](const QModelIndex& index) {
+        if (index.column() == ZeltoSalesTableModel::folio)
+            open(index);
     });
+    connect(m_table, &QTableView::activated, this, open);
     connect(m_receiptButton, &QPushButton::clicked, this, [this] {
         if (const std::optional<ZeltoSale> sale = selectedSale())
             m_onReceipt(*sale);

@@ -10,6 +10,7 @@
 #include "connected/session/AccountTestFixture.h"
 #include "support/FakeCameraStatus.h"
 #include "support/LayoutCheck.h"
+#include "support/WheelCheck.h"
 #include "ui/ZeltoSettingsNavigation.h"
 
 namespace {
@@ -357,6 +358,21 @@ TEST_F(SettingsAccountTest, AQueryValueWithPlusAndAmpersandReachesTheServiceAsOn
     const QList<std::pair<QString, std::optional<QString>>> expected{{"branch", QStringLiteral("branch-1")},
                                                                      {"q", QStringLiteral("a+b&branch=x")}};
     EXPECT_EQ(sent.front().query, expected);
+}
+
+// Scrolling over the pickers of every pane of a connected settings window
+// (the register chosen, the rules' section, the card provider) scrolls the
+// pane and changes nothing.
+TEST_F(SettingsAccountTest, TheWheelOverEveryConnectedPaneChangesNothing)
+{
+    ready();
+    openWindow(Mode::connected);
+    const WheelCheck::Outcome outcome = WheelCheck::turnOverEachPage(*window, QStringLiteral("zelto-settings-section-"));
+    for (const char* name : {"account: zelto-connected-company", "account: zelto-connected-register",
+                             "sales: zelto-operation-section", "sales: zelto-terminal-provider"})
+        EXPECT_TRUE(outcome.turned.contains(QString::fromLatin1(name))) << name;
+    EXPECT_EQ(outcome.changed.join(u'\n').toStdString(), "");
+    EXPECT_EQ(outcome.unscrolled.join(u'\n').toStdString(), "");
 }
 
 TEST_F(SettingsAccountTest, EverySectionsPaneFitsTheWindowInEachMode)

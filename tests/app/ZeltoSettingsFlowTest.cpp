@@ -24,6 +24,7 @@
 #include "local/settings/ZeltoLocalClassificationEditorView.h"
 #include "local/settings/ZeltoLocalClassificationSettings.h"
 #include "platform/ZeltoSettings.h"
+#include "support/WheelCheck.h"
 #include "ui/ScreenTestSupport.h"
 #include "ui/ZeltoSettingsNavigation.h"
 
@@ -307,3 +308,38 @@ TEST_F(ZeltoSettingsFlowTest, TheMigrationSheetLeadsToTheConnectedAccount)
 }
 
 }  // namespace
+
+// Scrolling over the pickers of every pane of the settings window, the
+// catalog's classification editor and the register's mixed payment scrolls
+// the page and changes nothing.
+TEST_F(ZeltoSettingsFlowTest, TheWheelOverThePanesAndSheetsChangesNothing)
+{
+    const auto expectNothingChanged = [](const WheelCheck::Outcome& outcome) {
+        EXPECT_EQ(outcome.changed.join(u'\n').toStdString(), "");
+        EXPECT_EQ(outcome.unscrolled.join(u'\n').toStdString(), "");
+    };
+    openSettings("zelto-settings-section-account");
+    WheelCheck::Outcome outcome = WheelCheck::turnOverEachPage(settings(), QStringLiteral("zelto-settings-section-"));
+    EXPECT_TRUE(outcome.turned.contains("printing: zelto-printer-route")) << outcome.turned.join(u' ').toStdString();
+    expectNothingChanged(outcome);
+
+    click(settings(), "zelto-settings-section-catalog");
+    QWidget& catalog = pane(ZeltoSettingsSection::catalog);
+    choose(catalog, QStringLiteral("Bebidas"), QStringLiteral("Nueva subcategoría"));
+    auto* classifications = findNamed<ZeltoLocalClassificationSettings>(catalog, "zelto-local-classifications");
+    ASSERT_NE(classifications->editorView(), nullptr);
+    outcome = WheelCheck::turnOver(*classifications->editorView());
+    EXPECT_EQ(outcome.turned, QStringList{"zelto-local-classification-parent"});
+    expectNothingChanged(outcome);
+    settings().hide();
+
+    store().add(QStringLiteral("agua-600"), 1);
+    drainEvents();
+    click(registerWindow(), "open-checkout");
+    auto* checkout = qobject_cast<ZeltoCheckoutView*>(registerWindow().presentedSheet());
+    ASSERT_NE(checkout, nullptr);
+    click(*checkout, "checkout-method-mixed");
+    outcome = WheelCheck::turnOver(*checkout);
+    EXPECT_FALSE(outcome.turned.filter("tender").isEmpty()) << outcome.turned.join(u' ').toStdString();
+    expectNothingChanged(outcome);
+}

@@ -24,6 +24,7 @@
 #include "support/FakeServiceOperations.h"
 #include "support/LayoutCheck.h"
 #include "support/TestOption.h"
+#include "support/WheelCheck.h"
 #include "ui/ZeltoSettingsNavigation.h"
 
 namespace {
@@ -640,6 +641,31 @@ TEST_F(SettingsOperationsTest, AProviderSaveWhileAssignmentsAreLoadedMarksThemSt
     EXPECT_TRUE(terminals().state().assignmentsNeedReload);
     EXPECT_FALSE(find("zelto-terminal-save-assignments")->isEnabled());
     expectLaidOut();
+}
+
+// Scrolling "Ventas y caja" over its pickers, with the cashiers' terminals
+// and each section's rules on screen, scrolls the pane and changes no
+// assignment, no rule and no provider.
+TEST_F(SettingsOperationsTest, TheWheelOverThePaneScrollsItAndChangesNoSetting)
+{
+    open("admin");
+    click("zelto-terminal-load-assignments");
+    settle();
+    ASSERT_TRUE(terminals().state().assignments);
+    for (const OperationSettingsSection section : ZeltoOperationSettingsSections::kAll) {
+        SCOPED_TRACE(int(section));
+        choose(section);
+        click("zelto-operation-load");
+        settle();
+        const WheelCheck::Outcome outcome = WheelCheck::turnOver(*window);
+        EXPECT_TRUE(outcome.turned.contains("zelto-operation-section"));
+        EXPECT_FALSE(outcome.turned.filter("zelto-terminal-member-").isEmpty()) << outcome.turned.join(u' ').toStdString();
+        EXPECT_EQ(outcome.changed.join(u'\n').toStdString(), "");
+        EXPECT_EQ(outcome.unscrolled.join(u'\n').toStdString(), "");
+        EXPECT_FALSE(find("zelto-terminal-save-assignments")->isEnabled());
+        EXPECT_FALSE(find("zelto-operation-save")->isEnabled());
+    }
+    EXPECT_EQ(settings.writeRequests(), 0);
 }
 
 // Saves of the cash section through the pane as an administrator makes

@@ -179,6 +179,31 @@ TEST_F(ZeltoSalesViewTest, FindsASaleBySearchAndDayAndCancelsItWithAReason)
     EXPECT_EQ(receipts[1].id, rosaSale.id);
 }
 
+// From the keyboard a sale's receipt opens as by a click on its folio: the
+// arrows move along the rows, Return opens the receipt of the row reached.
+TEST_F(ZeltoSalesViewTest, ReturnOpensTheReceiptOfTheRowTheArrowsReached)
+{
+    openPane();
+    clickCell(0, 2);
+    ASSERT_EQ(pane->selectedSale()->id, walkInSale.id);
+    EXPECT_TRUE(receipts.empty()) << "a click beside the folio selects";
+    table()->setFocus();
+    QTest::keyClick(table(), Qt::Key_Down);
+    drain();
+    ASSERT_EQ(pane->selectedSale()->id, rosaSale.id);
+    EXPECT_TRUE(receipts.empty()) << "the arrows only select";
+
+    QTest::keyClick(table(), Qt::Key_Return);
+    drain();
+    ASSERT_EQ(receipts.size(), 1u);
+    EXPECT_EQ(receipts[0].id, rosaSale.id);
+    QTest::keyClick(table(), Qt::Key_Up);
+    QTest::keyClick(table(), Qt::Key_Enter, Qt::KeypadModifier);
+    drain();
+    ASSERT_EQ(receipts.size(), 2u);
+    EXPECT_EQ(receipts[1].id, walkInSale.id);
+}
+
 TEST_F(ZeltoSalesViewTest, RefusedCancellationKeepsThePanelOpenWithItsReason)
 {
     openPane();

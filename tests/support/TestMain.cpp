@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "support/TestChild.h"
+#include "ui/ZeltoWheelRule.h"
 
 namespace {
 
@@ -19,9 +20,10 @@ constexpr const char* kScreen = R"({"windowFrameMargins": false, "screens": [{"n
 
 }  // namespace
 
-// Every suite runs under a QApplication on the offscreen platform, on a
-// screen of 1024 × 768, with the XDG folders pointed at a private temporary
-// folder so no test reads or writes the user's real data or settings.
+// Every suite runs under a QApplication on the offscreen platform, with the
+// program's own wheel rule, on a screen of 1024 × 768, with the XDG folders
+// pointed at a private temporary folder so no test reads or writes the
+// user's real data or settings.
 int main(int argc, char** argv)
 {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
@@ -57,10 +59,12 @@ int main(int argc, char** argv)
             return TestChild::runRegistered(argv[2], arguments);
         }
         QApplication app(argc, argv);
+        ZeltoWheelRule::install();
         return TestChild::runRegistered(argv[2], QCoreApplication::arguments().mid(3));
     }
 
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
+    ZeltoWheelRule::install();
     return RUN_ALL_TESTS();
 }

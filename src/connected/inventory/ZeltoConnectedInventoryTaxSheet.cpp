@@ -14,7 +14,6 @@
 #include "domain/ZeltoDescribedError.h"
 #include "ui/ZeltoAccessibility.h"
 #include "ui/ZeltoOperationWidgets.h"
-#include "ui/ZeltoWheelGuard.h"
 
 using namespace ZeltoOperationWidgets;
 using Sheet = ZeltoConnectedInventoryTaxSheet;
@@ -41,7 +40,6 @@ Sheet::ZeltoConnectedInventoryTaxSheet(ZeltoConnectedDirectoryAdministration adm
     m_picker = new QComboBox(this);
     ZeltoAccessibility::identify(m_picker, QStringLiteral("zelto-connected-inventory-tax-picker"),
                                  QStringLiteral("Tratamiento"));
-    ZeltoWheelGuard::protect(m_picker);
     // Until the treatments arrive only "Seleccionar" is offered.
     m_picker->addItem(QStringLiteral("Seleccionar"), QString());
     form->addRow(QStringLiteral("Tratamiento"), m_picker);

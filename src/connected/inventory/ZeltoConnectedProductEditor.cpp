@@ -25,7 +25,6 @@
 #include "ui/ZeltoAccessibility.h"
 #include "ui/ZeltoCenteredLoading.h"
 #include "ui/ZeltoOperationWidgets.h"
-#include "ui/ZeltoWheelGuard.h"
 
 using namespace ZeltoOperationWidgets;
 using Editor = ZeltoConnectedProductEditor;
@@ -341,7 +340,6 @@ void Editor::buildForm()
             [this, subcategory](int index) { m_state.draft->subcategory = subcategory->itemData(index).toString(); });
     article->addRow(QStringLiteral("Subcategoría"), subcategory);
     auto* treatment = new QComboBox(form);
-    ZeltoWheelGuard::protect(treatment);
     treatment->addItem(QStringLiteral("Seleccionar"), QString());
     for (const TaxTreatment& t : m_state.treatments)
         treatment->addItem(t.name, t.code);

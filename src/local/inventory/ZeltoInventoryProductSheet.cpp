@@ -23,7 +23,6 @@
 #include "ui/ZeltoLocalRasterImage.h"
 #include "ui/ZeltoOperationWidgets.h"
 #include "ui/ZeltoSamplePictureImage.h"
-#include "ui/ZeltoWheelGuard.h"
 
 using namespace ZeltoOperationWidgets;
 
@@ -136,7 +135,6 @@ ZeltoInventoryProductSheet::ZeltoInventoryProductSheet(ZeltoDemoRegister& store,
     ZeltoAccessibility::identify(m_cost, QStringLiteral("zelto-local-product-cost"));
     m_priceForm->addRow(QStringLiteral("Costo"), m_cost);
     m_tax = new QComboBox(prices);
-    ZeltoWheelGuard::protect(m_tax);
     m_tax->addItem(QStringLiteral("Selecciona un tratamiento"));
     for (const ZeltoLocalInventoryTaxChoice choice : ZeltoLocalInventoryTaxChoices::kAll)
         m_tax->addItem(ZeltoLocalInventoryTaxChoices::title(choice), ZeltoLocalInventoryTaxChoices::rawValue(choice));

@@ -11,7 +11,6 @@
 
 #include "ui/ZeltoAccessibility.h"
 #include "ui/ZeltoOperationWidgets.h"
-#include "ui/ZeltoWheelGuard.h"
 
 using namespace ZeltoOperationWidgets;
 
@@ -84,7 +83,6 @@ ZeltoLocalInventoryTaxSheet::ZeltoLocalInventoryTaxSheet(std::vector<ZeltoProduc
     m_form = new QFormLayout;
     QFormLayout* form = m_form;
     m_choice = new QComboBox(this);
-    ZeltoWheelGuard::protect(m_choice);
     ZeltoAccessibility::identify(m_choice, QStringLiteral("zelto-local-inventory-tax-treatment"));
     m_choice->addItem(QStringLiteral("Selecciona un tratamiento"));
     for (const ZeltoLocalInventoryTaxChoice choice : ZeltoLocalInventoryTaxChoices::kAll)

@@ -28,7 +28,6 @@
 #include "ui/ZeltoCenteredLoading.h"
 #include "ui/ZeltoOperationWidgets.h"
 #include "ui/ZeltoProgressRing.h"
-#include "ui/ZeltoWheelGuard.h"
 
 using View = ZeltoConnectedCustomerCreditView;
 using Statement = ZeltoConnectedCustomerCreditStatement;
@@ -339,7 +338,6 @@ void View::build()
     m_method->addItem(Methods::title(Method::cash));
     m_method->addItem(Methods::title(Method::transfer));
     ZeltoAccessibility::identify(m_method, QStringLiteral("zelto-customer-credit-method"), QStringLiteral("Método"));
-    ZeltoWheelGuard::protect(m_method);
     fields->addRow(QStringLiteral("Método"), m_method);
     m_referenceTitle = new QLabel(QStringLiteral("Referencia de transferencia"), m_fields);
     m_reference = new QLineEdit(m_fields);

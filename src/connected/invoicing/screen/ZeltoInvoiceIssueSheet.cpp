@@ -21,7 +21,6 @@
 #include "ui/ZeltoCenteredLoading.h"
 #include "connected/invoicing/screen/ZeltoInvoiceSheetParts.h"
 #include "ui/ZeltoOperationWidgets.h"
-#include "ui/ZeltoWheelGuard.h"
 
 using namespace ZeltoOperationWidgets;
 using namespace ZeltoInvoiceSheetParts;
@@ -139,7 +138,6 @@ ZeltoInvoiceIssueSheet::ZeltoInvoiceIssueSheet(ZeltoConnectedInvoiceService serv
     auto* payment = new QFormLayout;
     m_method = new QComboBox(m_form);
     named(m_method, QStringLiteral("zelto-invoice-method"));
-    ZeltoWheelGuard::protect(m_method);
     m_method->addItems({QStringLiteral("PUE"), QStringLiteral("PPD")});
     connect(m_method, &QComboBox::currentTextChanged, this, [this](const QString& method) {
         update([&](State& state) {
@@ -299,7 +297,6 @@ void ZeltoInvoiceIssueSheet::rebuildConcepts()
         fields->addLayout(keys);
         auto* treatment = new QComboBox(row);
         named(treatment, prefix + QStringLiteral("treatment"));
-        ZeltoWheelGuard::protect(treatment);
         ZeltoAccessibility::label(treatment, QStringLiteral("Tratamiento fiscal del concepto %1").arg(QString::number(i + 1)));
         treatment->addItem(QStringLiteral("Seleccionar"), QString());
         for (const ZeltoConnectedInvoiceCategory& category : m_state.categories)

@@ -39,7 +39,6 @@
 #include "ui/ZeltoAccessibility.h"
 #include "ui/ZeltoCenteredLoading.h"
 #include "ui/ZeltoOperationWidgets.h"
-#include "ui/ZeltoWheelGuard.h"
 
 using View = ZeltoConnectedOrderDetailView;
 namespace W = ZeltoOperationWidgets;
@@ -296,7 +295,6 @@ void View::build()
     m_method = new QComboBox(m_form);
     ZeltoAccessibility::identify(m_method, QStringLiteral("zelto-connected-order-payment-method"),
                                  QStringLiteral("Medio de pago"));
-    ZeltoWheelGuard::protect(m_method);
     for (const Method each : ZeltoConnectedOrderPaymentMethods::kAll)
         m_method->addItem(ZeltoConnectedOrderPaymentMethods::title(each));
     form->addRow(QStringLiteral("Medio de pago"), m_method);
@@ -620,11 +618,17 @@ void View::renderDetails(const Detail& detail)
                                  QStringLiteral("Importe"), QStringLiteral("Estado"), QString()},
                                 QStringLiteral("zelto-connected-order-history"), QStringLiteral("Pagos"),
                                 int(payments->size()), cell);
-        connect(history, &QTreeView::clicked, this, [this](const QModelIndex& index) {
-            const QUrl address = index.data(Qt::UserRole).toUrl();
-            if (index.column() == 5 && address.isValid() && m_inputs.openURL)
+        // A payment's proof opens by a click on its link, or by Return on its row.
+        const auto open = [this](const QModelIndex& index) {
+            const QUrl address = index.siblingAtColumn(5).data(Qt::UserRole).toUrl();
+            if (address.isValid() && m_inputs.openURL)
                 m_inputs.openURL(address);
+        };
+        connect(history, &QTreeView::clicked, this, [open](const QModelIndex& index) {
+            if (index.column() == 5)
+                open(index);
         });
+        connect(history, &QTreeView::activated, this, open);
         column->addWidget(history);
     }
     m_detailsHost->addWidget(m_details);

@@ -247,12 +247,18 @@ ZeltoConnectedSalesView::ZeltoConnectedSalesView(Inputs inputs, QWidget* parent)
         ++next.page;
         setRequest(next);
     });
-    connect(m_table, &QTableView::clicked, this, [this](const QModelIndex& index) {
-        if (index.column() != ZeltoConnectedSalesRows::folio || m_sheet)
+    // A sale opens by a click on its folio, or by Return on its row.
+    const auto open = [this](const QModelIndex& index) {
+        if (m_sheet || size_t(index.row()) >= m_rows->sales().size())
             return;
         update([&](State& state) { state.selection = m_rows->sales()[size_t(index.row())]; });
         openSelection();
+    };
+    connect(m_table, &QTableView::clicked, this, [open](const QModelIndex& index) {
+        if (index.column() == ZeltoConnectedSalesRows::folio)
+            open(index);
     });
+    connect(m_table, &QTableView::activated, this, open);
 
     render();
     // The first load, for all sales on page 1.

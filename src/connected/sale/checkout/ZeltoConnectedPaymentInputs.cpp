@@ -14,7 +14,6 @@
 #include "domain/ZeltoMoney.h"
 #include "ui/ZeltoAccessibility.h"
 #include "ui/ZeltoTypography.h"
-#include "ui/ZeltoWheelGuard.h"
 
 using Form = ZeltoConnectedCheckoutForm;
 using Tender = ZeltoConnectedCheckoutTender;
@@ -307,7 +306,6 @@ void ZeltoConnectedPaymentInputs::addDepositInputs(QVBoxLayout* column)
         if (Form::cents(m_state.form.deposit, false).value_or(0) >= 1) {
             auto* method = new QComboBox(m_content);
             method->setObjectName(QStringLiteral("zelto-connected-sale-deposit-method"));
-            ZeltoWheelGuard::protect(method);
             for (const Tender tender : tenders) {
                 method->addItem(Form::title(tender), int(tender));
                 if (tender == m_state.form.depositMethod)
@@ -337,7 +335,6 @@ void ZeltoConnectedPaymentInputs::addCardInputs(QVBoxLayout* column)
         picker->setToolTip(QStringLiteral("Terminal para este cobro"));
         ZeltoAccessibility::identify(picker, QStringLiteral("zelto-connected-sale-card-route"),
                                      QStringLiteral("Terminal para este cobro"));
-        ZeltoWheelGuard::protect(picker);
         std::vector<ZeltoConnectedCardRoute> routes;
         if (options.manualCardEnabled) {
             routes.push_back(ZeltoConnectedCardRoute::manual());

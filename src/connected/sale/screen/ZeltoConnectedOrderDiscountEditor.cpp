@@ -17,7 +17,6 @@
 #include "ui/ZeltoAccessibility.h"
 #include "ui/ZeltoOperationWidgets.h"
 #include "ui/ZeltoTypography.h"
-#include "ui/ZeltoWheelGuard.h"
 
 namespace {
 
@@ -69,7 +68,6 @@ ZeltoConnectedOrderDiscountEditor::ZeltoConnectedOrderDiscountEditor(
     auto* form = new QFormLayout;
     m_method = new QComboBox(section);
     ZeltoAccessibility::identify(m_method, QStringLiteral("zelto-connected-discount-method"), QStringLiteral("Tipo"));
-    ZeltoWheelGuard::protect(m_method);
     for (Method method : kMethods)
         m_method->addItem(title(method));
     m_method->setCurrentIndex(int(methodOf(discount)));

@@ -110,9 +110,10 @@ View::ZeltoConnectedServeView(Inputs inputs, ZeltoClock& clock, ZeltoThermalPrin
     m_list = new QListWidget(side);
     m_list->setObjectName(QStringLiteral("zelto-connected-serve-list"));
     m_list->setAccessibleName(QStringLiteral("Mesas"));
-    connect(m_list, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
-        select(item->data(Qt::UserRole).toString());
-    });
+    // A table is opened by a click, or by Return on the row the arrows reached.
+    const auto open = [this](QListWidgetItem* item) { select(item->data(Qt::UserRole).toString()); };
+    connect(m_list, &QListWidget::itemClicked, this, open);
+    connect(m_list, &QListWidget::itemActivated, this, open);
     sideLayout->addWidget(m_list, 1);
     m_listEmpty = label(QString(), side, QStringLiteral("zelto-connected-serve-list-empty"));
     sideLayout->addWidget(m_listEmpty);

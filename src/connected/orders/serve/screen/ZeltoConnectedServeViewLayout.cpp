@@ -23,7 +23,6 @@
 #include "ui/ZeltoAccessibility.h"
 #include "ui/ZeltoOperationWidgets.h"
 #include "ui/ZeltoProgressRing.h"
-#include "ui/ZeltoWheelGuard.h"
 
 using View = ZeltoConnectedServeView;
 using ZeltoConnectedServeViewParts::button;
@@ -327,7 +326,6 @@ void View::renderAccount()
             controls->addWidget(modes);
             m_guest = new QComboBox(m_controls);
             m_guest->setObjectName(QStringLiteral("zelto-connected-serve-guest"));
-            ZeltoWheelGuard::protect(m_guest);
             ZeltoAccessibility::label(m_guest, QStringLiteral("Comensal"));
             std::set<int64_t> seats;
             for (const auto& unit : account->deliveredUnits())
@@ -362,7 +360,6 @@ void View::renderAccount()
                 if (local) {
                     auto* share = new QComboBox(m_units);
                     share->setObjectName(QStringLiteral("zelto-connected-serve-unit-share-") + unit.id);
-                    ZeltoWheelGuard::protect(share);
                     ZeltoAccessibility::label(share, QStringLiteral("Parte de ") + unit.name);
                     share->addItem(QStringLiteral("Todo el saldo"), 1);
                     for (int n = 2; n <= 12; ++n)

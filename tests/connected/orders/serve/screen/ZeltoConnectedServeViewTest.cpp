@@ -2,12 +2,14 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QRegularExpression>
+#include <QTest>
 
 #include "ServeViewFixture.h"
 #include "domain/ZeltoMoney.h"
 #include "domain/ZeltoError.h"
 #include "support/LayoutCheck.h"
 #include "support/SpokenNames.h"
+#include "support/WheelCheck.h"
 
 using namespace std::chrono_literals;
 
@@ -93,6 +95,62 @@ TEST_F(ServeViewTest, ASelectedTableThatClosesClearsTheSelection)
     EXPECT_FALSE(view->selectedAccount());
     EXPECT_EQ(view->state().options, View::Options{});
     EXPECT_TRUE(find<QLabel>("zelto-connected-serve-panel-notice")->text().startsWith("Selecciona una mesa"));
+}
+
+// A table is chosen from the keyboard as by a click: the arrows move along
+// the list and leave the panel as it is; Return opens the table reached.
+TEST_F(ServeViewTest, ReturnOpensTheTableTheArrowsReached)
+{
+    show();
+    auto* list = find<QListWidget>("zelto-connected-serve-list");
+    ASSERT_EQ(list->count(), 2);
+    list->setFocus();
+    for (int presses = 0; presses < 3 && (!list->currentItem() || list->currentItem()->data(Qt::UserRole) != "acc-7");
+         ++presses)
+        QTest::keyClick(list, Qt::Key_Down);
+    ASSERT_TRUE(list->currentItem());
+    ASSERT_EQ(list->currentItem()->data(Qt::UserRole).toString(), "acc-7");
+    EXPECT_FALSE(view->state().selectedID) << "the arrows only move along the list";
+    EXPECT_TRUE(find<QLabel>("zelto-connected-serve-panel-notice")->text().startsWith("Selecciona una mesa"));
+
+    QTest::keyClick(list, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(view->state().selectedID, std::optional<QString>("acc-7"));
+    ASSERT_TRUE(view->selectedAccount());
+    EXPECT_TRUE(find<QPushButton>("zelto-connected-serve-precheck")->isVisible());
+
+    QTest::keyClick(list, Qt::Key_Up);
+    QTest::keyClick(list, Qt::Key_Enter, Qt::KeypadModifier);
+    QApplication::processEvents();
+    EXPECT_EQ(view->state().selectedID, std::optional<QString>("acc-4")) << "and so does the keypad's Enter";
+}
+
+// Scrolling the table's panel over its guest and share pickers scrolls it
+// and leaves how the account is split as it was.
+TEST_F(ServeViewTest, TheWheelOverTheSplitPickersScrollsThePanel)
+{
+    show();
+    pick("acc-4");
+    for (const char* mode : {"guest", "items"}) {
+        SCOPED_TRACE(mode);
+        click(QStringLiteral("zelto-connected-serve-mode-") + QString::fromLatin1(mode));
+        // A unit chosen shows its share.
+        for (QCheckBox* unit : view->findChildren<QCheckBox*>())
+            if (unit->isVisible() && unit->objectName().startsWith("zelto-connected-serve-unit-")) {
+                unit->click();
+                QApplication::processEvents();
+                break;
+            }
+        const View::Options options = view->state().options;
+        const WheelCheck::Outcome outcome = WheelCheck::turnOver(*view);
+        EXPECT_FALSE(outcome.turned.filter(mode == std::string_view("guest") ? "zelto-connected-serve-guest"
+                                                                               : "zelto-connected-serve-unit-share-")
+                         .isEmpty())
+            << outcome.turned.join(u' ').toStdString();
+        EXPECT_EQ(outcome.changed.join(u'\n').toStdString(), "");
+        EXPECT_EQ(outcome.unscrolled.join(u'\n').toStdString(), "");
+        EXPECT_EQ(view->state().options, options);
+    }
 }
 
 TEST_F(ServeViewTest, OnlyTheLastPreCheckAskedForIsShown)

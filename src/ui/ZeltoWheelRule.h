@@ -1,0 +1,13 @@
+#pragma once
+
+// A control that holds a value (a choice, a number, a date, a slider) takes
+// the mouse wheel only once it has the focus, by a click or the keyboard.
+// Until then the wheel goes on to what holds it, so a page or a sheet turned
+// over its controls scrolls as the person meant and no saved setting, amount
+// or date changes under it. One rule for the whole program: installed once
+// on the application, before its first window.
+namespace ZeltoWheelRule {
+
+void install();
+
+}  // namespace ZeltoWheelRule
