@@ -63,7 +63,7 @@ void pressFree(const QString& text)
         for (QWidget* window : QApplication::topLevelWidgets())
             for (QAbstractButton* each : window->findChildren<QAbstractButton*>())
                 if (each->isVisible())
-                    offered << each->text() + u'/' + each->accessibleDescription() + (each->isEnabled() ? u'+' : u'-');
+                    offered << each->text() + u'/' + each->accessibleName() + (each->isEnabled() ? u'+' : u'-');
         throw Fault(QStringLiteral("%1 among %2").arg(text, offered.join(u';')).toStdString());
     }
     button->click();

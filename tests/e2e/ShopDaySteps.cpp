@@ -220,7 +220,7 @@ QString productNamed(const QString& name)
             // A tile draws its name; its button says it.
             for (QWidget* tile : allNamed(QStringLiteral("catalog-tile")))
                 if (auto* add = tile->findChild<QPushButton*>(QStringLiteral("zelto-connected-add-product"));
-                    add && add->accessibleDescription() == QStringLiteral("Agregar ") + name)
+                    add && add->accessibleName() == QStringLiteral("Agregar ") + name)
                     id = tile->property("productID").toString();
             if (auto* catalog = shown<QAbstractScrollArea>("zelto-connected-catalog"); id.isEmpty() && catalog) {
                 QScrollBar* bar = catalog->verticalScrollBar();
