@@ -45,6 +45,8 @@ constexpr int kNameMinimum = 72;
 constexpr int kDescriptionMinimum = kArtworkRoom + kNameMinimum;
 constexpr int kRemoveWidth = 20;
 constexpr int kPanelInset = 18;
+// As many rows as a large order holds are kept for the next ones.
+constexpr size_t kSpareRows = 100;
 
 
 
@@ -270,7 +272,6 @@ ZeltoOrderInspector::LineRow::LineRow(ZeltoOrderInspector& panel, const ZeltoOrd
     : QWidget(parent), m_panel(panel), m_line(line), m_wide(wide)
 {
     setObjectName(QStringLiteral("order-line"));
-    setProperty("productID", line.id());
     setProperty("wide", wide);
 
     // Description: artwork, name and unit price; opens the line sheet.
@@ -383,6 +384,7 @@ void ZeltoOrderInspector::LineRow::showLine(const ZeltoOrderLine& line)
     if (line.product.image != m_line.product.image || line.product.kind() != m_line.product.kind())
         showArtwork(m_artwork, line.product);
     m_line = line;
+    setProperty("productID", line.id());
     const QString& name = line.product.name;
     const QString unitPrice = ZeltoMoney::formatted(line.unitCents());
     const QString amount = ZeltoMoney::formatted(line.grossCents());
@@ -470,6 +472,11 @@ ZeltoOrderInspector::ZeltoOrderInspector(ZeltoDemoRegister& store, Action onCust
 
     connect(&m_store, &ZeltoDemoRegister::stateChanged, this, &ZeltoOrderInspector::refresh);
     refresh();
+}
+
+ZeltoOrderInspector::~ZeltoOrderInspector()
+{
+    qDeleteAll(m_spareRows);
 }
 
 void ZeltoOrderInspector::buildHeading(QVBoxLayout* column)
@@ -712,19 +719,24 @@ void ZeltoOrderInspector::refreshLines(const ZeltoOrder& order)
         LineRow* row = shown.take(line.id());
         const bool same = row && row->line() == line;
         const bool wide = same && !roomChanged ? row->wide() : fitsOneRow(line, room);
-        // A row laid out for the other width is made again.
+        // A row laid out for the other width is set aside, and the line
+        // takes one of its width.
         if (row && row->wide() != wide) {
-            discardRow(row);
+            setAside(row);
             row = nullptr;
         }
-        if (!row)
-            row = new LineRow(*this, line, wide, list);
-        else if (!same)
+        if (!row && (row = takeSpare(wide))) {
+            row->setParent(list);
             row->showLine(line);
+        } else if (!row) {
+            row = new LineRow(*this, line, wide, list);
+        } else if (!same) {
+            row->showLine(line);
+        }
         rows.push_back(row);
     }
     for (LineRow* gone : std::as_const(shown))
-        discardRow(gone);
+        setAside(gone);
 
     // Each row followed by its divider, but the last; then the stretch.
     for (size_t index = 0; index < rows.size(); ++index) {
@@ -748,6 +760,29 @@ void ZeltoOrderInspector::refreshLines(const ZeltoOrder& order)
     m_rows = std::move(rows);
 }
 
+void ZeltoOrderInspector::setAside(LineRow* row)
+{
+    if (m_spareRows.size() >= kSpareRows) {
+        discardRow(row);
+        return;
+    }
+    discard(std::exchange(row->divider, nullptr));
+    row->hide();
+    row->setParent(nullptr);
+    m_spareRows.push_back(row);
+}
+
+ZeltoOrderInspector::LineRow* ZeltoOrderInspector::takeSpare(bool wide)
+{
+    const auto spare =
+        std::find_if(m_spareRows.begin(), m_spareRows.end(), [wide](LineRow* row) { return row->wide() == wide; });
+    if (spare == m_spareRows.end())
+        return nullptr;
+    LineRow* row = *spare;
+    m_spareRows.erase(spare);
+    return row;
+}
+
 void ZeltoOrderInspector::discardRow(LineRow* row)
 {
     discard(row->divider);
@@ -758,18 +793,21 @@ void ZeltoOrderInspector::discardRows()
 {
     for (LineRow* row : std::exchange(m_rows, {}))
         discardRow(row);
+    for (LineRow* row : std::exchange(m_spareRows, {}))
+        row->deleteLater();
 }
 
 void ZeltoOrderInspector::refreshAmounts(const ZeltoOrder& order, const ZeltoTotals& totals)
 {
     m_total->setText(ZeltoMoney::formatted(totals.totalCents()));
     m_amounts->setVisible(!order.lines.empty());
+    // An emptied order keeps its rows, hidden, for its next line.
+    if (order.lines.empty())
+        return;
     // The rows above the total, then the tax by rate when there is tax.
-    std::vector<std::pair<QString, int64_t>> rows;
-    if (!order.lines.empty())
-        rows = ZeltoOperationWidgets::amountRows(totals);
+    std::vector<std::pair<QString, int64_t>> rows = ZeltoOperationWidgets::amountRows(totals);
     const size_t orderRows = rows.size();
-    if (!order.lines.empty() && totals.taxCents() > 0) {
+    if (totals.taxCents() > 0) {
         std::map<int64_t, int64_t> byRate;
         const size_t pairs = std::min(order.lines.size(), totals.lines.size());
         for (size_t index = 0; index < pairs; ++index)
@@ -981,7 +1019,7 @@ void ZeltoOrderInspector::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
     // The rows take the register colours of the palette they were made in.
-    if (event->type() == QEvent::PaletteChange && !m_rows.empty()) {
+    if (event->type() == QEvent::PaletteChange && (!m_rows.empty() || !m_spareRows.empty())) {
         discardRows();
         refreshLines(m_store.state().order);
     }

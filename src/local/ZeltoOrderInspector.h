@@ -35,6 +35,7 @@ public:
     ZeltoOrderInspector(ZeltoDemoRegister& store, Action onCustomer, OnEditLine onEditLine, Action onOrderDetails,
                         Action onOpenQuotes, Action onDiscountApprovals, Action onClear, Action onHold, Action onHeld,
                         OnPayment onPayment, Action onOpenShift, Perform perform, QWidget* parent = nullptr);
+    ~ZeltoOrderInspector() override;
 
     bool showsFunctions() const { return m_showFunctions; }
 
@@ -55,8 +56,14 @@ private:
     void refreshHeading(const ZeltoOrder& order, bool quoting);
     void refreshFunctions(const ZeltoOrder& order, bool quoting);
     // Keeps one row per line: a row whose line is unchanged stays as it is,
-    // a changed line is shown in its row, and only added lines get new rows.
+    // a changed line is shown in its row, and only added lines take rows,
+    // ones set aside before or, when none is, new ones.
     void refreshLines(const ZeltoOrder& order);
+    // A row whose line left the order is kept aside, out of the panel, for
+    // a later line: making a row is most of what a scan of a new product
+    // costs the panel.
+    void setAside(LineRow* row);
+    LineRow* takeSpare(bool wide);
     void discardRow(LineRow* row);
     void discardRows();
     void refreshAmounts(const ZeltoOrder& order, const ZeltoTotals& totals);
@@ -89,6 +96,8 @@ private:
     bool m_breakdownExpanded = false;
     // The rows shown, in the order's line order.
     std::vector<LineRow*> m_rows;
+    // Rows set aside, not shown and owned by the panel.
+    std::vector<LineRow*> m_spareRows;
     // The room the rows were measured for.
     int m_rowsRoom = -1;
     PaymentMode m_paymentMode = PaymentMode::charge;

@@ -390,13 +390,27 @@ TEST_F(OrderInspectorTest, RowsTakeTheColoursOfANewPalette)
 {
     open(business());
     store->add(QStringLiteral("cafe"), 1);
-    QPalette dark = panel->palette();
+    const QPalette light = panel->palette();
+    QPalette dark = light;
     dark.setColor(QPalette::Window, Qt::black);
     panel->setPalette(dark);
     drain();
     auto* control = named(*panel, QStringLiteral("order-line-quantity-control"));
     ASSERT_NE(control, nullptr);
     EXPECT_TRUE(control->styleSheet().contains(ZeltoRegisterStyle::css(ZeltoRegisterStyle::controlFill(true))));
+    expectRowsShowTheOrder();
+
+    // Nor does a row kept from a line taken out before the palette changed
+    // come back in the old colours.
+    store->removeLine(QStringLiteral("cafe"));
+    drain();
+    panel->setPalette(light);
+    drain();
+    store->add(QStringLiteral("pan"), 1);
+    drain();
+    control = named(*panel, QStringLiteral("order-line-quantity-control"));
+    ASSERT_NE(control, nullptr);
+    EXPECT_TRUE(control->styleSheet().contains(ZeltoRegisterStyle::css(ZeltoRegisterStyle::controlFill(false))));
     expectRowsShowTheOrder();
 }
 
