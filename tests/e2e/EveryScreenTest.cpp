@@ -1,3 +1,4 @@
+#include <ostream>
 #include <set>
 
 #include <QAbstractButton>
@@ -287,6 +288,13 @@ struct Walk {
     const char* child;
     const char* part;
 };
+
+// Printed by its name, so that a test keeps its name from one build to the
+// next (its bytes would name it by where it lies in memory).
+void PrintTo(const Walk& walk, std::ostream* out)
+{
+    *out << walk.name;
+}
 
 class EveryScreenTest : public ::testing::TestWithParam<Walk> {
 protected:
