@@ -24,6 +24,7 @@
 #include "support/LayoutCheck.h"
 #include "support/ScreenWalker.h"
 #include "support/TestChild.h"
+#include "support/WheelCheck.h"
 
 // Every screen the program leads to, in each of its three modes, at
 // 1,024 × 768: the real program runs in a child of this test and a walker
@@ -91,6 +92,11 @@ void check(QWidget& window, const QString& where)
     for (const QString& fault : faults())
         if (told.insert(fault).second)
             tell(QStringLiteral("screen"), {where + QLatin1Char(':'), fault});
+    // The wheel turned over a value without focus scrolls the page and
+    // leaves the value as it was, on every screen the walk reaches.
+    for (const QString& changed : WheelCheck::turnOver(window).changed)
+        if (told.insert(changed).second)
+            tell(QStringLiteral("screen"), {where + QLatin1Char(':'), QStringLiteral("the wheel changed ") + changed});
 }
 
 // Which part of the program a walk covers: the selling section of the
