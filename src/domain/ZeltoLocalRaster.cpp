@@ -2,7 +2,6 @@
 
 #include <cerrno>
 
-
 #include "domain/ZeltoError.h"
 #include "platform/ZeltoFiles.h"
 
@@ -61,22 +60,6 @@ uint32_t crc32(const uint8_t* bytes, qsizetype count)
     return ~crc;
 }
 
-bool validPngDepth(uint8_t colorType, uint8_t depth)
-{
-    switch (colorType) {
-    case 0:
-        return depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16;
-    case 3:
-        return depth == 1 || depth == 2 || depth == 4 || depth == 8;
-    case 2:
-    case 4:
-    case 6:
-        return depth == 8 || depth == 16;
-    default:
-        return false;
-    }
-}
-
 // The IHDR that must follow the signature: its length, fields and checksum
 // right.
 bool readPngHeader(const Bytes& bytes, Header& header)
@@ -90,7 +73,7 @@ bool readPngHeader(const Bytes& bytes, Header& header)
     header.height = bytes.bigEndian32(data + 4);
     header.depth = bytes.at(data + 8);
     header.colorType = bytes.at(data + 9);
-    return validPngDepth(header.colorType, header.depth) && bytes.at(data + 10) == 0 && bytes.at(data + 11) == 0
+    return ZeltoLocalRaster::validPngDepth(header.colorType, header.depth) && bytes.at(data + 10) == 0 && bytes.at(data + 11) == 0
            && bytes.at(data + 12) <= 1;
 }
 
@@ -356,4 +339,20 @@ std::string_view rawValue(ZeltoLocalRaster::Format format)
 template <> std::optional<ZeltoLocalRaster::Format> fromRaw<ZeltoLocalRaster::Format>(std::string_view raw)
 {
     return rawLookup<ZeltoLocalRaster::Format>(ZeltoLocalRaster::kLocalRasterRaw, raw);
+}
+
+bool ZeltoLocalRaster::validPngDepth(uint8_t colorType, uint8_t depth)
+{
+    switch (colorType) {
+    case 0:
+        return depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16;
+    case 3:
+        return depth == 1 || depth == 2 || depth == 4 || depth == 8;
+    case 2:
+    case 4:
+    case 6:
+        return depth == 8 || depth == 16;
+    default:
+        return false;
+    }
 }

@@ -27,6 +27,9 @@ constexpr int64_t kMaxPixels = 24'000'000;
 
 enum class Format { png, jpeg, webp };
 
+// Whether a PNG of colour type `colorType` may have samples of `depth` bits.
+bool validPngDepth(uint8_t colorType, uint8_t depth);
+
 // "image/png", "image/jpeg" or "image/webp".
 QString mime(Format format);
 

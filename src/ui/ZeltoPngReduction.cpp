@@ -10,6 +10,8 @@
 
 #include <libdeflate.h>
 
+#include "domain/ZeltoLocalRaster.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -68,22 +70,6 @@ struct Header {
     size_t rowBytes(uint32_t pixels) const { return (size_t(pixels) * bitsPerPixel() + 7) / 8; }
 };
 
-bool validDepth(int colorType, int depth)
-{
-    switch (colorType) {
-    case 0:
-        return depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16;
-    case 3:
-        return depth == 1 || depth == 2 || depth == 4 || depth == 8;
-    case 2:
-    case 4:
-    case 6:
-        return depth == 8 || depth == 16;
-    default:
-        return false;
-    }
-}
-
 struct Picture {
     Header header;
     QByteArray imageData;
@@ -122,7 +108,7 @@ std::optional<Picture> parse(const QByteArray& png)
             header.colorType = data[9];
             if (header.width < 1 || header.height < 1 || header.width > uint32_t(kMaxSide)
                 || header.height > uint32_t(kMaxSide) || int64_t(header.width) * header.height > kMaxPixels
-                || !validDepth(header.colorType, header.depth) || data[10] != 0 || data[11] != 0 || data[12] > 1)
+                || !ZeltoLocalRaster::validPngDepth(uint8_t(header.colorType), uint8_t(header.depth)) || data[10] != 0 || data[11] != 0 || data[12] > 1)
                 return std::nullopt;
             header.interlaced = data[12] == 1;
             sawHeader = true;
