@@ -520,17 +520,16 @@ void ZeltoFreeLocalView::inspectBackup(const QString& path)
             inspection.data = ZeltoFreeBackup::read(path);
             // The stored business's cash records, and the highest folio
             // printed here, are what the confirmation weighs the file
-            // against; its pictures are not read. The restore itself reads
-            // and checks the whole business again.
+            // against; its pictures are not read. What the restore needs of
+            // it is kept for the restore, which does not read it again.
             ZeltoFreeDepartures::Records records;
             int64_t floor = ZeltoIssuedFolios::recorded(QFileInfo(stored.url()).absolutePath());
             // Let go before the file is decoded: the two businesses are never
             // in memory at once.
-            if (const std::optional<ZeltoDemoState> loaded = stored.loadWithoutPictures([](std::string_view) {})) {
-                inspection.revision = loaded->revision;
-                records = ZeltoFreeDepartures::recordsOf(*loaded);
-                floor = std::max(floor, ZeltoIssuedFolios::highestSold(*loaded));
-            }
+            inspection.current = ZeltoFreeBackup::readCurrent(stored, [&](const ZeltoDemoState& loaded) {
+                records = ZeltoFreeDepartures::recordsOf(loaded);
+                floor = std::max(floor, ZeltoIssuedFolios::highestSold(loaded));
+            });
             const auto look = [&](const ZeltoDemoState& file) {
                 inspection.departures = ZeltoFreeDepartures::leaving(records, file);
                 if (file.localOperationPreferences)
@@ -580,7 +579,7 @@ void ZeltoFreeLocalView::presentConfirmation()
     ZeltoFreeRestoreWording::Confirmation wording;
     wording.summary = inspection.summary;
     wording.departures = inspection.departures;
-    wording.replacesBusiness = inspection.revision > 0;
+    wording.replacesBusiness = inspection.current.revision > 0;
     wording.copyMadeAt = ZeltoDate::fromDateTime(m_restore->readAt);
     wording.folioFloor = inspection.folioFloor;
     wording.fileReceiptName = inspection.receiptName;
@@ -668,10 +667,11 @@ QCoro::Task<> ZeltoFreeLocalView::runRestore(QPointer<ZeltoFreeLocalView> self, 
         ZeltoDeferredRelease::settle();
         ZeltoMemory::handBackFreedMemory();
         Restored outcome;
+        std::optional<ZeltoDemoState> stored;
         try {
             Inspection& inspection = draft.inspection;
-            const ZeltoFreeBackup::RestoreResult result = ZeltoFreeBackup::restore(
-                std::move(inspection.data), target, inspection.revision, authorize, *started,
+            ZeltoFreeBackup::RestoreResult result = ZeltoFreeBackup::restore(
+                std::move(inspection.data), inspection.current, target, authorize, *started,
                 [converted = inspection.converted](const QByteArray& bytes) {
                     return converted ? *converted : ZeltoWindowsBackup::convert(bytes);
                 },
@@ -684,22 +684,27 @@ QCoro::Task<> ZeltoFreeLocalView::runRestore(QPointer<ZeltoFreeLocalView> self, 
                 outcome.notice = QStringLiteral("Respaldo restaurado. Zelto conservó una copia del negocio anterior.");
             else
                 outcome.notice = QStringLiteral("Respaldo restaurado.");
+            stored = std::move(result.state);
         } catch (...) {
             outcome.failure = std::current_exception();
         }
         // The file's bytes, and a Windows file's business, are let go before
-        // the stored business is read back, which needs as much again.
+        // the register is opened.
         draft = RestoreDraft();
-        // The stored business is opened here too, once the restored document
-        // is let go: reading it back takes as long as the restore's decoding.
-        // A refused restore left the business as it was, and it is opened
-        // as it is.
+        // The register is opened here too, on the business just stored
+        // rather than read back, which would take as long as the restore's
+        // decoding and hold a second copy of it. A refused restore left the
+        // business as it was, and it is opened as it is.
         if (profile) {
             try {
-                auto opened = std::make_shared<ZeltoDemoRegister>(
-                    target, profile->businessName,
-                    profile->ownerName.isEmpty() ? std::nullopt : std::optional<QString>(profile->ownerName),
-                    [folder] { return ZeltoFreeInstallation::identifier(folder); }, *registerClock);
+                const auto installation = [folder] { return ZeltoFreeInstallation::identifier(folder); };
+                const std::optional<QString> owner =
+                    profile->ownerName.isEmpty() ? std::nullopt : std::optional<QString>(profile->ownerName);
+                auto opened = stored ? std::make_shared<ZeltoDemoRegister>(target, *std::exchange(stored, std::nullopt),
+                                                                           profile->businessName, owner, installation,
+                                                                           *registerClock)
+                                     : std::make_shared<ZeltoDemoRegister>(target, profile->businessName, owner,
+                                                                           installation, *registerClock);
                 opened->moveToThread(mainThread);
                 outcome.opened = std::move(opened);
             } catch (...) {

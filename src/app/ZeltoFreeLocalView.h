@@ -101,7 +101,7 @@ private:
     // continue after the folios already printed.
     struct Inspection {
         QByteArray data;
-        int64_t revision = 0;
+        ZeltoFreeBackup::Current current;
         ZeltoFreeBackup::Summary summary;
         ZeltoFreeDepartures::Departures departures;
         std::optional<int64_t> folioFloor;

@@ -400,6 +400,40 @@ TEST_F(ZeltoFreeLocalViewTest, ANewOwnerSellsSavesAndRestoresTheBusiness)
     EXPECT_EQ(view()->openRegister()->state().sales.size(), 2u);
 }
 
+TEST_F(ZeltoFreeLocalViewTest, TheRestoreStoresTheFileAsTheConfirmationReadItAndTheRegisterHoldsWhatWasStored)
+{
+    const QString backup = businessWithBackup();
+    const QString database = freeFolder() + QStringLiteral("/register.sqlite3");
+    // While the confirmation is up, the chosen file is replaced by a backup
+    // of the business as it is now, with both sales.
+    ASSERT_NO_FATAL_FAILURE(confirmRestoreOf(
+        backup,
+        QStringLiteral("El archivo contiene 0 productos con existencias y 1 ventas. Zelto guardará una copia del "
+                       "negocio actual antes de reemplazarlo. Saldrán de la caja 1 venta por $12.00 ($12.00 en "
+                       "efectivo), 0 movimientos de efectivo y 0 turnos cerrados que no están en el respaldo; "
+                       "quedarán en la copia «COPIA», que puedes restaurar desde las copias de este equipo. Los "
+                       "folios nuevos seguirán después del 2, el más alto ya emitido en este equipo."),
+        [&] {
+            ZeltoFiles::replaceAtomically(backup,
+                                          ZeltoFreeBackup::exportFrom(ZeltoDemoRepository(database, true)));
+        }));
+    ASSERT_TRUE(waitFor([&] { return !view()->isRestoring(); }));
+    drainEvents();
+    EXPECT_EQ(errorText(), QString());
+    EXPECT_EQ(messageText(), QStringLiteral("Respaldo restaurado. Zelto conservó una copia del negocio anterior."));
+    // The business the confirmation counted, not the file as it is now.
+    EXPECT_EQ(storedSales(), 1u);
+    ASSERT_NE(view()->openRegister(), nullptr);
+    EXPECT_EQ(view()->openRegister()->state(), ZeltoDemoRepository(database, true).load());
+
+    // The register opened on it sells on, and its sale is stored.
+    click("zelto-free-open");
+    sellOne(QStringLiteral("Regla"), 1'500);
+    EXPECT_EQ(view()->openRegister()->state().sales.front().order.number, 3);
+    EXPECT_EQ(storedSales(), 2u);
+    EXPECT_EQ(view()->openRegister()->state(), ZeltoDemoRepository(database, true).load());
+}
+
 TEST_F(ZeltoFreeLocalViewTest, TheConfirmationNamesWhatLeavesAndItsCopyInTheListBringsItBack)
 {
     openWithASale(QStringLiteral("Papelería Robles"));

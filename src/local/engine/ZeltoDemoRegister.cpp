@@ -97,13 +97,36 @@ ZeltoDemoRegister::ZeltoDemoRegister(ZeltoDemoRepository repository, std::option
       m_businessName(std::move(businessName)),
       m_clock(clock)
 {
+    requireMatchingFile();
+    m_state = opened();
+}
+
+ZeltoDemoRegister::ZeltoDemoRegister(ZeltoDemoRepository repository, ZeltoDemoState stored, QString businessName,
+                                     std::optional<QString> localOwnerName, Authorize authorize,
+                                     const ZeltoClock& clock)
+    : m_repository(std::move(repository)),
+      m_authorize(std::move(authorize)),
+      m_localOwnerName(std::move(localOwnerName)),
+      m_businessName(std::move(businessName)),
+      m_clock(clock)
+{
+    requireMatchingFile();
+    // Another program may have stored a later revision since.
+    if (m_repository.storedRevision() != stored.revision) {
+        ZeltoDeferredRelease::release(std::move(stored));
+        m_state = opened();
+        return;
+    }
+    m_state = business(std::move(stored));
+}
+
+void ZeltoDemoRegister::requireMatchingFile() const
+{
     // The mode of the store and of its file must agree: a demonstration store
     // never writes the free local file, nor the other way round.
     const bool freeLocal = m_businessName.has_value();
     if (freeLocal != m_repository.isFreeLocal() || (freeLocal && (m_businessName->isEmpty() || !m_authorize)))
         throw ZeltoError::storage(QStringLiteral("El archivo guardado pertenece a otro espacio de Zelto."));
-
-    m_state = opened();
 }
 
 ZeltoDemoRegister::~ZeltoDemoRegister()
@@ -118,8 +141,12 @@ ZeltoDemoState ZeltoDemoRegister::opened() const
         std::optional<ZeltoDemoState> stored = m_repository.load();
         return stored ? std::move(*stored) : ZeltoDemoState::seed(m_clock);
     }
+    return business(m_repository.load());
+}
+
+ZeltoDemoState ZeltoDemoRegister::business(std::optional<ZeltoDemoState> stored) const
+{
     const QString installation = m_authorize();
-    std::optional<ZeltoDemoState> stored = m_repository.load();
     if (stored && stored->freeInstallationID != installation)
         fail(u"El negocio pertenece a otra instalación. Utiliza un respaldo para recuperarlo.");
     ZeltoDemoState business = stored ? std::move(*stored) : ZeltoFreeWorkspace::empty(installation, m_clock);

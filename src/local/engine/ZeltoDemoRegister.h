@@ -43,6 +43,12 @@ public:
     explicit ZeltoDemoRegister(ZeltoDemoRepository repository, std::optional<QString> businessName = std::nullopt,
                                std::optional<QString> localOwnerName = std::nullopt, Authorize authorize = {},
                                const ZeltoClock& clock = ZeltoClock::system(), QObject* parent = nullptr);
+    // Opens the free local register on `stored`, the business its caller has
+    // just stored through `repository` (a restore), rather than reading it
+    // back: the same document a load would give. Read from the file after
+    // all when it no longer holds that revision. Throws as above.
+    ZeltoDemoRegister(ZeltoDemoRepository repository, ZeltoDemoState stored, QString businessName,
+                      std::optional<QString> localOwnerName, Authorize authorize, const ZeltoClock& clock);
     // The business and what the repository keeps of it (records, pieces, an
     // open file) are let go on the release worker: a large business takes
     // longer to free than a window may wait.
@@ -249,7 +255,12 @@ private:
     // Undoes `touched` and gives the borrowed records back.
     void returnRecords(ZeltoDemoState& working, const Touched& touched) noexcept;
     // The stored document, or the first one of this mode when none is.
+    void requireMatchingFile() const;
     ZeltoDemoState opened() const;
+    // The free local business a register holds: `stored`, which must be this
+    // installation's, or an empty one; its orders numbered after every folio
+    // printed here.
+    ZeltoDemoState business(std::optional<ZeltoDemoState> stored) const;
 
     ZeltoDate now() const { return ZeltoDate::now(m_clock); }
     // The role that judges discounts: admin in the free local business.

@@ -737,6 +737,7 @@ void ZeltoDemoRepository::replace(const ZeltoDemoState& state, int64_t revision,
                 // register that opens this document finds every piece it
                 // leaves alike already stored.
                 std::vector<ZeltoDemoPieces::Piece> pieces;
+                std::vector<ZeltoDemoPieces::Digest> digests;
                 size_t storedBytes = 0;
                 size_t lastCut = 0;
                 JsonStreamWriter json;
@@ -758,6 +759,7 @@ void ZeltoDemoRepository::replace(const ZeltoDemoState& state, int64_t revision,
                         pieces.push_back(ZeltoDemoPieces::Piece{rows.back(), piece.size()});
                         rows.pop_back();
                     }
+                    digests.push_back(ZeltoDemoPieces::digestOf(piece));
                     json.reuse(std::move(piece));
                     if (written)
                         written(storedBytes);
@@ -800,17 +802,22 @@ void ZeltoDemoRepository::replace(const ZeltoDemoState& state, int64_t revision,
                         QStringLiteral("Los datos de Zelto superan el espacio de almacenamiento disponible."));
                 storePictures(db, pictures.pictures());
 
+                QByteArray list = ZeltoDemoPieces::writeList(pieces);
                 prepare(db, stored ? kUpdateDocument : kInsertDocument)
                     .bind(1, state.revision)
-                    .bindBlob(2, ZeltoDemoPieces::writeList(pieces))
+                    .bindBlob(2, list)
                     .run();
+                // What was kept describes a document no longer stored.
+                kept.reset();
                 transaction.commit();
+                // The next save compares with these pieces, as it would with
+                // those of the same document loaded from the file.
+                kept = ZeltoDemoPieces::Layout{state.revision, std::move(list), {}, std::move(pieces),
+                                               std::move(digests), {}};
             } catch (const ZeltoSqliteError& error) {
                 throw storageFailure(error.what());
             }
         });
-        // What was kept describes a document no longer stored.
-        kept.reset();
     });
 }
 

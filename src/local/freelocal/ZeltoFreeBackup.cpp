@@ -28,6 +28,25 @@
 
 namespace ZeltoFreeBackup {
 
+// The stored business without its document: the revision and where, in the
+// bytes it is stored as, the revision and the installation binding are. Those
+// bytes are the document as writeJson() writes it, so its backup is cut from
+// them (the revision set to 0, the binding left out) while they are read
+// again, instead of being encoded anew or held in memory. Bytes laid out
+// otherwise keep the document, which is encoded as before.
+struct StoredBusiness {
+    int64_t revision = 0;
+    // The highest folio its sales printed.
+    int64_t highestFolio = 0;
+    // payload[0, revisionAt) "0" payload[revisionEnd, bindingAt) payload[bindingEnd, size)
+    size_t revisionAt = 0;
+    size_t revisionEnd = 0;
+    size_t bindingAt = 0;
+    size_t bindingEnd = 0;
+    size_t size = 0;
+    std::optional<ZeltoDemoState> state;
+};
+
 namespace {
 
 constexpr std::string_view kWindowsFormat = "quembino-zelto-free-backup";
@@ -340,25 +359,6 @@ Decoded decode(const QByteArray& bytes, const ZeltoWindowsBackup::Converter& win
     return decodeEnvelope(bytes);
 }
 
-// The stored business without its document: the revision and where, in the
-// bytes it is stored as, the revision and the installation binding are. Those
-// bytes are the document as writeJson() writes it, so its backup is cut from
-// them (the revision set to 0, the binding left out) while they are read
-// again, instead of being encoded anew or held in memory. Bytes laid out
-// otherwise keep the document, which is encoded as before.
-struct StoredBusiness {
-    int64_t revision = 0;
-    // The highest folio its sales printed.
-    int64_t highestFolio = 0;
-    // payload[0, revisionAt) "0" payload[revisionEnd, bindingAt) payload[bindingEnd, size)
-    size_t revisionAt = 0;
-    size_t revisionEnd = 0;
-    size_t bindingAt = 0;
-    size_t bindingEnd = 0;
-    size_t size = 0;
-    std::optional<ZeltoDemoState> state;
-};
-
 std::string text(const std::function<void(JsonStreamWriter&)>& write)
 {
     JsonStreamWriter json;
@@ -430,7 +430,11 @@ bool matches(const Layout& layout, const ZeltoDemoState& state)
 // pictures (most of a business with photos, twice its bytes once decoded)
 // left out; only bytes laid out otherwise, whose backup is encoded from the
 // document, are read again with them.
-std::optional<StoredBusiness> loadStored(const ZeltoDemoRepository& repository, bool pictures = false)
+// With `document` false, bytes laid out otherwise are not read again, and
+// nothing is kept to copy them from.
+std::optional<StoredBusiness> loadStored(const ZeltoDemoRepository& repository, bool pictures = false,
+                                        const std::function<void(const ZeltoDemoState&)>& look = {},
+                                        bool document = true)
 {
     if (!ZeltoFiles::exists(repository.url()))
         return std::nullopt;
@@ -441,10 +445,18 @@ std::optional<StoredBusiness> loadStored(const ZeltoDemoRepository& repository, 
         pictures ? repository.load(inspect) : repository.loadWithoutPictures(inspect);
     if (!state)
         return std::nullopt;
+    if (look)
+        look(*state);
     stored.revision = state->revision;
     stored.highestFolio = ZeltoIssuedFolios::highestSold(*state);
     if (layout && matches(*layout, *state))
         return stored;
+    if (!document) {
+        StoredBusiness uncut;
+        uncut.revision = stored.revision;
+        uncut.highestFolio = stored.highestFolio;
+        return uncut;
+    }
     if (!pictures)
         return loadStored(repository, true);
     stored.state = std::move(state);
@@ -626,10 +638,13 @@ Summary inspect(const QByteArray& bytes, const ZeltoWindowsBackup::Converter& wi
     return summary;
 }
 
-RestoreResult restore(QByteArray bytes, const ZeltoDemoRepository& repository, int64_t expectedRevision,
-                      const std::function<QString()>& authorize, const ZeltoClock& clock,
-                      const ZeltoWindowsBackup::Converter& windows, const Progress& progress,
-                      const StepObserver& observe)
+namespace {
+
+RestoreResult restoreOver(QByteArray bytes, std::optional<StoredBusiness> current, std::exception_ptr unreadable,
+                          const ZeltoDemoRepository& repository, int64_t expectedRevision,
+                          const std::function<QString()>& authorize, const ZeltoClock& clock,
+                          const ZeltoWindowsBackup::Converter& windows, const Progress& progress,
+                          const StepObserver& observe)
 {
     // Each step's share of a restore's time, as measured on a large business
     // with photos: the new business's writing is most of it.
@@ -640,18 +655,6 @@ RestoreResult restore(QByteArray bytes, const ZeltoDemoRepository& repository, i
         if (progress)
             progress(std::clamp(done, 0.0, 1.0));
     };
-    if (!repository.isFreeLocal())
-        fail(Error::Case::wrongWorkspace);
-    // The current business is read and let go before the file is decoded,
-    // so the two documents are never in memory at once; a failure to read it
-    // still comes after the file's own refusals.
-    std::optional<StoredBusiness> current;
-    std::exception_ptr unreadable;
-    try {
-        current = loadStored(repository);
-    } catch (...) {
-        unreadable = std::current_exception();
-    }
     tell(kReadShare);
     const qsizetype fileSize = bytes.size();
     Decoded decoded = decode(bytes, windows, true, &bytes);
@@ -729,6 +732,69 @@ RestoreResult restore(QByteArray bytes, const ZeltoDemoRepository& repository, i
     tell(1.0);
     result.state = std::move(decoded.state);
     return result;
+}
+
+}  // namespace
+
+Current readCurrent(const ZeltoDemoRepository& repository, const std::function<void(const ZeltoDemoState&)>& look)
+{
+    if (!repository.isFreeLocal())
+        fail(Error::Case::wrongWorkspace);
+    std::optional<StoredBusiness> stored = loadStored(repository, false, look, false);
+    Current current;
+    if (!stored)
+        return current;
+    current.revision = stored->revision;
+    // A business laid out otherwise is copied from its document, which the
+    // restore reads again rather than have it held meanwhile.
+    if (stored->size > 0)
+        current.business = std::make_shared<const StoredBusiness>(std::move(*stored));
+    return current;
+}
+
+RestoreResult restore(QByteArray bytes, const ZeltoDemoRepository& repository, int64_t expectedRevision,
+                      const std::function<QString()>& authorize, const ZeltoClock& clock,
+                      const ZeltoWindowsBackup::Converter& windows, const Progress& progress,
+                      const StepObserver& observe)
+{
+    if (!repository.isFreeLocal())
+        fail(Error::Case::wrongWorkspace);
+    // The current business is read and let go before the file is decoded,
+    // so the two documents are never in memory at once; a failure to read it
+    // still comes after the file's own refusals.
+    std::optional<StoredBusiness> current;
+    std::exception_ptr unreadable;
+    try {
+        current = loadStored(repository);
+    } catch (...) {
+        unreadable = std::current_exception();
+    }
+    return restoreOver(std::move(bytes), std::move(current), unreadable, repository, expectedRevision, authorize,
+                       clock, windows, progress, observe);
+}
+
+RestoreResult restore(QByteArray bytes, const Current& current, const ZeltoDemoRepository& repository,
+                      const std::function<QString()>& authorize, const ZeltoClock& clock,
+                      const ZeltoWindowsBackup::Converter& windows, const Progress& progress,
+                      const StepObserver& observe)
+{
+    if (!repository.isFreeLocal())
+        fail(Error::Case::wrongWorkspace);
+    // Read again only when the confirmation kept nothing of it; another
+    // program's save since then is found as the safety copy is cut.
+    std::optional<StoredBusiness> stored;
+    std::exception_ptr unreadable;
+    if (current.business) {
+        stored = *current.business;
+    } else if (current.revision > 0) {
+        try {
+            stored = loadStored(repository);
+        } catch (...) {
+            unreadable = std::current_exception();
+        }
+    }
+    return restoreOver(std::move(bytes), std::move(stored), unreadable, repository, current.revision, authorize, clock,
+                       windows, progress, observe);
 }
 
 }  // namespace ZeltoFreeBackup

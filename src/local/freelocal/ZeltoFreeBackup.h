@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include <QByteArray>
@@ -70,6 +71,21 @@ QByteArray read(const QString& path, int64_t limit = kSizeLimit, const std::func
 Summary inspect(const QByteArray& bytes, const ZeltoWindowsBackup::Converter& windows = {},
                 const std::function<void(const ZeltoDemoState&)>& look = {});
 
+struct StoredBusiness;
+
+// The stored business as a restore reads it before it decodes the file: its
+// revision (0: none stored), and what its safety copy is cut from. Read once
+// for the confirmation and handed to the restore, which checks that the
+// stored revision is still this one as it copies it.
+struct Current {
+    int64_t revision = 0;
+    std::shared_ptr<const StoredBusiness> business;
+};
+
+// Reads the stored business of `repository` (its products' pictures left
+// out), lets `look` see it, and keeps of it only what a restore needs.
+Current readCurrent(const ZeltoDemoRepository& repository, const std::function<void(const ZeltoDemoState&)>& look = {});
+
 // How far a restore has come, from 0 to 1, for a caller that shows it.
 using Progress = std::function<void(double done)>;
 
@@ -95,6 +111,12 @@ using StepObserver = std::function<void(RestoreStep step)>;
 // `bytes` moved in are let go once read, so that the file and its decoded
 // business are not in memory at once.
 RestoreResult restore(QByteArray bytes, const ZeltoDemoRepository& repository, int64_t expectedRevision,
+                      const std::function<QString()>& authorize, const ZeltoClock& clock = ZeltoClock::system(),
+                      const ZeltoWindowsBackup::Converter& windows = {}, const Progress& progress = {},
+                      const StepObserver& observe = {});
+
+// The same over the stored business `current` read, expected still stored.
+RestoreResult restore(QByteArray bytes, const Current& current, const ZeltoDemoRepository& repository,
                       const std::function<QString()>& authorize, const ZeltoClock& clock = ZeltoClock::system(),
                       const ZeltoWindowsBackup::Converter& windows = {}, const Progress& progress = {},
                       const StepObserver& observe = {});

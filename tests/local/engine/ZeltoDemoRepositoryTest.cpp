@@ -621,6 +621,45 @@ TEST_F(ZeltoDemoRepositoryTest, AChangeWritesTheSamePiecesWhateverTheSizeOfTheBu
     EXPECT_LT(lineBytes[0], 4'000);
 }
 
+TEST_F(ZeltoDemoRepositoryTest, ARegisterOpenedOnTheBusinessARestoreStoredIsTheLoadedOneAndItsFirstChangeWritesLittle)
+{
+    const ZeltoDemoRepository repository = freeRepository();
+    ZeltoDemoState replaced = business(true);
+    replaced.revision = 1;
+    repository.save(replaced, 0);
+    // A restore stores a whole other business over it.
+    ZeltoDemoState restored = grown(business(true), 1'000, 100, clock);
+    restored.order.number = 2'000;
+    restored.nextOrderNumber = 2'001;
+    restored.revision = 2;
+    repository.replace(restored, 1);
+    const QString file = repository.url();
+    const auto installation = [] { return kInstallation; };
+
+    ZeltoDemoRegister store(repository, restored, QStringLiteral("Papelería Robles"), std::nullopt, installation, clock);
+    const ZeltoDemoRegister loaded(freeRepository(), QStringLiteral("Papelería Robles"), std::nullopt, installation,
+                                   clock);
+    EXPECT_EQ(store.state(), loaded.state());
+
+    // Its first change finds the stored pieces it leaves alike, as after a
+    // load, rather than writing the whole business again.
+    const std::map<int64_t, QByteArray> before = storedPieces(file);
+    store.add(QStringLiteral("bolsa"), 1);
+    EXPECT_LT(StoredPieces::changedBytes(before, storedPieces(file)), 4'000);
+    EXPECT_EQ(storedPayload(file), store.state().encode());
+    EXPECT_EQ(ZeltoDemoRepository(file, true).load(), store.state());
+
+    // A business stored since by another program is read from the file.
+    const ZeltoDemoRegister late(freeRepository(), restored, QStringLiteral("Papelería Robles"), std::nullopt,
+                                 installation, clock);
+    EXPECT_EQ(late.state(), store.state());
+    EXPECT_EQ(failureOf([&] {
+                  ZeltoDemoRegister(freeRepository(), store.state(), QStringLiteral("Papelería Robles"), std::nullopt,
+                                    [] { return QStringLiteral("OTRA"); }, clock);
+              }),
+              QStringLiteral("El negocio pertenece a otra instalación. Utiliza un respaldo para recuperarlo."));
+}
+
 TEST_F(ZeltoDemoRepositoryTest, AWholeDocumentFileIsReadAsItIsAndStoredInPiecesByItsNextSave)
 {
     const QString file = path(QStringLiteral("earlier.sqlite3"));
