@@ -152,16 +152,32 @@ ZeltoDemoState decodeWhole(QByteArray&& row, const std::function<void(char* data
 void leaveOutPictures(char* data, size_t size)
 {
     constexpr std::string_view kKey = "\"image\":\"";
-    const std::string_view text(data, size);
-    for (size_t at = text.find(kKey); at != std::string_view::npos; at = text.find(kKey, at + 1)) {
+    constexpr size_t kNone = std::string_view::npos;
+    // Searched a block at a time rather than a byte at a time: the pictures
+    // are most of a business's bytes.
+    const auto find = [&](size_t from) {
+        const void* hit = from < size ? memmem(data + from, size - from, kKey.data(), kKey.size()) : nullptr;
+        return hit ? size_t(static_cast<const char*>(hit) - data) : kNone;
+    };
+    for (size_t at = find(0); at != kNone; at = find(at + 1)) {
         if (at == 0 || (data[at - 1] != '{' && data[at - 1] != ','))
             continue;
         const size_t value = at + kKey.size() - 1;
+        // The string ends at the first quote after an even run of
+        // backslashes; the run stops at the opening quote at the latest.
         size_t end = value + 1;
-        while (end < size && data[end] != '"')
-            end += data[end] == '\\' ? 2 : 1;
-        if (end >= size)
-            return;
+        for (;;) {
+            const void* quote = end < size ? std::memchr(data + end, '"', size - end) : nullptr;
+            if (!quote)
+                return;
+            end = size_t(static_cast<const char*>(quote) - data);
+            size_t slashes = 0;
+            while (data[end - 1 - slashes] == '\\')
+                ++slashes;
+            if (slashes % 2 == 0)
+                break;
+            ++end;
+        }
         // A string shorter than "null" is kept: there is no room, and nothing
         // to save.
         if (end + 1 - value < 4) {

@@ -2,11 +2,13 @@
 // pieces of a stored document are copied straight into the reader's buffer,
 // which has room for the listed sizes and no more.
 
+#include <cstring>
 #include <optional>
 #include <thread>
 
 #include "local/engine/LocalTestSupport.h"
 #include "local/engine/ZeltoDemoPieces.h"
+#include "local/engine/ZeltoDemoStoredDocument.h"
 #include "platform/ZeltoSqlite.h"
 
 using namespace LocalTest;
@@ -14,6 +16,32 @@ using namespace LocalTest;
 namespace {
 
 class ZeltoDemoRepositoryPieceReaderTest : public Fixture {};
+
+TEST_F(ZeltoDemoRepositoryPieceReaderTest, LeavingOutPicturesBlanksEveryPictureStringInPlaceAndNothingElse)
+{
+    struct Case {
+        const char* name;
+        const char* text;
+        const char* left;
+    };
+    const std::vector<Case> cases = {
+        {"a picture", R"({"image":"data:abc"})", R"({"image":null      })"},
+        {"escaped quotes and backslashes inside", R"([{"image":"a\"b\\"},{"id":"p","image":"q\\\\\"r"}])",
+         R"([{"image":null    },{"id":"p","image":null      }])"},
+        {"the key's text inside another string", R"({"name":"x\"image\":\"yyyy"})", R"({"name":"x\"image\":\"yyyy"})"},
+        {"too short for null", R"({"image":"","b":{"image":"ab"}})", R"({"image":"","b":{"image":null}})"},
+        {"no picture", R"({"image":null})", R"({"image":null})"},
+        {"a string left open", R"({"image":"abc\")", R"({"image":"abc\")"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Exactly the text's size, so that a read past it stops the
+        // sanitized build.
+        std::vector<char> bytes(c.text, c.text + std::strlen(c.text));
+        ZeltoDemoStoredDocument::leaveOutPictures(bytes.data(), bytes.size());
+        EXPECT_EQ(std::string(bytes.begin(), bytes.end()), std::string(c.left));
+    }
+}
 
 TEST_F(ZeltoDemoRepositoryPieceReaderTest, APieceOfAnotherSizeThanListedIsRefusedBeforeItPassesTheList)
 {
