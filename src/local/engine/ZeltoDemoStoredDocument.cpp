@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 #include "domain/ZeltoDemoPictures.h"
 
@@ -147,14 +148,20 @@ ZeltoDemoState decodeWhole(QByteArray&& row, const std::function<void(char* data
     return ZeltoDemoState::decode(std::move(row));
 }
 
-// In valid JSON the bytes `"image":"` after `{` or `,` are always such a
-// member, since a quote inside a string is escaped.
-void leaveOutPictures(char* data, size_t size)
+namespace {
+
+// Calls `picture` with where each "image" member's string value begins (its
+// opening quote) and ends (its closing quote) in `text`, in order. In valid
+// JSON the bytes `"image":"` after `{` or `,` are always such a member,
+// since a quote inside a string is escaped. The text is searched a block at
+// a time rather than a byte at a time: the pictures are most of a
+// business's bytes.
+void forEachPictureString(std::string_view text, const std::function<void(size_t value, size_t end)>& picture)
 {
     constexpr std::string_view kKey = "\"image\":\"";
     constexpr size_t kNone = std::string_view::npos;
-    // Searched a block at a time rather than a byte at a time: the pictures
-    // are most of a business's bytes.
+    const char* const data = text.data();
+    const size_t size = text.size();
     const auto find = [&](size_t from) {
         const void* hit = from < size ? memmem(data + from, size - from, kKey.data(), kKey.size()) : nullptr;
         return hit ? size_t(static_cast<const char*>(hit) - data) : kNone;
@@ -180,14 +187,38 @@ void leaveOutPictures(char* data, size_t size)
         }
         // A string shorter than "null" is kept: there is no room, and nothing
         // to save.
-        if (end + 1 - value < 4) {
-            at = end;
-            continue;
-        }
-        std::memcpy(data + value, "null", 4);
-        std::memset(data + value + 4, ' ', end + 1 - (value + 4));
+        if (end + 1 - value >= 4)
+            picture(value, end);
         at = end;
     }
+}
+
+}  // namespace
+
+void leaveOutPictures(char* data, size_t size)
+{
+    forEachPictureString(std::string_view(data, size), [&](size_t value, size_t end) {
+        std::memcpy(data + value, "null", 4);
+        std::memset(data + value + 4, ' ', end + 1 - (value + 4));
+    });
+}
+
+size_t copyWithoutPictures(std::string_view text, char* out)
+{
+    size_t copied = 0;
+    size_t from = 0;
+    const auto copy = [&](std::string_view part) {
+        if (out)
+            std::memcpy(out + copied, part.data(), part.size());
+        copied += part.size();
+    };
+    forEachPictureString(text, [&](size_t value, size_t end) {
+        copy(text.substr(from, value - from));
+        copy("null");
+        from = end + 1;
+    });
+    copy(text.substr(from));
+    return copied;
 }
 
 }  // namespace ZeltoDemoStoredDocument

@@ -66,5 +66,9 @@ ZeltoDemoState decodeWhole(QByteArray&& row, const std::function<void(char* data
 // spaces to the string's length, in a document that is valid JSON: the same
 // document to its readers, but for the pictures.
 void leaveOutPictures(char* data, size_t size);
+// The same document copied to `out` with each such string as null, without
+// the padding; returns its size. Nothing is written without `out`, so that a
+// first call gives the size to make room for.
+size_t copyWithoutPictures(std::string_view text, char* out);
 
 }  // namespace ZeltoDemoStoredDocument

@@ -217,20 +217,23 @@ bool beginsAsOwnBackup(std::string_view text)
            && text.substr(kHead.size() + format.size()).starts_with("\",");
 }
 
-// The reader of a file's text, its products' pictures left out in the
+// The reader of a file's text, its products' pictures left out of the
 // reader's own copy unless `pictures`. With `letGo`, the file's bytes there
 // are let go once copied when they begin as a backup of this system.
 std::unique_ptr<JsonStreamReader> readerOf(const QByteArray& bytes, bool pictures, QByteArray* letGo)
 {
     if (pictures && !letGo)
         return std::make_unique<JsonStreamReader>(view(bytes));
-    const size_t size = size_t(bytes.size());
+    // Without its pictures the copy is a fraction of the file.
+    const size_t size =
+        pictures ? size_t(bytes.size()) : ZeltoDemoStoredDocument::copyWithoutPictures(view(bytes), nullptr);
     return std::make_unique<JsonStreamReader>(size, [&](char* text) {
-        std::memcpy(text, bytes.constData(), size);
+        if (pictures)
+            std::memcpy(text, bytes.constData(), size);
+        else
+            ZeltoDemoStoredDocument::copyWithoutPictures(view(bytes), text);
         if (letGo && beginsAsOwnBackup(view(bytes)))
             *letGo = QByteArray();
-        if (!pictures)
-            ZeltoDemoStoredDocument::leaveOutPictures(text, size);
     });
 }
 

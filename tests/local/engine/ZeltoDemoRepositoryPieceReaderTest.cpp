@@ -17,27 +17,35 @@ namespace {
 
 class ZeltoDemoRepositoryPieceReaderTest : public Fixture {};
 
-TEST_F(ZeltoDemoRepositoryPieceReaderTest, LeavingOutPicturesBlanksEveryPictureStringInPlaceAndNothingElse)
+TEST_F(ZeltoDemoRepositoryPieceReaderTest, LeavingOutPicturesTurnsEveryPictureStringToNullAndNothingElse)
 {
     struct Case {
         const char* name;
         const char* text;
+        // Left out in place, and copied without them.
         const char* left;
+        const char* copied;
     };
     const std::vector<Case> cases = {
-        {"a picture", R"({"image":"data:abc"})", R"({"image":null      })"},
+        {"a picture", R"({"image":"data:abc"})", R"({"image":null      })", R"({"image":null})"},
         {"escaped quotes and backslashes inside", R"([{"image":"a\"b\\"},{"id":"p","image":"q\\\\\"r"}])",
-         R"([{"image":null    },{"id":"p","image":null      }])"},
-        {"the key's text inside another string", R"({"name":"x\"image\":\"yyyy"})", R"({"name":"x\"image\":\"yyyy"})"},
-        {"too short for null", R"({"image":"","b":{"image":"ab"}})", R"({"image":"","b":{"image":null}})"},
-        {"no picture", R"({"image":null})", R"({"image":null})"},
-        {"a string left open", R"({"image":"abc\")", R"({"image":"abc\")"},
+         R"([{"image":null    },{"id":"p","image":null      }])", R"([{"image":null},{"id":"p","image":null}])"},
+        {"the key's name inside another string", R"({"name":"x\"image\":\"yyyy"})", R"({"name":"x\"image\":\"yyyy"})",
+         R"({"name":"x\"image\":\"yyyy"})"},
+        {"too short for null", R"({"image":"","b":{"image":"ab"}})", R"({"image":"","b":{"image":null}})",
+         R"({"image":"","b":{"image":null}})"},
+        {"no picture", R"({"image":null})", R"({"image":null})", R"({"image":null})"},
+        {"a string left open", R"({"image":"abc\")", R"({"image":"abc\")", R"({"image":"abc\")"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         // Exactly the text's size, so that a read past it stops the
         // sanitized build.
         std::vector<char> bytes(c.text, c.text + std::strlen(c.text));
+        const std::string_view text(bytes.data(), bytes.size());
+        std::vector<char> copy(ZeltoDemoStoredDocument::copyWithoutPictures(text, nullptr));
+        EXPECT_EQ(ZeltoDemoStoredDocument::copyWithoutPictures(text, copy.data()), copy.size());
+        EXPECT_EQ(std::string(copy.begin(), copy.end()), std::string(c.copied));
         ZeltoDemoStoredDocument::leaveOutPictures(bytes.data(), bytes.size());
         EXPECT_EQ(std::string(bytes.begin(), bytes.end()), std::string(c.left));
     }
