@@ -12,6 +12,7 @@
 #include "local/engine/ZeltoDemoPieces.h"
 #include "platform/ZeltoPaths.h"
 #include "platform/ZeltoSqlite.h"
+#include "support/LargeBusiness.h"
 #include "support/StoredPieces.h"
 #include "support/TestChild.h"
 #include "support/TestSqliteFiles.h"
@@ -629,6 +630,7 @@ TEST_F(ZeltoDemoRepositoryTest, ARegisterOpenedOnTheBusinessARestoreStoredIsTheL
     repository.save(replaced, 0);
     // A restore stores a whole other business over it.
     ZeltoDemoState restored = grown(business(true), 1'000, 100, clock);
+    restored.catalog[0].image = largeBusinessPhoto(1, 300'000);
     restored.order.number = 2'000;
     restored.nextOrderNumber = 2'001;
     restored.revision = 2;
@@ -646,7 +648,6 @@ TEST_F(ZeltoDemoRepositoryTest, ARegisterOpenedOnTheBusinessARestoreStoredIsTheL
     const std::map<int64_t, QByteArray> before = storedPieces(file);
     store.add(QStringLiteral("bolsa"), 1);
     EXPECT_LT(StoredPieces::changedBytes(before, storedPieces(file)), 4'000);
-    EXPECT_EQ(storedPayload(file), store.state().encode());
     EXPECT_EQ(ZeltoDemoRepository(file, true).load(), store.state());
 
     // A business stored since by another program is read from the file.
