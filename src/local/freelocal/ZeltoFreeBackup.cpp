@@ -643,6 +643,18 @@ Summary inspect(const QByteArray& bytes, const ZeltoWindowsBackup::Converter& wi
 
 namespace {
 
+// The stored business as a restore reads it; a failure to read it is kept
+// in `unreadable`, to come after the file's own refusals.
+std::optional<StoredBusiness> loadForRestore(const ZeltoDemoRepository& repository, std::exception_ptr& unreadable)
+{
+    try {
+        return loadStored(repository);
+    } catch (...) {
+        unreadable = std::current_exception();
+        return std::nullopt;
+    }
+}
+
 RestoreResult restoreOver(QByteArray bytes, std::optional<StoredBusiness> current, std::exception_ptr unreadable,
                           const ZeltoDemoRepository& repository, int64_t expectedRevision,
                           const std::function<QString()>& authorize, const ZeltoClock& clock,
@@ -763,15 +775,9 @@ RestoreResult restore(QByteArray bytes, const ZeltoDemoRepository& repository, i
     if (!repository.isFreeLocal())
         fail(Error::Case::wrongWorkspace);
     // The current business is read and let go before the file is decoded,
-    // so the two documents are never in memory at once; a failure to read it
-    // still comes after the file's own refusals.
-    std::optional<StoredBusiness> current;
+    // so the two documents are never in memory at once.
     std::exception_ptr unreadable;
-    try {
-        current = loadStored(repository);
-    } catch (...) {
-        unreadable = std::current_exception();
-    }
+    std::optional<StoredBusiness> current = loadForRestore(repository, unreadable);
     return restoreOver(std::move(bytes), std::move(current), unreadable, repository, expectedRevision, authorize,
                        clock, windows, progress, observe);
 }
@@ -787,15 +793,10 @@ RestoreResult restore(QByteArray bytes, const Current& current, const ZeltoDemoR
     // program's save since then is found as the safety copy is cut.
     std::optional<StoredBusiness> stored;
     std::exception_ptr unreadable;
-    if (current.business) {
+    if (current.business)
         stored = *current.business;
-    } else if (current.revision > 0) {
-        try {
-            stored = loadStored(repository);
-        } catch (...) {
-            unreadable = std::current_exception();
-        }
-    }
+    else if (current.revision > 0)
+        stored = loadForRestore(repository, unreadable);
     return restoreOver(std::move(bytes), std::move(stored), unreadable, repository, current.revision, authorize, clock,
                        windows, progress, observe);
 }
