@@ -254,8 +254,9 @@ private:
     void commitRecords(ZeltoDemoState&& working, const Touched& touched);
     // Undoes `touched` and gives the borrowed records back.
     void returnRecords(ZeltoDemoState& working, const Touched& touched) noexcept;
-    // The stored document, or the first one of this mode when none is.
+    // Throws when the register's mode is not its file's.
     void requireMatchingFile() const;
+    // The stored document, or the first one of this mode when none is.
     ZeltoDemoState opened() const;
     // The free local business a register holds: `stored`, which must be this
     // installation's, or an empty one; its orders numbered after every folio

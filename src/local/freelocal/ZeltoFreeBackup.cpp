@@ -789,13 +789,15 @@ RestoreResult restore(QByteArray bytes, const Current& current, const ZeltoDemoR
 {
     if (!repository.isFreeLocal())
         fail(Error::Case::wrongWorkspace);
-    // Read again only when the confirmation kept nothing of it; another
-    // program's save since then is found as the safety copy is cut.
+    // Read again when the confirmation kept nothing of it, or when another
+    // program has saved since, which is then refused as stale before
+    // anything is written; a save later still is found as the safety copy
+    // is cut.
     std::optional<StoredBusiness> stored;
     std::exception_ptr unreadable;
-    if (current.business)
+    if (current.business && repository.storedRevision() == current.revision)
         stored = *current.business;
-    else if (current.revision > 0)
+    else
         stored = loadForRestore(repository, unreadable);
     return restoreOver(std::move(bytes), std::move(stored), unreadable, repository, current.revision, authorize, clock,
                        windows, progress, observe);

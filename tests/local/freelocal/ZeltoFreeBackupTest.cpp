@@ -558,10 +558,17 @@ TEST_F(ZeltoFreeBackupTest, AWriteAfterInspectionIsStaleAndWritesNoCopy)
     const ZeltoDemoRepository repository = store->repository();
     const QByteArray backup = ZeltoFreeBackup::exportFrom(repository, clock);
     const int64_t inspected = repository.load()->revision;
+    const ZeltoFreeBackup::Current read = ZeltoFreeBackup::readCurrent(repository);
+    ASSERT_EQ(read.revision, inspected);
+    ASSERT_TRUE(read.business);
     ASSERT_EQ(TestChild::run(QStringLiteral("sellInFreeBusiness"), {repository.url()}), 0);
     const std::optional<ZeltoDemoState> changed = repository.load();
 
     EXPECT_EQ(failureOf([&] { ZeltoFreeBackup::restore(backup, repository, inspected, installation, clock); }), kStale);
+    EXPECT_EQ(repository.load(), changed);
+    EXPECT_FALSE(QDir(ZeltoFreeBackup::backupsFolder(repository)).exists());
+    // The same when the stored business the confirmation read is handed on.
+    EXPECT_EQ(failureOf([&] { ZeltoFreeBackup::restore(backup, read, repository, installation, clock); }), kStale);
     EXPECT_EQ(repository.load(), changed);
     EXPECT_FALSE(QDir(ZeltoFreeBackup::backupsFolder(repository)).exists());
 }
