@@ -100,8 +100,17 @@ void dismiss(QWidget* window)
     QPointer<QWidget> guarded(window);
     if (auto* menu = qobject_cast<QMenu*>(window))
         menu->hide();
-    else if (auto* dialog = qobject_cast<QDialog*>(window))
-        dialog->reject();
+    else if (qobject_cast<QDialog*>(window)) {
+        // A sheet that refuses to close while it saves closes once it saved:
+        // hidden unfinished, its owner would still count it open.
+        [[maybe_unused]] const bool closed = QTest::qWaitFor(
+            [&] {
+                if (guarded)
+                    qobject_cast<QDialog*>(guarded.data())->reject();
+                return !guarded || !guarded->isVisible();
+            },
+            5000);
+    }
     else
         window->close();
     if (guarded && guarded->isVisible())
@@ -267,10 +276,17 @@ QList<ScreenWalker::Control> ScreenWalker::controls(QWidget& window) const
             if (!model)
                 continue;
             const int rows = model->rowCount(view->rootIndex());
-            const int pressed = rows <= m_options.shortList ? rows : std::min(rows, 1);
+            // A long list's first row and its last, the one a person
+            // scrolls down to.
+            QList<int> pressed;
+            for (int row = 0; row < rows; ++row)
+                if (rows <= m_options.shortList || row == 0 || row == rows - 1)
+                    pressed << row;
             const QString key = keyOf(*view, view->accessibleName());
-            for (int row = 0; row < pressed; ++row) {
-                const QString which = rows <= m_options.shortList ? QString::number(row) : QStringLiteral("first");
+            for (const int row : pressed) {
+                const QString which = rows <= m_options.shortList ? QString::number(row)
+                                    : row == 0                   ? QStringLiteral("first")
+                                                                 : QStringLiteral("last");
                 const QString text = model->index(row, 0, view->rootIndex()).data().toString().simplified();
                 found << Control{false, key + QStringLiteral("/row-") + which, text.isEmpty() ? key : text,
                                  {view->objectName(), key}, [view = QPointer<QAbstractItemView>(view), row] {

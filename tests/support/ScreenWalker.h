@@ -15,7 +15,7 @@ class QWidget;
 // entry of a button's menu instead of the button, and each entry of the
 // window's menu bar once in a whole walk), chooses every tab of a
 // tab bar and presses the rows of the lists (each row of a short list, the
-// first of a longer one), once each. A window a press opens is looked at
+// first and the last of a longer one), once each. A window a press opens is looked at
 // and walked the same way, up to a depth, then closed; a window opened with
 // its own event loop (an alert run to its end, a system dialog) is looked
 // at and closed inside that loop. When a press leaves the starting screen
@@ -36,7 +36,7 @@ public:
         // How many windows deep a walk opens windows from windows.
         int depth = 2;
         // A list of at most this many rows has each of its rows pressed; a
-        // longer one its first only.
+        // longer one its first and its last.
         int shortList = 12;
         // Whether the program has nothing in flight (no request waiting for
         // its answer): a press settles only once it holds.
