@@ -76,29 +76,24 @@ void walkBackups(QWidget& window, const QString& where, const QString& folder)
             return nullptr;
         ShopDaySteps::answerFilePanelWith(backup);
         click("zelto-free-restore-backup");
-        waitShown("zelto-free-restore-confirmation");
-        return window;
+        return waitShown("zelto-free-restore-confirmation")->window();
     };
     ScreenWalks::walk({Start{QStringLiteral("Respaldos y negocio local…"), panel},
                        Start{QStringLiteral("Restaurar respaldo"), restoring}},
                       where, options);
 }
 
-void walkModes(QWidget& window, const QString& where)
+void walkModeChange(QWidget& window, const QString& where, const QString& action, const QString& title)
 {
-    // Each start leaves the register for another mode's first screen; the
+    // The start leaves the register for another mode's first screen; the
     // walk there presses nothing that leaves it again.
-    const auto modeBy = [window = QPointer<QWidget>(&window)](const QString& action) -> ScreenWalker::Reach {
-        return [window, action]() -> QWidget* {
-            if (!window)
-                return nullptr;
-            trigger(action);
-            return window;
-        };
+    const auto changed = [window = QPointer<QWidget>(&window), action]() -> QWidget* {
+        if (!window)
+            return nullptr;
+        trigger(action);
+        return window;
     };
-    ScreenWalks::walk({Start{QStringLiteral("Cambiar de modo"), modeBy(QStringLiteral("zelto-local-switch-mode"))}}, where);
-    ScreenWalks::walk({Start{QStringLiteral("Abrir Cuenta conectada"), modeBy(QStringLiteral("zelto-local-open-connected"))}},
-                      where);
+    ScreenWalks::walk({Start{title, changed}}, where);
 }
 
 void walkSignOut(QWidget& window, const QString& where)

@@ -15,10 +15,10 @@ namespace EveryScreenLeaving {
 // confirmation.
 void walkBackups(QWidget& window, const QString& where, const QString& folder);
 
-// The local register's change of mode ("Abrir Zelto Ondravel · Gratis" or
-// "Abrir demostración") and "Abrir Cuenta conectada": the first screen of
-// each.
-void walkModes(QWidget& window, const QString& where);
+// The local register's menu entry `action` ("zelto-local-switch-mode",
+// "zelto-local-open-connected"), read as `title`: the first screen of the
+// mode it opens.
+void walkModeChange(QWidget& window, const QString& where, const QString& action, const QString& title);
 
 // The connected register signed out ("Cerrar sesión de Quembino"): the
 // screen it leads to.

@@ -41,7 +41,7 @@ namespace {
 // the shops do not start in (EveryScreenStates.h), a card charge waiting on
 // the terminal, or what leaves the mode or the session
 // (EveryScreenLeaving.h).
-enum class Part { selling, sections, settings, states, cardWait, backups, modes, signOut };
+enum class Part { selling, sections, settings, states, cardWait, backups, modes, toConnected, signOut };
 
 Part partOf(const QString& name)
 {
@@ -51,6 +51,7 @@ Part partOf(const QString& name)
                                                {QStringLiteral("card-wait"), Part::cardWait},
                                                {QStringLiteral("backups"), Part::backups},
                                                {QStringLiteral("modes"), Part::modes},
+                                               {QStringLiteral("to-connected"), Part::toConnected},
                                                {QStringLiteral("sign-out"), Part::signOut}};
     const auto found = parts.find(name);
     return found == parts.end() ? Part::sections : found->second;
@@ -146,7 +147,11 @@ void walkPart(Quembino_ZeltoApp& app, const QString& mode, Part part, const std:
     if (part == Part::backups)
         return EveryScreenLeaving::walkBackups(window, mode, folder);
     if (part == Part::modes)
-        return EveryScreenLeaving::walkModes(window, mode);
+        return EveryScreenLeaving::walkModeChange(window, mode, QStringLiteral("zelto-local-switch-mode"),
+                                                  QStringLiteral("Cambiar de modo"));
+    if (part == Part::toConnected)
+        return EveryScreenLeaving::walkModeChange(window, mode, QStringLiteral("zelto-local-open-connected"),
+                                                  QStringLiteral("Abrir Cuenta conectada"));
     if (part == Part::signOut)
         return EveryScreenLeaving::walkSignOut(window, mode);
     QStringList sections = rowsOf(window, QStringLiteral("zelto-pos-"));
@@ -318,6 +323,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Walk{"FreeEditionBackups", "walkFreeLocal", "backups"},
                       Walk{"DemonstrationModes", "walkDemonstration", "modes"},
                       Walk{"FreeEditionModes", "walkFreeLocal", "modes"},
+                      Walk{"DemonstrationToConnected", "walkDemonstration", "to-connected"},
                       Walk{"ConnectedSignOut", "walkConnected", "sign-out"}),
     [](const ::testing::TestParamInfo<Walk>& info) { return std::string(info.param.name); });
 

@@ -95,6 +95,9 @@ ScreenWalker::Options options(const QStringList& never)
 {
     ScreenWalker::Options options;
     options.never = never;
+    // A sheet's sheet's sheet: a report's print preview from a closure
+    // opened from the history of closes.
+    options.depth = 3;
     // A screen still asking the service shows a busy bar: it is looked at
     // once its answer is in.
     options.idle = [] {

@@ -239,7 +239,7 @@ QList<ScreenWalker::Control> ScreenWalker::controls(QWidget& window) const
             const QString text = withoutMnemonic(button->text());
             const QString spoken = text.isEmpty() ? button->accessibleName() : text;
             const QString key = keyOf(*button, spoken.isEmpty() ? button->toolTip() : spoken);
-            const QStringList names{button->objectName(), key, text};
+            const QStringList names{button->objectName(), key, text, spoken};
             if (QMenu* menu = menuOf(*button)) {
                 // Built as the menu is about to show, as it shows them.
                 Q_EMIT menu->aboutToShow();
@@ -368,7 +368,7 @@ void ScreenWalker::closeRunning()
 {
     // A loop deeper than the walker's own is a window's (a dialog or a
     // menu run to its end, maybe from an answer that came in meanwhile).
-    if (m_closingRunning || QThread::currentThread()->loopLevel() <= m_loopLevel)
+    if (m_closingRunning || m_reaching > 0 || QThread::currentThread()->loopLevel() <= m_loopLevel)
         return;
     QWidget* running = QApplication::activePopupWidget();
     if (!running)
@@ -391,8 +391,18 @@ void ScreenWalker::press(const Control& control, const QString& where)
     settle();
 }
 
-void ScreenWalker::walk(const Reach& reach, const QString& where)
+void ScreenWalker::walk(const Reach& start, const QString& where)
 {
+    // The start is reached as its caller drives it: a dialog run to its end
+    // that the caller answers itself (a file chosen) is left to it.
+    const Reach reach = [this, start]() -> QWidget* {
+        struct Reaching {
+            int& count;
+            explicit Reaching(int& reaching) : count(reaching) { ++count; }
+            ~Reaching() { --count; }
+        } reaching(m_reaching);
+        return start();
+    };
     closeOpened();
     QWidget* window = reach();
     if (!window)

@@ -30,7 +30,8 @@ class ScreenWalker {
 public:
     struct Options {
         // Controls never pressed, by object name or by text (of a button, a
-        // menu entry or a tab), whatever their case. A name ending in '*'
+        // menu entry or a tab; a button that shows none, by its spoken
+        // name), whatever their case. A name ending in '*'
         // stands for every name that begins with the rest.
         QStringList never;
         // How many windows deep a walk opens windows from windows.
@@ -54,7 +55,8 @@ public:
     ScreenWalker(Options options, Look look);
     ~ScreenWalker();
 
-    // Walks from the screen `reach` brings; `where` names it.
+    // Walks from the screen `reach` brings; `where` names it. A dialog run
+    // to its end while `reach` runs is its own to answer.
     void walk(const Reach& reach, const QString& where);
 
     // Closes every window shown now that was not shown when the walker was
@@ -87,6 +89,9 @@ private:
     int m_loopLevel = 0;
     QTimer m_running;
     bool m_closingRunning = false;
+    // How deep the walk is in reaching its start, where no window running
+    // its own loop is closed.
+    int m_reaching = 0;
     QString m_lastWay;
     // What each window looked like when it was looked at, so an unchanged
     // screen is looked at once.
