@@ -108,9 +108,9 @@ void closeLocal(QWidget& window)
 }
 
 // The connected "Cobrar" over an order of two, with `method` chosen.
-ScreenWalker::Reach connectedCheckout(QWidget& window, const QString& method)
+ScreenWalker::Reach connectedCheckout(const QString& method)
 {
-    return [window = QPointer<QWidget>(&window), method]() -> QWidget* {
+    return [method]() -> QWidget* {
         ShopDaySteps::sellingReady();
         EveryScreenStates::orderOfTwo("zelto-connected-sale-empty", "zelto-connected-add-product");
         click("zelto-connected-sale-checkout");
@@ -260,8 +260,8 @@ void walkConnected(QWidget& window, const QString& where)
         ScreenWalks::options(ScreenWalks::leaving() << QStringLiteral("zelto-connected-cash-close-submit")
                                                     << QStringLiteral("zelto-connected-sale-terminal-start"));
     sellOnAccount();
-    ScreenWalks::walk({Start{QStringLiteral("Cobrar con tarjeta"), connectedCheckout(window, QStringLiteral("card"))},
-                       Start{QStringLiteral("Cobrar mixto"), connectedCheckout(window, QStringLiteral("mixed"))},
+    ScreenWalks::walk({Start{QStringLiteral("Cobrar con tarjeta"), connectedCheckout(QStringLiteral("card"))},
+                       Start{QStringLiteral("Cobrar mixto"), connectedCheckout(QStringLiteral("mixed"))},
                        Start{QStringLiteral("Cierre por denominaciones"), connectedClosing(window)},
                        Start{QStringLiteral("Estado de cuenta"), statement(window)},
                        Start{QStringLiteral("Mesa 2"), tableTwo(false)},
@@ -272,15 +272,15 @@ void walkConnected(QWidget& window, const QString& where)
                       where + QStringLiteral(" › Turno cerrado"));
 }
 
-void walkCardWait(QWidget& window, const QString& where)
+void walkCardWait(const QString& where)
 {
     // The charge started once; the register then offers to see it again.
-    const auto waiting = [window = QPointer<QWidget>(&window)]() -> QWidget* {
+    const auto waiting = []() -> QWidget* {
         ShopDaySteps::sellingReady();
         if (shown("zelto-connected-sale-terminal-open")) {
             click("zelto-connected-sale-terminal-open");
         } else {
-            connectedCheckout(*window, QStringLiteral("card"))();
+            connectedCheckout(QStringLiteral("card"))();
             click("zelto-connected-sale-terminal-start");
         }
         return windowOf("zelto-connected-sale-terminal-waiting");

@@ -32,6 +32,6 @@ void walkConnected(QWidget& window, const QString& where);
 
 // The connected register while a card charge waits on the terminal (a
 // service whose terminal never answers).
-void walkCardWait(QWidget& window, const QString& where);
+void walkCardWait(const QString& where);
 
 }  // namespace EveryScreenStates

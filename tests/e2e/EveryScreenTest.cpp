@@ -27,10 +27,12 @@
 // 1,024 × 768: the real program runs in a child of this test and a walker
 // presses every control of each section of its register window and of its
 // settings window, opening every sheet, alert and menu they lead to (see
-// support/ScreenWalker.h). Each screen it reaches is checked: nothing cut,
-// nothing past the window's or the screen's edge, no two controls over one
-// another. The child tells each fault
-// ("shown screen WHERE: FAULT"); the test expects none.
+// support/ScreenWalker.h). Other walks start from states the shops do not
+// begin in (EveryScreenStates.h), as a cashier, and from what leaves the
+// mode or the session (EveryScreenLeaving.h). Each screen reached is
+// checked (ScreenWalks.h): nothing cut, nothing past the window's or the
+// screen's edge, no two controls over one another, no English. The child
+// tells each fault ("shown screen WHERE: FAULT"); the test expects none.
 
 using namespace ProgramDriver;
 
@@ -143,7 +145,7 @@ void walkPart(Quembino_ZeltoApp& app, const QString& mode, Part part, const std:
     if (part == Part::states)
         return EveryScreenStates::walkLocal(window, mode);
     if (part == Part::cardWait)
-        return EveryScreenStates::walkCardWait(window, mode);
+        return EveryScreenStates::walkCardWait(mode);
     if (part == Part::backups)
         return EveryScreenLeaving::walkBackups(window, mode, folder);
     if (part == Part::modes)

@@ -74,8 +74,9 @@ void check(QWidget& window, const QString& where)
         if (told.insert(fault).second)
             tell(QStringLiteral("screen"), {where + QLatin1Char(':'), fault});
     };
-    // Every screen speaks Spanish, Qt's own dialogs too.
-    for (const QString& english : LanguageCheck::english(window))
+    // Every screen speaks Spanish, Qt's own dialogs too, down to what they
+    // unfold.
+    for (const QString& english : LanguageCheck::english(window, qtOwn(window)))
         tellOnce(english);
     // Qt's own dialogs (choosing a file, printing) are Qt's to lay out.
     if (qtOwn(window))

@@ -46,6 +46,9 @@ const QSet<QString>& englishWords()
         QStringLiteral("abort"),       QStringLiteral("reset"),       QStringLiteral("defaults"),
         QStringLiteral("restore"),     QStringLiteral("show"),        QStringLiteral("hidden"),
         QStringLiteral("delete"),      QStringLiteral("rename"),      QStringLiteral("details"),
+        QStringLiteral("printing"),    QStringLiteral("double"),      QStringLiteral("sided"),
+        QStringLiteral("off"),         QStringLiteral("binding"),     QStringLiteral("please"),
+        QStringLiteral("fix"),         QStringLiteral("conflicts"),   QStringLiteral("some"),
     };
     return words;
 }
@@ -90,7 +93,7 @@ QString nameOf(const QWidget& widget)
 
 namespace LanguageCheck {
 
-QStringList english(const QWidget& window)
+QStringList english(const QWidget& window, bool hiddenToo)
 {
     QStringList found;
     const auto look = [&](const QWidget& widget, const QString& text) {
@@ -99,7 +102,7 @@ QStringList english(const QWidget& window)
     };
     look(window, window.windowTitle());
     for (const QWidget* widget : window.findChildren<QWidget*>()) {
-        if (!widget->isVisibleTo(&window))
+        if (!hiddenToo && !widget->isVisibleTo(&window))
             continue;
         if (const auto* label = qobject_cast<const QLabel*>(widget))
             look(*label, label->text());

@@ -12,6 +12,8 @@ class QWidget;
 // name in a record holds none of these words.
 namespace LanguageCheck {
 
-QStringList english(const QWidget& window);
+// With `hiddenToo`, the texts of hidden parts too: what Qt's own dialogs
+// unfold ("Opciones >>") is looked at before it shows.
+QStringList english(const QWidget& window, bool hiddenToo = false);
 
 }  // namespace LanguageCheck
