@@ -144,14 +144,20 @@ ScreenWalker::Reach connectedClosing(QWidget& window)
     };
 }
 
-// María's statement, in the customers section.
+// María's statement, in the customers section, a payment typed in.
 ScreenWalker::Reach statement(QWidget& window)
 {
     return [window = QPointer<QWidget>(&window)]() -> QWidget* {
         section(*window, "zelto-pos-customers");
         click("zelto-connected-customers-open-cus-1");
         click("zelto-connected-customer-dossier-statement");
-        return windowOf("zelto-customer-credit-pay");
+        QWidget* sheet = windowOf("zelto-customer-credit-pay");
+        // A payment on account typed in: "Registrar abono" can be pressed.
+        waitFor([] { return shown("zelto-customer-credit-payment-amount")->isEnabled(); },
+                QStringLiteral("the statement read"));
+        type("zelto-customer-credit-payment-amount", QStringLiteral("10"));
+        type("zelto-customer-credit-received", QStringLiteral("20"));
+        return sheet;
     };
 }
 
