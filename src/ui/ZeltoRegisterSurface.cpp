@@ -1,11 +1,9 @@
 #include "ui/ZeltoRegisterSurface.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include <QEvent>
 #include <QPainter>
-#include <QPaintEvent>
 #include <QPainterPath>
 #include <QRadialGradient>
 #include <QVBoxLayout>
@@ -171,60 +169,57 @@ bool ZeltoRegisterSurface::isDark() const
     return ZeltoAppearances::isDark(palette());
 }
 
-void ZeltoRegisterSurface::paintEvent(QPaintEvent* event)
+void ZeltoRegisterSurface::paintEvent(QPaintEvent*)
 {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const bool dark = isDark();
+    // What a change leaves to draw is often a few small parts of the panel
+    // (a count, a scroll bar, the total): they are copied from the surface as
+    // last drawn whole, which is drawn again only when its look changes.
     const bool glass = m_surface == Surface::glass && !isOpaqueGlass();
-    const QRectF area(rect());
+    const Look look{size(), devicePixelRatioF(), isDark(), glass, palette().color(QPalette::Window),
+                    glass ? currentGlow() : Glow()};
+    if (m_drawn.isNull() || look != m_drawnLook) {
+        m_drawn = QPixmap(size() * look.ratio);
+        m_drawn.setDevicePixelRatio(look.ratio);
+        m_drawn.fill(Qt::transparent);
+        QPainter whole(&m_drawn);
+        drawWhole(whole, look);
+        m_drawnLook = look;
+    }
+    QPainter painter(this);
+    painter.drawPixmap(0, 0, m_drawn);
+}
+
+void ZeltoRegisterSurface::drawWhole(QPainter& painter, const Look& look) const
+{
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF area(QPointF(0, 0), QSizeF(look.size));
     const QPainterPath path = shape(area);
-    // No blur on the glass: the window's own colour, half see-through,
-    // stands for the frosted material.
-    QColor fill = withOpacity(palette().color(QPalette::Window), 0.55);
-    if (m_surface == Surface::catalog)
-        fill = ZeltoRegisterStyle::catalogFill(dark);
-    else if (!glass)
-        fill = ZeltoRegisterStyle::panelFill(dark);
-    const Glow shown = glass ? currentGlow() : Glow();
-    const qreal strength = dark ? 0.18 : 0.13;
+    if (m_surface == Surface::catalog) {
+        painter.fillPath(path, ZeltoRegisterStyle::catalogFill(look.dark));
+        return;
+    }
+    if (!look.glass) {
+        painter.fillPath(path, ZeltoRegisterStyle::panelFill(look.dark));
+        return;
+    }
+    // No blur here: the window's own colour, half see-through, stands for
+    // the frosted material.
+    painter.fillPath(path, withOpacity(look.window, 0.55));
+    painter.fillPath(path, withOpacity(ZeltoRegisterStyle::panelFill(look.dark), look.dark ? 0.26 : 0.18));
+
+    const Glow& shown = look.glow;
+    const qreal strength = look.dark ? 0.18 : 0.13;
     const qreal radius = glowRadius(area.size());
     const qreal x = area.width() * shown.centreX;
-    const auto glow = [&](const QColor& color, qreal opacity, qreal y) {
+    painter.setClipPath(path);
+    const auto drawGlow = [&](const QColor& color, qreal opacity, qreal y) {
         QRadialGradient gradient(QPointF(x, area.height() * y), radius);
         gradient.setColorAt(0, withOpacity(color, opacity));
         gradient.setColorAt(1, withOpacity(color, 0));
-        return gradient;
+        painter.fillRect(area, gradient);
     };
-    const QRadialGradient lower = glow(shown.secondary, 0.8 * strength, 0.74);
-    const QRadialGradient upper = glow(shown.primary, strength, 0.30);
-
-    // What a change leaves to draw is often a few small parts far apart (a
-    // count at the top, a scroll bar, the total at the bottom), and the box
-    // around them is most of a tall panel: each part is drawn on its own.
-    // Away from the rounded corners the surface is its rectangle, filled
-    // without tracing its outline.
-    const int corner = int(std::ceil(kCornerRadius));
-    const QRect across = rect().adjusted(corner, 0, -corner, 0);
-    const QRect down = rect().adjusted(0, corner, 0, -corner);
-    for (const QRect& part : event->region()) {
-        painter.setClipRect(part);
-        const bool plain = across.contains(part) || down.contains(part);
-        const auto cover = [&](const QBrush& brush) {
-            if (plain)
-                painter.fillRect(part, brush);
-            else
-                painter.fillPath(path, brush);
-        };
-        cover(fill);
-        if (!glass)
-            continue;
-        cover(withOpacity(ZeltoRegisterStyle::panelFill(dark), dark ? 0.26 : 0.18));
-        if (!plain)
-            painter.setClipPath(path, Qt::IntersectClip);
-        painter.fillRect(part, lower);
-        painter.fillRect(part, upper);
-    }
+    drawGlow(shown.secondary, 0.8 * strength, 0.74);
+    drawGlow(shown.primary, strength, 0.30);
 }
 
 void ZeltoRegisterSurface::resizeEvent(QResizeEvent* event)
