@@ -20,4 +20,14 @@ void setFolder(const QString& path);
 // such entry. Safe from any thread.
 void* entry(const QString& name, const char* symbol);
 
+// The table the entry point `symbol` of `name` returns, when its first
+// member, `size`, says it has this build's layout; nullptr otherwise.
+template <class Table> const Table* table(const char* name, const char* symbol)
+{
+    using Entry = const Table* (*)();
+    const auto found = reinterpret_cast<Entry>(entry(QString::fromLatin1(name), symbol));
+    const Table* made = found ? found() : nullptr;
+    return made && made->size == sizeof(Table) ? made : nullptr;
+}
+
 }  // namespace ZeltoModule

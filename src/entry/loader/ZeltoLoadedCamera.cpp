@@ -8,13 +8,7 @@
 
 const ZeltoCameraSystem* ZeltoCameraSystem::find()
 {
-    using Entry = const ZeltoCameraSystem* (*)();
-    const auto entry =
-        reinterpret_cast<Entry>(ZeltoModule::entry(QString::fromLatin1(kModuleFile), kModuleEntry));
-    const ZeltoCameraSystem* table = entry ? entry() : nullptr;
-    if (!table || table->size != sizeof(ZeltoCameraSystem))
-        return nullptr;
-    return table;
+    return ZeltoModule::table<ZeltoCameraSystem>(kModuleFile, kModuleEntry);
 }
 
 const ZeltoCameraSystem& ZeltoCameraSystem::get()

@@ -8,13 +8,7 @@
 
 const ZeltoPrintingSystem* ZeltoPrintingSystem::find()
 {
-    using Entry = const ZeltoPrintingSystem* (*)();
-    const auto entry = reinterpret_cast<Entry>(
-        ZeltoModule::entry(QString::fromLatin1(kModuleFile), kModuleEntry));
-    const ZeltoPrintingSystem* table = entry ? entry() : nullptr;
-    if (!table || table->size != sizeof(ZeltoPrintingSystem))
-        return nullptr;
-    return table;
+    return ZeltoModule::table<ZeltoPrintingSystem>(kModuleFile, kModuleEntry);
 }
 
 const ZeltoPrintingSystem& ZeltoPrintingSystem::get()

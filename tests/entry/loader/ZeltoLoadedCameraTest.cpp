@@ -3,7 +3,6 @@
 
 #include <QCoreApplication>
 #include <QDialog>
-#include <QFile>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -12,38 +11,20 @@
 
 #include "domain/ZeltoError.h"
 #include "entry/ZeltoCameraSystem.h"
-#include "platform/ZeltoModule.h"
+#include "support/ModuleFolder.h"
 
 namespace {
 
 const QString kUnavailable = QString::fromUtf8(ZeltoCameraSystem::kUnavailable);
 
-// Modules looked for in `path` while it lives.
-class ModuleFolder {
-public:
-    explicit ModuleFolder(const QString& path) { ZeltoModule::setFolder(path); }
-    ~ModuleFolder() { ZeltoModule::setFolder({}); }
-};
-
 }  // namespace
 
 TEST(ZeltoLoadedCamera, WithoutItsModuleTheCameraSaysSoInSpanish)
 {
-    const struct Case {
-        const char* name;
-        QByteArray file;
-    } cases[] = {
-        {"missing", {}},
-        {"not a library", QByteArrayLiteral("\x7f" "ELF no es una biblioteca")},
-    };
-    for (const Case& c : cases) {
+    for (const BrokenModuleFolder& c : BrokenModuleFolder::all()) {
         SCOPED_TRACE(c.name);
         QTemporaryDir folder;
-        if (!c.file.isEmpty()) {
-            QFile file(folder.filePath(QString::fromLatin1(ZeltoCameraSystem::kModuleFile)));
-            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-            file.write(c.file);
-        }
+        ASSERT_TRUE(c.makeIn(folder, ZeltoCameraSystem::kModuleFile));
         const ModuleFolder modules(folder.path());
         EXPECT_EQ(ZeltoCameraSystem::find(), nullptr);
 
@@ -79,8 +60,7 @@ TEST(ZeltoLoadedCamera, WithoutItsModuleTheCameraSaysSoInSpanish)
 
 TEST(ZeltoLoadedCamera, TheBuiltModuleMakesTheScannerSheet)
 {
-    // Built into src/ of the build, beside the program.
-    const ModuleFolder modules(QCoreApplication::applicationDirPath() + QStringLiteral("/../src"));
+    const ModuleFolder modules(ModuleFolder::built());
     const ZeltoCameraSystem* camera = ZeltoCameraSystem::find();
     ASSERT_NE(camera, nullptr);
     QWidget host;

@@ -1,12 +1,9 @@
 // The program's printing as the program links it: through the printing
 // module, opened at the first print.
 
-#include <QCoreApplication>
-#include <QFile>
 #include <QLabel>
 #include <QTemporaryDir>
 
-#include "platform/ZeltoModule.h"
 #include "platform/ZeltoSettings.h"
 #include "printing/PrintingTestSupport.h"
 #include "printing/ZeltoPrintingSystem.h"
@@ -16,6 +13,7 @@
 #include "printing/ZeltoThermalSettings.h"
 #include "printing/ZeltoThermalUSBBus.h"
 #include "support/LoopbackPrinter.h"
+#include "support/ModuleFolder.h"
 #include "support/PrivateCupsd.h"
 #include "support/WaitFor.h"
 
@@ -26,24 +24,6 @@ using Route = ZeltoPrinterConfiguration::Route;
 namespace {
 
 const QString kUnavailable = QString::fromUtf8(ZeltoPrintingSystem::kUnavailable);
-
-// Modules looked for in `path` while it lives.
-class ModuleFolder {
-public:
-    explicit ModuleFolder(const QString& path) { ZeltoModule::setFolder(path); }
-    ~ModuleFolder() { ZeltoModule::setFolder({}); }
-};
-
-// A folder where the module is missing, or where its file is no library.
-struct BrokenModule {
-    const char* name;
-    QByteArray file;
-};
-
-const BrokenModule kBrokenModules[] = {
-    {"missing", {}},
-    {"not a library", QByteArrayLiteral("\x7f" "ELF no es una biblioteca")},
-};
 
 QString discoveryFailureOfRawRoute(ZeltoThermalPrinter& printer)
 {
@@ -67,14 +47,10 @@ QString discoveryFailureOfRawRoute(ZeltoThermalPrinter& printer)
 
 TEST(ZeltoLoadedPrinting, WithoutItsModulePrintingSaysSoInSpanishAndTheRestWorks)
 {
-    for (const BrokenModule& c : kBrokenModules) {
+    for (const BrokenModuleFolder& c : BrokenModuleFolder::all()) {
         SCOPED_TRACE(c.name);
         QTemporaryDir folder;
-        if (!c.file.isEmpty()) {
-            QFile file(folder.filePath(QString::fromLatin1(ZeltoPrintingSystem::kModuleFile)));
-            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-            file.write(c.file);
-        }
+        ASSERT_TRUE(c.makeIn(folder, ZeltoPrintingSystem::kModuleFile));
         const ModuleFolder modules(folder.path());
         EXPECT_EQ(ZeltoPrintingSystem::find(), nullptr);
 
@@ -111,8 +87,7 @@ TEST(ZeltoLoadedPrinting, WithoutItsModulePrintingSaysSoInSpanishAndTheRestWorks
 
 TEST(ZeltoLoadedPrinting, TheBuiltModulePrintsOnARawQueue)
 {
-    // Built into src/ of the build, beside the program.
-    const ModuleFolder modules(QCoreApplication::applicationDirPath() + QStringLiteral("/../src"));
+    const ModuleFolder modules(ModuleFolder::built());
     ASSERT_NE(ZeltoPrintingSystem::find(), nullptr);
     EXPECT_EQ(failureOf([] { ZeltoSystemPrint::installedPrinters(); }), kNoFailure);
 
