@@ -517,7 +517,6 @@ void ZeltoFreeLocalView::inspectBackup(const QString& path)
     watcher->setFuture(QtConcurrent::run([path, stored = repository()] {
         Inspection inspection;
         try {
-            inspection.data = ZeltoFreeBackup::read(path);
             // The stored business's cash records, and the highest folio
             // printed here, are what the confirmation weighs the file
             // against; its pictures are not read. What the restore needs of
@@ -530,6 +529,10 @@ void ZeltoFreeLocalView::inspectBackup(const QString& path)
                 records = ZeltoFreeDepartures::recordsOf(loaded);
                 floor = std::max(floor, ZeltoIssuedFolios::highestSold(loaded));
             });
+            // Read first and its memory handed back, the stored business is
+            // never in memory beside the file's bytes.
+            ZeltoMemory::handBackFreedMemory();
+            inspection.data = ZeltoFreeBackup::read(path);
             const auto look = [&](const ZeltoDemoState& file) {
                 inspection.departures = ZeltoFreeDepartures::leaving(records, file);
                 if (file.localOperationPreferences)

@@ -236,6 +236,11 @@ JsonValue JsonStreamReader::tree(std::string_view utf8)
     return value;
 }
 
+void JsonStreamReader::releaseSpareWorkspace()
+{
+    t_spareWorkspace.reset();
+}
+
 bool JsonStreamReader::isWellFormed(std::string_view utf8)
 {
     try {

@@ -49,6 +49,10 @@ public:
     // faster: for large replies decoded through a tree. Unlike parseJson(),
     // nothing may follow the value, not even after a NUL byte.
     static JsonValue tree(std::string_view utf8);
+    // Lets go of what this thread's last reader left for the next one (the
+    // copy of the text and the parser, several times the last document's
+    // size), which otherwise lasts as long as the thread.
+    static void releaseSpareWorkspace();
 
 private:
     struct Impl;

@@ -2,6 +2,8 @@
 
 #include <malloc.h>
 
+#include "platform/JsonStreamReader.h"
+
 namespace ZeltoMemory {
 
 void keepFreedMemoryForReuse()
@@ -18,6 +20,9 @@ void keepFreedMemoryForReuse()
 
 void handBackFreedMemory()
 {
+    // The reader's spare copy would keep the last document's size in use
+    // on this thread whatever is trimmed.
+    JsonStreamReader::releaseSpareWorkspace();
     malloc_trim(0);
 }
 

@@ -13,7 +13,7 @@ void keepFreedMemoryForReuse();
 // Hands the freed memory kept for reuse back to the system: for a rare step
 // that frees far more than a save needs (a restore lets go of two whole
 // businesses), whose next step may run on another thread, which would not
-// reuse it.
+// reuse it. What this thread's JSON reader kept for the next one goes too.
 void handBackFreedMemory();
 
 }  // namespace ZeltoMemory

@@ -1,8 +1,12 @@
+#include <malloc.h>
+
+#include <cstdint>
 #include <optional>
 
 #include <gtest/gtest.h>
 
 #include "platform/JsonStreamReader.h"
+#include "platform/ZeltoMemory.h"
 
 namespace {
 
@@ -217,4 +221,35 @@ TEST(JsonStreamReader, ReadsTextWrittenIntoItsOwnBuffer)
         text[6] = 'y';
     });
     EXPECT_EQ(firstString(changed), "y");
+}
+
+// A reader leaves its copy of the text to the next one on its thread; a
+// restore that hands its freed memory back before its next step must not
+// keep the last document's size in use through it.
+TEST(JsonStreamReader, SpareCopyGoesWhenFreedMemoryIsHandedBack)
+{
+    const auto inUse = [] {
+        const struct mallinfo2 info = mallinfo2();
+        return int64_t(info.uordblks + info.hblkhd);
+    };
+    constexpr size_t kSize = 64 * 1024 * 1024;
+    std::string text = "{\"a\":\"";
+    text.append(kSize, 'x');
+    text += "\"}";
+    {
+        JsonStreamReader reader(text);
+        reader.root().skip();
+        reader.finish();
+    }
+    text = std::string();
+    const int64_t kept = inUse();
+    ZeltoMemory::handBackFreedMemory();
+    EXPECT_GE(kept - inUse(), int64_t(kSize));
+
+    // A reader afterwards reads as before.
+    JsonStreamReader again(R"({"b":"y"})");
+    std::string found;
+    again.root().members([&](std::string_view, JsonStreamReader::Value& value) { found = value.string(); });
+    again.finish();
+    EXPECT_EQ(found, "y");
 }
