@@ -31,8 +31,8 @@
 // presses every control of each section of its register window and of its
 // settings window, opening every sheet, alert and menu they lead to (see
 // support/ScreenWalker.h). Each screen it reaches is checked: nothing cut,
-// nothing past the window's or the screen's edge, no two controls over one
-// another. The child tells each fault
+// no cell of a list or table cut, nothing past the window's or the screen's
+// edge, no two controls over one another. The child tells each fault
 // ("shown screen WHERE: FAULT"); the test expects none.
 
 using namespace ProgramDriver;
@@ -84,7 +84,7 @@ void check(QWidget& window, const QString& where)
     // Qt's own dialogs (choosing a file, printing) are Qt's to lay out.
     if (qobject_cast<QFileDialog*>(&window) || window.inherits("QPrintDialog") || window.inherits("QPageSetupDialog"))
         return;
-    const auto faults = [&] { return LayoutCheck::faults(window) + LayoutCheck::overlaps(window); };
+    const auto faults = [&] { return LayoutCheck::faults(window) + LayoutCheck::overlaps(window) + LayoutCheck::cutCells(window); };
     // A window lays itself out again over a few turns of the event loop.
     [[maybe_unused]] const bool settled = QTest::qWaitFor([&] { return faults().isEmpty(); }, 1000);
     // Each fault is told once, with the first way to it.
