@@ -337,14 +337,7 @@ std::optional<QString> cellFault(const QAbstractItemView& view, const QModelInde
     option.textElideMode = view.textElideMode();
     if (wraps(view))
         option.features |= QStyleOptionViewItem::WrapText;
-    const QSize needed = view.itemDelegateForIndex(index)->sizeHint(option, index);
-    if (needed.width() <= cell.width() && needed.height() <= cell.height())
-        return std::nullopt;
-    return QStringLiteral("its text needs %1×%2 and has %3×%4")
-        .arg(needed.width())
-        .arg(needed.height())
-        .arg(cell.width())
-        .arg(cell.height());
+    return tooSmall(view.itemDelegateForIndex(index)->sizeHint(option, index), cell.size());
 }
 
 // The cells of `view` under `parent` that lie in sight, row by row: rows

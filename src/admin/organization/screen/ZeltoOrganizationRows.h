@@ -8,9 +8,8 @@
 // The rows of a long list of the pane (operators, invitations): a title,
 // caption lines, and either a button or a value at the trailing edge.
 // Assistive technology reads the title, then the rest of the row as its
-// description. A
-// model and a painting delegate rather than a widget per row, so that a
-// company of thousands of operators is listed at once.
+// description. A model and a painting delegate rather than a widget per row,
+// so that a company of thousands of operators is listed at once.
 class ZeltoOrganizationRows final : public QAbstractListModel {
     Q_OBJECT
 public:

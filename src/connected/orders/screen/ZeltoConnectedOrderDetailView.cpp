@@ -25,6 +25,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <utility>
 
 #include "connected/orders/wire/ZeltoConnectedOrderPaymentMethod.h"
 #include "connected/orders/wire/ZeltoConnectedOrderWire.h"
@@ -533,26 +534,33 @@ private:
 // only the rows in sight are drawn. Its columns take the width their texts
 // need. With a column `wrapped`, that column takes the rest and wraps its
 // text onto as many lines as it needs; without one, the rows are one line
-// each, all of a height (a list of thousands is not laid out as it opens),
-// and a scroll bar across reaches what the width leaves out.
+// each, all of a height, and a scroll bar across reaches what the width
+// leaves out. A list longer than kMeasuredRows (an order of thousands of
+// payments) is neither wrapped nor measured whole as it opens: its columns
+// take the width of a sample of its rows.
 class RowList final : public QTreeView {
 public:
+    static constexpr int kMeasuredRows = 200;
+    static constexpr int kSampledRows = 20;
+
     RowList(const QStringList& headers, int rows, LazyRows::Cell cell, std::optional<int> wrapped)
     {
+        const int wrapping = rows > kMeasuredRows ? -1 : wrapped.value_or(-1);
         setModel(new LazyRows(headers, rows, std::move(cell), this));
         setRootIsDecorated(false);
-        setWordWrap(wrapped.has_value());
-        setUniformRowHeights(!wrapped);
+        setWordWrap(wrapping >= 0);
+        setUniformRowHeights(wrapping < 0);
         setSelectionMode(QAbstractItemView::NoSelection);
         setFocusPolicy(Qt::NoFocus);
         setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        header()->setResizeContentsPrecision(rows > kMeasuredRows ? kSampledRows : kMeasuredRows);
         header()->setSectionResizeMode(QHeaderView::ResizeToContents);
-        header()->setStretchLastSection(!wrapped);
-        if (wrapped) {
-            header()->setSectionResizeMode(*wrapped, QHeaderView::Stretch);
-            setItemDelegateForColumn(*wrapped, new WrappedCell(this));
+        header()->setStretchLastSection(wrapping < 0);
+        if (wrapping >= 0) {
+            header()->setSectionResizeMode(wrapping, QHeaderView::Stretch);
+            setItemDelegateForColumn(wrapping, new WrappedCell(this));
         }
-        connect(header(), &QHeaderView::sectionResized, this, &RowList::fit);
+        connect(header(), &QHeaderView::sectionResized, this, &RowList::refit);
         fit();
     }
 
@@ -560,10 +568,21 @@ protected:
     void resizeEvent(QResizeEvent* event) override
     {
         QTreeView::resizeEvent(event);
-        fit();
+        refit();
     }
 
 private:
+    // Once for all the columns a resize moved.
+    void refit()
+    {
+        if (std::exchange(m_fitting, true))
+            return;
+        QMetaObject::invokeMethod(this, [this] {
+            m_fitting = false;
+            fit();
+        }, Qt::QueuedConnection);
+    }
+
     void fit()
     {
         // A wrapped row is as tall as its text at its column's new width.
@@ -580,6 +599,8 @@ private:
                 height += indexRowSizeHint(model()->index(row, 0));
         setFixedHeight(height);
     }
+
+    bool m_fitting = false;
 };
 
 RowList* rowList(const QStringList& headers, const QString& identifier, const QString& title, int rows,
