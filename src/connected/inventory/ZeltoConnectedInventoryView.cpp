@@ -311,16 +311,15 @@ View::ZeltoConnectedInventoryView(Inputs inputs, QWidget* parent)
                             return found == m_taxNames.end() ? std::nullopt : std::optional(found->second);
                         });
     m_table = ZeltoInventoryTable::make(m_model, Model::article, kInventoryViewPrefix + QStringLiteral("table"), m_content);
-    // The other columns are as wide as their headings and the page's cells;
-    // the article takes the rest, a long name on the lines it needs (a page
-    // holds at most a hundred rows to measure).
+    // The other columns are as wide as their headings and the cells in
+    // sight with a hundred rows about them (a filtered inventory holds tens
+    // of thousands of rows, never measured whole); the article takes the
+    // rest, a long name on the two lines a row holds.
     QHeaderView* columns = m_table->horizontalHeader();
+    columns->setResizeContentsPrecision(100);
     for (const int column : {Model::sku, Model::quickNumber, Model::kind, Model::stock, Model::price, Model::tax})
         columns->setSectionResizeMode(column, QHeaderView::ResizeToContents);
     m_table->setWordWrap(true);
-    QHeaderView* rows = m_table->verticalHeader();
-    rows->setMinimumSectionSize(rows->defaultSectionSize());
-    rows->setSectionResizeMode(QHeaderView::ResizeToContents);
     auto* quickCell = new ZeltoQuickNumberInventoryCell(m_table);
     m_table->setItemDelegateForColumn(Model::quickNumber, quickCell);
     m_table->setItemDelegateForColumn(Model::stock, new ZeltoStockCellDelegate(m_table));
