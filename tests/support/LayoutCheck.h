@@ -35,3 +35,17 @@ QStringList overlaps(const QWidget& root);
 QString bandAcross(const QWidget& row);
 
 }  // namespace LayoutCheck
+
+namespace LayoutCheck {
+
+// Whether a visible cell of an item view of `root`'s window (a table, tree
+// or list) shows its text whole: one line per cell whose text, as its
+// delegate lays it out (wrapped where the view wraps), needs more room than
+// the cell has, or whose cell runs past the view's edge where no scroll bar
+// reaches the rest. A column can always be sized to its contents or wrap its
+// text, so any cut cell is a fault, a date's or an amount's first of all.
+// Cells that hold a widget of their own, and the views inside a picker or a
+// calendar, are left to the other checks.
+QStringList cutCells(const QWidget& root);
+
+}  // namespace LayoutCheck
