@@ -8,6 +8,7 @@
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,6 +18,8 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTextDocument>
+
+#include "ui/ZeltoWindowFrame.h"
 
 namespace {
 
@@ -217,6 +220,26 @@ QStringList LayoutCheck::overlaps(const QWidget& root)
     return found;
 }
 
+QStringList LayoutCheck::frameFaults(const QWidget& window)
+{
+    QStringList found;
+    const QScreen* screen = window.screen();
+    if (!window.isWindow() || !window.isVisible() || !qobject_cast<const QDialog*>(&window) || !screen
+        || window.windowFlags().testFlag(Qt::FramelessWindowHint))
+        return found;
+    const QRect available = screen->availableGeometry();
+    const QRect framed = window.geometry() + ZeltoWindowFrame::margins(window);
+    // A window past the screen even without its frame is told by faults().
+    if (!available.contains(framed) && available.contains(window.frameGeometry()))
+        found << QStringLiteral("%1: with its title bar at %2, outside the screen's %3")
+                     .arg(nameOf(window), describe(framed), describe(available));
+    const int titled = ZeltoWindowFrame::titleWidth(window.windowTitle());
+    if (!window.windowTitle().isEmpty() && titled > framed.width())
+        found << QStringLiteral("%1: its title “%2” needs a window %3 wide and has %4")
+                     .arg(nameOf(window), window.windowTitle(), QString::number(titled), QString::number(framed.width()));
+    return found;
+}
+
 QStringList LayoutCheck::faults(const QWidget& root)
 {
     QStringList found;
@@ -226,6 +249,8 @@ QStringList LayoutCheck::faults(const QWidget& root)
     if (&root == &window && !available.contains(window.frameGeometry()))
         found << QStringLiteral("%1: at %2, outside the screen's %3")
                      .arg(nameOf(window), describe(window.frameGeometry()), describe(available));
+    if (&root == &window)
+        found << frameFaults(window);
     for (const QWidget* widget : root.findChildren<QWidget*>()) {
         if (!widget->isVisible() || widget->window() != &window)
             continue;

@@ -1,6 +1,7 @@
 #include <functional>
 #include <memory>
 
+#include <QDialog>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -171,4 +172,35 @@ TEST(LayoutCheck, LeavesHiddenWidgetsAndOtherWindowsOut)
 
     EXPECT_TRUE(LayoutCheck::faults(window).isEmpty());
     EXPECT_EQ(LayoutCheck::faults(*sheet).size(), 2) << "the sheet and its button, off the screen";
+}
+
+// The offscreen platform frames no window; a window manager adds a title bar
+// and borders, which a dialog as tall as the screen pushes past its edge,
+// and cuts a title wider than the title bar leaves it with "…".
+TEST(LayoutCheck, NamesADialogWhoseTitleBarOrTitleWouldNotFit)
+{
+    struct Case {
+        const char* name;
+        QSize size;
+        const char* title;
+        const char* faulty;
+    };
+    const Case cases[] = {
+        {"taller than the screen leaves a framed window", QSize(400, 740), "Cerrar turno", "sheet"},
+        {"room left for a title bar", QSize(400, 700), "Cerrar turno", ""},
+        {"narrower than its title", QSize(150, 120), "¿Vaciar la orden?", "sheet"},
+        {"as wide as its title", QSize(420, 120), "¿Vaciar la orden?", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDialog sheet;
+        sheet.setObjectName(QStringLiteral("sheet"));
+        sheet.setWindowTitle(QString::fromUtf8(c.title));
+        // Fixed, so that the program's rule for dialogs can neither widen
+        // nor shorten it.
+        sheet.setFixedSize(c.size);
+        sheet.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+        EXPECT_EQ(faultyNames(sheet), c.faulty) << LayoutCheck::faults(sheet).join(QLatin1Char('\n')).toStdString();
+    }
 }

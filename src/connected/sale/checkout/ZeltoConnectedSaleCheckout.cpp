@@ -29,6 +29,7 @@
 #include "ui/ZeltoCenteredLoading.h"
 #include "ui/ZeltoOperationWidgets.h"
 #include "ui/ZeltoTypography.h"
+#include "ui/ZeltoWindowFrame.h"
 
 namespace {
 
@@ -461,10 +462,9 @@ void ZeltoConnectedSaleCheckout::fitToScreen()
     if (!screen || !layout())
         return;
     ensurePolished();
-    const QRect free = screen->availableGeometry();
-    // The sheet's title bar is taken as tall as its window's.
-    const int frame = anchor->isVisible() ? anchor->frameGeometry().height() - anchor->height() : 0;
-    const int tallest = free.height() - frame;
+    // Its own title bar and borders included: a maximised window's frame,
+    // which has no borders, is no measure of the sheet's.
+    const int tallest = (screen->availableGeometry() - ZeltoWindowFrame::margins(*this)).height();
     const auto wanted = [this] {
         layout()->activate();
         return layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width()) : layout()->totalSizeHint().height();
@@ -486,13 +486,7 @@ void ZeltoConnectedSaleCheckout::fitToScreen()
     if (!isVisible())
         return;
     // Grown or not, the sheet stays on the screen, moving as little as it can.
-    QRect place = frameGeometry();
-    if (place.bottom() > free.bottom())
-        place.moveBottom(free.bottom());
-    if (place.top() < free.top())
-        place.moveTop(free.top());
-    if (place.topLeft() != frameGeometry().topLeft())
-        move(place.topLeft());
+    ZeltoWindowFrame::keepInside(*this, screen->availableGeometry());
 }
 
 // What the sheet shows.

@@ -1,0 +1,129 @@
+#include "ui/ZeltoWindowFrame.h"
+
+#include <algorithm>
+
+#include <QApplication>
+#include <QDialog>
+#include <QEvent>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QMessageBox>
+#include <QScreen>
+#include <QSpacerItem>
+#include <QWidget>
+
+namespace {
+
+// A message box sizes itself from what its layout needs at least: an empty
+// item of that width laid over its first row makes it as wide as its title
+// needs, without a line more.
+void widenForTitle(QMessageBox& box, int width)
+{
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid)
+        return;
+    const QMargins around = grid->contentsMargins();
+    const int inside = width - around.left() - around.right();
+    constexpr const char* kRow = "zeltoTitleRow";
+    if (auto* kept = static_cast<QSpacerItem*>(box.property(kRow).value<void*>())) {
+        kept->changeSize(inside, 0, QSizePolicy::Fixed, QSizePolicy::Fixed);
+        grid->invalidate();
+        return;
+    }
+    auto* row = new QSpacerItem(inside, 0, QSizePolicy::Fixed, QSizePolicy::Fixed);
+    grid->addItem(row, 0, 0, 1, std::max(1, grid->columnCount()));
+    box.setProperty(kRow, QVariant::fromValue(static_cast<void*>(row)));
+}
+
+void fitTitle(QDialog& dialog)
+{
+    const int wanted = ZeltoWindowFrame::titleWidth(dialog.windowTitle());
+    if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
+        widenForTitle(*box, wanted);
+        return;
+    }
+    // A dialog made narrower on purpose than its title keeps its width.
+    if (dialog.minimumWidth() < wanted && dialog.maximumWidth() >= wanted)
+        dialog.setMinimumWidth(wanted);
+}
+
+class FrameRule final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if (type != QEvent::Show && type != QEvent::Resize)
+            return false;
+        auto* dialog = qobject_cast<QDialog*>(watched);
+        if (!dialog || !dialog->isWindow() || dialog->windowFlags().testFlag(Qt::FramelessWindowHint))
+            return false;
+        if (type == QEvent::Show)
+            fitTitle(*dialog);
+        else if (!dialog->isVisible())
+            return false;
+        if (const QScreen* screen = dialog->screen())
+            ZeltoWindowFrame::keepInside(*dialog, screen->availableGeometry());
+        return false;
+    }
+};
+
+}  // namespace
+
+namespace ZeltoWindowFrame {
+
+QMargins margins(const QWidget& window)
+{
+    const QRect framed = window.frameGeometry();
+    const QRect inner = window.geometry();
+    const QMargins known(inner.left() - framed.left(), inner.top() - framed.top(), framed.right() - inner.right(),
+                         framed.bottom() - inner.bottom());
+    return known.top() > 0 ? known : kAllowance;
+}
+
+QRect room(const QWidget& window)
+{
+    const QScreen* screen = window.screen();
+    if (!screen)
+        return {};
+    return screen->availableGeometry() - margins(window);
+}
+
+int titleWidth(const QString& title)
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+    font.setBold(true);
+    return QFontMetrics(font).horizontalAdvance(title) + kTitleDecorationWidth;
+}
+
+void keepInside(QWidget& window, const QRect& bounds)
+{
+    const QRect framed = window.geometry() + margins(window);
+    QRect place = framed;
+    if (place.right() > bounds.right())
+        place.moveRight(bounds.right());
+    if (place.left() < bounds.left())
+        place.moveLeft(bounds.left());
+    if (place.bottom() > bounds.bottom())
+        place.moveBottom(bounds.bottom());
+    if (place.top() < bounds.top())
+        place.moveTop(bounds.top());
+    if (place.topLeft() != framed.topLeft())
+        window.move(window.pos() + (place.topLeft() - framed.topLeft()));
+}
+
+void install()
+{
+    static const char* const kName = "zelto-window-frame-rule";
+    auto* application = QCoreApplication::instance();
+    if (!application || application->findChild<QObject*>(QLatin1String(kName), Qt::FindDirectChildrenOnly))
+        return;
+    auto* rule = new FrameRule(application);
+    rule->setObjectName(QLatin1String(kName));
+    application->installEventFilter(rule);
+}
+
+}  // namespace ZeltoWindowFrame
