@@ -14,9 +14,11 @@ class QWidget;
 // sheet sized before it is shown still fits once framed.
 namespace ZeltoWindowFrame {
 
-// A title bar and the borders under and beside it, as the window managers
-// of the program's computers draw them at 1,024 × 768 (Openbox's take 25).
-constexpr QMargins kAllowance{1, 26, 1, 6};
+// A title bar and the border under the window, as the window managers of
+// the program's computers draw them at 1,024 × 768 (Openbox's take 25). The
+// borders beside a window are a pixel or none: a window as wide as the
+// screen is left as wide.
+constexpr QMargins kAllowance{0, 26, 0, 6};
 // What a title bar holds besides the title: the window's icon, its buttons
 // (minimise, maximise, close) and the margins between them.
 constexpr int kTitleDecorationWidth = 128;
