@@ -65,9 +65,28 @@ protected:
             fitTitle(*dialog);
         else if (!dialog->isVisible())
             return false;
-        if (const QScreen* screen = dialog->screen())
-            ZeltoWindowFrame::keepInside(*dialog, screen->availableGeometry());
+        keepOnScreenLater(dialog);
         return false;
+    }
+
+private:
+    // Once the event that showed or resized it is over: a dialog being shown
+    // is placed over its window only after its show event, and a move
+    // before that would keep it where it was first put.
+    static void keepOnScreenLater(QDialog* dialog)
+    {
+        constexpr const char* kAsked = "zeltoKeepOnScreenAsked";
+        if (dialog->property(kAsked).toBool())
+            return;
+        dialog->setProperty(kAsked, true);
+        QMetaObject::invokeMethod(
+            dialog,
+            [dialog] {
+                dialog->setProperty(kAsked, false);
+                if (const QScreen* screen = dialog->screen(); screen && dialog->isVisible())
+                    ZeltoWindowFrame::keepInside(*dialog, screen->availableGeometry());
+            },
+            Qt::QueuedConnection);
     }
 };
 

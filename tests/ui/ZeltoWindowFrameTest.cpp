@@ -1,3 +1,5 @@
+#include <cstdlib>
+
 #include <QDialog>
 #include <QGuiApplication>
 #include <QMessageBox>
@@ -24,10 +26,15 @@ QRect framed(const QWidget& window)
 }  // namespace
 
 // A question whose text is short makes a narrow box: a window manager cut
-// its title to "¿Vaciar... orden?". The box is as wide as its title needs.
+// its title to "¿Vaciar... orden?". The box is as wide as its title needs,
+// and still opens centred over its window.
 TEST(ZeltoWindowFrame, AMessageBoxIsWideEnoughForItsTitle)
 {
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("¿Vaciar la orden?"), QStringLiteral("¿Vaciar la orden?"));
+    QWidget window;
+    window.setGeometry(QRect(QPoint(0, ZeltoWindowFrame::kAllowance.top()), QSize(1024, 700)));
+    window.show();
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("¿Vaciar la orden?"), QStringLiteral("¿Vaciar la orden?"),
+                    QMessageBox::NoButton, &window);
     box.setInformativeText(QStringLiteral("Se quitarán los artículos y se restablecerá el cliente de la venta."));
     box.addButton(QStringLiteral("Vaciar orden"), QMessageBox::DestructiveRole);
     box.addButton(QStringLiteral("Cancelar"), QMessageBox::RejectRole);
@@ -36,6 +43,10 @@ TEST(ZeltoWindowFrame, AMessageBoxIsWideEnoughForItsTitle)
     ScreenTest::drain();
     EXPECT_GE(framed(box).width(), ZeltoWindowFrame::titleWidth(box.windowTitle()));
     EXPECT_EQ(LayoutCheck::faults(box).join(u'\n').toStdString(), "");
+    // Qt centres it leaving room for the frame it guesses a window has.
+    const QPoint off = box.geometry().center() - window.geometry().center();
+    EXPECT_LE(std::abs(off.x()), 10) << off.x();
+    EXPECT_LE(std::abs(off.y()), 40) << off.y();
 }
 
 // A sheet that grows once shown (a report whose printing row comes after
