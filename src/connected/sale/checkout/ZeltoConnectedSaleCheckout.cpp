@@ -480,13 +480,11 @@ void ZeltoConnectedSaleCheckout::fitToScreen()
         if (given != fields->maximumHeight())
             fields->setFixedHeight(given);
     }
+    // Grown, it moves up as far as it must to stay on the screen: the
+    // program's rule for dialogs (ZeltoWindowFrame) does that once it is placed.
     const int height = std::min(wanted(), tallest);
     if (height != this->height())
         resize(width(), height);
-    if (!isVisible())
-        return;
-    // Grown or not, the sheet stays on the screen, moving as little as it can.
-    ZeltoWindowFrame::keepInside(*this, screen->availableGeometry());
 }
 
 // What the sheet shows.
