@@ -103,14 +103,6 @@ QMargins margins(const QWidget& window)
     return known.top() > 0 ? known : kAllowance;
 }
 
-QRect room(const QWidget& window)
-{
-    const QScreen* screen = window.screen();
-    if (!screen)
-        return {};
-    return screen->availableGeometry() - margins(window);
-}
-
 int titleWidth(const QString& title)
 {
     QFont font = QFontDatabase::systemFont(QFontDatabase::TitleFont);

@@ -26,10 +26,6 @@ constexpr int kTitleDecorationWidth = 128;
 // The frame `window` has, or the allowance while it has none.
 QMargins margins(const QWidget& window);
 
-// Where `window` itself (its frame left out) may lie on its screen: the
-// screen's available geometry less the frame.
-QRect room(const QWidget& window);
-
 // The width a window needs for `title` to be read whole in its title bar.
 int titleWidth(const QString& title);
 
