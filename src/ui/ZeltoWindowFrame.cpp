@@ -56,23 +56,51 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         const QEvent::Type type = event->type();
-        if (type != QEvent::Show && type != QEvent::Resize)
+        if (type != QEvent::Show && type != QEvent::ShowToParent && type != QEvent::Resize && type != QEvent::Paint)
             return false;
         auto* dialog = qobject_cast<QDialog*>(watched);
         if (!dialog || !dialog->isWindow() || dialog->windowFlags().testFlag(Qt::FramelessWindowHint))
             return false;
-        if (type == QEvent::Show)
+        switch (type) {
+        case QEvent::Show:
+            // Before a message box sizes itself in its own show event.
             fitTitle(*dialog);
-        else if (!dialog->isVisible())
-            return false;
-        keepOnScreenLater(dialog);
+            break;
+        case QEvent::ShowToParent:
+            // Shown, sized and placed over its window: kept on the screen
+            // at once, and again once drawn, when the window manager has
+            // framed it and may have placed it anew.
+            dialog->setProperty(kCheckWhenDrawn, true);
+            keepOnScreen(*dialog);
+            break;
+        case QEvent::Resize:
+            // A move while it is being shown would keep Qt from placing it
+            // over its window: the check waits for the resize to be over.
+            if (dialog->isVisible()) {
+                dialog->setProperty(kCheckWhenDrawn, true);
+                keepOnScreenLater(dialog);
+            }
+            break;
+        default:
+            if (dialog->property(kCheckWhenDrawn).toBool()) {
+                dialog->setProperty(kCheckWhenDrawn, false);
+                keepOnScreenLater(dialog);
+            }
+            break;
+        }
         return false;
     }
 
 private:
-    // Once the event that showed or resized it is over: a dialog being shown
-    // is placed over its window only after its show event, and a move
-    // before that would keep it where it was first put.
+    static void keepOnScreen(QDialog& dialog)
+    {
+        if (const QScreen* screen = dialog.screen(); screen && dialog.isVisible())
+            ZeltoWindowFrame::keepInside(dialog, screen->availableGeometry());
+    }
+
+    static constexpr const char* kCheckWhenDrawn = "zeltoKeepOnScreenWhenDrawn";
+
+    // Once the event that resized or drew it is over.
     static void keepOnScreenLater(QDialog* dialog)
     {
         constexpr const char* kAsked = "zeltoKeepOnScreenAsked";
@@ -83,8 +111,7 @@ private:
             dialog,
             [dialog] {
                 dialog->setProperty(kAsked, false);
-                if (const QScreen* screen = dialog->screen(); screen && dialog->isVisible())
-                    ZeltoWindowFrame::keepInside(*dialog, screen->availableGeometry());
+                keepOnScreen(*dialog);
             },
             Qt::QueuedConnection);
     }
