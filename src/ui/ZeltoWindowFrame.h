@@ -7,11 +7,11 @@
 class QWidget;
 
 // What a window manager draws around each of the program's windows (a title
-// bar above, borders and a grip below) and the room that leaves a window on
-// its screen. A window knows its frame only once the window manager framed
-// it; until then, and where no window manager draws one (the offscreen
-// platform of the tests), it is taken as the allowance below, so that a
-// sheet sized before it is shown still fits once framed.
+// bar above, borders and a grip below), counted whenever a window is sized
+// to its screen or kept on it. A window knows its frame only once the window
+// manager framed it; until then, and where no window manager draws one (the
+// offscreen platform of the tests), it is taken as the allowance below, so
+// that a sheet sized before it is shown still fits once framed.
 namespace ZeltoWindowFrame {
 
 // A title bar and the border under the window, as the window managers of
