@@ -1,13 +1,21 @@
 # The program's Debian package, made by tools/package: the program and its
 # PDF helper side by side in bin/ (the program looks for the helper beside
-# itself), the update helper where ZELTO_INSTALL_HELPER says with the polkit
-# action that lets an administrator run it, a desktop entry, Depends worked
-# out by dpkg-shlibdeps, and PackageKit and pkexec recommended, through
-# which the program installs its updates.
+# itself), its modules in lib/quembino-zelto, the update helper where
+# ZELTO_INSTALL_HELPER says with the polkit action that lets an administrator
+# run it, a desktop entry, Depends worked out by dpkg-shlibdeps, and
+# PackageKit and pkexec recommended, through which the program installs its
+# updates.
 # Installing, and so packaging, needs only what it installs built, never
 # the tests and benchmarks.
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 install(TARGETS quembino-zelto RUNTIME DESTINATION bin)
+# The modules the program opens at first use, where it looks for them from
+# its bin/ folder (ZeltoModule).
+foreach(module quembino-zelto-printing quembino-zelto-camera)
+  if(TARGET ${module})
+    install(TARGETS ${module} LIBRARY DESTINATION lib/quembino-zelto)
+  endif()
+endforeach()
 if(TARGET quembino-zelto-pdf-check)
   install(TARGETS quembino-zelto-pdf-check RUNTIME DESTINATION bin)
 endif()

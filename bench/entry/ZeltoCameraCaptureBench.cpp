@@ -22,8 +22,8 @@
 
 #include <ZXing/ReadBarcode.h>
 
-#include "entry/ZeltoCameraCapture.h"
-#include "entry/ZeltoCameraCodeReader.h"
+#include "entry/camera/ZeltoCameraCapture.h"
+#include "entry/camera/ZeltoCameraCodeReader.h"
 #include "support/FakeCamera.h"
 
 namespace {

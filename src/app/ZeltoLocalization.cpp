@@ -10,7 +10,8 @@
 namespace {
 
 // Texts of Qt's dialogs that its Spanish translation does not hold: the file
-// dialog's type of a folder or a drive.
+// dialog's type of a folder or a drive, the print dialog's options (pages,
+// both sides) and its printer's properties.
 class MissingQtTexts final : public QTranslator {
 public:
     using QTranslator::QTranslator;
@@ -19,12 +20,31 @@ public:
 
     QString translate(const char* context, const char* sourceText, const char*, int) const override
     {
-        if (qstrcmp(context, "QAbstractFileIconProvider") != 0)
-            return {};
-        if (qstrcmp(sourceText, "Folder") == 0)
-            return QStringLiteral("Carpeta");
-        if (qstrcmp(sourceText, "Drive") == 0)
-            return QStringLiteral("Unidad");
+        struct Text {
+            const char* context;
+            const char* source;
+            const char* spanish;
+        };
+        static constexpr Text kTexts[] = {
+            {"QAbstractFileIconProvider", "Folder", "Carpeta"},
+            {"QAbstractFileIconProvider", "Drive", "Unidad"},
+            {"QPrintSettingsOutput", "Pages", "Páginas"},
+            {"QPrintSettingsOutput", "Double Sided Printing", "Impresión a doble cara"},
+            {"QPrintSettingsOutput", "Off", "Desactivada"},
+            {"QPrintSettingsOutput", "Long side binding", "Encuadernación por el lado largo"},
+            {"QPrintSettingsOutput", "Short side binding", "Encuadernación por el lado corto"},
+            {"QPrintSettingsOutput",
+             "Specify pages or ranges separated by commas. Ranges are specified by two numbers separated by a hyphen. "
+             "E.g: 3,5-7,9 prints pages 3, 5, 6, 7 and 9.",
+             "Escribe páginas o intervalos separados por comas; un intervalo son dos números separados por un guion. "
+             "Por ejemplo, 3,5-7,9 imprime las páginas 3, 5, 6, 7 y 9."},
+            {"QPrintPropertiesWidget", "Advanced", "Avanzadas"},
+            {"QPrintPropertiesWidget", "There are conflicts in some options. Please fix them.",
+             "Algunas opciones se contradicen. Corrígelas para imprimir."},
+        };
+        for (const Text& text : kTexts)
+            if (qstrcmp(context, text.context) == 0 && qstrcmp(sourceText, text.source) == 0)
+                return QString::fromUtf8(text.spanish);
         return {};
     }
 };

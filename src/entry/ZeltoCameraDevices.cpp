@@ -1,10 +1,9 @@
 #include "entry/ZeltoCameraDevices.h"
 
+#include "entry/ZeltoCameraSystem.h"
 #include "entry/ZeltoSystemCameraAccess.h"
-#include "entry/ZeltoSystemCameraSource.h"
 
 ZeltoCameraDevices ZeltoCameraDevices::system()
 {
-    return {std::make_shared<ZeltoSystemCameraAccess>(),
-            [] { return std::unique_ptr<ZeltoCameraFrameSource>(std::make_unique<ZeltoSystemCameraSource>()); }};
+    return {std::make_shared<ZeltoSystemCameraAccess>(), [] { return ZeltoCameraSystem::get().defaultSource(); }};
 }

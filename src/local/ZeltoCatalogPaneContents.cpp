@@ -206,6 +206,7 @@ void ZeltoCatalogPaneContents::assign(const std::vector<ZeltoProduct>& products)
     m_seen.clear();
     m_seen.reserve(count);
     m_positions.clear();
+    forgetCodes();
     m_inOrder.clear();
     m_gone.clear();
     m_come.clear();
@@ -257,8 +258,10 @@ void ZeltoCatalogPaneContents::refresh(uint32_t position, const ZeltoProduct& pr
                           && now.texts[Seen::kImage] == seen.texts[Seen::kImage];
     if (!sameTile) {
         ZeltoCatalogItem& item = (*m_items)[position];
-        const bool keysChanged =
-            item.name != product.name || item.sku != product.sku || row.barcode != product.barcode;
+        const bool codesChanged = item.sku != product.sku || row.barcode != product.barcode;
+        const bool keysChanged = codesChanged || item.name != product.name;
+        if (codesChanged)
+            forgetCodes();
         if (keysChanged || !showsAsBefore(position, product)) {
             item = itemOf(product);
         } else {
@@ -283,6 +286,7 @@ void ZeltoCatalogPaneContents::insert(uint32_t position, const ZeltoProduct& pro
     const bool appended = position == size();
     if (!appended)
         m_positions.shift(position, 1);
+    forgetCodes();
     items.insert(items.begin() + position, itemOf(product));
     m_rows.insert(m_rows.begin() + position, Row{product.barcode, product.category, subcategoryOf(product)});
     m_seen.insert(m_seen.begin() + position, seenOf(product));
@@ -297,6 +301,7 @@ void ZeltoCatalogPaneContents::erase(uint32_t position)
     std::vector<ZeltoCatalogItem>& items = *m_items;
     const bool last = position + 1 == size();
     m_positions.remove(items[position].id, position);
+    forgetCodes();
     if (!last)
         m_positions.shift(position + 1, -1);
     note(m_gone, m_rows[position].category, m_rows[position].subcategory);
@@ -405,14 +410,30 @@ std::vector<uint32_t> ZeltoCatalogPaneContents::matches(const QString& query, co
 
 std::optional<uint32_t> ZeltoCatalogPaneContents::scanned(const QString& code) const
 {
-    for (uint32_t position = 0; position < size(); ++position)
-        if (m_rows[position].barcode == code)
-            return position;
-    const std::vector<ZeltoCatalogItem>& items = *m_items;
-    for (uint32_t position = 0; position < size(); ++position)
-        if (items[position].sku.compare(code, Qt::CaseInsensitive) == 0)
-            return position;
+    // Made from the last product to the first, so that of several products
+    // with one code the first is the one kept.
+    const auto firstOfEach = [this](auto codeAt) {
+        QHash<QString, uint32_t> firsts;
+        firsts.reserve(qsizetype(size()));
+        for (uint32_t position = uint32_t(size()); position-- > 0;)
+            firsts.insert(codeAt(position), position);
+        return firsts;
+    };
+    if (!m_barcodes)
+        m_barcodes = firstOfEach([this](uint32_t position) { return m_rows[position].barcode; });
+    if (const auto found = m_barcodes->constFind(code); found != m_barcodes->cend())
+        return *found;
+    if (!m_skus)
+        m_skus = firstOfEach([this](uint32_t position) { return (*m_items)[position].sku.toCaseFolded(); });
+    if (const auto found = m_skus->constFind(code.toCaseFolded()); found != m_skus->cend())
+        return *found;
     return std::nullopt;
+}
+
+void ZeltoCatalogPaneContents::forgetCodes()
+{
+    m_barcodes.reset();
+    m_skus.reset();
 }
 
 ZeltoCatalogItem ZeltoCatalogPaneContents::itemOf(const ZeltoProduct& product) const

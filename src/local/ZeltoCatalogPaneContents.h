@@ -139,6 +139,12 @@ private:
         int64_t count = 0;
     };
 
+    // The first product of each barcode and of each case-folded SKU, made
+    // when a scan first needs them and let go by a change that moves
+    // products or changes a code. A sale changes neither, so a scan is a
+    // look-up instead of a walk over the whole catalog.
+    void forgetCodes();
+
     void assign(const std::vector<ZeltoProduct>& products);
     // One product brought up to date in place, added before `position`, or
     // taken away; the classifications it left and took are noted.
@@ -178,4 +184,6 @@ private:
     QHash<QString, NameTally> m_subcategoriesByCategory;
     std::vector<Moved> m_gone;
     std::vector<Moved> m_come;
+    mutable std::optional<QHash<QString, uint32_t>> m_barcodes;
+    mutable std::optional<QHash<QString, uint32_t>> m_skus;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include <QDialog>
 #include <QEvent>
 #include <QHideEvent>
 #include <QFont>
@@ -19,7 +20,7 @@
 
 #include "domain/ZeltoError.h"
 #include "domain/ZeltoMoney.h"
-#include "entry/ZeltoCameraScanner.h"
+#include "entry/ZeltoCameraSystem.h"
 #include "entry/ZeltoScanQuantityControl.h"
 #include "local/ZeltoCatalogTabStrip.h"
 #include "local/engine/ZeltoLocalText.h"
@@ -353,7 +354,8 @@ QLineEdit* ZeltoCatalogView::lineEdit(Field field) const
 
 void ZeltoCatalogView::openCameraScanner()
 {
-    auto* sheet = new ZeltoCameraScanner([this](const QString& code) { m_cameraCode = code; }, m_cameraDevices, this);
+    QDialog* sheet = ZeltoCameraSystem::scannerSheet([this](const QString& code) { m_cameraCode = code; },
+                                                     m_cameraDevices, this);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     connect(sheet, &QDialog::finished, this, &ZeltoCatalogView::completeCameraScan);
     sheet->open();

@@ -70,8 +70,7 @@ public:
     {
         int height = 0;
         for (QWidget* item : m_items)
-            if (!item->isHidden())
-                height += itemHeight(*item, width);
+            height += itemHeight(*item, width);
         return height;
     }
 
@@ -94,12 +93,12 @@ private:
         const int wanted = item.hasHeightForWidth() ? item.heightForWidth(width) : item.sizeHint().height();
         return std::clamp(wanted, item.minimumHeight(), item.maximumHeight());
     }
+    // Items not shown yet are placed too, so that each is shown where it
+    // stays and lays its parts out once, at its own size.
     void arrange()
     {
         int top = 0;
         for (QWidget* item : m_items) {
-            if (item->isHidden())
-                continue;
             const int height = itemHeight(*item, width());
             item->setGeometry(0, top, width(), height);
             top += height;
@@ -752,11 +751,12 @@ void ZeltoOrderInspector::refreshLines(const ZeltoOrder& order)
     std::vector<QWidget*> items;
     for (LineRow* row : rows)
         for (QWidget* item : {static_cast<QWidget*>(row), static_cast<QWidget*>(row->divider)})
-            if (item) {
+            if (item)
                 items.push_back(item);
-                item->show();
-            }
-    m_lines->setItems(std::move(items));
+    m_lines->setItems(items);
+    for (QWidget* item : items)
+        if (item->isHidden())
+            item->show();
     m_rows = std::move(rows);
 }
 

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QPageLayout>
 #include <QString>
+#include <QStringList>
 
 class QPdfDocument;
 class QPrinter;
@@ -42,23 +43,15 @@ using Panel = std::function<bool(QPrinter& printer, QWidget* parent)>;
 // and returns the one it replaces.
 Panel setPanel(Panel panel);
 
-// A job ready to run: its private printer, set up for the document.
+// A job ready to run: its private printer, set up for the document. Made
+// where the print support lives (the printing module in the program).
 class Operation {
 public:
-    Operation(QPdfDocument& document, const Settings& defaults);
-    ~Operation();
-    Operation(const Operation&) = delete;
-    Operation& operator=(const Operation&) = delete;
+    virtual ~Operation() = default;
 
-    QPrinter& printer() { return *m_printer; }
+    virtual QPrinter& printer() = 0;
     // Shows the dialog, then prints every page; true when it printed.
-    bool run(QWidget* parent = nullptr);
-
-private:
-    void applyPaper();
-
-    QPdfDocument& m_document;
-    std::unique_ptr<QPrinter> m_printer;
+    virtual bool run(QWidget* parent = nullptr) = 0;
 };
 
 // The PDF bytes opened as a document; nothing when they are not a PDF that
@@ -74,5 +67,13 @@ bool run(QPdfDocument& document, QWidget* parent = nullptr);
 // Also throws "No se pudo abrir el documento de impresión." when the bytes
 // do not open as a PDF.
 bool run(const QByteArray& bytes, QWidget* parent = nullptr);
+
+// The system's printers, by name, sorted as the system lists them. Throws
+// ZeltoError when printing cannot be loaded.
+QStringList installedPrinters();
+// The system's default printer and a printer's make and model; empty when
+// there is none, or printing cannot be loaded.
+QString defaultPrinterName();
+QString printerDriver(const QString& name);
 
 }  // namespace ZeltoSystemPrint

@@ -9,7 +9,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QPrinterInfo>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSpinBox>
@@ -618,9 +617,9 @@ void ZeltoThermalSettings::refreshDestinations()
     if (system) {
         defaultName = ZeltoSystemPrint::shared().printerName;
         if (defaultName.isEmpty())
-            defaultName = QPrinterInfo::defaultPrinterName();
+            defaultName = ZeltoSystemPrint::defaultPrinterName();
         if (!defaultName.isEmpty())
-            driver = QPrinterInfo::printerInfo(defaultName).makeAndModel();
+            driver = ZeltoSystemPrint::printerDriver(defaultName);
     }
     m_defaultPrinter->setText(defaultName);
     m_driver->setText(driver);

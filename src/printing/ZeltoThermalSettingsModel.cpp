@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include <QPdfDocument>
-#include <QPrinterInfo>
 #include <QTimer>
 
 #include "domain/ZeltoError.h"
@@ -29,7 +28,7 @@ ZeltoThermalSettingsModel::Lookups withSystemLookups(ZeltoThermalSettingsModel::
     if (!lookups.serial)
         lookups.serial = [] { return ZeltoThermalSerial::listPorts(); };
     if (!lookups.installed)
-        lookups.installed = [] { return QPrinterInfo::availablePrinterNames(); };
+        lookups.installed = [] { return ZeltoSystemPrint::installedPrinters(); };
     return lookups;
 }
 

@@ -171,26 +171,44 @@ bool ZeltoRegisterSurface::isDark() const
 
 void ZeltoRegisterSurface::paintEvent(QPaintEvent*)
 {
+    // What a change leaves to draw is often a few small parts of the panel
+    // (a count, a scroll bar, the total): they are copied from the surface as
+    // last drawn whole, which is drawn again only when its look changes.
+    const bool glass = m_surface == Surface::glass && !isOpaqueGlass();
+    const Look look{size(), devicePixelRatioF(), isDark(), glass, palette().color(QPalette::Window),
+                    glass ? currentGlow() : Glow()};
+    if (m_drawn.isNull() || look != m_drawnLook) {
+        m_drawn = QPixmap(size() * look.ratio);
+        m_drawn.setDevicePixelRatio(look.ratio);
+        m_drawn.fill(Qt::transparent);
+        QPainter whole(&m_drawn);
+        drawWhole(whole, look);
+        m_drawnLook = look;
+    }
     QPainter painter(this);
+    painter.drawPixmap(0, 0, m_drawn);
+}
+
+void ZeltoRegisterSurface::drawWhole(QPainter& painter, const Look& look) const
+{
     painter.setRenderHint(QPainter::Antialiasing);
-    const bool dark = isDark();
-    const QRectF area(rect());
+    const QRectF area(QPointF(0, 0), QSizeF(look.size));
     const QPainterPath path = shape(area);
     if (m_surface == Surface::catalog) {
-        painter.fillPath(path, ZeltoRegisterStyle::catalogFill(dark));
+        painter.fillPath(path, ZeltoRegisterStyle::catalogFill(look.dark));
         return;
     }
-    if (isOpaqueGlass()) {
-        painter.fillPath(path, ZeltoRegisterStyle::panelFill(dark));
+    if (!look.glass) {
+        painter.fillPath(path, ZeltoRegisterStyle::panelFill(look.dark));
         return;
     }
     // No blur here: the window's own colour, half see-through, stands for
     // the frosted material.
-    painter.fillPath(path, withOpacity(palette().color(QPalette::Window), 0.55));
-    painter.fillPath(path, withOpacity(ZeltoRegisterStyle::panelFill(dark), dark ? 0.26 : 0.18));
+    painter.fillPath(path, withOpacity(look.window, 0.55));
+    painter.fillPath(path, withOpacity(ZeltoRegisterStyle::panelFill(look.dark), look.dark ? 0.26 : 0.18));
 
-    const Glow shown = currentGlow();
-    const qreal strength = dark ? 0.18 : 0.13;
+    const Glow& shown = look.glow;
+    const qreal strength = look.dark ? 0.18 : 0.13;
     const qreal radius = glowRadius(area.size());
     const qreal x = area.width() * shown.centreX;
     painter.setClipPath(path);

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QColor>
+#include <QPixmap>
 #include <QWidget>
 
 #include "ui/ZeltoCatalogReflectionColor.h"
 #include "ui/ZeltoRegisterStyle.h"
 
+class QPainter;
 class QVariantAnimation;
 
 // The panel a register pane is laid on: a rounded rectangle behind the
@@ -74,7 +76,20 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    // What the surface is drawn from.
+    struct Look {
+        QSize size;
+        qreal ratio = 1;
+        bool dark = false;
+        bool glass = false;
+        QColor window;
+        Glow glow;
+
+        bool operator==(const Look&) const = default;
+    };
+
     bool isDark() const;
+    void drawWhole(QPainter& painter, const Look& look) const;
 
     ZeltoRegisterStyle::Surface m_surface;
     ZeltoRegisterStyle::CatalogEdge m_edge;
@@ -83,4 +98,7 @@ private:
     QWidget* m_border = nullptr;
     QVariantAnimation* m_change = nullptr;
     Glow m_from;
+    // The surface as last drawn whole, and the look it was drawn for.
+    QPixmap m_drawn;
+    Look m_drawnLook;
 };

@@ -46,7 +46,15 @@ void zeltoSetWorkspaceToolbarLabel(QToolButton* button, const QString& title)
 {
     button->setFont(ZeltoTypography::zelto(ZeltoTextStyle::body, QFont::Medium));
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    button->setIcon(locationSymbol(button->palette().color(QPalette::ButtonText)));
+    // The pin is drawn again only in another ink: the label is set at every
+    // change of the register, and a new icon lays the toolbar out and
+    // draws it again.
+    const QColor ink = button->palette().color(QPalette::ButtonText);
+    constexpr const char* kInk = "zeltoPinInk";
+    if (button->icon().isNull() || button->property(kInk).value<QColor>() != ink) {
+        button->setIcon(locationSymbol(ink));
+        button->setProperty(kInk, ink);
+    }
     button->setText(title + QStringLiteral("  ▾"));
     button->setAccessibleName(title);
 }

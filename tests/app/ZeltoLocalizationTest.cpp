@@ -12,6 +12,8 @@
 #include <QFileIconProvider>
 #include <QFileSystemModel>
 #include <QLabel>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -20,6 +22,7 @@
 
 #include "app/ZeltoLocalization.h"
 #include "platform/ZeltoClock.h"
+#include "support/LanguageCheck.h"
 #include "support/TestChild.h"
 #include "ui/ZeltoOperationWidgets.h"
 
@@ -137,6 +140,27 @@ TEST(ZeltoLocalizationTest, UnderACLocaleTheFileDialogsFoldersAndDatesAreMexican
                            QStringLiteral("raíz: Unidad"), QStringLiteral("LC_ALL: C.UTF-8")})
                   .join(u'\n')
                   .toStdString());
+}
+
+// Starts the way the program does and prints every text of the print
+// dialog, its options unfolded or not, and of its printer's properties that
+// is still in English.
+ZELTO_TEST_CHILD(showThePrintDialogsEnglish)
+{
+    ZeltoLocalization::install();
+    QPrinter printer;
+    QPrintDialog dialog(&printer);
+    for (const QString& english : LanguageCheck::english(dialog, true))
+        say(english);
+    for (const char* properties : {"Advanced", "There are conflicts in some options. Please fix them."})
+        if (QCoreApplication::translate("QPrintPropertiesWidget", properties) == QLatin1String(properties))
+            say(QString::fromLatin1(properties));
+    return 0;
+}
+
+TEST(ZeltoLocalizationTest, UnderACLocaleThePrintDialogsOptionsAreSpanish)
+{
+    EXPECT_EQ(saidUnderACLocale("showThePrintDialogsEnglish"), "");
 }
 
 TEST(ZeltoLocalizationTest, TheScreensDatesAreMexicanSpanishWithoutTheStartUp)

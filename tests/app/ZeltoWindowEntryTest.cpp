@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "app/WindowTestSupport.h"
-#include "entry/ZeltoCameraScanner.h"
+#include "entry/camera/ZeltoCameraScanner.h"
 #include "entry/ZeltoQuickNumberBar.h"
 #include "entry/store/ZeltoQuickNumbers.h"
 #include "local/ZeltoCatalogView.h"

@@ -1,15 +1,11 @@
+#include <map>
 #include <ostream>
-#include <set>
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
-#include <QFile>
-#include <QFileDialog>
-#include <QLabel>
 #include <QLineEdit>
 #include <QProcessEnvironment>
-#include <QProgressBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -19,103 +15,48 @@
 #include "app/ZeltoLocalization.h"
 #include "app/ZeltoMainWindow.h"
 #include "app/ZeltoSettingsWorkspace.h"
+#include "e2e/EveryScreenLeaving.h"
+#include "e2e/EveryScreenStates.h"
 #include "e2e/ProgramDriver.h"
 #include "e2e/ShopFake.h"
-#include "support/LayoutCheck.h"
-#include "support/ScreenWalker.h"
+#include "e2e/ScreenWalks.h"
 #include "support/TestChild.h"
-#include "support/WheelCheck.h"
+#include "ui/ZeltoWheelRule.h"
 
 // Every screen the program leads to, in each of its three modes, at
 // 1,024 × 768: the real program runs in a child of this test and a walker
 // presses every control of each section of its register window and of its
 // settings window, opening every sheet, alert and menu they lead to (see
-// support/ScreenWalker.h). Each screen it reaches is checked: nothing cut,
-// nothing past the window's or the screen's edge, no two controls over one
-// another. The child tells each fault
-// ("shown screen WHERE: FAULT"); the test expects none.
+// support/ScreenWalker.h). Other walks start from states the shops do not
+// begin in (EveryScreenStates.h), as a cashier, and from what leaves the
+// mode or the session (EveryScreenLeaving.h). Each screen reached is
+// checked (ScreenWalks.h): nothing cut, nothing past the window's or the
+// screen's edge, no two controls over one another, no English. The child
+// tells each fault ("shown screen WHERE: FAULT"); the test expects none.
 
 using namespace ProgramDriver;
 
 namespace {
 
-// What no walk presses: leaving the mode or the program, ending the
-// session, what replaces the business or the program, and the rows that
-// choose a section (each section is a walk of its own).
-const QStringList kNever = {
-    QStringLiteral("zelto-pos-*"),
-    QStringLiteral("zelto-settings-section-*"),
-    QStringLiteral("zelto-workspace-sign-out"),
-    QStringLiteral("zelto-settings-account-open-*"),
-    QStringLiteral("zelto-free-connected"),
-    QStringLiteral("zelto-free-demo"),
-    QStringLiteral("zelto-update-install*"),
-    QStringLiteral("Abrir demostración"),
-    QStringLiteral("Abrir Zelto Ondravel"),
-    QStringLiteral("Abrir Zelto Ondravel · Gratis"),
-    QStringLiteral("Abrir cuenta conectada"),
-    QStringLiteral("Abrir Zelto conectado"),
-    QStringLiteral("Cuenta conectada"),
-    QStringLiteral("Salir de Quembino Zelto"),
-    QStringLiteral("Cerrar sesión de Quembino"),
-    QStringLiteral("Respaldos y negocio local…"),
-};
-
-// With ZELTO_WALK_PICTURES naming a folder, a picture of each screen looked
-// at is written there ("NNNN.png"), and its way in "ways.txt", for a person
-// to look at what the walk saw.
-void picture(QWidget& window, const QString& where)
-{
-    static int taken = 0;
-    const QString folder = qEnvironmentVariable("ZELTO_WALK_PICTURES");
-    if (folder.isEmpty())
-        return;
-    const QString name = QStringLiteral("%1.png").arg(++taken, 4, 10, QLatin1Char('0'));
-    window.grab().save(folder + QLatin1Char('/') + name, "PNG");
-    QFile ways(folder + QStringLiteral("/ways.txt"));
-    if (ways.open(QIODevice::Append))
-        ways.write((name + QLatin1Char(' ') + where + QLatin1Char('\n')).toUtf8());
-}
-
-// Looks at one screen as it settled.
-void check(QWidget& window, const QString& where)
-{
-    picture(window, where);
-    // Qt's own dialogs (choosing a file, printing) are Qt's to lay out.
-    if (qobject_cast<QFileDialog*>(&window) || window.inherits("QPrintDialog") || window.inherits("QPageSetupDialog"))
-        return;
-    const auto faults = [&] { return LayoutCheck::faults(window) + LayoutCheck::overlaps(window); };
-    // A window lays itself out again over a few turns of the event loop.
-    [[maybe_unused]] const bool settled = QTest::qWaitFor([&] { return faults().isEmpty(); }, 1000);
-    // Each fault is told once, with the first way to it.
-    static std::set<QString> told;
-    for (const QString& fault : faults())
-        if (told.insert(fault).second)
-            tell(QStringLiteral("screen"), {where + QLatin1Char(':'), fault});
-    // The wheel turned over a value without focus scrolls the page and
-    // leaves the value as it was, on every screen the walk reaches.
-    for (const QString& changed : WheelCheck::turnOver(window).changed)
-        if (told.insert(changed).second)
-            tell(QStringLiteral("screen"), {where + QLatin1Char(':'), QStringLiteral("the wheel changed ") + changed});
-}
-
 // Which part of the program a walk covers: the selling section of the
-// register window, its other sections, or the settings window.
-enum class Part { selling, sections, settings };
+// register window, its other sections, the settings window, the states
+// the shops do not start in (EveryScreenStates.h), a card charge waiting on
+// the terminal, or what leaves the mode or the session
+// (EveryScreenLeaving.h).
+enum class Part { selling, sections, settings, states, cardWait, backups, modes, toConnected, signOut };
 
 Part partOf(const QString& name)
 {
-    if (name == QLatin1String("selling"))
-        return Part::selling;
-    return name == QLatin1String("settings") ? Part::settings : Part::sections;
-}
-
-QAbstractButton* shownButton(const QWidget& window, const QString& name)
-{
-    for (QAbstractButton* button : window.findChildren<QAbstractButton*>(name))
-        if (button->isVisible())
-            return button;
-    return nullptr;
+    static const std::map<QString, Part> parts{{QStringLiteral("selling"), Part::selling},
+                                               {QStringLiteral("settings"), Part::settings},
+                                               {QStringLiteral("states"), Part::states},
+                                               {QStringLiteral("card-wait"), Part::cardWait},
+                                               {QStringLiteral("backups"), Part::backups},
+                                               {QStringLiteral("modes"), Part::modes},
+                                               {QStringLiteral("to-connected"), Part::toConnected},
+                                               {QStringLiteral("sign-out"), Part::signOut}};
+    const auto found = parts.find(name);
+    return found == parts.end() ? Part::sections : found->second;
 }
 
 // The section of `window` whose row is `row`, made ready by `ready` each
@@ -125,7 +66,7 @@ ScreenWalker::Reach sectionOf(QWidget& window, const QString& row, const std::fu
     return [window = QPointer<QWidget>(&window), row, ready]() -> QWidget* {
         if (!window)
             return nullptr;
-        QAbstractButton* button = shownButton(*window, row);
+        QAbstractButton* button = ScreenWalks::shownButton(*window, row);
         if (!button)
             return nullptr;
         button->click();
@@ -148,41 +89,11 @@ QStringList rowsOf(const QWidget& window, const QString& prefix)
 void walkSections(QWidget& window, const QStringList& rows, const QString& where,
                   const std::function<void()>& ready = {})
 {
-    ScreenWalker::Options options;
-    options.never = kNever;
-    // A screen still asking the service shows a busy bar: it is looked at
-    // once its answer is in.
-    options.idle = [] {
-        for (QWidget* shown : QApplication::topLevelWidgets())
-            for (const QProgressBar* bar : shown->findChildren<QProgressBar*>())
-                if (bar->isVisible() && bar->minimum() == 0 && bar->maximum() == 0)
-                    return false;
-        return true;
-    };
-    ScreenWalker walker(options, check);
-    for (const QString& row : rows) {
-        QAbstractButton* button = shownButton(window, row);
-        if (!button)
-            continue;
-        walker.walk(sectionOf(window, row, ready), where + QStringLiteral(" › ") + button->text());
-    }
-    tell(QStringLiteral("walked"), {where, QString::number(walker.looked()), QString::number(walker.pressed())});
-}
-
-// An order of two articles in the selling section, when it has none: the
-// sheets of an order (checkout, line, discount) open only over one.
-void orderOfTwo(const char* empty, const char* add)
-{
-    if (!shown(empty))
-        return;
-    int added = 0;
-    for (QWidget* window : QApplication::topLevelWidgets())
-        for (QAbstractButton* button : window->findChildren<QAbstractButton*>(QString::fromLatin1(add)))
-            if (added < 2 && button->isVisible() && button->isEnabled()) {
-                button->click();
-                ++added;
-            }
-    waitFor([&] { return !shown(empty); }, QStringLiteral("an order of two articles"));
+    QList<ScreenWalks::Start> starts;
+    for (const QString& row : rows)
+        if (QAbstractButton* button = ScreenWalks::shownButton(window, row))
+            starts << ScreenWalks::Start{button->text(), sectionOf(window, row, ready)};
+    ScreenWalks::walk(starts, where);
 }
 
 // A new free business sells nothing yet: a shift opened with a fund and two
@@ -214,8 +125,9 @@ void openForBusiness()
     click("zelto-pos-register");
 }
 
-// One part of the program as `mode` shows it.
-void walkPart(Quembino_ZeltoApp& app, const QString& mode, Part part, const std::function<void()>& ready)
+// One part of the program as `mode` shows it, its data in `folder`.
+void walkPart(Quembino_ZeltoApp& app, const QString& mode, Part part, const std::function<void()>& ready,
+              const QString& folder)
 {
     QWidget& window = app.mainWindow();
     if (part == Part::settings) {
@@ -228,6 +140,22 @@ void walkPart(Quembino_ZeltoApp& app, const QString& mode, Part part, const std:
     }
     if (part == Part::selling)
         return walkSections(window, {QStringLiteral("zelto-pos-register")}, mode, ready);
+    if (part == Part::states && mode == QLatin1String("Conectado"))
+        return EveryScreenStates::walkConnected(window, mode);
+    if (part == Part::states)
+        return EveryScreenStates::walkLocal(window, mode);
+    if (part == Part::cardWait)
+        return EveryScreenStates::walkCardWait(mode);
+    if (part == Part::backups)
+        return EveryScreenLeaving::walkBackups(window, mode, folder);
+    if (part == Part::modes)
+        return EveryScreenLeaving::walkModeChange(window, mode, QStringLiteral("zelto-local-switch-mode"),
+                                                  QStringLiteral("Cambiar de modo"));
+    if (part == Part::toConnected)
+        return EveryScreenLeaving::walkModeChange(window, mode, QStringLiteral("zelto-local-open-connected"),
+                                                  QStringLiteral("Abrir Cuenta conectada"));
+    if (part == Part::signOut)
+        return EveryScreenLeaving::walkSignOut(window, mode);
     QStringList sections = rowsOf(window, QStringLiteral("zelto-pos-"));
     sections.removeAll(QStringLiteral("zelto-pos-settings"));
     sections.removeAll(QStringLiteral("zelto-pos-register"));
@@ -257,31 +185,49 @@ int runLocal(const QStringList& arguments, bool freeLocal)
         if (freeLocal)
             openForBusiness();
         walkPart(app, freeLocal ? QStringLiteral("Zelto Ondravel") : QStringLiteral("Demostración"),
-                 partOf(arguments.value(1)), [] { orderOfTwo("order-empty-state", "zelto-catalog-add-product"); });
+                 partOf(arguments.value(1)), [] { EveryScreenStates::orderOfTwo("order-empty-state", "zelto-catalog-add-product"); },
+                 arguments.at(0));
     } catch (const std::exception& fault) {
         return tellFault(fault);
     }
     return 0;
 }
 
+// Each walk starts as the program does: the system's locale read as Mexican
+// Spanish before the application is made (what Qt's own dialogs write their
+// dates with), then the program's wheel rule.
+int asTheProgram(const std::function<int()>& walk)
+{
+    ZeltoLocalization::prepare();
+    static int count = 1;
+    static char name[] = "quembino-zelto";
+    static char* values[] = {name, nullptr};
+    QApplication application(count, values);
+    ZeltoWheelRule::install();
+    return walk();
+}
+
 }  // namespace
 
-ZELTO_TEST_CHILD(walkDemonstration)
+ZELTO_TEST_CHILD_WITHOUT_APPLICATION(walkDemonstration)
 {
-    return runLocal(arguments, false);
+    return asTheProgram([&] { return runLocal(arguments, false); });
 }
 
-ZELTO_TEST_CHILD(walkFreeLocal)
+ZELTO_TEST_CHILD_WITHOUT_APPLICATION(walkFreeLocal)
 {
-    return runLocal(arguments, true);
+    return asTheProgram([&] { return runLocal(arguments, true); });
 }
 
-ZELTO_TEST_CHILD(walkConnected)
+ZELTO_TEST_CHILD_WITHOUT_APPLICATION(walkConnected)
 {
-    return runInProgram(arguments, [&arguments](ConnectedProgram& program) {
-        signInToCajaUno();
-        walkPart(program.app, QStringLiteral("Conectado"), partOf(arguments.value(1)),
-                 [] { orderOfTwo("zelto-connected-sale-empty", "zelto-connected-add-product"); });
+    return asTheProgram([&] {
+        return runInProgram(arguments, [&arguments](ConnectedProgram& program) {
+            signInToCajaUno();
+            walkPart(program.app, QStringLiteral("Conectado"), partOf(arguments.value(1)),
+                     [] { EveryScreenStates::orderOfTwo("zelto-connected-sale-empty", "zelto-connected-add-product"); },
+                     arguments.at(0));
+        });
     });
 }
 
@@ -293,6 +239,10 @@ struct Walk {
     const char* name;
     const char* child;
     const char* part;
+    // The connected operator's role, and what else the service is started
+    // with.
+    const char* role = "admin";
+    QStringList service = {};
 };
 
 // Printed by its name, so that a test keeps its name from one build to the
@@ -317,12 +267,14 @@ protected:
                         kChildMilliseconds);
     }
 
-    // Runs the connected child against a seeded shop whose operator is an
-    // administrator (who reaches every pane), walking `part`.
-    int runConnectedChild(const QString& part)
+    // Runs the connected child against a seeded shop with a table seated,
+    // whose operator has `role` (an administrator reaches every pane),
+    // walking `part`.
+    int runConnectedChild(const QString& part, const QString& role, const QStringList& service)
     {
-        ShopFake fake({QStringLiteral("--scenario"), QStringLiteral("seeded"), QStringLiteral("--role"),
-                       QStringLiteral("admin"), QStringLiteral("--table")});
+        ShopFake fake(QStringList{QStringLiteral("--scenario"), QStringLiteral("seeded"), QStringLiteral("--role"), role,
+                                  QStringLiteral("--table")}
+                      + service);
         if (!fake.listening())
             return -3;
         return runChild(&fake, folder.path(), QStringLiteral("walkConnected"), {part}, told, nullptr, {},
@@ -345,7 +297,7 @@ TEST_P(EveryScreenTest, ShowsWhole)
     if (child == QLatin1String("walkConnected")) {
         if (qEnvironmentVariable("ZELTO_TEST_SECRET_SERVICE") != QLatin1String("1"))
             GTEST_SKIP() << "no Secret Service: run through tools/test";
-        ASSERT_EQ(runConnectedChild(part), 0) << all();
+        ASSERT_EQ(runConnectedChild(part, QString::fromLatin1(walk.role), walk.service), 0) << all();
     } else {
         ASSERT_EQ(runLocalChild(child, part), 0) << all();
     }
@@ -363,7 +315,18 @@ INSTANTIATE_TEST_SUITE_P(
                       Walk{"FreeEditionSettings", "walkFreeLocal", "settings"},
                       Walk{"ConnectedSelling", "walkConnected", "selling"},
                       Walk{"ConnectedSections", "walkConnected", "sections"},
-                      Walk{"ConnectedSettings", "walkConnected", "settings"}),
+                      Walk{"ConnectedSettings", "walkConnected", "settings"},
+                      Walk{"DemonstrationStates", "walkDemonstration", "states"},
+                      Walk{"FreeEditionStates", "walkFreeLocal", "states"},
+                      Walk{"ConnectedStates", "walkConnected", "states"},
+                      Walk{"ConnectedCardWait", "walkConnected", "card-wait", "admin", {QStringLiteral("--terminal-waits")}},
+                      Walk{"CashierSelling", "walkConnected", "selling", "ventas"},
+                      Walk{"CashierSettings", "walkConnected", "settings", "ventas"},
+                      Walk{"FreeEditionBackups", "walkFreeLocal", "backups"},
+                      Walk{"DemonstrationModes", "walkDemonstration", "modes"},
+                      Walk{"FreeEditionModes", "walkFreeLocal", "modes"},
+                      Walk{"DemonstrationToConnected", "walkDemonstration", "to-connected"},
+                      Walk{"ConnectedSignOut", "walkConnected", "sign-out"}),
     [](const ::testing::TestParamInfo<Walk>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -124,6 +124,14 @@ QString receiptFolio()
     return folio;
 }
 
+void chooseCustomer(const QString& name, const char* id)
+{
+    click("zelto-connected-sale-customer");
+    type("zelto-connected-sale-customer-search", name);
+    click(id);
+    waitFor([] { return !shown("zelto-connected-sale-customer-popover"); }, QStringLiteral("the customer chosen"));
+}
+
 void charge(const QString& received)
 {
     click("zelto-connected-sale-checkout");

@@ -67,6 +67,9 @@ void awaitApproval();
 void approveRequest(const QString& comment);
 // The operator the program is signed in as: "operator NAME ROLE".
 void tellOperator(const QString& name, const QString& role);
+// Names the order's customer: her name searched in the customer popover,
+// her row `id` chosen.
+void chooseCustomer(const QString& name, const char* id);
 // The folio of the recorded sale, once the service's read-back named it.
 QString receiptFolio();
 // "Cobrar"; in cash `received` typed, else the card on the terminal.

@@ -10,9 +10,8 @@
 
 using namespace ProgramDriver;
 
-namespace {
+namespace ShopDayTable {
 
-// "Mesas de Vivid" from the register, with `table` chosen in its list.
 QWidget& openTable(const QString& table)
 {
     ShopDaySteps::sellingReady();
@@ -38,10 +37,6 @@ QWidget& openTable(const QString& table)
         table + QStringLiteral(" chosen"));
     return *list->window();
 }
-
-}  // namespace
-
-namespace ShopDayTable {
 
 void payByGuests(const QString& table, const QStringList& received)
 {

@@ -45,16 +45,6 @@ void signOut()
     waitShown("zelto-connected-sign-in");
 }
 
-// Names the order's customer: her name searched in the customer popover,
-// her row chosen.
-void chooseCustomer(const QString& name, const char* id)
-{
-    click("zelto-connected-sale-customer");
-    type("zelto-connected-sale-customer-search", name);
-    click(id);
-    waitFor([] { return !shown("zelto-connected-sale-customer-popover"); }, QStringLiteral("the customer chosen"));
-}
-
 // In the customers section, her account statement takes a cash payment
 // on account: "customer-payment AMOUNT CHANGE" as the screen showed it.
 void payOnAccount(const char* customerRow, const QString& amount, const QString& received)

@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "entry/ZeltoCameraCapture.h"
-#include "entry/ZeltoCameraCodeReader.h"
+#include "entry/camera/ZeltoCameraCapture.h"
+#include "entry/camera/ZeltoCameraCodeReader.h"
 #include "support/FakeCamera.h"
 #include "support/WaitFor.h"
 

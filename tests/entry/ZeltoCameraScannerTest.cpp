@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "entry/ZeltoCameraScanner.h"
+#include "entry/camera/ZeltoCameraScanner.h"
 #include "support/FakeCamera.h"
 #include "support/LayoutCheck.h"
 #include "support/WaitFor.h"

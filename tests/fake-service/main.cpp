@@ -120,8 +120,11 @@ int main(int argc, char** argv)
         QStringLiteral("Issue the invoices made out to this RFC but never answer them, as a connection cut once the provider "
                        "stamped them."),
         QStringLiteral("rfc"));
-    options.addOptions(
-        {addressOption, portOption, scenarioOption, roleOption, dumpOption, resendOption, tableOption, cutInvoiceOption});
+    const QCommandLineOption terminalWaitsOption(
+        QStringLiteral("terminal-waits"),
+        QStringLiteral("Never settle a card charge on the terminal: the charge stays under way until it is cancelled."));
+    options.addOptions({addressOption, portOption, scenarioOption, roleOption, dumpOption, resendOption, tableOption,
+                        cutInvoiceOption, terminalWaitsOption});
     options.process(application);
     bool portIsNumber = false;
     const uint port = options.value(portOption).toUInt(&portIsNumber);
@@ -189,7 +192,8 @@ int main(int argc, char** argv)
     report.start(200);
     QTimer terminal;
     QObject::connect(&terminal, &QTimer::timeout, [&shop] { shop->settleCharges(); });
-    terminal.start(kTerminalMilliseconds);
+    if (!options.isSet(terminalWaitsOption))
+        terminal.start(kTerminalMilliseconds);
     QTimer provider;
     QObject::connect(&provider, &QTimer::timeout, [&shop] { shop->invoicing.completeCancellations(); });
     provider.start(kProviderMilliseconds);
@@ -258,8 +262,11 @@ int main(int argc, char** argv)
     say(QStringLiteral("or start it with them: %1 ./tools/run").arg(assignments.join(QLatin1Char(' '))));
     say(QStringLiteral("Sign in with \"Continuar en el navegador\": this service approves it by itself within 2 s "
                        "(the page the browser opens, after a certificate warning, can be closed). Card charges on "
-                       "the terminal are approved within %1 s, invoice cancellations within %2 s.")
-            .arg(QString::number(kTerminalMilliseconds / 1000), QString::number(kProviderMilliseconds / 1000)));
+                       "the terminal %1, invoice cancellations are completed within %2 s.")
+            .arg(options.isSet(terminalWaitsOption)
+                     ? QStringLiteral("stay under way until they are cancelled")
+                     : QStringLiteral("are approved within %1 s").arg(kTerminalMilliseconds / 1000),
+                 QString::number(kProviderMilliseconds / 1000)));
     QStringList people;
     for (const FakeServiceShop::Operator& each : shop->operators())
         people << QStringLiteral("%1 %2 (%3)").arg(each.userID, each.name, each.role);

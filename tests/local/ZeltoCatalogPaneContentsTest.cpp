@@ -240,6 +240,68 @@ TEST(ZeltoCatalogPaneContentsTest, ChangesOneAfterAnotherKeepShowingAFreshCatalo
     }
 }
 
+// A scan looks its code up among the codes the contents noted at an earlier
+// scan: each change below comes after one, and the code must find the
+// product it names in the changed catalog, the first of several.
+TEST(ZeltoCatalogPaneContentsTest, AScanFindsTheFirstProductOfItsCodeAfterEachChange)
+{
+    struct Case {
+        const char* name;
+        std::function<void(std::vector<ZeltoProduct>& products)> change;
+        QString code;
+        // The id of the product found; empty when none is.
+        QString found;
+    };
+    const Case cases[] = {
+        {"a sale leaves the codes as they were", [](auto& products) { products[10].stock = 0; },
+         QStringLiteral("7500010"), QStringLiteral("p10")},
+        {"an earlier product takes a later one's barcode",
+         [](auto& products) { products[2].barcode = products[50].barcode; }, QStringLiteral("7500050"),
+         QStringLiteral("p02")},
+        {"a barcode changed: the old one names nothing",
+         [](auto& products) { products[5].barcode = QStringLiteral("7509999"); }, QStringLiteral("7500005"),
+         QString()},
+        {"a barcode changed: the new one names its product",
+         [](auto& products) { products[5].barcode = QStringLiteral("7509999"); }, QStringLiteral("7509999"),
+         QStringLiteral("p05")},
+        {"a SKU changed, scanned in another case",
+         [](auto& products) { products[7].sku = QStringLiteral("Nuevo-7"); }, QStringLiteral("NUEVO-7"),
+         QStringLiteral("p07")},
+        {"a product put first with a later one's SKU",
+         [](auto& products) {
+             ZeltoProduct first = products[0];
+             first.id = QStringLiteral("primero");
+             first.barcode = QStringLiteral("7501111");
+             first.sku = QStringLiteral("sku-30");
+             products.insert(products.begin(), first);
+         },
+         QStringLiteral("SKU-30"), QStringLiteral("primero")},
+        {"the first product removed: the last one's place moved",
+         [](auto& products) { products.erase(products.begin()); }, QStringLiteral("7500059"),
+         QStringLiteral("p59")},
+        {"a product added at the end", [](auto& products) {
+             ZeltoProduct added = products[3];
+             added.id = QStringLiteral("nuevo");
+             added.barcode = QStringLiteral("7508888");
+             products.push_back(added);
+         },
+         QStringLiteral("7508888"), QStringLiteral("nuevo")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<ZeltoProduct> products = shop();
+        ZeltoCatalogPaneContents contents;
+        contents.take(products, false);
+        // The scans before the change note the codes.
+        ASSERT_EQ(contents.scanned(QStringLiteral("7500001")), 1u);
+        ASSERT_EQ(contents.scanned(QStringLiteral("sku-2")), 2u);
+        c.change(products);
+        contents.take(products, false);
+        const std::optional<uint32_t> found = contents.scanned(c.code);
+        EXPECT_EQ(found ? (*contents.items())[*found].id : QString(), c.found);
+    }
+}
+
 TEST(ZeltoCatalogPaneContentsTest, TheOrderMarksTheTilesOfItsProductsWhereverTheyMove)
 {
     std::vector<ZeltoProduct> products = shop();

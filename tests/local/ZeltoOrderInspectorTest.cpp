@@ -386,6 +386,51 @@ TEST_F(OrderInspectorTest, AChangeKeepsTheListWhereItWasScrolledAndTheFocusedCon
     expectRowsShowTheOrder();
 }
 
+// Notes where each row and divider of the lines list was when it was shown.
+class ShownPlaces final : public QObject {
+public:
+    std::vector<std::pair<QPointer<QWidget>, QRect>> shown;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (event->type() == QEvent::Show && widget
+            && (widget->objectName() == QLatin1String("order-line")
+                || widget->objectName() == QLatin1String("order-line-divider")))
+            shown.emplace_back(widget, widget->geometry());
+        return false;
+    }
+};
+
+// A new line's row, made or set aside before, and the divider the line
+// above it takes are shown where they stay: shown first somewhere else, they
+// drew there and laid their parts out twice.
+TEST_F(OrderInspectorTest, ANewLinesRowAndDividerAreShownWhereTheyStay)
+{
+    open(business());
+    store->add(QStringLiteral("cafe"), 1);
+    store->add(QStringLiteral("pan"), 1);
+    drain();
+    store->removeLine(QStringLiteral("pan"));
+    drain();
+    ShownPlaces places;
+    qApp->installEventFilter(&places);
+    // One row set aside before, then one made.
+    store->add(QStringLiteral("bolsa"), 1);
+    store->add(QStringLiteral("envio"), 1);
+    drain();
+    qApp->removeEventFilter(&places);
+
+    ASSERT_FALSE(places.shown.empty());
+    for (const auto& [widget, place] : places.shown) {
+        ASSERT_FALSE(widget.isNull());
+        SCOPED_TRACE(widget->objectName().toStdString());
+        EXPECT_EQ(place, widget->geometry());
+    }
+    expectRowsShowTheOrder();
+}
+
 TEST_F(OrderInspectorTest, RowsTakeTheColoursOfANewPalette)
 {
     open(business());

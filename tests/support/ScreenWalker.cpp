@@ -100,8 +100,17 @@ void dismiss(QWidget* window)
     QPointer<QWidget> guarded(window);
     if (auto* menu = qobject_cast<QMenu*>(window))
         menu->hide();
-    else if (auto* dialog = qobject_cast<QDialog*>(window))
-        dialog->reject();
+    else if (qobject_cast<QDialog*>(window)) {
+        // A sheet that refuses to close while it saves closes once it saved:
+        // hidden unfinished, its owner would still count it open.
+        [[maybe_unused]] const bool closed = QTest::qWaitFor(
+            [&] {
+                if (guarded)
+                    qobject_cast<QDialog*>(guarded.data())->reject();
+                return !guarded || !guarded->isVisible();
+            },
+            5000);
+    }
     else
         window->close();
     if (guarded && guarded->isVisible())
@@ -230,7 +239,7 @@ QList<ScreenWalker::Control> ScreenWalker::controls(QWidget& window) const
             const QString text = withoutMnemonic(button->text());
             const QString spoken = text.isEmpty() ? button->accessibleName() : text;
             const QString key = keyOf(*button, spoken.isEmpty() ? button->toolTip() : spoken);
-            const QStringList names{button->objectName(), key, text};
+            const QStringList names{button->objectName(), key, text, spoken};
             if (QMenu* menu = menuOf(*button)) {
                 // Built as the menu is about to show, as it shows them.
                 Q_EMIT menu->aboutToShow();
@@ -267,10 +276,17 @@ QList<ScreenWalker::Control> ScreenWalker::controls(QWidget& window) const
             if (!model)
                 continue;
             const int rows = model->rowCount(view->rootIndex());
-            const int pressed = rows <= m_options.shortList ? rows : std::min(rows, 1);
+            // A long list's first row and its last, the one a person
+            // scrolls down to.
+            QList<int> pressed;
+            for (int row = 0; row < rows; ++row)
+                if (rows <= m_options.shortList || row == 0 || row == rows - 1)
+                    pressed << row;
             const QString key = keyOf(*view, view->accessibleName());
-            for (int row = 0; row < pressed; ++row) {
-                const QString which = rows <= m_options.shortList ? QString::number(row) : QStringLiteral("first");
+            for (const int row : pressed) {
+                const QString which = rows <= m_options.shortList ? QString::number(row)
+                                    : row == 0                   ? QStringLiteral("first")
+                                                                 : QStringLiteral("last");
                 const QString text = model->index(row, 0, view->rootIndex()).data().toString().simplified();
                 found << Control{false, key + QStringLiteral("/row-") + which, text.isEmpty() ? key : text,
                                  {view->objectName(), key}, [view = QPointer<QAbstractItemView>(view), row] {
@@ -352,7 +368,7 @@ void ScreenWalker::closeRunning()
 {
     // A loop deeper than the walker's own is a window's (a dialog or a
     // menu run to its end, maybe from an answer that came in meanwhile).
-    if (m_closingRunning || QThread::currentThread()->loopLevel() <= m_loopLevel)
+    if (m_closingRunning || m_reaching > 0 || QThread::currentThread()->loopLevel() <= m_loopLevel)
         return;
     QWidget* running = QApplication::activePopupWidget();
     if (!running)
@@ -375,8 +391,18 @@ void ScreenWalker::press(const Control& control, const QString& where)
     settle();
 }
 
-void ScreenWalker::walk(const Reach& reach, const QString& where)
+void ScreenWalker::walk(const Reach& start, const QString& where)
 {
+    // The start is reached as its caller drives it: a dialog run to its end
+    // that the caller answers itself (a file chosen) is left to it.
+    const Reach reach = [this, start]() -> QWidget* {
+        struct Reaching {
+            int& count;
+            explicit Reaching(int& reaching) : count(reaching) { ++count; }
+            ~Reaching() { --count; }
+        } reaching(m_reaching);
+        return start();
+    };
     closeOpened();
     QWidget* window = reach();
     if (!window)

@@ -15,7 +15,7 @@ class QWidget;
 // entry of a button's menu instead of the button, and each entry of the
 // window's menu bar once in a whole walk), chooses every tab of a
 // tab bar and presses the rows of the lists (each row of a short list, the
-// first of a longer one), once each. A window a press opens is looked at
+// first and the last of a longer one), once each. A window a press opens is looked at
 // and walked the same way, up to a depth, then closed; a window opened with
 // its own event loop (an alert run to its end, a system dialog) is looked
 // at and closed inside that loop. When a press leaves the starting screen
@@ -30,13 +30,14 @@ class ScreenWalker {
 public:
     struct Options {
         // Controls never pressed, by object name or by text (of a button, a
-        // menu entry or a tab), whatever their case. A name ending in '*'
+        // menu entry or a tab; a button that shows none, by its spoken
+        // name), whatever their case. A name ending in '*'
         // stands for every name that begins with the rest.
         QStringList never;
         // How many windows deep a walk opens windows from windows.
         int depth = 2;
         // A list of at most this many rows has each of its rows pressed; a
-        // longer one its first only.
+        // longer one its first and its last.
         int shortList = 12;
         // Whether the program has nothing in flight (no request waiting for
         // its answer): a press settles only once it holds.
@@ -54,7 +55,8 @@ public:
     ScreenWalker(Options options, Look look);
     ~ScreenWalker();
 
-    // Walks from the screen `reach` brings; `where` names it.
+    // Walks from the screen `reach` brings; `where` names it. A dialog run
+    // to its end while `reach` runs is its own to answer.
     void walk(const Reach& reach, const QString& where);
 
     // Closes every window shown now that was not shown when the walker was
@@ -87,6 +89,9 @@ private:
     int m_loopLevel = 0;
     QTimer m_running;
     bool m_closingRunning = false;
+    // How deep the walk is in reaching its start, where no window running
+    // its own loop is closed.
+    int m_reaching = 0;
     QString m_lastWay;
     // What each window looked like when it was looked at, so an unchanged
     // screen is looked at once.

@@ -14,7 +14,7 @@
 #include <QVBoxLayout>
 
 #include "admin/updates/screen/ZeltoMacUpdatePane.h"
-#include "entry/ZeltoCameraScanner.h"
+#include "entry/ZeltoCameraSystem.h"
 #include "platform/ZeltoAppInfo.h"
 #include "ui/ZeltoAccessibility.h"
 #include "ui/ZeltoCatalogDensity.h"
@@ -375,7 +375,7 @@ void ZeltoDeviceSettingsPane::openCameraTest()
     m_cameraReading.reset();
     refreshCamera();
     const QPointer<ZeltoDeviceSettingsPane> self(this);
-    present(new ZeltoCameraScanner(
+    present(ZeltoCameraSystem::scannerSheet(
         [self](const QString& code) {
             if (self)
                 self->m_cameraReading = code;

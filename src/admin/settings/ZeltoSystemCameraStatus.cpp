@@ -4,28 +4,29 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <QCameraDevice>
-#include <QFile>
-#include <QMediaDevices>
+#include "entry/ZeltoCameraSystem.h"
 
-ZeltoSystemCameraStatus::ZeltoSystemCameraStatus(QObject* parent)
-    : ZeltoCameraStatusSource(parent), m_devices(new QMediaDevices(this))
+// Without the camera module no camera is listed; the camera test then says
+// why when it is opened.
+ZeltoSystemCameraStatus::ZeltoSystemCameraStatus(QObject* parent) : ZeltoCameraStatusSource(parent)
 {
-    connect(m_devices, &QMediaDevices::videoInputsChanged, this, &ZeltoCameraStatusSource::changed);
+    if (const ZeltoCameraSystem* camera = ZeltoCameraSystem::find())
+        camera->watchVideoInputs(this, [this] { Q_EMIT changed(); });
 }
 
 bool ZeltoSystemCameraStatus::available()
 {
-    return !QMediaDevices::videoInputs().isEmpty();
+    const ZeltoCameraSystem* camera = ZeltoCameraSystem::find();
+    return camera && camera->hasVideoInput();
 }
 
 ZeltoCameraStatusSource::Permission ZeltoSystemCameraStatus::permission()
 {
-    const QCameraDevice device = QMediaDevices::defaultVideoInput();
+    const ZeltoCameraSystem* camera = ZeltoCameraSystem::find();
     // The Linux backends name a camera by its device file; anything else
     // cannot be tried here.
-    const QByteArray path = device.id();
-    if (device.isNull() || !path.startsWith('/'))
+    const QByteArray path = camera ? camera->defaultVideoInput() : QByteArray();
+    if (!path.startsWith('/'))
         return Permission::unconfirmed;
     const int fd = ::open(path.constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)

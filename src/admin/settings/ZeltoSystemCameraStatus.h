@@ -2,9 +2,7 @@
 
 #include "admin/settings/ZeltoCameraStatusSource.h"
 
-class QMediaDevices;
-
-// The cameras Qt Multimedia lists. Linux asks the user nothing before a
+// The cameras Qt Multimedia lists (through the camera module). Linux asks the user nothing before a
 // program uses the camera: the device file's permissions decide, so the
 // permission is what opening the default input's device file answers.
 class ZeltoSystemCameraStatus final : public ZeltoCameraStatusSource {
@@ -18,7 +16,4 @@ public:
     // The permission an opening's outcome means: 0 (it opened) allowed,
     // EACCES or EPERM denied, any other error unconfirmed.
     static Permission fromOpening(int error);
-
-private:
-    QMediaDevices* m_devices;
 };

@@ -1,5 +1,6 @@
 #include "connected/workspace/ZeltoConnectedCodeRow.h"
 
+#include <QDialog>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -8,7 +9,7 @@
 #include <QPainterPath>
 #include <QToolButton>
 
-#include "entry/ZeltoCameraScanner.h"
+#include "entry/ZeltoCameraSystem.h"
 #include "entry/ZeltoScanQuantityControl.h"
 #include "ui/ZeltoAccessibility.h"
 #include "ui/ZeltoOperationWidgets.h"
@@ -68,7 +69,7 @@ ZeltoConnectedCodeRow::ZeltoConnectedCodeRow(Inputs inputs, QWidget* parent)
     connect(m_code, &QLineEdit::returnPressed, this, [self] { scan(self); });
     connect(m_lookUp, &QToolButton::clicked, this, [self] { scan(self); });
     connect(m_camera, &QToolButton::clicked, this, [this] {
-        auto* sheet = new ZeltoCameraScanner(
+        QDialog* sheet = ZeltoCameraSystem::scannerSheet(
             [self = QPointer<ZeltoConnectedCodeRow>(this)](const QString& code) {
                 if (self)
                     self->onScan(code);

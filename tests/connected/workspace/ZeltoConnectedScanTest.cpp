@@ -16,7 +16,7 @@
 #include "connected/workspace/ZeltoConnectedScannedOrder.h"
 #include "connected/workspace/ZeltoConnectedWorkspace.h"
 #include "domain/ZeltoError.h"
-#include "entry/ZeltoCameraScanner.h"
+#include "entry/camera/ZeltoCameraScanner.h"
 #include "entry/ZeltoScanQuantityControl.h"
 #include "platform/ZeltoSettings.h"
 #include "support/FakeCamera.h"

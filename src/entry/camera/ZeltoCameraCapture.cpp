@@ -1,4 +1,4 @@
-#include "entry/ZeltoCameraCapture.h"
+#include "entry/camera/ZeltoCameraCapture.h"
 
 #include <atomic>
 #include <mutex>
@@ -7,7 +7,7 @@
 #include <QVideoFrame>
 #include <QVideoSink>
 
-#include "entry/ZeltoCameraCodeReader.h"
+#include "entry/camera/ZeltoCameraCodeReader.h"
 #include "entry/ZeltoCameraFrameSource.h"
 
 // Lives on the capture's thread; every member but the frame slot is touched

@@ -5,7 +5,7 @@
 #include <QDialog>
 
 #include "entry/ZeltoCameraDevices.h"
-#include "entry/ZeltoCameraScannerModel.h"
+#include "entry/camera/ZeltoCameraScannerModel.h"
 
 class QLabel;
 class QPushButton;

@@ -1,4 +1,4 @@
-#include "entry/ZeltoCameraScannerModel.h"
+#include "entry/camera/ZeltoCameraScannerModel.h"
 
 #include <QPointer>
 

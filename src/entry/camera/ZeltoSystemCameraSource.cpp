@@ -1,4 +1,4 @@
-#include "entry/ZeltoSystemCameraSource.h"
+#include "entry/camera/ZeltoSystemCameraSource.h"
 
 #include <QCamera>
 #include <QCameraDevice>

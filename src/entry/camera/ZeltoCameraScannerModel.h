@@ -11,7 +11,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "entry/ZeltoCameraAccess.h"
-#include "entry/ZeltoCameraCapture.h"
+#include "entry/camera/ZeltoCameraCapture.h"
 
 class ZeltoCameraFrameSource;
 

@@ -1,4 +1,4 @@
-#include "entry/ZeltoCameraPreview.h"
+#include "entry/camera/ZeltoCameraPreview.h"
 
 #include <QPainter>
 #include <QPainterPath>

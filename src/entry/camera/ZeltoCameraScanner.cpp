@@ -1,4 +1,4 @@
-#include "entry/ZeltoCameraScanner.h"
+#include "entry/camera/ZeltoCameraScanner.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -8,7 +8,7 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
-#include "entry/ZeltoCameraPreview.h"
+#include "entry/camera/ZeltoCameraPreview.h"
 #include "ui/ZeltoAccessibility.h"
 #include "ui/ZeltoTypography.h"
 

@@ -1,4 +1,4 @@
-#include "entry/ZeltoCameraCodeReader.h"
+#include "entry/camera/ZeltoCameraCodeReader.h"
 
 #include <QImage>
 #include <QVideoFrame>

@@ -1,0 +1,130 @@
+#include "e2e/ScreenWalks.h"
+
+#include <set>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QProgressBar>
+#include <QTest>
+
+#include "e2e/ProgramDriver.h"
+#include "support/LanguageCheck.h"
+#include "support/LayoutCheck.h"
+#include "support/WheelCheck.h"
+
+using ProgramDriver::tell;
+
+namespace {
+
+// With ZELTO_WALK_PICTURES naming a folder, a picture of each screen looked
+// at is written there ("NNNN.png"), and its way in "ways.txt", for a person
+// to look at what the walk saw.
+void picture(QWidget& window, const QString& where)
+{
+    static int taken = 0;
+    const QString folder = qEnvironmentVariable("ZELTO_WALK_PICTURES");
+    if (folder.isEmpty())
+        return;
+    const QString name = QStringLiteral("%1.png").arg(++taken, 4, 10, QLatin1Char('0'));
+    window.grab().save(folder + QLatin1Char('/') + name, "PNG");
+    QFile ways(folder + QStringLiteral("/ways.txt"));
+    if (ways.open(QIODevice::Append))
+        ways.write((name + QLatin1Char(' ') + where + QLatin1Char('\n')).toUtf8());
+}
+
+bool qtOwn(const QWidget& window)
+{
+    return qobject_cast<const QFileDialog*>(&window) || window.inherits("QPrintDialog")
+        || window.inherits("QPageSetupDialog");
+}
+
+}  // namespace
+
+namespace ScreenWalks {
+
+QStringList leaving()
+{
+    return {
+        QStringLiteral("zelto-pos-*"),
+        QStringLiteral("zelto-settings-section-*"),
+        QStringLiteral("zelto-workspace-sign-out"),
+        QStringLiteral("zelto-settings-account-open-*"),
+        QStringLiteral("zelto-free-connected"),
+        QStringLiteral("zelto-free-demo"),
+        QStringLiteral("zelto-update-install*"),
+        QStringLiteral("Abrir demostración"),
+        QStringLiteral("Abrir Zelto Ondravel"),
+        QStringLiteral("Abrir Zelto Ondravel · Gratis"),
+        QStringLiteral("Abrir cuenta conectada"),
+        QStringLiteral("Abrir Zelto conectado"),
+        QStringLiteral("Cuenta conectada"),
+        QStringLiteral("Salir de Quembino Zelto"),
+        QStringLiteral("Cerrar sesión de Quembino"),
+        QStringLiteral("Respaldos y negocio local…"),
+    };
+}
+
+void check(QWidget& window, const QString& where)
+{
+    picture(window, where);
+    static std::set<QString> told;
+    const auto tellOnce = [&](const QString& fault) {
+        if (told.insert(fault).second)
+            tell(QStringLiteral("screen"), {where + QLatin1Char(':'), fault});
+    };
+    // Every screen speaks Spanish, Qt's own dialogs too, down to what they
+    // unfold.
+    for (const QString& english : LanguageCheck::english(window, qtOwn(window)))
+        tellOnce(english);
+    // Qt's own dialogs (choosing a file, printing) are Qt's to lay out.
+    if (qtOwn(window))
+        return;
+    const auto faults = [&] { return LayoutCheck::faults(window) + LayoutCheck::overlaps(window); };
+    // A window lays itself out again over a few turns of the event loop.
+    [[maybe_unused]] const bool settled = QTest::qWaitFor([&] { return faults().isEmpty(); }, 1000);
+    for (const QString& fault : faults())
+        tellOnce(fault);
+    // The wheel turned over a value without focus scrolls the page and
+    // leaves the value as it was, on every screen the walk reaches.
+    for (const QString& changed : WheelCheck::turnOver(window).changed)
+        tellOnce(QStringLiteral("the wheel changed ") + changed);
+}
+
+ScreenWalker::Options options(const QStringList& never)
+{
+    ScreenWalker::Options options;
+    options.never = never;
+    // A sheet's sheet's sheet: a report's print preview from a closure
+    // opened from the history of closes.
+    options.depth = 3;
+    // A screen still asking the service shows a busy bar: it is looked at
+    // once its answer is in.
+    options.idle = [] {
+        for (QWidget* shown : QApplication::topLevelWidgets())
+            for (const QProgressBar* bar : shown->findChildren<QProgressBar*>())
+                if (bar->isVisible() && bar->minimum() == 0 && bar->maximum() == 0)
+                    return false;
+        return true;
+    };
+    return options;
+}
+
+QAbstractButton* shownButton(const QWidget& window, const QString& name)
+{
+    for (QAbstractButton* button : window.findChildren<QAbstractButton*>(name))
+        if (button->isVisible())
+            return button;
+    return nullptr;
+}
+
+void walk(const QList<Start>& starts, const QString& where, const ScreenWalker::Options& options)
+{
+    ScreenWalker walker(options, check);
+    for (const Start& start : starts)
+        walker.walk(start.reach, where + QStringLiteral(" › ") + start.name);
+    tell(QStringLiteral("walked"), {where, QString::number(walker.looked()), QString::number(walker.pressed())});
+}
+
+}  // namespace ScreenWalks
