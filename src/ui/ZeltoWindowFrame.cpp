@@ -43,9 +43,11 @@ void fitTitle(QDialog& dialog)
         widenForTitle(*box, wanted);
         return;
     }
-    // A dialog made narrower on purpose than its title keeps its width.
-    if (dialog.minimumWidth() < wanted && dialog.maximumWidth() >= wanted)
+    // A dialog made narrower than its title, even on purpose, grows to it.
+    if (dialog.minimumWidth() < wanted) {
+        dialog.setMaximumWidth(std::max(dialog.maximumWidth(), wanted));
         dialog.setMinimumWidth(wanted);
+    }
 }
 
 class FrameRule final : public QObject {

@@ -229,14 +229,25 @@ QStringList LayoutCheck::frameFaults(const QWidget& window)
         return found;
     const QRect available = screen->availableGeometry();
     const QRect framed = window.geometry() + ZeltoWindowFrame::margins(window);
-    // A window past the screen even without its frame is told by faults().
-    if (!available.contains(framed) && available.contains(window.frameGeometry()))
-        found << QStringLiteral("%1: with its title bar at %2, outside the screen's %3")
-                     .arg(nameOf(window), describe(framed), describe(available));
+    // Where its frame lies is the window manager's to say (a window moved
+    // to a point has its frame there); whether it fits at all is not.
+    if (framed.height() > available.height())
+        found << QStringLiteral("%1: %2 tall with its title bar and borders, taller than the screen's %3")
+                     .arg(nameOf(window), QString::number(framed.height()), describe(available));
+    return found;
+}
+
+QStringList LayoutCheck::titleFaults(const QWidget& window)
+{
+    QStringList found;
+    if (!window.isWindow() || !window.isVisible() || !qobject_cast<const QDialog*>(&window)
+        || window.windowFlags().testFlag(Qt::FramelessWindowHint) || window.windowTitle().isEmpty())
+        return found;
+    const int width = (window.geometry() + ZeltoWindowFrame::margins(window)).width();
     const int titled = ZeltoWindowFrame::titleWidth(window.windowTitle());
-    if (!window.windowTitle().isEmpty() && titled > framed.width())
+    if (titled > width)
         found << QStringLiteral("%1: its title “%2” needs a window %3 wide and has %4")
-                     .arg(nameOf(window), window.windowTitle(), QString::number(titled), QString::number(framed.width()));
+                     .arg(nameOf(window), window.windowTitle(), QString::number(titled), QString::number(width));
     return found;
 }
 

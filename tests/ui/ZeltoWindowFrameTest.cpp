@@ -42,7 +42,7 @@ TEST(ZeltoWindowFrame, AMessageBoxIsWideEnoughForItsTitle)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
     ScreenTest::drain();
     EXPECT_GE(framed(box).width(), ZeltoWindowFrame::titleWidth(box.windowTitle()));
-    EXPECT_EQ(LayoutCheck::faults(box).join(u'\n').toStdString(), "");
+    EXPECT_EQ((LayoutCheck::faults(box) + LayoutCheck::titleFaults(box)).join(u'\n').toStdString(), "");
     // Qt centres it leaving room for the frame it guesses a window has.
     const QPoint off = box.geometry().center() - window.geometry().center();
     EXPECT_LE(std::abs(off.x()), 10) << off.x();

@@ -442,9 +442,13 @@ void ZeltoConnectedSaleCheckout::dismiss()
 bool ZeltoConnectedSaleCheckout::event(QEvent* event)
 {
     const bool handled = QDialog::event(event);
-    // What the sheet shows changed its size.
-    if (event->type() == QEvent::LayoutRequest)
+    // What the sheet shows changed its size: grown once placed, it moves up
+    // as far as it must to stay on the screen.
+    if (event->type() == QEvent::LayoutRequest) {
         fitToScreen();
+        if (isVisible() && screen())
+            ZeltoWindowFrame::keepInside(*this, screen()->availableGeometry());
+    }
     return handled;
 }
 
@@ -480,8 +484,6 @@ void ZeltoConnectedSaleCheckout::fitToScreen()
         if (given != fields->maximumHeight())
             fields->setFixedHeight(given);
     }
-    // Grown, it moves up as far as it must to stay on the screen: the
-    // program's rule for dialogs (ZeltoWindowFrame) does that once it is placed.
     const int height = std::min(wanted(), tallest);
     if (height != this->height())
         resize(width(), height);
