@@ -10,6 +10,7 @@
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,6 +24,8 @@
 #include <QTableView>
 #include <QTextDocument>
 #include <QTreeView>
+
+#include "ui/ZeltoWindowFrame.h"
 
 namespace {
 
@@ -223,6 +226,37 @@ QStringList LayoutCheck::overlaps(const QWidget& root)
     return found;
 }
 
+QStringList LayoutCheck::frameFaults(const QWidget& window)
+{
+    QStringList found;
+    const QScreen* screen = window.screen();
+    if (!window.isWindow() || !window.isVisible() || !qobject_cast<const QDialog*>(&window) || !screen
+        || window.windowFlags().testFlag(Qt::FramelessWindowHint))
+        return found;
+    const QRect available = screen->availableGeometry();
+    const QRect framed = window.geometry() + ZeltoWindowFrame::margins(window);
+    // Where its frame lies is the window manager's to say (a window moved
+    // to a point has its frame there); whether it fits at all is not.
+    if (framed.height() > available.height())
+        found << QStringLiteral("%1: %2 tall with its title bar and borders, taller than the screen's %3")
+                     .arg(nameOf(window), QString::number(framed.height()), describe(available));
+    return found;
+}
+
+QStringList LayoutCheck::titleFaults(const QWidget& window)
+{
+    QStringList found;
+    if (!window.isWindow() || !window.isVisible() || !qobject_cast<const QDialog*>(&window)
+        || window.windowFlags().testFlag(Qt::FramelessWindowHint) || window.windowTitle().isEmpty())
+        return found;
+    const int width = (window.geometry() + ZeltoWindowFrame::margins(window)).width();
+    const int titled = ZeltoWindowFrame::titleWidth(window.windowTitle());
+    if (titled > width)
+        found << QStringLiteral("%1: its title “%2” needs a window %3 wide and has %4")
+                     .arg(nameOf(window), window.windowTitle(), QString::number(titled), QString::number(width));
+    return found;
+}
+
 QStringList LayoutCheck::faults(const QWidget& root)
 {
     QStringList found;
@@ -232,6 +266,8 @@ QStringList LayoutCheck::faults(const QWidget& root)
     if (&root == &window && !available.contains(window.frameGeometry()))
         found << QStringLiteral("%1: at %2, outside the screen's %3")
                      .arg(nameOf(window), describe(window.frameGeometry()), describe(available));
+    if (&root == &window)
+        found << frameFaults(window);
     for (const QWidget* widget : root.findChildren<QWidget*>()) {
         if (!widget->isVisible() || widget->window() != &window)
             continue;

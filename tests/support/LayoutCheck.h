@@ -18,10 +18,21 @@ class QWidget;
 //     height for its width, a push button's text and icon against the room
 //     its style leaves for them.
 // Windows opened from `root` (sheets, menus) are windows of their own and
-// are checked on their own.
+// are checked on their own. A dialog is checked as frameFaults() says too.
 namespace LayoutCheck {
 
 QStringList faults(const QWidget& root);
+
+// Whether a dialog still shows whole once a window manager frames it, which
+// the offscreen platform does not: its window with the title bar and
+// borders of ZeltoWindowFrame's allowance (its real frame, once it has one)
+// is taller than the screen's available geometry. One line per fault.
+QStringList frameFaults(const QWidget& window);
+
+// Whether a dialog's title, in the bold title font, is wider than its title
+// bar leaves it beside the window's icon and buttons: the window manager
+// would cut it with "…". One line per fault.
+QStringList titleFaults(const QWidget& window);
 
 // Whether two controls of `root`'s window lie one over the other: buttons,
 // fields, pickers and labels with text, where neither holds the other, by

@@ -1,6 +1,7 @@
 #include <functional>
 #include <memory>
 
+#include <QDialog>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -274,5 +275,37 @@ TEST(LayoutCheck, NamesEveryCellOfAViewThatCutsItsText)
             cut << (match.hasMatch() ? match.captured(1) + u' ' + match.captured(2) : fault);
         }
         EXPECT_EQ(cut.join(QStringLiteral(", ")).toStdString(), c.cut) << found.join(u'\n').toStdString();
+    }
+}
+
+// The offscreen platform frames no window; a window manager adds a title bar
+// and borders, which a dialog as tall as the screen pushes past its edge,
+// and cuts a title wider than the title bar leaves it with "…".
+TEST(LayoutCheck, NamesADialogWhoseTitleBarOrTitleWouldNotFit)
+{
+    struct Case {
+        const char* name;
+        QSize size;
+        const char* title;
+        const char* faulty;
+    };
+    const Case cases[] = {
+        {"taller than the screen leaves a framed window", QSize(400, 740), "Cerrar turno", "sheet"},
+        {"room left for a title bar", QSize(400, 700), "Cerrar turno", ""},
+        {"narrower than its title", QSize(150, 120), "¿Vaciar la orden?", "sheet"},
+        {"as wide as its title", QSize(420, 120), "¿Vaciar la orden?", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDialog sheet;
+        sheet.setObjectName(QStringLiteral("sheet"));
+        sheet.setFixedSize(c.size);
+        sheet.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+        // Titled once shown, so that the program's rule for dialogs leaves
+        // its width as it is.
+        sheet.setWindowTitle(QString::fromUtf8(c.title));
+        const QStringList found = LayoutCheck::faults(sheet) + LayoutCheck::titleFaults(sheet);
+        EXPECT_EQ(found.isEmpty() ? "" : "sheet", std::string(c.faulty)) << found.join(QLatin1Char('\n')).toStdString();
     }
 }
