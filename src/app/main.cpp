@@ -11,6 +11,7 @@
 #include "platform/ZeltoSessionBus.h"
 #include "platform/ZeltoSettings.h"
 #include "ui/ZeltoWheelRule.h"
+#include "ui/ZeltoWindowFrame.h"
 
 namespace {
 
@@ -46,6 +47,7 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     ZeltoLocalization::install();
     ZeltoWheelRule::install();
+    ZeltoWindowFrame::install();
     QApplication::setOrganizationName(QStringLiteral("Quembino"));
     QApplication::setApplicationName(QStringLiteral("Quembino Zelto"));
     QApplication::setApplicationVersion(QStringLiteral(ZELTO_VERSION));

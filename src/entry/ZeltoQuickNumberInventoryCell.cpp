@@ -1,7 +1,9 @@
 #include "entry/ZeltoQuickNumberInventoryCell.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QFontDatabase>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -17,7 +19,15 @@ std::optional<int64_t> numberOf(const QModelIndex& index)
 
 }  // namespace
 
-ZeltoQuickNumberInventoryCell::ZeltoQuickNumberInventoryCell(QObject* parent) : QStyledItemDelegate(parent) {}
+ZeltoQuickNumberInventoryCell::ZeltoQuickNumberInventoryCell(QAbstractItemView* view) : QStyledItemDelegate(view)
+{
+    // Return on the cell the arrows reached does what a click does; Space
+    // reaches editorEvent().
+    connect(view, &QAbstractItemView::activated, this, [this, view](const QModelIndex& index) {
+        if (view->itemDelegateForIndex(index) == this && index.data(kEditableRole).toBool())
+            Q_EMIT editRequested(index);
+    });
+}
 
 QString ZeltoQuickNumberInventoryCell::text(std::optional<int64_t> number, bool editable)
 {
@@ -36,7 +46,7 @@ QVariant ZeltoQuickNumberInventoryCell::data(std::optional<int64_t> number, cons
     if (role == kProductNameRole)
         return productName;
     if (role == Qt::AccessibleTextRole)
-        return editable ? spokenValue(number) : text(number, false);
+        return text(number, editable);
     if (role == Qt::AccessibleDescriptionRole && editable)
         return spokenLabel(productName);
     return {};
@@ -45,11 +55,6 @@ QVariant ZeltoQuickNumberInventoryCell::data(std::optional<int64_t> number, cons
 QString ZeltoQuickNumberInventoryCell::spokenLabel(const QString& productName)
 {
     return QStringLiteral("Número rápido de ") + productName;
-}
-
-QString ZeltoQuickNumberInventoryCell::spokenValue(std::optional<int64_t> number)
-{
-    return number ? QString::number(*number) : QStringLiteral("Sin asignar");
 }
 
 void ZeltoQuickNumberInventoryCell::paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -87,6 +92,13 @@ QSize ZeltoQuickNumberInventoryCell::sizeHint(const QStyleOptionViewItem& option
 bool ZeltoQuickNumberInventoryCell::editorEvent(QEvent* event, QAbstractItemModel* model,
                                                 const QStyleOptionViewItem& option, const QModelIndex& index)
 {
+    if (event->type() == QEvent::KeyPress && index.data(kEditableRole).toBool()) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Space || key == Qt::Key_Select) {
+            Q_EMIT editRequested(index);
+            return true;
+        }
+    }
     if (event->type() == QEvent::MouseButtonRelease && index.data(kEditableRole).toBool()) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() == Qt::LeftButton && option.rect.contains(mouse->position().toPoint())) {

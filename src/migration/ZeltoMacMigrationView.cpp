@@ -30,6 +30,7 @@
 #include "platform/ZeltoClock.h"
 #include "ui/ZeltoAccessibility.h"
 #include "ui/ZeltoOperationWidgets.h"
+#include "ui/ZeltoWindowFrame.h"
 
 using Phase = ZeltoMacMigrationPhase;
 using namespace ZeltoOperationWidgets;
@@ -325,18 +326,18 @@ void ZeltoMacMigrationView::fitToForm()
     QWidget* form = m_scroll->widget();
     if (!screen || !form)
         return;
-    // The title bar is taken as tall as the window's it opens over.
-    const int frame = anchor->isVisible() ? anchor->frameGeometry().height() - anchor->height() : 0;
+    // Its own title bar and borders included.
+    const QMargins frame = ZeltoWindowFrame::margins(*this);
     const QRect free = screen->availableGeometry();
     layout()->activate();
     const int room = m_scroll->viewport()->width();
     const int needed = form->hasHeightForWidth() ? form->heightForWidth(room) : form->sizeHint().height();
-    const int wanted = std::min(height() - m_scroll->viewport()->height() + needed, free.height() - frame);
+    const int wanted = std::min(height() - m_scroll->viewport()->height() + needed, (free - frame).height());
     if (wanted > height())
         resize(width(), wanted);
     // Moved up as little as it takes to stay on the screen.
-    if (isVisible() && frameGeometry().bottom() > free.bottom())
-        move(x(), std::max(free.top(), y() - (frameGeometry().bottom() - free.bottom())));
+    if (isVisible())
+        ZeltoWindowFrame::keepInside(*this, free);
 }
 
 void ZeltoMacMigrationView::rebuild()

@@ -232,7 +232,7 @@ QWidget* ZeltoThermalSettings::buildConnection()
     m_connection->addRow(QStringLiteral("Instaladas"), m_installed);
     m_systemHint = ZeltoOperationWidgets::secondary(
         QStringLiteral(
-            "En el diálogo de impresión del sistema, elige un papel del mismo ancho y conserva la escala en 100 %."),
+            "En el diálogo de impresión del sistema, elige un papel del mismo ancho y conserva la escala en 100%."),
         section);
     m_connection->addRow(m_systemHint);
 

@@ -402,7 +402,7 @@ TEST_F(SettingsOrganizationTest, TheOperatorEditorCutsToOneBranchAndLocksASuspen
     QCoreApplication::processEvents();
     const auto* rows = qobject_cast<ZeltoOrganizationRows*>(find<QListView>("zelto-organization-operators")->model());
     EXPECT_EQ(rows->data(rows->indexOf("m-1"), ZeltoOrganizationRows::buttonRole).toString(), "Permisos");
-    EXPECT_EQ(rows->data(rows->indexOf("m-1"), Qt::AccessibleTextRole).toString(), "Permisos de Luz");
+    EXPECT_EQ(rows->data(rows->indexOf("m-1"), Qt::AccessibleTextRole).toString(), "Luz");
     EXPECT_EQ(rows->rows().front().captions,
               (QStringList{QString::fromUtf8("luz@ejemplo.mx · Ventas"), "Centro"}));
     click("zelto-organization-invite");
@@ -613,6 +613,42 @@ TEST_F(SettingsOrganizationTest, DISABLED_OrganizationStress)
                 seed, runs, doubles, confirmed, refused, released, remade, stuck);
     EXPECT_EQ(doubles, 0);
     EXPECT_EQ(stuck, 0);
+}
+
+// An operator's "Permisos" is pressed from the keyboard too: Tab reaches the
+// list, the arrows an operator, and Return or Space opens her permissions.
+// Assistive technology reads the row's own text: her name, then the rest of
+// the row and its button.
+TEST_F(SettingsOrganizationTest, AnOperatorsPermissionsOpenFromTheKeyboard)
+{
+    openTeam();
+    click("zelto-organization-section-operators");
+    QCoreApplication::processEvents();
+    auto* list = find<QListView>("zelto-organization-operators");
+    ASSERT_TRUE(list);
+    const auto* rows = qobject_cast<ZeltoOrganizationRows*>(list->model());
+    EXPECT_EQ(rows->data(rows->indexOf("m-1"), Qt::AccessibleDescriptionRole).toString(),
+              QString::fromUtf8("luz@ejemplo.mx · Ventas. Centro. Permisos"));
+    EXPECT_TRUE(list->focusPolicy() & Qt::TabFocus);
+    struct Case {
+        const char* name;
+        Qt::Key key;
+        bool suspended;
+    };
+    const Case cases[] = {{"Return on Raúl", Qt::Key_Return, true}, {"Space on Luz", Qt::Key_Space, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        list->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(list, Qt::Key_Home);
+        ASSERT_EQ(list->currentIndex(), rows->indexOf("m-1"));
+        if (c.suspended)
+            QTest::keyClick(list, Qt::Key_Down);
+        QTest::keyClick(list, c.key);
+        ASSERT_TRUE(pane()->editor());
+        EXPECT_EQ(find<QCheckBox>("zelto-organization-operator-suspended")->isChecked(), c.suspended);
+        find<QAbstractButton>("zelto-organization-editor-cancel")->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !pane()->editor(); }, 5000));
+    }
 }
 
 }  // namespace

@@ -127,6 +127,17 @@ TEST(ZeltoMoney, BasisPointRulesRoundHalfUp)
     }
 }
 
+// Every rate a person reads is written "16%": the number, then the sign,
+// with no space, as Mexican texts write it.
+TEST(ZeltoMoney, RatesReadAsTheNumberWithItsSign)
+{
+    const std::pair<int64_t, const char*> cases[] = {
+        {1'600, "16%"}, {800, "8%"}, {1'250, "12.5%"}, {1'205, "12.05%"}, {1, "0.01%"}, {0, "0%"}, {10'000, "100%"},
+    };
+    for (const auto& [points, text] : cases)
+        EXPECT_EQ(ZeltoMoney::percentText(points), QString::fromLatin1(text)) << points;
+}
+
 TEST(ZeltoError, DescriptionIsTheMessageItself)
 {
     const ZeltoError error = ZeltoError::storage(QStringLiteral("No se pudo leer la demostración guardada."));

@@ -30,8 +30,9 @@
 // support/ScreenWalker.h). Other walks start from states the shops do not
 // begin in (EveryScreenStates.h), as a cashier, and from what leaves the
 // mode or the session (EveryScreenLeaving.h). Each screen reached is
-// checked (ScreenWalks.h): nothing cut, nothing past the window's or the
-// screen's edge, no two controls over one another, no English. The child
+// checked (ScreenWalks.h): nothing cut, no cell of a list or table cut,
+// nothing past the window's or the screen's edge, no two controls over one
+// another, no English. The child
 // tells each fault ("shown screen WHERE: FAULT"); the test expects none.
 
 using namespace ProgramDriver;

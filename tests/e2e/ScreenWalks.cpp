@@ -81,7 +81,9 @@ void check(QWidget& window, const QString& where)
     // Qt's own dialogs (choosing a file, printing) are Qt's to lay out.
     if (qtOwn(window))
         return;
-    const auto faults = [&] { return LayoutCheck::faults(window) + LayoutCheck::overlaps(window); };
+    const auto faults = [&] {
+        return LayoutCheck::faults(window) + LayoutCheck::overlaps(window) + LayoutCheck::cutCells(window);
+    };
     // A window lays itself out again over a few turns of the event loop.
     [[maybe_unused]] const bool settled = QTest::qWaitFor([&] { return faults().isEmpty(); }, 1000);
     for (const QString& fault : faults())

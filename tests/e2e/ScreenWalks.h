@@ -11,9 +11,9 @@ class QWidget;
 
 // What the every-screen walks share: what they never press, how each screen
 // they reach is looked at, and how a walk runs from its starting screens.
-// Each screen is checked at 1,024 × 768: nothing cut, nothing past the
-// window's or the screen's edge, no two controls over one another, no
-// English, no value the wheel changes. Each fault is told once
+// Each screen is checked at 1,024 × 768: nothing cut, no cell of a list or
+// table cut, nothing past the window's or the screen's edge, no two controls
+// over one another, no English, no value the wheel changes. Each fault is told once
 // ("shown screen WHERE: FAULT"), with the first way to it.
 namespace ScreenWalks {
 

@@ -5,18 +5,27 @@
 #include <vector>
 
 #include <QAbstractButton>
+#include <QAbstractItemDelegate>
+#include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QStyleOptionViewItem>
+#include <QTableView>
 #include <QTextDocument>
+#include <QTreeView>
+
+#include "ui/ZeltoWindowFrame.h"
 
 namespace {
 
@@ -217,6 +226,37 @@ QStringList LayoutCheck::overlaps(const QWidget& root)
     return found;
 }
 
+QStringList LayoutCheck::frameFaults(const QWidget& window)
+{
+    QStringList found;
+    const QScreen* screen = window.screen();
+    if (!window.isWindow() || !window.isVisible() || !qobject_cast<const QDialog*>(&window) || !screen
+        || window.windowFlags().testFlag(Qt::FramelessWindowHint))
+        return found;
+    const QRect available = screen->availableGeometry();
+    const QRect framed = window.geometry() + ZeltoWindowFrame::margins(window);
+    // Where its frame lies is the window manager's to say (a window moved
+    // to a point has its frame there); whether it fits at all is not.
+    if (framed.height() > available.height())
+        found << QStringLiteral("%1: %2 tall with its title bar and borders, taller than the screen's %3")
+                     .arg(nameOf(window), QString::number(framed.height()), describe(available));
+    return found;
+}
+
+QStringList LayoutCheck::titleFaults(const QWidget& window)
+{
+    QStringList found;
+    if (!window.isWindow() || !window.isVisible() || !qobject_cast<const QDialog*>(&window)
+        || window.windowFlags().testFlag(Qt::FramelessWindowHint) || window.windowTitle().isEmpty())
+        return found;
+    const int width = (window.geometry() + ZeltoWindowFrame::margins(window)).width();
+    const int titled = ZeltoWindowFrame::titleWidth(window.windowTitle());
+    if (titled > width)
+        found << QStringLiteral("%1: its title “%2” needs a window %3 wide and has %4")
+                     .arg(nameOf(window), window.windowTitle(), QString::number(titled), QString::number(width));
+    return found;
+}
+
 QStringList LayoutCheck::faults(const QWidget& root)
 {
     QStringList found;
@@ -226,6 +266,8 @@ QStringList LayoutCheck::faults(const QWidget& root)
     if (&root == &window && !available.contains(window.frameGeometry()))
         found << QStringLiteral("%1: at %2, outside the screen's %3")
                      .arg(nameOf(window), describe(window.frameGeometry()), describe(available));
+    if (&root == &window)
+        found << frameFaults(window);
     for (const QWidget* widget : root.findChildren<QWidget*>()) {
         if (!widget->isVisible() || widget->window() != &window)
             continue;
@@ -264,4 +306,119 @@ QString LayoutCheck::bandAcross(const QWidget& row)
         return QString();
     return QStringLiteral("%1: %2 where its tabs end, %3 above it")
         .arg(nameOf(row), inside.name(), outside.name());
+}
+
+namespace {
+
+// The views whose cells a person reads: not the list of a picker's popup or
+// a calendar's days, which are their owner's to lay out.
+bool readsCells(const QAbstractItemView& view)
+{
+    for (const QWidget* up = &view; up; up = up->parentWidget())
+        if (qobject_cast<const QComboBox*>(up) || up->inherits("QComboBoxPrivateContainer")
+            || up->inherits("QCalendarWidget"))
+            return false;
+    return view.model() != nullptr;
+}
+
+bool hiddenCell(const QAbstractItemView& view, const QModelIndex& index)
+{
+    if (const auto* table = qobject_cast<const QTableView*>(&view))
+        return table->isRowHidden(index.row()) || table->isColumnHidden(index.column());
+    if (const auto* tree = qobject_cast<const QTreeView*>(&view))
+        return tree->isRowHidden(index.row(), index.parent()) || tree->isColumnHidden(index.column());
+    if (const auto* list = qobject_cast<const QListView*>(&view))
+        return list->isRowHidden(index.row());
+    return false;
+}
+
+bool wraps(const QAbstractItemView& view)
+{
+    if (const auto* table = qobject_cast<const QTableView*>(&view))
+        return table->wordWrap();
+    if (const auto* tree = qobject_cast<const QTreeView*>(&view))
+        return tree->wordWrap();
+    if (const auto* list = qobject_cast<const QListView*>(&view))
+        return list->wordWrap();
+    return false;
+}
+
+// "2" of a column without a title, "2 “Fecha”" of one with.
+QString columnTitle(const QAbstractItemView& view, const QModelIndex& index)
+{
+    const QString number = QString::number(index.column() + 1);
+    const QString title = view.model()->headerData(index.column(), Qt::Horizontal).toString();
+    return title.isEmpty() || title == number ? number : QStringLiteral("%1 “%2”").arg(number, title);
+}
+
+// The fault of one cell, if it has one.
+std::optional<QString> cellFault(const QAbstractItemView& view, const QModelIndex& index, const QRect& cell)
+{
+    const QString text = index.data(Qt::DisplayRole).toString();
+    if (text.isEmpty() || view.indexWidget(index))
+        return std::nullopt;
+    const QAbstractScrollArea& area = view;
+    const QRect sight = view.viewport()->rect();
+    const bool across = cell.left() < sight.left() || cell.right() > sight.right();
+    const bool down = cell.top() < sight.top() || cell.bottom() > sight.bottom();
+    if ((across && !area.horizontalScrollBar()->isVisible()) || (down && !area.verticalScrollBar()->isVisible()))
+        return QStringLiteral("runs past the view's edge at %1, with no scroll bar to reach it").arg(describe(cell));
+    // What the view's own painting asks of its delegate, in the cell's room.
+    QStyleOptionViewItem option;
+    option.initFrom(view.viewport());
+    option.widget = &view;
+    option.font = view.font();
+    option.rect = cell;
+    option.decorationSize = view.iconSize().isValid() ? view.iconSize() : QSize(16, 16);
+    option.textElideMode = view.textElideMode();
+    if (wraps(view))
+        option.features |= QStyleOptionViewItem::WrapText;
+    return tooSmall(view.itemDelegateForIndex(index)->sizeHint(option, index), cell.size());
+}
+
+// The cells of `view` under `parent` that lie in sight, row by row: rows
+// below the view's sight end the walk.
+void cutCellsUnder(const QAbstractItemView& view, const QModelIndex& parent, const QString& name, QStringList& found)
+{
+    const QAbstractItemModel& model = *view.model();
+    const QRect sight = view.viewport()->rect();
+    const auto* tree = qobject_cast<const QTreeView*>(&view);
+    for (int row = 0; row < model.rowCount(parent); ++row) {
+        bool below = true;
+        for (int column = 0; column < model.columnCount(parent); ++column) {
+            const QModelIndex index = model.index(row, column, parent);
+            if (hiddenCell(view, index))
+                continue;
+            const QRect cell = view.visualRect(index);
+            if (!cell.isValid())
+                continue;
+            if (cell.top() <= sight.bottom())
+                below = false;
+            if (!cell.intersects(sight))
+                continue;
+            if (const auto fault = cellFault(view, index, cell))
+                found << QStringLiteral("%1: row %2, column %3, “%4”: %5")
+                             .arg(name, QString::number(row + 1), columnTitle(view, index),
+                                  index.data(Qt::DisplayRole).toString(), *fault);
+        }
+        const QModelIndex first = model.index(row, 0, parent);
+        if (tree && tree->isExpanded(first))
+            cutCellsUnder(view, first, name, found);
+        if (below && !parent.isValid())
+            break;
+    }
+}
+
+}  // namespace
+
+QStringList LayoutCheck::cutCells(const QWidget& root)
+{
+    QStringList found;
+    const QWidget& window = *root.window();
+    for (const QAbstractItemView* view : root.findChildren<QAbstractItemView*>()) {
+        if (!view->isVisible() || view->window() != &window || !readsCells(*view))
+            continue;
+        cutCellsUnder(*view, view->rootIndex(), nameOf(*view), found);
+    }
+    return found;
 }

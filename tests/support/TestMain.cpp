@@ -9,6 +9,7 @@
 
 #include "support/TestChild.h"
 #include "ui/ZeltoWheelRule.h"
+#include "ui/ZeltoWindowFrame.h"
 
 namespace {
 
@@ -21,9 +22,9 @@ constexpr const char* kScreen = R"({"windowFrameMargins": false, "screens": [{"n
 }  // namespace
 
 // Every suite runs under a QApplication on the offscreen platform, with the
-// program's own wheel rule, on a screen of 1024 × 768, with the XDG folders
-// pointed at a private temporary folder so no test reads or writes the
-// user's real data or settings.
+// program's own wheel and window frame rules, on a screen of 1024 × 768,
+// with the XDG folders pointed at a private temporary folder so no test
+// reads or writes the user's real data or settings.
 int main(int argc, char** argv)
 {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
@@ -60,11 +61,13 @@ int main(int argc, char** argv)
         }
         QApplication app(argc, argv);
         ZeltoWheelRule::install();
+        ZeltoWindowFrame::install();
         return TestChild::runRegistered(argv[2], QCoreApplication::arguments().mid(3));
     }
 
     ::testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
     ZeltoWheelRule::install();
+    ZeltoWindowFrame::install();
     return RUN_ALL_TESTS();
 }

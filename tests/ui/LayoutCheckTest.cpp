@@ -1,10 +1,14 @@
 #include <functional>
 #include <memory>
 
+#include <QDialog>
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QScrollArea>
+#include <QTableWidget>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -171,4 +175,137 @@ TEST(LayoutCheck, LeavesHiddenWidgetsAndOtherWindowsOut)
 
     EXPECT_TRUE(LayoutCheck::faults(window).isEmpty());
     EXPECT_EQ(LayoutCheck::faults(*sheet).size(), 2) << "the sheet and its button, off the screen";
+}
+
+// A cell of a table, tree or list whose text does not fit is named with its
+// row and column, whatever the column holds; a view sized to its texts, or
+// wrapping them onto rows as tall as they need, has none.
+TEST(LayoutCheck, NamesEveryCellOfAViewThatCutsItsText)
+{
+    const QString name = QStringLiteral("Concha de vainilla rellena de crema pastelera");
+    const QString date = QStringLiteral("16 dic 2026, 10:05 a.m.");
+    // A table of one row of `texts` in columns of `widths` (none: sized to
+    // their texts), its text wrapped when `wrap`.
+    const auto table = [](QWidget& window, const QStringList& texts, const QList<int>& widths, bool wrap) {
+        auto* view = placed(new QTableWidget(1, int(texts.size()), &window), "table", QRect(0, 0, 580, 200));
+        view->setWordWrap(wrap);
+        for (int column = 0; column < texts.size(); ++column)
+            view->setItem(0, column, new QTableWidgetItem(texts[column]));
+        for (int column = 0; column < widths.size(); ++column)
+            view->setColumnWidth(column, widths[column]);
+        if (widths.isEmpty())
+            view->resizeColumnsToContents();
+        view->resizeRowsToContents();
+        return view;
+    };
+    struct Case {
+        const char* name;
+        std::function<void(QWidget& window)> build;
+        // "row, column" of each cut cell.
+        const char* cut;
+    };
+    const Case cases[] = {
+        {"columns sized to their texts", [&](QWidget& window) { table(window, {name, date}, {}, false); }, ""},
+        {"an elided name and a cut date",
+         [&](QWidget& window) { table(window, {name, date}, {120, 90}, false); }, "1 1, 1 2"},
+        {"a name wrapped onto a row as tall as its lines, beside its date",
+         [&](QWidget& window) {
+             auto* view = table(window, {name, date}, {120, 0}, true);
+             view->resizeColumnToContents(1);
+             view->resizeRowsToContents();
+         },
+         ""},
+        {"a name wrapped in a row too low for its lines",
+         [&](QWidget& window) {
+             auto* view = table(window, {name, date}, {120, 0}, true);
+             view->resizeColumnToContents(1);
+             view->setRowHeight(0, view->fontMetrics().height() + 4);
+         },
+         "1 1"},
+        {"a column past the view's edge with no scroll bar to reach it",
+         [&](QWidget& window) {
+             auto* view = table(window, {name, date}, {}, false);
+             view->setColumnWidth(0, 560);
+             view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+         },
+         "1 2"},
+        {"a column a scroll bar reaches",
+         [&](QWidget& window) {
+             auto* view = table(window, {name, date}, {}, false);
+             view->setColumnWidth(0, 560);
+             view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+         },
+         ""},
+        {"a list narrower than its row, with no scroll bar across",
+         [&](QWidget& window) {
+             auto* list = placed(new QListWidget(&window), "list", QRect(0, 0, 100, 100));
+             list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+             list->addItem(name);
+         },
+         "1 1"},
+        {"a list that wraps its rows",
+         [&](QWidget& window) {
+             auto* list = placed(new QListWidget(&window), "list", QRect(0, 0, 100, 200));
+             list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+             list->setWordWrap(true);
+             list->setResizeMode(QListView::Adjust);
+             list->addItem(name);
+         },
+         ""},
+        {"a hidden column and a cell that holds a widget of its own",
+         [&](QWidget& window) {
+             auto* view = table(window, {name, date}, {40, 40}, false);
+             view->setColumnHidden(0, true);
+             view->setCellWidget(0, 1, new QWidget);
+         },
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget window;
+        window.setGeometry(100, 100, 600, 300);
+        c.build(window);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        QStringList cut;
+        static const QRegularExpression place(QStringLiteral("row (\\d+), column (\\d+)"));
+        const QStringList found = LayoutCheck::cutCells(window);
+        for (const QString& fault : found) {
+            const QRegularExpressionMatch match = place.match(fault);
+            cut << (match.hasMatch() ? match.captured(1) + u' ' + match.captured(2) : fault);
+        }
+        EXPECT_EQ(cut.join(QStringLiteral(", ")).toStdString(), c.cut) << found.join(u'\n').toStdString();
+    }
+}
+
+// The offscreen platform frames no window; a window manager adds a title bar
+// and borders, which a dialog as tall as the screen pushes past its edge,
+// and cuts a title wider than the title bar leaves it with "…".
+TEST(LayoutCheck, NamesADialogWhoseTitleBarOrTitleWouldNotFit)
+{
+    struct Case {
+        const char* name;
+        QSize size;
+        const char* title;
+        const char* faulty;
+    };
+    const Case cases[] = {
+        {"taller than the screen leaves a framed window", QSize(400, 740), "Cerrar turno", "sheet"},
+        {"room left for a title bar", QSize(400, 700), "Cerrar turno", ""},
+        {"narrower than its title", QSize(150, 120), "¿Vaciar la orden?", "sheet"},
+        {"as wide as its title", QSize(420, 120), "¿Vaciar la orden?", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDialog sheet;
+        sheet.setObjectName(QStringLiteral("sheet"));
+        sheet.setFixedSize(c.size);
+        sheet.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+        // Titled once shown, so that the program's rule for dialogs leaves
+        // its width as it is.
+        sheet.setWindowTitle(QString::fromUtf8(c.title));
+        const QStringList found = LayoutCheck::faults(sheet) + LayoutCheck::titleFaults(sheet);
+        EXPECT_EQ(found.isEmpty() ? "" : "sheet", std::string(c.faulty)) << found.join(QLatin1Char('\n')).toStdString();
+    }
 }

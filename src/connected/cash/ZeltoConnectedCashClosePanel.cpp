@@ -20,6 +20,7 @@
 #include "ui/ZeltoAccessibility.h"
 #include "ui/ZeltoCashDenominationGrid.h"
 #include "ui/ZeltoOperationWidgets.h"
+#include "ui/ZeltoWindowFrame.h"
 
 using namespace ZeltoOperationWidgets;
 using CountMethod = ZeltoConnectedCashClosePanel::CountMethod;
@@ -424,13 +425,15 @@ void ZeltoConnectedCashClosePanel::update()
 
 void ZeltoConnectedCashClosePanel::fitToWindow()
 {
-    // As tall as the inputs ask, but never taller than the register's window
-    // (nor the screen): the inputs scroll then, and the title, the failure
-    // line and the buttons keep their place in view.
+    // As tall as the inputs ask, but never taller, title bar included, than
+    // the register's window (nor the screen): the inputs scroll then, and
+    // the title, the failure line and the buttons keep their place in view.
     const QWidget* anchor = parentWidget() ? parentWidget()->window() : this;
-    int tallest = anchor->screen() ? anchor->screen()->availableGeometry().height() : anchor->height();
+    const QMargins frame = ZeltoWindowFrame::margins(*this);
+    QRect bounds = screen() ? screen()->availableGeometry() : anchor->frameGeometry();
     if (parentWidget())
-        tallest = std::min(tallest, anchor->height());
+        bounds &= anchor->frameGeometry();
+    const int tallest = bounds.height() - frame.top() - frame.bottom();
     auto* column = static_cast<QVBoxLayout*>(layout());
     const QMargins margins = column->contentsMargins();
     int rest = margins.top() + margins.bottom();
@@ -455,14 +458,7 @@ void ZeltoConnectedCashClosePanel::fitToWindow()
     if (!isVisible() || !parentWidget())
         return;
     // Grown while shown, it stays inside the window it belongs to.
-    QRect place = geometry();
-    const QRect bounds = anchor->geometry();
-    if (place.bottom() > bounds.bottom())
-        place.moveBottom(bounds.bottom());
-    if (place.top() < bounds.top())
-        place.moveTop(bounds.top());
-    if (place != geometry())
-        setGeometry(place);
+    ZeltoWindowFrame::keepInside(*this, bounds);
 }
 
 QCoro::Task<> ZeltoConnectedCashClosePanel::save(QPointer<ZeltoConnectedCashClosePanel> panel)

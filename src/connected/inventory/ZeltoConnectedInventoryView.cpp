@@ -311,10 +311,15 @@ View::ZeltoConnectedInventoryView(Inputs inputs, QWidget* parent)
                             return found == m_taxNames.end() ? std::nullopt : std::optional(found->second);
                         });
     m_table = ZeltoInventoryTable::make(m_model, Model::article, kInventoryViewPrefix + QStringLiteral("table"), m_content);
-    // The columns' ideal widths; the article takes the rest.
-    for (const auto& [column, width] : {std::pair{Model::sku, 120}, {Model::quickNumber, 108}, {Model::kind, 85},
-                                        {Model::stock, 115}, {Model::price, 104}, {Model::tax, 138}})
-        m_table->setColumnWidth(column, width);
+    // The other columns are as wide as their headings and the cells in
+    // sight with a hundred rows about them (a filtered inventory holds tens
+    // of thousands of rows, never measured whole); the article takes the
+    // rest, a long name on the two lines a row holds.
+    QHeaderView* columns = m_table->horizontalHeader();
+    columns->setResizeContentsPrecision(100);
+    for (const int column : {Model::sku, Model::quickNumber, Model::kind, Model::stock, Model::price, Model::tax})
+        columns->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    m_table->setWordWrap(true);
     auto* quickCell = new ZeltoQuickNumberInventoryCell(m_table);
     m_table->setItemDelegateForColumn(Model::quickNumber, quickCell);
     m_table->setItemDelegateForColumn(Model::stock, new ZeltoStockCellDelegate(m_table));

@@ -2,11 +2,13 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
@@ -439,6 +441,24 @@ TEST(ZeltoConnectedCashClosePanel, ATallCountScrollsItsInputsAndKeepsItsButtonsI
                              static_cast<QWidget*>(closing.primary())})
         EXPECT_TRUE(closing.panel->rect().contains(QRect(control->mapTo(closing.panel.get(), QPoint()), control->size())));
     EXPECT_EQ(LayoutCheck::faults(*closing.panel).join(u'\n').toStdString(), "");
+}
+
+// Over a register's window that fills the screen (a maximised one), the
+// sheet counted by denominations with a deposit leaves room for its own
+// title bar and borders: a window manager's frame pushed its bottom, and
+// "Revisar cierre", past the screen's edge.
+TEST(ZeltoConnectedCashClosePanel, OverAWindowAsTallAsTheScreenItsFrameStaysOnTheScreen)
+{
+    QWidget window;
+    window.setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
+    window.show();
+    Closing closing(summaryOf(std::nullopt, std::nullopt), &window);
+    closing.choose(Method::denominations);
+    closing.deposit(QStringLiteral("80"));
+    drain();
+    EXPECT_EQ(LayoutCheck::frameFaults(*closing.panel).join(u'\n').toStdString(), "");
+    EXPECT_TRUE(closing.panel->rect().contains(
+        QRect(closing.primary()->mapTo(closing.panel.get(), QPoint()), closing.primary()->size())));
 }
 
 // Counted by denominations, the list opens at its first row with its bar at

@@ -1,9 +1,13 @@
 #include <QAbstractButton>
+#include <QApplication>
+#include <QGuiApplication>
 #include <QMessageBox>
+#include <QScreen>
 
 #include "connected/cash/ZeltoConnectedCashReportPanel.h"
 #include "platform/ZeltoSettings.h"
 #include "printing/PrintingTestSupport.h"
+#include "support/LayoutCheck.h"
 #include "support/LoopbackPrinter.h"
 #include "support/WaitFor.h"
 
@@ -140,4 +144,23 @@ TEST_F(CashReportPanelTest, WithoutAnyPrinterItSaysSoWhereTheButtonWouldBe)
     panel.requestThermal();
     EXPECT_FALSE(panel.thermalBusy());
     EXPECT_EQ(network.connections(), 0);
+}
+
+// Opened over the register's window, the report is small while it prepares
+// its document and grows once the document and "Imprimir térmico" are in:
+// it moves up as far as it must, so its title bar, the document and the
+// button all stay on the screen.
+TEST_F(CashReportPanelTest, GrownOnceItsDocumentIsInItStaysOnTheScreen)
+{
+    QWidget window;
+    window.setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
+    window.show();
+    ZeltoConnectedCashReportPanel panel(QStringLiteral("Centro · Caja 1"), closure, std::nullopt,
+                                        loading(ticket(65'000, 64'000)), &printer, QTimeZone::utc(), &window);
+    panel.show();
+    ASSERT_TRUE(waitFor([&] { return panel.document().has_value(); }));
+    QApplication::processEvents();
+    auto* thermal = panel.findChild<QAbstractButton*>(QStringLiteral("zelto-cash-report-thermal"));
+    ASSERT_TRUE(thermal->isVisible());
+    EXPECT_EQ(LayoutCheck::faults(panel).join(u'\n').toStdString(), "");
 }

@@ -455,3 +455,34 @@ TEST_F(InventorySectionTest, TheServiceTaskLandsOnANewServiceEditor)
 }
 
 }  // namespace
+
+namespace {
+
+// The quick-number cell answers the keyboard as it answers a click: Tab
+// reaches the table, the arrows the cell, and Return or Space opens the
+// article's number; assistive technology reads the cell's own text.
+TEST_F(InventorySectionTest, TheQuickNumberCellOpensFromTheKeyboard)
+{
+    registerOpen();
+    View* view = inventory();
+    ASSERT_TRUE(idle(view));
+    QTableView* table = view->table();
+    const QModelIndex cell = view->model()->index(0, Model::quickNumber);
+    EXPECT_EQ(cell.data(Qt::AccessibleTextRole).toString(), QStringLiteral("Asignar"));
+    EXPECT_TRUE(table->focusPolicy() & Qt::TabFocus);
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Space}) {
+        SCOPED_TRACE(key);
+        table->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(table, Qt::Key_Home, Qt::ControlModifier);
+        for (int step = 0; step < 12 && table->currentIndex().column() != Model::quickNumber; ++step)
+            QTest::keyClick(table, Qt::Key_Right);
+        ASSERT_EQ(table->currentIndex(), cell);
+        QTest::keyClick(table, key);
+        auto* editor = sheet<ZeltoQuickNumberEditor>();
+        ASSERT_NE(editor, nullptr);
+        editor->reject();
+        ASSERT_TRUE(until([&] { return !sheet<ZeltoQuickNumberEditor>(); }));
+    }
+}
+
+}  // namespace

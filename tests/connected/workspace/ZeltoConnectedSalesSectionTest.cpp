@@ -489,7 +489,7 @@ TEST_F(SalesSectionTest, ReportsShowTheOverviewAndExportThePinnedReport)
     EXPECT_EQ(view->findChild<QLabel*>(QStringLiteral("zelto-connected-sales-metric-0"))->text(),
               ZeltoMoney::formatted(150'000));
     EXPECT_EQ(view->findChild<QLabel*>(QStringLiteral("zelto-connected-sales-trend"))->text(),
-              QStringLiteral("Ingresos 12.5 % frente al período anterior"));
+              QStringLiteral("Ingresos 12.5% frente al período anterior"));
     EXPECT_EQ(LayoutCheck::faults(open), QStringList());
 
     const auto exportNow = [&] {

@@ -14,6 +14,7 @@
 #include "support/FakeServiceTables.h"
 #include "support/LayoutCheck.h"
 #include "support/LoopbackPrinter.h"
+#include "ui/ZeltoWindowFrame.h"
 
 using namespace ConnectedTest;
 
@@ -91,7 +92,8 @@ TEST_F(ServePanelTest, ATableIsChargedFromTheRegister)
     QPointer<ZeltoConnectedServeView> view = open.findChild<ZeltoConnectedServeView*>(QStringLiteral("zelto-connected-serve"));
     ASSERT_TRUE(view && view->isVisible());
     view->resize(1024, 700);
-    view->move(0, 0);
+    // At the screen's top, under its title bar, as a window manager puts it.
+    view->move(0, ZeltoWindowFrame::kAllowance.top());
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->state().accounts.has_value(); }, 20000));
     auto* list = view->findChild<QListWidget*>(QStringLiteral("zelto-connected-serve-list"));
     ASSERT_EQ(list->count(), 1);

@@ -5,6 +5,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>
+#include <QTest>
 #include <QToolButton>
 
 #include "entry/ZeltoQuickNumberInventoryCell.h"
@@ -347,6 +348,46 @@ TEST_F(ZeltoInventoryViewTest, TheMovementSheetReadsWholeUnitsAndRecordsARepeate
     ASSERT_EQ(store->state().inventoryMovements->size(), 1u);
     EXPECT_EQ(sheet.receipt()->input.unitCostCents, 1'250);
     EXPECT_EQ(store->state().catalog.front().stock, 13);
+}
+
+}  // namespace
+
+namespace {
+
+// The quick-number cell answers the keyboard as it answers a click: Tab
+// reaches the table, the arrows the cell, and Return or Space opens the
+// article's number; assistive technology reads the cell's own text.
+TEST_F(ZeltoInventoryViewTest, TheQuickNumberCellOpensFromTheKeyboard)
+{
+    std::unique_ptr<ZeltoDemoRegister> store = openFree(business(true), QStringLiteral("keys.sqlite3"));
+    ZeltoInventoryView view(*store, &quickNumbers);
+    view.resize(1024, 700);
+    view.show();
+    QTableView* table = view.table();
+    constexpr int kQuickNumber = 2;
+    const QModelIndex cell = table->model()->index(0, kQuickNumber);
+    EXPECT_EQ(cell.data(Qt::AccessibleTextRole).toString(), QStringLiteral("Asignar"));
+    EXPECT_EQ(cell.data(Qt::AccessibleDescriptionRole).toString(),
+              QStringLiteral("Número rápido de ") + cell.data(ZeltoQuickNumberInventoryCell::kProductNameRole).toString());
+    EXPECT_TRUE(table->focusPolicy() & Qt::TabFocus);
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Space}) {
+        SCOPED_TRACE(key);
+        view.setSheet(std::nullopt);
+        table->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(table, Qt::Key_Home, Qt::ControlModifier);
+        for (int step = 0; step < 8 && table->currentIndex().column() != kQuickNumber; ++step)
+            QTest::keyClick(table, Qt::Key_Right);
+        ASSERT_EQ(table->currentIndex(), cell);
+        QTest::keyClick(table, key);
+        ASSERT_TRUE(view.sheet());
+        EXPECT_EQ(view.sheet()->kind, ZeltoInventoryView::Sheet::Kind::quickNumber);
+        EXPECT_EQ(view.sheet()->products.front().name, cell.data(ZeltoQuickNumberInventoryCell::kProductNameRole));
+    }
+    // Return on another cell of the row leaves the number alone.
+    view.setSheet(std::nullopt);
+    QTest::keyClick(table, Qt::Key_Left);
+    QTest::keyClick(table, Qt::Key_Return);
+    EXPECT_FALSE(view.sheet());
 }
 
 }  // namespace

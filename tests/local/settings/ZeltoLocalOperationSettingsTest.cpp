@@ -115,8 +115,8 @@ TEST_F(ZeltoLocalOperationSettingsTest, DemonstrationControlsEditTheirFieldsAndR
     control<QCheckBox>("zelto-local-settings-discount-enabled")->click();
     drain();
     ASSERT_TRUE(shows("zelto-local-settings-discount-maximum"));
-    EXPECT_EQ(control<QLineEdit>("zelto-local-settings-discount-maximum")->text(), QStringLiteral("50 %"));
-    EXPECT_EQ(control<QLineEdit>("zelto-local-settings-discount-limit-ventas")->text(), QStringLiteral("5 %"));
+    EXPECT_EQ(control<QLineEdit>("zelto-local-settings-discount-maximum")->text(), QStringLiteral("50%"));
+    EXPECT_EQ(control<QLineEdit>("zelto-local-settings-discount-limit-ventas")->text(), QStringLiteral("5%"));
 
     struct Case {
         const char* entry;
@@ -124,10 +124,10 @@ TEST_F(ZeltoLocalOperationSettingsTest, DemonstrationControlsEditTheirFieldsAndR
         const char* shown;
     };
     const Case cases[] = {
-        {"150 %", 5'000, "50 %"},
-        {"0.005 %", 1, "0.01 %"},
-        {"100 %", 10'000, "100 %"},
-        {"diez", 10'000, "100 %"},
+        {"150 %", 5'000, "50%"},
+        {"0.005 %", 1, "0.01%"},
+        {"100 %", 10'000, "100%"},
+        {"diez", 10'000, "100%"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.entry);

@@ -412,8 +412,7 @@ QWidget* ZeltoOrganizationAdminView::operatorsSection()
             captions.append(joined(branchNames, QStringLiteral(", ")));
         const bool editable = member.isEditable(userID);
         rows.push_back({member.documentId, member.user.displayName, captions,
-                        editable ? QStringLiteral("Permisos") : QString(),
-                        editable ? QStringLiteral("Permisos de ") + member.user.displayName : QString(), QString()});
+                        editable ? QStringLiteral("Permisos") : QString(), QString()});
     }
     QListView* list = rowList(QStringLiteral("zelto-organization-operators"), QStringLiteral("Operadores"), std::move(rows), box);
     connect(static_cast<ZeltoOrganizationRowDelegate*>(list->itemDelegate()), &ZeltoOrganizationRowDelegate::buttonClicked,
@@ -439,7 +438,7 @@ QWidget* ZeltoOrganizationAdminView::invitationsSection()
         QStringList parts{ZeltoConnectedRole::title(invitation.role)};
         if (invitation.branch)
             parts.append(invitation.branch->name);
-        rows.push_back({invitation.documentId, invitation.email, {joined(parts, kSeparator)}, QString(), QString(),
+        rows.push_back({invitation.documentId, invitation.email, {joined(parts, kSeparator)}, QString(),
                         invitation.label(now)});
     }
     box->layout()->addWidget(rowList(QStringLiteral("zelto-organization-invitations"), QStringLiteral("Invitaciones"), std::move(rows), box));

@@ -1,6 +1,8 @@
 #include "admin/organization/screen/ZeltoOrganizationRowDelegate.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -19,7 +21,20 @@ QStringList captionsOf(const QModelIndex& index)
 
 }  // namespace
 
-ZeltoOrganizationRowDelegate::ZeltoOrganizationRowDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
+ZeltoOrganizationRowDelegate::ZeltoOrganizationRowDelegate(QAbstractItemView* view) : QStyledItemDelegate(view)
+{
+    // Return on the row the arrows reached presses its button; Space reaches
+    // editorEvent().
+    connect(view, &QAbstractItemView::activated, this, [this](const QModelIndex& index) { press(index); });
+}
+
+bool ZeltoOrganizationRowDelegate::press(const QModelIndex& index)
+{
+    if (!m_enabled || index.data(ZeltoOrganizationRows::buttonRole).toString().isEmpty())
+        return false;
+    Q_EMIT buttonClicked(index.data(ZeltoOrganizationRows::idRole).toString());
+    return true;
+}
 
 QRect ZeltoOrganizationRowDelegate::buttonRect(const QRect& row, const QFontMetrics& metrics, const QString& text)
 {
@@ -42,6 +57,8 @@ void ZeltoOrganizationRowDelegate::paint(QPainter* painter, const QStyleOptionVi
         control.rect = buttonRect(option.rect, metrics, button);
         control.text = button;
         control.state = QStyle::State_Raised | (m_enabled ? QStyle::State_Enabled : QStyle::State_None);
+        // The row the keyboard stands on shows its button focused: Return presses it.
+        control.state |= option.state & (QStyle::State_HasFocus | QStyle::State_KeyboardFocusChange);
         control.palette = palette;
         control.fontMetrics = metrics;
         QApplication::style()->drawControl(QStyle::CE_PushButton, &control, painter);
@@ -79,14 +96,17 @@ QSize ZeltoOrganizationRowDelegate::sizeHint(const QStyleOptionViewItem& option,
 bool ZeltoOrganizationRowDelegate::editorEvent(QEvent* event, QAbstractItemModel* model,
                                                const QStyleOptionViewItem& option, const QModelIndex& index)
 {
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if ((key == Qt::Key_Space || key == Qt::Key_Select) && press(index))
+            return true;
+    }
     if (event->type() == QEvent::MouseButtonRelease && m_enabled) {
         const QString button = index.data(ZeltoOrganizationRows::buttonRole).toString();
         const auto* mouse = static_cast<QMouseEvent*>(event);
         if (!button.isEmpty() && mouse->button() == Qt::LeftButton &&
-            buttonRect(option.rect, QFontMetrics(option.font), button).contains(mouse->position().toPoint())) {
-            Q_EMIT buttonClicked(index.data(ZeltoOrganizationRows::idRole).toString());
-            return true;
-        }
+            buttonRect(option.rect, QFontMetrics(option.font), button).contains(mouse->position().toPoint()))
+            return press(index);
     }
     return QStyledItemDelegate::editorEvent(event, model, option, index);
 }

@@ -2,13 +2,17 @@
 
 #include <QStyledItemDelegate>
 
+class QAbstractItemView;
+
 // Paints a row of ZeltoOrganizationRows: the title, its caption lines in
 // the secondary colour 3 apart, and a push button or a value at the
-// trailing edge; a click on the button asks for that row.
+// trailing edge; a click on the button asks for that row, as do Return and
+// Space on the row the arrows reached.
 class ZeltoOrganizationRowDelegate final : public QStyledItemDelegate {
     Q_OBJECT
 public:
-    explicit ZeltoOrganizationRowDelegate(QObject* parent = nullptr);
+    // The rows of `view`, which owns the delegate.
+    explicit ZeltoOrganizationRowDelegate(QAbstractItemView* view);
 
     // Whether row buttons can be pressed now.
     void setButtonsEnabled(bool enabled) { m_enabled = enabled; }
@@ -25,5 +29,8 @@ Q_SIGNALS:
     void buttonClicked(const QString& id);
 
 private:
+    // Asks for the row of `index` when it has a button that can be pressed.
+    bool press(const QModelIndex& index);
+
     bool m_enabled = true;
 };

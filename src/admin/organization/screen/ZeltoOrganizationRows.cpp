@@ -29,9 +29,15 @@ QVariant ZeltoOrganizationRows::data(const QModelIndex& index, int role) const
     const Row& row = m_rows[size_t(index.row())];
     switch (role) {
     case Qt::DisplayRole:
-        return row.title;
     case Qt::AccessibleTextRole:
-        return row.buttonLabel.isEmpty() ? row.title : row.buttonLabel;
+        return row.title;
+    case Qt::AccessibleDescriptionRole: {
+        QStringList parts = row.captions;
+        const QString trailing = row.button.isEmpty() ? row.value : row.button;
+        if (!trailing.isEmpty())
+            parts.append(trailing);
+        return parts.join(QStringLiteral(". "));
+    }
     case captionsRole:
         return row.captions;
     case buttonRole:

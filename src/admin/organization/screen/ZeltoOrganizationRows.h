@@ -6,9 +6,10 @@
 #include <QStringList>
 
 // The rows of a long list of the pane (operators, invitations): a title,
-// caption lines, and either a button or a value at the trailing edge. A
-// model and a painting delegate rather than a widget per row, so that a
-// company of thousands of operators is listed at once.
+// caption lines, and either a button or a value at the trailing edge.
+// Assistive technology reads the title, then the rest of the row as its
+// description. A model and a painting delegate rather than a widget per row,
+// so that a company of thousands of operators is listed at once.
 class ZeltoOrganizationRows final : public QAbstractListModel {
     Q_OBJECT
 public:
@@ -18,8 +19,6 @@ public:
         QStringList captions;
         // The button's text, or empty for none.
         QString button;
-        // What assistive technology reads for the button.
-        QString buttonLabel;
         // A value in the secondary colour at the trailing edge.
         QString value;
         bool operator==(const Row&) const = default;

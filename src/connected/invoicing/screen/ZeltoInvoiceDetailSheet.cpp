@@ -17,6 +17,7 @@
 #include "printing/ZeltoReceiptFile.h"
 #include "printing/ZeltoSystemPrint.h"
 #include "ui/ZeltoOperationWidgets.h"
+#include "ui/ZeltoWindowFrame.h"
 
 using namespace ZeltoOperationWidgets;
 using namespace ZeltoInvoiceSheetParts;
@@ -295,10 +296,7 @@ void ZeltoInvoiceDetailSheet::showPreview(std::unique_ptr<QPdfDocument> document
     // Grown downwards, it goes up again as far as it must to stay on screen.
     if (!screen())
         return;
-    const QRect area = screen()->availableGeometry();
-    const int below = frameGeometry().bottom() - area.bottom();
-    if (below > 0)
-        move(x(), std::max(area.top(), y() - below));
+    ZeltoWindowFrame::keepInside(*this, screen()->availableGeometry());
 }
 
 // The save dialog for the file just fetched: a cancelled dialog and a

@@ -13,9 +13,11 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSet>
 #include <QShortcut>
 #include <QStackedWidget>
+#include <QStyledItemDelegate>
 #include <QAbstractTableModel>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -23,6 +25,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <utility>
 
 #include "connected/orders/wire/ZeltoConnectedOrderPaymentMethod.h"
 #include "connected/orders/wire/ZeltoConnectedOrderWire.h"
@@ -229,7 +232,23 @@ QString View::money(int64_t cents) const
 
 QString View::dateText(const QDateTime& moment) const
 {
-    return m_locale.toString(moment.toTimeZone(m_timeZone), QLocale::ShortFormat);
+    return dateTextOf(m_locale, m_timeZone)(moment);
+}
+
+std::function<QString(const QDateTime&)> View::dateTextOf(const QLocale& locale, const QTimeZone& zone)
+{
+    return [locale, zone](const QDateTime& moment) {
+        if (locale.name() == u"es_MX")
+            return W::abbreviatedDateTime(ZeltoDate::fromDateTime(moment), zone);
+        return locale.toString(moment.toTimeZone(zone), QLocale::ShortFormat);
+    };
+}
+
+std::function<QString(int64_t)> View::moneyText() const
+{
+    return [currency = m_currency, locale = m_locale.name()](int64_t cents) {
+        return ZeltoMoney::formatted(cents, currency, locale);
+    };
 }
 
 View::Method View::method() const
@@ -492,26 +511,104 @@ private:
     Cell m_cell;
 };
 
-// A list of one-line rows, as tall as its rows: the pane's own scroll area
-// scrolls it, and only the rows in sight are drawn.
-QTreeView* rowList(const QStringList& headers, const QString& identifier, const QString& title, int rows,
-                   LazyRows::Cell cell)
+// A cell whose text wraps at its column's width: a tree view asks its
+// delegate for a row's height without saying how wide each column is.
+class WrappedCell final : public QStyledItemDelegate {
+public:
+    explicit WrappedCell(QTreeView* view) : QStyledItemDelegate(view), m_view(view) {}
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem sized = option;
+        // The style wraps only within a valid rectangle: any height will do.
+        sized.rect.setSize(QSize(m_view->header()->sectionSize(index.column()), std::max(option.rect.height(), 1)));
+        sized.features |= QStyleOptionViewItem::WrapText;
+        return QStyledItemDelegate::sizeHint(sized, index);
+    }
+
+private:
+    QTreeView* m_view;
+};
+
+// A list as tall as its rows: the pane's own scroll area scrolls it, and
+// only the rows in sight are drawn. Its columns take the width their texts
+// need. With a column `wrapped`, that column takes the rest and wraps its
+// text onto as many lines as it needs; without one, the rows are one line
+// each, all of a height, and a scroll bar across reaches what the width
+// leaves out. A list longer than kMeasuredRows (an order of thousands of
+// payments) is neither wrapped nor measured whole as it opens: its columns
+// take the width of a sample of its rows.
+class RowList final : public QTreeView {
+public:
+    static constexpr int kMeasuredRows = 200;
+    static constexpr int kSampledRows = 20;
+
+    RowList(const QStringList& headers, int rows, LazyRows::Cell cell, std::optional<int> wrapped)
+    {
+        const int wrapping = rows > kMeasuredRows ? -1 : wrapped.value_or(-1);
+        setModel(new LazyRows(headers, rows, std::move(cell), this));
+        setRootIsDecorated(false);
+        setWordWrap(wrapping >= 0);
+        setUniformRowHeights(wrapping < 0);
+        setSelectionMode(QAbstractItemView::NoSelection);
+        setFocusPolicy(Qt::NoFocus);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        header()->setResizeContentsPrecision(rows > kMeasuredRows ? kSampledRows : kMeasuredRows);
+        header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+        header()->setStretchLastSection(wrapping < 0);
+        if (wrapping >= 0) {
+            header()->setSectionResizeMode(wrapping, QHeaderView::Stretch);
+            setItemDelegateForColumn(wrapping, new WrappedCell(this));
+        }
+        connect(header(), &QHeaderView::sectionResized, this, &RowList::refit);
+        fit();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QTreeView::resizeEvent(event);
+        refit();
+    }
+
+private:
+    // Once for all the columns a resize moved.
+    void refit()
+    {
+        if (std::exchange(m_fitting, true))
+            return;
+        QMetaObject::invokeMethod(this, [this] {
+            m_fitting = false;
+            fit();
+        }, Qt::QueuedConnection);
+    }
+
+    void fit()
+    {
+        // A wrapped row is as tall as its text at its column's new width.
+        if (wordWrap())
+            scheduleDelayedItemsLayout();
+        const int count = model()->rowCount();
+        int height = header()->sizeHint().height() + 2 * frameWidth();
+        if (horizontalScrollBar()->isVisibleTo(this))
+            height += horizontalScrollBar()->sizeHint().height();
+        if (uniformRowHeights())
+            height += count ? sizeHintForRow(0) * count : 0;
+        else
+            for (int row = 0; row < count; ++row)
+                height += indexRowSizeHint(model()->index(row, 0));
+        setFixedHeight(height);
+    }
+
+    bool m_fitting = false;
+};
+
+RowList* rowList(const QStringList& headers, const QString& identifier, const QString& title, int rows,
+                 LazyRows::Cell cell, std::optional<int> wrapped)
 {
-    auto* list = new QTreeView;
+    auto* list = new RowList(headers, rows, std::move(cell), wrapped);
     list->setObjectName(identifier);
     list->setAccessibleName(title);
-    list->setModel(new LazyRows(headers, rows, std::move(cell), list));
-    list->setRootIsDecorated(false);
-    list->setUniformRowHeights(true);
-    list->setSelectionMode(QAbstractItemView::NoSelection);
-    list->setFocusPolicy(Qt::NoFocus);
-    list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // Columns share the width: sizing them to their contents would lay out
-    // the text of every row first.
-    list->header()->setSectionResizeMode(QHeaderView::Stretch);
-    const int row = rows ? list->sizeHintForRow(0) : 0;
-    list->setFixedHeight(list->header()->sizeHint().height() + row * rows + 2 * list->frameWidth());
     return list;
 }
 
@@ -532,7 +629,7 @@ void View::renderDetails(const Detail& detail)
         column->addWidget(W::secondary(QStringLiteral("El pedido no tiene artículos disponibles para consulta.")));
     } else {
         const auto lines = std::make_shared<const std::vector<Detail::Line>>(detail.lines);
-        auto cell = [this, lines](int row, int at, int role) -> QVariant {
+        auto cell = [money = moneyText(), lines](int row, int at, int role) -> QVariant {
             if (role == Qt::TextAlignmentRole)
                 return at == 4 ? rightAligned() : QVariant();
             if (role != Qt::DisplayRole)
@@ -556,7 +653,7 @@ void View::renderDetails(const Detail& detail)
         column->addWidget(rowList({QStringLiteral("Cantidad"), QStringLiteral("Artículo"), QStringLiteral("SKU"),
                                    QStringLiteral("Descuento"), QStringLiteral("Precio")},
                                   QStringLiteral("zelto-connected-order-lines"), QStringLiteral("Artículos"),
-                                  int(lines->size()), cell));
+                                  int(lines->size()), cell, 1));
     }
 
     auto* heading = W::heading(QStringLiteral("Historial de pagos"), W::TextSize::body);
@@ -570,7 +667,8 @@ void View::renderDetails(const Detail& detail)
         column->addWidget(W::secondary(QStringLiteral("No hay pagos registrados.")));
     } else {
         const QBrush link = palette().link();
-        auto cell = [this, payments, link](int row, int at, int role) -> QVariant {
+        auto cell = [money = moneyText(), date = dateTextOf(m_locale, m_timeZone), payments, link](
+                        int row, int at, int role) -> QVariant {
             const HistoricalPayment& payment = (*payments)[size_t(row)];
             const auto proof = [&] {
                 return payment.attachment ? attachmentURL(payment.attachment->url) : std::nullopt;
@@ -594,7 +692,7 @@ void View::renderDetails(const Detail& detail)
                 return ZeltoConnectedOrderPaymentMethods::title(payment.method);
             case 1: {
                 const auto when = ZeltoConnectedOrderWire::date(payment.createdAt);
-                return when ? dateText(*when) : QString();
+                return when ? date(*when) : QString();
             }
             case 2: {
                 QStringList references;
@@ -617,7 +715,9 @@ void View::renderDetails(const Detail& detail)
         auto* history = rowList({QStringLiteral("Medio"), QStringLiteral("Fecha"), QStringLiteral("Referencia"),
                                  QStringLiteral("Importe"), QStringLiteral("Estado"), QString()},
                                 QStringLiteral("zelto-connected-order-history"), QStringLiteral("Pagos"),
-                                int(payments->size()), cell);
+                                int(payments->size()), cell, std::nullopt);
+        // Return on a row opens its proof: the keyboard reaches the list.
+        history->setFocusPolicy(Qt::StrongFocus);
         // A payment's proof opens by a click on its link, or by Return on its row.
         const auto open = [this](const QModelIndex& index) {
             const QUrl address = index.siblingAtColumn(5).data(Qt::UserRole).toUrl();

@@ -111,6 +111,11 @@ public:
 
     QString money(int64_t cents) const;
     QString dateText(const QDateTime& moment) const;
+    // The same formats as values of their own: the rows of a list format
+    // their cells as they are drawn, which can happen while the view is
+    // being destroyed.
+    static std::function<QString(const QDateTime&)> dateTextOf(const QLocale& locale, const QTimeZone& zone);
+    std::function<QString(int64_t)> moneyText() const;
     // The payment form may be submitted.
     bool validPayment() const;
 

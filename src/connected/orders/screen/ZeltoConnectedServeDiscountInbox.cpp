@@ -152,7 +152,7 @@ ServeDiscountInbox::~ZeltoConnectedServeDiscountInbox() = default;
 QString ServeDiscountInbox::percentText(int64_t basisPoints)
 {
     const int64_t magnitude = basisPoints < 0 ? -basisPoints : basisPoints;
-    return QStringLiteral("%1%2.%3 %").arg(basisPoints < 0 ? QStringLiteral("-") : QString(),
+    return QStringLiteral("%1%2.%3%").arg(basisPoints < 0 ? QStringLiteral("-") : QString(),
                                             QString::number(magnitude / 100),
                                             QStringLiteral("%1").arg(magnitude % 100, 2, 10, QLatin1Char('0')));
 }

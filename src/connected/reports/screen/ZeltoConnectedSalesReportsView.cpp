@@ -36,7 +36,7 @@ bool isCurrencyCode(const QString& code)
     return bytes.size() == 3 && std::all_of(bytes.begin(), bytes.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
 }
 
-// A fraction as a percentage with one decimal: 0.125 is "12.5 %".
+// A fraction as a percentage with one decimal: 0.125 is "12.5%".
 QString percentage(const ZeltoDecimal& fraction)
 {
     const std::optional<int64_t> perMille = fraction.scaledRounded(3);
@@ -46,7 +46,7 @@ QString percentage(const ZeltoDecimal& fraction)
     const int64_t magnitude = *perMille < 0 ? -*perMille : *perMille;
     QString text = *perMille < 0 ? locale.negativeSign() : QString();
     text += locale.toString(qlonglong(magnitude / 10)) + locale.decimalPoint() + QString::number(magnitude % 10);
-    return text + QStringLiteral(" %");
+    return text + u'%';
 }
 
 // An exact quantity in the user's locale, its whole part grouped.

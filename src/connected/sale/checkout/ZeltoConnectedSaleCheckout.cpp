@@ -29,6 +29,7 @@
 #include "ui/ZeltoCenteredLoading.h"
 #include "ui/ZeltoOperationWidgets.h"
 #include "ui/ZeltoTypography.h"
+#include "ui/ZeltoWindowFrame.h"
 
 namespace {
 
@@ -441,9 +442,13 @@ void ZeltoConnectedSaleCheckout::dismiss()
 bool ZeltoConnectedSaleCheckout::event(QEvent* event)
 {
     const bool handled = QDialog::event(event);
-    // What the sheet shows changed its size.
-    if (event->type() == QEvent::LayoutRequest)
+    // What the sheet shows changed its size: grown once placed, it moves up
+    // as far as it must to stay on the screen.
+    if (event->type() == QEvent::LayoutRequest) {
         fitToScreen();
+        if (isVisible() && screen())
+            ZeltoWindowFrame::keepInside(*this, screen()->availableGeometry());
+    }
     return handled;
 }
 
@@ -461,10 +466,9 @@ void ZeltoConnectedSaleCheckout::fitToScreen()
     if (!screen || !layout())
         return;
     ensurePolished();
-    const QRect free = screen->availableGeometry();
-    // The sheet's title bar is taken as tall as its window's.
-    const int frame = anchor->isVisible() ? anchor->frameGeometry().height() - anchor->height() : 0;
-    const int tallest = free.height() - frame;
+    // Its own title bar and borders included: a maximised window's frame,
+    // which has no borders, is no measure of the sheet's.
+    const int tallest = (screen->availableGeometry() - ZeltoWindowFrame::margins(*this)).height();
     const auto wanted = [this] {
         layout()->activate();
         return layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width()) : layout()->totalSizeHint().height();
@@ -483,16 +487,6 @@ void ZeltoConnectedSaleCheckout::fitToScreen()
     const int height = std::min(wanted(), tallest);
     if (height != this->height())
         resize(width(), height);
-    if (!isVisible())
-        return;
-    // Grown or not, the sheet stays on the screen, moving as little as it can.
-    QRect place = frameGeometry();
-    if (place.bottom() > free.bottom())
-        place.moveBottom(free.bottom());
-    if (place.top() < free.top())
-        place.moveTop(free.top());
-    if (place.topLeft() != frameGeometry().topLeft())
-        move(place.topLeft());
 }
 
 // What the sheet shows.

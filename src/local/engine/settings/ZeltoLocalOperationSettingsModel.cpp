@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 
 #include "domain/ZeltoError.h"
+#include "domain/ZeltoMoney.h"
 #include "local/engine/ZeltoDemoRegister.h"
 
 ZeltoLocalOperationSettingsModel::ZeltoLocalOperationSettingsModel(ZeltoDemoRegister& store, bool receiptOnly,
@@ -113,13 +114,5 @@ std::optional<int64_t> ZeltoLocalOperationSettingsModel::basisPoints(const QStri
 
 QString ZeltoLocalOperationSettingsModel::percentText(int64_t basisPoints)
 {
-    QString text = QString::number(basisPoints / 100);
-    const int64_t hundredths = basisPoints % 100;
-    if (hundredths != 0) {
-        QString decimals = QString::number(hundredths).rightJustified(2, u'0');
-        if (decimals.endsWith(u'0'))
-            decimals.chop(1);
-        text += u'.' + decimals;
-    }
-    return text + QStringLiteral(" %");
+    return ZeltoMoney::percentText(basisPoints);
 }

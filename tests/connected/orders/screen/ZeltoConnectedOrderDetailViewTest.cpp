@@ -445,7 +445,37 @@ TEST_F(OrderDetailViewTest, AFinishedSaleReadsAsFinishedInSpanish)
     const auto cell = [&](int column) { return history->model()->index(0, column).data().toString(); };
     EXPECT_EQ(cell(0), "Efectivo");
     EXPECT_EQ(cell(4), "Confirmado");
-    EXPECT_EQ(cell(1), "10/03/26 11:05") << "dated with the order, in the branch's time";
+    EXPECT_EQ(cell(1), "10 mar 2026, 11:05") << "dated with the order, in the branch's time";
+}
+
+// An order's lines and payments show whole in the least width the register
+// gives its sheet, and in a wide one: a long article's name wraps onto the
+// lines it needs, and a payment's date reads whole in the short form every
+// other list uses.
+TEST_F(OrderDetailViewTest, LinesAndPaymentsShowWholeAtEveryWidth)
+{
+    JsonValue read = parseJson(std::string_view(
+        R"({"order_status":"pending","total":100000,"paid":22200,"remaining":77800,"createdAt":"2026-12-16T16:05:00Z",)"
+        R"("order_items":[{"product_name":"Concha de vainilla rellena de crema pastelera con azúcar glas",)"
+        R"("product_sku":"CON-VAI-0001","quantity":12,"unit_price":1850,"discount_cents":500},)"
+        R"({"product_name":"Café","quantity":1,"unit_price":3800}],)"
+        R"("payments":[{"payment_method":"transfer","payment_status":"complete","amount":22200,"purpose":"checkout",)"
+        R"("transaction_id":"SPEI-2026121600012345","createdAt":"2026-12-16T16:05:00Z"}]})"));
+    read.set("documentId", order.documentID);
+    read.set("order_number", order.folio);
+    operations.answer("GET", "/api/mobile/pos/orders/" + order.documentID,
+                      FakeService::Reply::json(200, JsonValue(JsonValue::Object{{"data", read}})));
+    auto view = makeView();
+    auto* history = find<QTreeView>(*view, "zelto-connected-order-history");
+    ASSERT_NE(history, nullptr);
+    EXPECT_EQ(history->model()->index(0, 1).data().toString(), QStringLiteral("16 dic 2026, 10:05"));
+    for (const int width : {590, 690, 1024}) {
+        SCOPED_TRACE(width);
+        view->resize(width, 700);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(LayoutCheck::cutCells(*view), QStringList());
+        EXPECT_EQ(LayoutCheck::faults(*view), QStringList());
+    }
 }
 
 }  // namespace

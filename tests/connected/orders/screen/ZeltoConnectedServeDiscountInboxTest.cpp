@@ -127,12 +127,12 @@ TEST_F(DiscountInboxTest, OwnRequestsFirstAndTheOtherListOnlyForWhoMayDecide)
     EXPECT_EQ(service.requests().at(0).queryValue("scope"), QStringLiteral("mine"));
     EXPECT_EQ(named("zelto-connected-discount-scope-pending"), nullptr) << "no choice without the right to approve";
     EXPECT_EQ(rows(), QStringList({
-                          "Ana · Pendiente | Descuento $6.25 · 12.50 % | Vence 14 mar 2026, 13:00 | Cliente frecuente"
+                          "Ana · Pendiente | Descuento $6.25 · 12.50% | Vence 14 mar 2026, 13:00 | Cliente frecuente"
                           " | [Cancelar solicitud]",
-                          "Ana · Vencido | Descuento $6.25 · 12.50 % | Cliente frecuente",
-                          "Ana · Vencido | Descuento $6.25 · 12.50 % | Cliente frecuente",
-                          "Ana · Rechazado | Descuento $6.25 · 12.50 % | Cliente frecuente | Comentario: Fuera de política",
-                          "Ana · Aplicado | Descuento $6.25 · 12.50 % | Cliente frecuente",
+                          "Ana · Vencido | Descuento $6.25 · 12.50% | Cliente frecuente",
+                          "Ana · Vencido | Descuento $6.25 · 12.50% | Cliente frecuente",
+                          "Ana · Rechazado | Descuento $6.25 · 12.50% | Cliente frecuente | Comentario: Fuera de política",
+                          "Ana · Aplicado | Descuento $6.25 · 12.50% | Cliente frecuente",
                       }));
 
     // Who may decide sees the choice once a read says so; in "Por
@@ -146,9 +146,9 @@ TEST_F(DiscountInboxTest, OwnRequestsFirstAndTheOtherListOnlyForWhoMayDecide)
     EXPECT_TRUE(inbox->model().approvals().empty()) << "the other list's rows never show";
     ASSERT_TRUE(settled());
     EXPECT_EQ(rows(), QStringList({
-                          "Ana · Pendiente | Descuento $6.25 · 12.50 % | Vence 14 mar 2026, 13:00 | Cliente frecuente",
-                          "Ana · Vencido | Descuento $6.25 · 12.50 % | Cliente frecuente",
-                          "Beto · Pendiente | Descuento $6.25 · 12.50 % | Vence 14 mar 2026, 13:00 | Cliente frecuente"
+                          "Ana · Pendiente | Descuento $6.25 · 12.50% | Vence 14 mar 2026, 13:00 | Cliente frecuente",
+                          "Ana · Vencido | Descuento $6.25 · 12.50% | Cliente frecuente",
+                          "Beto · Pendiente | Descuento $6.25 · 12.50% | Vence 14 mar 2026, 13:00 | Cliente frecuente"
                           " | [Revisar]",
                       }));
 
@@ -244,7 +244,7 @@ TEST_F(DiscountInboxTest, QuietReadsEveryTenSecondsWhileARequestIsPendingAndNoSh
     actionSheet()->findChild<QPushButton*>("zelto-connected-discount-confirm-cancel")->click();
     ASSERT_TRUE(settled());
     EXPECT_EQ(approvals->applied(), QStringList({"cancelled apr-1"}));
-    EXPECT_EQ(rows(), QStringList({"Ana · Cancelado | Descuento $6.25 · 12.50 % | Cliente frecuente"}));
+    EXPECT_EQ(rows(), QStringList({"Ana · Cancelado | Descuento $6.25 · 12.50% | Cliente frecuente"}));
     const int settledReads = approvals->reads();
     clock.advance(60s);
     QTest::qWait(20);

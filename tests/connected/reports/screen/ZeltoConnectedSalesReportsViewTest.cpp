@@ -139,7 +139,7 @@ TEST_F(ReportsViewTest, TheOverviewOfTheDaysPicked)
     ASSERT_EQ(overviewRanges.size(), 1u);
     EXPECT_EQ(overviewRanges[0], (ZeltoConnectedReportRange{"2026-03-14", "2026-03-14"}));
     EXPECT_EQ(view->findChild<QLabel*>(QStringLiteral("zelto-connected-sales-trend"))->text(),
-              QStringLiteral("Ingresos -5.0 % frente al período anterior"));
+              QStringLiteral("Ingresos -5.0% frente al período anterior"));
     EXPECT_EQ(view->findChild<QLabel*>(QStringLiteral("zelto-connected-sales-metric-1"))->text(), QStringLiteral("1,250"));
     EXPECT_EQ(LayoutCheck::faults(*view), QStringList());
 

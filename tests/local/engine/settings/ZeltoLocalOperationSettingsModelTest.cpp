@@ -255,10 +255,10 @@ TEST(ZeltoLocalOperationSettingsModel, PercentagesAreReadIntoBasisPoints)
     for (const Case& c : cases)
         EXPECT_EQ(Model::basisPoints(QString::fromUtf8(c.entry)), c.points) << c.entry;
 
-    EXPECT_EQ(Model::percentText(5'000), QStringLiteral("50 %"));
-    EXPECT_EQ(Model::percentText(1), QStringLiteral("0.01 %"));
-    EXPECT_EQ(Model::percentText(1'250), QStringLiteral("12.5 %"));
-    EXPECT_EQ(Model::percentText(0), QStringLiteral("0 %"));
+    EXPECT_EQ(Model::percentText(5'000), QStringLiteral("50%"));
+    EXPECT_EQ(Model::percentText(1), QStringLiteral("0.01%"));
+    EXPECT_EQ(Model::percentText(1'250), QStringLiteral("12.5%"));
+    EXPECT_EQ(Model::percentText(0), QStringLiteral("0%"));
 }
 
 }  // namespace

@@ -1,0 +1,169 @@
+#include "ui/ZeltoWindowFrame.h"
+
+#include <algorithm>
+
+#include <QApplication>
+#include <QDialog>
+#include <QEvent>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QMessageBox>
+#include <QScreen>
+#include <QSpacerItem>
+#include <QWidget>
+
+namespace {
+
+// A message box sizes itself from what its layout needs at least: an empty
+// item of that width laid over its first row makes it as wide as its title
+// needs, without a line more.
+void widenForTitle(QMessageBox& box, int width)
+{
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid)
+        return;
+    const QMargins around = grid->contentsMargins();
+    const int inside = width - around.left() - around.right();
+    constexpr const char* kRow = "zeltoTitleRow";
+    if (auto* kept = static_cast<QSpacerItem*>(box.property(kRow).value<void*>())) {
+        kept->changeSize(inside, 0, QSizePolicy::Fixed, QSizePolicy::Fixed);
+        grid->invalidate();
+        return;
+    }
+    auto* row = new QSpacerItem(inside, 0, QSizePolicy::Fixed, QSizePolicy::Fixed);
+    grid->addItem(row, 0, 0, 1, std::max(1, grid->columnCount()));
+    box.setProperty(kRow, QVariant::fromValue(static_cast<void*>(row)));
+}
+
+void fitTitle(QDialog& dialog)
+{
+    const int wanted = ZeltoWindowFrame::titleWidth(dialog.windowTitle());
+    if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
+        widenForTitle(*box, wanted);
+        return;
+    }
+    // A dialog made narrower than its title, even on purpose, grows to it.
+    if (dialog.minimumWidth() < wanted) {
+        dialog.setMaximumWidth(std::max(dialog.maximumWidth(), wanted));
+        dialog.setMinimumWidth(wanted);
+    }
+}
+
+class FrameRule final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if (type != QEvent::Show && type != QEvent::ShowToParent && type != QEvent::Resize && type != QEvent::Paint)
+            return false;
+        auto* dialog = qobject_cast<QDialog*>(watched);
+        if (!dialog || !dialog->isWindow() || dialog->windowFlags().testFlag(Qt::FramelessWindowHint))
+            return false;
+        switch (type) {
+        case QEvent::Show:
+            // Before a message box sizes itself in its own show event.
+            fitTitle(*dialog);
+            break;
+        case QEvent::ShowToParent:
+            // Shown, sized and placed over its window: kept on the screen
+            // at once, and again once drawn, when the window manager has
+            // framed it and may have placed it anew.
+            dialog->setProperty(kCheckWhenDrawn, true);
+            keepOnScreen(*dialog);
+            break;
+        case QEvent::Resize:
+            // A move while it is being shown would keep Qt from placing it
+            // over its window: the check waits for the resize to be over.
+            if (dialog->isVisible()) {
+                dialog->setProperty(kCheckWhenDrawn, true);
+                keepOnScreenLater(dialog);
+            }
+            break;
+        default:
+            if (dialog->property(kCheckWhenDrawn).toBool()) {
+                dialog->setProperty(kCheckWhenDrawn, false);
+                keepOnScreenLater(dialog);
+            }
+            break;
+        }
+        return false;
+    }
+
+private:
+    static void keepOnScreen(QDialog& dialog)
+    {
+        if (const QScreen* screen = dialog.screen(); screen && dialog.isVisible())
+            ZeltoWindowFrame::keepInside(dialog, screen->availableGeometry());
+    }
+
+    static constexpr const char* kCheckWhenDrawn = "zeltoKeepOnScreenWhenDrawn";
+
+    // Once the event that resized or drew it is over.
+    static void keepOnScreenLater(QDialog* dialog)
+    {
+        constexpr const char* kAsked = "zeltoKeepOnScreenAsked";
+        if (dialog->property(kAsked).toBool())
+            return;
+        dialog->setProperty(kAsked, true);
+        QMetaObject::invokeMethod(
+            dialog,
+            [dialog] {
+                dialog->setProperty(kAsked, false);
+                keepOnScreen(*dialog);
+            },
+            Qt::QueuedConnection);
+    }
+};
+
+}  // namespace
+
+namespace ZeltoWindowFrame {
+
+QMargins margins(const QWidget& window)
+{
+    const QRect framed = window.frameGeometry();
+    const QRect inner = window.geometry();
+    const QMargins known(inner.left() - framed.left(), inner.top() - framed.top(), framed.right() - inner.right(),
+                         framed.bottom() - inner.bottom());
+    return known.top() > 0 ? known : kAllowance;
+}
+
+int titleWidth(const QString& title)
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::TitleFont);
+    font.setBold(true);
+    return QFontMetrics(font).horizontalAdvance(title) + kTitleDecorationWidth;
+}
+
+void keepInside(QWidget& window, const QRect& bounds)
+{
+    const QRect framed = window.geometry() + margins(window);
+    QRect place = framed;
+    if (place.right() > bounds.right())
+        place.moveRight(bounds.right());
+    if (place.left() < bounds.left())
+        place.moveLeft(bounds.left());
+    if (place.bottom() > bounds.bottom())
+        place.moveBottom(bounds.bottom());
+    if (place.top() < bounds.top())
+        place.moveTop(bounds.top());
+    if (place.topLeft() != framed.topLeft())
+        window.move(window.pos() + (place.topLeft() - framed.topLeft()));
+}
+
+void install()
+{
+    static const char* const kName = "zelto-window-frame-rule";
+    auto* application = QCoreApplication::instance();
+    if (!application || application->findChild<QObject*>(QLatin1String(kName), Qt::FindDirectChildrenOnly))
+        return;
+    auto* rule = new FrameRule(application);
+    rule->setObjectName(QLatin1String(kName));
+    application->installEventFilter(rule);
+}
+
+}  // namespace ZeltoWindowFrame
