@@ -22,6 +22,7 @@
 #include "e2e/ScreenWalks.h"
 #include "support/TestChild.h"
 #include "ui/ZeltoWheelRule.h"
+#include "ui/ZeltoWindowFrame.h"
 
 // Every screen the program leads to, in each of its three modes, at
 // 1,024 × 768: the real program runs in a child of this test and a walker
@@ -196,7 +197,8 @@ int runLocal(const QStringList& arguments, bool freeLocal)
 
 // Each walk starts as the program does: the system's locale read as Mexican
 // Spanish before the application is made (what Qt's own dialogs write their
-// dates with), then the program's wheel rule.
+// dates with), then the program's wheel rule and its rule that widens a
+// dialog to its title.
 int asTheProgram(const std::function<int()>& walk)
 {
     ZeltoLocalization::prepare();
@@ -205,6 +207,7 @@ int asTheProgram(const std::function<int()>& walk)
     static char* values[] = {name, nullptr};
     QApplication application(count, values);
     ZeltoWheelRule::install();
+    ZeltoWindowFrame::install();
     return walk();
 }
 

@@ -82,7 +82,8 @@ void check(QWidget& window, const QString& where)
     if (qtOwn(window))
         return;
     const auto faults = [&] {
-        return LayoutCheck::faults(window) + LayoutCheck::overlaps(window) + LayoutCheck::cutCells(window);
+        return LayoutCheck::faults(window) + LayoutCheck::titleFaults(window) + LayoutCheck::overlaps(window)
+               + LayoutCheck::cutCells(window);
     };
     // A window lays itself out again over a few turns of the event loop.
     [[maybe_unused]] const bool settled = QTest::qWaitFor([&] { return faults().isEmpty(); }, 1000);
