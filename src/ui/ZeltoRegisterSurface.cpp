@@ -179,7 +179,8 @@ void ZeltoRegisterSurface::paintEvent(QPaintEvent* event)
     const Look look{size(), devicePixelRatioF(), isDark(), glass, palette().color(QPalette::Window),
                     glass ? currentGlow() : Glow()};
     const bool drawnNow = !m_drawn.isNull() && look == m_drawnLook;
-    if (!drawnNow && event->region().contains(rect())) {
+    // (QRegion::contains tells an overlap, not a cover.)
+    if (!drawnNow && (QRegion(rect()) - event->region()).isEmpty()) {
         // Drawn whole anyway (the first frame, a new look): straight onto
         // the window, without first filling a copy as large as the surface
         // and then copying it over. The copy waits for a paint of a part.

@@ -333,7 +333,9 @@ TEST(ZeltoRegisterSurfaceTest, APartDrawnFromTheCopyMatchesTheWholeDrawnAtOnce)
             SCOPED_TRACE(part.x());
             const QImage drawn = window.grab(part).toImage();
             ASSERT_EQ(drawn.size(), part.size());
-            EXPECT_LE(TestPictures::largestDifference(drawn, whole.copy(part)), 1);
+            // Blended layer by layer onto the window, or first into the copy:
+            // the rounding differs by two levels of 255 at most.
+            EXPECT_LE(TestPictures::largestDifference(drawn, whole.copy(part)), 2);
         }
     }
 }
