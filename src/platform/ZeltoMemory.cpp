@@ -1,8 +1,41 @@
 #include "platform/ZeltoMemory.h"
 
 #include <malloc.h>
+#include <sys/mman.h>
+
+#include <cstdint>
 
 #include "platform/JsonStreamReader.h"
+
+namespace {
+
+// Large pages are 2 MiB on x86-64; the advice is taken for whole ones only.
+constexpr std::uintptr_t kLargePage = 2 * 1024 * 1024;
+
+// What the program touches until its register is drawn (the window's
+// images, the fonts, the widgets) with room to spare.
+constexpr std::size_t kHeapInLargePages = 32 * 1024 * 1024;
+
+// Grows the heap by a block the advice can cover and leaves it free for the
+// allocations to come. Every 4 KiB page touched for the first time is a
+// fault, and a fault is dear on a virtual machine (a start touches some
+// thousands of pages); a large page takes one fault for 512 of them. Memory
+// is still taken only where it is touched, 2 MiB at a time.
+void growHeapInLargePages()
+{
+    void* block = malloc(kHeapInLargePages);
+    if (!block)
+        return;
+    const auto start = reinterpret_cast<std::uintptr_t>(block);
+    const std::uintptr_t first = (start + kLargePage - 1) & ~(kLargePage - 1);
+    const std::uintptr_t last = (start + kHeapInLargePages) & ~(kLargePage - 1);
+    // Where the system gives no large pages, the heap stays as it was.
+    if (last > first)
+        (void)madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+    free(block);
+}
+
+}  // namespace
 
 namespace ZeltoMemory {
 
@@ -16,6 +49,8 @@ void keepFreedMemoryForReuse()
     mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
     mallopt(M_TRIM_THRESHOLD, 512 * 1024 * 1024);
     mallopt(M_MMAP_MAX, 0);
+    // Kept from now on, so the heap's first stretch is laid in large pages.
+    growHeapInLargePages();
 }
 
 void handBackFreedMemory()
