@@ -29,10 +29,18 @@ void growHeapInLargePages()
     const auto start = reinterpret_cast<std::uintptr_t>(block);
     const std::uintptr_t first = (start + kLargePage - 1) & ~(kLargePage - 1);
     const std::uintptr_t last = (start + kHeapInLargePages) & ~(kLargePage - 1);
-    // Where the system gives no large pages, the heap stays as it was.
-    if (last > first)
-        (void)madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
     free(block);
+    if (last <= first)
+        return;
+    // Where the system gives no large pages, the heap stays as it was.
+    if (madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE) != 0)
+        return;
+    // The stretch before the first large page is held for good, so that the
+    // next allocations start in large pages. Never touched, it takes no memory.
+    static void* held = nullptr;
+    constexpr std::uintptr_t kChunkHeader = 16;
+    if (!held && first - start > kChunkHeader)
+        held = malloc(first - start - kChunkHeader);
 }
 
 }  // namespace
