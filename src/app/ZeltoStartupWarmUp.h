@@ -1,8 +1,10 @@
 #pragma once
 
 // What the main window's first frame and the register ask of the system the
-// first time (image format plugins, the font database, the clock's calendar
-// data), loaded on workers beside the start-up instead of in its path.
+// first time (the font database, the clock's calendar data), loaded on
+// workers beside the start-up instead of in its path. The image format
+// plugins are not among them: the pictures the first frame shows are read by
+// the reader of their own format alone (ZeltoPackedPng).
 namespace ZeltoStartupWarmUp {
 
 // Starts the loading once per process; later calls do nothing. Needs the

@@ -3,6 +3,7 @@
 #include <QHash>
 
 #include "domain/ZeltoSamplePictures.h"
+#include "ui/ZeltoPackedPng.h"
 
 namespace ZeltoSamplePictures {
 
@@ -13,7 +14,7 @@ QImage image(const QString& name)
     static QHash<QString, QImage> loaded;
     auto found = loaded.find(name);
     if (found == loaded.end())
-        found = loaded.insert(name, QImage::fromData(bytes(name), "PNG"));
+        found = loaded.insert(name, ZeltoPackedPng::fromData(bytes(name)));
     return *found;
 }
 

@@ -1,10 +1,15 @@
 #include "ui/ZeltoScrollBarStyle.h"
 
 #include <algorithm>
+#include <array>
 
 #include <QApplication>
+#include <QIcon>
 #include <QPainter>
+#include <QPixmap>
 #include <QStyleOptionSlider>
+
+#include "ui/ZeltoPackedPng.h"
 
 void ZeltoScrollBarStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
                                              QPainter* painter, const QWidget* widget) const
@@ -44,6 +49,26 @@ void ZeltoScrollBarStyle::drawComplexControl(ComplexControl control, const QStyl
     painter->setBrush(colour);
     painter->drawRoundedRect(pill, radius, radius);
     painter->restore();
+}
+
+QIcon ZeltoScrollBarStyle::standardIcon(StandardPixmap standardIcon, const QStyleOption* option,
+                                        const QWidget* widget) const
+{
+    // The pictures and sizes Fusion takes from Qt's common style for these
+    // two; another style may draw its own.
+    if (baseStyle()->name() != QLatin1String("fusion"))
+        return QProxyStyle::standardIcon(standardIcon, option, widget);
+    const bool rtl = option ? option->direction == Qt::RightToLeft : QGuiApplication::isRightToLeft();
+    const bool across = standardIcon == SP_ToolBarHorizontalExtensionButton;
+    if (!across && standardIcon != SP_ToolBarVerticalExtensionButton)
+        return QProxyStyle::standardIcon(standardIcon, option, widget);
+    const QLatin1String name = across ? QLatin1String(rtl ? "h-rtl" : "h") : QLatin1String("v");
+    QIcon icon;
+    for (const int size : across ? std::array{8, 16, 32} : std::array{5, 10, 20})
+        icon.addPixmap(QPixmap::fromImage(ZeltoPackedPng::fromFile(
+            QStringLiteral(":/qt-project.org/styles/commonstyle/images/toolbar-ext-%1-%2.png")
+                .arg(name, QString::number(size)))));
+    return icon;
 }
 
 void ZeltoScrollBarStyle::install()

@@ -7,6 +7,10 @@
 // appearance. Fusion draws the thumb lighter than the track, near the white of
 // the content beside it, so that the grey rest of the track reads as the thumb:
 // a form opened at its top looked scrolled to its end.
+//
+// The menu bar's extension arrow is Qt's own picture, read without making Qt
+// load every image format plugin to find the reader of a PNG (see
+// ZeltoPackedPng): every main window asks for it as it is built.
 class ZeltoScrollBarStyle final : public QProxyStyle {
     Q_OBJECT
 
@@ -15,6 +19,8 @@ public:
 
     void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
                             const QWidget* widget = nullptr) const override;
+    QIcon standardIcon(StandardPixmap standardIcon, const QStyleOption* option = nullptr,
+                       const QWidget* widget = nullptr) const override;
 
     // Makes it the application's style over the current one, once. Qt gives
     // the style's palette back to the application on a change of style, so it

@@ -2,6 +2,8 @@
 #include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyleFactory>
+#include <QStyleOption>
 
 #include "ui/ScreenTestSupport.h"
 #include "ui/ZeltoAppearance.h"
@@ -56,5 +58,37 @@ TEST(ZeltoScrollBarStyle, TheThumbStandsOutFromItsTrackAtTheEndTheAreaShows)
         const int text = bar->palette().color(QPalette::WindowText).lightness();
         EXPECT_GE(std::abs(thumb - track), 40) << "thumb " << thumb << ", track " << track;
         EXPECT_LT(std::abs(thumb - text), std::abs(track - text)) << "thumb " << thumb << ", track " << track;
+    }
+}
+
+// The menu bar's extension arrows are Qt's own pictures at Qt's own sizes,
+// in either direction.
+TEST(ZeltoScrollBarStyle, TheExtensionArrowsAreFusionsOwn)
+{
+    struct Case {
+        const char* name;
+        QStyle::StandardPixmap pixmap;
+        Qt::LayoutDirection direction;
+    };
+    const Case cases[] = {
+        {"across", QStyle::SP_ToolBarHorizontalExtensionButton, Qt::LeftToRight},
+        {"across, right to left", QStyle::SP_ToolBarHorizontalExtensionButton, Qt::RightToLeft},
+        {"down", QStyle::SP_ToolBarVerticalExtensionButton, Qt::LeftToRight},
+    };
+    QStyle* const fusion = QStyleFactory::create(QStringLiteral("fusion"));
+    const auto dropFusion = qScopeGuard([fusion] { delete fusion; });
+    ZeltoScrollBarStyle style(QStyleFactory::create(QStringLiteral("fusion")));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStyleOption option;
+        option.direction = c.direction;
+        const QIcon ours = style.standardIcon(c.pixmap, &option);
+        const QIcon qts = fusion->standardIcon(c.pixmap, &option);
+        ASSERT_FALSE(qts.availableSizes().isEmpty());
+        EXPECT_EQ(ours.availableSizes(), qts.availableSizes());
+        for (const QSize& size : qts.availableSizes() + QList<QSize>{QSize(12, 12), QSize(24, 24)}) {
+            SCOPED_TRACE(size.width());
+            EXPECT_EQ(ours.pixmap(size).toImage(), qts.pixmap(size).toImage());
+        }
     }
 }
