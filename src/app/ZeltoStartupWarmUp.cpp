@@ -3,6 +3,8 @@
 #include <QFontDatabase>
 #include <QThreadPool>
 
+#include <fontconfig/fontconfig.h>
+
 #include "ui/ZeltoBranchClock.h"
 
 namespace {
@@ -21,6 +23,13 @@ bool started = false;
 
 namespace ZeltoStartupWarmUp {
 
+void startBeforeApplication()
+{
+    // Nothing of Qt's is needed: the configuration fontconfig makes here is
+    // the one Qt's font database then finds made.
+    loaders().start([] { FcInit(); });
+}
+
 void start()
 {
     if (started)
@@ -34,8 +43,7 @@ void start()
 
 void finish()
 {
-    if (started)
-        loaders().waitForDone();
+    loaders().waitForDone();
 }
 
 }  // namespace ZeltoStartupWarmUp

@@ -7,6 +7,11 @@
 // the reader of their own format alone (ZeltoPackedPng).
 namespace ZeltoStartupWarmUp {
 
+// Starts reading the fontconfig configuration and its caches, which the
+// font database's filling begins with, while the application object is
+// made. Called first in main.
+void startBeforeApplication();
+
 // Starts the loading once per process; later calls do nothing. Needs the
 // application object. The main thread that asks for one of these meanwhile
 // waits for the worker's load rather than loading it a second time.

@@ -7,6 +7,7 @@
 #include "app/ZeltoLocalization.h"
 #include "app/ZeltoMainWindow.h"
 #include "app/ZeltoRegisterOpener.h"
+#include "app/ZeltoStartupWarmUp.h"
 #include "platform/ZeltoMemory.h"
 #include "platform/ZeltoSessionBus.h"
 #include "platform/ZeltoSettings.h"
@@ -41,6 +42,7 @@ void scheduleScreenshot(ZeltoMainWindow& window, const QString& path)
 
 int main(int argc, char** argv)
 {
+    ZeltoStartupWarmUp::startBeforeApplication();
     ZeltoLocalization::prepare();
     ZeltoMemory::keepFreedMemoryForReuse();
     ZeltoSessionBus::useSessionBusOnly();
