@@ -1,6 +1,7 @@
 #include "ui/ZeltoWindowFrame.h"
 
 #include <algorithm>
+#include <vector>
 
 #include <QApplication>
 #include <QDialog>
@@ -9,6 +10,7 @@
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QMessageBox>
+#include <QPointer>
 #include <QScreen>
 #include <QSpacerItem>
 #include <QWidget>
@@ -60,6 +62,8 @@ protected:
         const QEvent::Type type = event->type();
         if (type != QEvent::Show && type != QEvent::ShowToParent && type != QEvent::Resize && type != QEvent::Paint)
             return false;
+        if (type == QEvent::Show && !m_awaitingWindow.empty())
+            placeAwaitingOverTheirWindows();
         auto* dialog = qobject_cast<QDialog*>(watched);
         if (!dialog || !dialog->isWindow() || dialog->windowFlags().testFlag(Qt::FramelessWindowHint))
             return false;
@@ -74,6 +78,11 @@ protected:
             // framed it and may have placed it anew.
             dialog->setProperty(kCheckWhenDrawn, true);
             keepOnScreen(*dialog);
+            // Opened over a part not on screen yet (a window not shown, or
+            // a part not yet placed in one), Qt placed it over where that
+            // part stood alone: it goes over the window that shows the part.
+            if (QWidget* parent = dialog->parentWidget(); parent && !parent->window()->isVisible())
+                m_awaitingWindow.emplace_back(dialog);
             break;
         case QEvent::Resize:
             // A move while it is being shown would keep Qt from placing it
@@ -94,6 +103,23 @@ protected:
     }
 
 private:
+    void placeAwaitingOverTheirWindows()
+    {
+        std::erase_if(m_awaitingWindow, [](const QPointer<QDialog>& dialog) {
+            if (!dialog || !dialog->isVisible() || !dialog->parentWidget())
+                return true;
+            const QWidget* window = dialog->parentWidget()->window();
+            if (!window->isVisible())
+                return false;
+            const QRect framed = dialog->geometry() + ZeltoWindowFrame::margins(*dialog);
+            QRect place = framed;
+            place.moveCenter(window->geometry().center());
+            dialog->move(dialog->pos() + (place.topLeft() - framed.topLeft()));
+            keepOnScreen(*dialog);
+            return true;
+        });
+    }
+
     static void keepOnScreen(QDialog& dialog)
     {
         if (const QScreen* screen = dialog.screen(); screen && dialog.isVisible())
@@ -101,6 +127,8 @@ private:
     }
 
     static constexpr const char* kCheckWhenDrawn = "zeltoKeepOnScreenWhenDrawn";
+    // Dialogs shown over a part of a window that was not on screen yet.
+    std::vector<QPointer<QDialog>> m_awaitingWindow;
 
     // Once the event that resized or drew it is over.
     static void keepOnScreenLater(QDialog* dialog)
