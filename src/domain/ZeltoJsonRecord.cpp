@@ -7,6 +7,7 @@
 
 #include "domain/ZeltoError.h"
 #include "platform/JsonNumber.h"
+#include "platform/ZeltoMemory.h"
 
 namespace {
 
@@ -94,7 +95,7 @@ QString textOf(std::string_view utf8)
 {
     if (t_sharedTexts)
         return t_sharedTexts->text(utf8);
-    return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+    return ZeltoMemory::textFromUtf8(utf8);
 }
 
 }  // namespace
@@ -185,7 +186,7 @@ QString ZeltoJsonSharedTexts::text(std::string_view utf8)
 {
     // The empty text is never allocated anyway.
     if (utf8.empty() || utf8.size() > kSharedTextBytes)
-        return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+        return ZeltoMemory::textFromUtf8(utf8);
     const uint64_t hash = hashOf(utf8);
     uint64_t& slot = m_table->find(hash, utf8);
     if (slot)

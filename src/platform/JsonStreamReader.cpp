@@ -10,6 +10,7 @@
 
 #include "platform/JsonNumber.h"
 #include "platform/JsonStreamReader.h"
+#include "platform/ZeltoMemory.h"
 
 namespace od = simdjson::ondemand;
 
@@ -181,6 +182,7 @@ struct JsonStreamReader::Impl {
         if (workspace->capacity < needed) {
             workspace->text.reset();
             workspace->text = std::make_unique_for_overwrite<char[]>(needed);
+            ZeltoMemory::preferLargePages(workspace->text.get(), needed);
             workspace->capacity = needed;
         }
         return workspace->text.get();

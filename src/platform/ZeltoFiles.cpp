@@ -13,6 +13,7 @@
 #include <QScopeGuard>
 
 #include "platform/ZeltoCrypto.h"
+#include "platform/ZeltoMemory.h"
 
 namespace {
 
@@ -274,6 +275,7 @@ std::optional<QByteArray> read(const QString& path, int64_t maxBytes, int64_t& s
         afterOpen();
     QByteArray bytes;
     bytes.resize(qsizetype(info.st_size));
+    ZeltoMemory::preferLargePages(bytes.data(), size_t(bytes.size()));
     qsizetype filled = 0;
     for (;;) {
         if (filled == bytes.size()) {

@@ -1,5 +1,10 @@
 #pragma once
 
+#include <cstddef>
+#include <string_view>
+
+#include <QString>
+
 // Process-wide memory settings.
 namespace ZeltoMemory {
 
@@ -15,5 +20,16 @@ void keepFreedMemoryForReuse();
 // businesses), whose next step may run on another thread, which would not
 // reuse it. What this thread's JSON reader kept for the next one goes too.
 void handBackFreedMemory();
+
+// Asks for the untouched pages of a fresh block of `size` bytes at `data`
+// (a file's bytes, a document's copy: tens of MB written once) to be made of
+// large pages where the system offers them: each small page's first touch
+// is a fault, which on a virtual machine costs more than writing the page,
+// and a large page takes one for 512 of them. Nothing for a small block.
+void preferLargePages(void* data, size_t size);
+
+// QString::fromUtf8(utf8), a long text (a photo's data URL, megabytes) made
+// in large pages.
+QString textFromUtf8(std::string_view utf8);
 
 }  // namespace ZeltoMemory

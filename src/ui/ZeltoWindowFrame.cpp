@@ -52,6 +52,12 @@ void fitTitle(QDialog& dialog)
     }
 }
 
+bool ruled(const QDialog& dialog)
+{
+    return dialog.isWindow() && !dialog.windowFlags().testFlag(Qt::FramelessWindowHint);
+}
+
+// The rule on one dialog, from its first show on.
 class FrameRule final : public QObject {
 public:
     using QObject::QObject;
@@ -60,18 +66,14 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         const QEvent::Type type = event->type();
-        if (type != QEvent::Show && type != QEvent::ShowToParent && type != QEvent::Resize && type != QEvent::Paint)
+        if (type != QEvent::ShowToParent && type != QEvent::Resize && type != QEvent::Paint)
             return false;
         if (type == QEvent::Show && !m_awaitingWindow.empty())
             placeAwaitingOverTheirWindows();
         auto* dialog = qobject_cast<QDialog*>(watched);
-        if (!dialog || !dialog->isWindow() || dialog->windowFlags().testFlag(Qt::FramelessWindowHint))
+        if (!dialog || !ruled(*dialog))
             return false;
         switch (type) {
-        case QEvent::Show:
-            // Before a message box sizes itself in its own show event.
-            fitTitle(*dialog);
-            break;
         case QEvent::ShowToParent:
             // Shown, sized and placed over its window: kept on the screen
             // at once, and again once drawn, when the window manager has
@@ -147,6 +149,32 @@ private:
     }
 };
 
+// The application's every event passes here: it looks at shows alone, and
+// hands each dialog shown to the rule, which then sees only that dialog's
+// events (every widget's paint would otherwise pass the rule).
+class DialogWatch final : public QObject {
+public:
+    explicit DialogWatch(QObject* parent) : QObject(parent), m_rule(new FrameRule(this)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Show)
+            return false;
+        auto* dialog = qobject_cast<QDialog*>(watched);
+        if (!dialog || !ruled(*dialog))
+            return false;
+        // Before a message box sizes itself in its own show event.
+        fitTitle(*dialog);
+        // Once per dialog: installing it again only moves it first.
+        dialog->installEventFilter(m_rule);
+        return false;
+    }
+
+private:
+    FrameRule* m_rule;
+};
+
 }  // namespace
 
 namespace ZeltoWindowFrame {
@@ -189,9 +217,9 @@ void install()
     auto* application = QCoreApplication::instance();
     if (!application || application->findChild<QObject*>(QLatin1String(kName), Qt::FindDirectChildrenOnly))
         return;
-    auto* rule = new FrameRule(application);
-    rule->setObjectName(QLatin1String(kName));
-    application->installEventFilter(rule);
+    auto* watch = new DialogWatch(application);
+    watch->setObjectName(QLatin1String(kName));
+    application->installEventFilter(watch);
 }
 
 }  // namespace ZeltoWindowFrame

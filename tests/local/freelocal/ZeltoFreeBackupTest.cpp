@@ -438,6 +438,45 @@ TEST_F(ZeltoFreeBackupTest, ABackupHandedOverIsRestoredWholeWithItsPhotos)
     }
 }
 
+TEST_F(ZeltoFreeBackupTest, PhotosOfMegabytesComeBackByteForByteFromTheFile)
+{
+    // Texts of megabytes are made in large pages when read: two photos of
+    // 3 MB (every base64 character, slashes included), one in a sale's
+    // line too, read from the file as the panel reads it.
+    const auto photo = [](int seed) {
+        static constexpr char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        QString text = QStringLiteral("data:image/jpeg;base64,");
+        text.reserve(3 * 1024 * 1024);
+        for (int at = 0; text.size() < 3 * 1024 * 1024; ++at)
+            text.append(QLatin1Char(kBase64[(at * (seed + 3) + at / 64) % 64]));
+        return text;
+    };
+    ZeltoDemoState state = business(true);
+    state.catalog.at(0).image = photo(1);
+    state.catalog.at(1).image = photo(2);
+    std::unique_ptr<ZeltoDemoRegister> store = openFree(state);
+    sell(*store, QStringLiteral("cafe"));
+    const ZeltoDemoState expected = store->state();
+    const QByteArray backup = ZeltoFreeBackup::exportFrom(store->repository(), clock);
+    const QString file = path(QStringLiteral("respaldo-fotos.json"));
+    ZeltoFiles::replaceAtomically(file, backup);
+
+    const ZeltoDemoRepository target = freeRepository(QStringLiteral("fotos/free.sqlite3"));
+    const ZeltoFreeBackup::RestoreResult result =
+        ZeltoFreeBackup::restore(ZeltoFreeBackup::read(file), target, 0, installation, clock);
+    const std::optional<ZeltoDemoState> stored = target.load();
+    ASSERT_TRUE(stored);
+    for (const ZeltoDemoState* restored : {&result.state, &*stored}) {
+        EXPECT_EQ(restored->catalog.at(0).image, expected.catalog.at(0).image);
+        EXPECT_EQ(restored->catalog.at(1).image, expected.catalog.at(1).image);
+        EXPECT_EQ(restored->sales.at(0).order.lines.at(0).product.image, expected.catalog.at(0).image);
+        EXPECT_EQ(restored->catalog, expected.catalog);
+        EXPECT_EQ(restored->sales, expected.sales);
+    }
+    // The restored business backs up to the same file.
+    EXPECT_EQ(ZeltoFreeBackup::exportFrom(target, clock), backup);
+}
+
 TEST_F(ZeltoFreeBackupTest, WindowsFilesAreKeptAsReceivedBesideTheSafetyCopy)
 {
     std::unique_ptr<ZeltoDemoRegister> store = openWithSale();
