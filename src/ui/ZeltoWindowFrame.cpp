@@ -1,6 +1,7 @@
 #include "ui/ZeltoWindowFrame.h"
 
 #include <algorithm>
+#include <vector>
 
 #include <QApplication>
 #include <QDialog>
@@ -9,6 +10,7 @@
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QMessageBox>
+#include <QPointer>
 #include <QScreen>
 #include <QSpacerItem>
 #include <QWidget>
@@ -55,6 +57,12 @@ bool ruled(const QDialog& dialog)
     return dialog.isWindow() && !dialog.windowFlags().testFlag(Qt::FramelessWindowHint);
 }
 
+void keepOnScreen(QDialog& dialog)
+{
+    if (const QScreen* screen = dialog.screen(); screen && dialog.isVisible())
+        ZeltoWindowFrame::keepInside(dialog, screen->availableGeometry());
+}
+
 // The rule on one dialog, from its first show on.
 class FrameRule final : public QObject {
 public:
@@ -96,12 +104,6 @@ protected:
     }
 
 private:
-    static void keepOnScreen(QDialog& dialog)
-    {
-        if (const QScreen* screen = dialog.screen(); screen && dialog.isVisible())
-            ZeltoWindowFrame::keepInside(dialog, screen->availableGeometry());
-    }
-
     static constexpr const char* kCheckWhenDrawn = "zeltoKeepOnScreenWhenDrawn";
 
     // Once the event that resized or drew it is over.
@@ -133,6 +135,8 @@ protected:
     {
         if (event->type() != QEvent::Show)
             return false;
+        if (!m_awaitingWindow.empty())
+            placeOverShownWindows();
         auto* dialog = qobject_cast<QDialog*>(watched);
         if (!dialog || !ruled(*dialog))
             return false;
@@ -140,11 +144,35 @@ protected:
         fitTitle(*dialog);
         // Once per dialog: installing it again only moves it first.
         dialog->installEventFilter(m_rule);
+        // Opened over a part not on screen yet (a window not shown, or a
+        // part not yet placed in one), Qt placed it over where that part
+        // stood alone: it goes over the window that shows the part.
+        if (QWidget* parent = dialog->parentWidget(); parent && !parent->window()->isVisible())
+            m_awaitingWindow.emplace_back(dialog);
         return false;
     }
 
 private:
+    void placeOverShownWindows()
+    {
+        std::erase_if(m_awaitingWindow, [](const QPointer<QDialog>& dialog) {
+            if (!dialog || !dialog->isVisible() || !dialog->parentWidget())
+                return true;
+            const QWidget* window = dialog->parentWidget()->window();
+            if (!window->isVisible())
+                return false;
+            const QRect framed = dialog->geometry() + ZeltoWindowFrame::margins(*dialog);
+            QRect place = framed;
+            place.moveCenter(window->geometry().center());
+            dialog->move(dialog->pos() + (place.topLeft() - framed.topLeft()));
+            keepOnScreen(*dialog);
+            return true;
+        });
+    }
+
     FrameRule* m_rule;
+    // Dialogs shown over a part of a window that was not on screen yet.
+    std::vector<QPointer<QDialog>> m_awaitingWindow;
 };
 
 }  // namespace
