@@ -11,6 +11,7 @@
 #include "local/engine/LocalTestSupport.h"
 #include "local/engine/ZeltoDemoPieces.h"
 #include "local/engine/ZeltoFreeWorkspace.h"
+#include "local/engine/ZeltoIssuedFolios.h"
 #include "local/freelocal/ZeltoFreeBackup.h"
 #include "platform/JsonValue.h"
 #include "platform/ZeltoFiles.h"
@@ -610,6 +611,44 @@ TEST_F(ZeltoFreeBackupTest, AWriteAfterInspectionIsStaleAndWritesNoCopy)
     EXPECT_EQ(failureOf([&] { ZeltoFreeBackup::restore(backup, read, repository, installation, clock); }), kStale);
     EXPECT_EQ(repository.load(), changed);
     EXPECT_FALSE(QDir(ZeltoFreeBackup::backupsFolder(repository)).exists());
+}
+
+TEST_F(ZeltoFreeBackupTest, TheConfirmationReadsNoPhotoYetTheRestoreCopiesThemKeepsFoliosAndRefusesAStaleBusiness)
+{
+    // The confirmation reads the stored business without its photos' rows;
+    // what it hands the restore still cuts the whole safety copy, photos
+    // included, raises the record of printed folios, and finds another
+    // program's save.
+    const QString photo = QStringLiteral("data:image/png;base64,") + QString(8'192, QLatin1Char('P'));
+    ZeltoDemoState withPhoto = business(true);
+    withPhoto.catalog[0].image = photo;
+    std::unique_ptr<ZeltoDemoRegister> store = openFree(withPhoto);
+    sell(*store, QStringLiteral("cafe"));
+    const ZeltoDemoRepository repository = store->repository();
+    const QByteArray backup = ZeltoFreeBackup::exportFrom(repository, clock);
+    sell(*store, QStringLiteral("pan"));
+    const ZeltoDemoState replaced = store->state();
+    ASSERT_EQ(ZeltoIssuedFolios::highestSold(replaced), 2);
+
+    const ZeltoFreeBackup::Current read = ZeltoFreeBackup::readCurrent(repository, [&](const ZeltoDemoState& looked) {
+        EXPECT_FALSE(looked.catalog[0].image);
+        EXPECT_EQ(looked.sales.size(), replaced.sales.size());
+    });
+    ASSERT_TRUE(read.business);
+    const ZeltoFreeBackup::RestoreResult result =
+        ZeltoFreeBackup::restore(backup, read, repository, installation, clock);
+    ASSERT_TRUE(result.previousBackupPath);
+    EXPECT_EQ(ZeltoFreeBackup::read(*result.previousBackupPath), ZeltoFreeBackup::encode(replaced, clock));
+    EXPECT_EQ(ZeltoIssuedFolios::recorded(QFileInfo(repository.url()).absolutePath()), 2);
+    EXPECT_GT(result.state.order.number, 2);
+    EXPECT_EQ(result.state.catalog[0].image, photo);
+
+    const ZeltoFreeBackup::Current again = ZeltoFreeBackup::readCurrent(repository);
+    ASSERT_TRUE(again.business);
+    ASSERT_EQ(TestChild::run(QStringLiteral("sellInFreeBusiness"), {repository.url()}), 0);
+    const std::optional<ZeltoDemoState> changed = repository.load();
+    EXPECT_EQ(failureOf([&] { ZeltoFreeBackup::restore(backup, again, repository, installation, clock); }), kStale);
+    EXPECT_EQ(repository.load(), changed);
 }
 
 TEST_F(ZeltoFreeBackupTest, AWriteWhileTheFileIsReadIsStaleAndWritesNoCopy)
