@@ -77,6 +77,8 @@ ZeltoCashClosingView::ZeltoCashClosingView(ZeltoDemoRegister& store, const QUuid
     scroll->setWidget(m_grid);
     m_input->addWidget(scroll);
     column->addWidget(m_input);
+    for (int index = 0; index < m_input->count(); ++index)
+        m_pageHeights[size_t(index)] = m_input->widget(index)->sizePolicy().verticalPolicy();
 
     auto* divider = new QFrame(this);
     divider->setFrameShape(QFrame::HLine);
@@ -139,6 +141,14 @@ void ZeltoCashClosingView::setCountMethod(CountMethod method)
     m_method = method;
     m_methodButtons[size_t(method)]->setChecked(true);
     m_input->setCurrentIndex(int(method));
+    // The stack asks for the room of its tallest page: the page not shown
+    // asks for none, so the sheet fits the way of counting in use.
+    for (int index = 0; index < m_input->count(); ++index) {
+        QWidget* page = m_input->widget(index);
+        QSizePolicy policy = page->sizePolicy();
+        policy.setVerticalPolicy(index == int(method) ? m_pageHeights[size_t(index)] : QSizePolicy::Ignored);
+        page->setSizePolicy(policy);
+    }
     // The count starts where the chosen way of counting does.
     if (method == CountMethod::denominations) {
         m_grid->focusFirstRow();
@@ -146,14 +156,19 @@ void ZeltoCashClosingView::setCountMethod(CountMethod method)
         m_amount->setFocus();
         m_amount->selectAll();
     }
+    // Sized once the figures show the rows this count has.
+    updateFigures();
     if (method == CountMethod::denominations) {
         setFixedHeight(560);
     } else {
         setMinimumHeight(0);
         setMaximumHeight(QWIDGETSIZE_MAX);
-        adjustSize();
+        // As tall as its lines need at the sheet's own width (adjustSize()
+        // would wrap them at a narrower one and leave the difference empty),
+        // the rows just hidden counted out.
+        layout()->activate();
+        resize(width(), hasHeightForWidth() ? heightForWidth(width()) : sizeHint().height());
     }
-    updateFigures();
 }
 
 std::optional<std::vector<ZeltoCashDenomination>> ZeltoCashClosingView::denominations() const

@@ -58,6 +58,8 @@ private:
 
     std::array<QAbstractButton*, 2> m_methodButtons{};
     QStackedWidget* m_input;
+    // How each page of m_input grows in height while it is the one shown.
+    std::array<QSizePolicy::Policy, 2> m_pageHeights{};
     QLineEdit* m_amount;
     ZeltoCashDenominationGrid* m_grid;
     QLabel* m_counted;

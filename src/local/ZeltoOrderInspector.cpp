@@ -431,7 +431,8 @@ ZeltoOrderInspector::ZeltoOrderInspector(ZeltoDemoRegister& store, Action onCust
       m_onHeld(std::move(onHeld)),
       m_onPayment(std::move(onPayment)),
       m_onOpenShift(std::move(onOpenShift)),
-      m_perform(std::move(perform))
+      m_perform(std::move(perform)),
+      m_rowsDark(ZeltoRegisterStyle::isDark(this))
 {
     setMinimumWidth(280);
     auto* column = new QVBoxLayout(this);
@@ -1018,8 +1019,13 @@ void ZeltoOrderInspector::resizeEvent(QResizeEvent* event)
 void ZeltoOrderInspector::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
-    // The rows take the register colours of the palette they were made in.
-    if (event->type() == QEvent::PaletteChange && (!m_rows.empty() || !m_spareRows.empty())) {
+    // The rows take the register colours of the palette they were made in,
+    // which follow its darkness alone: a new accent, as when the panel is
+    // placed in the register, leaves them as they are.
+    if (event->type() != QEvent::PaletteChange)
+        return;
+    const bool dark = ZeltoRegisterStyle::isDark(this);
+    if (dark != std::exchange(m_rowsDark, dark) && (!m_rows.empty() || !m_spareRows.empty())) {
         discardRows();
         refreshLines(m_store.state().order);
     }

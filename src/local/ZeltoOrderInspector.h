@@ -100,6 +100,8 @@ private:
     std::vector<LineRow*> m_spareRows;
     // The room the rows were measured for.
     int m_rowsRoom = -1;
+    // Whether the rows, shown and spare, were made in dark colours.
+    bool m_rowsDark = false;
     PaymentMode m_paymentMode = PaymentMode::charge;
     // The titles of the amount rows shown (the order's, then the tax by
     // rate), how many are the order's, and their value labels.

@@ -12,7 +12,8 @@ namespace ZeltoMemory {
 // large history) on every change. By default glibc returns freed blocks of
 // that size to the system and the next save faults every page in again,
 // which costs far more than the encoding itself on virtual machines. This
-// keeps freed memory for reuse instead; call once at start-up.
+// keeps freed memory for reuse instead, and lays the heap's first stretch in
+// large pages, which fault once for 2 MiB; call once at start-up.
 void keepFreedMemoryForReuse();
 
 // Hands the freed memory kept for reuse back to the system: for a rare step

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
@@ -169,7 +170,7 @@ bool ZeltoRegisterSurface::isDark() const
     return ZeltoAppearances::isDark(palette());
 }
 
-void ZeltoRegisterSurface::paintEvent(QPaintEvent*)
+void ZeltoRegisterSurface::paintEvent(QPaintEvent* event)
 {
     // What a change leaves to draw is often a few small parts of the panel
     // (a count, a scroll bar, the total): they are copied from the surface as
@@ -177,7 +178,18 @@ void ZeltoRegisterSurface::paintEvent(QPaintEvent*)
     const bool glass = m_surface == Surface::glass && !isOpaqueGlass();
     const Look look{size(), devicePixelRatioF(), isDark(), glass, palette().color(QPalette::Window),
                     glass ? currentGlow() : Glow()};
-    if (m_drawn.isNull() || look != m_drawnLook) {
+    const bool drawnNow = !m_drawn.isNull() && look == m_drawnLook;
+    // (QRegion::contains tells an overlap, not a cover.)
+    if (!drawnNow && (QRegion(rect()) - event->region()).isEmpty()) {
+        // Drawn whole anyway (the first frame, a new look): straight onto
+        // the window, without first filling a copy as large as the surface
+        // and then copying it over. The copy waits for a paint of a part.
+        m_drawn = QPixmap();
+        QPainter painter(this);
+        drawWhole(painter, look);
+        return;
+    }
+    if (!drawnNow) {
         m_drawn = QPixmap(size() * look.ratio);
         m_drawn.setDevicePixelRatio(look.ratio);
         m_drawn.fill(Qt::transparent);

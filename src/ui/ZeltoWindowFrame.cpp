@@ -1,6 +1,7 @@
 #include "ui/ZeltoWindowFrame.h"
 
 #include <algorithm>
+#include <vector>
 
 #include <QApplication>
 #include <QDialog>
@@ -9,6 +10,7 @@
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QMessageBox>
+#include <QPointer>
 #include <QScreen>
 #include <QSpacerItem>
 #include <QWidget>
@@ -50,6 +52,18 @@ void fitTitle(QDialog& dialog)
     }
 }
 
+bool ruled(const QDialog& dialog)
+{
+    return dialog.isWindow() && !dialog.windowFlags().testFlag(Qt::FramelessWindowHint);
+}
+
+void keepOnScreen(QDialog& dialog)
+{
+    if (const QScreen* screen = dialog.screen(); screen && dialog.isVisible())
+        ZeltoWindowFrame::keepInside(dialog, screen->availableGeometry());
+}
+
+// The rule on one dialog, from its first show on.
 class FrameRule final : public QObject {
 public:
     using QObject::QObject;
@@ -58,16 +72,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         const QEvent::Type type = event->type();
-        if (type != QEvent::Show && type != QEvent::ShowToParent && type != QEvent::Resize && type != QEvent::Paint)
+        if (type != QEvent::ShowToParent && type != QEvent::Resize && type != QEvent::Paint)
             return false;
         auto* dialog = qobject_cast<QDialog*>(watched);
-        if (!dialog || !dialog->isWindow() || dialog->windowFlags().testFlag(Qt::FramelessWindowHint))
+        if (!dialog || !ruled(*dialog))
             return false;
         switch (type) {
-        case QEvent::Show:
-            // Before a message box sizes itself in its own show event.
-            fitTitle(*dialog);
-            break;
         case QEvent::ShowToParent:
             // Shown, sized and placed over its window: kept on the screen
             // at once, and again once drawn, when the window manager has
@@ -94,12 +104,6 @@ protected:
     }
 
 private:
-    static void keepOnScreen(QDialog& dialog)
-    {
-        if (const QScreen* screen = dialog.screen(); screen && dialog.isVisible())
-            ZeltoWindowFrame::keepInside(dialog, screen->availableGeometry());
-    }
-
     static constexpr const char* kCheckWhenDrawn = "zeltoKeepOnScreenWhenDrawn";
 
     // Once the event that resized or drew it is over.
@@ -117,6 +121,58 @@ private:
             },
             Qt::QueuedConnection);
     }
+};
+
+// The application's every event passes here: it looks at shows alone, and
+// hands each dialog shown to the rule, which then sees only that dialog's
+// events (every widget's paint would otherwise pass the rule).
+class DialogWatch final : public QObject {
+public:
+    explicit DialogWatch(QObject* parent) : QObject(parent), m_rule(new FrameRule(this)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Show)
+            return false;
+        if (!m_awaitingWindow.empty())
+            placeOverShownWindows();
+        auto* dialog = qobject_cast<QDialog*>(watched);
+        if (!dialog || !ruled(*dialog))
+            return false;
+        // Before a message box sizes itself in its own show event.
+        fitTitle(*dialog);
+        // Once per dialog: installing it again only moves it first.
+        dialog->installEventFilter(m_rule);
+        // Opened over a part not on screen yet (a window not shown, or a
+        // part not yet placed in one), Qt placed it over where that part
+        // stood alone: it goes over the window that shows the part.
+        if (QWidget* parent = dialog->parentWidget(); parent && !parent->window()->isVisible())
+            m_awaitingWindow.emplace_back(dialog);
+        return false;
+    }
+
+private:
+    void placeOverShownWindows()
+    {
+        std::erase_if(m_awaitingWindow, [](const QPointer<QDialog>& dialog) {
+            if (!dialog || !dialog->isVisible() || !dialog->parentWidget())
+                return true;
+            const QWidget* window = dialog->parentWidget()->window();
+            if (!window->isVisible())
+                return false;
+            const QRect framed = dialog->geometry() + ZeltoWindowFrame::margins(*dialog);
+            QRect place = framed;
+            place.moveCenter(window->geometry().center());
+            dialog->move(dialog->pos() + (place.topLeft() - framed.topLeft()));
+            keepOnScreen(*dialog);
+            return true;
+        });
+    }
+
+    FrameRule* m_rule;
+    // Dialogs shown over a part of a window that was not on screen yet.
+    std::vector<QPointer<QDialog>> m_awaitingWindow;
 };
 
 }  // namespace
@@ -161,9 +217,9 @@ void install()
     auto* application = QCoreApplication::instance();
     if (!application || application->findChild<QObject*>(QLatin1String(kName), Qt::FindDirectChildrenOnly))
         return;
-    auto* rule = new FrameRule(application);
-    rule->setObjectName(QLatin1String(kName));
-    application->installEventFilter(rule);
+    auto* watch = new DialogWatch(application);
+    watch->setObjectName(QLatin1String(kName));
+    application->installEventFilter(watch);
 }
 
 }  // namespace ZeltoWindowFrame

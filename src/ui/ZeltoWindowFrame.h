@@ -35,7 +35,9 @@ void keepInside(QWidget& window, const QRect& bounds);
 
 // Every dialog of the program, once shown and whenever its size changes,
 // lies whole on its screen, title bar and all, and is wide enough for its
-// title. One rule for the whole program: installed once on the application.
+// title; one opened before its window was on screen comes up over that
+// window once it is. One rule for the whole program: installed once on the
+// application.
 void install();
 
 }  // namespace ZeltoWindowFrame

@@ -2,11 +2,13 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 
 #include "domain/ZeltoMoney.h"
 #include "local/ZeltoCashClosingView.h"
 #include "local/engine/LocalTestSupport.h"
 #include "ui/ScreenTestSupport.h"
+#include "ui/ZeltoWindowFrame.h"
 
 using namespace LocalTest;
 using namespace ScreenTest;
@@ -188,6 +190,32 @@ TEST_F(ZeltoCashClosingViewTest, TheCountStartsWithFocusWhereTheChosenWayOfCount
     EXPECT_EQ(sheet->focusWidget(), row(100'000));
     choose("Importe total");
     EXPECT_EQ(sheet->focusWidget(), total);
+}
+
+// Counted as one amount, the sheet is as tall as the amount needs, when it
+// opens and once the denominations it showed meanwhile are gone again, and
+// lies whole on the screen.
+TEST_F(ZeltoCashClosingViewTest, CountingTheTotalLeavesNoRoomForTheDenominations)
+{
+    QWidget* page = accessible<QLineEdit>(*sheet, QStringLiteral("Efectivo contado"))->parentWidget();
+    QWidget* input = page->parentWidget();
+    const auto fitsTheAmount = [&] {
+        EXPECT_EQ(input->height(), page->sizeHint().height());
+        EXPECT_TRUE(sheet->screen()->availableGeometry().contains(sheet->geometry() + ZeltoWindowFrame::margins(*sheet)));
+    };
+    {
+        SCOPED_TRACE("opened");
+        fitsTheAmount();
+    }
+    const int opened = sheet->height();
+    choose("Denominaciones");
+    EXPECT_EQ(sheet->height(), 560);
+    choose("Importe total");
+    {
+        SCOPED_TRACE("back from the denominations");
+        fitsTheAmount();
+    }
+    EXPECT_EQ(sheet->height(), opened);
 }
 
 TEST_F(ZeltoCashClosingViewTest, ClosesByTotalWithoutDenominations)

@@ -459,6 +459,25 @@ TEST_F(OrderInspectorTest, RowsTakeTheColoursOfANewPalette)
     expectRowsShowTheOrder();
 }
 
+TEST_F(OrderInspectorTest, RowsStayWhenOnlyTheAccentChanges)
+{
+    // The register tints the panel's accent as it places it: the rows keep
+    // their colours then, and are not made again.
+    open(business());
+    store->add(QStringLiteral("cafe"), 1);
+    drain();
+    const QPointer<QWidget> row = named(*panel, QStringLiteral("order-line"));
+    ASSERT_FALSE(row.isNull());
+    QPalette tinted = panel->palette();
+    tinted.setColor(QPalette::Highlight, Qt::darkGreen);
+    tinted.setColor(QPalette::Link, Qt::darkGreen);
+    panel->setPalette(tinted);
+    drain();
+    EXPECT_FALSE(row.isNull());
+    EXPECT_EQ(named(*panel, QStringLiteral("order-line")), row.data());
+    expectRowsShowTheOrder();
+}
+
 TEST_F(OrderInspectorTest, AmountsShowDiscountTaxesAndTheirBreakdownByRate)
 {
     ZeltoDemoState state = business();

@@ -1,4 +1,9 @@
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cctype>
 #include <cstdint>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -6,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "platform/JsonStreamReader.h"
@@ -53,16 +57,40 @@ std::optional<bool> markedForLargePages(const void* address)
     return std::nullopt;
 }
 
-bool systemHasLargePages()
-{
-    return QFileInfo::exists(QStringLiteral("/sys/kernel/mm/transparent_hugepage/enabled"));
-}
-
 // The first whole large page inside a block at `data`.
 const void* firstLargePageIn(const void* data)
 {
     constexpr uintptr_t kLargePage = 2 * 1024 * 1024;
     return reinterpret_cast<const void*>((reinterpret_cast<uintptr_t>(data) + kLargePage - 1) & ~(kLargePage - 1));
+}
+
+// Whether the system hands out large pages to memory that asks for them.
+bool largePagesOnRequest()
+{
+    std::ifstream setting("/sys/kernel/mm/transparent_hugepage/enabled");
+    std::string line;
+    std::getline(setting, line);
+    return line.find("[always]") != std::string::npos || line.find("[madvise]") != std::string::npos;
+}
+
+// How much of this process's heap is marked for large pages, in kB.
+long heapInLargePagesKb()
+{
+    std::ifstream maps("/proc/self/smaps");
+    bool inHeap = false;
+    long size = 0;
+    long marked = 0;
+    for (std::string line; std::getline(maps, line);) {
+        // A mapping's first line starts with its range, "start-end".
+        const size_t space = line.find(' ');
+        if (!line.empty() && std::isxdigit(static_cast<unsigned char>(line[0])) && line.find('-') < space)
+            inHeap = line.ends_with("[heap]");
+        else if (inHeap && line.rfind("Size:", 0) == 0)
+            size = std::stol(line.substr(5));
+        else if (inHeap && line.rfind("VmFlags:", 0) == 0 && line.find(" hg") != std::string::npos)
+            marked += size;
+    }
+    return marked;
 }
 
 }  // namespace
@@ -89,8 +117,8 @@ TEST(ZeltoMemoryTest, ATextIsMadeAsFromUtf8MakesItWhateverItsLength)
 
 TEST(ZeltoMemoryTest, APhotosTextAFilesBytesAndTheJsonReadersCopyAreMadeInLargePages)
 {
-    if (!systemHasLargePages())
-        GTEST_SKIP() << "this system has no large pages";
+    if (!largePagesOnRequest())
+        GTEST_SKIP() << "this system gives no large pages on request";
     // Each is tens of MB written once: made of small pages, every page's
     // first touch is a fault of its own.
     const std::string photo = photoText(5 * 1024 * 1024);
@@ -113,3 +141,25 @@ TEST(ZeltoMemoryTest, APhotosTextAFilesBytesAndTheJsonReadersCopyAreMadeInLargeP
     EXPECT_EQ(markedForLargePages(firstLargePageIn(reader.text().data())), true);
     reader.finish();
 }
+
+// A start touches some thousands of fresh heap pages; in large pages they
+// fault once per 2 MiB. Checked in a child process: the settings hold for
+// the whole process, and the suite's other tests run with the defaults.
+TEST(ZeltoMemoryTest, KeepingFreedMemoryLaysTheHeapInLargePages)
+{
+    if (!largePagesOnRequest())
+        GTEST_SKIP() << "this system gives no large pages on request";
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The suite's earlier cases may have advised stretches of their own.
+        const long before = heapInLargePagesKb();
+        ZeltoMemory::keepFreedMemoryForReuse();
+        _exit(heapInLargePagesKb() - before >= 16 * 1024 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+

@@ -231,4 +231,17 @@ QString dataURL(const char* subtype, const QByteArray& bytes)
            + QString::fromLatin1(bytes.toBase64());
 }
 
+int largestDifference(const QImage& left, const QImage& right)
+{
+    int largest = 0;
+    for (int y = 0; y < left.height(); ++y)
+        for (int x = 0; x < left.width(); ++x) {
+            const QRgb a = left.pixel(x, y);
+            const QRgb b = right.pixel(x, y);
+            largest = std::max({largest, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+        }
+    return largest;
+}
+
 }  // namespace TestPictures

@@ -64,4 +64,8 @@ QImage picture(int width, int height);
 // "data:image/" + subtype + ";base64," + the bytes.
 QString dataURL(const char* subtype, const QByteArray& bytes);
 
+// The largest difference of one channel between two pictures of one size,
+// compared pixel by pixel in their own format.
+int largestDifference(const QImage& left, const QImage& right);
+
 }  // namespace TestPictures

@@ -14,21 +14,6 @@ namespace {
 
 using namespace TestPictures;
 
-// The largest difference of one channel between two premultiplied pictures
-// of one size.
-int largestDifference(const QImage& left, const QImage& right)
-{
-    int largest = 0;
-    for (int y = 0; y < left.height(); ++y)
-        for (int x = 0; x < left.width(); ++x) {
-            const QRgb a = left.pixel(x, y);
-            const QRgb b = right.pixel(x, y);
-            largest = std::max({largest, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
-                                std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
-        }
-    return largest;
-}
-
 // Every colour type, depth, interlacing and kind of transparency, its rows
 // under each filter, read at its own size as Qt's reader (libpng) reads it.
 TEST(ZeltoPngReductionTest, EveryKindOfPngReadsAsQtsReaderReadsIt)

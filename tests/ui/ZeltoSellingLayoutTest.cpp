@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "platform/ZeltoSettings.h"
+#include "support/TestPictures.h"
 #include "ui/ZeltoAppearance.h"
 #include "ui/ScreenTestSupport.h"
 #include "ui/ZeltoCatalogItemsView.h"
@@ -313,6 +314,30 @@ TEST(ZeltoRegisterSurfaceTest, TheGlassRedrawsWithNewSamplesOnTheSideFacingTheCa
     const QColor nearAfter = after.pixelColor(6, 180);
     EXPECT_GT(nearAfter.red() - nearAfter.blue(), nearBefore.red() - nearBefore.blue());
     EXPECT_EQ(after.pixelColor(295, 180), before.pixelColor(295, 180));
+}
+
+TEST(ZeltoRegisterSurfaceTest, APartDrawnFromTheCopyMatchesTheWholeDrawnAtOnce)
+{
+    // The surface drawn whole goes straight to the window; a part drawn
+    // later comes from the copy made then: the two must not show a seam.
+    for (const ZeltoRegisterStyle::Surface surface :
+         {ZeltoRegisterStyle::Surface::glass, ZeltoRegisterStyle::Surface::catalog}) {
+        SCOPED_TRACE(int(surface));
+        QWidget window;
+        window.resize(360, 480);
+        auto* panel = new ZeltoRegisterSurface(surface, CatalogEdge::leading, nullptr, &window);
+        panel->setCatalogReflections({{0.8, 0.5, 0.2}, {0.2, 0.6, 0.35}});
+        panel->setGeometry(window.rect());
+        const QImage whole = window.grab().toImage();
+        for (const QRect part : {QRect(0, 0, 40, 40), QRect(150, 200, 60, 90), QRect(320, 440, 40, 40)}) {
+            SCOPED_TRACE(part.x());
+            const QImage drawn = window.grab(part).toImage();
+            ASSERT_EQ(drawn.size(), part.size());
+            // Blended layer by layer onto the window, or first into the copy:
+            // the rounding differs by two levels of 255 at most.
+            EXPECT_LE(TestPictures::largestDifference(drawn, whole.copy(part)), 2);
+        }
+    }
 }
 
 TEST(ZeltoRegisterSurfaceTest, NewColoursMoveInUnlessMotionIsReduced)

@@ -68,3 +68,45 @@ TEST(ZeltoWindowFrame, ASheetThatGrowsPastTheBottomMovesUpWithItsTitleBarOnScree
     EXPECT_EQ(framed(sheet).bottom(), screen.bottom()) << "moved no further than it must";
     EXPECT_EQ(sheet.x(), 300);
 }
+
+// A sheet opened over a part of a window before that part is on screen (a
+// register built with a sale it reopens, then placed in the program's
+// window; or a window not shown yet) comes up over that window once it is
+// shown, not where the part stood alone.
+TEST(ZeltoWindowFrame, ASheetOpenedBeforeItsWindowIsShownComesUpOverIt)
+{
+    struct Case {
+        const char* name;
+        bool partInWindow;
+    };
+    for (const Case& c : {Case{"a part placed in a shown window", false}, Case{"a window shown later", true}}) {
+        SCOPED_TRACE(c.name);
+        QWidget window;
+        window.setGeometry(QRect(QPoint(260, 140), QSize(700, 560)));
+        auto* part = new QWidget(c.partInWindow ? &window : nullptr);
+        std::unique_ptr<QWidget> alone(c.partInWindow ? nullptr : part);
+        if (!c.partInWindow) {
+            window.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        }
+        auto* sheet = new QDialog(part);
+        sheet->setWindowTitle(QStringLiteral("Comprobante"));
+        sheet->resize(660, 520);
+        sheet->setWindowModality(Qt::WindowModal);
+        sheet->open();
+        ScreenTest::drain();
+        if (!c.partInWindow) {
+            part->setParent(&window);
+            alone.release();
+            part->show();
+        } else {
+            window.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        }
+        ScreenTest::drain();
+        ASSERT_TRUE(sheet->isVisible());
+        const QPoint off = framed(*sheet).center() - window.geometry().center();
+        EXPECT_LE(std::abs(off.x()), 10) << off.x();
+        EXPECT_LE(std::abs(off.y()), 40) << off.y();
+    }
+}

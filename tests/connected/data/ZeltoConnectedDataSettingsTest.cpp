@@ -41,6 +41,7 @@ protected:
     void SetUp() override
     {
         GatewayTest::SetUp();
+        useOwnDataFolder();
         open();
     }
     void TearDown() override

@@ -37,6 +37,7 @@ protected:
     void SetUp() override
     {
         GatewayTest::SetUp();
+        useOwnDataFolder();
         open();
         taxes.useSixteenPercent();
         taxes.install();

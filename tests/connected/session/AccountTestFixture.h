@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
@@ -48,6 +50,18 @@ protected:
         // Let nothing of this test run on into the next.
         QTest::qWait(0);
         ZeltoConnectedHTTP::resetTesting();
+        if (processData)
+            qputenv("XDG_DATA_HOME", *processData);
+    }
+
+    // Gives the case a data folder of its own, for the journals and stores
+    // it leaves there, which the next case run in the same process would
+    // otherwise find. A child process the case starts keeps the process's
+    // folder: it is handed the paths it needs.
+    void useOwnDataFolder()
+    {
+        processData = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", (folder.path() + "/data").toUtf8());
     }
 
     static ZeltoConnectedDestination destination(const QString& registerId = "reg-1", const QString& user = "user-1")
@@ -78,6 +92,8 @@ protected:
     FakeClock transportClock;
     FakeClock authClock;
     QTemporaryDir folder;
+    // The process's data folder, given back after a case that had its own.
+    std::optional<QByteArray> processData;
     // In a file, so that a second process can reach the same saved session.
     std::shared_ptr<FakeKeyring> keyring = std::make_shared<FakeKeyring>(folder.path() + "/keyring");
     std::shared_ptr<ZeltoConnectedSessionKeychain> store;

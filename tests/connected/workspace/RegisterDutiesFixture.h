@@ -30,8 +30,7 @@ protected:
     void SetUp() override
     {
         AccountTest::SetUp();
-        oldData = qgetenv("XDG_DATA_HOME");
-        qputenv("XDG_DATA_HOME", (folder.path() + "/data").toUtf8());
+        useOwnDataFolder();
         catalog.products = FakeServiceCatalog::cafeAndTea();
         catalog.shift = FakeServiceCatalog::openShift(QStringLiteral("shift-1"), QStringLiteral("reg-1"),
                                                       QStringLiteral("branch-1"));
@@ -40,7 +39,6 @@ protected:
     {
         registers.clear();
         AccountTest::TearDown();
-        qputenv("XDG_DATA_HOME", oldData);
     }
 
     // A context whose business suggests `task` to an operator of `role`.
@@ -123,5 +121,4 @@ protected:
     std::vector<std::unique_ptr<ZeltoConnectedRegisterWorkspace>> registers;
     QList<ZeltoSection> selected;
     QList<QUrl> browsed;
-    QByteArray oldData;
 };

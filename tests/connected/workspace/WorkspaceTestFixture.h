@@ -119,8 +119,7 @@ protected:
     {
         WorkspaceTest::SetUp();
         // The sale journal and the working orders live in the data folder.
-        oldData = qgetenv("XDG_DATA_HOME");
-        qputenv("XDG_DATA_HOME", (folder.path() + "/data").toUtf8());
+        useOwnDataFolder();
         catalog.products = FakeServiceCatalog::cafeAndTea();
         catalog.shift = FakeServiceCatalog::openShift(QStringLiteral("shift-1"), QStringLiteral("reg-1"),
                                                       QStringLiteral("branch-1"));
@@ -130,12 +129,6 @@ protected:
             return FakeService::Reply::json(200, SaleModelTest::quoteReply(request.json(), 16));
         });
     }
-    void TearDown() override
-    {
-        WorkspaceTest::TearDown();
-        qputenv("XDG_DATA_HOME", oldData);
-    }
-
     // The register open on reg-1, settled.
     ZeltoConnectedRegisterWorkspace& settled()
     {
@@ -172,7 +165,6 @@ protected:
 
     const QString kQuote = QStringLiteral("/api/mobile/tax/quote");
     bool holdQuotes = false;
-    QByteArray oldData;
 };
 
 // The same register, whose service also takes orders: it taxes them at

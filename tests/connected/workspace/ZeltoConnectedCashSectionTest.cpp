@@ -47,8 +47,7 @@ protected:
     {
         WorkspaceTest::SetUp();
         // The cash journal lives in the data folder.
-        oldData = qgetenv("XDG_DATA_HOME");
-        qputenv("XDG_DATA_HOME", (folder.path() + "/data").toUtf8());
+        useOwnDataFolder();
         workspaceClock.setNow(QDateTime(QDate(2026, 3, 2), QTime(18, 0), QTimeZone::utc()));
         cash.emplace(operations, fake, workspaceClock);
         // A cashier, who may not authorise.
@@ -64,12 +63,6 @@ protected:
             return cash->currentReply();
         });
     }
-    void TearDown() override
-    {
-        WorkspaceTest::TearDown();
-        qputenv("XDG_DATA_HOME", oldData);
-    }
-
     ZeltoConnectedRegisterWorkspace& registerOpen()
     {
         ready();
@@ -149,7 +142,6 @@ protected:
 
     FakeServiceOperations operations{service, fake};
     std::optional<FakeServiceCash> cash;
-    QByteArray oldData;
     struct ReceiptPrinter {
         LoopbackPrinter network;
         ZeltoMemorySettingsStore settings;

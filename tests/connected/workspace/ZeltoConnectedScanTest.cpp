@@ -48,8 +48,7 @@ protected:
     void SetUp() override
     {
         AccountTest::SetUp();
-        oldData = qgetenv("XDG_DATA_HOME");
-        qputenv("XDG_DATA_HOME", (folder.path() + "/data").toUtf8());
+        useOwnDataFolder();
         catalog.products = {FakeServiceCatalog::product(
             QStringLiteral("p-1"), QStringLiteral("Café"), QStringLiteral("ABC"),
             {{"trackStock", JsonValue(false)}, {"id", JsonValue(1)}, {"taxCategoryCode", JsonValue("standard")}})};
@@ -61,7 +60,6 @@ protected:
     {
         workspace.reset();
         AccountTest::TearDown();
-        qputenv("XDG_DATA_HOME", oldData);
     }
 
     ZeltoConnectedRegisterWorkspace& settled()
@@ -111,7 +109,6 @@ protected:
     ZeltoMemorySettingsStore settings;
     ZeltoSettingsNavigation navigation;
     std::unique_ptr<ZeltoConnectedWorkspace> workspace;
-    QByteArray oldData;
 };
 
 TEST_F(ScanTest, AScannedCodeOpensOnlyTheSaleWhoseIdOrFolioItNames)
