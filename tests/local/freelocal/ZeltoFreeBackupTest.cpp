@@ -57,6 +57,15 @@ protected:
         sell(*store, QStringLiteral("cafe"));
         return store;
     }
+    // The same with `photo` on its first product, the one sold.
+    std::unique_ptr<ZeltoDemoRegister> openWithPhotoSale(const QString& photo)
+    {
+        ZeltoDemoState withPhoto = business(true);
+        withPhoto.catalog[0].image = photo;
+        std::unique_ptr<ZeltoDemoRegister> store = openFree(withPhoto);
+        sell(*store, QStringLiteral("cafe"));
+        return store;
+    }
     static ZeltoSale sell(ZeltoDemoRegister& store, const QString& productID)
     {
         store.add(productID, 1);
@@ -250,10 +259,7 @@ TEST_F(ZeltoFreeBackupTest, ABackupCarriesThePicturesWhateverTheLayoutOfTheStore
     // A photo in the catalog and in the sale's line, which carries its
     // product as it was.
     const QString photo = QStringLiteral("data:image/png;base64,") + QString(4'096, QLatin1Char('Q'));
-    ZeltoDemoState withPhoto = business(true);
-    withPhoto.catalog[0].image = photo;
-    std::unique_ptr<ZeltoDemoRegister> store = openFree(withPhoto);
-    sell(*store, QStringLiteral("cafe"));
+    std::unique_ptr<ZeltoDemoRegister> store = openWithPhotoSale(photo);
     const ZeltoDemoState stored = store->state();
     ASSERT_EQ(stored.sales.at(0).order.lines.at(0).product.image, photo);
     const QByteArray document = stored.encode();
@@ -620,10 +626,7 @@ TEST_F(ZeltoFreeBackupTest, TheConfirmationReadsNoPhotoYetTheRestoreCopiesThemKe
     // included, raises the record of printed folios, and finds another
     // program's save.
     const QString photo = QStringLiteral("data:image/png;base64,") + QString(8'192, QLatin1Char('P'));
-    ZeltoDemoState withPhoto = business(true);
-    withPhoto.catalog[0].image = photo;
-    std::unique_ptr<ZeltoDemoRegister> store = openFree(withPhoto);
-    sell(*store, QStringLiteral("cafe"));
+    std::unique_ptr<ZeltoDemoRegister> store = openWithPhotoSale(photo);
     const ZeltoDemoRepository repository = store->repository();
     const QByteArray backup = ZeltoFreeBackup::exportFrom(repository, clock);
     sell(*store, QStringLiteral("pan"));
