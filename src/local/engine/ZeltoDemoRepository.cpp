@@ -458,10 +458,10 @@ std::optional<ZeltoDemoState> ZeltoDemoRepository::load(
         std::optional<ZeltoDemoState> state;
         std::optional<ZeltoDemoPieces::Layout> layout;
     };
-    // Shows `inspect` the stored bytes, then leaves their pictures out when
-    // asked to, in place, before they are decoded.
     // The size of the stored document, when its pictures' rows are not read.
     std::optional<size_t> storedSize;
+    // Shows `inspect` the stored bytes, then leaves their pictures out when
+    // asked to, in place, before they are decoded.
     const auto prepareBytes = [&](char* data, size_t size) {
         if (inspect)
             inspect(std::string_view(data, size), storedSize.value_or(size));
