@@ -401,7 +401,13 @@ int main(int argc, char** argv)
         std::printf("%.3f %.3f %.3f %.3f %.3f %.0f %.0f\n", f.chainMs, f.stallMs, f.idleStallMs, f.busyMs,
                     f.idleBusyMs, f.peakBytes, f.fileBytes);
         std::fflush(stdout);
-        // The program's own ending is not measured.
+        // The program's own ending is not measured, but the file is closed
+        // as the program closes it when it quits: its last connection
+        // copies the log into the database. Left to the next chain's
+        // process, the whole business this restore wrote would be copied
+        // in there, while its restore waits for the register it replaces
+        // to close the file.
+        ZeltoDeferredRelease::settle();
         std::_Exit(0);
     }
     benchmark::Initialize(&argc, argv);

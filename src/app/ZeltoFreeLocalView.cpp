@@ -24,6 +24,7 @@
 #include <QVBoxLayout>
 
 #include <qcoro/qcorosignal.h>
+#include <qcoro/qcorotimer.h>
 
 #include "app/Quembino_ZeltoApp.h"
 #include "app/ZeltoFreeBackupCopiesList.h"
@@ -636,14 +637,22 @@ QCoro::Task<> ZeltoFreeLocalView::runRestore(QPointer<ZeltoFreeLocalView> self, 
     // than once the restore is done, so that it is not in memory beside the
     // file's; the worker opens the stored business again whatever comes of
     // the restore.
-    // Deleted here rather than later, so that the business is handed to the
-    // release worker before the restore's worker waits for it.
-    if (self->m_window) {
-        self->m_registerColumn->removeWidget(self->m_window);
-        delete std::exchange(self->m_window, nullptr);
+    // The view lets go of them at once and shows the restore; they are
+    // deleted before the restore's worker starts, so that the business is
+    // handed to the release worker before that worker waits for it, but
+    // each in a turn of the event loop of its own: in one turn, the three
+    // kept the window from drawing for up to 10 ms on a large business.
+    QPointer<ZeltoWindow> replacedWindow = std::exchange(self->m_window, nullptr);
+    if (replacedWindow) {
+        self->m_registerColumn->removeWidget(replacedWindow);
+        replacedWindow->hide();
     }
-    self->m_register.reset();
+    std::shared_ptr<ZeltoDemoRegister> replaced = std::move(self->m_register);
     self->setRestoring(true);
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    delete replacedWindow.data();
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    replaced.reset();
 
     // The worker posts each step of the bar to the watcher, which lives on
     // this thread until the worker is done; a future's own progress signal

@@ -92,6 +92,18 @@ std::string entryText(const QString& id, const QString& image)
     return json.take();
 }
 
+std::string leftOutEntryText(const QString& id)
+{
+    JsonStreamWriter json;
+    json.beginObject();
+    json.key("id");
+    json.string(id);
+    json.key("image");
+    json.null();
+    json.endObject();
+    return json.take();
+}
+
 void writeMember(JsonStreamWriter& json, const Table& pictures, const ImageText& imageText)
 {
     if (pictures.empty())

@@ -67,6 +67,9 @@ using ImageText = std::function<QString(const QString& id, const QString& image)
 
 // One entry of the member, exactly as the document holds it.
 std::string entryText(const QString& id, const QString& image);
+// The entry of a picture left out (ZeltoDemoRepository::loadWithoutPictures):
+// its id, and null for its picture.
+std::string leftOutEntryText(const QString& id);
 // The member, after the document's other members; nothing when `pictures`
 // is empty.
 void writeMember(JsonStreamWriter& json, const Table& pictures, const ImageText& imageText = {});

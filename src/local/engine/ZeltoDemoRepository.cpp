@@ -69,6 +69,7 @@ constexpr const char* kHasPictures = "SELECT 1 FROM sqlite_master WHERE type = '
 // In the order the document lists them.
 constexpr const char* kSelectPictures = "SELECT rowid, length(payload) FROM demo_picture ORDER BY id";
 constexpr const char* kSelectPictureIds = "SELECT id FROM demo_picture";
+constexpr const char* kSelectPictureRowIds = "SELECT rowid, id FROM demo_picture";
 constexpr const char* kInsertPicture = "INSERT INTO demo_picture (id, payload) VALUES (?, ?)";
 constexpr const char* kDeletePicture = "DELETE FROM demo_picture WHERE id = ?";
 constexpr const char* kSelectFrozen = "SELECT 1 FROM mac_migration WHERE id = 1 AND read_only = 1";
@@ -193,6 +194,33 @@ ZeltoDemoStoredDocument::Rows storedRows(ZeltoSqlite& db, std::vector<ZeltoDemoP
     };
     // Whatever the edition, no save stores more.
     rows.limit = size_t(ZeltoDemoRepository::kFreeLocalDocumentLimit);
+    return rows;
+}
+
+// `rows` with each picture's entry its id alone, the picture left out: the
+// pictures' rows, most of the bytes of a business with photos, are not read.
+ZeltoDemoStoredDocument::Rows withoutPictures(ZeltoSqlite& db, ZeltoDemoStoredDocument::Rows rows)
+{
+    if (rows.pictures.empty())
+        return rows;
+    auto entries = std::make_shared<std::unordered_map<int64_t, std::string>>();
+    {
+        ZeltoSqliteStatement select = prepare(db, kSelectPictureRowIds);
+        while (select.step())
+            (*entries)[select.int64(0)] = ZeltoDemoPictures::leftOutEntryText(select.text(1));
+    }
+    for (ZeltoDemoPieces::Piece& picture : rows.pictures) {
+        const auto found = entries->find(picture.row);
+        if (found == entries->end())
+            throw unreadable();
+        picture.size = found->second.size();
+    }
+    rows.picture = [entries](int64_t row, const std::function<void(std::string_view)>& part) {
+        const auto found = entries->find(row);
+        if (found == entries->end())
+            throw unreadable();
+        part(found->second);
+    };
     return rows;
 }
 
@@ -409,17 +437,19 @@ std::optional<ZeltoDemoState> ZeltoDemoRepository::load() const
 std::optional<ZeltoDemoState> ZeltoDemoRepository::load(
     const std::function<void(std::string_view payload)>& inspect) const
 {
-    return load(inspect, true);
+    if (!inspect)
+        return load({}, true);
+    return load([&](std::string_view payload, size_t) { inspect(payload); }, true);
 }
 
 std::optional<ZeltoDemoState> ZeltoDemoRepository::loadWithoutPictures(
-    const std::function<void(std::string_view payload)>& inspect) const
+    const std::function<void(std::string_view payload, size_t storedSize)>& inspect) const
 {
     return load(inspect, false);
 }
 
 std::optional<ZeltoDemoState> ZeltoDemoRepository::load(
-    const std::function<void(std::string_view payload)>& inspect, bool pictures) const
+    const std::function<void(std::string_view payload, size_t storedSize)>& inspect, bool pictures) const
 {
     struct Row {
         int64_t revision = 0;
@@ -428,11 +458,13 @@ std::optional<ZeltoDemoState> ZeltoDemoRepository::load(
         std::optional<ZeltoDemoState> state;
         std::optional<ZeltoDemoPieces::Layout> layout;
     };
+    // The size of the stored document, when its pictures' rows are not read.
+    std::optional<size_t> storedSize;
     // Shows `inspect` the stored bytes, then leaves their pictures out when
     // asked to, in place, before they are decoded.
     const auto prepareBytes = [&](char* data, size_t size) {
         if (inspect)
-            inspect(std::string_view(data, size));
+            inspect(std::string_view(data, size), storedSize.value_or(size));
         if (!pictures)
             ZeltoDemoStoredDocument::leaveOutPictures(data, size);
     };
@@ -461,8 +493,12 @@ std::optional<ZeltoDemoState> ZeltoDemoRepository::load(
                 if (!pieces)
                     throw unreadable();
                 layout.pieces = std::move(*pieces);
-                found.state = ZeltoDemoStoredDocument::decode(storedRows(db, layout.pieces), prepareBytes,
-                                                              keep ? &layout : nullptr);
+                ZeltoDemoStoredDocument::Rows rows = storedRows(db, layout.pieces);
+                if (!pictures) {
+                    storedSize = ZeltoDemoStoredDocument::size(rows);
+                    rows = withoutPictures(db, std::move(rows));
+                }
+                found.state = ZeltoDemoStoredDocument::decode(rows, prepareBytes, keep ? &layout : nullptr);
                 if (keep)
                     found.layout = std::move(layout);
             } else if (select.int64(1) == 1) {

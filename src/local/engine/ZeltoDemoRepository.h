@@ -53,9 +53,13 @@ public:
     // The same, but the pictures of products (in the catalog and in the
     // orders and sales that hold a product) are left out before the bytes
     // are decoded: for a caller that checks the stored business rather than
-    // shows it or stores it, at a fraction of the memory when it has photos.
+    // shows it or stores it, at a fraction of the memory and time when it
+    // has photos. A picture stored in a row of its own is not read at all:
+    // `inspect` sees its entry in the "pictures" member with its picture
+    // null, and `storedSize` is the size of the stored document, as
+    // readPayload() hands it on.
     std::optional<ZeltoDemoState> loadWithoutPictures(
-        const std::function<void(std::string_view payload)>& inspect) const;
+        const std::function<void(std::string_view payload, size_t storedSize)>& inspect) const;
     // Hands the stored bytes to `piece` a part at a time, when the stored
     // document is still at `revision`; false when it is not (or none is).
     bool readPayload(int64_t revision, const std::function<void(std::string_view)>& piece) const;
@@ -114,7 +118,7 @@ private:
     void checkpointMigration(const QByteArray& payload, int64_t localRevision, bool cancelled) const;
     [[noreturn]] static void failMigrationRevision();
 
-    std::optional<ZeltoDemoState> load(const std::function<void(std::string_view payload)>& inspect,
+    std::optional<ZeltoDemoState> load(const std::function<void(std::string_view payload, size_t storedSize)>& inspect,
                                        bool pictures) const;
     void validateWorkspace(const ZeltoDemoState& state) const;
     void store(const ZeltoDemoState& state, int64_t revision, const ZeltoDemoRecordChanges* changes) const;

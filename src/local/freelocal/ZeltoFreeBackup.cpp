@@ -380,8 +380,10 @@ struct Layout {
 };
 
 // Finds the revision and the installation binding in `payload` as this
-// program lays them out; nothing when they are not found there.
-std::optional<Layout> findCuts(std::string_view payload, StoredBusiness& stored)
+// program lays them out; nothing when they are not found there. `payload`
+// may leave out the pictures' member that ends the stored document of
+// `storedSize` bytes: both are found before it.
+std::optional<Layout> findCuts(std::string_view payload, size_t storedSize, StoredBusiness& stored)
 {
     constexpr std::string_view kVersion = "{\"version\":";
     constexpr std::string_view kRevision = ",\"revision\":";
@@ -412,7 +414,7 @@ std::optional<Layout> findCuts(std::string_view payload, StoredBusiness& stored)
     stored.revisionEnd = revisionEnd;
     stored.bindingAt = at;
     stored.bindingEnd = end + 1;
-    stored.size = payload.size();
+    stored.size = storedSize;
     return Layout{std::string(payload.substr(kVersion.size(), versionEnd - kVersion.size())),
                   std::string(payload.substr(revisionAt, revisionEnd - revisionAt)),
                   std::string(payload.substr(at, end + 1 - at))};
@@ -443,9 +445,12 @@ std::optional<StoredBusiness> loadStored(const ZeltoDemoRepository& repository, 
         return std::nullopt;
     StoredBusiness stored;
     std::optional<Layout> layout;
-    const auto inspect = [&](std::string_view payload) { layout = findCuts(payload, stored); };
+    const auto inspect = [&](std::string_view payload, size_t storedSize) {
+        layout = findCuts(payload, storedSize, stored);
+    };
     std::optional<ZeltoDemoState> state =
-        pictures ? repository.load(inspect) : repository.loadWithoutPictures(inspect);
+        pictures ? repository.load([&](std::string_view payload) { inspect(payload, payload.size()); })
+                 : repository.loadWithoutPictures(inspect);
     if (!state)
         return std::nullopt;
     if (look)

@@ -51,6 +51,53 @@ TEST_F(ZeltoDemoRepositoryPieceReaderTest, LeavingOutPicturesTurnsEveryPictureSt
     }
 }
 
+TEST_F(ZeltoDemoRepositoryPieceReaderTest, ReadWithoutPicturesTheRowsOfThePicturesAreNotRead)
+{
+    // A check of the stored business (a restore's confirmation) needs none of
+    // its photos, most of its bytes: they are not read, yet the size of the
+    // stored document is known, for a copy cut from its bytes.
+    const QString photo = QStringLiteral("data:image/png;base64,") + QString(64'000, QLatin1Char('F'));
+    ZeltoDemoState state = business(true);
+    state.catalog[0].image = photo;
+    state.catalog[1].image = photo;
+    state.revision = 1;
+    const QString file = path(QStringLiteral("photos.sqlite3"));
+    const ZeltoDemoRepository repository(file, true);
+    repository.save(state, 0);
+    QByteArray stored;
+    ASSERT_TRUE(repository.readPayload(
+        1, [&](std::string_view part) { stored.append(part.data(), qsizetype(part.size())); }));
+    ASSERT_TRUE(stored.contains(photo.toUtf8()));
+
+    std::string seen;
+    size_t seenSize = 0;
+    const std::optional<ZeltoDemoState> loaded =
+        repository.loadWithoutPictures([&](std::string_view payload, size_t storedSize) {
+            seen.assign(payload);
+            seenSize = storedSize;
+        });
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(seen.find("base64,FFFF"), std::string::npos);
+    EXPECT_EQ(seenSize, size_t(stored.size()));
+    // Up to the pictures' member, the bytes as stored.
+    const qsizetype member = stored.indexOf(",\"pictures\":[");
+    ASSERT_GT(member, 0);
+    EXPECT_EQ(seen.substr(0, size_t(member)), stored.left(member).toStdString());
+    ZeltoDemoState expected = state;
+    expected.catalog[0].image.reset();
+    expected.catalog[1].image.reset();
+    EXPECT_EQ(*loaded, expected);
+
+    // The rows are not read: a damaged picture row does not stop it, while
+    // a load with the pictures finds the damage.
+    {
+        ZeltoSqlite db = ZeltoSqlite::open(file);
+        db.exec("UPDATE demo_picture SET payload = zeroblob(length(payload))");
+    }
+    EXPECT_EQ(failureOf([&] { EXPECT_EQ(repository.loadWithoutPictures({}), expected); }), kNoFailure);
+    EXPECT_NE(failureOf([&] { repository.load(); }), kNoFailure);
+}
+
 TEST_F(ZeltoDemoRepositoryPieceReaderTest, APieceOfAnotherSizeThanListedIsRefusedBeforeItPassesTheList)
 {
     const QString kUnreadable = QStringLiteral("No se pudo leer la demostración guardada.");

@@ -11,6 +11,7 @@
 #include "local/engine/LocalTestSupport.h"
 #include "local/engine/ZeltoDemoPieces.h"
 #include "local/engine/ZeltoFreeWorkspace.h"
+#include "local/engine/ZeltoIssuedFolios.h"
 #include "local/freelocal/ZeltoFreeBackup.h"
 #include "platform/JsonValue.h"
 #include "platform/ZeltoFiles.h"
@@ -53,6 +54,15 @@ protected:
     std::unique_ptr<ZeltoDemoRegister> openWithSale(const QString& name = QStringLiteral("free.sqlite3"))
     {
         std::unique_ptr<ZeltoDemoRegister> store = openFree(business(true), name);
+        sell(*store, QStringLiteral("cafe"));
+        return store;
+    }
+    // The same with `photo` on its first product, the one sold.
+    std::unique_ptr<ZeltoDemoRegister> openWithPhotoSale(const QString& photo)
+    {
+        ZeltoDemoState withPhoto = business(true);
+        withPhoto.catalog[0].image = photo;
+        std::unique_ptr<ZeltoDemoRegister> store = openFree(withPhoto);
         sell(*store, QStringLiteral("cafe"));
         return store;
     }
@@ -249,10 +259,7 @@ TEST_F(ZeltoFreeBackupTest, ABackupCarriesThePicturesWhateverTheLayoutOfTheStore
     // A photo in the catalog and in the sale's line, which carries its
     // product as it was.
     const QString photo = QStringLiteral("data:image/png;base64,") + QString(4'096, QLatin1Char('Q'));
-    ZeltoDemoState withPhoto = business(true);
-    withPhoto.catalog[0].image = photo;
-    std::unique_ptr<ZeltoDemoRegister> store = openFree(withPhoto);
-    sell(*store, QStringLiteral("cafe"));
+    std::unique_ptr<ZeltoDemoRegister> store = openWithPhotoSale(photo);
     const ZeltoDemoState stored = store->state();
     ASSERT_EQ(stored.sales.at(0).order.lines.at(0).product.image, photo);
     const QByteArray document = stored.encode();
@@ -610,6 +617,41 @@ TEST_F(ZeltoFreeBackupTest, AWriteAfterInspectionIsStaleAndWritesNoCopy)
     EXPECT_EQ(failureOf([&] { ZeltoFreeBackup::restore(backup, read, repository, installation, clock); }), kStale);
     EXPECT_EQ(repository.load(), changed);
     EXPECT_FALSE(QDir(ZeltoFreeBackup::backupsFolder(repository)).exists());
+}
+
+TEST_F(ZeltoFreeBackupTest, TheConfirmationReadsNoPhotoYetTheRestoreCopiesThemKeepsFoliosAndRefusesAStaleBusiness)
+{
+    // The confirmation reads the stored business without its photos' rows;
+    // what it hands the restore still cuts the whole safety copy, photos
+    // included, raises the record of printed folios, and finds another
+    // program's save.
+    const QString photo = QStringLiteral("data:image/png;base64,") + QString(8'192, QLatin1Char('P'));
+    std::unique_ptr<ZeltoDemoRegister> store = openWithPhotoSale(photo);
+    const ZeltoDemoRepository repository = store->repository();
+    const QByteArray backup = ZeltoFreeBackup::exportFrom(repository, clock);
+    sell(*store, QStringLiteral("pan"));
+    const ZeltoDemoState replaced = store->state();
+    ASSERT_EQ(ZeltoIssuedFolios::highestSold(replaced), 2);
+
+    const ZeltoFreeBackup::Current read = ZeltoFreeBackup::readCurrent(repository, [&](const ZeltoDemoState& looked) {
+        EXPECT_FALSE(looked.catalog[0].image);
+        EXPECT_EQ(looked.sales.size(), replaced.sales.size());
+    });
+    ASSERT_TRUE(read.business);
+    const ZeltoFreeBackup::RestoreResult result =
+        ZeltoFreeBackup::restore(backup, read, repository, installation, clock);
+    ASSERT_TRUE(result.previousBackupPath);
+    EXPECT_EQ(ZeltoFreeBackup::read(*result.previousBackupPath), ZeltoFreeBackup::encode(replaced, clock));
+    EXPECT_EQ(ZeltoIssuedFolios::recorded(QFileInfo(repository.url()).absolutePath()), 2);
+    EXPECT_GT(result.state.order.number, 2);
+    EXPECT_EQ(result.state.catalog[0].image, photo);
+
+    const ZeltoFreeBackup::Current again = ZeltoFreeBackup::readCurrent(repository);
+    ASSERT_TRUE(again.business);
+    ASSERT_EQ(TestChild::run(QStringLiteral("sellInFreeBusiness"), {repository.url()}), 0);
+    const std::optional<ZeltoDemoState> changed = repository.load();
+    EXPECT_EQ(failureOf([&] { ZeltoFreeBackup::restore(backup, again, repository, installation, clock); }), kStale);
+    EXPECT_EQ(repository.load(), changed);
 }
 
 TEST_F(ZeltoFreeBackupTest, AWriteWhileTheFileIsReadIsStaleAndWritesNoCopy)
