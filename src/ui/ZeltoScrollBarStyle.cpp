@@ -64,10 +64,15 @@ QIcon ZeltoScrollBarStyle::standardIcon(StandardPixmap standardIcon, const QStyl
         return QProxyStyle::standardIcon(standardIcon, option, widget);
     const QLatin1String name = across ? QLatin1String(rtl ? "h-rtl" : "h") : QLatin1String("v");
     QIcon icon;
-    for (const int size : across ? std::array{8, 16, 32} : std::array{5, 10, 20})
-        icon.addPixmap(QPixmap::fromImage(ZeltoPackedPng::fromFile(
+    for (const int size : across ? std::array{8, 16, 32} : std::array{5, 10, 20}) {
+        const QImage picture = ZeltoPackedPng::fromFile(
             QStringLiteral(":/qt-project.org/styles/commonstyle/images/toolbar-ext-%1-%2.png")
-                .arg(name, QString::number(size)))));
+                .arg(name, QString::number(size)));
+        // A Qt that keeps these pictures elsewhere: its own way, plugins and all.
+        if (picture.isNull())
+            return QProxyStyle::standardIcon(standardIcon, option, widget);
+        icon.addPixmap(QPixmap::fromImage(picture));
+    }
     return icon;
 }
 
