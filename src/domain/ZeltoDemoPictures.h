@@ -89,6 +89,20 @@ struct Entry {
 };
 void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, Entry& value);
 
+// The member as read. Its photos (megabytes each, made into text of two
+// bytes a character, most of a document's reading) are made on several
+// threads at once once the member is read, rather than one after another
+// as they come.
+struct Entries {
+    std::vector<Entry> list;
+};
+void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, Entries& value);
+
+// Takes the id of every picture of `state` held by reference, on several
+// threads at once, so that a writer that stores them all (a restored
+// business) finds each id taken.
+void takeIds(const ZeltoDemoState& state);
+
 // Puts each picture of `entries` in place of its references in `state`, one
 // text shared by all of them. Throws ZeltoError::storage naming the first
 // reference no entry holds.

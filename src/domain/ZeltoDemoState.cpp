@@ -283,7 +283,7 @@ void writeJsonMarkingMembers(JsonStreamWriter& json, const ZeltoDemoState& value
 
 void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, ZeltoDemoState& value)
 {
-    std::optional<std::vector<ZeltoDemoPictures::Entry>> pictures;
+    std::optional<ZeltoDemoPictures::Entries> pictures;
     ZeltoJsonRead::object(json, path,
                           {{"version", value.version},
                            {"revision", value.revision},
@@ -304,5 +304,6 @@ void readJson(JsonStreamReader::Value& json, const ZeltoJsonPath& path, ZeltoDem
                            {"demoQuotes", value.demoQuotes},
                            {"nextDemoQuoteNumber", value.nextDemoQuoteNumber},
                            {ZeltoDemoPictures::kMember, pictures}});
-    ZeltoDemoPictures::resolve(value, pictures.value_or(std::vector<ZeltoDemoPictures::Entry>()));
+    const std::vector<ZeltoDemoPictures::Entry> none;
+    ZeltoDemoPictures::resolve(value, pictures ? pictures->list : none);
 }

@@ -99,6 +99,50 @@ TEST(ZeltoDemoPictures, ADocumentWithItsPhotosInsideItsRecordsReadsAsItIs)
     EXPECT_EQ(ZeltoDemoState::decode(earlier), state);
 }
 
+TEST(ZeltoDemoPictures, PhotosOfAQuarterMegabyteAndMoreComeBackEachInItsPlace)
+{
+    // Long photos are made into text on several threads once the member is
+    // read: more of them than threads, each distinct, one with characters
+    // the writer escapes (read back from the reader's unescaped copy), one
+    // not ASCII, beside a short one and a product without a photo.
+    const auto photo = [](int seed, const QString& inside) {
+        static constexpr char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        QString text = QStringLiteral("data:image/jpeg;base64,") + inside;
+        for (int at = 0; text.size() < 300 * 1024 + seed; ++at)
+            text.append(QLatin1Char(kBase64[(at * (seed + 3) + at / 64) % 64]));
+        return text;
+    };
+    ZeltoDemoState state = carryingAPhoto();
+    ASSERT_GE(state.catalog.size(), size_t(11));
+    for (int i = 0; i < 8; ++i)
+        state.catalog[size_t(i + 1)].image = photo(i, QString());
+    state.catalog[9].image = photo(8, QStringLiteral("\"comillas\" y \\ "));
+    state.catalog[10].image = photo(9, QStringLiteral("año"));
+    state.catalog[1].image.reset();
+    const QByteArray bytes = state.encode();
+
+    // Each stored once, as the writer writes a text.
+    const QByteArray escaped = QByteArray("\\\"comillas\\\" y \\\\ ");
+    for (size_t i = 2; i <= 10; ++i) {
+        SCOPED_TRACE(i);
+        const QString& image = *state.catalog[i].image;
+        QByteArray text = image.toUtf8();
+        if (i == 9)
+            text.replace(QByteArray("\"comillas\" y \\ "), escaped);
+        const QByteArray entry = QByteArray("{\"id\":\"") + ZeltoDemoPictures::idOf(image).toLatin1()
+                                 + "\",\"image\":\"" + text + "\"}";
+        EXPECT_EQ(bytes.count(entry), 1);
+    }
+
+    const ZeltoDemoState read = ZeltoDemoState::decode(bytes);
+    EXPECT_EQ(read, state);
+    for (size_t i = 0; i < state.catalog.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(read.catalog[i].image, state.catalog[i].image);
+    }
+    EXPECT_EQ(read.sales[0].order.lines[0].product.image->constData(), read.catalog[0].image->constData());
+}
+
 TEST(ZeltoDemoPictures, AReferenceNoEntryHoldsIsRefusedNamingItsPlace)
 {
     const ZeltoDemoState state = carryingAPhoto();

@@ -746,6 +746,10 @@ void ZeltoDemoRepository::replace(const ZeltoDemoState& state, int64_t revision,
     if (m_isFreeLocal)
         ZeltoFreeWorkspace::validate(state);
     const int64_t limit = m_isFreeLocal ? kFreeLocalDocumentLimit : kDemoDocumentLimit;
+    // Every photo is stored anew, each under the hash of its text: hashed
+    // all at once beforehand rather than one by one as the records are
+    // written.
+    ZeltoDemoPictures::takeIds(state);
 
     m_encoder->withPieces([&](std::optional<ZeltoDemoPieces::Layout>& kept) {
         withDatabase([&](ZeltoSqlite& db) {
