@@ -157,12 +157,7 @@ private:
 }  // namespace
 
 struct JsonStreamReader::Impl {
-    explicit Impl(std::string_view utf8)
-    {
-        utf8 = withoutByteOrderMark(utf8);
-        std::copy(utf8.begin(), utf8.end(), reserve(utf8.size()));
-        start(utf8.size());
-    }
+    explicit Impl(std::string_view utf8) { copy(utf8); }
 
     Impl(size_t size, const std::function<void(char*)>& fill)
     {
@@ -172,6 +167,24 @@ struct JsonStreamReader::Impl {
         if (written.size() != size)
             std::memmove(at, written.data(), written.size());
         start(written.size());
+    }
+
+    Impl(char* at, size_t size, size_t room)
+    {
+        if (room < size + simdjson::SIMDJSON_PADDING) {
+            copy(std::string_view(at, size));
+            return;
+        }
+        text = withoutByteOrderMark(std::string_view(at, size));
+        std::fill_n(at + size, simdjson::SIMDJSON_PADDING, '\0');
+        document = take(workspace->parser.iterate(text.data(), text.size(), room - size_t(text.data() - at)));
+    }
+
+    void copy(std::string_view utf8)
+    {
+        utf8 = withoutByteOrderMark(utf8);
+        std::copy(utf8.begin(), utf8.end(), reserve(utf8.size()));
+        start(utf8.size());
     }
 
     // Room for `size` bytes of text and the padding after them.
@@ -207,6 +220,12 @@ JsonStreamReader::JsonStreamReader(std::string_view utf8) : m_impl(std::make_uni
 JsonStreamReader::JsonStreamReader(size_t size, const std::function<void(char*)>& fill)
     : m_impl(std::make_unique<Impl>(size, fill))
 {
+}
+
+JsonStreamReader::JsonStreamReader(char* text, size_t size, size_t room)
+    : m_impl(std::make_unique<Impl>(text, size, room))
+{
+    static_assert(kPadding >= simdjson::SIMDJSON_PADDING);
 }
 
 JsonStreamReader::~JsonStreamReader() = default;

@@ -31,6 +31,12 @@ public:
     // them there before they are read), so they need no buffer of their own.
     // What `fill` throws passes on.
     JsonStreamReader(size_t size, const std::function<void(char* text)>& fill);
+    // The same for `size` bytes at `text` read where they are, without a
+    // copy, when `room` (at least size + kPadding) bytes there may be
+    // written: the reader zeroes those past the text. The caller keeps them,
+    // unchanged, as long as the reader. With less room they are copied.
+    JsonStreamReader(char* text, size_t size, size_t room);
+    static constexpr size_t kPadding = 64;
     ~JsonStreamReader();
     JsonStreamReader(const JsonStreamReader&) = delete;
     JsonStreamReader& operator=(const JsonStreamReader&) = delete;

@@ -223,6 +223,53 @@ TEST(JsonStreamReader, ReadsTextWrittenIntoItsOwnBuffer)
     EXPECT_EQ(firstString(changed), "y");
 }
 
+// Given room past the text, the reader reads the bytes where they are, and
+// what the room held before is never read as text; with less room, it
+// copies them.
+TEST(JsonStreamReader, ReadsTextWhereItIsGivenRoomPastIt)
+{
+    struct Case {
+        const char* name;
+        std::string input;
+        std::optional<std::string> firstString;
+    };
+    const Case cases[] = {
+        {"object", R"({"a":"caf\u00e9","b":[1,2]})", "café"},
+        {"a string ending at the last word", R"({"a":"abcdefghijklmn"})", "abcdefghijklmn"},
+        {"byte order mark skipped", "\xEF\xBB\xBF{\"a\":\"x\"}", "x"},
+        {"unterminated, the room ending it", R"({"a":"x)", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        for (const size_t padding : {JsonStreamReader::kPadding, JsonStreamReader::kPadding - 1}) {
+            SCOPED_TRACE(std::string(c.name) + (padding < JsonStreamReader::kPadding ? ", copied" : ""));
+            // The room holds what would close a string and the document.
+            std::string buffer = c.input;
+            while (buffer.size() < c.input.size() + padding)
+                buffer += "\"}";
+            buffer.resize(c.input.size() + padding);
+            std::optional<std::string> read;
+            bool inPlace = false;
+            try {
+                JsonStreamReader reader(buffer.data(), c.input.size(), buffer.size());
+                inPlace = reader.text().data() >= buffer.data() && reader.text().data() < buffer.data() + buffer.size();
+                reader.root().members([&](std::string_view, JsonStreamReader::Value& value) {
+                    if (!read && value.type() == JsonValue::Type::String)
+                        read = std::string(value.string());
+                    else
+                        value.skip();
+                });
+                reader.finish();
+            } catch (const JsonError&) {
+                read.reset();
+            }
+            EXPECT_EQ(read, c.firstString);
+            if (c.firstString) {
+                EXPECT_EQ(inPlace, padding == JsonStreamReader::kPadding);
+            }
+        }
+    }
+}
+
 // A reader leaves its copy of the text to the next one on its thread; a
 // restore that hands its freed memory back before its next step must not
 // keep the last document's size in use through it.

@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QUuid>
 
 #include "domain/ZeltoJsonRecord.h"
@@ -237,12 +238,31 @@ std::unique_ptr<JsonStreamReader> readerOf(const QByteArray& bytes, bool picture
     });
 }
 
+// The reader of `bytes` where they are, past them the room it needs; the
+// file's reading leaves that much spare, as a rule, so they stay in place.
+std::unique_ptr<JsonStreamReader> readerInPlace(QByteArray& bytes)
+{
+    const qsizetype size = bytes.size();
+    bytes.resize(size + qsizetype(JsonStreamReader::kPadding));
+    return std::make_unique<JsonStreamReader>(bytes.data(), size_t(size), size_t(bytes.size()));
+}
+
 std::optional<Scan> scan(const QByteArray& bytes, bool pictures, QByteArray* letGo)
 {
     Scan found;
     Envelope& envelope = found.envelope;
+    // A backup of this system read whole is read where its bytes are, and
+    // they are let go once the reader is done with them, read through or
+    // refused: a copy of a file of photos is as large as the file, and its
+    // fresh memory took a tenth of a restore's time.
+    const bool readInPlace = pictures && letGo && beginsAsOwnBackup(view(bytes));
+    const auto release = qScopeGuard([&] {
+        if (readInPlace)
+            *letGo = QByteArray();
+    });
     try {
-        const std::unique_ptr<JsonStreamReader> owned = readerOf(bytes, pictures, letGo);
+        const std::unique_ptr<JsonStreamReader> owned = readInPlace ? readerInPlace(*letGo)
+                                                                    : readerOf(bytes, pictures, letGo);
         JsonStreamReader& reader = *owned;
         JsonStreamReader::Value& root = reader.root();
         if (root.type() != JsonValue::Type::Object)
