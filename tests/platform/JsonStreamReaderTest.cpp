@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -43,6 +44,39 @@ std::string stringsOfEveryLength()
     }
     text += "\"end\":0}";
     return text;
+}
+
+// Texts a reader is made of, and the first string it reads in each;
+// nothing when it refuses the text.
+struct TextCase {
+    const char* name;
+    std::string input;
+    std::optional<std::string> firstString;
+};
+
+const std::vector<TextCase>& textCases()
+{
+    static const std::vector<TextCase> cases = {
+        {"object", R"({"a":"caf\u00e9","b":[1,2]})", "café"},
+        {"a string ending at the last word", R"({"a":"abcdefghijklmn"})", "abcdefghijklmn"},
+        {"byte order mark skipped", "\xEF\xBB\xBF{\"a\":\"x\"}", "x"},
+        {"only a byte order mark", "\xEF\xBB\xBF", std::nullopt},
+        {"unterminated", R"({"a":"x)", std::nullopt},
+    };
+    return cases;
+}
+
+std::string firstString(JsonStreamReader& reader)
+{
+    std::string found;
+    reader.root().members([&](std::string_view, JsonStreamReader::Value& value) {
+        if (found.empty() && value.type() == JsonValue::Type::String)
+            found = value.string();
+        else
+            value.skip();
+    });
+    reader.finish();
+    return found;
 }
 
 std::string nested(int depth)
@@ -180,29 +214,7 @@ TEST(JsonStreamReader, CutAnywhereIsAnErrorNeverACrash)
 // writer throws passes on without spoiling the next reader of the thread.
 TEST(JsonStreamReader, ReadsTextWrittenIntoItsOwnBuffer)
 {
-    struct Case {
-        const char* name;
-        std::string input;
-        std::optional<std::string> firstString;
-    };
-    const Case cases[] = {
-        {"object", R"({"a":"caf\u00e9","b":[1,2]})", "café"},
-        {"byte order mark skipped", "\xEF\xBB\xBF{\"a\":\"x\"}", "x"},
-        {"only a byte order mark", "\xEF\xBB\xBF", std::nullopt},
-        {"unterminated", R"({"a":"x)", std::nullopt},
-    };
-    const auto firstString = [](JsonStreamReader& reader) {
-        std::string found;
-        reader.root().members([&](std::string_view, JsonStreamReader::Value& value) {
-            if (found.empty() && value.type() == JsonValue::Type::String)
-                found = value.string();
-            else
-                value.skip();
-        });
-        reader.finish();
-        return found;
-    };
-    for (const Case& c : cases) {
+    for (const TextCase& c : textCases()) {
         SCOPED_TRACE(c.name);
         std::optional<std::string> read;
         try {
@@ -228,18 +240,7 @@ TEST(JsonStreamReader, ReadsTextWrittenIntoItsOwnBuffer)
 // copies them.
 TEST(JsonStreamReader, ReadsTextWhereItIsGivenRoomPastIt)
 {
-    struct Case {
-        const char* name;
-        std::string input;
-        std::optional<std::string> firstString;
-    };
-    const Case cases[] = {
-        {"object", R"({"a":"caf\u00e9","b":[1,2]})", "café"},
-        {"a string ending at the last word", R"({"a":"abcdefghijklmn"})", "abcdefghijklmn"},
-        {"byte order mark skipped", "\xEF\xBB\xBF{\"a\":\"x\"}", "x"},
-        {"unterminated, the room ending it", R"({"a":"x)", std::nullopt},
-    };
-    for (const Case& c : cases) {
+    for (const TextCase& c : textCases()) {
         for (const size_t padding : {JsonStreamReader::kPadding, JsonStreamReader::kPadding - 1}) {
             SCOPED_TRACE(std::string(c.name) + (padding < JsonStreamReader::kPadding ? ", copied" : ""));
             // The room holds what would close a string and the document.
@@ -252,15 +253,8 @@ TEST(JsonStreamReader, ReadsTextWhereItIsGivenRoomPastIt)
             try {
                 JsonStreamReader reader(buffer.data(), c.input.size(), buffer.size());
                 inPlace = reader.text().data() >= buffer.data() && reader.text().data() < buffer.data() + buffer.size();
-                reader.root().members([&](std::string_view, JsonStreamReader::Value& value) {
-                    if (!read && value.type() == JsonValue::Type::String)
-                        read = std::string(value.string());
-                    else
-                        value.skip();
-                });
-                reader.finish();
+                read = firstString(reader);
             } catch (const JsonError&) {
-                read.reset();
             }
             EXPECT_EQ(read, c.firstString);
             if (c.firstString) {
