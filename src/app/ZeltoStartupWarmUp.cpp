@@ -1,5 +1,9 @@
 #include "app/ZeltoStartupWarmUp.h"
 
+#include <future>
+#include <memory>
+#include <optional>
+
 #include <QFontDatabase>
 #include <QThreadPool>
 
@@ -19,6 +23,11 @@ QThreadPool& loaders()
 
 bool started = false;
 
+// fontconfig reads its configuration once per process, and the first caller
+// to finish is kept: a second reader begun meanwhile reads the whole of it
+// again and throws its copy away.
+std::optional<std::shared_future<void>> configurationRead;
+
 }  // namespace
 
 namespace ZeltoStartupWarmUp {
@@ -27,7 +36,12 @@ void startBeforeApplication()
 {
     // Nothing of Qt's is needed: the configuration fontconfig makes here is
     // the one Qt's font database then finds made.
-    loaders().start([] { FcInit(); });
+    auto read = std::make_shared<std::promise<void>>();
+    configurationRead = read->get_future().share();
+    loaders().start([read] {
+        FcInit();
+        read->set_value();
+    });
 }
 
 void start()
@@ -35,8 +49,12 @@ void start()
     if (started)
         return;
     started = true;
+    // The font database's filling starts by reading the configuration, and
+    // this thread's first text would fill it itself: neither may begin
+    // before the configuration under way is read.
+    if (configurationRead)
+        configurationRead->wait();
     QThreadPool& pool = loaders();
-    // The first text laid out reads the whole fontconfig configuration.
     pool.start([] { QFontDatabase::families(); });
     pool.start([] { ZeltoBranchClock::prepare(); });
 }
