@@ -10,6 +10,8 @@
 #include <fontconfig/fontconfig.h>
 
 #include "ui/ZeltoBranchClock.h"
+#include "ui/ZeltoSamplePictureImage.h"
+#include "ui/ZeltoScrollBarStyle.h"
 
 namespace {
 
@@ -56,6 +58,12 @@ void start()
         configurationRead->wait();
     QThreadPool& pool = loaders();
     pool.start([] { QFontDatabase::families(); });
+    // In the order the main thread asks for them: the menu bar's arrow as the
+    // window is built, the catalog's pictures at the register's first frame.
+    pool.start([] {
+        ZeltoScrollBarStyle::preparePictures();
+        ZeltoSamplePictures::prepare();
+    });
     pool.start([] { ZeltoBranchClock::prepare(); });
 }
 

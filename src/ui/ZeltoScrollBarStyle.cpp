@@ -4,12 +4,42 @@
 #include <array>
 
 #include <QApplication>
+#include <QHash>
 #include <QIcon>
+#include <QMutex>
 #include <QPainter>
 #include <QPixmap>
 #include <QStyleOptionSlider>
 
 #include "ui/ZeltoPackedPng.h"
+
+namespace {
+
+QString extensionPicturePath(QLatin1String name, int size)
+{
+    return QStringLiteral(":/qt-project.org/styles/commonstyle/images/toolbar-ext-%1-%2.png")
+        .arg(name, QString::number(size));
+}
+
+// Each picture is read once, by whichever thread asks first; another thread
+// asking meanwhile reads it itself rather than wait.
+QImage extensionPicture(const QString& path)
+{
+    static QMutex guard;
+    static QHash<QString, QImage> read;
+    {
+        const QMutexLocker lock(&guard);
+        if (const auto found = read.constFind(path); found != read.cend())
+            return *found;
+    }
+    const QImage picture = ZeltoPackedPng::fromFile(path);
+    const QMutexLocker lock(&guard);
+    return *read.insert(path, picture);
+}
+
+constexpr std::array kAcrossSizes{8, 16, 32};
+
+}  // namespace
 
 void ZeltoScrollBarStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
                                              QPainter* painter, const QWidget* widget) const
@@ -64,16 +94,21 @@ QIcon ZeltoScrollBarStyle::standardIcon(StandardPixmap standardIcon, const QStyl
         return QProxyStyle::standardIcon(standardIcon, option, widget);
     const QLatin1String name = across ? QLatin1String(rtl ? "h-rtl" : "h") : QLatin1String("v");
     QIcon icon;
-    for (const int size : across ? std::array{8, 16, 32} : std::array{5, 10, 20}) {
-        const QImage picture = ZeltoPackedPng::fromFile(
-            QStringLiteral(":/qt-project.org/styles/commonstyle/images/toolbar-ext-%1-%2.png")
-                .arg(name, QString::number(size)));
+    for (const int size : across ? kAcrossSizes : std::array{5, 10, 20}) {
+        const QImage picture = extensionPicture(extensionPicturePath(name, size));
         // A Qt that keeps these pictures elsewhere: its own way, plugins and all.
         if (picture.isNull())
             return QProxyStyle::standardIcon(standardIcon, option, widget);
         icon.addPixmap(QPixmap::fromImage(picture));
     }
     return icon;
+}
+
+void ZeltoScrollBarStyle::preparePictures()
+{
+    // The menu bar's: across, in the direction of the program's Spanish.
+    for (const int size : kAcrossSizes)
+        (void)extensionPicture(extensionPicturePath(QLatin1String("h"), size));
 }
 
 void ZeltoScrollBarStyle::install()
