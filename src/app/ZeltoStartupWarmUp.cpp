@@ -57,10 +57,13 @@ void start()
     if (configurationRead)
         configurationRead->wait();
     QThreadPool& pool = loaders();
-    pool.start([] { QFontDatabase::families(); });
-    // In the order the main thread asks for them: the menu bar's arrow as the
-    // window is built, the catalog's pictures at the register's first frame.
+    // One after the other on one worker, in the order the main thread asks
+    // for them: the font database for the start-up card, the menu bar's
+    // arrow as the window is built, the catalog's pictures at the register's
+    // first frame. A worker more, made on this thread and running beside its
+    // window's making, cost it more than it saved.
     pool.start([] {
+        QFontDatabase::families();
         ZeltoScrollBarStyle::preparePictures();
         ZeltoSamplePictures::prepare();
     });
