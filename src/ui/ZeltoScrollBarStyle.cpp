@@ -4,9 +4,7 @@
 #include <array>
 
 #include <QApplication>
-#include <QHash>
 #include <QIcon>
-#include <QMutex>
 #include <QPainter>
 #include <QPixmap>
 #include <QStyleOptionSlider>
@@ -21,20 +19,10 @@ QString extensionPicturePath(QLatin1String name, int size)
         .arg(name, QString::number(size));
 }
 
-// Each picture is read once, by whichever thread asks first; another thread
-// asking meanwhile reads it itself rather than wait.
 QImage extensionPicture(const QString& path)
 {
-    static QMutex guard;
-    static QHash<QString, QImage> read;
-    {
-        const QMutexLocker lock(&guard);
-        if (const auto found = read.constFind(path); found != read.cend())
-            return *found;
-    }
-    const QImage picture = ZeltoPackedPng::fromFile(path);
-    const QMutexLocker lock(&guard);
-    return *read.insert(path, picture);
+    static ZeltoPackedPng::Kept kept;
+    return kept.picture(path, [&path] { return ZeltoPackedPng::fromFile(path); });
 }
 
 constexpr std::array kAcrossSizes{8, 16, 32};
