@@ -163,12 +163,17 @@ void ZeltoCashClosingView::setCountMethod(CountMethod method)
     } else {
         setMinimumHeight(0);
         setMaximumHeight(QWIDGETSIZE_MAX);
-        // As tall as its lines need at the sheet's own width (adjustSize()
-        // would wrap them at a narrower one and leave the difference empty),
-        // the rows just hidden counted out.
-        layout()->activate();
-        resize(width(), hasHeightForWidth() ? heightForWidth(width()) : sizeHint().height());
+        fitHeight();
     }
+}
+
+void ZeltoCashClosingView::fitHeight()
+{
+    // As tall as its lines need at the sheet's own width (adjustSize() would
+    // wrap them at a narrower one and leave the difference empty), the rows
+    // just hidden counted out: a layout only ever grows its window.
+    layout()->activate();
+    resize(width(), hasHeightForWidth() ? heightForWidth(width()) : sizeHint().height());
 }
 
 std::optional<std::vector<ZeltoCashDenomination>> ZeltoCashClosingView::denominations() const
@@ -186,6 +191,7 @@ std::optional<int64_t> ZeltoCashClosingView::countedCents() const
 void ZeltoCashClosingView::updateFigures()
 {
     const std::optional<int64_t> counted = countedCents();
+    const bool rowsChange = m_counted->isVisibleTo(this) != counted.has_value();
     for (QLabel* part : {m_countedTitle, m_counted, m_differenceTitle, m_difference})
         part->setVisible(counted.has_value());
     if (counted) {
@@ -193,6 +199,10 @@ void ZeltoCashClosingView::updateFigures()
         m_difference->setText(ZeltoMoney::formatted(*counted - m_expectedCents));
     }
     m_invalidCount->setVisible(!counted && m_method == CountMethod::denominations);
+    // An amount typed adds the counted and difference rows and clearing it
+    // takes them away again; the sheet follows both ways.
+    if (rowsChange && m_method == CountMethod::total && isVisible())
+        fitHeight();
 }
 
 void ZeltoCashClosingView::save()

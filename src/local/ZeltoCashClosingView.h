@@ -49,6 +49,7 @@ public:
 private:
     void setCountMethod(CountMethod method);
     void updateFigures();
+    void fitHeight();
     void save();
 
     ZeltoDemoRegister& m_register;

@@ -218,6 +218,19 @@ TEST_F(ZeltoCashClosingViewTest, CountingTheTotalLeavesNoRoomForTheDenominations
     EXPECT_EQ(sheet->height(), opened);
 }
 
+TEST_F(ZeltoCashClosingViewTest, TheSheetGrowsForTheFiguresOfAnAmountAndShrinksWhenItIsCleared)
+{
+    auto* amount = accessible<QLineEdit>(*sheet, QStringLiteral("Efectivo contado"));
+    const int opened = sheet->height();
+    type(amount, QStringLiteral("980.50"));
+    EXPECT_GT(sheet->height(), opened);
+    EXPECT_TRUE(figure("cash-close-difference")->isVisible());
+    EXPECT_EQ(figure("cash-close-difference")->height(), figure("cash-close-difference")->sizeHint().height());
+    amount->clear();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sheet->height(), opened);
+}
+
 TEST_F(ZeltoCashClosingViewTest, ClosesByTotalWithoutDenominations)
 {
     type(accessible<QLineEdit>(*sheet, QStringLiteral("Efectivo contado")), QStringLiteral("  980.5 "));
