@@ -48,7 +48,7 @@ set(folders
   support/tickets/wire
   migration/wire migration/archive migration/windows
   local/engine local/engine/inventory local/engine/settings local/freelocal entry/store
-  printing pdf pdf/system)
+  printing printing/system pdf pdf/system)
 set(sources "")
 foreach(folder IN LISTS folders)
   file(GLOB found CONFIGURE_DEPENDS ${src}/${folder}/*.cpp)

@@ -1,5 +1,7 @@
 #include "printing/ZeltoSystemPrint.h"
 
+#include <QPdfDocument>
+
 #include "domain/ZeltoError.h"
 #include "pdf/ZeltoPDFSystem.h"
 #include "printing/ZeltoPrintingSystem.h"
