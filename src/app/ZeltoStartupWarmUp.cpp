@@ -1,11 +1,17 @@
 #include "app/ZeltoStartupWarmUp.h"
 
+#include <future>
+#include <memory>
+#include <optional>
+
 #include <QFontDatabase>
 #include <QThreadPool>
 
 #include <fontconfig/fontconfig.h>
 
 #include "ui/ZeltoBranchClock.h"
+#include "ui/ZeltoSamplePictureImage.h"
+#include "ui/ZeltoScrollBarStyle.h"
 
 namespace {
 
@@ -19,6 +25,11 @@ QThreadPool& loaders()
 
 bool started = false;
 
+// fontconfig reads its configuration once per process, and the first caller
+// to finish is kept: a second reader begun meanwhile reads the whole of it
+// again and throws its copy away.
+std::optional<std::shared_future<void>> configurationRead;
+
 }  // namespace
 
 namespace ZeltoStartupWarmUp {
@@ -27,7 +38,12 @@ void startBeforeApplication()
 {
     // Nothing of Qt's is needed: the configuration fontconfig makes here is
     // the one Qt's font database then finds made.
-    loaders().start([] { FcInit(); });
+    auto read = std::make_shared<std::promise<void>>();
+    configurationRead = read->get_future().share();
+    loaders().start([read] {
+        FcInit();
+        read->set_value();
+    });
 }
 
 void start()
@@ -35,9 +51,22 @@ void start()
     if (started)
         return;
     started = true;
+    // The font database's filling starts by reading the configuration, and
+    // this thread's first text would fill it itself: neither may begin
+    // before the configuration under way is read.
+    if (configurationRead)
+        configurationRead->wait();
     QThreadPool& pool = loaders();
-    // The first text laid out reads the whole fontconfig configuration.
-    pool.start([] { QFontDatabase::families(); });
+    // One after the other on one worker, in the order the main thread asks
+    // for them: the font database for the start-up card, the menu bar's
+    // arrow as the window is built, the catalog's pictures at the register's
+    // first frame. A worker more, made on this thread and running beside its
+    // window's making, cost it more than it saved.
+    pool.start([] {
+        QFontDatabase::families();
+        ZeltoScrollBarStyle::preparePictures();
+        ZeltoSamplePictures::prepare();
+    });
     pool.start([] { ZeltoBranchClock::prepare(); });
 }
 

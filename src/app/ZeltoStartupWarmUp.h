@@ -1,10 +1,10 @@
 #pragma once
 
 // What the main window's first frame and the register ask of the system the
-// first time (the font database, the clock's calendar data), loaded on
-// workers beside the start-up instead of in its path. The image format
-// plugins are not among them: the pictures the first frame shows are read by
-// the reader of their own format alone (ZeltoPackedPng).
+// first time (the font database, the clock's calendar data, the menu bar's
+// and the sample articles' pictures), loaded on workers beside the start-up
+// instead of in its path. The image format plugins are not among them: the
+// pictures are read by the reader of their own format alone (ZeltoPackedPng).
 namespace ZeltoStartupWarmUp {
 
 // Starts reading the fontconfig configuration and its caches, which the

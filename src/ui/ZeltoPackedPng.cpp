@@ -31,4 +31,16 @@ QImage fromFile(const QString& path)
     return read(file);
 }
 
+QImage Kept::picture(const QString& name, const std::function<QImage()>& read)
+{
+    {
+        const QMutexLocker lock(&m_guard);
+        if (const auto found = m_read.constFind(name); found != m_read.cend())
+            return *found;
+    }
+    const QImage picture = read();
+    const QMutexLocker lock(&m_guard);
+    return *m_read.insert(name, picture);
+}
+
 }  // namespace ZeltoPackedPng

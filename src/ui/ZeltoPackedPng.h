@@ -1,7 +1,11 @@
 #pragma once
 
+#include <functional>
+
 #include <QByteArray>
+#include <QHash>
 #include <QImage>
+#include <QMutex>
 #include <QString>
 
 // A PNG that comes with the program (a sample picture, a style's icon), read
@@ -17,5 +21,17 @@ QImage fromData(const QByteArray& png);
 // The picture of the PNG file at `path` (a resource path too); null when
 // there is none.
 QImage fromFile(const QString& path);
+
+// Pictures kept under a name once read, each read once by whichever thread
+// asks first; a thread asking while another reads one reads its own rather
+// than wait. Any thread.
+class Kept {
+public:
+    QImage picture(const QString& name, const std::function<QImage()>& read);
+
+private:
+    QMutex m_guard;
+    QHash<QString, QImage> m_read;
+};
 
 }  // namespace ZeltoPackedPng

@@ -1,7 +1,5 @@
 #include "ui/ZeltoSamplePictureImage.h"
 
-#include <QHash>
-
 #include "domain/ZeltoSamplePictures.h"
 #include "ui/ZeltoPackedPng.h"
 
@@ -11,11 +9,14 @@ QImage image(const QString& name)
 {
     if (!isSample(name))
         return {};
-    static QHash<QString, QImage> loaded;
-    auto found = loaded.find(name);
-    if (found == loaded.end())
-        found = loaded.insert(name, ZeltoPackedPng::fromData(bytes(name)));
-    return *found;
+    static ZeltoPackedPng::Kept kept;
+    return kept.picture(name, [&name] { return ZeltoPackedPng::fromData(bytes(name)); });
+}
+
+void prepare()
+{
+    for (const Sample& sample : kAll)
+        (void)image(QLatin1String(sample.name));
 }
 
 }  // namespace ZeltoSamplePictures

@@ -11,6 +11,24 @@
 
 #include "ui/ZeltoPackedPng.h"
 
+namespace {
+
+QString extensionPicturePath(QLatin1String name, int size)
+{
+    return QStringLiteral(":/qt-project.org/styles/commonstyle/images/toolbar-ext-%1-%2.png")
+        .arg(name, QString::number(size));
+}
+
+QImage extensionPicture(const QString& path)
+{
+    static ZeltoPackedPng::Kept kept;
+    return kept.picture(path, [&path] { return ZeltoPackedPng::fromFile(path); });
+}
+
+constexpr std::array kAcrossSizes{8, 16, 32};
+
+}  // namespace
+
 void ZeltoScrollBarStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
                                              QPainter* painter, const QWidget* widget) const
 {
@@ -64,16 +82,21 @@ QIcon ZeltoScrollBarStyle::standardIcon(StandardPixmap standardIcon, const QStyl
         return QProxyStyle::standardIcon(standardIcon, option, widget);
     const QLatin1String name = across ? QLatin1String(rtl ? "h-rtl" : "h") : QLatin1String("v");
     QIcon icon;
-    for (const int size : across ? std::array{8, 16, 32} : std::array{5, 10, 20}) {
-        const QImage picture = ZeltoPackedPng::fromFile(
-            QStringLiteral(":/qt-project.org/styles/commonstyle/images/toolbar-ext-%1-%2.png")
-                .arg(name, QString::number(size)));
+    for (const int size : across ? kAcrossSizes : std::array{5, 10, 20}) {
+        const QImage picture = extensionPicture(extensionPicturePath(name, size));
         // A Qt that keeps these pictures elsewhere: its own way, plugins and all.
         if (picture.isNull())
             return QProxyStyle::standardIcon(standardIcon, option, widget);
         icon.addPixmap(QPixmap::fromImage(picture));
     }
     return icon;
+}
+
+void ZeltoScrollBarStyle::preparePictures()
+{
+    // The menu bar's: across, in the direction of the program's Spanish.
+    for (const int size : kAcrossSizes)
+        (void)extensionPicture(extensionPicturePath(QLatin1String("h"), size));
 }
 
 void ZeltoScrollBarStyle::install()

@@ -26,4 +26,9 @@ public:
     // the style's palette back to the application on a change of style, so it
     // is called before the application palette is set.
     static void install();
+
+    // Reads the pictures of the menu bar's extension arrow, which every main
+    // window asks for as it is built, so that the window takes them read.
+    // Any thread.
+    static void preparePictures();
 };

@@ -1,6 +1,12 @@
+#include <thread>
+
+#include <QApplication>
 #include <QFile>
+#include <QIcon>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QPixmap>
+#include <QStyle>
 
 #include <gtest/gtest.h>
 
@@ -50,6 +56,47 @@ ZELTO_TEST_CHILD(readWhatTheFirstFrameShows)
 TEST(ZeltoPackedPng, AMainWindowAndTheSamplePicturesLoadNoImageFormatPlugin)
 {
     EXPECT_EQ(TestChild::run(QStringLiteral("readWhatTheFirstFrameShows"), {}), 0);
+}
+
+// The start-up reads the same pictures on a worker while the main thread
+// builds the window and asks for them: each comes out as read on the spot,
+// still without a plugin. The exit status is the count of plugins loaded, or
+// 100 when a picture differs.
+ZELTO_TEST_CHILD(prepareWhatTheFirstFrameShowsOnAWorker)
+{
+    if (imageFormatPluginsLoaded() != 0)
+        return 101;
+    const QString arrow = QStringLiteral(":/qt-project.org/styles/commonstyle/images/toolbar-ext-h-16.png");
+    const auto same = [&arrow] {
+        const QIcon icon = QApplication::style()->standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton);
+        const QPixmap read = QPixmap::fromImage(ZeltoPackedPng::fromFile(arrow));
+        if (read.isNull() || icon.pixmap(read.size()).toImage() != read.toImage())
+            return false;
+        for (const ZeltoSamplePictures::Sample& sample : ZeltoSamplePictures::kAll) {
+            const QString name = QLatin1String(sample.name);
+            const QImage picture = ZeltoSamplePictures::image(name);
+            if (picture.isNull() || picture != ZeltoPackedPng::fromData(ZeltoSamplePictures::bytes(name)))
+                return false;
+        }
+        return true;
+    };
+    ZeltoScrollBarStyle::install();
+    std::thread worker([] {
+        ZeltoScrollBarStyle::preparePictures();
+        ZeltoSamplePictures::prepare();
+    });
+    QMainWindow window;
+    window.menuBar()->addMenu(QStringLiteral("Ayuda"));
+    const bool meanwhile = same();
+    worker.join();
+    if (!meanwhile || !same())
+        return 100;
+    return imageFormatPluginsLoaded();
+}
+
+TEST(ZeltoPackedPng, PicturesPreparedOnAWorkerAreTheOnesReadOnTheSpot)
+{
+    EXPECT_EQ(TestChild::run(QStringLiteral("prepareWhatTheFirstFrameShowsOnAWorker"), {}), 0);
 }
 
 // The same pixels as Qt's own reading, and nothing for what is no PNG.
