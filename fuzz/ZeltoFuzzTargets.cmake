@@ -48,7 +48,7 @@ set(folders
   support/tickets/wire
   migration/wire migration/archive migration/windows
   local/engine local/engine/inventory local/engine/settings local/freelocal entry/store
-  printing)
+  printing printing/system pdf pdf/system)
 set(sources "")
 foreach(folder IN LISTS folders)
   file(GLOB found CONFIGURE_DEPENDS ${src}/${folder}/*.cpp)
@@ -68,8 +68,10 @@ foreach(module IN ITEMS Widgets PdfWidgets)
   list(APPEND widget_headers ${headers})
 endforeach()
 list(JOIN widget_headers "|" widget_header_names)
-# Decoders that live beside a widget.
-set(beside_widgets ${src}/ui/ZeltoLocalRasterImage.cpp ${src}/ui/ZeltoPngReduction.cpp)
+# Decoders that live beside a widget, and the PDF reader's table, which
+# holds its view too.
+set(beside_widgets ${src}/ui/ZeltoLocalRasterImage.cpp ${src}/ui/ZeltoPngReduction.cpp
+  ${src}/pdf/system/ZeltoLinkedPDF.cpp)
 set(library_sources "")
 foreach(source IN LISTS sources beside_widgets)
   file(STRINGS ${source} widgets REGEX "#include <(${widget_header_names})>")
@@ -130,7 +132,7 @@ endforeach()
 
 # The PDF helper beside the targets, as the program's is beside it: the
 # document target's admission starts it and kills it after its time limit.
-add_executable(quembino-zelto-pdf-check ${src}/app/pdfcheck/main.cpp ${src}/connected/sale/wire/ZeltoConnectedDocumentCheck.cpp)
+add_executable(quembino-zelto-pdf-check ${src}/app/pdfcheck/main.cpp ${src}/pdf/system/ZeltoPDFReader.cpp)
 target_include_directories(quembino-zelto-pdf-check PRIVATE ${src})
 target_compile_definitions(quembino-zelto-pdf-check PRIVATE QT_NO_KEYWORDS QT_NO_CAST_FROM_BYTEARRAY)
 target_link_libraries(quembino-zelto-pdf-check PRIVATE Qt6::Pdf QCoro6::Core)

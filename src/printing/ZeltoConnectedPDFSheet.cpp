@@ -37,7 +37,11 @@ ZeltoConnectedPDFSheet::ZeltoConnectedPDFSheet(ZeltoConnectedDocument document, 
     title->setTextInteractionFlags(Qt::TextSelectableByMouse);
     column->addWidget(title);
 
-    m_pdf = ZeltoSystemPrint::open(m_document.data);
+    try {
+        m_pdf = ZeltoSystemPrint::open(m_document.data);
+    } catch (const std::exception& error) {
+        m_error = ZeltoOperationWidgets::failureText(error);
+    }
     m_preview = new ZeltoPDFPreview(m_pdf.get(), this);
     m_preview->setObjectName(QStringLiteral("zelto-connected-document-preview"));
     m_preview->setVisible(m_pdf != nullptr);

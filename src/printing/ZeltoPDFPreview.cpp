@@ -1,14 +1,29 @@
 #include "printing/ZeltoPDFPreview.h"
 
-ZeltoPDFPreview::ZeltoPDFPreview(QPdfDocument* document, QWidget* parent) : QPdfView(parent)
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "pdf/ZeltoPDFSystem.h"
+#include "ui/ZeltoOperationWidgets.h"
+
+ZeltoPDFPreview::ZeltoPDFPreview(QPdfDocument* document, QWidget* parent) : QWidget(parent)
 {
-    setPageMode(QPdfView::PageMode::MultiPage);
-    setZoomMode(QPdfView::ZoomMode::FitToWidth);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    if (const ZeltoPDFSystem* system = ZeltoPDFSystem::find()) {
+        m_view = system->makeView(this);
+        column->addWidget(m_view);
+    } else {
+        QLabel* unavailable = ZeltoOperationWidgets::failureLabel(this);
+        unavailable->setObjectName(QStringLiteral("zelto-pdf-preview-unavailable"));
+        ZeltoOperationWidgets::showFailure(unavailable, QString::fromUtf8(ZeltoPDFSystem::kUnavailable));
+        column->addWidget(unavailable, 0, Qt::AlignTop);
+    }
     show(document);
 }
 
 void ZeltoPDFPreview::show(QPdfDocument* document)
 {
-    if (QPdfView::document() != document)
-        setDocument(document);
+    if (m_view)
+        ZeltoPDFSystem::get().showInView(*m_view, document);
 }

@@ -1,9 +1,9 @@
 #include "printing/ZeltoSystemPrint.h"
 
-#include <QBuffer>
 #include <QPdfDocument>
 
 #include "domain/ZeltoError.h"
+#include "pdf/ZeltoPDFSystem.h"
 #include "printing/ZeltoPrintingSystem.h"
 
 namespace ZeltoSystemPrint {
@@ -33,31 +33,20 @@ namespace {
 
 const char* const kNoPages = "El documento de impresión no contiene páginas.";
 
-// The bytes handed to the PDF reader, whatever it makes of them.
-std::unique_ptr<QPdfDocument> load(const QByteArray& bytes)
-{
-    auto document = std::make_unique<QPdfDocument>();
-    // The document reads from the buffer for as long as it lives.
-    auto* buffer = new QBuffer(document.get());
-    buffer->setData(bytes);
-    if (buffer->open(QIODevice::ReadOnly))
-        document->load(buffer);
-    return document;
-}
-
 }  // namespace
 
 std::unique_ptr<QPdfDocument> open(const QByteArray& bytes)
 {
-    std::unique_ptr<QPdfDocument> document = load(bytes);
-    if (document->status() != QPdfDocument::Status::Ready)
+    const ZeltoPDFSystem& reader = ZeltoPDFSystem::get();
+    std::unique_ptr<QPdfDocument> document = reader.load(bytes);
+    if (!reader.ready(*document))
         return nullptr;
     return document;
 }
 
 std::unique_ptr<Operation> makeOperation(QPdfDocument& document, const Settings& defaults)
 {
-    if (document.pageCount() < 1)
+    if (ZeltoPDFSystem::get().pageCount(document) < 1)
         throw ZeltoError::invalid(QString::fromUtf8(kNoPages));
     return ZeltoPrintingSystem::get().startJob(document, defaults, currentPanelSystemPrint());
 }
@@ -69,11 +58,14 @@ bool run(QPdfDocument& document, QWidget* parent)
 
 bool run(const QByteArray& bytes, QWidget* parent)
 {
-    const std::unique_ptr<QPdfDocument> document = load(bytes);
-    if (document->status() != QPdfDocument::Status::Ready) {
+    // Without the system's printing nothing prints, whatever the document.
+    ZeltoPrintingSystem::get();
+    const ZeltoPDFSystem& reader = ZeltoPDFSystem::get();
+    const std::unique_ptr<QPdfDocument> document = reader.load(bytes);
+    if (!reader.ready(*document)) {
         // The reader refuses a well-formed PDF without pages with no error
         // of its own.
-        if (!bytes.isEmpty() && document->error() == QPdfDocument::Error::None)
+        if (!bytes.isEmpty() && !reader.failed(*document))
             throw ZeltoError::invalid(QString::fromUtf8(kNoPages));
         throw ZeltoError::invalid(QStringLiteral("No se pudo abrir el documento de impresión."));
     }

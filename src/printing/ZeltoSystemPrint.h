@@ -55,7 +55,7 @@ public:
 };
 
 // The PDF bytes opened as a document; nothing when they are not a PDF that
-// opens.
+// opens. Throws ZeltoError when Qt PDF cannot be loaded.
 std::unique_ptr<QPdfDocument> open(const QByteArray& bytes);
 
 // Throws "El documento de impresión no contiene páginas." for a document

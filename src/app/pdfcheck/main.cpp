@@ -12,7 +12,7 @@
 #include <QByteArray>
 
 #include "connected/sale/wire/ZeltoConnectedDocument.h"
-#include "connected/sale/wire/ZeltoConnectedDocumentCheck.h"
+#include "pdf/ZeltoPDFReader.h"
 
 int main()
 {
@@ -31,6 +31,6 @@ int main()
     }
     if (pdf.size() > ZeltoConnectedDocument::kLargestPDF)
         return 1;
-    std::printf("%d\n", ZeltoConnectedDocumentCheck::pagesHere(pdf));
+    std::printf("%d\n", ZeltoPDFReader::pages(pdf));
     return 0;
 }

@@ -1,13 +1,22 @@
 // The program's printing as the program links it: through the printing
 // module, opened at the first print.
 
+#include <optional>
+
 #include <QLabel>
+#include <QPdfDocument>
 #include <QTemporaryDir>
+
+#include "connected/sale/wire/ZeltoConnectedDocument.h"
+#include "pdf/ZeltoPDFSystem.h"
 
 #include "platform/ZeltoSettings.h"
 #include "printing/PrintingTestSupport.h"
+#include "printing/ZeltoConnectedPDFSheet.h"
+#include "printing/ZeltoPDFPreview.h"
 #include "printing/ZeltoPrintingSystem.h"
 #include "printing/ZeltoReceiptPDF.h"
+#include "printing/ZeltoReceiptView.h"
 #include "printing/ZeltoSystemPrint.h"
 #include "printing/ZeltoThermalQueue.h"
 #include "printing/ZeltoThermalSettings.h"
@@ -107,4 +116,49 @@ TEST(ZeltoLoadedPrinting, TheBuiltModulePrintsOnARawQueue)
     onThread([&] { ZeltoThermalQueue::send(ticket, QStringLiteral("raw58")); });
     ASSERT_TRUE(printer.waitForFinishedConnections(1));
     EXPECT_EQ(printer.received(), ticket);
+}
+
+TEST(ZeltoLoadedPrinting, WithoutThePDFModuleEveryDocumentSaysSoInSpanish)
+{
+    const QByteArray pdf = ZeltoReceiptPDF::test(ZeltoReceiptPaper::letter, profile80());
+    // A document the program made, admitted while Qt PDF could be loaded.
+    std::optional<ZeltoConnectedDocument> made;
+    {
+        const ModuleFolder modules(ModuleFolder::built());
+        made.emplace(pdf, QStringLiteral("Cierre de caja.pdf"), QStringLiteral("Cierre de caja"));
+    }
+    const QString pdfUnavailable = QString::fromUtf8(ZeltoPDFSystem::kUnavailable);
+    for (const BrokenModuleFolder& c : BrokenModuleFolder::all()) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        ASSERT_TRUE(c.makeIn(folder, ZeltoPDFSystem::kModuleFile));
+        const ModuleFolder modules(folder.path());
+
+        EXPECT_EQ(failureOf([&] { ZeltoSystemPrint::open(pdf); }), pdfUnavailable);
+        EXPECT_EQ(failureOf([&] { ZeltoConnectedDocument(pdf, QStringLiteral("a.pdf"), QStringLiteral("A")); }),
+                  pdfUnavailable);
+
+        // A preview says it where the pages would be...
+        ZeltoPDFPreview preview;
+        auto* unavailable = preview.findChild<QLabel*>(QStringLiteral("zelto-pdf-preview-unavailable"));
+        ASSERT_NE(unavailable, nullptr);
+        EXPECT_EQ(unavailable->text(), pdfUnavailable);
+        // ... a connected document's sheet in its error line ...
+        ZeltoConnectedPDFSheet sheet(*made);
+        sheet.show();
+        EXPECT_EQ(sheet.pdf(), nullptr);
+        EXPECT_EQ(sheet.error(), pdfUnavailable);
+        auto* errorLine = sheet.findChild<QLabel*>(QStringLiteral("zelto-connected-document-error"));
+        ASSERT_NE(errorLine, nullptr);
+        EXPECT_TRUE(errorLine->isVisible());
+        EXPECT_EQ(errorLine->text(), pdfUnavailable);
+        // ... and a sale's receipt in place of its preview.
+        ZeltoMemorySettingsStore settings;
+        ZeltoThermalPrinter printer(settings);
+        ZeltoReceiptView receipt(sale({ZeltoOrderLine{product(QStringLiteral("Café americano"), 4'500), 2, {}}}), false,
+                                 printer, false);
+        receipt.show();
+        EXPECT_EQ(receipt.preview(), nullptr);
+        EXPECT_EQ(receipt.failure(), pdfUnavailable);
+    }
 }

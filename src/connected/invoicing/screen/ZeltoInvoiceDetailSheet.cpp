@@ -13,6 +13,7 @@
 #include "connected/invoicing/screen/ZeltoInvoiceSheetParts.h"
 #include "connected/sale/wire/ZeltoConnectedDocument.h"
 #include "connected/session/ZeltoCancelled.h"
+#include "pdf/ZeltoPDFSystem.h"
 #include "printing/ZeltoPDFPreview.h"
 #include "printing/ZeltoReceiptFile.h"
 #include "printing/ZeltoSystemPrint.h"
@@ -50,6 +51,8 @@ QCoro::Task<std::unique_ptr<QPdfDocument>> opened(ZeltoConnectedInvoiceFile file
                                                   std::shared_ptr<ZeltoConnectedDocumentCheck> documents,
                                                   ZeltoCancelToken cancel)
 {
+    // Without Qt PDF the invoice shows nowhere, and the sheet says why.
+    const ZeltoPDFSystem& reader = ZeltoPDFSystem::get();
     std::unique_ptr<QPdfDocument> document;
     try {
         const ZeltoConnectedDocument checked =
@@ -59,7 +62,7 @@ QCoro::Task<std::unique_ptr<QPdfDocument>> opened(ZeltoConnectedInvoiceFile file
         throw;
     } catch (const std::exception&) {
     }
-    if (!document || document->pageCount() < 1)
+    if (!document || reader.pageCount(*document) < 1)
         throw ZeltoConnectedInvoiceError::make(ZeltoConnectedInvoiceError::Case::invalidResponse);
     co_return document;
 }

@@ -20,7 +20,7 @@ public:
     virtual QCoro::Task<bool> opens(QByteArray pdf, ZeltoCancelToken cancel) = 0;
 
     // The pages Qt's PDF reader finds in `pdf` here, in this process; 0 when
-    // it cannot open it unlocked. Only for PDFs this program made and inside
-    // the checking child.
+    // it cannot open it unlocked. Only for PDFs this program made. Throws
+    // ZeltoError when Qt PDF cannot be loaded.
     static int pagesHere(const QByteArray& pdf);
 };
