@@ -19,8 +19,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
-#include <QBuffer>
 #include <QFileInfo>
 #include <QImage>
 #include <QPdfDocument>
@@ -30,6 +30,7 @@
 #include "ZeltoFuzzLoop.h"
 #include "connected/sale/wire/ZeltoConnectedDocumentCheckProcess.h"
 #include "domain/ZeltoError.h"
+#include "pdf/ZeltoPDFReader.h"
 
 namespace {
 
@@ -53,15 +54,11 @@ ZeltoConnectedDocumentCheckProcess& helper()
 // its first page drawn small when it does.
 bool readHere(const QByteArray& pdf)
 {
-    QBuffer buffer;
-    buffer.setData(pdf);
-    buffer.open(QIODevice::ReadOnly);
-    QPdfDocument document;
-    document.load(&buffer);
-    const bool opens = document.status() == QPdfDocument::Status::Ready
-        && document.error() == QPdfDocument::Error::None && document.pageCount() > 0;
+    const std::unique_ptr<QPdfDocument> document = ZeltoPDFReader::load(pdf);
+    const bool opens = document->status() == QPdfDocument::Status::Ready
+        && document->error() == QPdfDocument::Error::None && document->pageCount() > 0;
     if (opens)
-        (void)document.render(0, QSize(96, 96));
+        (void)document->render(0, QSize(96, 96));
     return opens;
 }
 
