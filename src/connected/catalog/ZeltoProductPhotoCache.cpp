@@ -76,15 +76,20 @@ ZeltoProductPhotoCache& ZeltoProductPhotoCache::shared()
 {
     Q_ASSERT(QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread());
     static ZeltoProductPhotoCache* cache =
-        create(defaultFolder(), QSslConfiguration::defaultConfiguration(), ZeltoClock::system(),
-               QCoreApplication::instance())
-            .release();
+        assemble(defaultFolder(), nullptr, ZeltoClock::system(), QCoreApplication::instance()).release();
     return *cache;
 }
 
 std::unique_ptr<ZeltoProductPhotoCache> ZeltoProductPhotoCache::create(const QString& folder,
                                                                        const QSslConfiguration& trust,
                                                                        ZeltoClock& clock, QObject* parent)
+{
+    return assemble(folder, &trust, clock, parent);
+}
+
+std::unique_ptr<ZeltoProductPhotoCache> ZeltoProductPhotoCache::assemble(const QString& folder,
+                                                                         const QSslConfiguration* trust,
+                                                                         ZeltoClock& clock, QObject* parent)
 {
     auto storage = std::make_unique<ZeltoProductPhotoStore>(folder, kMemoryBudget, kDiskBudget);
     auto* transport = new ZeltoProductPhotoTransport(trust, clock);

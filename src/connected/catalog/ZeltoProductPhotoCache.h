@@ -11,7 +11,6 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
-#include <QSslConfiguration>
 #include <QString>
 #include <QThreadPool>
 #include <QUrl>
@@ -23,6 +22,7 @@
 #include "connected/catalog/ZeltoProductPhotoStore.h"
 #include "connected/catalog/ZeltoProductPhotoTransport.h"
 
+class QSslConfiguration;
 class ZeltoClock;
 
 // The one cache of remote product photos of the process. A photo comes from
@@ -82,6 +82,10 @@ public:
 
 private:
     struct Pending;
+
+    // create(), trusting the system's authorities when `trust` is nullptr.
+    static std::unique_ptr<ZeltoProductPhotoCache> assemble(const QString& folder, const QSslConfiguration* trust,
+                                                            ZeltoClock& clock, QObject* parent);
 
     QCoro::Task<> lookUp(ZeltoProductPhotoSource source, std::shared_ptr<Pending> pending);
     QCoro::Task<ZeltoProductPhoto> load(QUrl url, QUrl key, std::optional<ZeltoProductPhotoStore::Entry> cached,

@@ -1,16 +1,8 @@
 #include "connected/catalog/ZeltoProductPhotoStore.h"
 
-#include <memory>
-
-#include <QIODevice>
-#include <QNetworkCacheMetaData>
-#include <QNetworkRequest>
+#include "connected/session/ZeltoNetworkSystem.h"
 
 namespace {
-
-// Where an entry keeps what a response cache has no field for.
-constexpr auto kResponseURL = QNetworkRequest::Attribute(QNetworkRequest::User + 1);
-constexpr auto kMetadata = QNetworkRequest::Attribute(QNetworkRequest::User + 2);
 
 QString memoryKeyStore(const QUrl& key)
 {
@@ -30,28 +22,30 @@ qsizetype cost(const ZeltoProductPhotoStore::Entry& entry)
 ZeltoProductPhotoStore::ZeltoProductPhotoStore(const QString& folder, int64_t memoryBudget, int64_t diskBudget)
     : m_memory(qsizetype(memoryBudget))
 {
-    m_disk.setCacheDirectory(folder);
-    m_disk.setMaximumCacheSize(diskBudget);
+    if (const ZeltoNetworkSystem* network = ZeltoNetworkSystem::find())
+        m_disk.reset(network->openPhotoDisk(folder, diskBudget));
+}
+
+QString ZeltoProductPhotoStore::folder() const
+{
+    return m_disk ? ZeltoNetworkSystem::get().photoDiskFolder(*m_disk) : QString();
 }
 
 std::optional<ZeltoProductPhotoStore::Entry> ZeltoProductPhotoStore::entry(const QUrl& key)
 {
     if (const Entry* held = m_memory.object(memoryKeyStore(key)))
         return *held;
-    const QNetworkCacheMetaData meta = m_disk.metaData(key);
-    if (!meta.isValid())
+    if (!m_disk)
         return std::nullopt;
-    std::unique_ptr<QIODevice> device(m_disk.data(key));
-    if (!device)
+    std::optional<ZeltoNetworkSystem::CachedReply> stored = ZeltoNetworkSystem::get().readPhoto(*m_disk, key);
+    if (!stored)
         return std::nullopt;
     Entry found;
-    const auto attributes = meta.attributes();
-    found.response.url = attributes.value(kResponseURL).toUrl();
-    found.response.status = attributes.value(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    for (const auto& [name, value] : meta.rawHeaders())
-        found.response.headers.append({name, value});
-    found.metadata = attributes.value(kMetadata).toMap();
-    found.data = device->readAll();
+    found.response.url = std::move(stored->url);
+    found.response.status = stored->status;
+    found.response.headers = std::move(stored->headers);
+    found.metadata = std::move(stored->notes);
+    found.data = std::move(stored->data);
     m_memory.insert(memoryKeyStore(key), new Entry(found), cost(found));
     return found;
 }
@@ -59,31 +53,15 @@ std::optional<ZeltoProductPhotoStore::Entry> ZeltoProductPhotoStore::entry(const
 void ZeltoProductPhotoStore::write(const QUrl& key, const Entry& entry)
 {
     m_memory.remove(memoryKeyStore(key));
-    QNetworkCacheMetaData meta;
-    meta.setUrl(key);
-    meta.setSaveToDisk(true);
-    QNetworkCacheMetaData::RawHeaderList headers;
-    for (const auto& [name, value] : entry.response.headers)
-        headers.append({name, value});
-    meta.setRawHeaders(headers);
-    QNetworkCacheMetaData::AttributesMap attributes;
-    attributes.insert(QNetworkRequest::HttpStatusCodeAttribute, entry.response.status);
-    attributes.insert(kResponseURL, entry.response.url);
-    attributes.insert(kMetadata, entry.metadata);
-    meta.setAttributes(attributes);
-    // The response cache writes a new file beside the old one and renames it
-    // into place when insert() is called.
-    if (QIODevice* device = m_disk.prepare(meta)) {
-        device->write(entry.data);
-        m_disk.insert(device);
-    } else {
-        m_disk.remove(key);
-    }
+    if (m_disk)
+        ZeltoNetworkSystem::get().writePhoto(
+            *m_disk, key, {entry.response.url, entry.response.status, entry.response.headers, entry.metadata, entry.data});
     m_memory.insert(memoryKeyStore(key), new Entry(entry), cost(entry));
 }
 
 void ZeltoProductPhotoStore::remove(const QUrl& key)
 {
     m_memory.remove(memoryKeyStore(key));
-    m_disk.remove(key);
+    if (m_disk)
+        ZeltoNetworkSystem::get().removePhoto(*m_disk, key);
 }

@@ -1,13 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <utility>
 
 #include <QByteArray>
 #include <QCache>
 #include <QList>
-#include <QNetworkDiskCache>
+#include <QObject>
 #include <QString>
 #include <QUrl>
 #include <QVariantMap>
@@ -18,7 +19,9 @@
 // a response cache of their own folder within a disk budget, and the most
 // recently used ones also in memory within a memory budget. An entry is
 // written whole and put in place at once: a program killed while writing
-// leaves the previous entry or none, never a torn one. Main thread only.
+// leaves the previous entry or none, never a torn one. The disk's cache
+// lives in the network module (ZeltoNetworkSystem); without it entries live
+// in memory alone. Main thread only.
 class ZeltoProductPhotoStore {
 public:
     // The reply that created an entry; a later revalidation does not change it.
@@ -46,9 +49,10 @@ public:
     void write(const QUrl& key, const Entry& entry);
     void remove(const QUrl& key);
 
-    QString folder() const { return m_disk.cacheDirectory(); }
+    // Empty without the network module.
+    QString folder() const;
 
 private:
-    QNetworkDiskCache m_disk;
+    std::unique_ptr<QObject> m_disk;
     QCache<QString, Entry> m_memory;
 };

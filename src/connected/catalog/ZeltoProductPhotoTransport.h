@@ -9,13 +9,11 @@
 #include <QByteArray>
 #include <QList>
 #include <QObject>
-#include <QPointer>
-#include <QSslConfiguration>
 #include <QUrl>
 
 #include <qcoro/qcorotask.h>
 
-class QNetworkAccessManager;
+class QSslConfiguration;
 class ZeltoClock;
 
 // One photo download as it came back: the address it answered for, the
@@ -42,7 +40,9 @@ public:
 // GETs to the catalog's photo addresses with no account headers, no cookies,
 // no cache of its own, no stored credentials and no redirects followed. A
 // transfer silent for 10 s or running for 30 s is given up, and a body stops
-// being read the moment it passes 12 MiB. Main thread only.
+// being read the moment it passes 12 MiB. The client lives in the network
+// module (ZeltoNetworkSystem); without it every download fails. Main thread
+// only.
 class ZeltoProductPhotoTransport final : public QObject {
     Q_OBJECT
 public:
@@ -50,16 +50,16 @@ public:
     static constexpr std::chrono::milliseconds kTotalTimeout{30'000};
     static constexpr int64_t kLargestBody = 12'582'912;
 
-    // `trust` decides which servers are believed (the system's authorities
-    // in the program); `clock` times the transfers.
-    ZeltoProductPhotoTransport(QSslConfiguration trust, ZeltoClock& clock, QObject* parent = nullptr);
+    // `trust` decides which servers are believed (nullptr: the system's
+    // authorities, as in the program); `clock` times the transfers.
+    ZeltoProductPhotoTransport(const QSslConfiguration* trust, ZeltoClock& clock, QObject* parent = nullptr);
 
     // GET `url` with `headers`; every status comes back, throws
     // ZeltoProductPhotoTransportError when no trustworthy answer arrived.
     QCoro::Task<ZeltoProductPhotoReply> get(QUrl url, QList<std::pair<QByteArray, QByteArray>> headers);
 
 private:
-    QSslConfiguration m_trust;
     ZeltoClock& m_clock;
-    QNetworkAccessManager* m_manager;
+    // A child of this object; none without the module.
+    QObject* m_client = nullptr;
 };

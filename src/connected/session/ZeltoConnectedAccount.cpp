@@ -14,6 +14,7 @@
 #include "connected/session/ZeltoConnectedSessionError.h"
 #include "connected/session/ZeltoConnectedSessionKeychain.h"
 #include "connected/session/ZeltoConnectedTokens.h"
+#include "connected/session/ZeltoNetworkSystem.h"
 #include "domain/ZeltoDescribedError.h"
 #include "domain/ZeltoError.h"
 #include "platform/ZeltoAppInfo.h"
@@ -210,6 +211,10 @@ void ZeltoConnectedAccount::checkIdentity(const QUuid& noted, const ZeltoCancelT
 
 QCoro::Task<> ZeltoConnectedAccount::perform(std::function<QCoro::Task<>()> body)
 {
+    // The first action opens the network module; without it the connected
+    // mode says so in place of its actions, as it does without a service.
+    if (!m_state.serviceRefusal && !ZeltoNetworkSystem::find())
+        refuseService(QString::fromUtf8(ZeltoNetworkSystem::kUnavailable));
     if (isBusy() || m_state.serviceRefusal)
         co_return;
     const ZeltoCancelToken lifetime = m_lifetime;

@@ -1,51 +1,43 @@
 #include "connected/session/ZeltoConnectedKeyring.h"
 
-#include <qt6keychain/keychain.h>
+#include "connected/session/ZeltoNetworkSystem.h"
 
 namespace {
 
-class SecretService final : public ZeltoConnectedKeyring {
+// Opens the network module at the first call, from the keyring's thread,
+// not when the session's keychain is made at the program's start. Without
+// the module every call fails, as without a reachable keyring.
+class ModuleKeyring final : public ZeltoConnectedKeyring {
 public:
     void read(const QString& service, const QString& account, Reply reply) override
     {
-        start(new QKeychain::ReadPasswordJob(service), account, std::move(reply));
+        if (const auto keyring = found())
+            keyring->read(service, account, std::move(reply));
+        else
+            reply(Result::failed, {});
     }
 
     void write(const QString& service, const QString& account, const QByteArray& secret, Reply reply) override
     {
-        auto* job = new QKeychain::WritePasswordJob(service);
-        job->setTextData(QString::fromUtf8(secret));
-        start(job, account, std::move(reply));
+        if (const auto keyring = found())
+            keyring->write(service, account, secret, std::move(reply));
+        else
+            reply(Result::failed, {});
     }
 
     void remove(const QString& service, const QString& account, Reply reply) override
     {
-        start(new QKeychain::DeletePasswordJob(service), account, std::move(reply));
+        if (const auto keyring = found())
+            keyring->remove(service, account, std::move(reply));
+        else
+            reply(Result::failed, {});
     }
 
 private:
-    static void start(QKeychain::Job* job, const QString& account, Reply reply)
+    static std::shared_ptr<ZeltoConnectedKeyring> found()
     {
-        job->setKey(account);
-        job->setInsecureFallback(false);
-        job->setAutoDelete(true);
-        QObject::connect(job, &QKeychain::Job::finished, job, [reply = std::move(reply)](QKeychain::Job* finished) {
-            QByteArray secret;
-            if (auto* reading = qobject_cast<QKeychain::ReadPasswordJob*>(finished))
-                secret = reading->textData().toUtf8();
-            switch (finished->error()) {
-            case QKeychain::NoError:
-                reply(Result::done, secret);
-                return;
-            case QKeychain::EntryNotFound:
-                reply(Result::notFound, {});
-                return;
-            default:
-                reply(Result::failed, {});
-                return;
-            }
-        });
-        job->start();
+        const ZeltoNetworkSystem* network = ZeltoNetworkSystem::find();
+        return network ? network->secretService() : nullptr;
     }
 };
 
@@ -53,6 +45,6 @@ private:
 
 std::shared_ptr<ZeltoConnectedKeyring> ZeltoConnectedKeyring::secretService()
 {
-    static const auto keyring = std::make_shared<SecretService>();
+    static const auto keyring = std::make_shared<ModuleKeyring>();
     return keyring;
 }

@@ -4,9 +4,9 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 #include <QObject>
-#include <QSslConfiguration>
 #include <QStringList>
 #include <QUrl>
 
@@ -17,6 +17,7 @@
 #include "connected/session/ZeltoConnectedRegisterEvent.h"
 #include "platform/JsonValue.h"
 
+class QSslConfiguration;
 class QWebSocket;
 class ZeltoClock;
 class ZeltoConnectedAccount;
@@ -70,7 +71,8 @@ public:
     static std::chrono::seconds keepAliveInterval(std::optional<int64_t> activityTimeout);
 
     // Tests only: the loopback realtime service ("host:port") and the TLS
-    // configuration that trusts it.
+    // configuration that trusts it. Only a binary that links Qt WebSockets
+    // has it.
     void useEndpointForTesting(const QString& hostAndPort, const QSslConfiguration& ssl);
 
 Q_SIGNALS:
@@ -79,6 +81,10 @@ Q_SIGNALS:
 private:
     class Connection;
     friend class Connection;
+    // Whose linked table opens the connections (connect()).
+    friend struct ZeltoNetworkSystem;
+
+    static std::optional<QString> text(const JsonValue& object, std::string_view key);
 
     void setStatus(Status status);
     void bump(ZeltoConnectedRegisterEvent event);
@@ -96,5 +102,5 @@ private:
     State m_state;
     bool m_observing = false;
     std::optional<QString> m_testHost;
-    std::optional<QSslConfiguration> m_testSsl;
+    std::shared_ptr<const QSslConfiguration> m_testSsl;
 };

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "connected/session/ZeltoNetworkSystem.h"
 #include "domain/ZeltoError.h"
 
 #ifndef ZELTO_SERVICE_ORIGIN
@@ -36,7 +37,7 @@ QUrl originFrom(const QString& text)
     return url;
 }
 
-QList<QSslCertificate> authoritiesFrom(const QString& path)
+QList<QByteArray> authoritiesFrom(const QString& path)
 {
     const QFileInfo info(path);
     if (!info.exists())
@@ -46,7 +47,7 @@ QList<QSslCertificate> authoritiesFrom(const QString& path)
     if (!info.isFile() || !file.open(QIODevice::ReadOnly))
         throw ZeltoError::invalid(
             refusal(QStringLiteral("No se pudo leer el archivo de ZELTO_SERVICE_CA: %1.").arg(path)));
-    const QList<QSslCertificate> certificates = QSslCertificate::fromData(file.readAll(), QSsl::Pem);
+    const QList<QByteArray> certificates = ZeltoNetworkSystem::get().pemCertificates(file.readAll());
     if (certificates.isEmpty())
         throw ZeltoError::invalid(refusal(
             QStringLiteral("El archivo de ZELTO_SERVICE_CA no contiene ningún certificado PEM: %1.").arg(path)));
@@ -78,15 +79,4 @@ ZeltoConnectedService ZeltoConnectedService::fromVariables(const QString& origin
 ZeltoConnectedService ZeltoConnectedService::fromEnvironment()
 {
     return fromVariables(qEnvironmentVariable(kOriginVariable), qEnvironmentVariable(kAuthoritiesVariable));
-}
-
-QSslConfiguration ZeltoConnectedService::sslConfiguration() const
-{
-    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
-    if (authorities.isEmpty())
-        return configuration;
-    // Naming any authority ends the on-demand loading of the system's, so
-    // they are named too.
-    configuration.setCaCertificates(QSslConfiguration::systemCaCertificates() + authorities);
-    return configuration;
 }

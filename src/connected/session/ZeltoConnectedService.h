@@ -1,10 +1,11 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
-#include <QSslCertificate>
-#include <QSslConfiguration>
 #include <QString>
 #include <QUrl>
+
+class QSslConfiguration;
 
 // The web service the connected mode talks to in this run: the origin the
 // program was built with, trusted through the system's certificate
@@ -13,8 +14,9 @@
 struct ZeltoConnectedService {
     // "https", a host and, when it is not the scheme's own, a port; no path.
     QUrl origin;
-    // Trusted for `origin` on top of the system's authorities.
-    QList<QSslCertificate> authorities;
+    // Trusted for `origin` on top of the system's authorities: each
+    // certificate in DER form.
+    QList<QByteArray> authorities;
 
     bool operator==(const ZeltoConnectedService&) const = default;
 
@@ -25,7 +27,8 @@ struct ZeltoConnectedService {
     // The service that the values of the two variables name: an origin such
     // as "https://staging.example:8443" and, optionally, a PEM file of
     // certificates. An empty value counts as unset, and with neither set the
-    // service is the built-in one. Throws ZeltoError::invalid, with a
+    // service is the built-in one. Certificates are read through the network
+    // module (ZeltoNetworkSystem). Throws ZeltoError::invalid, with a
     // Spanish sentence saying what is wrong, when they cannot be used: the
     // connected mode then has no service at all, never the built-in one.
     static ZeltoConnectedService fromVariables(const QString& origin, const QString& authoritiesFile);
@@ -35,6 +38,7 @@ struct ZeltoConnectedService {
     // The TLS settings of a connection to this service: the system's
     // authorities and `authorities`. The process's
     // default settings, which every other host is reached with, stay as
-    // they are.
+    // they are. Only a binary that links Qt Network has it (the network
+    // module, the tests).
     QSslConfiguration sslConfiguration() const;
 };
