@@ -11,7 +11,7 @@ set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 install(TARGETS quembino-zelto RUNTIME DESTINATION bin)
 # The modules the program opens at first use, where it looks for them from
 # its bin/ folder (ZeltoModule).
-foreach(module quembino-zelto-printing quembino-zelto-camera quembino-zelto-pdf)
+foreach(module quembino-zelto-printing quembino-zelto-camera quembino-zelto-pdf quembino-zelto-network)
   if(TARGET ${module})
     install(TARGETS ${module} LIBRARY DESTINATION lib/quembino-zelto)
   endif()

@@ -41,7 +41,7 @@ endfunction()
 # widget.
 set(folders
   platform domain
-  connected/session connected/catalog connected/cash connected/credit connected/directory connected/gateway
+  connected/session connected/session/system connected/catalog connected/cash connected/credit connected/directory connected/gateway
   connected/data connected/invoicing connected/orders connected/orders/wire connected/orders/followup connected/orders/kiosk
   connected/orders/offline connected/orders/serve connected/quotes connected/reports connected/sale connected/sale/wire
   admin admin/branding admin/operations admin/organization admin/tax admin/updates

@@ -20,15 +20,15 @@ qsizetype cost(const ZeltoProductPhotoStore::Entry& entry)
 }  // namespace
 
 ZeltoProductPhotoStore::ZeltoProductPhotoStore(const QString& folder, int64_t memoryBudget, int64_t diskBudget)
-    : m_memory(qsizetype(memoryBudget))
+    : m_network(ZeltoNetworkSystem::find()), m_memory(qsizetype(memoryBudget))
 {
-    if (const ZeltoNetworkSystem* network = ZeltoNetworkSystem::find())
-        m_disk.reset(network->openPhotoDisk(folder, diskBudget));
+    if (m_network)
+        m_disk.reset(m_network->openPhotoDisk(folder, diskBudget));
 }
 
 QString ZeltoProductPhotoStore::folder() const
 {
-    return m_disk ? ZeltoNetworkSystem::get().photoDiskFolder(*m_disk) : QString();
+    return m_disk ? m_network->photoDiskFolder(*m_disk) : QString();
 }
 
 std::optional<ZeltoProductPhotoStore::Entry> ZeltoProductPhotoStore::entry(const QUrl& key)
@@ -37,7 +37,7 @@ std::optional<ZeltoProductPhotoStore::Entry> ZeltoProductPhotoStore::entry(const
         return *held;
     if (!m_disk)
         return std::nullopt;
-    std::optional<ZeltoNetworkSystem::CachedReply> stored = ZeltoNetworkSystem::get().readPhoto(*m_disk, key);
+    std::optional<ZeltoNetworkSystem::CachedReply> stored = m_network->readPhoto(*m_disk, key);
     if (!stored)
         return std::nullopt;
     Entry found;
@@ -54,7 +54,7 @@ void ZeltoProductPhotoStore::write(const QUrl& key, const Entry& entry)
 {
     m_memory.remove(memoryKeyStore(key));
     if (m_disk)
-        ZeltoNetworkSystem::get().writePhoto(
+        m_network->writePhoto(
             *m_disk, key, {entry.response.url, entry.response.status, entry.response.headers, entry.metadata, entry.data});
     m_memory.insert(memoryKeyStore(key), new Entry(entry), cost(entry));
 }
@@ -63,5 +63,5 @@ void ZeltoProductPhotoStore::remove(const QUrl& key)
 {
     m_memory.remove(memoryKeyStore(key));
     if (m_disk)
-        ZeltoNetworkSystem::get().removePhoto(*m_disk, key);
+        m_network->removePhoto(*m_disk, key);
 }

@@ -13,6 +13,8 @@
 #include <QUrl>
 #include <QVariantMap>
 
+struct ZeltoNetworkSystem;
+
 // The persistent store of downloaded product photos: one entry per photo
 // under its storage key, holding the reply that created it, the file's bytes
 // and the cache's own notes (expiry and validators). Entries live on disk in
@@ -53,6 +55,8 @@ public:
     QString folder() const;
 
 private:
+    const ZeltoNetworkSystem* m_network;
+    // Made by m_network; none without it.
     std::unique_ptr<QObject> m_disk;
     QCache<QString, Entry> m_memory;
 };

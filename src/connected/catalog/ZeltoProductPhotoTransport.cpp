@@ -13,10 +13,10 @@ std::optional<QByteArray> ZeltoProductPhotoReply::header(const QByteArray& name)
 
 ZeltoProductPhotoTransport::ZeltoProductPhotoTransport(const QSslConfiguration* trust, ZeltoClock& clock,
                                                        QObject* parent)
-    : QObject(parent), m_clock(clock)
+    : QObject(parent), m_network(ZeltoNetworkSystem::find()), m_clock(clock)
 {
-    if (const ZeltoNetworkSystem* network = ZeltoNetworkSystem::find())
-        m_client = network->makePhotoClient(trust, this);
+    if (m_network)
+        m_client = m_network->makePhotoClient(trust, this);
 }
 
 QCoro::Task<ZeltoProductPhotoReply> ZeltoProductPhotoTransport::get(QUrl url,
@@ -24,10 +24,9 @@ QCoro::Task<ZeltoProductPhotoReply> ZeltoProductPhotoTransport::get(QUrl url,
 {
     if (!ZeltoProductPhotoSource::isHTTPS(url))
         throw ZeltoProductPhotoTransportError("not an https address");
-    const ZeltoNetworkSystem* network = ZeltoNetworkSystem::find();
-    if (!network || !m_client)
+    if (!m_client)
         throw ZeltoProductPhotoTransportError("no network module");
-    auto downloading = network->downloadPhoto(*m_client, m_clock, {kIdleTimeout, kTotalTimeout, kLargestBody}, url,
+    auto downloading = m_network->downloadPhoto(*m_client, m_clock, {kIdleTimeout, kTotalTimeout, kLargestBody}, url,
                                               std::move(headers));
     ZeltoNetworkSystem::PhotoDownload download = co_await downloading;
     if (download.failure)

@@ -15,6 +15,7 @@
 
 class QSslConfiguration;
 class ZeltoClock;
+struct ZeltoNetworkSystem;
 
 // One photo download as it came back: the address it answered for, the
 // status, the header fields in the order they arrived and the body.
@@ -59,7 +60,8 @@ public:
     QCoro::Task<ZeltoProductPhotoReply> get(QUrl url, QList<std::pair<QByteArray, QByteArray>> headers);
 
 private:
+    const ZeltoNetworkSystem* m_network;
     ZeltoClock& m_clock;
-    // A child of this object; none without the module.
+    // A child of this object, made by m_network; none without it.
     QObject* m_client = nullptr;
 };

@@ -114,7 +114,7 @@ TEST_F(ZeltoConnectedServiceTest, UsableValuesNameTheServiceAndNothingButTheBuil
          {origin("https://staging.quembino.example:9443"), {}}},
         {"an IPv6 host", QStringLiteral("https://[::1]:8443"), {}, {origin("https://[::1]:8443"), {}}},
         {"an origin and its certificates", QStringLiteral("https://127.0.0.1:8443"), bothCertificates,
-         {origin("https://127.0.0.1:8443"), {first.certificate, second.certificate}}},
+         {origin("https://127.0.0.1:8443"), {first.certificate.toDer(), second.certificate.toDer()}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
