@@ -221,4 +221,31 @@ size_t copyWithoutPictures(std::string_view text, char* out)
     return copied;
 }
 
+size_t copyWithStandIns(std::string_view text, char* out, std::vector<std::pair<size_t, size_t>>* places)
+{
+    size_t copied = 0;
+    size_t from = 0;
+    size_t number = 0;
+    const auto copy = [&](std::string_view part) {
+        if (out)
+            std::memcpy(out + copied, part.data(), part.size());
+        copied += part.size();
+    };
+    forEachPictureString(text, [&](size_t value, size_t end) {
+        const std::string_view string = text.substr(value + 1, end - value - 1);
+        if (string.starts_with(ZeltoDemoPictures::kReferencePrefix) && string.find('\\') == std::string_view::npos)
+            return;
+        copy(text.substr(from, value - from));
+        copy("\"");
+        copy(ZeltoDemoPictures::standIn(number).toStdString());
+        copy("\"");
+        if (places)
+            places->emplace_back(value, end + 1);
+        ++number;
+        from = end + 1;
+    });
+    copy(text.substr(from));
+    return copied;
+}
+
 }  // namespace ZeltoDemoStoredDocument
