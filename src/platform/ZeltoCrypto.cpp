@@ -1,17 +1,125 @@
 #include "platform/ZeltoCrypto.h"
 
 #include <stdexcept>
+#include <type_traits>
+
+#include <dlfcn.h>
 
 #include <openssl/evp.h>
+#include <openssl/opensslv.h>
 #include <openssl/rand.h>
+
+#define ZELTO_TEXT_OF(value) #value
+#define ZELTO_TEXT(value) ZELTO_TEXT_OF(value)
 
 namespace ZeltoCrypto {
 
+namespace {
+
+// libcrypto's relocations and set-up cost a start of the program several
+// milliseconds before its window shows, and nothing there hashes or signs;
+// so it is opened at the first call, by the name its headers were built for.
+struct Library {
+    decltype(&EVP_Digest) digest = nullptr;
+    decltype(&EVP_sha256) sha256 = nullptr;
+    decltype(&EVP_MD_CTX_new) newContext = nullptr;
+    decltype(&EVP_MD_CTX_free) freeContext = nullptr;
+    decltype(&EVP_DigestInit_ex) digestInit = nullptr;
+    decltype(&EVP_DigestUpdate) digestUpdate = nullptr;
+    decltype(&EVP_DigestFinal_ex) digestFinal = nullptr;
+    decltype(&RAND_bytes) randomBytes = nullptr;
+    decltype(&EVP_PKEY_new_raw_public_key) newPublicKey = nullptr;
+    decltype(&EVP_PKEY_new_raw_private_key) newPrivateKey = nullptr;
+    decltype(&EVP_PKEY_get_raw_public_key) rawPublicKey = nullptr;
+    decltype(&EVP_PKEY_free) freeKey = nullptr;
+    decltype(&EVP_DigestVerifyInit) verifyInit = nullptr;
+    decltype(&EVP_DigestVerify) verify = nullptr;
+    decltype(&EVP_DigestSignInit) signInit = nullptr;
+    decltype(&EVP_DigestSign) sign = nullptr;
+
+    Library()
+    {
+        // Never closed: what it hands out may outlive any one call.
+        void* handle = ::dlopen("libcrypto.so." ZELTO_TEXT(OPENSSL_SHLIB_VERSION), RTLD_NOW | RTLD_LOCAL);
+        if (!handle)
+            throw std::runtime_error("OpenSSL's libcrypto could not be opened");
+        const auto bind = [handle](auto& function, const char* name) {
+            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(::dlsym(handle, name));
+            if (!function)
+                throw std::runtime_error(std::string("libcrypto lacks ") + name);
+        };
+        bind(digest, "EVP_Digest");
+        bind(sha256, "EVP_sha256");
+        bind(newContext, "EVP_MD_CTX_new");
+        bind(freeContext, "EVP_MD_CTX_free");
+        bind(digestInit, "EVP_DigestInit_ex");
+        bind(digestUpdate, "EVP_DigestUpdate");
+        bind(digestFinal, "EVP_DigestFinal_ex");
+        bind(randomBytes, "RAND_bytes");
+        bind(newPublicKey, "EVP_PKEY_new_raw_public_key");
+        bind(newPrivateKey, "EVP_PKEY_new_raw_private_key");
+        bind(rawPublicKey, "EVP_PKEY_get_raw_public_key");
+        bind(freeKey, "EVP_PKEY_free");
+        bind(verifyInit, "EVP_DigestVerifyInit");
+        bind(verify, "EVP_DigestVerify");
+        bind(signInit, "EVP_DigestSignInit");
+        bind(sign, "EVP_DigestSign");
+    }
+};
+
+// Opened once, by whichever thread asks first; a failed opening is tried
+// again at the next call.
+const Library& crypto()
+{
+    static const Library library;
+    return library;
+}
+
+}  // namespace
+
 QByteArray sha256(std::string_view bytes)
 {
+    const Library& lib = crypto();
     unsigned char digest[32];
     unsigned int length = 0;
-    if (EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr) != 1 || length != 32)
+    if (lib.digest(bytes.data(), bytes.size(), digest, &length, lib.sha256(), nullptr) != 1 || length != 32)
+        throw std::runtime_error("SHA-256 failed");
+    return QByteArray(reinterpret_cast<const char*>(digest), 32);
+}
+
+struct Sha256::Context {
+    const Library& lib;
+    EVP_MD_CTX* context;
+};
+
+Sha256::Sha256()
+{
+    const Library& lib = crypto();
+    EVP_MD_CTX* context = lib.newContext();
+    if (!context)
+        throw std::runtime_error("SHA-256 unavailable");
+    m_context.reset(new Context{lib, context});
+    if (lib.digestInit(context, lib.sha256(), nullptr) != 1)
+        throw std::runtime_error("SHA-256 unavailable");
+}
+
+Sha256::~Sha256()
+{
+    if (m_context)
+        m_context->lib.freeContext(m_context->context);
+}
+
+void Sha256::add(std::string_view piece)
+{
+    if (m_context->lib.digestUpdate(m_context->context, piece.data(), piece.size()) != 1)
+        throw std::runtime_error("SHA-256 failed");
+}
+
+QByteArray Sha256::result()
+{
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (m_context->lib.digestFinal(m_context->context, digest, &length) != 1 || length != 32)
         throw std::runtime_error("SHA-256 failed");
     return QByteArray(reinterpret_cast<const char*>(digest), 32);
 }
@@ -47,7 +155,7 @@ std::string sha256Hex(const QByteArray& bytes)
 QByteArray randomBytes(int count)
 {
     QByteArray bytes(count, Qt::Uninitialized);
-    if (count > 0 && RAND_bytes(reinterpret_cast<unsigned char*>(bytes.data()), count) != 1)
+    if (count > 0 && crypto().randomBytes(reinterpret_cast<unsigned char*>(bytes.data()), count) != 1)
         throw std::runtime_error("the secure random generator failed");
     return bytes;
 }
@@ -56,20 +164,25 @@ bool ed25519Verify(const QByteArray& publicKey, const QByteArray& message, const
 {
     if (publicKey.size() != 32 || signature.size() != 64)
         return false;
-    EVP_PKEY* key = EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr,
-                                                reinterpret_cast<const unsigned char*>(publicKey.constData()), 32);
+    const Library* lib = nullptr;
+    try {
+        lib = &crypto();
+    } catch (const std::runtime_error&) {
+        return false;
+    }
+    EVP_PKEY* key = lib->newPublicKey(EVP_PKEY_ED25519, nullptr,
+                                      reinterpret_cast<const unsigned char*>(publicKey.constData()), 32);
     if (!key)
         return false;
-    EVP_MD_CTX* context = EVP_MD_CTX_new();
+    EVP_MD_CTX* context = lib->newContext();
     bool valid = false;
-    if (context && EVP_DigestVerifyInit(context, nullptr, nullptr, nullptr, key) == 1) {
-        valid = EVP_DigestVerify(context, reinterpret_cast<const unsigned char*>(signature.constData()), 64,
-                                 reinterpret_cast<const unsigned char*>(message.constData()),
-                                 size_t(message.size()))
+    if (context && lib->verifyInit(context, nullptr, nullptr, nullptr, key) == 1) {
+        valid = lib->verify(context, reinterpret_cast<const unsigned char*>(signature.constData()), 64,
+                            reinterpret_cast<const unsigned char*>(message.constData()), size_t(message.size()))
                 == 1;
     }
-    EVP_MD_CTX_free(context);
-    EVP_PKEY_free(key);
+    lib->freeContext(context);
+    lib->freeKey(key);
     return valid;
 }
 
@@ -78,15 +191,15 @@ namespace {
 // Owns one key for the length of a call.
 struct KeyHolder {
     EVP_PKEY* key = nullptr;
-    ~KeyHolder() { EVP_PKEY_free(key); }
+    ~KeyHolder() { crypto().freeKey(key); }
 };
 
 EVP_PKEY* privateKeyOf(const QByteArray& privateKey)
 {
     if (privateKey.size() != 32)
         throw std::runtime_error("Ed25519 private key must be 32 bytes");
-    EVP_PKEY* key = EVP_PKEY_new_raw_private_key(EVP_PKEY_ED25519, nullptr,
-                                                 reinterpret_cast<const unsigned char*>(privateKey.constData()), 32);
+    EVP_PKEY* key = crypto().newPrivateKey(EVP_PKEY_ED25519, nullptr,
+                                           reinterpret_cast<const unsigned char*>(privateKey.constData()), 32);
     if (!key)
         throw std::runtime_error("Ed25519 private key refused");
     return key;
@@ -96,7 +209,7 @@ QByteArray rawPublicKey(EVP_PKEY* key)
 {
     QByteArray publicKey(32, Qt::Uninitialized);
     size_t length = 32;
-    if (EVP_PKEY_get_raw_public_key(key, reinterpret_cast<unsigned char*>(publicKey.data()), &length) != 1
+    if (crypto().rawPublicKey(key, reinterpret_cast<unsigned char*>(publicKey.data()), &length) != 1
         || length != 32)
         throw std::runtime_error("Ed25519 public key unavailable");
     return publicKey;
@@ -123,16 +236,17 @@ QByteArray ed25519PublicKey(const QByteArray& privateKey)
 QByteArray ed25519Sign(const QByteArray& privateKey, const QByteArray& message)
 {
     KeyHolder holder{privateKeyOf(privateKey)};
-    EVP_MD_CTX* context = EVP_MD_CTX_new();
+    const Library& lib = crypto();
+    EVP_MD_CTX* context = lib.newContext();
     QByteArray signature(64, Qt::Uninitialized);
     size_t length = 64;
     const bool signed_ =
-        context && EVP_DigestSignInit(context, nullptr, nullptr, nullptr, holder.key) == 1
-        && EVP_DigestSign(context, reinterpret_cast<unsigned char*>(signature.data()), &length,
-                          reinterpret_cast<const unsigned char*>(message.constData()), size_t(message.size()))
+        context && lib.signInit(context, nullptr, nullptr, nullptr, holder.key) == 1
+        && lib.sign(context, reinterpret_cast<unsigned char*>(signature.data()), &length,
+                    reinterpret_cast<const unsigned char*>(message.constData()), size_t(message.size()))
                == 1
         && length == 64;
-    EVP_MD_CTX_free(context);
+    lib.freeContext(context);
     if (!signed_)
         throw std::runtime_error("Ed25519 signing failed");
     return signature;

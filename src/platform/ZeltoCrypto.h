@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -8,7 +9,10 @@
 
 #include "platform/JsonValue.h"
 
-// SHA-256, secure random bytes and Ed25519 through OpenSSL.
+// SHA-256, secure random bytes and Ed25519 through OpenSSL's libcrypto,
+// opened at the first call rather than at the program's start. A libcrypto
+// that cannot be opened makes every call throw std::runtime_error
+// (ed25519Verify: false).
 namespace ZeltoCrypto {
 
 QByteArray sha256(std::string_view bytes);
@@ -17,6 +21,23 @@ QByteArray sha256(const QByteArray& bytes);
 std::string sha256Hex(std::string_view bytes);
 std::string sha256Hex(const QByteArray& bytes);
 std::string hex(const QByteArray& bytes);
+
+// SHA-256 of bytes given piece by piece (a file read in chunks).
+class Sha256 {
+public:
+    // Throws std::runtime_error when the digest cannot be begun.
+    Sha256();
+    ~Sha256();
+    Sha256(const Sha256&) = delete;
+    Sha256& operator=(const Sha256&) = delete;
+    void add(std::string_view piece);
+    // The 32-byte digest of all that was added; once.
+    QByteArray result();
+
+private:
+    struct Context;
+    std::unique_ptr<Context> m_context;
+};
 
 // Bytes from the operating system's secure generator; throws on failure.
 QByteArray randomBytes(int count);

@@ -1,7 +1,8 @@
 # The libraries the program's executable needs at its start (its NEEDED
 # entries) leave out those only its modules open at first use: printing's
 # CUPS, libusb and Qt Print Support, the camera's Qt Multimedia and ZXing,
-# and Qt PDF with its view.
+# and Qt PDF with its view; nor OpenSSL's libcrypto, opened at the first
+# hash or signature.
 # Run as: cmake -DPROGRAM=<executable> -DOBJDUMP=<objdump> -P ZeltoProgramLibraries.cmake
 execute_process(COMMAND ${OBJDUMP} -p ${PROGRAM} OUTPUT_VARIABLE headers RESULT_VARIABLE failed)
 if(failed)
@@ -14,7 +15,7 @@ endif()
 set(problems "")
 foreach(entry IN LISTS needed)
   string(REGEX REPLACE "^NEEDED +" "" library "${entry}")
-  foreach(kept libcups libusb libQt6PrintSupport libQt6Multimedia libZXing libQt6Pdf)
+  foreach(kept libcups libusb libQt6PrintSupport libQt6Multimedia libZXing libQt6Pdf libcrypto)
     if(library MATCHES "^${kept}[.]" OR library MATCHES "^${kept}[A-Za-z]+[.]")
       list(APPEND problems "${library}")
     endif()

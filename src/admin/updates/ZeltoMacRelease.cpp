@@ -13,7 +13,6 @@
 #include <QUrl>
 #include <QStringList>
 
-#include <openssl/evp.h>
 
 #include "admin/updates/ZeltoMacUpdateError.h"
 #include "connected/session/ZeltoCancelled.h"
@@ -99,11 +98,6 @@ bool isLowerHexDigest(const QString& digest)
             return false;
     return true;
 }
-
-struct DigestContext {
-    EVP_MD_CTX* context = EVP_MD_CTX_new();
-    ~DigestContext() { EVP_MD_CTX_free(context); }
-};
 
 }  // namespace
 
@@ -227,9 +221,7 @@ void ZeltoMacRelease::verifyDescriptor(int descriptor, const std::function<bool(
         throw ZeltoFileError(errno, "fstat", QString());
     if (!S_ISREG(status.st_mode) || int64_t(status.st_size) != size)
         throw ZeltoMacUpdateError::incompletePackage();
-    DigestContext digest;
-    if (!digest.context || EVP_DigestInit_ex(digest.context, EVP_sha256(), nullptr) != 1)
-        throw std::runtime_error("SHA-256 unavailable");
+    ZeltoCrypto::Sha256 digest;
     int64_t total = 0;
     ZeltoFiles::readChunks(
         descriptor, kChunk,
@@ -239,14 +231,11 @@ void ZeltoMacRelease::verifyDescriptor(int descriptor, const std::function<bool(
             total += piece.size();
             if (total > size)
                 throw ZeltoMacUpdateError::incompletePackage();
-            EVP_DigestUpdate(digest.context, piece.data(), size_t(piece.size()));
+            digest.add(std::string_view(piece.data(), size_t(piece.size())));
             return true;
         },
         QString());
-    unsigned char bytes[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_DigestFinal_ex(digest.context, bytes, &length);
-    const QByteArray computed(reinterpret_cast<const char*>(bytes), int(length));
+    const QByteArray computed = digest.result();
     if (total != size || QString::fromStdString(ZeltoCrypto::hex(computed)) != sha256)
         throw ZeltoMacUpdateError::incompletePackage();
 }

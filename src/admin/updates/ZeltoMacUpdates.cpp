@@ -18,7 +18,6 @@
 #include <QUuid>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include <openssl/evp.h>
 #include <qcoro/qcorosignal.h>
 
 #include "admin/updates/ZeltoMacUpdateError.h"
@@ -60,11 +59,6 @@ struct Staging {
         if (!kept && !path.isEmpty())
             ::unlink(QFile::encodeName(path).constData());
     }
-};
-
-struct Hash {
-    EVP_MD_CTX* context = EVP_MD_CTX_new();
-    ~Hash() { EVP_MD_CTX_free(context); }
 };
 
 // What a failed exchange with the feed or the download area tells the
@@ -252,9 +246,7 @@ QCoro::Task<QString> ZeltoMacUpdates::download(ZeltoMacRelease release, std::fun
         throw ZeltoFileError(error, "open", folder);
     }
 
-    Hash hash;
-    if (!hash.context || EVP_DigestInit_ex(hash.context, EVP_sha256(), nullptr) != 1)
-        throw std::runtime_error("SHA-256 unavailable");
+    ZeltoCrypto::Sha256 hash;
     int64_t total = 0;
     bool pastSize = false;
     int writeError = 0;
@@ -284,7 +276,7 @@ QCoro::Task<QString> ZeltoMacUpdates::download(ZeltoMacRelease release, std::fun
             writeError = error.errorNumber();
             return false;
         }
-        EVP_DigestUpdate(hash.context, piece.data(), size_t(piece.size()));
+        hash.add(std::string_view(piece.data(), size_t(piece.size())));
         total += piece.size();
         post(total);
         return true;
@@ -308,10 +300,7 @@ QCoro::Task<QString> ZeltoMacUpdates::download(ZeltoMacRelease release, std::fun
         throw ZeltoFileError(writeError, "write", staging->path);
     if (pastSize || answer.stopped)
         throw ZeltoMacUpdateError::incompletePackage();
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_DigestFinal_ex(hash.context, digest, &length);
-    const QByteArray computed(reinterpret_cast<const char*>(digest), int(length));
+    const QByteArray computed = hash.result();
     if (total != size || QString::fromStdString(ZeltoCrypto::hex(computed)) != release.sha256)
         throw ZeltoMacUpdateError::incompletePackage();
     if (::fsync(staging->descriptor) != 0)

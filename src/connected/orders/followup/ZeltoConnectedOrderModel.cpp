@@ -206,19 +206,33 @@ QCoro::Task<bool> Model::reload(ZeltoConnectedCashOperator acting)
         state.pending = entry;
         state.releasable = releasable;
     });
-    if (!entry || entry->totalCents != detail.totalCents)
+    if (!entry)
         co_return false;
+    // The order's total may move after the write (a line added at another
+    // register) and never come back to the recorded one. Waiting for it
+    // would keep the entry, and the order, blocked for good, and releasing
+    // it would let a payment already taken be taken again; so what proves
+    // the write settles it whatever the total is now.
+    const bool sameTotal = entry->totalCents == detail.totalCents;
     if (const auto& request = entry->mutation.payment) {
         const auto receipt = std::find_if(receipts.begin(), receipts.end(), [&](const Receipt& listed) {
             return listed.payment.transactionId == request->transactionID;
         });
         if (receipt == receipts.end())
             co_return false;
-        if (!receipt->verifies(*request, m_orderID, m_scope, entry->totalCents))
+        // The transaction id is this entry's alone: a completed receipt that
+        // carries it, with the request's amount, method and reference, is
+        // this payment, checked against the order as the receipt shows it
+        // once the order's total is no longer the recorded one.
+        const bool proved = receipt->verifies(*request, m_orderID, m_scope, entry->totalCents)
+            || (!sameTotal && receipt->verifies(*request, m_orderID, m_scope, receipt->order.total));
+        if (!proved)
             fail(Error::Case::unverifiedPayment);
         finish(*entry, owner);
         co_return true;
     }
+    // An order is canceled once: read back canceled, the cancellation asked
+    // for has taken effect whatever its total now.
     if (detail.status != u"canceled")
         co_return false;
     finish(*entry, owner);

@@ -248,33 +248,43 @@ TEST_F(OrderWritesTest, AReceiptThatDoesNotProveThePaymentKeepsItPending)
     EXPECT_TRUE(row());
 }
 
-// A pending write is settled only against the order it was recorded for:
-// once the order's total changed at the service, neither the payment's
-// receipt in the history nor the order read back canceled settles it; the
-// reload that finds the order's total as recorded does.
-TEST_F(OrderWritesTest, APendingWriteIsNeverSettledAgainstAnOrderWhoseTotalChanged)
+// A pending write whose order's total moved at the service after it (a line
+// added or taken off elsewhere) is still settled by what proves it: the
+// payment's receipt in the history, the order read back canceled. Waiting
+// for the recorded total to come back would block the order for good, and
+// the payment is never taken twice.
+TEST_F(OrderWritesTest, APendingWriteIsSettledByItsProofWhenTheOrdersTotalChanged)
 {
     using Reply = FakeService::Reply;
+    // How the history lists the payment's receipt: the order as it was
+    // when the payment was taken, the order as it is now, or the order as
+    // it is now with another amount than the one asked for.
+    enum class Listed { asTaken, orderNow, amountOff };
     struct Row {
         const char* name;
         bool cancellation;
         // The order's total at the service when the write is settled.
         int64_t total;
+        Listed listed;
         bool settled;
     };
     const Row rows[] = {
-        {"a payment, the total as recorded", false, 100000, true},
-        {"a payment, a cent more on the order", false, 100001, false},
-        {"a payment, a line taken off the order", false, 90000, false},
-        {"a cancellation, the total as recorded", true, 100000, true},
-        {"a cancellation, a cent more on the order", true, 100001, false},
+        {"a payment, the total as recorded", false, 100000, Listed::asTaken, true},
+        {"a payment, a cent more on the order", false, 100001, Listed::asTaken, true},
+        {"a payment, a line taken off the order", false, 90000, Listed::asTaken, true},
+        {"a payment, a cent more, the receipt showing the order now", false, 100001, Listed::orderNow, true},
+        {"a payment, a line taken off, the receipt showing the order now", false, 90000, Listed::orderNow, true},
+        {"a payment, a cent more, the receipt of another amount", false, 100001, Listed::amountOff, false},
+        {"a cancellation, the total as recorded", true, 100000, Listed::asTaken, true},
+        {"a cancellation, a cent more on the order", true, 100001, Listed::asTaken, true},
     };
-    const bool historyDown = false;
     int64_t shownTotal = 100000;
+    Listed listed = Listed::asTaken;
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
         order = sales->makeOpenOrder(100000);
         shownTotal = 100000;
+        listed = r.listed;
         // The order as the service shows it, with the total it has now.
         operations.answer("GET", QStringLiteral("/api/mobile/pos/orders/") + order.documentID,
                           [&](const FakeService::Request&) {
@@ -284,14 +294,37 @@ TEST_F(OrderWritesTest, APendingWriteIsNeverSettledAgainstAnOrderWhoseTotalChang
                               shown.body = writeJsonBytes(body);
                               return Reply::json(200, JsonValue(JsonValue::Object{{"data", sales->readNow(shown)}}));
                           });
-        serveHistory(historyDown);
+        operations.answer(
+            "GET", QStringLiteral("/api/mobile/pos/orders/%1/credit-payments").arg(order.documentID),
+            [&](const FakeService::Request&) {
+                JsonValue::Array receipts;
+                for (const auto& made : sales->paymentsOnAccount()) {
+                    if (made.orderID != order.documentID)
+                        continue;
+                    JsonValue receipt = made.receipt;
+                    if (listed != Listed::asTaken) {
+                        JsonValue taken = *receipt.find("order");
+                        const int64_t paid = taken.find("paid")->exactInteger().value_or(0);
+                        taken.set("total", JsonValue(shownTotal));
+                        taken.set("remaining", JsonValue(shownTotal - paid));
+                        receipt.set("order", taken);
+                    }
+                    if (listed == Listed::amountOff) {
+                        JsonValue payment = *receipt.find("payment");
+                        payment.set("amount", JsonValue(payment.find("amount")->exactInteger().value_or(0) - 1));
+                        receipt.set("payment", payment);
+                    }
+                    receipts.push_back(receipt);
+                }
+                return Reply::json(200, JsonValue(JsonValue::Object{{"data", JsonValue(receipts)}}));
+            });
         auto model = loaded();
         // Applied at the service, its answer lost; the order's total
         // changes as it goes, and the read that follows finds that total.
         transport->beforeWrite = [&] { shownTotal = r.total; };
         if (r.cancellation) {
             sales->afterCancel = Reply::drop();
-            EXPECT_EQ(cancelling(*model), r.settled ? QString() : ZeltoConnectedOrderError(Case::uncertainCancellation).description());
+            EXPECT_EQ(cancelling(*model), QString());
         } else {
             sales->afterPayment = Reply::drop();
             EXPECT_EQ(paying(*model), r.settled ? QString() : kUncertain);
@@ -299,19 +332,17 @@ TEST_F(OrderWritesTest, APendingWriteIsNeverSettledAgainstAnOrderWhoseTotalChang
         transport->beforeWrite = nullptr;
         EXPECT_EQ(row().has_value(), !r.settled);
         EXPECT_EQ(model->state().pending.has_value(), !r.settled);
-        EXPECT_EQ(model->state().message.has_value(), r.settled);
-        if (r.settled)
+        if (r.settled) {
+            EXPECT_EQ(model->state().message,
+                      r.cancellation ? "Pedido cancelado en Quembino." : "Abono confirmado en Quembino.");
             continue;
-        // Still pending on the next reload; the order's recorded total back,
-        // it settles.
+        }
+        // A receipt that is not this payment proves nothing: still pending.
         EXPECT_FALSE(ConnectedTest::await(model->refresh()));
+        EXPECT_EQ(model->state().failure, ZeltoConnectedOrderError(Case::unverifiedPayment).description());
         EXPECT_TRUE(row());
-        shownTotal = 100000;
-        EXPECT_TRUE(ConnectedTest::await(model->refresh()));
-        EXPECT_EQ(row(), std::nullopt);
-        EXPECT_EQ(model->state().message, r.cancellation ? "Pedido cancelado en Quembino." : "Abono confirmado en Quembino.");
     }
-    EXPECT_EQ(appliedPayments(), 3) << "each payment applied once, settled by reads";
+    EXPECT_EQ(appliedPayments(), 6) << "each payment applied once";
 }
 
 TEST_F(OrderWritesTest, ACancellationEndsConfirmedReleasedOrPending)
