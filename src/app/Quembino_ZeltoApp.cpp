@@ -55,13 +55,30 @@ QString Quembino_ZeltoApp::flagKey(const char* key) const
     return ZeltoSettings::key(QString::fromLatin1(key), m_uiTesting);
 }
 
-ZeltoSettingsMode Quembino_ZeltoApp::settingsMode() const
+namespace {
+
+ZeltoSettingsMode modeOf(bool showConnected, bool showFreeLocal)
 {
-    if (m_state.showConnected)
+    if (showConnected)
         return ZeltoSettingsMode::connected;
-    if (m_state.showFreeLocal)
+    if (showFreeLocal)
         return ZeltoSettingsMode::local;
     return ZeltoSettingsMode::demonstration;
+}
+
+}  // namespace
+
+ZeltoSettingsMode Quembino_ZeltoApp::settingsMode() const
+{
+    return modeOf(m_state.showConnected, m_state.showFreeLocal);
+}
+
+ZeltoSettingsMode Quembino_ZeltoApp::storedMode(const ZeltoSettingsStore& defaults, bool uiTesting)
+{
+    const auto flag = [&](const char* key) {
+        return defaults.boolValue(ZeltoSettings::key(QString::fromLatin1(key), uiTesting), false);
+    };
+    return modeOf(flag(kConnectedKey), flag(kFreeLocalKey));
 }
 
 QString Quembino_ZeltoApp::quickNumbersKey() const

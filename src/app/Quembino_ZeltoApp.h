@@ -54,6 +54,9 @@ public:
     // connected when the connected flag is set, else local when the
     // free-local flag is set, else demonstration.
     ZeltoSettingsMode settingsMode() const;
+    // The same from the flags stored in `defaults`, before a program object
+    // is made.
+    static ZeltoSettingsMode storedMode(const ZeltoSettingsStore& defaults, bool uiTesting);
     // Where the quick numbers of this run are stored.
     QString quickNumbersKey() const;
 

@@ -533,7 +533,7 @@ void ZeltoFreeLocalView::inspectBackup(const QString& path)
             // Read first and its memory handed back, the stored business is
             // never in memory beside the file's bytes.
             ZeltoMemory::handBackFreedMemory();
-            inspection.data = ZeltoFreeBackup::read(path);
+            QByteArray data = ZeltoFreeBackup::read(path);
             const auto look = [&](const ZeltoDemoState& file) {
                 inspection.departures = ZeltoFreeDepartures::leaving(records, file);
                 if (file.localOperationPreferences)
@@ -546,17 +546,15 @@ void ZeltoFreeLocalView::inspectBackup(const QString& path)
                 if (ZeltoIssuedFolios::continueAfter(numbering, floor))
                     inspection.folioFloor = floor;
             };
-            inspection.summary = ZeltoFreeBackup::inspect(
-                inspection.data,
-                [&](const QByteArray& bytes) {
-                    auto converted = std::make_shared<const ZeltoDemoState>(ZeltoWindowsBackup::convert(bytes));
-                    inspection.converted = converted;
-                    return *converted;
-                },
-                look);
+            // The file is decoded here once, a Windows edition file
+            // converted once: the restore stores what was confirmed.
+            ZeltoFreeBackup::Reading reading = ZeltoFreeBackup::inspectForRestore(
+                std::move(data), [](const QByteArray& bytes) { return ZeltoWindowsBackup::convert(bytes); }, look);
+            inspection.summary = reading.summary;
+            inspection.file = std::move(reading.file);
         } catch (...) {
             inspection.failure = std::current_exception();
-            inspection.data = QByteArray();
+            inspection.file.reset();
         }
         // What the readings freed would stay with this thread, where the
         // restore, on another, would not reuse it.
@@ -683,11 +681,7 @@ QCoro::Task<> ZeltoFreeLocalView::runRestore(QPointer<ZeltoFreeLocalView> self, 
         try {
             Inspection& inspection = draft.inspection;
             ZeltoFreeBackup::RestoreResult result = ZeltoFreeBackup::restore(
-                std::move(inspection.data), inspection.current, target, authorize, *started,
-                [converted = inspection.converted](const QByteArray& bytes) {
-                    return converted ? *converted : ZeltoWindowsBackup::convert(bytes);
-                },
-                advance);
+                std::move(inspection.file), inspection.current, target, authorize, *started, advance);
             outcome.fromWindows = result.sourceBackupPath.has_value();
             if (result.sourceBackupPath)
                 outcome.notice = QStringLiteral("Respaldo de Windows restaurado. Zelto conservó una copia del archivo "
@@ -700,8 +694,7 @@ QCoro::Task<> ZeltoFreeLocalView::runRestore(QPointer<ZeltoFreeLocalView> self, 
         } catch (...) {
             outcome.failure = std::current_exception();
         }
-        // The file's bytes, and a Windows file's business, are let go before
-        // the register is opened.
+        // What is left of the file is let go before the register is opened.
         draft = RestoreDraft();
         // The register is opened here too, on the business just stored
         // rather than read back, which would take as long as the restore's

@@ -95,20 +95,18 @@ public:
     static QString suggestedFileName(const QDateTime& now);
 
 private:
-    // What the worker made of a chosen file: its bytes, the stored
-    // revision they would replace, their summary, what of the stored
-    // business they leave out, and whether their numbering needs to
+    // What the worker made of a chosen file: the file as its restore takes
+    // it, the stored revision it would replace, its summary, what of the
+    // stored business it leaves out, and whether its numbering needs to
     // continue after the folios already printed.
     struct Inspection {
-        QByteArray data;
+        std::shared_ptr<ZeltoFreeBackup::ReadFile> file;
         ZeltoFreeBackup::Current current;
         ZeltoFreeBackup::Summary summary;
         ZeltoFreeDepartures::Departures departures;
         std::optional<int64_t> folioFloor;
         // The name the file's business puts on its tickets.
         QString receiptName;
-        // A Windows edition file's business, converted once.
-        std::shared_ptr<const ZeltoDemoState> converted;
         std::exception_ptr failure;
     };
     struct RestoreDraft {

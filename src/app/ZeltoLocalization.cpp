@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QTranslator>
 
 #include "domain/ZeltoMoney.h"
@@ -49,6 +50,44 @@ public:
     }
 };
 
+// Qt's Spanish texts as they read in Mexico: its translation is Spain's,
+// whose "fichero" is "archivo" here (both masculine, so the sentence around
+// the word stands as it is).
+class MexicanQtTexts final : public QTranslator {
+public:
+    using QTranslator::QTranslator;
+
+    bool loadSpanish()
+    {
+        return m_spanish.load(ZeltoMoney::locale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                              QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+    }
+
+    bool isEmpty() const override { return m_spanish.isEmpty(); }
+
+    QString translate(const char* context, const char* sourceText, const char* disambiguation, int n) const override
+    {
+        QString text = m_spanish.translate(context, sourceText, disambiguation, n);
+        if (!text.contains(QLatin1String("ichero")))
+            return text;
+        static const QRegularExpression kFile(QStringLiteral("\\b([Ff])ichero(s?)\\b"));
+        QString mexican;
+        qsizetype from = 0;
+        for (auto found = kFile.globalMatch(text); found.hasNext();) {
+            const QRegularExpressionMatch word = found.next();
+            mexican += QStringView(text).mid(from, word.capturedStart() - from);
+            mexican += word.captured(1) == u"F" ? QStringLiteral("Archivo") : QStringLiteral("archivo");
+            mexican += word.captured(2);
+            from = word.capturedEnd();
+        }
+        mexican += QStringView(text).mid(from);
+        return mexican;
+    }
+
+private:
+    QTranslator m_spanish;
+};
+
 }  // namespace
 
 namespace ZeltoLocalization {
@@ -74,9 +113,8 @@ bool install()
     // "qtbase_es" holds the texts of the standard dialogs and menus; the
     // Mexican locale falls back to the Spanish file. Installed last, it is
     // asked first.
-    auto* translator = new QTranslator(QCoreApplication::instance());
-    if (!translator->load(ZeltoMoney::locale(), QStringLiteral("qtbase"), QStringLiteral("_"),
-                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    auto* translator = new MexicanQtTexts(QCoreApplication::instance());
+    if (!translator->loadSpanish()) {
         delete translator;
         return false;
     }

@@ -38,6 +38,15 @@ void scheduleScreenshot(ZeltoMainWindow& window, const QString& path)
     poll->start(100);
 }
 
+// The launch arguments as the application object will give them.
+QStringList launchArguments(int argc, char** argv)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    return arguments;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -46,6 +55,16 @@ int main(int argc, char** argv)
     ZeltoLocalization::prepare();
     ZeltoMemory::keepFreedMemoryForReuse();
     ZeltoSessionBus::useSessionBusOnly();
+    ZeltoQSettingsStore defaults;
+    // The demonstration's file is made ready while the application object,
+    // the window and its start-up card are made (under test each opening has
+    // a file of its own). Its folders and tables are synced to disk on a
+    // first start, which a busy disk can make longer than all of those.
+    // Begun after this thread's first Qt object (the settings), so that Qt
+    // takes this thread for the main one.
+    if (const bool uiTesting = ZeltoSettings::isUITesting(launchArguments(argc, argv));
+        !uiTesting && Quembino_ZeltoApp::storedMode(defaults, uiTesting) == ZeltoSettingsMode::demonstration)
+        zeltoPrepareDemoRegister(std::nullopt);
     QApplication application(argc, argv);
     ZeltoLocalization::install();
     ZeltoWheelRule::install();
@@ -54,12 +73,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Quembino Zelto"));
     QApplication::setApplicationVersion(QStringLiteral(ZELTO_VERSION));
 
-    ZeltoQSettingsStore defaults;
     Quembino_ZeltoApp app(defaults, QCoreApplication::arguments(), zeltoOpenDemoRegister);
-    // The demonstration's file is made ready while the window is built and
-    // its start-up card drawn (under test each opening has a file of its own).
-    if (app.settingsMode() == ZeltoSettingsMode::demonstration && !app.isUITesting())
-        zeltoPrepareDemoRegister(std::nullopt);
     // A start timed from outside ends at the register's first frame (the
     // start-up card before it does not count).
     ZeltoFirstFrameMark::markFromEnvironment(app.mainWindow(), [](const QWidget& painted) {

@@ -9,6 +9,7 @@
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include <QThread>
 
@@ -285,6 +286,36 @@ void takeIds(const ZeltoDemoState& state)
             pictures.push_back(*image);
     });
     onSeveralThreads(pictures.size(), [&](size_t index) { idOf(pictures[index]); });
+}
+
+QString standIn(size_t number)
+{
+    return QString::fromLatin1(kStandInPrefix) + QString::number(number);
+}
+
+void putBack(ZeltoDemoState& state, const std::function<QString(size_t number)>& text)
+{
+    const QString prefix = QString::fromLatin1(kStandInPrefix);
+    // The numbers in the order first met, and where each stands.
+    std::vector<size_t> numbers;
+    std::unordered_map<size_t, size_t> slotOf;
+    std::vector<std::pair<std::optional<QString>*, size_t>> places;
+    eachPicture(state, [&](std::optional<QString>& image, const ZeltoJsonPath&) {
+        if (!image || !image->startsWith(prefix))
+            return;
+        bool ok = false;
+        const size_t number = size_t(QStringView(*image).mid(prefix.size()).toULongLong(&ok));
+        if (!ok)
+            return;
+        const auto [found, added] = slotOf.try_emplace(number, numbers.size());
+        if (added)
+            numbers.push_back(number);
+        places.emplace_back(&image, found->second);
+    });
+    std::vector<QString> texts(numbers.size());
+    onSeveralThreads(numbers.size(), [&](size_t slot) { texts[slot] = text(numbers[slot]); });
+    for (const auto& [image, slot] : places)
+        *image = texts[slot];
 }
 
 void forEachPicture(ZeltoDemoState& state,

@@ -108,6 +108,17 @@ void takeIds(const ZeltoDemoState& state);
 // reference no entry holds.
 void resolve(ZeltoDemoState& state, const std::vector<Entry>& entries);
 
+// A picture a reader was not given (a copy of a document made by
+// ZeltoDemoStoredDocument::copyWithStandIns) reads as this text and its
+// number, which no other picture of that copy can be, until putBack().
+constexpr std::string_view kStandInPrefix = "zelto-left-out:";
+QString standIn(size_t number);
+// Puts in place of every stand-in in `state` the text `text` makes of its
+// number, once for each number however many records share it; texts of
+// photos are made on several threads at once. What `text` throws passes on,
+// once all are made, and `state` is then left as it was.
+void putBack(ZeltoDemoState& state, const std::function<QString(size_t number)>& text);
+
 // Calls `visit` with every product picture of `state` and its place: the
 // catalog's and those of the lines of every order the document holds.
 void forEachPicture(ZeltoDemoState& state,

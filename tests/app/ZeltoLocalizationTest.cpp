@@ -74,6 +74,11 @@ ZELTO_TEST_CHILD(showWhatTheUserReads)
         buttons << withoutMnemonic(button->text());
     say(QStringLiteral("botones: ") + buttons.join(u'|'));
     say(QStringLiteral("buscar en: ") + withoutMnemonic(dialog.findChild<QLabel*>(QStringLiteral("lookInLabel"))->text()));
+    // Spain's "fichero" reads "archivo" here.
+    say(QStringLiteral("nombre: ") + withoutMnemonic(dialog.findChild<QLabel*>(QStringLiteral("fileNameLabel"))->text()));
+    say(QStringLiteral("tipos: ") + withoutMnemonic(dialog.findChild<QLabel*>(QStringLiteral("fileTypeLabel"))->text()));
+    const QString replacing = QCoreApplication::translate("QFileDialog", "%1 already exists.\nDo you want to replace it?");
+    say(QStringLiteral("existe: ") + replacing.section(u'\n', 0, 0));
 
     // 3 December 2025, noon UTC.
     const ZeltoDate december = ZeltoDate::fromDateTime(QDateTime(QDate(2025, 12, 3), QTime(12, 0), QTimeZone::utc()));
@@ -87,6 +92,8 @@ TEST(ZeltoLocalizationTest, UnderACLocaleTheStandardDialogsDatesAndNumbersAreMex
 {
     EXPECT_EQ(saidUnderACLocale("showWhatTheUserReads"),
               (QStringList{QStringLiteral("botones: Guardar|Cancelar"), QStringLiteral("buscar en: Ver en:"),
+                           QStringLiteral("nombre: Nombre de archivo:"), QStringLiteral("tipos: Archivos de tipo:"),
+                           QStringLiteral("existe: El archivo %1 ya existe."),
                            QStringLiteral("mes: diciembre"), QStringLiteral("fecha: 3 dic 2025"),
                            QStringLiteral("número: 1,234,567.5")})
                   .join(u'\n')

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <optional>
+#include <string>
 
 #include "domain/ZeltoDemoPictures.h"
 
@@ -193,6 +195,30 @@ void forEachPictureString(std::string_view text, const std::function<void(size_t
     }
 }
 
+// `text` copied to `out` (when given) with each picture string for which
+// `replacement` gives a text replaced by that text; the copy's size.
+size_t copyReplacing(std::string_view text, char* out,
+                     const std::function<std::optional<std::string>(size_t value, size_t end)>& replacement)
+{
+    size_t copied = 0;
+    size_t from = 0;
+    const auto copy = [&](std::string_view part) {
+        if (out)
+            std::memcpy(out + copied, part.data(), part.size());
+        copied += part.size();
+    };
+    forEachPictureString(text, [&](size_t value, size_t end) {
+        const std::optional<std::string> replaced = replacement(value, end);
+        if (!replaced)
+            return;
+        copy(text.substr(from, value - from));
+        copy(*replaced);
+        from = end + 1;
+    });
+    copy(text.substr(from));
+    return copied;
+}
+
 }  // namespace
 
 void leaveOutPictures(char* data, size_t size)
@@ -205,20 +231,20 @@ void leaveOutPictures(char* data, size_t size)
 
 size_t copyWithoutPictures(std::string_view text, char* out)
 {
-    size_t copied = 0;
-    size_t from = 0;
-    const auto copy = [&](std::string_view part) {
-        if (out)
-            std::memcpy(out + copied, part.data(), part.size());
-        copied += part.size();
-    };
-    forEachPictureString(text, [&](size_t value, size_t end) {
-        copy(text.substr(from, value - from));
-        copy("null");
-        from = end + 1;
+    return copyReplacing(text, out, [](size_t, size_t) { return std::string("null"); });
+}
+
+size_t copyWithStandIns(std::string_view text, char* out, std::vector<std::pair<size_t, size_t>>* places)
+{
+    size_t number = 0;
+    return copyReplacing(text, out, [&](size_t value, size_t end) -> std::optional<std::string> {
+        const std::string_view string = text.substr(value + 1, end - value - 1);
+        if (string.starts_with(ZeltoDemoPictures::kReferencePrefix) && string.find('\\') == std::string_view::npos)
+            return std::nullopt;
+        if (places)
+            places->emplace_back(value, end + 1);
+        return "\"" + ZeltoDemoPictures::standIn(number++).toStdString() + "\"";
     });
-    copy(text.substr(from));
-    return copied;
 }
 
 }  // namespace ZeltoDemoStoredDocument

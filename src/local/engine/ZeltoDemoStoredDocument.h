@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <QByteArray>
@@ -70,5 +71,12 @@ void leaveOutPictures(char* data, size_t size);
 // the padding; returns its size. Nothing is written without `out`, so that a
 // first call gives the size to make room for.
 size_t copyWithoutPictures(std::string_view text, char* out);
+// The same document copied to `out` with each such string but a reference
+// (ZeltoDemoPictures::kReferencePrefix, written without an escape) as a
+// stand-in, ZeltoDemoPictures::standIn() of its number, counted from 0;
+// where the string was in `text`, its quotes included, is noted in `places`
+// at its number. References stay, so that the copy's reader resolves them
+// to their entries' stand-ins. Nothing is written without `out`.
+size_t copyWithStandIns(std::string_view text, char* out, std::vector<std::pair<size_t, size_t>>* places);
 
 }  // namespace ZeltoDemoStoredDocument

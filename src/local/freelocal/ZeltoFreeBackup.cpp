@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include <QDir>
 #include <QFileInfo>
@@ -26,6 +27,7 @@
 #include "platform/JsonStreamReader.h"
 #include "platform/JsonStreamWriter.h"
 #include "platform/ZeltoFiles.h"
+#include "platform/ZeltoMemory.h"
 
 namespace ZeltoFreeBackup {
 
@@ -218,21 +220,25 @@ bool beginsAsOwnBackup(std::string_view text)
            && text.substr(kHead.size() + format.size()).starts_with("\",");
 }
 
+// Where the pictures left out of a reader's copy are in the file's bytes.
+using Places = std::vector<std::pair<size_t, size_t>>;
+
 // The reader of a file's text, its products' pictures left out of the
-// reader's own copy unless `pictures`. With `letGo`, the file's bytes there
-// are let go once copied when they begin as a backup of this system.
-std::unique_ptr<JsonStreamReader> readerOf(const QByteArray& bytes, bool pictures, QByteArray* letGo)
+// reader's own copy unless `pictures`, each read as its stand-in, its place
+// noted in `places`. With `letGo`, the file's bytes there are let go once
+// copied when they begin as a backup of this system.
+std::unique_ptr<JsonStreamReader> readerOf(const QByteArray& bytes, bool pictures, QByteArray* letGo, Places* places)
 {
     if (pictures && !letGo)
         return std::make_unique<JsonStreamReader>(view(bytes));
     // Without its pictures the copy is a fraction of the file.
     const size_t size =
-        pictures ? size_t(bytes.size()) : ZeltoDemoStoredDocument::copyWithoutPictures(view(bytes), nullptr);
+        pictures ? size_t(bytes.size()) : ZeltoDemoStoredDocument::copyWithStandIns(view(bytes), nullptr, nullptr);
     return std::make_unique<JsonStreamReader>(size, [&](char* text) {
         if (pictures)
             std::memcpy(text, bytes.constData(), size);
         else
-            ZeltoDemoStoredDocument::copyWithoutPictures(view(bytes), text);
+            ZeltoDemoStoredDocument::copyWithStandIns(view(bytes), text, places);
         if (letGo && beginsAsOwnBackup(view(bytes)))
             *letGo = QByteArray();
     });
@@ -247,7 +253,7 @@ std::unique_ptr<JsonStreamReader> readerInPlace(QByteArray& bytes)
     return std::make_unique<JsonStreamReader>(bytes.data(), size_t(size), size_t(bytes.size()));
 }
 
-std::optional<Scan> scan(const QByteArray& bytes, bool pictures, QByteArray* letGo)
+std::optional<Scan> scan(const QByteArray& bytes, bool pictures, QByteArray* letGo, Places* places)
 {
     Scan found;
     Envelope& envelope = found.envelope;
@@ -262,7 +268,7 @@ std::optional<Scan> scan(const QByteArray& bytes, bool pictures, QByteArray* let
     });
     try {
         const std::unique_ptr<JsonStreamReader> owned = readInPlace ? readerInPlace(*letGo)
-                                                                    : readerOf(bytes, pictures, letGo);
+                                                                    : readerOf(bytes, pictures, letGo, places);
         JsonStreamReader& reader = *owned;
         JsonStreamReader::Value& root = reader.root();
         if (root.type() != JsonValue::Type::Object)
@@ -355,15 +361,17 @@ void takeArchivePictures(const QByteArray& bytes, ZeltoDemoState& state)
 }
 
 // The file's business; without its products' pictures unless `pictures`
-// (a file read otherwise than in one pass keeps them). `letGo`, when given,
-// holds `bytes`, which are let go as soon as a backup of this system is
-// copied into its reader: the decoded business is not held beside them.
+// (a file read otherwise than in one pass keeps them), each then read as its
+// stand-in, its place in `bytes` noted in `places`, and `standIns` set.
+// `letGo`, when given, holds `bytes`, which are let go as soon as a backup
+// of this system is copied into its reader: the decoded business is not
+// held beside them.
 Decoded decode(const QByteArray& bytes, const ZeltoWindowsBackup::Converter& windows, bool pictures = true,
-               QByteArray* letGo = nullptr)
+               QByteArray* letGo = nullptr, Places* places = nullptr, bool* standIns = nullptr)
 {
     if (bytes.size() > kSizeLimit)
         fail(Error::Case::tooLarge);
-    std::optional<Scan> scanned = scan(bytes, pictures, letGo);
+    std::optional<Scan> scanned = scan(bytes, pictures, letGo, places);
     const Probe found = scanned ? std::move(scanned->probe) : probe(bytes);
     const bool fromThisPlatform = found.originPlatform == kThisPlatform;
     if ((found.format == kWindowsFormat || found.format == kMigrationFormat) && !fromThisPlatform) {
@@ -377,8 +385,11 @@ Decoded decode(const QByteArray& bytes, const ZeltoWindowsBackup::Converter& win
         takeArchivePictures(bytes, decoded.state);
         return decoded;
     }
-    if (scanned && !scanned->stateSkipped)
+    if (scanned && !scanned->stateSkipped) {
+        if (standIns)
+            *standIns = !pictures;
         return checked(std::move(scanned->envelope));
+    }
     return decodeEnvelope(bytes);
 }
 
@@ -567,6 +578,16 @@ QString copyPath(const ZeltoDemoRepository& repository, const char* prefix)
 
 }  // namespace
 
+struct ReadFile {
+    // Let go once no longer needed: a Windows edition file's are kept as
+    // received beside the safety copy.
+    QByteArray bytes;
+    std::optional<Decoded> decoded;
+    // Its pictures stand in `decoded`, each read from `places` in `bytes`.
+    bool standIns = false;
+    Places places;
+};
+
 QString backupsFolder(const ZeltoDemoRepository& repository)
 {
     return QDir(QFileInfo(repository.url()).absolutePath()).filePath(QLatin1String(kBackupsFolder));
@@ -649,11 +670,13 @@ QByteArray read(const QString& path, int64_t limit, const std::function<void()>&
     return std::move(*bytes);
 }
 
-Summary inspect(const QByteArray& bytes, const ZeltoWindowsBackup::Converter& windows,
-                const std::function<void(const ZeltoDemoState&)>& look)
+Reading inspectForRestore(QByteArray bytes, const ZeltoWindowsBackup::Converter& windows,
+                          const std::function<void(const ZeltoDemoState&)>& look)
 {
+    auto file = std::make_shared<ReadFile>();
     // Nothing shown of it needs the pictures.
-    const Decoded decoded = decode(bytes, windows, false);
+    const Decoded& decoded =
+        file->decoded.emplace(decode(bytes, windows, false, nullptr, &file->places, &file->standIns));
     if (look)
         look(decoded.state);
     Summary summary;
@@ -663,10 +686,97 @@ Summary inspect(const QByteArray& bytes, const ZeltoWindowsBackup::Converter& wi
             ++summary.productCount;
     summary.saleCount = int64_t(decoded.state.sales.size());
     summary.comesFromWindows = decoded.comesFromWindows;
-    return summary;
+    // Only a Windows edition file is needed again as it is, or one whose
+    // pictures are still to be read.
+    if (file->standIns || decoded.comesFromWindows)
+        file->bytes = std::move(bytes);
+    else
+        file->places.clear();
+    return Reading{summary, std::move(file)};
+}
+
+Summary inspect(const QByteArray& bytes, const ZeltoWindowsBackup::Converter& windows,
+                const std::function<void(const ZeltoDemoState&)>& look)
+{
+    return inspectForRestore(bytes, windows, look).summary;
 }
 
 namespace {
+
+// A picture whose text reads otherwise from the file's bytes alone than
+// within the whole document (a reference written with an escape): the file
+// is then decoded whole again.
+struct ReadWhole {};
+
+// Whether `text` is characters a JSON string holds as they are, as a
+// photo's base64 is: printable ASCII without a backslash.
+bool isPlain(std::string_view text)
+{
+    constexpr size_t kBlock = 4'096;
+    for (size_t from = 0; from < text.size(); from += kBlock) {
+        bool plain = true;
+        for (const char c : text.substr(from, kBlock)) {
+            const auto byte = static_cast<unsigned char>(c);
+            plain &= byte >= 0x20 && byte < 0x7F && byte != '\\';
+        }
+        if (!plain)
+            return false;
+    }
+    return true;
+}
+
+// The text of the JSON string `quoted` (its quotes included), as the
+// whole file's reader would make it.
+QString pictureText(std::string_view quoted)
+{
+    const std::string_view inner = quoted.substr(1, quoted.size() - 2);
+    QString text;
+    if (isPlain(inner)) {
+        text = ZeltoMemory::textFromUtf8(inner);
+    } else {
+        try {
+            JsonStreamReader reader(quoted);
+            JsonStreamReader::Value& root = reader.root();
+            if (root.type() != JsonValue::Type::String)
+                fail(Error::Case::invalidFormat);
+            text = ZeltoMemory::textFromUtf8(root.string());
+            reader.finish();
+        } catch (const JsonError&) {
+            fail(Error::Case::invalidFormat);
+        }
+    }
+    if (text.startsWith(QLatin1String(ZeltoDemoPictures::kReferencePrefix)))
+        throw ReadWhole{};
+    return text;
+}
+
+// The file's business whole, as a restore stores it: decoded now, or as
+// its confirmation decoded it, its pictures put back from its bytes. The
+// bytes are let go once no longer needed.
+Decoded wholeBusiness(ReadFile& file, const ZeltoWindowsBackup::Converter& windows)
+{
+    if (file.decoded && file.standIns) {
+        try {
+            ZeltoDemoPictures::putBack(file.decoded->state, [&](size_t number) {
+                if (number >= file.places.size())
+                    throw ReadWhole{};
+                const auto [from, to] = file.places[number];
+                return pictureText(view(file.bytes).substr(from, to - from));
+            });
+            file.standIns = false;
+        } catch (const ReadWhole&) {
+            file.decoded.reset();
+        }
+    }
+    if (!file.decoded)
+        return decode(file.bytes, windows, true, &file.bytes);
+    Decoded decoded = std::move(*file.decoded);
+    file.decoded.reset();
+    file.places = Places();
+    if (!decoded.comesFromWindows)
+        file.bytes = QByteArray();
+    return decoded;
+}
 
 // The stored business as a restore reads it; a failure to read it is kept
 // in `unreadable`, to come after the file's own refusals.
@@ -680,7 +790,7 @@ std::optional<StoredBusiness> loadForRestore(const ZeltoDemoRepository& reposito
     }
 }
 
-RestoreResult restoreOver(QByteArray bytes, std::optional<StoredBusiness> current, std::exception_ptr unreadable,
+RestoreResult restoreOver(ReadFile file, std::optional<StoredBusiness> current, std::exception_ptr unreadable,
                           const ZeltoDemoRepository& repository, int64_t expectedRevision,
                           const std::function<QString()>& authorize, const ZeltoClock& clock,
                           const ZeltoWindowsBackup::Converter& windows, const Progress& progress,
@@ -696,8 +806,8 @@ RestoreResult restoreOver(QByteArray bytes, std::optional<StoredBusiness> curren
             progress(std::clamp(done, 0.0, 1.0));
     };
     tell(kReadShare);
-    const qsizetype fileSize = bytes.size();
-    Decoded decoded = decode(bytes, windows, true, &bytes);
+    const qsizetype fileSize = file.bytes.size();
+    Decoded decoded = wholeBusiness(file, windows);
     if (unreadable)
         std::rethrow_exception(unreadable);
     tell(kReadShare + kDecodeShare);
@@ -740,7 +850,7 @@ RestoreResult restoreOver(QByteArray bytes, std::optional<StoredBusiness> curren
         const QString installation = authorize();
         if (decoded.comesFromWindows) {
             const QString path = copyPath(repository, kWindowsPrefix);
-            if (!ZeltoFiles::createExclusively(path, bytes))
+            if (!ZeltoFiles::createExclusively(path, file.bytes))
                 throw ZeltoFileError(EEXIST, "link", path);
             result.sourceBackupPath = path;
         }
@@ -803,14 +913,18 @@ RestoreResult restore(QByteArray bytes, const ZeltoDemoRepository& repository, i
     // so the two documents are never in memory at once.
     std::exception_ptr unreadable;
     std::optional<StoredBusiness> current = loadForRestore(repository, unreadable);
-    return restoreOver(std::move(bytes), std::move(current), unreadable, repository, expectedRevision, authorize,
+    ReadFile file;
+    file.bytes = std::move(bytes);
+    return restoreOver(std::move(file), std::move(current), unreadable, repository, expectedRevision, authorize,
                        clock, windows, progress, observe);
 }
 
-RestoreResult restore(QByteArray bytes, const Current& current, const ZeltoDemoRepository& repository,
-                      const std::function<QString()>& authorize, const ZeltoClock& clock,
-                      const ZeltoWindowsBackup::Converter& windows, const Progress& progress,
-                      const StepObserver& observe)
+namespace {
+
+RestoreResult restoreRead(ReadFile file, const Current& current, const ZeltoDemoRepository& repository,
+                          const std::function<QString()>& authorize, const ZeltoClock& clock,
+                          const ZeltoWindowsBackup::Converter& windows, const Progress& progress,
+                          const StepObserver& observe)
 {
     if (!repository.isFreeLocal())
         fail(Error::Case::wrongWorkspace);
@@ -824,8 +938,32 @@ RestoreResult restore(QByteArray bytes, const Current& current, const ZeltoDemoR
         stored = *current.business;
     else
         stored = loadForRestore(repository, unreadable);
-    return restoreOver(std::move(bytes), std::move(stored), unreadable, repository, current.revision, authorize, clock,
+    return restoreOver(std::move(file), std::move(stored), unreadable, repository, current.revision, authorize, clock,
                        windows, progress, observe);
+}
+
+}  // namespace
+
+RestoreResult restore(QByteArray bytes, const Current& current, const ZeltoDemoRepository& repository,
+                      const std::function<QString()>& authorize, const ZeltoClock& clock,
+                      const ZeltoWindowsBackup::Converter& windows, const Progress& progress,
+                      const StepObserver& observe)
+{
+    ReadFile file;
+    file.bytes = std::move(bytes);
+    return restoreRead(std::move(file), current, repository, authorize, clock, windows, progress, observe);
+}
+
+RestoreResult restore(std::shared_ptr<ReadFile> file, const Current& current, const ZeltoDemoRepository& repository,
+                      const std::function<QString()>& authorize, const ZeltoClock& clock, const Progress& progress,
+                      const StepObserver& observe)
+{
+    if (!file)
+        fail(Error::Case::invalidFormat);
+    // Taken whole, so that what it holds goes as the restore lets go of it.
+    ReadFile taken = std::move(*file);
+    file.reset();
+    return restoreRead(std::move(taken), current, repository, authorize, clock, {}, progress, observe);
 }
 
 }  // namespace ZeltoFreeBackup

@@ -71,6 +71,24 @@ QByteArray read(const QString& path, int64_t limit = kSizeLimit, const std::func
 Summary inspect(const QByteArray& bytes, const ZeltoWindowsBackup::Converter& windows = {},
                 const std::function<void(const ZeltoDemoState&)>& look = {});
 
+// A file as the confirmation of its restore read it, which the restore
+// takes in place of its bytes: the business the owner confirmed, decoded
+// once. A backup of this system's photos are made into text only once the
+// restore is confirmed, from the file's bytes kept meanwhile, since the
+// register being replaced still holds its own until then.
+struct ReadFile;
+
+// What the confirmation shows of a file, and the file as its restore takes
+// it; letting go of `file` lets go of the file and what was decoded of it.
+struct Reading {
+    Summary summary;
+    std::shared_ptr<ReadFile> file;
+};
+
+// The same as inspect(), for a restore of `bytes` that follows.
+Reading inspectForRestore(QByteArray bytes, const ZeltoWindowsBackup::Converter& windows = {},
+                          const std::function<void(const ZeltoDemoState&)>& look = {});
+
 struct StoredBusiness;
 
 // The stored business as a restore reads it before it decodes the file: its
@@ -120,6 +138,13 @@ RestoreResult restore(QByteArray bytes, const Current& current, const ZeltoDemoR
                       const std::function<QString()>& authorize, const ZeltoClock& clock = ZeltoClock::system(),
                       const ZeltoWindowsBackup::Converter& windows = {}, const Progress& progress = {},
                       const StepObserver& observe = {});
+
+// The same for the file a confirmation read, whatever became of it on disk
+// since: what the confirmation decoded of it is what is stored. `file` is
+// taken, and let go of as the restore goes.
+RestoreResult restore(std::shared_ptr<ReadFile> file, const Current& current, const ZeltoDemoRepository& repository,
+                      const std::function<QString()>& authorize, const ZeltoClock& clock = ZeltoClock::system(),
+                      const Progress& progress = {}, const StepObserver& observe = {});
 
 // The folder of the safety copies, beside the repository's database.
 QString backupsFolder(const ZeltoDemoRepository& repository);

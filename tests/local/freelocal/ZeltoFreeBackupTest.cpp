@@ -484,6 +484,98 @@ TEST_F(ZeltoFreeBackupTest, PhotosOfMegabytesComeBackByteForByteFromTheFile)
     EXPECT_EQ(ZeltoFreeBackup::exportFrom(target, clock), backup);
 }
 
+TEST_F(ZeltoFreeBackupTest, TheRestoreStoresTheBusinessItsConfirmationReadWithItsPhotosFromTheFilesBytes)
+{
+    // The confirmation decodes the file once; the restore puts its photos
+    // back from the bytes it read, as written: plain, or with every slash
+    // escaped as another writer may write them. A picture named rather
+    // than given travels the same way.
+    const auto photo = [](int seed) {
+        static constexpr char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        QString text = QStringLiteral("data:image/jpeg;base64,");
+        for (int at = 0; text.size() < 300 * 1024; ++at)
+            text.append(QLatin1Char(kBase64[(at * (seed + 5) + at / 64) % 64]));
+        return text;
+    };
+    ZeltoDemoState state = business(true);
+    state.catalog.at(0).image = photo(1);
+    state.catalog.at(1).image = QStringLiteral("cafe-taza");
+    std::unique_ptr<ZeltoDemoRegister> source = openFree(state, QStringLiteral("origen/free.sqlite3"));
+    sell(*source, QStringLiteral("cafe"));
+    ZeltoDemoState expected = source->state();
+    expected.freeInstallationID = installation();
+    expected.revision = 1;
+    const QByteArray backup = ZeltoFreeBackup::exportFrom(source->repository(), clock);
+    QByteArray escaped = backup;
+    escaped.replace("/", "\\/");
+    ASSERT_NE(escaped, backup);
+
+    int round = 0;
+    for (const QByteArray& file : {backup, escaped}) {
+        SCOPED_TRACE(round);
+        const ZeltoDemoRepository target = freeRepository(QStringLiteral("destino-%1/free.sqlite3").arg(++round));
+        ZeltoFreeBackup::Reading reading = ZeltoFreeBackup::inspectForRestore(file);
+        EXPECT_EQ(reading.summary.saleCount, 1);
+        const ZeltoFreeBackup::RestoreResult result = ZeltoFreeBackup::restore(
+            std::move(reading.file), ZeltoFreeBackup::readCurrent(target), target, installation, clock);
+        EXPECT_EQ(result.state, expected);
+        EXPECT_EQ(target.load(), expected);
+        EXPECT_EQ(result.state.sales.at(0).order.lines.at(0).product.image, photo(1));
+        EXPECT_EQ(result.state.catalog.at(1).image, QStringLiteral("cafe-taza"));
+        EXPECT_EQ(ZeltoFreeBackup::exportFrom(target, clock), backup);
+    }
+}
+
+TEST_F(ZeltoFreeBackupTest, APhotoTheFileCannotGiveIsRefusedAndTheBusinessStaysAsItWas)
+{
+    // Refused at the confirmation when the file's records name a photo it
+    // does not hold; refused by the restore, before anything is written,
+    // when the photo's own text is not what a backup holds.
+    const QString photo = QStringLiteral("data:image/png;base64,") + QString(300 * 1024, QLatin1Char('Q'));
+    ZeltoDemoState state = business(true);
+    state.catalog.at(0).image = photo;
+    std::unique_ptr<ZeltoDemoRegister> source = openFree(state, QStringLiteral("origen/free.sqlite3"));
+    const QByteArray backup = ZeltoFreeBackup::exportFrom(source->repository(), clock);
+    const QByteArray id = ZeltoDemoPictures::idOf(photo).toLatin1();
+    const auto changed = [&](const QByteArray& from, const QByteArray& to) {
+        QByteArray bytes = backup;
+        EXPECT_TRUE(bytes.contains(from));
+        return bytes.replace(from, to);
+    };
+
+    std::unique_ptr<ZeltoDemoRegister> store = openWithSale();
+    const ZeltoDemoRepository repository = store->repository();
+    struct Case {
+        const char* name;
+        QByteArray file;
+        // Refused already when its confirmation reads it.
+        bool atConfirmation;
+    };
+    const std::vector<Case> cases = {
+        {"a product naming a photo the file does not hold",
+         changed("\"zelto-picture:" + id + "\"", "\"zelto-picture:" + QByteArray(id.size(), 'X') + "\""), true},
+        {"a photo with an escape no JSON knows", changed(photo.toLatin1(), "data:image/png;base64,\\q"), false},
+        {"a photo that is a picture's reference, written with an escape",
+         changed(photo.toLatin1(), "\\u007aelto-picture:" + id), false},
+        {"a photo with a character no text may hold", changed(photo.toLatin1(), "data:\xff"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<ZeltoFreeBackup::Reading> reading;
+        EXPECT_EQ(failureOf([&] { reading = ZeltoFreeBackup::inspectForRestore(c.file); }),
+                  c.atConfirmation ? kInvalid : kNoFailure);
+        if (reading) {
+            EXPECT_EQ(failureOf([&] {
+                          ZeltoFreeBackup::restore(std::move(reading->file), ZeltoFreeBackup::readCurrent(repository),
+                                                   repository, installation, clock);
+                      }),
+                      kInvalid);
+        }
+        EXPECT_EQ(repository.load(), store->state());
+        EXPECT_FALSE(QDir(ZeltoFreeBackup::backupsFolder(repository)).exists());
+    }
+}
+
 TEST_F(ZeltoFreeBackupTest, WindowsFilesAreKeptAsReceivedBesideTheSafetyCopy)
 {
     std::unique_ptr<ZeltoDemoRegister> store = openWithSale();
