@@ -1,11 +1,9 @@
 #include "connected/session/ZeltoConnectedRegisterEvents.h"
 
 #include <algorithm>
-#include <deque>
 
 #include <QPointer>
 #include <QRegularExpression>
-#include <QSet>
 
 #include "connected/session/ZeltoConnectedAccount.h"
 #include "connected/session/ZeltoConnectedError.h"
