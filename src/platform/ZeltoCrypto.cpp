@@ -87,9 +87,11 @@ QByteArray sha256(std::string_view bytes)
     return QByteArray(reinterpret_cast<const char*>(digest), 32);
 }
 
+// Owns its digest context, so a digest that fails to begin lets it go too.
 struct Sha256::Context {
     const Library& lib;
     EVP_MD_CTX* context;
+    ~Context() { lib.freeContext(context); }
 };
 
 Sha256::Sha256()
@@ -103,11 +105,7 @@ Sha256::Sha256()
         throw std::runtime_error("SHA-256 unavailable");
 }
 
-Sha256::~Sha256()
-{
-    if (m_context)
-        m_context->lib.freeContext(m_context->context);
-}
+Sha256::~Sha256() = default;
 
 void Sha256::add(std::string_view piece)
 {
