@@ -57,6 +57,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QTimer>
 
 #include "app/Quembino_ZeltoApp.h"
@@ -265,7 +266,11 @@ std::variant<ChainFigures, std::string> runChain(const QString& dataHome, const 
     figures.peakBytes = double(peakKb - heldKb) * 1024;
     figures.fileBytes = double(QFileInfo(backup).size());
 
+    // What the restore left to be done after it (the replaced business
+    // freed, its log copied into the database) is done before the idle
+    // baseline, which would count it.
     ZeltoDeferredRelease::settle();
+    QThreadPool::globalInstance()->waitForDone();
     watch.start();
     const Clock::time_point idleStart = Clock::now();
     turnFor(std::chrono::duration_cast<std::chrono::milliseconds>(took) + std::chrono::milliseconds(200));

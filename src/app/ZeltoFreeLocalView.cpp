@@ -530,9 +530,10 @@ void ZeltoFreeLocalView::inspectBackup(const QString& path)
                 records = ZeltoFreeDepartures::recordsOf(loaded);
                 floor = std::max(floor, ZeltoIssuedFolios::highestSold(loaded));
             });
-            // Read first and its memory handed back, the stored business is
-            // never in memory beside the file's bytes.
-            ZeltoMemory::handBackFreedMemory();
+            // Read first, the stored business is never in memory beside the
+            // file's bytes. The memory it freed is kept for the file's
+            // records, decoded on this thread next, which would otherwise
+            // touch as many fresh pages.
             QByteArray data = ZeltoFreeBackup::read(path);
             const auto look = [&](const ZeltoDemoState& file) {
                 inspection.departures = ZeltoFreeDepartures::leaving(records, file);
@@ -716,6 +717,9 @@ QCoro::Task<> ZeltoFreeLocalView::runRestore(QPointer<ZeltoFreeLocalView> self, 
                 outcome.openFailure = std::current_exception();
             }
         }
+        // The restored business is in the log, whose copy into the database
+        // the register does not wait for.
+        QThreadPool::globalInstance()->start([target] { target.copyLogIntoFile(); });
         promise.addResult(std::move(outcome));
     }));
     co_await finished;

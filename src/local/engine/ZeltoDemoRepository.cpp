@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHashFunctions>
+#include <QScopeGuard>
 
 #include <sys/stat.h>
 
@@ -39,6 +40,9 @@ constexpr const char* kSchema =
     ");";
 
 constexpr int kBusyTimeoutMilliseconds = 350;
+// SQLite's own: a commit that leaves the log this many pages long copies it
+// into the database.
+constexpr int kAutomaticCopyPages = 1'000;
 
 constexpr const char* kSelectRevision = "SELECT revision FROM demo_state WHERE id = 1";
 constexpr const char* kSelectDocument = "SELECT revision, payload FROM demo_state WHERE id = 1";
@@ -755,7 +759,13 @@ void ZeltoDemoRepository::replace(const ZeltoDemoState& state, int64_t revision,
         withDatabase([&](ZeltoSqlite& db) {
             try {
                 // One transaction, as in save(): a kill at any point leaves
-                // the previous document whole.
+                // the previous document whole. The log it leaves is not
+                // copied into the database at its commit, which would take
+                // a quarter as long as the storing again: copyLogIntoFile()
+                // does it once the caller has what it waits for.
+                sqlite3_wal_autocheckpoint(db.handle(), 0);
+                const auto resume = qScopeGuard(
+                    [&db] { sqlite3_wal_autocheckpoint(db.handle(), kAutomaticCopyPages); });
                 ZeltoSqliteTransaction transaction(db);
                 const bool stored = guardedCurrent(db, revision).stored;
                 db.exec(kPieceSchema);
@@ -859,6 +869,20 @@ void ZeltoDemoRepository::replace(const ZeltoDemoState& state, int64_t revision,
             }
         });
     });
+}
+
+void ZeltoDemoRepository::copyLogIntoFile() const
+{
+    if (!m_isFreeLocal)
+        return;
+    try {
+        // A connection of its own, so that a save on the kept one does not
+        // wait for the copy; it may write to the log meanwhile.
+        ZeltoSqlite db = open();
+        db.exec("PRAGMA wal_checkpoint(PASSIVE);");
+    } catch (...) {
+        // Left in the log, which the next commit copies in.
+    }
 }
 
 ZeltoError ZeltoDemoRepository::changedElsewhere()

@@ -80,9 +80,16 @@ public:
     // that takes the place of the stored one whole (a restored backup):
     // nothing is compared or kept, and each piece is written as soon as it
     // is encoded, so the document's bytes are never held whole. `written`
-    // hears the bytes stored so far.
+    // hears the bytes stored so far. The free local business's log, which
+    // then holds the whole document, is left for copyLogIntoFile().
     void replace(const ZeltoDemoState& state, int64_t revision,
                  const std::function<void(size_t written)>& written = {}) const;
+    // Copies the free local business's log into its database, on a
+    // connection of its own, so that a save meanwhile does not wait for it;
+    // after replace(), on a thread that nothing waits for. A copy that
+    // cannot be done now is left to the next commit, or to the last
+    // connection's close.
+    void copyLogIntoFile() const;
     // What a save is refused with when another instance of the program
     // stored another revision first.
     static ZeltoError changedElsewhere();

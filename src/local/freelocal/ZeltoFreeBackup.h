@@ -127,7 +127,8 @@ using StepObserver = std::function<void(RestoreStep step)>;
 // stored the business, for the caller to clear when the owner has seen the
 // outcome. It may run on any thread, `progress` and `observe` called there.
 // `bytes` moved in are let go once read, so that the file and its decoded
-// business are not in memory at once.
+// business are not in memory at once. The stored business is left in the
+// database's log (ZeltoDemoRepository::replace()), for the caller to copy in.
 RestoreResult restore(QByteArray bytes, const ZeltoDemoRepository& repository, int64_t expectedRevision,
                       const std::function<QString()>& authorize, const ZeltoClock& clock = ZeltoClock::system(),
                       const ZeltoWindowsBackup::Converter& windows = {}, const Progress& progress = {},
