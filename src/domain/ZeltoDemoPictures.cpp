@@ -165,6 +165,25 @@ bool isInline(const QString& image)
     return image.startsWith(QLatin1String("data:"));
 }
 
+namespace {
+
+QString keepId(const QString& image, QString id)
+{
+    IdCache& cache = idCache();
+    const std::lock_guard lock(cache.mutex);
+    if (cache.known.size() >= kSweepAbove)
+        std::erase_if(cache.known, [](const auto& entry) { return entry.second.image.isDetached(); });
+    cache.known.insert_or_assign(image.constData(), IdCache::Known{image, id});
+    return id;
+}
+
+QString idOfUtf8(std::string_view utf8)
+{
+    return ZeltoBase64::urlEncodedText(ZeltoCrypto::sha256(utf8));
+}
+
+}  // namespace
+
 QString idOf(const QString& image)
 {
     IdCache& cache = idCache();
@@ -174,12 +193,13 @@ QString idOf(const QString& image)
         if (found != cache.known.end() && found->second.image.size() == image.size())
             return found->second.id;
     }
-    const QString id = ZeltoBase64::urlEncodedText(ZeltoCrypto::sha256(image.toUtf8()));
-    const std::lock_guard lock(cache.mutex);
-    if (cache.known.size() >= kSweepAbove)
-        std::erase_if(cache.known, [](const auto& entry) { return entry.second.image.isDetached(); });
-    cache.known.insert_or_assign(image.constData(), IdCache::Known{image, id});
-    return id;
+    const QByteArray utf8 = image.toUtf8();
+    return keepId(image, idOfUtf8(std::string_view(utf8.constData(), size_t(utf8.size()))));
+}
+
+void noteId(const QString& image, std::string_view utf8)
+{
+    keepId(image, idOfUtf8(utf8));
 }
 
 Collector::Collector() : m_outer(t_collector)

@@ -38,6 +38,10 @@ bool isInline(const QString& image);
 // Its id. Taken once for each text in memory while anything holds it, so a
 // document that shares one photo among its records hashes it once.
 QString idOf(const QString& image);
+// Takes the id of `image` from `utf8`, its text in UTF-8, which a caller
+// that made the text from those bytes still has: idOf() then finds it
+// without making them again.
+void noteId(const QString& image, std::string_view utf8);
 
 // While one lives on a thread, writeJson() of a product there writes an
 // inline picture as its reference and notes it here (in the innermost one).

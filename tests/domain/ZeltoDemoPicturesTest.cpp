@@ -61,6 +61,16 @@ QString decodeFailure(const QByteArray& bytes)
     return QStringLiteral("(sin error)");
 }
 
+TEST(ZeltoDemoPictures, AnIdTakenFromAPhotosBytesIsTheOneItsTextHashesTo)
+{
+    // A photo made into text from a file's bytes, as a restore makes it, its
+    // id taken from those bytes; another copy of the text hashes its own.
+    const QByteArray bytes = QByteArray("data:image/png;base64,") + QByteArray(5'000, 'B');
+    const QString made = QString::fromLatin1(bytes);
+    ZeltoDemoPictures::noteId(made, std::string_view(bytes.constData(), size_t(bytes.size())));
+    EXPECT_EQ(ZeltoDemoPictures::idOf(made), ZeltoDemoPictures::idOf(QString::fromLatin1(bytes)));
+}
+
 TEST(ZeltoDemoPictures, APhotoIsWrittenOnceAndEveryProductThatCarriesItNamesIt)
 {
     const ZeltoDemoState state = carryingAPhoto();

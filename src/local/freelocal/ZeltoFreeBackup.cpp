@@ -733,6 +733,10 @@ QString pictureText(std::string_view quoted)
     QString text;
     if (isPlain(inner)) {
         text = ZeltoMemory::textFromUtf8(inner);
+        // Its id is taken here, from the bytes, on the thread that made it:
+        // the restore that stores it would otherwise make them again.
+        if (ZeltoDemoPictures::isInline(text))
+            ZeltoDemoPictures::noteId(text, inner);
     } else {
         try {
             JsonStreamReader reader(quoted);

@@ -10,6 +10,7 @@
 #include "platform/ZeltoDeferredRelease.h"
 #include "platform/ZeltoSqlite.h"
 #include "support/FileCalls.h"
+#include "support/LargeBusiness.h"
 #include "support/TestChild.h"
 
 using namespace LocalTest;
@@ -184,6 +185,33 @@ TEST_F(ZeltoDemoRepositoryLogTest, TheLogIsCopiedInWhileTheRegisterSellsAndStays
     // The sales reached the database itself while the register was open.
     EXPECT_GT(QFileInfo(file).size(), 64 * 1024);
     EXPECT_EQ(freeRepository().load()->sales.size(), size_t(kDaySales));
+}
+
+TEST_F(ZeltoDemoRepositoryLogTest, AReplacedBusinessReachesTheDatabaseFileWhenItsLogIsCopiedIn)
+{
+    // A restored business is stored whole: its log is far past the size at
+    // which a commit copies it in, and the copy is left to the caller, which
+    // reopens the register first.
+    std::unique_ptr<ZeltoDemoRegister> store = openFree(business(true));
+    const ZeltoDemoRepository& repository = store->repository();
+    const QString file = repository.url();
+    const QByteArray marker("Marcador de restauracion 7Q2X");
+    ZeltoDemoState replacement = store->state();
+    ASSERT_FALSE(replacement.catalog.empty());
+    replacement.catalog[0].name = QString::fromLatin1(marker);
+    replacement.catalog[0].image = largeBusinessPhoto(7, 6 * 1024 * 1024);
+    replacement.revision = store->state().revision + 1;
+    const auto inDatabaseFile = [&] {
+        QFile database(file);
+        return database.open(QIODevice::ReadOnly) && database.readAll().contains(marker);
+    };
+
+    repository.replace(replacement, store->state().revision);
+    EXPECT_FALSE(inDatabaseFile());
+    EXPECT_EQ(freeRepository().load(), replacement);
+    repository.copyLogIntoFile();
+    EXPECT_TRUE(inDatabaseFile());
+    EXPECT_EQ(freeRepository().load(), replacement);
 }
 
 TEST_F(ZeltoDemoRepositoryLogTest, OnlyTheFreeLocalFileIsWrittenThroughALogAndItsFilesArePrivate)
