@@ -20,12 +20,6 @@ struct Preparation {
     // The register opened on the file, or nothing when that failed.
     std::future<ZeltoOpenedRegister> opened;
 
-    Preparation(std::optional<QString> path, std::future<ZeltoOpenedRegister> register_)
-        : databasePath(std::move(path)), opened(std::move(register_))
-    {
-    }
-    Preparation(Preparation&&) = default;
-    Preparation& operator=(Preparation&&) = default;
     // A register never taken (the program ended before its opening) is left
     // to the system with the process: its release worker may be gone by then,
     // and it has written nothing.

@@ -12,8 +12,7 @@ namespace {
 
 // A wait on a single-shot Qt timer of this thread, as QCoro's own timer wait
 // does it, whose library the program would otherwise load at its start for
-// this alone. The timer lives in the awaiting coroutine's frame, so a task
-// destroyed while it waits is never resumed.
+// this alone. The timer lives and goes with the waiting coroutine's frame.
 class TimerWait {
 public:
     explicit TimerWait(std::chrono::milliseconds duration) : m_duration(duration), m_timer(std::make_unique<QTimer>())
