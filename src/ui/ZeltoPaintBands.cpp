@@ -1,0 +1,48 @@
+#include "ui/ZeltoPaintBands.h"
+
+#include <algorithm>
+
+#include <QPainter>
+
+namespace ZeltoPaintBands {
+
+namespace {
+
+void clipped(QPainter& painter, const QRect& clip, const std::function<void()>& draw)
+{
+    if (clip.isEmpty())
+        return;
+    painter.save();
+    painter.setClipRect(clip, Qt::IntersectClip);
+    draw();
+    painter.restore();
+}
+
+void bands(QPainter& painter, const QRect& area, const std::function<void()>& draw)
+{
+    for (int row = area.top(); row <= area.bottom(); row += kRows)
+        clipped(painter, QRect(area.left(), row, area.width(), std::min(kRows, area.bottom() + 1 - row)), draw);
+}
+
+}  // namespace
+
+void draw(QPainter& painter, const QRect& area, const std::function<void()>& draw)
+{
+    bands(painter, area, draw);
+}
+
+void drawRounded(QPainter& painter, const QRect& area, int corner, const std::function<void(bool corner)>& draw)
+{
+    const int rows = std::min(corner, area.height() / 2);
+    const int leftWidth = area.width() / 2;
+    const auto corners = [&](int top) {
+        clipped(painter, QRect(area.left(), top, leftWidth, rows), [&] { draw(true); });
+        clipped(painter, QRect(area.left() + leftWidth, top, area.width() - leftWidth, rows), [&] { draw(true); });
+    };
+    corners(area.top());
+    bands(painter, QRect(area.left(), area.top() + rows, area.width(), area.height() - 2 * rows),
+          [&] { draw(false); });
+    corners(area.bottom() + 1 - rows);
+}
+
+}  // namespace ZeltoPaintBands
