@@ -33,16 +33,19 @@ void draw(QPainter& painter, const QRect& area, const std::function<void()>& dra
 
 void drawRounded(QPainter& painter, const QRect& area, int corner, const std::function<void(bool corner)>& draw)
 {
-    const int rows = std::min(corner, area.height() / 2);
+    // A shape lower than its two corners has no straight rows: its upper
+    // and its lower half are drawn a corner at a time.
+    const int upper = std::min(corner, (area.height() + 1) / 2);
+    const int lower = std::min(corner, area.height() - upper);
     const int leftWidth = area.width() / 2;
-    const auto corners = [&](int top) {
+    const auto corners = [&](int top, int rows) {
         clipped(painter, QRect(area.left(), top, leftWidth, rows), [&] { draw(true); });
         clipped(painter, QRect(area.left() + leftWidth, top, area.width() - leftWidth, rows), [&] { draw(true); });
     };
-    corners(area.top());
-    bands(painter, QRect(area.left(), area.top() + rows, area.width(), area.height() - 2 * rows),
+    corners(area.top(), upper);
+    bands(painter, QRect(area.left(), area.top() + upper, area.width(), area.height() - upper - lower),
           [&] { draw(false); });
-    corners(area.bottom() + 1 - rows);
+    corners(area.bottom() + 1 - lower, lower);
 }
 
 }  // namespace ZeltoPaintBands

@@ -67,7 +67,7 @@ protected:
         path.addRoundedRect(QRectF(rect()).adjusted(half, half, -half, -half),
                             ZeltoRegisterSurface::kCornerRadius - half, ZeltoRegisterSurface::kCornerRadius - half);
         // Between the corners, the outline's two straight sides alone give
-        // the same pixels.
+        // the same pixels when they cover whole pixels.
         QPainterPath sides;
         sides.moveTo(half, 0);
         sides.lineTo(half, height());
@@ -77,8 +77,10 @@ protected:
         pen.setCapStyle(Qt::FlatCap);
         painter.setBrush(Qt::NoBrush);
         painter.setPen(pen);
-        ZeltoPaintBands::drawRounded(painter, rect(), kCornerRows,
-                                     [&](bool corner) { painter.drawPath(corner ? path : sides); });
+        const bool wholePixels = line == 1;
+        ZeltoPaintBands::drawRounded(painter, rect(), kCornerRows, [&](bool corner) {
+            painter.drawPath(corner || !wholePixels ? path : sides);
+        });
     }
 
 private:
